@@ -459,3 +459,29 @@ std::vector<uint8_t> WriteNothingToRepair() {
     message.PutByte(3).PutByte(1);
     return message.Take();
 }
+
+namespace {
+
+CMessageWriter ClubStorageMessage(uint8_t action) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(7).PutByte(1).PutByte(action);
+    return message;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteClubStorageOpen() {
+    return ClubStorageMessage(0).Take();
+}
+
+std::vector<uint8_t> WriteClubStorageNotice(const std::string& text) {
+    CMessageWriter message = ClubStorageMessage(2);
+    message.PutText(text);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteClubStorageMoney(uint32_t money) {
+    CMessageWriter message = ClubStorageMessage(3);
+    message.PutDword(money);
+    return message.Take();
+}

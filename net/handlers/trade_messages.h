@@ -48,3 +48,8 @@ struct CTradeGoods {
 std::vector<uint8_t> WriteTradeList(uint8_t list, bool dealFlag, const std::vector<CTradeGoods>& goods);
 // 106/3 kind 1: nothing to repair.
 std::vector<uint8_t> WriteNothingToRepair();
+// 106/7 with the kind byte 1: the club storage opens (action 0, its items
+// cleared), a notice in a box (2) or the club's stored money (3).
+std::vector<uint8_t> WriteClubStorageOpen();
+std::vector<uint8_t> WriteClubStorageNotice(const std::string& text);
+std::vector<uint8_t> WriteClubStorageMoney(uint32_t money);

@@ -22,7 +22,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeMessengerFeature());
     features.push_back(MakeCharacterFeature(bags));
     IHallPurse* purse = HallPurseOf(features.back().get());
-    features.push_back(MakeClubsFeature());
+    features.push_back(MakeClubsFeature(bags, purse));
     features.push_back(MakeEventsFeature());
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
