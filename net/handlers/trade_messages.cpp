@@ -485,3 +485,22 @@ std::vector<uint8_t> WriteClubStorageMoney(uint32_t money) {
     message.PutDword(money);
     return message.Take();
 }
+
+std::vector<uint8_t> WriteFightClubFigures(const CFightClubFigures& figures) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(9).PutByte(1).PutDword(figures.a).PutDword(figures.b).PutWord(figures.limit);
+    for (uint32_t v : figures.sections) message.PutDword(v);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteFightClubWait(uint32_t npcId, uint8_t mode, uint32_t p, uint32_t q) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(9).PutByte(4).PutDword(npcId).PutByte(mode).PutDword(p).PutDword(q);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteFightClubClose() {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(9).PutByte(3);
+    return message.Take();
+}

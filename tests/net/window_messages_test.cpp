@@ -1010,6 +1010,35 @@ TEST_F(WindowMessages, ClubStorageWritersReadBack) {
     EXPECT_EQ(money->m_value, 1234567u);
 }
 
+TEST_F(WindowMessages, FightClubWritersReadBack) {
+    auto body = [](const Bytes& message) { return Bytes(message.begin() + 1, message.end()); };
+    CFightClubFigures figures;
+    figures.a = 10000;
+    figures.b = 250000;
+    figures.limit = 4;
+    figures.sections[7] = 9;
+    Dispatch(SERVER_NPC_SERVICE, body(WriteFightClubFigures(figures)));
+    const auto* values = Record<CFightManagerValuesMsg>("FightClub_Manager");
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->m_a, 10000u);
+    EXPECT_EQ(values->m_b, 250000u);
+    EXPECT_EQ(values->m_c, 4);
+    EXPECT_EQ(values->m_values[7], 9u);
+
+    Fresh(true);
+    Dispatch(SERVER_NPC_SERVICE, body(WriteFightClubWait(500007, 1, 2, 3)));
+    const auto* wait = Record<CWindowValuesMsg>("FightClubCVCWaitWin");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->m_values[0], 500007u);
+    EXPECT_EQ(wait->m_a, 1);
+    EXPECT_EQ(wait->m_values[1], 2u);
+    EXPECT_EQ(wait->m_values[2], 3u);
+    Fresh(true);
+    const Effects closed = Run(SERVER_NPC_SERVICE, body(WriteFightClubClose()));
+    ASSERT_FALSE(closed.empty());
+    EXPECT_EQ(closed.front(), "hide FightClub_WaitWin");
+}
+
 // ---- Objects in view (7) and the map's messages ----
 
 Bytes Npc(uint32_t id) {

@@ -1,3 +1,4 @@
+#include "tools/qmserver/hall_arena.h"
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_chat.h"
 #include "tools/qmserver/hall_clubs.h"
@@ -27,5 +28,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
+    features.push_back(MakeArenaFeature());
     return features;
 }
