@@ -60,13 +60,6 @@ std::unique_ptr<CAniObject> Icon(uint16_t animation, uint16_t motion, uint8_t di
     return animation ? MakeWindowImage(animation, uint8_t(motion), direction) : nullptr;
 }
 
-std::unique_ptr<CAniObject> SkillIcon(int32_t row) {
-    uint16_t animation = 0, motion = 0;
-    uint8_t direction = 0;
-    if (g_pSkillTableMgr) g_pSkillTableMgr->GetResourceRef12(row, &animation, &motion, &direction);
-    return Icon(animation, motion, direction);
-}
-
 void DrawAt(CAniObject* image, int32_t x, int32_t y) {
     if (!image) return;
     image->SetScreenPosition(x, y, 0);
@@ -106,6 +99,13 @@ void AppendSkillPairs(std::string& text, int headingRow, const uint32_t ids[3], 
 }
 
 }  // namespace
+
+std::unique_ptr<CAniObject> MakeSkillIconImage(int32_t row) {
+    uint16_t animation = 0, motion = 0;
+    uint8_t direction = 0;
+    if (g_pSkillTableMgr) g_pSkillTableMgr->GetResourceRef12(row, &animation, &motion, &direction);
+    return Icon(animation, motion, direction);
+}
 
 CSkillWindow::CSkillWindow() {
     CSkillWindow::Create();
@@ -298,7 +298,7 @@ void CSkillWindow::BuildSkillList() {
             entry.row = row;
             entry.level = int32_t(data->GetSkillLevel(row));
             entry.learned = int32_t(data->GetSkillValue(row));
-            entry.icon = SkillIcon(row);
+            entry.icon = MakeSkillIconImage(row);
         }
     }
     m_currentSection = m_sectionCount > 0 ? std::clamp(m_currentSection, 0, m_sectionCount - 1) : 0;
