@@ -39,12 +39,6 @@ constexpr const char* kTypeTags[] = {"[S]", "[H]", "[C]", "[M]", "[R]", "[MS]", 
 constexpr const char* kKindTags[] = {"[S]", "[H]", "[C]", "[M]", "[R]"};
 constexpr int32_t kPreviewMotions[] = {4, 5, 6, 7, 11, 12, 13};
 
-void DrawAt(CAniObject* image, int32_t x, int32_t y) {
-    if (!image) return;
-    image->SetScreenPosition(x, y, 0);
-    image->Draw();
-}
-
 // The picture held by the cursor lets go of it before it goes.
 void Drop(std::unique_ptr<CAniObject>& image) {
     if (!image) return;
@@ -426,16 +420,16 @@ bool CComboSetupWindow::Draw() {
 
 void CComboSetupWindow::DrawSkillList(int32_t hovered) {
     const int32_t first = ListPosition();
-    if (hovered >= 0) DrawAt(m_listHighlight.get(), m_x + 213, m_y + 30 + kRowStep * (hovered - first));
+    if (hovered >= 0) DrawImageAt(m_listHighlight.get(), m_x + 213, m_y + 30 + kRowStep * (hovered - first));
     for (int32_t n = first, index = 0; n < m_candidateCount && index < m_visibleRows; ++n, ++index) {
         DrawItemText(m_x + 216, m_y + 32 + kRowStep * index, CandidateLine(n, 0), kWhite);
         DrawItemText(m_x + 216, m_y + 44 + kRowStep * index, CandidateLine(n, 1), kWhite);
-        DrawAt(m_candidateIcons[n].get(), m_x + 196, m_y + 44 + kRowStep * index);
+        DrawImageAt(m_candidateIcons[n].get(), m_x + 196, m_y + 44 + kRowStep * index);
     }
 }
 
 void CComboSetupWindow::DrawFinishList(int32_t hovered) {
-    if (hovered >= 0) DrawAt(m_listHighlight.get(), m_x + 213, m_y - 3 + kRowStep * hovered);
+    if (hovered >= 0) DrawImageAt(m_listHighlight.get(), m_x + 213, m_y - 3 + kRowStep * hovered);
     for (int32_t k = 0; k < COMBO_FINISHES; ++k)
         DrawItemText(m_x + 216, m_y + 32 + kRowStep * k, GetTableText(kTipTable, kFinishNameRow + k),
                      IsFinishAvailable(k + 1) ? kWhite : kBlack);
@@ -443,7 +437,7 @@ void CComboSetupWindow::DrawFinishList(int32_t hovered) {
         CAniObject* image = m_finishImages[f].get();
         if (!image) continue;
         image->SetFlag148(IsFinishAvailable(f) ? 0 : 1);
-        DrawAt(image, m_x + 196, m_y + 11 + kRowStep * f);
+        DrawImageAt(image, m_x + 196, m_y + 11 + kRowStep * f);
         image->SetFlag148(0);
     }
 }
@@ -451,18 +445,18 @@ void CComboSetupWindow::DrawFinishList(int32_t hovered) {
 void CComboSetupWindow::DrawSlots() {
     for (int32_t i = 0; i < COMBO_SLOTS; ++i) {
         if (i >= m_slotCount) {
-            DrawAt(m_lockedSlotImage.get(), m_x + 184 + 37 * i, m_y + 199);
+            DrawImageAt(m_lockedSlotImage.get(), m_x + 184 + 37 * i, m_y + 199);
             continue;
         }
         for (int32_t n = 0; n < m_candidateCount; ++n)
             if (m_candidateRows[n] == m_sequence[i]) {
-                DrawAt(m_candidateIcons[n].get(), m_x + 196 + 37 * i, m_y + 211);
+                DrawImageAt(m_candidateIcons[n].get(), m_x + 196 + 37 * i, m_y + 211);
                 break;
             }
-        if (i == m_selectedSlot) DrawAt(m_slotHighlight.get(), m_x + 181 + 37 * i, m_y + 196);
+        if (i == m_selectedSlot) DrawImageAt(m_slotHighlight.get(), m_x + 181 + 37 * i, m_y + 196);
     }
     if (m_finish >= 1 && m_finish <= COMBO_FINISHES)
-        DrawAt(m_finishImages[m_finish].get(), m_x + 390, m_y + 211);
+        DrawImageAt(m_finishImages[m_finish].get(), m_x + 390, m_y + 211);
 }
 
 void CComboSetupWindow::DrawPreview() {

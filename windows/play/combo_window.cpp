@@ -26,12 +26,6 @@ constexpr int32_t kInUseState = 2;
 // Combo c's band of the rows: from top + 25 + 44 c, 44 high.
 constexpr float kRowScale = 1.0f / 44.0f;
 
-void DrawAt(CAniObject* image, int32_t x, int32_t y) {
-    if (!image) return;
-    image->SetScreenPosition(x, y, 0);
-    image->Draw();
-}
-
 }  // namespace
 
 int32_t ComboOverride(const CCharData& data) {
@@ -152,13 +146,13 @@ bool CComboWindow::Draw() {
     if (!self || !IsDrawOn()) return true;
     for (int32_t c = 0; c < COMBO_COUNT; ++c) {
         for (int32_t k = 0; k < m_slotCount; ++k)
-            DrawAt(m_icons[c][k].get(), m_x + 26 + 31 * k, m_y + 51 + 44 * c);
+            DrawImageAt(m_icons[c][k].get(), m_x + 26 + 31 * k, m_y + 51 + 44 * c);
         if (!data) continue;
         const std::string value = std::to_string(data->m_comboProtected[c]);
         DrawItemText(CentredX(m_x + 243, value), m_y + 46 + 44 * c, value, kWhite);
         const uint32_t finish = data->m_comboValues[c];
         if (finish >= 1 && finish <= uint32_t(COMBO_FINISHES))
-            DrawAt(m_finishImages[finish].get(), m_x + 191, m_y + 51 + 44 * c);
+            DrawImageAt(m_finishImages[finish].get(), m_x + 191, m_y + 51 + 44 * c);
     }
     return true;
 }
