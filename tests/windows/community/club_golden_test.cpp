@@ -72,15 +72,15 @@ protected:
     void SetUp() override {
         UiPictureFixture::SetUp();
         BringUpAnimations(m_freetype);
-        for (const char* ani :
-             {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105", "5106", "5107", "5108", "5109",
-              "5110", "5111", "5112", "5113", "5114", "5115", "3399", "4100", "4106", "3011", "3014"}) {
+        for (const char* ani : {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105",
+                                "5106", "5107", "5108", "5109", "5110", "5111", "5112", "5113",
+                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240"}) {
             const auto run = qmtest::RunTool(
                 RunAniTool, {"write", kPack + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
         for (const char* sheet :
-             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520"}) {
+             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521"}) {
             const std::string bmp = m_work.Path() + "/drawn.bmp";
             auto run =
                 qmtest::RunTool(RunImageTool, {"draw", bmp, kPack + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
@@ -330,8 +330,8 @@ TEST_F(ClubGoldenTest, ClubStorage) {
 
 }  // namespace
 
-// The fight club's manager with the arena's figures, and the single
-// waiting window shrunk to its small frame.
+// The fight club's manager with the arena's figures, the single waiting
+// window shrunk to its small frame and the start notice's still picture.
 TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
     CFightClubManager manager;
     manager.SetFigures1(12, 5, 3, 1);
@@ -349,4 +349,11 @@ TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
     wait.SetMinimized(true);
     ASSERT_TRUE(wait.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_wait_small.png"));
+
+    Frame()->FillSurface(kBackground, nullptr);
+    CFightClubNoticeWin notice;
+    notice.Reset();
+    notice.Show();
+    ASSERT_TRUE(notice.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_notice.png"));
 }
