@@ -15,6 +15,7 @@
 #include "app/item_world.h"
 #include "app/scene_hooks.h"
 #include "app/server_windows.h"
+#include "app/web_page_child.h"
 #include "app/world_hooks.h"
 #include "core/config.h"
 #include "core/draw_object.h"
@@ -38,6 +39,7 @@
 #include "net/net_startup.h"
 #include "net/packet_fields.h"
 #include "platform/font.h"
+#include "scenes/scene_services.h"
 #include "script/script_startup.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_startup.h"
@@ -60,6 +62,7 @@ CDisconnectNotice g_disconnectBox;
 CSessionUiRequests g_uiRequests;
 CItemTableNumberLimits g_itemNumberLimits;
 CChatWindowSink g_chatWindowSink;
+CWebPageChildWindow g_webPageChild;
 
 // A global manager in its slot: made with its constructor (a manager that
 // cannot be allocated leaves its pointer null and start-up goes on), then
@@ -109,6 +112,13 @@ public:
     }
 };
 WindowSound g_windowSound;
+
+// The game window set's one-to-one chat object is the community windows' chat list.
+class ChatLogListMaker : public IOneToOneChatMaker {
+public:
+    std::unique_ptr<IOneToOneChat> MakeOneToOneChat() override { return MakeChatLogList(); }
+};
+ChatLogListMaker g_chatLogListMaker;
 
 void InstallWindowSound() {
     AddGlobalFactory(
@@ -198,9 +208,12 @@ void InstallGlobalFactories() {
     InstallPlayWindowClasses();
     InstallScriptWindowClasses();
     InstallCommunityWindowClasses();
+    SetOneToOneChatMaker(&g_chatLogListMaker);
     InstallFeatureWindowClasses();
     // Lines for the chat ("MSGWIN") go into its port while it exists.
     SetMessageWinSink(&g_chatWindowSink);
+    // Escape in the frame loop closes an open web page.
+    SetChildWindowHost(&g_webPageChild);
     // After the start objects' other parts (the scene it watches) and the network's.
     InstallAutopilot();
 }

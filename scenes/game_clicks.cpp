@@ -10,6 +10,7 @@
 #include "data/game_hooks.h"
 #include "data/item_object.h"
 #include "data/skill_table_mgr.h"
+#include "graphics/display_settings.h"
 #include "net/game_session.h"
 #include "platform/keyboard.h"
 #include "scenes/game_actions.h"
@@ -20,6 +21,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_events.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/hud_windows.h"
 #include "world/map/map.h"
 #include "world/map/map_data.h"
 
@@ -172,16 +174,22 @@ bool CGameScene::ClickGroundItem(CItemObject* item, bool testShift) {
     };
     if (!controller->IsNearTile(x, y)) {
         if (testShift && Held(plat::VK_SHIFT)) return true;
-        if (controller->CanStartAction()) {
-            QueuePickUp(int32_t(objectId));
-            WalkTo(x, y);
-        }
+        // The pick-up stays queued even while the player cannot act (reeling
+        // from a hit): the repeat walks there once the player may act.
+        QueuePickUp(int32_t(objectId));
+        if (controller->CanStartAction()) WalkTo(x, y);
         pickUp();
+        return true;
+    }
+    // Within reach, likewise: a player who cannot act just now keeps the
+    // press as a queued pick-up, asked again by the repeat.
+    if (g_config.m_useServer && !controller->CanStartAction()) {
+        QueuePickUp(int32_t(objectId));
         return true;
     }
     m_pickUp = m_actionA = m_actionB = 0;
     m_pickUpId = m_actionAId = m_actionBId = -1;
-    if (g_config.m_useServer && controller->CanStartAction()) pickUp();
+    if (g_config.m_useServer) pickUp();
     return true;
 }
 
@@ -378,8 +386,17 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     if (npc->IsUserShopMerchant() && g_options.GetByte(OPT_HIDE_MERCHANTS)) return WalkToward(npc);
     GameSession().SendUserStoreOpen(npc->GetCharId());
     TurnNpcToPlayer(npc);
-    // The windows of the NPC's functions join here as they are built; an NPC
-    // without one talks, its menu put away.
+    if (npc->TestFlagBit(NPC_FUNCTION_FORTRESS_BOARD)) {
+        if (CBaseWindow* board = FindOrMakeWindow(gamewin::kFortressBoard)) {
+            const CDisplaySettings& screen = GetDisplaySettings();
+            board->SetPosition((screen.screenWidth - board->GetWidth()) / 2,
+                               (screen.screenHeight - board->GetHeight()) / 2);
+            board->Show();
+        }
+        return true;
+    }
+    // The windows of the NPC's other functions join here as they are built;
+    // an NPC without one talks, its menu put away.
     if (npc->m_functionFlags == 0) {
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
         GameSession().SendNpcTalk(npc->GetCharId());
@@ -387,6 +404,16 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;
     if (GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) > reach)
         return WalkToward(npc);
+    // The page NPCs open the game's web pages; the others see the player turn to them.
+    if (npc->m_resourceId == NPC_WEB_PAGE || npc->m_resourceId == NPC_WEB_NOTICE) {
+        if (IWebPageView* web = WebPageView()) {
+            if (npc->m_resourceId == NPC_WEB_PAGE)
+                web->OpenPage();
+            else
+                web->OpenNotice();
+        }
+        return true;
+    }
     m_pPlayer->SetDirection(uint8_t(
         GetDirection(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y))));
     return true;

@@ -106,25 +106,32 @@ void CGameScene::ShowChatWindows() {
 bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
     if (const char* name = ToggledWindow(command)) {
         CBaseWindow* window = FindWindow(name);
+        // The journal opened by its key stands free (its close button), not
+        // docked at its side button.
+        if (command == 12 && window && !window->IsVisibleInTree()) window->SetStateValue(WINDOW_STATE_FREE);
         if (ToggleWindow(window))
             if (const size_t option = ToggledOption(command))
                 g_options.SetByte(option, window->IsVisibleInTree() ? 1 : 0);
         return true;
     }
     switch (command) {
+        case 5:
+            if (IOneToOneChat* chat = m_windows.GetOneToOneChat()) chat->OnCommand(2, nullptr);
+            return true;
         case 3:
             if (auto* pages = dynamic_cast<IQuickSlotPages*>(FindWindow("QuickSlotWindow")))
                 pages->TogglePage();
             return true;
         case 2:
-        case 5:
         case 17:
         case 19:
         case 20:
-        case 0:
-            // Their windows (web page, world map, 1:1 chat,
-            // chat macros, minimap, combos) take these keys once they are
+            // Their windows (world map, chat macros, minimap, combos) take
+            // these keys once they are
             // part of the program.
+            return true;
+        case 0:
+            if (IWebPageView* web = WebPageView()) web->OpenPage();
             return true;
         case 24:
             // The side buttons' other layout; the option keeps it.

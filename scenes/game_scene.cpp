@@ -24,6 +24,9 @@
 #include "graphics/text_renderer.h"
 #include "net/connection.h"
 #include "net/game_session.h"
+#include "net/handlers/chat_messages.h"
+#include "net/handlers/login_records.h"
+#include "net/handlers/scene_records.h"
 #include "net/handlers/window_records.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -161,6 +164,10 @@ void CGameScene::StepTransition() {
             if (g_pDirectX) g_pDirectX->ClearScreens();
             if (IsMapReady()) {
                 m_fade.Reset();
+                // The fade-out left the screen covered in black; the fade-in
+                // returns to what it finds, so the brightness comes back first
+                // (as when a scene opens), or the new map would stay black.
+                PrepareSceneScreen(false);
                 SetTransitionState(GAME_MAP_READY);
             }
             break;
@@ -243,6 +250,10 @@ bool CGameScene::TakeMapNotify() {
     return true;
 }
 
+IWebPageView* CGameScene::WebPageView() {
+    return dynamic_cast<IWebPageView*>(m_windows.Get(gamewin::kWebWindow));
+}
+
 void CGameScene::OpenTelescope() {
     // The view takes the screen and the input over; without its window there
     // is nothing to hand them to and the field stays.
@@ -321,10 +332,80 @@ void CGameScene::HandleMessage(CMsg* msg) {
             }
             break;
         }
+        case MSG_OLD_NOTICE:
+            if (auto* notice = ReadRecord<COldNoticeMsg>(msg->m_pPayload.get()))
+                if (IWebPageView* web = WebPageView()) web->SetPageAddress(notice->m_length, notice->m_text);
+            break;
+        case MSG_NOTICE:
+            if (auto* notice = ReadRecord<CNoticeMsg>(msg->m_pPayload.get()))
+                if (IWebPageView* web = WebPageView())
+                    web->OpenBoard(notice->m_a, notice->m_length1, notice->m_text1, notice->m_length2,
+                                   notice->m_text2);
+            break;
+        case MSG_OPEN_WEB_PAGE:
+            if (auto* page = ReadRecord<COpenWebPageMsg>(msg->m_pPayload.get()))
+                if (IWebPageView* web = WebPageView()) web->OpenUrl(page->m_address.c_str());
+            break;
+        case MSG_SIX_VALUES:
+            if (auto* values = ReadRecord<CSixValuesMsg>(msg->m_pPayload.get()))
+                if (auto* warp = dynamic_cast<IWarpView*>(m_windows.Get(gamewin::kWarpWindow)))
+                    warp->Open(values->m_values);
+            break;
+        case MSG_TWO_TEXTS:
+            if (auto* line = dynamic_cast<CChatNameMsg*>(msg->m_pPayload.get()))
+                if (IOneToOneChat* chat = m_windows.GetOneToOneChat())
+                    chat->OnServerChat(line->m_text1, line->m_b, line->m_text2);
+            break;
+        case MSG_NAME_LIST:
+            // The refusal list goes to the one-to-one options window.
+            if (CBaseWindow* options = m_windows.Get(gamewin::kOneToOneOptions))
+                PostMessageToPort(0, options->GetPort(), 0, msg->m_eventId, std::move(msg->m_pPayload),
+                                  nullptr);
+            break;
+        case MSG_SCENE_LIST:
+        case MSG_SCENE_TEXT_LIST:
+        case MSG_SCENE_ENTRY_107:
+        case MSG_SCENE_ENTRY_108:
+        case MSG_SCENE_TEXT:
+        case MSG_SCENE_BYTE_TEXT:
+        case MSG_SCENE_BYTE_111:
+        case MSG_SCENE_TEXT_BYTE:
+        case MSG_SCENE_TWO_TEXTS:
+            // The buddy list, its groups and the requests go to the messenger.
+            if (CBaseWindow* messenger = m_windows.Get(gamewin::kMessenger))
+                PostMessageToPort(0, messenger->GetPort(), 0, msg->m_eventId, std::move(msg->m_pPayload),
+                                  nullptr);
+            break;
+        case MSG_ID_LIST:
+        case MSG_SCENE_PAIR:
+        case MSG_SCENE_SIGNAL_99:
+        case MSG_SCENE_BYTE:
+            HandlePanelMessage(msg);
+            break;
         default:
             // The windows that take the other scene messages are not part of
             // the program yet: their messages are dropped.
             break;
+    }
+}
+
+// The event panel's messages: 98 opens it with the ready ids and values,
+// 95 is a member's answer, 99 closes it, 100 sets its highlight.
+void CGameScene::HandlePanelMessage(CMsg* msg) {
+    auto* panel =
+        g_pWindowMgr ? dynamic_cast<IEventPanel*>(g_pWindowMgr->FindWindowByName("EventPanelWindow", 0, true))
+                     : nullptr;
+    CMsgData* payload = msg->m_pPayload.get();
+    if (!panel || !payload) return;
+    if (msg->m_eventId == MSG_SCENE_SIGNAL_99) {
+        ReadRecord<CSceneByteMsg>(payload);
+        panel->ClosePanel();
+    } else if (auto* list = ReadRecord<CIdListMsg>(payload)) {
+        panel->OpenPanel(list->m_a, uint8_t(list->m_count), list->m_ids, list->m_byteCount, list->m_bytes);
+    } else if (auto* pair = ReadRecord<CScenePairMsg>(payload)) {
+        panel->SetMemberAnswer(pair->m_a, pair->m_b);
+    } else if (auto* byte = ReadRecord<CSceneByteMsg>(payload)) {
+        panel->SetHighlight(byte->m_value);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "anim/ani_services.h"
 #include "core/global_objects.h"
 #include "script/event_mgr.h"
+#include "script/event_panel_window.h"
 #include "script/event_selection_window.h"
 #include "script/event_talk_window.h"
 #include "script/script_mgr.h"
@@ -61,6 +62,9 @@ public:
     bool IsPlayerHideSet() override { return g_pEventMgr && g_pEventMgr->IsHideSet(); }
     bool IsEventRunning() override { return g_pEventMgr && g_pEventMgr->IsEventActive(); }
     bool IsHideFlagSet() override { return IsPlayerHideSet(); }
+    void SetControlLock(bool locked) override {
+        if (g_pEventMgr) g_pEventMgr->SetControlLock(locked);
+    }
 };
 EventState g_eventState;
 
@@ -95,4 +99,5 @@ void InstallScriptGlobals() {
 void InstallScriptWindowClasses() {
     RegisterWindowClass(EVENT_TALK_WINDOW_NAME, Make<CEventTalkWindow>);
     RegisterWindowClass(EVENT_SELECTION_WINDOW_NAME, Make<CEventSelectionWindow>);
+    RegisterWindowClass(EVENT_PANEL_WINDOW_NAME, Make<CEventPanelWindow>);
 }

@@ -65,6 +65,61 @@ public:
     virtual void SetTarget(uint32_t charId, const char* name) = 0;
 };
 
+// The game scene's one-to-one chat object: every way into a one-to-one chat
+// (the messenger, the sign popup, the hot key, the player menus) and the
+// server's one-to-one lines go through it.
+class IOneToOneChat {
+public:
+    virtual ~IOneToOneChat() = default;
+    // Opens or raises a chat window: code 1 an incoming conversation (a bar
+    // sliding in), 2 opened by the player (with a partner or an empty name
+    // box; name may be null), 6 opened for a name picked elsewhere.
+    virtual bool OnCommand(int32_t code, const char* name) = 0;
+    // A report of the server about a one-to-one conversation: kind 0 and 1
+    // the partner cannot be reached, 2 the echo of an own line, 3 a line of
+    // the partner.
+    virtual bool OnServerChat(const char* name, uint8_t kind, const char* text) = 0;
+};
+
+// The game scene (the main manager's child of kind 0) holds the object.
+class IOneToOneChatHost {
+public:
+    virtual ~IOneToOneChatHost() = default;
+    virtual IOneToOneChat* GetOneToOneChat() = 0;
+};
+
+// The game scene's one-to-one chat object; null without a game scene or
+// before its windows are made.
+IOneToOneChat* FindOneToOneChat();
+
+// The chat input ("CHATWIN") sends a line as if the player had typed it
+// (slash commands, whispers, club and team routing).
+class IChatLineSubmit {
+public:
+    virtual ~IChatLineSubmit() = default;
+    virtual void SubmitLine(const char* text) = 0;
+};
+
+// The emoticon window ("EmoticonWindow") as the game keys use it: a digit
+// sends the emoticon of a quick slot.
+class IEmoticonSlots {
+public:
+    virtual ~IEmoticonSlots() = default;
+    // Slot 0-9; false when the slot is empty or its emoticon has no text.
+    virtual bool UseSlot(int32_t slot) = 0;
+};
+
+// The chat macro window ("CChatMacroWindow"): opened by a hot key, and Alt
+// with a digit sends macro (digit - 1, 0 for 9) at most once a second.
+class IChatMacros {
+public:
+    virtual ~IChatMacros() = default;
+    virtual void Open() = 0;
+    // True (and the time noted) when a second has passed since the last macro.
+    virtual bool CanUseMacro() = 0;
+    virtual const char* GetMacro(int32_t index) = 0;
+};
+
 // A window that an event command opens in its own way (the chat macro
 // window, the messenger with its sub-windows, the team window with its
 // member refresh, the one-to-one chat); others are opened with Open.
@@ -75,13 +130,14 @@ public:
 };
 
 // The event panel ("EventPanelWindow") as the game scene drives it from the
-// server's scene messages 95 (open), 98 (ready ids), 99 (a member's answer)
-// and 100 (highlight).
+// server's scene messages: 98 opens it with the ready ids and the values,
+// 95 is a member's answer, 99 closes it and 100 sets the highlight.
 class IEventPanel {
 public:
     virtual ~IEventPanel() = default;
     virtual bool OpenPanel(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds, uint8_t valueCount,
                            const uint8_t* values) = 0;
+    virtual bool ClosePanel() = 0;
     virtual bool SetMemberAnswer(uint32_t charId, uint8_t answer) = 0;
     virtual void SetHighlight(uint8_t flag) = 0;
 };
@@ -91,6 +147,34 @@ class IQuickSlotPages {
 public:
     virtual ~IQuickSlotPages() = default;
     virtual void TogglePage() = 0;
+};
+
+// The web page window ("WebWindow") as the game scene drives it: the
+// server's page address (record 14) and board (record 15), an address a
+// server message names (record 132), the page NPCs and hot key 0.
+class IWebPageView {
+public:
+    virtual ~IWebPageView() = default;
+    // Each opening does nothing while a page is open or an event runs; false
+    // when nothing opened.
+    virtual bool OpenPage() = 0;
+    virtual bool OpenNotice() = 0;
+    virtual bool OpenUrl(const char* url) = 0;
+    virtual void SetPageAddress(uint8_t length, const char* text) = 0;
+    virtual void OpenBoard(uint8_t kind, uint8_t length1, const char* text1, uint8_t length2,
+                           const char* text2) = 0;
+    // A page is open (the window is shown with its page area).
+    virtual bool IsPageOpen() const = 0;
+    // Hides the window, closing the page.
+    virtual void ClosePage() = 0;
+};
+
+// The warp window (made as "WarpWindow") opened by the server's record 16:
+// one bit mask a group of 32 points, a set bit an open point.
+class IWarpView {
+public:
+    virtual ~IWarpView() = default;
+    virtual void Open(const uint32_t masks[6]) = 0;
 };
 
 class CChar;

@@ -233,6 +233,7 @@ std::vector<HookRow> HookTable() {
     return {
         // The error box and the message window.
         {"error box: display and main window", [] { return GetErrorBoxHost() != nullptr; }, kInstalled},
+        {"one-to-one chat maker", [] { return GetOneToOneChatMaker() != nullptr; }, kKept},
         {"message window sink", [] { return GetMessageWinSink() != nullptr; }, kKept},
         // The frame loop and the main window procedure.
         {"frame: sound tick", [] { return GetSoundFrameClient() != nullptr; }, kInstalled},
@@ -241,7 +242,7 @@ std::vector<HookRow> HookTable() {
         {"frame: display", [] { return GetFrameDisplay() != nullptr; }, kInstalled},
         {"frame: socket events", [] { return GetSocketEvents() != nullptr; }, kKept},
         {"frame: disconnect notice", [] { return GetDisconnectNotice() != nullptr; }, kInstalled},
-        {"frame: child window", [] { return GetChildWindowHost() != nullptr; }, kAbsent},
+        {"frame: child window", [] { return GetChildWindowHost() != nullptr; }, kKept},
         {"frame: activation", [] { return GetActivationListener() != nullptr; }, kInstalled},
         {"frame: surface cache queue", [] { return GetSurfaceCacheFrameClient() != nullptr; }, kInstalled},
         {"frame: sound cache queue", [] { return GetSoundCacheFrameClient() != nullptr; }, kInstalled},
@@ -402,13 +403,13 @@ protected:
     std::vector<bool> m_hooksWhileRunning;
     std::vector<std::string> m_unregisteredWhileRunning;
     // Windows the server's messages and the scene make by their identifiers.
-    static constexpr const char* kServerMadeWindows[] = {"FightClub_Manager", "FightClub_Config",
-                                                         "FightClub_WaitWin", "FightClubCVCWaitWin",
-                                                         "FightClubNoticeWin"};
+    static constexpr const char* kServerMadeWindows[] = {
+        "FightClub_Manager",  "FightClub_Config",    "FightClub_WaitWin", "FightClubCVCWaitWin",
+        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {"ItemInventoryWindow", "ItemEquipWindow",
-                                                         "QuickSlotWindow", "CharInfoWindow"};
+                                                         "QuickSlotWindow", "CharInfoWindow", "SKILL_WINDOW"};
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {

@@ -197,6 +197,8 @@ public:
     uint8_t m_beingRemoved = 0;
     char m_title[CHAR_TEXT_SIZE] = {};
     char m_ownName[CHAR_TEXT_SIZE] = {};
+    // The own character's second name: the name the messenger knows the player by.
+    char m_secondName[CHAR_TEXT_SIZE] = {};
     uint8_t m_signKind = 0;
     uint8_t m_colorByte = 255;
     uint8_t m_isPlayer = 0;
@@ -238,6 +240,9 @@ public:
     uint8_t GetValue14() const;
 };
 
+// The bit of an NPC's function flags for the fortress board.
+inline constexpr int NPC_FUNCTION_FORTRESS_BOARD = 0;
+
 class CNpcChar : public CChar {
 public:
     CNpcChar() { m_typeCode = CHAR_KIND_NPC; }
@@ -253,7 +258,8 @@ public:
     bool IsUserShopMerchant() const;
     // The next idle line, 0-4 in turn.
     int32_t NextLineIndex();
-    // The function flags.
+    // The function flags. Bit NPC_FUNCTION_FORTRESS_BOARD opens the fortress
+    // board when the NPC is clicked.
     bool TestFlagBits0To3() const { return (m_functionFlags & 0x0F) != 0; }
     bool TestFlagBit(int bit) const { return (m_functionFlags >> bit) & 1u; }
     bool TestHighLowByte() const { return (m_functionFlags & 0xFF) > 63; }
