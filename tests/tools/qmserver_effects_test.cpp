@@ -12,6 +12,7 @@
 #include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "net/handlers/combat_handlers.h"
+#include "net/handlers/object_messages.h"
 #include "net/packet_reader.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
@@ -57,6 +58,10 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
         EXPECT_EQ(learned->m_bytes[2], 1) << "level 1";
     }
     ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
+    // Bob's map is ready once the dummy comes into his view; only then is he
+    // among the players a use is shown to (his ready and Ann's use come on
+    // two connections, in either order).
+    ASSERT_FALSE(bob.ReceiveCode(SERVER_OBJECTS_IN_VIEW).empty());
     const uint32_t dummy = CServerHall::FIRST_WALKER_ID;
     // Two uses on the dummy: the skills in turn, each with its use and its hit.
     for (uint32_t skill : {3000003u, 3000051u}) {
