@@ -19,6 +19,7 @@
 #include "net/handlers/window_records.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/ui_services.h"
@@ -415,8 +416,8 @@ void CClubBaseWindow::StopBlink() {
     if (auto* blink = dynamic_cast<IMainInterfaceWindow*>(main)) blink->StopBlink();
 }
 
-void CClubBaseWindow::OpenMemberChat(const char*) {
-    // The one-to-one chat opens here once the program has one.
+void CClubBaseWindow::OpenMemberChat(const char* name) {
+    if (IOneToOneChat* chat = FindOneToOneChat()) chat->OnCommand(6, name);
 }
 
 // ---- The server's club information and members ----

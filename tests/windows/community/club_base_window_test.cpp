@@ -7,12 +7,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/main_mgr.h"
 #include "data/data_table.h"
 #include "net/handlers/window_records.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "ui/window_messages.h"
 #include "windows/community/club_dialogs.h"
@@ -622,6 +624,47 @@ TEST_F(ClubFixture, RightClickOnAMemberAndThePopup) {
     m_driver.Click(0, x, 100 + 74 + 31 * 4 + 10);
     m_driver.Frame();
     EXPECT_EQ(m_club->GetSelected(), -1);
+}
+
+// The popup's first entry opens the game scene's one-to-one chat with the
+// member's name; without a scene it does nothing.
+TEST_F(ClubFixture, ThePopupsFirstEntryOpensTheOneToOneChat) {
+    struct Chat : IOneToOneChat {
+        std::vector<std::pair<int32_t, std::string>> calls;
+        bool OnCommand(int32_t code, const char* name) override {
+            calls.emplace_back(code, name ? name : "");
+            return true;
+        }
+        bool OnServerChat(const char*, uint8_t, const char*) override { return false; }
+    };
+    struct Scene : CBaseObject, IOneToOneChatHost {
+        Chat chat;
+        IOneToOneChat* GetOneToOneChat() override { return &chat; }
+    } scene;
+    scene.SetKindId(0);
+    CMainMgr main;
+    main.AddChild(&scene);
+    g_pMainMgr = &main;
+    Join(1);
+    Members({Entry("Me", 1), Entry("sub", 2, 1), Entry("cid", 3, 2)});
+    m_club->Show();
+    ClickControl("CLUBBASE_MEMBERTAB_BTN");
+    const int32_t x = 100 + 60, y = 100 + 74 + 31 * 2 + 10;
+    m_driver.Click(1, x, y);
+    m_driver.Frame();
+    ASSERT_TRUE(m_club->IsPopupOpen());
+    m_driver.Click(0, x + 20, y + 30 + 5);
+    m_driver.Frame();
+    EXPECT_FALSE(m_club->IsPopupOpen());
+    EXPECT_EQ(scene.chat.calls, (std::vector<std::pair<int32_t, std::string>>{{6, "cid"}}));
+    main.DetachChild(&scene);
+    g_pMainMgr = nullptr;
+    // No scene: the entry does nothing.
+    m_driver.Click(1, x, y);
+    m_driver.Frame();
+    m_driver.Click(0, x + 20, y + 30 + 5);
+    m_driver.Frame();
+    EXPECT_EQ(scene.chat.calls.size(), 1u);
 }
 
 TEST_F(ClubFixture, SettingsAreClampedAndSent) {
