@@ -2,6 +2,7 @@
 
 #include "core/global_objects.h"
 #include "effects/base/effect_player_mgr.h"
+#include "effects/screen/field_screen_effects.h"
 #include "effects/screen/gamma_fade_effect.h"
 #include "scenes/scene_services.h"
 #include "scenes/scenes_startup.h"
@@ -114,6 +115,10 @@ public:
     void Clear() override {
         if (g_pEffectPlayerMgr) g_pEffectPlayerMgr->ClearAll();
     }
+    void CreateScreenEffects() override { FieldScreenEffects().Create(); }
+    void ReleaseScreenEffects() override { FieldScreenEffects().Release(); }
+    void RestartShatter() override { FieldScreenEffects().RestartShatter(); }
+    void DrawScreenEffects() override { FieldScreenEffects().Draw(); }
 };
 SceneFieldEffects g_sceneFieldEffects;
 
