@@ -4,6 +4,7 @@
 #include "effects/base/effect_player_mgr.h"
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/gamma_fade_effect.h"
+#include "effects/trails/particle_mgr.h"
 #include "scenes/scene_services.h"
 #include "scenes/scenes_startup.h"
 #include "script/event_mgr.h"
@@ -107,9 +108,11 @@ SceneEvents g_sceneEvents;
 class SceneFieldEffects : public ISceneFieldEffects {
 public:
     void Step() override {
+        if (g_pParticleMgr) g_pParticleMgr->UpdateAll();
         if (g_pEffectPlayerMgr) g_pEffectPlayerMgr->ProcessAll();
     }
     void Queue() override {
+        if (g_pParticleMgr) g_pParticleMgr->QueueAll();
         if (g_pEffectPlayerMgr) g_pEffectPlayerMgr->DrawAll();
     }
     void Clear() override {

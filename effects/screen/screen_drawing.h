@@ -33,7 +33,7 @@ enum class Cull : uint8_t { kNone, kClockwise, kCounterClockwise };
 // Draws an indexed triangle list with the texture (0: none) in the blend
 // mode of CDirect3D::SetBlendMode and the cull mode; the device's cull mode
 // is put back afterwards.
-void DrawTriangles(const plat::raster::LitVertex* vertices, int count, const uint16_t* indices, int indexCount,
-                   uint32_t textureId, uint8_t blendMode, Cull cull);
+void DrawTriangles(const plat::raster::LitVertex* vertices, int count, const uint16_t* indices,
+                   int indexCount, uint32_t textureId, uint8_t blendMode, Cull cull);
 
 }  // namespace screenfx

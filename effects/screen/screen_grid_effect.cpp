@@ -51,7 +51,7 @@ void CScreenGridEffect::BuildGrid() {
                 for (int32_t cx = 0; cx < across; ++cx) {
                     const int32_t left = bx * BLOCK + cx * m_cellWidth, top = by * BLOCK + cy * m_cellHeight;
                     const int32_t right = left + m_cellWidth, bottom = top + m_cellHeight;
-                    const int32_t corners[6][2] = {{left, top},     {right, top},    {right, bottom},
+                    const int32_t corners[6][2] = {{left, top},     {right, top},   {right, bottom},
                                                    {right, bottom}, {left, bottom}, {left, top}};
                     for (const auto& c : corners) {
                         rs::LitVertex v{};
@@ -73,14 +73,14 @@ int32_t CScreenGridEffect::TextureFormat() const {
     CSurfaceResource* back = screenfx::BackSurface();
     const uint32_t flags = g_pDirect3D ? g_pDirect3D->GetFormatFlags() : 0;
     rs::PixelFormat layout = rs::PixelFormat::kArgb4444;
-    if (!back || !back->Surface() || !plat::LayoutOf(back->GetPixelFormat(), &layout))
-        return kTexA4R4G4B4;
+    if (!back || !back->Surface() || !plat::LayoutOf(back->GetPixelFormat(), &layout)) return kTexA4R4G4B4;
     if (layout == rs::PixelFormat::kRgb565 && (flags & kHasR5G6B5)) return kTexR5G6B5;
     if (layout == rs::PixelFormat::kRgb555 && (flags & kHasX1R5G5B5)) return kTexX1R5G5B5;
     return kTexA4R4G4B4;
 }
 
-bool CScreenGridEffect::Start(uint8_t shrink, uint32_t durationMs, float amplitude, float period, float reach) {
+bool CScreenGridEffect::Start(uint8_t shrink, uint32_t durationMs, float amplitude, float period,
+                              float reach) {
     if (!(reach > 0.0f)) return false;
     m_shrink = shrink;
     m_duration = durationMs;
@@ -113,7 +113,8 @@ bool CScreenGridEffect::Release() {
 void CScreenGridEffect::Capture() {
     for (int32_t by = 0; by < m_blocksDown; ++by)
         for (int32_t bx = 0; bx < m_blocksAcross; ++bx)
-            screenfx::CaptureToTexture(Texture(by * m_blocksAcross + bx), bx * BLOCK, by * BLOCK, BLOCK, BLOCK);
+            screenfx::CaptureToTexture(Texture(by * m_blocksAcross + bx), bx * BLOCK, by * BLOCK, BLOCK,
+                                       BLOCK);
 }
 
 int32_t CScreenGridEffect::Radius(float t, uint8_t shrink, float reach) {
@@ -153,7 +154,8 @@ void CScreenGridEffect::Shape(int32_t radius, int32_t phase) {
     const size_t perBlock = size_t(across) * down;
     auto cornerOf = [&](size_t cell, int corner) {
         const size_t block = cell / perBlock, inBlock = cell % perBlock;
-        const int32_t gx = int32_t(block % size_t(m_blocksAcross)) * across + int32_t(inBlock % size_t(across));
+        const int32_t gx =
+            int32_t(block % size_t(m_blocksAcross)) * across + int32_t(inBlock % size_t(across));
         const int32_t gy = int32_t(block / size_t(m_blocksAcross)) * down + int32_t(inBlock / size_t(across));
         // Corner order of a cell's vertices: top left, top right, bottom right, bottom left.
         static constexpr int32_t kDx[4] = {0, 1, 1, 0}, kDy[4] = {0, 0, 1, 1};

@@ -106,14 +106,9 @@ void CScreenParticleEffect::Build() {
                 }
                 const float tw = float(std::max(bw, 1)), th = float(std::max(bh, 1));
                 for (int k = 0; k < 3; ++k) {
-                    rs::LitVertex v{screenfx::WorldX(px[k]),
-                                    screenfx::WorldY(py[k]),
-                                    0.0f,
-                                    0,
-                                    0xFFFFFFFF,
-                                    0,
-                                    (px[k] - float(left)) / tw,
-                                    (py[k] - float(top)) / th};
+                    rs::LitVertex v{
+                        screenfx::WorldX(px[k]),    screenfx::WorldY(py[k]),  0.0f, 0, 0xFFFFFFFF, 0,
+                        (px[k] - float(left)) / tw, (py[k] - float(top)) / th};
                     s.vertices[k] = v;
                     // The back triangle winds the other way.
                     v.z = kBackZ;

@@ -21,7 +21,8 @@ constexpr uint32_t kFrameMs = 33;
 // Faces of the box as corner numbers: 0-3 the front (top left, top right,
 // bottom right, bottom left), 4-7 the same corners of the back. The front
 // comes last, so that it is drawn over the rest.
-constexpr int kFaces[6][4] = {{5, 4, 7, 6}, {4, 5, 1, 0}, {3, 2, 6, 7}, {4, 0, 3, 7}, {1, 5, 6, 2}, {0, 1, 2, 3}};
+constexpr int kFaces[6][4] = {{5, 4, 7, 6}, {4, 5, 1, 0}, {3, 2, 6, 7},
+                              {4, 0, 3, 7}, {1, 5, 6, 2}, {0, 1, 2, 3}};
 
 // Two triangles for each of the six faces of four vertices.
 const uint16_t* BoxIndices() {
@@ -30,7 +31,8 @@ const uint16_t* BoxIndices() {
     if (!made) {
         for (int f = 0; f < 6; ++f) {
             const uint16_t b = uint16_t(f * 4);
-            const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 3), b};
+            const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 3),
+                                      b};
             std::copy(quad, quad + 6, indices + f * 6);
         }
         made = true;
@@ -90,7 +92,7 @@ void CScreenTextureEffect::Restart() {
                 screenfx::CaptureToTexture(s.texture, left, top, SQUARE, SQUARE);
             const float x0 = screenfx::WorldX(float(left)), x1 = screenfx::WorldX(float(left + SQUARE));
             const float y0 = screenfx::WorldY(float(top)), y1 = screenfx::WorldY(float(top + SQUARE));
-            const Vec3 corners[8] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0},
+            const Vec3 corners[8] = {{x0, y0, 0},      {x1, y0, 0},      {x1, y1, 0},      {x0, y1, 0},
                                      {x0, y0, kBackZ}, {x1, y0, kBackZ}, {x1, y1, kBackZ}, {x0, y1, kBackZ}};
             static constexpr float kU[4] = {0, 1, 1, 0}, kV[4] = {0, 0, 1, 1};
             for (int f = 0; f < 6; ++f) {
@@ -100,7 +102,8 @@ void CScreenTextureEffect::Restart() {
                 Vec3 n, e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
                 Vec3Cross(&n, e1, e2);
                 Vec3Normalize(&n, n);
-                const float l = std::clamp((n.x * -0.24f + n.y * -1.0f + n.z * -1.0f) / lightLength, 0.0f, 1.0f);
+                const float l =
+                    std::clamp((n.x * -0.24f + n.y * -1.0f + n.z * -1.0f) / lightLength, 0.0f, 1.0f);
                 for (int k = 0; k < 4; ++k) {
                     rs::LitVertex& v = s.start[f * 4 + k];
                     const Vec3& p = corners[kFaces[f][k]];

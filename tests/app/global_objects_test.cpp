@@ -40,6 +40,8 @@
 #include "data/skill_table_mgr.h"
 #include "data/text_tables.h"
 #include "effects/base/effect_player_mgr.h"
+#include "effects/trails/mtd_trail.h"
+#include "effects/trails/particle_mgr.h"
 #include "graphics/device_set.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
@@ -128,8 +130,8 @@ const SlotRow kSlots[] = {
     {"SoundMgr", kMade},
     {"ScriptMgr", kMade},
     {"EventMgr", kMade},
-    {"ParticleMgr", kNotYet},
-    {"EffectObjMgr", kNotYet},
+    {"ParticleMgr", kMade},
+    {"EffectObjMgr", kMade},
     {"AmbientEffectMgr", kNotYet},
     {"ToonObjMgr", kMade},
     {"AfterManagers", kMade},
@@ -259,7 +261,7 @@ std::vector<HookRow> HookTable() {
         {"animation: sound", [] { return GetAniSound() != nullptr; }, kInstalled},
         {"animation: events", [] { return GetAniEvents() != nullptr; }, kInstalled},
         {"animation: windows", [] { return GetAniWindows() != nullptr; }, kInstalled},
-        {"animation: particles", [] { return GetAniParticles() != nullptr; }, kAbsent},
+        {"animation: particles", [] { return GetAniParticles() != nullptr; }, kInstalled},
         {"animation: toon objects", [] { return GetAniToonObjects() != nullptr; }, kInstalled},
         {"animation: map-object models", [] { return GetAniMeshModels() != nullptr; }, kInstalled},
         {"animation: names", [] { return GetAniNameLookup() != nullptr; }, kKept},
@@ -347,6 +349,8 @@ std::vector<std::pair<std::string, const void*>> GlobalPointers() {
         {"script manager", g_pScriptMgr},
         {"event manager", g_pEventMgr},
         {"effect manager", g_pEffectPlayerMgr},
+        {"particles", g_pParticleMgr},
+        {"swing trails", g_pMtdTrailCache},
         {"item tables", g_pItemTableMgr},
         {"skill tables", g_pSkillTableMgr},
         {"character resources", g_pCharResourceMgr},
