@@ -1,6 +1,7 @@
 #include "app/scene_hooks.h"
 
 #include "core/global_objects.h"
+#include "effects/ambient/ambient_effect_mgr.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/gamma_fade_effect.h"
@@ -109,7 +110,11 @@ class SceneFieldEffects : public ISceneFieldEffects {
 public:
     void Step() override {
         if (g_pParticleMgr) g_pParticleMgr->UpdateAll();
+        if (g_pAmbientEffectMgr) g_pAmbientEffectMgr->UpdateAll();
         if (g_pEffectPlayerMgr) g_pEffectPlayerMgr->ProcessAll();
+    }
+    void DrawAmbient() override {
+        if (g_pAmbientEffectMgr) g_pAmbientEffectMgr->DrawAll();
     }
     void Queue() override {
         if (g_pParticleMgr) g_pParticleMgr->QueueAll();

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "core/global_objects.h"
+#include "effects/ambient/ambient_effect_mgr.h"
+#include "effects/ambient/field_effects.h"
 #include "effects/base/char_effect.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/trails/mtd_trail.h"
@@ -74,11 +76,28 @@ void DestroyTrailCache() {
     g_pMtdTrailCache = nullptr;
 }
 
+// The map's weather and life, served while the scripted sprays' manager exists.
+CFieldEffects g_fieldEffects;
+
+bool CreateAmbientEffectMgr() {
+    if (!g_pAmbientEffectMgr) g_pAmbientEffectMgr = new (std::nothrow) CAmbientEffectMgr;
+    SetFieldEffects(&g_fieldEffects);
+    return true;
+}
+
+void DestroyAmbientEffectMgr() {
+    if (GetFieldEffects() == &g_fieldEffects) SetFieldEffects(nullptr);
+    if (g_pAmbientEffectMgr) g_pAmbientEffectMgr->Destroy();
+    delete g_pAmbientEffectMgr;
+    g_pAmbientEffectMgr = nullptr;
+}
+
 }  // namespace
 
 void InstallEffectsGlobals() {
     SetGlobalFactory(GlobalSlot::ParticleMgr, CreateParticleMgr, DestroyParticleMgr);
     SetGlobalFactory(GlobalSlot::EffectObjMgr, CreateTrailCache, DestroyTrailCache);
+    SetGlobalFactory(GlobalSlot::AmbientEffectMgr, CreateAmbientEffectMgr, DestroyAmbientEffectMgr);
     SetGlobalFactory(GlobalSlot::EffectPlayerMgr, CreateEffectPlayerMgr, DestroyEffectPlayerMgr);
     // Every character made from now on has an effect list.
     AddGlobalFactory(GlobalSlot::EffectPlayerMgr, InstallCharEffects, RemoveCharEffects);

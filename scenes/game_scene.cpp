@@ -671,6 +671,7 @@ void CGameScene::DrawField() {
     if (events) events->QueueEventObjects();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Queue();
     if (g_pRenderQueue) g_pRenderQueue->Draw();
+    if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->DrawAmbient();
     if (CChar* target = TargetMarkChar(); target && m_pTargetMark) {
         m_pTargetMark->SetMotion(target->GetKind() == CHAR_KIND_MONSTER ? 1 : 0);
         CAniObject* body = target->GetAniObject();

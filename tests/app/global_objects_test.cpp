@@ -39,6 +39,7 @@
 #include "data/row_table_mgr.h"
 #include "data/skill_table_mgr.h"
 #include "data/text_tables.h"
+#include "effects/ambient/ambient_effect_mgr.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/trails/mtd_trail.h"
 #include "effects/trails/particle_mgr.h"
@@ -132,7 +133,7 @@ const SlotRow kSlots[] = {
     {"EventMgr", kMade},
     {"ParticleMgr", kMade},
     {"EffectObjMgr", kMade},
-    {"AmbientEffectMgr", kNotYet},
+    {"AmbientEffectMgr", kMade},
     {"ToonObjMgr", kMade},
     {"AfterManagers", kMade},
     {"EffectPlayerMgr", kMade},
@@ -283,7 +284,7 @@ std::vector<HookRow> HookTable() {
          [] { return GameWorld().PostEventRecord(std::make_unique<CEventBlockMsg>(), 0); }, kInstalled},
         // What the map reaches through seams.
         {"map: sound", [] { return GetFieldSound() != nullptr; }, kInstalled},
-        {"map: effects", [] { return GetFieldEffects() != nullptr; }, kAbsent},
+        {"map: effects", [] { return GetFieldEffects() != nullptr; }, kInstalled},
         {"map: characters", [] { return GetMapCharacters() != nullptr; }, kInstalled},
         {"characters: effect lists", [] { return GetCharEffects() != nullptr; }, kInstalled},
         {"characters: recipe and cookbook use rule", [] { return GetItemClassUseRule() != nullptr; },
@@ -351,6 +352,7 @@ std::vector<std::pair<std::string, const void*>> GlobalPointers() {
         {"effect manager", g_pEffectPlayerMgr},
         {"particles", g_pParticleMgr},
         {"swing trails", g_pMtdTrailCache},
+        {"scripted sprays", g_pAmbientEffectMgr},
         {"item tables", g_pItemTableMgr},
         {"skill tables", g_pSkillTableMgr},
         {"character resources", g_pCharResourceMgr},
