@@ -34,7 +34,8 @@ public:
         }
     }
     void MapReady(CServerHall& hall, CHallClient& c) override {
-        if (m_set) hall.Send(c, CMessageWriter(SERVER_MAP_WEATHER).PutByte(m_kind).PutByte(m_strength).Take());
+        if (m_set)
+            hall.Send(c, CMessageWriter(SERVER_MAP_WEATHER).PutByte(m_kind).PutByte(m_strength).Take());
     }
 
 private:
