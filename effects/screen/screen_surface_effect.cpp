@@ -54,12 +54,13 @@ bool CScreenSurfaceEffect::Release() {
 
 rs::Rect CScreenSurfaceEffect::SourceRect(float p, float scale, int32_t x, int32_t y, int32_t width,
                                           int32_t height) {
-    const float k = p * (scale - 1.0f) + 1.0f;
+    const double k = double(p) * (double(scale) - 1.0) + 1.0;
+    const double cx = x, cy = y, w = width, h = height;
     rs::Rect r;
-    r.left = -int32_t(std::lround(x - x * k));
-    r.top = -int32_t(std::lround(y - y * k));
-    r.right = 2 * width - int32_t(std::lround((width - x) * k + x));
-    r.bottom = 2 * height - int32_t(std::lround((height - y) * k + y));
+    r.left = -int32_t(std::lround(cx - cx * k));
+    r.top = -int32_t(std::lround(cy - cy * k));
+    r.right = 2 * width - int32_t(std::lround((w - cx) * k + cx));
+    r.bottom = 2 * height - int32_t(std::lround((h - cy) * k + cy));
     if (r.left == r.right) ++r.right;
     if (r.top == r.bottom) ++r.bottom;
     return r;
