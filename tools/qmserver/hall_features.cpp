@@ -10,6 +10,7 @@
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_trade.h"
+#include "tools/qmserver/hall_weather.h"
 #include "tools/qmserver/hall_welcome_skill.h"
 
 std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
@@ -29,5 +30,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
+    features.push_back(MakeWeatherFeature());
     return features;
 }
