@@ -8,6 +8,7 @@
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_messenger.h"
+#include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/hall_trade.h"
 #include "tools/qmserver/hall_welcome_skill.h"
 
@@ -27,5 +28,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
+    features.push_back(MakeSkillsFeature());
     return features;
 }
