@@ -176,8 +176,8 @@ private:
         return Taken::Yes;
     }
 
-    // The level in use (kind 0, up to the learned level) or the learned
-    // level (kind 1; the level in use follows from 0).
+    // The level in use (kind 0, up to the learned level), or the learned
+    // level raised by one (kind 1; a level in use of 0 becomes 1).
     Taken Level(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         body.GetByte();  // the attack flag
         const uint8_t flag = body.GetByte(), level = body.GetByte(), kind = body.GetByte();
@@ -192,7 +192,8 @@ private:
             if (level > skill.learned) return Taken::Yes;
             skill.level = level;
         } else {
-            skill.learned = std::max(skill.learned, level);
+            // One level more, whichever level the client names.
+            if (skill.learned < 255) ++skill.learned;
             if (skill.level == 0) skill.level = 1;
         }
         hall.Send(c, WriteSkill(flag, skill));
