@@ -101,14 +101,19 @@ public:
     void EnterField(CServerHall& hall, CHallClient& c) override {
         std::map<uint8_t, Skill>& skills = m_skills[c.id];
         skills = m_known;
-        CMessageWriter sections(kMessageIdLists);
-        sections.PutByte(0).PutByte(uint8_t(m_sections.size()));
-        for (const auto& [id, value] : m_sections) sections.PutDword(id).PutWord(value);
-        hall.Send(c, sections.Take());
-        CMessageWriter keys(kMessageIdLists);
-        keys.PutByte(1).PutByte(uint8_t(m_keys.size()));
-        for (uint32_t key : m_keys) keys.PutDword(key);
-        hall.Send(c, keys.Take());
+        // A world without skill lines tells nothing.
+        if (!m_sections.empty()) {
+            CMessageWriter sections(kMessageIdLists);
+            sections.PutByte(0).PutByte(uint8_t(m_sections.size()));
+            for (const auto& [id, value] : m_sections) sections.PutDword(id).PutWord(value);
+            hall.Send(c, sections.Take());
+        }
+        if (!m_keys.empty()) {
+            CMessageWriter keys(kMessageIdLists);
+            keys.PutByte(1).PutByte(uint8_t(m_keys.size()));
+            for (uint32_t key : m_keys) keys.PutDword(key);
+            hall.Send(c, keys.Take());
+        }
         for (const auto& [flag, skill] : m_learned) {
             skills[flag] = skill;
             hall.Send(c, WriteSkill(flag, skill));
