@@ -21,6 +21,7 @@ namespace {
 
 using qmtest::ClientRequest;
 using qmtest::QmServerFixture;
+using qmtest::ReadCombatRecord;
 using qmtest::ServerBot;
 
 constexpr char kWorld[] =
@@ -33,21 +34,12 @@ constexpr char kWorld[] =
     "skill_learned 3004200 1 1 6\n"
     "combo_finishes 1 2\n";
 
-template <class T>
-std::unique_ptr<T> Read(const std::vector<uint8_t>& message) {
-    if (message.empty()) return nullptr;
-    CPacketReader body(message.data() + 1, message.size() - 1);
-    std::optional<CCombatMessage> read = ParseCombatMessage(message[0], body);
-    if (!read || !dynamic_cast<T*>(read->m_record.get())) return nullptr;
-    return std::unique_ptr<T>(static_cast<T*>(read->m_record.release()));
-}
-
 class QmServerSkillsTest : public QmServerFixture {
 protected:
     QmServerSkillsTest() : QmServerFixture(kWorld) {}
     // The next skill update: id, level in use, learned level, flag.
     std::vector<uint32_t> NextSkill(ServerBot& bot) {
-        auto skill = Read<CSkillUpdateMsg>(bot.ReceiveCode(SERVER_SKILL_UPDATE));
+        auto skill = ReadCombatRecord<CSkillUpdateMsg>(bot.ReceiveCode(SERVER_SKILL_UPDATE));
         if (!skill) return {};
         return {skill->m_value, skill->m_bytes[2], skill->m_bytes[3], skill->m_bytes[1]};
     }
@@ -59,12 +51,12 @@ protected:
 TEST_F(QmServerSkillsTest, ListsLearningLevelsAndCombos) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
-    auto sections = Read<CIdValueArrayMsg>(ann.ReceiveCode(SERVER_ID_LISTS));
+    auto sections = ReadCombatRecord<CIdValueArrayMsg>(ann.ReceiveCode(SERVER_ID_LISTS));
     ASSERT_TRUE(sections);
     ASSERT_EQ(sections->m_count, 2u);
     EXPECT_EQ(sections->m_ids[1], 4220u);
     EXPECT_EQ(sections->m_values[1], 3u);
-    auto keys = Read<CIdArrayMsg>(ann.ReceiveCode(SERVER_ID_LISTS));
+    auto keys = ReadCombatRecord<CIdArrayMsg>(ann.ReceiveCode(SERVER_ID_LISTS));
     ASSERT_TRUE(keys);
     EXPECT_EQ(std::vector<uint32_t>(keys->m_ids.begin(), keys->m_ids.begin() + keys->m_count),
               (std::vector<uint32_t>{4200, 4201, 3}));
