@@ -9,6 +9,7 @@
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_messenger.h"
+#include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/hall_trade.h"
 #include "tools/qmserver/hall_weather.h"
 #include "tools/qmserver/hall_welcome_skill.h"
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
+    features.push_back(MakeSkillsFeature());
     features.push_back(MakeArenaFeature());
     features.push_back(MakeWeatherFeature());
     return features;
