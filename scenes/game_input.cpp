@@ -14,12 +14,14 @@
 #include "ui/base_window.h"
 #include "ui/edit_mgr.h"
 #include "ui/game_scene_windows.h"
+#include "ui/items/item_targets.h"
 #include "ui/ui_services.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/map/map_windows.h"
 
 namespace {
 
@@ -123,12 +125,16 @@ bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
                 pages->TogglePage();
             return true;
         case 2:
-        case 17:
+            if (auto* map = dynamic_cast<IItemWorldMapTarget*>(FindWindow(WORLD_MAP_WINDOW_NAME)))
+                map->SetMode(map->GetMode() == 0 ? 1 : 0);
+            return true;
         case 19:
+            mapwin::CycleMinimap();
+            return true;
+        case 17:
         case 20:
-            // Their windows (world map, chat macros, minimap, combos) take
-            // these keys once they are
-            // part of the program.
+            // Their windows (chat macros, combos) take these keys once they
+            // are part of the program.
             return true;
         case 0:
             if (IWebPageView* web = WebPageView()) web->OpenPage();

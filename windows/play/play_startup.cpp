@@ -15,8 +15,10 @@
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
+#include "windows/play/system_window.h"
 #include "windows/play/title_screen.h"
 #include "windows/play/trade_window.h"
+#include "windows/play/world_map_window.h"
 
 namespace {
 
@@ -44,4 +46,6 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(SKILL_WINDOW_NAME, Make<CSkillWindow>);
     RegisterWindowClass(TRADE_WINDOW_NAME, Make<CTradeWindow>);
     RegisterWindowClass(NPC_MENU_WINDOW_NAME, Make<CNPCFunctionSelectWin>);
+    RegisterWindowClass(SYSTEM_WINDOW_NAME, Make<CSystemWindow>);
+    RegisterWindowClass(WORLD_MAP_WINDOW_NAME, Make<CWorldMapWindow>);
 }
