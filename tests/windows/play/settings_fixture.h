@@ -10,8 +10,10 @@
 
 #include "core/config.h"
 #include "core/main_window.h"
+#include "data/char_resource_mgr.h"
 #include "net/connection.h"
 #include "net/game_session.h"
+#include "net/handlers/char_records.h"
 #include "platform/socket.h"
 #include "tests/support/window_driver.h"
 #include "tests/windows/play/demo_art_fixture.h"
@@ -36,6 +38,7 @@ protected:
     void TearDown() override {
         m_driver->Mgr().DeleteAllChildren();
         m_driver.reset();
+
         delete g_connection;
         g_connection = nullptr;
         GameSession().Reset();

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 constexpr uint8_t kScanEnter = 0x1C, kScanEscape = 0x01;
 
 class SystemWindowTest : public settingstest::SettingsFixture {
@@ -64,7 +63,8 @@ TEST_F(SystemWindowTest, TheButtonsStandInAColumnThatGameOverModeTightens) {
         Frame()->FillSurface(demoart::kBackground, nullptr);
         ASSERT_TRUE(m_system->Draw());
         EXPECT_GT(ShareDrawn(*m_system), 0.95);
-        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), std::string("tests/windows/golden/") + c.golden + ".png"));
+        EXPECT_TRUE(
+            qmtest::MatchesGolden(Picture(), std::string("tests/windows/golden/") + c.golden + ".png"));
     }
 }
 
@@ -102,9 +102,9 @@ TEST_F(SystemWindowTest, EachButtonsOutcome) {
         int32_t choice;
         size_t requests;
     } cases[] = {
-        {0, true, 0, 0},   // the game-over choice, at once
-        {6, false, -1, 1}, // the item shop: request 82/2
-        {5, false, -1, 0}, // back to the game
+        {0, true, 0, 0},    // the game-over choice, at once
+        {6, false, -1, 1},  // the item shop: request 82/2
+        {5, false, -1, 0},  // back to the game
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
