@@ -64,7 +64,8 @@ bool CWorldMapWindow::Create() {
     const uint32_t image = CreatePanelWindow(this, WORLD_MAP_WINDOW_NAME, WORLD_MAP_PICTURE);
     SetStackNumber(7);
     for (int b = 0; b < kButtonCount; ++b)
-        m_buttons[b].Assign(MakeTipButton(this, kButtons[b].name, image, kButtons[b].motion, kButtons[b].tipRow));
+        m_buttons[b].Assign(
+            MakeTipButton(this, kButtons[b].name, image, kButtons[b].motion, kButtons[b].tipRow));
     m_nameOverlay = MakeWindowImage(image, 0, 0);
     m_shortcutOverlay = MakeWindowImage(image, 0, 10);
     m_background = MakeWindowImage(image, 0, 2);
@@ -159,7 +160,8 @@ void CWorldMapWindow::LoadMapImage() {
         WorldMapFilePath(g_config.m_folders[FOLDER_WORLDMAP], MapFileNumber(m_mapMode, ScreenWidth()));
     std::vector<uint8_t> bytes;
     WorldMapFile file;
-    if (ReadMapDataFile(path, bytes) != MapDataRead::Read || !ReadWorldMapFile(bytes.data(), bytes.size(), file)) {
+    if (ReadMapDataFile(path, bytes) != MapDataRead::Read ||
+        !ReadWorldMapFile(bytes.data(), bytes.size(), file)) {
         ShowOkMessageBox(GetTableText(kTextTable, WORLD_MAP_NO_FILE_ROW));
         return;
     }
