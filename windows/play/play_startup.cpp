@@ -11,6 +11,7 @@
 #include "windows/play/item_equip_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
+#include "windows/play/minimap_window.h"
 #include "windows/play/npc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
@@ -48,4 +49,5 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(NPC_MENU_WINDOW_NAME, Make<CNPCFunctionSelectWin>);
     RegisterWindowClass(SYSTEM_WINDOW_NAME, Make<CSystemWindow>);
     RegisterWindowClass(WORLD_MAP_WINDOW_NAME, Make<CWorldMapWindow>);
+    RegisterWindowClass(mapwin::kMinimapWindow, Make<CMinimapWindow>);
 }
