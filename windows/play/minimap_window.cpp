@@ -212,7 +212,7 @@ bool CMinimapWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWind
 
 bool CMinimapWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control && control == GetToggleButton() && IsClickOn(control, x, y)) {
-        if (!IsVisibleInTree() || !m_loaded) return true;
+        if (!IsVisibleInTree() || !m_loaded) return false;
         m_small = m_small ? 0 : 1;
         if (m_small) {
             SmallLayout();
@@ -221,7 +221,7 @@ bool CMinimapWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseW
             LargeLayout();
             m_sizeState = MINIMAP_LARGE;
         }
-        return true;
+        return false;
     }
     return CBaseWindow::OnControlEvent(button, x, y, control);
 }

@@ -13,6 +13,7 @@
 #include "windows/play/main_interface.h"
 #include "windows/play/minimap_window.h"
 #include "windows/play/npc_function_menu.h"
+#include "windows/play/option_window.h"
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
@@ -50,4 +51,5 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(SYSTEM_WINDOW_NAME, Make<CSystemWindow>);
     RegisterWindowClass(WORLD_MAP_WINDOW_NAME, Make<CWorldMapWindow>);
     RegisterWindowClass(mapwin::kMinimapWindow, Make<CMinimapWindow>);
+    RegisterWindowClass(OPTION_WINDOW_NAME, Make<COptionWindow>);
 }

@@ -217,16 +217,16 @@ bool CWorldMapWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
     switch (hit) {
         case kClose:
             Close();
-            return true;
+            return false;
         case kShortcut:
             ToggleShortcuts();
-            return true;
+            return false;
         case kString:
             StepOverlay();
-            return true;
+            return false;
         case kTrans:
             ToggleTransparent();
-            return true;
+            return false;
         default:
             return CBaseWindow::OnControlEvent(button, x, y, control);
     }
@@ -237,19 +237,19 @@ bool CWorldMapWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     const bool ctrl = Held(plat::VK_CONTROL);
     if (key == plat::VK_ESCAPE) {
         Close();
-        return true;
+        return false;
     }
     if (key == plat::VK_TAB) {
         StepOverlay();
-        return true;
+        return false;
     }
     if (key == 'R' && ctrl) {
         ToggleShortcuts();
-        return true;
+        return false;
     }
     if (key == 'W' && ctrl) {
         ToggleTransparent();
-        return true;
+        return false;
     }
     return CBaseWindow::OnKeyDown(key, control);
 }
