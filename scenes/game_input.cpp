@@ -128,13 +128,14 @@ bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
             if (auto* map = dynamic_cast<IItemWorldMapTarget*>(FindWindow(WORLD_MAP_WINDOW_NAME)))
                 map->SetMode(map->GetMode() == 0 ? 1 : 0);
             return true;
+        case 17:
+            if (auto* macros = dynamic_cast<IChatMacros*>(m_windows.Get(gamewin::kChatMacro))) macros->Open();
+            return true;
         case 19:
             mapwin::CycleMinimap();
             return true;
-        case 17:
         case 20:
-            // Their windows (chat macros, combos) take these keys once they
-            // are part of the program.
+            // The combo windows take this key once they are part of the program.
             return true;
         case 0:
             if (IWebPageView* web = WebPageView()) web->OpenPage();
@@ -210,7 +211,24 @@ CBaseWindow* CGameScene::OpenChatInput() {
     return input;
 }
 
-bool CGameScene::RunPlainKey(uint32_t key) {
+void CGameScene::UseDigitKey(int32_t digit, bool ctrl, bool alt) {
+    const int32_t slot = digit == 0 ? 9 : digit - 1;
+    if (alt) {
+        // The macro goes out as if typed into the chat line, one a second.
+        auto* macros = dynamic_cast<IChatMacros*>(m_windows.Get(gamewin::kChatMacro));
+        auto* input = dynamic_cast<IChatLineSubmit*>(m_windows.Get(gamewin::kChatInput));
+        if (macros && input && macros->CanUseMacro()) input->SubmitLine(macros->GetMacro(slot));
+    } else if (!ctrl) {
+        if (auto* emoticons = dynamic_cast<IEmoticonSlots*>(m_windows.Get(gamewin::kEmoticon)))
+            emoticons->UseSlot(slot);
+    }
+}
+
+bool CGameScene::RunPlainKey(uint32_t key, bool ctrl, bool alt) {
+    if (key >= '0' && key <= '9') {
+        UseDigitKey(int32_t(key - '0'), ctrl, alt);
+        return true;
+    }
     switch (key) {
         case plat::VK_RETURN:
             if (!EventBlocksInput()) OpenChatInput();
@@ -306,7 +324,7 @@ bool CGameScene::ProcessInput() {
                 if (command >= 0 && command != 1)
                     consume = RunHotKey(command, ctrl);
                 else
-                    consume = RunPlainKey(event->m_code);
+                    consume = RunPlainKey(event->m_code, ctrl, alt);
             } else if (event->m_kind == INPUT_MOUSE && overWindow &&
                        (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN ||
                         event->m_code == MOUSE_LDBLCLICK)) {
