@@ -46,23 +46,7 @@ protected:
         DemoArtTest::SetUp();
         InitDefaultOptions();
         g_config.m_useServer = true;
-        for (const auto& [file, name] : {std::pair{int(CCharResourceMgr::PLAYER_FILE), "0011.Z5D.txt"},
-                                         {CCharResourceMgr::MONSTER_FILE, "0009.Z5D.txt"},
-                                         {CCharResourceMgr::NPC_FILE, "0010.Z5D.txt"},
-                                         {CCharResourceMgr::CLASS_ANI_FILE, "0068.Z5D.txt"},
-                                         {CCharResourceMgr::ID_ANI_FILE, "0113.Z5D.txt"},
-                                         {CCharResourceMgr::LEVEL_COLOR_FILE, "0119.Z5D.txt"},
-                                         {CCharResourceMgr::GROUP_FILE, "0138.Z5D.txt"},
-                                         {EMOTICON_TABLE_FILE, "0015.Z5D.txt"},
-                                         {CHAR_SOUND_TABLE_FILE, "0059.Z5D.txt"}})
-            WriteTable(file, DemoTable(name));
-        m_resources = std::make_unique<CCharResourceMgr>();
-        g_pCharResourceMgr = m_resources.get();
-        SetCharResourceHooks(m_resources.get());
-        m_chars = std::make_unique<CCharMgr>();
-        g_pCharMgr = m_chars.get();
-        m_player = MakeChar(1, "Ardent", true);
-        ASSERT_TRUE(m_player);
+        StartChars();
         uint32_t* v = m_player->GetData()->m_values;
         const uint32_t values[][2] = {{0, 120}, {1, 200}, {2, 30}, {3, 80},   {4, 77},   {5, 45},
                                       {6, 60},  {7, 12},  {8, 50}, {12, 500}, {13, 800}, {14, 1000}};
@@ -72,23 +56,8 @@ protected:
     }
     void TearDown() override {
         g_pInputMgr = nullptr;
-        g_pCharMgr = nullptr;
-        m_chars.reset();
-        SetCharResourceHooks(nullptr);
-        g_pCharResourceMgr = nullptr;
-        m_resources.reset();
         g_config.m_useServer = false;
         DemoArtTest::TearDown();
-    }
-    CChar* MakeChar(uint32_t id, const char* name, bool own) {
-        CCharCreateFields f;
-        f.m_charId = id;
-        f.m_ownFlag = own ? 1 : 0;
-        f.m_resourceId = CHAR_PLAYER_BASE;
-        CopyRecordText(f.m_name, name);
-        CCharCreateMsg msg;
-        msg.Set(f);
-        return m_chars->AddOrUpdateChar(msg);
     }
     // The main interface as the running program has it after a frame.
     std::unique_ptr<CMainInterface> MakeMain() {
@@ -97,9 +66,6 @@ protected:
         return main;
     }
 
-    std::unique_ptr<CCharResourceMgr> m_resources;
-    std::unique_ptr<CCharMgr> m_chars;
-    CChar* m_player = nullptr;
     CInputMgr m_input;
 };
 
