@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "tests/net/message_harness.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -170,7 +171,6 @@ TEST_F(Terms, SaveThatCannotWriteKeepsTheOldFile) {
 // Seeds of the terms-file fuzz target: files as the client writes them, and a
 // compressed text ('z' first). With QM_REFRESH_GOLDEN=1 this rewrites them.
 TEST(TermsSeeds, FuzzSeedsAreFilesTheClientWrites) {
-    const std::string corpus = qmtest::SourceDir() + "/fuzz/corpus/terms_file/";
     const Bytes compressed = Deflated("Terms of use.");
     struct Seed {
         const char* name;
@@ -180,16 +180,7 @@ TEST(TermsSeeds, FuzzSeedsAreFilesTheClientWrites) {
         {"no_text", EncodeTermsFile(0, "")},
         {"compressed", Cat2({'z'}, compressed)},
     };
-    const char* refresh = std::getenv("QM_REFRESH_GOLDEN");
-    for (const Seed& seed : seeds) {
-        if (refresh && std::string(refresh) == "1") {
-            plat::CreateDirectories(corpus);
-            ASSERT_TRUE(plat::WriteFileAtomic(corpus + seed.name, seed.bytes.data(), seed.bytes.size()));
-        }
-        std::vector<uint8_t> stored;
-        ASSERT_TRUE(plat::ReadWholeFile(corpus + seed.name, stored)) << seed.name;
-        EXPECT_EQ(stored, seed.bytes) << seed.name;
-    }
+    for (const auto& seed : seeds) EXPECT_TRUE(qmtest::MatchesFuzzSeed("terms_file", seed.name, seed.bytes));
 }
 
 }  // namespace

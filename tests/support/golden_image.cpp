@@ -50,4 +50,23 @@ RgbImage ToRgb(const plat::raster::Surface& surface, int width, int height) {
            << differing << " pixels differ from " << golden << "; this run's picture: " << name;
 }
 
+::testing::AssertionResult MatchesFuzzSeed(const std::string& target, const std::string& name,
+                                           std::string_view bytes) {
+    const std::string corpus = SourceDir() + "/fuzz/corpus/" + target;
+    const std::string path = corpus + "/" + name;
+    const char* refresh = std::getenv("QM_REFRESH_GOLDEN");
+    if (refresh && std::string(refresh) == "1") {
+        plat::CreateDirectories(corpus);
+        if (!plat::WriteFileAtomic(path, bytes.data(), bytes.size()))
+            return ::testing::AssertionFailure() << "cannot write " << path;
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<uint8_t> stored;
+    if (!plat::ReadWholeFile(path, stored))
+        return ::testing::AssertionFailure() << path << " is missing: run with QM_REFRESH_GOLDEN=1";
+    if (std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()) != bytes)
+        return ::testing::AssertionFailure() << path << " differs from what the writers write now";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace qmtest

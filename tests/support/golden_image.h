@@ -5,7 +5,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/raster/surface.h"
 #include "tests/support/png_file.h"
@@ -18,5 +21,15 @@ RgbImage ToRgb(const plat::raster::Surface& surface, int width, int height);
 // Compares the picture with the golden PNG at the path below the repository
 // root ("tests/graphics/golden/text_styles.png").
 ::testing::AssertionResult MatchesGolden(const RgbImage& actual, const std::string& relativePath);
+
+// Compares bytes with the fuzz seed fuzz/corpus/<target>/<name> of the
+// repository; QM_REFRESH_GOLDEN=1 writes the seed instead.
+::testing::AssertionResult MatchesFuzzSeed(const std::string& target, const std::string& name,
+                                           std::string_view bytes);
+inline ::testing::AssertionResult MatchesFuzzSeed(const std::string& target, const std::string& name,
+                                                  const std::vector<uint8_t>& bytes) {
+    return MatchesFuzzSeed(target, name,
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 }  // namespace qmtest

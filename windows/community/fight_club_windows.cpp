@@ -89,6 +89,10 @@ CFightClubManager::~CFightClubManager() = default;
 bool CFightClubManager::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, FIGHT_MANAGER_WINDOW_NAME, FIGHT_MANAGER_ANI, false);
+    if (CAniObject* frame = GetAniObject()) {
+        frame->SetMotion(0);
+        frame->SetDirection(2);
+    }
     SetKindId(0);
     m_draggable = 1;
     m_npcId = 0;
@@ -299,7 +303,10 @@ bool CFightClubWaitWin::Create() {
     CButton* minimize = MakeChildButton(m_family.minimize, this, FIGHT_SMALL_FRAME_ANI, 1);
     if (minimize) minimize->SetToolTip(true, GetTableText(kTexts, kRowMinimize), WINDOW_TOOLTIP_PARAM);
     m_minimize.Assign(minimize);
-    if (CAniObject* frame = GetAniObject()) frame->SetDirection(2);
+    if (CAniObject* frame = GetAniObject()) {
+        frame->SetMotion(0);
+        frame->SetDirection(2);
+    }
     CFightClubWaitWin::SetPosition(0, 0);
     return true;
 }

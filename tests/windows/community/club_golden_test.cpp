@@ -31,6 +31,7 @@
 #include "windows/community/club_forms.h"
 #include "windows/community/club_grade_input.h"
 #include "windows/community/club_mark_window.h"
+#include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
 
 namespace {
@@ -72,14 +73,15 @@ protected:
     void SetUp() override {
         UiPictureFixture::SetUp();
         BringUpAnimations(m_freetype);
-        for (const char* ani :
-             {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105", "5106", "5107", "5108",
-              "5109", "5110", "5111", "5112", "5113", "5114", "5115", "3399", "4100", "4106"}) {
+        for (const char* ani : {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105",
+                                "5106", "5107", "5108", "5109", "5110", "5111", "5112", "5113",
+                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240"}) {
             const auto run = qmtest::RunTool(
                 RunAniTool, {"write", kPack + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
-        for (const char* sheet : {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940"}) {
+        for (const char* sheet :
+             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521"}) {
             const std::string bmp = m_work.Path() + "/drawn.bmp";
             auto run =
                 qmtest::RunTool(RunImageTool, {"draw", bmp, kPack + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
@@ -331,3 +333,31 @@ TEST_F(ClubGoldenTest, ClubStorage) {
 }
 
 }  // namespace
+
+// The fight club's manager with the arena's figures, the single waiting
+// window shrunk to its small frame and the start notice's still picture.
+TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
+    CFightClubManager manager;
+    manager.SetFigures1(12, 5, 3, 1);
+    manager.SetFigures2(4, 2, 1, 0);
+    manager.SetAmounts(10000, 250000);
+    manager.Show();
+    manager.SetPosition(285, 184);
+    ASSERT_TRUE(manager.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_manager.png"));
+
+    Frame()->FillSurface(kBackground, nullptr);
+    CFightClubWaitWin wait;
+    wait.Show();
+    wait.SetPosition(325, 287);
+    wait.SetMinimized(true);
+    ASSERT_TRUE(wait.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_wait_small.png"));
+
+    Frame()->FillSurface(kBackground, nullptr);
+    CFightClubNoticeWin notice;
+    notice.Reset();
+    notice.Show();
+    ASSERT_TRUE(notice.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_notice.png"));
+}

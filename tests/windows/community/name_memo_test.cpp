@@ -8,6 +8,7 @@
 #include "platform/edit_control.h"
 #include "platform/paths.h"
 #include "platform/url.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "windows/community/chat_log_files.h"
@@ -127,15 +128,8 @@ TEST(NameMemoListTest, TheFuzzSeedsAreTheWritersFiles) {
     memoFile.insert(memoFile.begin(), 'M');
     std::vector<uint8_t> listFile = BuildChatLogList("Tester", {"Mira", "Keeper"});
     listFile.insert(listFile.begin(), 'L');
-    const std::string corpus = qmtest::SourceDir() + "/fuzz/corpus/community_files/";
-    const char* refresh = std::getenv("QM_REFRESH_GOLDEN");
-    for (const auto& [name, bytes] : {std::pair{"name_memo", memoFile}, {"chat_log_list", listFile}}) {
-        if (refresh && std::string(refresh) == "1") {
-            plat::CreateDirectories(corpus);
-            ASSERT_TRUE(plat::WriteFileAtomic(corpus + name, bytes.data(), bytes.size()));
-        }
-        EXPECT_EQ(qmtest::ReadTextFile(corpus + name), std::string(bytes.begin(), bytes.end())) << name;
-    }
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("community_files", "name_memo", memoFile));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("community_files", "chat_log_list", listFile));
 }
 
 // The window on the driver's input queue: rows are clicked, copied,

@@ -12,6 +12,7 @@
 #include "platform/local_time.h"
 #include "platform/paths.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/play/chat_fixture.h"
 
@@ -181,7 +182,6 @@ TEST(ChatTopicTest, TheFileIsReadWholeUnlessMissingOrTooLarge) {
 // Seeds of the topic-file fuzz target: the demo's topics and small files of
 // each kind of line. With QM_REFRESH_GOLDEN=1 this rewrites them.
 TEST(ChatTopicTest, FuzzSeedsAreTopicFiles) {
-    const std::string corpus = qmtest::SourceDir() + "/fuzz/corpus/chat_topics/";
     const struct {
         const char* name;
         std::string bytes;
@@ -192,16 +192,7 @@ TEST(ChatTopicTest, FuzzSeedsAreTopicFiles) {
         {"number", std::string("2\n/.a\n/.b\n/.c\nthe third\n")},
         {"nul", std::string("/.x\0hidden\n/.y\n", 16)},
     };
-    const char* refresh = std::getenv("QM_REFRESH_GOLDEN");
-    for (const auto& seed : seeds) {
-        if (refresh && std::string(refresh) == "1") {
-            plat::CreateDirectories(corpus);
-            ASSERT_TRUE(plat::WriteFileAtomic(corpus + seed.name, seed.bytes.data(), seed.bytes.size()));
-        }
-        std::vector<uint8_t> stored;
-        ASSERT_TRUE(plat::ReadWholeFile(corpus + seed.name, stored)) << seed.name;
-        EXPECT_EQ(std::string(stored.begin(), stored.end()), seed.bytes) << seed.name;
-    }
+    for (const auto& seed : seeds) EXPECT_TRUE(qmtest::MatchesFuzzSeed("chat_topics", seed.name, seed.bytes));
 }
 
 }  // namespace
