@@ -44,8 +44,10 @@ public:
     }
 
     // The character manager, while it exists.
+    // The user's place in a range test is its tile, as the target's is: the
+    // ranges, the cast positions and the walks that follow are all in tiles.
     std::pair<int32_t, int32_t> GetPosition(CChar* c) override {
-        return c ? std::pair<int32_t, int32_t>{c->m_x, c->m_y} : std::pair<int32_t, int32_t>{0, 0};
+        return c ? c->GetMapPoint() : std::pair<int32_t, int32_t>{0, 0};
     }
     std::pair<int32_t, int32_t> GetMapPoint(CChar* c) override {
         return c ? c->GetMapPoint() : std::pair<int32_t, int32_t>{0, 0};

@@ -54,8 +54,8 @@ public:
         return false;
     }
 
-    // Characters: map position, map point (where others aim at it), radius,
-    // state (0, 1 and 2 are alive states).
+    // Characters: position (the tile a range test measures from), map point
+    // (where others aim at it), radius, state (0, 1 and 2 are alive states).
     virtual std::pair<int32_t, int32_t> GetPosition(CChar*) { return {0, 0}; }
     virtual std::pair<int32_t, int32_t> GetMapPoint(CChar*) { return {0, 0}; }
     virtual float GetRadius(CChar*) { return 0.0f; }

@@ -295,10 +295,11 @@ TEST_F(QmServerTest, PlaysTheConversationStepByStep) {
     EXPECT_EQ(game.Receive(), WriteLoginReply(0, ""));
     EXPECT_EQ(charList(), (std::vector<std::string>{"Ardent"}));
 
-    // Entering: the map, the own character, its tile, then 103.
+    // Entering: the map (where characters may fight monsters), the own
+    // character, its tile, then 103.
     ASSERT_TRUE(game.Send(ClientRequest([](CGameSession& s) { s.SendCharSelect("Ardent"); })));
     Bytes map = game.Receive();
-    EXPECT_EQ(map, WriteMapChange(3, 0, 0));
+    EXPECT_EQ(map, WriteMapChange(3, 1, 0));
     Bytes own = game.Receive();
     ASSERT_FALSE(own.empty());
     ASSERT_EQ(own[0], SERVER_OWN_CHAR);

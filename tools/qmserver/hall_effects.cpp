@@ -14,6 +14,9 @@ namespace {
 constexpr uint8_t REQUEST_USE_SKILL = 19;
 constexpr size_t MAX_SKILLS = 16;
 constexpr uint8_t SKILL_LEVEL = 1;
+// How long a use lasts, in the wire's tens of milliseconds: the swing and
+// its effect play out within it (a use of 0 would end at once).
+constexpr uint16_t USE_TIME = 120;
 // The hits' values run through these, one a use.
 constexpr uint16_t HIT_VALUES[] = {12, 7, 25, 9, 18};
 
@@ -77,7 +80,7 @@ public:
         std::vector<CSkillHitTarget> targets;
         if (targetId) targets.push_back({targetId, value, 0, 0});
         const std::vector<uint8_t> use =
-            WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId, 0);
+            WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId, USE_TIME);
         const std::vector<uint8_t> hit = WriteSkillHit(skillId, c.charId, x, y, SKILL_LEVEL, 0, targets);
         for (CHallClient* other : hall.ClientsInField()) {
             hall.Send(*other, use);

@@ -24,6 +24,9 @@ namespace {
 
 constexpr uint8_t RESULT_REFUSED = 1;
 constexpr size_t KEY_LENGTH = 12;
+// The field's attributes in the map change: bit 0 lets characters fight
+// monsters (bit 1, fights between players, stays clear).
+constexpr uint8_t FIELD_ATTRIBUTES = 1;
 // The chat kind the game screen shows as its notice line.
 constexpr uint8_t NOTICE_KIND = 4;
 
@@ -442,7 +445,7 @@ void CServerHall::EnterField(Connection& c, const std::string& name) {
 }
 
 void CServerHall::SendOwnCharAfterMapChange(CHallClient& c) {
-    Send(c, WriteMapChange(m_world.stage, 0, 0));
+    Send(c, WriteMapChange(m_world.stage, FIELD_ATTRIBUTES, 0));
     CCharCreateFields own;
     own.m_charId = c.charId;
     own.m_resourceId = c.resourceId;

@@ -282,7 +282,9 @@ void CTeam::PromoteMember(const char* name) {
 
 bool CCharData::Create() {
     CBlockList::Create();
-    m_motion = MOTION_NONE;
+    // A new character stands: its first update is the rest handling, and it
+    // may act at once. Only a reset leaves the motion unset.
+    m_motion = MOTION_STAND;
     const uint8_t flags[5] = {1, 0, 0, 0, 0};
     std::memcpy(m_flags, flags, sizeof flags);
     m_runSpeed = g_runVelocity;

@@ -270,7 +270,7 @@ public:
     void UpdateAttached();
 
     CCharController* m_pController = nullptr;
-    uint32_t m_motion = MOTION_NONE;
+    uint32_t m_motion = MOTION_STAND;
     uint8_t m_flags[5] = {1, 0, 0, 0, 0};
     float m_runSpeed = 0, m_walkSpeed = 0, m_curSpeed = 0;
     float m_speedFactor = 1.0f;

@@ -46,7 +46,8 @@ TEST_F(CharControllerTest, SetMotion) {
         int32_t aniMotion;  // the animation's motion id after it
         bool loop;
     };
-    for (const Case& c : {Case{0, 0, true}, Case{15, 15, false}, Case{13, 13, false}, Case{14, 14, true},
+    // A new character already stands (motion 0): the table begins elsewhere.
+    for (const Case& c : {Case{15, 15, false}, Case{0, 0, true}, Case{13, 13, false}, Case{14, 14, true},
                           Case{104, 15, true}, Case{108, 13, true}, Case{4, 4, false}}) {
         SCOPED_TRACE(c.motion);
         data->SetMotion(c.motion);

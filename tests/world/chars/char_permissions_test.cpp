@@ -120,6 +120,19 @@ TEST_F(CharPermissionsTest, MotionsGateTheChecks) {
     EXPECT_TRUE(m_controller->CanStartAction());
 }
 
+TEST_F(CharPermissionsTest, ANewCharacterStandsAndMayActAtOnce) {
+    // A character that comes into view (the player's own on entering the
+    // field too) stands in its rest motion, so it may start an action before
+    // it has ever walked.
+    CChar* entered = Make(CHAR_KIND_MONSTER, 5);
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->GetData()->m_motion, MOTION_STAND);
+    EXPECT_TRUE(entered->GetController()->CanStartAction());
+    // Only a reset leaves the motion unset.
+    entered->GetController()->Reset();
+    EXPECT_EQ(entered->GetData()->m_motion, MOTION_NONE);
+}
+
 TEST_F(CharPermissionsTest, CanActNowWaitsForEveryDelay) {
     for (int delay = 0; delay < 4; ++delay) {
         SCOPED_TRACE(delay);

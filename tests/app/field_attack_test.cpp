@@ -1,0 +1,88 @@
+// The player attacks the sample field's dummy: a click on it uses the
+// character's combo skill, the local server answers with the use and its
+// hit, the character swings, and at the swing's hit frame the dummy shows
+// the burst of the hit and its damage number.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "anim/ani_play_mgr.h"
+#include "effects/base/effect_player_mgr.h"
+#include "platform/window.h"
+#include "script/script_mgr.h"
+#include "tests/app/field_program.h"
+#include "tests/app/sample_field.h"
+#include "tests/support/golden_image.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
+#include "world/map/map.h"
+
+namespace {
+
+using namespace samplefield;
+
+constexpr uint32_t kSlashRow = 4503;  // the first of the "skills" line: effect 3
+constexpr uint32_t kSparkAni = 3600, kDigitsAni = 9;
+constexpr int kFramesAfterSpark = 4;
+
+class FieldAttackTest : public FieldProgramTest {};
+
+TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    const auto dummyAt = std::find_if(m_world.walkers.begin(), m_world.walkers.end(),
+                                      [](const CServerWalker& walker) { return walker.name == "Dummy"; });
+    ASSERT_NE(dummyAt, m_world.walkers.end()) << "the sample world has a dummy";
+    const uint32_t kDummyId = CServerHall::FIRST_WALKER_ID + uint32_t(dummyAt - m_world.walkers.begin());
+    int settled = 0, clickStep = 0, afterSpark = -1;
+    uint32_t comboRow = 0;
+    bool usedSkill = false, swung = false, digits = false;
+    qmtest::RgbImage frame;
+    EXPECT_EQ(Run(
+                  [&] {
+                      if (!InField() || !g_pCharMgr->GetChar(kDummyId)) return false;
+                      // The entry's banner, fade and the keeper's greeting (a field
+                      // script, while which nothing is pointed at) are over; the
+                      // pointer goes onto the dummy, and a frame later clicks.
+                      CChar* player = g_pCharMgr->GetPlayer();
+                      if (clickStep < 2) {
+                          if (clickStep == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
+                              return false;
+                          comboRow = player->GetData()->m_combos[0][0];
+                          CChar* dummy = g_pCharMgr->GetChar(kDummyId);
+                          const IsoPoint at = g_pMap->MapToScreen(dummy->m_x, dummy->m_y);
+                          const plat::LParam point = plat::MakeLParam(at.x, at.y - 12);
+                          if (clickStep++ == 0) {
+                              plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
+                          } else {
+                              plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
+                              plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
+                          }
+                          return false;
+                      }
+                      ++settled;
+                      usedSkill = usedSkill || player->GetData()->m_motion == 4;
+                      swung = swung || g_pEffectPlayerMgr->GetCount() > 0;
+                      if (afterSpark < 0) {
+                          for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
+                              if (e->m_aniIndex == kSparkAni) afterSpark = 0;
+                          return false;
+                      }
+                      for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
+                          if (e->m_aniIndex == kDigitsAni) digits = true;
+                      if (++afterSpark < kFramesAfterSpark) return false;
+                      frame = Shown();
+                      return true;
+                  },
+                  2400),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    EXPECT_EQ(comboRow, kSlashRow) << "the first attack learned is the combo's";
+    EXPECT_TRUE(swung) << "the use's effect ran";
+    ASSERT_GE(afterSpark, kFramesAfterSpark) << "no burst of a hit";
+    EXPECT_TRUE(digits) << "no damage number";
+    EXPECT_TRUE(qmtest::MatchesGolden(frame, "tests/app/golden/field_attack.png"));
+}
+
+}  // namespace
