@@ -517,6 +517,7 @@ void CCharMgr::RefreshCharDisplay() {
         if (c->GetKind() == CHAR_KIND_PET && g_options.GetByte(OPT_HIDE_PETS) == 1) continue;
         if (CCharAction* action = c->GetAction()) action->DrawAttachedObjects();
         if (g_pRenderQueue) g_pRenderQueue->AddObject(c);
+        c->DrawSign();
     }
 }
 
