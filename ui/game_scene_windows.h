@@ -65,6 +65,17 @@ public:
     virtual void SetTarget(uint32_t charId, const char* name) = 0;
 };
 
+class CChar;
+
+// The team window ("TEAM_WINDOW") as the player menu and the stores use it:
+// invites the character into the player's team (team request 46/1 with its
+// name).
+class ITeamInvite {
+public:
+    virtual ~ITeamInvite() = default;
+    virtual void InviteCharacter(CChar* character) = 0;
+};
+
 // The game scene's one-to-one chat object: every way into a one-to-one chat
 // (the messenger, the sign popup, the hot key, the player menus) and the
 // server's one-to-one lines go through it.
@@ -176,8 +187,6 @@ public:
     virtual ~IWarpView() = default;
     virtual void Open(const uint32_t masks[6]) = 0;
 };
-
-class CChar;
 
 // What the game scene does for the play windows. The running scene (the
 // main manager's child of kind 0) implements it; null while there is none.

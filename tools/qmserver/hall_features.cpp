@@ -3,6 +3,7 @@
 #include "tools/qmserver/hall_clubs.h"
 #include "tools/qmserver/hall_effects.h"
 #include "tools/qmserver/hall_events.h"
+#include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_field.h"
 #include "tools/qmserver/hall_items.h"
@@ -27,5 +28,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
+    features.push_back(MakeExchangeFeature(bags, purse));
     return features;
 }

@@ -12,6 +12,7 @@
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
 #include "windows/play/npc_function_menu.h"
+#include "windows/play/pc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
@@ -44,4 +45,5 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(SKILL_WINDOW_NAME, Make<CSkillWindow>);
     RegisterWindowClass(TRADE_WINDOW_NAME, Make<CTradeWindow>);
     RegisterWindowClass(NPC_MENU_WINDOW_NAME, Make<CNPCFunctionSelectWin>);
+    RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
 }

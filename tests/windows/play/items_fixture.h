@@ -5,8 +5,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/item_table_mgr.h"
@@ -103,6 +105,16 @@ protected:
 // A request as the session queues it.
 inline chattest::Bytes Bytes(std::initializer_list<uint8_t> bytes) {
     return chattest::Bytes(bytes);
+}
+
+// A function menu's ring: an icon's place from the menu's point, and the
+// place at the angle (degrees) and radius, each coordinate truncated.
+inline std::pair<int32_t, int32_t> RingOffset(CBaseWindow* menu, CBaseWindow* icon) {
+    return {icon->GetX() - menu->GetX(), icon->GetY() - menu->GetY()};
+}
+inline std::pair<int32_t, int32_t> RingPoint(double degrees, double r) {
+    const double a = degrees * 0.01745328888888889;
+    return {int32_t(std::cos(a) * r), int32_t(std::sin(a) * r)};
 }
 
 }  // namespace itemwin
