@@ -5,6 +5,7 @@
 #include "net/game_session.h"
 #include "ui/button.h"
 #include "ui/window_mgr.h"
+#include "windows/play/item_exchange_window.h"
 #include "windows/play/npc_function_menu.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -165,6 +166,9 @@ void CPCFunctionSelectWin::RunIcon(int icon) {
 }
 
 bool CPCFunctionSelectWin::StartExchange(uint32_t targetId) {
-    (void)targetId;
-    return false;
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    if (!player || !CharById(targetId) || !g_pWindowMgr) return false;
+    auto* exchange =
+        dynamic_cast<CItemExchangeWindow*>(g_pWindowMgr->FindWindowByName(ITEM_EXCHANGE_WINDOW_NAME));
+    return exchange && exchange->StartWith(player->GetCharId(), targetId);
 }

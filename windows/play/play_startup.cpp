@@ -9,6 +9,7 @@
 #include "windows/play/chat_input_window.h"
 #include "windows/play/chat_window.h"
 #include "windows/play/item_equip_window.h"
+#include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
 #include "windows/play/npc_function_menu.h"
@@ -46,4 +47,5 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(TRADE_WINDOW_NAME, Make<CTradeWindow>);
     RegisterWindowClass(NPC_MENU_WINDOW_NAME, Make<CNPCFunctionSelectWin>);
     RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
+    RegisterWindowClass(ITEM_EXCHANGE_WINDOW_NAME, Make<CItemExchangeWindow>);
 }

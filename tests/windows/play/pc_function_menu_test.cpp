@@ -35,15 +35,7 @@ protected:
     void SetUp() override {
         ItemsFixture::SetUp();
         m_menu = m_driver.Add(new CPCFunctionSelectWin);
-        CCharCreateFields f;
-        f.m_charId = kBram;
-        f.m_resourceId = chartest::kPlayerRes;
-        f.m_tileX = 12;
-        f.m_tileY = 12;
-        CopyRecordText(f.m_name, "Bram");
-        CCharCreateMsg msg;
-        msg.Set(f);
-        m_bram = m_mgr->AddOrUpdateChar(msg);
+        m_bram = MakeOtherPlayer(kBram, "Bram");
         ASSERT_TRUE(m_bram);
         for (int i = 0; i < PC_MENU_ICONS; ++i) m_menu->GetIcon(i)->SetImage(20, 20, "");
         Sent();
