@@ -117,15 +117,6 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         if (step->text.empty()) return "type needs text";
         return {};
     }
-    if (verb == "dclick") {
-        step->op = AutopilotOp::DoubleClick;
-        int64_t y = 0;
-        if (args != 2 || !ReadNumber(words[1], 0, 32767, &n) || !ReadNumber(words[2], 0, 32767, &y))
-            return std::string(verb) + " needs a point X Y";
-        step->a = int32_t(n);
-        step->b = int32_t(y);
-        return {};
-    }
     if (verb == "drag") {
         step->op = AutopilotOp::Drag;
         int64_t p[4] = {};
@@ -138,10 +129,11 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->d = int32_t(p[3]);
         return {};
     }
-    if (verb == "click" || verb == "rclick" || verb == "move") {
-        step->op = verb == "click"  ? AutopilotOp::Click
-                   : verb == "move" ? AutopilotOp::Move
-                                    : AutopilotOp::RightClick;
+    if (verb == "click" || verb == "rclick" || verb == "dclick" || verb == "move") {
+        step->op = verb == "click"    ? AutopilotOp::Click
+                   : verb == "move"   ? AutopilotOp::Move
+                   : verb == "dclick" ? AutopilotOp::DoubleClick
+                                      : AutopilotOp::RightClick;
         int64_t y = 0;
         if ((args != 2 && args != 3) || !ReadNumber(words[1], 0, 32767, &n) ||
             !ReadNumber(words[2], 0, 32767, &y))

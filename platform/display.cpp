@@ -164,10 +164,16 @@ public:
         SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
         if (!fullScreen) SDL_SetWindowSize(window, width, height);
         if (!m_renderer) {
-            // With vertical sync where the display offers it.
+            // The frame is finished in memory; showing it is one copy to the
+            // window. The software renderer, writing the window's own
+            // framebuffer, does that without loading a 3D driver (a software
+            // one alone costs 30-40 MB of private memory); an accelerated
+            // renderer is the fallback. With vertical sync where the display
+            // offers it.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             for (Uint32 flags :
-                 {Uint32(SDL_RENDERER_PRESENTVSYNC), Uint32(0),
-                  Uint32(SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC), Uint32(SDL_RENDERER_SOFTWARE)}) {
+                 {Uint32(SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC), Uint32(SDL_RENDERER_SOFTWARE),
+                  Uint32(SDL_RENDERER_PRESENTVSYNC), Uint32(0)}) {
                 m_renderer = SDL_CreateRenderer(window, -1, flags);
                 if (m_renderer) break;
             }

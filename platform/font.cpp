@@ -200,24 +200,12 @@ std::string FindGothicFontFile() {
 
 struct FreeTypeFontBackend::Impl {
     FT_Library library = nullptr;
-    std::string file;
-    std::vector<uint8_t> data;  // the face file, shared by every size
-    bool loaded = false;
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
     }
     ~Impl() {
         if (library) FT_Done_FreeType(library);
-    }
-    bool Load(const std::string& path) {
-        if (loaded && path == file) return true;
-        std::vector<uint8_t> bytes;
-        if (path.empty() || !ReadWholeFile(path, bytes) || bytes.empty()) return false;
-        data = std::move(bytes);
-        file = path;
-        loaded = true;
-        return true;
     }
 };
 
@@ -291,7 +279,7 @@ public:
     }
 
 private:
-    std::shared_ptr<FreeTypeFontBackend::Impl> m_impl;  // keeps the library and the file data alive
+    std::shared_ptr<FreeTypeFontBackend::Impl> m_impl;  // keeps the library alive
     FT_Face m_face;
     FontMetrics m_metrics;
 };
@@ -305,11 +293,12 @@ FreeTypeFontBackend::~FreeTypeFontBackend() = default;
 
 std::unique_ptr<IGlyphSource> FreeTypeFontBackend::OpenFace(const FontPlan& layout) {
     if (!m_impl->library || layout.height <= 0) return nullptr;
-    std::string file = m_fontFile.empty() ? FindGothicFontFile() : m_fontFile;
-    if (!m_impl->Load(file)) return nullptr;
+    const std::string file = m_fontFile.empty() ? FindGothicFontFile() : m_fontFile;
+    if (file.empty()) return nullptr;
+    // FreeType maps the file itself: its pages stay the file's, shared and
+    // clean, instead of a private copy of several megabytes.
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(m_impl->library, m_impl->data.data(), FT_Long(m_impl->data.size()), 0, &face) != 0)
-        return nullptr;
+    if (FT_New_Face(m_impl->library, file.c_str(), 0, &face) != 0) return nullptr;
     if (!face->charmap || face->units_per_EM == 0) {
         FT_Done_Face(face);
         return nullptr;

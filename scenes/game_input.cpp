@@ -122,11 +122,13 @@ bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
             if (auto* pages = dynamic_cast<IQuickSlotPages*>(FindWindow("QuickSlotWindow")))
                 pages->TogglePage();
             return true;
-        case 2:
         case 17:
+            if (auto* macros = dynamic_cast<IChatMacros*>(m_windows.Get(gamewin::kChatMacro))) macros->Open();
+            return true;
+        case 2:
         case 19:
         case 20:
-            // Their windows (world map, chat macros, minimap, combos) take
+            // Their windows (world map, minimap, combos) take
             // these keys once they are
             // part of the program.
             return true;
@@ -204,7 +206,24 @@ CBaseWindow* CGameScene::OpenChatInput() {
     return input;
 }
 
-bool CGameScene::RunPlainKey(uint32_t key) {
+void CGameScene::UseDigitKey(int32_t digit, bool ctrl, bool alt) {
+    const int32_t slot = digit == 0 ? 9 : digit - 1;
+    if (alt) {
+        // The macro goes out as if typed into the chat line, one a second.
+        auto* macros = dynamic_cast<IChatMacros*>(m_windows.Get(gamewin::kChatMacro));
+        auto* input = dynamic_cast<IChatLineSubmit*>(m_windows.Get(gamewin::kChatInput));
+        if (macros && input && macros->CanUseMacro()) input->SubmitLine(macros->GetMacro(slot));
+    } else if (!ctrl) {
+        if (auto* emoticons = dynamic_cast<IEmoticonSlots*>(m_windows.Get(gamewin::kEmoticon)))
+            emoticons->UseSlot(slot);
+    }
+}
+
+bool CGameScene::RunPlainKey(uint32_t key, bool ctrl, bool alt) {
+    if (key >= '0' && key <= '9') {
+        UseDigitKey(int32_t(key - '0'), ctrl, alt);
+        return true;
+    }
     switch (key) {
         case plat::VK_RETURN:
             if (!EventBlocksInput()) OpenChatInput();
@@ -300,7 +319,7 @@ bool CGameScene::ProcessInput() {
                 if (command >= 0 && command != 1)
                     consume = RunHotKey(command, ctrl);
                 else
-                    consume = RunPlainKey(event->m_code);
+                    consume = RunPlainKey(event->m_code, ctrl, alt);
             } else if (event->m_kind == INPUT_MOUSE && overWindow &&
                        (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN ||
                         event->m_code == MOUSE_LDBLCLICK)) {

@@ -155,7 +155,9 @@ public:
     // A hot-key command; true when the key is taken.
     bool RunHotKey(int32_t command, bool ctrl);
     // A key no command takes; false leaves it queued.
-    bool RunPlainKey(uint32_t key);
+    // The plain keys; the digits send an emoticon slot, with Alt a chat macro.
+    bool RunPlainKey(uint32_t key, bool ctrl, bool alt);
+    void UseDigitKey(int32_t digit, bool ctrl, bool alt);
 
     // ---- Field clicks ----
     // A left click or double-click (byUser false: the held button's

@@ -258,6 +258,13 @@ void CGameWindowSet::Create(CWindowMgr& manager, CMsgPort* scenePort, bool noBat
             window->SetPosition(100, 100);
         }
         if (name == gamewin::kChatMacro) Link(Get(gamewin::kEmoticon), window);
+        // The macros and the emoticon slots come from the character's files
+        // once the ten boxes are linked to their window.
+        if (name == "CHATMACROEDITBOX9") {
+            if (auto* macros = dynamic_cast<IChatMacros*>(Get(gamewin::kChatMacro))) macros->LoadChatMacros();
+            if (auto* slots = dynamic_cast<IEmoticonSlots*>(Get(gamewin::kEmoticon)))
+                slots->LoadEmoticonSlots();
+        }
         if (StartsHidden(name)) window->Hide();
         if (name == gamewin::kComboTimer && noBattleZone) window->Hide();
         if (name == "ABNORMAL_STATUS_ICON_WIN") {

@@ -78,6 +78,8 @@ void COfflineScene::AddLocalCharacter() {
     msg.m_resourceId = LocalCharResourceId();
     msg.m_tileX = uint32_t(g_config.m_startPointX) * 4;
     msg.m_tileY = uint32_t(g_config.m_startPointY) * 4;
+    // The character file of "Cardane.INI" (-1: the type's own animation).
+    msg.m_creationParam = g_config.m_charFileId;
     g_pCharMgr->AddOrUpdateChar(msg);
 }
 

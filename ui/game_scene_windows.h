@@ -118,6 +118,8 @@ public:
     virtual ~IEmoticonSlots() = default;
     // Slot 0-9; false when the slot is empty or its emoticon has no text.
     virtual bool UseSlot(int32_t slot) = 0;
+    // The slots from the character's file (the game's window set-up).
+    virtual void LoadEmoticonSlots() = 0;
 };
 
 // The chat macro window ("CChatMacroWindow"): opened by a hot key, and Alt
@@ -129,6 +131,8 @@ public:
     // True (and the time noted) when a second has passed since the last macro.
     virtual bool CanUseMacro() = 0;
     virtual const char* GetMacro(int32_t index) = 0;
+    // The macros from the character's file (the game's window set-up).
+    virtual void LoadChatMacros() = 0;
 };
 
 // A window that an event command opens in its own way (the chat macro

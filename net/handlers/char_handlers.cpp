@@ -388,6 +388,10 @@ std::vector<uint8_t> WriteEventBlock(uint32_t a, uint32_t b, const std::vector<u
         .Take();
 }
 
+std::vector<uint8_t> WriteCharAction(uint32_t charId, uint8_t action) {
+    return CMessageWriter(SERVER_CHAR_ACTION).PutDword(charId).PutByte(action).Take();
+}
+
 std::vector<uint8_t> WriteMapChange(uint16_t stage, uint8_t attributes, uint8_t event) {
     return CMessageWriter(SERVER_MAP_CHANGE)
         .PutWord(0)

@@ -61,6 +61,9 @@ std::vector<uint8_t> WriteValueList(const std::vector<std::pair<uint8_t, uint32_
 // 21: the stage, the attribute byte (which the server decides, so its flag is
 // 1) and the event byte.
 std::optional<CMapChangeMsg> ParseMapChange(CPacketReader& body);
+// 26 as a server writes it: a character's action (6: the fight club's
+// match begins, the notice plays).
+std::vector<uint8_t> WriteCharAction(uint32_t charId, uint8_t action);
 // 21 as a server writes it, code first.
 std::vector<uint8_t> WriteMapChange(uint16_t stage, uint8_t attributes, uint8_t event);
 // Message 68: form 0, an event order (start: action 0; kind 0 a visual event,

@@ -243,3 +243,20 @@ std::vector<uint8_t> WriteItemValue(uint8_t code, uint8_t value) {
     message.PutByte(value);
     return message.Take();
 }
+
+std::vector<uint8_t> WriteClubStoredItem(const CClubStoredItem& item) {
+    CMessageWriter message(SERVER_ITEM_STORED);
+    message.PutByte(1).PutByte(item.slot).PutDword(item.itemId).PutByte(0).PutText(item.name);
+    message.PutDword(0);  // no date
+    message.PutByte(OPTION_FORM_COUNT).PutWord(item.count);
+    message.PutByte(item.depositor.empty() ? 0 : 1);
+    if (!item.depositor.empty()) message.PutText(item.depositor);
+    message.PutByte(item.everyMember ? 1 : 0).PutWord(item.gradeLimit).PutDword(item.a).PutDword(item.b);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteClubStorageSlotEmptied(uint8_t slot) {
+    CMessageWriter message(SERVER_ITEM_STORE_SLOT);
+    message.PutByte(1).PutByte(slot);
+    return message.Take();
+}

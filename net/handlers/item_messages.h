@@ -40,6 +40,23 @@ std::vector<uint8_t> WriteInventoryItem(uint8_t slot, uint32_t itemId, uint32_t 
 // 55 as a server writes it: an item the user's own character wears (no
 // date, no options, no numbers).
 std::vector<uint8_t> WriteCharItem(uint32_t itemId, uint32_t secondId, const std::string& name);
+// 27 form 1 as a server writes it: an item of the club storage (option
+// form 0, no date), with its depositor, who may take it out (every member,
+// else the grade limit: 0 the master, 65535 the master and grade 2, 1-254
+// the order keys up to it) and the two values.
+struct CClubStoredItem {
+    uint8_t slot = 0;
+    uint32_t itemId = 0;
+    std::string name;
+    uint16_t count = 1;
+    std::string depositor;
+    bool everyMember = false;
+    uint16_t gradeLimit = 0;
+    uint32_t a = 0, b = 0;
+};
+std::vector<uint8_t> WriteClubStoredItem(const CClubStoredItem& item);
+// 28 form 1: the club storage's slot emptied (0: every slot).
+std::vector<uint8_t> WriteClubStorageSlotEmptied(uint8_t slot);
 // 16 (the bag slot's item went away) and 56 (the worn place's item comes
 // off): one value byte.
 std::vector<uint8_t> WriteItemValue(uint8_t code, uint8_t value);

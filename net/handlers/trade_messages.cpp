@@ -460,6 +460,51 @@ std::vector<uint8_t> WriteNothingToRepair() {
     return message.Take();
 }
 
+namespace {
+
+CMessageWriter ClubStorageMessage(uint8_t action) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(7).PutByte(1).PutByte(action);
+    return message;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteClubStorageOpen() {
+    return ClubStorageMessage(0).Take();
+}
+
+std::vector<uint8_t> WriteClubStorageNotice(const std::string& text) {
+    CMessageWriter message = ClubStorageMessage(2);
+    message.PutText(text);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteClubStorageMoney(uint32_t money) {
+    CMessageWriter message = ClubStorageMessage(3);
+    message.PutDword(money);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteFightClubFigures(const CFightClubFigures& figures) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(9).PutByte(1).PutDword(figures.a).PutDword(figures.b).PutWord(figures.limit);
+    for (uint32_t v : figures.sections) message.PutDword(v);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteFightClubWait(uint32_t npcId, uint8_t mode, uint32_t p, uint32_t q) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(9).PutByte(4).PutDword(npcId).PutByte(mode).PutDword(p).PutDword(q);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteFightClubClose() {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(9).PutByte(3);
+    return message.Take();
+}
+
 std::vector<uint8_t> WriteExchangeBegin(uint32_t firstId, uint32_t secondId) {
     CMessageWriter message(SERVER_EXCHANGE);
     message.PutByte(0).PutDword(firstId).PutDword(secondId);

@@ -61,3 +61,21 @@ std::vector<uint8_t> WriteExchangeMoney(uint8_t side, uint32_t amount);
 std::vector<uint8_t> WriteExchangeConfirmed(uint8_t side);
 // 66/4 (side 0) or 66/6 (side 1): the side is done, result 0 the exchange is off.
 std::vector<uint8_t> WriteExchangeFinished(uint8_t side, uint8_t result, const std::string& text);
+
+// 106/7 with the kind byte 1: the club storage opens (action 0, its items
+// cleared), a notice in a box (2) or the club's stored money (3).
+std::vector<uint8_t> WriteClubStorageOpen();
+std::vector<uint8_t> WriteClubStorageNotice(const std::string& text);
+std::vector<uint8_t> WriteClubStorageMoney(uint32_t money);
+// 106/9: the fight club's figures (1: amounts A and B, the team limit and
+// the two sections of four figures), the wait (4: the arena NPC, the mode,
+// 0 single or 1 club, and the two numbers P and Q) and the end of it (3:
+// every fight club window hides).
+struct CFightClubFigures {
+    uint32_t a = 0, b = 0;
+    uint16_t limit = 0;
+    uint32_t sections[8] = {};
+};
+std::vector<uint8_t> WriteFightClubFigures(const CFightClubFigures& figures);
+std::vector<uint8_t> WriteFightClubWait(uint32_t npcId, uint8_t mode, uint32_t p, uint32_t q);
+std::vector<uint8_t> WriteFightClubClose();

@@ -21,6 +21,7 @@
 #include "windows/play/chat_window.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_events.h"
+#include "world/map/game_time.h"
 #include "world/map/map.h"
 
 namespace {
@@ -114,6 +115,9 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
              return CMessageWriter(98).PutByte(1).PutByte(2).PutDword(3000005).PutByte(1).PutByte(0).Take();
          },
          [] { return PlayerData()->HasSkill(5); }},
+        {32, "the game's time of day for the clock (map record 84)",
+         [] { return CMessageWriter(32).PutByte(14).PutByte(25).PutByte(0).Take(); },
+         [] { return GameHour == 14 && GameMinute == 25.0f && GameTimeStamp != 0; }},
         {108, "the map's field value", [] { return CMessageWriter(108).PutWord(7).Take(); },
          [] { return g_pMap->m_fieldValue == 7; }},
         {110, "the first skill group (record 19)",

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "anim/obj_ani.h"
 #include "app/globals.h"
 #include "core/application.h"
 #include "core/config.h"
@@ -59,6 +61,7 @@
 #include "windows/play/chat_window.h"
 #include "windows/play/login_window.h"
 #include "windows/play/main_interface.h"
+#include "windows/play/quick_slot_window.h"
 #include "windows/play/server_select_window.h"
 #include "windows/play/terms_window.h"
 #include "windows/play/title_screen.h"
@@ -293,8 +296,17 @@ TEST_F(SampleFieldTest, TheCharacterScreensShowTheAccountsCharacterAndTheTypes) 
 // as its lead, the Keeper beside) to its end without a box and hands back to
 // the title; server mode is back after it.
 TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheTitle) {
+    // The character file of "Cardane.INI": the mystic's animation on the
+    // first type (the knight's is 1000).
+    {
+        FILE* ini = std::fopen((m_dir.Path() + "/Cardane.INI").c_str(), "a");
+        ASSERT_TRUE(ini);
+        std::fputs("CHAR_Z5A_FILE 1001\n", ini);
+        std::fclose(ini);
+    }
     std::vector<uint32_t> scenes;
     bool playerMade = false, serverOff = false;
+    uint32_t playerAnimation = 0;
     int settled = 0;
     EXPECT_EQ(Run([&] {
                   const uint32_t kind = SceneKind();
@@ -304,7 +316,10 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
                   }
                   if (kind == SCENE_OFFLINE) {
                       // The event's lead afterwards: the player only at first.
-                      playerMade = playerMade || (g_pCharMgr && g_pCharMgr->GetPlayer());
+                      CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+                      playerMade = playerMade || player;
+                      if (CAniObject* ani = player ? player->GetAniObject() : nullptr)
+                          if (ani->GetAni()) playerAnimation = ani->GetAni()->m_number;
                       serverOff = !g_config.m_useServer;
                   }
                   auto* title = FindWindow<CTitleScreen>(TITLE_SCREEN_WINDOW_NAME);
@@ -319,6 +334,7 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
     const std::vector<uint32_t> expected{SCENE_TITLE, SCENE_OFFLINE, SCENE_TITLE};
     EXPECT_NE(std::search(scenes.begin(), scenes.end(), expected.begin(), expected.end()), scenes.end());
     EXPECT_TRUE(playerMade) << "the local character";
+    EXPECT_EQ(playerAnimation, 1001u) << "drawn from the configured character file";
     EXPECT_TRUE(serverOff) << "no server while the offline scene runs";
     EXPECT_TRUE(g_config.m_useServer) << "server mode is back";
 }
@@ -380,6 +396,51 @@ TEST_F(SampleFieldTest, AClickWalksANoticeShowsAndTheWayOutLeadsToTheTitle) {
     EXPECT_NE(walked, start) << "the player walked";
     EXPECT_EQ(notice, "The keeper waits by the well.");
     EXPECT_TRUE(titleWithoutServer) << "the title, the connection closed";
+}
+
+// A quick slot's key pressed while the player reels from a hit is not lost:
+// the item is used (request 28) once the hit is over.
+TEST_F(SampleFieldTest, AQuickSlotKeyPressedDuringAHitUsesTheItemWhenTheHitIsOver) {
+    enum { SETTLING, REELING, USED } phase = SETTLING;
+    bool sentWhileReeling = false;
+    int settled = 0, waited = 0;
+    EXPECT_EQ(Run([&] {
+                  CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+                  switch (phase) {
+                      case SETTLING: {
+                          if (!InField() || ++settled < 30) return false;
+                          // Slot 1 holds the red potions of the bag.
+                          auto* slots = dynamic_cast<CQuickSlotWindow*>(
+                              g_pWindowMgr->FindWindowByName(QUICK_SLOT_WINDOW_NAME, player->GetCharId()));
+                          if (!slots) return true;
+                          const uint8_t slot = 1;
+                          const uint32_t potion = 41006;
+                          slots->ApplyRecord(1, &slot, &potion);
+                          player->GetAction()->TakeHit();
+                          plat::PostMessage(plat::WM_KEYDOWN, plat::VK_F1 + 1,
+                                            plat::MakeKeyLParam(0x3C, false, false, false));
+                          plat::PostMessage(plat::WM_KEYUP, plat::VK_F1 + 1,
+                                            plat::MakeKeyLParam(0x3C, false, false, true));
+                          phase = REELING;
+                          return false;
+                      }
+                      case REELING:
+                          if (player->GetData()->m_motion == MOTION_HIT) {
+                              sentWhileReeling = sentWhileReeling || m_server->Logged("<- 28");
+                              return ++waited > 300;
+                          }
+                          phase = USED;
+                          waited = 0;
+                          return false;
+                      case USED:
+                          return m_server->Logged("<- 28") || ++waited > 60;
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_EQ(phase, USED) << "the hit ended";
+    EXPECT_FALSE(sentWhileReeling) << "nothing is used while the player reels";
+    EXPECT_TRUE(m_server->Logged("<- 28")) << "the item was used once the hit was over";
 }
 
 // A server that goes away in the field leaves a box that says so in words;

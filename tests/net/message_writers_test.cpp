@@ -202,6 +202,16 @@ TEST(MessageWritersTest, CharactersReadBack) {
     EXPECT_EQ(readMap->m_eventByte, 2);
 }
 
+TEST(MessageWritersTest, ACharacterActionReadsBack) {
+    const Bytes message = WriteCharAction(2000017, 6);
+    CPacketReader body = Body(message);
+    std::unique_ptr<CCharActionMsg> action = ParseCharAction(body);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->m_charId, 2000017u);
+    EXPECT_EQ(action->m_action, 6);
+    EXPECT_TRUE(body.AtEnd());
+}
+
 TEST(MessageWritersTest, ASkillActionReadsBack) {
     const Bytes message = WriteSkillAction(3000049, 2, 500000, 15, 10, 3, 1, 1000, 150);
     ASSERT_EQ(message[0], SERVER_SKILL_ACTION);

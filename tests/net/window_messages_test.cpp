@@ -11,6 +11,7 @@
 #include "core/window_port_records.h"
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/club_messages.h"
+#include "net/handlers/item_messages.h"
 #include "net/handlers/item_records.h"
 #include "net/handlers/map_records.h"
 #include "net/handlers/object_messages.h"
@@ -18,6 +19,7 @@
 #include "net/handlers/play_messages.h"
 #include "net/handlers/scene_messages.h"
 #include "net/handlers/scene_records.h"
+#include "net/handlers/trade_messages.h"
 #include "net/handlers/window_records.h"
 #include "tests/net/message_harness.h"
 #include "tests/net/wire_bytes.h"
@@ -951,6 +953,90 @@ TEST_F(WindowMessages, ClubDepositItemsBothWays) {
         EXPECT_EQ(item->m_gradeLimit, c.gradeLimit);
         EXPECT_EQ(item->m_b, 6u);
     }
+}
+
+TEST_F(WindowMessages, ClubStorageWritersReadBack) {
+    auto body = [](const Bytes& message) { return Bytes(message.begin() + 1, message.end()); };
+    CClubStoredItem stored;
+    stored.slot = 3;
+    stored.itemId = 51001;
+    stored.name = "Lantern Oil";
+    stored.count = 12;
+    stored.depositor = "Birch";
+    stored.gradeLimit = 65535;
+    stored.b = 9;
+    Dispatch(SERVER_ITEM_STORED, body(WriteClubStoredItem(stored)));
+    const auto* item = Record<CClubDepositItemMsg>("CLUB_DEPOSIT_WINDOW");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->m_id, MSG_CLUB_DEPOSIT_ITEM);
+    EXPECT_EQ(item->m_slot, 3);
+    EXPECT_EQ(item->m_itemId, 51001u);
+    EXPECT_EQ(item->m_count, 12);
+    EXPECT_STREQ(item->m_depositor, "Birch");
+    EXPECT_EQ(item->m_gradeLimit, -1);
+    EXPECT_EQ(item->m_b, 9u);
+
+    Fresh(true);
+    stored.depositor.clear();
+    stored.everyMember = true;
+    Dispatch(SERVER_ITEM_STORED, body(WriteClubStoredItem(stored)));
+    item = Record<CClubDepositItemMsg>("CLUB_DEPOSIT_WINDOW");
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(item->m_depositor, "");
+    EXPECT_EQ(item->m_gradeLimit, CLUB_DEPOSIT_LIMIT_EVERY_MEMBER);
+
+    Fresh(true);
+    Dispatch(SERVER_ITEM_STORE_SLOT, body(WriteClubStorageSlotEmptied(3)));
+    const auto* removed = Record<CClubDepositRemoveMsg>("CLUB_DEPOSIT_WINDOW");
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->m_slot, 3);
+    Fresh(true);
+    Dispatch(SERVER_ITEM_STORE_SLOT, body(WriteClubStorageSlotEmptied(0)));
+    const auto* cleared = Record<CSignalMsg>("CLUB_DEPOSIT_WINDOW");
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_EQ(cleared->m_id, MSG_CLUB_DEPOSIT_CLEAR);
+
+    Fresh(true);
+    Dispatch(SERVER_NPC_SERVICE, body(WriteClubStorageOpen()));
+    const auto* mode = Record<CWindowValueMsg>("CLUB_DEPOSIT_WINDOW", 1);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->m_id, MSG_CLUB_DEPOSIT_MODE);
+    EXPECT_EQ(mode->m_value, 0u);
+    Fresh(true);
+    Dispatch(SERVER_NPC_SERVICE, body(WriteClubStorageMoney(1234567)));
+    const auto* money = Record<CWindowValueMsg>("CLUB_DEPOSIT_WINDOW");
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->m_id, MSG_CLUB_DEPOSIT_VALUE);
+    EXPECT_EQ(money->m_value, 1234567u);
+}
+
+TEST_F(WindowMessages, FightClubWritersReadBack) {
+    auto body = [](const Bytes& message) { return Bytes(message.begin() + 1, message.end()); };
+    CFightClubFigures figures;
+    figures.a = 10000;
+    figures.b = 250000;
+    figures.limit = 4;
+    figures.sections[7] = 9;
+    Dispatch(SERVER_NPC_SERVICE, body(WriteFightClubFigures(figures)));
+    const auto* values = Record<CFightManagerValuesMsg>("FightClub_Manager");
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->m_a, 10000u);
+    EXPECT_EQ(values->m_b, 250000u);
+    EXPECT_EQ(values->m_c, 4);
+    EXPECT_EQ(values->m_values[7], 9u);
+
+    Fresh(true);
+    Dispatch(SERVER_NPC_SERVICE, body(WriteFightClubWait(500007, 1, 2, 3)));
+    const auto* wait = Record<CWindowValuesMsg>("FightClubCVCWaitWin");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(wait->m_values[0], 500007u);
+    EXPECT_EQ(wait->m_a, 1);
+    EXPECT_EQ(wait->m_values[1], 2u);
+    EXPECT_EQ(wait->m_values[2], 3u);
+    Fresh(true);
+    const Effects closed = Run(SERVER_NPC_SERVICE, body(WriteFightClubClose()));
+    ASSERT_FALSE(closed.empty());
+    EXPECT_EQ(closed.front(), "hide FightClub_WaitWin");
 }
 
 // ---- Objects in view (7) and the map's messages ----

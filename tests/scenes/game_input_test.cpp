@@ -1144,3 +1144,77 @@ TEST_F(GameInputTest, VersionAndClockLinesAreLeftOutOnADarkScreenOrUnderTheWebPa
 }
 
 }  // namespace
+
+// The emoticon, macro and chat line windows as the digit keys reach them.
+struct Emoticons : uitest::TestWindow, IEmoticonSlots {
+    Emoticons() : TestWindow("EmoticonWindow") {}
+    bool UseSlot(int32_t slot) override {
+        used.push_back(slot);
+        return true;
+    }
+    void LoadEmoticonSlots() override { ++loads; }
+    std::vector<int32_t> used;
+    int loads = 0;
+};
+struct Macros : uitest::TestWindow, IChatMacros {
+    Macros() : TestWindow("CChatMacroWindow") {}
+    void Open() override { ++opened; }
+    bool CanUseMacro() override { return std::exchange(ready, false); }
+    const char* GetMacro(int32_t index) override {
+        texts[0] = "macro " + std::to_string(index);
+        return texts[0].c_str();
+    }
+    void LoadChatMacros() override { ++loads; }
+    bool ready = true;
+    int opened = 0, loads = 0;
+    std::string texts[1];
+};
+struct ChatLine : uitest::TestWindow, IChatLineSubmit {
+    ChatLine() : TestWindow("CHATWIN") {}
+    void SubmitLine(const char* text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(GameInputTest, DigitsSendEmoticonSlotsAndAltDigitsSendMacrosThroughTheChatLine) {
+    for (const char* name : {"CHATMACROEDITBOX9"})
+        RegisterWindowClass(name, [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("box")); });
+    RegisterWindowClass("EmoticonWindow", [] { return static_cast<CBaseWindow*>(new Emoticons); });
+    RegisterWindowClass("CChatMacroWindow", [] { return static_cast<CBaseWindow*>(new Macros); });
+    RegisterWindowClass("CHATWIN", [] { return static_cast<CBaseWindow*>(new ChatLine); });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* emoticons = dynamic_cast<Emoticons*>(scene->Windows().Get("EmoticonWindow"));
+    auto* macros = dynamic_cast<Macros*>(scene->Windows().Get("CChatMacroWindow"));
+    auto* chat = dynamic_cast<ChatLine*>(scene->Windows().Get("CHATWIN"));
+    ASSERT_TRUE(emoticons && macros && chat);
+    // The set read both files once the last macro box was made.
+    EXPECT_EQ(emoticons->loads, 1);
+    EXPECT_EQ(macros->loads, 1);
+
+    plat::FakeKeyState keys;
+    plat::ScopedKeyState scopedKeys(keys);
+    const auto press = [&](uint32_t key, bool alt, bool ctrl) {
+        keys.SetKeyDown(plat::VK_MENU, alt);
+        keys.SetKeyDown(plat::VK_CONTROL, ctrl);
+        Key(key);
+        scene->ProcessInput();
+        EXPECT_TRUE(QueuedKeys().empty()) << key;
+    };
+    press('1', false, false);
+    press('0', false, false);
+    press('5', false, true);  // Ctrl with a digit does nothing
+    EXPECT_EQ(emoticons->used, (std::vector<int32_t>{0, 9}));
+    press('1', true, false);
+    press('1', true, false);  // the macro window refuses the second within its second
+    press('0', true, false);
+    EXPECT_EQ(chat->lines, (std::vector<std::string>{"macro 0"}));
+    macros->ready = true;
+    press('0', true, false);
+    EXPECT_EQ(chat->lines, (std::vector<std::string>{"macro 0", "macro 9"}));
+    EXPECT_EQ(emoticons->used.size(), 2u);
+
+    const KeyBinding open = DefaultKeyBinding(17);
+    press(open.key, open.alt != 0, open.ctrl != 0);
+    EXPECT_EQ(macros->opened, 1);
+}

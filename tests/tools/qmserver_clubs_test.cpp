@@ -12,7 +12,9 @@
 #include "core/window_port_records.h"
 #include "net/game_session.h"
 #include "net/handlers/club_messages.h"
+#include "net/handlers/item_messages.h"
 #include "net/handlers/login_phase.h"
+#include "net/handlers/trade_messages.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
 #include "platform/socket.h"
@@ -36,7 +38,15 @@ constexpr char kWorld[] =
     "club 4 3 420 7 Lantern\n"
     "member 4 1 2000001 12 900 Ardent\n"
     "member 4 3 2000002 8 120 Mira\n"
-    "member 4 4 2000005 5 0 Wren\n";
+    "member 4 4 2000005 5 0 Wren\n"
+    "walker npc 2200001 Steward 13 12\n"
+    "talk Steward club-storage\n"
+    "club-money 4 500\n"
+    "stored 4 51001 12 all Mira Lantern Oil\n"
+    "stored 4 51002 1 0 Ardent Club Banner\n"
+    "item 0 3001 3 Wild Herb\n"
+    "status money 1000\n";
+constexpr uint32_t kSteward = CServerHall::FIRST_WALKER_ID;
 
 // The sub-code of a club message, 0 for another.
 uint8_t Sub(const Bytes& message) {
@@ -139,10 +149,122 @@ TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
     EXPECT_EQ(NextClub(ardent, 6), WriteClubMemberLeft("Wren"));
 }
 
+// A club storage notice (106/7, action 2).
+bool IsStorageNotice(const Bytes& message) {
+    return message.size() > 3 && message[0] == SERVER_NPC_SERVICE && message[1] == 7 && message[3] == 2;
+}
+
+// The stored item of a message 27, as "slot name xcount by depositor".
+std::string StoredItem(const Bytes& message) {
+    if (message.size() < 3 || message[0] != SERVER_ITEM_STORED || message[1] != 1) return "not 27/1";
+    CPacketReader body(message.data() + 2, message.size() - 2);
+    const uint8_t slot = body.GetByte();
+    body.GetDword();
+    body.GetByte();
+    const std::string name = body.GetString();
+    body.GetDword();
+    body.GetByte();
+    const uint16_t count = body.GetWord();
+    const std::string depositor = body.GetByte() != 0 ? body.GetString() : "";
+    const uint8_t everyMember = body.GetByte();
+    const uint16_t limit = body.GetWord();
+    return std::to_string(slot) + " " + name + " x" + std::to_string(count) + " by " + depositor +
+           (everyMember ? " all" : " " + std::to_string(limit));
+}
+
+TEST_F(ServerClubsTest, TheStorageNpcOpensTheClubStorageWithItsItemsMoneyAndLog) {
+    ServerBot ardent, solo;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(NextClub(ardent, 17).empty());
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kSteward); })));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteClubStorageOpen());
+    EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "1 Lantern Oil x12 by Mira all");
+    EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "2 Club Banner x1 by Ardent 0");
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteClubStorageMoney(500));
+    const Bytes log = NextClub(ardent, 20);
+    ASSERT_GT(log.size(), 6u);
+    EXPECT_EQ(log[4], 4) << "kind 4, the storage's log";
+    EXPECT_EQ(log[5], 2) << "a line for each stored item";
+    EXPECT_TRUE(m_server->Logged("<- 20 the club storage of Lantern"));
+    // A player of no club is told so, and no storage opens.
+    Enter(solo, "solo", "Solo");
+    ASSERT_TRUE(solo.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kSteward); })));
+    EXPECT_TRUE(IsStorageNotice(solo.ReceiveCode(SERVER_NPC_SERVICE)));
+}
+
+TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
+    ServerBot ardent, mira;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(NextClub(ardent, 17).empty());
+    Enter(mira, "mira", "Mira");
+    ASSERT_FALSE(NextClub(mira, 17).empty());
+    // The client keeps no NPC id: 0 is taken, through either function.
+    auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
+    // Two of the three herbs go in: the bag keeps one, the storage's third slot.
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(0, 1, false, 0, 2); }));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_ITEM_ADDED), WriteInventoryItem(0, 3001, 0, "Wild Herb", 1));
+    EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "3 Wild Herb x2 by Ardent 0");
+    EXPECT_FALSE(NextClub(ardent, 20).empty()) << "the log follows";
+    // Five of the oil come out into the first free bag slot; seven stay.
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemOut(0, 1, true, 1, 5); }));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_ITEM_ADDED), WriteInventoryItem(1, 51001, 0, "Lantern Oil", 5));
+    EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "1 Lantern Oil x7 by Mira all");
+    // Money in from the purse; more than the storage holds does not come out.
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositGoldIn(0, 1, false, 200); }));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteClubStorageMoney(700));
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositGoldOut(0, 1, false, 701); }));
+    EXPECT_TRUE(IsStorageNotice(ardent.ReceiveCode(SERVER_NPC_SERVICE)));
+    // A member may not take the master's banner, nor take money out ...
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositItemOut(0, 1, false, 2, 1); }));
+    EXPECT_TRUE(IsStorageNotice(mira.ReceiveCode(SERVER_NPC_SERVICE)));
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldOut(0, 1, false, 1); }));
+    EXPECT_TRUE(IsStorageNotice(mira.ReceiveCode(SERVER_NPC_SERVICE)));
+    // ... nor give it to every member; the master does, and she takes it whole.
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositTransfer(0, 1, false, 2, 1, 0); }));
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositTransfer(0, 1, false, 2, 1, 0); }));
+    EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "2 Club Banner x1 by Ardent all");
+    EXPECT_TRUE(mira.ReceiveCode(SERVER_ITEM_STORED, 300).empty());
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositItemOut(0, 1, false, 2, 1); }));
+    EXPECT_EQ(mira.ReceiveCode(SERVER_ITEM_STORE_SLOT), WriteClubStorageSlotEmptied(2));
+    EXPECT_TRUE(m_server->Logged("<- 5/7/5 2 x1"));
+}
+
+TEST_F(ServerClubsTest, APlayerOfNoClubFoundsOneOrAsksToJoin) {
+    ServerBot ardent, solo, wren;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(NextClub(ardent, 17).empty());
+    EnterNew(solo, "Solo2");
+    // A name a club has, or a member of a club, founds nothing.
+    ASSERT_TRUE(solo.Send(
+        ClientRequest([](CGameSession& s) { s.SendClubCreate(1, 0, "Lantern", 1, 255, "", "Again."); })));
+    ASSERT_TRUE(ardent.Send(
+        ClientRequest([](CGameSession& s) { s.SendClubCreate(1, 0, "Second", 1, 255, "", "Two."); })));
+    EXPECT_TRUE(solo.ReceiveCode(SERVER_CLUB, 300).empty());
+    ASSERT_TRUE(solo.Send(
+        ClientRequest([](CGameSession& s) { s.SendClubCreate(1, 0, "Ember", 5, 60, "", "Warm."); })));
+    const Bytes info = NextClub(solo, 16);
+    ASSERT_GT(info.size(), 4u);
+    EXPECT_EQ(info[2], 1) << "the first free number";
+    EXPECT_EQ(info[3], 1) << "the founder is the master";
+    EXPECT_NE(std::string(info.begin(), info.end()).find("Ember"), std::string::npos);
+    const Bytes list = NextClub(solo, 17);
+    EXPECT_NE(std::string(list.begin(), list.end()).find("Solo2"), std::string::npos);
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_CLUB, 300).empty()) << "the other club hears nothing";
+    // Another asks to join Lantern: its members get the applicant.
+    EnterNew(wren, "Newcomer");
+    ASSERT_TRUE(
+        wren.Send(ClientRequest([](CGameSession& s) { s.SendClubJoin(1, "Lantern", "Newcomer", 4); })));
+    const Bytes applicant = NextClub(ardent, 5);
+    EXPECT_NE(std::string(applicant.begin(), applicant.end()).find("Newcomer"), std::string::npos);
+    EXPECT_TRUE(m_server->Logged("<- 61/5 Lantern Newcomer"));
+}
+
 TEST(ServerClubsWorldTest, RefusesBadClubLines) {
     for (const char* line :
          {"club 0 1 1 0 Zero", "club 1 1 1 76 Big", "club 1 1 1", "member 1 5 2000000 1 1 A",
-          "member 1 0 2000000 1 1 A", "member 1 1 2000000 1 1 Seventeen_bytes_x"}) {
+          "member 1 0 2000000 1 1 A", "member 1 1 2000000 1 1 Seventeen_bytes_x", "club-money 1",
+          "stored 1 51001 0 all A Oil", "stored 1 51001 1 some A Oil", "stored 1 51001 1 65536 A Oil",
+          "stored 1 51001 1 all A", "talk Keeper gossip"}) {
         SCOPED_TRACE(line);
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 A\nmap 1 2 3\n") + line + "\n", &error));

@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "net/game_session.h"
+#include "net/handlers/appearance_messages.h"
 #include "net/handlers/char_records.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/packet_reader.h"
@@ -57,6 +58,15 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
         EXPECT_EQ(learned->m_bytes[2], 1) << "level 1";
     }
     ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
+    // Bob is in the field once the server has shown him to Ann; a use sent
+    // before that would not reach him.
+    for (;;) {
+        const std::vector<uint8_t> appears = ann.ReceiveCode(SERVER_CHAR_APPEARS);
+        ASSERT_GE(appears.size(), 5u);
+        if ((uint32_t(appears[1]) << 24 | uint32_t(appears[2]) << 16 | uint32_t(appears[3]) << 8 |
+             appears[4]) == bob.CharId())
+            break;
+    }
     const uint32_t dummy = CServerHall::FIRST_WALKER_ID;
     // Two uses on the dummy: the skills in turn, each with its use and its hit.
     for (uint32_t skill : {3000003u, 3000051u}) {

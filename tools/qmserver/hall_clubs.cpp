@@ -10,16 +10,28 @@
 #include "core/message.h"
 #include "core/window_port_records.h"
 #include "net/handlers/club_messages.h"
+#include "net/handlers/item_messages.h"
+#include "net/handlers/trade_messages.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
+#include "tools/qmserver/hall_character.h"
+#include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
 namespace {
 
-constexpr uint8_t kRequestClub = 61;
+constexpr uint8_t kRequestClub = 61, kRequestNpc = 5, kRequestTalk = 20;
+constexpr uint8_t kStorageFunction = 7, kOwnStorageFunction = 10;
 constexpr uint32_t kAllActions = 0xFFFFFFFF;
 constexpr uint32_t kEmblems = 75;
+constexpr uint8_t kMaster = 1, kSubLeader = 2, kApplicant = 4;
+// The grade limit of a stored item that only the master may take out; any
+// other (65535, or 1-254 by the members' order keys, which this server's
+// members do not have) lets the sub-leaders take it too.
+constexpr uint16_t kMasterOnly = 0;
+constexpr size_t kStorageLogLines = 30;
+constexpr char kStorageService[] = "club-storage";
 
 struct Member {
     std::string name;
@@ -29,6 +41,16 @@ struct Member {
     uint16_t level = 1;
     uint32_t points = 0;
     uint32_t applied = 0;
+};
+
+// An item of the club's storage.
+struct Stored {
+    uint32_t itemId = 0;
+    std::string name;
+    uint16_t count = 1;
+    std::string depositor;
+    bool everyMember = false;
+    uint16_t limit = kMasterOnly;
 };
 
 struct Club {
@@ -42,6 +64,9 @@ struct Club {
     std::vector<Member> members;
     std::vector<CDatedLine> notices, log;
     std::string texts[2];
+    uint32_t money = 0;
+    std::map<uint8_t, Stored> stored;  // by storage slot, 1-255
+    std::vector<CDatedLine> storageLog;
 };
 
 std::string Text(CPacketReader& reader) {
@@ -49,8 +74,11 @@ std::string Text(CPacketReader& reader) {
     return text.substr(0, std::strlen(text.c_str()));
 }
 
-bool Numbers(const CWorldLine& line, const std::vector<uint32_t>& limits, std::vector<uint32_t>* values) {
-    if (line.args.size() < limits.size() + 1) return false;
+// The line's first numbers, each within its limit, and a name after them
+// unless the line is only numbers.
+bool Numbers(const CWorldLine& line, const std::vector<uint32_t>& limits, std::vector<uint32_t>* values,
+             bool named = true) {
+    if (named ? line.args.size() < limits.size() + 1 : line.args.size() != limits.size()) return false;
     values->assign(limits.size(), 0);
     for (size_t i = 0; i < limits.size(); ++i)
         if (!ReadServerNumber(line.args[i], limits[i], &(*values)[i])) return false;
@@ -59,6 +87,18 @@ bool Numbers(const CWorldLine& line, const std::vector<uint32_t>& limits, std::v
 
 const std::vector<uint32_t> kClubLimits = {255, 0xFFFF, 0xFFFFFFFF, kEmblems};
 const std::vector<uint32_t> kMemberLimits = {255, 4, 0xFFFFFFFF, 0xFFFF, 0xFFFFFFFF};
+const std::vector<uint32_t> kMoneyLimits = {255, 0xFFFFFFFF};
+// stored CLUB ITEM_ID COUNT (all|LIMIT) DEPOSITOR NAME...
+const std::vector<uint32_t> kStoredLimits = {255, 0xFFFFFFFF, 0xFFFF};
+
+// The limit word of a "stored" line: "all" (every member) or 0-65535.
+bool ReadLimit(const std::string& word, bool* everyMember, uint16_t* limit) {
+    uint32_t v = 0;
+    *everyMember = word == "all";
+    if (!*everyMember && !ReadServerNumber(word, 0xFFFF, &v)) return false;
+    *limit = uint16_t(v);
+    return true;
+}
 
 CDatedLine Dated(uint32_t date, const std::string& text) {
     CDatedLine line;
@@ -69,11 +109,29 @@ CDatedLine Dated(uint32_t date, const std::string& text) {
 
 class CClubsFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"club", "member"}; }
+    CClubsFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
+
+    std::vector<std::string> Keywords() const override {
+        return {"club", "member", "club-money", "stored", "talk"};
+    }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         std::vector<uint32_t> v;
-        if (line.keyword == "club") {
+        bool everyMember = false;
+        uint16_t limit = 0;
+        if (line.keyword == "talk") {
+            if (line.args.size() != 2 || line.args[1] != kStorageService)
+                *reason = "a talk is 'talk WALKER SERVICE'";
+        } else if (line.keyword == "club-money") {
+            if (!Numbers(line, kMoneyLimits, &v, false))
+                *reason = "a club's money is 'club-money NUMBER AMOUNT'";
+        } else if (line.keyword == "stored") {
+            if (!Numbers(line, kStoredLimits, &v) || line.args.size() < 6 || v[2] == 0 ||
+                !ReadLimit(line.args[3], &everyMember, &limit) || line.args[4].size() > 16)
+                *reason =
+                    "a stored item is 'stored NUMBER ITEM_ID COUNT all|LIMIT DEPOSITOR NAME' (count 1-65535, "
+                    "limit 0-65535)";
+        } else if (line.keyword == "club") {
             if (!Numbers(line, kClubLimits, &v) || v[0] == 0)
                 *reason = "a club is 'club NUMBER LEVEL POINTS EMBLEM NAME' (number 1-255, emblem 0-75)";
         } else if (!Numbers(line, kMemberLimits, &v) || v[0] == 0 || v[1] == 0 ||
@@ -110,6 +168,28 @@ public:
             m.applied = uint32_t(std::time(nullptr));
             it->second.members.push_back(m);
         }
+        for (const CWorldLine* line : hall.World().LinesOf("club-money")) {
+            Numbers(*line, kMoneyLimits, &v, false);
+            if (auto it = m_clubs.find(uint8_t(v[0])); it != m_clubs.end()) it->second.money = v[1];
+        }
+        for (const CWorldLine* line : hall.World().LinesOf("stored")) {
+            Numbers(*line, kStoredLimits, &v);
+            auto it = m_clubs.find(uint8_t(v[0]));
+            const uint8_t slot = it == m_clubs.end() ? 0 : FreeStorageSlot(it->second);
+            if (slot == 0) continue;
+            Stored& item = it->second.stored[slot];
+            item.itemId = v[1];
+            item.count = uint16_t(v[2]);
+            ReadLimit(line->args[3], &item.everyMember, &item.limit);
+            item.depositor = line->args[4];
+            item.name = RestAfter(line->rest, 5);
+            StorageNote(it->second, item.depositor + " put in " + Named(item, item.count) + ".");
+        }
+        const std::vector<CServerWalker>& walkers = hall.World().walkers;
+        for (const CWorldLine* line : hall.World().LinesOf("talk"))
+            for (size_t n = 0; n < walkers.size(); ++n)
+                if (walkers[n].name == line->args[0] && line->args[1] == kStorageService)
+                    m_storageNpcs.push_back(CServerHall::FIRST_WALKER_ID + uint32_t(n));
     }
 
     void MapReady(CServerHall& hall, CHallClient& c) override {
@@ -120,6 +200,15 @@ public:
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestTalk) {
+            const uint32_t npcId = body.GetDword();
+            if (body.Failed() || !IsStorageNpc(npcId)) return Taken::No;
+            Club* club = ClubOf(c.name);
+            hall.LogRequest(c, "20", "the club storage" + (club ? " of " + club->name : std::string()));
+            OpenStorage(hall, c, club);
+            return Taken::Yes;
+        }
+        if (code == kRequestNpc) return StorageRequest(hall, c, body);
         if (code != kRequestClub) return Taken::No;
         const uint8_t sub = body.GetByte();
         const uint8_t number = body.GetByte();
@@ -210,6 +299,25 @@ public:
                 Note(*club, who + " left the club.");
                 return Taken::Yes;
             }
+            case 1:
+                return Found(hall, c, number, body);
+            case 5: {
+                const std::string clubName = Text(body), who = Text(body);
+                body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, clubName + " " + who);
+                Club* wanted = FindClub(clubName);
+                if (!wanted || who != c.name || ClubOf(c.name)) return Taken::Yes;
+                Member m;
+                m.name = c.name;
+                m.grade = kApplicant;
+                m.resourceId = c.resourceId;
+                m.applied = uint32_t(std::time(nullptr));
+                wanted->members.push_back(m);
+                Note(*wanted, c.name + " asked to join.");
+                ToMembers(hall, *wanted, WriteClubMember(MemberMessage(hall, m)));
+                return Taken::Yes;
+            }
             default:
                 hall.LogRequest(c, name);
                 return Taken::Yes;
@@ -217,6 +325,219 @@ public:
     }
 
 private:
+    // 61/1: [u8 b from version 191][text name][u16 min][u16 max][text
+    // homepage][text introduction]; the founder of no club becomes the
+    // master of a new club of a free number and a name no club has.
+    Taken Found(CServerHall& hall, CHallClient& c, uint8_t option, CPacketReader& body) {
+        if (c.version >= CLUB_MAKE_SECOND_BYTE_VERSION) body.GetByte();
+        const std::string clubName = Text(body);
+        const uint16_t low = body.GetWord(), high = body.GetWord();
+        const std::string homepage = Text(body), introduction = Text(body);
+        if (body.Failed()) return Taken::CutShort;
+        hall.LogRequest(c, "61/1", std::to_string(option) + " " + clubName);
+        uint8_t number = 1;
+        while (number != 0 && m_clubs.count(number)) ++number;
+        if (clubName.empty() || clubName.size() > 30 || FindClub(clubName) || ClubOf(c.name) || number == 0)
+            return Taken::Yes;
+        Club& club = m_clubs[number];
+        club.number = number;
+        club.name = clubName;
+        club.minLevel = low;
+        club.maxLevel = high;
+        club.homepage = homepage;
+        club.introduction = introduction;
+        Member master;
+        master.name = c.name;
+        master.grade = kMaster;
+        master.resourceId = c.resourceId;
+        master.applied = uint32_t(std::time(nullptr));
+        club.members.push_back(master);
+        Note(club, c.name + " founded the club.");
+        hall.Send(c, WriteClubInfo(Info(club, kMaster)));
+        hall.Send(c, WriteClubMemberList(club.name, Records(hall, club)));
+        return Taken::Yes;
+    }
+
+    bool IsStorageNpc(uint32_t npcId) const {
+        return std::find(m_storageNpcs.begin(), m_storageNpcs.end(), npcId) != m_storageNpcs.end();
+    }
+
+    // The storage opens with its items, money and log; a player of no club
+    // is told so.
+    void OpenStorage(CServerHall& hall, CHallClient& c, Club* club) {
+        if (!club || FindMember(*club, c.name)->grade == kApplicant) {
+            hall.Send(c, WriteClubStorageNotice("Only the members of a club keep things here."));
+            return;
+        }
+        hall.Send(c, WriteClubStorageOpen());
+        for (const auto& [slot, item] : club->stored) hall.Send(c, StoredMessage(slot, item));
+        hall.Send(c, WriteClubStorageMoney(club->money));
+        hall.Send(c, WriteClubDatedLines(4, club->storageLog));
+    }
+
+    // 5 [u32 NPC][7][u8 kind] or [10], then the action: the storage of the
+    // player's club through a storage NPC (or none: the client keeps no NPC).
+    Taken StorageRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        const uint32_t npcId = body.GetDword();
+        const uint8_t function = body.GetByte();
+        if (body.Failed() || (function != kStorageFunction && function != kOwnStorageFunction) ||
+            (npcId != 0 && !IsStorageNpc(npcId)))
+            return Taken::No;
+        if (function == kStorageFunction) body.GetByte();
+        const uint8_t action = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action);
+        Club* club = ClubOf(c.name);
+        Member* self = club ? FindMember(*club, c.name) : nullptr;
+        if (action == 0 || action == 1) {
+            hall.LogRequest(c, name, action == 0 ? "opens the storage" : "closes the storage");
+            if (action == 0) OpenStorage(hall, c, club);
+            return Taken::Yes;
+        }
+        if (!self || self->grade == kApplicant) {
+            hall.LogRequest(c, name, "of no club");
+            return Taken::Yes;
+        }
+        switch (action) {
+            case 4:
+            case 5: {
+                const uint8_t slot = body.GetByte();
+                const uint16_t count = body.GetWord();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, std::to_string(slot) + " x" + std::to_string(count));
+                if (action == 4)
+                    PutIn(hall, c, *club, slot, count);
+                else
+                    TakeOut(hall, c, *club, *self, slot, count);
+                return Taken::Yes;
+            }
+            case 6:
+            case 7: {
+                const uint32_t amount = body.GetDword();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, std::to_string(amount));
+                MoveMoney(hall, c, *club, *self, action == 6, amount);
+                return Taken::Yes;
+            }
+            case 8: {
+                const uint8_t slot = body.GetByte(), everyMember = body.GetByte();
+                const uint16_t limit = body.GetWord();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(
+                    c, name,
+                    std::to_string(slot) + " " + std::to_string(everyMember) + " " + std::to_string(limit));
+                auto it = club->stored.find(slot);
+                if (it == club->stored.end() || (self->grade != kMaster && it->second.depositor != c.name))
+                    return Taken::Yes;
+                it->second.everyMember = everyMember == 1;
+                it->second.limit = it->second.everyMember ? kMasterOnly : limit;
+                hall.Send(c, StoredMessage(slot, it->second));
+                return Taken::Yes;
+            }
+            default:
+                hall.LogRequest(c, name);
+                return Taken::Yes;
+        }
+    }
+
+    // A bag slot's items (all or some) into a free storage slot.
+    void PutIn(CServerHall& hall, CHallClient& c, Club& club, uint8_t bagSlot, uint16_t count) {
+        CHallBag& bag = m_bags->BagOf(c);
+        auto from = bag.find(bagSlot);
+        const uint8_t slot = FreeStorageSlot(club);
+        if (from == bag.end() || count == 0 || count > from->second.count || slot == 0) {
+            hall.Send(c, WriteClubStorageNotice("That cannot be put in."));
+            return;
+        }
+        Stored& item = club.stored[slot];
+        item.itemId = from->second.itemId;
+        item.name = from->second.name;
+        item.count = count;
+        item.depositor = c.name;
+        from->second.count = uint16_t(from->second.count - count);
+        if (from->second.count == 0) bag.erase(from);
+        m_bags->SendSlot(hall, c, bagSlot);
+        hall.Send(c, StoredMessage(slot, item));
+        StorageNote(club, c.name + " put in " + Named(item, count) + ".");
+        hall.Send(c, WriteClubDatedLines(4, club.storageLog));
+    }
+
+    // Some or all of a stored item into a free bag slot, for those its
+    // grade limit lets take it.
+    void TakeOut(CServerHall& hall, CHallClient& c, Club& club, const Member& self, uint8_t slot,
+                 uint16_t count) {
+        auto it = club.stored.find(slot);
+        const int32_t bagSlot = m_bags->FreeSlot(c);
+        if (it == club.stored.end() || count == 0 || count > it->second.count || bagSlot < 0 ||
+            !MayTake(self, it->second)) {
+            hall.Send(c, WriteClubStorageNotice("That cannot be taken out."));
+            return;
+        }
+        Stored& item = it->second;
+        m_bags->BagOf(c)[uint32_t(bagSlot)] = CHallBagItem{item.itemId, item.name, count};
+        m_bags->SendSlot(hall, c, uint32_t(bagSlot));
+        StorageNote(club, c.name + " took out " + Named(item, count) + ".");
+        item.count = uint16_t(item.count - count);
+        if (item.count == 0) {
+            club.stored.erase(it);
+            hall.Send(c, WriteClubStorageSlotEmptied(slot));
+        } else {
+            hall.Send(c, StoredMessage(slot, item));
+        }
+        hall.Send(c, WriteClubDatedLines(4, club.storageLog));
+    }
+
+    static bool MayTake(const Member& self, const Stored& item) {
+        if (self.grade == kMaster || item.everyMember || item.depositor == self.name) return true;
+        return item.limit != kMasterOnly && self.grade == kSubLeader;
+    }
+
+    // Money in (from the purse) or out (the master and sub-leaders only).
+    void MoveMoney(CServerHall& hall, CHallClient& c, Club& club, const Member& self, bool in,
+                   uint32_t amount) {
+        const uint64_t purse = m_purse->MoneyOf(c);
+        const uint64_t from = in ? purse : club.money, to = in ? club.money : purse;
+        if (amount == 0 || amount > from || to + amount > 0xFFFFFFFFu || (!in && self.grade > kSubLeader)) {
+            hall.Send(c, WriteClubStorageNotice("That sum cannot be moved."));
+            return;
+        }
+        club.money = uint32_t(in ? club.money + amount : club.money - amount);
+        m_purse->SetMoney(hall, c, uint32_t(in ? purse - amount : purse + amount));
+        hall.Send(c, WriteClubStorageMoney(club.money));
+        StorageNote(club, c.name + (in ? " put in " : " took out ") + std::to_string(amount) + " gold.");
+        hall.Send(c, WriteClubDatedLines(4, club.storageLog));
+    }
+
+    static std::vector<uint8_t> StoredMessage(uint8_t slot, const Stored& item) {
+        CClubStoredItem m;
+        m.slot = slot;
+        m.itemId = item.itemId;
+        m.name = item.name;
+        m.count = item.count;
+        m.depositor = item.depositor;
+        m.everyMember = item.everyMember;
+        m.gradeLimit = item.limit;
+        m.b = slot;  // the order they came in
+        return WriteClubStoredItem(m);
+    }
+    static uint8_t FreeStorageSlot(const Club& club) {
+        for (unsigned slot = 1; slot <= 255; ++slot)
+            if (!club.stored.count(uint8_t(slot))) return uint8_t(slot);
+        return 0;
+    }
+    static std::string Named(const Stored& item, uint16_t count) {
+        return item.name + " x" + std::to_string(count);
+    }
+    static void StorageNote(Club& club, const std::string& text) {
+        club.storageLog.push_back(Dated(uint32_t(std::time(nullptr)), text));
+        if (club.storageLog.size() > kStorageLogLines) club.storageLog.erase(club.storageLog.begin());
+    }
+
+    Club* FindClub(const std::string& name) {
+        for (auto& [number, club] : m_clubs)
+            if (club.name == name) return &club;
+        return nullptr;
+    }
     Club* ClubOf(const std::string& name) {
         for (auto& [number, club] : m_clubs)
             if (FindMember(club, name)) return &club;
@@ -302,11 +623,14 @@ private:
                 hall.Send(*client, WriteClubInfo(Info(club, m.grade)));
     }
 
+    IHallBags* m_bags;
+    IHallPurse* m_purse;
     std::map<uint8_t, Club> m_clubs;
+    std::vector<uint32_t> m_storageNpcs;
 };
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeClubsFeature() {
-    return std::make_unique<CClubsFeature>();
+std::unique_ptr<CHallFeature> MakeClubsFeature(IHallBags* bags, IHallPurse* purse) {
+    return std::make_unique<CClubsFeature>(bags, purse);
 }

@@ -10,6 +10,14 @@
 //                                              master, 2 sub-leader, 3 member,
 //                                              4 applicant; its character's
 //                                              resource id, level and points
+//   club-money NUMBER AMOUNT                   the money in the club's storage
+//   stored NUMBER ITEM_ID COUNT all|LIMIT DEPOSITOR NAME...
+//                                              an item in the club's storage:
+//                                              who may take it out (every
+//                                              member, else the grade limit:
+//                                              0 the master, 65535 the master
+//                                              and sub-leaders), who put it in
+//   talk WALKER club-storage                   the walker keeps the storage
 //
 // Requests taken (61, the sub-code and the club's number first):
 //   20 [u8 kind]: kinds 0 (the log) and 1 (the notices) as dated lines,
@@ -23,10 +31,30 @@
 //   19 [u8][text]: a notice dated now; the members get the notices (67/20);
 //   6 [text club][text name]: the player's own name leaves the club (67/2 to
 //     the player), another's is expelled or refused (67/6 to the members);
+//   1 [u8 b from version 191][text name][u16][u16][text][text]: a player of
+//     no club founds one under a name no club has and becomes its master
+//     (67/16 and 67/17 to the founder);
+//   5 [text club][text own name][u8]: the player of no club asks to join
+//     (an applicant, grade 4): the members get 67/5;
 //   any other club request is logged and left unanswered.
+//
+// The storage: talking to its walker (request 20) opens it for a member
+// (106/7/0, its items as 27, its money 106/7/3 and its log 67/20 kind 4);
+// a player of no club gets a notice (106/7/2). Requests 5 [u32 NPC (0 or
+// the walker)][7][u8 kind] or [10], then the action: 0 opens, 1 closes,
+// 4 [u8 bag slot][u16 count] puts in (the bag's slot 15/16, the item 27),
+// 5 [u8 slot][u16 count] takes out to a free bag slot (27 for what is
+// left, else 28), 6 and 7 [u32] move money from and to the purse (106/7/3
+// and message 8; out only for the master and sub-leaders), 8 [u8 slot][u8
+// every member][u16 limit] sets who may take it (the master or the
+// depositor; 27 again). Every change adds a line to the log (67/20 kind 4);
+// what cannot be done is answered with a notice.
 #pragma once
 #include <memory>
 
 #include "tools/qmserver/hall_feature.h"
 
-std::unique_ptr<CHallFeature> MakeClubsFeature();
+class IHallBags;
+class IHallPurse;
+
+std::unique_ptr<CHallFeature> MakeClubsFeature(IHallBags* bags, IHallPurse* purse);

@@ -1,3 +1,4 @@
+#include "tools/qmserver/hall_arena.h"
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_chat.h"
 #include "tools/qmserver/hall_clubs.h"
@@ -23,11 +24,12 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeMessengerFeature());
     features.push_back(MakeCharacterFeature(bags));
     IHallPurse* purse = HallPurseOf(features.back().get());
-    features.push_back(MakeClubsFeature());
+    features.push_back(MakeClubsFeature(bags, purse));
     features.push_back(MakeEventsFeature());
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
     features.push_back(MakeExchangeFeature(bags, purse));
+    features.push_back(MakeArenaFeature());
     return features;
 }

@@ -113,14 +113,22 @@ std::optional<CServerWorld> CServerWorld::Parse(const std::string& text, std::st
             world.walkers.push_back(std::move(walker));
         } else {
             CWorldLine worldLine{keyword, args, Rest(line, 1), number};
-            const CHallFeature* reader = nullptr;
+            // A keyword several features read (e.g. "talk") is good when one
+            // of them takes the line; else the first one's reason is given.
+            bool known = false, taken = false;
+            std::string firstReason;
             for (const auto& feature : features)
-                for (const std::string& taken : feature->Keywords())
-                    if (taken == keyword) reader = feature.get();
-            if (!reader) return fail("unknown keyword " + keyword);
-            std::string reason;
-            if (!reader->CheckLine(worldLine, &reason))
-                return fail(reason.empty() ? "bad " + keyword + " line" : reason);
+                for (const std::string& word : feature->Keywords()) {
+                    if (word != keyword || taken) continue;
+                    known = true;
+                    std::string reason;
+                    if (feature->CheckLine(worldLine, &reason))
+                        taken = true;
+                    else if (firstReason.empty())
+                        firstReason = reason;
+                }
+            if (!known) return fail("unknown keyword " + keyword);
+            if (!taken) return fail(firstReason.empty() ? "bad " + keyword + " line" : firstReason);
             world.lines.push_back(std::move(worldLine));
         }
     }

@@ -13,7 +13,8 @@
 //
 // Names are single words of at most 20 bytes; numbers are decimal. The
 // features of the hall (hall_feature.h) read lines of their own keywords,
-// kept in `lines` in file order.
+// kept in `lines` in file order; a keyword that several features read
+// ("talk WALKER SERVICE") is good when one of them takes the line.
 #pragma once
 #include <cstdint>
 #include <map>

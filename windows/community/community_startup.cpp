@@ -1,13 +1,18 @@
 #include "windows/community/community_startup.h"
 
+#include <string>
+#include <utility>
+
 #include "ui/window_mgr.h"
 #include "windows/community/chat_log_list.h"
+#include "windows/community/chat_macro_window.h"
 #include "windows/community/club_base_window.h"
 #include "windows/community/club_deposit_win.h"
 #include "windows/community/club_dialogs.h"
 #include "windows/community/club_forms.h"
 #include "windows/community/club_grade_input.h"
 #include "windows/community/club_mark_window.h"
+#include "windows/community/emoticon_window.h"
 #include "windows/community/fight_club_config.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
@@ -29,9 +34,23 @@ CBaseWindow* MakeChatEditBox() {
     return new C1V1ChatEditBox(Kind);
 }
 
+template <int Index>
+CBaseWindow* MakeChatMacroEditBox() {
+    return new CChatMacroEditBox(Index);
+}
+
+template <int... Index>
+void RegisterChatMacroEditBoxes(std::integer_sequence<int, Index...>) {
+    (RegisterWindowClass(("CHATMACROEDITBOX" + std::to_string(Index)).c_str(), MakeChatMacroEditBox<Index>),
+     ...);
+}
+
 }  // namespace
 
 void InstallCommunityWindowClasses() {
+    RegisterWindowClass(EMOTICON_WINDOW_NAME, Make<CEmoticonWindow>);
+    RegisterWindowClass(CHAT_MACRO_WINDOW_NAME, Make<CChatMacroWindow>);
+    RegisterChatMacroEditBoxes(std::make_integer_sequence<int, CHAT_MACROS>{});
     for (int i = 0; i < ONE_TO_ONE_WINDOWS; ++i) {
         const std::string n = std::to_string(i);
         RegisterWindowClass(("1V1ChatWin" + n).c_str(), Make<C1V1ChatWin>);

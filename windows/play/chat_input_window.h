@@ -17,6 +17,7 @@
 
 #include "core/base_object.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/window_links.h"
 
 class CAniObject;
@@ -47,7 +48,7 @@ enum : int {
     CHAT_ROW_HEADWORD_HINT = 568,
 };
 
-class CChatInputWindow : public CEditBox, public IWindowLink {
+class CChatInputWindow : public CEditBox, public IWindowLink, public IChatLineSubmit {
 public:
     CChatInputWindow();
     ~CChatInputWindow() override;
@@ -72,7 +73,7 @@ public:
     // CHAT_PREFIX_NONE for an empty line or any other first character.
     int32_t ParseChatPrefix(const char* line);
     // Sends a typed line (Enter, a macro, a topic's line).
-    void SubmitLine(const char* text);
+    void SubmitLine(const char* text) override;
 
     CChatWindow* GetChatWindow() const;
     // Entry i of the history (0 the newest).

@@ -115,6 +115,12 @@ bool CTitleButtons::Click(CBaseWindow* window, CBaseWindow* control, int32_t x, 
     return true;
 }
 
+void DrawImageAt(CAniObject* image, int32_t x, int32_t y) {
+    if (!image) return;
+    image->SetScreenPosition(x, y, 0);
+    image->Draw();
+}
+
 void DrawItemText(int32_t x, int32_t y, const std::string& text, uint32_t colour) {
     if (text.empty() || !g_pTextRenderer || !g_pDirectDraw) return;
     g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text.c_str(), 0, colour, 1, true);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class CAniObject;
 class CBaseWindow;
 class CButton;
 class CCharData;
@@ -58,6 +59,8 @@ CButton* MakeTipButton(CBaseWindow* window, const char* name, uint32_t animation
 // Shown and taking input, or hidden.
 void ShowControl(CBaseWindow* control, bool shown);
 
+// The picture (none: nothing) drawn at the screen point.
+void DrawImageAt(CAniObject* image, int32_t x, int32_t y);
 // Text on the render surface in font 0 (nothing without a renderer).
 void DrawItemText(int32_t x, int32_t y, const std::string& text, uint32_t colour);
 // Centred for 6-pixel characters.

@@ -8,6 +8,9 @@
 #include "windows/play/char_select_window.h"
 #include "windows/play/chat_input_window.h"
 #include "windows/play/chat_window.h"
+#include "windows/play/combo_setup_window.h"
+#include "windows/play/combo_timer_window.h"
+#include "windows/play/combo_window.h"
 #include "windows/play/item_equip_window.h"
 #include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
@@ -44,6 +47,9 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(QUICK_SLOT_WINDOW_NAME, Make<CQuickSlotWindow>);
     RegisterWindowClass(HUD_WINDOW_NAMES[HUD_CHAR_INFO], Make<CCharInfoWindow>);
     RegisterWindowClass(SKILL_WINDOW_NAME, Make<CSkillWindow>);
+    RegisterWindowClass(COMBO_WINDOW_NAME, Make<CComboWindow>);
+    RegisterWindowClass(COMBO_SETUP_WINDOW_NAME, Make<CComboSetupWindow>);
+    RegisterWindowClass(COMBO_TIMER_NAME, Make<CComboTimerWindow>);
     RegisterWindowClass(TRADE_WINDOW_NAME, Make<CTradeWindow>);
     RegisterWindowClass(NPC_MENU_WINDOW_NAME, Make<CNPCFunctionSelectWin>);
     RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);

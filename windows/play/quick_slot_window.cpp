@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ui/items/item_icon.h"
+#include "ui/items/item_world.h"
 #include "ui/ui_services.h"
 #include "ui/window_layout.h"
 #include "ui/window_messages.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr uint16_t kSkillIconType = 7;
 constexpr uint16_t kPageOneSound = 8, kPageZeroSound = 9;
 constexpr uint32_t kUseDelayMs = 1000;
+// How long a slot pressed while the player could not act waits to be used.
+constexpr uint32_t kHeldUseMs = 2000;
 constexpr int8_t kImmediateSkillType = 6;
 constexpr int32_t kSlotsLeft = 10, kSlotsRight = 125, kSlotsTop = 28, kSlotsBottom = 94, kLowerRow = 69;
 constexpr int32_t kPlaceX = 23, kPlaceStep = 30, kUpperY = 41, kLowerY = 82;
@@ -66,6 +69,7 @@ bool CQuickSlotWindow::Create() {
     m_keepOnScreen = 1;
     for (Slot& slot : m_slots) slot = Slot{};
     m_hovered = -1;
+    m_heldSlot = -1;
     SetPosition(0, GetDisplaySettings().screenHeight - ImageHeight());
     LoadSettings();
     SetPage(0);
@@ -198,7 +202,17 @@ void CQuickSlotWindow::UseSlot(int32_t slot) {
         }
     } pause{data};
     if (s.type == QUICK_SLOT_ITEM) {
-        if (CItemIcon* item = FindItem(s.itemId)) item->UseItem();
+        m_heldSlot = -1;
+        CItemIcon* item = FindItem(s.itemId);
+        if (!item || item->UseItem()) return;
+        // A player who cannot act just now (reeling from a hit, say) keeps
+        // the press: the item is used once the player may act, within a
+        // moment, instead of the press being lost.
+        IItemWorld* world = GetItemWorld();
+        if (world && world->GetPlayer() && !world->CanAct()) {
+            m_heldSlot = slot;
+            m_heldSince = plat::timeGetTime();
+        }
         return;
     }
     if (s.type != QUICK_SLOT_SKILL || !s.skill || !data) return;
@@ -243,6 +257,7 @@ bool CQuickSlotWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self) return true;
+    UseHeldSlot();
     const int32_t slot = ComputeHovered();
     ICursorObject* cursor = WindowCursor();
     if (slot < 0 || !cursor) return true;
@@ -254,6 +269,16 @@ bool CQuickSlotWindow::Update() {
     }
     if (name) cursor->SetText(name, ITEM_TEXT_WHITE);
     return true;
+}
+
+void CQuickSlotWindow::UseHeldSlot() {
+    if (m_heldSlot < 0) return;
+    IItemWorld* world = GetItemWorld();
+    if (!world || plat::timeGetTime() - m_heldSince > kHeldUseMs) {
+        m_heldSlot = -1;
+        return;
+    }
+    if (world->CanAct()) UseSlot(m_heldSlot);
 }
 
 void CQuickSlotWindow::PlaceIcon(CDrawObject* icon, int32_t place) {

@@ -96,9 +96,14 @@ private:
     CItemIcon* FindItem(uint32_t itemId) const;
     void PlaceIcon(CDrawObject* icon, int32_t place);
     void SetPage(int32_t page);
+    // Uses the slot pressed while the player could not act, once the player
+    // may; forgets it after a while.
+    void UseHeldSlot();
 
     CCharData* m_pItems = nullptr;  // the player's data (not owned)
     int32_t m_page = 0;
     int32_t m_hovered = -1;
     Slot m_slots[QUICK_SLOTS];
+    int32_t m_heldSlot = -1;  // an item slot waiting to be used; -1 none
+    uint32_t m_heldSince = 0;
 };

@@ -60,19 +60,6 @@ std::unique_ptr<CAniObject> Icon(uint16_t animation, uint16_t motion, uint8_t di
     return animation ? MakeWindowImage(animation, uint8_t(motion), direction) : nullptr;
 }
 
-std::unique_ptr<CAniObject> SkillIcon(int32_t row) {
-    uint16_t animation = 0, motion = 0;
-    uint8_t direction = 0;
-    if (g_pSkillTableMgr) g_pSkillTableMgr->GetResourceRef12(row, &animation, &motion, &direction);
-    return Icon(animation, motion, direction);
-}
-
-void DrawAt(CAniObject* image, int32_t x, int32_t y) {
-    if (!image) return;
-    image->SetScreenPosition(x, y, 0);
-    image->Draw();
-}
-
 void DrawFontText(int32_t x, int32_t y, const std::string& text, int font, uint32_t colour) {
     if (text.empty() || !g_pTextRenderer || !g_pDirectDraw) return;
     g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text.c_str(), font, colour, 1, true);
@@ -106,6 +93,13 @@ void AppendSkillPairs(std::string& text, int headingRow, const uint32_t ids[3], 
 }
 
 }  // namespace
+
+std::unique_ptr<CAniObject> MakeSkillIconImage(int32_t row) {
+    uint16_t animation = 0, motion = 0;
+    uint8_t direction = 0;
+    if (g_pSkillTableMgr) g_pSkillTableMgr->GetResourceRef12(row, &animation, &motion, &direction);
+    return Icon(animation, motion, direction);
+}
 
 CSkillWindow::CSkillWindow() {
     CSkillWindow::Create();
@@ -298,7 +292,7 @@ void CSkillWindow::BuildSkillList() {
             entry.row = row;
             entry.level = int32_t(data->GetSkillLevel(row));
             entry.learned = int32_t(data->GetSkillValue(row));
-            entry.icon = SkillIcon(row);
+            entry.icon = MakeSkillIconImage(row);
         }
     }
     m_currentSection = m_sectionCount > 0 ? std::clamp(m_currentSection, 0, m_sectionCount - 1) : 0;
@@ -513,9 +507,9 @@ bool CSkillWindow::Draw() {
         if (index >= SKILL_WINDOW_SECTIONS || index >= m_sectionCount) break;
         const Section& section = m_sections[size_t(index)];
         if (!section.icon) continue;
-        DrawAt(m_rowImages[index == m_currentSection ? kSelectedFrameImage : kFrameImage].get(), m_x + 8,
-               m_y + 48 + kRowStep * i);
-        DrawAt(section.icon.get(), m_x + 21, m_y + 61 + kRowStep * i);
+        DrawImageAt(m_rowImages[index == m_currentSection ? kSelectedFrameImage : kFrameImage].get(), m_x + 8,
+                    m_y + 48 + kRowStep * i);
+        DrawImageAt(section.icon.get(), m_x + 21, m_y + 61 + kRowStep * i);
     }
     const int32_t count = EntryCount(m_currentSection);
     for (int32_t i = 0; i < SKILL_WINDOW_ROWS; ++i) {
@@ -543,14 +537,14 @@ void CSkillWindow::DrawRow(int32_t i, const Entry& entry, bool selected) {
     const int32_t y = m_y + 47 + kRowStep * i, frameY = m_y + 48 + kRowStep * i;
     const bool learned = entry.learned > 0;
     if (selected) {
-        DrawAt(m_rowImages[kSelectedRowImage].get(), m_x + 86, y);
-        DrawAt(m_rowImages[kSelectedFrameImage].get(), m_x + 52, frameY);
+        DrawImageAt(m_rowImages[kSelectedRowImage].get(), m_x + 86, y);
+        DrawImageAt(m_rowImages[kSelectedFrameImage].get(), m_x + 52, frameY);
     } else {
         if (!learned)
-            DrawAt(m_rowImages[learnable ? kLearnableRowImage : kBlockedRowImage].get(), m_x + 86, y);
-        DrawAt(m_rowImages[kFrameImage].get(), m_x + 52, frameY);
+            DrawImageAt(m_rowImages[learnable ? kLearnableRowImage : kBlockedRowImage].get(), m_x + 86, y);
+        DrawImageAt(m_rowImages[kFrameImage].get(), m_x + 52, frameY);
     }
-    DrawAt(entry.icon.get(), m_x + 65, m_y + 61 + kRowStep * i);
+    DrawImageAt(entry.icon.get(), m_x + 65, m_y + 61 + kRowStep * i);
     const char* name = g_pSkillTableMgr ? g_pSkillTableMgr->GetName(entry.row) : nullptr;
     std::string first = name ? name : "";
     if (learned) first += " [Lv " + std::to_string(entry.learned) + "]";
@@ -570,7 +564,7 @@ void CSkillWindow::DrawSelectedPanel(const Entry& entry) {
     const bool learned = entry.learned > 0;
     const std::string level = Unsigned("%u", uint32_t(entry.level));
     DrawFontText(CentredX(m_x + 64, level), m_y + 246, level, learned ? 0 : 1, learned ? kWhite : kBlack);
-    DrawAt(entry.icon.get(), m_x + 22, m_y + 244);
+    DrawImageAt(entry.icon.get(), m_x + 22, m_y + 244);
     for (CButton* arrow : m_levelArrows) {
         if (learned)
             ShowControl(arrow, true);

@@ -28,6 +28,9 @@ inline constexpr int32_t SKILL_WINDOW_WIDTH = 376, SKILL_WINDOW_HEIGHT = 282;
 // The description's columns and lines.
 inline constexpr int32_t SKILL_DESCRIPTION_COLUMNS = 39, SKILL_DESCRIPTION_LINES = 4;
 
+// The skill's icon (skill-table column 12), or null when it has none.
+std::unique_ptr<CAniObject> MakeSkillIconImage(int32_t row);
+
 class CSkillWindow : public CBaseWindow, public ISkillWindowView {
 public:
     CSkillWindow();

@@ -102,7 +102,9 @@ bool CCharData::AddOrUpdateSkill(uint32_t skillId, uint32_t level, uint32_t valu
     m_skillValues[n] = value;
     m_skillFlags[n] = flag;
     if (m_selectedCombo == -1 && IsAttackSkill(row)) {
+        // No message sets the combo length: the combos are usable over the slots filled here.
         m_selectedCombo = 0;
+        m_comboLength = COMBO_SKILLS;
         for (int32_t c = 0; c < COMBO_COUNT; ++c) {
             for (int32_t k = 0; k < COMBO_SKILLS; ++k) m_combos[c][k] = uint32_t(row);
             m_combos[c][COMBO_SKILLS] = 0;

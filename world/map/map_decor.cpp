@@ -13,6 +13,7 @@
 #include "graphics/text_renderer.h"
 #include "net/handlers/map_records.h"
 #include "platform/clock.h"
+#include "world/map/game_time.h"
 #include "world/map/map.h"
 #include "world/map/map_services.h"
 #include "world/map/map_windows.h"
@@ -126,6 +127,16 @@ void CMap::ChooseMusic() {
     else if (m_pEventStage)
         sound->ChangeMusicList(
             m_pEventStage->GetWord(0, m_night ? EVENT_PROP_NIGHT_MUSIC : EVENT_PROP_DAY_MUSIC, 0));
+}
+
+uint8_t GameHour = 0;
+float GameMinute = 0.0f;
+uint32_t GameTimeStamp = 0;
+
+void SetGameTime(uint8_t hour, uint8_t minute) {
+    GameHour = hour;
+    GameMinute = float(minute);
+    GameTimeStamp = plat::timeGetTime();
 }
 
 void CMap::SetTimeOfDay(uint8_t value1, uint8_t value2, uint8_t night) {

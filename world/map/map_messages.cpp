@@ -14,6 +14,7 @@
 #include "net/handlers/map_records.h"
 #include "platform/window.h"
 #include "ui/items/item_icon.h"
+#include "world/map/game_time.h"
 #include "world/map/map.h"
 #include "world/map/map_services.h"
 #include "world/map/map_windows.h"
@@ -119,7 +120,10 @@ void CMap::HandleMessage(const CMsgPayload& msg) {
             if (const auto* m = As<CWeatherMsg>(msg); m && g_weatherOn) SetWeather(m->m_kind, m->m_strength);
             break;
         case MAP_MSG_TIME_OF_DAY:
-            if (const auto* m = As<CTimeOfDayMsg>(msg)) SetTimeOfDay(m->m_value1, m->m_value2, m->m_night);
+            if (const auto* m = As<CTimeOfDayMsg>(msg)) {
+                SetTimeOfDay(m->m_value1, m->m_value2, m->m_night);
+                SetGameTime(m->m_value1, m->m_value2);
+            }
             break;
         case MAP_MSG_ZONE_MARKER:
             if (const auto* m = As<CZoneMarkerMsg>(msg)) SetZoneMarker(*m);

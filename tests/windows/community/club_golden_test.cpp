@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/main_window.h"
 #include "data/char_resource_mgr.h"
 #include "data/data_table_text.h"
 #include "data/item_table_mgr.h"
@@ -225,6 +226,9 @@ TEST_F(ClubGoldenTest, GradeInput) {
     prompt.GetEditBox()->SetText("12");
     ASSERT_TRUE(prompt.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_club_grade_input.png"));
+    // The prompt's box took the keyboard without a window manager to give it
+    // back: the tests after this one type into windows again.
+    g_textFocus = false;
 }
 
 // The fortress board with a name only (state 1), two clubs (state 2) and

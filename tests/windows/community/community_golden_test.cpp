@@ -4,12 +4,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/config.h"
 #include "net/handlers/scene_records.h"
 #include "tests/support/window_driver.h"
 #include "tests/windows/community/community_art_fixture.h"
 #include "windows/community/chat_log_list.h"
+#include "windows/community/chat_macro_window.h"
+#include "windows/community/emoticon_window.h"
 #include "windows/community/messenger_edit_window.h"
 #include "windows/community/messenger_window.h"
 #include "windows/community/name_memo_window.h"
@@ -162,6 +165,44 @@ TEST_F(CommunityGoldenTest, TheNameMemoWithNamesAnAddressAndASelection) {
     Clear();
     memo->Draw();
     EXPECT_TRUE(Golden("name_memo"));
+}
+
+TEST_F(CommunityGoldenTest, TheEmoticonsWithTwoSlotsAndTheChatMacros) {
+    auto* macros = m_driver->Add(new CChatMacroWindow);
+    CChatMacroEditBox* boxes[CHAT_MACROS];
+    for (int i = 0; i < CHAT_MACROS; ++i) {
+        boxes[i] = m_driver->Add(new CChatMacroEditBox(i));
+        boxes[i]->LinkWindow(macros);
+    }
+    macros->Hide();
+    auto* emoticons = m_driver->Add(new CEmoticonWindow);
+    emoticons->LinkWindow(macros);
+    emoticons->SetPosition(100, 100);
+    emoticons->Show();
+    emoticons->SetActive(true, false);
+    m_driver->Frame();
+    // Cells 13 and 2 of the first group onto slots 0 and 4, through the mouse.
+    for (const auto& [cell, slot] : {std::pair{13, 0}, std::pair{2, 4}}) {
+        m_driver->Press(0, 100 + 85 + 31 * (cell % 8) + 12, 100 + 35 + 31 * (cell / 8) + 12);
+        m_driver->Frame();
+        m_driver->Release(0, 100 + 22 + 31 * slot + 12, 100 + 171 + 12);
+        m_driver->Frame();
+    }
+    ASSERT_FALSE(emoticons->Slots()[4].Empty());
+    m_driver->MoveTo(700, 500);
+    m_driver->Frame();
+    Clear();
+    emoticons->Draw();
+    EXPECT_TRUE(Golden("emoticons"));
+
+    macros->SetMacro(0, "Hello, everyone!");
+    macros->SetMacro(1, "/dance");
+    macros->SetMacro(9, "%d stays as it is");
+    macros->Open();
+    boxes[1]->SetActive(true, false);
+    Clear();
+    macros->Draw();
+    EXPECT_TRUE(Golden("chat_macros"));
 }
 
 }  // namespace

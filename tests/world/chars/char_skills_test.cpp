@@ -70,6 +70,8 @@ TEST_F(CharSkillsTest, TheFirstAttackSkillFillsTheCombos) {
     EXPECT_EQ(m_data->m_selectedCombo, -1);
     m_data->AddOrUpdateSkill(SKILL_ID_BASE + 14, 0, 1, 2);  // an attack
     EXPECT_EQ(m_data->m_selectedCombo, 0);
+    // The four slots filled are the combo's length.
+    EXPECT_EQ(m_data->m_comboLength, 4);
     for (int c = 0; c < CCharData::COMBO_COUNT; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(std::vector<uint32_t>(m_data->m_combos[c], m_data->m_combos[c] + 5),

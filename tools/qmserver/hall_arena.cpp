@@ -1,0 +1,139 @@
+#include "tools/qmserver/hall_arena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/handlers/char_handlers.h"
+#include "net/handlers/trade_messages.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+constexpr uint8_t kRequestNpc = 5, kRequestTalk = 20;
+constexpr uint8_t kFightClub = 9;
+constexpr uint8_t kOpen = 1, kEnter = 2, kLeave = 3;
+constexpr uint8_t kMatchAction = 6;
+constexpr uint32_t kMatchDelayMs = 3000;
+constexpr uint16_t kTeamLimit = 4;
+constexpr char kService[] = "fight-club";
+
+class CArenaFeature : public CHallFeature {
+public:
+    std::vector<std::string> Keywords() const override { return {"talk"}; }
+
+    bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.args.size() == 2 && line.args[1] == kService) return true;
+        *reason = "a talk is 'talk WALKER SERVICE'";
+        return false;
+    }
+
+    void Start(CServerHall& hall) override {
+        const std::vector<CServerWalker>& walkers = hall.World().walkers;
+        for (const CWorldLine* line : hall.World().LinesOf("talk"))
+            for (size_t n = 0; n < walkers.size(); ++n)
+                if (line->args[1] == kService && walkers[n].name == line->args[0])
+                    m_marshals.push_back(CServerHall::FIRST_WALKER_ID + uint32_t(n));
+    }
+
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestTalk) {
+            const uint32_t npcId = body.GetDword();
+            if (body.Failed() || !IsMarshal(npcId)) return Taken::No;
+            hall.LogRequest(c, "20", "the fight club");
+            hall.Send(c, WriteFightClubFigures(Figures()));
+            return Taken::Yes;
+        }
+        if (code != kRequestNpc) return Taken::No;
+        const uint32_t npcId = body.GetDword();
+        const uint8_t function = body.GetByte();
+        if (body.Failed() || function != kFightClub || (npcId != 0 && !IsMarshal(npcId)) ||
+            m_marshals.empty())
+            return Taken::No;
+        const uint8_t action = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "5/9/" + std::to_string(action);
+        switch (action) {
+            case kOpen:
+                hall.LogRequest(c, name, "the figures");
+                hall.Send(c, WriteFightClubFigures(Figures()));
+                return Taken::Yes;
+            case kEnter: {
+                const uint8_t mode = body.GetByte();
+                std::string team;
+                if (mode == 1) {
+                    const uint16_t count = body.GetWord();
+                    for (uint16_t n = 0; n < count && !body.Failed(); ++n) team += " " + body.GetString();
+                }
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, (mode == 0 ? "single" : "club") + team);
+                m_waiting[c.id] = Wait{c.charId, m_now + kMatchDelayMs};
+                hall.Send(c, WriteFightClubWait(m_marshals.front(), mode == 0 ? 0 : 1, 1,
+                                                uint32_t(m_waiting.size())));
+                return Taken::Yes;
+            }
+            case kLeave: {
+                const uint8_t value = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, "leaves the queue " + std::to_string(value));
+                m_waiting.erase(c.id);
+                return Taken::Yes;
+            }
+            default:
+                hall.LogRequest(c, name);
+                return Taken::Yes;
+        }
+    }
+
+    void Tick(CServerHall& hall, uint32_t nowMs) override {
+        m_now = nowMs;
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            CHallClient* client = hall.FindClientByCharId(it->second.charId);
+            if (!client || int32_t(nowMs - it->second.startMs) < 0) {
+                it = client ? std::next(it) : m_waiting.erase(it);
+                continue;
+            }
+            hall.Send(*client, WriteCharAction(client->charId, kMatchAction));
+            hall.Send(*client, WriteFightClubClose());
+            it = m_waiting.erase(it);
+        }
+    }
+
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_waiting.erase(c.id);
+    }
+
+private:
+    struct Wait {
+        uint32_t charId = 0;
+        uint32_t startMs = 0;
+    };
+
+    bool IsMarshal(uint32_t npcId) const {
+        return std::find(m_marshals.begin(), m_marshals.end(), npcId) != m_marshals.end();
+    }
+    static CFightClubFigures Figures() {
+        CFightClubFigures f;
+        f.a = 10000;
+        f.b = 250000;
+        f.limit = kTeamLimit;
+        const uint32_t sections[8] = {12, 5, 3, 1, 4, 2, 1, 0};
+        std::copy(std::begin(sections), std::end(sections), f.sections);
+        return f;
+    }
+
+    std::vector<uint32_t> m_marshals;
+    std::map<int, Wait> m_waiting;  // by client
+    uint32_t m_now = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<CHallFeature> MakeArenaFeature() {
+    return std::make_unique<CArenaFeature>();
+}
