@@ -73,20 +73,19 @@ public:
 };
 
 // The item exchange ("ITEM_EXCHANGE_WINDOW") asked for from another
-// player's sign: the two ids, the confirmation cleared, then the request
-// (unless one still waits for its answer).
+// player's sign or menu: centred, the two ids set, the confirmation cleared,
+// then the request (unless one still waits for its answer).
 class IItemExchange {
 public:
     virtual ~IItemExchange() = default;
-    virtual void SetOwnId(uint32_t charId) = 0;
-    virtual void SetPartnerId(uint32_t charId) = 0;
-    virtual void ClearConfirmation() = 0;
-    virtual void RequestExchange() = 0;
+    virtual bool StartWith(uint32_t ownId, uint32_t partnerId) = 0;
 };
 
 class CChar;
 
-// The team window ("TEAM_WINDOW") invites a character into the player's team.
+// The team window ("TEAM_WINDOW") as the player menu and the stores use it:
+// invites the character into the player's team (team request 46/1 with its
+// name).
 class ITeamInvite {
 public:
     virtual ~ITeamInvite() = default;

@@ -4,6 +4,7 @@
 #include "tools/qmserver/hall_clubs.h"
 #include "tools/qmserver/hall_effects.h"
 #include "tools/qmserver/hall_events.h"
+#include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_field.h"
 #include "tools/qmserver/hall_items.h"
@@ -31,6 +32,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
     features.push_back(MakeSkillsFeature());
+    features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
     features.push_back(MakeWeatherFeature());
     return features;

@@ -115,13 +115,7 @@ bool CStoreInterfaceWindowEXT::DoRowAction(int32_t row) {
             CBaseWindow* window = FindGameWindow("ITEM_EXCHANGE_WINDOW");
             auto* exchange = dynamic_cast<IItemExchange*>(window);
             CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-            if (exchange && player) {
-                window->SetPosition(400 - window->ImageWidth() / 2, 300 - window->ImageHeight() / 2);
-                exchange->SetOwnId(player->GetCharId());
-                exchange->SetPartnerId(target->GetCharId());
-                exchange->ClearConfirmation();
-                exchange->RequestExchange();
-            }
+            if (exchange && player) exchange->StartWith(player->GetCharId(), target->GetCharId());
             break;
         }
         case 2:

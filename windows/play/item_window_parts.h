@@ -85,5 +85,10 @@ CChar* PlayerChar();
 CCharData* PlayerData();
 // A container's item by its object handle, as an item icon, or null.
 CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle);
+// The cursor's hint over an item the player cannot use: equipment it cannot
+// wear ("%s(%s)" with text table 14 row 23 and the reason), a recipe or a
+// cookbook it cannot use (row 49 and row 675 or 680 with the value). Nothing
+// for an item it can use, or without the player or the cursor.
+void ShowItemUseHint(CItemIcon* item);
 // A confirm-only box with the text table 14 row, added and activated.
 void ShowRefusal(int row);

@@ -12,11 +12,13 @@
 #include "windows/play/combo_timer_window.h"
 #include "windows/play/combo_window.h"
 #include "windows/play/item_equip_window.h"
+#include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
 #include "windows/play/minimap_window.h"
 #include "windows/play/npc_function_menu.h"
 #include "windows/play/option_window.h"
+#include "windows/play/pc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
@@ -58,4 +60,6 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(WORLD_MAP_WINDOW_NAME, Make<CWorldMapWindow>);
     RegisterWindowClass(mapwin::kMinimapWindow, Make<CMinimapWindow>);
     RegisterWindowClass(OPTION_WINDOW_NAME, Make<COptionWindow>);
+    RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
+    RegisterWindowClass(ITEM_EXCHANGE_WINDOW_NAME, Make<CItemExchangeWindow>);
 }

@@ -841,6 +841,7 @@ bool CTradeWindow::Update() {
     CBaseWindow::Update();
     if (!self) return true;
     HitList(MouseX(), MouseY(), &m_hoverList, &m_hoverPosition);
+    ShowItemUseHint(GetEntry(m_hoverList, m_hoverPosition));
     for (int list = 0; list < 2; ++list) {
         const int32_t rows = list == 0 ? TRADE_OFFER_ROWS : TRADE_SELECTION_ROWS;
         for (int32_t r = 0; r < rows; ++r)
