@@ -83,9 +83,9 @@ void Party(CGameSession& session, CPacketReader& body) {
         if (!party) return;
         switch (form) {
             case 4: {
-                char leader[PARTY_LEADER_NAME_MAX + 1];
-                CopyRecordText(leader, text);
-                party->SetLeader(leader, value);
+                char name[PARTY_TEAM_NAME_MAX + 1];
+                CopyRecordText(name, text);
+                party->SetTeam(name, value);
                 break;
             }
             case 5:
@@ -110,7 +110,7 @@ void Party(CGameSession& session, CPacketReader& body) {
         case 1:
         case 2:
         case 4: {
-            auto teamText = std::make_unique<CTeamTextMsg>(form == 4 ? MSG_TEAM_LEADER : MSG_TEAM_TEXT);
+            auto teamText = std::make_unique<CTeamTextMsg>(form == 4 ? MSG_TEAM_NAME : MSG_TEAM_TEXT);
             teamText->m_form = form;
             CopyRecordText(teamText->m_text, text);
             teamText->m_value = value;

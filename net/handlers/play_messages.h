@@ -29,8 +29,8 @@ enum : uint8_t {
 
 // Party member values arrive less this base.
 inline constexpr uint32_t PARTY_VALUE_BASE = 2000000;
-// The party list keeps this much of the leader's name.
-inline constexpr size_t PARTY_LEADER_NAME_MAX = 100;
+// The party list keeps this much of the team's name.
+inline constexpr size_t PARTY_TEAM_NAME_MAX = 100;
 // Combos wait this many frames for the character manager.
 inline constexpr int32_t COMBO_DELAY = 10;
 
