@@ -12,6 +12,7 @@
 #include "net/handlers/server_windows.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
+#include "net/packet_writer.h"
 
 namespace {
 
@@ -318,4 +319,32 @@ void HandleComboMessage(CGameSession&, uint8_t, CPacketReader& body) {
 
 void HandleEventLogMessage(CGameSession&, uint8_t, CPacketReader& body) {
     EventLog(body);
+}
+
+// ---- Writers ----
+
+std::vector<uint8_t> WritePartyText(uint8_t form, const std::string& text) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(form).PutText(text);
+    return message.Take();
+}
+
+std::vector<uint8_t> WritePartySignal(uint8_t form) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(form);
+    return message.Take();
+}
+
+std::vector<uint8_t> WritePartyName(const std::string& name, uint8_t mode) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(4).PutText(name).PutByte(mode);
+    return message.Take();
+}
+
+std::vector<uint8_t> WritePartyMember(uint8_t form, const CPartyMemberOnField& member) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(form).PutText(member.name).PutByte(member.kind).PutByte(3);
+    message.PutDword(member.resourceId - PARTY_VALUE_BASE).PutByte(member.level);
+    message.PutByte(member.gauge).PutWord(member.x).PutWord(member.y).PutWord(0);
+    return message.Take();
 }
