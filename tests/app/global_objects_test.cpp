@@ -411,12 +411,14 @@ protected:
     // Windows the server's messages and the scene make by their identifiers.
     static constexpr const char* kServerMadeWindows[] = {
         "FightClub_Manager",  "FightClub_Config",    "FightClub_WaitWin",  "FightClubCVCWaitWin",
-        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer"};
+        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer",
+        "SYSTEM_WINDOW",      "World_Map_Interface", "MINIMAP_WINDOW"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
         "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",   "CharInfoWindow",
-        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW"};
+        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "TEAM_WINDOW",
+        "MINI_TEAM_WINDOW",    "Z5_OPTION_WINDOW"};
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {
