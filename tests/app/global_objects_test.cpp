@@ -416,7 +416,7 @@ protected:
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
-        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",   "CharInfoWindow",
+        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",    "CharInfoWindow",
         "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "TEAM_WINDOW",
         "MINI_TEAM_WINDOW",    "Z5_OPTION_WINDOW"};
 };

@@ -13,6 +13,8 @@ stops the server and checks what the run left:
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
+  --saved-option N=V   byte N of the options block is V in QuillOption.DAT
+                       after the run
   the program's exit status is 0, no receiver let a record go unread
   ("UNREAD RECORD" on standard error), and it showed no message box (without a
   display each box is a "caption: text" line on standard error), unless
@@ -82,6 +84,7 @@ def main():
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
+    parser.add_argument("--saved-option", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=240)
     args, server_args = parser.parse_known_args()
     server_args = [a for a in server_args if a != "--"]
@@ -206,6 +209,15 @@ def main():
                 found = found or text in f.read()
         if not found:
             problems.append("no file %s holds %r" % (pattern, text))
+    for check in args.saved_option:
+        n, v = (int(x) for x in check.split("="))
+        try:
+            with open(os.path.join(data, "QuillOption.DAT"), "rb") as f:
+                saved = f.read()
+        except OSError:
+            saved = b""
+        if len(saved) <= 4 + n or saved[4 + n] != v:
+            problems.append("the options file's byte %d is not %d" % (n, v))
     if problems:
         fail("\n".join(problems))
     print("passed")

@@ -50,8 +50,8 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     EXPECT_EQ(own[6], 0);
     EXPECT_EQ(own[7], 3) << "detail form 3: the gauge and the tile";
     // Bram: kind 0, detail 3, his resource less 2,000,000, level 0, gauge 100, his tile.
-    EXPECT_EQ(ann.ReceiveCode(58),
-              (Bytes{58, 5} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} + U16(10) + U16(14) + U16(0)));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 5} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} +
+                                    U16(10) + U16(14) + U16(0)));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 9} + Text("Ann")));
     // A second team while in one is refused.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Other", 0); }));

@@ -101,7 +101,8 @@ void CMiniTeamWindow::AddMember(const char* name) {
 
 void CMiniTeamWindow::RemoveMember(const char* name) {
     if (!name) return;
-    auto it = std::find_if(m_rows.begin(), m_rows.end(), [name](const Row& r) { return std::strcmp(r.name, name) == 0; });
+    auto it = std::find_if(m_rows.begin(), m_rows.end(),
+                           [name](const Row& r) { return std::strcmp(r.name, name) == 0; });
     if (it == m_rows.end()) return;
     const int32_t index = int32_t(it - m_rows.begin());
     m_rows.erase(it);
@@ -121,7 +122,8 @@ void CMiniTeamWindow::AddAllMembers() {
     CChar* player = PlayerChar();
     if (!team) return;
     for (const CTeamMember& member : team->Members())
-        if (member.m_shown && member.m_state == 3 && !(player && std::strcmp(member.m_name, player->m_ownName) == 0))
+        if (member.m_shown && member.m_state == 3 &&
+            !(player && std::strcmp(member.m_name, player->m_ownName) == 0))
             AddMember(member.m_name);
 }
 
@@ -200,8 +202,9 @@ bool CMiniTeamWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
     if (button == 1) {
         IGameSceneActions* scene = FindGameSceneActions();
         if (!scene) return false;
-        CChar* member = g_pCharMgr ? g_pCharMgr->FindCharByName(m_rows[size_t(m_selected)].name, CHAR_KIND_PLAYER)
-                                   : nullptr;
+        CChar* member = g_pCharMgr
+                            ? g_pCharMgr->FindCharByName(m_rows[size_t(m_selected)].name, CHAR_KIND_PLAYER)
+                            : nullptr;
         if (member)
             scene->TryUseSkill(member, -1);
         else
@@ -216,7 +219,8 @@ bool CMiniTeamWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 
 bool CMiniTeamWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseMove(button, x, y, nullptr);
-    if (!IsActive() || !m_draggable || m_selected < 0 || size_t(m_selected) >= m_rows.size() || m_pressedButton != 0)
+    if (!IsActive() || !m_draggable || m_selected < 0 || size_t(m_selected) >= m_rows.size() ||
+        m_pressedButton != 0)
         return true;
     ICursorObject* cursor = WindowCursor();
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;

@@ -523,7 +523,8 @@ int32_t OptionHelpRow(int32_t tab, int32_t ry) {
             return -1;
         }
         case 1: {
-            static constexpr int32_t kRows[13] = {499, 500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 594, 544};
+            static constexpr int32_t kRows[13] = {499, 500, 501, 502, 503, 504, 505,
+                                                  506, 507, 508, 509, 594, 544};
             return ry >= 45 && ry < 45 + 23 * 13 ? kRows[(ry - 45) / 23] : -1;
         }
         case 2:
@@ -542,7 +543,8 @@ bool COptionWindow::Update() {
     const int32_t mx = WindowMouseX(), my = WindowMouseY();
     if (IsDrawOn() && mx >= m_x + 10 && mx <= m_x + 240)
         if (const int32_t row = OptionHelpRow(m_tab, my - m_y); row >= 0)
-            if (ICursorObject* cursor = WindowCursor()) cursor->SetText(GetTableText(kTextTable, row), kWhite);
+            if (ICursorObject* cursor = WindowCursor())
+                cursor->SetText(GetTableText(kTextTable, row), kWhite);
     if (m_tab == 2) {
         IUiSound* sound = GetUiSound();
         for (int which = 0; which < 2; ++which) {

@@ -46,8 +46,8 @@ struct ButtonSpec {
     int tipRow;
 };
 constexpr ButtonSpec kMemberButtons[TEAM_MEMBER_BUTTONS] = {
-    {"TEAMWIN_BAN_BUTTON", 6, 85},      {"TEAMWIN_BREAK_BUTTON", 7, 86},    {"TEAMWIN_CHANGE_BUTTON", 16, 90},
-    {"TEAMWIN_INFO_BUTTON", 8, 87},     {"TEAMWIN_WITHDRAW_BUTTON", 10, 88}, {"TEAMWIN_TALK_BUTTON", 9, 89},
+    {"TEAMWIN_BAN_BUTTON", 6, 85},  {"TEAMWIN_BREAK_BUTTON", 7, 86},     {"TEAMWIN_CHANGE_BUTTON", 16, 90},
+    {"TEAMWIN_INFO_BUTTON", 8, 87}, {"TEAMWIN_WITHDRAW_BUTTON", 10, 88}, {"TEAMWIN_TALK_BUTTON", 9, 89},
 };
 // The member buttons' x from the window's left on the line y + 230: all six
 // for a leader, info, withdraw and talk for the others.
@@ -64,6 +64,13 @@ void CopyName(char (&out)[N], const char* text) {
 
 void ShowAll(std::initializer_list<CBaseWindow*> controls, bool shown) {
     for (CBaseWindow* control : controls) ShowControl(control, shown);
+}
+
+// Hidden, the name box gives the keyboard back.
+void HideNameBox(CEditBox* box) {
+    if (!box) return;
+    if (box->IsActiveFlag()) box->SetActive(false, true);
+    box->Hide();
 }
 
 int32_t Length(const char* text) {
@@ -101,21 +108,23 @@ bool CTeamWindow::Create() {
     m_sharingChoice = 0;
     m_create = MakeChildButton("TEAMWIN_CREATETEAM_BUTTON", this, image, kCreateMotion);
     ShowControl(m_create, false);
-    m_titleButtons.detach = MakeTipButton(this, "TEAMWIN_DETACH_BUTTON", image, kDetachMotion, TITLE_TIP_DETACH);
+    m_titleButtons.detach =
+        MakeTipButton(this, "TEAMWIN_DETACH_BUTTON", image, kDetachMotion, TITLE_TIP_DETACH);
     m_titleButtons.detached =
         MakeTipButton(this, "TEAMWIN_DETACHED_BUTTON", image, kDetachedMotion, TITLE_TIP_DETACHED);
     m_titleButtons.close = MakeTipButton(this, "TEAMWIN_CLOSE_BUTTON", image, kCloseMotion, TITLE_TIP_CLOSE);
     ShowAll({m_titleButtons.detached, m_titleButtons.close}, false);
     for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i)
-        m_memberButtons[i] =
-            MakeTipButton(this, kMemberButtons[i].name, image, kMemberButtons[i].motion, kMemberButtons[i].tipRow);
+        m_memberButtons[i] = MakeTipButton(this, kMemberButtons[i].name, image, kMemberButtons[i].motion,
+                                           kMemberButtons[i].tipRow);
     m_select = MakeChildButton("TEAMWIN_SEL_BUTTON", this, image, kSelectMotion);
     m_leaderSelect = MakeChildButton("TEAMWIN_LEADERSEL_BUTTON", this, image, kLeaderSelectMotion);
     ShowAll({m_select, m_leaderSelect}, false);
     m_share = MakeTipButton(this, "TEAMWIN_EXPSEL_BUTTON", image, kShareMotion, kShareTipRow);
     ShowControl(m_share, false);
     m_scrollBar = MakeChildScrollBar(
-        this, "TEAM_WIN_SCROLLBAR", {"TEAM_WIN_SCROLL_BUTTON_UP", "TEAM_WIN_SCROLL_BUTTON_DN", "TEAM_WIN_SCROLL_BUTTON_DRAG"});
+        this, "TEAM_WIN_SCROLLBAR",
+        {"TEAM_WIN_SCROLL_BUTTON_UP", "TEAM_WIN_SCROLL_BUTTON_DN", "TEAM_WIN_SCROLL_BUTTON_DRAG"});
     if (m_scrollBar) m_scrollBar->SetMaximum(0);
     if (image) {
         m_gauge = MakeWindowImage(image, kGaugeMotion, 2);
@@ -130,14 +139,14 @@ bool CTeamWindow::Create() {
     }
     // A character type's icon: the player table's animation of that row.
     for (int k = 0; k < 14; ++k) {
-        const uint16_t animation =
-            g_pCharResourceMgr ? g_pCharResourceMgr->GetResourceNumber(CHAR_PLAYER_BASE + uint32_t(k), CHAR_KIND_PLAYER)
-                               : 0;
+        const uint16_t animation = g_pCharResourceMgr ? g_pCharResourceMgr->GetResourceNumber(
+                                                            CHAR_PLAYER_BASE + uint32_t(k), CHAR_KIND_PLAYER)
+                                                      : 0;
         m_classIcons[k] = animation ? MakeWindowImage(animation, kClassIconMotion, 2) : nullptr;
     }
     m_leader = 1;
-    ShowAll({m_memberButtons[0], m_memberButtons[1], m_memberButtons[2], m_memberButtons[3], m_memberButtons[4],
-             m_memberButtons[5], m_share},
+    ShowAll({m_memberButtons[0], m_memberButtons[1], m_memberButtons[2], m_memberButtons[3],
+             m_memberButtons[4], m_memberButtons[5], m_share},
             true);
     SetPosition(m_x, m_y);
     m_mode = -1;
@@ -236,7 +245,8 @@ void CTeamWindow::PlaceMemberButtons() {
     }
     const int others[3] = {TEAM_INFO, TEAM_WITHDRAW, TEAM_TALK};
     for (int i = 0; i < 3; ++i)
-        if (CButton* button = m_memberButtons[others[i]]) button->SetPosition(m_x + kMemberButtonX[i], m_y + 230);
+        if (CButton* button = m_memberButtons[others[i]])
+            button->SetPosition(m_x + kMemberButtonX[i], m_y + 230);
 }
 
 void CTeamWindow::SetMode(int32_t mode, bool reset) {
@@ -246,7 +256,8 @@ void CTeamWindow::SetMode(int32_t mode, bool reset) {
     std::copy(std::begin(m_memberButtons), std::end(m_memberButtons), memberButtons);
     if (mode == 0) {
         for (CBaseWindow* button : memberButtons) ShowControl(button, false);
-        ShowAll({m_select, m_leaderSelect, m_scrollBar, m_share, GetNameBox(), m_create}, false);
+        ShowAll({m_select, m_leaderSelect, m_scrollBar, m_share, m_create}, false);
+        HideNameBox(GetNameBox());
         if (m_pAniObject) m_pAniObject->SetDirection(0);
         if (reset) {
             m_inviteeKnown = 0;
@@ -255,7 +266,8 @@ void CTeamWindow::SetMode(int32_t mode, bool reset) {
             m_teamName[0] = m_inviterName[0] = m_inviteeName[0] = 0;
         }
     } else if (mode == 1) {
-        ShowAll({m_create, GetNameBox()}, false);
+        ShowControl(m_create, false);
+        HideNameBox(GetNameBox());
         for (CBaseWindow* button : memberButtons) ShowControl(button, true);
         ShowControl(m_scrollBar, true);
         ShowControl(m_share, m_leader != 0);
@@ -266,7 +278,9 @@ void CTeamWindow::SetMode(int32_t mode, bool reset) {
 void CTeamWindow::SetLeaderRights(bool leader) {
     m_leader = leader ? 1 : 0;
     for (CButton* button : m_memberButtons) ShowControl(button, leader);
-    if (!leader) ShowAll({m_memberButtons[TEAM_INFO], m_memberButtons[TEAM_WITHDRAW], m_memberButtons[TEAM_TALK]}, true);
+    if (!leader)
+        ShowAll({m_memberButtons[TEAM_INFO], m_memberButtons[TEAM_WITHDRAW], m_memberButtons[TEAM_TALK]},
+                true);
     ShowControl(m_share, leader);
     SetPosition(m_x, m_y);
 }
@@ -295,8 +309,8 @@ void CTeamWindow::OnInvited(const char* inviter) {
         return;
     }
     CopyName(m_inviterName, inviter);
-    CMessageBox* box =
-        OpenQuestionBox(TEAM_BOX_INVITATION, FormatTableText(GetTableText(kTexts, kInvitationRow), {m_inviterName}), true);
+    CMessageBox* box = OpenQuestionBox(
+        TEAM_BOX_INVITATION, FormatTableText(GetTableText(kTexts, kInvitationRow), {m_inviterName}), true);
     m_pendingBox.Assign(box);
 }
 
@@ -382,7 +396,8 @@ void CTeamWindow::OnTeamBroken() {
 
 void CTeamWindow::InviteCharacter(CChar* character) {
     if (!character) return;
-    ShowAll({GetNameBox(), m_create}, false);
+    ShowControl(m_create, false);
+    HideNameBox(GetNameBox());
     m_inviteeKnown = 0;
     GameSession().SendTeamInvite(character->GetInfo(nullptr));
 }
@@ -437,7 +452,8 @@ void CTeamWindow::HandleRecord(CMsg& msg) {
 
 CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, bool fresh) {
     if (!g_pWindowMgr) return nullptr;
-    auto* box = fresh ? nullptr : dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName("MESSAGE_BOX", id));
+    auto* box =
+        fresh ? nullptr : dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName("MESSAGE_BOX", id));
     if (!box) {
         box = new CMessageBox(nullptr, true, true, false, 0);
         box->ClearText();
@@ -567,8 +583,9 @@ void CTeamWindow::ToggleMiniRow(int32_t mx, int32_t my) {
         CTeamMember* member = found && team ? team->FindMember(found->m_name) : nullptr;
         if (!member || member->m_state != 3 || std::strcmp(member->m_name, OwnName()) == 0) return;
         member->m_shown = member->m_shown ? 0 : 1;
-        auto* mini = g_pWindowMgr ? dynamic_cast<IMiniTeamWindow*>(g_pWindowMgr->FindWindowByName("MINI_TEAM_WINDOW"))
-                                  : nullptr;
+        auto* mini = g_pWindowMgr
+                         ? dynamic_cast<IMiniTeamWindow*>(g_pWindowMgr->FindWindowByName("MINI_TEAM_WINDOW"))
+                         : nullptr;
         if (!mini) return;
         if (member->m_shown)
             mini->AddMember(member->m_name);
@@ -655,8 +672,12 @@ bool CTeamWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindo
 
 bool CTeamWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseMove(button, x, y, nullptr);
-    UpdateRect();
-    if (IsActive() && HitTest(x, y)) return !DragItemOrWindow(this, nullptr, 0, m_scrollBar, x, y);
+    // Hovered, a docked window comes free (it stays when the pointer leaves).
+    ICursorObject* cursor = WindowCursor();
+    CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
+    if (IsActive() && (!held || held == this) && GetStateValue() != WINDOW_STATE_FREE &&
+        IsClickOn(this, x, y))
+        SetStateValue(WINDOW_STATE_FREE);
     return CBaseWindow::OnMouseMove(button, x, y, nullptr);
 }
 
@@ -697,9 +718,9 @@ void CTeamWindow::DrawForm() {
         CEditBox* box = GetNameBox();
         DrawDirection(m_formImage.get(), box && box->IsActiveFlag() ? 0 : 14, m_x + 45, m_y + 91);
     }
-    const std::string title = m_inviteeKnown
-                                  ? FormatTableText(GetTableText(kTexts, kFormTitleInviteeRow), {m_inviteeName})
-                                  : std::string(GetTableText(kTexts, kFormTitleRow));
+    const std::string title =
+        m_inviteeKnown ? FormatTableText(GetTableText(kTexts, kFormTitleInviteeRow), {m_inviteeName})
+                       : std::string(GetTableText(kTexts, kFormTitleRow));
     DrawItemText(m_x + 122 - 3 * int32_t(title.size()), m_y + 62, title, kWhite);
     DrawImageAt(m_radioImage.get(), m_x + 35, m_y + (m_sharingChoice == 0 ? 155 : 175));
     DrawItemText(m_x + 61, m_y + 158, GetTableText(kTexts, kModeRows[0]), kWhite);

@@ -97,10 +97,10 @@ TEST_F(OptionWindowTest, ThePointerShowsEachLinesHelp) {
         const char* text;
     } cases[] = {
         {0, 100, 40, "Whose names show above the characters"},  // the first band
-        {0, 100, 93, "What shows above the characters"},         // the second band's last line
-        {0, 100, 151, "Your own name"},                          // the third 19-pixel band
-        {0, 100, 287, ""},                                       // between the bands
-        {0, 241, 151, ""},                                       // beside the column
+        {0, 100, 93, "What shows above the characters"},        // the second band's last line
+        {0, 100, 151, "Your own name"},                         // the third 19-pixel band
+        {0, 100, 287, ""},                                      // between the bands
+        {0, 241, 151, ""},                                      // beside the column
         {1, 100, 45 + 23 * 4, "Skill names"},
         {2, 100, 200, "Ambient sounds"},
         {3, 100, 60, ""},

@@ -64,8 +64,9 @@ protected:
         ASSERT_TRUE(m_bram);
         // Plain faces: the buttons take clicks without pictures.
         for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i) m_team->GetMemberButton(i)->SetImage(20, 20, "");
-        for (CButton* button : {m_team->GetCreateButton(), m_team->GetShareButton(), m_team->TitleButtons().detach,
-                                m_team->TitleButtons().detached, m_team->TitleButtons().close})
+        for (CButton* button :
+             {m_team->GetCreateButton(), m_team->GetShareButton(), m_team->TitleButtons().detach,
+              m_team->TitleButtons().detached, m_team->TitleButtons().close})
             button->SetImage(10, 10, "");
         m_team->SetPosition(100, 100);
         m_team->Show();
@@ -160,7 +161,9 @@ TEST_F(TeamWindowTest, InvitationsAreAskedOrRefusedInATeam) {
         ASSERT_TRUE(box);
         EXPECT_EQ(BoxText(box), "Bram invites you");
         Answer(box, ok);
-        EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Bram") + Bytes{uint8_t(ok ? 1 : 0)} + Text("Me"))}));
+        EXPECT_EQ(
+            Sent(),
+            (std::vector<Bytes>{Request(46, 2, Text("Bram") + Bytes{uint8_t(ok ? 1 : 0)} + Text("Me"))}));
         EXPECT_FALSE(m_team->IsVisibleInTree());
     }
     FormTeam({"Bram"});
@@ -195,7 +198,8 @@ TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
     m_driver.Type("TheLongestTeamNameEver");
     m_driver.Frame();
     Click(m_team->GetCreateButton());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("TheLongestTeamNam") + Bytes{1})}));
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("TheLongestTeamNam") + Bytes{1})}));
 
     // Closing the form withdraws the invitation and clears it.
     Click(m_team->TitleButtons().detach);
@@ -274,7 +278,8 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     PostName(MSG_TEAM_PROMOTE, "Bram");
     EXPECT_FALSE(m_team->IsLeader());
     EXPECT_EQ(MemberNames().front(), "Bram");
-    for (int i : {TEAM_BAN, TEAM_BREAK, TEAM_CHANGE}) EXPECT_FALSE(m_team->GetMemberButton(i)->IsVisibleInTree());
+    for (int i : {TEAM_BAN, TEAM_BREAK, TEAM_CHANGE})
+        EXPECT_FALSE(m_team->GetMemberButton(i)->IsVisibleInTree());
     EXPECT_EQ(m_team->GetMemberButton(TEAM_INFO)->GetX(), 300);
     EXPECT_EQ(m_team->GetMemberButton(TEAM_TALK)->GetX(), 240);
     EXPECT_FALSE(m_team->GetShareButton()->IsVisibleInTree());

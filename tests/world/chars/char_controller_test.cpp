@@ -537,7 +537,8 @@ TEST_F(CharControllerTest, PartyListDrivesTheMiniTeamRows) {
     team.RemoveMember("Ann");
     team.Clear();
     CTeam::s_pDisplay = nullptr;
-    EXPECT_EQ(display.log, (std::vector<std::string>{"add Ann", "remove Ann", "add Ann", "remove Ann", "all"}));
+    EXPECT_EQ(display.log,
+              (std::vector<std::string>{"add Ann", "remove Ann", "add Ann", "remove Ann", "all"}));
 }
 
 }  // namespace
