@@ -116,7 +116,7 @@ public:
     virtual ~IAniParticles() = default;
     // The template of the effect, with one more reference; null when it cannot be had.
     virtual IAniParticleTemplate* GetTemplate(uint32_t effectId) = 0;
-    // Deletes the particle objects the object owns.
+    // The object's particles let it go: they fade out and end by themselves.
     virtual void RemoveByOwner(CAniObject* owner) = 0;
 };
 

@@ -135,10 +135,19 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
                    : verb == "dclick" ? AutopilotOp::DoubleClick
                                       : AutopilotOp::RightClick;
         int64_t y = 0;
-        if (args != 2 || !ReadNumber(words[1], 0, 32767, &n) || !ReadNumber(words[2], 0, 32767, &y))
+        if ((args != 2 && args != 3) || !ReadNumber(words[1], 0, 32767, &n) ||
+            !ReadNumber(words[2], 0, 32767, &y))
             return std::string(verb) + " needs a point X Y";
         step->a = int32_t(n);
         step->b = int32_t(y);
+        if (args == 3) {
+            const std::string key = Lower(words[3]);
+            step->heldKey = key == "alt"     ? plat::VK_MENU
+                            : key == "shift" ? plat::VK_SHIFT
+                            : key == "ctrl"  ? plat::VK_CONTROL
+                                             : 0;
+            if (step->heldKey == 0) return "the held key is Alt, Shift or Ctrl, not " + std::string(words[3]);
+        }
         return {};
     }
     if (verb == "wait-bag-item") {
@@ -246,6 +255,32 @@ bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* step
 CAutopilot::CAutopilot(std::vector<AutopilotStep> steps, IAutopilotWorld& world, FILE* log, FILE* errors)
     : m_steps(std::move(steps)), m_world(world), m_log(log), m_errors(errors) {}
 
+CAutopilot::~CAutopilot() {
+    if (m_keysInstalled) plat::SetKeyState(m_keys.m_under);
+}
+
+bool CAutopilot::CHeldKeys::IsKeyDown(uint8_t virtualKey) {
+    if (m_key != 0) {
+        // Either side's key reads as the modifier too.
+        const uint8_t left = m_key == plat::VK_MENU    ? plat::VK_LMENU
+                             : m_key == plat::VK_SHIFT ? plat::VK_LSHIFT
+                                                       : plat::VK_LCONTROL;
+        if (virtualKey == m_key || virtualKey == left) return true;
+    }
+    return m_under && m_under->IsKeyDown(virtualKey);
+}
+
+void CAutopilot::HoldKey(uint8_t virtualKey) {
+    if (virtualKey == 0) return;
+    if (!m_keysInstalled) {
+        m_keys.m_under = &plat::KeyState();
+        plat::SetKeyState(&m_keys);
+        m_keysInstalled = true;
+    }
+    m_keys.m_key = virtualKey;
+    m_heldTicks = kHeldKeyTicks;
+}
+
 void CAutopilot::Tick() {
     if (m_failed) return;
     uint32_t scene = 0;
@@ -258,6 +293,7 @@ void CAutopilot::Tick() {
             std::fflush(m_log);
         }
     }
+    if (m_heldTicks > 0 && --m_heldTicks == 0) m_keys.m_key = 0;
     Release next = Release::None;
     switch (m_release) {
         case Release::Key:
@@ -339,11 +375,13 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             plat::PostTextInput(step.text);
             return true;
         case AutopilotOp::Move:
+            HoldKey(step.heldKey);
             plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(step.a, step.b));
             return true;
         case AutopilotOp::Click:
         case AutopilotOp::RightClick: {
             NotePlayer();
+            HoldKey(step.heldKey);
             const bool left = step.op == AutopilotOp::Click;
             const plat::LParam point = plat::MakeLParam(step.a, step.b);
             plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);

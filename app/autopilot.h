@@ -10,11 +10,14 @@
 //   wait-script NAME [MS]    until a runner of the named script runs
 //   key NAME                 a key pressed and, a frame later, released
 //   type TEXT                the rest of the line typed as text (UTF-8)
-//   move X Y                 the mouse moved to the point (what it points at
+//   move X Y [KEY]           the mouse moved to the point (what it points at
 //                            is known to the field a frame later)
-//   click X Y                the left button pressed at the point and, a
+//   click X Y [KEY]          the left button pressed at the point and, a
 //                            frame later, released
-//   rclick X Y               the same with the right button
+//   rclick X Y [KEY]         the same with the right button
+//                            KEY: Alt, Shift or Ctrl held from the step until
+//                            three frames later (the key state the game reads,
+//                            no key message)
 //   dclick X Y               a double click at the point: press, release and
 //                            the double click, and a frame later the release
 //   drag X1 Y1 X2 Y2         the left button pressed at the first point and
@@ -53,6 +56,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keyboard.h"
+
 enum class AutopilotOp {
     WaitScene,
     WaitWindow,
@@ -85,10 +90,13 @@ struct AutopilotStep {
     std::string text;      // window identifier, script name, key name, typed text, file
     int32_t a = 0, b = 0;  // scene kind, frame count, key usage, point, sleep
     int32_t c = 0, d = 0;  // a drag's second point
+    uint8_t heldKey = 0;   // the virtual key of a modifier held with a click or move
     uint32_t limitMs = 0;  // of a wait
 };
 
 inline constexpr uint32_t kDefaultWaitMs = 60000;
+// The ticks a modifier named by a click or move stays held.
+inline constexpr int kHeldKeyTicks = 3;
 // The longest a dump waits for a screen fade to finish.
 inline constexpr uint32_t kDumpFadeWaitMs = 5000;
 inline constexpr int kAutopilotFailedStatus = 3;
@@ -150,7 +158,21 @@ public:
     bool IsDone() const { return m_next >= m_steps.size() && m_release == Release::None; }
     size_t NextStep() const { return m_next; }
 
+    ~CAutopilot();
+    CAutopilot(const CAutopilot&) = delete;
+    CAutopilot& operator=(const CAutopilot&) = delete;
+
 private:
+    // The key state the game reads: the modifier a step holds, over what was
+    // installed before.
+    class CHeldKeys : public plat::IKeyState {
+    public:
+        bool IsKeyDown(uint8_t virtualKey) override;
+        plat::IKeyState* m_under = nullptr;
+        uint8_t m_key = 0;
+    };
+    void HoldKey(uint8_t virtualKey);
+
     // True when the step is done and the next may run in the same frame.
     bool Run(const AutopilotStep& step);
     bool Wait(const AutopilotStep& step, bool reached, const char* what);
@@ -181,6 +203,10 @@ private:
     int32_t m_playerX = 0, m_playerY = 0;
     // The own character's hit reactions when the last input was posted.
     uint32_t m_hitsAtInput = 0;
+    // A held modifier and the ticks it has left; installed from the first hold on.
+    CHeldKeys m_keys;
+    bool m_keysInstalled = false;
+    int m_heldTicks = 0;
 };
 
 // Reads QM_INPUT_SCRIPT when it is set and runs it from the program's start

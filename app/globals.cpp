@@ -110,6 +110,9 @@ public:
     void PlaySoundEffect(uint16_t effectId, int32_t x, int32_t y, uint32_t loops) override {
         if (g_pSoundMgr) g_pSoundMgr->PlaySoundEffect(effectId, x, y, loops);
     }
+    void ReapplyVolumes(bool music, bool effects) override {
+        if (g_pSoundMgr) g_pSoundMgr->RefreshVolumes(music ? 1 : 0, effects ? 1 : 0);
+    }
 };
 WindowSound g_windowSound;
 

@@ -1,8 +1,11 @@
 #include "app/scene_hooks.h"
 
 #include "core/global_objects.h"
+#include "effects/ambient/ambient_effect_mgr.h"
 #include "effects/base/effect_player_mgr.h"
+#include "effects/screen/field_screen_effects.h"
 #include "effects/screen/gamma_fade_effect.h"
+#include "effects/trails/particle_mgr.h"
 #include "scenes/scene_services.h"
 #include "scenes/scenes_startup.h"
 #include "script/event_mgr.h"
@@ -106,14 +109,24 @@ SceneEvents g_sceneEvents;
 class SceneFieldEffects : public ISceneFieldEffects {
 public:
     void Step() override {
+        if (g_pParticleMgr) g_pParticleMgr->UpdateAll();
+        if (g_pAmbientEffectMgr) g_pAmbientEffectMgr->UpdateAll();
         if (g_pEffectPlayerMgr) g_pEffectPlayerMgr->ProcessAll();
     }
+    void DrawAmbient() override {
+        if (g_pAmbientEffectMgr) g_pAmbientEffectMgr->DrawAll();
+    }
     void Queue() override {
+        if (g_pParticleMgr) g_pParticleMgr->QueueAll();
         if (g_pEffectPlayerMgr) g_pEffectPlayerMgr->DrawAll();
     }
     void Clear() override {
         if (g_pEffectPlayerMgr) g_pEffectPlayerMgr->ClearAll();
     }
+    void CreateScreenEffects() override { FieldScreenEffects().Create(); }
+    void ReleaseScreenEffects() override { FieldScreenEffects().Release(); }
+    void RestartShatter() override { FieldScreenEffects().RestartShatter(); }
+    void DrawScreenEffects() override { FieldScreenEffects().Draw(); }
 };
 SceneFieldEffects g_sceneFieldEffects;
 

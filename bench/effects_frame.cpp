@@ -2,9 +2,12 @@
 // their pulse and banner, double auras on the caster), each drawn with its
 // character: the manager's frame and drawing, the characters' frames and
 // the draw queue's refresh, against copying one 800 x 600 16-bit screen.
-// The ratio of the two is the figure to watch (aim: 120 or fewer).
+// The ratio of the two is the figure to watch (aim: 120 or fewer). Beside
+// it, the ripple alone, rain at 100, twenty ribbons and a swing trail, each
+// against the same copy.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,9 +24,18 @@
 #include "bench/bench_animations.h"
 #include "core/config.h"
 #include "core/global_objects.h"
+#include "core/resource_cache.h"
+#include "effects/ambient/weather_effects.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/effects_startup.h"
+#include "effects/screen/screen_grid_effect.h"
+#include "effects/trails/mtd_trail.h"
+#include "effects/trails/particle_mgr.h"
+#include "graphics/direct3d.h"
+#include "graphics/direct_draw.h"
+#include "graphics/display_settings.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "world/chars/char_controller.h"
@@ -131,5 +143,121 @@ void BM_ScreenCopy(benchmark::State& state) {
 
 BENCHMARK(BM_EffectsFrame);
 BENCHMARK(BM_ScreenCopy);
+
+// ---- The screen effects, the trails and the weather ----
+
+// The display and the Direct3D layer brought up headless at 800 x 600, as
+// the program draws the field.
+struct Screen {
+    plat::FakeClock clock{1000};
+    plat::ScopedClock scoped{clock};
+    std::unique_ptr<plat::Display> oldDisplay;
+    CResourceCache surfaces, textures;
+    std::unique_ptr<CDirectDraw> dd;
+    std::unique_ptr<CDirect3D> d3d;
+
+    Screen() {
+        oldDisplay = plat::SetDisplay(std::make_unique<plat::RecordingDisplay>());
+        CDisplaySettings& s = GetDisplaySettings();
+        s.screenWidth = 800;
+        s.screenHeight = 600;
+        s.use3D = true;
+        surfaces.SetBudget(307300000);
+        textures.SetBudget(335544320);
+        g_pSurfaceCache = &surfaces;
+        g_pTextureCache = &textures;
+        dd = std::make_unique<CDirectDraw>();
+        g_pDirectDraw = dd.get();
+        dd->CreateDirectDraw(nullptr, 0, false, 800, 600, 16, 1, 0);
+        d3d = std::make_unique<CDirect3D>();
+        d3d->CreateD3DDevice(plat::Device3DKind::kHal);
+    }
+    ~Screen() {
+        d3d.reset();
+        dd.reset();
+        g_pDirectDraw = nullptr;
+        g_pSurfaceCache = nullptr;
+        g_pTextureCache = nullptr;
+        plat::SetDisplay(std::move(oldDisplay));
+    }
+};
+
+// The ripple alone (aim: 60 screen copies or fewer).
+void BM_Ripple(benchmark::State& state) {
+    Screen screen;
+    CScreenGridEffect ripple;
+    ripple.Create();
+    ripple.Start(1, 0xFFFFFFFFu, 0.3f, 1, 1.0f);
+    for (auto _ : state) {
+        screen.clock.Advance(33);
+        ripple.Draw();
+    }
+}
+
+// Rain at 100 (with 50 effects, aim: 150 screen copies or fewer).
+void BM_Rain100(benchmark::State& state) {
+    Screen screen;
+    std::srand(1);
+    CRainEffect rain;
+    rain.Create();
+    rain.SetIntensity(100, 100);
+    for (auto _ : state) {
+        screen.clock.Advance(33);
+        rain.Update();
+        rain.Draw();
+    }
+}
+
+// Twenty ribbons of a hundred points each.
+void BM_Ribbons20(benchmark::State& state) {
+    Screen screen;
+    Field field;
+    ScopedAniField scopedField{field};
+    CParticleMgr mgr;
+    mgr.Create();
+    std::vector<std::unique_ptr<CAniObject>> owners;
+    for (int i = 0; i < 20; ++i) {
+        owners.push_back(std::make_unique<CAniObject>());
+        mgr.CreateParticle(owners.back().get(), PARTICLE_RIBBON, 0x40A0FF, 0, 0, 1000000, 6.0f, 2.0f);
+    }
+    for (int step = 0; step < 100; ++step) {
+        screen.clock.Advance(5);
+        for (int i = 0; i < 20; ++i) {
+            owners[size_t(i)]->m_screenX = 40 * i + step * 3;
+            owners[size_t(i)]->m_screenY = 100 + step * 4 + (step % 7) * 3;
+        }
+        mgr.UpdateAll();
+    }
+    for (auto _ : state) {
+        for (auto* n = mgr.Children().First(); n != mgr.Children().End(); n = n->m_pNext)
+            static_cast<CParticleObject*>(n->m_pData)->Draw();
+    }
+    mgr.Release();
+}
+
+// A swing trail of 13 keys drawn in the middle of its swing.
+void BM_SwingTrail(benchmark::State& state) {
+    Screen screen;
+    MtdFile file;
+    file.lengthMs = 300;
+    for (int k = 0; k <= 12; ++k) {
+        MtdKey key;
+        key.x = 40;
+        key.y = 60;
+        key.outerRadius = 90;
+        key.innerRadius = 20;
+        key.angle = 180.0f + 15.0f * float(k);
+        key.distance = float(k);
+        key.timeMs = 33 * k;
+        file.keys.push_back(key);
+    }
+    CMtdTrail trail(nullptr, 1, file);
+    for (auto _ : state) trail.Draw(300, 400, 300, false, 0);
+}
+
+BENCHMARK(BM_Ripple);
+BENCHMARK(BM_Rain100);
+BENCHMARK(BM_Ribbons20);
+BENCHMARK(BM_SwingTrail);
 
 }  // namespace

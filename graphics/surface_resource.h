@@ -39,6 +39,12 @@ public:
     plat::HResult BltKeyedToClipped(CSurfaceResource* dest, int32_t x, int32_t y,
                                     const plat::raster::Rect* clip, SurfacePoint sourceOffset);
 
+    // Stretches the source rectangle of this surface over the destination
+    // rectangle of dest (nearest texel, waiting for the blitter).
+    plat::HResult StretchBltTo(CSurfaceResource* dest, const plat::raster::Rect& destRect,
+                               const plat::raster::Rect& sourceRect) {
+        return Blit(dest, destRect, sourceRect, false);
+    }
     plat::HResult SetColorKey(uint8_t b0, uint8_t b1, uint8_t b2, uint32_t flags);
     void ClearColorKey();
     plat::HResult FillSurface(uint32_t colour, const plat::raster::Rect* rect);

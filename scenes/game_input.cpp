@@ -14,12 +14,14 @@
 #include "ui/base_window.h"
 #include "ui/edit_mgr.h"
 #include "ui/game_scene_windows.h"
+#include "ui/items/item_targets.h"
 #include "ui/ui_services.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/map/map_windows.h"
 
 namespace {
 
@@ -122,15 +124,18 @@ bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
             if (auto* pages = dynamic_cast<IQuickSlotPages*>(FindWindow("QuickSlotWindow")))
                 pages->TogglePage();
             return true;
+        case 2:
+            if (auto* map = dynamic_cast<IItemWorldMapTarget*>(FindWindow(WORLD_MAP_WINDOW_NAME)))
+                map->SetMode(map->GetMode() == 0 ? 1 : 0);
+            return true;
         case 17:
             if (auto* macros = dynamic_cast<IChatMacros*>(m_windows.Get(gamewin::kChatMacro))) macros->Open();
             return true;
-        case 2:
         case 19:
+            mapwin::CycleMinimap();
+            return true;
         case 20:
-            // Their windows (world map, minimap, combos) take
-            // these keys once they are
-            // part of the program.
+            // The combo windows take this key once they are part of the program.
             return true;
         case 0:
             if (IWebPageView* web = WebPageView()) web->OpenPage();

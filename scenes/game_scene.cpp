@@ -88,6 +88,7 @@ bool CGameScene::Create() {
     m_pTargetMark = MakeMark(targeting, 0);
     m_pSecondMark = MakeMark(targeting, 2);
     m_pMark865 = MakeMark(kMark865, 0);
+    if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->CreateScreenEffects();
     m_overlays.Create();
     m_pointedId = m_pointedKind = -1;
     SetTransitionState(GAME_MAP_READY);
@@ -109,6 +110,7 @@ bool CGameScene::Release() {
     if (g_pPremiumItemNotifyMgr) g_pPremiumItemNotifyMgr->Clear();
     m_memoMarkers.clear();
     m_overlays.Release();
+    if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->ReleaseScreenEffects();
     m_pSecondMark.reset();
     m_pTargetMark.reset();
     m_pMark865.reset();
@@ -225,6 +227,7 @@ void CGameScene::OnMapChangePhase(int32_t phase) {
         return;
     }
     m_transition = GAME_PLAYING;
+    if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->RestartShatter();
     ShowMapEntry();
 }
 
@@ -668,6 +671,7 @@ void CGameScene::DrawField() {
     if (events) events->QueueEventObjects();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Queue();
     if (g_pRenderQueue) g_pRenderQueue->Draw();
+    if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->DrawAmbient();
     if (CChar* target = TargetMarkChar(); target && m_pTargetMark) {
         m_pTargetMark->SetMotion(target->GetKind() == CHAR_KIND_MONSTER ? 1 : 0);
         CAniObject* body = target->GetAniObject();
@@ -679,6 +683,7 @@ void CGameScene::DrawField() {
     if (g_options.GetByte(OPT_PARTY_MARKS) == 1) DrawTeamMarks();
     if (g_pDarknessOverlay) g_pDarknessOverlay->Draw();
     if (g_showStageGrid && g_pMap) g_pMap->DrawStageGrid();
+    if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->DrawScreenEffects();
     if (events) events->Draw();
     m_overlays.DrawWornEquipmentWarning(m_pPlayer);
     if (g_pWindowMgr) g_pWindowMgr->Draw();

@@ -56,6 +56,15 @@ public:
     virtual void Queue() = 0;
     // Ends every running effect (a new map, or the field is left).
     virtual void Clear() = 0;
+    // The scripted sprays, drawn after the draw queue.
+    virtual void DrawAmbient() {}
+    // The scene's own zoom and shatter: made with the scene, gone with it.
+    virtual void CreateScreenEffects() {}
+    virtual void ReleaseScreenEffects() {}
+    // The picture shatters and falls away (a new map came in).
+    virtual void RestartShatter() {}
+    // A step of the shatter while it runs, then the shatter and the zoom.
+    virtual void DrawScreenEffects() {}
 };
 
 void SetSceneFieldEffects(ISceneFieldEffects* effects);

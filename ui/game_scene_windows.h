@@ -65,6 +65,33 @@ public:
     virtual void SetTarget(uint32_t charId, const char* name) = 0;
 };
 
+// The shop ("TRADE_WINDOW") opened for an NPC: a click on the NPC's sign.
+class INpcTrade {
+public:
+    virtual ~INpcTrade() = default;
+    virtual bool Open(uint32_t npcId) = 0;
+};
+
+// The item exchange ("ITEM_EXCHANGE_WINDOW") asked for from another
+// player's sign or menu: centred, the two ids set, the confirmation cleared,
+// then the request (unless one still waits for its answer).
+class IItemExchange {
+public:
+    virtual ~IItemExchange() = default;
+    virtual bool StartWith(uint32_t ownId, uint32_t partnerId) = 0;
+};
+
+class CChar;
+
+// The team window ("TEAM_WINDOW") as the player menu and the stores use it:
+// invites the character into the player's team (team request 46/1 with its
+// name).
+class ITeamInvite {
+public:
+    virtual ~ITeamInvite() = default;
+    virtual void InviteCharacter(CChar* character) = 0;
+};
+
 // The game scene's one-to-one chat object: every way into a one-to-one chat
 // (the messenger, the sign popup, the hot key, the player menus) and the
 // server's one-to-one lines go through it.
@@ -180,8 +207,6 @@ public:
     virtual ~IWarpView() = default;
     virtual void Open(const uint32_t masks[6]) = 0;
 };
-
-class CChar;
 
 // What the game scene does for the play windows. The running scene (the
 // main manager's child of kind 0) implements it; null while there is none.

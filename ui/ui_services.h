@@ -76,6 +76,8 @@ public:
     virtual uint16_t FindEffectIdByName(const char* name) = 0;
     // Plays an effect at (x, y), or without a position for x = -1.
     virtual void PlaySoundEffect(uint16_t effectId, int32_t x, int32_t y, uint32_t loops) = 0;
+    // The volumes of the options block again on what plays: the music, the effects, or both.
+    virtual void ReapplyVolumes(bool music, bool effects) = 0;
 };
 
 // Install (null removes) a service; not owned. Each returns the previous one.

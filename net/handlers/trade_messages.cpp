@@ -504,3 +504,35 @@ std::vector<uint8_t> WriteFightClubClose() {
     message.PutByte(9).PutByte(3);
     return message.Take();
 }
+
+std::vector<uint8_t> WriteExchangeBegin(uint32_t firstId, uint32_t secondId) {
+    CMessageWriter message(SERVER_EXCHANGE);
+    message.PutByte(0).PutDword(firstId).PutDword(secondId);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteExchangeItem(uint8_t side, uint8_t index, uint32_t itemId, const std::string& name,
+                                       uint16_t count) {
+    CMessageWriter message(SERVER_EXCHANGE);
+    message.PutByte(2).PutByte(side).PutByte(index).PutDword(itemId).PutByte(0).PutText(name).PutDword(0);
+    message.PutByte(0).PutWord(count);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteExchangeMoney(uint8_t side, uint32_t amount) {
+    CMessageWriter message(SERVER_EXCHANGE);
+    message.PutByte(3).PutByte(side).PutDword(amount);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteExchangeConfirmed(uint8_t side) {
+    CMessageWriter message(SERVER_EXCHANGE);
+    message.PutByte(5).PutByte(side);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteExchangeFinished(uint8_t side, uint8_t result, const std::string& text) {
+    CMessageWriter message(SERVER_EXCHANGE);
+    message.PutByte(side == 0 ? 4 : 6).PutByte(result).PutText(text);
+    return message.Take();
+}

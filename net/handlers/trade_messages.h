@@ -48,6 +48,20 @@ struct CTradeGoods {
 std::vector<uint8_t> WriteTradeList(uint8_t list, bool dealFlag, const std::vector<CTradeGoods>& goods);
 // 106/3 kind 1: nothing to repair.
 std::vector<uint8_t> WriteNothingToRepair();
+
+// The exchange's sides: 0 the player the message goes to, 1 the partner.
+// 66/0: the exchange begins between the two characters (the partner second).
+std::vector<uint8_t> WriteExchangeBegin(uint32_t firstId, uint32_t secondId);
+// 66/2: an offered item (no options: its count follows) at the side's index.
+std::vector<uint8_t> WriteExchangeItem(uint8_t side, uint8_t index, uint32_t itemId, const std::string& name,
+                                       uint16_t count);
+// 66/3: the side's money.
+std::vector<uint8_t> WriteExchangeMoney(uint8_t side, uint32_t amount);
+// 66/5: the side confirmed.
+std::vector<uint8_t> WriteExchangeConfirmed(uint8_t side);
+// 66/4 (side 0) or 66/6 (side 1): the side is done, result 0 the exchange is off.
+std::vector<uint8_t> WriteExchangeFinished(uint8_t side, uint8_t result, const std::string& text);
+
 // 106/7 with the kind byte 1: the club storage opens (action 0, its items
 // cleared), a notice in a box (2) or the club's stored money (3).
 std::vector<uint8_t> WriteClubStorageOpen();

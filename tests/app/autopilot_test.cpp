@@ -43,16 +43,20 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
                             "sleep 250\n"
                             "quit\n"
                             "wait-hidden SelectionWin 700\n"
-                            "move 12 34",
+                            "move 12 34\n"
+                            "click 5 6 alt\n"
+                            "rclick 7 8 Shift\n"
+                            "move 9 10 CTRL",
                             &steps, &error))
         << error;
-    ASSERT_EQ(steps.size(), 16u);
+    ASSERT_EQ(steps.size(), 19u);
     struct Expected {
         AutopilotOp op;
         int line;
         std::string text;
         int32_t a, b;
         uint32_t limitMs;
+        uint8_t heldKey = 0;
     };
     const Expected expected[] = {
         {AutopilotOp::WaitScene, 2, "", 4, 0, kDefaultWaitMs},
@@ -71,6 +75,9 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
         {AutopilotOp::Quit, 16, "", 0, 0, 0},
         {AutopilotOp::WaitHidden, 17, "SelectionWin", 0, 0, 700},
         {AutopilotOp::Move, 18, "", 12, 34, 0},
+        {AutopilotOp::Click, 19, "", 5, 6, 0, plat::VK_MENU},
+        {AutopilotOp::RightClick, 20, "", 7, 8, 0, plat::VK_SHIFT},
+        {AutopilotOp::Move, 21, "", 9, 10, 0, plat::VK_CONTROL},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -80,6 +87,7 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
         EXPECT_EQ(steps[i].a, expected[i].a);
         EXPECT_EQ(steps[i].b, expected[i].b);
         EXPECT_EQ(steps[i].limitMs, expected[i].limitMs);
+        EXPECT_EQ(steps[i].heldKey, expected[i].heldKey);
     }
 }
 
@@ -105,6 +113,8 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"click 10 y\n", "line 1: click needs a point X Y"},
         {"click -5 10\n", "line 1: click needs a point X Y"},
         {"rclick 10\n", "line 1: rclick needs a point X Y"},
+        {"click 10 20 Hyper\n", "line 1: the held key is Alt, Shift or Ctrl, not Hyper"},
+        {"move 10 20 Alt Shift\n", "line 1: move needs a point X Y"},
         {"dclick 10 x\n", "line 1: dclick needs a point X Y"},
         {"drag 1 2 3\n", "line 1: drag needs two points X1 Y1 X2 Y2"},
         {"wait-bag-item 65\n", "line 1: wait-bag-item needs a bag slot 0-64"},
@@ -308,6 +318,28 @@ TEST_F(AutopilotRunTest, PostsKeysTextAndClicksAsTheWindowDoesAFrameApart) {
         EXPECT_EQ(seen[i].wParam, expected[i].wParam);
         EXPECT_EQ(seen[i].lParam, expected[i].lParam);
     }
+}
+
+// A click naming a modifier holds it in the key state the game reads (either
+// side's key too) for its frames, then lets it go; the key state installed
+// before comes back when the autopilot ends.
+TEST_F(AutopilotRunTest, AClickHoldsItsModifierForItsFramesOnly) {
+    plat::FakeKeyState keys;
+    keys.SetKeyDown(plat::VK_SHIFT, true);
+    plat::ScopedKeyState scoped(keys);
+    auto held = [](int vk) { return (uint16_t(plat::GetAsyncKeyState(vk)) & 0x8000) != 0; };
+    Start("click 10 20 Alt\nwait-frames 10\n");
+    Run(1);
+    EXPECT_TRUE(held(plat::VK_MENU));
+    EXPECT_TRUE(held(plat::VK_LMENU));
+    EXPECT_FALSE(held(plat::VK_CONTROL));
+    EXPECT_TRUE(held(plat::VK_SHIFT));  // the state under it still reads
+    Run(1);
+    EXPECT_TRUE(held(plat::VK_MENU));  // through the release
+    Run(kHeldKeyTicks + 1);
+    EXPECT_FALSE(held(plat::VK_MENU));
+    m_pilot.reset();
+    EXPECT_EQ(&plat::KeyState(), &keys);
 }
 
 // A right click, a double click and a drag, each as the window sends them,

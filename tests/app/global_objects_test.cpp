@@ -39,7 +39,10 @@
 #include "data/row_table_mgr.h"
 #include "data/skill_table_mgr.h"
 #include "data/text_tables.h"
+#include "effects/ambient/ambient_effect_mgr.h"
 #include "effects/base/effect_player_mgr.h"
+#include "effects/trails/mtd_trail.h"
+#include "effects/trails/particle_mgr.h"
 #include "graphics/device_set.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
@@ -128,9 +131,9 @@ const SlotRow kSlots[] = {
     {"SoundMgr", kMade},
     {"ScriptMgr", kMade},
     {"EventMgr", kMade},
-    {"ParticleMgr", kNotYet},
-    {"EffectObjMgr", kNotYet},
-    {"AmbientEffectMgr", kNotYet},
+    {"ParticleMgr", kMade},
+    {"EffectObjMgr", kMade},
+    {"AmbientEffectMgr", kMade},
     {"ToonObjMgr", kMade},
     {"AfterManagers", kMade},
     {"EffectPlayerMgr", kMade},
@@ -259,7 +262,7 @@ std::vector<HookRow> HookTable() {
         {"animation: sound", [] { return GetAniSound() != nullptr; }, kInstalled},
         {"animation: events", [] { return GetAniEvents() != nullptr; }, kInstalled},
         {"animation: windows", [] { return GetAniWindows() != nullptr; }, kInstalled},
-        {"animation: particles", [] { return GetAniParticles() != nullptr; }, kAbsent},
+        {"animation: particles", [] { return GetAniParticles() != nullptr; }, kInstalled},
         {"animation: toon objects", [] { return GetAniToonObjects() != nullptr; }, kInstalled},
         {"animation: map-object models", [] { return GetAniMeshModels() != nullptr; }, kInstalled},
         {"animation: names", [] { return GetAniNameLookup() != nullptr; }, kKept},
@@ -281,7 +284,7 @@ std::vector<HookRow> HookTable() {
          [] { return GameWorld().PostEventRecord(std::make_unique<CEventBlockMsg>(), 0); }, kInstalled},
         // What the map reaches through seams.
         {"map: sound", [] { return GetFieldSound() != nullptr; }, kInstalled},
-        {"map: effects", [] { return GetFieldEffects() != nullptr; }, kAbsent},
+        {"map: effects", [] { return GetFieldEffects() != nullptr; }, kInstalled},
         {"map: characters", [] { return GetMapCharacters() != nullptr; }, kInstalled},
         {"characters: effect lists", [] { return GetCharEffects() != nullptr; }, kInstalled},
         {"characters: recipe and cookbook use rule", [] { return GetItemClassUseRule() != nullptr; },
@@ -347,6 +350,9 @@ std::vector<std::pair<std::string, const void*>> GlobalPointers() {
         {"script manager", g_pScriptMgr},
         {"event manager", g_pEventMgr},
         {"effect manager", g_pEffectPlayerMgr},
+        {"particles", g_pParticleMgr},
+        {"swing trails", g_pMtdTrailCache},
+        {"scripted sprays", g_pAmbientEffectMgr},
         {"item tables", g_pItemTableMgr},
         {"skill tables", g_pSkillTableMgr},
         {"character resources", g_pCharResourceMgr},
@@ -402,15 +408,18 @@ protected:
     std::vector<std::string> m_created, m_deleted, m_missingWhileRunning, m_textBuffers;
     std::vector<bool> m_hooksWhileRunning;
     std::vector<std::string> m_unregisteredWhileRunning;
-    // Windows the server's messages and the scene make by their identifiers.
+    // Windows the server's messages, the scene and the club window (its
+    // dialogs, on first use) make by their identifiers.
     static constexpr const char* kServerMadeWindows[] = {
-        "FightClub_Manager",  "FightClub_Config",    "FightClub_WaitWin",  "FightClubCVCWaitWin",
-        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer"};
+        "FightClub_Manager",   "FightClub_Config",       "FightClub_WaitWin",  "FightClubCVCWaitWin",
+        "FightClubNoticeWin",  "CLUB_DEPOSIT_WINDOW",    "FORTRESS_BOARD_WIN", "ComboTimer",
+        "Club_JoinWindow",     "Club_MakeWindow",        "Club_MarkWindow",    "ClubInter_EditNick",
+        "Club_AutoRankWindow", "CLUB_GRADE_INPUT_WINDOW"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
-        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",   "CharInfoWindow",
-        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW"};
+        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",    "CharInfoWindow",
+        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "Club_BaseWindow"};
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {

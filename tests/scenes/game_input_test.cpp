@@ -248,6 +248,28 @@ TEST_F(GameInputTest, DrawStepKeyIsTakenOnceASecond) {
     EXPECT_EQ(Sent(50), 3u);
 }
 
+// The combo key (Tab) steps through the three combos, from the one a
+// pending request asked for while there is one.
+TEST_F(GameInputTest, TheComboKeyStepsThroughTheCombos) {
+    CChar* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    CCharData* data = player->GetData();
+    data->SetComboIndex(0);
+    WorldScene* scene = MakeScene();
+    std::vector<int32_t> combos;
+    for (int n = 0; n < 3; ++n) {
+        Key(plat::VK_TAB);
+        scene->ProcessInput();
+        combos.push_back(data->m_selectedCombo);
+    }
+    EXPECT_EQ(combos, (std::vector<int32_t>{1, 2, 0}));
+    data->m_comboRequestPending = 1;
+    data->m_comboRequested = 1;
+    Key(plat::VK_TAB);
+    scene->ProcessInput();
+    EXPECT_EQ(data->m_selectedCombo, 2);
+}
+
 TEST_F(GameInputTest, UnboundKeysReachThePlainKeysAndOthersStayQueued) {
     MakePlayer();
     WorldScene* scene = MakeScene();

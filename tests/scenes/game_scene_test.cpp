@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,29 @@ TEST_F(GameSceneTest, AMapChangePutsDownTheHeldObjectAndLeavingEndsTheAnimationP
     EXPECT_EQ(players.GetCount(), 0u);
     g_pAniPlayMgr = nullptr;
     m_driver.Mgr().SetCursorObject(nullptr);
+}
+
+TEST_F(GameSceneTest, TheSceneHoldsItsScreenEffectsAndShattersOnEnteringAMap) {
+    struct Recorder : ISceneFieldEffects {
+        void Step() override {}
+        void Queue() override {}
+        void Clear() override { calls.push_back("clear"); }
+        void CreateScreenEffects() override { calls.push_back("create"); }
+        void ReleaseScreenEffects() override { calls.push_back("release"); }
+        void RestartShatter() override { calls.push_back("shatter"); }
+        std::vector<std::string> calls;
+    } effects;
+    ScopedSceneFieldEffects scoped(effects);
+    TestGameScene* scene = MakeScene();
+    EXPECT_EQ(effects.calls, std::vector<std::string>{"create"});
+    scene->SetTransitionState(GAME_PLAYING);
+    scene->OnMapChangePhase(0);
+    scene->OnMapChangePhase(1);
+    EXPECT_EQ(effects.calls, (std::vector<std::string>{"create", "clear", "clear", "shatter"}));
+    effects.calls.clear();
+    scene->Release();
+    EXPECT_EQ(effects.calls.front(), "release");
+    EXPECT_EQ(std::count(effects.calls.begin(), effects.calls.end(), "release"), 1);
 }
 
 TEST_F(GameSceneTest, MessagesForWindowsNotYetInTheProgramAreDroppedUnread) {

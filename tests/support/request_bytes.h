@@ -15,6 +15,13 @@ inline Bytes Request(uint8_t code, uint8_t sub, const Bytes& rest = {}) {
     out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }
+// Big-endian numbers.
+inline Bytes U16(uint16_t v) {
+    return {uint8_t(v >> 8), uint8_t(v)};
+}
+inline Bytes U32(uint32_t v) {
+    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
 // u8 length and the bytes.
 inline Bytes Text(const std::string& text) {
     Bytes out = {uint8_t(text.size())};

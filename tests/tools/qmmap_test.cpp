@@ -16,8 +16,11 @@
 #include "tools/qmmap/map_render.h"
 #include "tools/qmmap/qmmap_tool.h"
 #include "world/map/map.h"
+#include "world/map/map_guide_text.h"
+#include "world/map/minimap_file.h"
 #include "world/map/stage_data.h"
 #include "world/map/stage_text.h"
+#include "world/map/world_map_file.h"
 
 namespace {
 
@@ -197,4 +200,103 @@ TEST(QmmapTest, RenderDrawsTheGoldenField) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_EQ(ReadBmp(bmp), picture);
+}
+
+namespace {
+
+std::string DemoText(const char* relative) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(plat::ReadWholeFile(qmtest::SourceDir() + "/demo/pack/" + relative, bytes)) << relative;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(QmmapTest, WorldMapAndMinimapFilesAreWrittenAsTheClientReadsThem) {
+    qmtest::TempDir dir;
+    // The world map's locations go through the file and back.
+    const std::string locations = "head 7\nlocation 1 150 160 3 4 5\nlocation 2 400 260 0 0 0\n";
+    const std::string dwm = dir.Path() + "/0001.DWM";
+    ASSERT_EQ(Qmmap({"worldmap", dir.WriteFile("w.txt", locations), dwm}).status, 0);
+    qmtest::ToolRun r = Qmmap({"dump", dwm});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, locations);
+    // The minimap: the places, and both pictures at their sizes.
+    const std::string dmm = dir.Path() + "/0001.DMM";
+    ASSERT_EQ(Qmmap({"minimap",
+                     dir.WriteFile("m.txt",
+                                   "place 1 2 3 4 42 \"Pond\"\nplate 20 5 102030\n"
+                                   "map 8 6 000000\nrect map 1 1 2 2 FF0000\n"),
+                     dmm})
+                  .status,
+              0);
+    r = Qmmap({"dump", dmm});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "place 1 2 3 4 42 \"Pond\"\n# plate 20 x 5\n# map 8 x 6\n");
+    // Refusals of the text.
+    for (const char* bad : {"location 1 2\n",
+                            "place 1 2 3 4 5 \"12345678901234567890123456789012345678901\"\n"
+                            "plate 1 1 000000\nmap 1 1 000000\n",
+                            "place 1 2 3 4 5 \"a\"\n", "plate 1 1 00000G\nmap 1 1 000000\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Qmmap({"minimap", dir.WriteFile("bad.txt", bad), dir.Path() + "/x.DMM"}).status, 1);
+    }
+}
+
+TEST(QmmapTest, TruncatedWorldMapAndMinimapFilesAreRefusedWhole) {
+    qmtest::TempDir dir;
+    const std::string dwm = dir.Path() + "/0001.DWM", dmm = dir.Path() + "/0001.DMM";
+    ASSERT_EQ(Qmmap({"worldmap", dir.WriteFile("w.txt", "location 1 2 3\nlocation 4 5 6\n"), dwm}).status, 0);
+    ASSERT_EQ(
+        Qmmap({"minimap", dir.WriteFile("m.txt", "place 1 2 3 4 5 \"a\"\nplate 3 3 FFFFFF\nmap 4 4 000000\n"),
+               dmm})
+            .status,
+        0);
+    for (const std::string& file : {dwm, dmm}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(plat::ReadWholeFile(file, bytes));
+        // Cut inside the last record or picture; and a count that claims more.
+        for (size_t cut : {size_t(1), size_t(5)}) {
+            SCOPED_TRACE(file + " less " + std::to_string(cut));
+            std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - ptrdiff_t(cut));
+            const std::string path = dir.WriteFile("cut" + file.substr(file.size() - 4), shorter);
+            const qmtest::ToolRun r = Qmmap({"dump", path});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("qmmap: "), std::string::npos);
+        }
+    }
+    WorldMapFile file;
+    const uint8_t claimsThree[] = {0, 3, 0, 1, 0, 0, 0, 0, 0, 5, 0, 6, 0, 0, 0, 0, 0};
+    std::string why;
+    EXPECT_FALSE(ReadWorldMapFile(claimsThree, sizeof claimsThree, file, &why));
+    EXPECT_TRUE(file.locations.empty());
+    EXPECT_NE(why.find("fewer than its 3"), std::string::npos) << why;
+}
+
+TEST(QmmapTest, TheDemoMapFilesAreTheFuzzSeeds) {
+    const struct {
+        const char* target;
+        const char* source;
+        const char* name;
+        bool (*build)(std::string_view, std::vector<uint8_t>&, std::string*);
+    } seeds[] = {
+        {"world_map_file", "MAP/0001.DWM.txt", "demo_0001", maptext::BuildWorldMapText},
+        {"world_map_file", "MAP/0003.DWM.txt", "demo_0003", maptext::BuildWorldMapText},
+        {"minimap_file", "MAP/0001.DMM.txt", "demo_0001", maptext::BuildMinimapText},
+    };
+    const char* refresh = std::getenv("QM_REFRESH_GOLDEN");
+    for (const auto& s : seeds) {
+        SCOPED_TRACE(s.source);
+        std::vector<uint8_t> seed;
+        std::string error;
+        ASSERT_TRUE(s.build(DemoText(s.source), seed, &error)) << error;
+        const std::string corpus = qmtest::SourceDir() + "/fuzz/corpus/" + s.target + "/";
+        if (refresh && std::string(refresh) == "1") {
+            plat::CreateDirectories(corpus);
+            ASSERT_TRUE(plat::WriteFileAtomic(corpus + s.name, seed.data(), seed.size()));
+        }
+        std::vector<uint8_t> stored;
+        ASSERT_TRUE(plat::ReadWholeFile(corpus + s.name, stored));
+        EXPECT_EQ(stored, seed);
+    }
 }

@@ -23,6 +23,7 @@
 namespace {
 
 using qmtest::QmServerFixture;
+using qmtest::ReadCombatRecord;
 
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
@@ -34,15 +35,6 @@ constexpr char kWorld[] =
     "walker monster 2100002 Dummy 15 14\n"
     "skills 3000003 3000051\n";
 
-template <class T>
-std::unique_ptr<T> Read(const std::vector<uint8_t>& message) {
-    if (message.empty()) return nullptr;
-    CPacketReader body(message.data() + 1, message.size() - 1);
-    std::optional<CCombatMessage> read = ParseCombatMessage(message[0], body);
-    if (!read || !dynamic_cast<T*>(read->m_record.get())) return nullptr;
-    return std::unique_ptr<T>(static_cast<T*>(read->m_record.release()));
-}
-
 class QmServerEffectsTest : public QmServerFixture {
 protected:
     QmServerEffectsTest() : QmServerFixture(kWorld) {}
@@ -52,7 +44,7 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
     ServerBot ann, bob;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
     for (uint32_t id : {3000003u, 3000051u}) {
-        auto learned = Read<CSkillUpdateMsg>(ann.ReceiveCode(SERVER_SKILL_UPDATE));
+        auto learned = ReadCombatRecord<CSkillUpdateMsg>(ann.ReceiveCode(SERVER_SKILL_UPDATE));
         ASSERT_TRUE(learned);
         EXPECT_EQ(learned->m_value, id);
         EXPECT_EQ(learned->m_bytes[2], 1) << "level 1";
@@ -76,12 +68,12 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             s.SendUseSkill(1, 1, target, sizeof target);
         })));
         for (ServerBot* bot : {&ann, &bob}) {
-            auto use = Read<CSkillActionMsg>(bot->ReceiveCode(SERVER_SKILL_ACTION));
+            auto use = ReadCombatRecord<CSkillActionMsg>(bot->ReceiveCode(SERVER_SKILL_ACTION));
             ASSERT_TRUE(use);
             EXPECT_EQ(use->m_skillId, skill);
             EXPECT_EQ(use->m_actorId, ann.CharId());
             EXPECT_EQ(use->m_targetId, dummy);
-            auto hit = Read<CSkillHitMsg>(bot->ReceiveCode(SERVER_SKILL_HIT));
+            auto hit = ReadCombatRecord<CSkillHitMsg>(bot->ReceiveCode(SERVER_SKILL_HIT));
             ASSERT_TRUE(hit);
             EXPECT_EQ(hit->m_skillId, skill);
             EXPECT_EQ(hit->m_actorId, ann.CharId());
@@ -110,7 +102,7 @@ TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
 TEST(SkillHitWriterTest, TargetsPastTheCountsBytesAreLeftOut) {
     std::vector<CSkillHitTarget> many(300, CSkillHitTarget{7, 9, 1, 2});
     const std::vector<uint8_t> message = WriteSkillHit(3000012, 1000, 3, 4, 2, 5, many);
-    auto hit = Read<CSkillHitMsg>(message);
+    auto hit = ReadCombatRecord<CSkillHitMsg>(message);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->m_targetCount, 255u);
     EXPECT_EQ(hit->m_level, 1) << "the level less one";

@@ -6,9 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "net/game_session.h"
+#include "net/handlers/combat_handlers.h"
+#include "net/packet_reader.h"
 #include "platform/socket.h"
 #include "tests/support/server_bot.h"
 #include "tools/qmserver/qm_server.h"
@@ -16,6 +19,17 @@
 #include "tools/qmserver/server_world.h"
 
 namespace qmtest {
+
+// The record of a combat message the server sent (code first), read by the
+// client's own reader; null when it is none of that kind.
+template <class T>
+std::unique_ptr<T> ReadCombatRecord(const std::vector<uint8_t>& message) {
+    if (message.empty()) return nullptr;
+    CPacketReader body(message.data() + 1, message.size() - 1);
+    std::optional<CCombatMessage> read = ParseCombatMessage(message[0], body);
+    if (!read || !dynamic_cast<T*>(read->m_record.get())) return nullptr;
+    return std::unique_ptr<T>(static_cast<T*>(read->m_record.release()));
+}
 
 class QmServerFixture : public ::testing::Test {
 protected:

@@ -93,7 +93,9 @@ struct RecordingSound : IUiSound {
     void PlaySoundEffect(uint16_t id, int32_t x, int32_t y, uint32_t loops) override {
         plays.push_back({id, x, y, loops});
     }
+    void ReapplyVolumes(bool music, bool effects) override { reapplied.push_back({music, effects}); }
     std::vector<std::string> names;
+    std::vector<std::pair<bool, bool>> reapplied;
     struct Play {
         uint16_t id;
         int32_t x, y;

@@ -15,6 +15,8 @@ namespace {
 struct Minimap : uitest::TestWindow, IMinimapWindow {
     Minimap() : TestWindow(mapwin::kMinimapWindow) {}
     void LoadMinimapData(uint16_t number) override { loaded.push_back(number); }
+    void FreeImages() override {}
+    void CycleState() override {}
     std::vector<uint16_t> loaded;
 };
 

@@ -16,11 +16,14 @@
 #include "tools/qmmap/map_render.h"
 #include "tools/tool_batch.h"
 #include "world/map/map.h"
+#include "world/map/map_guide_text.h"
 #include "world/map/map_text.h"
+#include "world/map/minimap_file.h"
 #include "world/map/speech_data.h"
 #include "world/map/speech_text.h"
 #include "world/map/stage_data.h"
 #include "world/map/stage_text.h"
+#include "world/map/world_map_file.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ int Usage(FILE* err) {
                  "usage: qmmap build MAP.txt DIR [--raw]\n"
                  "       qmmap stage TEXT OUT\n"
                  "       qmmap speech TEXT OUT\n"
+                 "       qmmap worldmap TEXT OUT          (a world map's locations, .DWM)\n"
+                 "       qmmap minimap TEXT OUT           (a minimap's places and pictures, .DMM)\n"
                  "       qmmap dump FILE [--raw]\n"
                  "       qmmap render DIR STAGE OUT.bmp [--focus X Y] [--size W H]\n"
                  "       qmmap batch FILE                  (its commands, one a line)\n");
@@ -202,8 +207,23 @@ int Dump(const std::vector<std::string>& args, FILE* out, FILE* err) {
         ok = plat::ReadWholeFile(path, bytes) &&
              speech.LoadBytes(bytes.data(), bytes.size(), path.c_str(), {}, false);
         text = maptext::DumpSpeech(speech);
+    } else if (EndsWith(path, ".DWM")) {
+        std::vector<uint8_t> bytes;
+        WorldMapFile file;
+        std::string why;
+        ok = plat::ReadWholeFile(path, bytes) && ReadWorldMapFile(bytes.data(), bytes.size(), file, &why);
+        if (!why.empty()) std::fprintf(err, "qmmap: %s: %s\n", path.c_str(), why.c_str());
+        text = maptext::DumpWorldMap(file);
+    } else if (EndsWith(path, ".DMM")) {
+        std::vector<uint8_t> bytes;
+        MinimapFile file;
+        std::string why;
+        ok = plat::ReadWholeFile(path, bytes) && ReadMinimapFile(bytes.data(), bytes.size(), file, &why);
+        if (!why.empty()) std::fprintf(err, "qmmap: %s: %s\n", path.c_str(), why.c_str());
+        text = maptext::DumpMinimap(file);
     } else {
-        std::fprintf(err, "qmmap: %s is none of .Z5M.ZIP, .Z5M, .PPD, .Z5F, .VSE, .SPC\n", path.c_str());
+        std::fprintf(err, "qmmap: %s is none of .Z5M.ZIP, .Z5M, .PPD, .Z5F, .VSE, .SPC, .DWM, .DMM\n",
+                     path.c_str());
         return 2;
     }
     std::fputs(text.c_str(), out);
@@ -257,6 +277,8 @@ int RunMapTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (args[0] == "build") return Build(args, err);
     if (args[0] == "stage") return Convert(args, err, maptext::BuildStageText);
     if (args[0] == "speech") return Convert(args, err, maptext::BuildSpeechText);
+    if (args[0] == "worldmap") return Convert(args, err, maptext::BuildWorldMapText);
+    if (args[0] == "minimap") return Convert(args, err, maptext::BuildMinimapText);
     if (args[0] == "dump") return Dump(args, out, err);
     if (args[0] == "render") return Render(args, err);
     return Usage(err);

@@ -23,10 +23,27 @@ bool Dump(const std::vector<uint8_t>& bytes, std::string& text, std::string* err
     return true;
 }
 
+struct ExtraKind {
+    std::string name;
+    ModelKindBuild build;
+    ModelKindDump dump;
+};
+std::vector<ExtraKind>& ExtraKinds() {
+    static std::vector<ExtraKind> kinds;
+    return kinds;
+}
+const ExtraKind* FindExtraKind(std::string_view nameOrPath) {
+    const size_t dot = nameOrPath.find_last_of('.');
+    const std::string_view ext = dot == std::string_view::npos ? nameOrPath : nameOrPath.substr(dot + 1);
+    for (const ExtraKind& k : ExtraKinds())
+        if (plat::EqualsNoCase(ext, k.name)) return &k;
+    return nullptr;
+}
+
 int Usage(FILE* err) {
     std::fprintf(err,
-                 "usage: qmmodel build TEXT OUT [obj|ani|mat|msh|kfd]\n"
-                 "       qmmodel dump FILE [obj|ani|mat|msh|kfd]\n"
+                 "usage: qmmodel build TEXT OUT [obj|ani|mat|msh|kfd|mtd]\n"
+                 "       qmmodel dump FILE [obj|ani|mat|msh|kfd|mtd]\n"
                  "       qmmodel batch FILE                  (its commands, one a line)\n");
     return 2;
 }
@@ -84,6 +101,10 @@ bool DumpModelFile(ModelFileKind kind, const std::vector<uint8_t>& bytes, std::s
     return false;
 }
 
+void AddModelFileKind(const char* name, ModelKindBuild build, ModelKindDump dump) {
+    if (!FindExtraKind(name)) ExtraKinds().push_back({name, build, dump});
+}
+
 int RunModelTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (!args.empty() && args[0] == "batch") return toolbatch::Run("qmmodel", args, RunModelTool, out, err);
     if (args.empty()) return Usage(err);
@@ -91,9 +112,11 @@ int RunModelTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
     const bool dump = args[0] == "dump" && (args.size() == 2 || args.size() == 3);
     if (!build && !dump) return Usage(err);
     const size_t kindArg = build ? 3 : 2;
-    const ModelFileKind kind = ModelFileKindOf(args.size() > kindArg ? args[kindArg] : args[kindArg - 1]);
-    if (kind == ModelFileKind::kUnknown) {
-        std::fprintf(err, "qmmodel: say which kind of file (obj, ani, mat, msh or kfd)\n");
+    const std::string& kindName = args.size() > kindArg ? args[kindArg] : args[kindArg - 1];
+    const ModelFileKind kind = ModelFileKindOf(kindName);
+    const ExtraKind* extra = kind == ModelFileKind::kUnknown ? FindExtraKind(kindName) : nullptr;
+    if (kind == ModelFileKind::kUnknown && !extra) {
+        std::fprintf(err, "qmmodel: say which kind of file (obj, ani, mat, msh, kfd or mtd)\n");
         return 2;
     }
     std::vector<uint8_t> input;
@@ -104,8 +127,8 @@ int RunModelTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::string error;
     if (build) {
         std::vector<uint8_t> bytes;
-        if (!BuildModelFile(kind, std::string_view(reinterpret_cast<const char*>(input.data()), input.size()),
-                            bytes, &error)) {
+        const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+        if (extra ? !extra->build(text, bytes, &error) : !BuildModelFile(kind, text, bytes, &error)) {
             std::fprintf(err, "qmmodel: %s: %s\n", args[1].c_str(), error.c_str());
             return 1;
         }
@@ -116,7 +139,7 @@ int RunModelTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 0;
     }
     std::string text;
-    if (!DumpModelFile(kind, input, text, &error)) {
+    if (extra ? !extra->dump(input, text, &error) : !DumpModelFile(kind, input, text, &error)) {
         std::fprintf(err, "qmmodel: %s: the client refuses it: %s\n", args[1].c_str(), error.c_str());
         return 1;
     }

@@ -1,7 +1,8 @@
 // qmmodel: writes the 3D model files from their readable form and dumps them.
 //   qmmodel build TEXT OUT [KIND]   write the file described in TEXT
 //   qmmodel dump FILE [KIND]        print the file as the client loads it
-// KIND is obj, ani, mat (toon-shaded objects), msh or kfd (map-object models);
+// KIND is obj, ani, mat (toon-shaded objects), msh or kfd (map-object models),
+// or mtd (swing trails, in the program itself);
 // without it the extension of OUT or FILE tells. The readable form lists the
 // fields of the layout in file order ("name value"), nested records as
 // "node ... end"; a field left out keeps its default. Counts come before the
@@ -24,5 +25,11 @@ bool BuildModelFile(ModelFileKind kind, std::string_view text, std::vector<uint8
 // Loads the bytes as the client does (checks included) and gives the readable form.
 bool DumpModelFile(ModelFileKind kind, const std::vector<uint8_t>& bytes, std::string& text,
                    std::string* error = nullptr);
+
+// A further kind that a layer above the animations describes (the effects'
+// swing trails, "mtd"): its name, which is also its extension, and its two ways.
+using ModelKindBuild = bool (*)(std::string_view text, std::vector<uint8_t>& out, std::string* error);
+using ModelKindDump = bool (*)(const std::vector<uint8_t>& bytes, std::string& text, std::string* error);
+void AddModelFileKind(const char* name, ModelKindBuild build, ModelKindDump dump);
 
 int RunModelTool(const std::vector<std::string>& args, FILE* out, FILE* err);

@@ -4,12 +4,15 @@
 #include "tools/qmserver/hall_clubs.h"
 #include "tools/qmserver/hall_effects.h"
 #include "tools/qmserver/hall_events.h"
+#include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_field.h"
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_messenger.h"
+#include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/hall_trade.h"
+#include "tools/qmserver/hall_weather.h"
 #include "tools/qmserver/hall_welcome_skill.h"
 
 std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
@@ -28,6 +31,9 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
+    features.push_back(MakeSkillsFeature());
+    features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
+    features.push_back(MakeWeatherFeature());
     return features;
 }

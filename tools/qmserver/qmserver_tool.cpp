@@ -21,7 +21,7 @@ void OnSignal(int) {
 int Usage(FILE* err) {
     std::fprintf(err,
                  "usage: qmserver [--port N] [--world FILE] [--log FILE] [--seed N]\n"
-                 "                [--hostile SECONDS [--from login|field]]\n");
+                 "                [--hostile SECONDS [--from login|field]] [--weather KIND STRENGTH]\n");
     return 2;
 }
 
@@ -31,6 +31,7 @@ int RunQmserverTool(const std::vector<std::string>& args, FILE* out, FILE* err) 
     uint32_t port = 40000, seed = 1, hostileSeconds = 0;
     std::string worldPath, logPath, from = "field";
     bool hostile = false;
+    std::vector<std::string> weather;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -46,6 +47,9 @@ int RunQmserverTool(const std::vector<std::string>& args, FILE* out, FILE* err) 
                    ReadServerNumber(args[i + 1], 86400, &hostileSeconds)) {
             hostile = true;
             ++i;
+        } else if (option == "--weather" && i + 2 < args.size()) {
+            weather = {args[i + 1], args[i + 2]};
+            i += 2;
         } else if (option == "--from" && hasValue && (args[i + 1] == "login" || args[i + 1] == "field")) {
             from = args[++i];
         } else {
@@ -68,6 +72,15 @@ int RunQmserverTool(const std::vector<std::string>& args, FILE* out, FILE* err) 
             return 1;
         }
         world = std::move(*parsed);
+    }
+    // The command line's weather comes after the file's lines.
+    if (!weather.empty()) {
+        uint32_t kind = 0, strength = 0;
+        if (!ReadServerNumber(weather[0], 5, &kind) || !ReadServerNumber(weather[1], 255, &strength)) {
+            std::fprintf(err, "qmserver: --weather KIND STRENGTH (kind 0 to 5, strength 0 to 255)\n");
+            return 2;
+        }
+        world.lines.push_back({"weather", weather, weather[0] + " " + weather[1], 0});
     }
     FILE* log = nullptr;
     if (!logPath.empty()) {

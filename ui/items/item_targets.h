@@ -83,5 +83,7 @@ class IItemWorldMapTarget {
 public:
     virtual ~IItemWorldMapTarget() = default;
     virtual void SetMode(int32_t mode) = 0;
+    // The map shown: 0-2 (hot key 2 switches between 0 and 1).
+    virtual int32_t GetMode() = 0;
     virtual void SetSourceItem(uint32_t itemId) = 0;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/window_mgr.h"
+#include "windows/community/char_sign_window.h"
 #include "windows/community/chat_log_list.h"
 #include "windows/community/chat_macro_window.h"
 #include "windows/community/club_base_window.h"
@@ -21,6 +22,7 @@
 #include "windows/community/name_memo_window.h"
 #include "windows/community/one_to_one_chat_window.h"
 #include "windows/community/one_to_one_option_window.h"
+#include "windows/community/sign_extend_window.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ void RegisterChatMacroEditBoxes(std::integer_sequence<int, Index...>) {
 void InstallCommunityWindowClasses() {
     RegisterWindowClass(EMOTICON_WINDOW_NAME, Make<CEmoticonWindow>);
     RegisterWindowClass(CHAT_MACRO_WINDOW_NAME, Make<CChatMacroWindow>);
+    RegisterWindowClass(CHAR_SIGN_WINDOW_NAME, Make<CCharSignWindow>);
+    RegisterWindowClass(SIGN_EXTEND_WINDOW_NAME, Make<CStoreInterfaceWindowEXT>);
     RegisterChatMacroEditBoxes(std::make_integer_sequence<int, CHAT_MACROS>{});
     for (int i = 0; i < ONE_TO_ONE_WINDOWS; ++i) {
         const std::string n = std::to_string(i);

@@ -144,6 +144,7 @@ bool CComboSetupWindow::SetPosition(int32_t x, int32_t y) {
 
 bool CComboSetupWindow::Show() {
     CBaseWindow::Show();
+    m_opened = 1;
     ShowControl(m_controls[CONTROL_PREVIEW], true);
     m_previewPlaying = 0;
     GameSession().SendComboListRequest();

@@ -57,6 +57,8 @@ public:
     void OnAniObjectDrop(CAniObject* object) override { DropIcon(object); }
 
     void SetCombo(int32_t combo) { m_combo = combo; }
+    // Shown at least once.
+    bool WasOpened() const { return m_opened != 0; }
     void SetSelectedSlot(int32_t slot) { m_selectedSlot = slot; }
     // The slots, the candidates and the finish from the character.
     void LoadCombo();
@@ -117,6 +119,7 @@ private:
     void DrawPreview();
     void StartDrag(CAniObject* icon);
 
+    uint8_t m_opened = 0;
     int32_t m_tab = TAB_SKILLS;
     CButton* m_close = nullptr;
     CButton* m_controls[3] = {};

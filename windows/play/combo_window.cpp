@@ -15,6 +15,7 @@
 #include "windows/play/skill_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -239,15 +240,19 @@ bool CComboWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWind
     auto* setup = dynamic_cast<CComboSetupWindow*>(g_pWindowMgr->FindWindowByName(COMBO_SETUP_WINDOW_NAME));
     if (!setup) {
         setup = new CComboSetupWindow;
+        if (!g_pWindowMgr->AddChild(setup)) {
+            delete setup;
+            return false;
+        }
+    }
+    // The first opening places it in the middle of the screen (the player's
+    // window set made it hidden, where it was never placed).
+    if (!setup->WasOpened()) {
         const CDisplaySettings& screen = GetDisplaySettings();
         setup->UpdateRect();
         const WindowRect& rect = setup->GetRect();
         setup->SetPosition(int32_t(screen.screenWidth) / 2 - (rect.right - rect.left) / 2,
                            int32_t(screen.screenHeight) / 2 - (rect.bottom - rect.top) / 2);
-        if (!g_pWindowMgr->AddChild(setup)) {
-            delete setup;
-            return false;
-        }
     }
     setup->SetSelectedSlot(0);
     setup->SetCombo(combo);

@@ -5,6 +5,7 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/util.h"
+#include "data/text_format.h"
 #include "data/text_tables.h"
 #include "graphics/direct_draw.h"
 #include "graphics/text_renderer.h"
@@ -153,15 +154,6 @@ void DrawItemName(CItemIcon& icon, int32_t centreX, int32_t y, int limit, bool h
     DrawItemText(CentredX(centreX, shown), y, shown, colour);
 }
 
-CChar* PlayerChar() {
-    return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-}
-
-CCharData* PlayerData() {
-    CChar* player = PlayerChar();
-    return player ? player->GetData() : nullptr;
-}
-
 CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle) {
     if (!container || handle == 0) return nullptr;
     return dynamic_cast<CItemIcon*>(container->FindChild(handle));
@@ -172,4 +164,31 @@ void ShowRefusal(int row) {
     auto* box = new CMessageBox(GetTableText(kTipTable, row), true, false, true, 0);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
+}
+
+void ShowItemUseHint(CItemIcon* item) {
+    constexpr int kTexts = 14, kCannotWearRow = 23, kCannotUseRow = 49;
+    constexpr int kRecipeValueRow = 675, kCookbookValueRow = 680;
+    if (!item) return;
+    CChar* player = PlayerChar();
+    CCharController* controller = player ? player->GetController() : nullptr;
+    ICursorObject* cursor = WindowCursor();
+    if (!controller || !cursor) return;
+    if (item->HasByte41()) {
+        char reason[256] = {};
+        if (controller->CanEquipItem(item, reason, sizeof reason)) return;
+        const std::string hint = std::string(GetTableText(kTexts, kCannotWearRow)) + "(" + reason + ")";
+        cursor->SetText(hint.c_str(), ITEM_TEXT_WHITE);
+        return;
+    }
+    const bool recipe = item->IsItemClass10();
+    if (!recipe && !item->IsItemClass11()) return;
+    uint32_t value = 0;
+    if (recipe ? controller->CanUseItemClass10(item, value) : controller->CanUseItemClass11(item, value))
+        return;
+    // Only the value's own text is a format: the label beside it is shown as it is.
+    const std::string hint =
+        std::string(GetTableText(kTexts, kCannotUseRow)) + "(" +
+        FormatTableText(GetTableText(kTexts, recipe ? kRecipeValueRow : kCookbookValueRow), {value}) + ")";
+    cursor->SetText(hint.c_str(), ITEM_TEXT_WHITE);
 }

@@ -80,10 +80,12 @@ uint32_t WornValueColour(uint32_t current, uint32_t maximum);
 void DrawItemName(CItemIcon& icon, int32_t centreX, int32_t y, int limit, bool hovered, CToolTipWindow* tip,
                   int32_t tipY);
 
-// The player's character and its data, or null.
-CChar* PlayerChar();
-CCharData* PlayerData();
 // A container's item by its object handle, as an item icon, or null.
 CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle);
+// The cursor's hint over an item the player cannot use: equipment it cannot
+// wear ("%s(%s)" with text table 14 row 23 and the reason), a recipe or a
+// cookbook it cannot use (row 49 and row 675 or 680 with the value). Nothing
+// for an item it can use, or without the player or the cursor.
+void ShowItemUseHint(CItemIcon* item);
 // A confirm-only box with the text table 14 row, added and activated.
 void ShowRefusal(int row);

@@ -71,6 +71,27 @@ uint32_t NpcMenuMaskFor(uint32_t flags, bool hideTalk) {
     return mask;
 }
 
+void FunctionMenuCentre(CChar* character, int32_t* x, int32_t* y) {
+    *x = character->GetX();
+    *y = character->GetY();
+    if (CAniObject* ani = character->GetAniObject()) {
+        *x = ani->GetX();
+        *y = ani->GetY() - ani->GetAniTopExtent() / 2;
+    }
+}
+
+float FunctionMenuOpening(uint32_t* openTime, uint32_t openMs) {
+    const uint32_t now = plat::timeGetTime();
+    if (*openTime == 0) *openTime = now;
+    const uint32_t t = std::min(now - *openTime, openMs);
+    return float(t) * (1.0f / float(openMs));
+}
+
+void PlaceOnRing(CBaseWindow* icon, int32_t x, int32_t y, double degrees, float radius) {
+    icon->SetPosition(x + int32_t(std::cos(degrees * kDegrees) * radius),
+                      y + int32_t(std::sin(degrees * kDegrees) * radius));
+}
+
 CNPCFunctionSelectWin::CNPCFunctionSelectWin() {
     CNPCFunctionSelectWin::Create();
 }
@@ -169,22 +190,14 @@ bool CNPCFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
     if (m_npcId == 0) return CBaseWindow::SetPosition(x, y);
     CChar* npc = CharById(m_npcId);
     if (!npc) return true;
-    int32_t cx = npc->GetX(), cy = npc->GetY();
-    if (CAniObject* ani = npc->GetAniObject()) {
-        cx = ani->GetX();
-        cy = ani->GetY() - ani->GetAniTopExtent() / 2;
-    }
+    int32_t cx = 0, cy = 0;
+    FunctionMenuCentre(npc, &cx, &cy);
     CBaseWindow::SetPosition(cx, cy);
-    const uint32_t now = plat::timeGetTime();
-    if (m_openTime == 0) m_openTime = now;
-    const uint32_t t = std::min(now - m_openTime, NPC_MENU_OPEN_MS);
-    const float p = float(t) * (1.0f / float(NPC_MENU_OPEN_MS));
-    const float r = NPC_MENU_RADIUS * p;
+    const float p = FunctionMenuOpening(&m_openTime, NPC_MENU_OPEN_MS);
     double angle = double(p) * 360.0;
     for (int i = 0; i < NPC_MENU_ICONS; ++i) {
         if (!((m_functionMask >> i) & 1u) || !m_icons[i]) continue;
-        m_icons[i]->SetPosition(cx + int32_t(std::cos(angle * kDegrees) * r),
-                                cy + int32_t(std::sin(angle * kDegrees) * r));
+        PlaceOnRing(m_icons[i], cx, cy, angle, NPC_MENU_RADIUS * p);
         angle += 45.0;
     }
     return true;

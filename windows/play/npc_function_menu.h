@@ -10,6 +10,7 @@
 #include "ui/game_scene_windows.h"
 
 class CButton;
+class CChar;
 
 inline constexpr char NPC_MENU_WINDOW_NAME[] = "NPC_FUNCTION_SELECT_WIN";
 inline constexpr char NPC_MENU_IMAGE_NAME[] = "NPC_FUNC_ICON";
@@ -37,6 +38,16 @@ enum NpcMenuIcon : int {
 // club, 10 the account transfer, 4 the equipment ability; talk always,
 // unless the chat name is the player's own.
 uint32_t NpcMenuMaskFor(uint32_t flags, bool hideTalk);
+
+// The point a function menu's ring turns round: the character's picture's
+// point, raised by half its top extent (its own point without a picture).
+void FunctionMenuCentre(CChar* character, int32_t* x, int32_t* y);
+// The ring's opening: the share p (0-1) of openMs passed since *openTime
+// (set to now the first time, when 0).
+float FunctionMenuOpening(uint32_t* openTime, uint32_t openMs);
+// A ring place: the centre moved by the radius at the angle in degrees,
+// each coordinate truncated.
+void PlaceOnRing(CBaseWindow* icon, int32_t x, int32_t y, double degrees, float radius);
 
 class CNPCFunctionSelectWin : public CBaseWindow, public IFunctionMenu {
 public:

@@ -12,14 +12,20 @@
 #include "windows/play/combo_timer_window.h"
 #include "windows/play/combo_window.h"
 #include "windows/play/item_equip_window.h"
+#include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
+#include "windows/play/minimap_window.h"
 #include "windows/play/npc_function_menu.h"
+#include "windows/play/option_window.h"
+#include "windows/play/pc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
+#include "windows/play/system_window.h"
 #include "windows/play/title_screen.h"
 #include "windows/play/trade_window.h"
+#include "windows/play/world_map_window.h"
 
 namespace {
 
@@ -50,4 +56,10 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(COMBO_TIMER_NAME, Make<CComboTimerWindow>);
     RegisterWindowClass(TRADE_WINDOW_NAME, Make<CTradeWindow>);
     RegisterWindowClass(NPC_MENU_WINDOW_NAME, Make<CNPCFunctionSelectWin>);
+    RegisterWindowClass(SYSTEM_WINDOW_NAME, Make<CSystemWindow>);
+    RegisterWindowClass(WORLD_MAP_WINDOW_NAME, Make<CWorldMapWindow>);
+    RegisterWindowClass(mapwin::kMinimapWindow, Make<CMinimapWindow>);
+    RegisterWindowClass(OPTION_WINDOW_NAME, Make<COptionWindow>);
+    RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
+    RegisterWindowClass(ITEM_EXCHANGE_WINDOW_NAME, Make<CItemExchangeWindow>);
 }

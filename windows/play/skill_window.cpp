@@ -27,6 +27,7 @@
 #include "windows/play/quick_slot_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 #include "world/chars/hud_windows.h"
 #include "world/chars/skill_action.h"
 
@@ -536,15 +537,19 @@ void CSkillWindow::DrawRow(int32_t i, const Entry& entry, bool selected) {
     }
     const int32_t y = m_y + 47 + kRowStep * i, frameY = m_y + 48 + kRowStep * i;
     const bool learned = entry.learned > 0;
-    if (selected) {
+    if (selected)
         DrawImageAt(m_rowImages[kSelectedRowImage].get(), m_x + 86, y);
-        DrawImageAt(m_rowImages[kSelectedFrameImage].get(), m_x + 52, frameY);
-    } else {
-        if (!learned)
-            DrawImageAt(m_rowImages[learnable ? kLearnableRowImage : kBlockedRowImage].get(), m_x + 86, y);
-        DrawImageAt(m_rowImages[kFrameImage].get(), m_x + 52, frameY);
+    else if (!learned)
+        DrawImageAt(m_rowImages[learnable ? kLearnableRowImage : kBlockedRowImage].get(), m_x + 86, y);
+    // An unlearned skill's frame and icon are shaded.
+    CAniObject* frame = m_rowImages[selected ? kSelectedFrameImage : kFrameImage].get();
+    for (CAniObject* image : {frame, entry.icon.get()}) {
+        if (!image) continue;
+        image->SetFlag148(learned ? 0 : 1);
+        DrawImageAt(image, image == frame ? m_x + 52 : m_x + 65,
+                    image == frame ? frameY : m_y + 61 + kRowStep * i);
+        image->SetFlag148(0);
     }
-    DrawImageAt(entry.icon.get(), m_x + 65, m_y + 61 + kRowStep * i);
     const char* name = g_pSkillTableMgr ? g_pSkillTableMgr->GetName(entry.row) : nullptr;
     std::string first = name ? name : "";
     if (learned) first += " [Lv " + std::to_string(entry.learned) + "]";

@@ -25,6 +25,7 @@
 #include "windows/play/play_windows.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -841,6 +842,7 @@ bool CTradeWindow::Update() {
     CBaseWindow::Update();
     if (!self) return true;
     HitList(MouseX(), MouseY(), &m_hoverList, &m_hoverPosition);
+    ShowItemUseHint(GetEntry(m_hoverList, m_hoverPosition));
     for (int list = 0; list < 2; ++list) {
         const int32_t rows = list == 0 ? TRADE_OFFER_ROWS : TRADE_SELECTION_ROWS;
         for (int32_t r = 0; r < rows; ++r)

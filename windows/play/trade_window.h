@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/base_window.h"
+#include "ui/game_scene_windows.h"
 #include "ui/items/item_targets.h"
 #include "ui/tooltip_window.h"
 
@@ -57,7 +58,7 @@ struct CTradeOffer {
     uint32_t sold = 0;  // the offer's count in the selection (limited stock)
 };
 
-class CTradeWindow : public CBaseWindow, public IItemIconTarget {
+class CTradeWindow : public CBaseWindow, public IItemIconTarget, public INpcTrade {
 public:
     CTradeWindow();
     ~CTradeWindow() override;
@@ -77,7 +78,7 @@ public:
     void DropIcon(CItemIcon* icon, int32_t, int32_t) override { OnItemDrop(icon); }
 
     // Shown, active and centred for the NPC; no mode until the server says.
-    bool Open(uint32_t npcId);
+    bool Open(uint32_t npcId) override;
     void SetAvailableModes(bool buy, bool sell, bool repair, bool mix);
     // False when the mode is unavailable or already current.
     bool SelectMode(int32_t mode);

@@ -18,6 +18,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 #include "world/chars/char_services.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -166,9 +167,8 @@ void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
         action->SpeechWindow()->SetPosition(m_pAniObject->GetX(),
                                             m_pAniObject->GetY() - m_pAniObject->GetHeight());
 
-    CBaseWindow* sign = action ? action->SignWindow() : nullptr;
-    if (!signSuppressed && m_signText[0] && sign && sign->IsDrawOn() &&
-        sign->HitTest(WindowMouseX(), WindowMouseY())) {
+    ICharSignView* sign = SignView();
+    if (!signSuppressed && m_signText[0] && sign && sign->UpdateHover()) {
         if (!m_signHover && GetType() == 0) CharRequests().SendChatCommand(2, m_kindId);
         m_signHover = 1;
     } else {
@@ -238,6 +238,33 @@ void CChar::ShowEmote(uint32_t animationId, uint8_t motion, uint32_t durationMs)
 
 void CChar::SetSignText(const char* text) {
     CopyRecordText(m_signText, text ? text : "");
+    if (ICharSignView* sign = SignView()) {
+        sign->SetOwner(this);
+        sign->SetSign(SignId(), m_signText, m_signHover != 0);
+    }
+}
+
+ICharSignView* CChar::SignView() {
+    CCharAction* action = GetAction();
+    return action ? dynamic_cast<ICharSignView*>(action->SignWindow()) : nullptr;
+}
+
+uint32_t CChar::SignId() const {
+    // An NPC's own sign carries its resource id; a player's none.
+    return GetKind() == CHAR_KIND_NPC ? m_resourceId : 0;
+}
+
+void CChar::DrawSign() {
+    ICharSignView* sign = m_signText[0] ? SignView() : nullptr;
+    if (!sign || !m_pAniObject) return;
+    CBaseWindow* window = GetAction()->SignWindow();
+    window->SetPosition(m_pAniObject->GetX(), m_pAniObject->GetY() - m_pAniObject->GetHeight());
+    sign->SetOwner(this);
+    // A sign under the pointer shows its whole text, above its neighbours.
+    sign->SetSign(SignId(), m_signText, m_signHover != 0);
+    sign->SetSignKind(m_signKind);
+    sign->SetLayer(m_signHover ? 13 : 12);
+    if (g_pRenderQueue) g_pRenderQueue->AddObject(window);
 }
 
 uint8_t CChar::OwnLeaderMark() {

@@ -21,6 +21,7 @@ class CDataTable;
 class CMap;
 class CMapData;
 class ICharEffectList;
+class ICharSignView;
 
 // Character kinds (the drawable object's type code).
 enum : uint16_t {
@@ -96,6 +97,9 @@ public:
     // Copies the sign text (99 bytes, cut between characters).
     void SetSignText(const char* text);
     bool IsSignHovered() const { return m_signHover != 0; }
+    // Places the sign window over the character and queues it for drawing
+    // (nothing without a sign text).
+    void DrawSign();
     // The leader mark of the record named like this character in its own
     // party list, and the state byte of its record in the user's; 0 without one.
     uint8_t OwnLeaderMark();
@@ -220,6 +224,10 @@ protected:
     std::unique_ptr<ICharEffectList> m_pEffects;
 
 private:
+    // The action's sign window; null without one.
+    ICharSignView* SignView();
+    uint32_t SignId() const;
+
     struct DrawNode {
         CWeakRef m_ref;
         CAniObject* m_pObject;

@@ -131,3 +131,24 @@ public:
                                uint32_t b) = 0;
     virtual void Refresh(uint32_t value) = 0;
 };
+
+inline constexpr const char CHAR_SIGN_WINDOW_NAME[] = "CHAR_SIGNWIN";
+
+class CChar;
+
+// The character's sign window ("CHAR_SIGNWIN"): the board over its head
+// with the sign text. The character hands it the text (an empty one hides
+// it), itself as the owner and the layer, the manager the sign's kind (its
+// board); each frame the character asks whether the pointer rests on it.
+class ICharSignView {
+public:
+    virtual ~ICharSignView() = default;
+    // The sign's id (an NPC's sign carries the NPC's resource id); expanded:
+    // a text over 20 bytes shows whole in the large board.
+    virtual void SetSign(uint32_t signId, const char* text, bool expanded) = 0;
+    virtual void SetOwner(CChar* owner) = 0;
+    virtual void SetLayer(int32_t layer) = 0;
+    virtual void SetSignKind(int32_t kind) = 0;
+    // Whether the pointer rests on the sign this frame.
+    virtual bool UpdateHover() = 0;
+};

@@ -88,4 +88,8 @@ void LoadMinimapData(uint16_t number) {
         minimap->LoadMinimapData(number);
 }
 
+void CycleMinimap() {
+    if (auto* minimap = dynamic_cast<IMinimapWindow*>(Minimap().GetAs<CBaseWindow>())) minimap->CycleState();
+}
+
 }  // namespace mapwin

@@ -26,6 +26,10 @@ class IMinimapWindow {
 public:
     virtual ~IMinimapWindow() = default;
     virtual void LoadMinimapData(uint16_t number) = 0;
+    // The map was released: the pictures go.
+    virtual void FreeImages() = 0;
+    // Small, large, hidden, small again (the game scene's hot key).
+    virtual void CycleState() = 0;
 };
 
 namespace mapwin {
@@ -53,5 +57,7 @@ void RefreshMainInterface();
 void CreateMinimapWindow();
 void CloseMinimapWindow();
 void LoadMinimapData(uint16_t number);
+// The minimap the map made cycles its size state; nothing without one.
+void CycleMinimap();
 
 }  // namespace mapwin

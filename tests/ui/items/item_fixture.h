@@ -159,6 +159,7 @@ public:
     void DropIcon(CItemIcon* icon, int32_t, int32_t) override { Log("icon", icon, 1); }
     CItemIcon* GetWornItem(uint8_t) override { return m_worn; }
     void SetMode(int32_t mode) override { Log("map mode " + std::to_string(mode), nullptr, 0); }
+    int32_t GetMode() override { return 0; }
     void SetSourceItem(uint32_t id) override { Log("map item " + std::to_string(id), nullptr, 0); }
 
     bool m_selling = false;

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/main_mgr.h"
 #include "data/data_table.h"
 #include "net/handlers/window_records.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "ui/window_messages.h"
 #include "windows/community/club_dialogs.h"
@@ -252,6 +254,12 @@ TEST_F(ClubFixture, OwnEntryFlags) {
     Members({Entry("Me", 3, 0, applicants | seeApplicants), Entry("boss", 1, 0, 0, 1)});
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 8})}));
     EXPECT_TRUE(m_club->IsMasterOnline());
+    // The master's own icon blinks; nothing is marked read.
+    Members({Entry("Me", 1)});
+    main->blinks = 0;
+    Members({Entry("Me", 1, 0, applicants)});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(main->blinks, 1);
 }
 
 TEST_F(ClubFixture, OwnGradeChangeAndFlagLock) {
@@ -624,6 +632,47 @@ TEST_F(ClubFixture, RightClickOnAMemberAndThePopup) {
     EXPECT_EQ(m_club->GetSelected(), -1);
 }
 
+// The popup's first entry opens the game scene's one-to-one chat with the
+// member's name; without a scene it does nothing.
+TEST_F(ClubFixture, ThePopupsFirstEntryOpensTheOneToOneChat) {
+    struct Chat : IOneToOneChat {
+        std::vector<std::pair<int32_t, std::string>> calls;
+        bool OnCommand(int32_t code, const char* name) override {
+            calls.emplace_back(code, name ? name : "");
+            return true;
+        }
+        bool OnServerChat(const char*, uint8_t, const char*) override { return false; }
+    };
+    struct Scene : CBaseObject, IOneToOneChatHost {
+        Chat chat;
+        IOneToOneChat* GetOneToOneChat() override { return &chat; }
+    } scene;
+    scene.SetKindId(0);
+    CMainMgr main;
+    main.AddChild(&scene);
+    g_pMainMgr = &main;
+    Join(1);
+    Members({Entry("Me", 1), Entry("sub", 2, 1), Entry("cid", 3, 2)});
+    m_club->Show();
+    ClickControl("CLUBBASE_MEMBERTAB_BTN");
+    const int32_t x = 100 + 60, y = 100 + 74 + 31 * 2 + 10;
+    m_driver.Click(1, x, y);
+    m_driver.Frame();
+    ASSERT_TRUE(m_club->IsPopupOpen());
+    m_driver.Click(0, x + 20, y + 30 + 5);
+    m_driver.Frame();
+    EXPECT_FALSE(m_club->IsPopupOpen());
+    EXPECT_EQ(scene.chat.calls, (std::vector<std::pair<int32_t, std::string>>{{6, "cid"}}));
+    main.DetachChild(&scene);
+    g_pMainMgr = nullptr;
+    // No scene: the entry does nothing.
+    m_driver.Click(1, x, y);
+    m_driver.Frame();
+    m_driver.Click(0, x + 20, y + 30 + 5);
+    m_driver.Frame();
+    EXPECT_EQ(scene.chat.calls.size(), 1u);
+}
+
 TEST_F(ClubFixture, SettingsAreClampedAndSent) {
     Join(1);
     m_club->Show();
@@ -789,3 +838,42 @@ TEST_F(ClubFixture, NicknameForTheChosenMember) {
 }
 
 }  // namespace
+
+TEST_F(ClubFixture, TheEmblemSquareByBitAndMoney) {
+    // The master clicks the emblem square of the general page (336-359,
+    // 86-109 in the window): without the club's emblem bit a notice; with an
+    // emblem already chosen, a new one costs 1,000,000 and the picker opens
+    // only with that much money.
+    struct Case {
+        const char* what;
+        uint32_t permissions, emblem, money;
+        const char* notice;  // null: no notice
+        bool picker;
+    } cases[] = {
+        {"no emblem yet, no money", ~0u, 0, 0, nullptr, true},  // first: an emblem is never taken away
+        {"no emblem bit", ~0u & ~0x1000u, 26, 5000000, "14/432", false},
+        {"an emblem, too little money", ~0u, 26, 999999, "14/428", false},
+        {"an emblem, enough money", ~0u, 26, 1000000, "14/429", true},
+    };
+    for (const Case& c : cases) {
+        Join(1, c.permissions, 0, c.emblem);
+        Members({Entry("Me", 1)});
+        g_pCharMgr->GetPlayer()->GetData()->m_values[VALUE_MONEY] = c.money;
+        m_club->Show();
+        m_club->SetActive(true, false);
+        m_driver.Click(0, 100 + 347, 100 + 97);
+        m_driver.Frame();
+        auto* box = dynamic_cast<CMessageBox*>(m_driver.Mgr().FindWindowByName("MESSAGE_BOX"));
+        if (c.notice) {
+            ASSERT_NE(box, nullptr) << c.what;
+            EXPECT_EQ(std::string(box->Text().Row(0).front().text).substr(0, 6), c.notice) << c.what;
+        } else {
+            EXPECT_EQ(box, nullptr) << c.what;
+        }
+        CBaseWindow* marks = m_driver.Mgr().FindWindowByName(CLUB_MARK_WINDOW_NAME);
+        EXPECT_EQ(marks && marks->IsDrawOn(), c.picker) << c.what;
+        // Tidy up for the next case.
+        if (box) m_driver.Mgr().RemoveWindow(box);
+        if (marks) marks->Hide();
+    }
+}

@@ -10,6 +10,7 @@
 #include "net/handlers/scene_records.h"
 #include "tests/support/window_driver.h"
 #include "tests/windows/community/community_art_fixture.h"
+#include "windows/community/char_sign_window.h"
 #include "windows/community/chat_log_list.h"
 #include "windows/community/chat_macro_window.h"
 #include "windows/community/emoticon_window.h"
@@ -18,6 +19,8 @@
 #include "windows/community/name_memo_window.h"
 #include "windows/community/one_to_one_chat_window.h"
 #include "windows/community/one_to_one_option_window.h"
+#include "windows/community/sign_extend_window.h"
+#include "world/chars/char.h"
 
 namespace {
 
@@ -203,6 +206,34 @@ TEST_F(CommunityGoldenTest, TheEmoticonsWithTwoSlotsAndTheChatMacros) {
     Clear();
     macros->Draw();
     EXPECT_TRUE(Golden("chat_macros"));
+}
+
+TEST_F(CommunityGoldenTest, TheKeepersSignALongSignAndThePopup) {
+    auto* keeper = m_driver->Add(new CCharSignWindow);
+    keeper->SetSign(0, "Keeper of the field", false);
+    keeper->SetSignKind(8);
+    keeper->SetPosition(200, 200);
+    auto* shop = m_driver->Add(new CCharSignWindow);
+    shop->SetSign(0, "Potions, bread and rope: ask inside!", true);
+    shop->SetSignKind(9);
+    shop->SetPosition(400, 320);
+    Clear();
+    keeper->Draw();
+    shop->Draw();
+    EXPECT_TRUE(Golden("signs"));
+
+    CPlayerChar mira;
+    std::strcpy(mira.m_info, "Mira");
+    auto* popup = m_driver->Add(new CStoreInterfaceWindowEXT);
+    popup->OpenFor(&mira, "Selling potions", "Selling potions, cheap and fresh");
+    popup->SetPosition(300, 200);
+    m_driver->MoveTo(320, 200 + 59 + 20 + 5);  // over the second row
+    m_driver->Frame();
+    ASSERT_EQ(popup->GetHoverRow(), 1);
+    Clear();
+    popup->Draw();
+    EXPECT_TRUE(Golden("sign_popup"));
+    popup->Hide();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/ani_object.h"
@@ -108,6 +109,7 @@ protected:
         m_driver.DoubleClick(0, 100 + 100, 100 + 25 + 44 * combo + 20);
         m_driver.Frame();
         ASSERT_TRUE(m_setup->IsDrawOn());
+        m_openedAt = {m_setup->GetX(), m_setup->GetY()};
         m_setup->SetPosition(200, 150);
         for (int32_t i = 0; i < 3; ++i) m_setup->GetControlButton(i)->SetImage(50, 16, "");
         for (int32_t i = 0; i < 4; ++i) m_setup->GetTabButton(i)->SetImage(40, 12, "");
@@ -117,6 +119,7 @@ protected:
     int32_t SlotX(int32_t slot) const { return 200 + 181 + 37 * slot + 18; }
 
     std::unique_ptr<CSkillTableMgr> m_skills;
+    std::pair<int32_t, int32_t> m_openedAt;
     CComboWindow* m_combos = nullptr;
     CComboSetupWindow* m_setup = nullptr;
 };
@@ -147,6 +150,8 @@ TEST_F(ComboWindowsTest, TheCombosOfTheCharacterAndTheOneInUse) {
 
 TEST_F(ComboWindowsTest, ADoubleClickOpensTheSetUpOnTheCombo) {
     OpenSetup(1);
+    // The first opening places it in the middle of the 800 x 600 screen.
+    EXPECT_EQ(m_openedAt, std::make_pair(400 - 412 / 2, 300 - 232 / 2));
     EXPECT_EQ(m_setup->Combo(), 1);
     EXPECT_EQ(m_setup->SelectedSlot(), 0);
     // The finishes are asked for on opening.

@@ -12,7 +12,9 @@
 
 #include "core/app_state.h"
 #include "core/config.h"
+#include "data/char_resource_mgr.h"
 #include "data/text_tables.h"
+#include "net/handlers/char_records.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
@@ -22,6 +24,8 @@
 #include "tests/ui/ui_picture_fixture.h"
 #include "ui/base_window.h"
 #include "windows/play/char_create_window.h"
+#include "world/chars/char.h"
+#include "world/chars/char_mgr.h"
 
 namespace demoart {
 
@@ -44,8 +48,45 @@ protected:
     }
 
     void TearDown() override {
+        g_pCharMgr = nullptr;
+        m_chars.reset();
+        if (m_resources) SetCharResourceHooks(nullptr);
+        g_pCharResourceMgr = nullptr;
+        m_resources.reset();
         for (auto& name : g_textBuffers) name[0] = '\0';
         UiPictureFixture::TearDown();
+    }
+
+    // The character manager over the demo's character tables, with the
+    // player's own character "Ardent" (m_player).
+    void StartChars() {
+        for (const auto& [file, name] : {std::pair{int(CCharResourceMgr::PLAYER_FILE), "0011.Z5D.txt"},
+                                         {CCharResourceMgr::MONSTER_FILE, "0009.Z5D.txt"},
+                                         {CCharResourceMgr::NPC_FILE, "0010.Z5D.txt"},
+                                         {CCharResourceMgr::CLASS_ANI_FILE, "0068.Z5D.txt"},
+                                         {CCharResourceMgr::ID_ANI_FILE, "0113.Z5D.txt"},
+                                         {CCharResourceMgr::LEVEL_COLOR_FILE, "0119.Z5D.txt"},
+                                         {CCharResourceMgr::GROUP_FILE, "0138.Z5D.txt"},
+                                         {EMOTICON_TABLE_FILE, "0015.Z5D.txt"},
+                                         {CHAR_SOUND_TABLE_FILE, "0059.Z5D.txt"}})
+            WriteTable(file, DemoTable(name));
+        m_resources = std::make_unique<CCharResourceMgr>();
+        g_pCharResourceMgr = m_resources.get();
+        SetCharResourceHooks(m_resources.get());
+        m_chars = std::make_unique<CCharMgr>();
+        g_pCharMgr = m_chars.get();
+        m_player = MakeChar(1, "Ardent", true);
+        ASSERT_TRUE(m_player);
+    }
+    CChar* MakeChar(uint32_t id, const char* name, bool own, uint32_t resource = CHAR_PLAYER_BASE) {
+        CCharCreateFields f;
+        f.m_charId = id;
+        f.m_ownFlag = own ? 1 : 0;
+        f.m_resourceId = resource;
+        CopyRecordText(f.m_name, name);
+        CCharCreateMsg msg;
+        msg.Set(f);
+        return m_chars->AddOrUpdateChar(msg);
     }
 
     // Every animation and texture sheet of the demo, into the folders the
@@ -68,6 +109,9 @@ protected:
         return all ? double(drawn) / all : 0;
     }
 
+    std::unique_ptr<CCharResourceMgr> m_resources;
+    std::unique_ptr<CCharMgr> m_chars;
+    CChar* m_player = nullptr;
     plat::FreeTypeFontBackend m_freetype;
     qmtest::TempDir m_work;
     qmtest::ScopedWorkingFolder m_folder{m_work.Path()};

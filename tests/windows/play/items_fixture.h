@@ -5,11 +5,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/item_table_mgr.h"
+#include "net/handlers/record_text.h"
 #include "tests/support/table_builder.h"
 #include "tests/windows/play/chat_fixture.h"
 #include "ui/items/item_icon.h"
@@ -74,6 +77,18 @@ protected:
     }
     CCharController* Controller() { return m_player->GetController(); }
     CCharData* Data() { return m_player->GetData(); }
+    // Another player in the field, by the server's appearance record.
+    CChar* MakeOtherPlayer(uint32_t id, const char* name) {
+        CCharCreateFields f;
+        f.m_charId = id;
+        f.m_resourceId = chartest::kPlayerRes;
+        f.m_tileX = 12;
+        f.m_tileY = 12;
+        CopyRecordText(f.m_name, name);
+        CCharCreateMsg msg;
+        msg.Set(f);
+        return m_mgr->AddOrUpdateChar(msg);
+    }
     // An item of the row in the bag's slot.
     CItemIcon* Put(Row row, int32_t slot, uint32_t count = 1) {
         return dynamic_cast<CItemIcon*>(Controller()->GetOrCreateItem(kIds[row], count, slot, true));
@@ -103,6 +118,16 @@ protected:
 // A request as the session queues it.
 inline chattest::Bytes Bytes(std::initializer_list<uint8_t> bytes) {
     return chattest::Bytes(bytes);
+}
+
+// A function menu's ring: an icon's place from the menu's point, and the
+// place at the angle (degrees) and radius, each coordinate truncated.
+inline std::pair<int32_t, int32_t> RingOffset(CBaseWindow* menu, CBaseWindow* icon) {
+    return {icon->GetX() - menu->GetX(), icon->GetY() - menu->GetY()};
+}
+inline std::pair<int32_t, int32_t> RingPoint(double degrees, double r) {
+    const double a = degrees * 0.01745328888888889;
+    return {int32_t(std::cos(a) * r), int32_t(std::sin(a) * r)};
 }
 
 }  // namespace itemwin

@@ -1,8 +1,8 @@
 // The play screen's panel and chat drawn on the demo data's art: the main
 // interface (panel 0, minimised, the side bar hidden) with the user's own
 // character's values, its experience bar, and the chat window with lines of
-// several kinds, the item windows and the shop. Each screen is kept as a
-// golden picture.
+// several kinds, the item windows, the shop and the skill and combo windows.
+// Each screen is kept as a golden picture.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +11,9 @@
 #include "anim/ani_object.h"
 #include "core/input_mgr.h"
 #include "data/char_resource_mgr.h"
+#include "data/game_hooks.h"
 #include "data/item_table_mgr.h"
+#include "data/skill_table_mgr.h"
 #include "data/text_tables.h"
 #include "net/handlers/char_records.h"
 #include "tests/windows/play/demo_art_fixture.h"
@@ -21,10 +23,13 @@
 #include "windows/play/char_info_window.h"
 #include "windows/play/chat_text.h"
 #include "windows/play/chat_window.h"
+#include "windows/play/combo_setup_window.h"
+#include "windows/play/combo_window.h"
 #include "windows/play/item_equip_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
 #include "windows/play/quick_slot_window.h"
+#include "windows/play/skill_window.h"
 #include "windows/play/trade_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -41,23 +46,7 @@ protected:
         DemoArtTest::SetUp();
         InitDefaultOptions();
         g_config.m_useServer = true;
-        for (const auto& [file, name] : {std::pair{int(CCharResourceMgr::PLAYER_FILE), "0011.Z5D.txt"},
-                                         {CCharResourceMgr::MONSTER_FILE, "0009.Z5D.txt"},
-                                         {CCharResourceMgr::NPC_FILE, "0010.Z5D.txt"},
-                                         {CCharResourceMgr::CLASS_ANI_FILE, "0068.Z5D.txt"},
-                                         {CCharResourceMgr::ID_ANI_FILE, "0113.Z5D.txt"},
-                                         {CCharResourceMgr::LEVEL_COLOR_FILE, "0119.Z5D.txt"},
-                                         {CCharResourceMgr::GROUP_FILE, "0138.Z5D.txt"},
-                                         {EMOTICON_TABLE_FILE, "0015.Z5D.txt"},
-                                         {CHAR_SOUND_TABLE_FILE, "0059.Z5D.txt"}})
-            WriteTable(file, DemoTable(name));
-        m_resources = std::make_unique<CCharResourceMgr>();
-        g_pCharResourceMgr = m_resources.get();
-        SetCharResourceHooks(m_resources.get());
-        m_chars = std::make_unique<CCharMgr>();
-        g_pCharMgr = m_chars.get();
-        m_player = MakeChar(1, "Ardent", true);
-        ASSERT_TRUE(m_player);
+        StartChars();
         uint32_t* v = m_player->GetData()->m_values;
         const uint32_t values[][2] = {{0, 120}, {1, 200}, {2, 30}, {3, 80},   {4, 77},   {5, 45},
                                       {6, 60},  {7, 12},  {8, 50}, {12, 500}, {13, 800}, {14, 1000}};
@@ -67,23 +56,8 @@ protected:
     }
     void TearDown() override {
         g_pInputMgr = nullptr;
-        g_pCharMgr = nullptr;
-        m_chars.reset();
-        SetCharResourceHooks(nullptr);
-        g_pCharResourceMgr = nullptr;
-        m_resources.reset();
         g_config.m_useServer = false;
         DemoArtTest::TearDown();
-    }
-    CChar* MakeChar(uint32_t id, const char* name, bool own) {
-        CCharCreateFields f;
-        f.m_charId = id;
-        f.m_ownFlag = own ? 1 : 0;
-        f.m_resourceId = CHAR_PLAYER_BASE;
-        CopyRecordText(f.m_name, name);
-        CCharCreateMsg msg;
-        msg.Set(f);
-        return m_chars->AddOrUpdateChar(msg);
     }
     // The main interface as the running program has it after a frame.
     std::unique_ptr<CMainInterface> MakeMain() {
@@ -92,9 +66,6 @@ protected:
         return main;
     }
 
-    std::unique_ptr<CCharResourceMgr> m_resources;
-    std::unique_ptr<CCharMgr> m_chars;
-    CChar* m_player = nullptr;
     CInputMgr m_input;
 };
 
@@ -257,6 +228,85 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
     g_pItemTableMgr = nullptr;
 }
 
+// What the skill table's requirements are checked against: the player's
+// learned skills and values, as the running program answers.
+class PlayerSkillsWorld : public IGameWorldHooks {
+public:
+    explicit PlayerSkillsWorld(CCharData* data) : m_data(data) {}
+    bool HasSkill(CChar*, int32_t row) override { return m_data->HasSkill(row); }
+    uint32_t GetSkillValue(CChar*, int32_t row) override { return m_data->GetSkillValue(row); }
+    uint32_t GetRequirementValue(CChar*, int which) override {
+        return which == 0   ? m_data->m_values[VALUE_LEVEL]
+               : which == 1 ? m_data->m_values[VALUE_REQUIRED_SECOND]
+                            : 0;
+    }
+
+private:
+    CCharData* m_data;
+};
+
+// The skill window (a learned and an unlearned skill selected), the combo
+// window and the combo set-up window on the demo's skills and art.
+TEST_F(PlayScreenArtTest, TheSkillAndComboWindows) {
+    WriteTable(SKILL_TABLE_FILE, DemoTable("0006.Z5D.txt"));
+    WriteTable(13, DemoTable("0013.Z5D.txt"));
+    WriteTable(31, DemoTable("0031.Z5D.txt"));
+    CSkillTableMgr skills;
+    g_pSkillTableMgr = &skills;
+    CCharData* data = m_player->GetData();
+    PlayerSkillsWorld world(data);
+    ScopedGameWorldHooks worldScope(world);
+    data->m_values[VALUE_LEVEL] = 3;
+    data->m_values[VALUE_REQUIRED_SECOND] = 40;
+    data->m_listB = {4210, 4220};
+    data->m_listBValues = {5, 3};
+    data->m_listA = {4200, 4201, 4202, 4503, 4551, 4528, 4512, 4510};
+    // As the local server teaches them: Slash learned to 2, Mend to 1, the other attacks known.
+    const uint32_t learned[][3] = {{4503, 1, 2}, {4551, 1, 0}, {4528, 1, 0},
+                                   {4512, 1, 0}, {4510, 1, 0}, {4200, 1, 1}};
+    uint8_t flag = 1;
+    for (const auto& [row, level, value] : learned)
+        ASSERT_TRUE(data->AddOrUpdateSkill(SKILL_ID_BASE + row, level, value, flag++));
+    auto draw = [&](CBaseWindow& window, const char* golden) {
+        SCOPED_TRACE(golden);
+        Frame()->FillSurface(kBackground, nullptr);
+        window.Update();
+        ASSERT_TRUE(window.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), std::string("tests/windows/golden/") + golden + ".png"));
+    };
+    {
+        CSkillWindow window;
+        window.Show();
+        window.Rebuild();
+        window.SetPosition(20, 20);
+        // Section 4210: Mend, Guard, Slash, Blast, Sweep.
+        ASSERT_EQ(window.EntryCount(0), 5);
+        window.SelectSection(0, 2);
+        draw(window, "demo_skills_learned");
+        window.SelectSection(0, 1);
+        draw(window, "demo_skills_unlearned");
+    }
+    const uint32_t combo[5] = {4503, 4551, 4528, 4512, 0};
+    data->SetComboEntry(1, 12, combo);
+    data->SetComboValue(1, 2);
+    {
+        CComboWindow window;
+        window.Show();
+        window.SetPosition(20, 20);
+        draw(window, "demo_combos");
+    }
+    {
+        CComboSetupWindow window;
+        window.SetCombo(1);
+        window.Show();
+        window.SetPosition(20, 20);
+        const uint8_t finishes[4] = {1, 1, 0, 0};
+        window.SetFinishFlags(finishes);
+        window.SetSelectedSlot(1);
+        draw(window, "demo_combo_setup");
+    }
+    g_pSkillTableMgr = nullptr;
+}
 }  // namespace
 
 // What the chat log and the chat ban's message put after each number, and

@@ -220,17 +220,7 @@ protected:
         m_shop->Hide();
         Sent();
     }
-    // The icon's offset from the menu's point.
-    std::pair<int32_t, int32_t> Offset(int icon) {
-        CButton* b = m_menu->GetIcon(icon);
-        return {b->GetX() - m_menu->GetX(), b->GetY() - m_menu->GetY()};
-    }
-
-    // A point at the angle (degrees) and radius, each truncated.
-    static std::pair<int32_t, int32_t> Polar(double degrees, double r) {
-        const double a = degrees * 0.01745328888888889;
-        return {int32_t(std::cos(a) * r), int32_t(std::sin(a) * r)};
-    }
+    std::pair<int32_t, int32_t> Offset(int icon) { return RingOffset(m_menu, m_menu->GetIcon(icon)); }
 
     CNPCFunctionSelectWin* m_menu = nullptr;
     CChar* m_npc = nullptr;
@@ -248,13 +238,13 @@ TEST_F(NpcMenuTest, TheRingOpensOverThreeHundredMillisecondsAndStoreOpensTheShop
     // At 150 ms: radius 10, start angle 180 degrees; store 45 degrees on.
     m_driver.Clock().Advance(150);
     m_menu->Update();
-    EXPECT_EQ(Offset(NPC_ICON_TALK), Polar(180, 10));
-    EXPECT_EQ(Offset(NPC_ICON_STORE), Polar(225, 10));
+    EXPECT_EQ(Offset(NPC_ICON_TALK), RingPoint(180, 10));
+    EXPECT_EQ(Offset(NPC_ICON_STORE), RingPoint(225, 10));
     // From 300 ms on: radius 20, a full turn.
     m_driver.Clock().Advance(500);
     m_menu->Update();
-    EXPECT_EQ(Offset(NPC_ICON_TALK), Polar(360, 20));
-    EXPECT_EQ(Offset(NPC_ICON_STORE), Polar(405, 20));
+    EXPECT_EQ(Offset(NPC_ICON_TALK), RingPoint(360, 20));
+    EXPECT_EQ(Offset(NPC_ICON_STORE), RingPoint(405, 20));
     EXPECT_EQ(Offset(NPC_ICON_STORE), std::make_pair(14, 14));
     // A click on STORE opens the shop for the NPC and hides the menu.
     CButton* store = m_menu->GetIcon(NPC_ICON_STORE);

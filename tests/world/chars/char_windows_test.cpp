@@ -30,14 +30,32 @@ struct SpeechWindow : uitest::TestWindow, ICharSpeechView {
     }
 };
 
+// The sign window as the character drives it.
+struct SignWindow : uitest::TestWindow, ICharSignView {
+    SignWindow() : uitest::TestWindow("CHAR_SIGNWIN") {}
+    void SetSign(uint32_t id, const char* t, bool e) override {
+        signId = id;
+        text = t ? t : "";
+        expanded = e;
+    }
+    void SetOwner(CChar* o) override { owner = o; }
+    void SetLayer(int32_t l) override { layer = l; }
+    void SetSignKind(int32_t k) override { kind = k; }
+    bool UpdateHover() override { return hover; }
+    uint32_t signId = 99;
+    std::string text;
+    bool expanded = false, hover = false;
+    CChar* owner = nullptr;
+    int32_t layer = -1, kind = -1;
+};
+
 class CharWindowsTest : public CharFixture {
 protected:
     void SetUp() override {
         m_windows.Create();
         g_pWindowMgr = &m_windows;
         RegisterWindowClass("CHAR_MSGWIN", [] { return static_cast<CBaseWindow*>(new SpeechWindow); });
-        RegisterWindowClass("CHAR_SIGNWIN",
-                            [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("CHAR_SIGNWIN")); });
+        RegisterWindowClass("CHAR_SIGNWIN", [] { return static_cast<CBaseWindow*>(new SignWindow); });
         RegisterWindowClass("FightClubNoticeWin", [] {
             return static_cast<CBaseWindow*>(new uitest::TestWindow("FightClubNoticeWin"));
         });
@@ -354,6 +372,50 @@ TEST_F(CharWindowsTest, TheUsersStatusesTellTheIconRowAndTheInfoWindow) {
         m_windows.ProcessMessages();
         ClearWindowClasses();
     }
+}
+
+TEST_F(CharWindowsTest, TheSignWindowShowsTheSignAndTheFirstHoveredFrameOfAPlayersSignAsks) {
+    CChar* player = Make(CHAR_KIND_PLAYER, 4);
+    CChar* npc = Make(CHAR_KIND_NPC, 5);
+    ASSERT_TRUE(player && npc);
+    auto* sign = dynamic_cast<SignWindow*>(player->GetAction()->SignWindow());
+    auto* npcSign = dynamic_cast<SignWindow*>(npc->GetAction()->SignWindow());
+    ASSERT_TRUE(sign && npcSign);
+    player->SetSignText("Selling potions");
+    npc->SetSignText("Shop");
+    EXPECT_EQ(sign->text, "Selling potions");
+    EXPECT_EQ(sign->owner, player);
+    EXPECT_EQ(sign->signId, 0u);
+    EXPECT_EQ(npcSign->signId, npc->m_resourceId);  // an NPC's own sign
+
+    // Hovered: the request goes out on the first frame only, for players.
+    sign->hover = npcSign->hover = true;
+    for (int frame = 0; frame < 3; ++frame) {
+        player->UpdateFrame(33, false);
+        npc->UpdateFrame(33, false);
+    }
+    EXPECT_TRUE(player->IsSignHovered());
+    EXPECT_EQ(m_requests.sent, std::vector<std::string>{"chat 2 4"});
+    sign->hover = false;
+    player->UpdateFrame(33, false);
+    EXPECT_FALSE(player->IsSignHovered());
+    sign->hover = true;
+    player->UpdateFrame(33, true);  // suppressed: not hovered
+    EXPECT_FALSE(player->IsSignHovered());
+
+    // Drawn above its neighbours and expanded while hovered; an emptied sign
+    // is not drawn.
+    player->UpdateFrame(33, false);
+    player->m_signKind = 9;
+    player->DrawSign();
+    EXPECT_EQ(sign->layer, 13);
+    EXPECT_TRUE(sign->expanded);
+    EXPECT_EQ(sign->kind, 9);
+    player->SetSignText("");
+    EXPECT_EQ(sign->text, "");
+    sign->layer = -1;
+    player->DrawSign();
+    EXPECT_EQ(sign->layer, -1);
 }
 
 }  // namespace

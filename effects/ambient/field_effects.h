@@ -1,0 +1,17 @@
+// The map's weather and life served by the effects: the rain, snow and
+// falling objects its weather kinds switch, the fireflies, the clouds, and
+// the flying creatures of its particle emitter.
+#pragma once
+#include "world/map/map_services.h"
+
+class CFieldEffects : public IFieldEffects {
+public:
+    std::unique_ptr<IFieldEffect> MakeEffect(FieldEffectKind kind) override;
+    // The emitter's particles are the flying creatures.
+    void FillParticleEmitter(int32_t count) override;
+    void EmptyParticleEmitter() override;
+    void StepParticleEmitter() override;
+    void DrawParticleEmitter() override;
+    // The particle manager's trails.
+    void DeleteAllParticles() override;
+};

@@ -1,0 +1,132 @@
+// The local server's own players: one stands in the field for every
+// character whose map is ready, and takes an exchange step by step. The
+// exchange messages are checked byte for byte against their wire layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/game_session.h"
+#include "tests/support/request_bytes.h"
+#include "tests/support/server_bot.h"
+#include "tests/tools/qmserver_fixture.h"
+#include "tools/qmserver/qm_server.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+using namespace qmreq;
+using qmtest::ClientRequest;
+using qmtest::ServerBot;
+
+constexpr uint32_t kBram = 700000;
+
+constexpr char kWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "item 0 3001 5 Wild Herb\n"
+    "status money 1000\n"
+    "player Bram 2000001 10 14\n"
+    "player-offer Bram 41006 2 Red Potion\n"
+    "player-money Bram 500\n";
+
+// 66/2: side, index, item id, a byte, name, no date, option form 0 and the count.
+Bytes Offered(uint8_t side, uint8_t index, uint32_t itemId, const std::string& name, uint16_t count) {
+    return Bytes{66, 2, side, index} + U32(itemId) + Bytes{0} + Text(name) + U32(0) + Bytes{0} + U16(count);
+}
+// 15: the bag's slot with its item.
+Bytes BagItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t count) {
+    return Bytes{15, slot} + U32(itemId) + U32(0) + Bytes{0} + Text(name) + U32(0) + Bytes{0, 0} + U16(count);
+}
+
+class QmServerExchangeTest : public qmtest::QmServerFixture {
+protected:
+    QmServerExchangeTest() : QmServerFixture(kWorld) {}
+    void Enter(ServerBot& bot) {
+        ASSERT_NO_FATAL_FAILURE(EnterNew(bot, "Ann"));
+        ASSERT_FALSE(bot.ReceiveCode(15).empty());
+    }
+    static bool Ask(ServerBot& bot, void (*request)(CGameSession&)) {
+        return bot.Send(ClientRequest([&](CGameSession& s) { request(s); }));
+    }
+};
+
+}  // namespace
+
+TEST_F(QmServerExchangeTest, TheServersPlayerStandsOnItsTileForEveryone) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    Bytes appears;
+    // Its appearance among the field's: its id, tile, facing, not the own, name.
+    for (int n = 0; n < 4 && appears.empty(); ++n) {
+        Bytes m = ann.ReceiveCode(51);
+        if (m.size() > 5 && Bytes(m.begin() + 1, m.begin() + 5) == U32(kBram)) appears = m;
+    }
+    ASSERT_FALSE(appears.empty());
+    EXPECT_EQ(Bytes(appears.begin(), appears.begin() + 16),
+              (Bytes{51} + U32(kBram) + U16(10) + U16(14) + Bytes{0, 0} + Text("Bram")));
+}
+
+TEST_F(QmServerExchangeTest, AnExchangeWithItGoesStepByStepAndMovesTheItemsAndMoney) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    // Nothing to confirm or offer before it begins.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 1); }));
+    EXPECT_TRUE(ann.ReceiveCode(66, 300).empty());
+
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    const Bytes begin = ann.ReceiveCode(66);
+    ASSERT_EQ(begin.size(), 10u);
+    EXPECT_EQ(Bytes(begin.begin(), begin.begin() + 2), (Bytes{66, 0}));
+    EXPECT_EQ(Bytes(begin.begin() + 6, begin.end()), U32(kBram));  // the partner second
+    EXPECT_EQ(ann.ReceiveCode(66), Offered(1, 0, 41006, "Red Potion", 2));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 3, 1} + U32(500)));
+
+    // Her offers: more than the slot holds, or an empty slot, are refused.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 6); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 9, 1); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 3); }));
+    EXPECT_EQ(ann.ReceiveCode(66), Offered(0, 0, 3001, "Wild Herb", 3));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeMoney(kBram, 1001); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeMoney(kBram, 200); }));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 3, 0} + U32(200)));
+    EXPECT_TRUE(m_server->Logged("<- 74/3 refused 1001"));
+
+    // Confirmed by her, then by Bram; the exchange moves both sides' offers.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 5, 0}));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 5, 1}));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 2));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 2));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 1} + Text("")));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 6, 1} + Text("")));
+    EXPECT_TRUE(m_server->Logged("<- 74/6 gives 3 Wild Herb and 200, takes what Bram offered"));
+    // It is over: a second exchange request needs a new beginning.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
+    EXPECT_TRUE(m_server->Logged("<- 74/6 not confirmed"));
+}
+
+TEST_F(QmServerExchangeTest, ACancelEndsTheExchangeWithResultZero) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeCancel(kBram); }));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 0} + Text("")));
+    // Requests naming someone else are not this feature's.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram + 1); }));
+    EXPECT_TRUE(ann.ReceiveCode(66, 300).empty());
+}
+
+TEST(QmServerExchangeWorld, PlayerLinesAreChecked) {
+    for (const char* line :
+         {"player Bram 2000001 10", "player Bram x 10 14", "player-offer Bram 41006 0 Potion",
+          "player-offer Bram 41006 2", "player-money Bram", "player-money Bram -1"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
+            << line;
+    }
+}

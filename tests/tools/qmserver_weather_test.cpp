@@ -1,0 +1,53 @@
+// The local server's weather: a client whose map is ready in the field is
+// told the world file's weather (message 31), read back by the client's own
+// reader; the command line's weather comes after the file's, and a weather
+// out of range is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/handlers/scene_messages.h"
+#include "tests/support/server_bot.h"
+#include "tests/support/tool_run.h"
+#include "tests/tools/qmserver_fixture.h"
+#include "tools/qmserver/qmserver_tool.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+using qmtest::QmServerFixture;
+using qmtest::ServerBot;
+
+constexpr char kWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "weather 2 40\n"
+    "weather 1 80\n";
+
+class QmServerWeatherTest : public QmServerFixture {
+protected:
+    QmServerWeatherTest() : QmServerFixture(kWorld) {}
+};
+
+TEST_F(QmServerWeatherTest, AClientWhoseMapIsReadyIsToldTheWeather) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    const std::vector<uint8_t> weather = ann.ReceiveCode(SERVER_MAP_WEATHER);
+    // The last line counts: rain at 80.
+    EXPECT_EQ(weather, (std::vector<uint8_t>{SERVER_MAP_WEATHER, 1, 80}));
+}
+
+TEST(QmServerWeatherLines, AWeatherOutOfRangeIsRefused) {
+    for (const char* line : {"weather 6 10\n", "weather 1 256\n", "weather 1\n", "weather rain 10\n"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Quill\n") + line, &error)) << line;
+        EXPECT_NE(error.find("weather KIND STRENGTH"), std::string::npos) << error;
+    }
+    const qmtest::ToolRun r = qmtest::RunTool(RunQmserverTool, {"--weather", "9", "80"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--weather KIND STRENGTH"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The characters' signs and the popup over another player's sign, on the
+// driver's input queue with the user's character "Me".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/anim/ani_test_util.h"
+#include "tests/windows/community/club_fixture.h"
+#include "ui/sign_display.h"
+#include "windows/community/char_sign_window.h"
+#include "windows/community/sign_extend_window.h"
+#include "world/chars/char_controller.h"
+
+namespace {
+
+class SignWindowsTest : public clubtest::ClubFixture {
+protected:
+    void SetUp() override {
+        // The board (one picture for every kind and both sizes), there before
+        // the user's character makes its sign window.
+        m_ani.Write(SIGN_BOARD_ANIMATION, anitest::OneLayer({anitest::Image(0)}));
+        ClubFixture::SetUp();
+        m_other = Make(CHAR_KIND_PLAYER, 2);
+        ASSERT_NE(m_other, nullptr);
+        std::strcpy(m_other->m_info, "Mira");
+        m_popup = m_driver.Add(new CStoreInterfaceWindowEXT);
+        Sent();
+    }
+    void TearDown() override {
+        SetSignDisplay(true, true);
+        ClubFixture::TearDown();
+    }
+    CCharSignWindow* SignOf(CChar* c) { return dynamic_cast<CCharSignWindow*>(c->GetAction()->SignWindow()); }
+    // The sign placed over a point of the screen and one frame run.
+    CCharSignWindow* PlacedSign(CChar* c, const char* text, int32_t x, int32_t y) {
+        CCharSignWindow* sign = SignOf(c);
+        if (!sign || !sign->GetBoard()) return nullptr;
+        sign->GetBoard()->SetDrawable(new chartest::Box(130, 40));
+        c->SetSignText(text);
+        sign->SetPosition(x, y);
+        // The board stands 32 to 58 pixels over the point.
+        m_driver.MoveTo(x, y - 45);
+        m_driver.Frame();
+        c->UpdateFrame(33, false);
+        return sign;
+    }
+
+    CChar* m_other = nullptr;
+    CStoreInterfaceWindowEXT* m_popup = nullptr;
+};
+
+TEST_F(SignWindowsTest, TwentyBytesShowInTheSmallBoardAndTwentyOneExpandedInTheLargeOne) {
+    CCharSignWindow* sign = SignOf(m_other);
+    ASSERT_NE(sign, nullptr);
+    const std::string twenty(20, 'a');
+    sign->SetSign(0, twenty.c_str(), true);
+    EXPECT_FALSE(sign->IsLarge());
+    EXPECT_EQ(sign->GetShortText(), twenty);
+    sign->SetSign(0, (twenty + "b").c_str(), true);
+    EXPECT_TRUE(sign->IsLarge());
+    EXPECT_EQ(sign->GetShortText(), twenty);
+    sign->SetSign(0, (twenty + "b").c_str(), false);
+    EXPECT_FALSE(sign->IsLarge());
+    const std::string long_(150, 'x');
+    sign->SetSign(0, long_.c_str(), true);
+    EXPECT_EQ(std::string(sign->GetFullText()).size(), SIGN_TEXT_MAX);
+    // Kinds 9 and 10 write white on their dark boards.
+    sign->SetSignKind(9);
+    EXPECT_EQ(sign->GetTextColour(), 0xFFFFFFu);
+    sign->SetSignKind(3);
+    EXPECT_EQ(sign->GetTextColour(), 0u);
+    sign->SetSign(0, "", false);
+    EXPECT_FALSE(sign->IsUpdateOn());
+    EXPECT_EQ(sign->GetOwner(), nullptr);
+}
+
+TEST_F(SignWindowsTest, ARightClickOnAnotherPlayersSignOpensThePopupAndOnTheOwnNothing) {
+    CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
+    ASSERT_NE(sign, nullptr);
+    ASSERT_TRUE(sign->IsHovered()) << "rect " << sign->GetRect().left << " " << sign->GetRect().top;
+    EXPECT_EQ(m_requests.sent, std::vector<std::string>{"chat 2 2"});
+    m_driver.Click(1, 300, 255);
+    m_driver.Frame(2);
+    EXPECT_TRUE(m_popup->IsVisibleInTree());
+    EXPECT_EQ(m_popup->GetTargetName(), "Mira");
+    m_popup->Hide();
+
+    CChar* me = g_pCharMgr->GetPlayer();
+    CCharSignWindow* own = PlacedSign(me, "My own", 500, 300);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->IsHovered());
+    m_driver.Click(1, 500, 255);
+    m_driver.Frame(2);
+    EXPECT_FALSE(m_popup->IsVisibleInTree());
+}
+
+TEST_F(SignWindowsTest, WithPlayersSignsSwitchedOffTheyAreNeitherShownNorClickable) {
+    SetSignDisplay(false, true);
+    CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->IsVisibleInTree());
+    EXPECT_FALSE(sign->IsHovered());
+    EXPECT_FALSE(m_other->IsSignHovered());
+    m_driver.Click(1, 300, 255);
+    m_driver.Frame(2);
+    EXPECT_FALSE(m_popup->IsVisibleInTree());
+    // The own sign shows whatever the switches say.
+    CCharSignWindow* own = PlacedSign(g_pCharMgr->GetPlayer(), "My own", 500, 300);
+    EXPECT_TRUE(own->IsHovered());
+}
+
+TEST_F(SignWindowsTest, ThePopupsRowsAndItsTipFollowTheMouseAndTheTarget) {
+    const std::string twenty(20, 's');
+    m_popup->OpenFor(g_pCharMgr->GetPlayer(), "mine", "");
+    EXPECT_FALSE(m_popup->IsVisibleInTree());  // never over the own sign
+    m_popup->OpenFor(m_other, twenty.c_str(), twenty.c_str());
+    ASSERT_TRUE(m_popup->IsVisibleInTree());
+    EXPECT_EQ(m_popup->GetSignText(), "");  // 20 bytes: no tip
+    m_popup->OpenFor(m_other, twenty.c_str(), (twenty + "!").c_str());
+    EXPECT_EQ(m_popup->GetSignText(), twenty + "!");
+    m_popup->SetPosition(100, 100);
+    m_driver.MoveTo(150, 110);  // the title
+    m_driver.Frame(2);
+    EXPECT_EQ(std::string(m_popup->GetToolTipText()), twenty + "!");
+
+    struct Case {
+        int32_t x, y, row;
+    };
+    const Case cases[] = {{100 + 6, 100 + 59, 0},    {100 + 157, 100 + 75, 0}, {100 + 100, 100 + 77, -1},
+                          {100 + 158, 100 + 62, -1}, {100 + 10, 100 + 119, 3}, {100 + 10, 100 + 140, -1}};
+    for (const Case& c : cases) EXPECT_EQ(m_popup->HitTestRow(c.x, c.y), c.row) << c.x << "," << c.y;
+
+    // Between two rows nothing happens; the buddy row asks the server.
+    m_driver.Click(0, 200, 100 + 77);
+    m_driver.Frame(2);
+    EXPECT_TRUE(m_popup->IsVisibleInTree());
+    m_driver.Click(0, 200, 100 + 125);
+    m_driver.Frame(2);
+    EXPECT_FALSE(m_popup->IsVisibleInTree());
+    EXPECT_EQ(Sent(), std::vector<qmreq::Bytes>{
+                          qmreq::Request(55, 2, qmreq::operator+(qmreq::Text("Mira"), qmreq::Bytes{0}))});
+
+    // The target gone: the exchange and buddy rows do nothing and the popup stays.
+    m_popup->OpenFor(m_other, "x", "x");
+    ASSERT_TRUE(m_mgr->RemoveCharacter(2));
+    EXPECT_FALSE(m_popup->DoRowAction(3));
+    EXPECT_FALSE(m_popup->DoRowAction(1));
+    EXPECT_TRUE(m_popup->IsVisibleInTree());
+    EXPECT_TRUE(Sent().empty());
+    // The team row closes it either way; without a team window nothing is sent.
+    EXPECT_TRUE(m_popup->DoRowAction(2));
+    EXPECT_FALSE(m_popup->IsVisibleInTree());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The option window on the demo art: each check box's field and value, the
+// requests some of them send, the options file saved on every click; the
+// hot-key page through the input queue (pick a row, a taken combination,
+// Enter, Escape, confirm, cancel, default, a fresh block); the sliders and
+// their switches; the answer 32; and the golden pictures of tabs 0 and 3.
+#include "windows/play/option_window.h"
+
+#include <gtest/gtest.h>
+
+#include "core/input_mgr.h"
+#include "platform/paths.h"
+#include "tests/ui/test_windows.h"
+#include "tests/windows/play/settings_fixture.h"
+#include "ui/button.h"
+#include "ui/message_box.h"
+#include "ui/scroll_bar.h"
+
+namespace {
+
+using settingstest::Bytes;
+
+constexpr uint8_t kScanEnter = 0x1C, kScanEscape = 0x01, kScanK = 0x25, kScanW = 0x11;
+
+class OptionWindowTest : public settingstest::SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        g_options = COptions{};
+        m_options = m_driver->Add(new COptionWindow);
+        m_options->SetPosition(100, 50);
+        m_options->Show();
+        m_options->SetActive(true, false);
+        m_driver->Frame();
+    }
+    // The options file as saved.
+    COptions Saved() {
+        const COptions live = g_options;
+        g_options = COptions{};
+        EXPECT_TRUE(LoadOptions());
+        const COptions saved = g_options;
+        g_options = live;
+        return saved;
+    }
+    int Boxes() {
+        int n = 0;
+        for (CMsgObject* w : m_driver->Mgr().Children())
+            if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) ++n;
+        return n;
+    }
+    void ClickRow(int32_t row) { ClickAt(m_options->GetX() + 30, m_options->GetY() + 46 + 14 * row); }
+
+    COptionWindow* m_options = nullptr;
+};
+
+TEST_F(OptionWindowTest, EachCheckBoxSetsItsFieldSendsWhatItSaysAndSavesTheFile) {
+    struct Case {
+        int tab, box;
+        size_t field;
+        uint8_t value;
+        std::vector<Bytes> requests;
+    } cases[] = {
+        {0, 1, 4, 1, {{27, 0, 3, 2, 0, 3, 1, 1, 0}}},
+        // The radio box already chosen still sends and saves.
+        {0, 1, 4, 1, {{27, 0, 3, 2, 0, 3, 1, 1, 0}}},
+        {0, 0, 4, 0, {{27, 0, 3, 2, 1, 3, 0, 1, 0}}},
+        {0, 3, 5, 1, {}},                    // a toggle turns on
+        {0, 3, 5, 0, {}},                    // and off again
+        {0, 11, 13, 1, {{27, 0, 1, 4, 1}}},  // team invitations, on
+        {0, 12, 13, 0, {{27, 0, 1, 4, 0}}},  // and off
+        {0, 22, 14, 0, {{27, 0, 1, 5, 0}}},  // messenger requests, off
+        {0, 13, 9, 1, {}},                   // the own name
+        {1, 8, 29, 1, {}},                   // tab 1's fifth row: skill names
+        {1, 25, 23, 0, {}},                  // its last row, off
+        {2, 1, OPT_AMBIENT_SOUNDS, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tab " + std::to_string(c.tab) + " box " + std::to_string(c.box));
+        if (m_options->GetTab() != c.tab) ClickOn(m_options->GetTabButton(c.tab));
+        ASSERT_EQ(m_options->GetTab(), c.tab);
+        std::remove(OPTIONS_FILE_NAME);
+        ClickOn(m_options->GetBox(c.tab, c.box));
+        EXPECT_EQ(g_options.GetByte(c.field), c.value);
+        EXPECT_EQ(Saved().GetByte(c.field), c.value);
+        EXPECT_EQ(Sent(), c.requests);
+    }
+    // Only the current tab's boxes are shown.
+    EXPECT_FALSE(m_options->GetBox(0, 0)->IsVisibleInTree());
+    EXPECT_TRUE(m_options->GetBox(2, 0)->IsVisibleInTree());
+}
+
+TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
+    // A fresh block took the defaults, names and all.
+    EXPECT_EQ(ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 16), DefaultKeyBinding(16));
+    EXPECT_STREQ(m_options->GetEditedRow(16).name, GetTableText(14, 618));
+    ClickOn(m_options->GetTabButton(3));
+    ASSERT_EQ(m_options->GetTab(), 3);
+    // Row 16 (the team window, T): Ctrl+W is the world map's, refused.
+    ClickRow(16);
+    ASSERT_EQ(m_options->GetSelectedRow(), 16);
+    const int boxes = Boxes();
+    m_driver->Keys().SetKeyDown(plat::VK_CONTROL, true);
+    Key(kScanW, 'W');
+    m_driver->Keys().SetKeyDown(plat::VK_CONTROL, false);
+    EXPECT_EQ(Boxes(), boxes + 1);
+    EXPECT_EQ(m_options->GetEditEntry().binding, DefaultKeyBinding(16));
+    // The box answered, the window has the keys again.
+    Key(kScanEnter, plat::VK_RETURN);
+    EXPECT_EQ(Boxes(), boxes);
+    m_options->SetActive(true, false);
+    // Its own combination again is taken without a word; then K.
+    Key(0x14, 'T');
+    EXPECT_EQ(Boxes(), boxes);
+    Key(kScanK, 'K');
+    EXPECT_EQ(m_options->GetEditEntry().binding.key, uint32_t('K'));
+    // Escape drops the edit; the row keeps T.
+    Key(kScanEscape, plat::VK_ESCAPE);
+    EXPECT_EQ(m_options->GetSelectedRow(), -1);
+    EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('T'));
+    // K and Enter: the copy changes, the live table not yet.
+    ClickRow(16);
+    Key(kScanK, 'K');
+    Key(kScanEnter, plat::VK_RETURN);
+    EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('K'));
+    EXPECT_EQ(ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 16).key, uint32_t('T'));
+    // Cancel brings the live table back; default gives the program's.
+    ClickOn(m_options->GetKeyButton(2));
+    EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('T'));
+    ClickRow(16);
+    Key(kScanK, 'K');
+    Key(kScanEnter, plat::VK_RETURN);
+    ClickOn(m_options->GetKeyButton(0));
+    EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('T'));
+    // Confirm makes the edit live and saves it.
+    ClickRow(16);
+    Key(kScanK, 'K');
+    ClickOn(m_options->GetKeyButton(1));
+    EXPECT_EQ(m_options->GetSelectedRow(), -1);
+    EXPECT_EQ(ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 16).key, uint32_t('K'));
+    EXPECT_EQ(ReadKeyBinding(Saved(), OPT_KEY_BINDINGS, 16).key, uint32_t('K'));
+    // A key without a name does nothing; a click on the band above the rows picks none.
+    ClickRow(3);
+    Key(0, 0xFF);
+    EXPECT_EQ(m_options->GetEditEntry().binding, ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 3));
+    Key(kScanEscape, plat::VK_ESCAPE);
+    ClickAt(m_options->GetX() + 30, m_options->GetY() + 42);
+    EXPECT_EQ(m_options->GetSelectedRow(), -1);
+}
+
+TEST_F(OptionWindowTest, SlidersSetTheVolumesUnlessTheirSoundIsOff) {
+    uitest::RecordingSound sound;
+    ScopedUiSound installed(sound);
+    g_options.SetU32(OPT_EFFECT_VOLUME, 100);
+    g_options.SetU32(OPT_MUSIC_VOLUME, 100);
+    g_options.SetByte(OPT_EFFECTS_OFF, 1);
+    ClickOn(m_options->GetTabButton(2));
+    CScrollBar* effects = m_options->GetSlider(0);
+    CScrollBar* music = m_options->GetSlider(1);
+    EXPECT_TRUE(effects->IsDrawOn());
+    EXPECT_FALSE(effects->IsInputEnabledInTree());
+    EXPECT_TRUE(music->IsInputEnabledInTree());
+    music->SetScrollPos(40);
+    m_driver->Frame();
+    EXPECT_EQ(g_options.GetU32(OPT_MUSIC_VOLUME), 40u);
+    EXPECT_EQ(sound.reapplied, (std::vector<std::pair<bool, bool>>{{true, false}}));
+}
+
+TEST_F(OptionWindowTest, AnOkAnswerThirtyTwoMarksTheBlock) {
+    for (auto [parameter, ok, marked] : {std::tuple{31u, 1u, 0}, {32u, 0u, 0}, {32u, 1u, 1}}) {
+        g_options.SetByte(OPT_RESET_MARK, 0);
+        PostMessageToPortEx(0, m_options->GetPort(), 0, MESSAGE_BOX_ANSWER, nullptr,
+                            std::make_unique<CMsgWord>(parameter), ok);
+        m_driver->Frame();
+        EXPECT_EQ(g_options.GetByte(OPT_RESET_MARK), marked) << parameter << " " << ok;
+    }
+}
+
+TEST_F(OptionWindowTest, TheFirstAndTheHotKeyTabs) {
+    for (auto [tab, golden] : {std::pair{0, "demo_options_general"}, {3, "demo_options_hot_keys"}}) {
+        SCOPED_TRACE(golden);
+        if (tab != m_options->GetTab()) ClickOn(m_options->GetTabButton(tab));
+        Frame()->FillSurface(demoart::kBackground, nullptr);
+        ASSERT_TRUE(m_options->Draw());
+        EXPECT_GT(ShareDrawn(*m_options), 0.95);
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), std::string("tests/windows/golden/") + golden + ".png"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The player menu: its ring of five or six icons, the user's own character
+// hiding it, and each icon's request or window through the input queue.
+#include "windows/play/pc_function_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/handlers/record_text.h"
+#include "tests/ui/test_windows.h"
+#include "tests/windows/play/items_fixture.h"
+#include "ui/button.h"
+
+namespace {
+
+using namespace itemwin;
+
+using Bytes = chattest::Bytes;
+
+constexpr uint32_t kBram = 40;
+
+// The team window's invitations, as the menu reaches it.
+class TeamWindow : public uitest::TestWindow, public ITeamInvite {
+public:
+    TeamWindow() : TestWindow("TEAM_WINDOW") {}
+    void InviteCharacter(CChar* character) override { invited.push_back(character->GetCharId()); }
+    std::vector<uint32_t> invited;
+};
+
+class PcMenuTest : public ItemsFixture {
+protected:
+    void SetUp() override {
+        ItemsFixture::SetUp();
+        m_menu = m_driver.Add(new CPCFunctionSelectWin);
+        m_bram = MakeOtherPlayer(kBram, "Bram");
+        ASSERT_TRUE(m_bram);
+        for (int i = 0; i < PC_MENU_ICONS; ++i) m_menu->GetIcon(i)->SetImage(20, 20, "");
+        Sent();
+    }
+    std::pair<int32_t, int32_t> Offset(int icon) { return RingOffset(m_menu, m_menu->GetIcon(icon)); }
+    void Aim() {
+        ASSERT_TRUE(m_menu->SetTargetChar(kBram));
+        m_menu->Show();
+        m_driver.Clock().Advance(400);
+        m_driver.Frame();
+    }
+    void ClickIcon(int icon) {
+        CButton* b = m_menu->GetIcon(icon);
+        m_driver.Click(0, b->GetX() + 5, b->GetY() + 5);
+        m_driver.Frame();
+    }
+
+    CPCFunctionSelectWin* m_menu = nullptr;
+    CChar* m_bram = nullptr;
+};
+
+TEST_F(PcMenuTest, FiveIconsTurnOutToFiftyPixelsAndAClubNameAddsTheSixth) {
+    ASSERT_TRUE(m_menu->SetTargetChar(kBram));
+    m_menu->Show();
+    m_menu->Update();
+    for (int i = 0; i < PC_MENU_ICONS - 1; ++i) EXPECT_EQ(Offset(i), std::make_pair(0, 0)) << i;
+    EXPECT_FALSE(m_menu->GetIcon(PC_ICON_JOIN_CLUB)->IsDrawOn());
+    // At 150 ms: radius 25 from 180 degrees, 72 degrees apart.
+    m_driver.Clock().Advance(150);
+    m_menu->Update();
+    for (int i = 0; i < PC_MENU_ICONS - 1; ++i) EXPECT_EQ(Offset(i), RingPoint(180 + 72.0 * i, 25)) << i;
+    m_driver.Clock().Advance(1000);
+    m_menu->Update();
+    for (int i = 0; i < PC_MENU_ICONS - 1; ++i) EXPECT_EQ(Offset(i), RingPoint(360 + 72.0 * i, 50)) << i;
+    // In a club: six icons, 60 degrees apart.
+    CopyRecordText(m_bram->m_clubName, "Lantern");
+    m_menu->Update();
+    EXPECT_TRUE(m_menu->GetIcon(PC_ICON_JOIN_CLUB)->IsDrawOn());
+    for (int i = 0; i < PC_MENU_ICONS; ++i) EXPECT_EQ(Offset(i), RingPoint(360 + 60.0 * i, 50)) << i;
+    // The same character again keeps the ring open; the own character hides it.
+    EXPECT_TRUE(m_menu->SetTargetChar(kBram));
+    m_menu->Update();
+    EXPECT_EQ(Offset(0), RingPoint(360, 50));
+    EXPECT_FALSE(m_menu->SetTargetChar(m_player->GetCharId()));
+    EXPECT_FALSE(m_menu->IsDrawOn());
+    EXPECT_EQ(m_menu->GetTargetId(), 0u);
+}
+
+TEST_F(PcMenuTest, EachIconSendsItsRequestOrInvitesThroughTheTeamWindow) {
+    auto* team = m_driver.Add(new TeamWindow);
+    team->Hide();
+    CopyRecordText(m_bram->m_clubName, "Lantern");
+    ASSERT_NO_FATAL_FAILURE(Aim());
+    const Bytes bram = {0, 0, 0, uint8_t(kBram)};
+    auto with = [](Bytes head, const Bytes& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    ClickIcon(PC_ICON_GAMBAMBO);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{with({78, 1, 0}, bram)}));
+    ClickIcon(PC_ICON_JOIN_CLUB);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{61, 16, 1, 7, 'L', 'a', 'n', 't', 'e', 'r', 'n'}}));
+    ClickIcon(PC_ICON_MESSENGER);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{55, 2, 4, 'B', 'r', 'a', 'm', 0}}));
+    ClickIcon(PC_ICON_INVITE);
+    EXPECT_EQ(team->invited, std::vector<uint32_t>{kBram});
+    // Without the one-to-one chat, talk opens nothing and sends nothing.
+    ClickIcon(PC_ICON_TALK);
+    EXPECT_TRUE(Sent().empty());
+    // The menu stays after its actions, and goes with its character.
+    EXPECT_TRUE(m_menu->IsDrawOn());
+    m_mgr->RemoveAllButPlayer();
+    m_bram = nullptr;
+    m_menu->Draw();
+    EXPECT_FALSE(m_menu->IsDrawOn());
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The server's own players: each stands on its tile from the world file and
+// every character whose map is ready sees it (message 3).
+//
+// Requests taken (request 74: [u8 sub-code][u32 partner id], then per
+// sub-code), only with one of the server's players as the partner:
+//   74/0: the exchange begins (66/0 with the player's id and the partner's);
+//     the partner offers its items (66/2, side 1) and money (66/3, side 1);
+//   74/2 [u8 bag slot][u8 count]: the player's offer, echoed as 66/2 side 0
+//     (refused without the item, beyond the count held or past 65 offers);
+//   74/3 [u32 amount]: the player's money, 66/3 side 0 (at most what it has);
+//   74/4: the exchange is off (66/4 with result 0);
+//   74/5: the player confirmed (66/5 side 0), and the partner after it (side 1);
+//   74/6: both confirmed: the offers change bags (messages 15 and 16), the
+//     money changes hands (message 8), and both sides finish (66/4, 66/6).
+// Everything taken is logged as 74/N.
+#include "tools/qmserver/hall_exchange.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/handlers/appearance_messages.h"
+#include "net/handlers/trade_messages.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+// Ids of the server's own players, after the walkers' and the objects'.
+constexpr uint32_t kFirstBotId = 700000;
+constexpr uint8_t kRequestExchange = 74;
+constexpr size_t kMaxOffers = 65;
+
+struct BotOffer {
+    uint32_t itemId = 0;
+    uint16_t count = 0;
+    std::string name;
+};
+
+struct Bot {
+    std::string name;
+    uint32_t resourceId = 0;
+    uint16_t x = 0, y = 0;
+    std::vector<BotOffer> offers;
+    uint32_t money = 0;
+};
+
+bool IsName(const std::string& word) {
+    return !word.empty() && word.size() <= CServerWorld::MAX_NAME;
+}
+
+class CExchangeFeature : public CHallFeature {
+public:
+    CExchangeFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
+
+    std::vector<std::string> Keywords() const override { return {"player", "player-offer", "player-money"}; }
+
+    bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        uint32_t v = 0;
+        const auto& a = line.args;
+        if (line.keyword == "player") {
+            if (a.size() == 4 && IsName(a[0]) && ReadServerNumber(a[1], UINT32_MAX, &v) &&
+                ReadServerNumber(a[2], UINT16_MAX, &v) && ReadServerNumber(a[3], UINT16_MAX, &v))
+                return true;
+            *reason = "a player is 'player NAME RESOURCE X Y'";
+            return false;
+        }
+        if (line.keyword == "player-offer") {
+            if (a.size() >= 4 && IsName(a[0]) && ReadServerNumber(a[1], UINT32_MAX, &v) &&
+                ReadServerNumber(a[2], UINT16_MAX, &v) && v > 0)
+                return true;
+            *reason = "an offer is 'player-offer NAME ITEM_ID COUNT ITEM_NAME' (count 1-65535)";
+            return false;
+        }
+        if (a.size() == 2 && IsName(a[0]) && ReadServerNumber(a[1], UINT32_MAX, &v)) return true;
+        *reason = "money is 'player-money NAME AMOUNT'";
+        return false;
+    }
+
+    void Start(CServerHall& hall) override {
+        for (const CWorldLine* line : hall.World().LinesOf("player")) {
+            Bot bot;
+            uint32_t x = 0, y = 0;
+            bot.name = line->args[0];
+            ReadServerNumber(line->args[1], UINT32_MAX, &bot.resourceId);
+            ReadServerNumber(line->args[2], UINT16_MAX, &x);
+            ReadServerNumber(line->args[3], UINT16_MAX, &y);
+            bot.x = uint16_t(x);
+            bot.y = uint16_t(y);
+            m_bots.push_back(bot);
+        }
+        for (const CWorldLine* line : hall.World().LinesOf("player-offer"))
+            if (Bot* bot = Named(line->args[0])) {
+                BotOffer offer;
+                uint32_t count = 0;
+                ReadServerNumber(line->args[1], UINT32_MAX, &offer.itemId);
+                ReadServerNumber(line->args[2], UINT16_MAX, &count);
+                offer.count = uint16_t(count);
+                offer.name = RestAfter(line->rest, 3);
+                bot->offers.push_back(offer);
+            }
+        for (const CWorldLine* line : hall.World().LinesOf("player-money"))
+            if (Bot* bot = Named(line->args[0])) ReadServerNumber(line->args[1], UINT32_MAX, &bot->money);
+    }
+
+    void MapReady(CServerHall& hall, CHallClient& c) override {
+        for (size_t n = 0; n < m_bots.size(); ++n) {
+            const Bot& bot = m_bots[n];
+            CCharCreateFields fields;
+            fields.m_charId = kFirstBotId + uint32_t(n);
+            fields.m_resourceId = bot.resourceId;
+            fields.m_tileX = bot.x;
+            fields.m_tileY = bot.y;
+            std::snprintf(fields.m_name, sizeof fields.m_name, "%s", bot.name.c_str());
+            hall.Send(c, WriteCharAppears(fields));
+        }
+    }
+
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code != kRequestExchange) return Taken::No;
+        const uint8_t sub = body.GetByte();
+        const uint32_t partner = body.GetDword();
+        if (body.Failed()) return Taken::No;
+        if (partner < kFirstBotId || partner - kFirstBotId >= m_bots.size()) return Taken::No;
+        const std::string name = "74/" + std::to_string(sub);
+        Deal& deal = m_deals[c.id];
+        switch (sub) {
+            case 0:
+                Begin(hall, c, deal, partner, name);
+                return Taken::Yes;
+            case 2: {
+                const uint8_t slot = body.GetByte();
+                const uint8_t count = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                Offer(hall, c, deal, slot, count, name);
+                return Taken::Yes;
+            }
+            case 3: {
+                const uint32_t amount = body.GetDword();
+                if (body.Failed()) return Taken::CutShort;
+                if (!deal.open || deal.confirmed || (m_purse && amount > m_purse->MoneyOf(c))) {
+                    hall.LogRequest(c, name, "refused " + std::to_string(amount));
+                    return Taken::Yes;
+                }
+                deal.money = amount;
+                hall.LogRequest(c, name, "offers " + std::to_string(amount));
+                hall.Send(c, WriteExchangeMoney(0, amount));
+                return Taken::Yes;
+            }
+            case 4:
+                hall.LogRequest(c, name, deal.open ? "calls it off" : "nothing open");
+                if (deal.open) hall.Send(c, WriteExchangeFinished(0, 0, ""));
+                deal = Deal();
+                return Taken::Yes;
+            case 5:
+                if (!deal.open || deal.confirmed) {
+                    hall.LogRequest(c, name, "nothing to confirm");
+                    return Taken::Yes;
+                }
+                deal.confirmed = true;
+                hall.LogRequest(c, name, "confirms; " + m_bots[deal.bot].name + " confirms too");
+                hall.Send(c, WriteExchangeConfirmed(0));
+                hall.Send(c, WriteExchangeConfirmed(1));
+                return Taken::Yes;
+            case 6:
+                Execute(hall, c, deal, name);
+                return Taken::Yes;
+            default:
+                return Taken::No;
+        }
+    }
+
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_deals.erase(c.id);
+    }
+
+private:
+    struct Deal {
+        bool open = false, confirmed = false;
+        size_t bot = 0;
+        std::vector<std::pair<uint32_t, uint16_t>> offers;  // bag slot, count
+        uint32_t money = 0;
+    };
+
+    void Begin(CServerHall& hall, CHallClient& c, Deal& deal, uint32_t partner, const std::string& name) {
+        deal = Deal();
+        deal.open = true;
+        deal.bot = partner - kFirstBotId;
+        const Bot& bot = m_bots[deal.bot];
+        hall.LogRequest(c, name, "begins with " + bot.name);
+        hall.Send(c, WriteExchangeBegin(c.charId, partner));
+        for (size_t n = 0; n < bot.offers.size() && n < kMaxOffers; ++n)
+            hall.Send(c, WriteExchangeItem(1, uint8_t(n), bot.offers[n].itemId, bot.offers[n].name,
+                                           bot.offers[n].count));
+        if (bot.money) hall.Send(c, WriteExchangeMoney(1, bot.money));
+    }
+
+    void Offer(CServerHall& hall, CHallClient& c, Deal& deal, uint8_t slot, uint8_t count,
+               const std::string& name) {
+        if (!deal.open || deal.confirmed || !m_bags || count == 0 || deal.offers.size() >= kMaxOffers) {
+            hall.LogRequest(c, name, "refused");
+            return;
+        }
+        CHallBag& bag = m_bags->BagOf(c);
+        auto it = bag.find(slot);
+        uint32_t offered = count;
+        for (const auto& [s, n] : deal.offers)
+            if (s == slot) offered += n;
+        if (it == bag.end() || offered > it->second.count) {
+            hall.LogRequest(c, name, "no such item in slot " + std::to_string(slot));
+            return;
+        }
+        hall.Send(
+            c, WriteExchangeItem(0, uint8_t(deal.offers.size()), it->second.itemId, it->second.name, count));
+        deal.offers.emplace_back(slot, count);
+        hall.LogRequest(c, name, "offers " + std::to_string(count) + " " + it->second.name);
+    }
+
+    void Execute(CServerHall& hall, CHallClient& c, Deal& deal, const std::string& name) {
+        if (!deal.open || !deal.confirmed || !m_bags) {
+            hall.LogRequest(c, name, "not confirmed");
+            return;
+        }
+        const Bot& bot = m_bots[deal.bot];
+        CHallBag& bag = m_bags->BagOf(c);
+        // The player's offers leave the bag (each checked again: it may have changed).
+        std::string moved;
+        for (const auto& [slot, count] : deal.offers) {
+            auto it = bag.find(slot);
+            if (it == bag.end() || it->second.count < count) continue;
+            moved += " " + std::to_string(count) + " " + it->second.name;
+            it->second.count = uint16_t(it->second.count - count);
+            if (it->second.count == 0) bag.erase(it);
+            m_bags->SendSlot(hall, c, slot);
+        }
+        for (const BotOffer& offer : bot.offers) {
+            const int32_t slot = m_bags->FreeSlot(c);
+            if (slot < 0) break;
+            bag[uint32_t(slot)] = CHallBagItem{offer.itemId, offer.name, offer.count};
+            m_bags->SendSlot(hall, c, uint32_t(slot));
+        }
+        if (m_purse) {
+            const uint64_t money =
+                uint64_t(m_purse->MoneyOf(c)) - std::min(deal.money, m_purse->MoneyOf(c)) + bot.money;
+            m_purse->SetMoney(hall, c, uint32_t(std::min<uint64_t>(money, UINT32_MAX)));
+        }
+        hall.LogRequest(c, name,
+                        "gives" + (moved.empty() ? std::string(" nothing") : moved) + " and " +
+                            std::to_string(deal.money) + ", takes what " + bot.name + " offered");
+        hall.Send(c, WriteExchangeFinished(0, 1, ""));
+        hall.Send(c, WriteExchangeFinished(1, 1, ""));
+        deal = Deal();
+    }
+
+    Bot* Named(const std::string& name) {
+        for (Bot& bot : m_bots)
+            if (bot.name == name) return &bot;
+        return nullptr;
+    }
+
+    IHallBags* m_bags;
+    IHallPurse* m_purse;
+    std::vector<Bot> m_bots;
+    std::map<int, Deal> m_deals;  // by client
+};
+
+}  // namespace
+
+std::unique_ptr<CHallFeature> MakeExchangeFeature(IHallBags* bags, IHallPurse* purse) {
+    return std::make_unique<CExchangeFeature>(bags, purse);
+}

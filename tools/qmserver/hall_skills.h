@@ -1,0 +1,24 @@
+// The skill window's and the combo windows' server side. On entering the
+// field a character is told its skill sections (message 40, form 0, each
+// with its value), the skills it may learn (message 40, form 1, their learn
+// keys) and its learned skills (message 98 each). A skill learned (request
+// 23) comes back at level 1, a level raised or chosen (request 18) with its
+// new levels, the combo list request (34/0) with the finishes allowed
+// (message 114, form 0); a combo's slots (13) and its finish (34/1) are
+// logged. The world file's lines:
+//
+//   skill_sections ID VALUE...       the sections and their values (pairs)
+//   skill_keys KEY...                the learn keys of the learnable skills
+//   skill_learned SKILL_ID LEVEL LEARNED FLAG
+//                                    a skill learned on entering: its level
+//                                    in use, its learned level, its flag byte
+//   combo_finishes FINISH...         the finishes (1-4) a combo may end with
+//
+// The skills of the "skills" line (the effects' attacks) are known at level
+// 1 under the flags 1, 2, ... in their order, as that feature teaches them.
+#pragma once
+#include <memory>
+
+#include "tools/qmserver/hall_feature.h"
+
+std::unique_ptr<CHallFeature> MakeSkillsFeature();

@@ -1,0 +1,227 @@
+#include "windows/community/char_sign_window.h"
+
+#include <cstring>
+
+#include "anim/ani_object.h"
+#include "core/message.h"
+#include "net/game_session.h"
+#include "ui/game_scene_windows.h"
+#include "ui/sign_display.h"
+#include "ui/ui_services.h"
+#include "ui/window_mgr.h"
+#include "windows/community/community_draw.h"
+#include "windows/community/sign_extend_window.h"
+#include "world/chars/char.h"
+#include "world/chars/char_mgr.h"
+
+namespace {
+
+// The board's motion of each sign kind; kinds 9 and 10 are dark boards with white text.
+constexpr uint8_t kKindMotions[12] = {0, 2, 6, 5, 8, 3, 4, 7, 1, 9, 10, 11};
+constexpr uint8_t kSmallBoard = 2, kLargeBoard = 0;
+
+CBaseWindow* FindGameWindow(const char* name) {
+    return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name, 0, true) : nullptr;
+}
+
+}  // namespace
+
+CCharSignWindow::CCharSignWindow() {
+    CCharSignWindow::Create();
+}
+
+CCharSignWindow::~CCharSignWindow() {
+    CCharSignWindow::Release();
+}
+
+bool CCharSignWindow::Create() {
+    CBaseWindow::Create();
+    m_fullText[0] = m_shortText[0] = 0;
+    m_expanded = m_hovered = false;
+    m_signId = 0;
+    m_owner.Assign(nullptr);
+    CreateNamed(WINDOW_DRAG_TYPE, CHAR_SIGN_WINDOW_NAME);
+    SetName(CHAR_SIGN_WINDOW_NAME);
+    m_stackNumber = 4;
+    m_board = MakeWindowImage(SIGN_BOARD_ANIMATION, 0, kSmallBoard);
+    if (m_board) m_board->Play(true);
+    m_signKind = 0;
+    m_textColour = 0x000000;
+    MeasureBoard();
+    CBaseWindow::Hide();
+    return true;
+}
+
+bool CCharSignWindow::Release() {
+    m_board.reset();
+    m_owner.Assign(nullptr);
+    return CBaseWindow::Release();
+}
+
+bool CCharSignWindow::Hide() {
+    m_owner.Assign(nullptr);
+    m_hovered = false;
+    return CBaseWindow::Hide();
+}
+
+CChar* CCharSignWindow::GetOwner() const {
+    return m_owner.GetAs<CChar>();
+}
+
+bool CCharSignWindow::IsNpcSign() const {
+    CChar* owner = GetOwner();
+    return owner && owner->GetKind() == CHAR_KIND_NPC && owner->m_resourceId == m_signId;
+}
+
+bool CCharSignWindow::Counts() const {
+    return IsNpcSign() ? ShowsNpcSigns() : ShowsPlayerSigns();
+}
+
+bool CCharSignWindow::IsLarge() const {
+    return m_expanded && std::strlen(m_fullText) > SIGN_SHORT_MAX;
+}
+
+void CCharSignWindow::MeasureBoard() {
+    m_boardWidth = m_board ? m_board->GetWidth() : 0;
+    m_boardHeight = m_board ? m_board->GetHeight() : 0;
+}
+
+void CCharSignWindow::SetSign(uint32_t signId, const char* text, bool expanded) {
+    if (!text || !text[0]) {
+        Hide();
+        m_signId = 0;
+        m_fullText[0] = m_shortText[0] = 0;
+        return;
+    }
+    m_expanded = expanded;
+    m_signId = signId;
+    Show();
+    // The character queues the sign for drawing in the field's order.
+    SetDrawOn(false);
+    SetUpdateOn(true);
+    CopyRecordText(m_fullText, text);
+    CopyRecordText(m_shortText, text);
+    if (m_board) m_board->SetDirection(IsLarge() ? kLargeBoard : kSmallBoard);
+    MeasureBoard();
+}
+
+void CCharSignWindow::SetOwner(CChar* owner) {
+    m_owner.Assign(owner);
+}
+
+void CCharSignWindow::SetLayer(int32_t layer) {
+    m_stackNumber = layer;
+    if (m_board) m_board->m_layer = layer;
+}
+
+void CCharSignWindow::SetSignKind(int32_t kind) {
+    if (kind == m_signKind || kind < 0 || kind > 11) return;
+    m_signKind = kind;
+    m_textColour = kind == 9 || kind == 10 ? 0xFFFFFF : 0x000000;
+    if (!m_board) return;
+    m_board->SetMotion(kKindMotions[kind]);
+    m_board->SetDirection(IsLarge() ? kLargeBoard : kSmallBoard);
+    m_board->Play(true);
+    MeasureBoard();
+}
+
+bool CCharSignWindow::SetPosition(int32_t x, int32_t y) {
+    const bool moved = CBaseWindow::SetPosition(x - 63, y - 50);
+    UpdateRect();
+    return moved;
+}
+
+bool CCharSignWindow::UpdateRect() {
+    m_rect.left = m_x - m_boardWidth / 2 + 61;
+    m_rect.right = m_rect.left + m_boardWidth;
+    m_rect.top = m_y + (IsNpcSign() ? 70 : 40) - 48;
+    m_rect.bottom = m_rect.top + m_boardHeight - 14;
+    return true;
+}
+
+bool CCharSignWindow::IsVisibleInTree() {
+    return Counts() && CBaseWindow::IsVisibleInTree();
+}
+
+bool CCharSignWindow::UpdateHover() {
+    m_hovered = false;
+    if (!m_shortText[0] || !IsUpdateOn()) return false;
+    UpdateRect();
+    const bool over = m_rect.Contains(WindowMouseX(), WindowMouseY());
+    CChar* owner = GetOwner();
+    const bool own = owner && g_pCharMgr && g_pCharMgr->GetPlayer() == owner;
+    m_hovered = over && (own || Counts());
+    // The pointer rests on a sign: the field does not take the press.
+    if (m_hovered)
+        if (ICursorObject* cursor = WindowCursor()) {
+            cursor->SetOverWindow(true);
+            cursor->SetWindowLayer(m_stackNumber);
+        }
+    return m_hovered;
+}
+
+bool CCharSignWindow::Update() {
+    if (!IsUpdatingInTree()) {
+        SetDrawOn(false);
+        return true;
+    }
+    CWeakRef self(this);
+    CBaseWindow::Update();
+    if (!self) return true;
+    if (m_board) m_board->Update();
+    return true;
+}
+
+bool CCharSignWindow::Draw() {
+    if (!m_shortText[0] || !Counts()) return true;
+    const int32_t layer = m_hovered ? 13 : 12;
+    m_stackNumber = layer;
+    const bool npc = IsNpcSign();
+    const int32_t centre = m_x + (npc ? 65 : 63), base = m_y + (npc ? 70 : 40);
+    const bool large = IsLarge();
+    const char* text = large ? m_fullText : m_shortText;
+    const int32_t length = int32_t(std::strlen(text));
+    if (m_board) {
+        m_board->m_layer = layer;
+        m_board->SetDirection(large ? kLargeBoard : kSmallBoard);
+        MeasureBoard();
+        m_board->SetScreenPosition(centre - m_boardWidth / 2 - (large ? 2 : 5), base - (large ? 48 : 49), 0);
+        m_board->Draw();
+    }
+    DrawCommunityText(centre - 3 * length - 8, base - (large ? 41 : 43), text, m_textColour);
+    return true;
+}
+
+bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    // With either kind of sign switched off, signs take every press.
+    if (!ShowsPlayerSigns() || !ShowsNpcSigns()) return false;
+    if (IsNpcSign()) return CBaseWindow::OnMouseDown(button, x, y, control);
+    if (button == 0) return false;
+    return CBaseWindow::OnMouseDown(button, x, y, control);
+}
+
+bool CCharSignWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    if (!m_hovered || !Counts() || !m_rect.Contains(x, y))
+        return CBaseWindow::OnControlEvent(button, x, y, control);
+    CChar* owner = GetOwner();
+    if (!IsNpcSign()) {
+        if (button == 1)
+            if (auto* popup =
+                    dynamic_cast<CStoreInterfaceWindowEXT*>(FindGameWindow(SIGN_EXTEND_WINDOW_NAME)))
+                popup->OpenFor(owner, m_shortText, m_fullText);
+        return false;
+    }
+    if (button != 0 || !owner) return false;
+    const uint32_t npcId = owner->GetCharId();
+    auto* npc = dynamic_cast<CNpcChar*>(g_pCharMgr ? g_pCharMgr->GetChar(npcId) : nullptr);
+    if (!npc || !npc->TestFlagBits0To3()) return false;
+    if (auto* menu = dynamic_cast<IFunctionMenu*>(FindGameWindow("NPC_FUNCTION_SELECT_WIN"))) {
+        if (menu->GetTargetId() != 0 && menu->GetTargetId() != npcId) {
+            dynamic_cast<CBaseWindow*>(menu)->Hide();
+            GameSession().SendNpcOpen(npcId);
+        }
+        menu->SetTarget(npcId, nullptr);
+    }
+    if (auto* trade = dynamic_cast<INpcTrade*>(FindGameWindow("TRADE_WINDOW"))) trade->Open(npcId);
+    return false;
+}
