@@ -27,14 +27,16 @@
 #include "windows/community/community_images.h"
 #include "windows/community/community_windows.h"
 #include "world/chars/char.h"
+#include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 
 namespace {
 
 constexpr int kTexts = 14;
 constexpr int kRowNoClub = 416, kRowApplicant = 417, kRowLevelRange = 426, kRowNoEmblemBit = 432;
-constexpr int kRowEmblemHeld = 429, kRowMaster = 433, kRowSubLeader = 490;
+constexpr int kRowEmblemMoney = 428, kRowEmblemHeld = 429, kRowMaster = 433, kRowSubLeader = 490;
 constexpr int kRowLeave = 439, kRowExpel = 663;
+constexpr uint32_t kEmblemChangeMoney = 1000000;  // changing an emblem the club already has
 constexpr int kMemberPopupRows[CLUB_MEMBER_POPUP_ENTRIES] = {421, 422, 423, 424, 456, 425, 491, 492};
 constexpr int kApplicantPopupRows[CLUB_APPLICANT_POPUP_ENTRIES] = {418, 419, 420};
 constexpr int kTipRows[3] = {2, 0, 1};
@@ -130,14 +132,6 @@ bool Online() {
     return g_config.m_useServer;
 }
 
-void ShowIf(CBaseWindow* control, bool on) {
-    if (!control) return;
-    if (on)
-        control->Show();
-    else
-        control->Hide();
-}
-
 // Drawn, but takes no input.
 void DrawOnly(CBaseWindow* control) {
     if (!control) return;
@@ -148,10 +142,6 @@ void DrawOnly(CBaseWindow* control) {
 template <size_t N>
 void Terminate(char (&text)[N]) {
     text[N - 1] = '\0';
-}
-
-bool In(const WindowRect& rect, int32_t x, int32_t y) {
-    return rect.Contains(x, y);
 }
 
 ClubMember MemberOfRecord(const CClubMemberRecord& r) {
@@ -571,8 +561,11 @@ void CClubBaseWindow::OnOwnEntry(const ClubMember& own, uint32_t flags) {
         m_voteMarker = 1;
         if (m_state == CLUB_STATE_MEMBER && m_subTab == CLUB_PAGE_DISSOLUTION) SetSubPage();
     }
-    if (Flag(flags, kFlagApplicant) && Online() && m_myGrade != CLUB_GRADE_MASTER) {
-        if (m_masterOnline || !Flag(flags, kFlagApplicants)) {
+    if (Flag(flags, kFlagApplicant)) {
+        // Someone who cannot take applicants marks them read at once; the
+        // master (and whoever handles them while the master is away) sees the
+        // notice icon blink.
+        if (Online() && m_myGrade != CLUB_GRADE_MASTER && (m_masterOnline || !Flag(flags, kFlagApplicants))) {
             if (m_clubNumber != 0) GameSession().SendClubCommand14(m_clubNumber, 8);
         } else {
             StartBlink();
@@ -1121,13 +1114,18 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
                 if (CEditBox* box = GetEditBox(which)) box->SetActive(true, false);
             };
             if (master || HasPermission(kFlagLevels)) {
-                if (In(kMinField, lx, ly)) return focus(0);
-                if (In(kMaxField, lx, ly)) return focus(1);
+                if (kMinField.Contains(lx, ly)) return focus(0);
+                if (kMaxField.Contains(lx, ly)) return focus(1);
             }
-            if ((master || HasPermission(kFlagHomepage)) && In(kHomepageField, lx, ly)) return focus(2);
-            if (master && In(kEmblemSquare, lx, ly)) {
+            if ((master || HasPermission(kFlagHomepage)) && kHomepageField.Contains(lx, ly)) return focus(2);
+            if (master && kEmblemSquare.Contains(lx, ly)) {
                 if (!(m_permissions & kClubBitEmblem)) {
                     ShowCommunityNotice(FormatTableText(GetTableText(kTexts, kRowNoEmblemBit), {10}).c_str());
+                    return;
+                }
+                CCharData* data = PlayerData();
+                if (m_emblem != 0 && (!data || data->m_values[VALUE_MONEY] < kEmblemChangeMoney)) {
+                    ShowCommunityNotice(GetTableText(kTexts, kRowEmblemMoney));
                     return;
                 }
                 CBaseWindow* marks = FindOrMakeCommunityWindow(CLUB_MARK_WINDOW_NAME);
@@ -1142,7 +1140,7 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             return;
         }
         case CLUB_PAGE_INTRO:
-            if ((master || HasPermission(kFlagIntro)) && In(kIntroArea, lx, ly))
+            if ((master || HasPermission(kFlagIntro)) && kIntroArea.Contains(lx, ly))
                 if (CEditBox* box = GetEditBox(3)) box->SetActive(true, false);
             return;
         case CLUB_PAGE_MEMBERS:
@@ -1175,7 +1173,7 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             return;
         case CLUB_PAGE_NOTICE:
             if ((master || HasPermission(kFlagWrite)) && (m_permissions & kClubBitNotice) &&
-                In(kNoticeArea, lx, ly))
+                kNoticeArea.Contains(lx, ly))
                 if (CEditBox* box = GetEditBox(4)) box->SetActive(true, false);
             return;
         default:
@@ -1382,11 +1380,11 @@ bool CClubBaseWindow::Update() {
     ICursorObject* cursor = WindowCursor();
     if (cursor && m_subTab == CLUB_PAGE_GENERAL && HitTest(WindowMouseX(), WindowMouseY())) {
         const int32_t lx = WindowMouseX() - m_x, ly = WindowMouseY() - m_y;
-        if (In(kProgressBar, lx, ly)) {
+        if (kProgressBar.Contains(lx, ly)) {
             cursor->SetText(m_progressText.c_str(), kWhite);
         } else {
             for (int i = 0; i < 5; ++i)
-                if (In(kFieldTips[i], lx, ly))
+                if (kFieldTips[i].Contains(lx, ly))
                     cursor->SetText(GetTableText(kTexts, kFieldTipRows[i]), kWhite);
         }
     }
