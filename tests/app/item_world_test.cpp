@@ -116,3 +116,23 @@ TEST_F(ItemWorldTest, WithAServerTheControllerAsksAndTheCharactersAnswer) {
     m_world->RemoveItemEffect(m_player, 1000000, 0);
     EXPECT_FALSE(Effects(m_player)->HasEffect(1000000, 0));
 }
+
+// Highlighting a worn part marks the character sprite's child of the part's
+// animation, and only that one.
+TEST_F(ItemWorldTest, HighlightingAPartMarksTheSpritesChildOfItsAnimation) {
+    CAniObject* sprite = m_player->GetAniObject();
+    ASSERT_NE(sprite, nullptr);
+    CAniObject part;
+    ASSERT_TRUE(part.SetAnimation(chartest::kCharAni));
+    part.AttachToParent(sprite, 1);
+    m_world->HighlightPart(m_player, chartest::kCharAni + 1, 1);
+    EXPECT_EQ(part.m_highlight, 0) << "another animation's part";
+    EXPECT_EQ(sprite->m_highlight, 0);
+    m_world->HighlightPart(m_player, chartest::kCharAni, 1);
+    EXPECT_EQ(part.m_highlight, 1);
+    EXPECT_EQ(sprite->m_highlight, 0) << "the body is not a part";
+    m_world->HighlightPart(m_player, chartest::kCharAni, 0);
+    EXPECT_EQ(part.m_highlight, 0);
+    m_world->HighlightPart(nullptr, chartest::kCharAni, 1);
+    part.DetachFromParent(sprite);
+}
