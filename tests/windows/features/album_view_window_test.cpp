@@ -21,7 +21,7 @@
 #include "platform/local_time.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/window_driver.h"
+#include "tests/windows/features/feature_fixture.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
@@ -75,16 +75,17 @@ std::vector<uint8_t> Picture(int width, int height, uint32_t colour) {
     return plat::EncodeBmp(picture);
 }
 
-class AlbumViewTest : public ::testing::Test {
+class AlbumViewTest : public featuretest::FeatureFixture {
 protected:
+    AlbumViewTest() : FeatureFixture(Texts()) {}
     void SetUp() override {
+        FeatureFixture::SetUp();
         std::strcpy(g_currentCharName, "Hero");
         std::memset(g_options.m_block + OPT_TEXT_2, 0, OPT_TEXT_3 - OPT_TEXT_2);
         std::strcpy(reinterpret_cast<char*>(g_options.m_block + OPT_TEXT_2), "Sample");
-        m_driver.UseCursor();
     }
     void TearDown() override {
-        m_driver.Mgr().DeleteAllChildren();
+        FeatureFixture::TearDown();
         std::memset(g_options.m_block + OPT_TEXT_2, 0, OPT_TEXT_3 - OPT_TEXT_2);
         g_currentCharName[0] = 0;
     }
@@ -114,15 +115,7 @@ protected:
     void Click(const char* name) {
         CBaseWindow* control = m_view->GetControl(name);
         ASSERT_NE(control, nullptr) << name;
-        ClickOn(control);
-    }
-    void ClickOn(CBaseWindow* control) {
-        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
-            button->SetImage(20, 14, "");
-        control->UpdateRect();
-        const WindowRect r = control->GetRect();
-        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        m_driver.Frame();
+        ClickControl(control);
     }
     bool Shown(const char* name) { return m_view->GetControl(name)->IsDrawOn(); }
     void Key(uint8_t virtualKey, bool ctrl = false) {
@@ -135,8 +128,6 @@ protected:
 
     qmtest::TempDir m_dir;
     qmtest::ScopedWorkingFolder m_folder{m_dir.Path()};
-    qmtest::ScopedTextTables m_texts{Texts()};
-    qmtest::WindowDriver m_driver;
     CPetAlbumViewWindow* m_view = nullptr;
     int m_stored = 0;
 };
@@ -202,13 +193,13 @@ TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->IsDrawOn());
     // CANCEL keeps the picture.
-    ClickOn(box->GetCancelButton());
+    ClickControl(box->GetCancelButton());
     EXPECT_FALSE(box->IsDrawOn());
     EXPECT_EQ(m_view->GetPictureCount(), 3);
 
     Click("ALBUM_VIEW_DELETE_BUTTON");
     ASSERT_TRUE(box->IsDrawOn());
-    ClickOn(box->GetOkButton());
+    ClickControl(box->GetOkButton());
     m_driver.Frame();
     EXPECT_FALSE(box->IsDrawOn());
     EXPECT_EQ(m_view->GetPictureCount(), 2);
