@@ -24,6 +24,7 @@
 #include "ui/message_box.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "windows/features/album_edit_window.h"
 #include "windows/features/album_picture.h"
 #include "windows/features/album_store.h"
 #include "windows/features/feature_parts.h"
@@ -296,7 +297,16 @@ void CPetAlbumViewWindow::CopyCurrentPicture() {
 
 void CPetAlbumViewWindow::EditCurrentPicture() {
     ClearCursorText();
-    // The edit window is not part of the program yet.
+    if (GetPictureCount() == 0 || !g_pWindowMgr) return;
+    auto* edit = dynamic_cast<CPetAlbumEditWindow*>(g_pWindowMgr->FindWindowByName(ALBUM_EDIT_WINDOW_NAME));
+    if (!edit) return;
+    if (!m_picture) LoadCurrentPicture();
+    // A picture that cannot be read, or is too small or too large to be a
+    // page, is shown but not edited.
+    if (!m_picture || !edit->OpenStoredPicture(*m_picture, m_album, m_names[size_t(m_index)])) return;
+    g_pWindowMgr->BringToFront(edit);
+    edit->Show();
+    if (IAlbumScene* scene = FindAlbumScene()) scene->SetAlbumMode(3);
 }
 
 void CPetAlbumViewWindow::OpenAlbumList() {
