@@ -118,6 +118,8 @@ public:
     // The margins' largest values for the page (never below 0).
     int32_t MaxMarginX() const;
     int32_t MaxMarginY() const;
+    // A frame of the list (as a row of table 125 gives it).
+    void AddFrame(std::unique_ptr<AlbumDecoFrame> frame) { m_frames.push_back(std::move(frame)); }
     void SetMargins(uint16_t x, uint16_t y) {
         m_marginX = x;
         m_marginY = y;
