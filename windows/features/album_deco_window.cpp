@@ -92,7 +92,8 @@ bool AlbumDecoFrame::Load(const CDataTable& table, int row) {
     struct PieceImage {
         uint32_t motion, direction;
     };
-    const PieceImage pieces[kPieces] = {{m, 2}, {m, 12}, {m, 10}, {m, 0}, {m, 14}, {m + 1, 2}, {m + 1, 14}, {m + 1, 0}};
+    const PieceImage pieces[kPieces] = {{m, 2},  {m, 12},    {m, 10},     {m, 0},
+                                        {m, 14}, {m + 1, 2}, {m + 1, 14}, {m + 1, 0}};
     for (int i = 0; i < kPieces; ++i) {
         m_pieces[i] = Image(animation, pieces[i].motion, pieces[i].direction);
         m_pieceWidth[i] = WidthOf(m_pieces[i].get());
@@ -129,7 +130,8 @@ int32_t AlbumDecoFrame::GetTopThickness() const {
 }
 
 int32_t AlbumDecoFrame::GetBottomThickness() const {
-    const int32_t t = std::max({m_pieceHeight[kBottom], m_pieceHeight[kBottomLeft], m_pieceHeight[kBottomRight]});
+    const int32_t t =
+        std::max({m_pieceHeight[kBottom], m_pieceHeight[kBottomLeft], m_pieceHeight[kBottomRight]});
     return m_hasOrnament[kSideBottom] ? std::max<int32_t>(t, m_minimum[kSideBottom]) : t;
 }
 
@@ -195,9 +197,9 @@ bool CPetAlbumDecoWindow::Create() {
     MakeChildButton(kOk, this, image, kOkMotion);
     MakeChildButton(kSameBlank, this, image, kToggleOff);
     for (auto& knob : m_knobs) knob = MakeFeatureImage(kInterface, kKnobMotion, kKnobDirection);
-    m_scrollBar.Assign(MakeChildScrollBar(
-        this, kScroll,
-        {"ALBUM_DECOWIN_SCROLL_BUTTON_UP", "ALBUM_DECOWIN_SCROLL_BUTTON_DN", "ALBUM_DECOWIN_SCROLL_BUTTON_DRAG"}));
+    m_scrollBar.Assign(MakeChildScrollBar(this, kScroll,
+                                          {"ALBUM_DECOWIN_SCROLL_BUTTON_UP", "ALBUM_DECOWIN_SCROLL_BUTTON_DN",
+                                           "ALBUM_DECOWIN_SCROLL_BUTTON_DRAG"}));
     SetTab(0);
     CPetAlbumDecoWindow::SetPosition(0, 0);
     CBaseWindow::Hide();
@@ -326,7 +328,8 @@ void CPetAlbumDecoWindow::SetTab(int32_t tab) {
     if (same) same->Hide();
     if (bar) {
         bar->Show();
-        bar->SetMaximum(std::max(int32_t(tab == 1 ? m_frames.size() : m_stamps.size()) - (tab == 1 ? 5 : 4), 0));
+        bar->SetMaximum(
+            std::max(int32_t(tab == 1 ? m_frames.size() : m_stamps.size()) - (tab == 1 ? 5 : 4), 0));
         bar->SetScrollPos(0);
     }
 }
@@ -363,7 +366,7 @@ void CPetAlbumDecoWindow::PickFrame(int32_t index) {
 
 CAniObject* CPetAlbumDecoWindow::GetPlacedStamp() const {
     return m_stamp >= 0 && m_stamp < int32_t(m_stamps.size()) ? m_stamps[size_t(m_stamp)]->m_placedImage.get()
-                                                               : nullptr;
+                                                              : nullptr;
 }
 
 void CPetAlbumDecoWindow::PickStamp(int32_t index) {
@@ -446,7 +449,8 @@ bool CPetAlbumDecoWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBas
         int32_t w = 0, h = 0;
         StampBounds(&w, &h);
         const int32_t left = m_stampX - w / 2, top = m_stampY - h / 2;
-        if (m_tab == 2 && GetPlacedStamp() && x >= left && x < left + w && y >= top && y < top + h) m_drag = 3;
+        if (m_tab == 2 && GetPlacedStamp() && x >= left && x < left + w && y >= top && y < top + h)
+            m_drag = 3;
         m_lastX = x;
         m_lastY = y;
         if (m_drag) return false;
@@ -495,9 +499,10 @@ bool CPetAlbumDecoWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBas
 }
 
 void CPetAlbumDecoWindow::Close() {
-    auto* edit = g_pWindowMgr ? dynamic_cast<CPetAlbumEditWindow*>(
-                                    g_pWindowMgr->FindWindowByName(ALBUM_EDIT_WINDOW_NAME))
-                              : nullptr;
+    auto* edit =
+        g_pWindowMgr
+            ? dynamic_cast<CPetAlbumEditWindow*>(g_pWindowMgr->FindWindowByName(ALBUM_EDIT_WINDOW_NAME))
+            : nullptr;
     if (!edit) edit = dynamic_cast<CPetAlbumEditWindow*>(GetParent());
     if (edit) edit->ApplyDecoration(m_marginX, m_marginY, m_frame);
     Hide();

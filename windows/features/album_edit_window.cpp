@@ -52,8 +52,9 @@ constexpr uint16_t kColourKey = 0xF81F;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 CPetAlbumViewWindow* FindView() {
-    return g_pWindowMgr ? dynamic_cast<CPetAlbumViewWindow*>(g_pWindowMgr->FindWindowByName(ALBUM_VIEW_WINDOW_NAME))
-                        : nullptr;
+    return g_pWindowMgr
+               ? dynamic_cast<CPetAlbumViewWindow*>(g_pWindowMgr->FindWindowByName(ALBUM_VIEW_WINDOW_NAME))
+               : nullptr;
 }
 
 plat::raster::Surface* RenderPixels() {
@@ -184,7 +185,8 @@ void CPetAlbumEditWindow::OpenPicture(int32_t width, int32_t height) {
     m_pictureX = (g_config.m_screenWidth - width) / 2;
     m_pictureY = (g_config.m_screenHeight - height) / 2;
     if (CPetAlbumFontWindow* font = GetFontWindow()) font->SetPictureWidth(width);
-    if (CPetAlbumDecoWindow* deco = GetDecoWindow()) deco->EnableSameBlank(!CPetAlbumDecoWindow::FillsPage(width, height));
+    if (CPetAlbumDecoWindow* deco = GetDecoWindow())
+        deco->EnableSameBlank(!CPetAlbumDecoWindow::FillsPage(width, height));
     m_marginX = m_marginY = 0;
     m_frame = nullptr;
 }
@@ -308,7 +310,8 @@ void CPetAlbumEditWindow::SaveAlbumBitmap() {
     CSurfaceResource* surface = g_pDirectDraw->GetRenderSurface();
     plat::LockInfo lock;
     const bool locked = surface->Lock(&lock);
-    const bool captured = CaptureAlbumPage(*screen, left, top, int32_t(GetPageWidth()), int32_t(GetPageHeight()), files);
+    const bool captured =
+        CaptureAlbumPage(*screen, left, top, int32_t(GetPageWidth()), int32_t(GetPageHeight()), files);
     if (locked) surface->Unlock();
     if (!captured) return;
 
@@ -319,8 +322,8 @@ void CPetAlbumEditWindow::SaveAlbumBitmap() {
     CAlbumEntry record;
     store->GetEntry(folder, name, record);
     record.m_pictureSize = uint32_t(files.page.size());
-    bool written = !folder.empty() &&
-                   store->WritePicture(folder, name, record, files.page.data(), record.m_pictureSize);
+    bool written =
+        !folder.empty() && store->WritePicture(folder, name, record, files.page.data(), record.m_pictureSize);
     if (written) {
         store->GetEntry(folder, name, record);
         record.m_thumbnailSize = uint32_t(files.thumbnail.size());

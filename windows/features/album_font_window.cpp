@@ -78,7 +78,8 @@ bool CPetAlbumFontWindow::Create() {
     }
     SetKindId(0);
     m_drag = 0;
-    for (const SizeButton& b : kSizes) MakeChildButton(b.name, this, image, b.font == 1 ? b.chosen : b.normal);
+    for (const SizeButton& b : kSizes)
+        MakeChildButton(b.name, this, image, b.font == 1 ? b.chosen : b.normal);
     for (const StyleButton& b : kStyles) MakeChildButton(b.name, this, image, kOff);
     MakeChildButton(kOk, this, image, kOkMotion);
     for (int c = 0; c < 3; ++c) m_bars[c] = MakeFeatureImage(kInterface, kBarMotion, kBarDirections[c]);
@@ -132,7 +133,8 @@ bool CPetAlbumFontWindow::SetPosition(int32_t x, int32_t y) {
         const int32_t left = m_x + kBarX, top = m_y + kBarY[c];
         m_bars[c]->SetScreenPosition(left, top, 0);
         m_bars[c]->m_clipOn = 1;
-        m_bars[c]->m_clip = AniRect{left, top, left + kBarWidth * Component(colour, c) / 255, top + kBarHeight};
+        m_bars[c]->m_clip =
+            AniRect{left, top, left + kBarWidth * Component(colour, c) / 255, top + kBarHeight};
     }
     return true;
 }
@@ -272,7 +274,8 @@ bool CPetAlbumFontWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBas
         return false;
     }
     if (m_drag == 1) {
-        if (CEditBox* box = GetTextBox()) box->SetPosition(box->GetX() + x - m_lastX, box->GetY() + y - m_lastY);
+        if (CEditBox* box = GetTextBox())
+            box->SetPosition(box->GetX() + x - m_lastX, box->GetY() + y - m_lastY);
         m_lastX = x;
         m_lastY = y;
         return false;
@@ -302,9 +305,10 @@ bool CPetAlbumFontWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
             return false;
         }
     if (std::strcmp(name, kOk) == 0) {
-        auto* edit = g_pWindowMgr ? dynamic_cast<CPetAlbumEditWindow*>(
-                                        g_pWindowMgr->FindWindowByName(ALBUM_EDIT_WINDOW_NAME))
-                                  : nullptr;
+        auto* edit =
+            g_pWindowMgr
+                ? dynamic_cast<CPetAlbumEditWindow*>(g_pWindowMgr->FindWindowByName(ALBUM_EDIT_WINDOW_NAME))
+                : nullptr;
         if (!edit) edit = dynamic_cast<CPetAlbumEditWindow*>(GetParent());
         if (edit) edit->CommitText();
         if (CEditBox* box = GetTextBox()) box->SetActive(false, false);

@@ -288,11 +288,15 @@ struct RecordingDrawer : IAlbumImageDrawer {
                         (c == INT32_MIN ? "" : " " + std::to_string(c)));
     }
     void Draw(CAniObject* image, int32_t x, int32_t y) override { Add("at", image, x, y, INT32_MIN); }
-    void DrawTiledX(CAniObject* image, int32_t x0, int32_t x1, int32_t y) override { Add("right", image, x0, x1, y); }
+    void DrawTiledX(CAniObject* image, int32_t x0, int32_t x1, int32_t y) override {
+        Add("right", image, x0, x1, y);
+    }
     void DrawTiledXFromRight(CAniObject* image, int32_t x0, int32_t x1, int32_t y) override {
         Add("left", image, x0, x1, y);
     }
-    void DrawTiledY(CAniObject* image, int32_t y0, int32_t y1, int32_t x) override { Add("down", image, y0, y1, x); }
+    void DrawTiledY(CAniObject* image, int32_t y0, int32_t y1, int32_t x) override {
+        Add("down", image, y0, y1, x);
+    }
     void DrawTiledYFromBottom(CAniObject* image, int32_t y0, int32_t y1, int32_t x) override {
         Add("up", image, y0, y1, x);
     }
@@ -310,7 +314,7 @@ TEST(AlbumDecoFrameTest, DrawAroundPlacesEachPiece) {
         "down piece3 50 60 92",    "up piece3 60 71 92",      // the left edge
         "down piece4 50 60 131",   "up piece4 60 71 131",     // the right edge
         "right piece1 100 115 71", "left piece1 115 131 71",  // the bottom edge
-        "at piece2 100 50",        "at piece5 130 50",        "at piece6 100 70", "at piece7 130 70",
+        "at piece2 100 50",        "at piece5 130 50",       "at piece6 100 70", "at piece7 130 70",
     };
     EXPECT_EQ(plain.calls, expected);
 
