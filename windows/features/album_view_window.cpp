@@ -18,7 +18,9 @@
 #include "graphics/surface_resource.h"
 #include "graphics/text_renderer.h"
 #include "platform/keyboard.h"
+#include "platform/draw_device.h"
 #include "platform/local_time.h"
+#include "platform/raster/surface.h"
 #include "platform/window.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
@@ -86,6 +88,30 @@ int32_t DigitWidth(CAniObject* digit) {
 }
 
 }  // namespace
+
+std::unique_ptr<CDib> LoadAlbumPicture(const uint8_t* bytes, size_t size, int32_t pixelKind) {
+    auto picture = std::make_unique<CDib>();
+    if (!bytes || !picture->LoadFromMemory(bytes, size, false) || !picture->ConvertTo16(pixelKind)) return nullptr;
+    return picture;
+}
+
+void DrawAlbumPicture(const CDib& picture, plat::raster::Surface& target, int32_t areaLeft, int32_t areaTop) {
+    const int32_t width = picture.GetWidth(), height = picture.GetHeight();
+    const int32_t left = areaLeft + (ALBUM_PAGE_MAX_WIDTH - width) / 2;
+    const int32_t top = areaTop + (ALBUM_PAGE_MAX_HEIGHT - height) / 2;
+    // Only the part inside both the picture area and the surface.
+    const int32_t x0 = std::max({left, areaLeft, 0});
+    const int32_t y0 = std::max({top, areaTop, 0});
+    const int32_t x1 = std::min({left + width, areaLeft + ALBUM_PAGE_MAX_WIDTH, target.Width()});
+    const int32_t y1 = std::min({top + height, areaTop + ALBUM_PAGE_MAX_HEIGHT, target.Height()});
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint16_t* from = picture.GetVisualRow(y - top);
+        if (!from) continue;
+        uint16_t* to = target.Row(y);
+        for (int32_t x = x0; x < x1; ++x)
+            if (from[x - left] != kColourKey) to[x] = from[x - left];
+    }
+}
 
 CPetAlbumViewWindow::CPetAlbumViewWindow() {
     CPetAlbumViewWindow::Create();
@@ -230,9 +256,10 @@ void CPetAlbumViewWindow::LoadCurrentPicture() {
         bytes.resize(entry.m_pictureSize);
         read = m_store->ReadPicture(m_album, name, bytes.data(), entry.m_pictureSize);
     }
-    auto picture = std::make_unique<CDib>();
-    if (!read || !picture->LoadFromMemory(bytes.data(), bytes.size(), false) ||
-        !picture->ConvertTo16(g_pDirectDraw ? g_pDirectDraw->GetPixelKind() : kPixel565)) {
+    std::unique_ptr<CDib> picture =
+        read ? LoadAlbumPicture(bytes.data(), bytes.size(), g_pDirectDraw ? g_pDirectDraw->GetPixelKind() : kPixel565)
+             : nullptr;
+    if (!picture) {
         // Remembered until the album or the index changes, not read again each frame.
         m_pictureFailed = true;
         return;
@@ -437,26 +464,10 @@ void CPetAlbumViewWindow::DrawAlbumList() {
 }
 
 void CPetAlbumViewWindow::DrawPicture() {
-    if (!m_picture || !g_pDirectDraw) return;
-    CSurfaceResource* surface = g_pDirectDraw->GetRenderSurface();
+    CSurfaceResource* surface = g_pDirectDraw ? g_pDirectDraw->GetRenderSurface() : nullptr;
     plat::LockInfo lock;
-    if (!surface || !surface->Lock(&lock)) return;
-    const int32_t width = m_picture->GetWidth(), height = m_picture->GetHeight();
-    const int32_t areaLeft = m_x + ALBUM_VIEW_AREA_X, areaTop = m_y + ALBUM_VIEW_AREA_Y;
-    const int32_t left = areaLeft + (ALBUM_PAGE_MAX_WIDTH - width) / 2;
-    const int32_t top = areaTop + (ALBUM_PAGE_MAX_HEIGHT - height) / 2;
-    // Only the part inside both the picture area and the surface.
-    const int32_t x0 = std::max({left, areaLeft, 0});
-    const int32_t y0 = std::max({top, areaTop, 0});
-    const int32_t x1 = std::min({left + width, areaLeft + ALBUM_PAGE_MAX_WIDTH, lock.width});
-    const int32_t y1 = std::min({top + height, areaTop + ALBUM_PAGE_MAX_HEIGHT, lock.height});
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint16_t* from = m_picture->GetVisualRow(y - top);
-        if (!from) continue;
-        auto* to = reinterpret_cast<uint16_t*>(lock.bits + size_t(y) * size_t(lock.pitch));
-        for (int32_t x = x0; x < x1; ++x)
-            if (from[x - left] != kColourKey) to[x] = from[x - left];
-    }
+    if (!m_picture || !surface || !surface->Surface() || !surface->Lock(&lock)) return;
+    DrawAlbumPicture(*m_picture, surface->Surface()->Pixels(), m_x + ALBUM_VIEW_AREA_X, m_y + ALBUM_VIEW_AREA_Y);
     surface->Unlock();
 }
 

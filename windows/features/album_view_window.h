@@ -5,6 +5,7 @@
 // that switches to another album folder. Everything it reads and writes is
 // a local file; nothing goes to the server.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
 
+namespace plat::raster {
+class Surface;
+}
 class CAlbumStore;
 class CAniObject;
 class CButton;
@@ -27,6 +31,13 @@ inline constexpr uint32_t ALBUM_DELETE_BOX_KIND = 30;
 inline constexpr int32_t ALBUM_MAX_PICTURES = 1000;
 // The picture area inside the window.
 inline constexpr int32_t ALBUM_VIEW_AREA_X = 68, ALBUM_VIEW_AREA_Y = 82;
+
+// A stored picture's file as a 16-bit picture of the pixel kind; null when
+// the bytes are no picture.
+std::unique_ptr<CDib> LoadAlbumPicture(const uint8_t* bytes, size_t size, int32_t pixelKind);
+// Copies the picture centred into the 615 x 434 area whose corner is given,
+// only what lies inside the area and the surface, the colour key left out.
+void DrawAlbumPicture(const CDib& picture, plat::raster::Surface& target, int32_t areaLeft, int32_t areaTop);
 
 class CPetAlbumViewWindow : public CBaseWindow, public IAlbumView {
 public:

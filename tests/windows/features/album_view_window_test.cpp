@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/local_time.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "ui/button.h"
@@ -257,6 +258,7 @@ TEST_F(AlbumViewTest, APictureThatFailsToVerifyIsNotReadAgainUntilTheIndexMoves)
     std::vector<uint8_t> good(fs::file_size(path));
     std::ifstream(path, std::ios::binary)
         .read(reinterpret_cast<char*>(good.data()), std::streamsize(good.size()));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("album_picture", "page", good));
     std::vector<uint8_t> bad = good;
     bad[100] ^= 0xFF;
     auto put = [&](const std::vector<uint8_t>& bytes) {
