@@ -239,11 +239,7 @@ void CPetAlbumDecoWindow::LoadStamps() {
 }
 
 CBaseWindow* CPetAlbumDecoWindow::GetControl(const char* name) const {
-    for (const CWeakRef& ref : ChildSnapshot()) {
-        auto* child = ref.GetAs<CBaseWindow>();
-        if (child && std::strcmp(child->GetName(), name) == 0) return child;
-    }
-    return nullptr;
+    return FindChildControl(*this, name);
 }
 
 CScrollBar* CPetAlbumDecoWindow::GetScrollBar() const {

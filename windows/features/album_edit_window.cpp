@@ -25,6 +25,7 @@
 #include "windows/features/album_picture.h"
 #include "windows/features/album_store.h"
 #include "windows/features/album_view_window.h"
+#include "windows/features/feature_parts.h"
 
 namespace {
 
@@ -125,11 +126,7 @@ CPetAlbumDecoWindow* CPetAlbumEditWindow::GetDecoWindow() const {
 }
 
 CBaseWindow* CPetAlbumEditWindow::GetControl(const char* name) const {
-    for (const CWeakRef& ref : ChildSnapshot()) {
-        auto* child = ref.GetAs<CBaseWindow>();
-        if (child && std::strcmp(child->GetName(), name) == 0) return child;
-    }
-    return nullptr;
+    return FindChildControl(*this, name);
 }
 
 bool CPetAlbumEditWindow::SetPosition(int32_t x, int32_t y) {

@@ -107,11 +107,7 @@ CEditBox* CPetAlbumFontWindow::GetTextBox() const {
 }
 
 CBaseWindow* CPetAlbumFontWindow::GetControl(const char* name) const {
-    for (const CWeakRef& ref : ChildSnapshot()) {
-        auto* child = ref.GetAs<CBaseWindow>();
-        if (child && std::strcmp(child->GetName(), name) == 0) return child;
-    }
-    return nullptr;
+    return FindChildControl(*this, name);
 }
 
 uint32_t CPetAlbumFontWindow::GetColour() const {

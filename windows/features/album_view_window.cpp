@@ -17,8 +17,8 @@
 #include "graphics/direct_draw.h"
 #include "graphics/surface_resource.h"
 #include "graphics/text_renderer.h"
-#include "platform/keyboard.h"
 #include "platform/draw_device.h"
+#include "platform/keyboard.h"
 #include "platform/local_time.h"
 #include "platform/raster/surface.h"
 #include "platform/window.h"
@@ -91,7 +91,8 @@ int32_t DigitWidth(CAniObject* digit) {
 
 std::unique_ptr<CDib> LoadAlbumPicture(const uint8_t* bytes, size_t size, int32_t pixelKind) {
     auto picture = std::make_unique<CDib>();
-    if (!bytes || !picture->LoadFromMemory(bytes, size, false) || !picture->ConvertTo16(pixelKind)) return nullptr;
+    if (!bytes || !picture->LoadFromMemory(bytes, size, false) || !picture->ConvertTo16(pixelKind))
+        return nullptr;
     return picture;
 }
 
@@ -187,11 +188,7 @@ CMessageBox* CPetAlbumViewWindow::GetDeleteBox() const {
 }
 
 CBaseWindow* CPetAlbumViewWindow::GetControl(const char* name) const {
-    for (const CWeakRef& ref : ChildSnapshot()) {
-        auto* child = ref.GetAs<CBaseWindow>();
-        if (child && std::strcmp(child->GetName(), name) == 0) return child;
-    }
-    return nullptr;
+    return FindChildControl(*this, name);
 }
 
 bool CPetAlbumViewWindow::SetPosition(int32_t x, int32_t y) {
@@ -257,7 +254,8 @@ void CPetAlbumViewWindow::LoadCurrentPicture() {
         read = m_store->ReadPicture(m_album, name, bytes.data(), entry.m_pictureSize);
     }
     std::unique_ptr<CDib> picture =
-        read ? LoadAlbumPicture(bytes.data(), bytes.size(), g_pDirectDraw ? g_pDirectDraw->GetPixelKind() : kPixel565)
+        read ? LoadAlbumPicture(bytes.data(), bytes.size(),
+                                g_pDirectDraw ? g_pDirectDraw->GetPixelKind() : kPixel565)
              : nullptr;
     if (!picture) {
         // Remembered until the album or the index changes, not read again each frame.
@@ -467,7 +465,8 @@ void CPetAlbumViewWindow::DrawPicture() {
     CSurfaceResource* surface = g_pDirectDraw ? g_pDirectDraw->GetRenderSurface() : nullptr;
     plat::LockInfo lock;
     if (!m_picture || !surface || !surface->Surface() || !surface->Lock(&lock)) return;
-    DrawAlbumPicture(*m_picture, surface->Surface()->Pixels(), m_x + ALBUM_VIEW_AREA_X, m_y + ALBUM_VIEW_AREA_Y);
+    DrawAlbumPicture(*m_picture, surface->Surface()->Pixels(), m_x + ALBUM_VIEW_AREA_X,
+                     m_y + ALBUM_VIEW_AREA_Y);
     surface->Unlock();
 }
 
