@@ -14,6 +14,7 @@ stops the server and checks what the run left:
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
   --files GLOB=N       exactly N files of the data folder match GLOB
+  --world-lines FILE   lines added to the sample world's world.txt for this run
   --names GLOB=FILES   a file matching GLOB names every file matching FILES
   the program's exit status is 0, no receiver let a record go unread
   ("UNREAD RECORD" on standard error), and it showed no message box (without a
@@ -85,6 +86,7 @@ def main():
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
     parser.add_argument("--files", action="append", default=[])
+    parser.add_argument("--world-lines", action="append", default=[])
     parser.add_argument("--names", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=240)
     args, server_args = parser.parse_known_args()
@@ -107,6 +109,9 @@ def main():
 
     if args.option:
         write_options(os.path.join(data, "QuillOption.DAT"), args.option)
+    for lines in args.world_lines:
+        with open(lines) as f, open(os.path.join(data, "world.txt"), "a") as world:
+            world.write("\n" + f.read())
 
     script = os.path.join(work, "script.txt")
     with open(script, "w") as out:
