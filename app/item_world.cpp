@@ -37,6 +37,9 @@ CCharController* PlayerController() {
     return player ? player->GetController() : nullptr;
 }
 
+// The album that opens the album view window.
+constexpr uint32_t ALBUM_VIEW_ITEM = 1003669;
+
 CGameScene* GameScene() {
     return g_pMainMgr ? dynamic_cast<CGameScene*>(g_pMainMgr->FindChildByKind(SCENE_GAME)) : nullptr;
 }
@@ -176,8 +179,14 @@ public:
     }
 
     // ---- The game scene ----
-    // The album is not part of the program yet: its items find no operation.
-    bool RunAlbumOperation(CItemObject*) override { return false; }
+    // The album's camera starts framing a picture while the bag holds the album.
+    bool RunAlbumOperation(CItemObject*) override {
+        CCharController* controller = PlayerController();
+        CCharData* data = controller ? controller->Data() : nullptr;
+        CSlotObjectMgr* bag = data ? data->Container() : nullptr;
+        CGameScene* scene = GameScene();
+        return bag && bag->FindByItemId(ALBUM_VIEW_ITEM) && scene && scene->StartAlbumCapture();
+    }
 };
 
 CProgramItemWorld g_programItemWorld;

@@ -109,7 +109,7 @@ TEST_F(ItemWorldTest, WithAServerTheControllerAsksAndTheCharactersAnswer) {
     EXPECT_EQ(m_world->GetLevel(m_player), 7u);
     EXPECT_TRUE(m_world->CanAct());
     EXPECT_FALSE(m_world->IsInBlockingState());
-    EXPECT_FALSE(m_world->RunAlbumOperation(herb)) << "no album yet";
+    EXPECT_FALSE(m_world->RunAlbumOperation(herb)) << "no game scene to frame a picture in";
     // A worn item's effects go to the character's effect list.
     m_world->AddItemEffect(m_player, 1000000, 0, 1, 500, 7, 1);
     EXPECT_TRUE(Effects(m_player)->HasEffect(1000000, 0));
