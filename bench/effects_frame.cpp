@@ -26,12 +26,12 @@
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
-#include "net/handlers/char_records.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/skill_action.h"
 
 namespace {
 
@@ -45,9 +45,8 @@ struct Field : IAniField {
 constexpr int kWalkers = 49;  // and the user's character: 50
 // The sample field's attacks (effects 3, 51, 28, 12 and 10).
 constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510};
-// A use lasts 1.2 s (the local server's); a caster whose use has ended
-// starts the next after two frames.
-constexpr uint32_t kUseMs = 1200;
+// A caster whose use's effect has ended starts the next use (after two
+// frames at the least, the time its records take).
 constexpr int kRestFrames = 2;
 
 // Every character keeps a use of one of the skills running on the next.
@@ -67,20 +66,11 @@ public:
         for (size_t i = 0; i < m_ids.size(); ++i) {
             CChar* caster = g_pCharMgr->GetChar(m_ids[i]);
             CChar* target = g_pCharMgr->GetChar(m_ids[(i + 1) % m_ids.size()]);
-            CCharController* controller = caster ? caster->GetController() : nullptr;
-            if (!controller || !target || controller->m_pSkillAction || m_frame - m_lastStart[i] < kRestFrames)
-                continue;
+            CCharAction* action = caster ? caster->GetAction() : nullptr;
+            const bool playing = action && action->m_pSkillAction && action->m_pSkillAction->Effect();
+            if (!action || !target || playing || m_frame - m_lastStart[i] < kRestFrames) continue;
             m_lastStart[i] = m_frame;
-            const uint32_t skill = kSkills[(i + size_t(m_turn++)) % std::size(kSkills)];
-            CSkillActionMsg use;
-            use.Set(skill, 1, m_ids[i], 0, 0, 1, 0, target->GetCharId(), kUseMs);
-            g_pCharMgr->HandleMessage(use);
-            CSkillTarget hit{target->GetCharId(), 12, 0, 0};
-            CSkillHitMsg record;
-            record.Set(skill, 1, m_ids[i], 1, &hit, 0, 0, 0, 0, uint32_t(target->m_x / 24),
-                       uint32_t(target->m_y / 12), 0, 0);
-            record.m_targetValues[0] = hit.m_value;
-            g_pCharMgr->HandleMessage(record);
+            samplefield::UseSkillOn(caster, target, kSkills[(i + size_t(m_turn++)) % std::size(kSkills)], 12);
         }
         m_running += double(g_pEffectPlayerMgr->GetCount());
     }

@@ -226,7 +226,8 @@ void CCharMgr::ShowHitResult(const CHitResultMsg& record) {
     if (kind == HIT_SKILL_RING || kind == HIT_SKILL_CAST_RING) {
         if (CCharData* data = target->GetData())
             data->SetRingCountOf(kind == HIT_SKILL_RING ? RING_STATE_SKILL : CAST_RING_STATE_SKILL,
-                                 int32_t(std::min<uint32_t>(record.m_b, INT32_MAX)), kind == HIT_SKILL_CAST_RING);
+                                 int32_t(std::min<uint32_t>(record.m_b, INT32_MAX)),
+                                 kind == HIT_SKILL_CAST_RING);
         return;
     }
     if (kind == HIT_SKILL_OWN_ANI)
