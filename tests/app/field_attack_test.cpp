@@ -31,10 +31,8 @@ class FieldAttackTest : public FieldProgramTest {};
 
 TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
-    const auto dummyAt = std::find_if(m_world.walkers.begin(), m_world.walkers.end(),
-                                      [](const CServerWalker& walker) { return walker.name == "Dummy"; });
-    ASSERT_NE(dummyAt, m_world.walkers.end()) << "the sample world has a dummy";
-    const uint32_t kDummyId = CServerHall::FIRST_WALKER_ID + uint32_t(dummyAt - m_world.walkers.begin());
+    const uint32_t kDummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(kDummyId, 0u) << "the sample world has a dummy";
     int settled = 0, clickStep = 0, afterSpark = -1;
     uint32_t comboRow = 0;
     bool usedSkill = false, swung = false, digits = false;
