@@ -212,9 +212,10 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
         // pixel passes (the full screen's captured pictures): each pixel is
         // its texel, as unpacking, the products with 255, an opaque blend and
         // packing again give it back.
-        if (t->Format() == PixelFormat::kRgb565 && !keyOn && d.a == 0 && d.r == 0 && d.g == 0 && d.b == 0 &&
-            FixedToByte(s.a) == 255 && FixedToByte(s.r) == 255 && FixedToByte(s.g) == 255 &&
-            FixedToByte(s.b) == 255 && (255 >= sp.passLow && 255 <= sp.passHigh) != sp.passInverted) {
+        if (t->Format() == PixelFormat::kRgb565 && !keyOn && !(kBlend && sp.additive) && d.a == 0 &&
+            d.r == 0 && d.g == 0 && d.b == 0 && FixedToByte(s.a) == 255 && FixedToByte(s.r) == 255 &&
+            FixedToByte(s.g) == 255 && FixedToByte(s.b) == 255 &&
+            (255 >= sp.passLow && 255 <= sp.passHigh) != sp.passInverted) {
             if (dV == 0) {
                 const uint16_t* texels = t->Row(AddressFast(int(V >> 32), th, pow2v, sp.addrV));
                 for (int x = x0; x < x1; ++x, U += dU)
@@ -251,7 +252,7 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
         if ((int(a) >= sp.passLow && int(a) <= sp.passHigh) == sp.passInverted) continue;
         if constexpr (kBlend) {
             const uint16_t p = row[x];
-            const uint32_t ia = 255 - a;
+            const uint32_t ia = sp.additive ? 255 : 255 - a;
             uint32_t dr, dg;
             if (k565) {
                 dr = Expand5(p >> 11);
@@ -339,7 +340,7 @@ bool ShadeSpanConstantX8(const ShadedSpan& sp, uint16_t* row, int x0, int x1, co
         }
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         if constexpr (kBlend) {
-            const __m128i ia = _mm_sub_epi16(c255, a);
+            const __m128i ia = sp.additive ? c255 : _mm_sub_epi16(c255, a);
             const __m128i r5 = k565 ? _mm_srli_epi16(p, 11) : _mm_and_si128(_mm_srli_epi16(p, 10), m31);
             const __m128i gf = _mm_and_si128(_mm_srli_epi16(p, 5), gMask);
             const __m128i b5 = _mm_and_si128(p, m31);

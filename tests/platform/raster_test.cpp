@@ -424,7 +424,8 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
     // texture, a uniform one, an A4R4G4B4 one or a 5-6-5 one, copied or blended
     // under each alpha test onto both 16-bit target layouts; and a 5-6-5
     // texture under opaque white on a 5-6-5 target (its texels shown as they
-    // are), some of it along rows of one texel row.
+    // are), some of it along rows of one texel row; blended by the inverse
+    // alpha or added.
     Surface tex4444 = Texture4444(16, 8, 9);
     tex4444.SetColorKey(tex4444.At(2, 2), tex4444.At(2, 2));
     Surface tex565(8, 8, PixelFormat::kRgb565);
@@ -459,6 +460,10 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
         const bool both = (round & 8) != 0;
         dev.State().srcBlend = both ? BlendFactor::kBothSrcAlpha : BlendFactor::kSrcAlpha;
         dev.State().destBlend = both ? BlendFactor::kBothSrcAlpha : BlendFactor::kInvSrcAlpha;
+        if (round % 5 == 2) {
+            dev.State().srcBlend = BlendFactor::kSrcAlpha;
+            dev.State().destBlend = BlendFactor::kOne;
+        }
         dev.State().alphaTest = round % 5 != 0;
         dev.State().alphaFunc = funcs[(round / 5) % 8];
         dev.State().alphaRef = uint8_t(rng());
