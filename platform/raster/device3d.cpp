@@ -372,6 +372,17 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     const int* used = shaded ? kShadedValues : kAllValues;
     const int usedCount = shaded ? 6 : kSpanValueCount;
     SpanValues s{};  // the values no span reads stay 0
+    // A value flat over the triangle is the same on every row: set once, and
+    // only the others worked out row by row.
+    int varying[kSpanValueCount];
+    int varyingCount = 0;
+    for (int k = 0; k < usedCount; ++k) {
+        const int i = used[k];
+        if (ddx[i] == 0 && ddy[i] == 0)
+            *SpanValuePointers(s, i) = RoundHalfAway(base[i]);
+        else
+            varying[varyingCount++] = i;
+    }
     SpriteRunBatch runs;
 
     // Narrows [xmin, xmax] to the columns of row Py inside the edge.
@@ -433,7 +444,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
             s.u = at(7, x0, py);
             s.v = at(8, x0, py);
         } else {
-            for (int k = 0; k < usedCount; ++k) *SpanValuePointers(s, used[k]) = at(used[k], x0, py);
+            for (int k = 0; k < varyingCount; ++k) *SpanValuePointers(s, varying[k]) = at(varying[k], x0, py);
         }
         if (sprite) {
             if (m_target->Format() == PixelFormat::kRgb565)
