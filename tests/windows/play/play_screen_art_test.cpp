@@ -261,9 +261,9 @@ TEST_F(PlayScreenArtTest, TheSkillAndComboWindows) {
     data->m_listB = {4210, 4220};
     data->m_listBValues = {5, 3};
     data->m_listA = {4200, 4201, 4202, 4503, 4551, 4528, 4512, 4510};
-    // As the local server teaches them: Slash learned to 2, Mend to 1, the other attacks known.
-    const uint32_t learned[][3] = {{4503, 1, 2}, {4551, 1, 0}, {4528, 1, 0},
-                                   {4512, 1, 0}, {4510, 1, 0}, {4200, 1, 1}};
+    // As the local server teaches them: Slash learned to 2, Mend and the other attacks to 1.
+    const uint32_t learned[][3] = {{4503, 1, 2}, {4551, 1, 1}, {4528, 1, 1},
+                                   {4512, 1, 1}, {4510, 1, 1}, {4200, 1, 1}};
     uint8_t flag = 1;
     for (const auto& [row, level, value] : learned)
         ASSERT_TRUE(data->AddOrUpdateSkill(SKILL_ID_BASE + row, level, value, flag++));
