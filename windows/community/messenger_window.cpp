@@ -422,6 +422,10 @@ void CQMMessengerWindow::ToggleShow() {
     }
 }
 
+void CQMMessengerWindow::OpenForEvent() {
+    if (!IsVisibleInTree()) ToggleShow();
+}
+
 bool CQMMessengerWindow::SetPosition(int32_t x, int32_t y) {
     if (CButton* b = Button("QMMESSENGER_CLOSE_BUTTON")) b->SetPosition(x + 247, y + 6);
     if (CButton* b = Button("QMMESSENGER_ADD_MEMBER_BUTTON")) b->SetPosition(x + 6, y + 326);

@@ -120,6 +120,17 @@ TEST_F(OneToOnePlayerTest, WithoutItsWindowsTheListOpensNothing) {
     EXPECT_EQ(Shown(), 0);
 }
 
+TEST_F(OneToOnePlayerTest, AnEventOpensAChatWithoutAPartnerThroughTheList) {
+    auto* shown = dynamic_cast<IEventShownWindow*>(m_wins[0]);
+    ASSERT_NE(shown, nullptr);
+    shown->OpenForEvent();
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_EQ(m_wins[0]->GetDisplayState(), CHAT_OPEN);
+    EXPECT_STREQ(m_wins[0]->GetPartner(), "");
+    shown->OpenForEvent();  // the first window is taken: the next one opens
+    EXPECT_EQ(Shown(), 2);
+}
+
 TEST_F(OneToOnePlayerTest, ASixthPartnerIsAnsweredAutomatically) {
     for (const char* name : {"A", "B", "C", "D", "E"}) m_list->OnServerChat(name, 3, "hi");
     Sent();
@@ -239,6 +250,21 @@ TEST_F(MessengerPlayerTest, ABuddyDraggedToItsOwnGroupSendsNothingToAnotherItsMo
     EXPECT_TRUE(Asked().empty());
     Drag(1, 4);  // onto c, of group One
     EXPECT_EQ(Asked(), (std::vector<Bytes>{Request(55, 8) + Text("a") + Bytes{1}}));
+}
+
+TEST_F(MessengerPlayerTest, AnEventOpensTheMessengerOnlyWhileItIsSwitchedOn) {
+    auto* shown = dynamic_cast<IEventShownWindow*>(m_window);
+    ASSERT_NE(shown, nullptr);
+    shown->OpenForEvent();  // already open: stays open
+    EXPECT_TRUE(m_window->IsVisibleInTree());
+    m_window->Hide();
+    shown->OpenForEvent();
+    EXPECT_TRUE(m_window->IsVisibleInTree());
+    m_window->Hide();
+    g_options.SetByte(14, 0);
+    shown->OpenForEvent();
+    EXPECT_FALSE(m_window->IsVisibleInTree());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"14/349"}));
 }
 
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {
