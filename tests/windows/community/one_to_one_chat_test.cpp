@@ -302,7 +302,8 @@ TEST_F(MessengerTest, IdenticalInvitationsShowOneBoxAndAnAnswerFreesTheSlot) {
     m_window->OnBuddyInvite("Mira", "MiraMember", 2000001, 0);
     EXPECT_EQ(boxes(), one);
     EXPECT_STREQ(m_window->BuddyRequest(0).charName, "Mira");
-    EXPECT_STREQ(m_window->BuddyRequest(1).charName, "Mira");
+    // The repeat shows no box, so its slot is not held for an answer.
+    EXPECT_STREQ(m_window->BuddyRequest(1).charName, "");
 }
 
 TEST_F(MessengerTest, TheDialogKeepsItsLimits) {

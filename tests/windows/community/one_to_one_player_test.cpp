@@ -267,6 +267,26 @@ TEST_F(MessengerPlayerTest, AnEventOpensTheMessengerOnlyWhileItIsSwitchedOn) {
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"14/349"}));
 }
 
+TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerAndFreesItsSlot) {
+    m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
+    for (int i = 0; i < 3; ++i) m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
+    EXPECT_STREQ(m_window->BuddyRequest(1).charName, "");
+    auto* box =
+        dynamic_cast<CMessageBox*>(m_driver.Mgr().FindWindowByName("MESSAGE_BOX", MESSENGER_BUDDY_BOX));
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->SetImage(40, 14, "");
+    box->GetOkButton()->UpdateRect();
+    const WindowRect r = box->GetOkButton()->GetRect();
+    m_driver.Click(0, r.left + 5, r.top + 5);
+    m_driver.Frame(3);
+    EXPECT_EQ(Asked(), (std::vector<Bytes>{Request(55, 3) + Text("BoMember") + Text("Bo") +
+                                           qmreq::U32(2000003) + Bytes{2}}));
+    EXPECT_STREQ(m_window->BuddyRequest(0).charName, "");
+    // Answered, the same question may be asked again.
+    m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
+    EXPECT_STREQ(m_window->BuddyRequest(0).charName, "Bo");
+}
+
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {
     m_window->SelectRow(0);
     m_window->OpenDeleteGroup();  // group 0 cannot be deleted
