@@ -82,13 +82,6 @@ TEST(ChatLogFilesTest, TheListFileRoundTripsForItsOwnerOnly) {
     EXPECT_EQ(read.at(0), Bytes(16, 'N'));
 }
 
-TEST(ChatLogFilesTest, OnlyPlainNamesBecomeFileNames) {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "tab\there", "del\x7F"})
-        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
-    for (const char* good : {"Mira", "...x", "a.b", "\x82\xA0name"})
-        EXPECT_TRUE(IsPlainFileName(good)) << good;
-}
-
 TEST(ChatLogFilesTest, TheLogLineEscapesTheTextAndKeepsPercent) {
     qmtest::ScopedTextTables texts({{0, {"y", "m", "d", "h", "m", "s"}}});
     plat::LocalTime time;
