@@ -408,10 +408,13 @@ protected:
     std::vector<std::string> m_created, m_deleted, m_missingWhileRunning, m_textBuffers;
     std::vector<bool> m_hooksWhileRunning;
     std::vector<std::string> m_unregisteredWhileRunning;
-    // Windows the server's messages and the scene make by their identifiers.
+    // Windows the server's messages, the scene and the club window (its
+    // dialogs, on first use) make by their identifiers.
     static constexpr const char* kServerMadeWindows[] = {
         "FightClub_Manager", "FightClub_Config", "FightClub_WaitWin", "FightClubCVCWaitWin",
-        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer",
+        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer", "Club_JoinWindow",
+        "Club_MakeWindow", "Club_MarkWindow", "ClubInter_EditNick", "Club_AutoRankWindow",
+        "CLUB_GRADE_INPUT_WINDOW",
         // the talking windows of the game window set
         "1V1ChatWin0", "1V1IDEDIT0", "1V1TALKEDIT0", "1V1ChatWin4", "1V1OptionWin", "1V1OPTIONEDIT",
         "QMMessenger", "QMMEditWin", "QMMEditBox", "NAME_MEMO_WIN", "SignExtendWin", "EmoticonWindow",
@@ -419,8 +422,8 @@ protected:
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
-        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",    "CharInfoWindow",
-        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "CHAR_SIGNWIN"};
+        "ItemInventoryWindow", "ItemEquipWindow",    "QuickSlotWindow", "CharInfoWindow", "SKILL_WINDOW",
+        "COMBO_WINDOW",        "COMBO_SETUP_WINDOW", "Club_BaseWindow", "CHAR_SIGNWIN"};
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {
