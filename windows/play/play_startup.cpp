@@ -11,6 +11,7 @@
 #include "windows/play/combo_setup_window.h"
 #include "windows/play/combo_timer_window.h"
 #include "windows/play/combo_window.h"
+#include "windows/play/healer_window.h"
 #include "windows/play/item_equip_window.h"
 #include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
@@ -62,4 +63,5 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(OPTION_WINDOW_NAME, Make<COptionWindow>);
     RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
     RegisterWindowClass(ITEM_EXCHANGE_WINDOW_NAME, Make<CItemExchangeWindow>);
+    RegisterWindowClass(NPC_HEAL_WINDOW_NAME, Make<CHealerInterface>);
 }
