@@ -409,9 +409,20 @@ protected:
     std::vector<bool> m_hooksWhileRunning;
     std::vector<std::string> m_unregisteredWhileRunning;
     // Windows the server's messages and the scene make by their identifiers.
-    static constexpr const char* kServerMadeWindows[] = {
-        "FightClub_Manager",  "FightClub_Config",    "FightClub_WaitWin",  "FightClubCVCWaitWin",
-        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer"};
+    static constexpr const char* kServerMadeWindows[] = {"FightClub_Manager",
+                                                         "FightClub_Config",
+                                                         "FightClub_WaitWin",
+                                                         "FightClubCVCWaitWin",
+                                                         "FightClubNoticeWin",
+                                                         "CLUB_DEPOSIT_WINDOW",
+                                                         "FORTRESS_BOARD_WIN",
+                                                         "ComboTimer",
+                                                         "TRADE_WINDOW",
+                                                         "ITEM_EXCHANGE_WINDOW",
+                                                         "NPC_FUNCTION_SELECT_WIN",
+                                                         "PC_FUNCTION_SELECT_WIN",
+                                                         "SINSU_FUNCTION_SELECT_WIN",
+                                                         "NPCHEALWIN"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

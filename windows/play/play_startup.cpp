@@ -21,6 +21,7 @@
 #include "windows/play/option_window.h"
 #include "windows/play/pc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
+#include "windows/play/sinsu_function_menu.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
 #include "windows/play/system_window.h"
@@ -64,4 +65,5 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
     RegisterWindowClass(ITEM_EXCHANGE_WINDOW_NAME, Make<CItemExchangeWindow>);
     RegisterWindowClass(NPC_HEAL_WINDOW_NAME, Make<CHealerInterface>);
+    RegisterWindowClass(SINSU_MENU_WINDOW_NAME, Make<CSinsuFunctionSelectWin>);
 }

@@ -1,7 +1,8 @@
 // The play screen's panel and chat drawn on the demo data's art: the main
 // interface (panel 0, minimised, the side bar hidden) with the user's own
 // character's values, its experience bar, and the chat window with lines of
-// several kinds, the item windows, the shop and the skill and combo windows.
+// several kinds, the item windows, the shop, the exchange, the healer and the
+// skill and combo windows.
 // Each screen is kept as a golden picture.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "data/skill_table_mgr.h"
 #include "data/text_tables.h"
 #include "net/handlers/char_records.h"
+#include "net/handlers/item_records.h"
+#include "net/handlers/window_records.h"
 #include "tests/windows/play/demo_art_fixture.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
@@ -25,7 +28,9 @@
 #include "windows/play/chat_window.h"
 #include "windows/play/combo_setup_window.h"
 #include "windows/play/combo_window.h"
+#include "windows/play/healer_window.h"
 #include "windows/play/item_equip_window.h"
+#include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
 #include "windows/play/quick_slot_window.h"
@@ -199,7 +204,7 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
         draw(info, "demo_char_info");
     }
     // The shop in buy and in sell mode, each with a choice made.
-    auto drawShop = [&](CTradeWindow& window, const char* golden) {
+    auto drawShop = [&](CBaseWindow& window, const char* golden) {
         SCOPED_TRACE(golden);
         Frame()->FillSurface(kBackground, nullptr);
         window.Update();
@@ -224,6 +229,57 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
         ASSERT_EQ(shop.AddSellEntry(5, 1002901, 5, "World Map", 0, 0, 1, 1, 10), 2);
         ASSERT_TRUE(shop.MoveEntry(shop.GetEntry(TRADE_OFFERS, 0), 2));
         drawShop(shop, "demo_trade_sell");
+    }
+    // The exchange with Mira: offers on both sides, her money in its band.
+    {
+        ASSERT_TRUE(MakeChar(100, "Mira", false));
+        CItemExchangeWindow exchange;
+        exchange.StartWith(m_player->GetCharId(), 100);  // no server: nothing goes out
+        const auto post = [&exchange](std::unique_ptr<CMsgPayload> record) {
+            const uint32_t id = record->m_id;
+            PostMessageTo(0, &exchange, 0, id, std::move(record), nullptr);
+        };
+        auto begin = std::make_unique<CExchangeValuesMsg>(MSG_EXCHANGE_PAIR);
+        begin->m_values[0] = m_player->GetCharId();
+        begin->m_values[1] = 100;
+        post(std::move(begin));
+        const struct {
+            uint8_t side, index;
+            uint32_t id;
+            uint16_t count;
+        } offers[] = {
+            {0, 0, 41004, 1}, {0, 1, 41006, 2}, {1, 0, 41006, 3}, {1, 1, 41002, 1}, {1, 2, 41005, 1}};
+        for (const auto& o : offers) {
+            auto item = std::make_unique<CExchangeItemMsg>();
+            item->m_b1 = o.side;
+            item->m_b2 = o.index;
+            item->m_v1 = o.id;
+            item->m_word = o.count;
+            post(std::move(item));
+        }
+        const uint32_t money[2] = {500, 125000};
+        for (uint8_t side = 0; side < 2; ++side) {
+            auto amount = std::make_unique<CExchangeValuesMsg>(MSG_EXCHANGE_VALUE);
+            amount->m_byte = side;
+            amount->m_values[0] = money[side];
+            post(std::move(amount));
+        }
+        exchange.ProcessMessages();
+        ASSERT_TRUE(exchange.IsOpen());
+        ASSERT_EQ(exchange.GetCount(1), 3);
+        exchange.SetPosition(20, 20);
+        drawShop(exchange, "demo_exchange");
+    }
+    // The healer: life, spirit and everything short, the cure offered.
+    {
+        CHealerInterface healer;
+        const bool available[HEALER_OPTIONS] = {true, true, true, true, true};
+        const uint32_t prices[HEALER_OPTIONS] = {20, 30, 40, 80, 1500};
+        healer.SetOptions(available, prices);
+        v[VALUE_SECOND_GAUGE] = v[VALUE_SECOND_GAUGE_MAX];
+        healer.Show();
+        healer.SetPosition(20, 20);
+        drawShop(healer, "demo_healer");
     }
     g_pItemTableMgr = nullptr;
 }
