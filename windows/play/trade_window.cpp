@@ -25,6 +25,7 @@
 #include "windows/play/play_windows.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ constexpr uint32_t kPriceResult = 0, kQuantityResult = 1;
 constexpr uint32_t kBoxDeal = 1, kBoxQuestion2 = 2, kBoxOffer = 3, kBoxPrice = 4, kBoxRefused = 5,
                    kBoxDone = 6, kBoxMixFee = 7, kBoxNotice = 30;
 constexpr uint32_t kPriceMax = 99999999;
+constexpr int kRowStoreNotice = 65;
+// NPCs that sell a limited stock, by character resource: two, and a range.
+constexpr uint32_t kLimitedStock[] = {2200170, 2200062};
+constexpr uint32_t kLimitedStockFirst = 2200177, kLimitedStockEnd = 2200183;
 constexpr int kNameBytes = 36;
 // The lists' rows, relative to the window: across x + 20 .. x + 354 (borders
 // excluded), the offers from y + 30, the selection from y + 235.
@@ -221,6 +226,15 @@ bool CTradeWindow::Open(uint32_t npcId) {
     SetActive(true, false);
     SetPosition(400 - ImageWidth() / 2, 300 - ImageHeight() / 2);
     m_npcId = npcId;
+    m_userShop = false;
+    m_limitedStock = false;
+    if (CChar* npc = g_pCharMgr ? g_pCharMgr->GetChar(npcId) : nullptr) {
+        if (auto* merchant = dynamic_cast<CNpcChar*>(npc)) m_userShop = merchant->IsUserShopMerchant();
+        const uint32_t resource = npc->m_resourceId;
+        m_limitedStock = (resource >= kLimitedStockFirst && resource < kLimitedStockEnd) ||
+                         std::find(std::begin(kLimitedStock), std::end(kLimitedStock), resource) !=
+                             std::end(kLimitedStock);
+    }
     ClearLists();
     SetDealEnabled(false);
     m_dealPending = 0;
@@ -279,8 +293,6 @@ bool CTradeWindow::SelectMode(int32_t mode) {
         if (mode == TRADE_MIX) session.SendNpcMixOpen(m_npcId);
     }
     ClearLists();
-    if (m_up) m_up->Show();
-    if (m_down) m_down->Show();
     if (mode == TRADE_MIX) {
         if (m_deal) m_deal->Hide();
         if (m_advice) m_advice->Show();
@@ -289,8 +301,9 @@ bool CTradeWindow::SelectMode(int32_t mode) {
         DisabledLook(m_deal);
         if (m_advice) m_advice->Hide();
     }
+    UpdateSelectionButtons();
     if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
-    m_useTypedAmount = 0;
+    DropTypedAmount();
     return true;
 }
 
@@ -328,6 +341,7 @@ int32_t CTradeWindow::AddOffer(uint32_t itemId, const char* name, uint32_t count
         bar->SetMaximum(int32_t(m_lists[TRADE_OFFERS].size()) - TRADE_OFFER_ROWS);
         bar->SetScrollPos(0);
     }
+    UpdateSelectionButtons();
     return index;
 }
 
@@ -459,6 +473,35 @@ void CTradeWindow::ClearLists() {
     m_offers.clear();
     m_totalPrice = m_totalWeight = 0;
     m_dragged.Assign(nullptr);
+    UpdateSelectionButtons();
+}
+
+void CTradeWindow::UpdateSelectionButtons() {
+    if (m_userShop) {
+        if (m_up) m_up->Hide();
+        if (m_down) m_down->Hide();
+        return;
+    }
+    const bool offers = !m_lists[TRADE_OFFERS].empty(), chosen = !m_lists[TRADE_SELECTION].empty();
+    const auto showOrDisable = [](CButton* button, bool shown) {
+        if (!button) return;
+        if (shown)
+            button->Show();
+        else
+            DisabledLook(button);
+    };
+    showOrDisable(m_down, offers);
+    showOrDisable(m_up, chosen);
+    if (m_mode == TRADE_MIX)
+        showOrDisable(m_advice, chosen);
+    else if (m_mode != TRADE_NO_MODE)
+        SetDealEnabled(m_dealEnabled != 0);
+}
+
+void CTradeWindow::DropTypedAmount() {
+    if (!m_useTypedAmount) return;
+    m_useTypedAmount = 0;
+    AskInBox(kRowStoreNotice, kBoxNotice);
 }
 
 void CTradeWindow::Recount() {
@@ -471,6 +514,7 @@ void CTradeWindow::Recount() {
         m_totalWeight += uint64_t(offer.weight) * entry.item->GetCount();
         offer.sold += entry.item->GetCount();
     }
+    UpdateSelectionButtons();
 }
 
 uint64_t CTradeWindow::Money() const {
@@ -577,7 +621,7 @@ bool CTradeWindow::MoveEntry(CItemIcon* entry, uint32_t quantity) {
         ShowRefusal(kRowBusy);
         return false;
     }
-    m_useTypedAmount = 0;
+    DropTypedAmount();
     if (quantity == 0) return false;
     const int32_t position = IndexOfEntry(source, entry);
     quantity = std::min(quantity, TRADE_COUNT_MAX);
@@ -639,6 +683,7 @@ void CTradeWindow::MoveAll(int32_t from) {
         ShowRefusal(kRowBusy);
         return;
     }
+    DropTypedAmount();
     // Whole counts, stopping at the first refusal.
     for (int32_t i = 0; i < GetCount(from);) {
         const int32_t before = GetCount(from);

@@ -149,6 +149,7 @@ public:
     CButton* GetConfirmButton(int i = 0) const { return i >= 0 && i < 3 ? m_confirm[i] : nullptr; }
     CButton* GetDealButton() const { return m_deal; }
     CButton* GetAdviceButton() const { return m_advice; }
+    CButton* GetArrow(bool up) const { return up ? m_up : m_down; }
     // The list and position under the point (position -1 off the rows).
     void HitList(int32_t px, int32_t py, int32_t* list, int32_t* position) const;
 
@@ -178,6 +179,11 @@ private:
     void AskInBox(int row, uint32_t id);
     void ShowPricePrompt();
     void HideBoxes();
+    // The arrows, DEAL and ADVICE for the lists as they are: a merchant's
+    // personal store has no arrows; an empty list's arrow is out of use.
+    void UpdateSelectionButtons();
+    // The typed price ends with any change to the lists (a notice says so).
+    void DropTypedAmount();
     void TakeBoxAnswer(uint32_t id, bool ok);
     uint64_t Money() const;
     uint64_t FreeWeight() const;
@@ -207,7 +213,8 @@ private:
     uint8_t m_useTypedAmount = 0;
     uint8_t m_dealEnabled = 0, m_dealPending = 0;
     uint32_t m_mixFee = 0;
-    bool m_limitedStock = false;
+    bool m_limitedStock = false;  // the NPC sells a limited stock
+    bool m_userShop = false;      // the NPC keeps a player's personal store
     int32_t m_hoverList = -1, m_hoverPosition = -1;
     CWeakRef m_scrollBars[2], m_quantity, m_confirmBox, m_infoBox;
     CToolTipWindow m_nameTip;

@@ -1,8 +1,8 @@
 // The play screen's panel and chat drawn on the demo data's art: the main
 // interface (panel 0, minimised, the side bar hidden) with the user's own
 // character's values, its experience bar, and the chat window with lines of
-// several kinds, the item windows, the shop, the exchange, the healer and the
-// skill and combo windows.
+// several kinds, the item windows, the shop, the exchange, the healer, the
+// function menus and the skill and combo windows.
 // Each screen is kept as a golden picture.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,9 @@
 #include "data/text_tables.h"
 #include "net/handlers/char_records.h"
 #include "net/handlers/item_records.h"
+#include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
+#include "platform/clock.h"
 #include "tests/windows/play/demo_art_fixture.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
@@ -33,6 +35,8 @@
 #include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
+#include "windows/play/npc_function_menu.h"
+#include "windows/play/pc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/trade_window.h"
@@ -282,6 +286,37 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
         drawShop(healer, "demo_healer");
     }
     g_pItemTableMgr = nullptr;
+}
+
+// The player menu's six icons (the player is in a club) and the NPC menu's
+// talk, store and heal, each ring fully open around its character.
+TEST_F(PlayScreenArtTest, TheFunctionMenusRingsAroundTheirCharacters) {
+    plat::FakeClock clock(5000);
+    plat::ScopedClock clockScope(clock);
+    CChar* mira = MakeChar(100, "Mira", false);
+    CChar* elder = MakeChar(101, "Elder", false);
+    ASSERT_TRUE(mira && elder);
+    CopyRecordText(mira->m_clubName, "Lantern");
+    const auto place = [](CChar* c, int32_t x, int32_t y) {
+        if (CAniObject* ani = c->GetAniObject()) ani->SetScreenPosition(x, y, 0);
+    };
+    place(mira, 250, 300);
+    place(elder, 550, 300);
+    CPCFunctionSelectWin players;
+    ASSERT_TRUE(players.SetTargetChar(100));
+    players.Show();
+    CNPCFunctionSelectWin npcs;
+    npcs.SetTarget(101, nullptr);
+    npcs.SetFunctions(NpcMenuMaskFor((1u << 0) | (1u << 7), false));
+    npcs.Show();
+    players.Update();
+    npcs.Update();
+    clock.Advance(400);
+    players.Update();
+    npcs.Update();
+    ASSERT_TRUE(players.Draw());
+    ASSERT_TRUE(npcs.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_function_menus.png"));
 }
 
 // What the skill table's requirements are checked against: the player's
