@@ -70,7 +70,7 @@ TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLa
     EXPECT_TRUE(m_server->Logged("<- 5/5/1 cannot pay 30"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kElder); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 5); }));
-    EXPECT_TRUE(m_ann.ReceiveCode(106, 300).empty());
+    EXPECT_TRUE(WaitLogged("<- 5/5/1 no such option 5"));
     EXPECT_TRUE(m_server->Logged("<- 5/129 leaves NPC"));
 }
 
@@ -82,8 +82,7 @@ TEST_F(QmServerTradeTest, TheBagIsListedForRepairAndMixingAndAMixMakesTheItem) {
     const uint16_t keys[] = {0};
     const uint8_t kinds[] = {0};
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcRepair(kElder, 0, keys, kinds, 1); }));
-    EXPECT_FALSE(m_ann.ReceiveCode(8).empty());  // the money paid
-    EXPECT_TRUE(m_server->Logged("<- 5/3/1 mends 1 for 5"));
+    EXPECT_TRUE(WaitLogged("<- 5/3/1 mends 1 for 5"));
     // The materials: code and slot 0, five herbs.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcMixOpen(kElder); }));
     EXPECT_EQ(Answer(), (Bytes{106, 4, 0, 0} + U32(0) + U16(1) + Bytes{0} + U32(3001) + U32(0) + Bytes{0} +

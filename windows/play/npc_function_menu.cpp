@@ -51,15 +51,15 @@ const char* OwnName() {
     return player ? player->GetInfo(nullptr) : nullptr;
 }
 
-CChar* CharById(uint32_t id) {
-    return g_pCharMgr && id ? g_pCharMgr->GetChar(id) : nullptr;
-}
-
 CBaseWindow* FindTopWindow(const char* name) {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name) : nullptr;
 }
 
 }  // namespace
+
+CChar* FunctionMenuChar(uint32_t id) {
+    return g_pCharMgr && id ? g_pCharMgr->GetChar(id) : nullptr;
+}
 
 uint32_t NpcMenuMaskFor(uint32_t flags, bool hideTalk) {
     auto bit = [flags](int n) { return (flags >> n) & 1u; };
@@ -157,7 +157,7 @@ bool CNPCFunctionSelectWin::ApplyFunctions(uint32_t flags) {
     if (!own) return false;
     const bool hideTalk = m_hasChatName && std::strcmp(m_chatName, own) == 0;
     uint32_t mask = NpcMenuMaskFor(flags, hideTalk);
-    if (CChar* npc = CharById(m_npcId))
+    if (CChar* npc = FunctionMenuChar(m_npcId))
         for (uint32_t merchant : kPremiumMerchants)
             if (npc->m_resourceId == merchant) mask |= 1u << NPC_ICON_PREMIUM_SHOP;
     SetFunctions(mask);
@@ -196,7 +196,7 @@ bool CNPCFunctionSelectWin::Hide() {
 
 bool CNPCFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
     if (m_npcId == 0) return CBaseWindow::SetPosition(x, y);
-    CChar* npc = CharById(m_npcId);
+    CChar* npc = FunctionMenuChar(m_npcId);
     if (!npc) return true;
     int32_t cx = 0, cy = 0;
     FunctionMenuCentre(npc, &cx, &cy);
@@ -217,7 +217,7 @@ bool CNPCFunctionSelectWin::Update() {
 }
 
 bool CNPCFunctionSelectWin::Draw() {
-    if (m_npcId && !CharById(m_npcId)) {
+    if (m_npcId && !FunctionMenuChar(m_npcId)) {
         Hide();
         return true;
     }
@@ -240,7 +240,7 @@ bool CNPCFunctionSelectWin::ProcessMessages() {
 bool CNPCFunctionSelectWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (button != 0 || !control) return CBaseWindow::OnControlEvent(button, x, y, nullptr);
     if (!IsClickOn(control, x, y) || !control->IsInputOn()) return true;
-    if (!CharById(m_npcId)) {
+    if (!FunctionMenuChar(m_npcId)) {
         Hide();
         return true;
     }
@@ -270,7 +270,7 @@ CHealerInterface* OpenHealer(uint32_t npcId) {
 
 bool CNPCFunctionSelectWin::SetHealerText(const char* text) {
     if (!text || std::strlen(text) > NPC_HEALER_TEXT_CHARS) return false;
-    auto* npc = dynamic_cast<CNpcChar*>(CharById(m_npcId));
+    auto* npc = dynamic_cast<CNpcChar*>(FunctionMenuChar(m_npcId));
     if (!npc) return false;
     std::snprintf(npc->m_healerText, sizeof npc->m_healerText, "%s", text);
     if (auto* healer = dynamic_cast<CHealerInterface*>(FindTopWindow(NPC_HEAL_WINDOW_NAME)))

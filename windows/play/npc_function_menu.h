@@ -44,6 +44,9 @@ uint32_t NpcMenuMaskFor(uint32_t flags, bool hideTalk);
 // shown and active; null without a window manager.
 CHealerInterface* OpenHealer(uint32_t npcId);
 
+// The character a function menu serves, when it is there (null for id 0).
+CChar* FunctionMenuChar(uint32_t id);
+
 // The point a function menu's ring turns round: the character's picture's
 // point, raised by half its top extent (its own point without a picture).
 void FunctionMenuCentre(CChar* character, int32_t* x, int32_t* y);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
+#include "windows/play/npc_function_menu.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
 
@@ -17,10 +18,6 @@ constexpr char kIconName[] = "SINSU_FUNC_ICON_MOVE";
 // The icons' pictures, in creation order.
 constexpr uint8_t kMotions[SINSU_MENU_ICONS] = {1, 0, 2, 3};
 constexpr double kDegrees = 0.01745328888888889;
-
-CChar* CharById(uint32_t id) {
-    return g_pCharMgr && id ? g_pCharMgr->GetChar(id) : nullptr;
-}
 
 }  // namespace
 
@@ -50,7 +47,7 @@ bool CSinsuFunctionSelectWin::Show() {
 }
 
 bool CSinsuFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
-    CChar* target = CharById(m_targetId);
+    CChar* target = FunctionMenuChar(m_targetId);
     if (!target) {
         CBaseWindow::SetPosition(x, y);
         if (IsDrawOn()) Hide();
@@ -79,7 +76,7 @@ bool CSinsuFunctionSelectWin::Update() {
 }
 
 bool CSinsuFunctionSelectWin::Draw() {
-    if (!CharById(m_targetId)) {
+    if (!FunctionMenuChar(m_targetId)) {
         Hide();
         return true;
     }
