@@ -364,6 +364,19 @@ TEST_F(TradeTest, ALimitedStockCapsTheQuantityAndAnEmptyListsArrowIsOutOfUse) {
     EXPECT_EQ(BoxText(m_shop->GetConfirmBox()), "14/65");
 }
 
+TEST_F(TradeTest, AClickWithTheSecondButtonOnAnEntryShowsWhatTheItemIs) {
+    m_shop->SetPosition(100, 100);
+    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
+    CMessageBox* info = m_shop->GetInfoBox();
+    ASSERT_TRUE(info);
+    m_shop->OnControlEvent(1, 200, 100 + 30 + 12, nullptr);
+    EXPECT_TRUE(info->IsDrawOn());
+    EXPECT_GT(info->GetTextRows(), 0);
+    // The first button puts it away.
+    m_shop->OnControlEvent(0, 200, 100 + 5, nullptr);
+    EXPECT_FALSE(info->IsDrawOn());
+}
+
 // ---- The NPC menu ----
 
 TEST(NpcMenuMaskTest, TheFunctionWordChoosesTheIcons) {
