@@ -408,7 +408,8 @@ protected:
     std::vector<std::string> m_created, m_deleted, m_missingWhileRunning, m_textBuffers;
     std::vector<bool> m_hooksWhileRunning;
     std::vector<std::string> m_unregisteredWhileRunning;
-    // Windows the server's messages and the scene make by their identifiers.
+    // Windows the server's messages, the scene and the club window (its
+    // dialogs, on first use) make by their identifiers.
     static constexpr const char* kServerMadeWindows[] = {"FightClub_Manager",
                                                          "FightClub_Config",
                                                          "FightClub_WaitWin",
@@ -417,6 +418,12 @@ protected:
                                                          "CLUB_DEPOSIT_WINDOW",
                                                          "FORTRESS_BOARD_WIN",
                                                          "ComboTimer",
+                                                         "Club_JoinWindow",
+                                                         "Club_MakeWindow",
+                                                         "Club_MarkWindow",
+                                                         "ClubInter_EditNick",
+                                                         "Club_AutoRankWindow",
+                                                         "CLUB_GRADE_INPUT_WINDOW",
                                                          "TRADE_WINDOW",
                                                          "ITEM_EXCHANGE_WINDOW",
                                                          "NPC_FUNCTION_SELECT_WIN",
@@ -426,8 +433,8 @@ protected:
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
-        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",   "CharInfoWindow",
-        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW"};
+        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",    "CharInfoWindow",
+        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "Club_BaseWindow"};
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {

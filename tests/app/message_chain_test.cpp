@@ -36,9 +36,6 @@ CChar* Player() {
 uint32_t PlayerId() {
     return Player() ? Player()->GetCharId() : 0;
 }
-CCharData* PlayerData() {
-    return Player() ? Player()->GetData() : nullptr;
-}
 uint32_t Hits(uint32_t id) {
     CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
     return c && c->GetAction() ? c->GetAction()->m_hitReactions : 0;

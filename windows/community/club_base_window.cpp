@@ -27,14 +27,16 @@
 #include "windows/community/community_images.h"
 #include "windows/community/community_windows.h"
 #include "world/chars/char.h"
+#include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 
 namespace {
 
 constexpr int kTexts = 14;
 constexpr int kRowNoClub = 416, kRowApplicant = 417, kRowLevelRange = 426, kRowNoEmblemBit = 432;
-constexpr int kRowEmblemHeld = 429, kRowMaster = 433, kRowSubLeader = 490;
+constexpr int kRowEmblemMoney = 428, kRowEmblemHeld = 429, kRowMaster = 433, kRowSubLeader = 490;
 constexpr int kRowLeave = 439, kRowExpel = 663;
+constexpr uint32_t kEmblemChangeMoney = 1000000;  // changing an emblem the club already has
 constexpr int kMemberPopupRows[CLUB_MEMBER_POPUP_ENTRIES] = {421, 422, 423, 424, 456, 425, 491, 492};
 constexpr int kApplicantPopupRows[CLUB_APPLICANT_POPUP_ENTRIES] = {418, 419, 420};
 constexpr int kTipRows[3] = {2, 0, 1};
@@ -571,8 +573,11 @@ void CClubBaseWindow::OnOwnEntry(const ClubMember& own, uint32_t flags) {
         m_voteMarker = 1;
         if (m_state == CLUB_STATE_MEMBER && m_subTab == CLUB_PAGE_DISSOLUTION) SetSubPage();
     }
-    if (Flag(flags, kFlagApplicant) && Online() && m_myGrade != CLUB_GRADE_MASTER) {
-        if (m_masterOnline || !Flag(flags, kFlagApplicants)) {
+    if (Flag(flags, kFlagApplicant)) {
+        // Someone who cannot take applicants marks them read at once; the
+        // master (and whoever handles them while the master is away) sees the
+        // notice icon blink.
+        if (Online() && m_myGrade != CLUB_GRADE_MASTER && (m_masterOnline || !Flag(flags, kFlagApplicants))) {
             if (m_clubNumber != 0) GameSession().SendClubCommand14(m_clubNumber, 8);
         } else {
             StartBlink();
@@ -1128,6 +1133,11 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             if (master && In(kEmblemSquare, lx, ly)) {
                 if (!(m_permissions & kClubBitEmblem)) {
                     ShowCommunityNotice(FormatTableText(GetTableText(kTexts, kRowNoEmblemBit), {10}).c_str());
+                    return;
+                }
+                CCharData* data = PlayerData();
+                if (m_emblem != 0 && (!data || data->m_values[VALUE_MONEY] < kEmblemChangeMoney)) {
+                    ShowCommunityNotice(GetTableText(kTexts, kRowEmblemMoney));
                     return;
                 }
                 CBaseWindow* marks = FindOrMakeCommunityWindow(CLUB_MARK_WINDOW_NAME);

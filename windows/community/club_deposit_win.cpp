@@ -79,11 +79,6 @@ void CentreOnScreen(CBaseWindow* window) {
                         (screen.screenHeight - (r.bottom - r.top)) / 2);
 }
 
-CCharData* PlayerData() {
-    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-    return player ? player->GetData() : nullptr;
-}
-
 }  // namespace
 
 bool CClubDepositWin::FindViewer(ClubDepositViewer& viewer) const {

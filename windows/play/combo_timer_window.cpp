@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "windows/play/item_window_parts.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 

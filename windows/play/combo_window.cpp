@@ -15,6 +15,7 @@
 #include "windows/play/skill_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 

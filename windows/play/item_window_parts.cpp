@@ -154,15 +154,6 @@ void DrawItemName(CItemIcon& icon, int32_t centreX, int32_t y, int limit, bool h
     DrawItemText(CentredX(centreX, shown), y, shown, colour);
 }
 
-CChar* PlayerChar() {
-    return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-}
-
-CCharData* PlayerData() {
-    CChar* player = PlayerChar();
-    return player ? player->GetData() : nullptr;
-}
-
 CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle) {
     if (!container || handle == 0) return nullptr;
     return dynamic_cast<CItemIcon*>(container->FindChild(handle));

@@ -80,9 +80,6 @@ uint32_t WornValueColour(uint32_t current, uint32_t maximum);
 void DrawItemName(CItemIcon& icon, int32_t centreX, int32_t y, int limit, bool hovered, CToolTipWindow* tip,
                   int32_t tipY);
 
-// The player's character and its data, or null.
-CChar* PlayerChar();
-CCharData* PlayerData();
 // A container's item by its object handle, as an item icon, or null.
 CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle);
 // The cursor's hint over an item the player cannot use: equipment it cannot

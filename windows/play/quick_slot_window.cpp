@@ -24,6 +24,7 @@
 #include "windows/play/item_window_parts.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 

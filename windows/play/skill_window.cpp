@@ -27,6 +27,7 @@
 #include "windows/play/quick_slot_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 #include "world/chars/hud_windows.h"
 #include "world/chars/skill_action.h"
 

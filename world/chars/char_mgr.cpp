@@ -27,6 +27,15 @@
 
 CCharMgr* g_pCharMgr = nullptr;
 
+CChar* PlayerChar() {
+    return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+}
+
+CCharData* PlayerData() {
+    CChar* player = PlayerChar();
+    return player ? player->GetData() : nullptr;
+}
+
 namespace {
 
 constexpr uint32_t RING_ANI = 1867, STATUS_MARK_ANI = 1419, STATUS_101_ANI = 3843;

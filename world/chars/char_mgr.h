@@ -21,6 +21,7 @@ class CHitResultMsg;
 class CIdArrayMsg;
 class CMsgPayload;
 class CObjectAppearMsg;
+class CCharData;
 class CObjectInfoMsg;
 class CSpeechData;
 class CStatusGroupMsg;
@@ -199,3 +200,7 @@ private:
 
 // The program's character manager (null while there is none).
 extern CCharMgr* g_pCharMgr;
+
+// The player's own character and its data; null without a manager or player.
+CChar* PlayerChar();
+CCharData* PlayerData();

@@ -254,6 +254,12 @@ TEST_F(ClubFixture, OwnEntryFlags) {
     Members({Entry("Me", 3, 0, applicants | seeApplicants), Entry("boss", 1, 0, 0, 1)});
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 8})}));
     EXPECT_TRUE(m_club->IsMasterOnline());
+    // The master's own icon blinks; nothing is marked read.
+    Members({Entry("Me", 1)});
+    main->blinks = 0;
+    Members({Entry("Me", 1, 0, applicants)});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(main->blinks, 1);
 }
 
 TEST_F(ClubFixture, OwnGradeChangeAndFlagLock) {
@@ -832,3 +838,42 @@ TEST_F(ClubFixture, NicknameForTheChosenMember) {
 }
 
 }  // namespace
+
+TEST_F(ClubFixture, TheEmblemSquareByBitAndMoney) {
+    // The master clicks the emblem square of the general page (336-359,
+    // 86-109 in the window): without the club's emblem bit a notice; with an
+    // emblem already chosen, a new one costs 1,000,000 and the picker opens
+    // only with that much money.
+    struct Case {
+        const char* what;
+        uint32_t permissions, emblem, money;
+        const char* notice;  // null: no notice
+        bool picker;
+    } cases[] = {
+        {"no emblem yet, no money", ~0u, 0, 0, nullptr, true},  // first: an emblem is never taken away
+        {"no emblem bit", ~0u & ~0x1000u, 26, 5000000, "14/432", false},
+        {"an emblem, too little money", ~0u, 26, 999999, "14/428", false},
+        {"an emblem, enough money", ~0u, 26, 1000000, "14/429", true},
+    };
+    for (const Case& c : cases) {
+        Join(1, c.permissions, 0, c.emblem);
+        Members({Entry("Me", 1)});
+        g_pCharMgr->GetPlayer()->GetData()->m_values[VALUE_MONEY] = c.money;
+        m_club->Show();
+        m_club->SetActive(true, false);
+        m_driver.Click(0, 100 + 347, 100 + 97);
+        m_driver.Frame();
+        auto* box = dynamic_cast<CMessageBox*>(m_driver.Mgr().FindWindowByName("MESSAGE_BOX"));
+        if (c.notice) {
+            ASSERT_NE(box, nullptr) << c.what;
+            EXPECT_EQ(std::string(box->Text().Row(0).front().text).substr(0, 6), c.notice) << c.what;
+        } else {
+            EXPECT_EQ(box, nullptr) << c.what;
+        }
+        CBaseWindow* marks = m_driver.Mgr().FindWindowByName(CLUB_MARK_WINDOW_NAME);
+        EXPECT_EQ(marks && marks->IsDrawOn(), c.picker) << c.what;
+        // Tidy up for the next case.
+        if (box) m_driver.Mgr().RemoveWindow(box);
+        if (marks) marks->Hide();
+    }
+}

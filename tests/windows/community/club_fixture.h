@@ -112,7 +112,7 @@ protected:
         return out;
     }
     // Club 7 "Oak" with the player's grade, level 2 and 200 points.
-    void Join(uint8_t grade, uint32_t permissions = 0xFFFFFFFF, uint8_t option = 0) {
+    void Join(uint8_t grade, uint32_t permissions = 0xFFFFFFFF, uint8_t option = 0, uint32_t emblem = 26) {
         CClubInfoMsg info;
         info.m_a = 7;
         info.m_mode = grade;
@@ -128,7 +128,7 @@ protected:
         std::strcpy(info.m_text5, "We grow.");
         info.m_value9 = permissions;
         info.m_value11 = option;
-        info.m_value12 = 26;
+        info.m_value12 = emblem;
         m_club->SetClubInfo(info);
     }
     void Members(const std::vector<CClubMemberRecord>& entries) {
