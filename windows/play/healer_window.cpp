@@ -18,6 +18,7 @@
 #include "windows/play/play_windows.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
