@@ -401,6 +401,7 @@ public:
     // (the configuration's).
     static constexpr size_t CLUB_NAME_LIMIT = 30;
     static constexpr size_t CLUB_HOMEPAGE_LIMIT = 50;
+    static constexpr size_t CLUB_JOIN_NAME_LIMIT = 50;  // the club name of a join request
     static constexpr size_t CLUB_INTRODUCTION_LIMIT = 200;
     static constexpr size_t CLUB_NICKNAME_LIMIT = 20;
     bool SendClubCreate(uint8_t kind, uint8_t option, const char* name, uint16_t minLevel, uint16_t maxLevel,

@@ -236,7 +236,7 @@ bool CGameSession::SendClubSetMark(uint8_t club, uint8_t value, uint32_t emblem)
 
 bool CGameSession::SendClubJoin(uint8_t value, const char* clubName, const char* charName, uint8_t value2) {
     CPacketWriter request(REQUEST_CLUB, 5);
-    request.PutByte(value).PutText(clubName, CLUB_HOMEPAGE_LIMIT).PutText(charName).PutByte(value2);
+    request.PutByte(value).PutText(clubName, CLUB_JOIN_NAME_LIMIT).PutText(charName).PutByte(value2);
     return QueueMessage(request);
 }
 

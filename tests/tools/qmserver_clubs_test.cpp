@@ -118,7 +118,13 @@ TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
     EXPECT_EQ(NextClub(ardent, 20), WriteClubDatedLines(1, {}));
     EXPECT_EQ(NextClub(ardent, 20), WriteClubDatedLines(0, {}));
     EXPECT_TRUE(m_server->Logged("<- 61/20 0"));
-    // A notice reaches both members.
+    // A member's notice, settings and emblem change nothing (the master's
+    // and sub-leaders' matters); the master's notice reaches both members.
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubNotice(4, 1, "Not mine"); })));
+    ASSERT_TRUE(mira.Send(
+        ClientRequest([](CGameSession& s) { s.SendClubSettings(4, 1, 2, "http://mira", "Mine."); })));
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubSetMark(4, 1, 3); })));
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubSetNick(4, "Mira", "Boss"); })));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubNotice(4, 1, "Meet at noon"); })));
     for (ServerBot* bot : {&ardent, &mira}) {
         const Bytes notices = NextClub(*bot, 20);
@@ -126,6 +132,7 @@ TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
         EXPECT_EQ(notices[4], 1) << "kind 1, the notices";
         EXPECT_NE(std::string(notices.begin(), notices.end()).find("Ardent: Meet at noon"),
                   std::string::npos);
+        EXPECT_EQ(std::string(notices.begin(), notices.end()).find("Not mine"), std::string::npos);
     }
     // The settings: the members get the information again.
     ASSERT_TRUE(ardent.Send(
@@ -139,6 +146,7 @@ TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
     for (ServerBot* bot : {&ardent, &mira}) {
         const Bytes member = NextClub(*bot, 5);
         EXPECT_NE(std::string(member.begin(), member.end()).find("Spark"), std::string::npos);
+        EXPECT_EQ(std::string(member.begin(), member.end()).find("Boss"), std::string::npos);
     }
     // Mira leaves: she is told the club is gone, Ardent that she left.
     ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Mira"); })));

@@ -234,7 +234,7 @@ public:
                 const std::string homepage = Text(body), introduction = Text(body);
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, std::to_string(low) + " " + std::to_string(high) + " " + homepage);
-                if (!self) return Taken::Yes;
+                if (!Leads(self)) return Taken::Yes;
                 club->minLevel = low;
                 club->maxLevel = high;
                 club->homepage = homepage;
@@ -248,7 +248,7 @@ public:
                 const uint32_t emblem = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, std::to_string(emblem));
-                if (!self || emblem > kEmblems) return Taken::Yes;
+                if (!self || self->grade != kMaster || emblem > kEmblems) return Taken::Yes;
                 club->emblem = emblem;
                 SendInfoToMembers(hall, *club);
                 return Taken::Yes;
@@ -264,7 +264,7 @@ public:
                     grade = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, who + " " + (sub == 7 ? nickname : std::to_string(grade)));
-                Member* target = self ? FindMember(*club, who) : nullptr;
+                Member* target = self && self->grade == kMaster ? FindMember(*club, who) : nullptr;
                 if (!target || (sub == 8 && (grade < 2 || grade > 3))) return Taken::Yes;
                 if (sub == 7)
                     target->nickname = nickname.substr(0, 20);
@@ -279,7 +279,7 @@ public:
                 const std::string notice = Text(body);
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, notice);
-                if (!self || notice.empty()) return Taken::Yes;
+                if (!Leads(self) || notice.empty()) return Taken::Yes;
                 club->notices.push_back(Dated(uint32_t(std::time(nullptr)), c.name + ": " + notice));
                 ToMembers(hall, *club, WriteClubDatedLines(1, club->notices));
                 return Taken::Yes;
@@ -325,6 +325,12 @@ public:
     }
 
 private:
+    // The settings and the notices are the master's and the sub-leaders';
+    // the emblem, nicknames and grades the master's alone.
+    static bool Leads(const Member* self) {
+        return self && (self->grade == kMaster || self->grade == kSubLeader);
+    }
+
     // 61/1: [u8 b from version 191][text name][u16 min][u16 max][text
     // homepage][text introduction]; the founder of no club becomes the
     // master of a new club of a free number and a name no club has.

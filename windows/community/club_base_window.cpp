@@ -132,14 +132,6 @@ bool Online() {
     return g_config.m_useServer;
 }
 
-void ShowIf(CBaseWindow* control, bool on) {
-    if (!control) return;
-    if (on)
-        control->Show();
-    else
-        control->Hide();
-}
-
 // Drawn, but takes no input.
 void DrawOnly(CBaseWindow* control) {
     if (!control) return;
@@ -150,10 +142,6 @@ void DrawOnly(CBaseWindow* control) {
 template <size_t N>
 void Terminate(char (&text)[N]) {
     text[N - 1] = '\0';
-}
-
-bool In(const WindowRect& rect, int32_t x, int32_t y) {
-    return rect.Contains(x, y);
 }
 
 ClubMember MemberOfRecord(const CClubMemberRecord& r) {
@@ -1126,11 +1114,11 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
                 if (CEditBox* box = GetEditBox(which)) box->SetActive(true, false);
             };
             if (master || HasPermission(kFlagLevels)) {
-                if (In(kMinField, lx, ly)) return focus(0);
-                if (In(kMaxField, lx, ly)) return focus(1);
+                if (kMinField.Contains(lx, ly)) return focus(0);
+                if (kMaxField.Contains(lx, ly)) return focus(1);
             }
-            if ((master || HasPermission(kFlagHomepage)) && In(kHomepageField, lx, ly)) return focus(2);
-            if (master && In(kEmblemSquare, lx, ly)) {
+            if ((master || HasPermission(kFlagHomepage)) && kHomepageField.Contains(lx, ly)) return focus(2);
+            if (master && kEmblemSquare.Contains(lx, ly)) {
                 if (!(m_permissions & kClubBitEmblem)) {
                     ShowCommunityNotice(FormatTableText(GetTableText(kTexts, kRowNoEmblemBit), {10}).c_str());
                     return;
@@ -1152,7 +1140,7 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             return;
         }
         case CLUB_PAGE_INTRO:
-            if ((master || HasPermission(kFlagIntro)) && In(kIntroArea, lx, ly))
+            if ((master || HasPermission(kFlagIntro)) && kIntroArea.Contains(lx, ly))
                 if (CEditBox* box = GetEditBox(3)) box->SetActive(true, false);
             return;
         case CLUB_PAGE_MEMBERS:
@@ -1185,7 +1173,7 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             return;
         case CLUB_PAGE_NOTICE:
             if ((master || HasPermission(kFlagWrite)) && (m_permissions & kClubBitNotice) &&
-                In(kNoticeArea, lx, ly))
+                kNoticeArea.Contains(lx, ly))
                 if (CEditBox* box = GetEditBox(4)) box->SetActive(true, false);
             return;
         default:
@@ -1392,11 +1380,11 @@ bool CClubBaseWindow::Update() {
     ICursorObject* cursor = WindowCursor();
     if (cursor && m_subTab == CLUB_PAGE_GENERAL && HitTest(WindowMouseX(), WindowMouseY())) {
         const int32_t lx = WindowMouseX() - m_x, ly = WindowMouseY() - m_y;
-        if (In(kProgressBar, lx, ly)) {
+        if (kProgressBar.Contains(lx, ly)) {
             cursor->SetText(m_progressText.c_str(), kWhite);
         } else {
             for (int i = 0; i < 5; ++i)
-                if (In(kFieldTips[i], lx, ly))
+                if (kFieldTips[i].Contains(lx, ly))
                     cursor->SetText(GetTableText(kTexts, kFieldTipRows[i]), kWhite);
         }
     }

@@ -61,10 +61,6 @@ constexpr int kNameBytes = 24;
 constexpr int32_t kCharWidth = 6;
 constexpr uint8_t kCloseFrame = 1;
 
-bool In(const WindowRect& r, int32_t x, int32_t y) {
-    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-}
-
 // -1, 0 or 1 as a is below, equal to or above b.
 template <class T>
 int Compare(T a, T b) {
@@ -596,7 +592,7 @@ bool CClubDepositWin::ProcessMessages() {
 
 int32_t CClubDepositWin::EntryAt(int32_t x, int32_t y) const {
     const int32_t lx = x - m_x, ly = y - m_y;
-    if (!In(kListArea, lx, ly)) return -1;
+    if (!kListArea.Contains(lx, ly)) return -1;
     const int32_t row = (ly - kListArea.top) / kRowHeight;
     const int32_t index = FirstRow() + row;
     return row < CLUB_DEPOSIT_ROWS && index < int32_t(m_entries.size()) ? index : -1;

@@ -61,14 +61,6 @@ std::unique_ptr<CAniObject> MarkImage(uint32_t emblem) {
     return MakeCommunityImage(ClubMarkName(emblem).c_str(), cell.motion, cell.direction);
 }
 
-void ShowIf(CButton* button, bool on) {
-    if (!button) return;
-    if (on)
-        button->Show();
-    else
-        button->Hide();
-}
-
 }  // namespace
 
 CFortressBoardWin::CFortressBoardWin() {
