@@ -418,7 +418,10 @@ protected:
         // the talking windows of the game window set
         "1V1ChatWin0", "1V1IDEDIT0", "1V1TALKEDIT0", "1V1ChatWin4", "1V1OptionWin", "1V1OPTIONEDIT",
         "QMMessenger", "QMMEditWin", "QMMEditBox", "NAME_MEMO_WIN", "SignExtendWin", "EmoticonWindow",
-        "CChatMacroWindow", "CHATMACROEDITBOX0", "CHATMACROEDITBOX9"};
+        "CChatMacroWindow", "CHATMACROEDITBOX0", "CHATMACROEDITBOX9",
+        // the trade windows
+        "TRADE_WINDOW", "ITEM_EXCHANGE_WINDOW", "NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN",
+        "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
