@@ -6,7 +6,8 @@
 // flag bit 6 of the node mirrors the frame once more and bit 7 turns it upside
 // down; the owner's colour mode 1 blends the frame half with what is there,
 // mode 2 makes a palettised frame glow and mode 3 washes it with the owner's
-// colour (weight: the low byte of the colour value / 255).
+// colour (weight: the low byte of the colour value / 255); a highlighted
+// owner brightens its 16-bit frames.
 #include <algorithm>
 
 #include "anim/ani_node.h"
@@ -223,7 +224,11 @@ void CAniImageNode::DrawUnit(int32_t x, int32_t y, const uint8_t* colour) {
     draw.wash = owner->m_colorMode == 3;
     draw.washWeight = float(owner->m_colorValue & 0xFF) / 255.0f;
     draw.washColor = owner->m_color;
+    // The owner's highlight holds for this frame only: the picture is shared.
+    const bool wasHighlighted = picture->m_highlight;
+    if (owner->m_highlight) picture->m_highlight = true;
     picture->DrawFrame(frame, lock, x, y, clip, draw);
+    picture->m_highlight = wasHighlighted;
     target->Unlock();
 }
 

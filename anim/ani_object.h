@@ -229,6 +229,9 @@ public:
     uint8_t m_colorSwitch = 0;
     AniRect m_clip;
     uint8_t m_flag148 = 0, m_flag149 = 0;
+    // Draws the object's own picture or frames brightened (a worn part the
+    // player points at); its children keep their own.
+    uint8_t m_highlight = 0;
     uint8_t m_stopped = 0;
     uint8_t m_stopRequest = 0;
     uint8_t m_loop = 0;

@@ -21,10 +21,14 @@ void CAniObject::DrawImage() {
     CSurfaceResource* target = g_pDirect3D ? g_pDirect3D->GetRenderTarget() : nullptr;
     if (!m_pImage || !target) return;
     const int32_t x = m_screenX + m_imageOffsetX, y = m_screenY + m_imageOffsetY;
+    // A highlighted object draws the picture brightened, for this draw only.
+    const bool wasHighlighted = m_pImage->m_highlight;
+    if (m_highlight) m_pImage->m_highlight = true;
     if (m_imageMode)
         m_pImage->DrawMirrored(target, x, y, nullptr, 255);
     else
         m_pImage->Draw(target, x, y, nullptr, 255);
+    m_pImage->m_highlight = wasHighlighted;
 }
 
 void CAniObject::ReleaseAttachedSurface() {

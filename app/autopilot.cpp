@@ -29,6 +29,23 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+// The modifier a script names (Alt, Shift, Ctrl) as its virtual key, 0 for none.
+uint8_t HeldKeyOf(std::string_view name) {
+    const std::string key = Lower(name);
+    return key == "alt"     ? plat::VK_MENU
+           : key == "shift" ? plat::VK_SHIFT
+           : key == "ctrl"  ? plat::VK_CONTROL
+                            : 0;
+}
+
+plat::KeyModifiers ModifiersOf(uint8_t heldKey) {
+    plat::KeyModifiers modifiers;
+    modifiers.alt = heldKey == plat::VK_MENU;
+    modifiers.shift = heldKey == plat::VK_SHIFT;
+    modifiers.ctrl = heldKey == plat::VK_CONTROL;
+    return modifiers;
+}
+
 bool ReadNumber(std::string_view word, int64_t low, int64_t high, int64_t* value) {
     int64_t v = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
@@ -104,7 +121,15 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->op = AutopilotOp::Key;
         if (args != 1) return "key needs one key name";
         step->text = std::string(words[1]);
-        step->a = AutopilotKeyUsage(words[1]);
+        std::string_view key = words[1];
+        // "Alt+1": the modifier held with the key.
+        if (const size_t plus = key.find('+'); plus != std::string_view::npos && plus + 1 < key.size()) {
+            step->heldKey = HeldKeyOf(key.substr(0, plus));
+            if (step->heldKey == 0)
+                return "the held key is Alt, Shift or Ctrl, not " + std::string(key.substr(0, plus));
+            key = key.substr(plus + 1);
+        }
+        step->a = AutopilotKeyUsage(key);
         if (step->a == 0) return "unknown key " + step->text;
         return {};
     }
@@ -141,11 +166,7 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(n);
         step->b = int32_t(y);
         if (args == 3) {
-            const std::string key = Lower(words[3]);
-            step->heldKey = key == "alt"     ? plat::VK_MENU
-                            : key == "shift" ? plat::VK_SHIFT
-                            : key == "ctrl"  ? plat::VK_CONTROL
-                                             : 0;
+            step->heldKey = HeldKeyOf(words[3]);
             if (step->heldKey == 0) return "the held key is Alt, Shift or Ctrl, not " + std::string(words[3]);
         }
         return {};
@@ -297,7 +318,7 @@ void CAutopilot::Tick() {
     Release next = Release::None;
     switch (m_release) {
         case Release::Key:
-            plat::PostKeyEvent(m_releaseA, true, false, {});
+            plat::PostKeyEvent(m_releaseA, true, false, ModifiersOf(uint8_t(m_releaseB)));
             break;
         case Release::Button:
             plat::PostMessage(plat::WM_LBUTTONUP, 0, plat::MakeLParam(m_releaseA, m_releaseB));
@@ -364,12 +385,15 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return Wait(step, plat::FrameCount() - m_startFrame >= uint64_t(step.a), "the frames");
         case AutopilotOp::WaitScript:
             return Wait(step, m_world.IsScriptRunning(step.text), "the script");
-        case AutopilotOp::Key:
+        case AutopilotOp::Key: {
             NotePlayer();
-            plat::PostKeyEvent(step.a, false, false, {});
+            HoldKey(step.heldKey);
+            plat::PostKeyEvent(step.a, false, false, ModifiersOf(step.heldKey));
             m_release = Release::Key;
             m_releaseA = step.a;
+            m_releaseB = step.heldKey;
             return true;
+        }
         case AutopilotOp::Type:
             NotePlayer();
             plat::PostTextInput(step.text);

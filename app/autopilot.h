@@ -8,7 +8,9 @@
 //                            when the last input was posted
 //   wait-frames N [MS]       until N more frames have run
 //   wait-script NAME [MS]    until a runner of the named script runs
-//   key NAME                 a key pressed and, a frame later, released
+//   key NAME                 a key pressed and, a frame later, released;
+//                            "Alt+1" (Shift+, Ctrl+) holds the modifier with
+//                            it (its key state as below, and on the messages)
 //   type TEXT                the rest of the line typed as text (UTF-8)
 //   move X Y [KEY]           the mouse moved to the point (what it points at
 //                            is known to the field a frame later)
@@ -90,7 +92,7 @@ struct AutopilotStep {
     std::string text;      // window identifier, script name, key name, typed text, file
     int32_t a = 0, b = 0;  // scene kind, frame count, key usage, point, sleep
     int32_t c = 0, d = 0;  // a drag's second point
-    uint8_t heldKey = 0;   // the virtual key of a modifier held with a click or move
+    uint8_t heldKey = 0;   // the virtual key of a modifier held with a key, click or move
     uint32_t limitMs = 0;  // of a wait
 };
 
@@ -197,7 +199,7 @@ private:
     uint64_t m_startFrame = 0;
     // A release owed to the next frame: the key's usage, or the button's point.
     enum class Release { None, Key, Button, RightButton, Held, DragMove } m_release = Release::None;
-    int32_t m_releaseA = 0, m_releaseB = 0;
+    int32_t m_releaseA = 0, m_releaseB = 0;  // a key's: its usage and held modifier
     // Where the own character stood when the last input was posted.
     bool m_playerKnown = false;
     int32_t m_playerX = 0, m_playerY = 0;

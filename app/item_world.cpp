@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "anim/ani_object.h"
 #include "core/main_mgr.h"
 #include "data/item_object.h"
 #include "data/slot_object_mgr.h"
@@ -35,6 +36,9 @@ CCharController* PlayerController() {
     CChar* player = Player();
     return player ? player->GetController() : nullptr;
 }
+
+// The album that opens the album view window.
+constexpr uint32_t ALBUM_VIEW_ITEM = 1003669;
 
 CGameScene* GameScene() {
     return g_pMainMgr ? dynamic_cast<CGameScene*>(g_pMainMgr->FindChildByKind(SCENE_GAME)) : nullptr;
@@ -166,11 +170,23 @@ public:
     bool GetItemParts(uint32_t, uint32_t, std::vector<uint32_t>*) override { return false; }
     void AttachPart(CChar*, uint32_t) override {}
     void DetachPart(CChar*, uint32_t) override {}
-    void HighlightPart(CChar*, uint32_t, uint8_t) override {}
+    // A worn part is a child sprite of the character's sprite: the one of the
+    // part's animation takes the value as its highlight byte.
+    void HighlightPart(CChar* character, uint32_t animation, uint8_t value) override {
+        CAniObject* sprite = character ? character->GetAniObject() : nullptr;
+        if (CAniObject* part = sprite ? sprite->FindChildByAniIndex(animation) : nullptr)
+            part->m_highlight = value;
+    }
 
     // ---- The game scene ----
-    // The album is not part of the program yet: its items find no operation.
-    bool RunAlbumOperation(CItemObject*) override { return false; }
+    // The album's camera starts framing a picture while the bag holds the album.
+    bool RunAlbumOperation(CItemObject*) override {
+        CCharController* controller = PlayerController();
+        CCharData* data = controller ? controller->Data() : nullptr;
+        CSlotObjectMgr* bag = data ? data->Container() : nullptr;
+        CGameScene* scene = GameScene();
+        return bag && bag->FindByItemId(ALBUM_VIEW_ITEM) && scene && scene->StartAlbumCapture();
+    }
 };
 
 CProgramItemWorld g_programItemWorld;

@@ -1,33 +1,25 @@
-// One frame of 50 characters that carry 50 running effects (casting auras,
-// their pulse and banner, double auras on the caster), each drawn with its
-// character: the manager's frame and drawing, the characters' frames and
-// the draw queue's refresh, against copying one 800 x 600 16-bit screen.
-// The ratio of the two is the figure to watch (aim: 120 or fewer). Beside
-// it, the ripple alone, rain at 100, twenty ribbons and a swing trail, each
-// against the same copy.
+// The demo field of 50 characters (bench/demo_field.h) on which every
+// character keeps a skill of the sample field's running on its neighbour:
+// Slash, Sweep, Blast, Rising Aura and Marking in turn (their swings, hits,
+// numbers, sweeps, blasts, auras and marks), each use given to the program as
+// the server's use and hit records; the whole frame against copying one
+// 800 x 600 16-bit screen. The ratio of the two is the figure to watch (aim:
+// 120 or fewer). Beside it, the ripple alone, rain at 100, twenty ribbons and
+// a swing trail, each against the same copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "anim/ani_file.h"
-#include "anim/ani_mgr.h"
 #include "anim/ani_object.h"
-#include "anim/ani_object_hooks.h"
-#include "anim/ani_play_mgr.h"
 #include "anim/ani_services.h"
 #include "anim/iso_view.h"
-#include "anim/render_queue.h"
-#include "bench/bench_animations.h"
-#include "core/config.h"
-#include "core/global_objects.h"
+#include "bench/demo_field.h"
 #include "core/resource_cache.h"
 #include "effects/ambient/weather_effects.h"
 #include "effects/base/effect_player_mgr.h"
-#include "effects/effects_startup.h"
 #include "effects/screen/screen_grid_effect.h"
 #include "effects/trails/mtd_trail.h"
 #include "effects/trails/particle_mgr.h"
@@ -36,10 +28,10 @@
 #include "graphics/display_settings.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
+#include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/skill_action.h"
 
 namespace {
 
@@ -50,87 +42,58 @@ struct Field : IAniField {
     IsoPoint GetScrollPosition() override { return {}; }
 };
 
-constexpr int kChars = 50;
-constexpr uint32_t kEffectIds[] = {7, 23, 38, 8};
+constexpr int kWalkers = 49;  // and the user's character: 50
+// The sample field's attacks (effects 3, 51, 28, 12 and 10).
+constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510};
+// A caster whose use's effect has ended starts the next use (after two
+// frames at the least, the time its records take).
+constexpr int kRestFrames = 2;
 
-struct World {
-    std::string folder = (std::filesystem::temp_directory_path() / "qm_bench_effects").string();
-    plat::FakeClock clock{1000};
-    plat::ScopedClock scoped{clock};
-    plat::ScopedMessageBoxRecorder boxes;
-    Field field;
-    ScopedAniField scopedField{field};
-    CAniMgr anis;
-    CAniPlayMgr play;
-    CRenderQueue queue;
-    std::unique_ptr<CCharMgr> mgr;
-    std::vector<CChar*> chars;
-    std::vector<ISkillEffect*> effects;
-
-    World() {
-        plat::CreateDirectories(folder);
-        // The character, the manager's marks, and the effects' animations.
-        std::vector<uint32_t> motions;
-        for (uint32_t m = 0; m < 16; ++m) motions.push_back(m);
-        WriteBenchAnimations(
-            folder, motions, 2,
-            {"0001", "0665", "1867", "1419", "3843", "0799", "3217", "3199", "0222", "0221"});
-        g_config.m_folders[FOLDER_ANIMATION] = folder;
-        g_pAniMgr = &anis;
-        g_pAniPlayMgr = &play;
-        g_pRenderQueue = &queue;
-        SetAniObjectHooks(&AniObjectHooks());
-        InstallEffectsGlobals();
-        CreateGlobal(GlobalSlot::EffectPlayerMgr);
-        mgr = std::make_unique<CCharMgr>();
-        g_pCharMgr = mgr.get();
-        for (int i = 0; i < kChars; ++i) {
-            const uint8_t kind = i % 3 == 0 ? CHAR_KIND_PLAYER : CHAR_KIND_MONSTER;
-            CChar* c = mgr->CreateCharAt(kind == CHAR_KIND_PLAYER ? CHAR_PLAYER_BASE : CHAR_MONSTER_BASE,
-                                         uint32_t(i + 1), -1, uint32_t(i % 10), uint32_t(i / 10), kind, 1);
-            if (!c) continue;
-            c->GetData()->SetMotion(MOTION_STAND);
-            chars.push_back(c);
+// Every character keeps a use of one of the skills running on the next.
+class SkillUses {
+public:
+    bool Ready(int walkers) {
+        if (!g_pCharMgr || !g_pEffectPlayerMgr) return false;
+        if (CChar* player = g_pCharMgr->GetPlayer()) m_ids.push_back(player->GetCharId());
+        for (int i = 0; i < walkers; ++i)
+            if (g_pCharMgr->GetChar(CServerHall::FIRST_WALKER_ID + uint32_t(i)))
+                m_ids.push_back(CServerHall::FIRST_WALKER_ID + uint32_t(i));
+        m_lastStart.assign(m_ids.size(), -kRestFrames);
+        return m_ids.size() > 1;
+    }
+    void Frame() {
+        ++m_frame;
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            CChar* caster = g_pCharMgr->GetChar(m_ids[i]);
+            CChar* target = g_pCharMgr->GetChar(m_ids[(i + 1) % m_ids.size()]);
+            CCharAction* action = caster ? caster->GetAction() : nullptr;
+            const bool playing = action && action->m_pSkillAction && action->m_pSkillAction->Effect();
+            if (!action || !target || playing || m_frame - m_lastStart[i] < kRestFrames) continue;
+            m_lastStart[i] = m_frame;
+            samplefield::UseSkillOn(caster, target, kSkills[(i + size_t(m_turn++)) % std::size(kSkills)], 12);
         }
-        mgr->SetPlayerChar(chars.empty() ? nullptr : chars.front());
-        effects.resize(chars.size(), nullptr);
+        m_running += double(g_pEffectPlayerMgr->GetCount());
     }
-    ~World() {
-        g_pEffectPlayerMgr->ClearAll();
-        mgr.reset();
-        g_pCharMgr = nullptr;
-        DestroyGlobal(GlobalSlot::EffectPlayerMgr);
-        ClearGlobalFactories();
-        SetAniObjectHooks(nullptr);
-        g_pRenderQueue = nullptr;
-        g_pAniPlayMgr = nullptr;
-        g_pAniMgr = nullptr;
-        std::filesystem::remove_all(folder);
+    void Report(benchmark::State& state) const {
+        if (m_frame > 0) state.counters["effects"] = m_running / double(m_frame);
     }
-    // Every character runs an effect; one that ended is started anew.
-    void KeepEffectsRunning() {
-        for (size_t i = 0; i < chars.size(); ++i)
-            if (!effects[i] || !g_pEffectPlayerMgr->IsRunning(effects[i]))
-                effects[i] = g_pEffectPlayerMgr->StartCastEffect(kEffectIds[i % 4], chars[i]);
-    }
+
+private:
+    std::vector<uint32_t> m_ids;
+    std::vector<int> m_lastStart;
+    int m_frame = 0, m_turn = 0;
+    double m_running = 0;
 };
 
 void BM_EffectsFrame(benchmark::State& state) {
-    World world;
-    for (auto _ : state) {
-        world.KeepEffectsRunning();
-        world.clock.Advance(33);
-        world.mgr->Update();
-        for (CChar* c : world.chars) c->UpdateFrame(33, false);
-        g_pEffectPlayerMgr->ProcessAll();
-        world.play.UpdateAll();
-        g_pEffectPlayerMgr->DrawAll();
-        world.mgr->RefreshCharDisplay();
-        world.queue.Draw();
-        world.queue.Clear();
-    }
-    state.counters["effects"] = double(g_pEffectPlayerMgr->GetCount());
+    SkillUses uses;
+    demofield::FieldHooks hooks;
+    hooks.ready = [&uses](benchmark::State&) { return uses.Ready(kWalkers); };
+    hooks.frame = [&uses] { uses.Frame(); };
+    demofield::RunFrames(state, "qm_bench_effects_frame", kWalkers, hooks);
+    uses.Report(state);
 }
+BENCHMARK(BM_EffectsFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_ScreenCopy(benchmark::State& state) {
     std::vector<uint8_t> from(800 * 600 * 2, 1), to(800 * 600 * 2);
@@ -141,7 +104,6 @@ void BM_ScreenCopy(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_EffectsFrame);
 BENCHMARK(BM_ScreenCopy);
 
 // ---- The screen effects, the trails and the weather ----

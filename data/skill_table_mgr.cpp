@@ -228,7 +228,7 @@ uint8_t CSkillTableMgr::GetLevelByte30(int32_t row, int32_t level) const {
 uint32_t CSkillTableMgr::GetLevelDword15(int32_t row, int32_t level) const {
     return LevelInt(row, level, 15);
 }
-uint32_t CSkillTableMgr::GetLevelDword25(int32_t row, int32_t level) const {
+uint32_t CSkillTableMgr::GetLevelItemId(int32_t row, int32_t level) const {
     return LevelInt(row, level, 25);
 }
 int32_t CSkillTableMgr::GetLevelTime31(int32_t row, int32_t level) const {
@@ -430,6 +430,14 @@ std::pair<int32_t, int32_t> CSkillTableMgr::FindCastPositionForPoint(CChar* user
 }
 
 bool CSkillTableMgr::CanUseSkill(CChar* user, int32_t row, int32_t level) const {
+    return MeetsSkillRules(user, row, level, false);
+}
+
+bool CSkillTableMgr::CanLearnNextLevel(CChar* user, int32_t row, int32_t learnedLevel) const {
+    return MeetsSkillRules(user, row, learnedLevel, true);
+}
+
+bool CSkillTableMgr::MeetsSkillRules(CChar* user, int32_t row, int32_t level, bool bareBaseIsNone) const {
     IGameWorldHooks& world = GameWorld();
     const int32_t required = GetLevelByte3(row, level);
     if (required == -1 || int64_t(required) > int64_t(world.GetRequirementValue(user, 0))) return false;
@@ -437,18 +445,21 @@ bool CSkillTableMgr::CanUseSkill(CChar* user, int32_t row, int32_t level) const 
     if (int64_t(GetLevelByte4(row, level)) > int64_t(world.GetRequirementValue(user, 2))) return false;
     if (level > 0) return HasByte8(row);
 
+    const auto none = [bareBaseIsNone](uint32_t id) {
+        return id == 0 || (bareBaseIsNone && id == SKILL_ID_BASE);
+    };
     uint32_t ids[3];
     uint8_t levels[3];
     GetRequiredSkills(row, ids, levels);
     for (int n = 0; n < 3; ++n) {
-        if (ids[n] == 0) continue;
+        if (none(ids[n])) continue;
         const int32_t skill = SkillIdToRow(ids[n]);
         if (!world.HasSkill(user, skill) || int64_t(world.GetSkillValue(user, skill)) - 1 < levels[n])
             return false;
     }
     GetExcludingSkills(row, ids, levels);
     for (int n = 0; n < 3; ++n) {
-        if (ids[n] == 0) continue;
+        if (none(ids[n])) continue;
         const int32_t skill = SkillIdToRow(ids[n]);
         if (world.HasSkill(user, skill) && int64_t(world.GetSkillValue(user, skill)) - 1 >= levels[n])
             return false;

@@ -162,7 +162,9 @@ public:
         return n >= 0 && n < 6 ? LevelWord(row, level, 19 + n) : uint16_t(0);
     }
     uint32_t GetLevelDword15(int32_t row, int32_t level) const;
-    uint32_t GetLevelDword25(int32_t row, int32_t level) const;
+    // The item a level names (level u32 of column 25; its name shows in the
+    // skill's description).
+    uint32_t GetLevelItemId(int32_t row, int32_t level) const;
     // Level i16 of column 31 or 32, times 10.
     int32_t GetLevelTime31(int32_t row, int32_t level) const;
     int32_t GetLevelTime32(int32_t row, int32_t level) const;
@@ -214,10 +216,9 @@ public:
     // the required skills and none of the excluding ones.
     bool CanUseSkill(CChar* user, int32_t row, int32_t level) const;
     // The skill window's question: the next level after the learned one is
-    // open to the character (the same rules).
-    bool CanLearnNextLevel(CChar* user, int32_t row, int32_t learnedLevel) const {
-        return CanUseSkill(user, row, learnedLevel);
-    }
+    // open to the character. The same rules, except that a prerequisite or
+    // excluding id of exactly the base id (3,000,000) names no skill.
+    bool CanLearnNextLevel(CChar* user, int32_t row, int32_t learnedLevel) const;
     // The skill sections' table: no file holds it yet, so every section id
     // is unknown (no icon, no name, no help).
     bool GetSectionIcon(uint32_t sectionId, uint16_t* animation, uint16_t* motion, uint8_t* direction) const;
@@ -240,6 +241,9 @@ private:
         return m_table ? m_table->GetText(column, row) : nullptr;
     }
     bool Ref(int column, int32_t row, uint16_t* first, uint16_t* second, uint8_t* third) const;
+    // CanUseSkill's rules; bareBaseIsNone skips prerequisite and excluding
+    // ids equal to the base id as well as 0.
+    bool MeetsSkillRules(CChar* user, int32_t row, int32_t level, bool bareBaseIsNone) const;
     bool SkillPairs(int firstColumn, int32_t row, uint32_t ids[3], uint8_t levels[3]) const;
     const CDataTable* Levels(int32_t row) const;
     // The level table's integer, read signed or not; level below 0 reads level 0.

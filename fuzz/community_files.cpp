@@ -1,12 +1,14 @@
 // Fuzzes the community windows' file readers. The first byte picks the
 // reader, the rest is the file: 'L' the logged-partner list (owner "Tester"),
-// 'M' the name memo's list. What reads must write back and read the same.
+// 'M' the name memo's list, 'E' the emoticon slot file, 'C' the chat macro
+// file. What reads must write back and read the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "windows/community/chat_log_files.h"
+#include "windows/community/chat_macro_files.h"
 #include "windows/community/name_memo_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,6 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<uint8_t> again = BuildNameMemoList(names);
         std::vector<NameMemoEntry> back;
         if (!ParseNameMemoList(again.data(), again.size(), &back) || back != names) std::abort();
+    } else if (kind == 'E') {
+        EmoticonSlots slots;
+        ParseEmoticonSlots(data, size, &slots);
+        for (const EmoticonSlot& slot : slots)
+            if (!slot.Empty() && (slot.group >= EMOTICON_GROUPS || slot.directionIndex >= 5)) std::abort();
+        const std::vector<uint8_t> again = BuildEmoticonSlots(slots);
+        EmoticonSlots back;
+        ParseEmoticonSlots(again.data(), again.size(), &back);
+        if (back != slots) std::abort();
+    } else if (kind == 'C') {
+        ChatMacros macros;
+        if (!ParseChatMacros(data, size, &macros)) return 0;
+        for (const std::string& macro : macros)
+            if (macro.size() > CHAT_MACRO_MAX) std::abort();
+        const std::vector<uint8_t> again = BuildChatMacros(macros);
+        ChatMacros back;
+        if (!ParseChatMacros(again.data(), again.size(), &back) || back != macros) std::abort();
     }
     return 0;
 }

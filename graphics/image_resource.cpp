@@ -305,6 +305,7 @@ void CImageResource::DrawFrameUnchecked(int32_t frame, const PixelTarget& target
     style.flipVertical = d.flipVertical;
     style.outline = m_outline;
     style.grey = d.grey;
+    style.highlight = m_highlight;
     style.tint = m_tint;
     std::copy(m_tintFactors, m_tintFactors + 3, style.tintFactors);
     style.blendHalf = d.blendHalf;

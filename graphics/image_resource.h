@@ -162,6 +162,8 @@ public:
     const std::string& GetFileName() const { return m_fileName; }
 
     bool m_outline = false;
+    // 16-bit frames are brightened (then tinted) as a highlighted picture is.
+    bool m_highlight = false;
     bool m_tint = false;
     float m_tintFactors[3] = {0.0f, 0.0f, 0.0f};
 

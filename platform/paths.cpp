@@ -45,6 +45,15 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string& fo
 
 }  // namespace
 
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name.back() == '.') return false;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F) return false;
+    }
+    return true;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -45,4 +45,10 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 // Case-insensitive (ASCII) equality of two names.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// A name from elsewhere (a character's, a chat partner's) that may name a
+// file of its own in the folder it is put in: not empty, not ending in '.'
+// ("." and ".." among them; some systems drop trailing dots), no '/', '\\',
+// ':' or control byte.
+bool IsPlainFileName(std::string_view name);
+
 }  // namespace plat

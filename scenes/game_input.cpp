@@ -296,7 +296,7 @@ bool CGameScene::ProcessInput() {
         RebuildFrameRateLine();
         return true;
     }
-    if (m_albumMode != 0) return true;
+    if (m_albumMode != 0) return ProcessAlbumInput();
     if (m_telescope) {
         // The telescope view takes the input while it lasts.
         if (CBaseWindow* telescope = m_windows.Get(gamewin::kTelescope))

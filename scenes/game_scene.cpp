@@ -98,6 +98,12 @@ bool CGameScene::Create() {
     m_frameLag = 0;
     m_frameCounter = 0;
     m_albumMode = 0;
+    m_albumOption = 0;
+    m_albumWidth = GAME_ALBUM_FRAME_WIDTH;
+    m_albumHeight = GAME_ALBUM_FRAME_HEIGHT;
+    m_albumLeft = GetDisplaySettings().screenWidth / 2 - GAME_ALBUM_FRAME_WIDTH / 2;
+    m_albumTop = GetDisplaySettings().screenHeight / 2 - GAME_ALBUM_FRAME_HEIGHT / 2;
+    CreateAlbumObjects();
     m_telescope = 0;
     GameSession().SetInGame(1);
     m_released = false;
@@ -114,6 +120,9 @@ bool CGameScene::Release() {
     m_pSecondMark.reset();
     m_pTargetMark.reset();
     m_pMark865.reset();
+    m_albumMark.reset();
+    m_albumFrame.reset();
+    m_albumCaption.reset();
     m_fade.Reset();
     if (g_pWindowMgr) g_pWindowMgr->SaveWindowLayout();
     ResetFieldManagers();
@@ -429,7 +438,11 @@ void CGameScene::StepCharacters(uint32_t elapsed) {
 }
 
 void CGameScene::StepWorld(ISceneEvents* events) {
-    if (g_pWindowMgr) g_pWindowMgr->Update();
+    // While a page is edited only its window runs.
+    if (CBaseWindow* edit = m_albumMode == 3 ? m_windows.Get(gamewin::kAlbumEdit) : nullptr)
+        edit->Update();
+    else if (g_pWindowMgr)
+        g_pWindowMgr->Update();
     if (g_pItemTableMgr) g_pItemTableMgr->UpdateContainers();
     if (g_pPremiumItemNotifyMgr) g_pPremiumItemNotifyMgr->Update();
     const uint32_t now = plat::timeGetTime();
@@ -465,6 +478,7 @@ bool CGameScene::Update() {
     }
     m_pPlayer = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     StepWorld(events);
+    if (m_albumMode == 1) UpdateAlbumFraming();
     if (m_albumMode != 1 && m_albumMode != 3) {
         UpdatePointedTarget();
         UpdateCursorTarget();
@@ -717,6 +731,10 @@ bool CGameScene::Draw() {
         DrawVersionAndClock();
         return true;
     }
+    if (CBaseWindow* edit = m_albumMode == 3 ? m_windows.Get(gamewin::kAlbumEdit) : nullptr) {
+        edit->Draw();
+        return true;
+    }
     if (m_telescope) {
         if (CBaseWindow* telescope = m_windows.Get(gamewin::kTelescope))
             telescope->Draw();
@@ -747,5 +765,7 @@ bool CGameScene::Draw() {
     else
         DrawField();
     DrawVersionAndClock();
+    if (m_albumMode == 1) DrawAlbumFraming();
+    if (m_albumMode == 2) CaptureAlbumPicture();
     return true;
 }

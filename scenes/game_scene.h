@@ -33,6 +33,12 @@ enum : int32_t {
 };
 
 inline constexpr uint32_t GAME_FIRST_ELAPSED_MS = 20;
+// The album's frame: its size on entry, its limits, the blink of its mark.
+inline constexpr int32_t GAME_ALBUM_FRAME_WIDTH = 374, GAME_ALBUM_FRAME_HEIGHT = 274;
+inline constexpr int32_t GAME_ALBUM_FRAME_MIN = 50, GAME_ALBUM_FRAME_MAX_WIDTH = 615,
+                         GAME_ALBUM_FRAME_MAX_HEIGHT = 434;
+inline constexpr uint32_t GAME_ALBUM_BLINK_MS = 500;
+inline constexpr int32_t GAME_ALBUM_MAX_PICTURES = 1000;
 inline constexpr uint32_t GAME_FRAME_MS = 33;
 inline constexpr uint32_t GAME_HOTKEY21_GUARD_MS = 1000;
 inline constexpr uint32_t GAME_REPEAT_INTERVAL_MS = 500;
@@ -51,7 +57,8 @@ inline constexpr int32_t POINTED_MAP_OBJECT = 6;
 class CGameScene : public CScene,
                    public IMapChangeListener,
                    public IOneToOneChatHost,
-                   public IGameSceneActions {
+                   public IGameSceneActions,
+                   public IAlbumScene {
 public:
     // The window set's one-to-one chat object.
     IOneToOneChat* GetOneToOneChat() override { return m_windows.GetOneToOneChat(); }
@@ -107,6 +114,29 @@ public:
     // Leaves the telescope view with a 300 ms fade-in.
     void StartScreenFade();
     CGameOverlays& Overlays() { return m_overlays; }
+    // ---- The album ----
+    void SetAlbumMode(int32_t mode) override { m_albumMode = mode; }
+    // Starts framing a picture (mode 1) with the mouse on the frame's
+    // middle; false (a warning shown) when the album is full, or without
+    // the album's pictures.
+    bool StartAlbumCapture();
+    void CreateAlbumObjects();
+    // Mode 1: the frame follows the mouse, held on the screen; its mark blinks.
+    void UpdateAlbumFraming();
+    // Mode 1: the field outside the frame blacked out, the lines under it.
+    void DrawAlbumFraming();
+    // Mode 2: the framed rectangle goes to the edit window; mode 3 follows.
+    void CaptureAlbumPicture();
+    // The input of modes 1 to 3.
+    bool ProcessAlbumInput();
+    // One step of the frame's size (Page Up and the wheel up grow it).
+    void ResizeAlbumFrame(int32_t steps);
+    // The frame: left, top, width, height.
+    int32_t GetAlbumFrameLeft() const { return m_albumLeft; }
+    int32_t GetAlbumFrameTop() const { return m_albumTop; }
+    int32_t GetAlbumFrameWidth() const { return m_albumWidth; }
+    int32_t GetAlbumFrameHeight() const { return m_albumHeight; }
+    bool GetAlbumOption() const { return m_albumOption != 0; }
     // The web page window of the set, or null.
     IWebPageView* WebPageView();
     CGameWindowSet& Windows() { return m_windows; }
@@ -243,7 +273,7 @@ public:
     uint32_t GetLastElapsed() const { return m_lastElapsed; }
     uint32_t GetFrameCounter() const { return m_frameCounter; }
     bool IsTelescopeOn() const { return m_telescope != 0; }
-    int32_t GetAlbumMode() const { return m_albumMode; }
+    int32_t GetAlbumMode() const override { return m_albumMode; }
     uint32_t GetAttacksStarted() const { return m_attacksStarted; }
     uint32_t GetSkillUsesStarted() const { return m_skillUsesStarted; }
 
@@ -339,6 +369,12 @@ protected:
     int32_t m_pointedId = -1;
     int32_t m_pointedKind = -1;
     int32_t m_albumMode = 0;
+    std::unique_ptr<CAniObject> m_albumMark, m_albumFrame, m_albumCaption;
+    uint8_t m_albumOption = 0;
+    bool m_albumMarkShown = true;
+    int32_t m_albumLeft = 0, m_albumTop = 0, m_albumMouseX = 0, m_albumMouseY = 0;
+    int32_t m_albumWidth = 374, m_albumHeight = 274;
+    uint32_t m_albumBlink = 0;
     uint8_t m_telescope = 0;
     bool m_released = false;
     uint32_t m_attacksStarted = 0;    // attacks the checks allowed (each goes to the controller)

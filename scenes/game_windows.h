@@ -43,6 +43,7 @@ inline constexpr const char* kWebWindow = "WebWindow";
 inline constexpr const char* kWarpWindow = "WarpWindow";
 inline constexpr const char* kTelescope = "Telescope_View_Window";
 inline constexpr const char* kAlbumEdit = "Pet_Album_Edit_Window";
+inline constexpr const char* kAlbumView = "Pet_Album_View_Window";
 inline constexpr const char* kMessenger = "QMMessenger";
 inline constexpr const char* kOneToOneOptions = "1V1OptionWin";
 inline constexpr const char* kSignExtend = "SignExtendWin";

@@ -57,13 +57,13 @@ ScopedSceneFactory::~ScopedSceneFactory() {
         SceneFactories().erase(m_kind);
 }
 
-void CSceneFade::Start(int32_t direction, uint32_t durationMs) {
+void CSceneFade::Start(int32_t direction, uint32_t durationMs, uint32_t colour) {
     if (!m_pFade) {
         if (IScreenFadeMaker* maker = GetScreenFadeMaker()) m_pFade = maker->MakeScreenFade();
     }
     m_direction = direction;
     m_started = true;
-    if (m_pFade) m_pFade->Start(direction, FADE_BLACK, durationMs);
+    if (m_pFade) m_pFade->Start(direction, colour, durationMs);
 }
 
 void CSceneFade::Update() {

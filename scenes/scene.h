@@ -50,9 +50,9 @@ private:
 // fade counts as finished the moment it starts.
 class CSceneFade {
 public:
-    // Starts a fade in the direction, black over the duration; the fade is
-    // made when there is none.
-    void Start(int32_t direction, uint32_t durationMs = SCENE_FADE_MS);
+    // Starts a fade in the direction, from or to the colour (black unless
+    // given) over the duration; the fade is made when there is none.
+    void Start(int32_t direction, uint32_t durationMs = SCENE_FADE_MS, uint32_t colour = FADE_BLACK);
     void Update();
     // Deletes the fade: none has started.
     void Reset();

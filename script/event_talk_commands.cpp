@@ -383,11 +383,12 @@ private:
     CWeakRef m_box;
 };
 
-// The player's windows the window commands name by index.
+// The player's windows the window commands name by index (the messenger by
+// its own identifier).
 constexpr const char* kGameWindows[] = {
     "ItemInventoryWindow", "ItemEquipWindow", "CharInfoWindow",   "SKILL_WINDOW",
     "COMBO_WINDOW",        "EmoticonWindow",  "CChatMacroWindow", "QuickSlotWindow",
-    "MINIMAP_WINDOW",      "TWMessenger",     "MSGWIN",           "TEAM_WINDOW",
+    "MINIMAP_WINDOW",      "QMMessenger",     "MSGWIN",           "TEAM_WINDOW",
     "NAME_MEMO_WIN",       "1V1ChatWin0",
 };
 

@@ -39,6 +39,14 @@ CBaseWindow::CBaseWindow() {
     CBaseWindow::Create();
 }
 
+void ShowControl(CBaseWindow* control, bool shown) {
+    if (!control) return;
+    if (shown)
+        control->Show();
+    else
+        control->Hide();
+}
+
 CBaseWindow::~CBaseWindow() {
     CBaseWindow::Release();
     if (m_pParent) m_pParent->RemoveChild(this);

@@ -213,5 +213,8 @@ protected:
 // when the animation cannot be attached.
 std::unique_ptr<CAniObject> MakeWindowImage(uint32_t animation, uint8_t motion, uint8_t direction);
 
+// Shows or hides a control; null is ignored.
+void ShowControl(CBaseWindow* control, bool shown);
+
 // A handler that ignores its arguments and leaves the event to others.
 bool DefaultReturnTrue(int32_t button, int32_t x, int32_t y, CBaseWindow* control);

@@ -11,3 +11,7 @@ IOneToOneChat* FindOneToOneChat() {
 IGameSceneActions* FindGameSceneActions() {
     return g_pMainMgr ? dynamic_cast<IGameSceneActions*>(g_pMainMgr->FindChildByKind(0)) : nullptr;
 }
+
+IAlbumScene* FindAlbumScene() {
+    return g_pMainMgr ? dynamic_cast<IAlbumScene*>(g_pMainMgr->FindChildByKind(0)) : nullptr;
+}

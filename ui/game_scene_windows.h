@@ -223,3 +223,37 @@ public:
     virtual bool ShowFloatingText(const char* text) = 0;
 };
 IGameSceneActions* FindGameSceneActions();
+
+// The album edit window ("Pet_Album_Edit_Window") as the game scene drives
+// it: a capture hands it the framed rectangle of the screen.
+namespace plat::raster {
+class Surface;
+}
+class IAlbumEditView {
+public:
+    virtual ~IAlbumEditView() = default;
+    // The rectangle of the surface becomes the picture being edited (a new one).
+    virtual void OpenCapturedPicture(const plat::raster::Surface& surface, int32_t x, int32_t y,
+                                     int32_t width, int32_t height) = 0;
+    // A stored picture is being edited (it is saved under its own name).
+    virtual bool HasPictureName() = 0;
+    // No text, frame or stamp is being placed (the edit mode is 0).
+    virtual bool IsIdle() = 0;
+};
+
+// The album view window ("Pet_Album_View_Window"): how full the player's album is.
+class IAlbumView {
+public:
+    virtual ~IAlbumView() = default;
+    virtual int32_t GetPictureCount() = 0;
+};
+
+// The game scene's album: 0 off, 1 framing, 2 capturing this frame, 3
+// editing (only the edit window runs).
+class IAlbumScene {
+public:
+    virtual ~IAlbumScene() = default;
+    virtual void SetAlbumMode(int32_t mode) = 0;
+    virtual int32_t GetAlbumMode() const = 0;
+};
+IAlbumScene* FindAlbumScene();

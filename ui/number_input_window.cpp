@@ -176,8 +176,12 @@ bool CNumberInputWindow::Hide() {
 
 bool CNumberInputWindow::SetActive(bool active, bool keepOrder) {
     if (active && g_pWindowMgr) {
+        // Another window's box gives the typing up; the window's own box
+        // (a manager child too, made as a control) keeps it, or typed digits
+        // would reach no box at all.
         CBaseWindow* focused = g_pWindowMgr->GetFocusedEditBox();
-        if (focused && g_pWindowMgr->HasWindow(focused)) focused->SetActive(false, false);
+        if (focused && focused != GetEditBox() && g_pWindowMgr->HasWindow(focused))
+            focused->SetActive(false, false);
     }
     return CBaseWindow::SetActive(active, keepOrder);
 }

@@ -392,6 +392,10 @@ std::vector<uint8_t> WriteCharAction(uint32_t charId, uint8_t action) {
     return CMessageWriter(SERVER_CHAR_ACTION).PutDword(charId).PutByte(action).Take();
 }
 
+std::vector<uint8_t> WriteEmoticon(uint32_t charId, uint8_t kind, uint8_t index) {
+    return CMessageWriter(SERVER_EMOTICON).PutDword(charId).PutByte(kind).PutByte(index).Take();
+}
+
 std::vector<uint8_t> WriteMapChange(uint16_t stage, uint8_t attributes, uint8_t event) {
     return CMessageWriter(SERVER_MAP_CHANGE)
         .PutWord(0)

@@ -447,7 +447,11 @@ std::vector<uint8_t> WriteTradeList(uint8_t list, bool dealFlag, const std::vect
             // A locked item (flag 0) carries a further byte.
             message.PutByte(g.allowed);
             if (g.allowed == 0) message.PutByte(0);
-            message.PutWord(g.count).PutWord(g.weight).PutDword(g.price).PutByte(0);
+            if (list == 3)
+                message.PutByte(g.repairKind).PutByte(0);
+            else
+                message.PutWord(g.count).PutWord(g.weight);
+            message.PutDword(g.price).PutByte(0);
         }
         message.PutByte(0);  // no numbers
     }
@@ -457,6 +461,61 @@ std::vector<uint8_t> WriteTradeList(uint8_t list, bool dealFlag, const std::vect
 std::vector<uint8_t> WriteNothingToRepair() {
     CMessageWriter message(SERVER_NPC_SERVICE);
     message.PutByte(3).PutByte(1);
+    return message.Take();
+}
+
+namespace {
+
+CMessageWriter MixMessage(uint8_t sub) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(4).PutByte(sub);
+    return message;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteMixList(const std::vector<CTradeGoods>& materials) {
+    CMessageWriter message = MixMessage(0);
+    message.PutByte(0).PutDword(0).PutWord(uint16_t(materials.size()));
+    for (const CTradeGoods& m : materials) {
+        message.PutByte(uint8_t(m.key)).PutDword(m.itemId).PutDword(m.slot).PutByte(0).PutText(m.name);
+        message.PutDword(0).PutWord(m.count).PutByte(0).PutByte(0);  // no date, no numbers
+    }
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteMixAdvice(uint8_t value) {
+    CMessageWriter message = MixMessage(1);
+    message.PutByte(value);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteMixMade(uint32_t itemId) {
+    CMessageWriter message = MixMessage(2);
+    message.PutByte(1).PutDword(itemId);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteMixRefused(uint8_t sub) {
+    return MixMessage(sub).Take();
+}
+
+std::vector<uint8_t> WriteMixFee(uint32_t fee) {
+    CMessageWriter message = MixMessage(131);
+    message.PutDword(fee);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteHealOptions(const bool available[5], const uint32_t price[5]) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(5).PutByte(0);
+    for (int k = 0; k < 5; ++k) message.PutByte(available[k] ? 1 : 0).PutDword(price[k]);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteHealResult(uint8_t kind, bool success, const std::string& text) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(5).PutByte(1).PutByte(kind).PutByte(success ? 1 : 0).PutText(text);
     return message.Take();
 }
 

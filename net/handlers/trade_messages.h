@@ -41,13 +41,27 @@ struct CTradeGoods {
     uint8_t allowed = 1;  // buyable, sellable
     uint32_t price = 0;
     uint16_t stock = 0;  // the buy list's
-    uint16_t count = 1;  // the sell list's
+    uint16_t count = 1;  // the sell and mix lists'
     uint16_t weight = 0;
+    uint8_t repairKind = 0;  // the repair list's
 };
-// 106/1 and 106/2 (kind 0): the deal flag and the entries, without dates or numbers.
+// 106/1, 106/2 and 106/3 (kind 0): the deal flag and the entries, without
+// dates or numbers; the repair list's flag byte is `allowed` (repairable).
 std::vector<uint8_t> WriteTradeList(uint8_t list, bool dealFlag, const std::vector<CTradeGoods>& goods);
 // 106/3 kind 1: nothing to repair.
 std::vector<uint8_t> WriteNothingToRepair();
+// 106/4/0: the mix materials (the key is the mix code, the slot the bag's).
+std::vector<uint8_t> WriteMixList(const std::vector<CTradeGoods>& materials);
+// 106/4 results: the advice (1, a value), a mix made (2, the item made), a
+// mix failed (3), refusals (128-130) and the fee question (131, the fee).
+std::vector<uint8_t> WriteMixAdvice(uint8_t value);
+std::vector<uint8_t> WriteMixMade(uint32_t itemId);
+std::vector<uint8_t> WriteMixRefused(uint8_t sub);
+std::vector<uint8_t> WriteMixFee(uint32_t fee);
+// 106/5: the healer's five options (0: available and price each) and a
+// heal's result (1: the kind, success and a text for a box).
+std::vector<uint8_t> WriteHealOptions(const bool available[5], const uint32_t price[5]);
+std::vector<uint8_t> WriteHealResult(uint8_t kind, bool success, const std::string& text);
 
 // The exchange's sides: 0 the player the message goes to, 1 the partner.
 // 66/0: the exchange begins between the two characters (the partner second).

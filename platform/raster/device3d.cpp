@@ -334,12 +334,14 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         (rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kInvSrcAlpha) ||
         (rs.srcBlend == BlendFactor::kBothSrcAlpha &&
          (rs.destBlend == BlendFactor::kBothSrcAlpha || rs.destBlend == BlendFactor::kInvSrcAlpha));
+    const bool additiveBlend = rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kOne;
     const bool shaded =
         !sprite && m_fastPaths && !depth && s0.texCoordIndex == 0 &&
         (m_target->Format() == PixelFormat::kRgb565 || m_target->Format() == PixelFormat::kRgb555) &&
         ModulatesTextureAndDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) &&
         ModulatesTextureAndDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2) &&
-        m_stages[1].colorOp == TextureOp::kDisable && texturedOk && (!rs.alphaBlend || normalBlend) &&
+        m_stages[1].colorOp == TextureOp::kDisable && texturedOk &&
+        (!rs.alphaBlend || normalBlend || additiveBlend) &&
         (!rs.specular || (v[0]->sr == 0 && v[0]->sg == 0 && v[0]->sb == 0 && ddx[4] == 0 && ddy[4] == 0 &&
                           ddx[5] == 0 && ddy[5] == 0 && ddx[6] == 0 && ddy[6] == 0));
     ShadedSpan shadedSpan{};
@@ -358,6 +360,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         shadedSpan.constantWhite = c.a == 255 && c.r == 255 && c.g == 255 && c.b == 255;
         shadedSpan.addrU = s0.addressU;
         shadedSpan.addrV = s0.addressV;
+        shadedSpan.additive = additiveBlend;
         shadedSpan.colorKey = rs.colorKey;
         AlphaTestRange(rs, shadedSpan.passLow, shadedSpan.passHigh, shadedSpan.passInverted);
     }
@@ -369,6 +372,17 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     const int* used = shaded ? kShadedValues : kAllValues;
     const int usedCount = shaded ? 6 : kSpanValueCount;
     SpanValues s{};  // the values no span reads stay 0
+    // A value flat over the triangle is the same on every row: set once, and
+    // only the others worked out row by row.
+    int varying[kSpanValueCount];
+    int varyingCount = 0;
+    for (int k = 0; k < usedCount; ++k) {
+        const int i = used[k];
+        if (ddx[i] == 0 && ddy[i] == 0)
+            *SpanValuePointers(s, i) = RoundHalfAway(base[i]);
+        else
+            varying[varyingCount++] = i;
+    }
     SpriteRunBatch runs;
 
     // Narrows [xmin, xmax] to the columns of row Py inside the edge.
@@ -430,7 +444,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
             s.u = at(7, x0, py);
             s.v = at(8, x0, py);
         } else {
-            for (int k = 0; k < usedCount; ++k) *SpanValuePointers(s, used[k]) = at(used[k], x0, py);
+            for (int k = 0; k < varyingCount; ++k) *SpanValuePointers(s, varying[k]) = at(varying[k], x0, py);
         }
         if (sprite) {
             if (m_target->Format() == PixelFormat::kRgb565)

@@ -207,6 +207,27 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
     const uint16_t klo = keyOn ? t->KeyLow() : 0, khi = keyOn ? t->KeyHigh() : 0;
     int64_t U = s.u * tw, dU = d.u * tw, V = s.v * th, dV = d.v * th;
     constexpr bool k565 = kTarget == PixelFormat::kRgb565;
+    if constexpr (kTex == ShadedTexture::kOther && k565) {
+        // A 5-6-5 texture on a 5-6-5 target under opaque white that every
+        // pixel passes (the full screen's captured pictures): each pixel is
+        // its texel, as unpacking, the products with 255, an opaque blend and
+        // packing again give it back.
+        if (t->Format() == PixelFormat::kRgb565 && !keyOn && !(kBlend && sp.additive) && d.a == 0 &&
+            d.r == 0 && d.g == 0 && d.b == 0 && FixedToByte(s.a) == 255 && FixedToByte(s.r) == 255 &&
+            FixedToByte(s.g) == 255 && FixedToByte(s.b) == 255 &&
+            (255 >= sp.passLow && 255 <= sp.passHigh) != sp.passInverted) {
+            if (dV == 0) {
+                const uint16_t* texels = t->Row(AddressFast(int(V >> 32), th, pow2v, sp.addrV));
+                for (int x = x0; x < x1; ++x, U += dU)
+                    row[x] = texels[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
+            } else {
+                for (int x = x0; x < x1; ++x, U += dU, V += dV)
+                    row[x] = t->Row(AddressFast(int(V >> 32), th, pow2v,
+                                                sp.addrV))[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
+            }
+            return;
+        }
+    }
     for (int x = x0; x < x1; ++x, s.a += d.a, s.r += d.r, s.g += d.g, s.b += d.b, U += dU, V += dV) {
         uint32_t a = FixedToByte(s.a), r = FixedToByte(s.r), g = FixedToByte(s.g), b = FixedToByte(s.b);
         if constexpr (kTex == ShadedTexture::kConstant) {
@@ -231,7 +252,7 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
         if ((int(a) >= sp.passLow && int(a) <= sp.passHigh) == sp.passInverted) continue;
         if constexpr (kBlend) {
             const uint16_t p = row[x];
-            const uint32_t ia = 255 - a;
+            const uint32_t ia = sp.additive ? 255 : 255 - a;
             uint32_t dr, dg;
             if (k565) {
                 dr = Expand5(p >> 11);
@@ -319,7 +340,7 @@ bool ShadeSpanConstantX8(const ShadedSpan& sp, uint16_t* row, int x0, int x1, co
         }
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         if constexpr (kBlend) {
-            const __m128i ia = _mm_sub_epi16(c255, a);
+            const __m128i ia = sp.additive ? c255 : _mm_sub_epi16(c255, a);
             const __m128i r5 = k565 ? _mm_srli_epi16(p, 11) : _mm_and_si128(_mm_srli_epi16(p, 10), m31);
             const __m128i gf = _mm_and_si128(_mm_srli_epi16(p, 5), gMask);
             const __m128i b5 = _mm_and_si128(p, m31);

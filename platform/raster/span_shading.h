@@ -202,6 +202,9 @@ struct ShadedSpan {
     // The alpha test as a range of passing values, or of failing ones when inverted.
     int passLow, passHigh;
     bool passInverted;
+    // Blended onto the target as it is (the destination's factor one)
+    // instead of by the inverse alpha.
+    bool additive;
 };
 
 // The alpha test's passing values as a range (not equal: the failing one).

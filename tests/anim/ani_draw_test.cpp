@@ -391,3 +391,53 @@ TEST(AniRenderTest, RenderCommandWritesTheSameFrame) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("animation 9 cannot be loaded"), std::string::npos);
 }
+
+// A highlighted part (a child of a character's sprite) draws its frames
+// brightened by 10 per channel; the shared picture is plain again for the
+// next object, and the parent and the picture object of kind 1 likewise.
+TEST_F(AniDrawTest, AHighlightedPartDrawsBrighterForItsOwnDrawOnly) {
+    constexpr uint16_t kBrightGreen = 0x57EA, kBrightRed = 0xF94A, kBrightBlue = 0x515F;
+    using V = std::vector<uint16_t>;
+    const V plain{kGreen, kRed, kWhite, kBlue}, bright{kBrightGreen, kBrightRed, kWhite, kBrightBlue};
+    CAniObject body, part, other;
+    for (CAniObject* o : {&body, &part, &other}) ASSERT_TRUE(o->SetAnimation(2));
+    part.AttachToParent(&body, 1);
+    part.m_drawOffsetY = 4;  // below the body's frame
+    part.m_highlight = 1;
+    for (CAniObject* o : {&body, &part, &other}) o->SetMotion(0);
+    body.SetScreenPosition(50, 50, 0);
+    other.SetScreenPosition(50, 60, 0);
+    body.Play(false);
+    other.Play(false);
+    body.Update();
+    other.Update();
+    ClearTarget(0);
+    body.Draw();
+    other.Draw();
+    EXPECT_EQ(Row(50, 50, 4), plain) << "the body keeps its colours";
+    EXPECT_EQ(Row(50, 54, 4), bright) << "the highlighted part";
+    EXPECT_EQ(Row(50, 60, 4), plain) << "the picture is plain again for the next object";
+    part.m_highlight = 0;
+    ClearTarget(0);
+    body.Draw();
+    EXPECT_EQ(Row(50, 54, 4), plain);
+    part.DetachFromParent(&body);
+
+    const uint16_t grid[3] = {kRed, kGreen, kBlue};
+    const std::string path =
+        m_dir.WriteFile("lit.bin", WriteSpanPicture(MakeSpanPicture(grid, 3, 1, 0xF81F), false));
+    CImageFileResource picture(path.c_str(), 2);
+    CAniObject shown;
+    shown.SetSpriteRef(&picture);
+    shown.SetScreenPosition(10, 10, 0);
+    shown.m_highlight = 1;
+    ClearTarget(0);
+    shown.Draw();
+    EXPECT_EQ(Row(10, 10, 3), (V{kBrightRed, kBrightGreen, kBrightBlue}));
+    EXPECT_FALSE(picture.m_highlight) << "the picture's own switch is back";
+    shown.m_highlight = 0;
+    ClearTarget(0);
+    shown.Draw();
+    EXPECT_EQ(Row(10, 10, 3), (V{kRed, kGreen, kBlue}));
+    shown.Release();
+}

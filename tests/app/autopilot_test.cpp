@@ -46,10 +46,11 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
                             "move 12 34\n"
                             "click 5 6 alt\n"
                             "rclick 7 8 Shift\n"
-                            "move 9 10 CTRL",
+                            "move 9 10 CTRL\n"
+                            "key Alt+1",
                             &steps, &error))
         << error;
-    ASSERT_EQ(steps.size(), 19u);
+    ASSERT_EQ(steps.size(), 20u);
     struct Expected {
         AutopilotOp op;
         int line;
@@ -78,6 +79,7 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
         {AutopilotOp::Click, 19, "", 5, 6, 0, plat::VK_MENU},
         {AutopilotOp::RightClick, 20, "", 7, 8, 0, plat::VK_SHIFT},
         {AutopilotOp::Move, 21, "", 9, 10, 0, plat::VK_CONTROL},
+        {AutopilotOp::Key, 22, "Alt+1", 30, 0, 0, plat::VK_MENU},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -107,6 +109,8 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"key\n", "line 1: key needs one key name"},
         {"key Hyper\n", "line 1: unknown key Hyper"},
         {"key F13\n", "line 1: unknown key F13"},
+        {"key Hyper+1\n", "line 1: the held key is Alt, Shift or Ctrl, not Hyper"},
+        {"key Alt+\n", "line 1: unknown key Alt+"},
         {"type\n", "line 1: type needs text"},
         {"type \n", "line 1: type needs text"},
         {"click 10\n", "line 1: click needs a point X Y"},
@@ -340,6 +344,23 @@ TEST_F(AutopilotRunTest, AClickHoldsItsModifierForItsFramesOnly) {
     EXPECT_FALSE(held(plat::VK_MENU));
     m_pilot.reset();
     EXPECT_EQ(&plat::KeyState(), &keys);
+}
+
+// A key with a modifier: the system key messages that Alt makes, and Alt
+// held in the key state the game reads while they are taken.
+TEST_F(AutopilotRunTest, AKeyWithAltIsASystemKeyWithAltHeld) {
+    plat::FakeKeyState keys;
+    plat::ScopedKeyState scoped(keys);
+    Start("key Alt+1\n");
+    Run(1);
+    EXPECT_TRUE((uint16_t(plat::GetAsyncKeyState(plat::VK_MENU)) & 0x8000) != 0);
+    Run(2);
+    const std::vector<Seen> seen = Input();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].message, plat::WM_SYSKEYDOWN);
+    EXPECT_EQ(seen[0].wParam, '1');
+    EXPECT_EQ(seen[1].message, plat::WM_SYSKEYUP);
+    EXPECT_EQ(seen[1].frame, 1);
 }
 
 // A right click, a double click and a drag, each as the window sends them,

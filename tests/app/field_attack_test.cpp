@@ -1,7 +1,7 @@
 // The player attacks the sample field's dummy: a click on it uses the
 // character's combo skill, the local server answers with the use and its
-// hit, the character swings, and at the swing's hit frame the dummy shows
-// the burst of the hit and its damage number.
+// hit, the character swings with its blade's trail, and at the swing's hit
+// frame the dummy shows the burst of the hit and its damage number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "anim/ani_play_mgr.h"
 #include "effects/base/effect_player_mgr.h"
+#include "effects/trails/mtd_trail.h"
 #include "platform/window.h"
 #include "script/script_mgr.h"
 #include "tests/app/field_program.h"
@@ -26,18 +27,17 @@ using namespace samplefield;
 constexpr uint32_t kSlashRow = 4503;  // the first of the "skills" line: effect 3
 constexpr uint32_t kSparkAni = 3600, kDigitsAni = 9;
 constexpr int kFramesAfterSpark = 4;
+constexpr uint32_t kSwingTrail = 46;  // the slash motion's trail, textured
 
 class FieldAttackTest : public FieldProgramTest {};
 
 TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
-    const auto dummyAt = std::find_if(m_world.walkers.begin(), m_world.walkers.end(),
-                                      [](const CServerWalker& walker) { return walker.name == "Dummy"; });
-    ASSERT_NE(dummyAt, m_world.walkers.end()) << "the sample world has a dummy";
-    const uint32_t kDummyId = CServerHall::FIRST_WALKER_ID + uint32_t(dummyAt - m_world.walkers.begin());
+    const uint32_t kDummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(kDummyId, 0u) << "the sample world has a dummy";
     int settled = 0, clickStep = 0, afterSpark = -1;
     uint32_t comboRow = 0;
-    bool usedSkill = false, swung = false, digits = false;
+    bool usedSkill = false, swung = false, digits = false, trail = false;
     qmtest::RgbImage frame;
     EXPECT_EQ(Run(
                   [&] {
@@ -64,6 +64,8 @@ TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
                       ++settled;
                       usedSkill = usedSkill || player->GetData()->m_motion == 4;
                       swung = swung || g_pEffectPlayerMgr->GetCount() > 0;
+                      if (CMtdTrail* t = g_pMtdTrailCache ? g_pMtdTrailCache->Slot(kSwingTrail) : nullptr)
+                          trail = trail || t->Texture() != 0;
                       if (afterSpark < 0) {
                           for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
                               if (e->m_aniIndex == kSparkAni) afterSpark = 0;
@@ -80,6 +82,7 @@ TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
     EXPECT_EQ(comboRow, kSlashRow) << "the first attack learned is the combo's";
     EXPECT_TRUE(swung) << "the use's effect ran";
+    EXPECT_TRUE(trail) << "the slash's swing trail was loaded with its texture";
     ASSERT_GE(afterSpark, kFramesAfterSpark) << "no burst of a hit";
     EXPECT_TRUE(digits) << "no damage number";
     EXPECT_TRUE(qmtest::MatchesGolden(frame, "tests/app/golden/field_attack.png"));

@@ -76,6 +76,13 @@ inline std::pair<int32_t, int32_t> TileOf(uint32_t id) {
     return c ? c->GetMapPoint() : std::make_pair(-1, -1);
 }
 
+// The id the server gives the walker of the name (0 when the world has none).
+inline uint32_t WalkerId(const CServerWorld& world, const std::string& name) {
+    for (size_t n = 0; n < world.walkers.size(); ++n)
+        if (world.walkers[n].name == name) return CServerHall::FIRST_WALKER_ID + uint32_t(n);
+    return 0;
+}
+
 class FieldProgramTest : public ProgramFixture {
 protected:
     // The demo data set is made once for the tests, each of which runs in a

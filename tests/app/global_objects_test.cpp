@@ -411,17 +411,25 @@ protected:
     // Windows the server's messages, the scene and the club window (its
     // dialogs, on first use) make by their identifiers.
     static constexpr const char* kServerMadeWindows[] = {
-        "FightClub_Manager",   "FightClub_Config",        "FightClub_WaitWin",  "FightClubCVCWaitWin",
-        "FightClubNoticeWin",  "CLUB_DEPOSIT_WINDOW",     "FORTRESS_BOARD_WIN", "ComboTimer",
-        "Club_JoinWindow",     "Club_MakeWindow",         "Club_MarkWindow",    "ClubInter_EditNick",
-        "Club_AutoRankWindow", "CLUB_GRADE_INPUT_WINDOW", "SYSTEM_WINDOW",      "World_Map_Interface",
-        "MINIMAP_WINDOW"};
+        "FightClub_Manager", "FightClub_Config", "FightClub_WaitWin", "FightClubCVCWaitWin",
+        "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer", "Club_JoinWindow",
+        "Club_MakeWindow", "Club_MarkWindow", "ClubInter_EditNick", "Club_AutoRankWindow",
+        "CLUB_GRADE_INPUT_WINDOW",
+        // the talking windows of the game window set
+        "1V1ChatWin0", "1V1IDEDIT0", "1V1TALKEDIT0", "1V1ChatWin4", "1V1OptionWin", "1V1OPTIONEDIT",
+        "QMMessenger", "QMMEditWin", "QMMEditBox", "NAME_MEMO_WIN", "SignExtendWin", "EmoticonWindow",
+        "CChatMacroWindow", "CHATMACROEDITBOX0", "CHATMACROEDITBOX9",
+        // the trade windows
+        "TRADE_WINDOW", "ITEM_EXCHANGE_WINDOW", "NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN",
+        "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN",
+        // the game scene's and the map's
+        "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
-        "ItemInventoryWindow", "ItemEquipWindow",  "QuickSlotWindow",    "CharInfoWindow",
-        "SKILL_WINDOW",        "COMBO_WINDOW",     "COMBO_SETUP_WINDOW", "Club_BaseWindow",
-        "TEAM_WINDOW",         "MINI_TEAM_WINDOW", "Z5_OPTION_WINDOW"};
+        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",    "CharInfoWindow",
+        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "Club_BaseWindow",
+        "CHAR_SIGNWIN",        "TEAM_WINDOW",     "MINI_TEAM_WINDOW",   "Z5_OPTION_WINDOW"};
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {

@@ -109,10 +109,30 @@ TEST_F(ItemWorldTest, WithAServerTheControllerAsksAndTheCharactersAnswer) {
     EXPECT_EQ(m_world->GetLevel(m_player), 7u);
     EXPECT_TRUE(m_world->CanAct());
     EXPECT_FALSE(m_world->IsInBlockingState());
-    EXPECT_FALSE(m_world->RunAlbumOperation(herb)) << "no album yet";
+    EXPECT_FALSE(m_world->RunAlbumOperation(herb)) << "no game scene to frame a picture in";
     // A worn item's effects go to the character's effect list.
     m_world->AddItemEffect(m_player, 1000000, 0, 1, 500, 7, 1);
     EXPECT_TRUE(Effects(m_player)->HasEffect(1000000, 0));
     m_world->RemoveItemEffect(m_player, 1000000, 0);
     EXPECT_FALSE(Effects(m_player)->HasEffect(1000000, 0));
+}
+
+// Highlighting a worn part marks the character sprite's child of the part's
+// animation, and only that one.
+TEST_F(ItemWorldTest, HighlightingAPartMarksTheSpritesChildOfItsAnimation) {
+    CAniObject* sprite = m_player->GetAniObject();
+    ASSERT_NE(sprite, nullptr);
+    CAniObject part;
+    ASSERT_TRUE(part.SetAnimation(chartest::kCharAni));
+    part.AttachToParent(sprite, 1);
+    m_world->HighlightPart(m_player, chartest::kCharAni + 1, 1);
+    EXPECT_EQ(part.m_highlight, 0) << "another animation's part";
+    EXPECT_EQ(sprite->m_highlight, 0);
+    m_world->HighlightPart(m_player, chartest::kCharAni, 1);
+    EXPECT_EQ(part.m_highlight, 1);
+    EXPECT_EQ(sprite->m_highlight, 0) << "the body is not a part";
+    m_world->HighlightPart(m_player, chartest::kCharAni, 0);
+    EXPECT_EQ(part.m_highlight, 0);
+    m_world->HighlightPart(nullptr, chartest::kCharAni, 1);
+    part.DetachFromParent(sprite);
 }

@@ -15,6 +15,9 @@ stops the server and checks what the run left:
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
   --saved-option N=V   byte N of the options block is V in QuillOption.DAT
                        after the run
+  --files GLOB=N       exactly N files of the data folder match GLOB
+  --world-lines FILE   lines added to the sample world's world.txt for this run
+  --names GLOB=FILES   a file matching GLOB names every file matching FILES
   the program's exit status is 0, no receiver let a record go unread
   ("UNREAD RECORD" on standard error), and it showed no message box (without a
   display each box is a "caption: text" line on standard error), unless
@@ -85,6 +88,9 @@ def main():
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
     parser.add_argument("--saved-option", action="append", default=[])
+    parser.add_argument("--files", action="append", default=[])
+    parser.add_argument("--world-lines", action="append", default=[])
+    parser.add_argument("--names", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=240)
     args, server_args = parser.parse_known_args()
     server_args = [a for a in server_args if a != "--"]
@@ -106,6 +112,9 @@ def main():
 
     if args.option:
         write_options(os.path.join(data, "QuillOption.DAT"), args.option)
+    for lines in args.world_lines:
+        with open(lines) as f, open(os.path.join(data, "world.txt"), "a") as world:
+            world.write("\n" + f.read())
 
     script = os.path.join(work, "script.txt")
     with open(script, "w") as out:
@@ -218,6 +227,20 @@ def main():
             saved = b""
         if len(saved) <= 4 + n or saved[4 + n] != v:
             problems.append("the options file's byte %d is not %d" % (n, v))
+    for check in args.files:
+        pattern, count = check.split("=", 1)
+        found = glob.glob(os.path.join(data, pattern))
+        if len(found) != int(count):
+            problems.append("%d files match %s, not %s" % (len(found), pattern, count))
+    for check in args.names:
+        pattern, files = check.split("=", 1)
+        texts = []
+        for name in glob.glob(os.path.join(data, pattern)):
+            with open(name, errors="replace") as f:
+                texts.append(f.read())
+        for name in glob.glob(os.path.join(data, files)):
+            if not any(os.path.basename(name) in text for text in texts):
+                problems.append("no file %s names %s" % (pattern, os.path.basename(name)))
     if problems:
         fail("\n".join(problems))
     print("passed")

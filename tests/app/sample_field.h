@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/main_mgr.h"
+#include "net/handlers/char_records.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "scenes/scene.h"
@@ -18,6 +19,7 @@
 #include "windows/play/server_select_window.h"
 #include "windows/play/terms_window.h"
 #include "windows/play/title_screen.h"
+#include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 
@@ -103,6 +105,23 @@ inline bool InField(uint32_t firstWalker, uint32_t lastWalker) {
     for (uint32_t id = firstWalker; id <= lastWalker; ++id)
         if (!g_pCharMgr->GetChar(id)) return false;
     return true;
+}
+
+// The server's use of a skill by the caster on the target and its hit of the
+// value, handed to the character manager as the network hands them (a use
+// of the local server's 1.2 s).
+inline void UseSkillOn(CChar* caster, CChar* target, uint32_t skillId, uint32_t value) {
+    if (!g_pCharMgr || !caster || !target) return;
+    constexpr uint32_t kUseMs = 1200;
+    CSkillActionMsg use;
+    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), kUseMs);
+    g_pCharMgr->HandleMessage(use);
+    const CSkillTarget hit{target->GetCharId(), value, 0, 0};
+    CSkillHitMsg record;
+    record.Set(skillId, 1, caster->GetCharId(), 1, &hit, 0, 0, 0, 0, uint32_t(target->m_x / ISO_TILE_W),
+               uint32_t(target->m_y / ISO_TILE_H), 0, 0);
+    record.m_targetValues[0] = value;
+    g_pCharMgr->HandleMessage(record);
 }
 
 }  // namespace samplefield

@@ -1,48 +1,80 @@
-// Golden pictures of the full-screen effects, the trails and the weather on
-// an 800 x 600 screen at fixed times, over a fixed picture of coloured
-// blocks, with the program's rand seeded: the zoom and the ripple half way,
-// the shatter after ten frames, a swing trail at three times and mirrored,
-// a ribbon, and frames of rain and snow.
+// Golden pictures of the full-screen effects, the trails and the field's
+// weather and life on an 800 x 600 screen at fixed times, over the demo
+// field as the program shows it (demo_field.png, a frame of the sample
+// field), with the program's rand seeded: the zoom and the ripple half way,
+// the shatter after ten frames, the demo's swing trail (built by qmmodel,
+// its texture drawn by qmimage) at three times and mirrored, a ribbon,
+// frames of rain and snow, and the demo's clouds and flying creatures.
+// QM_REFRESH_GOLDEN=1 rewrites them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "anim/ani_object.h"
+#include "anim/ani_play_mgr.h"
 #include "anim/ani_services.h"
+#include "core/config.h"
+#include "effects/ambient/map_life.h"
 #include "effects/ambient/weather_effects.h"
 #include "effects/screen/screen_grid_effect.h"
 #include "effects/screen/screen_surface_effect.h"
 #include "effects/screen/screen_texture_effect.h"
 #include "effects/trails/mtd_trail.h"
 #include "effects/trails/particle_mgr.h"
-#include "platform/clock.h"
-#include "tests/graphics/graphics_fixture.h"
+#include "platform/font.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_run.h"
+#include "tests/ui/demo_pack.h"
+#include "tests/ui/ui_picture_fixture.h"
+#include "tools/qmimage/image_tool.h"
+#include "tools/qmmodel/model_tool.h"
+#include "tools/qmmodel/trails/mtd_kind.h"
+#include "world/map/map.h"
 
 namespace {
 
 namespace rs = plat::raster;
 
-class EffectGoldensTest : public GraphicsFixture {
+constexpr uint32_t kDemoTrail = 46;
+// The trail's texture is looked up by an upper-cased path: a folder of the
+// working folder whose name is upper case already.
+constexpr const char* kBitmapFolder = "FX_GOLDEN_BMP";
+
+struct PlayNames : IAniNameLookup {
+    uint32_t FindAniByName(const char* name) override { return ::FindAniByName(name); }
+};
+
+class EffectGoldensTest : public UiPictureFixture {
 protected:
     void SetUp() override {
-        GraphicsFixture::SetUp();
-        plat::SetClock(&m_clock);
+        UiPictureFixture::SetUp();
         std::srand(5);
-        ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+        BringUpAnimations(m_freetype);
+        ASSERT_TRUE(qmtest::ReadPng(qmtest::SourceDir() + "/tests/effects/demo_field.png", &m_field));
+        ASSERT_EQ(m_field.width, 800);
+        ASSERT_EQ(m_field.height, 600);
+        m_oldTrails = g_config.m_folders[FOLDER_3DOBJECT];
+        m_oldBitmaps = g_config.m_folders[FOLDER_BITMAP];
     }
     void TearDown() override {
-        plat::SetClock(nullptr);
-        GraphicsFixture::TearDown();
+        g_config.m_folders[FOLDER_3DOBJECT] = m_oldTrails;
+        g_config.m_folders[FOLDER_BITMAP] = m_oldBitmaps;
+        std::filesystem::remove_all(kBitmapFolder);
+        UiPictureFixture::TearDown();
     }
-    // Blocks of 50 pixels in eight colours with a white diagonal grid.
-    void Picture() {
+    // The demo field in the screen's 5-6-5 pixels.
+    void Field() {
         rs::Surface& s = Target();
-        static const uint16_t kColours[8] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0xF81F, 0x07FF, 0x8410, 0xFC00};
-        for (int y = 0; y < s.Height(); ++y)
-            for (int x = 0; x < s.Width(); ++x)
-                s.Row(y)[x] = (x + y) % 100 < 3 ? 0xFFFF : kColours[(x / 50 + 3 * (y / 50)) % 8];
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const uint8_t* p = &m_field.rgb[(size_t(y) * 800 + size_t(x)) * 3];
+                s.Row(y)[x] = uint16_t((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
+            }
     }
     void Black() { rs::Fill(Target(), Target().Bounds(), 0); }
     ::testing::AssertionResult Matches(const char* name) {
@@ -50,14 +82,17 @@ protected:
                                      std::string("tests/effects/golden/") + name + ".png");
     }
 
-    plat::FakeClock m_clock{100000};
+    plat::FreeTypeFontBackend m_freetype;
+    qmtest::TempDir m_work;
+    qmtest::RgbImage m_field;
+    std::string m_oldTrails, m_oldBitmaps;
 };
 
 TEST_F(EffectGoldensTest, TheZoomHalfWay) {
     CScreenSurfaceEffect zoom;
     zoom.Create();
-    zoom.Start(0, 1000, 300, 200, 1.5f);
-    Picture();
+    zoom.Start(0, 1000, 400, 300, 1.5f);
+    Field();
     m_clock.Advance(500);
     zoom.Draw();
     EXPECT_TRUE(Matches("zoom_half"));
@@ -67,7 +102,7 @@ TEST_F(EffectGoldensTest, TheRippleHalfWay) {
     CScreenGridEffect ripple;
     ripple.Create();
     ASSERT_TRUE(ripple.Start(1, 1000, 6, 1, 0.5f));
-    Picture();
+    Field();
     ripple.Draw();  // captures
     m_clock.Advance(500);
     Black();
@@ -78,7 +113,7 @@ TEST_F(EffectGoldensTest, TheRippleHalfWay) {
 TEST_F(EffectGoldensTest, TheShatterAfterTenFrames) {
     CScreenTextureEffect shatter;
     shatter.Create();
-    Picture();
+    Field();
     shatter.Restart();
     m_clock.Advance(330);
     shatter.Update();
@@ -87,43 +122,47 @@ TEST_F(EffectGoldensTest, TheShatterAfterTenFrames) {
     EXPECT_TRUE(Matches("shatter_10"));
 }
 
-TEST_F(EffectGoldensTest, ASwingTrailAtThreeTimesAndMirrored) {
-    MtdFile f;
-    f.coloured = 1;
-    f.red = 255;
-    f.green = 200;
-    f.blue = 80;
-    f.lengthMs = 200;
-    f.anchorX = 40;
-    f.anchorY = 60;
-    for (int k = 0; k <= 6; ++k) {
-        MtdKey key;
-        key.x = 40;
-        key.y = 60;
-        key.outerRadius = 90;
-        key.innerRadius = 20;
-        key.angle = 200.0f + 25.0f * float(k);
-        key.distance = 10.0f * float(k);
-        key.timeMs = 50 * k;
-        f.keys.push_back(key);
-    }
-    CMtdTrail trail(nullptr, 1, f);
-    Black();
-    trail.Draw(100, 200, 150, false, 0);
-    trail.Draw(200, 600, 150, false, 0);
-    trail.Draw(300, 200, 450, false, 0);
-    trail.Draw(200, 600, 450, true, 600);
+// The demo's swing trail as the program loads it: the file and its texture
+// built from the demo's sources, read through the trail cache.
+TEST_F(EffectGoldensTest, TheDemoSwingTrailAtThreeTimesAndMirrored) {
+    AddMtdModelKind();
+    const std::string source = qmtest::SourceDir() + "/demo/";
+    auto run = qmtest::RunTool(RunModelTool,
+                               {"build", source + "pack/3DOBJECT/0046.MTD.txt", m_dir.Path() + "/0046.MTD"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::filesystem::create_directories(kBitmapFolder);
+    run = qmtest::RunTool(RunImageTool, {"draw", std::string(kBitmapFolder) + "/SWING46.BMP",
+                                         source + "media/BMP/SWING46.BMP.draw.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    g_config.m_folders[FOLDER_3DOBJECT] = m_dir.Path();
+    g_config.m_folders[FOLDER_BITMAP] = kBitmapFolder;
+    qmtest::TableBuilder addressModes(0, 3);
+    WriteTable(127, addressModes.Layout());
+    CMtdTrailCache cache;
+    CMtdTrail* trail = cache.Get(kDemoTrail);
+    ASSERT_TRUE(trail);
+    EXPECT_NE(trail->Texture(), 0u) << "the trail's texture";
+    EXPECT_EQ(trail->GetDuration(), 260u);
+    Field();
+    // Three characters swinging: early, in the middle and near the end; a
+    // fourth facing the other way, mirrored about its own x.
+    trail->Draw(60, 200, 420, false, 200);
+    trail->Draw(120, 400, 420, false, 400);
+    trail->Draw(200, 600, 420, false, 600);
+    trail->Draw(120, 400, 540, true, 400);
     EXPECT_TRUE(Matches("swing_trail"));
+    cache.Release(trail);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST_F(EffectGoldensTest, ARibbon) {
-    struct Field : IAniField {
+    struct AniField : IAniField {
         const CIsoView* GetIsoView() override { return &view; }
         bool TriggerEffectSlot(uint32_t, uint32_t, bool) override { return false; }
         IsoPoint GetScrollPosition() override { return {}; }
         CIsoView view;
     } field;
-    SetAniField(&field);
+    ScopedAniField scopedField{field};
     CParticleMgr mgr;
     mgr.Create();
     CAniObject owner;
@@ -134,11 +173,10 @@ TEST_F(EffectGoldensTest, ARibbon) {
         owner.m_screenY = 300 + int32_t(120.0 * std::sin(i * 0.3));
         p->Update();
     }
-    Black();
+    Field();
     p->Draw();
     EXPECT_TRUE(Matches("ribbon"));
     mgr.Release();
-    SetAniField(nullptr);
 }
 
 TEST_F(EffectGoldensTest, RainAndSnowFrames) {
@@ -149,7 +187,7 @@ TEST_F(EffectGoldensTest, RainAndSnowFrames) {
         m_clock.Advance(30);
         rain.Update();
     }
-    Black();
+    Field();
     rain.Draw();
     EXPECT_TRUE(Matches("rain"));
     rain.Release();
@@ -160,9 +198,45 @@ TEST_F(EffectGoldensTest, RainAndSnowFrames) {
         m_clock.Advance(30);
         snow.Update();
     }
-    Black();
+    Field();
     snow.Draw();
     EXPECT_TRUE(Matches("snow"));
+}
+
+// The demo's clouds (found by the name "Cloud" in table 2) and its flying
+// creatures (animation 2735), their art built from the demo's sources.
+TEST_F(EffectGoldensTest, TheDemoCloudsAndCreatures) {
+    demoart::BuildDemoArt(m_dir.Path(), m_work.Path(), {"4600", "2735", "1460"});
+    StartPlay(demoart::DemoTable("0002.Z5D.txt"));
+    PlayNames names;
+    ScopedAniNameLookup scopedNames{names};
+    CMap map;
+    g_pMap = &map;
+    ScopedAniField scopedField{map};
+    map.m_weatherKind = 0;
+    CCloudEffect clouds;
+    clouds.Create();
+    clouds.Seed(3);
+    // Each first spawn of a map lands on screen; five, a spawn's time apart.
+    for (int i = 0; i < 5; ++i) {
+        m_clock.Advance(10001);
+        clouds.CreateClouds(true);
+    }
+    ASSERT_EQ(clouds.ActiveCount(), 5);
+    CFlyingCreature::CreateArray(6);
+    for (int i = 0; i < 20; ++i) {
+        m_clock.Advance(33);
+        clouds.Update();
+        CFlyingCreature::UpdateAll();
+    }
+    Field();
+    clouds.Draw();
+    for (CFlyingCreature* c : CFlyingCreature::Array()) c->Draw();
+    EXPECT_TRUE(Matches("clouds_creatures"));
+    CFlyingCreature::FreeObjectArray();
+    clouds.Release();
+    g_pMap = nullptr;
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 }  // namespace

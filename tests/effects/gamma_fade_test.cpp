@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "effects/screen/gamma_fade_effect.h"
+#include "graphics/frame_display.h"
 #include "platform/clock.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/golden_image.h"
 
 namespace {
 
@@ -190,6 +192,48 @@ TEST_F(ProgramFadeTest, TheTintMovesToAFullyCoveringColourAndTheEndFillIsInTheSu
     m_clock.Sleep(1000);
     fade.Update();
     EXPECT_EQ(m_primary->TintAlpha(), 255) << "the captured tint was the covering one";
+}
+
+// The frame as shown: the fade's tint drawn over it by the 3D layer.
+class ShownFadeTest : public GraphicsFixture {
+protected:
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        plat::SetClock(&m_clock);
+        ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+        m_dd->GetPrimarySurface()->SetScreenTint(0, 0, 0, 0);
+    }
+    void TearDown() override {
+        plat::SetClock(nullptr);
+        GraphicsFixture::TearDown();
+    }
+
+    plat::FakeClock m_clock{100};
+};
+
+TEST_F(ShownFadeTest, AWhiteFadeHalfWayOverAPicture) {
+    CGammaFadeEffect fade;
+    fade.Create();
+    fade.Start(0, kWhite, 1000);
+    m_clock.Sleep(500);
+    fade.Update();
+    // Bands of red, green and blue rising to full from left to right, and a
+    // black and a white band: half of white over each.
+    CFrameDisplay frame;
+    ASSERT_TRUE(frame.BeginScene());
+    plat::raster::Surface& s = m_d3d->GetRenderTarget()->Surface()->Pixels();
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            const int band = y / 120, level = x * 32 / s.Width();
+            const uint16_t colours[5] = {uint16_t(level << 11), uint16_t(level * 2 << 5), uint16_t(level), 0,
+                                         0xFFFF};
+            s.Row(y)[x] = colours[band];
+        }
+    frame.EndScene(0);
+    const plat::raster::Surface* shown = m_display->LastFrame();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(
+        qmtest::MatchesGolden(qmtest::ToRgb(*shown, 800, 600), "tests/effects/golden/white_fade_half.png"));
 }
 
 TEST_F(ProgramFadeTest, TheEndFillOfTheDisplayIsConvertedToTheSurfaceFormat) {

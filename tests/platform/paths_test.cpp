@@ -38,6 +38,13 @@ TEST(PathsTest, NewFileKeepsItsCaseAndReusesAnExistingOne) {
               dir.Path() + "/Options/Existing.DAT");
 }
 
+TEST(PathsTest, OnlyPlainNamesNameFilesOfTheirOwn) {
+    for (const char* bad : {"", ".", "..", "x..", "a.", "../x", "a/b", "a\\b", "C:x", "tab\there", "del\x7F"})
+        EXPECT_FALSE(plat::IsPlainFileName(bad)) << bad;
+    for (const char* good : {"Mira", "...x", "a.b", "Quill Marrow", "\x82\xA0name"})
+        EXPECT_TRUE(plat::IsPlainFileName(good)) << good;
+}
+
 TEST(PathsTest, AtomicWriteReplacesWholeFileAndFailsCleanly) {
     qmtest::TempDir dir;
     dir.WriteFile("opt.dat", "old contents");

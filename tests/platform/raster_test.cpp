@@ -422,7 +422,10 @@ TEST(RasterSurface, UniformWhileWhollyFilled) {
 TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
     // Vertex colours varying across triangles of every size, modulated by no
     // texture, a uniform one, an A4R4G4B4 one or a 5-6-5 one, copied or blended
-    // under each alpha test onto both 16-bit target layouts.
+    // under each alpha test onto both 16-bit target layouts; and a 5-6-5
+    // texture under opaque white on a 5-6-5 target (its texels shown as they
+    // are), some of it along rows of one texel row; blended by the inverse
+    // alpha or added.
     Surface tex4444 = Texture4444(16, 8, 9);
     tex4444.SetColorKey(tex4444.At(2, 2), tex4444.At(2, 2));
     Surface tex565(8, 8, PixelFormat::kRgb565);
@@ -446,6 +449,8 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
             for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(rng());
         auto& s0 = dev.Stage(0);
         s0.texture = textures[round % 6];
+        const bool plain565 = round % 12 == 4;
+        if (plain565) s0.texture = &tex565;
         s0.colorOp = s0.alphaOp = TextureOp::kModulate;
         s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
         s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
@@ -455,6 +460,10 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
         const bool both = (round & 8) != 0;
         dev.State().srcBlend = both ? BlendFactor::kBothSrcAlpha : BlendFactor::kSrcAlpha;
         dev.State().destBlend = both ? BlendFactor::kBothSrcAlpha : BlendFactor::kInvSrcAlpha;
+        if (round % 5 == 2) {
+            dev.State().srcBlend = BlendFactor::kSrcAlpha;
+            dev.State().destBlend = BlendFactor::kOne;
+        }
         dev.State().alphaTest = round % 5 != 0;
         dev.State().alphaFunc = funcs[(round / 5) % 8];
         dev.State().alphaRef = uint8_t(rng());
@@ -464,6 +473,8 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
         for (auto& vert : v) {
             vert = {float(rng() % 500) / 10 - 5, float(rng() % 380) / 10 - 4, 0, 1, uint32_t(rng()), 0,
                     float(rng() % 40) / 10 - 1,  float(rng() % 40) / 10 - 1};
+            if (plain565) vert.diffuse = 0xFFFFFFFF;
+            if (plain565 && round % 24 == 4) vert.tv = 0.4f;
         }
         const uint16_t idx[6] = {0, 1, 2, 0, 2, 1};  // both windings: one is culled
         for (bool fast : {true, false}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "anim/ani_object.h"
+#include "anim/ani_play_mgr.h"
 #include "core/app_state.h"
 #include "core/config.h"
 #include "core/input_mgr.h"
@@ -23,6 +24,7 @@
 #include "net/game_session.h"
 #include "net/handlers/map_records.h"
 #include "platform/keyboard.h"
+#include "platform/raster/surface.h"
 #include "platform/socket.h"
 #include "scenes/game_scene.h"
 #include "tests/scenes/scene_fixture.h"
@@ -1163,6 +1165,97 @@ TEST_F(GameInputTest, VersionAndClockLinesAreLeftOutOnADarkScreenOrUnderTheWebPa
     web->Hide();
     g_darkScreen = 1;
     EXPECT_FALSE(scene->DrawVersionAndClock());
+}
+
+// The album's windows as the scene drives them.
+class AlbumEdit : public uitest::TestWindow, public IAlbumEditView {
+public:
+    AlbumEdit() : TestWindow("Pet_Album_Edit_Window") { Hide(); }
+    void OpenCapturedPicture(const plat::raster::Surface&, int32_t x, int32_t y, int32_t w,
+                             int32_t h) override {
+        ++captures;
+        taken = {x, y, x + w, y + h};
+    }
+    bool HasPictureName() override { return named; }
+    bool IsIdle() override { return true; }
+    int captures = 0;
+    WindowRect taken;
+    bool named = false;
+};
+class AlbumView : public uitest::TestWindow, public IAlbumView {
+public:
+    AlbumView() : TestWindow("Pet_Album_View_Window") { Hide(); }
+    int32_t GetPictureCount() override { return pictures; }
+    static inline int32_t pictures = 0;
+};
+
+TEST_F(GameInputTest, TheAlbumFramesTakesAndEditsAPicture) {
+    RegisterWindowClass("Pet_Album_Edit_Window", [] { return static_cast<CBaseWindow*>(new AlbumEdit); });
+    RegisterWindowClass("Pet_Album_View_Window", [] { return static_cast<CBaseWindow*>(new AlbumView); });
+    // The album's pictures: any small animation will do.
+    qmtest::TableBuilder names(1, 2);
+    names.Text(0).U32(1).Set(0, 0, "Pet_Album_Interface").Set(1, 0, 596);
+    m_db.Write(PLAY_NAME_TABLE_FILE, names);
+    ASSERT_TRUE(m_play.Init());
+    AlbumView::pictures = 3;
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    auto* edit = dynamic_cast<AlbumEdit*>(scene->Windows().Get("Pet_Album_Edit_Window"));
+    ASSERT_NE(edit, nullptr);
+    const CDisplaySettings& screen = GetDisplaySettings();
+
+    // Framing starts with the mouse on the frame's middle.
+    ASSERT_TRUE(scene->StartAlbumCapture());
+    EXPECT_EQ(scene->GetAlbumMode(), 1);
+    EXPECT_EQ(m_driver.Input().m_mouseX, scene->GetAlbumFrameLeft() + 374 / 2);
+    // The frame follows the mouse but never leaves the screen, however far it goes.
+    m_driver.Input().SetMousePos(m_driver.Input().m_mouseX + 5000, m_driver.Input().m_mouseY - 5000);
+    scene->UpdateAlbumFraming();
+    EXPECT_EQ(scene->GetAlbumFrameLeft(), screen.screenWidth - 374);
+    EXPECT_EQ(scene->GetAlbumFrameTop(), 0);
+    // Backspace switches the option, Page Up grows the frame (held on the screen).
+    Key(plat::VK_BACK);
+    Key(plat::VK_PRIOR);
+    scene->ProcessInput();
+    EXPECT_TRUE(scene->GetAlbumOption());
+    EXPECT_EQ(scene->GetAlbumFrameWidth(), 394);
+    EXPECT_EQ(scene->GetAlbumFrameLeft() + 394, screen.screenWidth);
+    EXPECT_TRUE(QueuedKeys().empty());
+
+    // A press takes the picture: mode 2 lasts one drawn frame.
+    m_driver.Input().PushInputEvent(INPUT_MOUSE, m_driver.Clock().Milliseconds(), MOUSE_LDOWN, 400, 300, 0);
+    scene->ProcessInput();
+    EXPECT_EQ(scene->GetAlbumMode(), 2);
+    scene->Draw();
+    EXPECT_EQ(scene->GetAlbumMode(), 3);
+    EXPECT_TRUE(edit->IsVisibleInTree());
+
+    // Escape with a new picture in the edit window: framing again; with a stored one: the field.
+    Key(plat::VK_ESCAPE);
+    scene->ProcessInput();
+    EXPECT_EQ(scene->GetAlbumMode(), 1);
+    EXPECT_FALSE(edit->IsVisibleInTree());
+    scene->SetAlbumMode(3);
+    edit->named = true;
+    Key(plat::VK_ESCAPE);
+    scene->ProcessInput();
+    EXPECT_EQ(scene->GetAlbumMode(), 0);
+    scene->SetAlbumMode(1);
+    Key(plat::VK_ESCAPE);
+    scene->ProcessInput();
+    EXPECT_EQ(scene->GetAlbumMode(), 0) << "Escape in framing goes back to the field";
+
+    // A full album: the warning, and no framing.
+    AlbumView::pictures = 1000;
+    EXPECT_FALSE(scene->StartAlbumCapture());
+    EXPECT_EQ(scene->GetAlbumMode(), 0);
+    CBaseWindow* warning = m_driver.Mgr().FindWindowByName("Album_Warning_Message");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->IsVisibleInTree());
+    warning->Hide();
+    EXPECT_FALSE(scene->StartAlbumCapture());
+    EXPECT_EQ(m_driver.Mgr().FindWindowByName("Album_Warning_Message"), warning) << "the same box again";
+    EXPECT_TRUE(warning->IsVisibleInTree());
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
         auto learned = ReadCombatRecord<CSkillUpdateMsg>(ann.ReceiveCode(SERVER_SKILL_UPDATE));
         ASSERT_TRUE(learned);
         EXPECT_EQ(learned->m_value, id);
-        EXPECT_EQ(learned->m_bytes[2], 1) << "level 1";
+        EXPECT_EQ(learned->m_bytes[2], 1) << "level in use 1";
+        EXPECT_EQ(learned->m_bytes[3], 1) << "learned at 1";
     }
     ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
     // Bob is in the field once the server has shown him to Ann; a use sent

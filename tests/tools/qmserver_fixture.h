@@ -3,9 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config.h"
@@ -59,6 +61,16 @@ protected:
             bot.Send(ClientRequest([&](CGameSession& s) { s.RequestCharCreate(2000001, name.c_str()); })));
         ASSERT_FALSE(bot.ReceiveCode(107).empty());
         ASSERT_TRUE(bot.Enter(name));
+    }
+
+    // Whether the server logs a line holding text within the time: for a
+    // request the server answers nothing, its log line is all there is.
+    bool WaitLogged(const std::string& text, int waitMs = 2000) {
+        for (int waited = 0; !m_server->Logged(text); waited += 10) {
+            if (waited >= waitMs) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 
     const char* m_worldText;

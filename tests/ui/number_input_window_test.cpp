@@ -131,6 +131,27 @@ TEST_F(NumberInputTest, EscapeCancels) {
     EXPECT_TRUE(Outcomes().empty());
 }
 
+TEST_F(NumberInputTest, OpenedAndActivatedItTakesTheTypingFromAnotherBoxIntoItsOwn) {
+    // As an owner opens it: shown, then made active, over another window's
+    // box that had the typing.
+    auto* other = static_cast<CEditBox*>(m_driver.Mgr().CreateControl("OTHER_EDIT", 3, 0));
+    ASSERT_TRUE(other);
+    m_window->Hide();
+    other->Show();
+    other->SetActive(true, false);
+    ASSERT_EQ(m_driver.Mgr().GetFocusedEditBox(), other);
+    m_window->Show();
+    m_window->SetActive(true, false);
+    m_window->SetNumber(1, true);
+    EXPECT_FALSE(other->IsActiveFlag());
+    EXPECT_TRUE(Box()->IsActiveFlag());
+    m_driver.Chars("4");
+    m_driver.Key(kScanEnter, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(m_window->GetValue(), 4u);
+    EXPECT_EQ(Outcomes(), std::vector<uint32_t>{1});
+}
+
 TEST_F(NumberInputTest, ArrowsStepWithinTheRange) {
     m_window->SetRange(5, 0);
     struct Case {

@@ -31,14 +31,15 @@ bool ReadSkills(const CWorldLine& line, std::vector<uint32_t>* out) {
     return true;
 }
 
-// 98: a skill learned (two bytes, the skill id, its level and value).
+// 98: a skill learned (two bytes, the skill id, its level in use and its
+// learned level, both the level given).
 std::vector<uint8_t> WriteSkillLearned(uint8_t flag, uint32_t skillId, uint8_t level) {
     return CMessageWriter(SERVER_SKILL_UPDATE)
         .PutByte(0)
         .PutByte(flag)
         .PutDword(skillId)
         .PutByte(level)
-        .PutByte(0)
+        .PutByte(level)
         .Take();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/handlers/char_handlers.h"
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/scene_messages.h"
 #include "net/packet_reader.h"
@@ -100,6 +101,8 @@ public:
                 const uint8_t number = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, "35", std::to_string(number));
+                // Everyone in the field sees it over the sender, the sender too.
+                if (c.ready) hall.ToAll(WriteEmoticon(c.charId, number, 0));
                 return Taken::Yes;
             }
             default:

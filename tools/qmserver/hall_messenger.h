@@ -1,7 +1,8 @@
 // The messenger on the local server: each player's buddy list with its groups
 // (as the world file gives them, changed by the player's requests), the
 // one-to-one chat between two connected players, and a buddy that is always
-// online and answers every line.
+// online and answers every line. An emoticon a player sends is shown over
+// the player to everyone in the field.
 //
 // World-file lines:
 //   group 1 Friends                      a group: its id (0-9) and name (rest of line)

@@ -9,7 +9,18 @@
 //   5/2 [u8 0]: the bag's items, message 106/2 (the key is the bag slot);
 //     [u8 1]... as for buying: the items leave the bag (15 or 16) and their
 //     price (half the shop's price of the same goods, else 10 a piece) is paid;
-//   5/3 [u8 0]: nothing to repair (106/3 kind 1);
+//   5/3 [u8 0]: the bag's items to mend, message 106/3 (the key is the bag
+//     slot; nothing to repair, 106/3 kind 1, with an empty bag); [u8 1]
+//     [u8 price kind][u16 n][n x (u16 key, u8 repair kind)]: mended for
+//     the repair price a piece when the money covers it (message 8);
+//   5/4 [u8 0]: the bag's items as mix materials, 106/4/0 (the mix code is
+//     the bag slot); [u8 1|2|3][u8 n][n x (u8 code, u16 count)]: the advice
+//     (106/4/1), the fee question (106/4/131), the mix: the materials leave
+//     the bag, the fee is paid and the "mix" line's item comes in (106/4/2),
+//     or 106/4/128 without the money, 106/4/129 without a mix line;
+//   5/5 [u8 0]: the healer's options, 106/5/0 with the "heal" line's prices;
+//     [u8 1][u8 option]: healed for the option's price (106/5/1 and message
+//     8), or refused (106/5/1 with success 0) without the money;
 //   5/129: the player left the NPC (logged).
 // Everything taken is logged as 5/F or 5/F/A.
 #include "tools/qmserver/hall_trade.h"
@@ -28,8 +39,9 @@
 namespace {
 
 constexpr uint8_t kRequestNpc = 5;
-constexpr uint8_t kOpen = 0, kBuy = 1, kSell = 2, kRepair = 3, kClose = 129;
-constexpr uint32_t kSellPrice = 10;
+constexpr uint8_t kOpen = 0, kBuy = 1, kSell = 2, kRepair = 3, kMix = 4, kHeal = 5, kClose = 129;
+constexpr uint32_t kSellPrice = 10, kRepairPrice = 5;
+constexpr int kHealOptions = 5;
 constexpr uint16_t kMaxListed = 200;
 
 struct Goods {
@@ -42,16 +54,37 @@ struct Goods {
 struct Shop {
     uint32_t flags = 0;
     std::vector<Goods> goods;
+    bool heals = false;
+    uint32_t healPrices[kHealOptions] = {};
+    bool mixes = false;
+    uint32_t mixFee = 0;
+    Goods mixResult;
 };
 
 class CTradeFeature : public CHallFeature {
 public:
     CTradeFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
 
-    std::vector<std::string> Keywords() const override { return {"shop", "goods"}; }
+    std::vector<std::string> Keywords() const override { return {"shop", "goods", "heal", "mix"}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t v = 0;
+        if (line.keyword == "heal") {
+            bool numbers = line.args.size() == 1 + kHealOptions;
+            for (size_t n = 1; numbers && n < line.args.size(); ++n)
+                numbers = ReadServerNumber(line.args[n], UINT32_MAX, &v);
+            if (numbers) return true;
+            *reason =
+                "a healer is 'heal WALKER PRICE PRICE PRICE PRICE PRICE' (life, mana, spirit, all, ailments)";
+            return false;
+        }
+        if (line.keyword == "mix") {
+            if (line.args.size() >= 4 && ReadServerNumber(line.args[1], UINT32_MAX, &v) &&
+                ReadServerNumber(line.args[2], UINT32_MAX, &v))
+                return true;
+            *reason = "a mix is 'mix WALKER FEE ITEM_ID NAME'";
+            return false;
+        }
         if (line.keyword == "shop") {
             if (line.args.size() == 2 && ReadServerNumber(line.args[1], UINT32_MAX, &v)) return true;
             *reason = "a shop is 'shop WALKER FLAGS'";
@@ -86,6 +119,21 @@ public:
             g.name = RestAfter(line->rest, 4);
             if (uint32_t id = idOf(line->args[0])) m_shops[id].goods.push_back(g);
         }
+        for (const CWorldLine* line : hall.World().LinesOf("heal"))
+            if (uint32_t id = idOf(line->args[0])) {
+                Shop& shop = m_shops[id];
+                shop.heals = true;
+                for (int k = 0; k < kHealOptions; ++k)
+                    ReadServerNumber(line->args[size_t(1 + k)], UINT32_MAX, &shop.healPrices[k]);
+            }
+        for (const CWorldLine* line : hall.World().LinesOf("mix"))
+            if (uint32_t id = idOf(line->args[0])) {
+                Shop& shop = m_shops[id];
+                shop.mixes = true;
+                ReadServerNumber(line->args[1], UINT32_MAX, &shop.mixFee);
+                ReadServerNumber(line->args[2], UINT32_MAX, &shop.mixResult.itemId);
+                shop.mixResult.name = RestAfter(line->rest, 3);
+            }
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -108,6 +156,10 @@ public:
             case kSell:
             case kRepair:
                 return Trade(hall, c, shop->second, function, body);
+            case kMix:
+                return Mix(hall, c, shop->second, body);
+            case kHeal:
+                return Heal(hall, c, shop->second, body);
             default:
                 return Taken::No;
         }
@@ -125,11 +177,15 @@ private:
         if (action == 0) {
             hall.LogRequest(c, name, "opens the list");
             if (function == kBuy) hall.Send(c, WriteTradeList(1, false, GoodsList(shop)));
-            if (function == kSell) hall.Send(c, WriteTradeList(2, false, BagList(c, shop)));
-            if (function == kRepair) hall.Send(c, WriteNothingToRepair());
+            if (function == kSell) hall.Send(c, WriteTradeList(2, false, BagList(c, shop, kSell)));
+            if (function == kRepair) {
+                const std::vector<CTradeGoods> items = BagList(c, shop, kRepair);
+                hall.Send(c, items.empty() ? WriteNothingToRepair() : WriteTradeList(3, false, items));
+            }
             return Taken::Yes;
         }
-        if (action != 1 || function == kRepair) return Taken::No;
+        if (action != 1) return Taken::No;
+        if (function == kRepair) return Repair(hall, c, body, name);
         body.GetByte();  // the price kind
         const uint16_t n = body.GetWord();
         std::vector<Line> lines;
@@ -167,20 +223,145 @@ private:
         return kSellPrice;
     }
 
-    std::vector<CTradeGoods> BagList(const CHallClient& c, const Shop& shop) {
+    // The bag as the sell, repair or mix list: keyed by slot; sold at the
+    // sell price, mended at the repair price a piece.
+    std::vector<CTradeGoods> BagList(const CHallClient& c, const Shop& shop, uint8_t function) {
         std::vector<CTradeGoods> list;
         if (!m_bags) return list;
         for (const auto& [slot, item] : m_bags->BagOf(c)) {
+            if (slot > UINT8_MAX) continue;
             CTradeGoods g;
             g.key = uint16_t(slot);
             g.slot = uint8_t(slot);
             g.itemId = item.itemId;
             g.name = item.name;
             g.count = item.count;
-            g.price = SellPrice(shop, item.itemId);
+            g.price = function == kRepair ? kRepairPrice
+                      : function == kSell ? SellPrice(shop, item.itemId)
+                                          : 0;
             list.push_back(g);
         }
         return list;
+    }
+
+    Taken Repair(CServerHall& hall, CHallClient& c, CPacketReader& body, const std::string& name) {
+        body.GetByte();  // the price kind
+        const uint16_t n = body.GetWord();
+        std::vector<uint16_t> keys;
+        for (uint16_t i = 0; i < n && !body.Failed(); ++i) {
+            keys.push_back(body.GetWord());
+            body.GetByte();  // the repair kind
+        }
+        if (body.Failed()) return Taken::CutShort;
+        const uint64_t price = uint64_t(kRepairPrice) * keys.size();
+        const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
+        if (price > money) {
+            hall.LogRequest(c, name, "cannot pay " + std::to_string(price));
+            return Taken::Yes;
+        }
+        hall.LogRequest(c, name, "mends " + std::to_string(keys.size()) + " for " + std::to_string(price));
+        if (m_purse) m_purse->SetMoney(hall, c, uint32_t(money - price));
+        return Taken::Yes;
+    }
+
+    Taken Mix(CServerHall& hall, CHallClient& c, const Shop& shop, CPacketReader& body) {
+        const uint8_t action = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "5/4/" + std::to_string(action);
+        if (action == 0) {
+            hall.LogRequest(c, name, "opens the materials");
+            hall.Send(c, WriteMixList(BagList(c, shop, kMix)));
+            return Taken::Yes;
+        }
+        if (action > 3) return Taken::No;
+        const uint8_t n = body.GetByte();
+        std::vector<Line> lines;
+        for (uint8_t i = 0; i < n && !body.Failed(); ++i) {
+            Line line;
+            line.key = body.GetByte();
+            line.count = body.GetWord();
+            lines.push_back(line);
+        }
+        if (body.Failed()) return Taken::CutShort;
+        if (!shop.mixes) {
+            hall.LogRequest(c, name, "nothing to mix");
+            hall.Send(c, WriteMixRefused(129));
+            return Taken::Yes;
+        }
+        if (action == 1) {
+            // Two or more materials: a fair chance.
+            hall.LogRequest(c, name, "advice on " + std::to_string(lines.size()));
+            hall.Send(c, WriteMixAdvice(lines.size() >= 2 ? 45 : 5));
+        } else if (action == 2) {
+            hall.LogRequest(c, name, "asks the fee " + std::to_string(shop.mixFee));
+            hall.Send(c, WriteMixFee(shop.mixFee));
+        } else {
+            MixNow(hall, c, shop, lines, name);
+        }
+        return Taken::Yes;
+    }
+
+    void MixNow(CServerHall& hall, CHallClient& c, const Shop& shop, const std::vector<Line>& lines,
+                const std::string& name) {
+        const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
+        if (!m_bags || shop.mixFee > money) {
+            hall.LogRequest(c, name, "cannot pay " + std::to_string(shop.mixFee));
+            hall.Send(c, WriteMixRefused(128));
+            return;
+        }
+        CHallBag& bag = m_bags->BagOf(c);
+        for (const Line& line : lines) {
+            auto it = bag.find(line.key);
+            if (it == bag.end() || line.count == 0 || line.count > it->second.count) {
+                hall.LogRequest(c, name, "no such material " + std::to_string(line.key));
+                hall.Send(c, WriteMixRefused(130));
+                return;
+            }
+        }
+        for (const Line& line : lines) {
+            auto it = bag.find(line.key);
+            it->second.count = uint16_t(it->second.count - line.count);
+            if (it->second.count == 0) bag.erase(it);
+            m_bags->SendSlot(hall, c, line.key);
+        }
+        const int32_t slot = m_bags->FreeSlot(c);
+        if (slot >= 0) {
+            bag[uint32_t(slot)] = CHallBagItem{shop.mixResult.itemId, shop.mixResult.name, 1};
+            m_bags->SendSlot(hall, c, uint32_t(slot));
+        }
+        hall.LogRequest(c, name, "mixes " + shop.mixResult.name + " for " + std::to_string(shop.mixFee));
+        if (m_purse) m_purse->SetMoney(hall, c, money - shop.mixFee);
+        hall.Send(c, WriteMixMade(shop.mixResult.itemId));
+    }
+
+    Taken Heal(CServerHall& hall, CHallClient& c, const Shop& shop, CPacketReader& body) {
+        const uint8_t action = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        if (!shop.heals) return Taken::No;
+        const std::string name = "5/5/" + std::to_string(action);
+        if (action == 0) {
+            hall.LogRequest(c, name, "opens the healer");
+            const bool all[kHealOptions] = {true, true, true, true, true};
+            hall.Send(c, WriteHealOptions(all, shop.healPrices));
+            return Taken::Yes;
+        }
+        const uint8_t option = body.GetByte();
+        if (action != 1 || body.Failed()) return body.Failed() ? Taken::CutShort : Taken::No;
+        if (option >= kHealOptions) {
+            hall.LogRequest(c, name, "no such option " + std::to_string(option));
+            return Taken::Yes;
+        }
+        const uint32_t price = shop.healPrices[option];
+        const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
+        if (price > money) {
+            hall.LogRequest(c, name, "cannot pay " + std::to_string(price));
+            hall.Send(c, WriteHealResult(option, false, "You cannot pay for that."));
+            return Taken::Yes;
+        }
+        hall.LogRequest(c, name, "heals option " + std::to_string(option) + " for " + std::to_string(price));
+        if (m_purse) m_purse->SetMoney(hall, c, money - price);
+        hall.Send(c, WriteHealResult(option, true, "You feel better."));
+        return Taken::Yes;
     }
 
     void Buy(CServerHall& hall, CHallClient& c, const Shop& shop, const std::vector<Line>& lines,

@@ -64,11 +64,6 @@ bool HandTo(const char* name, CItemIcon* icon) {
     return true;
 }
 
-bool InventoryHolds(uint32_t itemId) {
-    CSlotObjectMgr* bag = g_pItemTableMgr ? g_pItemTableMgr->GetContainer(0) : nullptr;
-    return bag && bag->FindByItemId(itemId);
-}
-
 }  // namespace
 
 bool CItemIcon::UseItem() {
@@ -88,7 +83,8 @@ bool CItemIcon::UseItem() {
     switch (m_itemId) {
         case kAlbumItemA:
         case kAlbumItemB:
-            if (InventoryHolds(kAlbumViewItem) && world && world->RunAlbumOperation(this)) return true;
+            // The item world looks for the album in the player's own bag.
+            if (world && world->RunAlbumOperation(this)) return true;
             if (g_pWindowMgr) {
                 auto* box = new CMessageBox(GetTableText(kItemTextTable, kNoAlbumRow), true, false, true, 0);
                 g_pWindowMgr->AddChild(box);

@@ -71,7 +71,8 @@ public:
     virtual void HighlightPart(CChar* character, uint32_t animation, uint8_t value) = 0;
 
     // ---- The game scene ----
-    // The scene's operation for album items; false without a scene.
+    // The scene's operation for album items: framing a picture, when the
+    // player's bag holds the album (item 1,003,669); false without a scene.
     virtual bool RunAlbumOperation(CItemObject* item) = 0;
 };
 

@@ -32,15 +32,6 @@ std::string Format(const char* format, auto... args) {
 
 }  // namespace
 
-bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) return false;
-    }
-    return true;
-}
-
 std::vector<uint8_t> BuildChatLogList(const char* owner, const std::vector<std::string>& names) {
     std::vector<uint8_t> out;
     PutName(out, owner);
@@ -87,7 +78,7 @@ std::string MessengerLogLine(const plat::LocalTime& time, const char* speaker, c
 }
 
 bool AppendMessengerLog(const char* partner, const char* speaker, const char* text, bool own) {
-    if (!partner || !IsPlainFileName(partner)) return false;
+    if (!partner || !plat::IsPlainFileName(partner)) return false;
     const plat::LocalTime time = plat::GetLocalTime();
     plat::CreateDirectories(MESSENGER_LOG_FOLDER);
     const std::string path = std::string("./") + MESSENGER_LOG_FOLDER + "/" + partner + ".html";

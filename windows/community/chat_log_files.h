@@ -17,10 +17,6 @@ inline constexpr char MESSENGER_LOG_FOLDER[] = "MsgerLog";
 inline constexpr size_t CHAT_LOG_NAME_SIZE = 17;  // 16 bytes and the terminator
 inline constexpr size_t CHAT_LOG_HEADER_SIZE = CHAT_LOG_NAME_SIZE + 4;
 
-// A name that may name a file of its own: not empty, not "." or "..", no
-// '/', '\\' or control byte.
-bool IsPlainFileName(std::string_view name);
-
 // The list file's bytes. The names are cut to 16 bytes between characters.
 std::vector<uint8_t> BuildChatLogList(const char* owner, const std::vector<std::string>& names);
 // Reads the list of the owner: true for a file whose owner matches and whose

@@ -1,6 +1,7 @@
 #include "windows/community/chat_macro_files.h"
 
 #include "core/message.h"
+#include "platform/paths.h"
 #include "windows/community/chat_log_files.h"
 
 namespace {
@@ -16,7 +17,7 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
 }  // namespace
 
 std::string CharacterFileName(const char* character, const char* extension) {
-    if (!character || !IsPlainFileName(character)) return {};
+    if (!character || !plat::IsPlainFileName(character)) return {};
     return std::string(character) + "." + extension;
 }
 

@@ -679,7 +679,7 @@ void CClubBaseWindow::SetState(int32_t state) {
     if (state == CLUB_STATE_MEMBER)
         SetPage(m_mainTab, m_subTab);
     else
-        ShowIf(GetButton(kCancelJoin), state == CLUB_STATE_APPLICANT);
+        ShowControl(GetButton(kCancelJoin), state == CLUB_STATE_APPLICANT);
     PlaceControls();
 }
 
@@ -720,27 +720,29 @@ void CClubBaseWindow::SetSubPage() {
         return;
     }
     const bool master = IsMaster();
-    ShowIf(GetButton(kMainTabs[0]), true);
-    ShowIf(GetButton(kMainTabs[1]), true);
-    ShowIf(GetButton(kMainTabs[2]), !Online() || master || IsSubLeader());
-    ShowIf(GetButton(kMainTabs[3]), true);
+    ShowControl(GetButton(kMainTabs[0]), true);
+    ShowControl(GetButton(kMainTabs[1]), true);
+    ShowControl(GetButton(kMainTabs[2]), !Online() || master || IsSubLeader());
+    ShowControl(GetButton(kMainTabs[3]), true);
     for (int i = 0; i < 4; ++i)
         if (CButton* tab = GetButton(kMainTabs[i]))
             tab->LoadImage(FindAniByName("ClubInter_TABBTN"), uint8_t(2 * i + (i == m_mainTab ? 1 : 0)));
     // The sisters of the page in its main tab.
     for (int page = 0; page < CLUB_PAGE_COUNT; ++page)
-        if (kPageTab[page] == m_mainTab && page != m_subTab) ShowIf(GetButton(kSubTabs[page]), true);
-    auto show = [this](const char* name) { ShowIf(GetButton(name), true); };
+        if (kPageTab[page] == m_mainTab && page != m_subTab) ShowControl(GetButton(kSubTabs[page]), true);
+    auto show = [this](const char* name) { ShowControl(GetButton(name), true); };
     auto only = [this](const char* name) { DrawOnly(GetButton(name)); };
-    auto subTab = [this](int page, bool on) { ShowIf(GetButton(kSubTabs[page]), on && page != m_subTab); };
+    auto subTab = [this](int page, bool on) {
+        ShowControl(GetButton(kSubTabs[page]), on && page != m_subTab);
+    };
     switch (m_subTab) {
         case CLUB_PAGE_GENERAL:
             show(master || HasPermission(kFlagLevels) || HasPermission(kFlagHomepage) ? kOk : kSecession);
-            for (int i = 0; i < 3; ++i) ShowIf(GetEditBox(i), true);
+            for (int i = 0; i < 3; ++i) ShowControl(GetEditBox(i), true);
             break;
         case CLUB_PAGE_INTRO:
             if (master || HasPermission(kFlagIntro)) show(kOk);
-            ShowIf(GetEditBox(3), true);
+            ShowControl(GetEditBox(3), true);
             break;
         case CLUB_PAGE_MEMBERS:
             subTab(CLUB_PAGE_APPLICANTS, master || HasPermission(kFlagApplicants));
@@ -763,7 +765,7 @@ void CClubBaseWindow::SetSubPage() {
             for (int page : {CLUB_PAGE_LOG, CLUB_PAGE_SECESSION}) subTab(page, master);
             if (writes) {
                 show(kSend);
-                if (m_permissions & kClubBitNotice) ShowIf(GetEditBox(4), true);
+                if (m_permissions & kClubBitNotice) ShowControl(GetEditBox(4), true);
             }
             const int32_t visible = writes ? kNoticeLinesWriting : kTextLines;
             CTextLineBuffer lines;
@@ -959,9 +961,9 @@ bool CClubBaseWindow::SetStateValue(int32_t value) {
     const bool free = value == WINDOW_STATE_FREE, docked = value == WINDOW_STATE_DOCKED,
                detached = value == WINDOW_STATE_DETACHED;
     if (free || docked || detached) {
-        ShowIf(GetButton(kClose), free);
-        ShowIf(GetButton(kDetach), docked);
-        ShowIf(GetButton(kDetached), detached);
+        ShowControl(GetButton(kClose), free);
+        ShowControl(GetButton(kDetach), docked);
+        ShowControl(GetButton(kDetached), detached);
         m_keepOnScreen = docked ? 0 : 1;
     }
     return CBaseWindow::SetStateValue(value);
@@ -974,7 +976,7 @@ bool CClubBaseWindow::Show() {
         SetSubPage();
     } else {
         HidePageControls();
-        ShowIf(GetButton(kCancelJoin), m_state == CLUB_STATE_APPLICANT);
+        ShowControl(GetButton(kCancelJoin), m_state == CLUB_STATE_APPLICANT);
     }
     SetStateValue(GetStateValue());
     return true;

@@ -40,14 +40,6 @@ void ShowCommunityNotice(const char* text) {
     box->SetActive(true, false);
 }
 
-void ShowIf(CBaseWindow* control, bool on) {
-    if (!control) return;
-    if (on)
-        control->Show();
-    else
-        control->Hide();
-}
-
 CBaseWindow* FindOrMakeCommunityWindow(const char* name) {
     if (!g_pWindowMgr) return nullptr;
     if (CBaseWindow* window = g_pWindowMgr->FindWindowByName(name)) return window;

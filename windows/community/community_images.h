@@ -24,8 +24,7 @@ void DrawCommunityText(int32_t x, int32_t y, const char* text, uint32_t colour);
 bool CommunityImageHas(CAniObject* image, uint8_t motion, uint8_t direction);
 // A message box with the text and its OK, centred on the screen.
 void ShowCommunityNotice(const char* text);
-// Shows or hides a control; null is ignored.
-void ShowIf(CBaseWindow* control, bool on);
+
 // The window of that identifier: found, or made from its registered class
 // and added to the window manager; null when neither works.
 CBaseWindow* FindOrMakeCommunityWindow(const char* name);

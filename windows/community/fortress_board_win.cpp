@@ -219,8 +219,8 @@ void CFortressBoardWin::UpdateButtons() {
     CButton* cancel = m_cancelWar.GetAs<CButton>();
     // The proclamation and cancel-war buttons as for a board with a name only.
     auto asNameOnly = [&](bool proclamation, bool cancelWar) {
-        if (proclamation && master) ShowIf(proclaim, !listed);
-        if (cancelWar) ShowIf(cancel, listed);
+        if (proclamation && master) ShowControl(proclaim, !listed);
+        if (cancelWar) ShowControl(cancel, listed);
     };
     const bool first = own == m_clubs[0].name, second = own == m_clubs[1].name;
     switch (m_state) {
@@ -232,17 +232,17 @@ void CFortressBoardWin::UpdateButtons() {
             break;
         case FORTRESS_STATE_TWO_CLUBS:
             asNameOnly(!first && master && !second, !first && !second);
-            if (!first && second) ShowIf(cancel, true);
+            if (!first && second) ShowControl(cancel, true);
             break;
         case FORTRESS_STATE_WAR:
-            ShowIf(proclaim, false);
-            ShowIf(cancel, false);
-            ShowIf(m_inProgress.GetAs<CButton>(), true);
+            ShowControl(proclaim, false);
+            ShowControl(cancel, false);
+            ShowControl(m_inProgress.GetAs<CButton>(), true);
             return;
         default:
             return;
     }
-    ShowIf(m_inProgress.GetAs<CButton>(), false);
+    ShowControl(m_inProgress.GetAs<CButton>(), false);
 }
 
 void CFortressBoardWin::SendCancelWar() {

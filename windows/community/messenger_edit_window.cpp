@@ -29,11 +29,6 @@ enum : uint8_t {
     FRAME_CHECK = 6,  // of "1:1ChattingWin"
 };
 
-void ShowIf(CButton* button, bool shown) {
-    if (!button) return;
-    shown ? (void)button->Show() : (void)button->Hide();
-}
-
 }  // namespace
 
 std::string ShortenGroupName(const std::string& name) {
@@ -108,17 +103,17 @@ void CQMMEditWin::SetMode(int32_t mode, int32_t argument) {
     m_listOpen = 0;
     for (const char* name : {"QMMEDITWIN_COMBO_BUTTON", "QMMEDITWIN_CHECK_BUTTON_1",
                              "QMMEDITWIN_CHECK_BUTTON_2", "QMMEDITWIN_OK_BUTTON", "QMMEDITWIN_SEND_BUTTON"})
-        ShowIf(Button(name), false);
-    ShowIf(Button(mode == 0 ? "QMMEDITWIN_SEND_BUTTON" : "QMMEDITWIN_OK_BUTTON"), true);
-    ShowIf(Button("QMMEDITWIN_CANCEL_BUTTON"), true);
+        ShowControl(Button(name), false);
+    ShowControl(Button(mode == 0 ? "QMMEDITWIN_SEND_BUTTON" : "QMMEDITWIN_OK_BUTTON"), true);
+    ShowControl(Button("QMMEDITWIN_CANCEL_BUTTON"), true);
     if (mode == 3) {
-        ShowIf(Button("QMMEDITWIN_CHECK_BUTTON_1"), true);
-        ShowIf(Button("QMMEDITWIN_CHECK_BUTTON_2"), true);
+        ShowControl(Button("QMMEDITWIN_CHECK_BUTTON_1"), true);
+        ShowControl(Button("QMMEDITWIN_CHECK_BUTTON_2"), true);
         if (CButton* check = Button("QMMEDITWIN_CHECK_BUTTON_2")) check->SetInputOn(false);
         m_nameKind = 0;
     }
     if (mode == 5 || mode == 8) {
-        ShowIf(Button("QMMEDITWIN_COMBO_BUTTON"), true);
+        ShowControl(Button("QMMEDITWIN_COMBO_BUTTON"), true);
         m_choices.clear();
         if (CQMMessengerWindow* messenger = FindMessenger())
             for (auto& [id, name] : messenger->GroupsInUse())
@@ -240,8 +235,8 @@ bool CQMMEditWin::Update() {
     if (!CBaseWindow::Update() || !self) return true;
     CEditBox* box = GetBox();
     const bool hasText = box && box->GetCurrentText()[0] != '\0';
-    if (m_mode >= 1 && m_mode <= 3) ShowIf(Button("QMMEDITWIN_OK_BUTTON"), hasText);
-    if (m_mode == 0) ShowIf(Button("QMMEDITWIN_SEND_BUTTON"), hasText);
+    if (m_mode >= 1 && m_mode <= 3) ShowControl(Button("QMMEDITWIN_OK_BUTTON"), hasText);
+    if (m_mode == 0) ShowControl(Button("QMMEDITWIN_SEND_BUTTON"), hasText);
     return true;
 }
 

@@ -309,7 +309,13 @@ void CQMMessengerWindow::OnBuddyInvite(const char* charName, const char* memberN
         r.resourceId = resourceId;
         r.byte = group;
         const std::string question = std::string(r.charName) + GetTableText(14, 371);
-        if (question != m_lastQuestion) ShowQuestion(question, MESSENGER_BUDDY_BOX, slot);
+        // The same question again shows no box, and without a box nothing
+        // would ever answer the slot: it stays free.
+        if (question == m_lastQuestion) {
+            r = MessengerRequest{};
+            return;
+        }
+        ShowQuestion(question, MESSENGER_BUDDY_BOX, slot);
         m_lastQuestion = question;
         return;
     }
@@ -420,6 +426,10 @@ void CQMMessengerWindow::ToggleShow() {
     } else if (Show()) {
         SetActive(true, false);
     }
+}
+
+void CQMMessengerWindow::OpenForEvent() {
+    if (!IsVisibleInTree()) ToggleShow();
 }
 
 bool CQMMessengerWindow::SetPosition(int32_t x, int32_t y) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/base_window.h"
+#include "ui/game_scene_windows.h"
 
 class CAniObject;
 class CButton;
@@ -64,7 +65,7 @@ struct MessengerRequest {
     uint8_t byte = MESSENGER_FREE;
 };
 
-class CQMMessengerWindow : public CBaseWindow {
+class CQMMessengerWindow : public CBaseWindow, public IEventShownWindow {
 public:
     CQMMessengerWindow();
     ~CQMMessengerWindow() override;
@@ -84,6 +85,8 @@ public:
     bool SetPosition(int32_t x, int32_t y) override;
 
     void ToggleShow();
+    // An event opens it as its hot key does.
+    void OpenForEvent() override;
     void ResetState();
     void ClearTables();
     void Rebuild();

@@ -401,6 +401,10 @@ bool C1V1ChatWin::SendTyped() {
     return SendLine(m_partner, talk ? talk->GetCurrentText() : nullptr);
 }
 
+void C1V1ChatWin::OpenForEvent() {
+    if (m_chatLogList) m_chatLogList->OnCommand(2, nullptr);
+}
+
 bool C1V1ChatWin::SendLine(const char* name, const char* text) {
     if (!m_chatLogList || Empty(name) || !text) {
         m_partnerFixed = 0;

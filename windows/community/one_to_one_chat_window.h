@@ -12,6 +12,7 @@
 
 #include "ui/base_window.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/window_links.h"
 
 class CAniObject;
@@ -53,7 +54,7 @@ enum : int32_t {
     CHAT_SHRINKING = 5,
 };
 
-class C1V1ChatWin : public CBaseWindow {
+class C1V1ChatWin : public CBaseWindow, public IEventShownWindow {
 public:
     C1V1ChatWin();
     ~C1V1ChatWin() override;
@@ -86,6 +87,9 @@ public:
     // Enter in the message box.
     bool SendTyped();
     bool SendLine(const char* name, const char* text);
+    // An event opens a chat through the chat list (the first free window,
+    // on the screen, no partner yet).
+    void OpenForEvent() override;
     // The server's report for this conversation (kinds 0-3).
     bool OnChatReply(const char* name, uint8_t kind, const char* text);
 

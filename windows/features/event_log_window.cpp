@@ -57,14 +57,6 @@ constexpr int32_t kTitleHoverLeft = 5, kTitleHoverRight = 186;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint8_t kShadow = 2;
 
-void ShowIf(CBaseWindow* control, bool on) {
-    if (!control) return;
-    if (on)
-        control->Show();
-    else
-        control->Hide();
-}
-
 bool Inside(const WindowRect& r, int32_t x, int32_t y) {
     return r.Contains(x, y);
 }
@@ -176,8 +168,8 @@ void CEventLogWindow::CreateButtons() {
     MakeChildButton(kQuestOff, this, own, 8);
     MakeChildButton(kEpisode, this, own, 1);
     // The event tab is shown.
-    ShowIf(GetControl(kEventOff), false);
-    ShowIf(GetControl(kQuestOn), false);
+    ShowControl(GetControl(kEventOff), false);
+    ShowControl(GetControl(kQuestOn), false);
 }
 
 void CEventLogWindow::CreateScrollBars() {
@@ -241,9 +233,9 @@ bool CEventLogWindow::UpdateRect() {
 
 bool CEventLogWindow::SetStateValue(int32_t value) {
     if (value == WINDOW_STATE_FREE || value == WINDOW_STATE_DOCKED || value == WINDOW_STATE_DETACHED) {
-        ShowIf(GetControl(kClose), value == WINDOW_STATE_FREE);
-        ShowIf(GetControl(kDetach), value == WINDOW_STATE_DOCKED);
-        ShowIf(GetControl(kDetached), value == WINDOW_STATE_DETACHED);
+        ShowControl(GetControl(kClose), value == WINDOW_STATE_FREE);
+        ShowControl(GetControl(kDetach), value == WINDOW_STATE_DOCKED);
+        ShowControl(GetControl(kDetached), value == WINDOW_STATE_DETACHED);
         m_keepOnScreen = value == WINDOW_STATE_DOCKED ? 0 : 1;
     }
     return CBaseWindow::SetStateValue(value);
@@ -423,10 +415,10 @@ void CEventLogWindow::RefreshCategory() {
 void CEventLogWindow::SwitchTab(int32_t tab) {
     m_savedPositions[m_tab] = uint32_t(ListPosition());
     m_tab = tab;
-    ShowIf(GetControl(kEventOn), tab == 0);
-    ShowIf(GetControl(kEventOff), tab != 0);
-    ShowIf(GetControl(kQuestOn), tab != 0);
-    ShowIf(GetControl(kQuestOff), tab == 0);
+    ShowControl(GetControl(kEventOn), tab == 0);
+    ShowControl(GetControl(kEventOff), tab != 0);
+    ShowControl(GetControl(kQuestOn), tab != 0);
+    ShowControl(GetControl(kQuestOff), tab == 0);
     m_selectedRow = -1;
     RefreshCategory();
     if (CScrollBar* bar = GetScrollBar(0)) bar->SetScrollPos(float(m_savedPositions[tab]));

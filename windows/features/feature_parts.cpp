@@ -1,9 +1,19 @@
 #include "windows/features/feature_parts.h"
 
+#include <cstring>
+
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+
+CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name) {
+    const CBaseWindow::ChildList* children = window.Children();
+    if (!children || !name) return nullptr;
+    for (auto* n = children->First(); n != children->End(); n = n->m_pNext)
+        if (n->m_pData && std::strcmp(n->m_pData->GetName(), name) == 0) return n->m_pData;
+    return nullptr;
+}
 
 bool ScrollBarTakesMove(CBaseWindow* control) {
     auto* bar = dynamic_cast<CScrollBar*>(control);

@@ -12,6 +12,9 @@ std::unique_ptr<CAniObject> MakeFeatureImage(const char* animation, uint8_t moti
 // Draws it at the screen point (nothing for null).
 void DrawFeatureImage(CAniObject* image, int32_t x, int32_t y);
 
+// The window's child control with the name, or null.
+CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
+
 // A scroll bar follows a mouse move with the button held only while the
 // press began on the bar or its thumb; a move after a press elsewhere in its
 // window (a list row) leaves it. True when the move is for the control.

@@ -1,6 +1,8 @@
 #include "windows/features/features_startup.h"
 
 #include "ui/window_mgr.h"
+#include "windows/features/album_edit_window.h"
+#include "windows/features/album_view_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
@@ -17,6 +19,8 @@ CBaseWindow* Make() {
 void InstallFeatureWindowClasses() {
     // Each feature window adds its RegisterWindowClass line here.
     RegisterWindowClass(EVENT_LOG_WINDOW_NAME, Make<CEventLogWindow>);
+    RegisterWindowClass(ALBUM_VIEW_WINDOW_NAME, Make<CPetAlbumViewWindow>);
+    RegisterWindowClass(ALBUM_EDIT_WINDOW_NAME, Make<CPetAlbumEditWindow>);
     RegisterWindowClass(WEB_WINDOW_NAME, Make<CWebWindow>);
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
 }

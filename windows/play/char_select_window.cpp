@@ -64,12 +64,6 @@ void FadeOutMusic() {
 
 }  // namespace
 
-bool IsSafeCharFileName(const char* name) {
-    if (!name || !*name) return false;
-    const std::string_view text(name);
-    return text.find_first_of("/\\:") == std::string_view::npos && text.find("..") == std::string_view::npos;
-}
-
 CCharSelectWindow::CCharSelectWindow() {
     CCharSelectWindow::Create();
 }
@@ -386,7 +380,7 @@ void CCharSelectWindow::SendDelete(const char* name, const char* confirmation) {
 
 void CCharSelectWindow::DeleteCharacterFiles(const char* name) {
     // The name is the server's: it may only name files in the working folder.
-    if (!IsSafeCharFileName(name)) return;
+    if (!name || !plat::IsPlainFileName(name)) return;
     for (const char* extension : {".CMD", ".EMD"}) plat::RemoveFile(std::string(name) + extension);
 }
 

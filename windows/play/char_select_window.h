@@ -133,7 +133,3 @@ private:
     char m_message[kHintSize] = {};
     std::unique_ptr<CCharListMsg> m_list;
 };
-
-// Whether a character name may name the character's own files: not empty,
-// no folder separators, no "..", no drive.
-bool IsSafeCharFileName(const char* name);

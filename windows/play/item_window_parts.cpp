@@ -64,14 +64,6 @@ CButton* MakeTipButton(CBaseWindow* window, const char* name, uint32_t animation
     return button;
 }
 
-void ShowControl(CBaseWindow* control, bool shown) {
-    if (!control) return;
-    if (shown)
-        control->Show();
-    else
-        control->Hide();
-}
-
 void CTitleButtons::Make(CBaseWindow* window, const char* prefix) {
     const uint32_t icons = FindAniByName("CommonIcons");
     const std::string p = prefix;

@@ -56,8 +56,6 @@ bool DragItemOrWindow(CBaseWindow* window, CItemIcon* hovered, uint32_t dragFrom
                       int32_t x, int32_t y);
 // A button of the window's animation with its text table 14 tooltip.
 CButton* MakeTipButton(CBaseWindow* window, const char* name, uint32_t animation, uint8_t motion, int tipRow);
-// Shown and taking input, or hidden.
-void ShowControl(CBaseWindow* control, bool shown);
 
 // The picture (none: nothing) drawn at the screen point.
 void DrawImageAt(CAniObject* image, int32_t x, int32_t y);

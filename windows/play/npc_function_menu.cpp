@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "ui/button.h"
 #include "ui/window_mgr.h"
+#include "windows/play/healer_window.h"
 #include "windows/play/trade_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int kTipTable = 14;
 constexpr int kTalkTip = 97, kChatTalkTip = 98;
 constexpr double kDegrees = 0.01745328888888889;
+// The merchants of the premium shop, by their character resource.
+constexpr uint32_t kPremiumMerchants[] = {2200024, 2200069};
 
 struct IconSpec {
     const char* name;
@@ -47,15 +51,15 @@ const char* OwnName() {
     return player ? player->GetInfo(nullptr) : nullptr;
 }
 
-CChar* CharById(uint32_t id) {
-    return g_pCharMgr && id ? g_pCharMgr->GetChar(id) : nullptr;
-}
-
 CBaseWindow* FindTopWindow(const char* name) {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name) : nullptr;
 }
 
 }  // namespace
+
+CChar* FunctionMenuChar(uint32_t id) {
+    return g_pCharMgr && id ? g_pCharMgr->GetChar(id) : nullptr;
+}
 
 uint32_t NpcMenuMaskFor(uint32_t flags, bool hideTalk) {
     auto bit = [flags](int n) { return (flags >> n) & 1u; };
@@ -152,7 +156,11 @@ bool CNPCFunctionSelectWin::ApplyFunctions(uint32_t flags) {
     const char* own = OwnName();
     if (!own) return false;
     const bool hideTalk = m_hasChatName && std::strcmp(m_chatName, own) == 0;
-    SetFunctions(NpcMenuMaskFor(flags, hideTalk));
+    uint32_t mask = NpcMenuMaskFor(flags, hideTalk);
+    if (CChar* npc = FunctionMenuChar(m_npcId))
+        for (uint32_t merchant : kPremiumMerchants)
+            if (npc->m_resourceId == merchant) mask |= 1u << NPC_ICON_PREMIUM_SHOP;
+    SetFunctions(mask);
     Show();
     SetActive(true, false);
     if (auto* trade = dynamic_cast<CTradeWindow*>(FindTopWindow(TRADE_WINDOW_NAME)))
@@ -188,7 +196,7 @@ bool CNPCFunctionSelectWin::Hide() {
 
 bool CNPCFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
     if (m_npcId == 0) return CBaseWindow::SetPosition(x, y);
-    CChar* npc = CharById(m_npcId);
+    CChar* npc = FunctionMenuChar(m_npcId);
     if (!npc) return true;
     int32_t cx = 0, cy = 0;
     FunctionMenuCentre(npc, &cx, &cy);
@@ -209,7 +217,7 @@ bool CNPCFunctionSelectWin::Update() {
 }
 
 bool CNPCFunctionSelectWin::Draw() {
-    if (m_npcId && !CharById(m_npcId)) {
+    if (m_npcId && !FunctionMenuChar(m_npcId)) {
         Hide();
         return true;
     }
@@ -232,7 +240,7 @@ bool CNPCFunctionSelectWin::ProcessMessages() {
 bool CNPCFunctionSelectWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (button != 0 || !control) return CBaseWindow::OnControlEvent(button, x, y, nullptr);
     if (!IsClickOn(control, x, y) || !control->IsInputOn()) return true;
-    if (!CharById(m_npcId)) {
+    if (!FunctionMenuChar(m_npcId)) {
         Hide();
         return true;
     }
@@ -244,15 +252,44 @@ bool CNPCFunctionSelectWin::OnControlEvent(int32_t button, int32_t x, int32_t y,
     return false;
 }
 
+CHealerInterface* OpenHealer(uint32_t npcId) {
+    if (!g_pWindowMgr) return nullptr;
+    auto* healer = dynamic_cast<CHealerInterface*>(FindTopWindow(NPC_HEAL_WINDOW_NAME));
+    if (!healer) {
+        healer = new CHealerInterface;
+        if (!g_pWindowMgr->AddChild(healer)) {
+            delete healer;
+            return nullptr;
+        }
+    }
+    healer->SetNpc(npcId);
+    healer->Show();
+    healer->SetActive(true, false);
+    return healer;
+}
+
+bool CNPCFunctionSelectWin::SetHealerText(const char* text) {
+    if (!text || std::strlen(text) > NPC_HEALER_TEXT_CHARS) return false;
+    auto* npc = dynamic_cast<CNpcChar*>(FunctionMenuChar(m_npcId));
+    if (!npc) return false;
+    std::snprintf(npc->m_healerText, sizeof npc->m_healerText, "%s", text);
+    if (auto* healer = dynamic_cast<CHealerInterface*>(FindTopWindow(NPC_HEAL_WINDOW_NAME)))
+        healer->SetNpc(m_npcId);
+    return true;
+}
+
 void CNPCFunctionSelectWin::RunIcon(int icon) {
     const uint32_t npc = m_npcId;
     if (npc == 0) return;
     CGameSession& session = GameSession();
     switch (icon) {
         case NPC_ICON_TALK:
-            // With a chat name the talk is the one-to-one chat, which is
-            // not made here: nothing goes to the NPC.
-            if (!m_hasChatName) session.SendNpcTalk(npc);
+            // With a chat name the talk is the one-to-one chat with that
+            // name: nothing goes to the NPC.
+            if (!m_hasChatName)
+                session.SendNpcTalk(npc);
+            else if (IOneToOneChat* chat = FindOneToOneChat())
+                chat->OnCommand(6, m_chatName);
             break;
         case NPC_ICON_STORE:
             if (auto* trade = dynamic_cast<CTradeWindow*>(FindTopWindow(TRADE_WINDOW_NAME));
@@ -261,10 +298,7 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             break;
         case NPC_ICON_HEAL:
             session.SendNpcHealOpen(npc);
-            if (CBaseWindow* healer = FindTopWindow("NPCHEALWIN")) {
-                healer->Show();
-                healer->SetActive(true, false);
-            }
+            OpenHealer(npc);
             break;
         case NPC_ICON_CLUB_DEPOSIT:
             session.SendClubDepositOpen(npc, 1, false);

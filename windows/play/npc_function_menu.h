@@ -11,6 +11,7 @@
 
 class CButton;
 class CChar;
+class CHealerInterface;
 
 inline constexpr char NPC_MENU_WINDOW_NAME[] = "NPC_FUNCTION_SELECT_WIN";
 inline constexpr char NPC_MENU_IMAGE_NAME[] = "NPC_FUNC_ICON";
@@ -38,6 +39,13 @@ enum NpcMenuIcon : int {
 // club, 10 the account transfer, 4 the equipment ability; talk always,
 // unless the chat name is the player's own.
 uint32_t NpcMenuMaskFor(uint32_t flags, bool hideTalk);
+
+// The healer ("NPCHEALWIN", made and added when missing) aimed at the NPC,
+// shown and active; null without a window manager.
+CHealerInterface* OpenHealer(uint32_t npcId);
+
+// The character a function menu serves, when it is there (null for id 0).
+CChar* FunctionMenuChar(uint32_t id);
 
 // The point a function menu's ring turns round: the character's picture's
 // point, raised by half its top extent (its own point without a picture).
@@ -74,6 +82,9 @@ public:
     // False without the player character.
     bool ApplyFunctions(uint32_t flags);
     void SetFunctions(uint32_t mask);
+    // The aimed NPC's healer text (at most NPC_HEALER_TEXT_CHARS; longer is
+    // refused), and the healer aimed at the NPC.
+    bool SetHealerText(const char* text);
 
     uint32_t GetFunctionMask() const { return m_functionMask; }
     CButton* GetIcon(int i) const { return i >= 0 && i < NPC_MENU_ICONS ? m_icons[i] : nullptr; }

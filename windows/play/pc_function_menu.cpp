@@ -29,10 +29,6 @@ constexpr IconSpec kIcons[PC_MENU_ICONS] = {
     {"PC_FUNC_ICON_JOIN_TO_CLUB", 4, 415},
 };
 
-CChar* CharById(uint32_t id) {
-    return g_pCharMgr && id ? g_pCharMgr->GetChar(id) : nullptr;
-}
-
 uint32_t OwnId() {
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     return player ? player->GetCharId() : 0;
@@ -87,7 +83,7 @@ bool CPCFunctionSelectWin::Hide() {
 }
 
 bool CPCFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
-    CChar* target = CharById(m_targetId);
+    CChar* target = FunctionMenuChar(m_targetId);
     if (!target) return CBaseWindow::SetPosition(x, y);
     // Every icon takes part, but joining the club only with a club name.
     int n = PC_MENU_ICONS;
@@ -115,7 +111,7 @@ bool CPCFunctionSelectWin::Update() {
 }
 
 bool CPCFunctionSelectWin::Draw() {
-    if (!CharById(m_targetId)) {
+    if (!FunctionMenuChar(m_targetId)) {
         Hide();
         return true;
     }
@@ -134,7 +130,7 @@ bool CPCFunctionSelectWin::OnControlEvent(int32_t button, int32_t x, int32_t y, 
 }
 
 void CPCFunctionSelectWin::RunIcon(int icon) {
-    CChar* target = CharById(m_targetId);
+    CChar* target = FunctionMenuChar(m_targetId);
     char name[CHAR_TEXT_SIZE] = {};
     if (target) g_pCharMgr->GetCharName(m_targetId, name, sizeof name);
     CGameSession& session = GameSession();
@@ -167,7 +163,7 @@ void CPCFunctionSelectWin::RunIcon(int icon) {
 
 bool CPCFunctionSelectWin::StartExchange(uint32_t targetId) {
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-    if (!player || !CharById(targetId) || !g_pWindowMgr) return false;
+    if (!player || !FunctionMenuChar(targetId) || !g_pWindowMgr) return false;
     auto* exchange =
         dynamic_cast<CItemExchangeWindow*>(g_pWindowMgr->FindWindowByName(ITEM_EXCHANGE_WINDOW_NAME));
     return exchange && exchange->StartWith(player->GetCharId(), targetId);

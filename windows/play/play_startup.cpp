@@ -11,6 +11,7 @@
 #include "windows/play/combo_setup_window.h"
 #include "windows/play/combo_timer_window.h"
 #include "windows/play/combo_window.h"
+#include "windows/play/healer_window.h"
 #include "windows/play/item_equip_window.h"
 #include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
@@ -21,6 +22,7 @@
 #include "windows/play/option_window.h"
 #include "windows/play/pc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
+#include "windows/play/sinsu_function_menu.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
 #include "windows/play/system_window.h"
@@ -66,4 +68,6 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(MINI_TEAM_WINDOW_NAME, Make<CMiniTeamWindow>);
     RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
     RegisterWindowClass(ITEM_EXCHANGE_WINDOW_NAME, Make<CItemExchangeWindow>);
+    RegisterWindowClass(NPC_HEAL_WINDOW_NAME, Make<CHealerInterface>);
+    RegisterWindowClass(SINSU_MENU_WINDOW_NAME, Make<CSinsuFunctionSelectWin>);
 }

@@ -158,9 +158,11 @@ void CQuickSlotWindow::ApplyRecord(uint8_t count, const uint8_t* slots, const ui
         const uint8_t slot = slots[n];
         const uint32_t value = values[n];
         if (slot == QUICK_SLOT_CURRENT_SKILL) {
-            if (auto* main = dynamic_cast<IMainInterfaceWindow*>(MainWindow()))
-                main->SetSkillIcon(int32_t(value));
-            if (CCharData* data = player ? player->GetData() : nullptr) data->SelectSkill(1, int32_t(value));
+            // The current skill comes back as the skill id the client sent for
+            // it (a smaller value is taken as the row itself).
+            const int32_t row = int32_t(value >= SKILL_ID_BASE ? value - SKILL_ID_BASE : value);
+            if (auto* main = dynamic_cast<IMainInterfaceWindow*>(MainWindow())) main->SetSkillIcon(row);
+            if (CCharData* data = player ? player->GetData() : nullptr) data->SelectSkill(1, row);
             continue;
         }
         if (slot >= QUICK_SLOTS) continue;  // no such slot

@@ -9,6 +9,8 @@
 #include "core/config.h"
 #include "core/input_mgr.h"
 #include "data/data_table.h"
+#include "data/item_object.h"
+#include "data/item_table_mgr.h"
 #include "data/skill_table_mgr.h"
 #include "data/text_format.h"
 #include "data/text_tables.h"
@@ -35,8 +37,8 @@ namespace {
 
 constexpr int kTipTable = 14;
 constexpr int kUntitledRow = 105, kLastLevelRow = 106, kNextLevelRow = 107, kLearnableRow = 109,
-              kBlockedRow = 110, kAttributesRow = 111, kFirstAttributeRow = 112, kNoAttributeRow = 119,
-              kRequiredLevelRow = 120, kPrerequisitesRow = 121, kExclusionsRow = 122;
+              kBlockedRow = 110, kAttributesRow = 111, kFirstAttributeRow = 112, kItemRow = 118,
+              kNoAttributeRow = 119, kRequiredLevelRow = 120, kPrerequisitesRow = 121, kExclusionsRow = 122;
 constexpr uint8_t kLevelUpMotion = 8, kSectionUpMotion = 1, kSectionDownMotion = 2, kLevelLeftMotion = 5,
                   kLevelRightMotion = 4;
 // Row images: (motion, direction) of the blocked, learnable and selected row
@@ -77,6 +79,14 @@ void ShowInactive(CBaseWindow* control) {
     if (!control) return;
     control->Hide();
     control->SetDrawOn(true);
+}
+
+// The image drawn with the shade flag set while shaded.
+void DrawShaded(CAniObject* image, int32_t x, int32_t y, bool shaded) {
+    if (!image) return;
+    image->SetFlag148(shaded ? 1 : 0);
+    DrawImageAt(image, x, y);
+    image->SetFlag148(0);
 }
 
 // The headed list of prerequisite or excluding skills of an unlearned skill.
@@ -309,6 +319,8 @@ void CSkillWindow::OnSkillChanged(int32_t row, uint32_t level, uint32_t value) {
             entry.level = int32_t(level);
             entry.learned = int32_t(value);
         }
+    // The description shows the selected skill at its level in use.
+    if (EntryRow(m_currentSection, m_selected) == row) UpdateDescription(m_selected);
 }
 
 void CSkillWindow::SelectSection(int32_t section, int32_t entry) {
@@ -424,7 +436,12 @@ std::string CSkillWindow::BuildSkillTooltip(int32_t row, int32_t level) {
             text += FormatTableText(GetTableText(kTipTable, kFirstAttributeRow + n), {unsigned(values[n])});
             any = true;
         }
-    if (!any) text += GetTableText(kTipTable, kNoAttributeRow);
+    const uint32_t itemId = g_pSkillTableMgr->GetLevelItemId(row, level);
+    CItemObject* item = itemId && g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(itemId) : nullptr;
+    if (item)
+        text += FormatTableText(GetTableText(kTipTable, kItemRow), {item->GetName()});
+    else if (!any)
+        text += GetTableText(kTipTable, kNoAttributeRow);
     const int32_t required = g_pSkillTableMgr->GetLevelByte3(row, level);
     if (required > 0) text += FormatTableText(GetTableText(kTipTable, kRequiredLevelRow), {required});
     if (level == -1) {
@@ -542,14 +559,8 @@ void CSkillWindow::DrawRow(int32_t i, const Entry& entry, bool selected) {
     else if (!learned)
         DrawImageAt(m_rowImages[learnable ? kLearnableRowImage : kBlockedRowImage].get(), m_x + 86, y);
     // An unlearned skill's frame and icon are shaded.
-    CAniObject* frame = m_rowImages[selected ? kSelectedFrameImage : kFrameImage].get();
-    for (CAniObject* image : {frame, entry.icon.get()}) {
-        if (!image) continue;
-        image->SetFlag148(learned ? 0 : 1);
-        DrawImageAt(image, image == frame ? m_x + 52 : m_x + 65,
-                    image == frame ? frameY : m_y + 61 + kRowStep * i);
-        image->SetFlag148(0);
-    }
+    DrawShaded(m_rowImages[selected ? kSelectedFrameImage : kFrameImage].get(), m_x + 52, frameY, !learned);
+    DrawShaded(entry.icon.get(), m_x + 65, m_y + 61 + kRowStep * i, !learned);
     const char* name = g_pSkillTableMgr ? g_pSkillTableMgr->GetName(entry.row) : nullptr;
     std::string first = name ? name : "";
     if (learned) first += " [Lv " + std::to_string(entry.learned) + "]";
@@ -569,7 +580,7 @@ void CSkillWindow::DrawSelectedPanel(const Entry& entry) {
     const bool learned = entry.learned > 0;
     const std::string level = Unsigned("%u", uint32_t(entry.level));
     DrawFontText(CentredX(m_x + 64, level), m_y + 246, level, learned ? 0 : 1, learned ? kWhite : kBlack);
-    DrawImageAt(entry.icon.get(), m_x + 22, m_y + 244);
+    DrawShaded(entry.icon.get(), m_x + 22, m_y + 244, !learned);
     for (CButton* arrow : m_levelArrows) {
         if (learned)
             ShowControl(arrow, true);
@@ -686,9 +697,11 @@ bool CSkillWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow
         uint8_t direction = 0;
         if (entry) g_pSkillTableMgr->GetResourceRef12(entry->row, &animation, &motion, &direction);
         if (entry && animation != 0 && cursor && !cursor->GetHeldObject())
-            if (std::unique_ptr<CSkillAction> icon = CQuickSlotWindow::MakeSkillIcon(entry->row))
+            if (std::unique_ptr<CSkillAction> icon = CQuickSlotWindow::MakeSkillIcon(entry->row)) {
+                icon->SetSkillLevel(uint8_t(entry->level));
                 // The quick slot that takes the drop keeps it; anywhere else the skill manager deletes it.
                 icon.release()->BeginDrag(0);
+            }
         return false;
     }
     if (!HitTest(x, y)) return true;

@@ -32,7 +32,17 @@ namespace {
 constexpr int kTexts = 14;
 constexpr int kRowUnavailable = 49, kRowBusy = 50, kRowUp = 52, kRowDown = 53;
 constexpr int kRowMoney = 63, kRowWeight = 64;
-constexpr uint32_t kQuantityResult = 1;
+constexpr int kRowEmptyDeal = 51, kRowDealRefused = 54, kRowAskDeal = 55, kRowWaitPrice = 56,
+              kRowTypePrice = 57;
+constexpr uint32_t kPriceResult = 0, kQuantityResult = 1;
+// The confirmation box's ids: what its answer is to.
+constexpr uint32_t kBoxDeal = 1, kBoxQuestion2 = 2, kBoxOffer = 3, kBoxPrice = 4, kBoxRefused = 5,
+                   kBoxDone = 6, kBoxMixFee = 7, kBoxNotice = 30;
+constexpr uint32_t kPriceMax = 99999999;
+constexpr int kRowStoreNotice = 65;
+// NPCs that sell a limited stock, by character resource: two, and a range.
+constexpr uint32_t kLimitedStock[] = {2200170, 2200062};
+constexpr uint32_t kLimitedStockFirst = 2200177, kLimitedStockEnd = 2200183;
 constexpr int kNameBytes = 36;
 // The lists' rows, relative to the window: across x + 20 .. x + 354 (borders
 // excluded), the offers from y + 30, the selection from y + 235.
@@ -136,6 +146,14 @@ bool CTradeWindow::Create() {
     quantity->SetNotify(1, GetPort(), kQuantityResult);
     quantity->Hide();
     m_quantity.Assign(quantity);
+    auto* box = new CMessageBox;
+    AddChild(box);
+    box->SetOkNotify(true, GetPort(), 0);
+    box->SetCancelNotify(true, GetPort(), 0);
+    box->SetHideOnAnswer(false);
+    box->Hide();
+    m_confirmBox.Assign(box);
+    m_infoBox.Assign(MakeInfoBox(this));
     m_npcId = 0;
     m_dealEnabled = m_dealPending = m_useTypedAmount = 0;
     m_mixFee = 0;
@@ -156,11 +174,21 @@ bool CTradeWindow::Release() {
     m_lists[1].clear();
     m_offers.clear();
     m_quantity.Assign(nullptr);
+    m_confirmBox.Assign(nullptr);
+    m_infoBox.Assign(nullptr);
     return CBaseWindow::Release();
 }
 
 CNumberInputWindow* CTradeWindow::GetQuantityInput() const {
     return m_quantity.GetAs<CNumberInputWindow>();
+}
+
+CMessageBox* CTradeWindow::GetConfirmBox() const {
+    return m_confirmBox.GetAs<CMessageBox>();
+}
+
+CMessageBox* CTradeWindow::GetInfoBox() const {
+    return m_infoBox.GetAs<CMessageBox>();
 }
 
 CScrollBar* CTradeWindow::Bar(int32_t list) const {
@@ -198,6 +226,15 @@ bool CTradeWindow::Open(uint32_t npcId) {
     SetActive(true, false);
     SetPosition(400 - ImageWidth() / 2, 300 - ImageHeight() / 2);
     m_npcId = npcId;
+    m_userShop = false;
+    m_limitedStock = false;
+    if (CChar* npc = g_pCharMgr ? g_pCharMgr->GetChar(npcId) : nullptr) {
+        if (auto* merchant = dynamic_cast<CNpcChar*>(npc)) m_userShop = merchant->IsUserShopMerchant();
+        const uint32_t resource = npc->m_resourceId;
+        m_limitedStock = (resource >= kLimitedStockFirst && resource < kLimitedStockEnd) ||
+                         std::find(std::begin(kLimitedStock), std::end(kLimitedStock), resource) !=
+                             std::end(kLimitedStock);
+    }
     ClearLists();
     SetDealEnabled(false);
     m_dealPending = 0;
@@ -256,8 +293,6 @@ bool CTradeWindow::SelectMode(int32_t mode) {
         if (mode == TRADE_MIX) session.SendNpcMixOpen(m_npcId);
     }
     ClearLists();
-    if (m_up) m_up->Show();
-    if (m_down) m_down->Show();
     if (mode == TRADE_MIX) {
         if (m_deal) m_deal->Hide();
         if (m_advice) m_advice->Show();
@@ -266,8 +301,9 @@ bool CTradeWindow::SelectMode(int32_t mode) {
         DisabledLook(m_deal);
         if (m_advice) m_advice->Hide();
     }
+    UpdateSelectionButtons();
     if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
-    m_useTypedAmount = 0;
+    DropTypedAmount();
     return true;
 }
 
@@ -305,6 +341,7 @@ int32_t CTradeWindow::AddOffer(uint32_t itemId, const char* name, uint32_t count
         bar->SetMaximum(int32_t(m_lists[TRADE_OFFERS].size()) - TRADE_OFFER_ROWS);
         bar->SetScrollPos(0);
     }
+    UpdateSelectionButtons();
     return index;
 }
 
@@ -436,6 +473,35 @@ void CTradeWindow::ClearLists() {
     m_offers.clear();
     m_totalPrice = m_totalWeight = 0;
     m_dragged.Assign(nullptr);
+    UpdateSelectionButtons();
+}
+
+void CTradeWindow::UpdateSelectionButtons() {
+    if (m_userShop) {
+        if (m_up) m_up->Hide();
+        if (m_down) m_down->Hide();
+        return;
+    }
+    const bool offers = !m_lists[TRADE_OFFERS].empty(), chosen = !m_lists[TRADE_SELECTION].empty();
+    const auto showOrDisable = [](CButton* button, bool shown) {
+        if (!button) return;
+        if (shown)
+            button->Show();
+        else
+            DisabledLook(button);
+    };
+    showOrDisable(m_down, offers);
+    showOrDisable(m_up, chosen);
+    if (m_mode == TRADE_MIX)
+        showOrDisable(m_advice, chosen);
+    else if (m_mode != TRADE_NO_MODE)
+        SetDealEnabled(m_dealEnabled != 0);
+}
+
+void CTradeWindow::DropTypedAmount() {
+    if (!m_useTypedAmount) return;
+    m_useTypedAmount = 0;
+    AskInBox(kRowStoreNotice, kBoxNotice);
 }
 
 void CTradeWindow::Recount() {
@@ -448,6 +514,7 @@ void CTradeWindow::Recount() {
         m_totalWeight += uint64_t(offer.weight) * entry.item->GetCount();
         offer.sold += entry.item->GetCount();
     }
+    UpdateSelectionButtons();
 }
 
 uint64_t CTradeWindow::Money() const {
@@ -554,7 +621,7 @@ bool CTradeWindow::MoveEntry(CItemIcon* entry, uint32_t quantity) {
         ShowRefusal(kRowBusy);
         return false;
     }
-    m_useTypedAmount = 0;
+    DropTypedAmount();
     if (quantity == 0) return false;
     const int32_t position = IndexOfEntry(source, entry);
     quantity = std::min(quantity, TRADE_COUNT_MAX);
@@ -573,6 +640,7 @@ bool CTradeWindow::MoveEntry(CItemIcon* entry, uint32_t quantity) {
 void CTradeWindow::AskQuantity(uint32_t maximum) {
     CNumberInputWindow* input = GetQuantityInput();
     if (!input) return;
+    input->SetNotify(1, GetPort(), kQuantityResult);
     input->SetPosition(MouseX(), MouseY());
     input->SetRange(maximum, 0);
     input->Show();
@@ -615,6 +683,7 @@ void CTradeWindow::MoveAll(int32_t from) {
         ShowRefusal(kRowBusy);
         return;
     }
+    DropTypedAmount();
     // Whole counts, stopping at the first refusal.
     for (int32_t i = 0; i < GetCount(from);) {
         const int32_t before = GetCount(from);
@@ -634,14 +703,10 @@ void CTradeWindow::EmptySelection() {
     m_useTypedAmount = 0;
 }
 
-bool CTradeWindow::CommitTrade() {
-    std::vector<CEntry>& cart = m_lists[TRADE_SELECTION];
-    if (cart.empty()) return false;
-    if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
-    std::vector<uint16_t> keys, counts;
-    std::vector<uint8_t> kinds, codes;
+bool CTradeWindow::CartLines(std::vector<uint16_t>& keys, std::vector<uint16_t>& counts,
+                             std::vector<uint8_t>& codes, std::vector<uint8_t>& kinds) const {
     bool zero = false;
-    for (const CEntry& entry : cart) {
+    for (const CEntry& entry : m_lists[TRADE_SELECTION]) {
         const CTradeOffer& offer = m_offers[size_t(entry.offer)];
         const uint32_t count = entry.item->GetCount();
         zero = zero || count == 0;
@@ -650,6 +715,15 @@ bool CTradeWindow::CommitTrade() {
         counts.push_back(uint16_t(std::min(count, TRADE_COUNT_MAX)));
         kinds.push_back(offer.repairKind);
     }
+    return zero;
+}
+
+bool CTradeWindow::CommitTrade() {
+    if (m_lists[TRADE_SELECTION].empty()) return false;
+    if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
+    std::vector<uint16_t> keys, counts;
+    std::vector<uint8_t> kinds, codes;
+    const bool zero = CartLines(keys, counts, codes, kinds);
     const uint64_t amount = m_useTypedAmount ? m_typedAmount : m_totalPrice;
     CGameSession& session = GameSession();
     switch (m_mode) {
@@ -692,6 +766,180 @@ bool CTradeWindow::CommitTrade() {
     return true;
 }
 
+// ---- Mixing ----
+
+bool CTradeWindow::RequestMixAdvice() {
+    if (m_mode != TRADE_MIX || m_lists[TRADE_SELECTION].empty()) return false;
+    std::vector<uint16_t> keys, counts;
+    std::vector<uint8_t> kinds, codes;
+    if (CartLines(keys, counts, codes, kinds)) return false;
+    return GameSession().SendNpcMixAdvice(m_npcId, codes.data(), counts.data(), codes.size());
+}
+
+bool CTradeWindow::ConfirmMix() {
+    if (m_mode != TRADE_MIX || m_lists[TRADE_SELECTION].empty()) return false;
+    // The fee the server named, not the selection's total.
+    if (Money() < m_mixFee) {
+        ShowRefusal(kRowMoney);
+        return false;
+    }
+    std::vector<uint16_t> keys, counts;
+    std::vector<uint8_t> kinds, codes;
+    CGameSession& session = GameSession();
+    const bool sent = !CartLines(keys, counts, codes, kinds) &&
+                      session.SendNpcMixExecute(m_npcId, codes.data(), counts.data(), codes.size());
+    session.SendNpcMixOpen(m_npcId);
+    return sent;
+}
+
+// ---- The deal: the selection offered for a typed price ----
+
+void CTradeWindow::AskInBox(int row, uint32_t id) {
+    CMessageBox* box = GetConfirmBox();
+    if (!box) return;
+    box->SetButtons(true, false, 0);
+    box->CentreOnScreen();
+    box->Show();
+    box->SetActive(true, false);
+    box->ClearText();
+    box->AddText(GetTableText(kTexts, row), kRichWhite);
+    box->SetKindId(id);
+}
+
+bool CTradeWindow::AskDeal() {
+    if (!m_dealEnabled || m_mode == TRADE_MIX) return false;
+    for (const CEntry& entry : m_lists[TRADE_SELECTION]) {
+        const uint8_t colour = entry.item->GetColorClass();
+        if (colour == 2 || colour == 4) {
+            ShowRefusal(kRowDealRefused);
+            return false;
+        }
+    }
+    m_dealPending = 1;
+    m_useTypedAmount = 0;
+    if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
+    AskInBox(kRowAskDeal, kBoxDeal);
+    return true;
+}
+
+bool CTradeWindow::SendDeal() {
+    if (m_lists[TRADE_SELECTION].empty()) {
+        HideBoxes();
+        ShowRefusal(kRowEmptyDeal);
+        m_dealPending = 0;
+        return false;
+    }
+    std::vector<uint16_t> keys, counts;
+    std::vector<uint8_t> kinds, codes;
+    const bool zero = CartLines(keys, counts, codes, kinds);
+    const uint32_t total = uint32_t(std::min<uint64_t>(m_totalPrice, UINT32_MAX));
+    CGameSession& session = GameSession();
+    if (m_mode == TRADE_REPAIR)
+        session.SendNpcDealRepair(m_npcId, total, keys.data(), kinds.data(), keys.size());
+    else if (!zero)
+        session.SendNpcDeal(m_npcId, total, keys.data(), counts.data(), keys.size());
+    ShowPricePrompt();
+    return true;
+}
+
+void CTradeWindow::ShowPricePrompt() {
+    // The box only says what to type: the number input answers (OK: the
+    // price, cancel: the box's own cancel, question 2).
+    AskInBox(kRowTypePrice, kBoxPrice);
+    if (CMessageBox* box = GetConfirmBox()) box->SetButtons(false, false, 0);
+    CNumberInputWindow* input = GetQuantityInput();
+    if (!input) return;
+    input->SetNotify(1, GetPort(), kPriceResult);
+    input->SetRange(kPriceMax, 0);
+    input->SetPosition(MouseX(), MouseY());
+    input->Show();
+    input->SetActive(true, false);
+    input->SetNumber(m_typedAmount, true);
+}
+
+void CTradeWindow::ShowDealQuestion2() {
+    if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
+    AskInBox(kRowWaitPrice, kBoxQuestion2);
+}
+
+void CTradeWindow::HideBoxes() {
+    if (CMessageBox* box = GetConfirmBox()) box->Hide();
+    if (CMessageBox* box = GetInfoBox()) box->Hide();
+    if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
+}
+
+void CTradeWindow::TakeBoxAnswer(uint32_t id, bool ok) {
+    CMessageBox* box = GetConfirmBox();
+    switch (id) {
+        case kBoxDeal:
+            SendDeal();
+            break;
+        case kBoxQuestion2:
+            if (box) box->Hide();
+            m_dealPending = 0;
+            break;
+        case kBoxOffer:
+            if (ok) {
+                m_useTypedAmount = 1;
+                GameSession().SendNpcDealAction1(m_npcId);
+            }
+            ShowDealQuestion2();
+            break;
+        case kBoxPrice:
+            if (ok)
+                ShowPricePrompt();
+            else
+                ShowDealQuestion2();
+            break;
+        case kBoxRefused:
+        case kBoxDone:
+            ShowDealQuestion2();
+            break;
+        case kBoxMixFee:
+            if (ok) ConfirmMix();
+            if (box) box->Hide();
+            break;
+        case kBoxNotice:
+            if (box) box->Hide();
+            break;
+        default:
+            break;
+    }
+}
+
+void CTradeWindow::ShowNotice(const CTradeNoticeMsg& notice) {
+    CMessageBox* box = GetConfirmBox();
+    if (!box) return;
+    const auto show = [box](TradeNotice kind, uint32_t value) { return box->ShowTradeNotice(kind, value); };
+    const uint8_t sub = notice.m_sub;
+    if (notice.m_group == 3 && sub == 1) {
+        show(TradeNotice::kPlain1, 0);
+    } else if (notice.m_group == 4) {
+        if (sub == 1) show(TradeNotice::kGraded, notice.m_a);
+        if (sub == 2) show(TradeNotice::kMixSucceeded, notice.m_b);
+        if (sub == 3) show(TradeNotice::kMixFailed, 0);
+        if (sub == 128) show(TradeNotice::kPlain2, 0);
+        if (sub == 129) show(TradeNotice::kPlain3, 0);
+        if (sub == 130) show(TradeNotice::kPlain4, 0);
+        if (sub == 131) {
+            m_mixFee = notice.m_b;
+            show(TradeNotice::kQuestion2, notice.m_b);
+        }
+    } else if (notice.m_group == 128) {
+        if (sub == 0) {
+            m_typedAmount = notice.m_b;
+            show(TradeNotice::kQuestion, notice.m_b);
+        } else if (sub == 1) {
+            m_useTypedAmount = 1;
+            SetDealEnabled(notice.m_a != 0);
+            show(TradeNotice::kDealDone, 0);
+        } else if (sub == 2 || sub == 3) {
+            SetDealEnabled(sub == 2 && notice.m_a != 0);
+            show(TradeNotice::kDealRefused, 0);
+        }
+    }
+}
+
 // ---- Closing ----
 
 bool CTradeWindow::Hide() {
@@ -699,8 +947,7 @@ bool CTradeWindow::Hide() {
         if (m_dealPending) GameSession().SendNpcDealCancel(m_npcId);
         GameSession().SendNpcClose(m_npcId);
     }
-    if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
-    if (auto* box = m_confirmBox.GetAs<CMessageBox>()) box->Hide();
+    HideBoxes();
     m_dealPending = 0;
     ClearLists();
     m_npcId = 0;
@@ -722,13 +969,28 @@ bool CTradeWindow::ProcessMessages() {
                 if (auto* list = As<CTradeListMsg>(msg); list && list->m_list >= 1 && list->m_list <= 4)
                     TakeList(*list);
                 break;
+            case MSG_TRADE_NOTICE:
+                if (auto* notice = As<CTradeNoticeMsg>(msg)) ShowNotice(*notice);
+                break;
+            case MESSAGE_BOX_ANSWER:
+                TakeBoxAnswer(msg->m_senderId, msg->m_extra != 0);
+                break;
             case NUMBER_INPUT_OUTCOME: {
                 auto* word = dynamic_cast<CMsgWord*>(msg->m_pParameter.get());
                 CNumberInputWindow* input = GetQuantityInput();
-                if (word && word->m_value == kQuantityResult && msg->m_extra == 1 && input)
-                    if (auto* entry = m_dragged.GetAs<CItemIcon>()) MoveEntry(entry, input->GetValue());
+                const bool ok = msg->m_extra == 1 && input;
+                if (word && word->m_value == kQuantityResult) {
+                    if (ok)
+                        if (auto* entry = m_dragged.GetAs<CItemIcon>()) MoveEntry(entry, input->GetValue());
+                    m_dragged.Assign(nullptr);
+                } else if (word && word->m_value == kPriceResult && ok) {
+                    m_typedAmount = input->GetValue();
+                    GameSession().SendNpcDealAmount(m_npcId, m_typedAmount);
+                    if (CMessageBox* box = GetConfirmBox()) box->Hide();
+                } else if (word && word->m_value == kPriceResult && m_dealPending) {
+                    TakeBoxAnswer(kBoxPrice, false);
+                }
                 if (input) input->Hide();
-                m_dragged.Assign(nullptr);
                 break;
             }
             default:
@@ -763,9 +1025,21 @@ void CTradeWindow::HitList(int32_t px, int32_t py, int32_t* list, int32_t* posit
 }
 
 bool CTradeWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control) return CBaseWindow::OnControlEvent(button, x, y, nullptr);
+    if (!control) {
+        // A click on no control: the hovered entry's information beside it.
+        if (CMessageBox* box = GetInfoBox(); box && IsActive() && (button == 0 || button == 1)) {
+            int32_t list = -1, position = -1;
+            HitList(x, y, &list, &position);
+            box->Hide();
+            if (CItemIcon* item = GetEntry(list, position); item && button == 1) {
+                PlaceInfoBox(box, this, y);
+                FillInfoBox(box, *item);
+            }
+        }
+        return CBaseWindow::OnControlEvent(button, x, y, nullptr);
+    }
     if (control == Bar(0) || control == Bar(1) || control == GetQuantityInput() ||
-        control == m_confirmBox.GetAs<CBaseWindow>())
+        control == m_confirmBox.GetAs<CBaseWindow>() || control == m_infoBox.GetAs<CBaseWindow>())
         return control->OnControlEvent(button, x, y, nullptr);
     if (button != 0 || !IsClickOn(control, x, y) || !control->IsInputOn()) return true;
     if (control == m_exit) {
@@ -791,6 +1065,14 @@ bool CTradeWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWin
             CommitTrade();
             return false;
         }
+    if (control == m_deal) {
+        AskDeal();
+        return false;
+    }
+    if (control == m_advice) {
+        RequestMixAdvice();
+        return false;
+    }
     return control->OnControlEvent(button, x, y, nullptr);
 }
 
@@ -860,13 +1142,16 @@ bool CTradeWindow::Draw() {
         m_frames[i]->Draw();
     };
     drawFrame(0);
-    DrawUnderDialogs(this, {GetQuantityInput(), m_confirmBox.GetAs<CBaseWindow>()}, [this, &drawFrame] {
-        const int upper = m_mode == TRADE_SELL || m_mode == TRADE_MIX ? 2 : (m_mode == TRADE_REPAIR ? 3 : 1);
-        drawFrame(upper);
-        if (m_mode == TRADE_MIX) drawFrame(4);
-        DrawRows();
-        DrawFooter();
-    });
+    DrawUnderDialogs(
+        this, {GetQuantityInput(), m_confirmBox.GetAs<CBaseWindow>(), m_infoBox.GetAs<CBaseWindow>()},
+        [this, &drawFrame] {
+            const int upper =
+                m_mode == TRADE_SELL || m_mode == TRADE_MIX ? 2 : (m_mode == TRADE_REPAIR ? 3 : 1);
+            drawFrame(upper);
+            if (m_mode == TRADE_MIX) drawFrame(4);
+            DrawRows();
+            DrawFooter();
+        });
     return true;
 }
 

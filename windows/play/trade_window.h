@@ -22,6 +22,7 @@ class CMessageBox;
 class CNumberInputWindow;
 class CScrollBar;
 class CTradeListMsg;
+class CTradeNoticeMsg;
 
 inline constexpr char TRADE_IMAGE_NAME[] = "TradeWindow";
 inline constexpr int32_t TRADE_LIST_CAPACITY = 10000;
@@ -106,6 +107,17 @@ public:
     bool MoveEntry(CItemIcon* entry, uint32_t quantity);
     // The confirm buttons.
     bool CommitTrade();
+    // ADVICE: the mix advice for the selection (nothing with a zero count).
+    bool RequestMixAdvice();
+    // OK of the mix fee question: the mix, when the money pays the fee.
+    bool ConfirmMix();
+    // DEAL: the offer of the selection to the merchant for a typed price.
+    bool AskDeal();
+    // The answer to AskDeal's box: the deal request and the price prompt.
+    bool SendDeal();
+    void ShowDealQuestion2();
+    // The server's result notice in the confirmation box.
+    void ShowNotice(const CTradeNoticeMsg& notice);
 
     CItemIcon* GetEntry(int32_t list, int32_t position) const;
     int32_t FindEntryByKey(int32_t list, uint16_t key) const;
@@ -124,11 +136,20 @@ public:
     uint64_t GetTotalPrice() const { return m_totalPrice; }
     uint64_t GetTotalWeight() const { return m_totalWeight; }
     bool IsDealEnabled() const { return m_dealEnabled != 0; }
+    bool IsDealPending() const { return m_dealPending != 0; }
+    bool IsTypedAmountUsed() const { return m_useTypedAmount != 0; }
+    uint32_t GetTypedAmount() const { return m_typedAmount; }
+    uint32_t GetMixFee() const { return m_mixFee; }
+    CMessageBox* GetConfirmBox() const;
+    CMessageBox* GetInfoBox() const;
     CNumberInputWindow* GetQuantityInput() const;
     CButton* GetModeButton(int32_t mode) const {
         return mode >= 0 && mode < 4 ? m_modeButtons[mode] : nullptr;
     }
-    CButton* GetConfirmButton() const { return m_confirm[0]; }
+    CButton* GetConfirmButton(int i = 0) const { return i >= 0 && i < 3 ? m_confirm[i] : nullptr; }
+    CButton* GetDealButton() const { return m_deal; }
+    CButton* GetAdviceButton() const { return m_advice; }
+    CButton* GetArrow(bool up) const { return up ? m_up : m_down; }
     // The list and position under the point (position -1 off the rows).
     void HitList(int32_t px, int32_t py, int32_t* list, int32_t* position) const;
 
@@ -150,6 +171,20 @@ private:
     void AskQuantity(uint32_t maximum);
     void MoveAll(int32_t from);
     void EmptySelection();
+    // The selection as a request carries it: keys, counts (capped at
+    // 65,535), mix codes and repair kinds; true when some count is 0.
+    bool CartLines(std::vector<uint16_t>& keys, std::vector<uint16_t>& counts, std::vector<uint8_t>& codes,
+                   std::vector<uint8_t>& kinds) const;
+    // The confirmation box with the text table 14 row, OK only, under the id.
+    void AskInBox(int row, uint32_t id);
+    void ShowPricePrompt();
+    void HideBoxes();
+    // The arrows, DEAL and ADVICE for the lists as they are: a merchant's
+    // personal store has no arrows; an empty list's arrow is out of use.
+    void UpdateSelectionButtons();
+    // The typed price ends with any change to the lists (a notice says so).
+    void DropTypedAmount();
+    void TakeBoxAnswer(uint32_t id, bool ok);
     uint64_t Money() const;
     uint64_t FreeWeight() const;
     CScrollBar* Bar(int32_t list) const;
@@ -178,8 +213,9 @@ private:
     uint8_t m_useTypedAmount = 0;
     uint8_t m_dealEnabled = 0, m_dealPending = 0;
     uint32_t m_mixFee = 0;
-    bool m_limitedStock = false;
+    bool m_limitedStock = false;  // the NPC sells a limited stock
+    bool m_userShop = false;      // the NPC keeps a player's personal store
     int32_t m_hoverList = -1, m_hoverPosition = -1;
-    CWeakRef m_scrollBars[2], m_quantity, m_confirmBox;
+    CWeakRef m_scrollBars[2], m_quantity, m_confirmBox, m_infoBox;
     CToolTipWindow m_nameTip;
 };

@@ -248,6 +248,9 @@ public:
     uint8_t GetValue14() const;
 };
 
+// The longest healer text an NPC keeps.
+inline constexpr size_t NPC_HEALER_TEXT_CHARS = 100;
+
 // The bit of an NPC's function flags for the fortress board.
 inline constexpr int NPC_FUNCTION_FORTRESS_BOARD = 0;
 
@@ -275,6 +278,8 @@ public:
 
     uint32_t m_functionFlags = 0;
     uint8_t m_functionByte = 0;
+    // What the NPC says as a healer (the server's text).
+    char m_healerText[NPC_HEALER_TEXT_CHARS + 1] = {};
     uint32_t m_clearedWord = 0;
     int32_t m_lineCounter = 0;
 };

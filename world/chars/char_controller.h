@@ -247,6 +247,9 @@ public:
     bool AttachStatusObject(int list, std::unique_ptr<CCharStatusObject> object);
     // The object with the status id from any list, or null.
     CCharStatusObject* FindAttachedById(uint32_t statusId) const;
+    // Every object with the status id rebuilds its ring with the count (a
+    // state's tint and its ring overlay share the id; only the ring has one).
+    void SetRingCountOf(uint32_t statusId, int32_t count, bool withCast);
     // The object with the id takes the value; the user's own character also
     // tells its status icon window and its character info window's entry.
     void UpdateStatusIcon(uint32_t value, uint32_t statusId, uint32_t extra);

@@ -92,10 +92,12 @@ bool IsVisible(CChar* c) {
 
 constexpr char kHitEffectAni[] = "SwordAttackEffect";
 constexpr int32_t HIT_LAYER = 7;
-// Hit results: the skills with an effect of their own, the one with another
+// Hit results: the two skills that count their hits in a ring on the
+// target (the ring overlays of two skill states), the one with another
 // animation and the one without.
-constexpr uint8_t HIT_SKILL_EFFECT_A = 96, HIT_SKILL_EFFECT_B = 46, HIT_SKILL_OWN_ANI = 24,
+constexpr uint8_t HIT_SKILL_RING = 96, HIT_SKILL_CAST_RING = 46, HIT_SKILL_OWN_ANI = 24,
                   HIT_SKILL_NO_ANI = 87;
+constexpr uint32_t RING_STATE_SKILL = 3001495, CAST_RING_STATE_SKILL = 3000991;
 constexpr uint32_t HIT_OWN_ANI = 783;
 
 // A hit animation played once on the target, at half its height.
@@ -217,8 +219,16 @@ void CCharMgr::ShowHitResult(const CHitResultMsg& record) {
         action->m_secondHit = kind != 0;
         return;
     }
-    // These two add to an effect on the target; without effects there is nothing to show.
-    if (kind == HIT_SKILL_EFFECT_A || kind == HIT_SKILL_EFFECT_B) return;
+    // These two set the count of the ring their state shows on the target
+    // (the second with the skill's cast animation); a target without that
+    // state shows nothing.
+    if (kind == HIT_SKILL_RING || kind == HIT_SKILL_CAST_RING) {
+        if (CCharData* data = target->GetData())
+            data->SetRingCountOf(kind == HIT_SKILL_RING ? RING_STATE_SKILL : CAST_RING_STATE_SKILL,
+                                 int32_t(std::min<uint32_t>(record.m_b, INT32_MAX)),
+                                 kind == HIT_SKILL_CAST_RING);
+        return;
+    }
     if (kind == HIT_SKILL_OWN_ANI)
         PlayHitAnimation(target, HIT_OWN_ANI, 1);
     else if (kind != HIT_SKILL_NO_ANI)

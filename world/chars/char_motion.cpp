@@ -51,6 +51,12 @@ CCharStatusObject* CCharData::FindAttachedById(uint32_t statusId) const {
     return nullptr;
 }
 
+void CCharData::SetRingCountOf(uint32_t statusId, int32_t count, bool withCast) {
+    for (const auto& list : m_attached)
+        for (const auto& object : list)
+            if (object->m_statusId == statusId) object->SetRingCount(count, withCast);
+}
+
 namespace {
 
 // The user's own character tells its status icon window (as the caller

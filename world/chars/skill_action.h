@@ -127,6 +127,9 @@ public:
     int32_t SkillRow() const { return m_skillRow; }
     // The skill an icon stands for (a quick slot's, a dragged one's).
     void SetSkillRow(int32_t row) { m_skillRow = row; }
+    // The level in use a dragged icon carries (its low byte).
+    uint8_t SkillLevel() const { return m_skillLevel; }
+    void SetSkillLevel(uint8_t level) { m_skillLevel = level; }
     uint32_t StartTime() const { return m_startTime; }
     uint32_t Duration() const { return m_duration; }
     // The pause after the use (the caster's after-use delay).
@@ -144,6 +147,7 @@ private:
     void ReturnCasterToRest();
 
     int32_t m_skillRow = 0;
+    uint8_t m_skillLevel = 0;
     CChar* m_pCaster = nullptr;
     uint32_t m_casterId = UINT32_MAX;
     std::unique_ptr<CSkillHitMsg> m_pHitRecord;

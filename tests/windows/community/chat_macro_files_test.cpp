@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/golden_image.h"
+
 namespace {
 
 TEST(EmoticonSlotFileTest, RecordsRoundTripAndBadRecordsLeaveTheirSlot) {
@@ -72,6 +74,22 @@ TEST(ChatMacroFileTest, OnlyAPlainCharacterNameNamesAFile) {
     for (const char* name : {"", ".", "..", "a/b", "a\\b", "a\x01"})
         EXPECT_EQ(CharacterFileName(name, "EMD"), "") << name;
     EXPECT_EQ(CharacterFileName(nullptr, "EMD"), "");
+}
+
+// The fuzz seeds of the two files are what the writers write.
+TEST(ChatMacroFileTest, TheFuzzSeedsAreTheWritersFiles) {
+    EmoticonSlots slots;
+    slots[0] = {0, 0, 1};
+    slots[4] = {1, 2, 3};
+    std::vector<uint8_t> emoticons = BuildEmoticonSlots(slots);
+    emoticons.insert(emoticons.begin(), 'E');
+    ChatMacros macros;
+    macros[0] = "Hello, %s!";
+    macros[9] = "See you";
+    std::vector<uint8_t> lines = BuildChatMacros(macros);
+    lines.insert(lines.begin(), 'C');
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("community_files", "emoticon_slots", emoticons));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("community_files", "chat_macros", lines));
 }
 
 }  // namespace

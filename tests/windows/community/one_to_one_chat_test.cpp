@@ -82,13 +82,6 @@ TEST(ChatLogFilesTest, TheListFileRoundTripsForItsOwnerOnly) {
     EXPECT_EQ(read.at(0), Bytes(16, 'N'));
 }
 
-TEST(ChatLogFilesTest, OnlyPlainNamesBecomeFileNames) {
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "tab\there", "del\x7F"})
-        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
-    for (const char* good : {"Mira", "...x", "a.b", "\x82\xA0name"})
-        EXPECT_TRUE(IsPlainFileName(good)) << good;
-}
-
 TEST(ChatLogFilesTest, TheLogLineEscapesTheTextAndKeepsPercent) {
     qmtest::ScopedTextTables texts({{0, {"y", "m", "d", "h", "m", "s"}}});
     plat::LocalTime time;
@@ -302,7 +295,8 @@ TEST_F(MessengerTest, IdenticalInvitationsShowOneBoxAndAnAnswerFreesTheSlot) {
     m_window->OnBuddyInvite("Mira", "MiraMember", 2000001, 0);
     EXPECT_EQ(boxes(), one);
     EXPECT_STREQ(m_window->BuddyRequest(0).charName, "Mira");
-    EXPECT_STREQ(m_window->BuddyRequest(1).charName, "Mira");
+    // The repeat shows no box, so its slot is not held for an answer.
+    EXPECT_STREQ(m_window->BuddyRequest(1).charName, "");
 }
 
 TEST_F(MessengerTest, TheDialogKeepsItsLimits) {

@@ -527,11 +527,4 @@ TEST_F(CharSelectAnimatedTest, TheSelectedCharacterPlaysMotionTwo) {
     m_driver.Frame(2);
 }
 
-TEST(CharFileNameTest, OnlyPlainNamesNameFiles) {
-    for (const char* bad : {"", "../x", "a/b", "a\\b", "C:x", "..", "x.."})
-        EXPECT_FALSE(IsSafeCharFileName(bad)) << bad;
-    for (const char* good : {"alice", "a.b", "Quill Marrow"}) EXPECT_TRUE(IsSafeCharFileName(good)) << good;
-    EXPECT_FALSE(IsSafeCharFileName(nullptr));
-}
-
 }  // namespace

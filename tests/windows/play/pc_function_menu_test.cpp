@@ -1,5 +1,6 @@
 // The player menu: its ring of five or six icons, the user's own character
-// hiding it, and each icon's request or window through the input queue.
+// hiding it, and each icon's request or window through the input queue; the
+// SINSU ring of four move icons above a character.
 #include "windows/play/pc_function_menu.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
+#include "windows/play/sinsu_function_menu.h"
 
 namespace {
 
@@ -111,6 +113,44 @@ TEST_F(PcMenuTest, EachIconSendsItsRequestOrInvitesThroughTheTeamWindow) {
     m_bram = nullptr;
     m_menu->Draw();
     EXPECT_FALSE(m_menu->IsDrawOn());
+}
+
+TEST_F(PcMenuTest, TheSinsuRingOpensAboveItsCharacterAndEachIconAsksForItsMove) {
+    auto* ring = m_driver.Add(new CSinsuFunctionSelectWin);
+    for (int k = 0; k < SINSU_MENU_ICONS; ++k) ring->GetIcon(k)->SetImage(16, 16, "");
+    const auto offset = [ring](int k) {
+        std::pair<int32_t, int32_t> o = RingOffset(ring, ring->GetIcon(k));
+        return std::make_pair(o.first, -o.second);  // up is positive
+    };
+    ring->SetTarget(kBram, nullptr);
+    ring->Show();
+    ring->Update();
+    for (int k = 0; k < SINSU_MENU_ICONS; ++k) EXPECT_EQ(offset(k), std::make_pair(0, 0)) << k;
+    // The radius grows with the milliseconds up to 100: 130, 90, 50 and 10 degrees.
+    m_driver.Clock().Advance(40);
+    ring->Update();
+    for (int k = 0; k < SINSU_MENU_ICONS; ++k) EXPECT_EQ(offset(k), RingPoint(130 - 40.0 * k, 40)) << k;
+    m_driver.Clock().Advance(500);
+    ring->Update();
+    for (int k = 0; k < SINSU_MENU_ICONS; ++k) EXPECT_EQ(offset(k), RingPoint(130 - 40.0 * k, 100)) << k;
+    // The second icon asks for move 2 and closes the ring.
+    CButton* icon = ring->GetIcon(1);
+    m_driver.Click(0, icon->GetX() + 4, icon->GetY() + 4);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{77, 0, 2}}));
+    EXPECT_FALSE(ring->IsDrawOn());
+    // Escape closes it while active; without its character it hides.
+    ring->Show();
+    ring->SetActive(true, false);
+    m_driver.Key(0x01, plat::VK_ESCAPE);
+    m_driver.Frame();
+    EXPECT_FALSE(ring->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+    ring->Show();
+    m_mgr->RemoveAllButPlayer();
+    m_bram = nullptr;
+    m_driver.Frame();
+    EXPECT_FALSE(ring->IsDrawOn());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The play screen's panel and chat drawn on the demo data's art: the main
 // interface (panel 0, minimised, the side bar hidden) with the user's own
 // character's values, its experience bar, and the chat window with lines of
-// several kinds, the item windows, the shop and the skill and combo windows.
+// several kinds, the item windows, the shop, the exchange, the healer, the
+// function menus and the skill and combo windows.
 // Each screen is kept as a golden picture.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 #include "data/skill_table_mgr.h"
 #include "data/text_tables.h"
 #include "net/handlers/char_records.h"
+#include "net/handlers/item_records.h"
+#include "net/handlers/record_text.h"
+#include "net/handlers/window_records.h"
+#include "platform/clock.h"
 #include "tests/windows/play/demo_art_fixture.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
@@ -25,9 +30,13 @@
 #include "windows/play/chat_window.h"
 #include "windows/play/combo_setup_window.h"
 #include "windows/play/combo_window.h"
+#include "windows/play/healer_window.h"
 #include "windows/play/item_equip_window.h"
+#include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
+#include "windows/play/npc_function_menu.h"
+#include "windows/play/pc_function_menu.h"
 #include "windows/play/quick_slot_window.h"
 #include "windows/play/skill_window.h"
 #include "windows/play/trade_window.h"
@@ -199,7 +208,7 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
         draw(info, "demo_char_info");
     }
     // The shop in buy and in sell mode, each with a choice made.
-    auto drawShop = [&](CTradeWindow& window, const char* golden) {
+    auto drawShop = [&](CBaseWindow& window, const char* golden) {
         SCOPED_TRACE(golden);
         Frame()->FillSurface(kBackground, nullptr);
         window.Update();
@@ -225,7 +234,89 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
         ASSERT_TRUE(shop.MoveEntry(shop.GetEntry(TRADE_OFFERS, 0), 2));
         drawShop(shop, "demo_trade_sell");
     }
+    // The exchange with Mira: offers on both sides, her money in its band.
+    {
+        ASSERT_TRUE(MakeChar(100, "Mira", false));
+        CItemExchangeWindow exchange;
+        exchange.StartWith(m_player->GetCharId(), 100);  // no server: nothing goes out
+        const auto post = [&exchange](std::unique_ptr<CMsgPayload> record) {
+            const uint32_t id = record->m_id;
+            PostMessageTo(0, &exchange, 0, id, std::move(record), nullptr);
+        };
+        auto begin = std::make_unique<CExchangeValuesMsg>(MSG_EXCHANGE_PAIR);
+        begin->m_values[0] = m_player->GetCharId();
+        begin->m_values[1] = 100;
+        post(std::move(begin));
+        const struct {
+            uint8_t side, index;
+            uint32_t id;
+            uint16_t count;
+        } offers[] = {
+            {0, 0, 41004, 1}, {0, 1, 41006, 2}, {1, 0, 41006, 3}, {1, 1, 41002, 1}, {1, 2, 41005, 1}};
+        for (const auto& o : offers) {
+            auto item = std::make_unique<CExchangeItemMsg>();
+            item->m_b1 = o.side;
+            item->m_b2 = o.index;
+            item->m_v1 = o.id;
+            item->m_word = o.count;
+            post(std::move(item));
+        }
+        const uint32_t money[2] = {500, 125000};
+        for (uint8_t side = 0; side < 2; ++side) {
+            auto amount = std::make_unique<CExchangeValuesMsg>(MSG_EXCHANGE_VALUE);
+            amount->m_byte = side;
+            amount->m_values[0] = money[side];
+            post(std::move(amount));
+        }
+        exchange.ProcessMessages();
+        ASSERT_TRUE(exchange.IsOpen());
+        ASSERT_EQ(exchange.GetCount(1), 3);
+        exchange.SetPosition(20, 20);
+        drawShop(exchange, "demo_exchange");
+    }
+    // The healer: life, spirit and everything short, the cure offered.
+    {
+        CHealerInterface healer;
+        const bool available[HEALER_OPTIONS] = {true, true, true, true, true};
+        const uint32_t prices[HEALER_OPTIONS] = {20, 30, 40, 80, 1500};
+        healer.SetOptions(available, prices);
+        v[VALUE_SECOND_GAUGE] = v[VALUE_SECOND_GAUGE_MAX];
+        healer.Show();
+        healer.SetPosition(20, 20);
+        drawShop(healer, "demo_healer");
+    }
     g_pItemTableMgr = nullptr;
+}
+
+// The player menu's six icons (the player is in a club) and the NPC menu's
+// talk, store and heal, each ring fully open around its character.
+TEST_F(PlayScreenArtTest, TheFunctionMenusRingsAroundTheirCharacters) {
+    plat::FakeClock clock(5000);
+    plat::ScopedClock clockScope(clock);
+    CChar* mira = MakeChar(100, "Mira", false);
+    CChar* elder = MakeChar(101, "Elder", false);
+    ASSERT_TRUE(mira && elder);
+    CopyRecordText(mira->m_clubName, "Lantern");
+    const auto place = [](CChar* c, int32_t x, int32_t y) {
+        if (CAniObject* ani = c->GetAniObject()) ani->SetScreenPosition(x, y, 0);
+    };
+    place(mira, 250, 300);
+    place(elder, 550, 300);
+    CPCFunctionSelectWin players;
+    ASSERT_TRUE(players.SetTargetChar(100));
+    players.Show();
+    CNPCFunctionSelectWin npcs;
+    npcs.SetTarget(101, nullptr);
+    npcs.SetFunctions(NpcMenuMaskFor((1u << 0) | (1u << 7), false));
+    npcs.Show();
+    players.Update();
+    npcs.Update();
+    clock.Advance(400);
+    players.Update();
+    npcs.Update();
+    ASSERT_TRUE(players.Draw());
+    ASSERT_TRUE(npcs.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_function_menus.png"));
 }
 
 // What the skill table's requirements are checked against: the player's
@@ -261,9 +352,9 @@ TEST_F(PlayScreenArtTest, TheSkillAndComboWindows) {
     data->m_listB = {4210, 4220};
     data->m_listBValues = {5, 3};
     data->m_listA = {4200, 4201, 4202, 4503, 4551, 4528, 4512, 4510};
-    // As the local server teaches them: Slash learned to 2, Mend to 1, the other attacks known.
-    const uint32_t learned[][3] = {{4503, 1, 2}, {4551, 1, 0}, {4528, 1, 0},
-                                   {4512, 1, 0}, {4510, 1, 0}, {4200, 1, 1}};
+    // As the local server teaches them: Slash learned to 2, Mend and the other attacks to 1.
+    const uint32_t learned[][3] = {{4503, 1, 2}, {4551, 1, 1}, {4528, 1, 1},
+                                   {4512, 1, 1}, {4510, 1, 1}, {4200, 1, 1}};
     uint8_t flag = 1;
     for (const auto& [row, level, value] : learned)
         ASSERT_TRUE(data->AddOrUpdateSkill(SKILL_ID_BASE + row, level, value, flag++));

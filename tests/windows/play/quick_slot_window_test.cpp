@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
@@ -78,10 +79,14 @@ TEST_F(QuickSlotTest, TheServersRecordFillsTheSlots) {
     Record({4}, {kIds[kHerb]});
     EXPECT_EQ(m_slots->GetSlot(4).type, QUICK_SLOT_ITEM);
     EXPECT_FALSE(m_slots->GetSlot(4).skill);
-    // Index 16 is the current skill.
+    // Index 16 is the current skill: the skill id the client sent for it
+    // (kept by the server for the next entry), or a row.
     Data()->AddOrUpdateSkill(SKILL_ID_BASE + 2, 1, 1, 0);
-    Record({QUICK_SLOT_CURRENT_SKILL}, {2});
-    EXPECT_EQ(Data()->GetSelectedSkillId(), SKILL_ID_BASE + 2);
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + 5, 1, 1, 0);
+    for (const auto& [value, row] : {std::pair{SKILL_ID_BASE + 5, 5u}, std::pair{2u, 2u}}) {
+        Record({QUICK_SLOT_CURRENT_SKILL}, {value});
+        EXPECT_EQ(Data()->GetSelectedSkillId(), SKILL_ID_BASE + row) << value;
+    }
 }
 
 TEST_F(QuickSlotTest, FunctionKeysUseThePageShown) {

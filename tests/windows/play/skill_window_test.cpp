@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/game_hooks.h"
@@ -18,6 +20,8 @@
 #include "platform/keyboard.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
+#include "ui/scroll_bar.h"
+#include "ui/window_messages.h"
 #include "windows/play/quick_slot_window.h"
 
 namespace {
@@ -32,12 +36,18 @@ constexpr const char* kSkillNames[] = {"Bolt", "Guard", "Spark", "Far", "Lost"};
 constexpr uint32_t kSections[] = {7, 3, 7, 9, 3};
 constexpr uint32_t kKeys[] = {100, 101, 102, 103, 999};
 
-qmtest::TableBuilder Levels(int rows, int word19, int word20, int byte3, uint32_t dword5, int byte4) {
-    qmtest::TableBuilder levels(uint32_t(rows), 25);
-    levels.U8(3).U8(4).U32(5);
+qmtest::TableBuilder Levels(int rows, int word19, int word20, int byte3, uint32_t dword5, int byte4,
+                            uint32_t itemId = 0) {
+    qmtest::TableBuilder levels(uint32_t(rows), 26);
+    levels.U8(3).U8(4).U32(5).U32(25);
     for (int c = 19; c <= 24; ++c) levels.U16(c);
     for (int r = 0; r < rows; ++r)
-        levels.Set(19, r, word19).Set(20, r, word20).Set(3, r, byte3).Set(5, r, dword5).Set(4, r, byte4);
+        levels.Set(19, r, word19)
+            .Set(20, r, word20)
+            .Set(3, r, byte3)
+            .Set(5, r, dword5)
+            .Set(4, r, byte4)
+            .Set(25, r, itemId);
     return levels;
 }
 
@@ -64,8 +74,9 @@ qmtest::TableBuilder SkillTable(int32_t rows = kSkillRows) {
             .Set(SKILL_COL_REF_12, row, {5, 0, 0})
             .Set(SKILL_COL_TEXT_44, row, std::string(kSkillNames[k]) + " text.");
     }
-    t.Set(SKILL_COL_LEVELS, kBolt, Levels(3, 0, 0, 1, 50, 2).Layout());
-    t.Set(SKILL_COL_LEVELS, kGuard, Levels(2, 10, 0, 1, 0, 0).Layout());
+    // Guard's levels name the Potion; Bolt's an item the item table lacks.
+    t.Set(SKILL_COL_LEVELS, kBolt, Levels(3, 0, 0, 1, 50, 2, 4242).Layout());
+    t.Set(SKILL_COL_LEVELS, kGuard, Levels(2, 10, 0, 1, 0, 0, kIds[kPotion]).Layout());
     t.Set(SKILL_COL_LEVELS, kSpark, Levels(1, 0, 4, 0, 0, 0).Layout());
     // Spark needs Guard at 1 (the bare base id is no skill) and excludes Far.
     t.Set(SKILL_COL_REQUIRED, kSpark, SKILL_ID_BASE + kGuard).Set(SKILL_COL_REQUIRED + 1, kSpark, 1);
@@ -81,6 +92,7 @@ std::map<int, std::vector<std::string>> SkillTexts() {
     t[107] = "next %u %d %d";
     t[111] = "Attributes:";
     for (int n = 0; n < 6; ++n) t[size_t(112 + n)] = "\nW" + std::to_string(n + 1) + " %u";
+    t[118] = "\nuses %s";
     t[119] = "\nnone";
     t[120] = "\nneeds level %d";
     t[121] = "Needs";
@@ -182,14 +194,23 @@ TEST_F(SkillWindowTest, SectionsInIdOrderAndTheirSkillsInTableOrder) {
 }
 
 TEST_F(SkillWindowTest, DescriptionsOfALearnedAndAnUnlearnedSkill) {
-    EXPECT_EQ(
-        m_window->Description(),
-        "\\aC\\c200200255Guard\\n\\c255000255Attributes:\nW1 10\nneeds level 1\\n\\n\\c255255255Guard text.");
+    EXPECT_EQ(m_window->Description(),
+              "\\aC\\c200200255Guard\\n\\c255000255Attributes:\nW1 10\nuses Potion\nneeds level 1"
+              "\\n\\n\\c255255255Guard text.");
     // A click on the second section (it has no icon, yet is selectable), then on Spark.
     m_driver.Click(0, 300 + 20, 50 + 48 + 29 + 10);
     m_driver.Frame();
     ASSERT_EQ(m_window->CurrentSection(), 1);
     EXPECT_EQ(m_window->SelectedEntry(), 0);
+    // Bolt: no attribute, and its item is not in the item table.
+    EXPECT_EQ(m_window->Description(),
+              "\\aC\\c200200255Bolt\\n\\c255000255Attributes:\nnone"
+              "\\n\\n\\c200200255Needs\\n\\n\\c200200255Excludes\\n\\n\\c255255255Bolt text.");
+    // Learned now: the description follows, without the lists of an unlearned skill.
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kBolt, 1, 1, 5);
+    EXPECT_EQ(m_window->Description(),
+              "\\aC\\c200200255Bolt\\n\\c255000255Attributes:\nnone\nneeds level 1"
+              "\\n\\n\\c255255255Bolt text.");
     m_driver.Click(0, 300 + 150, RowY(1));
     m_driver.Frame();
     EXPECT_EQ(m_window->SelectedEntry(), 1);
@@ -245,12 +266,142 @@ TEST_F(SkillWindowTest, ALearnedSkillDraggedOntoAQuickSlot) {
     auto* held = dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject());
     ASSERT_TRUE(held);
     EXPECT_EQ(held->SkillRow(), kGuard);
+    EXPECT_EQ(held->SkillLevel(), 1) << "the level in use";
     m_driver.MoveTo(100 + 20, 400 + 40);
     m_driver.Frame();
     held->EndDrag();
     ASSERT_TRUE(slots->GetSlot(0).skill);
     EXPECT_EQ(slots->GetSlot(0).skill->SkillRow(), kGuard);
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({6, 1, 0, 0, 0x2D, 0xC6, 0xC1})}));
+}
+
+// A prerequisite or excluding id of exactly the base id names no skill: Spark,
+// whose second prerequisite is that id, can be learned with Guard alone.
+TEST_F(SkillWindowTest, TheBareBaseIdIsNoPrerequisite) {
+    EXPECT_TRUE(g_pSkillTableMgr->CanLearnNextLevel(m_player, kSpark, 0));
+    m_window->SelectSection(1, -1);
+    m_window->Draw();
+    ClickControl(m_window->GetLevelUpButton(1));
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({23, 0, 0x2D, 0xC6, 0xC2})}));
+}
+
+// The main interface as the skill window sees it: the skill made current.
+class StubMainInterface : public CBaseWindow, public IMainInterfaceWindow {
+public:
+    void StartBlink() override {}
+    void StopBlink() override {}
+    void ShakeItemButton() override {}
+    bool GetInventoryButtonPosition(int32_t*, int32_t*) override { return false; }
+    void SetSkillIcon(int32_t skillRow) override { m_rows.push_back(skillRow); }
+    void SetStyle(uint8_t) override {}
+    uint8_t GetStyle() override { return 4; }
+    void Minimize() override {}
+    void Restore() override {}
+    std::vector<int32_t> m_rows;
+};
+
+// A double click on a learned skill makes it current on the main interface and
+// in the character data; on an unlearned one it only selects the row.
+TEST_F(SkillWindowTest, ADoubleClickOnALearnedSkillMakesItCurrent) {
+    auto* main = m_driver.Add(new StubMainInterface);
+    main->CreateNamed(WINDOW_DRAG_TYPE, HUD_MAIN_WINDOW_NAME);
+    main->SetName(HUD_MAIN_WINDOW_NAME);
+    m_driver.DoubleClick(0, 300 + 150, RowY(0));
+    m_driver.Frame();
+    EXPECT_EQ(main->m_rows, (std::vector<int32_t>{kGuard}));
+    EXPECT_EQ(Data()->GetSelectedSkillId(), SKILL_ID_BASE + kGuard);
+    m_window->SelectSection(1, -1);
+    m_driver.DoubleClick(0, 300 + 150, RowY(1));
+    m_driver.Frame();
+    EXPECT_EQ(m_window->SelectedEntry(), 1);
+    EXPECT_EQ(main->m_rows, (std::vector<int32_t>{kGuard}));
+    EXPECT_EQ(Data()->GetSelectedSkillId(), SKILL_ID_BASE + kGuard);
+}
+
+// Clicks on the section column: the current section keeps its selection and
+// the list's scroll; another section selects its first entry with the list
+// at its top.
+TEST_F(SkillWindowTest, AClickOnTheCurrentSectionChangesNothing) {
+    // Section 7 holds Bolt, Spark and seven more rows: the list scrolls.
+    m_db.Write(SKILL_TABLE_FILE, SkillTable(12));
+    m_skills = std::make_unique<CSkillTableMgr>();
+    g_pSkillTableMgr = m_skills.get();
+    m_window->Rebuild();
+    CScrollBar* list = m_window->GetListScrollBar();
+    auto clickSection = [&](int32_t i) {
+        m_driver.Click(0, 300 + 20, 50 + 48 + 29 * i + 10);
+        m_driver.Frame();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int32_t section, selected, scroll;
+    } steps[] = {
+        {"the second section", [&] { clickSection(1); }, 1, 0, 0},
+        {"Spark, the list scrolled",
+         [&] {
+             m_driver.Click(0, 300 + 150, RowY(1));
+             m_driver.Frame();
+             list->SetScrollPos(3);
+         },
+         1, 1, 3},
+        {"the current section again", [&] { clickSection(1); }, 1, 1, 3},
+        {"the first section", [&] { clickSection(0); }, 0, 0, 0},
+        {"back to the second", [&] { clickSection(1); }, 1, 0, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(m_window->CurrentSection(), step.section) << step.what;
+        EXPECT_EQ(m_window->SelectedEntry(), step.selected) << step.what;
+        EXPECT_EQ(int32_t(list->GetScrollPos()), step.scroll) << step.what;
+    }
+}
+
+// The right level arrow asks for one level more, or with Ctrl for the learned level.
+TEST_F(SkillWindowTest, CtrlWithTheRightArrowAsksForTheLearnedLevel) {
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kGuard, 1, 3, 4);
+    m_window->Draw();
+    for (const auto& [ctrl, level] : {std::pair{false, 2}, std::pair{true, 3}}) {
+        m_driver.Keys().SetKeyDown(plat::VK_CONTROL, ctrl);
+        ClickControl(m_window->GetLevelArrow(true));
+        EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({18, 0, 4, uint8_t(level), 0})})) << ctrl;
+    }
+    m_driver.Keys().SetKeyDown(plat::VK_CONTROL, false);
+}
+
+// Six sections: the column shows five, the arrows and the wheel scroll it by
+// one, and the arrow at an end is hidden.
+TEST_F(SkillWindowTest, SixSectionsScrollByTheArrowsAndTheWheel) {
+    Data()->m_listB = {1, 2, 3, 4, 5, 7};
+    Data()->m_listBValues.assign(6, 1);
+    m_window->Rebuild();
+    ASSERT_EQ(m_window->SectionCount(), 6);
+    for (bool up : {false, true}) m_window->GetSectionArrow(up)->SetImage(20, 10, "");
+    auto wheel = [&](int notches) {
+        m_driver.MoveTo(300 + 20, 50 + 100);
+        m_driver.Frame();
+        m_driver.Wheel(300 + 20, 50 + 100, notches);
+        m_driver.Frame();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int32_t first;
+        bool upShown, downShown;
+    } steps[] = {
+        {"at first", [] {}, 0, false, true},
+        {"the down arrow", [&] { ClickControl(m_window->GetSectionArrow(false)); }, 1, true, false},
+        {"the hidden down arrow", [&] { ClickControl(m_window->GetSectionArrow(false)); }, 1, true, false},
+        {"a notch up", [&] { wheel(1); }, 0, false, true},
+        {"three notches down", [&] { wheel(-3); }, 1, true, false},
+        {"the up arrow", [&] { ClickControl(m_window->GetSectionArrow(true)); }, 0, false, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(m_window->FirstVisibleSection(), step.first) << step.what;
+        EXPECT_EQ(m_window->GetSectionArrow(true)->IsDrawOn(), step.upShown) << step.what;
+        EXPECT_EQ(m_window->GetSectionArrow(false)->IsDrawOn(), step.downShown) << step.what;
+    }
 }
 
 // The server's lists may be longer than the window holds: twelve sections,

@@ -1,7 +1,8 @@
 // The shop window and the NPC menu: the commits of each mode and their
 // requests, the money, weight, 32-bit and request-size limits, the server's
-// lists, the sort, and the buy through the input queue; the NPC menu's icons
-// for the server's function word, its ring, and its STORE icon.
+// lists, the sort, and the buy through the input queue; the server's notices,
+// the mix fee question and the deal; the NPC menu's icons for the server's
+// function word, its ring, and its STORE and HEAL icons; the healer.
 #include "windows/play/trade_window.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "ui/button.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "windows/play/healer_window.h"
 #include "windows/play/npc_function_menu.h"
 
 namespace {
@@ -37,6 +39,10 @@ Bytes RepairRequest(std::vector<std::pair<uint16_t, uint8_t>> lines) {
     Bytes out = {5, 0, 0, 0, uint8_t(kNpc), 3, 1, 0, 0, uint8_t(lines.size())};
     for (auto [key, kind] : lines) out.insert(out.end(), {uint8_t(key >> 8), uint8_t(key), kind});
     return out;
+}
+std::string BoxText(CMessageBox* box) {
+    const auto& runs = box->Text().Row(0);
+    return runs.empty() ? std::string() : std::string(runs.front().text);
 }
 Bytes Open(uint8_t function) {
     return {5, 0, 0, 0, uint8_t(kNpc), function, 0};
@@ -176,7 +182,8 @@ TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
     m_driver.Frame();
     CNumberInputWindow* input = m_shop->GetQuantityInput();
     ASSERT_TRUE(input->IsDrawOn());
-    input->SetNumber(4, true);
+    m_driver.Type("4");
+    m_driver.Frame();
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_FALSE(input->IsDrawOn());
@@ -188,6 +195,186 @@ TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
     // Hiding the window tells the NPC.
     m_shop->Hide();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 129}}));
+}
+
+TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheMoneyPays) {
+    struct Case {
+        uint8_t group, sub, a;
+        uint32_t b;
+        const char* text;
+        uint32_t boxId;
+        bool cancel;
+    } cases[] = {
+        {3, 1, 0, 0, "14/58", 30, false},    {4, 1, 45, 0, "14/69", 30, false},
+        {4, 3, 0, 0, "14/74", 30, false},    {4, 129, 0, 0, "14/77", 30, false},
+        {128, 0, 0, 1500, "14/59", 3, true}, {128, 2, 1, 0, "14/62", 5, false},
+        {4, 131, 0, 250, "14/79", 7, true},
+    };
+    CMessageBox* box = m_shop->GetConfirmBox();
+    ASSERT_TRUE(box);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto notice = std::make_unique<CTradeNoticeMsg>();
+        notice->m_group = c.group;
+        notice->m_sub = c.sub;
+        notice->m_a = c.a;
+        notice->m_b = c.b;
+        ASSERT_TRUE(PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(notice), nullptr));
+        m_driver.Frame();
+        EXPECT_TRUE(box->IsDrawOn());
+        EXPECT_EQ(BoxText(box), c.text);
+        EXPECT_EQ(box->GetKindId(), c.boxId);
+        EXPECT_EQ(box->GetCancelButton() && box->GetCancelButton()->IsDrawOn(), c.cancel);
+    }
+    EXPECT_EQ(m_shop->GetTypedAmount(), 1500u);
+    EXPECT_TRUE(m_shop->IsDealEnabled());
+    EXPECT_EQ(m_shop->GetMixFee(), 250u);
+    // The fee question's OK mixes the selection: not while the money falls
+    // short of the fee (the selection's own total is 0), then the mix and
+    // the list again.
+    m_shop->SetAvailableModes(false, false, false, true);
+    Sent();
+    ASSERT_EQ(m_shop->AddMixEntry(6, kIds[kHerb], 3, "Herb", 4), 0);
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 2));
+    const auto feeQuestion = [&] {
+        auto notice = std::make_unique<CTradeNoticeMsg>();
+        notice->m_group = 4;
+        notice->m_sub = 131;
+        notice->m_b = 250;
+        PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(notice), nullptr);
+        m_driver.Frame();
+        box->SetActive(true, false);
+        m_driver.Key(0x1C, plat::VK_RETURN);
+        m_driver.Frame();
+    };
+    Data()->m_values[VALUE_MONEY] = 249;
+    const int before = Boxes();
+    feeQuestion();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Boxes(), before + 1);  // not enough money
+    Data()->m_values[VALUE_MONEY] = 250;
+    feeQuestion();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 4, 3, 1, 6, 0, 2}, Open(4)}));
+    EXPECT_FALSE(box->IsDrawOn());
+    EXPECT_EQ(m_shop->GetCount(TRADE_SELECTION), 1);  // kept until the server's list
+    // ADVICE asks about the same selection.
+    EXPECT_TRUE(m_shop->RequestMixAdvice());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 4, 1, 1, 6, 0, 2}}));
+}
+
+TEST_F(TradeTest, TheDealOffersTheSelectionAndSendsTheTypedPriceAndHidingCancelsIt) {
+    m_shop->SetPosition(100, 100);
+    m_shop->GetDealButton()->SetImage(40, 20, "");
+    m_shop->SetPosition(100, 100);
+    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 2));
+    // The DEAL button takes no click until the server enables it.
+    m_driver.Click(0, 100 + 332 + 5, 100 + 346 + 5);
+    m_driver.Frame();
+    EXPECT_FALSE(m_shop->IsDealPending());
+    m_shop->SetDealEnabled(true);
+    m_driver.Click(0, 100 + 332 + 5, 100 + 346 + 5);
+    m_driver.Frame();
+    ASSERT_TRUE(m_shop->IsDealPending());
+    CMessageBox* box = m_shop->GetConfirmBox();
+    EXPECT_TRUE(box->IsDrawOn());
+    EXPECT_EQ(BoxText(box), "14/55");
+    // Nothing moves while the deal waits.
+    const int before = Boxes();
+    EXPECT_FALSE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1));
+    EXPECT_EQ(Boxes(), before + 1);
+    // OK: the selection for its total, then the price prompt.
+    box->SetActive(true, false);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 128, 0, 0, 0, 0, 20, 0, 1, 0, 5, 0, 2}}));
+    EXPECT_EQ(BoxText(box), "14/57");
+    CNumberInputWindow* input = m_shop->GetQuantityInput();
+    ASSERT_TRUE(input->IsDrawOn());
+    input->SetNumber(1234, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 128, 2, 0, 0, 0x04, 0xD2}}));
+    EXPECT_EQ(m_shop->GetTypedAmount(), 1234u);
+    EXPECT_FALSE(input->IsDrawOn());
+    // The merchant's counter-offer accepted: the store price is used.
+    auto offer = std::make_unique<CTradeNoticeMsg>();
+    offer->m_group = 128;
+    offer->m_b = 1100;
+    ASSERT_TRUE(PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(offer), nullptr));
+    m_driver.Frame();
+    box->SetActive(true, false);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 128, 1}}));
+    EXPECT_TRUE(m_shop->IsTypedAmountUsed());
+    EXPECT_EQ(m_shop->GetTypedAmount(), 1100u);
+    EXPECT_EQ(BoxText(box), "14/56");
+    // Hidden while the deal waits: the cancel goes before the close.
+    m_shop->Hide();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 128, 3},
+                                          Bytes{5, 0, 0, 0, uint8_t(kNpc), 129}}));
+    EXPECT_FALSE(m_shop->IsDealPending());
+}
+
+TEST_F(TradeTest, ADealWithAnEmptySelectionStopsWithAReason) {
+    m_shop->SetDealEnabled(true);
+    ASSERT_TRUE(m_shop->AskDeal());
+    const int before = Boxes();
+    EXPECT_FALSE(m_shop->SendDeal());
+    EXPECT_FALSE(m_shop->GetConfirmBox()->IsDrawOn());
+    EXPECT_EQ(Boxes(), before + 1);  // the reason
+    EXPECT_FALSE(m_shop->IsDealPending());
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(TradeTest, ALimitedStockCapsTheQuantityAndAnEmptyListsArrowIsOutOfUse) {
+    ASSERT_TRUE(Make(CHAR_KIND_NPC, 41, 2200170));
+    m_shop->Hide();
+    m_shop->Open(41);
+    m_shop->SetAvailableModes(true, true, false, false);
+    m_shop->SetPosition(100, 100);
+    Sent();
+    EXPECT_FALSE(m_shop->GetArrow(false)->IsInputOn());  // nothing offered yet
+    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 3, 1), 0);
+    EXPECT_TRUE(m_shop->GetArrow(false)->IsInputOn());
+    EXPECT_FALSE(m_shop->GetArrow(true)->IsInputOn());  // nothing chosen
+    const auto askedMaximum = [&] {
+        m_driver.DoubleClick(0, 200, 100 + 30 + 12);
+        m_driver.Frame();
+        CNumberInputWindow* input = m_shop->GetQuantityInput();
+        const uint32_t maximum = input->IsDrawOn() ? input->GetMaximum() : 9999;
+        input->Hide();
+        return maximum;
+    };
+    EXPECT_EQ(askedMaximum(), 3u);  // the stock, not 255
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 3));
+    EXPECT_TRUE(m_shop->GetArrow(true)->IsInputOn());
+    EXPECT_EQ(askedMaximum(), 0u);  // all of it chosen
+    // A price the merchant agreed ends with the next change to the lists.
+    auto done = std::make_unique<CTradeNoticeMsg>();
+    done->m_group = 128;
+    done->m_sub = 1;
+    ASSERT_TRUE(PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(done), nullptr));
+    m_driver.Frame();
+    ASSERT_TRUE(m_shop->IsTypedAmountUsed());
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_SELECTION, 0), 1));
+    EXPECT_FALSE(m_shop->IsTypedAmountUsed());
+    EXPECT_EQ(BoxText(m_shop->GetConfirmBox()), "14/65");
+}
+
+TEST_F(TradeTest, AClickWithTheSecondButtonOnAnEntryShowsWhatTheItemIs) {
+    m_shop->SetPosition(100, 100);
+    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
+    CMessageBox* info = m_shop->GetInfoBox();
+    ASSERT_TRUE(info);
+    m_shop->OnControlEvent(1, 200, 100 + 30 + 12, nullptr);
+    EXPECT_TRUE(info->IsDrawOn());
+    EXPECT_GT(info->GetTextRows(), 0);
+    // The first button puts it away.
+    m_shop->OnControlEvent(0, 200, 100 + 5, nullptr);
+    EXPECT_FALSE(info->IsDrawOn());
 }
 
 // ---- The NPC menu ----
@@ -273,6 +460,82 @@ TEST_F(NpcMenuTest, TheServersAnswerShowsTheIconsAndAChatNameOfTheOwnHidesTalk) 
     m_player = nullptr;
     m_menu->Draw();
     EXPECT_FALSE(m_menu->IsDrawOn());
+}
+
+TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
+    const auto clickHeal = [&] {
+        m_menu->SetTarget(40, nullptr);
+        ASSERT_TRUE(m_menu->ApplyFunctions(1u << 7));
+        m_driver.Clock().Advance(400);
+        m_menu->Update();
+        CButton* heal = m_menu->GetIcon(NPC_ICON_HEAL);
+        heal->SetImage(20, 20, "");
+        m_menu->Update();
+        m_driver.Click(0, heal->GetX() + 5, heal->GetY() + 5);
+        m_driver.Frame();
+    };
+    clickHeal();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, 40, 5, 0}}));
+    std::vector<CBaseWindow*> healers;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName(NPC_HEAL_WINDOW_NAME, &healers), 1);
+    auto* healer = dynamic_cast<CHealerInterface*>(healers[0]);
+    ASSERT_TRUE(healer);
+    EXPECT_TRUE(healer->IsDrawOn());
+    EXPECT_EQ(healer->GetNpc(), 40u);
+    clickHeal();
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName(NPC_HEAL_WINDOW_NAME, &healers), 1);
+    Sent();
+    // The server's five options; every gauge full: only the cure follows it.
+    auto values = std::make_unique<CHealValuesMsg>();
+    for (int k = 0; k < HEALER_OPTIONS; ++k) {
+        values->m_kinds[k] = 1;
+        values->m_values[k] = uint32_t(10 * (k + 1));
+    }
+    ASSERT_TRUE(PostMessageTo(0, healer, 0, MSG_HEAL_VALUES, std::move(values), nullptr));
+    const int gauges[3][2] = {{VALUE_ENERGY, VALUE_ENERGY_MAX},
+                              {VALUE_SECOND_GAUGE, VALUE_SECOND_GAUGE_MAX},
+                              {VALUE_FOURTH_GAUGE, VALUE_FIFTH_GAUGE}};
+    for (auto [value, maximum] : gauges) Data()->m_values[value] = Data()->m_values[maximum] = 100;
+    m_driver.Frame();
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(healer->GetOptionButton(k)->IsInputOn()) << k;
+    EXPECT_TRUE(healer->GetOptionButton(4)->IsInputOn());
+    EXPECT_EQ(healer->GetPrice(2), 30u);
+    // Spirit short: its option and "everything" are offered.
+    Data()->m_values[VALUE_FOURTH_GAUGE] = 40;
+    m_driver.Frame();
+    const bool expected[HEALER_OPTIONS] = {false, false, true, true, true};
+    for (int k = 0; k < HEALER_OPTIONS; ++k) EXPECT_EQ(healer->IsOptionAvailable(k), expected[k]) << k;
+    // A click on the option asks for the heal; the answer fills the gauge.
+    CButton* option = healer->GetOptionButton(2);
+    option->SetImage(16, 16, "");
+    healer->SetPosition(healer->GetX(), healer->GetY());
+    healer->SetActive(true, false);
+    m_driver.Click(0, option->GetX() + 4, option->GetY() + 4);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, 40, 5, 1, 2}}));
+    auto result = std::make_unique<CHealResultMsg>();
+    result->m_kind = 2;
+    result->m_success = 1;
+    CopyRecordText(result->m_text, "You feel better.");
+    const int before = Boxes();
+    ASSERT_TRUE(PostMessageTo(0, healer, 0, MSG_HEAL_RESULT, std::move(result), nullptr));
+    m_driver.Frame();
+    EXPECT_EQ(Data()->m_values[VALUE_FOURTH_GAUGE], 100u);
+    EXPECT_EQ(Boxes(), before + 1);
+    // Escape closes it and tells the NPC.
+    healer->SetActive(true, false);
+    m_driver.Key(0x01, plat::VK_ESCAPE);
+    m_driver.Frame(2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, 40, 129}}));
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName(NPC_HEAL_WINDOW_NAME, &healers), 0);
+}
+
+TEST_F(NpcMenuTest, AHealerTextOfMoreThanAHundredCharactersIsRefused) {
+    m_menu->SetTarget(40, nullptr);
+    EXPECT_TRUE(m_menu->SetHealerText(std::string(100, 'a').c_str()));
+    EXPECT_STREQ(static_cast<CNpcChar*>(m_npc)->m_healerText, std::string(100, 'a').c_str());
+    EXPECT_FALSE(m_menu->SetHealerText(std::string(101, 'b').c_str()));
+    EXPECT_STREQ(static_cast<CNpcChar*>(m_npc)->m_healerText, std::string(100, 'a').c_str());
 }
 
 }  // namespace

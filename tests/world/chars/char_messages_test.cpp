@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
 #include "net/game_session.h"
 #include "net/handlers/char_handlers.h"
+#include "net/handlers/char_records.h"
 #include "net/packet_reader.h"
 #include "platform/paths.h"
 #include "tests/support/temp_dir.h"
@@ -419,3 +422,46 @@ TEST_F(CharMessagesTest, FuzzSeedsApplyCleanly) {
 }
 
 }  // namespace
+
+TEST_F(CharMessagesTest, HitResultsOfTheRingSkillsSetTheRingCountOfTheirState) {
+    struct Ring : CCharStatusObject {
+        using CCharStatusObject::CCharStatusObject;
+        std::vector<std::string> counts;
+        void SetRingCount(int32_t count, bool withCast) override {
+            counts.push_back(std::to_string(count) + (withCast ? " cast" : ""));
+        }
+    };
+    MakePlayer();
+    CChar* target = Make(CHAR_KIND_MONSTER, 5);
+    CChar* bare = Make(CHAR_KIND_MONSTER, 6);
+    ASSERT_TRUE(target && bare);
+    // The state's tint comes first in the lists and shares the ring's id.
+    auto tint = std::make_unique<Ring>(3001495);
+    auto ring = std::make_unique<Ring>(3001495);
+    auto castRing = std::make_unique<Ring>(3000991);
+    Ring *tintAt = tint.get(), *ringAt = ring.get(), *castAt = castRing.get();
+    ASSERT_TRUE(target->GetData()->AttachStatusObject(3, std::move(tint)));
+    ASSERT_TRUE(target->GetData()->AttachStatusObject(5, std::move(ring)));
+    ASSERT_TRUE(target->GetData()->AttachStatusObject(6, std::move(castRing)));
+    struct Hit {
+        uint32_t target, value;
+        uint8_t flag, kind;
+    };
+    const Hit hits[] = {
+        {5, 4, 1, 96},           // the ring: 4
+        {5, 7, 1, 46},           // the cast ring: 7, with its cast animation
+        {5, 9, 0, 96},           // no value: a hit reaction only
+        {6, 3, 1, 96},           // a target without the state: skipped
+        {5, 0xFFFFFFFFu, 1, 96}  // a hostile count stays positive
+    };
+    for (const Hit& h : hits) {
+        auto record = std::make_unique<CHitResultMsg>();
+        record->Set(h.target, h.value, h.flag, h.kind, 1);
+        m_mgr->PostRecord(std::move(record), 0);
+    }
+    m_mgr->Update();
+    EXPECT_EQ(ringAt->counts, (std::vector<std::string>{"4", "2147483647"}));
+    EXPECT_EQ(tintAt->counts, ringAt->counts);
+    EXPECT_EQ(castAt->counts, std::vector<std::string>{"7 cast"});
+    EXPECT_EQ(m_mgr->GetMsgQueue()->GetMessageCount(), 0);
+}

@@ -1,0 +1,126 @@
+// The effects of the sample field's skills and the overlays of skill states
+// on the demo data, each pictured at a fixed time after it starts around the
+// player and the dummy: the slash, the blast and the rising aura on the
+// dummy, and on the player the warding circle at its feet, the inner fire
+// over its body and the blade ring, whose count comes with hits of skill 96.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/base/effect_player_mgr.h"
+#include "net/handlers/char_records.h"
+#include "script/script_mgr.h"
+#include "tests/app/field_program.h"
+#include "tests/app/sample_field.h"
+#include "tests/support/golden_image.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
+
+namespace {
+
+using namespace samplefield;
+
+constexpr uint32_t kSlash = 3004503, kBlast = 3004528, kRisingAura = 3004512;
+constexpr uint32_t kWardingCircle = 3004520, kInnerFire = 3004523, kBladeRing = 3001495;
+constexpr uint8_t kRingHitSkill = 96;
+constexpr int32_t kBlades = 6;
+constexpr uint32_t kRingTurnMs = 360 * 5;
+// Frames between one picture's end and the next one's start: every use
+// (1.2 s) and its effect are over.
+constexpr int kGapFrames = 60;
+
+// The part of the screen around the player (at the middle) and the dummy.
+constexpr int kLeft = 250, kTop = 140, kWidth = 300, kHeight = 220;
+
+qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
+    qmtest::RgbImage out;
+    if (frame.width < kLeft + kWidth || frame.height < kTop + kHeight) return out;
+    out.width = kWidth;
+    out.height = kHeight;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto row = frame.rgb.begin() + ptrdiff_t(((kTop + y) * frame.width + kLeft) * 3);
+        out.rgb.insert(out.rgb.end(), row, row + kWidth * 3);
+    }
+    return out;
+}
+
+class FieldEffectsTest : public FieldProgramTest {};
+
+TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    const uint32_t dummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+    auto player = [] { return g_pCharMgr->GetPlayer(); };
+    auto use = [&](uint32_t skill) { UseSkillOn(player(), g_pCharMgr->GetChar(dummyId), skill, 12); };
+    auto state = [&](uint32_t skill) { return player()->GetData()->BeginSkillState(skill, 0); };
+    auto end = [&](uint32_t skill) { return [&, skill] { player()->GetData()->EndSkillState(skill); }; };
+    auto none = [] {};
+    struct Picture {
+        const char* name;
+        std::function<bool()> start;  // false: the picture cannot be made
+        int frames;                   // after the start
+        std::function<void()> end;
+    };
+    // The blast throws the dummy back, so it comes after the others on it.
+    const Picture pictures[] = {
+        {"slash", [&] { return use(kSlash), true; }, 6, none},
+        {"rising_aura", [&] { return use(kRisingAura), true; }, 5, none},
+        {"blast", [&] { return use(kBlast), true; }, 10, none},
+        {"overlay_ground", [&] { return state(kWardingCircle); }, 8, end(kWardingCircle)},
+        {"overlay_body", [&] { return state(kInnerFire); }, 6, end(kInnerFire)},
+        {"overlay_ring",
+         [&] {
+             // The ring turns with the clock (a turn each 1.8 s): it starts at
+             // the top of a turn.
+             const uint32_t now = m_stepper.m_clock.Milliseconds();
+             m_stepper.m_clock.Advance((kRingTurnMs - now % kRingTurnMs) % kRingTurnMs);
+             if (!state(kBladeRing)) return false;
+             // The server's hit result of skill 96 on the player sets the count.
+             auto hit = std::make_unique<CHitResultMsg>();
+             hit->Set(player()->GetCharId(), kBlades, 1, kRingHitSkill, dummyId);
+             return g_pCharMgr->PostRecord(std::move(hit), 0);
+         },
+         10, end(kBladeRing)},
+    };
+    std::vector<qmtest::RgbImage> shown(std::size(pictures));
+    std::vector<bool> started(std::size(pictures), false), ran(std::size(pictures), false);
+    size_t at = 0;
+    int settled = 0, frame = 0;
+    EXPECT_EQ(Run(
+                  [&] {
+                      if (at == std::size(pictures)) return true;  // closing
+                      if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                      // The entry's banner, fade and the keeper's greeting are over.
+                      if (at == 0 && frame == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
+                          return false;
+                      const Picture& p = pictures[at];
+                      if (frame == 0) started[at] = p.start();
+                      if (frame == 1) ran[at] = g_pEffectPlayerMgr->GetCount() > 0;
+                      if (frame == p.frames) {
+                          shown[at] = AroundThePlayer(Shown());
+                          p.end();
+                      }
+                      if (++frame < p.frames + kGapFrames) return false;
+                      frame = 0;
+                      return ++at == std::size(pictures);
+                  },
+                  4000),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    ASSERT_EQ(at, std::size(pictures)) << "the pictures were not all made";
+    for (size_t k = 0; k < std::size(pictures); ++k) {
+        SCOPED_TRACE(pictures[k].name);
+        EXPECT_TRUE(started[k]);
+        if (k < 3) EXPECT_TRUE(ran[k]) << "the use started its effect";
+        EXPECT_TRUE(qmtest::MatchesGolden(shown[k],
+                                          std::string("tests/effects/golden/") + pictures[k].name + ".png"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The local server's messenger: the buddy list with its groups from the world
+// file and the player's changes to it, one-to-one lines to a bot buddy and to
+// another player, the refusal list, and emoticons shown to everyone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/game_session.h"
+#include "net/handlers/char_handlers.h"
+#include "net/handlers/char_records.h"
+#include "net/handlers/chat_messages.h"
+#include "net/handlers/scene_messages.h"
+#include "net/packet_reader.h"
+#include "tests/support/server_bot.h"
+#include "tests/tools/qmserver_fixture.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using qmtest::ClientRequest;
+using qmtest::ServerBot;
+
+constexpr char kWorld[] =
+    "world 1 Quill\n"
+    "map 1 12 12\n"
+    "terms Be kind.\n"
+    "character demo Ardent 2000001\n"
+    "character mira Brin 2000002\n"
+    "group 1 Old Friends\n"
+    "buddy 1 Mira 2000003 bot\n"
+    "buddy 0 Brin 2000002 player\n";
+
+class ServerMessengerTest : public qmtest::QmServerFixture {
+protected:
+    ServerMessengerTest() : QmServerFixture(kWorld) {}
+
+    template <class Call>
+    bool Request(ServerBot& bot, Call call) {
+        return bot.Send(ClientRequest(call));
+    }
+};
+
+MessengerListEntry Entry(uint8_t state, const std::string& name, uint32_t resource, uint8_t group) {
+    MessengerListEntry e;
+    e.state = state;
+    e.memberName = e.charName = name;
+    e.resourceId = resource;
+    e.group = group;
+    return e;
+}
+
+TEST_F(ServerMessengerTest, TheListComesWithItsGroupsAndFollowsThePlayersChanges) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerListRequest(); }));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS),
+              WriteMessengerGroups({{0, "Buddies"}, {1, "Old Friends"}}));
+    // Brin's player is not in the field: offline; the bot always online.
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS),
+              WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(0, "Brin", 2000002, 0)}));
+
+    ServerBot brin;
+    Enter(brin, "mira", "Brin");
+    ASSERT_FALSE(brin.ReceiveCode(8).empty());  // Brin's map is ready
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerStateRequest(); }));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS),
+              WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(1, "Brin", 2000002, 0)}));
+
+    struct Case {
+        const char* what;
+        std::function<void(CGameSession&)> request;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"a group named", [](CGameSession& s) { s.SendMessengerSetGroupName(4, "Guild"); },
+         WriteMessengerChange(5, 4, "Guild")},
+        {"Brin moved into it", [](CGameSession& s) { s.SendMessengerMoveBuddy("Brin", 4); },
+         WriteMessengerChange(7, 4, "Brin")},
+        {"the group deleted", [](CGameSession& s) { s.SendMessengerDeleteGroup(4); },
+         WriteMessengerChange(6, 4, "")},
+        {"Brin deleted", [](CGameSession& s) { s.SendMessengerDeleteBuddy("Brin", 0); },
+         WriteMessengerChange(4, 0, "Brin")},
+        {"Brin added again, a player in the field",
+         [](CGameSession& s) { s.SendMessengerAddBuddy("Brin", 0); },
+         WriteMessengerEntry(3, "Brin", "Brin", 2000002, 0)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Request(ardent, c.request)) << c.what;
+        EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS), c.answer) << c.what;
+    }
+    // Nothing answers what cannot be done: group 0 deleted, a move into a
+    // missing group, a name nobody plays, a buddy already listed.
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerDeleteGroup(0); }));
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerMoveBuddy("Mira", 7); }));
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerAddBuddy("Nobody", 0); }));
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerAddBuddy("Mira", 0); }));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_SCENE_LISTS, 300).empty());
+    // Each player has a book of its own: Brin's is the world file's.
+    ASSERT_TRUE(Request(brin, [](CGameSession& s) { s.SendMessengerStateRequest(); }));
+    EXPECT_EQ(brin.ReceiveCode(SERVER_SCENE_LISTS),
+              WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(1, "Brin", 2000002, 0)}));
+}
+
+TEST_F(ServerMessengerTest, OneToOneLinesReachTheBotThePlayerOrComeBackUnreachable) {
+    ServerBot ardent, brin;
+    Enter(ardent, "demo", "Ardent");
+    Enter(brin, "mira", "Brin");
+    for (ServerBot* bot : {&ardent, &brin}) ASSERT_FALSE(bot->ReceiveCode(8).empty());
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendChatToName("Mira", "<b>hi</b>", 19); }));
+    EXPECT_EQ(ardent.ReceiveCode(113), WriteChannelLine(19, 2, "Mira", "<b>hi</b>"));
+    EXPECT_EQ(ardent.ReceiveCode(113), WriteChannelLine(19, 3, "Mira", "You said: <b>hi</b>"));
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendChatToName("Brin", "psst", 19); }));
+    EXPECT_EQ(ardent.ReceiveCode(113), WriteChannelLine(19, 2, "Brin", "psst"));
+    EXPECT_EQ(brin.ReceiveCode(113), WriteChannelLine(19, 3, "Ardent", "psst"));
+    for (const char* name : {"Nobody", "Ardent"}) {
+        ASSERT_TRUE(Request(ardent, [&](CGameSession& s) { s.SendChatToName(name, "x", 19); }));
+        EXPECT_EQ(ardent.ReceiveCode(113), WriteChannelLine(19, 0, name, "")) << name;
+    }
+    EXPECT_TRUE(m_server->Logged("<- 25/19 Mira <b>hi</b>"));
+}
+
+TEST_F(ServerMessengerTest, TheRefusalListIsAnsweredAfterEachChange) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendOneChatListRequest(); }));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_NAME_LIST), WriteNameList(0, {}));
+    struct Case {
+        const char* what;
+        std::function<void(CGameSession&)> request;
+        Bytes answer;
+    };
+    const Case cases[] = {
+        {"added", [](CGameSession& s) { s.SendOneChatCommand(0, "Brin", 0); },
+         WriteNameList(0, {{"Brin", "Brin"}})},
+        {"a duplicate", [](CGameSession& s) { s.SendOneChatCommand(0, "Brin", 0); },
+         WriteNameList(0, {{"Brin", "Brin"}})},
+        {"refuse all", [](CGameSession& s) { s.SendOneChatCommand(2, "1", 0); },
+         WriteNameList(1, {{"Brin", "Brin"}})},
+        {"removed", [](CGameSession& s) { s.SendOneChatCommand(1, "Brin", 0); }, WriteNameList(1, {})},
+        {"cleared", [](CGameSession& s) { s.SendOneChatCommand(3, nullptr, 0); }, WriteNameList(1, {})},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Request(ardent, c.request)) << c.what;
+        EXPECT_EQ(ardent.ReceiveCode(SERVER_NAME_LIST), c.answer) << c.what;
+    }
+}
+
+TEST_F(ServerMessengerTest, AnEmoticonIsShownOverItsSenderToEveryone) {
+    ServerBot ardent, brin;
+    Enter(ardent, "demo", "Ardent");
+    Enter(brin, "mira", "Brin");
+    for (ServerBot* bot : {&ardent, &brin}) ASSERT_FALSE(bot->ReceiveCode(8).empty());
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendEmoticon(100); }));
+    for (ServerBot* bot : {&ardent, &brin}) {
+        const Bytes message = bot->ReceiveCode(SERVER_EMOTICON);
+        ASSERT_FALSE(message.empty());
+        CPacketReader body(message.data() + 1, message.size() - 1);
+        std::unique_ptr<CEmoticonMsg> shown = ParseEmoticon(body);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->m_charId, ardent.CharId());
+        EXPECT_EQ(shown->m_kind, 100);
+        EXPECT_EQ(shown->m_index, 0);
+        EXPECT_TRUE(body.AtEnd());
+    }
+    EXPECT_TRUE(m_server->Logged("<- 35 100"));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The local server's NPC services: the menu of a walker with a shop, the
+// healer's options and heals, the repair list and the mix from advice to the
+// item made. The answers are checked byte for byte against their wire layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/game_session.h"
+#include "tests/support/request_bytes.h"
+#include "tests/support/server_bot.h"
+#include "tests/tools/qmserver_fixture.h"
+#include "tools/qmserver/qm_server.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+using namespace qmreq;
+using qmtest::ClientRequest;
+using qmtest::ServerBot;
+
+constexpr uint32_t kElder = CServerHall::FIRST_WALKER_ID;
+
+constexpr char kWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "item 0 3001 5 Wild Herb\n"
+    "status money 100\n"
+    "walker npc 2200002 Elder 9 11\n"
+    "shop Elder 143\n"
+    "goods Elder 41006 50 2 Red Potion\n"
+    "heal Elder 20 30 40 80 90\n"
+    "mix Elder 60 41010 Blue Potion\n";
+
+class QmServerTradeTest : public qmtest::QmServerFixture {
+protected:
+    QmServerTradeTest() : QmServerFixture(kWorld) {}
+    void SetUp() override {
+        QmServerFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(EnterNew(m_ann, "Ann"));
+        ASSERT_FALSE(m_ann.ReceiveCode(15).empty());
+    }
+    template <class F>
+    bool Ask(F request) {
+        return m_ann.Send(ClientRequest([&](CGameSession& s) { request(s); }));
+    }
+    // The next 106 answer of the NPC services.
+    Bytes Answer() { return m_ann.ReceiveCode(106); }
+
+    ServerBot m_ann;
+};
+
+}  // namespace
+
+TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLasts) {
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcOpen(kElder); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 0} + Text("") + Bytes{0} + U32(143) + U32(0)));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcHealOpen(kElder); }));
+    Bytes options = {106, 5, 0};
+    for (uint32_t price : {20u, 30u, 40u, 80u, 90u}) options = options + Bytes{1} + U32(price);
+    EXPECT_EQ(Answer(), options);
+    // 100 pays 80 for everything; then 30 for mana is too much.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 3); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 5, 1, 3, 1} + Text("You feel better.")));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 5, 1, 1, 0} + Text("You cannot pay for that.")));
+    EXPECT_TRUE(m_server->Logged("<- 5/5/1 heals option 3 for 80"));
+    EXPECT_TRUE(m_server->Logged("<- 5/5/1 cannot pay 30"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kElder); }));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 5); }));
+    EXPECT_TRUE(WaitLogged("<- 5/5/1 no such option 5"));
+    EXPECT_TRUE(m_server->Logged("<- 5/129 leaves NPC"));
+}
+
+TEST_F(QmServerTradeTest, TheBagIsListedForRepairAndMixingAndAMixMakesTheItem) {
+    // The repair list: the herb in slot 0, repairable, kind 0, 5 seed.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcRepairOpen(kElder); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 3, 0, 0} + U16(1) + U16(0) + U32(3001) + U32(0) + Bytes{0} +
+                         Text("Wild Herb") + U32(0) + Bytes{1, 0, 0} + U32(5) + Bytes{0, 0}));
+    const uint16_t keys[] = {0};
+    const uint8_t kinds[] = {0};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcRepair(kElder, 0, keys, kinds, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/3/1 mends 1 for 5"));
+    // The materials: code and slot 0, five herbs.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcMixOpen(kElder); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 0, 0} + U32(0) + U16(1) + Bytes{0} + U32(3001) + U32(0) + Bytes{0} +
+                         Text("Wild Herb") + U32(0) + U16(5) + Bytes{0, 0}));
+    const uint8_t codes[] = {0};
+    const uint16_t counts[] = {2};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixAdvice(kElder, codes, counts, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 1, 5}));
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixCheck(kElder, codes, counts, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 131} + U32(60)));
+    // 95 left pays the fee: two herbs go, the potion comes.
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
+    EXPECT_TRUE(m_server->Logged("<- 5/4/3 mixes Blue Potion for 60"));
+    // 35 left: the next mix is refused.
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 128}));
+}
+
+TEST(QmServerTradeWorld, HealAndMixLinesAreChecked) {
+    for (const char* line :
+         {"heal Elder 1 2 3 4", "heal Elder 1 2 3 4 x", "mix Elder 60", "mix Elder x 41010 Potion"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(
+            std::string("world 1 Q\nmap 3 1 1\nwalker npc 2200002 Elder 1 1\n") + line + "\n", &error))
+            << line;
+    }
+}

@@ -1,0 +1,329 @@
+// The one-to-one chat and the messenger with the player's own character and
+// the session's requests: who may be talked to, the answer a sixth partner
+// gets, the options window's names, the messenger's drags and group
+// deletion, and the edit dialog's limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/config.h"
+#include "net/handlers/scene_records.h"
+#include "tests/support/temp_dir.h"
+#include "tests/windows/community/club_fixture.h"
+#include "ui/message_box.h"
+#include "windows/community/chat_log_list.h"
+#include "windows/community/messenger_edit_window.h"
+#include "windows/community/messenger_window.h"
+#include "windows/community/one_to_one_chat_window.h"
+#include "windows/community/one_to_one_option_window.h"
+
+namespace {
+
+using clubtest::Bytes;
+using clubtest::Request;
+using clubtest::Text;
+using clubtest::operator+;
+
+// The texts of the message boxes shown.
+std::vector<std::string> ShownBoxTexts(qmtest::WindowDriver& driver) {
+    std::vector<std::string> texts;
+    for (CMsgObject* w : driver.Mgr().Children())
+        if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) {
+            std::string text;
+            for (const auto& run : box->Text().Row(0)) text += run.text;
+            texts.push_back(text);
+        }
+    return texts;
+}
+
+class OneToOnePlayerTest : public clubtest::ClubFixture {
+protected:
+    void SetUp() override {
+        ClubFixture::SetUp();
+        for (int i = 0; i < ONE_TO_ONE_WINDOWS; ++i) {
+            m_wins[i] = m_driver.Add(new C1V1ChatWin);
+            for (int kind : {0, 1}) m_driver.Add(new C1V1ChatEditBox(kind))->LinkWindow(m_wins[i]);
+            m_wins[i]->Hide();
+        }
+        m_options = m_driver.Add(new C1V1OptionWin);
+        m_optionBox = m_driver.Add(new C1V1ChatEditBox(2));
+        m_optionBox->LinkWindow(m_options);
+        m_list = std::make_unique<CChatLogList>();
+        for (C1V1ChatWin* w : m_wins) m_list->LinkWindow(w);
+        m_list->LinkWindow(m_options);
+        Sent();
+    }
+    void TearDown() override {
+        m_list.reset();
+        ClubFixture::TearDown();
+    }
+
+    std::vector<std::string> BoxTexts() { return ShownBoxTexts(m_driver); }
+    int32_t Shown() const {
+        int32_t shown = 0;
+        for (C1V1ChatWin* w : m_wins) shown += w->IsOpen();
+        return shown;
+    }
+    void AddName(const std::string& name) {
+        m_optionBox->SetText(name.c_str());
+        m_options->AddName();
+    }
+
+    qmtest::TempDir m_dir;
+    qmtest::ScopedWorkingFolder m_folder{m_dir.Path()};
+    C1V1ChatWin* m_wins[ONE_TO_ONE_WINDOWS] = {};
+    C1V1OptionWin* m_options = nullptr;
+    C1V1ChatEditBox* m_optionBox = nullptr;
+    std::unique_ptr<CChatLogList> m_list;
+};
+
+TEST_F(OneToOnePlayerTest, OnCommandOpensRaisesOrRefuses) {
+    // The own character ("Me") is nobody to talk to; another opens a window
+    // on the screen, and asking again raises it.
+    EXPECT_FALSE(m_list->OnCommand(6, "Me"));
+    EXPECT_EQ(Shown(), 0);
+    EXPECT_TRUE(m_list->OnCommand(6, "Mira"));
+    EXPECT_EQ(m_wins[0]->GetDisplayState(), CHAT_OPEN);
+    EXPECT_FALSE(m_list->OnCommand(6, "Mira"));
+    EXPECT_EQ(Shown(), 1);
+    // An incoming conversation opens as a bar, in the next dock slot.
+    EXPECT_TRUE(m_list->OnCommand(1, "Ann"));
+    EXPECT_EQ(m_wins[1]->GetSlot(), 0);
+    EXPECT_TRUE(m_list->OnCommand(1, "Bo"));
+    EXPECT_EQ(m_wins[2]->GetSlot(), 1);
+    for (const char* name : {"Cy", "Dee"}) m_list->OnCommand(2, name);
+    EXPECT_EQ(Shown(), 5);
+    EXPECT_TRUE(BoxTexts().empty());
+    // All five open: the player asking for a sixth is told so; an incoming
+    // one opens nothing and shows nothing.
+    struct Case {
+        int32_t code;
+        const char* name;
+        size_t boxes;
+    };
+    const Case cases[] = {{6, "Eve", 1}, {2, "", 2}, {1, "Eve", 2}, {2, "Eve", 2}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(m_list->OnCommand(c.code, c.name)) << c.code << c.name;
+        EXPECT_EQ(BoxTexts().size(), c.boxes) << c.code << c.name;
+    }
+    EXPECT_EQ(BoxTexts().back(), "14/156");
+    EXPECT_EQ(Shown(), 5);
+}
+
+TEST_F(OneToOnePlayerTest, WithoutItsWindowsTheListOpensNothing) {
+    CChatLogList bare;
+    EXPECT_FALSE(bare.OnCommand(2, "Mira"));
+    bare.LinkWindow(m_wins[0]);
+    EXPECT_FALSE(bare.OnCommand(2, "Mira"));
+    EXPECT_EQ(Shown(), 0);
+}
+
+TEST_F(OneToOnePlayerTest, AnEventOpensAChatWithoutAPartnerThroughTheList) {
+    auto* shown = dynamic_cast<IEventShownWindow*>(m_wins[0]);
+    ASSERT_NE(shown, nullptr);
+    shown->OpenForEvent();
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_EQ(m_wins[0]->GetDisplayState(), CHAT_OPEN);
+    EXPECT_STREQ(m_wins[0]->GetPartner(), "");
+    shown->OpenForEvent();  // the first window is taken: the next one opens
+    EXPECT_EQ(Shown(), 2);
+}
+
+TEST_F(OneToOnePlayerTest, ASixthPartnerIsAnsweredAutomatically) {
+    for (const char* name : {"A", "B", "C", "D", "E"}) m_list->OnServerChat(name, 3, "hi");
+    Sent();
+    m_list->OnServerChat("F", 3, "hello");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(25, 19) + Text("F") + Text("14/157")}));
+    EXPECT_EQ(Shown(), 5);
+    // Reports of other kinds for a partner without a window change nothing.
+    m_list->OnServerChat("F", 0, "");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(OneToOnePlayerTest, TalkingToOneselfFromTheWindowSendsNothing) {
+    m_list->OnCommand(2, "Mira");
+    m_wins[0]->SendLine("Me", "hello");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(m_wins[0]->IsPartnerFixed());
+    EXPECT_EQ(m_wins[0]->Lines().m_count, 1);  // the notice of row 155
+    m_wins[0]->SendLine("Mira", "hello");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(25, 19) + Text("Mira") + Text("hello")}));
+}
+
+TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
+    // The refusal tab: a listed name, the own name and a full list send nothing.
+    CNameListMsg list;
+    const char* names[] = {"Bo"};
+    list.Set(0, 1, names, names, nullptr);
+    m_options->SetList(list);
+    for (const char* name : {"Bo", "Me", ""}) {
+        AddName(name);
+        EXPECT_TRUE(Sent().empty()) << name;
+        EXPECT_STREQ(m_optionBox->GetCurrentText(), "") << name;
+    }
+    AddName("Cy");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(26, 0) + Text("Cy") + Bytes{0}}));
+    CNameListMsg full;
+    std::vector<std::string> hundred;
+    for (int i = 0; i < 100; ++i) hundred.push_back("n" + std::to_string(i));
+    std::vector<const char*> pointers;
+    for (const std::string& n : hundred) pointers.push_back(n.c_str());
+    full.Set(0, 100, pointers.data(), pointers.data(), nullptr);
+    m_options->SetList(full);
+    AddName("Dee");
+    EXPECT_TRUE(Sent().empty());
+
+    // The logged tab: the own name and a name logged already are not added.
+    m_options->SelectMode(1);
+    for (const char* name : {"Mira", "Mira", "Me"}) AddName(name);
+    EXPECT_EQ(m_list->LoggedNames(), (std::vector<std::string>{"Mira"}));
+    EXPECT_TRUE(Sent().empty());
+}
+
+// ---- The messenger ----
+
+class MessengerPlayerTest : public clubtest::ClubFixture {
+protected:
+    void SetUp() override {
+        ClubFixture::SetUp();
+        g_options.SetByte(14, 1);
+        m_window = m_driver.Add(new CQMMessengerWindow);
+        m_edit = m_driver.Add(new CQMMEditWin);
+        m_box = m_driver.Add(new CQMMEditBox);
+        CSceneTextListMsg groups;
+        groups.m_count = 2;
+        groups.m_bytes[0] = 0;
+        std::strcpy(groups.m_texts[0], "Zero");
+        groups.m_bytes[1] = 1;
+        std::strcpy(groups.m_texts[1], "One");
+        m_window->SetGroupList(groups);
+        // Rows: Zero, a, b, One, c.
+        CSceneListMsg buddies;
+        const std::tuple<const char*, uint8_t> entries[] = {{"a", 0}, {"b", 0}, {"c", 1}};
+        buddies.m_count = 3;
+        for (int i = 0; i < 3; ++i) {
+            std::strcpy(buddies.m_names[i], std::get<0>(entries[i]));
+            std::strcpy(buddies.m_seconds[i], std::get<0>(entries[i]));
+            buddies.m_bytes1[i] = std::get<1>(entries[i]);
+            buddies.m_types[i] = 1;
+        }
+        m_window->SetBuddyList(buddies);
+        m_window->Show();
+        m_window->SetActive(true, false);
+        m_window->SetPosition(100, 200);
+        m_driver.Frame();
+        Sent();
+    }
+    void TearDown() override {
+        g_options = COptions{};
+        ClubFixture::TearDown();
+    }
+    static int32_t RowY(int32_t row) { return 200 + 36 + 31 * row + 10; }
+    // The requests since the last call but the list's own refreshes (55/0, 55/1).
+    std::vector<Bytes> Asked() {
+        std::vector<Bytes> out;
+        for (Bytes& b : Sent())
+            if (!(b.size() == 2 && b[0] == 55 && b[1] <= 1)) out.push_back(std::move(b));
+        return out;
+    }
+    void Drag(int32_t from, int32_t to) {
+        m_driver.Press(0, 150, RowY(from));
+        m_driver.Frame();
+        m_driver.MoveTo(150, RowY(to));
+        m_driver.Frame();
+        m_driver.Release(0, 150, RowY(to));
+        m_driver.Frame(2);
+    }
+
+    CQMMessengerWindow* m_window = nullptr;
+    CQMMEditWin* m_edit = nullptr;
+    CQMMEditBox* m_box = nullptr;
+    std::vector<std::string> BoxTexts() { return ShownBoxTexts(m_driver); }
+};
+
+TEST_F(MessengerPlayerTest, ABuddyDraggedToItsOwnGroupSendsNothingToAnotherItsMove) {
+    Drag(1, 0);  // a onto its own group's row
+    Drag(1, 2);  // and onto b, of the same group
+    EXPECT_TRUE(Asked().empty());
+    Drag(1, 4);  // onto c, of group One
+    EXPECT_EQ(Asked(), (std::vector<Bytes>{Request(55, 8) + Text("a") + Bytes{1}}));
+}
+
+TEST_F(MessengerPlayerTest, AnEventOpensTheMessengerOnlyWhileItIsSwitchedOn) {
+    auto* shown = dynamic_cast<IEventShownWindow*>(m_window);
+    ASSERT_NE(shown, nullptr);
+    shown->OpenForEvent();  // already open: stays open
+    EXPECT_TRUE(m_window->IsVisibleInTree());
+    m_window->Hide();
+    shown->OpenForEvent();
+    EXPECT_TRUE(m_window->IsVisibleInTree());
+    m_window->Hide();
+    g_options.SetByte(14, 0);
+    shown->OpenForEvent();
+    EXPECT_FALSE(m_window->IsVisibleInTree());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"14/349"}));
+}
+
+TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerAndFreesItsSlot) {
+    m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
+    for (int i = 0; i < 3; ++i) m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
+    EXPECT_STREQ(m_window->BuddyRequest(1).charName, "");
+    auto* box =
+        dynamic_cast<CMessageBox*>(m_driver.Mgr().FindWindowByName("MESSAGE_BOX", MESSENGER_BUDDY_BOX));
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->SetImage(40, 14, "");
+    box->GetOkButton()->UpdateRect();
+    const WindowRect r = box->GetOkButton()->GetRect();
+    m_driver.Click(0, r.left + 5, r.top + 5);
+    m_driver.Frame(3);
+    EXPECT_EQ(Asked(), (std::vector<Bytes>{Request(55, 3) + Text("BoMember") + Text("Bo") +
+                                           qmreq::U32(2000003) + Bytes{2}}));
+    EXPECT_STREQ(m_window->BuddyRequest(0).charName, "");
+    // Answered, the same question may be asked again.
+    m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
+    EXPECT_STREQ(m_window->BuddyRequest(0).charName, "Bo");
+}
+
+TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {
+    m_window->SelectRow(0);
+    m_window->OpenDeleteGroup();  // group 0 cannot be deleted
+    EXPECT_NE(m_edit->GetMode(), 6);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"14/367"}));
+    m_window->SelectRow(3);
+    m_window->OpenDeleteGroup();
+    ASSERT_EQ(m_edit->GetMode(), 6);
+    m_edit->RunChoiceAction();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(55, 5) + Text("c") + Bytes{1}, Request(55, 7, {1})}));
+    // Without a group row the action is refused with a box.
+    m_window->SelectRow(1);
+    m_window->ApplyChoice(6, 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"14/367", "14/364"}));
+}
+
+TEST_F(MessengerPlayerTest, TheDialogSendsGroupNamesUpTo65BytesAndBuddyNamesUpTo15) {
+    struct Case {
+        int32_t mode;
+        size_t length;
+        bool sent;
+    };
+    // The box itself holds 42 bytes; a longer one shows the dialog's own limits.
+    m_box->SetMaxLength(80);
+    const Case cases[] = {{1, 66, false}, {1, 65, true}, {3, 16, false}, {3, 15, true}, {1, 0, false}};
+    for (const Case& c : cases) {
+        m_window->SelectRow(3);
+        m_edit->SetMode(c.mode, 0);
+        const std::string name(c.length, 'g');
+        m_box->SetText(name.c_str());
+        EXPECT_EQ(m_edit->Confirm(), c.sent) << c.mode << " " << c.length;
+        const std::vector<Bytes> sent = Sent();
+        EXPECT_EQ(sent.size(), c.sent ? 1u : 0u) << c.mode << " " << c.length;
+        if (c.sent && c.mode == 1) EXPECT_EQ(sent[0], Request(55, 6, {2}) + Text(name));
+        if (c.sent && c.mode == 3) EXPECT_EQ(sent[0], Request(55, 2) + Text(name) + Bytes{0});
+    }
+}
+
+}  // namespace

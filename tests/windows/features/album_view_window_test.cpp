@@ -1,0 +1,344 @@
+// The album view window driven through the input queue: the counter and the
+// arrows, paging by buttons and keys, deleting with its question, copying
+// (and the full album's warning), the album list, and a picture that does not
+// verify.
+#include "windows/features/album_view_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/config.h"
+#include "graphics/dib.h"
+#include "platform/bmp_file.h"
+#include "platform/keyboard.h"
+#include "platform/local_time.h"
+#include "tests/support/data_fixtures.h"
+#include "tests/support/golden_image.h"
+#include "tests/support/temp_dir.h"
+#include "tests/windows/features/feature_fixture.h"
+#include "ui/button.h"
+#include "ui/message_box.h"
+#include "ui/window_mgr.h"
+#include "windows/features/album_picture.h"
+#include "windows/features/album_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOwn[] = "Hero@Sample";
+
+std::map<int, std::vector<std::string>> Texts() {
+    std::vector<std::string> rows(700);
+    rows[632] = "Album";
+    rows[633] = "Delete this picture?";
+    rows[676] = "The album is full.";
+    rows[687] = "%s - %s";
+    return {{14, rows}};
+}
+
+std::string NameAt(int second) {
+    plat::LocalTime time{2026, 12, 12, 1, 0, 0, 0};
+    time.minute = second / 60;
+    time.second = second % 60;
+    return FormatAlbumPictureName(time);
+}
+
+uint8_t ScanCode(uint8_t virtualKey) {
+    switch (virtualKey) {
+        case plat::VK_UP:
+            return 0x48;
+        case plat::VK_DOWN:
+            return 0x50;
+        case plat::VK_PRIOR:
+            return 0x49;
+        case plat::VK_NEXT:
+            return 0x51;
+        case plat::VK_DELETE:
+            return 0x53;
+        default:
+            return 0x01;  // Escape
+    }
+}
+
+std::vector<uint8_t> Picture(int width, int height, uint32_t colour) {
+    plat::RgbPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(size_t(width) * size_t(height), colour);
+    return plat::EncodeBmp(picture);
+}
+
+class AlbumViewTest : public featuretest::FeatureFixture {
+protected:
+    AlbumViewTest() : FeatureFixture(Texts()) {}
+    void SetUp() override {
+        FeatureFixture::SetUp();
+        std::strcpy(g_currentCharName, "Hero");
+        std::memset(g_options.m_block + OPT_TEXT_2, 0, OPT_TEXT_3 - OPT_TEXT_2);
+        std::strcpy(reinterpret_cast<char*>(g_options.m_block + OPT_TEXT_2), "Sample");
+    }
+    void TearDown() override {
+        FeatureFixture::TearDown();
+        std::memset(g_options.m_block + OPT_TEXT_2, 0, OPT_TEXT_3 - OPT_TEXT_2);
+        g_currentCharName[0] = 0;
+    }
+
+    // Stores count pictures in the folder, the first one second after the
+    // last stored so far.
+    void Store(const std::string& folder, int count, int width = 60, int height = 50) {
+        fs::create_directories(m_dir.Path() + "/Album");
+        CAlbumStore store;
+        store.ScanIndexFiles();
+        for (int i = 0; i < count; ++i, ++m_stored) {
+            const std::vector<uint8_t> bytes = Picture(width, height, 0x203040u + uint32_t(i));
+            CAlbumEntry record;
+            record.m_pictureSize = uint32_t(bytes.size());
+            ASSERT_TRUE(
+                store.WritePicture(folder, NameAt(m_stored), record, bytes.data(), record.m_pictureSize));
+        }
+        ASSERT_TRUE(store.SaveIndexFile());
+    }
+    CPetAlbumViewWindow* Open() {
+        m_view = m_driver.Add(new CPetAlbumViewWindow);
+        m_view->Show();
+        m_driver.Mgr().BringToFront(m_view);
+        m_driver.Frame();
+        return m_view;
+    }
+    void Click(const char* name) {
+        CBaseWindow* control = m_view->GetControl(name);
+        ASSERT_NE(control, nullptr) << name;
+        ClickControl(control);
+    }
+    bool Shown(const char* name) { return m_view->GetControl(name)->IsDrawOn(); }
+    void Key(uint8_t virtualKey, bool ctrl = false) {
+        m_driver.Keys().SetKeyDown(plat::VK_CONTROL, ctrl);
+        m_driver.Key(ScanCode(virtualKey), virtualKey, virtualKey != plat::VK_ESCAPE);
+        m_driver.Frame();
+        m_driver.Keys().SetKeyDown(plat::VK_CONTROL, false);
+    }
+    void GoTo(int32_t index) { m_view->StepPicture(index - m_view->GetIndex()); }
+
+    qmtest::TempDir m_dir;
+    qmtest::ScopedWorkingFolder m_folder{m_dir.Path()};
+    CPetAlbumViewWindow* m_view = nullptr;
+    int m_stored = 0;
+};
+
+TEST_F(AlbumViewTest, TheCounterAndTheArrowsFollowTheIndex) {
+    struct Case {
+        int pictures, from;
+        const char* button;
+        int to;
+        const char* counter;
+        bool left, right;
+    } cases[] = {
+        {1, 0, nullptr, 0, "1/1", false, false},
+        {0, 0, nullptr, 0, "0/0", false, false},
+        {8, 5, "ALBUM_VIEW_FAST_RIGHT_BUTTON", 7, "8/8", true, false},  // not 15
+        {8, 3, "ALBUM_VIEW_FAST_LEFT_BUTTON", 0, "1/8", false, true},
+        {8, 3, "ALBUM_VIEW_RIGHT_BUTTON", 4, "5/8", true, true},
+        {8, 3, "ALBUM_VIEW_LEFT_BUTTON", 2, "3/8", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pictures) + " from " + std::to_string(c.from));
+        fs::remove_all(m_dir.Path() + "/Album");
+        m_driver.Mgr().DeleteAllChildren();
+        if (c.pictures) Store(kOwn, c.pictures);
+        Open();
+        ASSERT_EQ(m_view->GetPictureCount(), c.pictures);
+        GoTo(c.from);
+        if (c.button) Click(c.button);
+        EXPECT_EQ(m_view->GetIndex(), c.to);
+        EXPECT_EQ(m_view->CounterText(), c.counter);
+        EXPECT_EQ(Shown("ALBUM_VIEW_LEFT_BUTTON"), c.left);
+        EXPECT_EQ(Shown("ALBUM_VIEW_FAST_LEFT_BUTTON"), c.left);
+        EXPECT_EQ(Shown("ALBUM_VIEW_RIGHT_BUTTON"), c.right);
+        EXPECT_EQ(Shown("ALBUM_VIEW_FAST_RIGHT_BUTTON"), c.right);
+    }
+}
+
+TEST_F(AlbumViewTest, KeysPageThroughTheAlbum) {
+    Store(kOwn, 8);
+    Open();
+    struct Step {
+        uint8_t key;
+        bool ctrl;
+        int index;
+    } steps[] = {
+        {plat::VK_NEXT, true, 7},   {plat::VK_PRIOR, true, 0}, {plat::VK_DOWN, false, 1},
+        {plat::VK_UP, false, 0},    {plat::VK_UP, false, 0},   {plat::VK_NEXT, false, 7},
+        {plat::VK_PRIOR, false, 0},
+    };
+    for (const Step& s : steps) {
+        Key(s.key, s.ctrl);
+        EXPECT_EQ(m_view->GetIndex(), s.index) << int(s.key) << (s.ctrl ? " with Ctrl" : "");
+    }
+}
+
+TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
+    Store(kOwn, 3);
+    Open();
+    GoTo(2);
+    const std::string last = m_view->GetPictureNames()[2];
+    Key(plat::VK_DELETE);
+    CMessageBox* box = m_view->GetDeleteBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsDrawOn());
+    // CANCEL keeps the picture.
+    ClickControl(box->GetCancelButton());
+    EXPECT_FALSE(box->IsDrawOn());
+    EXPECT_EQ(m_view->GetPictureCount(), 3);
+
+    Click("ALBUM_VIEW_DELETE_BUTTON");
+    ASSERT_TRUE(box->IsDrawOn());
+    ClickControl(box->GetOkButton());
+    m_driver.Frame();
+    EXPECT_FALSE(box->IsDrawOn());
+    EXPECT_EQ(m_view->GetPictureCount(), 2);
+    EXPECT_EQ(m_view->GetIndex(), 1) << "the new last picture";
+    EXPECT_FALSE(fs::exists(m_dir.Path() + "/Album/" + kOwn + "/" + last));
+    CAlbumStore reread;
+    reread.ScanIndexFiles();
+    CAlbumEntry entry;
+    EXPECT_FALSE(reread.GetEntry(kOwn, last, entry)) << "the index no longer names it";
+}
+
+TEST_F(AlbumViewTest, AnEmptyAlbumDeletesCopiesAndEditsNothing) {
+    Open();
+    for (const char* button :
+         {"ALBUM_VIEW_DELETE_BUTTON", "ALBUM_VIEW_COPY_BUTTON", "ALBUM_VIEW_EDIT_BUTTON"})
+        Click(button);
+    EXPECT_FALSE(m_view->GetDeleteBox()->IsDrawOn());
+    EXPECT_EQ(m_view->GetPictureCount(), 0);
+    EXPECT_FALSE(m_view->DeleteCurrentPicture());
+}
+
+TEST_F(AlbumViewTest, CopyMakesTheNextFreeNameAndAFullAlbumWarns) {
+    Store(kOwn, 2);
+    Open();
+    // The copy is made in the second of the first picture: it takes the next free one.
+    plat::ScopedLocalTime now({2026, 12, 12, 1, 0, 0, 0});
+    Click("ALBUM_VIEW_COPY_BUTTON");
+    ASSERT_EQ(m_view->GetPictureCount(), 3);
+    EXPECT_EQ(m_view->GetPictureNames()[2], NameAt(2));
+    EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kOwn + "/" + NameAt(2)));
+
+    // 1,000 pictures: the warning instead of a copy.
+    std::string index;
+    for (int i = 0; i < ALBUM_MAX_PICTURES; ++i) index += "+++\nName: " + NameAt(100 + i) + "\n---\n";
+    m_view->GetStore()->ReadIndexFile(kOwn, std::vector<uint8_t>(index.begin(), index.end()));
+    m_view->OpenAlbum(kOwn);
+    const int32_t count = m_view->GetPictureCount();
+    ASSERT_GE(count, ALBUM_MAX_PICTURES);
+    Click("ALBUM_VIEW_COPY_BUTTON");
+    EXPECT_EQ(m_view->GetPictureCount(), count);
+    CBaseWindow* warning = m_driver.Mgr().FindWindowByName(ALBUM_WARNING_BOX_NAME);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->IsDrawOn());
+    // A second time the same box shows again.
+    warning->Hide();
+    Click("ALBUM_VIEW_COPY_BUTTON");
+    EXPECT_EQ(m_driver.Mgr().FindWindowByName(ALBUM_WARNING_BOX_NAME), warning);
+    EXPECT_TRUE(warning->IsDrawOn());
+}
+
+TEST_F(AlbumViewTest, APictureThatFailsToVerifyIsNotReadAgainUntilTheIndexMoves) {
+    Store(kOwn, 2);
+    Open();
+    const std::string path = m_dir.Path() + "/Album/" + kOwn + "/" + m_view->GetPictureNames()[0];
+    std::vector<uint8_t> good(fs::file_size(path));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(good.data()), std::streamsize(good.size()));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("album_picture", "page", good));
+    std::vector<uint8_t> bad = good;
+    bad[100] ^= 0xFF;
+    auto put = [&](const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    put(bad);
+    m_view->LoadCurrentPicture();
+    EXPECT_EQ(m_view->GetPicture(), nullptr);
+    put(good);
+    m_view->LoadCurrentPicture();
+    EXPECT_EQ(m_view->GetPicture(), nullptr) << "the failure is remembered";
+    EXPECT_EQ(m_view->CounterText(), "1/2") << "and still counted";
+    Key(plat::VK_DOWN);
+    Key(plat::VK_UP);
+    m_view->LoadCurrentPicture();
+    ASSERT_NE(m_view->GetPicture(), nullptr);
+    EXPECT_EQ(m_view->GetPicture()->GetWidth(), 60);
+}
+
+TEST_F(AlbumViewTest, TheAlbumListPicksAnotherFolder) {
+    Store(kOwn, 2);
+    Store("Aria@Sample", 1);
+    Store("Zed@Other", 3);
+    Open();
+    m_driver.MoveTo(400, 300);
+    m_driver.Frame();
+    Click("ALBUM_VIEW_SELECT_ALBUM_BUTTON");
+    ASSERT_TRUE(m_view->IsListOpen());
+    const std::vector<std::string> folders = {"Aria@Sample", kOwn, "Zed@Other"};
+    EXPECT_EQ(m_view->GetListFolders(), folders);
+    EXPECT_EQ(m_view->GetHighlighted(), 1);
+    // The mouse goes back to its anchor; half its movement scrolls the list.
+    const int32_t x = m_driver.Input().m_mouseX, y = m_driver.Input().m_mouseY;
+    m_driver.MoveTo(x, y + 32);
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetHighlighted(), 2);
+    EXPECT_EQ(m_driver.Input().m_mouseY, y);
+    m_driver.MoveTo(x, y + 400);  // held at the last row
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetHighlighted(), 2);
+    m_driver.Click(1, x, y);  // a right click cancels
+    m_driver.Frame();
+    EXPECT_FALSE(m_view->IsListOpen());
+    EXPECT_EQ(m_view->GetAlbum(), kOwn);
+
+    Click("ALBUM_VIEW_SELECT_ALBUM_BUTTON");
+    m_driver.MoveTo(m_driver.Input().m_mouseX, m_driver.Input().m_mouseY - 32);
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetHighlighted(), 0);
+    m_driver.Click(0, m_driver.Input().m_mouseX, m_driver.Input().m_mouseY);
+    m_driver.Frame();
+    EXPECT_FALSE(m_view->IsListOpen());
+    EXPECT_EQ(m_view->GetAlbum(), "Aria@Sample");
+    EXPECT_EQ(m_view->CounterText(), "1/1");
+}
+
+TEST_F(AlbumViewTest, ASingleFolderListScrollsWithinOneRow) {
+    Store(kOwn, 1);
+    Open();
+    Click("ALBUM_VIEW_SELECT_ALBUM_BUTTON");
+    ASSERT_EQ(m_view->GetListFolders().size(), 1u);
+    const int32_t x = m_driver.Input().m_mouseX, y = m_driver.Input().m_mouseY;
+    for (int32_t dy : {300, -300}) {
+        m_driver.MoveTo(x, y + dy);
+        m_driver.Frame();
+        EXPECT_GE(m_view->GetListOffset(), -8.0f);
+        EXPECT_LE(m_view->GetListOffset(), 7.0f);
+        EXPECT_EQ(m_view->GetHighlighted(), 0);
+    }
+    Key(plat::VK_ESCAPE);
+    EXPECT_FALSE(m_view->IsListOpen());
+}
+
+TEST_F(AlbumViewTest, WithoutAnOwnFolderTheAlbumIsEmpty) {
+    Store(kOwn, 2);
+    std::strcpy(reinterpret_cast<char*>(g_options.m_block + OPT_TEXT_2), "../up");
+    Open();
+    EXPECT_EQ(m_view->GetPictureCount(), 0);
+    EXPECT_EQ(m_view->CounterText(), "0/0");
+}
+
+}  // namespace
