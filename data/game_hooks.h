@@ -35,8 +35,8 @@ struct CPartyMember {
 class IPartyList {
 public:
     virtual ~IPartyList() = default;
-    // The leader's name (at most 100 bytes) and the value that came with it.
-    virtual void SetLeader(const char* name, uint8_t value) = 0;
+    // The team's name (at most 100 bytes) and its experience-sharing mode.
+    virtual void SetTeam(const char* name, uint8_t shareMode) = 0;
     virtual void AddOrUpdateMember(const CPartyMember& member) = 0;
     virtual void UpdateMember(const CPartyMember& member) = 0;
     virtual void RemoveMember(const char* name) = 0;

@@ -52,7 +52,7 @@ public:
 private:
     class Party : public IPartyList {
     public:
-        void SetLeader(const char*, uint8_t) override {}
+        void SetTeam(const char*, uint8_t) override {}
         void AddOrUpdateMember(const CPartyMember&) override {}
         void UpdateMember(const CPartyMember&) override {}
         void RemoveMember(const char*) override {}

@@ -8,14 +8,9 @@ namespace plat {
 
 namespace {
 const LocalTime* g_fixed = nullptr;
-}
 
-LocalTime GetLocalTime() {
-    if (g_fixed) return *g_fixed;
-    timeval now{};
-    gettimeofday(&now, nullptr);
+LocalTime Calendar(time_t seconds) {
     std::tm tm{};
-    time_t seconds = now.tv_sec;
     localtime_r(&seconds, &tm);
     LocalTime t;
     t.year = tm.tm_year + 1900;
@@ -24,8 +19,22 @@ LocalTime GetLocalTime() {
     t.hour = tm.tm_hour;
     t.minute = tm.tm_min;
     t.second = tm.tm_sec;
+    return t;
+}
+
+}  // namespace
+
+LocalTime GetLocalTime() {
+    if (g_fixed) return *g_fixed;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    LocalTime t = Calendar(now.tv_sec);
     t.milliseconds = int(now.tv_usec / 1000);
     return t;
+}
+
+LocalTime ToLocalTime(uint32_t secondsSince1970) {
+    return Calendar(time_t(secondsSince1970));
 }
 
 ScopedLocalTime::ScopedLocalTime(const LocalTime& time) : m_previous(g_fixed), m_time(time) {

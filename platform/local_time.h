@@ -14,6 +14,9 @@ struct LocalTime {
 // The current local time, or the time a test installed.
 LocalTime GetLocalTime();
 
+// The local calendar time of a moment in seconds since 1970 (milliseconds 0).
+LocalTime ToLocalTime(uint32_t secondsSince1970);
+
 // Makes GetLocalTime answer the given time until the guard goes.
 class ScopedLocalTime {
 public:

@@ -107,7 +107,7 @@ public:
     void SetFightClubScoreRight(uint16_t score) { m_overlays.SetFightClubScoreRight(score); }
     void ShowFightClubResult(int32_t result) { m_overlays.ShowFightClubResult(result); }
     bool ShowGameRequest(uint32_t charId) { return m_overlays.ShowGameRequest(charId); }
-    bool ShowFloatingText(const char* text) { return m_overlays.ShowFloatingText(text, m_pPlayer); }
+    bool ShowFloatingText(const char* text) override { return m_overlays.ShowFloatingText(text, m_pPlayer); }
     // The telescope view takes the screen and the input; nothing happens
     // without its window.
     void OpenTelescope();

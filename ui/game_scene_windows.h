@@ -219,6 +219,8 @@ public:
     virtual bool TryUseSkill(CChar* target, int32_t skillRow) = 0;
     // Mode 1 uses the selected skill on the target, mode 0 attacks it.
     virtual void ActOnTarget(int32_t mode, CChar* target) = 0;
+    // The text floats up over the player's character; false without one.
+    virtual bool ShowFloatingText(const char* text) = 0;
 };
 IGameSceneActions* FindGameSceneActions();
 

@@ -97,6 +97,9 @@ public:
     virtual ~IMiniTeamWindow() = default;
     // Refills the window from the player's party (message 128).
     virtual void AddAllMembers() = 0;
+    // The team window's mini-window marks: a member's row on or off.
+    virtual void AddMember(const char* name) = 0;
+    virtual void RemoveMember(const char* name) = 0;
 };
 
 // Whether a web-page address may be handed to the browser: "http://" or

@@ -12,6 +12,7 @@
 #include "net/handlers/server_windows.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
+#include "net/packet_writer.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ void Party(CGameSession& session, CPacketReader& body) {
         if (!party) return;
         switch (form) {
             case 4: {
-                char leader[PARTY_LEADER_NAME_MAX + 1];
-                CopyRecordText(leader, text);
-                party->SetLeader(leader, value);
+                char name[PARTY_TEAM_NAME_MAX + 1];
+                CopyRecordText(name, text);
+                party->SetTeam(name, value);
                 break;
             }
             case 5:
@@ -110,7 +111,7 @@ void Party(CGameSession& session, CPacketReader& body) {
         case 1:
         case 2:
         case 4: {
-            auto teamText = std::make_unique<CTeamTextMsg>(form == 4 ? MSG_TEAM_LEADER : MSG_TEAM_TEXT);
+            auto teamText = std::make_unique<CTeamTextMsg>(form == 4 ? MSG_TEAM_NAME : MSG_TEAM_TEXT);
             teamText->m_form = form;
             CopyRecordText(teamText->m_text, text);
             teamText->m_value = value;
@@ -318,4 +319,32 @@ void HandleComboMessage(CGameSession&, uint8_t, CPacketReader& body) {
 
 void HandleEventLogMessage(CGameSession&, uint8_t, CPacketReader& body) {
     EventLog(body);
+}
+
+// ---- Writers ----
+
+std::vector<uint8_t> WritePartyText(uint8_t form, const std::string& text) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(form).PutText(text);
+    return message.Take();
+}
+
+std::vector<uint8_t> WritePartySignal(uint8_t form) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(form);
+    return message.Take();
+}
+
+std::vector<uint8_t> WritePartyName(const std::string& name, uint8_t mode) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(4).PutText(name).PutByte(mode);
+    return message.Take();
+}
+
+std::vector<uint8_t> WritePartyMember(uint8_t form, const CPartyMemberOnField& member) {
+    CMessageWriter message(SERVER_PARTY);
+    message.PutByte(form).PutText(member.name).PutByte(member.kind).PutByte(3);
+    message.PutDword(member.resourceId - PARTY_VALUE_BASE).PutByte(member.level);
+    message.PutByte(member.gauge).PutWord(member.x).PutWord(member.y).PutWord(0);
+    return message.Take();
 }

@@ -15,6 +15,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CGameSession;
 class CPacketReader;
@@ -29,8 +31,8 @@ enum : uint8_t {
 
 // Party member values arrive less this base.
 inline constexpr uint32_t PARTY_VALUE_BASE = 2000000;
-// The party list keeps this much of the leader's name.
-inline constexpr size_t PARTY_LEADER_NAME_MAX = 100;
+// The party list keeps this much of the team's name.
+inline constexpr size_t PARTY_TEAM_NAME_MAX = 100;
 // Combos wait this many frames for the character manager.
 inline constexpr int32_t COMBO_DELAY = 10;
 
@@ -39,3 +41,23 @@ void HandleStoreMessage(CGameSession& session, uint8_t code, CPacketReader& body
 void HandleTimerMessage(CGameSession& session, uint8_t code, CPacketReader& body);
 void HandleComboMessage(CGameSession& session, uint8_t code, CPacketReader& body);
 void HandleEventLogMessage(CGameSession& session, uint8_t code, CPacketReader& body);
+
+// ---- What a server writes (the local server and the tests) ----
+
+// 58 with a form that carries one text (1 invitation, 2 accepted, 6 left,
+// 9 leader) or nothing (3 close the boxes, 8 broken up).
+std::vector<uint8_t> WritePartyText(uint8_t form, const std::string& text);
+std::vector<uint8_t> WritePartySignal(uint8_t form);
+// 58/4: the team's name and sharing mode.
+std::vector<uint8_t> WritePartyName(const std::string& name, uint8_t mode);
+// 58/5 (add) or 58/7 (update) of a member in detail form 3: its gauge
+// percent and tile. The resource id goes out less PARTY_VALUE_BASE.
+struct CPartyMemberOnField {
+    std::string name;
+    uint8_t kind = 0;
+    uint32_t resourceId = PARTY_VALUE_BASE;
+    uint8_t level = 0;
+    uint8_t gauge = 100;
+    uint16_t x = 0, y = 0;
+};
+std::vector<uint8_t> WritePartyMember(uint8_t form, const CPartyMemberOnField& member);

@@ -98,7 +98,7 @@ enum : uint32_t {
     // Party, personal store, combos.
     MSG_TEAM_TEXT = 1110,
     MSG_TEAM_FORM3,
-    MSG_TEAM_LEADER,
+    MSG_TEAM_NAME,
     MSG_TEAM_ADD_MEMBER,
     MSG_TEAM_UPDATE_MEMBER,
     MSG_TEAM_REMOVE_MEMBER,
@@ -499,8 +499,8 @@ public:
 
 // ---- Party, personal store, combos ----
 
-// "TEAM_WINDOW": forms 1 and 2 (the form and its text) and 4 (the leader
-// and the value the window keeps).
+// "TEAM_WINDOW": forms 1 and 2 (the form and its text) and 4 (the team name
+// and its sharing mode).
 class CTeamTextMsg : public CMsgPayload {
 public:
     explicit CTeamTextMsg(uint32_t id) : CMsgPayload(id) {}

@@ -421,12 +421,15 @@ protected:
         "CChatMacroWindow", "CHATMACROEDITBOX0", "CHATMACROEDITBOX9",
         // the trade windows
         "TRADE_WINDOW", "ITEM_EXCHANGE_WINDOW", "NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN",
-        "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN"};
+        "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN",
+        // the game scene's and the map's
+        "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {
-        "ItemInventoryWindow", "ItemEquipWindow",    "QuickSlotWindow", "CharInfoWindow", "SKILL_WINDOW",
-        "COMBO_WINDOW",        "COMBO_SETUP_WINDOW", "Club_BaseWindow", "CHAR_SIGNWIN"};
+        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",    "CharInfoWindow",
+        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "Club_BaseWindow",
+        "CHAR_SIGNWIN",        "TEAM_WINDOW",     "MINI_TEAM_WINDOW",   "Z5_OPTION_WINDOW"};
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {

@@ -13,6 +13,8 @@ stops the server and checks what the run left:
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
+  --saved-option N=V   byte N of the options block is V in QuillOption.DAT
+                       after the run
   --files GLOB=N       exactly N files of the data folder match GLOB
   --world-lines FILE   lines added to the sample world's world.txt for this run
   --names GLOB=FILES   a file matching GLOB names every file matching FILES
@@ -85,6 +87,7 @@ def main():
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
+    parser.add_argument("--saved-option", action="append", default=[])
     parser.add_argument("--files", action="append", default=[])
     parser.add_argument("--world-lines", action="append", default=[])
     parser.add_argument("--names", action="append", default=[])
@@ -215,6 +218,15 @@ def main():
                 found = found or text in f.read()
         if not found:
             problems.append("no file %s holds %r" % (pattern, text))
+    for check in args.saved_option:
+        n, v = (int(x) for x in check.split("="))
+        try:
+            with open(os.path.join(data, "QuillOption.DAT"), "rb") as f:
+                saved = f.read()
+        except OSError:
+            saved = b""
+        if len(saved) <= 4 + n or saved[4 + n] != v:
+            problems.append("the options file's byte %d is not %d" % (n, v))
     for check in args.files:
         pattern, count = check.split("=", 1)
         found = glob.glob(os.path.join(data, pattern))

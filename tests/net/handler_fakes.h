@@ -134,8 +134,8 @@ private:
     class Party : public IPartyList {
     public:
         explicit Party(std::vector<std::string>& log) : m_log(log) {}
-        void SetLeader(const char* name, uint8_t value) override {
-            m_log.push_back(std::string("leader ") + name + " " + std::to_string(value));
+        void SetTeam(const char* name, uint8_t mode) override {
+            m_log.push_back(std::string("team ") + name + " " + std::to_string(mode));
         }
         void AddOrUpdateMember(const CPartyMember& m) override { m_log.push_back("add " + Member(m)); }
         void UpdateMember(const CPartyMember& m) override { m_log.push_back("update " + Member(m)); }

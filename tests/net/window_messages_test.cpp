@@ -436,10 +436,10 @@ std::vector<Route> Routes() {
          {W("FightClub_WaitWin", MSG_FIGHT_WAIT_VALUES)},
          [](WindowMessages& t) { t.m_windows.m_visible.insert("FightClub_WaitWin"); }},
         // ---- 58, 42, 78, 114, 33 ----
-        {"58/4 without the party window goes to the party list",
+        {"58/4 without the party window names the party list",
          58,
          Cat({{4}, Text("lead"), {1}}),
-         {"party made", "party leader lead 1"},
+         {"party made", "party team lead 1"},
          [](WindowMessages& t) { t.Without({"TEAM_WINDOW"}); }},
         {"58/5 member value 0 is 2,000,000",
          58,
@@ -814,7 +814,7 @@ TEST_F(WindowMessages, PartyFormFourFillsThePartyListWithoutAWindow) {
     Dispatch(58, Cat({{4}, Text(std::string(150, 'l')), {3}}));
     ASSERT_NE(m_session->m_party, nullptr);
     ASSERT_EQ(m_world.m_party.size(), 1u);
-    EXPECT_EQ(m_world.m_party[0], "leader " + std::string(100, 'l') + " 3") << "names cut to 100";
+    EXPECT_EQ(m_world.m_party[0], "team " + std::string(100, 'l') + " 3") << "names cut to 100";
     EXPECT_EQ(m_windows.m_calls.size(), 0u) << "no window is made";
     m_session->Reset();
     EXPECT_EQ(m_session->m_party, nullptr);

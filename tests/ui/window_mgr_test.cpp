@@ -342,6 +342,8 @@ struct RecordWindow : TestWindow,
     }
     void SetCurrentLocation(uint16_t stage) override { calls.push_back("stage " + std::to_string(stage)); }
     void AddAllMembers() override { calls.push_back("refill"); }
+    void AddMember(const char*) override {}
+    void RemoveMember(const char*) override {}
     std::vector<std::string> calls;
 };
 

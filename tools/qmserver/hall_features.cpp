@@ -11,6 +11,7 @@
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_skills.h"
+#include "tools/qmserver/hall_team.h"
 #include "tools/qmserver/hall_trade.h"
 #include "tools/qmserver/hall_weather.h"
 #include "tools/qmserver/hall_welcome_skill.h"
@@ -35,5 +36,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
     features.push_back(MakeWeatherFeature());
+    features.push_back(MakeTeamFeature());
     return features;
 }

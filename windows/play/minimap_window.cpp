@@ -285,8 +285,8 @@ bool CMinimapWindow::Draw() {
                 if (CChar* c = g_pCharMgr->FindCharByName(m.m_name))
                     q = MapToMinimap(c->m_x / 96, c->m_y / 48, rows);
                 else
-                    q = MapToMinimap(m.m_word * 0.25, m.m_word1 * 0.25, rows);
-                DrawMarker(3 * type + (m.m_byte2 == 0 ? 2 : 0), ox + q.mx, oy + q.my, m.m_name);
+                    q = MapToMinimap(m.m_x * 0.25, m.m_y * 0.25, rows);
+                DrawMarker(3 * type + (m.m_gauge == 0 ? 2 : 0), ox + q.mx, oy + q.my, m.m_name);
             }
         } else {
             for (const Participant& part : m_participants) {

@@ -20,6 +20,8 @@
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
 #include "windows/play/play_windows.h"
+#include "world/chars/char.h"
+#include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 
 namespace {
@@ -74,6 +76,14 @@ std::vector<OptionBox> MakeTab1() {
 
 std::vector<OptionBox> MakeTab2() {
     return OnOff(OnOff({}, 200, OPT_AMBIENT_SOUNDS, 520), 228, 39, 521);
+}
+
+// The player's own window of that name (the quick slots carry the player's id).
+CBaseWindow* FindOwn(const char* name) {
+    if (!g_pWindowMgr) return nullptr;
+    if (CBaseWindow* window = g_pWindowMgr->FindWindowByName(name)) return window;
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    return player ? g_pWindowMgr->FindWindowByName(name, player->GetCharId()) : nullptr;
 }
 
 void SendFlags(std::initializer_list<std::pair<uint8_t, uint8_t>> pairs) {
@@ -320,6 +330,15 @@ void COptionWindow::RunEffect(const OptionBox& box, uint8_t value) {
         case 14:
             SendFlags({{5, value}});
             break;
+        case OPT_QUICK_SLOTS_SHOWN:
+            // Hidden, the quick slots still take their keys.
+            if (CBaseWindow* slots = FindOwn("QuickSlotWindow")) {
+                if (value)
+                    slots->Show();
+                else
+                    slots->SetDrawOn(false);
+            }
+            break;
         case 16:
             if (!value)
                 if (CBaseWindow* menu = Find("NPC_FUNCTION_SELECT_WIN")) menu->Hide();
@@ -491,8 +510,41 @@ bool COptionWindow::ProcessMessages() {
     return true;
 }
 
+int32_t OptionHelpRow(int32_t tab, int32_t ry) {
+    switch (tab) {
+        case 0: {
+            static constexpr int32_t kStepped[9] = {481, 482, 483, 484, 485, 486, 487, 488, 558};
+            if (ry >= 37 && ry <= 55) return 478;
+            if (ry >= 56 && ry <= 93) return 479;
+            if (ry >= 94 && ry < 113) return 480;
+            if (ry >= 113 && ry < 284) return kStepped[(ry - 113) / 19];
+            if (ry >= 290 && ry <= 309) return 494;
+            if (ry >= 320 && ry <= 339) return 645;
+            return -1;
+        }
+        case 1: {
+            static constexpr int32_t kRows[13] = {499, 500, 501, 502, 503, 504, 505,
+                                                  506, 507, 508, 509, 594, 544};
+            return ry >= 45 && ry < 45 + 23 * 13 ? kRows[(ry - 45) / 23] : -1;
+        }
+        case 2:
+            if (ry >= 43 && ry <= 97) return 518;
+            if (ry >= 103 && ry <= 151) return 519;
+            if (ry >= 193 && ry <= 217) return 520;
+            if (ry >= 223 && ry <= 247) return 521;
+            return -1;
+        default:
+            return -1;
+    }
+}
+
 bool COptionWindow::Update() {
     CBaseWindow::Update();
+    const int32_t mx = WindowMouseX(), my = WindowMouseY();
+    if (IsDrawOn() && mx >= m_x + 10 && mx <= m_x + 240)
+        if (const int32_t row = OptionHelpRow(m_tab, my - m_y); row >= 0)
+            if (ICursorObject* cursor = WindowCursor())
+                cursor->SetText(GetTableText(kTextTable, row), kWhite);
     if (m_tab == 2) {
         IUiSound* sound = GetUiSound();
         for (int which = 0; which < 2; ++which) {

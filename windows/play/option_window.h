@@ -44,6 +44,9 @@ struct OptionBox {
 };
 // The check boxes of tab 0-2, in their groups' order.
 const std::vector<OptionBox>& OptionBoxes(int tab);
+// The help row (text table 14) of the line at ry below the window's top on
+// tab 0-2; -1 between the lines and on tab 3.
+int32_t OptionHelpRow(int32_t tab, int32_t ry);
 
 class COptionWindow : public CBaseWindow {
 public:

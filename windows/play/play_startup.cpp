@@ -16,6 +16,7 @@
 #include "windows/play/item_exchange_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/main_interface.h"
+#include "windows/play/mini_team_window.h"
 #include "windows/play/minimap_window.h"
 #include "windows/play/npc_function_menu.h"
 #include "windows/play/option_window.h"
@@ -25,6 +26,7 @@
 #include "windows/play/skill_window.h"
 #include "windows/play/status_icon_window.h"
 #include "windows/play/system_window.h"
+#include "windows/play/team_window.h"
 #include "windows/play/title_screen.h"
 #include "windows/play/trade_window.h"
 #include "windows/play/world_map_window.h"
@@ -62,6 +64,8 @@ void InstallPlayWindowClasses() {
     RegisterWindowClass(WORLD_MAP_WINDOW_NAME, Make<CWorldMapWindow>);
     RegisterWindowClass(mapwin::kMinimapWindow, Make<CMinimapWindow>);
     RegisterWindowClass(OPTION_WINDOW_NAME, Make<COptionWindow>);
+    RegisterWindowClass(TEAM_WINDOW_NAME, Make<CTeamWindow>);
+    RegisterWindowClass(MINI_TEAM_WINDOW_NAME, Make<CMiniTeamWindow>);
     RegisterWindowClass(PC_MENU_WINDOW_NAME, Make<CPCFunctionSelectWin>);
     RegisterWindowClass(ITEM_EXCHANGE_WINDOW_NAME, Make<CItemExchangeWindow>);
     RegisterWindowClass(NPC_HEAL_WINDOW_NAME, Make<CHealerInterface>);

@@ -33,7 +33,6 @@ float g_walkVelocity = DEFAULT_WALK_VELOCITY;
 
 namespace {
 
-constexpr char kMiniTeamWindow[] = "MINI_TEAM_WINDOW";
 constexpr char kSpeechWindow[] = "CHAR_MSGWIN";
 constexpr char kSignWindow[] = "CHAR_SIGNWIN";
 constexpr uint32_t MARKER_ANI = 665;
@@ -102,11 +101,6 @@ void ComputeSetBonuses(CCharData& data) {
     }
 }
 
-ITeamDisplay* TeamDisplay() {
-    CBaseWindow* window = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(kMiniTeamWindow) : nullptr;
-    return dynamic_cast<ITeamDisplay*>(window);
-}
-
 bool IsOwnName(const char* name, const char* ownName) {
     return ownName && name && std::strcmp(name, ownName) == 0;
 }
@@ -172,6 +166,8 @@ int32_t TimedSlotOfPosition(uint8_t position) {
 
 // ---- The party list ----
 
+ITeamDisplay* CTeam::s_pDisplay = nullptr;
+
 CTeamMember* CTeam::FindMember(const char* name) {
     if (!name) return nullptr;
     for (CTeamMember& m : m_members)
@@ -179,73 +175,71 @@ CTeamMember* CTeam::FindMember(const char* name) {
     return nullptr;
 }
 
+void CTeam::ShowInDisplay(const CTeamMember& member, const char* ownName) {
+    if (!s_pDisplay || IsOwnName(member.m_name, ownName)) return;
+    if (member.m_state == 3 && member.m_shown)
+        s_pDisplay->AddMember(member.m_name);
+    else
+        s_pDisplay->RemoveMember(member.m_name);
+}
+
 CTeamMember* CTeam::AddOrUpdateMember(const CTeamMember& fields, const char* ownName) {
     char name[PARTY_NAME_SIZE];
     CopyRecordText(name, fields.m_name);
     CTeamMember* member = FindMember(name);
-    if (!member) {
-        if (m_members.size() >= MAX_PARTY_MEMBERS) {
-            NoteDropped("party members", MAX_PARTY_MEMBERS);
-            return nullptr;
-        }
-        member = &m_members.emplace_back();
+    if (member) return UpdateMember(fields, ownName) ? member : nullptr;
+    if (m_members.size() >= MAX_PARTY_MEMBERS) {
+        NoteDropped("party members", MAX_PARTY_MEMBERS);
+        return nullptr;
     }
-    *member = fields;
+    member = &m_members.emplace_back(fields);
     CopyRecordText(member->m_name, fields.m_name);
-    CopyRecordText(member->m_text, fields.m_text);
-    if (ITeamDisplay* display = TeamDisplay()) {
-        if (IsOwnName(member->m_name, ownName))
-            display->Relayout();
-        else if (member->m_state == 3 && member->m_shown)
-            display->MarkAbsent(member->m_name);
-        else
-            display->RefreshMember(member->m_name);
-    }
+    CopyRecordText(member->m_location, fields.m_location);
+    ShowInDisplay(*member, ownName);
     return member;
 }
 
 bool CTeam::UpdateMember(const CTeamMember& fields, const char* ownName) {
-    CTeamMember* member = FindMember(fields.m_name);
+    char name[PARTY_NAME_SIZE];
+    CopyRecordText(name, fields.m_name);
+    CTeamMember* member = FindMember(name);
     if (!member) return false;
-    const uint8_t oldState = member->m_state;
-    member->m_leader = fields.m_leader;
-    ITeamDisplay* display = TeamDisplay();
-    if (display && member->m_shown && fields.m_state != oldState && !IsOwnName(member->m_name, ownName)) {
-        if (fields.m_state == 3)
-            display->MarkAbsent(member->m_name);
-        else
-            display->RefreshMember(member->m_name);
-    }
-    member->m_state = fields.m_state;
-    member->m_value = fields.m_value;
-    member->m_word = fields.m_word;
-    member->m_byte1 = fields.m_byte1;
-    member->m_byte2 = fields.m_byte2;
-    member->m_word1 = fields.m_word1;
-    member->m_word2 = fields.m_word2;
-    CopyRecordText(member->m_text, fields.m_text);
-    member->m_resourceId = fields.m_resourceId;
+    const uint8_t leader = member->m_leader, shown = member->m_shown;
+    *member = fields;
+    member->m_leader = leader;
+    member->m_shown = shown;
+    CopyRecordText(member->m_name, name);
+    CopyRecordText(member->m_location, fields.m_location);
+    ShowInDisplay(*member, ownName);
     return true;
 }
 
-void CTeam::SetLeader(const char* name, uint8_t value) {
-    CopyRecordText(m_leaderName, name ? name : "");
-    m_leaderValue = value;
+void CTeam::SetTeam(const char* name, uint8_t shareMode) {
+    CopyRecordText(m_teamName, name ? name : "");
+    m_shareMode = shareMode;
 }
 
-CTeamMember CTeam::FromServer(const CPartyMember& member) const {
+CTeamMember CTeam::FromServer(const CPartyMember& member) {
     CTeamMember fields;
     CopyRecordText(fields.m_name, member.m_name);
-    fields.m_leader = m_leaderName[0] && std::strcmp(fields.m_name, m_leaderName) == 0 ? 1 : 0;
-    fields.m_state = member.m_kind;
+    fields.m_flagA = member.IsFlagged() ? 1 : 0;
+    fields.m_state = member.m_detailForm;
     fields.m_resourceId = member.m_value;
-    fields.m_byte1 = member.m_level;
-    fields.m_value = member.m_extraValue;
-    CopyRecordText(fields.m_text, member.m_text);
-    fields.m_byte2 = member.m_byte;
-    fields.m_word = member.m_words[0];
-    fields.m_word1 = member.m_words[1];
-    fields.m_word2 = member.m_words[2];
+    fields.m_flagB = member.m_level;
+    switch (member.m_detailForm) {
+        case 0:
+            fields.m_time = member.m_extraValue;
+            break;
+        case 1:
+        case 2:
+            CopyRecordText(fields.m_location, member.m_text);
+            break;
+        default:
+            fields.m_gauge = member.m_byte;
+            fields.m_x = member.m_words[0];
+            fields.m_y = member.m_words[1];
+            break;
+    }
     return fields;
 }
 
@@ -262,12 +256,14 @@ void CTeam::RemoveMember(const char* name) {
                            [&](const CTeamMember& m) { return name && std::strcmp(m.m_name, name) == 0; });
     if (it == m_members.end()) return;
     m_members.erase(it);
-    if (ITeamDisplay* display = TeamDisplay()) display->RemoveMember(name);
+    if (s_pDisplay) s_pDisplay->RemoveMember(name);
 }
 
 void CTeam::Clear() {
     m_members.clear();
-    if (ITeamDisplay* display = TeamDisplay()) display->Clear();
+    m_teamName[0] = 0;
+    m_shareMode = 0;
+    if (s_pDisplay) s_pDisplay->RemoveAll();
 }
 
 void CTeam::PromoteMember(const char* name) {

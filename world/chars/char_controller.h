@@ -73,30 +73,29 @@ inline constexpr int HUD_WINDOW_COUNT = 13;
 
 // One member of a party list.
 struct CTeamMember {
-    uint8_t m_leader = 0;
-    uint8_t m_state = 0;
-    uint8_t m_shownState = 0;
-    uint32_t m_value = 0;
-    uint16_t m_word = 0;
-    uint8_t m_byte1 = 0, m_byte2 = 0;
-    uint16_t m_word1 = 0, m_word2 = 0;
-    uint8_t m_shown = 0;
-    char m_name[PARTY_NAME_SIZE] = {};
-    char m_text[PARTY_NAME_SIZE] = {};
+    uint8_t m_leader = 0;  // promoted by the server's leader report only
+    uint8_t m_flagA = 0;   // the server's kind 2
+    uint8_t m_state = 0;   // 0-3: which detail the server sent (time, location, location, position)
     uint32_t m_resourceId = 0;
+    uint8_t m_flagB = 0;  // the server's level byte
+    uint8_t m_gauge = 0;  // percent; the server may send more than 100
+    uint16_t m_x = 0, m_y = 0;
+    uint8_t m_shown = 0;  // followed in the mini team window (the user's choice)
+    char m_name[PARTY_NAME_SIZE] = {};
+    char m_location[PARTY_NAME_SIZE] = {};
+    uint32_t m_time = 0;  // seconds since 1970
 };
 
-// What the party list tells the mini team window.
+// What the party list tells the mini team window, which sets
+// CTeam::s_pDisplay while it lives.
 class ITeamDisplay {
 public:
     virtual ~ITeamDisplay() = default;
-    virtual void MarkAbsent(const char* name) = 0;
-    virtual void RefreshMember(const char* name) = 0;
-    virtual void Relayout() = 0;
+    virtual void AddMember(const char* name) = 0;
     virtual void RemoveMember(const char* name) = 0;
-    virtual void Clear() = 0;
-    // Fills the window with the whole list (a list that waited for the player).
-    virtual void AddAllMembers(const class CTeam& team) = 0;
+    virtual void RemoveAll() = 0;
+    // Adds a row for every followed member of the user's list.
+    virtual void AddAllMembers() = 0;
 };
 
 // The party list; a CMsgData so that a record can carry it, and the session's
@@ -104,44 +103,49 @@ public:
 // closed, and the player's own appearance takes it over).
 class CTeam : public CMsgData, public IPartyList {
 public:
-    static constexpr size_t LEADER_NAME_SIZE = 101;  // 100 bytes and the terminator
+    static constexpr size_t TEAM_NAME_SIZE = 101;  // 100 bytes and the terminator
 
     // ---- The session's side ----
-    void SetLeader(const char* name, uint8_t value) override;
-    // The server's member: its kind is the state byte (2 flagged, 3 absent),
-    // its value the resource id, its level the first byte; the detail's
-    // extra value, text, byte and three words fill the rest. It is the leader
-    // when it carries the leader's name.
+    void SetTeam(const char* name, uint8_t shareMode) override;
+    // The server's member: the detail form is the state (0 the time, 1-2
+    // the location, 3 the gauge and the position), kind 2 flag A, the level
+    // byte flag B. The leader flag and the mini-window choice of a known
+    // member are kept.
     void AddOrUpdateMember(const CPartyMember& member) override;
     void UpdateMember(const CPartyMember& member) override;
-    const char* LeaderName() const { return m_leaderName; }
-    uint8_t LeaderValue() const { return m_leaderValue; }
+    const char* TeamName() const { return m_teamName; }
+    uint8_t ShareMode() const { return m_shareMode; }
 
     // The member with the name (exact bytes), or null.
     CTeamMember* FindMember(const char* name);
     bool HasMember(const char* name) { return FindMember(name) != nullptr; }
-    // Appends a member for a new name, then fills the record. ownName is the
-    // user's own character's name (its record is never shown absent). Null
-    // when a new member would pass MAX_PARTY_MEMBERS (it is dropped).
+    // Appends a member for a new name, or fills the known record (its leader
+    // flag and mini-window choice stay). ownName is the user's own
+    // character's name (never a mini-window row). Null when a new member
+    // would pass MAX_PARTY_MEMBERS (it is dropped).
     CTeamMember* AddOrUpdateMember(const CTeamMember& fields, const char* ownName);
     // Nothing for a name not in the list.
     bool UpdateMember(const CTeamMember& fields, const char* ownName);
     void RemoveMember(const char* name) override;
+    // Forgets the members, the name and the mode.
     void Clear();
     // The member becomes the leader and moves to the front.
     void PromoteMember(const char* name) override;
     size_t Count() const { return m_members.size(); }
     const std::list<CTeamMember>& Members() const { return m_members; }
+    std::list<CTeamMember>& Members() { return m_members; }
 
-    // The mini team window while it exists (the window layer sets it).
+    // The mini team window while it exists (the window sets it).
     static ITeamDisplay* s_pDisplay;
 
 private:
-    CTeamMember FromServer(const CPartyMember& member) const;
+    static CTeamMember FromServer(const CPartyMember& member);
+    // A followed member in state 3 has a mini-window row; others have none.
+    static void ShowInDisplay(const CTeamMember& member, const char* ownName);
 
     std::list<CTeamMember> m_members;
-    char m_leaderName[LEADER_NAME_SIZE] = {};
-    uint8_t m_leaderValue = 0;
+    char m_teamName[TEAM_NAME_SIZE] = {};
+    uint8_t m_shareMode = 0;
 };
 
 // Skill group of the data: five skill rows and a time value.

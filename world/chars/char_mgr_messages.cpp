@@ -39,7 +39,6 @@ constexpr uint32_t EMOTE_ANI = 596;
 constexpr uint32_t NO_ANI = 10000, NO_ITEM = 1000000;
 constexpr uint32_t EMOTE_MS = 3000;
 constexpr char kFightClubNotice[] = "FightClubNoticeWin";
-constexpr char kMiniTeamWindow[] = "MINI_TEAM_WINDOW";
 constexpr uint32_t MINI_TEAM_REFILL_EVENT = 128;
 constexpr uint32_t STATUS_LYING = 87;
 constexpr uint32_t STATUS_NO_LIGHT = 9;
@@ -635,9 +634,8 @@ CChar* CCharMgr::AddOrUpdateChar(const CCharCreateMsg& msg) {
         if (m_pWaitingParty && c->GetData()) {
             c->GetData()->SetParty(std::move(m_pWaitingParty));
             // The mini team window shows the list, or is told when it comes.
-            CBaseWindow* team = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(kMiniTeamWindow) : nullptr;
-            if (auto* display = dynamic_cast<ITeamDisplay*>(team))
-                display->AddAllMembers(c->GetData()->Party());
+            if (CTeam::s_pDisplay)
+                CTeam::s_pDisplay->AddAllMembers();
             else if (g_pWindowMgr)
                 PostMessageToPort(0, g_pWindowMgr->GetPort(), 0, MINI_TEAM_REFILL_EVENT, nullptr, nullptr);
         }

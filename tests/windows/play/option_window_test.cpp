@@ -88,6 +88,47 @@ TEST_F(OptionWindowTest, EachCheckBoxSetsItsFieldSendsWhatItSaysAndSavesTheFile)
     EXPECT_TRUE(m_options->GetBox(2, 0)->IsVisibleInTree());
 }
 
+// The pointer over a line of tabs 0-2 shows that line's help; between the
+// lines, beside the column and on the hot-key tab nothing.
+TEST_F(OptionWindowTest, ThePointerShowsEachLinesHelp) {
+    struct Case {
+        int tab;
+        int32_t dx, dy;
+        const char* text;
+    } cases[] = {
+        {0, 100, 40, "Whose names show above the characters"},  // the first band
+        {0, 100, 93, "What shows above the characters"},        // the second band's last line
+        {0, 100, 151, "Your own name"},                         // the third 19-pixel band
+        {0, 100, 287, ""},                                      // between the bands
+        {0, 241, 151, ""},                                      // beside the column
+        {1, 100, 45 + 23 * 4, "Skill names"},
+        {2, 100, 200, "Ambient sounds"},
+        {3, 100, 60, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tab) + " " + std::to_string(c.dy));
+        if (m_options->GetTab() != c.tab) ClickOn(m_options->GetTabButton(c.tab));
+        m_driver->Cursor().m_text.clear();
+        m_driver->MoveTo(m_options->GetX() + c.dx, m_options->GetY() + c.dy);
+        m_driver->Frame(2);
+        EXPECT_EQ(m_driver->Cursor().m_text, c.text);
+    }
+    EXPECT_EQ(OptionHelpRow(0, 113 + 19 * 8 + 18), 558);
+    EXPECT_EQ(OptionHelpRow(1, 45 + 23 * 13), -1);
+}
+
+// Byte 9 shows the quick slots, or stops drawing them (they keep their keys).
+TEST_F(OptionWindowTest, TheOwnNameBoxShowsOrHidesTheQuickSlots) {
+    auto* slots = m_driver->Add(new uitest::TestWindow("QuickSlotWindow"));
+    slots->Show();
+    ClickOn(m_options->GetBox(0, 14));
+    EXPECT_EQ(g_options.GetByte(OPT_QUICK_SLOTS_SHOWN), 0);
+    EXPECT_FALSE(slots->IsDrawOn());
+    EXPECT_TRUE(slots->IsInputOn());
+    ClickOn(m_options->GetBox(0, 13));
+    EXPECT_TRUE(slots->IsDrawOn());
+}
+
 TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     // A fresh block took the defaults, names and all.
     EXPECT_EQ(ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 16), DefaultKeyBinding(16));

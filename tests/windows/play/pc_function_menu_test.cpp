@@ -24,14 +24,6 @@ using Bytes = chattest::Bytes;
 
 constexpr uint32_t kBram = 40;
 
-// The team window's invitations, as the menu reaches it.
-class TeamWindow : public uitest::TestWindow, public ITeamInvite {
-public:
-    TeamWindow() : TestWindow("TEAM_WINDOW") {}
-    void InviteCharacter(CChar* character) override { invited.push_back(character->GetCharId()); }
-    std::vector<uint32_t> invited;
-};
-
 class PcMenuTest : public ItemsFixture {
 protected:
     void SetUp() override {
@@ -87,8 +79,6 @@ TEST_F(PcMenuTest, FiveIconsTurnOutToFiftyPixelsAndAClubNameAddsTheSixth) {
 }
 
 TEST_F(PcMenuTest, EachIconSendsItsRequestOrInvitesThroughTheTeamWindow) {
-    auto* team = m_driver.Add(new TeamWindow);
-    team->Hide();
     CopyRecordText(m_bram->m_clubName, "Lantern");
     ASSERT_NO_FATAL_FAILURE(Aim());
     const Bytes bram = {0, 0, 0, uint8_t(kBram)};
@@ -102,8 +92,9 @@ TEST_F(PcMenuTest, EachIconSendsItsRequestOrInvitesThroughTheTeamWindow) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{61, 16, 1, 7, 'L', 'a', 'n', 't', 'e', 'r', 'n'}}));
     ClickIcon(PC_ICON_MESSENGER);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{55, 2, 4, 'B', 'r', 'a', 'm', 0}}));
+    // The player's team window sends the invitation.
     ClickIcon(PC_ICON_INVITE);
-    EXPECT_EQ(team->invited, std::vector<uint32_t>{kBram});
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{46, 1, 4, 'B', 'r', 'a', 'm'}}));
     // Without the one-to-one chat, talk opens nothing and sends nothing.
     ClickIcon(PC_ICON_TALK);
     EXPECT_TRUE(Sent().empty());

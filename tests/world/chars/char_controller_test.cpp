@@ -447,53 +447,98 @@ TEST_F(CharControllerTest, ACharactersOwnRecordInTheParties) {
     EXPECT_EQ(ally->OwnStateInUserParty(), 3);  // from the user's list
 }
 
-// The session fills the list through the server's members.
+// The session fills the list through the server's members: the detail form
+// is the state and says which fields came.
 TEST_F(CharControllerTest, PartyListOfTheServersMembers) {
     CTeam team;
     IPartyList& list = team;
-    auto member = [](const char* name, uint8_t kind, uint32_t value) {
+    auto member = [](const char* name, uint8_t kind, uint8_t form) {
         CPartyMember m;
         CopyRecordText(m.m_name, name);
         m.m_kind = kind;
-        m.m_value = value;
-        m.m_level = 30;
+        m.m_detailForm = form;
+        m.m_value = CHAR_PLAYER_BASE + 4;
+        m.m_level = 1;
         m.m_extraValue = 77;
         CopyRecordText(m.m_text, "town");
-        m.m_words[0] = 1;
-        m.m_words[1] = 2;
-        m.m_words[2] = 3;
+        m.m_byte = 140;
+        m.m_words[0] = 11;
+        m.m_words[1] = 12;
+        m.m_words[2] = 13;
         return m;
     };
-    list.SetLeader(std::string(120, 'L').c_str(), 9);
-    EXPECT_EQ(std::strlen(team.LeaderName()), 100u);
-    EXPECT_EQ(team.LeaderValue(), 9);
-    list.SetLeader("Bob", 1);
-    list.AddOrUpdateMember(member("Ann", 1, CHAR_PLAYER_BASE));
-    list.AddOrUpdateMember(member("Bob", 2, CHAR_PLAYER_BASE + 4));
-    ASSERT_EQ(team.Count(), 2u);
+    list.SetTeam(std::string(120, 'L').c_str(), 1);
+    EXPECT_EQ(std::strlen(team.TeamName()), 100u);
+    EXPECT_EQ(team.ShareMode(), 1);
+    list.AddOrUpdateMember(member("Ann", 1, 0));
+    list.AddOrUpdateMember(member("Bob", 2, 3));
+    list.AddOrUpdateMember(member("Cid", 0, 2));
+    ASSERT_EQ(team.Count(), 3u);
     const CTeamMember* ann = team.FindMember("Ann");
     const CTeamMember* bob = team.FindMember("Bob");
-    EXPECT_EQ(ann->m_leader, 0);
-    EXPECT_EQ(bob->m_leader, 1);
-    EXPECT_EQ(bob->m_state, 2);
+    const CTeamMember* cid = team.FindMember("Cid");
+    EXPECT_EQ(ann->m_state, 0);
+    EXPECT_EQ(ann->m_time, 77u);
+    EXPECT_EQ(ann->m_flagA, 0);
+    EXPECT_STREQ(ann->m_location, "");
+    EXPECT_EQ(bob->m_state, 3);
+    EXPECT_EQ(bob->m_flagA, 1);
+    EXPECT_EQ(bob->m_flagB, 1);
     EXPECT_EQ(bob->m_resourceId, CHAR_PLAYER_BASE + 4);
-    EXPECT_EQ(bob->m_byte1, 30);
-    EXPECT_EQ(bob->m_value, 77u);
-    EXPECT_STREQ(bob->m_text, "town");
-    EXPECT_EQ(bob->m_word2, 3);
+    EXPECT_EQ(bob->m_gauge, 140);  // the window draws at most 100
+    EXPECT_EQ(bob->m_x, 11);
+    EXPECT_EQ(bob->m_y, 12);
+    EXPECT_EQ(bob->m_time, 0u);
+    EXPECT_STREQ(cid->m_location, "town");
+    EXPECT_EQ(bob->m_leader, 0) << "the leader comes from the leader report only";
 
-    list.UpdateMember(member("Cid", 3, 0));  // not in the list: nothing
-    EXPECT_EQ(team.Count(), 2u);
-    list.UpdateMember(member("Ann", 3, CHAR_PLAYER_BASE + 1));
-    EXPECT_EQ(ann->m_state, 3);
-    EXPECT_EQ(ann->m_resourceId, CHAR_PLAYER_BASE + 1);
+    list.UpdateMember(member("Dee", 3, 3));  // not in the list: nothing
+    EXPECT_EQ(team.Count(), 3u);
     list.PromoteMember("Ann");
+    team.FindMember("Ann")->m_shown = 1;
+    list.UpdateMember(member("Ann", 1, 1));
+    EXPECT_EQ(ann->m_state, 1);
+    EXPECT_STREQ(ann->m_location, "town");
+    EXPECT_EQ(ann->m_leader, 1) << "an update keeps the leader";
+    EXPECT_EQ(ann->m_shown, 1) << "and the user's mini-window choice";
     EXPECT_STREQ(team.Members().front().m_name, "Ann");
     list.RemoveMember("Bob");
     EXPECT_FALSE(team.HasMember("Bob"));
     // Server names are cut to the list's 59 bytes.
     list.AddOrUpdateMember(member(std::string(200, 'z').c_str(), 1, 0));
     EXPECT_TRUE(team.HasMember(std::string(59, 'z').c_str()));
+    team.Clear();
+    EXPECT_STREQ(team.TeamName(), "");
+}
+
+// The list keeps the mini team window's rows: a followed member in state 3
+// has a row, any other state takes it away; the user never has one.
+TEST_F(CharControllerTest, PartyListDrivesTheMiniTeamRows) {
+    struct Display : ITeamDisplay {
+        std::vector<std::string> log;
+        void AddMember(const char* n) override { log.push_back(std::string("add ") + n); }
+        void RemoveMember(const char* n) override { log.push_back(std::string("remove ") + n); }
+        void RemoveAll() override { log.push_back("all"); }
+        void AddAllMembers() override {}
+    } display;
+    CTeam::s_pDisplay = &display;
+    CTeam team;
+    auto record = [](const char* name, uint8_t state, uint8_t shown) {
+        CTeamMember m;
+        CopyRecordText(m.m_name, name);
+        m.m_state = state;
+        m.m_shown = shown;
+        return m;
+    };
+    team.AddOrUpdateMember(record("Ann", 3, 1), "Me");
+    team.AddOrUpdateMember(record("Me", 3, 1), "Me");
+    team.AddOrUpdateMember(record("Ann", 1, 0), "Me");  // the flag stays, the state leaves
+    team.UpdateMember(record("Ann", 3, 0), "Me");
+    team.RemoveMember("Ann");
+    team.Clear();
+    CTeam::s_pDisplay = nullptr;
+    EXPECT_EQ(display.log,
+              (std::vector<std::string>{"add Ann", "remove Ann", "add Ann", "remove Ann", "all"}));
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The local server's teams with its own players: the invitation answered,
+// the team made with both members on their tiles, the leader, the sharing
+// mode and leaving, byte for byte; and the option requests logged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/game_session.h"
+#include "tests/support/request_bytes.h"
+#include "tests/support/server_bot.h"
+#include "tests/tools/qmserver_fixture.h"
+#include "tools/qmserver/qm_server.h"
+
+namespace {
+
+using namespace qmreq;
+using qmtest::ClientRequest;
+using qmtest::ServerBot;
+
+constexpr char kWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "player Bram 2000001 10 14\n";
+
+class QmServerTeamTest : public qmtest::QmServerFixture {
+protected:
+    QmServerTeamTest() : QmServerFixture(kWorld) {}
+    template <class F>
+    static bool Ask(ServerBot& bot, F request) {
+        return bot.Send(ClientRequest([&](CGameSession& s) { request(s); }));
+    }
+};
+
+TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    // Only the server's own players answer an invitation.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInvite("Nobody"); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInvite("Bram"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 2} + Text("Bram")));
+    EXPECT_TRUE(m_server->Logged("<- 46/1 Nobody does not answer"));
+
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 1); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 4} + Text("Crew") + Bytes{1}));
+    const Bytes own = ann.ReceiveCode(58);
+    ASSERT_GT(own.size(), 7u);
+    EXPECT_EQ(Bytes(own.begin(), own.begin() + 6), (Bytes{58, 5} + Text("Ann")));
+    EXPECT_EQ(own[6], 0);
+    EXPECT_EQ(own[7], 3) << "detail form 3: the gauge and the tile";
+    // Bram: kind 0, detail 3, his resource less 2,000,000, level 0, gauge 100, his tile.
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 5} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} +
+                                    U16(10) + U16(14) + U16(0)));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 9} + Text("Ann")));
+    // A second team while in one is refused.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Other", 0); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamShareMode(0); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 4} + Text("Crew") + Bytes{0}));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamChangeLeader("Bram"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 9} + Text("Bram")));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Bram")));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Ann"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Ann")));
+    EXPECT_TRUE(m_server->Logged("<- 46/6 Bram is not a member"));
+    // The team is over: the mode has nothing to change.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamShareMode(1); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+}
+
+TEST_F(QmServerTeamTest, OptionRequestsAreLogged) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    const uint8_t keys[2] = {3, 5}, values[2] = {1, 0};
+    ASSERT_TRUE(Ask(ann, [&](CGameSession& s) { s.SendOptionFlags(0, keys, values, 2); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInvite("Nobody"); }));
+    ann.ReceiveCode(58, 300);
+    EXPECT_TRUE(m_server->Logged("<- 27/0 5 bytes"));
+}
+
+}  // namespace

@@ -1,0 +1,438 @@
+// The team window in the player's window set: the invitation questions, the
+// name form and its requests, the member list and its buttons, the
+// mini-window marks and the pointer's texts, each through the input queue
+// with the server's team records posted to the window as the handler posts
+// them; and the mini team window's rows (adding, dragging with Ctrl, the
+// screen's edges, Delete).
+#include "windows/play/team_window.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "data/text_format.h"
+#include "net/handlers/window_records.h"
+#include "tests/windows/play/items_fixture.h"
+#include "ui/button.h"
+#include "ui/edit_box.h"
+#include "ui/message_box.h"
+#include "ui/scroll_bar.h"
+#include "windows/play/mini_team_window.h"
+
+namespace {
+
+using namespace itemwin;
+using chattest::Request;
+using chattest::Text;
+using chattest::operator+;
+using Bytes = chattest::Bytes;
+
+constexpr uint32_t kBram = 40;
+
+// The chat's texts with formats in the rows the team window formats.
+std::map<int, std::vector<std::string>> TeamTexts() {
+    auto tables = chattest::ChatTexts();
+    tables[14][80] = "Team with %s";
+    tables[14][82] = "%04d-%02d-%02d %02d:%02d:%02d";
+    tables[14][83] = "at %s";
+    tables[14][84] = "to %s";
+    tables[14][93] = "%s said yes";
+    tables[14][94] = "%s joins";
+    tables[14][95] = "%s invites you";
+    return tables;
+}
+
+CPartyMember Member(const char* name, uint8_t form, uint8_t kind = 0) {
+    CPartyMember m;
+    CopyRecordText(m.m_name, name);
+    m.m_kind = kind;
+    m.m_detailForm = form;
+    m.m_value = CHAR_PLAYER_BASE;
+    return m;
+}
+
+class TeamWindowTest : public ItemsFixture {
+protected:
+    void SetUp() override {
+        ItemsFixture::SetUp();
+        m_team = Hud<CTeamWindow>(HUD_TEAM);
+        m_mini = Hud<CMiniTeamWindow>(HUD_MINI_TEAM);
+        ASSERT_TRUE(m_team && m_mini);
+        m_bram = MakeOtherPlayer(kBram, "Bram");
+        ASSERT_TRUE(m_bram);
+        // Plain faces: the buttons take clicks without pictures.
+        for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i) m_team->GetMemberButton(i)->SetImage(20, 20, "");
+        for (CButton* button :
+             {m_team->GetCreateButton(), m_team->GetShareButton(), m_team->TitleButtons().detach,
+              m_team->TitleButtons().detached, m_team->TitleButtons().close})
+            button->SetImage(10, 10, "");
+        m_team->SetPosition(100, 100);
+        m_team->Show();
+        m_team->SetActive(true, false);
+        Sent();
+    }
+    // A record of the server's team message, delivered in the next frame.
+    void Post(std::unique_ptr<CMsgPayload> record) {
+        const uint32_t id = record->m_id;
+        PostMessageTo(0, m_team, 0, id, std::move(record), nullptr);
+        m_driver.Frame();
+    }
+    void PostText(uint32_t id, uint8_t form, const char* text, uint8_t value = 0) {
+        auto record = std::make_unique<CTeamTextMsg>(id);
+        record->m_form = form;
+        CopyRecordText(record->m_text, text);
+        record->m_value = value;
+        Post(std::move(record));
+    }
+    void PostName(uint32_t id, const char* name) {
+        auto record = std::make_unique<CWindowNameMsg>(id);
+        CopyRecordText(record->m_name, name);
+        Post(std::move(record));
+    }
+    void PostMember(const CPartyMember& member, uint32_t id = MSG_TEAM_ADD_MEMBER) {
+        auto record = std::make_unique<CTeamMemberMsg>(id);
+        record->m_member = member;
+        Post(std::move(record));
+    }
+    // A team "Crew" with the player as leader and the named members (state 3).
+    void FormTeam(std::initializer_list<const char*> others) {
+        PostText(MSG_TEAM_NAME, 4, "Crew", 0);
+        PostMember(Member("Me", 3));
+        for (const char* name : others) PostMember(Member(name, 3));
+        PostName(MSG_TEAM_PROMOTE, "Me");
+        Sent();
+    }
+    // Answers a question or notice box by its button.
+    void Answer(CMessageBox* box, bool ok) {
+        ASSERT_TRUE(box);
+        CButton* button = ok ? box->GetOkButton() : box->GetCancelButton();
+        button->SetImage(20, 20, "");
+        Click(button);
+    }
+    void Click(CBaseWindow* control) {
+        ASSERT_TRUE(control && control->IsVisibleInTree());
+        m_driver.Click(0, control->GetX() + 3, control->GetY() + 3);
+        m_driver.Frame(2);
+    }
+    void ClickAt(int32_t x, int32_t y) {
+        m_driver.Click(0, x, y);
+        m_driver.Frame(2);
+    }
+    // The top left of member row i.
+    int32_t RowY(int i) const { return 100 + 30 * i + 23; }
+    CMessageBox* QuestionBox(uint32_t id) {
+        return dynamic_cast<CMessageBox*>(m_driver.Mgr().FindWindowByName("MESSAGE_BOX", id));
+    }
+    static std::string BoxText(CMessageBox* box) {
+        return box && !box->Text().Row(0).empty() ? box->Text().Row(0).front().text : "";
+    }
+    std::vector<std::string> MemberNames() {
+        std::vector<std::string> out;
+        for (const CTeamMember& m : Data()->Party().Members()) out.push_back(m.m_name);
+        return out;
+    }
+
+    qmtest::ScopedTextTables m_teamTexts{TeamTexts()};
+    CTeamWindow* m_team = nullptr;
+    CMiniTeamWindow* m_mini = nullptr;
+    CChar* m_bram = nullptr;
+};
+
+TEST_F(TeamWindowTest, TheWindowIsMadeWithThePlayersSetWithoutATeam) {
+    EXPECT_EQ(m_team->Mode(), 0);
+    EXPECT_EQ(m_team->GetTeamState(), 0);
+    for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i) EXPECT_FALSE(m_team->GetMemberButton(i)->IsVisibleInTree());
+    EXPECT_FALSE(m_team->GetNameBox()->IsVisibleInTree());
+    EXPECT_FALSE(m_team->GetCreateButton()->IsVisibleInTree());
+    EXPECT_EQ(dynamic_cast<ITeamInvite*>(m_driver.Mgr().FindWindowByName("TEAM_WINDOW")), m_team);
+    EXPECT_EQ(CTeam::s_pDisplay, static_cast<ITeamDisplay*>(m_mini));
+}
+
+// An invitation is asked in a box; either answer goes out and hides the
+// window. In a team it is refused at once and nothing shows.
+TEST_F(TeamWindowTest, InvitationsAreAskedOrRefusedInATeam) {
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        m_team->Show();
+        PostText(MSG_TEAM_TEXT, 1, "Bram");
+        CMessageBox* box = QuestionBox(TEAM_BOX_INVITATION);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(BoxText(box), "Bram invites you");
+        Answer(box, ok);
+        EXPECT_EQ(
+            Sent(),
+            (std::vector<Bytes>{Request(46, 2, Text("Bram") + Bytes{uint8_t(ok ? 1 : 0)} + Text("Me"))}));
+        EXPECT_FALSE(m_team->IsVisibleInTree());
+    }
+    FormTeam({"Bram"});
+    std::vector<CBaseWindow*> boxes;
+    const int32_t before = m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes);
+    PostText(MSG_TEAM_TEXT, 1, "Cid");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Cid") + Bytes{0} + Text("Me"))}));
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), before);
+}
+
+// The invited player said yes: the form opens for the two; the name goes
+// out with the sharing choice; an empty name is refused; close withdraws.
+TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
+    PostText(MSG_TEAM_TEXT, 2, "Bram");
+    EXPECT_EQ(BoxText(m_team->GetInfoBox()), "Bram said yes");
+    EXPECT_TRUE(m_team->GetInfoBox()->IsDrawOn());
+    EXPECT_TRUE(m_team->HasPendingInvitee());
+    EXPECT_STREQ(m_team->PendingInvitee(), "Bram");
+    ASSERT_TRUE(m_team->GetNameBox()->IsVisibleInTree());
+    Answer(m_team->GetInfoBox(), true);
+    EXPECT_FALSE(m_team->GetInfoBox()->IsDrawOn());
+
+    // Nothing typed: the refusal, nothing sent.
+    Click(m_team->GetCreateButton());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(m_driver.Mgr().FindWindowByName("MESSAGE_BOX"));
+
+    // The second spot picks sharing 1; the name stops at 17 characters.
+    ClickAt(100 + 40, 100 + 180);
+    EXPECT_EQ(m_team->SharingChoice(), 1);
+    Click(m_team->GetNameBox());
+    m_driver.Type("TheLongestTeamNameEver");
+    m_driver.Frame();
+    Click(m_team->GetCreateButton());
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("TheLongestTeamNam") + Bytes{1})}));
+
+    // Closing the form withdraws the invitation and clears it.
+    Click(m_team->TitleButtons().detach);
+    ASSERT_TRUE(m_team->TitleButtons().detached->IsVisibleInTree());
+    m_team->SetStateValue(WINDOW_STATE_FREE);
+    Click(m_team->TitleButtons().close);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 9, Text("Bram"))}));
+    EXPECT_FALSE(m_team->HasPendingInvitee());
+    EXPECT_FALSE(m_team->IsVisibleInTree());
+}
+
+// In a team an accepted invitation adds the player (46/4); an unknown name
+// is shown but remembered nowhere.
+TEST_F(TeamWindowTest, AnAcceptedInvitationInATeamAddsTheKnownPlayer) {
+    FormTeam({});
+    PostText(MSG_TEAM_TEXT, 2, "Nobody");
+    EXPECT_EQ(BoxText(m_team->GetInfoBox()), "Nobody joins");
+    EXPECT_TRUE(Sent().empty());
+    PostText(MSG_TEAM_TEXT, 2, "Bram");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 4, Text("Bram"))}));
+    EXPECT_FALSE(m_team->GetNameBox()->IsVisibleInTree());
+}
+
+// The team's page: the leader's six buttons and their requests, the list's
+// scroll range, and leaving the team.
+TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
+    FormTeam({"Bram"});
+    EXPECT_EQ(m_team->Mode(), 1);
+    EXPECT_STREQ(m_team->TeamName(), "Crew");
+    EXPECT_TRUE(m_team->IsLeader());
+    EXPECT_EQ(MemberNames(), (std::vector<std::string>{"Me", "Bram"}));
+    EXPECT_EQ(m_team->GetScrollBar()->GetMaximum(), 0) << "fewer than six rows do not scroll";
+    const int32_t leaderX[TEAM_MEMBER_BUTTONS] = {200, 170, 140, 110, 80, 50};
+    for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i) {
+        EXPECT_TRUE(m_team->GetMemberButton(i)->IsVisibleInTree()) << i;
+        EXPECT_EQ(m_team->GetMemberButton(i)->GetX(), 100 + leaderX[i]) << i;
+        EXPECT_EQ(m_team->GetMemberButton(i)->GetY(), 330) << i;
+    }
+    EXPECT_TRUE(m_team->GetShareButton()->IsVisibleInTree());
+
+    // Change and ban need a selected member: without one nothing goes out.
+    Click(m_team->GetMemberButton(TEAM_CHANGE));
+    Click(m_team->GetMemberButton(TEAM_BAN));
+    EXPECT_TRUE(Sent().empty());
+    ClickAt(150, RowY(1) + 5);
+    EXPECT_STREQ(m_team->SelectedName(), "Bram");
+    Click(m_team->GetMemberButton(TEAM_CHANGE));
+    Click(m_team->GetMemberButton(TEAM_BAN));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 7, Text("Bram")), Request(46, 6, Text("Bram"))}));
+
+    // Withdraw goes at once; break-up asks first.
+    Click(m_team->GetMemberButton(TEAM_WITHDRAW));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 6, Text("Me"))}));
+    Click(m_team->GetMemberButton(TEAM_BREAK));
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_TRUE(QuestionBox(TEAM_BOX_BREAK_UP));
+    Answer(QuestionBox(TEAM_BOX_BREAK_UP), true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 6, Text("Me"))}));
+
+    // The sharing question is one box, asked again; OK sends the other mode.
+    Click(m_team->GetShareButton());
+    CMessageBox* share = QuestionBox(TEAM_BOX_SHARE_MODE);
+    ASSERT_TRUE(share);
+    share->Hide();
+    Click(m_team->GetShareButton());
+    EXPECT_EQ(QuestionBox(TEAM_BOX_SHARE_MODE), share);
+    Answer(share, true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 10, Bytes{1})}));
+
+    // Seven members scroll by one.
+    for (const char* name : {"A", "B", "C", "D", "E"}) PostMember(Member(name, 1));
+    EXPECT_EQ(m_team->MemberCount(), 7);
+    EXPECT_EQ(m_team->GetScrollBar()->GetMaximum(), 1);
+
+    // Another leader: the player keeps info, withdraw and talk.
+    PostName(MSG_TEAM_PROMOTE, "Bram");
+    EXPECT_FALSE(m_team->IsLeader());
+    EXPECT_EQ(MemberNames().front(), "Bram");
+    for (int i : {TEAM_BAN, TEAM_BREAK, TEAM_CHANGE})
+        EXPECT_FALSE(m_team->GetMemberButton(i)->IsVisibleInTree());
+    EXPECT_EQ(m_team->GetMemberButton(TEAM_INFO)->GetX(), 300);
+    EXPECT_EQ(m_team->GetMemberButton(TEAM_TALK)->GetX(), 240);
+    EXPECT_FALSE(m_team->GetShareButton()->IsVisibleInTree());
+
+    // The player's own leaving ends the team page and empties the list.
+    PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
+    EXPECT_EQ(m_team->Mode(), 0);
+    EXPECT_TRUE(MemberNames().empty());
+    EXPECT_STREQ(m_team->TeamName(), "");
+}
+
+// The mini-window mark: only another member in state 3 is toggled (and gets
+// its mini row); the own row and other states only select.
+TEST_F(TeamWindowTest, TheMiniWindowMarkTogglesOnlyPresentOthers) {
+    FormTeam({"Bram"});
+    PostMember(Member("Cid", 1));
+    const int32_t markX = 100 + 191 + 2;
+    struct Case {
+        int row;
+        const char* name;
+        bool toggles;
+    } cases[] = {{0, "Me", false}, {1, "Bram", true}, {2, "Cid", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickAt(markX, 100 + 30 * c.row + 33 + 2);
+        EXPECT_EQ(Data()->Party().FindMember(c.name)->m_shown, c.toggles ? 1 : 0);
+        EXPECT_STREQ(m_team->SelectedName(), c.name);
+    }
+    ASSERT_EQ(m_mini->Rows().size(), 1u);
+    EXPECT_STREQ(m_mini->Rows()[0].name, "Bram");
+    // A state other than 3 takes the row away; 3 brings it back.
+    PostMember(Member("Bram", 1), MSG_TEAM_UPDATE_MEMBER);
+    EXPECT_TRUE(m_mini->Rows().empty());
+    PostMember(Member("Bram", 3), MSG_TEAM_UPDATE_MEMBER);
+    EXPECT_EQ(m_mini->Rows().size(), 1u);
+    ClickAt(markX, RowY(1) + 12);
+    EXPECT_TRUE(m_mini->Rows().empty());
+    // The team's end empties the mini window.
+    ClickAt(markX, RowY(1) + 12);
+    Post(std::make_unique<CSignalMsg>(MSG_TEAM_FORM8));
+    EXPECT_TRUE(m_mini->Rows().empty());
+    EXPECT_EQ(m_team->Mode(), 0);
+}
+
+// What the pointer shows over a member depends on its state; the time is
+// the local calendar time.
+TEST_F(TeamWindowTest, ThePointerShowsEachStatesDetail) {
+    FormTeam({});
+    CTeamMember m;
+    m.m_state = 0;
+    m.m_time = 1700000000u;
+    const std::time_t seconds = std::time_t(m.m_time);
+    const std::tm* local = std::localtime(&seconds);
+    ASSERT_TRUE(local);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", local->tm_year + 1900,
+                  local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec);
+    EXPECT_EQ(CTeamWindow::HoverText(m), expected);
+    CopyRecordText(m.m_location, "Harbour");
+    m.m_state = 1;
+    EXPECT_EQ(CTeamWindow::HoverText(m), "at Harbour");
+    m.m_state = 2;
+    EXPECT_EQ(CTeamWindow::HoverText(m), "to Harbour");
+    m.m_state = 3;
+    m.m_x = 12;
+    m.m_y = 345;
+    EXPECT_EQ(CTeamWindow::HoverText(m), "(12,345)");
+
+    // Through the window: the row under the pointer.
+    CPartyMember far = Member("Bram", 1);
+    CopyRecordText(far.m_text, "Harbour");
+    PostMember(far);
+    m_driver.MoveTo(150, RowY(1) + 5);
+    m_driver.Frame(2);
+    ASSERT_TRUE(m_team->MemberAt(150, RowY(1) + 5));
+    EXPECT_STREQ(m_team->MemberAt(150, RowY(1) + 5)->m_name, "Bram");
+    EXPECT_FALSE(m_team->MemberAt(150, RowY(2) + 5)) << "no member in the third row";
+    EXPECT_FALSE(m_team->MemberAt(100 + 217, RowY(1) + 5)) << "the right edge is outside";
+}
+
+// ---- The mini team window ----
+
+class MiniTeamTest : public TeamWindowTest {
+protected:
+    void SetUp() override {
+        TeamWindowTest::SetUp();
+        m_team->Hide();
+        m_mini->RemoveAll();
+        m_w = m_mini->RowWidth();
+        m_h = m_mini->RowHeight();
+    }
+    void Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, bool ctrl) {
+        m_driver.Keys().SetKeyDown(plat::VK_CONTROL, ctrl);
+        m_driver.Press(0, fromX, fromY);
+        m_driver.Frame();
+        m_driver.MoveTo(toX, toY);
+        m_driver.Frame();
+        m_driver.Release(0, toX, toY);
+        m_driver.Frame();
+        m_driver.Keys().SetKeyDown(plat::VK_CONTROL, false);
+    }
+    int32_t m_w = 0, m_h = 0;
+};
+
+TEST_F(MiniTeamTest, RowsStackOnceEachAndKeepTheirPlaces) {
+    const int32_t y0 = CMiniTeamWindow::StartLine();
+    m_mini->AddMember("Ann");
+    m_mini->AddMember("Bob");
+    m_mini->AddMember("Ann");
+    m_mini->AddMember("Cid");
+    ASSERT_EQ(m_mini->Rows().size(), 3u);
+    EXPECT_EQ(m_mini->Rows()[2].y, y0 + 2 * m_h);
+    m_mini->RemoveMember("Bob");
+    EXPECT_STREQ(m_mini->Rows()[1].name, "Cid");
+    EXPECT_EQ(m_mini->Rows()[1].y, y0 + 2 * m_h) << "the others stay where they were";
+    EXPECT_EQ(m_mini->RowAt(10 + m_w, y0 + m_h), 0) << "edges belong to the first row";
+}
+
+TEST_F(MiniTeamTest, ACtrlDragSnapsOntoARowAndClampsAtTheEdge) {
+    m_mini->AddMember("Ann");
+    m_mini->AddMember("Bob");
+    m_mini->Layout(0, 300, 300);  // Ann at (300, 300), Bob under it
+    // Bob dragged to end 5 px above Ann, 20 px to the right: on top of Ann,
+    // left-aligned, and the column follows.
+    const int32_t bobY = 300 + m_h;
+    const int32_t toY = 300 - m_h - 5;
+    Drag(305, bobY + 2, 305 + 20, toY + 2, true);
+    EXPECT_EQ(m_mini->Rows()[1].x, 300);
+    EXPECT_EQ(m_mini->Rows()[1].y, 300 - m_h);
+    EXPECT_EQ(m_mini->Rows()[0].x, 300);
+    EXPECT_EQ(m_mini->Rows()[0].y, 300 - 2 * m_h);
+
+    // Without Ctrl neither snapping nor clamping: the row only moves.
+    m_mini->Layout(0, 300, 300);
+    Drag(305, 302, 305 - 298, 302, false);
+    EXPECT_EQ(m_mini->Rows()[0].x, 2);
+    EXPECT_EQ(m_mini->Rows()[1].x, 300);
+    // With Ctrl, x below 10 becomes 0.
+    m_mini->Layout(0, 300, 300);
+    Drag(305, 302, 305 - 295, 302, true);
+    EXPECT_EQ(m_mini->Rows()[0].x, 0);
+    EXPECT_EQ(m_mini->Rows()[1].x, 0);
+
+    // Delete removes the pressed row; with none pressed it does nothing.
+    m_driver.Click(0, 2, m_mini->Rows()[1].y + 2);
+    m_driver.Frame();
+    m_driver.Key(0x53, plat::VK_DELETE, true);
+    m_driver.Frame();
+    ASSERT_EQ(m_mini->Rows().size(), 1u);
+    EXPECT_STREQ(m_mini->Rows()[0].name, "Ann");
+    m_driver.Key(0x53, plat::VK_DELETE, true);
+    m_driver.Frame();
+    EXPECT_EQ(m_mini->Rows().size(), 1u);
+}
+
+}  // namespace

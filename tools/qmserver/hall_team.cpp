@@ -1,0 +1,204 @@
+// Requests taken (46: [u8 sub-code], then per sub-code; names are u8-length
+// texts):
+//   46/1 [name]: an invitation; one of the server's players says yes at once
+//     (58/2 with its name); anyone else is logged and left unanswered;
+//   46/3 [invitee][team name][u8 sharing]: the team is made with the invitee
+//     (one of the server's players): 58/4 name and sharing, 58/5 for the
+//     player and the invitee (detail 3: gauge 100 and the tile), 58/9 the
+//     player leads;
+//   46/6 [name]: the member leaves (58/6); the player's own name ends the team;
+//   46/7 [name]: the member leads (58/9);
+//   46/10 [u8 mode]: the sharing mode changes (58/4);
+//   46/2, 46/4, 46/9: logged.
+// 27 (the options) is logged with its sub-code and length.
+#include "tools/qmserver/hall_team.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/handlers/play_messages.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27;
+
+struct Partner {
+    std::string name;
+    uint32_t resourceId = 0;
+    uint16_t x = 0, y = 0;
+};
+
+struct Team {
+    std::string name;
+    uint8_t mode = 0;
+    std::vector<std::string> members;  // the player's name first
+};
+
+std::string ReadName(CPacketReader& body) {
+    char text[256] = {};
+    body.GetString(text);
+    return text;
+}
+
+class CTeamFeature : public CHallFeature {
+public:
+    void Start(CServerHall& hall) override {
+        // The server's players are read here as hall_exchange reads them.
+        for (const CWorldLine* line : hall.World().LinesOf("player")) {
+            if (line->args.size() != 4) continue;
+            Partner p;
+            uint32_t x = 0, y = 0;
+            p.name = line->args[0];
+            ReadServerNumber(line->args[1], UINT32_MAX, &p.resourceId);
+            ReadServerNumber(line->args[2], UINT16_MAX, &x);
+            ReadServerNumber(line->args[3], UINT16_MAX, &y);
+            p.x = uint16_t(x);
+            p.y = uint16_t(y);
+            m_partners.push_back(p);
+        }
+    }
+
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestOptions) {
+            const uint8_t sub = body.GetByte();
+            const size_t length = body.Remaining();
+            body.Skip(length);
+            if (body.Failed()) return Taken::CutShort;
+            hall.LogRequest(c, "27/" + std::to_string(sub), std::to_string(length) + " bytes");
+            return Taken::Yes;
+        }
+        if (code != kRequestTeam) return Taken::No;
+        const uint8_t sub = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "46/" + std::to_string(sub);
+        switch (sub) {
+            case 1: {
+                const std::string target = ReadName(body);
+                if (body.Failed()) return Taken::CutShort;
+                const bool partner = Find(target) != nullptr;
+                hall.LogRequest(c, name, target + (partner ? " says yes" : " does not answer"));
+                if (partner) hall.Send(c, WritePartyText(2, target));
+                return Taken::Yes;
+            }
+            case 3: {
+                const std::string invitee = ReadName(body), teamName = ReadName(body);
+                const uint8_t mode = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                Create(hall, c, invitee, teamName, mode, name);
+                return Taken::Yes;
+            }
+            case 6: {
+                const std::string who = ReadName(body);
+                if (body.Failed()) return Taken::CutShort;
+                Leave(hall, c, who, name);
+                return Taken::Yes;
+            }
+            case 7: {
+                const std::string who = ReadName(body);
+                if (body.Failed()) return Taken::CutShort;
+                const Team* team = TeamOf(c);
+                const bool member = team && IsMember(*team, who);
+                hall.LogRequest(c, name, who + (member ? " leads" : " is not a member"));
+                if (member) hall.Send(c, WritePartyText(9, who));
+                return Taken::Yes;
+            }
+            case 10: {
+                const uint8_t mode = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                Team* team = TeamOf(c);
+                hall.LogRequest(c, name, team ? "mode " + std::to_string(mode) : "no team");
+                if (!team) return Taken::Yes;
+                team->mode = mode;
+                hall.Send(c, WritePartyName(team->name, mode));
+                return Taken::Yes;
+            }
+            case 2:
+            case 4:
+            case 9: {
+                body.Skip(body.Remaining());
+                hall.LogRequest(c, name, "");
+                return Taken::Yes;
+            }
+            default:
+                return Taken::No;
+        }
+    }
+
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_teams.erase(c.id);
+    }
+
+private:
+    const Partner* Find(const std::string& name) const {
+        for (const Partner& p : m_partners)
+            if (p.name == name) return &p;
+        return nullptr;
+    }
+    Team* TeamOf(const CHallClient& c) {
+        auto it = m_teams.find(c.id);
+        return it == m_teams.end() ? nullptr : &it->second;
+    }
+    static bool IsMember(const Team& team, const std::string& name) {
+        for (const std::string& m : team.members)
+            if (m == name) return true;
+        return false;
+    }
+
+    void Create(CServerHall& hall, CHallClient& c, const std::string& invitee, const std::string& teamName,
+                uint8_t mode, const std::string& name) {
+        const Partner* partner = Find(invitee);
+        if (!partner || teamName.empty() || TeamOf(c)) {
+            hall.LogRequest(c, name, "refused " + teamName);
+            return;
+        }
+        Team& team = m_teams[c.id];
+        team.name = teamName;
+        team.mode = mode;
+        team.members = {c.name, partner->name};
+        hall.LogRequest(c, name, teamName + " with " + invitee + " mode " + std::to_string(mode));
+        hall.Send(c, WritePartyName(teamName, mode));
+        CPartyMemberOnField own;
+        own.name = c.name;
+        own.resourceId = c.resourceId;
+        own.x = c.x;
+        own.y = c.y;
+        hall.Send(c, WritePartyMember(5, own));
+        CPartyMemberOnField other;
+        other.name = partner->name;
+        other.resourceId = partner->resourceId;
+        other.x = partner->x;
+        other.y = partner->y;
+        hall.Send(c, WritePartyMember(5, other));
+        hall.Send(c, WritePartyText(9, c.name));
+    }
+
+    void Leave(CServerHall& hall, CHallClient& c, const std::string& who, const std::string& name) {
+        Team* team = TeamOf(c);
+        if (!team || !IsMember(*team, who)) {
+            hall.LogRequest(c, name, who + " is not a member");
+            return;
+        }
+        hall.LogRequest(c, name, who + " leaves");
+        hall.Send(c, WritePartyText(6, who));
+        if (who == c.name) {
+            m_teams.erase(c.id);
+            return;
+        }
+        std::erase(team->members, who);
+    }
+
+    std::vector<Partner> m_partners;
+    std::map<int, Team> m_teams;  // by client
+};
+
+}  // namespace
+
+std::unique_ptr<CHallFeature> MakeTeamFeature() {
+    return std::make_unique<CTeamFeature>();
+}
