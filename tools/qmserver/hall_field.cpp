@@ -90,7 +90,9 @@ public:
         const std::vector<CServerWalker>& walkers = hall.World().walkers;
         for (size_t n = 0; n < walkers.size() && n < hall.WalkerCount(); ++n) {
             uint16_t x = 0, y = 0;
-            if (!walkers[n].monster || !hall.WalkerAt(n, &x, &y)) continue;
+            // A monster that stands still (no round to walk) is a training
+            // target and never strikes.
+            if (!walkers[n].monster || walkers[n].loop.size() < 2 || !hall.WalkerAt(n, &x, &y)) continue;
             for (CHallClient* c : hall.ClientsInField())
                 if (std::abs(int(c->x) - int(x)) <= STRIKE_REACH &&
                     std::abs(int(c->y) - int(y)) <= STRIKE_REACH)
