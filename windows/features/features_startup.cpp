@@ -3,6 +3,7 @@
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
+#include "windows/features/deposit_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
@@ -23,4 +24,5 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(ALBUM_EDIT_WINDOW_NAME, Make<CPetAlbumEditWindow>);
     RegisterWindowClass(WEB_WINDOW_NAME, Make<CWebWindow>);
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
+    RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
 }
