@@ -445,7 +445,7 @@ void CGameScene::OpenStorage(CNpcChar* npc) {
         GameSession().SendNpcOpen(npc->GetCharId());
         GameSession().SendDepositOpen(npc->GetCharId());
         // Made hidden: the server's answer shows it.
-        if (!storage) storage = FindOrMakeWindow(gamewin::kDeposit);
+        if (!storage && (storage = FindOrMakeWindow(gamewin::kDeposit)) != nullptr) storage->Hide();
         if (auto* deposit = dynamic_cast<IDepositWindow*>(storage)) deposit->SetNpc(npc->GetCharId());
     }
     if (menu) menu->SetTarget(npc->GetCharId(), nullptr);
