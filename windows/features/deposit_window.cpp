@@ -49,7 +49,7 @@ constexpr int32_t kCharWidth = 6;
 // Where the controls sit on the body picture.
 constexpr int32_t kWidth = 280, kHeight = 230;
 constexpr int32_t kCloseX = 258, kCloseY = 4;
-constexpr int32_t kMoneyInX = 136, kMoneyOutX = 204, kMoneyButtonY = 200;
+constexpr int32_t kMoneyInX = 128, kMoneyOutX = 202, kMoneyButtonY = 200;
 constexpr int32_t kSortX[DEPOSIT_SORT_BUTTONS] = {104, 134, 164, 194, 194}, kSortY = 8;
 constexpr uint8_t kSortFrames[DEPOSIT_SORT_BUTTONS] = {1, 2, 3, 5, 6};
 constexpr int32_t kScrollLeft = 258, kScrollTop = 36, kScrollRight = 269, kScrollBottom = 180;
