@@ -439,7 +439,8 @@ void CGameScene::OpenStorage(CNpcChar* npc) {
     CBaseWindow* window = nullptr;
     IFunctionMenu* menu = FunctionMenu(gamewin::kNpcMenu, &window);
     if (menu && menu->GetTargetId() == npc->GetCharId()) return;
-    CBaseWindow* storage = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(gamewin::kDeposit, 0, true) : nullptr;
+    CBaseWindow* storage =
+        g_pWindowMgr ? g_pWindowMgr->FindWindowByName(gamewin::kDeposit, 0, true) : nullptr;
     if (!storage || !storage->IsDrawOn()) {
         if (window) window->Hide();
         GameSession().SendNpcOpen(npc->GetCharId());

@@ -175,6 +175,7 @@ public:
     // or a blocking map object refuses it; the aim ends as the rules say.
     bool UseSkillOn(CChar* target, int32_t targetKind, bool blockingObject = false);
     void TurnPlayerTo(CChar* character);
+    void HandleStoreMessage(CMsg* msg);
     // The private storage of the NPC: the requests and the window aimed at it.
     void OpenStorage(CNpcChar* npc);
     // An attack, skill-on-character or character action: the targeting mark

@@ -1379,7 +1379,8 @@ TEST_F(GameInputTest, AnNpcWithTheStorageFunctionOpensTheStorageAndOneWithAbilit
     EXPECT_EQ(menu->target, 50u);
     // The store request, the NPC open and the storage open [5][50][6][0]; no talk, no walk.
     std::vector<std::vector<uint8_t>> sent;
-    for (size_t i = 0; i < GameSession().QueuedMessages(); ++i) sent.push_back(GameSession().QueuedMessage(i));
+    for (size_t i = 0; i < GameSession().QueuedMessages(); ++i)
+        sent.push_back(GameSession().QueuedMessage(i));
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent.back(), (std::vector<uint8_t>{5, 0, 0, 0, 50, 6, 0}));
     EXPECT_EQ(Sent(20), 0u);

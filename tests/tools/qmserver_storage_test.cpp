@@ -38,8 +38,8 @@ constexpr char kWorld[] =
 
 // 27 form 0: a stored item with its count and two values 0.
 Bytes StoredItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t count) {
-    return Bytes{27, 0, slot} + U32(itemId) + Bytes{0} + Text(name) + U32(0) + Bytes{0} + U16(count) + U32(0) +
-           U32(0);
+    return Bytes{27, 0, slot} + U32(itemId) + Bytes{0} + Text(name) + U32(0) + Bytes{0} + U16(count) +
+           U32(0) + U32(0);
 }
 
 class QmServerStorageTest : public qmtest::QmServerFixture {
@@ -115,9 +115,11 @@ TEST_F(QmServerStorageTest, TheVendorSetsUpAStoreThatOpensWithItsListAndCloses) 
     const uint16_t slots[2] = {0, 7};
     const uint16_t counts[2] = {3, 2};
     const uint32_t prices[2] = {25, 1000};
-    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendMyStoreOpen("Ann's", 2200001, 10, slots, counts, prices, 2); }));
+    ASSERT_TRUE(
+        Ask([&](CGameSession& s) { s.SendMyStoreOpen("Ann's", 2200001, 10, slots, counts, prices, 2); }));
     EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 1, 1} + Text("")));
-    EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 5, 2} + U16(0) + U16(3) + U32(25) + U16(7) + U16(2) + U32(1000)));
+    EXPECT_EQ(m_ann.ReceiveCode(42),
+              (Bytes{42, 5, 2} + U16(0) + U16(3) + U32(25) + U16(7) + U16(2) + U32(1000)));
     EXPECT_TRUE(m_server->Logged("<- 52/0 \"Ann's\" look 2200001 sign 10 0x3@25 7x2@1000"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMyStoreClose(); }));
     EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 6}));

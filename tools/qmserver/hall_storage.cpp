@@ -41,11 +41,14 @@ public:
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.keyword == "talk") {
             if (line.args.size() == 2 && line.args[1] == kStorageService) return true;
-            if (line.args.size() >= 3 && line.args.size() <= 2 + kMostLooks && line.args[1] == kStoreService) {
+            if (line.args.size() >= 3 && line.args.size() <= 2 + kMostLooks &&
+                line.args[1] == kStoreService) {
                 uint32_t look = 0;
                 for (size_t n = 2; n < line.args.size(); ++n)
-                    if (!ReadServerNumber(line.args[n], UINT32_MAX, &look)) break;
-                    else if (n + 1 == line.args.size()) return true;
+                    if (!ReadServerNumber(line.args[n], UINT32_MAX, &look))
+                        break;
+                    else if (n + 1 == line.args.size())
+                        return true;
             }
             *reason = "a talk is 'talk WALKER SERVICE' ('talk WALKER store LOOK...' with one to ten looks)";
             return false;
@@ -260,7 +263,8 @@ private:
         if (body.Failed()) return Taken::CutShort;
         std::string note = "\"" + title + "\" look " + std::to_string(look) + " sign " + std::to_string(sign);
         for (const CStoreListEntry& e : entries)
-            note += " " + std::to_string(e.slot) + "x" + std::to_string(e.count) + "@" + std::to_string(e.price);
+            note +=
+                " " + std::to_string(e.slot) + "x" + std::to_string(e.count) + "@" + std::to_string(e.price);
         hall.LogRequest(c, name, note);
         if (entries.empty() || entries.size() > kStoreEntries) {
             hall.Send(c, WriteStoreOpenResult(false, ""));
@@ -277,8 +281,8 @@ private:
     std::vector<uint32_t> m_storageNpcs;
     std::map<uint32_t, std::vector<uint32_t>> m_storeNpcs;  // the looks, by NPC
     Storage m_start;
-    std::map<int, Storage> m_storages;                         // by client
-    std::map<int, std::vector<CStoreListEntry>> m_stores;      // open stores, by client
+    std::map<int, Storage> m_storages;                     // by client
+    std::map<int, std::vector<CStoreListEntry>> m_stores;  // open stores, by client
 };
 
 }  // namespace

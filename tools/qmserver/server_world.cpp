@@ -155,9 +155,9 @@ CServerWorld CServerWorld::Default() {
 
 const std::map<std::string, size_t>& StatusLineKeys() {
     static const std::map<std::string, size_t> keys = {
-        {"life", 2},  {"mana", 2},       {"spirit", 2},  {"stamina", 1}, {"load", 2},  {"state", 1},
-        {"level", 1}, {"experience", 3}, {"numbers", 8}, {"maxima", 3},  {"stats", 7}, {"money", 1},
-        {"stored-money", 1}, {"second-balance", 1},
+        {"life", 2},  {"mana", 2},  {"spirit", 2},       {"stamina", 1},        {"load", 2},
+        {"state", 1}, {"level", 1}, {"experience", 3},   {"numbers", 8},        {"maxima", 3},
+        {"stats", 7}, {"money", 1}, {"stored-money", 1}, {"second-balance", 1},
     };
     return keys;
 }

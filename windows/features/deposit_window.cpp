@@ -41,7 +41,8 @@ constexpr int kFreeSlotsRow = 376, kEquipWarningRow = 377, kFullRow = 378, kSort
               kNoMoneyRow = 384, kFeeRow = 385, kFeeEndRow = 386, kNoRoomRow = 387, kTooHeavyRow = 388,
               kFormatRow = 49, kClass10Row = 675, kClass11Row = 680;
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF;
-constexpr int32_t kRowPitch = 25, kTextY = 41, kNameCentre = 115, kCountCentre = 225, kIconX = 19, kIconY = 46;
+constexpr int32_t kRowPitch = 25, kTextY = 41, kNameCentre = 115, kCountCentre = 225, kIconX = 19,
+                  kIconY = 46;
 constexpr int32_t kListLeft = 1, kListRight = 250, kListTop = 36, kListBottom = 180, kRowOrigin = 35;
 constexpr int32_t kFreeX = 6, kFreeY = 185, kMoneyRight = 120, kMoneyY = 203;
 constexpr int kNameBytes = 24;
@@ -143,7 +144,8 @@ bool CDepositWindow::Create() {
     }
     if (CButton* b = GetSortButton(4)) b->Hide();
     CScrollBar* bar = MakeChildScrollBar(
-        this, kScroll, {"DEPOSIT_SCROLL_BUTTON_UP", "DEPOSIT_SCROLL_BUTTON_DN", "DEPOSIT_SCROLL_BUTTON_DRAG"});
+        this, kScroll,
+        {"DEPOSIT_SCROLL_BUTTON_UP", "DEPOSIT_SCROLL_BUTTON_DN", "DEPOSIT_SCROLL_BUTTON_DRAG"});
     if (bar) bar->SetMaximum(0);
     m_scrollBar.Assign(bar);
     m_infoBox.Assign(MakeInfoBox(this));
@@ -270,8 +272,8 @@ bool CDepositWindow::SetActive(bool active, bool keepOrder) {
 
 // ---- The server's records ----
 
-void CDepositWindow::AddStoredItem(std::unique_ptr<CItemObject> item, uint8_t slot, uint32_t count, uint32_t a,
-                                   uint32_t b) {
+void CDepositWindow::AddStoredItem(std::unique_ptr<CItemObject> item, uint8_t slot, uint32_t count,
+                                   uint32_t a, uint32_t b) {
     std::unique_ptr<CItemIcon> icon(dynamic_cast<CItemIcon*>(item.get()));
     if (!icon) return;  // an item the window cannot show: the record is dropped with it
     item.release();
@@ -394,7 +396,8 @@ void CDepositWindow::WithdrawItem(int32_t slotIndex, uint32_t amount) {
             return;
         }
     }
-    GameSession().SendDepositWithdraw(m_npcId, uint8_t(slotIndex), uint16_t(std::min<uint32_t>(amount, 0xFFFF)));
+    GameSession().SendDepositWithdraw(m_npcId, uint8_t(slotIndex),
+                                      uint16_t(std::min<uint32_t>(amount, 0xFFFF)));
 }
 
 void CDepositWindow::OpenMoneyInput(uint8_t mode) {
@@ -404,9 +407,10 @@ void CDepositWindow::OpenMoneyInput(uint8_t mode) {
         return;
     }
     CCharData* data = PlayerData();
-    const uint32_t maximum = !data                                    ? 0
-                             : mode == DEPOSIT_PENDING_DEPOSIT_MONEY ? DepositMoneyMaximum(data->m_values[VALUE_MONEY], m_fee)
-                                                                     : data->m_values[VALUE_STORED_MONEY];
+    const uint32_t maximum = !data ? 0
+                             : mode == DEPOSIT_PENDING_DEPOSIT_MONEY
+                                 ? DepositMoneyMaximum(data->m_values[VALUE_MONEY], m_fee)
+                                 : data->m_values[VALUE_STORED_MONEY];
     if (!g_pWindowMgr) return;
     auto* input = new CNumberInputWindow;
     g_pWindowMgr->AddChild(input);
@@ -457,9 +461,10 @@ void CDepositWindow::SetSortMode(uint8_t mode) {
 void CDepositWindow::Sort() {
     if (m_sortMode == 2) return;
     const uint8_t mode = m_sortMode;
-    std::stable_sort(std::begin(m_entries), std::end(m_entries), [mode](const DepositEntry& a, const DepositEntry& b) {
-        return CompareDepositEntries(a.item.get(), b.item.get(), mode) < 0;
-    });
+    std::stable_sort(std::begin(m_entries), std::end(m_entries),
+                     [mode](const DepositEntry& a, const DepositEntry& b) {
+                         return CompareDepositEntries(a.item.get(), b.item.get(), mode) < 0;
+                     });
 }
 
 // ---- Messages and input ----
@@ -608,8 +613,8 @@ bool CDepositWindow::Draw() {
     CBaseWindow::Draw();
     if (!self) return true;
     const int32_t stored = CountEntries();
-    Text(m_x + kFreeX, m_y + kFreeY, FormatDepositFreeSlots(GetTableText(kTexts, kFreeSlotsRow), stored).c_str(),
-         kWhite);
+    Text(m_x + kFreeX, m_y + kFreeY,
+         FormatDepositFreeSlots(GetTableText(kTexts, kFreeSlotsRow), stored).c_str(), kWhite);
     CCharData* data = PlayerData();
     const std::string money = FormatNumberWithCommas(data ? data->m_values[VALUE_STORED_MONEY] : 0u);
     Text(m_x + kMoneyRight - kCharWidth * int32_t(money.size()), m_y + kMoneyY, money.c_str(), kWhite);
@@ -631,8 +636,10 @@ bool CDepositWindow::Draw() {
         char count[32];
         uint32_t countColour = kWhite;
         if (item->HasByte41()) {
-            std::snprintf(count, sizeof count, "%d/%d", int32_t(item->GetCurrent()), int32_t(item->GetMaximum()));
-            if (item->GetCurrent() <= 1 || uint64_t(item->GetCurrent()) * 10 < item->GetMaximum()) countColour = kRed;
+            std::snprintf(count, sizeof count, "%d/%d", int32_t(item->GetCurrent()),
+                          int32_t(item->GetMaximum()));
+            if (item->GetCurrent() <= 1 || uint64_t(item->GetCurrent()) * 10 < item->GetMaximum())
+                countColour = kRed;
         } else {
             std::snprintf(count, sizeof count, "%d", int32_t(item->GetCount()));
         }

@@ -46,6 +46,6 @@ void DrawFeatureImage(CAniObject* image, int32_t x, int32_t y) {
 
 void DrawFeatureText(int32_t x, int32_t y, const char* text, uint32_t colour) {
     if (g_pTextRenderer && g_pDirectDraw && text && text[0])
-        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, 0, colour, TEXT_STYLE_SHADOW,
-                                    true);
+        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, 0, colour,
+                                    TEXT_STYLE_SHADOW, true);
 }

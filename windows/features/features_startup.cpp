@@ -5,6 +5,7 @@
 #include "windows/features/album_view_window.h"
 #include "windows/features/deposit_window.h"
 #include "windows/features/event_log_window.h"
+#include "windows/features/user_store_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
 
@@ -25,4 +26,5 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(WEB_WINDOW_NAME, Make<CWebWindow>);
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
     RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
+    RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
 }
