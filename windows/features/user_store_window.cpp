@@ -474,7 +474,8 @@ void CUserStoreWindow::OpenStore() {
         box->Hide();
     }
     for (const CWeakRef* b : {&m_ok, &m_lookUp, &m_lookDown, &m_signUp, &m_signDown})
-        if (auto* control = b->GetAs<CBaseWindow>()) {
+        if (auto* control = b->GetAs<CBaseWindow>();
+            control && (m_signboard || (b != &m_signUp && b != &m_signDown))) {
             control->Hide();
             control->SetDrawOn(true);
         }
