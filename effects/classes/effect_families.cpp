@@ -3,9 +3,13 @@
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
+#include "effects/classes/target_hit_family_effects.h"
+#include "effects/classes/target_row_effects.h"
 
 void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterCasterMotionEffects(factory);
     RegisterCharAttachedEffects(factory);
     RegisterScreenGroundArcEffects(factory);
+    RegisterTargetRowEffects(factory);
+    RegisterTargetHitFamilyEffects(factory);
 }

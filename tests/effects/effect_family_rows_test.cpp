@@ -6,6 +6,8 @@
 
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/screen_ground_arc_effects.h"
+#include "effects/classes/target_hit_family_effects.h"
+#include "effects/classes/target_row_effects.h"
 
 namespace {
 
@@ -32,6 +34,30 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CEffect33, CCasterHitAniEffect>(33, "CEffect33"),
         FamilyRow::Of<CScreenBannerEffect, CEffectPlayer>(35, "CScreenBannerEffect"),
         FamilyRow::Of<CEffect170, CCasterHitAniEffect>(170, "CEffect170"),
+        FamilyRow::Of<CEffect25, CTargetAniEffect>(25, "CEffect25"),
+        FamilyRow::Of<CEffect30, CTargetAniEffect>(30, "CEffect30"),
+        FamilyRow::Of<CEffect58, CTargetHitEffect>(58, "CEffect58"),
+        FamilyRow::Of<CEffect63, CTargetHitEffect>(63, "CEffect63"),
+        FamilyRow::Of<CEffect64, CTargetHitEffect>(64, "CEffect64"),
+        FamilyRow::Of<CEffect73, CTargetHitEffect>(73, "CEffect73"),
+        FamilyRow::Of<CEffect74, CTargetHitEffect>(74, "CEffect74"),
+        FamilyRow::Of<CEffect77, CTargetHitEffect>(77, "CEffect77"),
+        FamilyRow::Of<CEffect78, CTargetHitEffect>(78, "CEffect78"),
+        FamilyRow::Of<CEffect79, CTargetHitEffect>(79, "CEffect79"),
+        FamilyRow::Of<CEffect80, CTargetHitEffect>(80, "CEffect80"),
+        FamilyRow::Of<CEffect81, CTargetHitEffect>(81, "CEffect81"),
+        FamilyRow::Of<CEffect83, CTargetHitEffect>(83, "CEffect83"),
+        FamilyRow::Of<CEffect86, CTargetHitEffect>(86, "CEffect86"),
+        FamilyRow::Of<CTargetFlashEffect, CTargetHitEffect>(156, "CTargetFlashEffect"),
+        FamilyRow::Of<CCasterGlowEffect, CTargetHitEffect>(157, "CCasterGlowEffect"),
+        FamilyRow::Of<CTargetRiseEffect, CTargetHitEffect>(159, "CTargetRiseEffect"),
+        FamilyRow::Of<CTargetImpactEffect, CTargetHitEffect>(169, "CTargetImpactEffect"),
+        FamilyRow::Of<CChainStrikeEffect, CTargetHitEffect>(171, "CChainStrikeEffect"),
+        FamilyRow::Of<CFiveStrikeEffect, CTargetHitEffect>(172, "CFiveStrikeEffect"),
+        FamilyRow::Of<CRandomSlashEffect, CTargetHitEffect>(173, "CRandomSlashEffect"),
+        FamilyRow::Of<CTripleStrikeEffect, CTargetHitEffect>(174, "CTripleStrikeEffect"),
+        FamilyRow::Of<CSingleStrikeEffect, CTargetHitEffect>(176, "CSingleStrikeEffect"),
+        FamilyRow::Of<CSweepStrikeEffect, CTargetHitEffect>(177, "CSweepStrikeEffect"),
     };
     CEffectFactory factory;
     RegisterEffectFamilies(factory);
