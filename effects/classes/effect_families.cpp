@@ -2,6 +2,7 @@
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
+#include "effects/classes/missile_row_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
 #include "effects/classes/target_hit_family_effects.h"
 #include "effects/classes/target_row_effects.h"
@@ -12,4 +13,5 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterScreenGroundArcEffects(factory);
     RegisterTargetRowEffects(factory);
     RegisterTargetHitFamilyEffects(factory);
+    RegisterMissileRowEffects(factory);
 }

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "effects/base/effect_player_mgr.h"
+#include "effects/classes/missile_row_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
 #include "effects/classes/target_hit_family_effects.h"
 #include "effects/classes/target_row_effects.h"
@@ -36,6 +37,18 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CEffect170, CCasterHitAniEffect>(170, "CEffect170"),
         FamilyRow::Of<CEffect25, CTargetAniEffect>(25, "CEffect25"),
         FamilyRow::Of<CEffect30, CTargetAniEffect>(30, "CEffect30"),
+        FamilyRow::Of<CEffect48, CMissileEffect>(48, "CEffect48"),
+        FamilyRow::Of<CEffect61, CMissileEffect>(61, "CEffect61"),
+        FamilyRow::Of<CEffect62, CMissileEffect>(62, "CEffect62"),
+        FamilyRow::Of<CEffect65, CMissileEffect>(65, "CEffect65"),
+        FamilyRow::Of<CEffect66, CMissileEffect>(66, "CEffect66"),
+        FamilyRow::Of<CEffect67, CMissileEffect>(67, "CEffect67"),
+        FamilyRow::Of<CEffect68, CMissileEffect>(68, "CEffect68"),
+        FamilyRow::Of<CEffect70, CMissileEffect>(70, "CEffect70"),
+        FamilyRow::Of<CEffect71, CMissileEffect>(71, "CEffect71"),
+        FamilyRow::Of<CEffect72, CMissileEffect>(72, "CEffect72"),
+        FamilyRow::Of<CEffect82, CEffect71>(82, "CEffect82"),
+        FamilyRow::Of<CEffect84, CMissileEffect>(84, "CEffect84"),
         FamilyRow::Of<CEffect58, CTargetHitEffect>(58, "CEffect58"),
         FamilyRow::Of<CEffect63, CTargetHitEffect>(63, "CEffect63"),
         FamilyRow::Of<CEffect64, CTargetHitEffect>(64, "CEffect64"),
