@@ -223,6 +223,14 @@ void CCookingWindowBase::ShowItemInfo(CItemIcon* item, int32_t mouseY) {
     box->SetActive(true, false);
 }
 
+bool CCookingWindowBase::Hide() {
+    // Hidden once: the window manager's close hides it again.
+    if (!IsUpdateOn()) return true;
+    CBaseWindow::Hide();
+    if (g_pWindowMgr) g_pWindowMgr->CloseWindow(this);
+    return true;
+}
+
 void CCookingWindowBase::CloseSelf() {
     if (g_pWindowMgr && !g_pWindowMgr->CloseWindow(this)) CBaseWindow::Hide();
 }
@@ -292,13 +300,6 @@ bool CCookingRecipeWindow::Show() {
     SetDrawOn(true);
     SetUpdateOn(true);
     SetInputOn(true);
-    return true;
-}
-
-bool CCookingRecipeWindow::Hide() {
-    if (!IsUpdateOn()) return true;
-    CBaseWindow::Hide();
-    if (g_pWindowMgr) g_pWindowMgr->CloseWindow(this);
     return true;
 }
 
@@ -529,13 +530,6 @@ bool CCookBookWindow::SetPosition(int32_t x, int32_t y) {
     if (CBaseWindow* b = GetControl(kBookClose)) b->SetPosition(m_x + 158, m_y + 349);
     if (CScrollBar* bar = GetListBar()) bar->SetBarRect(m_x + 182, m_y + 31, m_x + 193, m_y + 196);
     if (CScrollBar* bar = GetIngredientBar()) bar->SetBarRect(m_x + 182, m_y + 235, m_x + 193, m_y + 332);
-    return true;
-}
-
-bool CCookBookWindow::Hide() {
-    if (!IsUpdateOn()) return true;
-    CBaseWindow::Hide();
-    if (g_pWindowMgr) g_pWindowMgr->CloseWindow(this);
     return true;
 }
 

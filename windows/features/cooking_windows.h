@@ -66,6 +66,8 @@ public:
     CMessageBox* GetInfoBox() const;
     CMessageBox* GetConfirmBox() const;
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
+    // Closes the window (once).
+    bool Hide() override;
 
 protected:
     // The window's picture, the info box and the tooltip.
@@ -95,7 +97,6 @@ public:
     bool Create() override;
     bool Release() override;
     bool Show() override;
-    bool Hide() override;
     bool Draw() override;
     bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
@@ -143,7 +144,6 @@ public:
     void CreateForKind(int32_t bookKind) override;
     bool Create() override;
     bool Release() override;
-    bool Hide() override;
     bool Draw() override;
     bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
