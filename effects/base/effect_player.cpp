@@ -315,3 +315,27 @@ void ShowHitSpark(CChar* target, int32_t sparkOption) {
             g_pAniPlayMgr->AddOnCharAtScreenOffset(spark.release(), target, 0, -(height / 2), 1, 1, 1, 0))
         entry->AttachLight(SPARK_LIGHT_RADIUS);
 }
+
+void FaceChar(CChar* caster, CChar* target) {
+    if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->FaceToChar(target);
+}
+
+void FaceCell(CChar* caster, int32_t cellX, int32_t cellY) {
+    if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->FaceTo(cellX, cellY);
+}
+
+void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height,
+                    int32_t repeat) {
+    if (object && g_pAniPlayMgr)
+        g_pAniPlayMgr->AddAtMapPosition(object.release(), x, y, height, repeat, 1, 1, 0);
+}
+
+void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character) {
+    if (!object || !character || !g_pAniPlayMgr) return;
+    AttachPlayEntryToChar(character, g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0));
+}
+
+bool CharAniFinished(CChar* character) {
+    CAniObject* ani = character ? character->GetAniObject() : nullptr;
+    return !ani || ani->m_stopped != 0;
+}

@@ -115,3 +115,14 @@ void PlaceOnChar(CAniObject* object, CChar* character);
 // The hit spark on the target (the default spark unless the option leaves it
 // out), at half the target's height with a light.
 void ShowHitSpark(CChar* target, int32_t sparkOption);
+// The caster turns toward the character, or toward a cell.
+void FaceChar(CChar* caster, CChar* target);
+void FaceCell(CChar* caster, int32_t cellX, int32_t cellY);
+// Hands an animation to the play manager at a map point, played repeat
+// times and removed after.
+void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height,
+                    int32_t repeat = 1);
+// Hands an animation to the play manager on a character, in its draw list.
+void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character);
+// The character's animated object has played its motion out (or is none).
+bool CharAniFinished(CChar* character);

@@ -2,8 +2,10 @@
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
+#include "effects/classes/motion_phase_effects.h"
 
 void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterCasterMotionEffects(factory);
     RegisterCharAttachedEffects(factory);
+    RegisterMotionPhaseEffects(factory);
 }
