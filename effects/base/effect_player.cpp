@@ -4,7 +4,9 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "anim/darkness_overlay.h"
 #include "anim/field_sound.h"
+#include "anim/render_queue.h"
 #include "core/message.h"
 #include "data/skill_table_mgr.h"
 #include "net/handlers/char_records.h"
@@ -335,7 +337,32 @@ void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character) {
     AttachPlayEntryToChar(character, g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0));
 }
 
-bool CharAniFinished(CChar* character) {
-    CAniObject* ani = character ? character->GetAniObject() : nullptr;
-    return !ani || ani->m_stopped != 0;
+void PlayFollowingChar(std::unique_ptr<CAniObject> object, CChar* character) {
+    if (object && character && g_pAniPlayMgr)
+        g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0);
+}
+
+void QueueForDraw(CAniObject* object) {
+    if (object && g_pRenderQueue) g_pRenderQueue->AddObject(object);
+}
+
+int32_t AddEffectLight(uint8_t radius) {
+    return g_pDarknessOverlay ? g_pDarknessOverlay->AddLight(-999, -999, radius, 0) : -1;
+}
+
+void MoveEffectLight(int32_t light, const CAniObject* object) {
+    if (g_pDarknessOverlay && object && light != -1)
+        g_pDarknessOverlay->SetLightPosition(light, object->m_screenX, object->m_screenY);
+}
+
+void RemoveEffectLight(int32_t& light) {
+    if (g_pDarknessOverlay && light != -1) g_pDarknessOverlay->RemoveLight(&light);
+    light = -1;
+}
+
+void RemoveFromCharDrawList(uint32_t charId, CAniObject* first, CAniObject* second) {
+    CChar* character = FindChar(charId);
+    if (!character) return;
+    if (first) character->RemoveDrawObject(first);
+    if (second) character->RemoveDrawObject(second);
 }

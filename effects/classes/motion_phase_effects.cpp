@@ -5,7 +5,6 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "anim/field_sound.h"
-#include "anim/render_queue.h"
 #include "data/skill_table_mgr.h"
 #include "effects/base/effect_player_mgr.h"
 #include "net/handlers/char_records.h"
@@ -40,6 +39,12 @@ bool MotionIs(CChar* character, uint32_t motion) {
     return ani && ani->GetCurrentMotionId() == int32_t(motion);
 }
 
+// The character's animated object has played its motion out (or is none).
+bool CharAniFinished(CChar* character) {
+    CAniObject* ani = character ? character->GetAniObject() : nullptr;
+    return !ani || ani->m_stopped != 0;
+}
+
 void PlaceAtMapPoint(CAniObject* object, CChar* character) {
     if (object && character) object->SetMapPosition(character->m_x, character->m_y, 0);
 }
@@ -51,35 +56,6 @@ void PlaceAndUpdate(CAniObject* object, CChar* character) {
 }
 
 }  // namespace
-
-// ---- Ids 55, 56, 57, 91, 92 ----
-
-bool CCasterMotionEffect::Process() {
-    if (IsFinished()) return true;
-    CChar* caster = CasterForFrame(NEED_VALID_CASTER);
-    if (!caster) return true;
-    if (!IsStarted()) {
-        if (CChar* first = TargetAt(0)) FaceChar(caster, first);
-        m_hitCount = int32_t(TargetCount());
-        m_nextHit = 0;
-        PlayCasterMotion(caster, m_motion);
-        Start();
-        return true;
-    }
-    if (ConsumeHitFlag(caster)) HitNextTarget(caster);
-    if (!CasterMotionEnded(caster, m_motion) || m_nextHit != m_hitCount) return true;
-    End();
-    return true;
-}
-
-void CCasterMotionEffect::HitNextTarget(CChar* caster) {
-    // A hit frame past the last entry lands nothing and keeps the index at
-    // the count, so that the effect still ends with its motion.
-    if (m_nextHit >= m_hitCount) return;
-    if (CChar* target = TargetAt(size_t(m_nextHit)))
-        ApplyHit(caster, target, 0, TargetValueAt(size_t(m_nextHit)));
-    ++m_nextHit;
-}
 
 // ---- Id 107 ----
 
@@ -118,10 +94,6 @@ bool CHitCountEffect::Process() {
 }
 
 // ---- Shared by the phase effects ----
-
-void CPhaseAniEffect::QueueAni() {
-    if (m_pAni && g_pRenderQueue) g_pRenderQueue->AddObject(m_pAni.get());
-}
 
 bool CPhaseAniEffect::AniFinished() const {
     return !m_pAni || m_pAni->m_stopped != 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "effects/base/caster_hit_ani_effect.h"
 #include "effects/base/effect_player.h"
 #include "effects/classes/char_attached_effects.h"
 
@@ -31,42 +32,25 @@ inline constexpr uint32_t CHARGE_SOUND = 505;
 
 // Ids 55, 56, 57, 91 and 92: one motion; each of its hit frames lands the
 // next entry of the hit list.
-class CCasterMotionEffect : public CEffectPlayer {
-public:
-    bool Process() override;
-    uint8_t Motion() const { return m_motion; }
-    int32_t NextHit() const { return m_nextHit; }
-
-protected:
-    void SetMotion4() { m_motion = 4; }
-    void SetMotion5() { m_motion = 5; }
-    void SetMotion6() { m_motion = 6; }
-    // Lands the entry at the next index (while one is left) and moves on.
-    void HitNextTarget(CChar* caster);
-
-    int32_t m_hitCount = 0;
-    int32_t m_nextHit = 0;
-    uint8_t m_motion = 4;
-};
 class CCasterMotionEffect4 : public CCasterMotionEffect {
 public:
-    CCasterMotionEffect4() { SetMotion4(); }
+    CCasterMotionEffect4() { SetCasterMotion(4); }
 };
 class CCasterMotionEffect5 : public CCasterMotionEffect4 {
 public:
-    CCasterMotionEffect5() { SetMotion5(); }
+    CCasterMotionEffect5() { SetCasterMotion(5); }
 };
 class CCasterMotionEffect6 : public CCasterMotionEffect4 {
 public:
-    CCasterMotionEffect6() { SetMotion6(); }
+    CCasterMotionEffect6() { SetCasterMotion(6); }
 };
 class CCasterMotionEffect5B : public CCasterMotionEffect4 {
 public:
-    CCasterMotionEffect5B() { SetMotion5(); }
+    CCasterMotionEffect5B() { SetCasterMotion(5); }
 };
 class CCasterMotionEffect6B : public CCasterMotionEffect5B {
 public:
-    CCasterMotionEffect6B() { SetMotion6(); }
+    CCasterMotionEffect6B() { SetCasterMotion(6); }
 };
 
 // Id 107: motion 11 with its hits all on the first target, and a mark on
@@ -87,16 +71,12 @@ protected:
 
 // The effects below keep one animation of their own, drawn through the
 // render queue while their phase shows it.
-class CPhaseAniEffect : public CEffectPlayer {
+class CPhaseAniEffect : public CSingleAniEffect {
 public:
-    CAniObject* Ani() const { return m_pAni.get(); }
     int32_t Phase() const { return m_phase; }
 
 protected:
-    // Queues the animation.
-    void QueueAni();
     bool AniFinished() const;
-    std::unique_ptr<CAniObject> m_pAni;
     int32_t m_phase = 0;
 };
 

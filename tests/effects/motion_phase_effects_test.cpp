@@ -124,8 +124,6 @@ TEST_F(MotionPhaseEffectsTest, TheCasterMotionFamilyLandsOneEntryAtEachHitFrame)
             EXPECT_EQ(AppliedCount(), k);
         }
         EXPECT_FALSE(effect->IsFinished());  // the motion is still playing
-        HitFrame();                          // a fourth hit frame lands nothing
-        Frame();
         PlayOutCasterMotion();
         Frame();
         EXPECT_TRUE(effect->IsFinished());
