@@ -7,101 +7,18 @@
 
 #include "anim/ani_object.h"
 #include "anim/field_sound.h"
-#include "tests/effects/effects_fixture.h"
+#include "tests/effects/effect_row_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class RecordingSound : public IFieldSound {
-public:
-    uint16_t FindEffectIdByName(const char*) override { return 0; }
-    void PlaySoundEffect(uint32_t id, int32_t, int32_t, int32_t) override { ids.push_back(id); }
-    void ChangeMusicList(uint32_t) override {}
-    bool AreSoundSpotsOn() override { return true; }
-    void PlaySlotSound(uint32_t, uint32_t, int32_t, int32_t, bool, uint8_t) override {}
-    void StopSlotSound(uint32_t) override {}
-    std::vector<uint32_t> ids;
-};
-
-class MotionPhaseEffectsTest : public EffectsFixture {
+class MotionPhaseEffectsTest : public EffectRowFixture {
 protected:
-    // The last row of the skill table plays the effect under test.
-    static constexpr int32_t kRow = kSkillTableRows - 1;
-
     void SetUp() override {
-        EffectsFixture::SetUp();
-        using namespace anitest;
-        std::vector<AniFileMotion> motions;
-        for (uint32_t m = 0; m < 16; ++m)
-            motions.push_back(Motion(m, {Direction(2, {Layer({Image(0), Hold(3)})})}));
-        for (uint32_t ani : {HIT_COUNT_ANI, LEVEL_SLASH_ANI, TRIPLE_ROUND_ANI, MULTI_HIT_ANI, TWO_STAGE_ANI,
-                             RANDOM_FLURRY_ANI, CHARGE_RELEASE_ANI, CELL_BARRAGE_ANI})
-            m_ani.Write(ani, File(14, motions));
-    }
-
-    // The row plays the effect; its level's column 12 holds the byte.
-    void SetRow(uint32_t id, int32_t levelByte12) {
-        qmtest::TableBuilder levels(1, 25);
-        levels.Set(12, 0, levelByte12).Set(14, 0, 1);
-        qmtest::TableBuilder t = EffectSkillTable();
-        t.Set(SKILL_COL_EFFECT_ID, kRow, int32_t(id)).Set(SKILL_COL_LEVELS, kRow, levels.Layout());
-        m_db.Write(SKILL_TABLE_FILE, t);
-        m_skills = std::make_unique<CSkillTableMgr>();
-        g_pSkillTableMgr = m_skills.get();
-        ASSERT_TRUE(m_skills->GetTable());
-    }
-    // Starts the effect on targets 5, 6, 7, ... (values 11, 12, 13, ...)
-    // and runs its first frame. Ids repeat as the list asks.
-    CEffectPlayer* Start(uint32_t id, const std::vector<uint32_t>& ids, int32_t levelByte12 = 2,
-                         uint8_t hitKind = 0) {
-        SetRow(id, levelByte12);
-        std::vector<CSkillTarget> list;
-        for (size_t k = 0; k < ids.size(); ++k) {
-            if (!m_mgr->GetChar(ids[k])) Target(ids[k], 10 + int32_t(ids[k]), 10);
-            list.push_back({ids[k], 11 + uint32_t(k), 0, 0});
-        }
-        CEffectPlayer* effect = Use(kRow, list);
-        if (Record()) Record()->m_f = hitKind;
-        ClearShown();
-        Frame();
-        return effect;
-    }
-    CEffectPlayer* Start(uint32_t id, int targets = 3) {
-        std::vector<uint32_t> ids;
-        for (int k = 0; k < targets; ++k) ids.push_back(5 + uint32_t(k));
-        return Start(id, ids);
-    }
-    // Ends the use and takes its targets away, for the next case.
-    void Finish() {
-        m_caster->GetAction()->EndSkillUse();
-        for (uint32_t id = 5; id < 20; ++id) m_mgr->RemoveCharacter(id);
-        m_caster->GetController()->m_firstHits = m_caster->GetController()->m_secondHits = 0;
-        Frame();
-    }
-    std::vector<int> Applied() const {
-        std::vector<int> out;
-        for (size_t k = 0; k < Record()->m_targetCount; ++k) out.push_back(Record()->m_appliedBytes[k]);
-        return out;
-    }
-    int AppliedCount() const {
-        int n = 0;
-        for (int a : Applied()) n += a;
-        return n;
-    }
-    // The caster's motion plays out.
-    void PlayOutCasterMotion() {
-        Clock().Advance(uint32_t(kMotionFrames) * 100);
-        m_caster->GetAniObject()->Update();
-    }
-    // Frames until the effect ends (at most the given number); how many ran.
-    int RunUntilFinished(CEffectPlayer* effect, int most = 60) {
-        int n = 0;
-        while (!effect->IsFinished() && n < most) {
-            Frame();
-            ++n;
-        }
-        return n;
+        EffectRowFixture::SetUp();
+        WriteAnis({HIT_COUNT_ANI, LEVEL_SLASH_ANI, TRIPLE_ROUND_ANI, MULTI_HIT_ANI, TWO_STAGE_ANI,
+                   RANDOM_FLURRY_ANI, CHARGE_RELEASE_ANI, CELL_BARRAGE_ANI});
     }
 };
 
