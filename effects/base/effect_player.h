@@ -61,7 +61,7 @@ public:
     bool ApplyHitById(uint32_t attackerId, uint32_t targetId, int32_t sparkOption, uint32_t hitValue);
     // ApplyHit on every target of the record in order; End afterwards when
     // asked (and at once without the caster).
-    bool HitAllTargets(bool endAfterwards);
+    virtual bool HitAllTargets(bool endAfterwards);
 
     void SetCaster(uint32_t casterId) { m_casterId = casterId; }
     void SetSkillAction(CSkillAction* action) { m_pSkillAction = action; }

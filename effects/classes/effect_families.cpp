@@ -3,13 +3,21 @@
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
 #include "effects/classes/impact_missile_effects.h"
+#include "effects/classes/missile_row_effects.h"
 #include "effects/classes/motion_phase_effects.h"
+#include "effects/classes/screen_ground_arc_effects.h"
 #include "effects/classes/target_ani_table_effects.h"
+#include "effects/classes/target_hit_family_effects.h"
 #include "effects/classes/target_hit_table_effects.h"
+#include "effects/classes/target_row_effects.h"
 
 void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterCasterMotionEffects(factory);
     RegisterCharAttachedEffects(factory);
+    RegisterScreenGroundArcEffects(factory);
+    RegisterTargetRowEffects(factory);
+    RegisterTargetHitFamilyEffects(factory);
+    RegisterMissileRowEffects(factory);
     RegisterMotionPhaseEffects(factory);
     RegisterTargetAniTableEffects(factory);
     RegisterTargetHitTableEffects(factory);
