@@ -12,8 +12,8 @@ class CEffectFactory;
 void RegisterImpactMissileEffects(CEffectFactory& factory);
 
 // Animations of the missiles (motion 0 flies, motion 1 is the impact).
-inline constexpr uint32_t CELL_MISSILE_ANI = 79;
-inline constexpr uint32_t CELL_MISSILE2_ANI = 334;
+inline constexpr uint32_t CELL_BOLT_ANI = 79;
+inline constexpr uint32_t CELL_BOLT2_ANI = 334;
 inline constexpr uint32_t PLAYED_MISSILE_ANI = 980;
 inline constexpr uint32_t CODED_MISSILE_ANI = 1322;
 inline constexpr uint32_t LIFTED_MISSILE_ANI = 769;
@@ -47,7 +47,7 @@ public:
     bool OnArrive() override;
 
 protected:
-    MissileAniSpec MissileAni() const override { return {CELL_MISSILE_ANI, 1, 1, 6}; }
+    MissileAniSpec MissileAni() const override { return {CELL_BOLT_ANI, 1, 1, 6}; }
 };
 
 // Id 99: id 98 in another animation and ribbon colour.
@@ -56,7 +56,7 @@ public:
     CEffect99();
 
 protected:
-    MissileAniSpec MissileAni() const override { return {CELL_MISSILE2_ANI, 1, 1, 6}; }
+    MissileAniSpec MissileAni() const override { return {CELL_BOLT2_ANI, 1, 1, 6}; }
 };
 
 // Id 141: a missile that plays once on its way to the first target; the

@@ -7,7 +7,7 @@ namespace {
 
 using S = TargetAniSet;
 
-constexpr TargetAniRow kRows[] = {
+constexpr TargetAniSetRow kRows[] = {
     {102, 724, 6, 0, 0, S::S1},  {103, 726, 6, 0, 0, S::S1},  {104, 1059, 6, 0, 0, S::S2},
     {105, 1058, 6, 0, 0, S::S2}, {106, 1308, 6, 0, 0, S::S2}, {108, 1845, 6, 0, 0, S::S3},
     {109, 1242, 6, 0, 0, S::S2}, {111, 741, 6, 0, 0, S::S2},  {112, 743, 6, 0, 0, S::S2},
@@ -21,8 +21,8 @@ constexpr TargetAniRow kRows[] = {
 
 }  // namespace
 
-const TargetAniRow* FindTargetAniRow(uint32_t id) {
-    for (const TargetAniRow& row : kRows)
+const TargetAniSetRow* FindTargetAniRow(uint32_t id) {
+    for (const TargetAniSetRow& row : kRows)
         if (row.id == id) return &row;
     return nullptr;
 }
@@ -68,6 +68,6 @@ bool CTargetAniTableEffect::CreateAnis() {
 }
 
 void RegisterTargetAniTableEffects(CEffectFactory& factory) {
-    SetEffectRows<CTargetAniRowEffect, 102, 103, 104, 105, 106, 108, 109, 111, 112, 113, 117, 118, 123, 124,
+    SetEffectRows<CTargetAniTableRow, 102, 103, 104, 105, 106, 108, 109, 111, 112, 113, 117, 118, 123, 124,
                   126, 127, 128, 129, 130, 132, 133, 134, 135, 136, 137, 138>(factory);
 }

@@ -24,7 +24,7 @@ enum class TargetAniSet : uint8_t {
     S7,  // motion 11, no turning
 };
 
-struct TargetAniRow {
+struct TargetAniSetRow {
     uint32_t id;
     uint16_t ani1;
     uint8_t layer1;
@@ -34,48 +34,48 @@ struct TargetAniRow {
 };
 
 // The table's row of an effect id, or null.
-const TargetAniRow* FindTargetAniRow(uint32_t id);
+const TargetAniSetRow* FindTargetAniRow(uint32_t id);
 
 class CTargetAniTableEffect : public CTargetAniEffect {
 public:
     explicit CTargetAniTableEffect(uint32_t id);
     // Makes each animation of the row that is still absent.
     bool CreateAnis() override;
-    const TargetAniRow* Row() const { return m_pRow; }
+    const TargetAniSetRow* Row() const { return m_pRow; }
 
 protected:
-    const TargetAniRow* m_pRow = nullptr;
+    const TargetAniSetRow* m_pRow = nullptr;
 };
 
 // Each effect id's class.
 template <uint32_t Id>
-class CTargetAniRowEffect : public CTargetAniTableEffect {
+class CTargetAniTableRow : public CTargetAniTableEffect {
 public:
-    CTargetAniRowEffect() : CTargetAniTableEffect(Id) {}
+    CTargetAniTableRow() : CTargetAniTableEffect(Id) {}
 };
-using CEffect102 = CTargetAniRowEffect<102>;
-using CEffect103 = CTargetAniRowEffect<103>;
-using CEffect104 = CTargetAniRowEffect<104>;
-using CEffect105 = CTargetAniRowEffect<105>;
-using CEffect106 = CTargetAniRowEffect<106>;
-using CEffect108 = CTargetAniRowEffect<108>;
-using CEffect109 = CTargetAniRowEffect<109>;
-using CEffect111 = CTargetAniRowEffect<111>;
-using CEffect112 = CTargetAniRowEffect<112>;
-using CEffect113 = CTargetAniRowEffect<113>;
-using CEffect117 = CTargetAniRowEffect<117>;
-using CEffect118 = CTargetAniRowEffect<118>;
-using CEffect123 = CTargetAniRowEffect<123>;
-using CEffect124 = CTargetAniRowEffect<124>;
-using CEffect126 = CTargetAniRowEffect<126>;
-using CEffect127 = CTargetAniRowEffect<127>;
-using CEffect128 = CTargetAniRowEffect<128>;
-using CEffect129 = CTargetAniRowEffect<129>;
-using CEffect130 = CTargetAniRowEffect<130>;
-using CEffect132 = CTargetAniRowEffect<132>;
-using CEffect133 = CTargetAniRowEffect<133>;
-using CEffect134 = CTargetAniRowEffect<134>;
-using CEffect135 = CTargetAniRowEffect<135>;
-using CEffect136 = CTargetAniRowEffect<136>;
-using CEffect137 = CTargetAniRowEffect<137>;
-using CEffect138 = CTargetAniRowEffect<138>;
+using CEffect102 = CTargetAniTableRow<102>;
+using CEffect103 = CTargetAniTableRow<103>;
+using CEffect104 = CTargetAniTableRow<104>;
+using CEffect105 = CTargetAniTableRow<105>;
+using CEffect106 = CTargetAniTableRow<106>;
+using CEffect108 = CTargetAniTableRow<108>;
+using CEffect109 = CTargetAniTableRow<109>;
+using CEffect111 = CTargetAniTableRow<111>;
+using CEffect112 = CTargetAniTableRow<112>;
+using CEffect113 = CTargetAniTableRow<113>;
+using CEffect117 = CTargetAniTableRow<117>;
+using CEffect118 = CTargetAniTableRow<118>;
+using CEffect123 = CTargetAniTableRow<123>;
+using CEffect124 = CTargetAniTableRow<124>;
+using CEffect126 = CTargetAniTableRow<126>;
+using CEffect127 = CTargetAniTableRow<127>;
+using CEffect128 = CTargetAniTableRow<128>;
+using CEffect129 = CTargetAniTableRow<129>;
+using CEffect130 = CTargetAniTableRow<130>;
+using CEffect132 = CTargetAniTableRow<132>;
+using CEffect133 = CTargetAniTableRow<133>;
+using CEffect134 = CTargetAniTableRow<134>;
+using CEffect135 = CTargetAniTableRow<135>;
+using CEffect136 = CTargetAniTableRow<136>;
+using CEffect137 = CTargetAniTableRow<137>;
+using CEffect138 = CTargetAniTableRow<138>;

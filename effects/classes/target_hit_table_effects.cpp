@@ -8,9 +8,9 @@
 namespace {
 
 using T = TargetHitSet;
-constexpr uint8_t R = RANDOM_DIRECTION;
+constexpr uint8_t R = RANDOM_FIVE_DIRECTION;
 
-constexpr TargetHitRow kRows[] = {
+constexpr TargetHitSetRow kRows[] = {
     {119, {820, 0, 2, 1, 6}, {}, T::T1}, {125, {620, 0, 2, 1, 4}, {621, 0, 2, 1, 6}, T::T2},
     {131, {948, 0, 2, 0, 6}, {}, T::T3}, {139, {261, 0, R, 0, 6}, {}, T::T4},
     {144, {781, 0, 2, 0, 6}, {}, T::T5}, {149, {790, 0, 2, 0, 6}, {}, T::T6},
@@ -23,8 +23,8 @@ constexpr uint8_t kRandomDirections[5] = {2, 0, 14, 12, 10};
 
 }  // namespace
 
-const TargetHitRow* FindTargetHitRow(uint32_t id) {
-    for (const TargetHitRow& row : kRows)
+const TargetHitSetRow* FindTargetHitRow(uint32_t id) {
+    for (const TargetHitSetRow& row : kRows)
         if (row.id == id) return &row;
     return nullptr;
 }
@@ -74,7 +74,7 @@ bool CTargetHitTableEffect::AttachLight() {
     if (m_pRow) {
         auto make = [this](const TargetHitAni& a) {
             const uint8_t direction =
-                a.direction == RANDOM_DIRECTION ? kRandomDirections[std::rand() % 5] : a.direction;
+                a.direction == RANDOM_FIVE_DIRECTION ? kRandomDirections[std::rand() % 5] : a.direction;
             return CreateAniObject(a.index, a.motion, direction, a.play, 0, a.layer);
         };
         m_pAni1 = make(m_pRow->first);
@@ -84,5 +84,5 @@ bool CTargetHitTableEffect::AttachLight() {
 }
 
 void RegisterTargetHitTableEffects(CEffectFactory& factory) {
-    SetEffectRows<CTargetHitRowEffect, 119, 125, 131, 139, 144, 149, 152, 154, 166>(factory);
+    SetEffectRows<CTargetHitTableRow, 119, 125, 131, 139, 144, 149, 152, 154, 166>(factory);
 }

@@ -26,7 +26,7 @@ enum class TargetHitSet : uint8_t {
 };
 
 // The direction that picks one of five at random.
-inline constexpr uint8_t RANDOM_DIRECTION = 0xFF;
+inline constexpr uint8_t RANDOM_FIVE_DIRECTION = 0xFF;
 
 struct TargetHitAni {
     uint16_t index;  // 0: none
@@ -36,7 +36,7 @@ struct TargetHitAni {
     uint8_t layer;
 };
 
-struct TargetHitRow {
+struct TargetHitSetRow {
     uint32_t id;
     TargetHitAni first;
     TargetHitAni second;
@@ -44,31 +44,31 @@ struct TargetHitRow {
 };
 
 // The table's row of an effect id, or null.
-const TargetHitRow* FindTargetHitRow(uint32_t id);
+const TargetHitSetRow* FindTargetHitRow(uint32_t id);
 
 class CTargetHitTableEffect : public CTargetHitEffect {
 public:
     explicit CTargetHitTableEffect(uint32_t id);
     // Makes the row's animations (anew), then the light.
     bool AttachLight() override;
-    const TargetHitRow* Row() const { return m_pRow; }
+    const TargetHitSetRow* Row() const { return m_pRow; }
 
 protected:
-    const TargetHitRow* m_pRow = nullptr;
+    const TargetHitSetRow* m_pRow = nullptr;
 };
 
 // Each effect id's class.
 template <uint32_t Id>
-class CTargetHitRowEffect : public CTargetHitTableEffect {
+class CTargetHitTableRow : public CTargetHitTableEffect {
 public:
-    CTargetHitRowEffect() : CTargetHitTableEffect(Id) {}
+    CTargetHitTableRow() : CTargetHitTableEffect(Id) {}
 };
-using CEffect119 = CTargetHitRowEffect<119>;
-using CEffect125 = CTargetHitRowEffect<125>;
-using CEffect131 = CTargetHitRowEffect<131>;
-using CEffect139 = CTargetHitRowEffect<139>;
-using CEffect144 = CTargetHitRowEffect<144>;
-using CEffect149 = CTargetHitRowEffect<149>;
-using CEffect152 = CTargetHitRowEffect<152>;
-using CEffect154 = CTargetHitRowEffect<154>;
-using CEffect166 = CTargetHitRowEffect<166>;
+using CEffect119 = CTargetHitTableRow<119>;
+using CEffect125 = CTargetHitTableRow<125>;
+using CEffect131 = CTargetHitTableRow<131>;
+using CEffect139 = CTargetHitTableRow<139>;
+using CEffect144 = CTargetHitTableRow<144>;
+using CEffect149 = CTargetHitTableRow<149>;
+using CEffect152 = CTargetHitTableRow<152>;
+using CEffect154 = CTargetHitTableRow<154>;
+using CEffect166 = CTargetHitTableRow<166>;

@@ -15,7 +15,7 @@ class ImpactMissileEffectsTest : public EffectRowFixture {
 protected:
     void SetUp() override {
         EffectRowFixture::SetUp();
-        WriteAnis({CELL_MISSILE_ANI, CELL_MISSILE2_ANI, LIFTED_MISSILE_ANI});
+        WriteAnis({CELL_BOLT_ANI, CELL_BOLT2_ANI, LIFTED_MISSILE_ANI});
         // The missiles that play once last longer than their flight.
         WriteAnis({PLAYED_MISSILE_ANI, CODED_MISSILE_ANI}, 20, {0, 2, 10, 12, 14});
     }
@@ -43,8 +43,8 @@ TEST_F(ImpactMissileEffectsTest, EachMissileLaunchesAtTheHitFrameAndHitsWhereItA
         bool loops, sound, impact;
         int32_t goalX;  // the cell (12, 10) or the first target (15, 10)
     } cases[] = {
-        {98, CELL_MISSILE_ANI, 12, 6, true, true, true, 12 * 24},
-        {99, CELL_MISSILE2_ANI, 12, 6, true, true, true, 12 * 24},
+        {98, CELL_BOLT_ANI, 12, 6, true, true, true, 12 * 24},
+        {99, CELL_BOLT2_ANI, 12, 6, true, true, true, 12 * 24},
         {141, PLAYED_MISSILE_ANI, 6, 5, false, false, false, 15 * 24},
         {142, CODED_MISSILE_ANI, 6, 5, false, false, true, 15 * 24},
         {146, LIFTED_MISSILE_ANI, 4, 6, true, true, true, 15 * 24},
@@ -133,7 +133,7 @@ TEST_F(ImpactMissileEffectsTest, TheCellMissilesKeepToTheCellWhenTheTargetMoves)
         EXPECT_EQ(effect->Missile()->m_mapX, 12 * 24);
         EXPECT_EQ(effect->Missile()->m_mapY, 10 * 12);
         RunUntilFinished(effect);
-        CAniPlayEntry* impact = Shown(id == 98 ? CELL_MISSILE_ANI : CELL_MISSILE2_ANI, 1);
+        CAniPlayEntry* impact = Shown(id == 98 ? CELL_BOLT_ANI : CELL_BOLT2_ANI, 1);
         ASSERT_TRUE(impact);
         EXPECT_EQ(impact->m_pObject->m_mapX, 12 * 24);
         Finish();
@@ -160,7 +160,7 @@ TEST_F(ImpactMissileEffectsTest, AMissingCasterAtArrivalEndsWithoutImpactOrHits)
     g_pCharMgr = m_mgr.get();
     EXPECT_TRUE(effect->IsFinished());
     EXPECT_EQ(AppliedCount(), 0);
-    EXPECT_EQ(Shown(CELL_MISSILE_ANI, 1), nullptr);
+    EXPECT_EQ(Shown(CELL_BOLT_ANI, 1), nullptr);
 }
 
 }  // namespace
