@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "anim/ani_object.h"
-#include "effects/classes/effect_rows.h"
+#include "effects/base/effect_player_mgr.h"
 
 namespace {
 
@@ -84,5 +84,13 @@ bool CTargetHitTableEffect::AttachLight() {
 }
 
 void RegisterTargetHitTableEffects(CEffectFactory& factory) {
-    SetEffectRows<CTargetHitTableRow, 119, 125, 131, 139, 144, 149, 152, 154, 166>(factory);
+    factory.Set(119, CEffectFactory::MakeOf<CEffect119>);
+    factory.Set(125, CEffectFactory::MakeOf<CEffect125>);
+    factory.Set(131, CEffectFactory::MakeOf<CEffect131>);
+    factory.Set(139, CEffectFactory::MakeOf<CEffect139>);
+    factory.Set(144, CEffectFactory::MakeOf<CEffect144>);
+    factory.Set(149, CEffectFactory::MakeOf<CEffect149>);
+    factory.Set(152, CEffectFactory::MakeOf<CEffect152>);
+    factory.Set(154, CEffectFactory::MakeOf<CEffect154>);
+    factory.Set(166, CEffectFactory::MakeOf<CEffect166>);
 }
