@@ -251,7 +251,7 @@ bool CMultiHitEffect::Process() {
         }
     }
     const size_t count = TargetCount();
-    if (MotionIs(caster, COUNTED_MOTION_BASE + count) && !CharAniFinished(caster)) return true;
+    if (MotionIs(caster, COUNTED_MOTION_BASE + uint32_t(count)) && !CharAniFinished(caster)) return true;
     if (m_nextHit != count || !AniFinished()) return true;
     End();
     return true;
