@@ -4,6 +4,7 @@
 #include "effects/classes/impact_missile_effects.h"
 
 #include "anim/ani_object.h"
+#include "effects/trails/particle_mgr.h"
 #include "tests/effects/effect_row_fixture.h"
 #include "world/chars/char.h"
 
@@ -78,6 +79,26 @@ TEST_F(ImpactMissileEffectsTest, EachMissileLaunchesAtTheHitFrameAndHitsWhereItA
         EXPECT_EQ(Shows(std::to_string(c.ani) + ":1"), c.impact) << "the impact";
         Finish();
     }
+}
+
+TEST_F(ImpactMissileEffectsTest, TheRibbonsFollowTheirMissilesInTheirColours) {
+    CParticleMgr particles;
+    particles.Create();
+    g_pParticleMgr = &particles;
+    const struct {
+        uint32_t id;
+        uint32_t rgb;  // 0: no ribbon
+    } cases[] = {{98, 0xFF3400}, {99, 0x0135FF}, {141, 0}, {142, 0}, {146, 0xFFFFFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* effect = static_cast<CMissileEffect*>(Start(c.id, 1));
+        CParticleObject* ribbon = g_pParticleMgr->FindByOwner(effect->Missile());
+        EXPECT_EQ(ribbon != nullptr, c.rgb != 0);
+        if (ribbon) EXPECT_EQ(ribbon->m_colour & 0xFFFFFFu, c.rgb);
+        Finish();
+    }
+    g_pParticleMgr = nullptr;
+    particles.Release();
 }
 
 TEST_F(ImpactMissileEffectsTest, AMissileThatPlaysOnceHitsOnlyWhenItHasPlayedOut) {
