@@ -1,7 +1,9 @@
 // The factory's rows: each family of effect classes fills its own.
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/caster_motion_effects.h"
+#include "effects/classes/caster_timed_effects.h"
 #include "effects/classes/char_attached_effects.h"
+#include "effects/classes/hit_sequence_effects.h"
 #include "effects/classes/impact_missile_effects.h"
 #include "effects/classes/missile_row_effects.h"
 #include "effects/classes/motion_phase_effects.h"
@@ -22,4 +24,6 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterTargetAniTableEffects(factory);
     RegisterTargetHitTableEffects(factory);
     RegisterImpactMissileEffects(factory);
+    RegisterCasterTimedEffects(factory);
+    RegisterHitSequenceEffects(factory);
 }
