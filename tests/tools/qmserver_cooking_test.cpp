@@ -30,7 +30,7 @@ constexpr char kWorld[] =
     "item 0 57001 1 Stew Recipe\n"
     "item 1 57002 7 Carrot\n"
     "item 2 57003 5 Onion\n"
-    "recipe 1 57001 57004 150 1 57002 2 57003 1\n";
+    "recipe 1 57001 57004 150 1 57002 2 57003 1 Carrot Stew\n";
 
 Bytes BagItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t count) {
     Bytes b{15,
@@ -115,7 +115,7 @@ TEST_F(QmServerCookingTest, LearningCookingAndForgetting) {
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendCookingEnd(1); })));
     EXPECT_EQ(ann.ReceiveCode(15), BagItem(1, 57002, "Carrot", 1));
     EXPECT_EQ(ann.ReceiveCode(15), BagItem(2, 57003, "Onion", 2));
-    EXPECT_EQ(ann.ReceiveCode(15), BagItem(3, 57004, "", 3));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(3, 57004, "Carrot Stew", 3));
     EXPECT_TRUE(WaitLogged("<- 78/3/5 ends cooking"));
     EXPECT_TRUE(m_server->Logged("<- 78/3/4 cooks 3 of dish 57004 into slot 3"));
 
@@ -131,8 +131,11 @@ TEST_F(QmServerCookingTest, LearningCookingAndForgetting) {
 }
 
 TEST(QmServerCookingWorld, RecipeLinesAreChecked) {
-    for (const char* line : {"recipe 3 1 2 3 4 5 1", "recipe 1 1 2 3 4 5", "recipe 1 1 2 3 4 5 0",
-                             "recipe 1 1 2 3 4", "recipe 1 x 2 3 4 5 1", "recipe 0 1 2 3 4 5 1"}) {
+    // A book out of range, an ingredient without its amount or of amount 0,
+    // no name, a name of more than 20 bytes, a word for a number.
+    for (const char* line : {"recipe 3 1 2 3 4 5 1 Pie", "recipe 1 1 2 3 4 5 Pie", "recipe 1 1 2 3 4 5 0 Pie",
+                             "recipe 1 1 2 3 4 5 1", "recipe 1 1 2 3 4 5 1 A Name Longer Than Twenty",
+                             "recipe 1 x 2 3 4 5 1 Pie", "recipe 0 1 2 3 4 5 1 Pie"}) {
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
             << line;

@@ -27,23 +27,35 @@ constexpr uint32_t kMaxId = 0xFFFFFFFEu, kMaxAmount = 65535, kMaxIngredients = 1
 struct Recipe {
     uint32_t book = 0, item = 0, dish = 0, cost = 0, sortKey = 0;
     std::vector<std::pair<uint32_t, uint32_t>> ingredients;
+    std::string dishName;
 };
 
+bool IsNumber(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// BOOK RECIPE_ITEM DISH COST SORT_KEY, the (ingredient, amount) pairs, then
+// the dish's name.
 bool ReadRecipe(const CWorldLine& line, Recipe* recipe) {
     const std::vector<std::string>& a = line.args;
-    if (a.size() < 7 || a.size() % 2 != 1 || (a.size() - 5) / 2 > kMaxIngredients) return false;
+    if (a.size() < 8) return false;
     if (!ReadServerNumber(a[0], 2, &recipe->book) || recipe->book == 0 ||
         !ReadServerNumber(a[1], kMaxId, &recipe->item) || !ReadServerNumber(a[2], kMaxId, &recipe->dish) ||
         !ReadServerNumber(a[3], kMaxId, &recipe->cost) || !ReadServerNumber(a[4], kMaxId, &recipe->sortKey))
         return false;
-    for (size_t n = 5; n + 1 < a.size(); n += 2) {
+    size_t n = 5;
+    for (; n + 1 < a.size() && IsNumber(a[n]); n += 2) {
         uint32_t id = 0, amount = 0;
         if (!ReadServerNumber(a[n], kMaxId, &id) || id == 0 ||
             !ReadServerNumber(a[n + 1], kMaxAmount, &amount) || amount == 0)
             return false;
         recipe->ingredients.emplace_back(id, amount);
     }
-    return true;
+    if (recipe->ingredients.empty() || recipe->ingredients.size() > kMaxIngredients || n >= a.size() ||
+        IsNumber(a[n]))
+        return false;
+    for (; n < a.size(); ++n) recipe->dishName += (recipe->dishName.empty() ? "" : " ") + a[n];
+    return recipe->dishName.size() <= CServerWorld::MAX_NAME;
 }
 
 void PutU16(std::vector<uint8_t>& out, size_t value) {
@@ -103,9 +115,8 @@ public:
         Recipe recipe;
         if (ReadRecipe(line, &recipe)) return true;
         *reason =
-            "recipe BOOK RECIPE_ITEM DISH COST SORT_KEY INGREDIENT AMOUNT... (book 1 or 2, 1 to 10 "
-            "ingredients, "
-            "amounts 1 to 65535)";
+            "recipe BOOK RECIPE_ITEM DISH COST SORT_KEY INGREDIENT AMOUNT... NAME (book 1 or 2, 1 to 10 "
+            "ingredients, amounts 1 to 65535, a name of at most 20 bytes)";
         return false;
     }
     void Start(CServerHall& hall) override {
@@ -251,7 +262,7 @@ private:
         if (slot >= 0) {
             bag[uint32_t(slot)].count = uint16_t(bag[uint32_t(slot)].count + count);
         } else if ((slot = m_bags->FreeSlot(c)) >= 0) {
-            bag[uint32_t(slot)] = CHallBagItem{dish, "", count};
+            bag[uint32_t(slot)] = CHallBagItem{dish, recipe->dishName, count};
         }
         if (slot >= 0) changed.insert(uint32_t(slot));
         hall.LogRequest(c, name,

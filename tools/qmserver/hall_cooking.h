@@ -1,9 +1,10 @@
 // Cooking: the recipe table the client reads (its table messages, 24) and
 // the cookbook's requests (request 78, category 3). The world file's lines
 //
-//   recipe BOOK RECIPE_ITEM DISH COST SORT_KEY INGREDIENT AMOUNT [INGREDIENT AMOUNT]...
+//   recipe BOOK RECIPE_ITEM DISH COST SORT_KEY INGREDIENT AMOUNT [INGREDIENT AMOUNT]... NAME
 //
-// (book 1 cooking, 2 preparation; up to ten ingredients) make the rows of
+// (book 1 cooking, 2 preparation; up to ten ingredients; the dish's name as
+// the bag shows it) make the rows of
 // "Manufactures_Cook.meta", announced when a character enters the field and
 // sent when asked for. Learning (78/3/0: book, bag slot) takes the recipe
 // item from the bag and adds the dish to the character's book; the list
