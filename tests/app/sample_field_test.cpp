@@ -398,6 +398,76 @@ TEST_F(SampleFieldTest, AClickWalksANoticeShowsAndTheWayOutLeadsToTheTitle) {
     EXPECT_TRUE(titleWithoutServer) << "the title, the connection closed";
 }
 
+// Escape in the field closes the topmost window that stands free (here the
+// options, opened by O) and passes over the windows that are always on
+// screen (the main interface, the chat, the minimap, the quick slots, the
+// mini team, the combo timer, the status icons): the next Escape opens the
+// system window, and one more puts it away.
+TEST_F(SampleFieldTest, EscapeClosesTheTopWindowThenOpensTheSystemWindow) {
+    enum { SETTLING, OPTIONS, CLOSED, SYSTEM, PUT_AWAY } phase = SETTLING;
+    std::vector<std::string> hidden;
+    int settled = 0, waited = 0;
+    const auto press = [](uint32_t key, uint8_t scan) {
+        plat::PostMessage(plat::WM_KEYDOWN, key, plat::MakeKeyLParam(scan, false, false, false));
+        plat::PostMessage(plat::WM_KEYUP, key, plat::MakeKeyLParam(scan, false, false, true));
+    };
+    const auto shown = [](const char* name) {
+        CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+        CBaseWindow* window = g_pWindowMgr->FindWindowByName(name, 0, true);
+        if (!window && player) window = g_pWindowMgr->FindWindowByName(name, player->GetCharId(), true);
+        return window && window->IsVisibleInTree();
+    };
+    const char* always[] = {"Z5MAINWIN",       "MSGWIN",           "CHATWIN",    "MINIMAP_WINDOW",
+                            "QuickSlotWindow", "MINI_TEAM_WINDOW", "ComboTimer", "ABNORMAL_STATUS_ICON_WIN"};
+    std::vector<std::string> before, freeWindows;
+    EXPECT_EQ(
+        Run([&] {
+            if (++waited > 600) return true;
+            switch (phase) {
+                case SETTLING:
+                    if (!InField() || ++settled < 30) return false;
+                    for (const char* name : always)
+                        if (shown(name)) before.push_back(name);
+                    press('O', 0x18);
+                    phase = OPTIONS;
+                    return false;
+                case OPTIONS:
+                    if (!shown("Z5_OPTION_WINDOW")) return false;
+                    press(plat::VK_ESCAPE, 0x01);
+                    phase = CLOSED;
+                    return false;
+                case CLOSED:
+                    if (shown("Z5_OPTION_WINDOW")) return false;
+                    if (shown("SYSTEM_WINDOW")) return true;  // the first Escape opened it
+                    for (auto* node = const_cast<CWindowMgr::TopLevelList&>(g_pWindowMgr->TopLevel()).Last();
+                         node !=
+                         const_cast<CWindowMgr::TopLevelList&>(g_pWindowMgr->TopLevel()).HeadSentinel();
+                         node = node->m_pPrev)
+                        if (CBaseWindow* w = node->m_pData; w && w->IsActiveFlag())
+                            freeWindows.push_back(std::string("active ") + w->GetName());
+                    press(plat::VK_ESCAPE, 0x01);
+                    phase = SYSTEM;
+                    return false;
+                case SYSTEM:
+                    if (!shown("SYSTEM_WINDOW")) return false;
+                    for (const std::string& name : before)
+                        if (!shown(name.c_str())) hidden.push_back(name);
+                    press(plat::VK_ESCAPE, 0x01);
+                    phase = PUT_AWAY;
+                    return false;
+                case PUT_AWAY:
+                    return !shown("SYSTEM_WINDOW");
+            }
+            return true;
+        }),
+        EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    EXPECT_EQ(phase, PUT_AWAY);
+    for (auto& n : freeWindows) ADD_FAILURE() << "free " << n;
+    EXPECT_GE(before.size(), 5u);
+    EXPECT_TRUE(hidden.empty()) << hidden.front();
+}
+
 // A quick slot's key pressed while the player reels from a hit is not lost:
 // the item is used (request 28) once the hit is over.
 TEST_F(SampleFieldTest, AQuickSlotKeyPressedDuringAHitUsesTheItemWhenTheHitIsOver) {

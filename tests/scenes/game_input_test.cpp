@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1032,6 +1033,49 @@ TEST_F(GameInputTest, FunctionMenusAreAimedAtTheCharacterTheyServe) {
     scene->UpdatePointedTarget();
     EXPECT_EQ(scene->GetPointedId(), 61);
     EXPECT_EQ(pcMenu->target, 61u);
+}
+
+// Shift and a click on a guardian of the player's own club put the move
+// ring over it; a monster of another club, one without the guardian mark,
+// or no club window at all leave the click to the attack.
+TEST_F(GameInputTest, ShiftOnAGuardianOfTheOwnClubOpensTheMoveRing) {
+    RegisterWindowClass("SINSU_FUNCTION_SELECT_WIN", [] {
+        return static_cast<CBaseWindow*>(new MenuWindow("SINSU_FUNCTION_SELECT_WIN"));
+    });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* ring = dynamic_cast<MenuWindow*>(scene->Windows().Get("SINSU_FUNCTION_SELECT_WIN"));
+    ASSERT_NE(ring, nullptr);
+    ring->Hide();
+    CChar* guardian = Make(CHAR_KIND_MONSTER, 70);
+    ASSERT_NE(guardian, nullptr);
+    std::strcpy(player->m_clubName, "Oaks");
+    std::strcpy(guardian->m_clubName, "Oaks");
+    guardian->m_sinsu = 1;
+    plat::FakeKeyState keys;
+    plat::ScopedKeyState scopedKeys(keys);
+    keys.SetKeyDown(plat::VK_SHIFT, true);
+    const auto click = [&] {
+        scene->m_pointedId = 70;
+        scene->m_pointedKind = CHAR_KIND_MONSTER;
+        scene->HandleGameInput(0, 0, true);
+        const bool opened = ring->IsVisibleInTree() && ring->target == 70u;
+        ring->Hide();
+        ring->target = 0;
+        return opened;
+    };
+    EXPECT_FALSE(click()) << "no club window";
+    m_driver.Add(new uitest::TestWindow("Club_BaseWindow"));
+    EXPECT_TRUE(click());
+    std::strcpy(guardian->m_clubName, "Elms");
+    EXPECT_FALSE(click()) << "another club";
+    std::strcpy(guardian->m_clubName, "Oaks");
+    guardian->m_sinsu = 0;
+    EXPECT_FALSE(click()) << "no guardian";
+    guardian->m_sinsu = 1;
+    keys.SetKeyDown(plat::VK_SHIFT, false);
+    EXPECT_FALSE(click()) << "without Shift";
 }
 
 class ChatWindow : public uitest::TestWindow, public IChatMemoButton {

@@ -200,6 +200,12 @@ int32_t CTradeWindow::FirstRow(int32_t list) const {
     return bar ? int32_t(bar->GetScrollPos()) : 0;
 }
 
+bool CTradeWindow::UpdateRect() {
+    if (m_pAniObject) return CBaseWindow::UpdateRect();
+    m_rect = WindowRect{m_x, m_y, m_x + TRADE_WINDOW_WIDTH, m_y + TRADE_WINDOW_HEIGHT};
+    return true;
+}
+
 bool CTradeWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
     x = m_x;
@@ -913,6 +919,8 @@ void CTradeWindow::ShowNotice(const CTradeNoticeMsg& notice) {
     const auto show = [box](TradeNotice kind, uint32_t value) { return box->ShowTradeNotice(kind, value); };
     const uint8_t sub = notice.m_sub;
     if (notice.m_group == 3 && sub == 1) {
+        // The store's answer: nothing is awaited any more.
+        m_dealPending = 0;
         show(TradeNotice::kPlain1, 0);
     } else if (notice.m_group == 4) {
         if (sub == 1) show(TradeNotice::kGraded, notice.m_a);
