@@ -36,6 +36,7 @@
 #include "ui/edit_mgr.h"
 #include "ui/game_scene_windows.h"
 #include "ui/items/item_icon.h"
+#include "ui/items/item_targets.h"
 #include "ui/message_box.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
@@ -308,6 +309,35 @@ TEST_F(GameInputTest, HotKeysToggleTheirWindowsAndEscapeOpensTheSystemWindow) {
     Key(plat::VK_ESCAPE);
     scene->ProcessInput();
     EXPECT_TRUE(system->IsVisibleInTree());
+}
+
+// Hot key 2 (Ctrl+W) switches the world map between the lands (0) and the
+// far shore (1).
+class WorldMapWindow : public uitest::TestWindow, public IItemWorldMapTarget {
+public:
+    WorldMapWindow() : TestWindow("World_Map_Interface") {}
+    void SetMode(int32_t value) override { mode = value; }
+    int32_t GetMode() override { return mode; }
+    void SetSourceItem(uint32_t) override {}
+    int32_t mode = 0;
+};
+
+TEST_F(GameInputTest, HotKeyTwoSwitchesTheWorldMapBetweenItsFirstTwoMaps) {
+    MakePlayer();
+    WorldScene* scene = MakeScene();
+    auto* map = m_driver.Add(new WorldMapWindow);
+    plat::FakeKeyState keys;
+    plat::ScopedKeyState scopedKeys(keys);
+    keys.SetKeyDown(plat::VK_CONTROL, true);
+    std::vector<int32_t> modes;
+    for (int32_t start : {0, 1}) {
+        map->mode = start;
+        Key('W');
+        scene->ProcessInput();
+        modes.push_back(map->mode);
+    }
+    keys.SetKeyDown(plat::VK_CONTROL, false);
+    EXPECT_EQ(modes, (std::vector<int32_t>{1, 0}));
 }
 
 // The hot keys that show or hide a window keep whether it is shown in the
