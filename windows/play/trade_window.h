@@ -162,6 +162,7 @@ private:
         int32_t offer = -1;
     };
 
+    void CopyBagAttributes(CItemIcon& entry, int32_t slot);
     int32_t AddOffer(uint32_t itemId, const char* name, uint32_t count, int32_t slot,
                      const CTradeOffer& offer);
     bool AddToList(int32_t target, int32_t source, int32_t position, uint32_t quantity);

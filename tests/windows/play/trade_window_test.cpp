@@ -369,6 +369,31 @@ TEST_F(TradeTest, ALimitedStockCapsTheQuantityAndAnEmptyListsArrowIsOutOfUse) {
     EXPECT_EQ(BoxText(m_shop->GetConfirmBox()), "14/65");
 }
 
+// The player's own items in the lists carry what the bag's item carries:
+// its wear (drawn "(30/100)" in repair mode), bonuses, grade and numbers.
+TEST_F(TradeTest, ThePlayersItemsInTheListsKeepTheirWearAndBonuses) {
+    CItemIcon* sword = Put(kSword, 4);
+    ASSERT_TRUE(sword);
+    sword->SetValues(30, 100);
+    sword->SetBonus(2, 7);
+    sword->SetGrade(3);
+    sword->Record().m_value0 = 55;
+    m_shop->SelectMode(TRADE_REPAIR);
+    ASSERT_EQ(m_shop->AddRepairEntry(4, kIds[kSword], 4, "Sword", 1, 0, 20), 0);
+    ASSERT_EQ(m_shop->AddSellEntry(4, kIds[kSword], 4, "Sword", 1, 0, 1, 3, 10), 1);
+    ASSERT_EQ(m_shop->AddRepairEntry(5, kIds[kSword], 9, "Sword", 1, 0, 20), 2);  // an empty slot
+    for (int position : {0, 1}) {
+        CItemIcon* entry = m_shop->GetEntry(TRADE_OFFERS, position);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->GetCurrent(), 30u);
+        EXPECT_EQ(entry->GetMaximum(), 100u);
+        EXPECT_EQ(entry->GetBonus(2), 7u);
+        EXPECT_EQ(entry->GetGrade(), 3);
+        EXPECT_EQ(entry->Record().m_value0, 55u);
+    }
+    EXPECT_EQ(m_shop->GetEntry(TRADE_OFFERS, 2)->GetMaximum(), 0u);
+}
+
 TEST_F(TradeTest, AClickWithTheSecondButtonOnAnEntryShowsWhatTheItemIs) {
     m_shop->SetPosition(100, 100);
     ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
