@@ -3,9 +3,11 @@
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
+#include "effects/classes/pattern_burst_effects.h"
 
 void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterCasterMotionEffects(factory);
     RegisterCharAttachedEffects(factory);
     RegisterBurstEffects(factory);
+    RegisterPatternBurstEffects(factory);
 }

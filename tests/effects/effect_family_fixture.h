@@ -7,9 +7,32 @@
 
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
+#include "anim/field_sound.h"
+#include "anim/render_queue.h"
 #include "tests/effects/effects_fixture.h"
 
 namespace fxtest {
+
+// The sound manager's side as the effects use it: what was played and
+// stopped.
+struct RecordingFieldSound : IFieldSound {
+    uint16_t FindEffectIdByName(const char*) override { return 0; }
+    void PlaySoundEffect(uint32_t id, int32_t x, int32_t y, int32_t) override {
+        m_played.push_back({id, x, y});
+    }
+    void ChangeMusicList(uint32_t) override {}
+    bool AreSoundSpotsOn() override { return false; }
+    void PlaySlotSound(uint32_t, uint32_t, int32_t, int32_t, bool, uint8_t) override {}
+    void StopSlotSound(uint32_t) override {}
+    void StopEffectInstances(uint32_t id) override { m_stopped.push_back(id); }
+
+    struct Played {
+        uint32_t id;
+        int32_t x, y;
+    };
+    std::vector<Played> m_played;
+    std::vector<uint32_t> m_stopped;
+};
 
 class EffectFamilyFixture : public EffectsFixture {
 protected:
@@ -20,10 +43,13 @@ protected:
         EffectsFixture::SetUp();
         std::srand(7);
         g_pDarknessOverlay = &m_dark;
+        m_oldQueue = g_pRenderQueue;
+        g_pRenderQueue = &m_queue;
     }
     void TearDown() override {
         EffectsFixture::TearDown();
         g_pDarknessOverlay = nullptr;
+        g_pRenderQueue = m_oldQueue;
     }
 
     // Animations of the family: each motion 0-15 plays frames of 100 ms in
@@ -90,6 +116,8 @@ protected:
     }
 
     CDarknessOverlay m_dark;
+    CRenderQueue m_queue;
+    CRenderQueue* m_oldQueue = nullptr;
 };
 
 }  // namespace fxtest
