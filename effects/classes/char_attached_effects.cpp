@@ -41,12 +41,6 @@ void FaceCell(CChar* caster, const CSkillHitMsg* record) {
         action->FaceTo(int32_t(record->m_x), int32_t(record->m_y));
 }
 
-// A pulse on the character, handed to the play manager and kept in its draw list.
-void PulseOnChar(std::unique_ptr<CAniObject> object, CChar* character) {
-    if (!object || !character || !g_pAniPlayMgr) return;
-    AttachPlayEntryToChar(character, g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0));
-}
-
 }  // namespace
 
 CChar* CCharUseEffect::UseCaster() {
@@ -162,7 +156,7 @@ bool CCastingAuraEffect::End() {
 
 void CCastingAuraPulseEffect::ResetPhase() {
     CCastingAuraEffect::ResetPhase();
-    PulseOnChar(CreateAniObject(CASTING_PULSE_ANI, 0, 2, 1, 0, LAYER_FRONT), CasterById());
+    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 0, 2, 1, 0, LAYER_FRONT), CasterById());
 }
 
 CCastingBannerEffect::CCastingBannerEffect() : m_stepTime(plat::timeGetTime()) {}
@@ -315,7 +309,7 @@ void CLevelBurstEffect::Begin(CChar* caster) {
     SelectBand();
     FaceCell(caster, Record());
     PlayCasterMotion(caster, m_motionId);
-    PulseOnChar(CreateAniObject(CASTING_PULSE_ANI, 1, 2, 1, 0, LAYER_FRONT), caster);
+    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 1, 2, 1, 0, LAYER_FRONT), caster);
 }
 
 void CLevelAuraEffect::HitStep(CChar* caster) {
