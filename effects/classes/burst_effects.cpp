@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t BURST_LAYER = 6;
 constexpr uint32_t SCATTER_BEHIND_LAYER = 4;
-constexpr int32_t CROSS_LIGHT_RADIUS = 4;
+constexpr uint8_t CROSS_LIGHT_RADIUS = 4;
 constexpr uint8_t CROSS_MOTION = 6;
 constexpr uint8_t SCATTER_MOTION = 11;
 // The scatter flies toward a point 500 right and 250 up on the map, which
@@ -116,7 +116,7 @@ void CCrossBurstEffect::PlaceAnis(CChar* caster, CChar*) {
         for (int32_t arm = 0; arm < 4; ++arm) {
             const size_t n = size_t(4 * ring + arm);
             PlaceAt(m_anis[n].get(), caster->m_x + offsets[arm][0], caster->m_y + offsets[arm][1]);
-            MoveLightTo(m_lights[n], m_anis[n].get());
+            MoveEffectLight(m_lights[n], m_anis[n].get());
         }
     }
 }
@@ -166,13 +166,13 @@ void CScatterFlightEffect::PlaceAnis(CChar*, CChar* first) {
 }
 
 bool CScatterFlightEffect::StepAnis(CChar* first) {
-    for (uint32_t steps = TakeSteps(m_stepTime); steps > 0; --steps)
+    for (uint32_t steps = TakeStepsNow(m_stepTime); steps > 0; --steps)
         for (size_t n = 0; n < COUNT; ++n) {
             if (m_done[n]) continue;
             CAniObject* ani = m_anis[n].get();
-            const StepResult next =
-                StepToward(float(ani->m_mapX), float(ani->m_mapY), float(m_startX[n] + SCATTER_RISE_X),
-                           float(m_startY[n] + SCATTER_RISE_Y), m_speeds[n]);
+            const HomingStep next =
+                StepPast(float(ani->m_mapX), float(ani->m_mapY), float(m_startX[n] + SCATTER_RISE_X),
+                         float(m_startY[n] + SCATTER_RISE_Y), m_speeds[n]);
             if (next.arrived) {
                 m_done[n] = 1;
                 ani->Stop();

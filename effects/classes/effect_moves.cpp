@@ -4,9 +4,6 @@
 #include <cstdlib>
 
 #include "anim/ani_object.h"
-#include "anim/ani_play_mgr.h"
-#include "anim/darkness_overlay.h"
-#include "anim/render_queue.h"
 #include "core/util.h"
 #include "effects/base/effect_player.h"
 #include "platform/clock.h"
@@ -21,49 +18,11 @@ constexpr int32_t WEAPON_STRIKE_TYPE_A = 3;
 constexpr int32_t WEAPON_STRIKE_TYPE_B = 7;
 constexpr uint8_t WEAPON_STRIKE_MOTION = 4;
 constexpr uint8_t HAND_STRIKE_MOTION = 11;
-constexpr int32_t OFF_SCREEN_LIGHT = -999;
 
 }  // namespace
 
-void FaceCharTo(CChar* caster, CChar* target) {
-    if (CCharAction* action = caster ? caster->GetAction() : nullptr; action && target)
-        action->FaceToChar(target);
-}
-
-void FaceCellOf(CChar* caster, int32_t cellX, int32_t cellY) {
-    if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->FaceTo(cellX, cellY);
-}
-
-void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height) {
-    if (object && g_pAniPlayMgr) g_pAniPlayMgr->AddAtMapPosition(object.release(), x, y, height, 1, 1, 1, 0);
-}
-
-void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character) {
-    if (!object || !character || !g_pAniPlayMgr) return;
-    AttachPlayEntryToChar(character, g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0));
-}
-
-void QueueForDrawing(CAniObject* object) {
-    if (object && g_pRenderQueue) g_pRenderQueue->AddObject(object);
-}
-
 void DrawUnlessFinished(CAniObject* object) {
     if (object && !object->m_stopped) object->Draw();
-}
-
-int32_t AddEffectLight(int32_t radius) {
-    return g_pDarknessOverlay ? g_pDarknessOverlay->AddLight(OFF_SCREEN_LIGHT, OFF_SCREEN_LIGHT, radius, 0)
-                              : -1;
-}
-
-void MoveLightTo(int32_t light, const CAniObject* object) {
-    if (g_pDarknessOverlay && object && light >= 0)
-        g_pDarknessOverlay->SetLightPosition(light, object->m_screenX, object->m_screenY);
-}
-
-void RemoveEffectLight(int32_t& light) {
-    if (g_pDarknessOverlay && light >= 0) g_pDarknessOverlay->RemoveLight(&light);
-    light = -1;
 }
 
 bool CasterHitFrame(CEffectPlayer& effect, CChar* caster) {
@@ -93,18 +52,15 @@ void EndWeaponStrike(CChar* caster) {
     if (CCharData* data = caster ? caster->GetData() : nullptr) data->NotifyEquippedItem(0);
 }
 
-uint32_t TakeSteps(uint32_t& stepTime) {
-    const uint32_t now = plat::timeGetTime();
-    const uint32_t elapsed = now - stepTime;
-    stepTime = now - elapsed % 33;
-    return uint32_t(float(elapsed) * 0.030303031f);
+HomingStep StepPast(float x, float y, float goalX, float goalY, float speed) {
+    const double angle = double(GetAngle(x, y, goalX, goalY)) * EFFECT_DEGREES_TO_RADIANS;
+    HomingStep step;
+    step.x = x + speed * float(std::cos(angle));
+    step.y = y + speed * float(std::sin(angle));
+    step.arrived = GetDistance(x, y, step.x, step.y) > GetDistance(x, y, goalX, goalY);
+    return step;
 }
 
-StepResult StepToward(float px, float py, float gx, float gy, float speed) {
-    const double angle = double(GetAngle(px, py, gx, gy)) * 0.01745328888888889;
-    StepResult r;
-    r.x = px + float(std::cos(angle)) * speed;
-    r.y = py + float(std::sin(angle)) * speed;
-    r.arrived = GetDistance(px, py, gx, gy) < GetDistance(px, py, r.x, r.y);
-    return r;
+uint32_t TakeStepsNow(uint32_t& stepClock) {
+    return TakeEffectSteps(stepClock, plat::timeGetTime());
 }

@@ -1,39 +1,22 @@
-// Small steps the effect families share: turning the caster, handing
-// short-lived animations to the play manager, queueing an object for the
-// frame's drawing, lights that follow an object, and the random directions
-// the effects pick for their pieces.
+// Small steps the effect families of bursts, patterns and moving objects
+// share beyond the base's: drawing a piece until it finishes, the caster's
+// hit frame as most of them take it, the random facings of their pieces,
+// the strike motion of the weapon-raising kinds, and a step that may pass
+// its goal.
 #pragma once
 #include <cstdint>
-#include <memory>
+
+#include "effects/base/effect_step.h"
 
 class CAniObject;
 class CChar;
 class CEffectPlayer;
 
-// The caster turns toward a character or a cell (no turn without either).
-void FaceCharTo(CChar* caster, CChar* target);
-void FaceCellOf(CChar* caster, int32_t cellX, int32_t cellY);
-
-// Hands an animation to the play manager at a map point; played once and
-// deleted by it.
-void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height);
-// Hands an animation to the play manager on a character, in its draw list.
-void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character);
-
-// Queues the object for this frame's drawing.
-void QueueForDrawing(CAniObject* object);
 // Draws the object at once unless it has finished.
 void DrawUnlessFinished(CAniObject* object);
 
-// A light kept off screen until moved; its id or -1.
-int32_t AddEffectLight(int32_t radius);
-// Moves the light to the object's screen point.
-void MoveLightTo(int32_t light, const CAniObject* object);
-// Removes the light and sets the id to -1.
-void RemoveEffectLight(int32_t& light);
-
-// The caster's hit frame as most effects take it: the second counter, or
-// the first when the second says nothing.
+// The caster's hit frame: the second counter, or the first when the second
+// says nothing.
 bool CasterHitFrame(CEffectPlayer& effect, CChar* caster);
 
 // A random facing of three (2, 0 or 14) or five (2, 0, 14, 12 or 10).
@@ -46,13 +29,8 @@ void PlayWeaponStrikeMotion(CChar* caster);
 // The caster's weapon is told the strike ended.
 void EndWeaponStrike(CChar* caster);
 
-// Whole 33 ms steps since the step time; the step time moves on by them and
-// keeps the rest.
-uint32_t TakeSteps(uint32_t& stepTime);
-// One step of speed from p toward g: the next point, and whether g lies
-// nearer than it (arrived).
-struct StepResult {
-    float x = 0.0f, y = 0.0f;
-    bool arrived = false;
-};
-StepResult StepToward(float px, float py, float gx, float gy, float speed);
+// One step toward the goal that, unlike StepToward, ends on the point it
+// reaches even when that lies past the goal (arrived is then set).
+HomingStep StepPast(float x, float y, float goalX, float goalY, float speed);
+// The whole steps since the step clock, now read from the clock.
+uint32_t TakeStepsNow(uint32_t& stepClock);

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int32_t FLASH_LIGHT_RADIUS = 2;
-constexpr int32_t RUNNER_LIGHT_RADIUS = 10;
+constexpr uint8_t FLASH_LIGHT_RADIUS = 2;
+constexpr uint8_t RUNNER_LIGHT_RADIUS = 10;
 constexpr uint8_t RING_CASTER_MOTION = 11;
 constexpr uint8_t RUNNER_CASTER_MOTION = 12;
 constexpr uint8_t CROSS_FIRST_MOTION = 4;
@@ -82,7 +82,7 @@ bool CEffect114::Process() {
     if (!IsStarted()) {
         for (auto& ani : m_anis) ani = CreateAniObject(FLASH_114_ANI, 0, 2, 0, 0, 5);
         m_light = AddEffectLight(FLASH_LIGHT_RADIUS);
-        FaceCharTo(caster, first);
+        FaceChar(caster, first);
         PlayWeaponStrikeMotion(caster);
         Start();
         return true;
@@ -101,7 +101,7 @@ bool CEffect114::Process() {
             ani->SetMapPosition(first->m_x, first->m_y, 0);
             ani->Update();
         }
-        MoveLightTo(m_light, first->GetAniObject());
+        MoveEffectLight(m_light, first->GetAniObject());
         if (AllStopped(m_anis)) {
             ApplyHit(caster, first, 0, TargetValueAt(m_hitIndex));
             ++m_hitIndex;
@@ -118,8 +118,8 @@ bool CEffect114::Process() {
 
 bool CEffect121::Draw() {
     if (IsFinished() || !m_shown) return true;
-    QueueForDrawing(m_centre.get());
-    for (auto& ani : m_ring) QueueForDrawing(ani.get());
+    QueueForDraw(m_centre.get());
+    for (auto& ani : m_ring) QueueForDraw(ani.get());
     return true;
 }
 
@@ -135,7 +135,7 @@ bool CEffect121::Process() {
         m_centre = CreateAniObject(RING_CENTRE_ANI, 0, 2, 0, 0, 6);
         for (int k = 0; k < RING; ++k)
             m_ring[size_t(k)] = CreateAniObject(RING_ANI, 0, 2, 0, 0, k < RING / 2 ? 4 : 6);
-        FaceCharTo(caster, first);
+        FaceChar(caster, first);
         PlayCasterMotion(caster, RING_CASTER_MOTION);
         Start();
         return true;
@@ -178,8 +178,8 @@ CEffect122::~CEffect122() {
 
 bool CEffect122::Draw() {
     if (m_phase != 1) return true;
-    QueueForDrawing(m_centre.get());
-    for (auto& runner : m_runners) QueueForDrawing(runner.get());
+    QueueForDraw(m_centre.get());
+    for (auto& runner : m_runners) QueueForDraw(runner.get());
     return true;
 }
 
@@ -218,7 +218,7 @@ bool CEffect122::Process() {
     if (m_phase == 1) {
         m_centre->SetMapPosition(caster->m_x, caster->m_y, 0);
         m_centre->Update();
-        MoveLightTo(m_light, m_centre.get());
+        MoveEffectLight(m_light, m_centre.get());
         if (!m_hitsDone && now - m_hitTimer > RUNNER_HIT_DELAY_MS) {
             for (size_t k = 0; k < TargetCount(); ++k) {
                 CChar* target = TargetAt(k);
@@ -228,12 +228,12 @@ bool CEffect122::Process() {
             }
             m_hitsDone = 1;
         }
-        for (uint32_t steps = TakeSteps(m_stepTime); steps > 0; --steps)
+        for (uint32_t steps = TakeStepsNow(m_stepTime); steps > 0; --steps)
             for (size_t n = 0; n < 4; ++n) {
                 if (m_arrived[n]) continue;
                 CAniObject* runner = m_runners[n].get();
-                const StepResult next = StepToward(float(runner->m_mapX), float(runner->m_mapY),
-                                                   float(m_goals[n][0]), float(m_goals[n][1]), m_speeds[n]);
+                const HomingStep next = StepPast(float(runner->m_mapX), float(runner->m_mapY),
+                                                 float(m_goals[n][0]), float(m_goals[n][1]), m_speeds[n]);
                 if (next.arrived) {
                     runner->Stop();
                     m_arrived[n] = 1;
@@ -264,8 +264,8 @@ bool CEffect122::Process() {
 bool CEffect143::Draw() {
     if (m_phase < 1 || m_phase > 4) return true;
     for (int k = 0; k < 8; ++k) {
-        QueueForDrawing(m_back[size_t(k)].get());
-        QueueForDrawing(m_front[size_t(k)].get());
+        QueueForDraw(m_back[size_t(k)].get());
+        QueueForDraw(m_front[size_t(k)].get());
     }
     return true;
 }
@@ -354,7 +354,7 @@ bool CEffect143::Process() {
 
 bool CEffect148::Draw() {
     if (IsFinished() || m_phase != 1) return true;
-    for (auto& ani : m_anis) QueueForDrawing(ani.get());
+    for (auto& ani : m_anis) QueueForDraw(ani.get());
     return true;
 }
 
@@ -373,7 +373,7 @@ bool CEffect148::Process() {
         const int32_t x0 = gx + dx, y0 = gy + dy;
         m_goals = {{{x0, y0, 0}, {x0 + dy, y0 - dx / 4, 0}, {x0 - dy, y0 + dx / 4, 0}}};
         if (const CSkillHitMsg* record = Record())
-            FaceCellOf(caster, int32_t(record->m_x), int32_t(record->m_y));
+            FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
         PlayCasterMotion(caster, FAN_CASTER_MOTION);
         Start();
         return true;
@@ -392,13 +392,12 @@ bool CEffect148::Process() {
             m_stepTime = m_trailTime = now;
             break;
         case 1: {
-            for (uint32_t steps = TakeSteps(m_stepTime); steps > 0; --steps)
+            for (uint32_t steps = TakeStepsNow(m_stepTime); steps > 0; --steps)
                 for (size_t n = 0; n < 3; ++n) {
                     if (m_arrived[n]) continue;
                     CAniObject* ani = m_anis[n].get();
-                    const StepResult next =
-                        StepToward(float(ani->m_mapX), float(ani->m_mapY), float(m_goals[n][0]),
-                                   float(m_goals[n][1]), m_speeds[n]);
+                    const HomingStep next = StepPast(float(ani->m_mapX), float(ani->m_mapY),
+                                                     float(m_goals[n][0]), float(m_goals[n][1]), m_speeds[n]);
                     if (next.arrived) m_arrived[n] = 1;
                     ani->SetMapPosition(int32_t(next.x), int32_t(next.y), ani->m_mapZ);
                     ani->Update();
@@ -406,7 +405,7 @@ bool CEffect148::Process() {
                 }
             // A trail piece behind each object every fourth step.
             uint32_t trailTime = m_trailTime;
-            if (TakeSteps(trailTime) > 3) {
+            if (TakeStepsNow(trailTime) > 3) {
                 m_trailTime = trailTime;
                 for (auto& ani : m_anis)
                     PlayAtMapPoint(CreateAniObject(FAN_ANI, 2, 2, 1, 0, 5), ani->m_mapX, ani->m_mapY, 0);
