@@ -49,12 +49,9 @@ void RegisterBurstEffects(CEffectFactory& factory) {
 
 bool CBurstEffectBase::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
+    CChar* caster = CasterWithFirstTarget(*this);
+    if (!caster) return true;
     CChar* first = TargetAt(0);
-    if (!caster || !first) {
-        End();
-        return true;
-    }
     if (!IsStarted()) {
         CreateAnis();
         PlayCasterMotion(caster, CastingMotion());
@@ -170,17 +167,12 @@ bool CScatterFlightEffect::StepAnis(CChar* first) {
         for (size_t n = 0; n < COUNT; ++n) {
             if (m_done[n]) continue;
             CAniObject* ani = m_anis[n].get();
-            const HomingStep next =
-                StepPast(float(ani->m_mapX), float(ani->m_mapY), float(m_startX[n] + SCATTER_RISE_X),
-                         float(m_startY[n] + SCATTER_RISE_Y), m_speeds[n]);
-            if (next.arrived) {
+            if (StepPiece(ani, m_startX[n] + SCATTER_RISE_X, m_startY[n] + SCATTER_RISE_Y, 0, m_speeds[n],
+                          m_accelerations[n])) {
                 m_done[n] = 1;
                 ani->Stop();
                 first->RemoveDrawObject(ani);
             }
-            ani->SetMapPosition(int32_t(next.x), int32_t(next.y), 0);
-            ani->Update();
-            m_speeds[n] += m_accelerations[n];
         }
     for (uint8_t done : m_done)
         if (!done) return false;

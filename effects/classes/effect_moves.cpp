@@ -64,3 +64,19 @@ HomingStep StepPast(float x, float y, float goalX, float goalY, float speed) {
 uint32_t TakeStepsNow(uint32_t& stepClock) {
     return TakeEffectSteps(stepClock, plat::timeGetTime());
 }
+
+bool StepPiece(CAniObject* piece, int32_t goalX, int32_t goalY, int32_t height, float& speed, float growth) {
+    const HomingStep next =
+        StepPast(float(piece->m_mapX), float(piece->m_mapY), float(goalX), float(goalY), speed);
+    piece->SetMapPosition(int32_t(next.x), int32_t(next.y), height);
+    piece->Update();
+    speed += growth;
+    return next.arrived;
+}
+
+CChar* CasterWithFirstTarget(CEffectPlayer& effect) {
+    CChar* caster = effect.CasterById();
+    if (caster && effect.TargetAt(0)) return caster;
+    effect.End();
+    return nullptr;
+}

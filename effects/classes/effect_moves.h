@@ -32,5 +32,11 @@ void EndWeaponStrike(CChar* caster);
 // One step toward the goal that, unlike StepToward, ends on the point it
 // reaches even when that lies past the goal (arrived is then set).
 HomingStep StepPast(float x, float y, float goalX, float goalY, float speed);
+// One step of a piece on the map: StepPast toward the goal, the piece put
+// there at the height and updated, its speed grown. True when it arrived.
+bool StepPiece(CAniObject* piece, int32_t goalX, int32_t goalY, int32_t height, float& speed, float growth);
+// The caster by the effect's caster id when it and the record's first
+// target are there; otherwise the effect ends and the answer is null.
+CChar* CasterWithFirstTarget(CEffectPlayer& effect);
 // The whole steps since the step clock, now read from the clock.
 uint32_t TakeStepsNow(uint32_t& stepClock);

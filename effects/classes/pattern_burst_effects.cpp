@@ -73,12 +73,9 @@ bool CEffect114::Draw() {
 
 bool CEffect114::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
+    CChar* caster = CasterWithFirstTarget(*this);
+    if (!caster) return true;
     CChar* first = TargetAt(0);
-    if (!caster || !first) {
-        End();
-        return true;
-    }
     if (!IsStarted()) {
         for (auto& ani : m_anis) ani = CreateAniObject(FLASH_114_ANI, 0, 2, 0, 0, 5);
         m_light = AddEffectLight(FLASH_LIGHT_RADIUS);
@@ -185,11 +182,8 @@ bool CEffect122::Draw() {
 
 bool CEffect122::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster || !TargetAt(0)) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterWithFirstTarget(*this);
+    if (!caster) return true;
     if (!IsStarted()) {
         m_centre = CreateAniObject(RUNNER_ANI, 3, 2, 0, 0, 5);
         m_light = AddEffectLight(RUNNER_LIGHT_RADIUS);
@@ -232,15 +226,10 @@ bool CEffect122::Process() {
             for (size_t n = 0; n < 4; ++n) {
                 if (m_arrived[n]) continue;
                 CAniObject* runner = m_runners[n].get();
-                const HomingStep next = StepPast(float(runner->m_mapX), float(runner->m_mapY),
-                                                 float(m_goals[n][0]), float(m_goals[n][1]), m_speeds[n]);
-                if (next.arrived) {
+                if (StepPiece(runner, m_goals[n][0], m_goals[n][1], 0, m_speeds[n], m_speedGrowth)) {
                     runner->Stop();
                     m_arrived[n] = 1;
                 }
-                runner->SetMapPosition(int32_t(next.x), int32_t(next.y), 0);
-                runner->Update();
-                m_speeds[n] += m_speedGrowth;
             }
         // Trails behind every runner, arrived or not, until the last arrives.
         for (size_t n = 0; n < 4; ++n) {
@@ -288,11 +277,8 @@ void CEffect143::UpdatePairs(int step) {
 
 bool CEffect143::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster || !TargetAt(0)) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterWithFirstTarget(*this);
+    if (!caster) return true;
     if (!IsStarted()) {
         for (size_t k = 0; k < 8; ++k) {
             m_back[k] = CreateAniObject(CROSS_WAVE_ANI, 0, 2, 0, 0, 4);
@@ -396,12 +382,9 @@ bool CEffect148::Process() {
                 for (size_t n = 0; n < 3; ++n) {
                     if (m_arrived[n]) continue;
                     CAniObject* ani = m_anis[n].get();
-                    const HomingStep next = StepPast(float(ani->m_mapX), float(ani->m_mapY),
-                                                     float(m_goals[n][0]), float(m_goals[n][1]), m_speeds[n]);
-                    if (next.arrived) m_arrived[n] = 1;
-                    ani->SetMapPosition(int32_t(next.x), int32_t(next.y), ani->m_mapZ);
-                    ani->Update();
-                    m_speeds[n] += m_acceleration;
+                    if (StepPiece(ani, m_goals[n][0], m_goals[n][1], ani->m_mapZ, m_speeds[n],
+                                  m_acceleration))
+                        m_arrived[n] = 1;
                 }
             // A trail piece behind each object every fourth step.
             uint32_t trailTime = m_trailTime;
