@@ -3,6 +3,7 @@
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
+#include "effects/classes/homing_volley_effects.h"
 #include "effects/classes/moving_effects.h"
 #include "effects/classes/pattern_burst_effects.h"
 
@@ -12,4 +13,5 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterBurstEffects(factory);
     RegisterPatternBurstEffects(factory);
     RegisterMovingEffects(factory);
+    RegisterHomingVolleyEffects(factory);
 }

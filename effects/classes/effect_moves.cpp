@@ -10,6 +10,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/map/map.h"
 
 namespace {
 
@@ -79,4 +80,20 @@ CChar* CasterWithFirstTarget(CEffectPlayer& effect) {
     if (caster && effect.TargetAt(0)) return caster;
     effect.End();
     return nullptr;
+}
+
+IsoPoint TileScreenPointOf(int32_t mapX, int32_t mapY) {
+    return g_pMap ? g_pMap->TileToScreen(mapX / 24, mapY / 12) : IsoPoint{};
+}
+
+void MarkTiles(CAniObject* object, int32_t goalX, int32_t goalY) {
+    if (object)
+        object->SetTileRange(TileScreenPointOf(goalX, goalY),
+                             TileScreenPointOf(object->m_mapX, object->m_mapY));
+}
+
+void HitEntriesFrom(CEffectPlayer& effect, CChar* caster, size_t from, bool onFirstTarget) {
+    for (size_t n = from; n < effect.TargetCount(); ++n)
+        if (CChar* target = onFirstTarget ? effect.TargetAt(0) : effect.TargetAt(n))
+            effect.ApplyHit(caster, target, 0, effect.TargetValueAt(n));
 }

@@ -4,8 +4,10 @@
 // the strike motion of the weapon-raising kinds, and a step that may pass
 // its goal.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "anim/iso_view.h"
 #include "effects/base/effect_step.h"
 
 class CAniObject;
@@ -38,5 +40,14 @@ bool StepPiece(CAniObject* piece, int32_t goalX, int32_t goalY, int32_t height, 
 // The caster by the effect's caster id when it and the record's first
 // target are there; otherwise the effect ends and the answer is null.
 CChar* CasterWithFirstTarget(CEffectPlayer& effect);
+// The screen point of the map tile under a map point (the origin without a
+// map).
+IsoPoint TileScreenPointOf(int32_t mapX, int32_t mapY);
+// Orients a flying object: its tile range runs from the goal's tile to its
+// own.
+void MarkTiles(CAniObject* object, int32_t goalX, int32_t goalY);
+// Lands the entries from the first one past an effect's objects: on the
+// first target (a volley at one target) or on each entry's own target.
+void HitEntriesFrom(CEffectPlayer& effect, CChar* caster, size_t from, bool onFirstTarget);
 // The whole steps since the step clock, now read from the clock.
 uint32_t TakeStepsNow(uint32_t& stepClock);

@@ -40,19 +40,6 @@ constexpr int32_t PILLAR_RISE = 10;
 constexpr int32_t PILLAR_TOP = 700;
 constexpr int32_t CROSS_REPLAYS = 3;
 
-// Lands the entries from the first one past the effect's objects: on the
-// first target (a swarm at one target) or on each entry's own target.
-void HitEntriesFrom(CEffectPlayer& effect, CChar* caster, size_t from, bool onFirstTarget) {
-    for (size_t n = from; n < effect.TargetCount(); ++n)
-        if (CChar* target = onFirstTarget ? effect.TargetAt(0) : effect.TargetAt(n))
-            effect.ApplyHit(caster, target, 0, effect.TargetValueAt(n));
-}
-
-// The screen x of a map point's tile.
-int32_t TileScreenX(float x, float y) {
-    return g_pMap ? g_pMap->TileToScreen(int32_t(x) / 24, int32_t(y) / 12).x : 0;
-}
-
 CChar* CharById(uint32_t id) {
     return g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
 }
@@ -228,7 +215,8 @@ bool CSparkSwarmEffect::Step(CChar* caster) {
         if (!spark.m_live || spark.m_arrived) continue;
         if (m_stepCounter % 2 == 0) {
             const uint8_t direction = RandomDirectionOf3();
-            const uint8_t motion = TileScreenX(spark.m_x, spark.m_y) < targetScreenX ? 2 : 1;
+            const uint8_t motion =
+                TileScreenPointOf(int32_t(spark.m_x), int32_t(spark.m_y)).x < targetScreenX ? 2 : 1;
             PlayAtMapPoint(CreateAniObject(SPARK_SWARM_ANI, motion, direction, 1, 0, PIECE_LAYER),
                            int32_t(spark.m_x), int32_t(spark.m_y), 0);
         }
