@@ -13,6 +13,15 @@ public:
     bool Process() override;
 
 protected:
+    // A class's values: its casting motion and the animation it shows.
+    void SetValues(uint8_t castingMotion, uint16_t aniIndex, uint8_t motion, uint8_t direction, uint8_t layer) {
+        m_castingMotion = castingMotion;
+        m_aniIndex = aniIndex;
+        m_motion = motion;
+        m_direction = direction;
+        m_layer = layer;
+    }
+
     uint8_t m_done = 0;
     uint8_t m_castingMotion = 0;
     uint16_t m_aniIndex = 0;

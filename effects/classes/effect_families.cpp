@@ -6,10 +6,12 @@
 #include "effects/classes/homing_volley_effects.h"
 #include "effects/classes/moving_effects.h"
 #include "effects/classes/pattern_burst_effects.h"
+#include "effects/classes/screen_ground_arc_effects.h"
 
 void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterCasterMotionEffects(factory);
     RegisterCharAttachedEffects(factory);
+    RegisterScreenGroundArcEffects(factory);
     RegisterBurstEffects(factory);
     RegisterPatternBurstEffects(factory);
     RegisterMovingEffects(factory);
