@@ -5,6 +5,10 @@
 #include <typeinfo>
 
 #include "effects/base/effect_player_mgr.h"
+#include "effects/classes/burst_effects.h"
+#include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/moving_effects.h"
+#include "effects/classes/pattern_burst_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
 
 namespace {
@@ -32,6 +36,27 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CEffect33, CCasterHitAniEffect>(33, "CEffect33"),
         FamilyRow::Of<CScreenBannerEffect, CEffectPlayer>(35, "CScreenBannerEffect"),
         FamilyRow::Of<CEffect170, CCasterHitAniEffect>(170, "CEffect170"),
+        FamilyRow::Of<CHomingBoltEffect, CEffectPlayer>(2, "CHomingBoltEffect"),
+        FamilyRow::Of<CAfterimageBoltEffect, CEffectPlayer>(4, "CAfterimageBoltEffect"),
+        FamilyRow::Of<CSparkSwarmEffect, CEffectPlayer>(5, "CSparkSwarmEffect"),
+        FamilyRow::Of<CCellStormEffect, CEffectPlayer>(20, "CCellStormEffect"),
+        FamilyRow::Of<CWaveEffect, CEffectPlayer>(26, "CWaveEffect"),
+        FamilyRow::Of<CRisingPillarEffect, CEffectPlayer>(27, "CRisingPillarEffect"),
+        FamilyRow::Of<CCellStorm2Effect, CCellStormEffect>(39, "CCellStorm2Effect"),
+        FamilyRow::Of<CHomingMeteorEffect, CEffectPlayer>(40, "CHomingMeteorEffect"),
+        FamilyRow::Of<CWave2Effect, CWaveEffect>(41, "CWave2Effect"),
+        FamilyRow::Of<CTripleCrossBurstEffect, CEffectPlayer>(43, "CTripleCrossBurstEffect"),
+        FamilyRow::Of<CFourCornerBurstEffect, CEffectPlayer>(69, "CFourCornerBurstEffect"),
+        FamilyRow::Of<CCrossBurstEffect, CEffectPlayer>(75, "CCrossBurstEffect"),
+        FamilyRow::Of<CScatterFlightEffect, CEffectPlayer>(76, "CScatterFlightEffect"),
+        FamilyRow::Of<CHoverVolleyEffect, CEffectPlayer>(88, "CHoverVolleyEffect"),
+        FamilyRow::Of<CWaveSwarmEffect, CEffectPlayer>(94, "CWaveSwarmEffect"),
+        FamilyRow::Of<CBoomerangEffect, CEffectPlayer>(97, "CBoomerangEffect"),
+        FamilyRow::Of<CEffect114, CEffectPlayer>(114, "CEffect114"),
+        FamilyRow::Of<CEffect121, CEffectPlayer>(121, "CEffect121"),
+        FamilyRow::Of<CEffect122, CEffectPlayer>(122, "CEffect122"),
+        FamilyRow::Of<CEffect143, CEffectPlayer>(143, "CEffect143"),
+        FamilyRow::Of<CEffect148, CEffectPlayer>(148, "CEffect148"),
     };
     CEffectFactory factory;
     RegisterEffectFamilies(factory);
