@@ -14,7 +14,8 @@ public:
 
 protected:
     // A class's values: its casting motion and the animation it shows.
-    void SetValues(uint8_t castingMotion, uint16_t aniIndex, uint8_t motion, uint8_t direction, uint8_t layer) {
+    void SetValues(uint8_t castingMotion, uint16_t aniIndex, uint8_t motion, uint8_t direction,
+                   uint8_t layer) {
         m_castingMotion = castingMotion;
         m_aniIndex = aniIndex;
         m_motion = motion;
