@@ -4,6 +4,7 @@
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
 #include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
 #include "effects/classes/pattern_burst_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
@@ -16,4 +17,5 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterPatternBurstEffects(factory);
     RegisterMovingEffects(factory);
     RegisterHomingVolleyEffects(factory);
+    RegisterMissileSwarmEffects(factory);
 }

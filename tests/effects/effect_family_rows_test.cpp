@@ -7,6 +7,7 @@
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
 #include "effects/classes/pattern_burst_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
@@ -57,6 +58,12 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CEffect122, CEffectPlayer>(122, "CEffect122"),
         FamilyRow::Of<CEffect143, CEffectPlayer>(143, "CEffect143"),
         FamilyRow::Of<CEffect148, CEffectPlayer>(148, "CEffect148"),
+        FamilyRow::Of<CEffect87, CHomingSwarmEffect>(87, "CEffect87"),
+        FamilyRow::Of<CEffect100, CEffectPlayer>(100, "CEffect100"),
+        FamilyRow::Of<CEffect101, CEffect100>(101, "CEffect101"),
+        FamilyRow::Of<CEffect115, CEffectPlayer>(115, "CEffect115"),
+        FamilyRow::Of<CEffect116, CEffect100>(116, "CEffect116"),
+        FamilyRow::Of<CEffect120, CHomingSwarmEffect>(120, "CEffect120"),
     };
     CEffectFactory factory;
     RegisterEffectFamilies(factory);
