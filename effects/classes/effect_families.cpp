@@ -3,6 +3,7 @@
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/caster_motion_effects.h"
 #include "effects/classes/char_attached_effects.h"
+#include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
 #include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
@@ -18,4 +19,5 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterMovingEffects(factory);
     RegisterHomingVolleyEffects(factory);
     RegisterMissileSwarmEffects(factory);
+    RegisterHomingProjectileEffects(factory);
 }

@@ -6,6 +6,7 @@
 
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/burst_effects.h"
+#include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
 #include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
@@ -64,6 +65,12 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CEffect115, CEffectPlayer>(115, "CEffect115"),
         FamilyRow::Of<CEffect116, CEffect100>(116, "CEffect116"),
         FamilyRow::Of<CEffect120, CHomingSwarmEffect>(120, "CEffect120"),
+        FamilyRow::Of<CCircleThroughEffect, CEffectPlayer>(163, "CCircleThroughEffect"),
+        FamilyRow::Of<CVolleyEffect, CMotionVolleyEffect>(164, "CVolleyEffect"),
+        FamilyRow::Of<CSpreadShotEffect, CEffectPlayer>(165, "CSpreadShotEffect"),
+        FamilyRow::Of<CRedVolleyEffect, CMotionVolleyEffect>(167, "CRedVolleyEffect"),
+        FamilyRow::Of<CScatterShotEffect, CMotionVolleyEffect>(168, "CScatterShotEffect"),
+        FamilyRow::Of<CMeteorRainEffect, CEffect115>(175, "CMeteorRainEffect"),
     };
     CEffectFactory factory;
     RegisterEffectFamilies(factory);
