@@ -5,10 +5,13 @@
 #include "effects/classes/char_attached_effects.h"
 #include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/missile_row_effects.h"
 #include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
 #include "effects/classes/pattern_burst_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
+#include "effects/classes/target_hit_family_effects.h"
+#include "effects/classes/target_row_effects.h"
 
 void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterCasterMotionEffects(factory);
@@ -20,4 +23,7 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterHomingVolleyEffects(factory);
     RegisterMissileSwarmEffects(factory);
     RegisterHomingProjectileEffects(factory);
+    RegisterTargetRowEffects(factory);
+    RegisterTargetHitFamilyEffects(factory);
+    RegisterMissileRowEffects(factory);
 }

@@ -8,10 +8,13 @@
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/missile_row_effects.h"
 #include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
 #include "effects/classes/pattern_burst_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
+#include "effects/classes/target_hit_family_effects.h"
+#include "effects/classes/target_row_effects.h"
 
 namespace {
 
@@ -71,6 +74,42 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CRedVolleyEffect, CMotionVolleyEffect>(167, "CRedVolleyEffect"),
         FamilyRow::Of<CScatterShotEffect, CMotionVolleyEffect>(168, "CScatterShotEffect"),
         FamilyRow::Of<CMeteorRainEffect, CEffect115>(175, "CMeteorRainEffect"),
+        FamilyRow::Of<CEffect25, CTargetAniEffect>(25, "CEffect25"),
+        FamilyRow::Of<CEffect30, CTargetAniEffect>(30, "CEffect30"),
+        FamilyRow::Of<CEffect48, CMissileEffect>(48, "CEffect48"),
+        FamilyRow::Of<CEffect61, CMissileEffect>(61, "CEffect61"),
+        FamilyRow::Of<CEffect62, CMissileEffect>(62, "CEffect62"),
+        FamilyRow::Of<CEffect65, CMissileEffect>(65, "CEffect65"),
+        FamilyRow::Of<CEffect66, CMissileEffect>(66, "CEffect66"),
+        FamilyRow::Of<CEffect67, CMissileEffect>(67, "CEffect67"),
+        FamilyRow::Of<CEffect68, CMissileEffect>(68, "CEffect68"),
+        FamilyRow::Of<CEffect70, CMissileEffect>(70, "CEffect70"),
+        FamilyRow::Of<CEffect71, CMissileEffect>(71, "CEffect71"),
+        FamilyRow::Of<CEffect72, CMissileEffect>(72, "CEffect72"),
+        FamilyRow::Of<CEffect82, CEffect71>(82, "CEffect82"),
+        FamilyRow::Of<CEffect84, CMissileEffect>(84, "CEffect84"),
+        FamilyRow::Of<CEffect58, CTargetHitEffect>(58, "CEffect58"),
+        FamilyRow::Of<CEffect63, CTargetHitEffect>(63, "CEffect63"),
+        FamilyRow::Of<CEffect64, CTargetHitEffect>(64, "CEffect64"),
+        FamilyRow::Of<CEffect73, CTargetHitEffect>(73, "CEffect73"),
+        FamilyRow::Of<CEffect74, CTargetHitEffect>(74, "CEffect74"),
+        FamilyRow::Of<CEffect77, CTargetHitEffect>(77, "CEffect77"),
+        FamilyRow::Of<CEffect78, CTargetHitEffect>(78, "CEffect78"),
+        FamilyRow::Of<CEffect79, CTargetHitEffect>(79, "CEffect79"),
+        FamilyRow::Of<CEffect80, CTargetHitEffect>(80, "CEffect80"),
+        FamilyRow::Of<CEffect81, CTargetHitEffect>(81, "CEffect81"),
+        FamilyRow::Of<CEffect83, CTargetHitEffect>(83, "CEffect83"),
+        FamilyRow::Of<CEffect86, CTargetHitEffect>(86, "CEffect86"),
+        FamilyRow::Of<CTargetFlashEffect, CTargetHitEffect>(156, "CTargetFlashEffect"),
+        FamilyRow::Of<CCasterGlowEffect, CTargetHitEffect>(157, "CCasterGlowEffect"),
+        FamilyRow::Of<CTargetRiseEffect, CTargetHitEffect>(159, "CTargetRiseEffect"),
+        FamilyRow::Of<CTargetImpactEffect, CTargetHitEffect>(169, "CTargetImpactEffect"),
+        FamilyRow::Of<CChainStrikeEffect, CTargetHitEffect>(171, "CChainStrikeEffect"),
+        FamilyRow::Of<CFiveStrikeEffect, CTargetHitEffect>(172, "CFiveStrikeEffect"),
+        FamilyRow::Of<CRandomSlashEffect, CTargetHitEffect>(173, "CRandomSlashEffect"),
+        FamilyRow::Of<CTripleStrikeEffect, CTargetHitEffect>(174, "CTripleStrikeEffect"),
+        FamilyRow::Of<CSingleStrikeEffect, CTargetHitEffect>(176, "CSingleStrikeEffect"),
+        FamilyRow::Of<CSweepStrikeEffect, CTargetHitEffect>(177, "CSweepStrikeEffect"),
     };
     CEffectFactory factory;
     RegisterEffectFamilies(factory);

@@ -11,7 +11,9 @@
 
 namespace fxtest {
 
-// The animations of the families, each with motions 0-19 of three frames.
+// The animations of the families, each with motions 0-19 of kFamilyAniFrames frames in
+// the eight directions.
+inline constexpr uint16_t kFamilyAniFrames = 6;
 inline constexpr uint32_t kFamilyAnis[] = {
     3220, 3195, 3218, 3219, 3241, 787, 3207, 2732, 968,  511,  1244, 590,  1689, 1693, 1859, 1872,
     2487, 517,  3227, 3208, 556,  327, 706,  1573, 960,  1170, 1198, 726,  2488, 3203, 3209, 3210,
@@ -23,8 +25,12 @@ protected:
         EffectsFixture::SetUp();
         using namespace anitest;
         std::vector<AniFileMotion> motions;
-        for (uint32_t m = 0; m < 20; ++m)
-            motions.push_back(Motion(m, {Direction(2, {Layer({Image(0), Hold(3)})})}));
+        for (uint32_t m = 0; m < 20; ++m) {
+            std::vector<AniFileDirection> directions;
+            for (uint8_t d = 0; d < 16; d += 2)
+                directions.push_back(Direction(d, {Layer({Image(0), Hold(kFamilyAniFrames)})}));
+            motions.push_back(Motion(m, directions));
+        }
         for (uint32_t ani : kFamilyAnis) m_ani.Write(ani, File(14, motions));
         m_oldQueue = g_pRenderQueue;
         g_pRenderQueue = &m_queue;
