@@ -5,6 +5,7 @@
 #include "effects/classes/char_attached_effects.h"
 #include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/line_comet_effects.h"
 #include "effects/classes/missile_row_effects.h"
 #include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
@@ -23,6 +24,7 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterHomingVolleyEffects(factory);
     RegisterMissileSwarmEffects(factory);
     RegisterHomingProjectileEffects(factory);
+    RegisterLineCometEffects(factory);
     RegisterTargetRowEffects(factory);
     RegisterTargetHitFamilyEffects(factory);
     RegisterMissileRowEffects(factory);

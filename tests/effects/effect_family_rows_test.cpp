@@ -8,6 +8,7 @@
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/line_comet_effects.h"
 #include "effects/classes/missile_row_effects.h"
 #include "effects/classes/missile_swarm_effects.h"
 #include "effects/classes/moving_effects.h"
@@ -74,6 +75,14 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CRedVolleyEffect, CMotionVolleyEffect>(167, "CRedVolleyEffect"),
         FamilyRow::Of<CScatterShotEffect, CMotionVolleyEffect>(168, "CScatterShotEffect"),
         FamilyRow::Of<CMeteorRainEffect, CEffect115>(175, "CMeteorRainEffect"),
+        FamilyRow::Of<CPiercingLineEffect, CEffectPlayer>(22, "CPiercingLineEffect"),
+        FamilyRow::Of<CChainBlastEffect, CEffectPlayer>(29, "CChainBlastEffect"),
+        FamilyRow::Of<CScreenCrossEffect, CEffectPlayer>(85, "CScreenCrossEffect"),
+        FamilyRow::Of<CCometEffect, CEffectPlayer>(89, "CCometEffect"),
+        FamilyRow::Of<CCometEffectB, CCometEffect>(90, "CCometEffectB"),
+        FamilyRow::Of<CCometShowerEffect, CEffectPlayer>(96, "CCometShowerEffect"),
+        FamilyRow::Of<CPiercingLineEffectB, CPiercingLineEffect>(140, "CPiercingLineEffectB"),
+        FamilyRow::Of<CArcMissileEffect, CMissileEffect>(178, "CArcMissileEffect"),
         FamilyRow::Of<CEffect25, CTargetAniEffect>(25, "CEffect25"),
         FamilyRow::Of<CEffect30, CTargetAniEffect>(30, "CEffect30"),
         FamilyRow::Of<CEffect48, CMissileEffect>(48, "CEffect48"),
