@@ -57,7 +57,7 @@ TEST_F(EffectManagerTest, EffectsAreMadeByIdForACaster) {
         {0, true, false, false},    // no effect
         {110, true, false, false},  // no effect
         {119, true, false, false},  // a row no family fills yet: the skill takes its script
-        {178, true, false, false}, {179, true, false, true}, {0xFFFFFFFFu, true, false, true},
+        {178, true, true, false},  {179, true, false, true}, {0xFFFFFFFFu, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
