@@ -366,3 +366,7 @@ void RemoveFromCharDrawList(uint32_t charId, CAniObject* first, CAniObject* seco
     if (first) character->RemoveDrawObject(first);
     if (second) character->RemoveDrawObject(second);
 }
+
+bool HasPlayed(const CAniObject* object) {
+    return !object || object->m_stopped != 0;
+}

@@ -135,5 +135,7 @@ void RemoveEffectLight(int32_t& light);
 // Takes the objects out of the draw list of the character with the id, when
 // it is still there.
 void RemoveFromCharDrawList(uint32_t charId, CAniObject* first, CAniObject* second = nullptr);
+// The object has played out (a missing one counts as played).
+bool HasPlayed(const CAniObject* object);
 // Queues the object into this frame's render queue (when both exist).
 void QueueForDraw(CAniObject* object);

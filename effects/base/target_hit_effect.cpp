@@ -11,10 +11,6 @@ void NotifyWeapon(CChar* caster, uint32_t value) {
     if (CCharData* data = caster ? caster->GetData() : nullptr) data->NotifyEquippedItem(value);
 }
 
-bool Played(const CAniObject* object) {
-    return !object || object->m_stopped != 0;
-}
-
 }  // namespace
 
 CTargetHitEffect::~CTargetHitEffect() {
@@ -78,7 +74,7 @@ bool CTargetHitEffect::Process() {
         if (m_hitMode == TARGET_HIT_AT_HIT_FRAME && hitFrame) HitAllTargets(false);
         MoveEffectLight(m_light, anis[0]);
     }
-    if (m_placed && !m_animsDone && Played(anis[0]) && Played(anis[1])) {
+    if (m_placed && !m_animsDone && HasPlayed(anis[0]) && HasPlayed(anis[1])) {
         if (m_hitMode == TARGET_HIT_WHEN_PLAYED) HitAllTargets(false);
         m_animsDone = 1;
     }

@@ -31,10 +31,6 @@ CChar* FindChar(uint32_t id) {
     return g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
 }
 
-bool Finished(const CAniObject* object) {
-    return !object || object->m_stopped != 0;
-}
-
 // The caster turns toward the use's target cell.
 void FaceCell(CChar* caster, const CSkillHitMsg* record) {
     if (CCharAction* action = caster ? caster->GetAction() : nullptr; action && record)
@@ -228,7 +224,7 @@ bool CDoubleAuraEffect::Process() {
     if (!m_first) CreateAuras(caster);
     PlaceOnChar(m_first.Get(), caster);
     PlaceOnChar(m_second.Get(), caster);
-    if (Finished(m_first.Get()) && Finished(m_second.Get())) End();
+    if (HasPlayed(m_first.Get()) && HasPlayed(m_second.Get())) End();
     return true;
 }
 
@@ -255,7 +251,7 @@ bool CHitFrameAuraEffect::Process() {
         m_shown = 1;
         if (m_aura) m_aura->SetDrawOn(true);
     }
-    if (m_aura && Finished(m_aura.Get())) {
+    if (m_aura && HasPlayed(m_aura.Get())) {
         m_aura.Reset();
         End();
         return true;
@@ -392,7 +388,7 @@ bool CTargetMarkEffect::Process() {
         CChar* target = FindChar(m_targetIds[i]);
         if (!target) continue;
         PlaceOnChar(m_marks[i].Get(), target);
-        if (!Finished(m_marks[i].Get())) playing = true;
+        if (!HasPlayed(m_marks[i].Get())) playing = true;
     }
     if (m_shown && !playing) End();
     return true;

@@ -2,7 +2,9 @@
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/caster_motion_effects.h"
+#include "effects/classes/caster_timed_effects.h"
 #include "effects/classes/char_attached_effects.h"
+#include "effects/classes/hit_sequence_effects.h"
 #include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
 #include "effects/classes/line_comet_effects.h"
@@ -28,4 +30,6 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterTargetRowEffects(factory);
     RegisterTargetHitFamilyEffects(factory);
     RegisterMissileRowEffects(factory);
+    RegisterCasterTimedEffects(factory);
+    RegisterHitSequenceEffects(factory);
 }

@@ -50,10 +50,6 @@ CScreenSurfaceEffect* SceneZoom() {
     return FieldScreenEffects().Zoom();
 }
 
-bool Finished(const CAniObject* object) {
-    return !object || object->m_stopped != 0;
-}
-
 }  // namespace
 
 // ---- Id 1 ----
@@ -138,7 +134,7 @@ void CScreenStrikeEffect::StrikeStep(CChar* caster) {
         CAniObject* ani = m_anis[n].get();
         ani->SetMapPosition(target->m_x, target->m_y, 0);
         ani->Update();
-        if (Finished(ani)) {
+        if (HasPlayed(ani)) {
             ApplyHit(caster, target, 0, TargetValueAt(n));
             target->RemoveDrawObject(ani);
             m_anis[n].reset();
@@ -237,7 +233,7 @@ bool CGroundBurstEffect::Process() {
                 if (!target || !m_anis[n]) continue;
                 m_anis[n]->SetMapPosition(target->m_x, target->m_y, 0);
                 m_anis[n]->Update();
-                allPlayed = allPlayed && Finished(m_anis[n].get());
+                allPlayed = allPlayed && HasPlayed(m_anis[n].get());
             }
             if (allPlayed) m_phase = 5;
             break;

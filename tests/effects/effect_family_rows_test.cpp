@@ -6,6 +6,8 @@
 
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/burst_effects.h"
+#include "effects/classes/caster_timed_effects.h"
+#include "effects/classes/hit_sequence_effects.h"
 #include "effects/classes/homing_projectile_effects.h"
 #include "effects/classes/homing_volley_effects.h"
 #include "effects/classes/line_comet_effects.h"
@@ -85,6 +87,18 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CArcMissileEffect, CMissileEffect>(178, "CArcMissileEffect"),
         FamilyRow::Of<CEffect25, CTargetAniEffect>(25, "CEffect25"),
         FamilyRow::Of<CEffect30, CTargetAniEffect>(30, "CEffect30"),
+        FamilyRow::Of<CCasterFlashEffect, CEffectPlayer>(24, "CCasterFlashEffect"),
+        FamilyRow::Of<CWaveBlastEffect, CEffectPlayer>(31, "CWaveBlastEffect"),
+        FamilyRow::Of<CCasterStrikeEffect, CEffectPlayer>(32, "CCasterStrikeEffect"),
+        FamilyRow::Of<CCasterPoseEffect, CEffectPlayer>(34, "CCasterPoseEffect"),
+        FamilyRow::Of<CTargetSlamEffect, CEffectPlayer>(59, "CTargetSlamEffect"),
+        FamilyRow::Of<CAllTargetsAniEffect, CEffectPlayer>(60, "CAllTargetsAniEffect"),
+        FamilyRow::Of<CTripleWaveHitEffect, CEffectPlayer>(95, "CTripleWaveHitEffect"),
+        FamilyRow::Of<CEffect145, CEffectPlayer>(145, "CEffect145"),
+        FamilyRow::Of<CEffect147, CEffectPlayer>(147, "CEffect147"),
+        FamilyRow::Of<CEffect150, CEffectPlayer>(150, "CEffect150"),
+        FamilyRow::Of<CEffect151, CEffectPlayer>(151, "CEffect151"),
+        FamilyRow::Of<CEffect153, CEffectPlayer>(153, "CEffect153"),
         FamilyRow::Of<CEffect48, CMissileEffect>(48, "CEffect48"),
         FamilyRow::Of<CEffect61, CMissileEffect>(61, "CEffect61"),
         FamilyRow::Of<CEffect62, CMissileEffect>(62, "CEffect62"),

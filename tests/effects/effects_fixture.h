@@ -35,8 +35,8 @@ enum : int32_t {
     kEffectRow0 = 40,  // kEffectRow0 + k plays effect kEffectIds[k]
 };
 
-// Row kIdRow0 + id plays effect id (every id up to 178); its level L has
-// level column 12 = L (a wave count, a direction choice).
+// Row kIdRow0 + id plays effect id (every id up to 178); a use of level L
+// reads level column 12 = L - 1 (a wave count, a direction choice).
 inline constexpr int32_t kIdRow0 = chartest::kSkillRows + 40;
 inline constexpr int32_t kLevelRows = 8;
 // Rows of the effects' skill table.
