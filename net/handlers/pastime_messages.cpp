@@ -215,7 +215,10 @@ void Fishing(CPacketReader& body) {
     auto record = std::make_unique<CWindowValuesMsg>(MSG_FISHING_STATE);
     switch (subCode) {
         case 0:
+            // The window takes state 0 and then shows itself (the show byte
+            // travels with the state, so the two keep their order).
             record->m_a = 0;
+            record->m_values[0] = flag;
             break;
         case 1:
             if (flag == 0) {
@@ -237,7 +240,6 @@ void Fishing(CPacketReader& body) {
     }
     if (body.Failed() || !FindServerWindow(FISHING_WINDOW)) return;
     PostToWindow(FISHING_WINDOW, std::move(record));
-    if (subCode == 0 && flag != 0) ShowServerWindow(FISHING_WINDOW);
 }
 
 void Cookbook(CPacketReader& body) {
