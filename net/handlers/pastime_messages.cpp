@@ -289,6 +289,26 @@ void HandleMiniGameMessage(CGameSession& session, uint8_t, CPacketReader& body) 
     }
 }
 
+std::vector<uint8_t> WriteFishingShow(uint8_t show) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(2).PutByte(0).PutByte(show);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteFishingCast(bool accepted, uint8_t seconds, uint16_t tileX, uint16_t tileY) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(2).PutByte(1).PutByte(accepted ? 1 : 0);
+    if (accepted) writer.PutByte(seconds).PutWord(tileX).PutWord(tileY);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteFishingResult(uint8_t result, uint32_t itemId) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(2).PutByte(3).PutByte(result);
+    if (result == 0) writer.PutDword(itemId);
+    return writer.Take();
+}
+
 std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes) {
     CMessageWriter writer(SERVER_MINI_GAME);
     writer.PutByte(3).PutByte(book).PutByte(uint8_t(std::min<size_t>(dishes.size(), 255)));
