@@ -23,6 +23,7 @@
 #include "tests/support/request_bytes.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/window_driver.h"
+#include "tests/windows/features/feature_fixture.h"
 #include "tests/world/chars/char_fixture.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
@@ -65,12 +66,7 @@ class FishingTest : public chartest::CharFixture {
 protected:
     void SetUp() override {
         CharFixture::SetUp();
-        plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
-        g_config.m_useServer = true;
-        GameSession().Reset();
-        g_connection = new CConnection(nullptr, WM_SOCKET_NOTIFY);
-        g_connection->Connect(plat::MakeIPv4(127, 0, 0, 1), 40000);
-        ASSERT_TRUE(g_connection->IsConnected());
+        ASSERT_TRUE(m_session.Open());
         m_driver.UseCursor();
         InstallFeatureWindowClasses();
 
@@ -98,21 +94,11 @@ protected:
         m_mgr->RemoveAllChars(false);
         g_pItemTableMgr = nullptr;
         m_items.reset();
-        delete g_connection;
-        g_connection = nullptr;
-        GameSession().Reset();
-        g_config.m_useServer = false;
-        plat::WSACleanup();
+        m_session.Close();
         CharFixture::TearDown();
     }
 
-    std::vector<Bytes> Sent() {
-        std::vector<Bytes> out;
-        for (size_t i = m_seen; i < GameSession().QueuedMessages(); ++i)
-            out.push_back(GameSession().QueuedMessage(i));
-        m_seen = GameSession().QueuedMessages();
-        return out;
-    }
+    std::vector<Bytes> Sent() { return m_session.Sent(); }
     CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count = 1) {
         return dynamic_cast<CItemIcon*>(
             m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));
@@ -126,15 +112,7 @@ protected:
         PostMessageTo(0, m_window, 0, id, std::move(record), nullptr);
         m_driver.Frame();
     }
-    void ClickControl(CBaseWindow* control) {
-        ASSERT_NE(control, nullptr);
-        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
-            button->SetImage(20, 14, "");
-        control->UpdateRect();
-        const WindowRect r = control->GetRect();
-        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        m_driver.Frame();
-    }
+    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
     // A screen point over the field tile (the map's own conversion).
     bool PointOnTile(int32_t tileX, int32_t tileY, int32_t* x, int32_t* y) {
         for (int32_t sy = 0; sy < 600; sy += 2)
@@ -157,15 +135,13 @@ protected:
     }
 
     qmtest::WindowDriver m_driver;
-    plat::ScriptedSockets m_sockets;
-    plat::ScopedSockets m_socketScope{m_sockets};
+    featuretest::SessionBed m_session;
     qmtest::ScopedTextTables m_texts{FishingTexts()};
     CItemIconFactory m_factory;
     ScopedItemObjectFactory m_factoryScope{m_factory};
     std::unique_ptr<CItemTableMgr> m_items;
     CChar* m_player = nullptr;
     CFishingWindow* m_window = nullptr;
-    size_t m_seen = 0;
 };
 
 TEST_F(FishingTest, TheServerShowsTheWindowReadyAfterItsStateAndACastIsSentWithTheChosenLure) {
