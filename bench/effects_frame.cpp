@@ -1,10 +1,12 @@
 // The demo field of 50 characters (bench/demo_field.h) on which every
 // character keeps a skill of the sample field's running on its neighbour:
-// Slash, Sweep, Blast, Rising Aura and Marking in turn (their swings, hits,
-// numbers, sweeps, blasts, auras and marks), each use given to the program as
-// the server's use and hit records; the whole frame against copying one
-// 800 x 600 16-bit screen. The ratio of the two is the figure to watch (aim:
-// 120 or fewer). Beside it, the ripple alone, rain at 100, twenty ribbons and
+// Slash, Sweep, Blast, Rising Aura and Marking, the Spirit Arrow and the Fire
+// Dart (missiles with their ribbons and lights), Rend, Glow Burst and Chain
+// Strike (animations on the target) in turn (their swings, hits, numbers,
+// sweeps, blasts, auras, marks, missiles and bursts), each use given to the
+// program as the server's use and hit records; the whole frame against
+// copying one 800 x 600 16-bit screen. The ratio of the two is the figure to
+// watch (aim: 150 or fewer). Beside it, the ripple alone, rain at 100, twenty ribbons and
 // a swing trail, each against the same copy.
 #include <benchmark/benchmark.h>
 
@@ -43,8 +45,10 @@ struct Field : IAniField {
 };
 
 constexpr int kWalkers = 49;  // and the user's character: 50
-// The sample field's attacks (effects 3, 51, 28, 12 and 10).
-constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510};
+// The sample field's attacks (effects 3, 51, 28, 12 and 10), missiles
+// (effects 48 and 9) and target animations (effects 58, 73 and 171).
+constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510,
+                                3004791, 3004793, 3004795, 3004796, 3004799};
 // A caster whose use's effect has ended starts the next use (after two
 // frames at the least, the time its records take).
 constexpr int kRestFrames = 2;

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr uint8_t REQUEST_USE_SKILL = 19;
-constexpr size_t MAX_SKILLS = 16;
+constexpr size_t MAX_SKILLS = 16;        // on one line
+constexpr size_t MAX_FIELD_SKILLS = 48;  // of all the lines
 constexpr uint8_t SKILL_LEVEL = 1;
 // How long a use lasts, in the wire's tens of milliseconds: the swing and
 // its effect play out within it (a use of 0 would end at once).
@@ -57,7 +58,7 @@ public:
             std::vector<uint32_t> skills;
             if (ReadSkills(*line, &skills)) m_skills.insert(m_skills.end(), skills.begin(), skills.end());
         }
-        if (m_skills.size() > MAX_SKILLS) m_skills.resize(MAX_SKILLS);
+        if (m_skills.size() > MAX_FIELD_SKILLS) m_skills.resize(MAX_FIELD_SKILLS);
     }
     void EnterField(CServerHall& hall, CHallClient& c) override {
         for (size_t n = 0; n < m_skills.size(); ++n)
