@@ -23,6 +23,7 @@
 #include "windows/community/one_to_one_chat_window.h"
 #include "windows/community/one_to_one_option_window.h"
 #include "windows/community/sign_extend_window.h"
+#include "windows/community/tjs_room_windows.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ void InstallCommunityWindowClasses() {
     RegisterWindowClass(CLUB_GRADE_INPUT_WINDOW_NAME, Make<CClubGradeInputWin>);
     RegisterWindowClass(FORTRESS_BOARD_WINDOW_NAME, Make<CFortressBoardWin>);
     RegisterWindowClass(CLUB_DEPOSIT_WINDOW_NAME, Make<CClubDepositWin>);
+    RegisterWindowClass(TJS_ROOM_LIST_WINDOW_NAME, Make<CTJSRoomListWindow>);
+    RegisterWindowClass(TJS_NEW_ROOM_WINDOW_NAME, Make<CTJSNewRoomWindow>);
+    RegisterWindowClass(TJS_WAIT_ROOM_WINDOW_NAME, Make<CTJSWaitRoomWindow>);
 }
 
 std::unique_ptr<IOneToOneChat> MakeChatLogList() {
