@@ -12,12 +12,14 @@
 
 #include "core/config.h"
 #include "core/main_window.h"
+#include "data/meta_cache.h"
 #include "data/char_resource_mgr.h"
 #include "data/data_table_text.h"
 #include "data/item_table_mgr.h"
 #include "net/handlers/window_records.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/meta_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 #include "tests/ui/ui_picture_fixture.h"
@@ -33,6 +35,7 @@
 #include "windows/community/club_mark_window.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
+#include "windows/community/tjs_room_windows.h"
 
 namespace {
 
@@ -75,13 +78,13 @@ protected:
         BringUpAnimations(m_freetype);
         for (const char* ani : {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105",
                                 "5106", "5107", "5108", "5109", "5110", "5111", "5112", "5113",
-                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240"}) {
+                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240", "3569", "3703", "3704", "3705"}) {
             const auto run = qmtest::RunTool(
                 RunAniTool, {"write", kPack + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
         for (const char* sheet :
-             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521"}) {
+             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521", "1533", "1522", "1523"}) {
             const std::string bmp = m_work.Path() + "/drawn.bmp";
             auto run =
                 qmtest::RunTool(RunImageTool, {"draw", bmp, kPack + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
@@ -360,4 +363,57 @@ TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
     notice.Show();
     ASSERT_TRUE(notice.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_notice.png"));
+}
+
+// The TJS lobby's three windows: the list with a room selected, the form
+// with the map names the server's table gives, the waiting room of its owner
+// with members and chat.
+TEST_F(ClubGoldenTest, TjsLobby) {
+    const std::string names = "\"Old Quarry\" \"River Ford\" \"Ash Hill\"";
+    CMetaCache cache("");
+    qmtest::PutMetaTable(cache, "TeamWarp.meta", std::vector<uint8_t>(names.begin(), names.end()));
+    CMetaCache* previous = std::exchange(g_pMetaCache, &cache);
+    CTJSMapNames::Clear();
+    {
+        CTJSRoomListWindow list;
+        list.Show();
+        const CTJSRoomListWindow::Room rooms[] = {{1, "Friendly duels", 1, 99, 2, 8, 0, 9},
+                                                  {2, "Veterans only", 40, 99, 5, 16, 2, 5},
+                                                  {3, "Ford crossing", 10, 30, 1, 4, 1, 1}};
+        for (const auto& room : rooms) list.AddRoom(room);
+        list.SetPosition(82, 62);
+        Frame()->FillSurface(kBackground, nullptr);
+        // The second row, as a click there picks it.
+        list.OnControlEvent(0, 82 + 100, 62 + 35 + 40 + 5, nullptr);
+        ASSERT_TRUE(list.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_tjs_room_list.png"));
+    }
+    {
+        CTJSNewRoomWindow form;
+        form.Open();
+        form.Box(0)->SetText("Evening match");
+        form.Box(0)->SetActive(false, true);
+        form.SetMode(1);
+        form.SetPosition(285, 97);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(form.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_tjs_new_room.png"));
+    }
+    {
+        CTJSWaitRoomWindow room;
+        room.Open();
+        room.AddOrUpdateMember("Tester", 0, 0, 1, 0);
+        room.AddOrUpdateMember("Ardent", 1, 1, 0, 0);
+        room.AddOrUpdateMember("Birch", 4, 0, 0, 0);
+        room.SetOwnerMode(true);
+        room.OnChat("Ardent", "Ready when you are.");
+        room.OnChat("Tester", "Starting in a moment, one more to come.");
+        room.ChatBox()->SetActive(false, true);
+        room.SetPosition(280, 89);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(room.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_tjs_wait_room.png"));
+    }
+    CTJSMapNames::Clear();
+    g_pMetaCache = previous;
 }
