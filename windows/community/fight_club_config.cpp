@@ -133,6 +133,10 @@ CFightClubConfig::~CFightClubConfig() {
 bool CFightClubConfig::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, FIGHT_CONFIG_WINDOW_NAME, FIGHT_CONFIG_ANI, false);
+    if (CAniObject* frame = GetAniObject()) {
+        frame->SetMotion(0);
+        frame->SetDirection(2);
+    }
     SetKindId(0);
     m_draggable = 1;
     m_npcId = 0;

@@ -33,6 +33,7 @@
 #include "windows/community/club_forms.h"
 #include "windows/community/club_grade_input.h"
 #include "windows/community/club_mark_window.h"
+#include "windows/community/fight_club_config.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
 #include "windows/community/tjs_room_windows.h"
@@ -78,13 +79,13 @@ protected:
         BringUpAnimations(m_freetype);
         for (const char* ani : {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105",
                                 "5106", "5107", "5108", "5109", "5110", "5111", "5112", "5113",
-                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240", "3569", "3703", "3704", "3705"}) {
+                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240", "3569", "3703", "3704", "3705", "3013", "3015"}) {
             const auto run = qmtest::RunTool(
                 RunAniTool, {"write", kPack + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
         for (const char* sheet :
-             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521", "1533", "1522", "1523"}) {
+             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521", "1533", "1522", "1523", "1524"}) {
             const std::string bmp = m_work.Path() + "/drawn.bmp";
             auto run =
                 qmtest::RunTool(RunImageTool, {"draw", bmp, kPack + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
@@ -358,6 +359,12 @@ TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_wait_small.png"));
 
     Frame()->FillSurface(kBackground, nullptr);
+    wait.SetMinimized(false);
+    wait.SetNumbers(2, 7);
+    ASSERT_TRUE(wait.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_wait.png"));
+
+    Frame()->FillSurface(kBackground, nullptr);
     CFightClubNoticeWin notice;
     notice.Reset();
     notice.Show();
@@ -416,4 +423,36 @@ TEST_F(ClubGoldenTest, TjsLobby) {
     }
     CTJSMapNames::Clear();
     g_pMetaCache = previous;
+}
+
+// The member picker of a club entry with its master, two free members and
+// one on another map, and the club waiting window whole and small.
+TEST_F(ClubGoldenTest, FightClubPickerAndTheClubWait) {
+    {
+        CFightClubConfig picker;
+        picker.OpenFor(7);
+        picker.SetLimit(4);
+        picker.UpdateMember("Tester", 1, 2000000, 12, 1, 900, 0, true, 0);
+        picker.UpdateMember("Ardent", 3, 2000001, 8, 3, 120, 0, true, 0);
+        picker.UpdateMember("Birch", 2, 2000004, 10, 2, 300, 0, true, 0);
+        picker.UpdateMember("Wren", 4, 2000002, 5, 4, 0, 0, true, 0);
+        picker.UpdateMember("Rowan", 3, 2000003, 6, 5, 40, 9, true, 0);
+        picker.SetAvailableOnly(false);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(picker.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_picker.png"));
+    }
+    CFightClubCVCWaitWin wait;
+    wait.Show();
+    wait.SetPosition(315, 185);
+    wait.SetNumbers(1, 3);
+    wait.UpdateEntry("Birch", 0x400, 10);
+    wait.UpdateEntry("Ardent", 0x400, 8);
+    Frame()->FillSurface(kBackground, nullptr);
+    ASSERT_TRUE(wait.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_club_wait.png"));
+    wait.SetMinimized(true);
+    Frame()->FillSurface(kBackground, nullptr);
+    ASSERT_TRUE(wait.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_club_wait_small.png"));
 }
