@@ -21,130 +21,33 @@
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
+#include "windows/community/lobby_parts.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+
+using namespace lobby;
 
 namespace {
 
 constexpr int kTexts = 14;
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 constexpr uint32_t kShade = 0x80000000, kLit = 0x80FFFFFF;
-// Window events that close a lobby window: the map let go, the server changed.
-constexpr uint32_t kMapReleased = 85, kServerChange = 86;
 constexpr uint32_t kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27;
 
 constexpr int kRowSummary = 649, kRowLevelRefused = 652, kRowMode0 = 449, kRowMode1 = 450;
 constexpr int kRowMenuChat = 89, kRowMenuOwner = 85;
-constexpr size_t kChatLineMost = 511;
 
 template <class Payload>
 Payload* As(CMsg* msg) {
     return dynamic_cast<Payload*>(msg->m_pPayload.get());
 }
 
-void Centre(CBaseWindow* window) {
-    window->SetPosition((g_config.m_screenWidth - window->ImageWidth()) / 2,
-                        (g_config.m_screenHeight - window->ImageHeight()) / 2);
-}
-
-void SetFrameDirection(CBaseWindow* window, uint8_t direction) {
-    if (CAniObject* frame = window->GetAniObject()) {
-        frame->SetMotion(0);
-        frame->SetDirection(direction);
-    }
-}
-
-CEditBox* MakeBox(CBaseWindow* parent, const char* name, uint32_t limit, const char* text, bool numeric) {
-    auto* box = static_cast<CEditBox*>(MakeWindowControl(name, CONTROL_EDIT_BOX));
-    if (!box) return nullptr;
-    box->SetMaxLength(limit);
-    box->SetTextColor(kWhite);
-    box->m_forwardToParent = 1;
-    if (numeric) {
-        box->SetNumeric(true);
-        box->SetImeMode(1);
-    }
-    box->SetText(text);
-    parent->AddChild(box);
-    box->SetActive(false, true);
-    return box;
-}
-
-void PlaceBox(CEditBox* box, int32_t x, int32_t y, const WindowRect& input) {
-    if (!box) return;
-    box->SetPosition(x, y);
-    box->SetInputRect(true, input.left, input.top, input.right, input.bottom);
-}
-
-void Place(const CWeakRef& control, int32_t x, int32_t y) {
-    if (auto* window = control.GetAs<CBaseWindow>()) window->SetPosition(x, y);
-}
-
-void PlaceBar(const CWeakRef& control, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (auto* bar = control.GetAs<CScrollBar>()) bar->SetBarRect(x1, y1, x2, y2);
-}
-
-int32_t BarPos(const CWeakRef& control) {
-    auto* bar = control.GetAs<CScrollBar>();
-    return bar ? int32_t(bar->GetScrollPos()) : 0;
-}
-
-void SetBarMaximum(const CWeakRef& control, int32_t maximum) {
-    if (auto* bar = control.GetAs<CScrollBar>()) bar->SetMaximum(maximum);
-}
-
-void DrawImageAt(CAniObject* image, int32_t x, int32_t y) {
-    if (!image) return;
-    image->SetScreenPosition(x, y, 0);
-    image->Draw();
-}
-
-bool IsControl(const CWeakRef& ref, const CBaseWindow* control) {
-    return control && ref.Get() == control;
-}
-
-// Closes a lobby window of the name when it shows.
-void CloseIfOpen(const char* name) {
-    CBaseWindow* window = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name, 0, true) : nullptr;
-    if (!window || !window->IsVisibleInTree()) return;
-    window->Hide();
-    window->SetActive(false, false);
-}
-
-CChar* OwnChar() {
-    return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-}
-
-uint32_t OwnLevel() {
-    CChar* player = OwnChar();
-    CCharData* data = player ? player->GetData() : nullptr;
-    return data ? data->m_values[VALUE_LEVEL] : 0;
-}
-
 uint8_t TjsLobby() {
     return uint8_t(GameSession().m_lobbies.m_tjsNumber);
 }
 
-// A close event: drops the window when the kind asks for it; true when it closed.
-bool CloseOnEvent(CBaseWindow* window, uint32_t event, bool closes) {
-    if (!closes || (event != kMapReleased && event != kServerChange)) return false;
-    window->Hide();
-    window->SetActive(false, false);
-    return true;
-}
-
 }  // namespace
-
-void DisableRoomControl(CBaseWindow* control) {
-    if (!control) return;
-    control->Hide();
-    control->SetDrawOn(true);
-}
-
-void EnableRoomControl(CBaseWindow* control) {
-    if (control) control->Show();
-}
 
 // ---- The map names ----
 
@@ -227,7 +130,7 @@ bool CTJSRoomListWindow::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, TJS_ROOM_LIST_WINDOW_NAME, TJS_ROOM_LIST_ANI, false);
     SetFrameDirection(this, 2);
-    SetKindId(4);
+    SetKindId(0);
     m_draggable = 1;
     m_close.Assign(MakeChildButton(kListClose, this, TJS_ROOM_LIST_ANI, 3));
     m_create.Assign(MakeChildButton(kListCreate, this, TJS_ROOM_LIST_ANI, 1));
@@ -262,6 +165,8 @@ bool CTJSRoomListWindow::Show() {
 
 void CTJSRoomListWindow::Open() {
     CBaseWindow::Show();
+    // On top of the field's windows: the player has just asked for it.
+    SetActive(true, false);
     ClearRooms();
     m_lastRefresh = CommunityNow();
     EnableRoomControl(m_refresh.GetAs<CBaseWindow>());
@@ -328,9 +233,7 @@ int32_t CTJSRoomListWindow::RowAt(int32_t x, int32_t y) const {
 bool CTJSRoomListWindow::Update() {
     CWeakRef self(this);
     if (!CBaseWindow::Update() || !self.Get()) return true;
-    auto* refresh = m_refresh.GetAs<CBaseWindow>();
-    if (refresh && !refresh->IsUpdateOn() && CommunityNow() - m_lastRefresh > REFRESH_PAUSE_MS)
-        EnableRoomControl(refresh);
+    ReenableAfterPause(m_refresh.GetAs<CBaseWindow>(), m_lastRefresh, REFRESH_PAUSE_MS);
     return true;
 }
 
@@ -461,7 +364,7 @@ bool CTJSNewRoomWindow::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, TJS_NEW_ROOM_WINDOW_NAME, TJS_NEW_ROOM_ANI, false);
     SetFrameDirection(this, 2);
-    SetKindId(4);
+    SetKindId(0);
     m_draggable = 1;
     m_cross.Assign(MakeChildButton(kNewClose, this, TJS_CROSS_ANI, 1));
     for (int i = 0; i < 4; ++i) {
@@ -630,18 +533,14 @@ bool CTJSNewRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 
 bool CTJSNewRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (!IsActive() || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
-    int active = -1;
-    for (int i = 0; i < 4; ++i)
-        if (Box(i) && Box(i)->IsActiveFlag()) active = i;
-    if (key == kKeyReturn && active >= 0) {
-        Box(active)->SetActive(false, true);
-        return false;
-    }
+    CEditBox* boxes[4] = {Box(0), Box(1), Box(2), Box(3)};
+    for (CEditBox* box : boxes)
+        if (key == kKeyReturn && box && box->IsActiveFlag()) {
+            box->SetActive(false, true);
+            return false;
+        }
     if (key == kKeyTab) {
-        const bool back = (plat::GetAsyncKeyState(plat::VK_SHIFT) & 0x8000) != 0;
-        const int next = active < 0 ? 0 : (active + (back ? 3 : 1)) % 4;
-        if (active >= 0) Box(active)->SetActive(false, true);
-        if (CEditBox* box = Box(next)) box->SetActive(true, false);
+        TabAmong(boxes, 4);
         return false;
     }
     return CBaseWindow::OnKeyDown(key, control);
@@ -673,7 +572,6 @@ constexpr char kWaitMinimize[] = "TJS_WAITROOM_MINIMIZE_BUTTON";
 constexpr char kWaitStart[] = "TJS_WAITROOM_START_BUTTON";
 constexpr char kWaitReady[] = "TJS_WAITROOM_READY_BUTTON";
 constexpr char kWaitQuit[] = "TJS_WAITROOM_QUIT_BUTTON";
-constexpr uint32_t kBlinkMs = 300;
 constexpr int32_t kMenuWidth = 52, kMenuHeight = 30;
 constexpr uint8_t kRightButton = 1;
 
@@ -691,7 +589,7 @@ bool CTJSWaitRoomWindow::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, TJS_WAIT_ROOM_WINDOW_NAME, TJS_WAIT_ROOM_ANI, false);
     SetFrameDirection(this, 2);
-    SetKindId(4);
+    SetKindId(0);
     m_draggable = 1;
     m_doubleClickAsClick = 0;  // a double-click restores the small frame
     m_close.Assign(MakeChildButton(kWaitClose, this, TJS_WAIT_ROOM_ANI, 4));
@@ -853,17 +751,9 @@ void CTJSWaitRoomWindow::OnStartResult(uint8_t result) {
 }
 
 void CTJSWaitRoomWindow::OnChat(const char* name, const char* text) {
-    if (!text || !text[0]) return;
-    // The whole line, cut between characters when it runs past 511 bytes.
-    const std::string joined = std::string(name ? name : "") + " : " + text;
-    char line[kChatLineMost + 1];
-    CopyDbcsPrefix(joined.c_str(), kChatLineMost, line);
-    const char* rest = line;
-    while (rest && *rest) {
-        char piece[CHAT_LINE_SIZE];
-        rest = CopyDbcsPrefix(rest, CHAT_LINE_SIZE - 1, piece);
-        AddChatLine(piece);
-    }
+    const std::vector<std::string> pieces = CutChatLine(name, text, CHAT_LINE_SIZE - 1);
+    if (pieces.empty()) return;
+    for (const std::string& piece : pieces) AddChatLine(piece.c_str());
     if (m_minimized) m_unread = 1;
 }
 
@@ -976,16 +866,7 @@ bool CTJSWaitRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (key != kKeyReturn || !IsActive() || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
     CEditBox* chat = ChatBox();
     CEditBox* owner = OwnerBox();
-    if (chat && chat->IsActiveFlag()) {
-        const std::string text = chat->GetCurrentText();
-        if (text.empty()) {
-            chat->SetActive(false, true);
-        } else {
-            GameSession().SendWaitRoomChat(TjsLobby(), text.c_str());
-            chat->SetText("");
-        }
-        return false;
-    }
+    if (SendChatOnReturn(chat, TjsLobby())) return false;
     if (owner && owner->IsActiveFlag()) {
         owner->SetActive(false, true);
         return false;
@@ -1000,20 +881,7 @@ bool CTJSWaitRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
 bool CTJSWaitRoomWindow::Update() {
     CWeakRef self(this);
     if (!CBaseWindow::Update() || !self.Get()) return true;
-    CAniObject* frame = GetAniObject();
-    if (!frame) return true;
-    if (m_unread && m_minimized) {
-        const uint32_t now = CommunityNow();
-        if (now - m_blinkTime >= kBlinkMs) {
-            m_blinkTime = now;
-            m_blinkOn ^= 1;
-            const uint8_t level = m_blinkOn ? 200 : 255;
-            frame->m_drawColorFlag = 1;
-            frame->m_drawColor[0] = frame->m_drawColor[1] = frame->m_drawColor[2] = level;
-        }
-    } else {
-        std::fill(std::begin(frame->m_drawColor), std::end(frame->m_drawColor), 255);
-    }
+    BlinkFrame(GetAniObject(), m_unread && m_minimized, &m_blinkTime, &m_blinkOn);
     return true;
 }
 
@@ -1053,7 +921,7 @@ bool CTJSWaitRoomWindow::ProcessMessages() {
                 if (auto* result = As<CWindowResultMsg>(msg)) OnStartResult(result->m_result);
                 break;
             default:
-                if (msg->m_eventId == kServerChange)
+                if (msg->m_eventId == LOBBY_SERVER_CHANGE_EVENT)
                     CloseOnEvent(this, msg->m_eventId, !GameSession().m_lobbies.m_tjsFlag);
                 break;
         }

@@ -12,10 +12,10 @@
 
 #include "core/config.h"
 #include "core/main_window.h"
-#include "data/meta_cache.h"
 #include "data/char_resource_mgr.h"
 #include "data/data_table_text.h"
 #include "data/item_table_mgr.h"
+#include "data/meta_cache.h"
 #include "net/handlers/window_records.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/golden_image.h"
@@ -33,6 +33,7 @@
 #include "windows/community/club_forms.h"
 #include "windows/community/club_grade_input.h"
 #include "windows/community/club_mark_window.h"
+#include "windows/community/ctf_room_windows.h"
 #include "windows/community/fight_club_config.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
@@ -77,15 +78,16 @@ protected:
     void SetUp() override {
         UiPictureFixture::SetUp();
         BringUpAnimations(m_freetype);
-        for (const char* ani : {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105",
-                                "5106", "5107", "5108", "5109", "5110", "5111", "5112", "5113",
-                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240", "3569", "3703", "3704", "3705", "3013", "3015"}) {
+        for (const char* ani :
+             {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105", "5106", "5107", "5108", "5109",
+              "5110", "5111", "5112", "5113", "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240",
+              "3569", "3703", "3704", "3705", "3013", "3015", "3821", "3824", "3826", "5210"}) {
             const auto run = qmtest::RunTool(
                 RunAniTool, {"write", kPack + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
-        for (const char* sheet :
-             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521", "1533", "1522", "1523", "1524"}) {
+        for (const char* sheet : {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940",
+                                  "1520", "1521", "1533", "1522", "1523", "1524", "1525", "1526"}) {
             const std::string bmp = m_work.Path() + "/drawn.bmp";
             auto run =
                 qmtest::RunTool(RunImageTool, {"draw", bmp, kPack + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
@@ -96,6 +98,7 @@ protected:
         }
         WriteTable(CLUB_LEVEL_TABLE, DemoTable("0102.Z5D.txt"));
         WriteTable(FORTRESS_TABLE, DemoTable("0117.Z5D.txt"));
+        WriteTable(CTF_MAP_TABLE, DemoTable("0128.Z5D.txt"));
         StartPlay(DemoTable("0002.Z5D.txt"));
         g_config.m_useServer = true;
         Frame()->FillSurface(kBackground, nullptr);
@@ -455,4 +458,59 @@ TEST_F(ClubGoldenTest, FightClubPickerAndTheClubWait) {
     Frame()->FillSurface(kBackground, nullptr);
     ASSERT_TRUE(wait.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_club_wait_small.png"));
+}
+
+// The CTF lobby's three windows: the list with the filter panel open and a
+// room picked (its detail beside the list), the form on the second map, the
+// waiting room's teams with chat.
+TEST_F(ClubGoldenTest, CtfLobby) {
+    {
+        CCTFRoomListWindow list;
+        list.Show();
+        CCTFRoomListWindow::Room rooms[3];
+        const char* titles[3] = {"Dusk raid", "Hold the ford", "Quarry brawl"};
+        for (int i = 0; i < 3; ++i) {
+            rooms[i].number = uint32_t(i + 1);
+            rooms[i].title = titles[i];
+            rooms[i].orderKey = uint32_t(9 - i);
+            rooms[i].map = uint8_t(i);
+            rooms[i].bet = 500u * uint32_t(i + 1);
+            rooms[i].minLevel = 1;
+            rooms[i].maxLevel = 60;
+            rooms[i].mode = uint8_t(i % 2);
+            rooms[i].listed = true;
+            list.AddRoom(rooms[i]);
+        }
+        list.SetPosition(300, 150);
+        list.OnControlEvent(0, 300 + 60, 150 + 66 + 25 + 5, nullptr);
+        list.SetFilterOpen(true);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(list.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_room_list.png"));
+    }
+    {
+        CCTFNewRoomWindow form;
+        form.ResetForm();
+        form.StepMap(1);
+        form.Box(0)->SetText("Hold the ford");
+        form.Box(0)->SetActive(false, true);
+        form.SetPosition(210, 127);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(form.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_new_room.png"));
+    }
+    {
+        CCTFWaitRoomWindow room;
+        room.Open(1, 1500, 1, 60, 1);
+        room.AddPlayer(false, true, 0, "Tester");
+        room.AddPlayer(true, false, 0, "Ardent");
+        room.AddPlayer(true, false, 1, "Birch");
+        room.AddPlayer(false, false, 1, "Wren");
+        room.AddChatMessage("Birch", "Blue team, hold the ford until the horn.");
+        room.ChatBox()->SetActive(false, true);
+        room.SetPosition(207, 47);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(room.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_wait_room.png"));
+    }
 }
