@@ -3,9 +3,11 @@
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
+#include "windows/features/cooking_windows.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
+#include "world/chars/char_services.h"
 
 namespace {
 
@@ -23,4 +25,7 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(ALBUM_EDIT_WINDOW_NAME, Make<CPetAlbumEditWindow>);
     RegisterWindowClass(WEB_WINDOW_NAME, Make<CWebWindow>);
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
+    RegisterWindowClass(RECIPE_WINDOW_ID, Make<CCookingRecipeWindow>);
+    RegisterWindowClass(COOKBOOK_WINDOW_ID, Make<CCookBookWindow>);
+    SetItemClassUseRule(&CookingUseRule());
 }
