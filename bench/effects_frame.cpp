@@ -1,10 +1,11 @@
 // The demo field of 50 characters (bench/demo_field.h) on which every
 // character keeps a skill of the sample field's running on its neighbour:
-// Slash, Sweep, Blast, Rising Aura and Marking in turn (their swings, hits,
-// numbers, sweeps, blasts, auras and marks), each use given to the program as
+// Slash, Sweep, Blast, Rising Aura, Marking, Beacon, Flare, Thrown Blade and
+// Counted Blows in turn (their swings, hits, numbers, sweeps, blasts, auras,
+// marks, target animations and missiles), each use given to the program as
 // the server's use and hit records; the whole frame against copying one
 // 800 x 600 16-bit screen. The ratio of the two is the figure to watch (aim:
-// 120 or fewer). Beside it, the ripple alone, rain at 100, twenty ribbons and
+// 150 or fewer). Beside it, the ripple alone, rain at 100, twenty ribbons and
 // a swing trail, each against the same copy.
 #include <benchmark/benchmark.h>
 
@@ -43,8 +44,10 @@ struct Field : IAniField {
 };
 
 constexpr int kWalkers = 49;  // and the user's character: 50
-// The sample field's attacks (effects 3, 51, 28, 12 and 10).
-constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510};
+// The sample field's attacks (effects 3, 51, 28, 12 and 10) and its target
+// effects (102, 119, 142 and 107: animations on the target and a missile).
+constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510,
+                                3004602, 3004619, 3004642, 3004607};
 // A caster whose use's effect has ended starts the next use (after two
 // frames at the least, the time its records take).
 constexpr int kRestFrames = 2;
@@ -144,12 +147,32 @@ struct Screen {
     }
 };
 
-// The ripple alone (aim: 60 screen copies or fewer).
+// The ripple alone (aim: 60 screen copies or fewer): one ripple after
+// another, each a second long with the reach the goldens use, so that the
+// figure is the mean over a ripple's life (its ring grows over the screen
+// and shrinks back; the cells it has not reached are copied), a capture of
+// the picture at each start.
 void BM_Ripple(benchmark::State& state) {
     Screen screen;
     CScreenGridEffect ripple;
     ripple.Create();
-    ripple.Start(1, 0xFFFFFFFFu, 0.3f, 1, 1.0f);
+    ripple.Start(1, 1000, 6, 1, 0.5f);
+    for (auto _ : state) {
+        screen.clock.Advance(33);
+        if (ripple.IsFinished()) ripple.Start(1, 1000, 6, 1, 0.5f);
+        ripple.Draw();
+    }
+}
+
+// The ripple half way, its ring (reach 100) over every cell: its dearest
+// frame.
+void BM_RipplePeak(benchmark::State& state) {
+    Screen screen;
+    CScreenGridEffect ripple;
+    ripple.Create();
+    ripple.Start(1, 0xFFFFFFFFu, 6, 1, 100.0f);
+    ripple.Draw();  // captures
+    screen.clock.Advance(0x7FFFFFFFu);
     for (auto _ : state) {
         screen.clock.Advance(33);
         ripple.Draw();
@@ -218,6 +241,7 @@ void BM_SwingTrail(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Ripple);
+BENCHMARK(BM_RipplePeak);
 BENCHMARK(BM_Rain100);
 BENCHMARK(BM_Ribbons20);
 BENCHMARK(BM_SwingTrail);

@@ -4,9 +4,13 @@
 #include "effects/classes/caster_timed_effects.h"
 #include "effects/classes/char_attached_effects.h"
 #include "effects/classes/hit_sequence_effects.h"
+#include "effects/classes/impact_missile_effects.h"
 #include "effects/classes/missile_row_effects.h"
+#include "effects/classes/motion_phase_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
+#include "effects/classes/target_ani_table_effects.h"
 #include "effects/classes/target_hit_family_effects.h"
+#include "effects/classes/target_hit_table_effects.h"
 #include "effects/classes/target_row_effects.h"
 
 void RegisterEffectFamilies(CEffectFactory& factory) {
@@ -16,6 +20,10 @@ void RegisterEffectFamilies(CEffectFactory& factory) {
     RegisterTargetRowEffects(factory);
     RegisterTargetHitFamilyEffects(factory);
     RegisterMissileRowEffects(factory);
+    RegisterMotionPhaseEffects(factory);
+    RegisterTargetAniTableEffects(factory);
+    RegisterTargetHitTableEffects(factory);
+    RegisterImpactMissileEffects(factory);
     RegisterCasterTimedEffects(factory);
     RegisterHitSequenceEffects(factory);
 }

@@ -66,3 +66,6 @@ std::vector<uint8_t> WriteWaitRoomLeft(uint8_t lobby, const std::string& name);
 std::vector<uint8_t> WriteWaitRoomMembers(uint8_t lobby, bool tjs, const std::vector<CLobbyMember>& members);
 std::vector<uint8_t> WriteWaitRoomChat(uint8_t lobby, const std::string& name, const std::string& text);
 void HandleMiniGameMessage(CGameSession& session, uint8_t code, CPacketReader& body);
+
+// The cookbook's list as a server writes it: [36][3][book][n][n x u32 dish id].
+std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes);
