@@ -287,7 +287,6 @@ void HandleMiniGameMessage(CGameSession& session, uint8_t, CPacketReader& body) 
     }
 }
 
-<<<<<<< HEAD
 // ---- Writers ----
 
 namespace {
@@ -352,11 +351,11 @@ std::vector<uint8_t> WriteWaitRoomMembers(uint8_t lobby, bool tjs, const std::ve
 
 std::vector<uint8_t> WriteWaitRoomChat(uint8_t lobby, const std::string& name, const std::string& text) {
     return WaitRoomMessage(5, lobby).PutText(name).PutText(text).Take();
-=======
+}
+
 std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes) {
     CMessageWriter writer(SERVER_MINI_GAME);
     writer.PutByte(3).PutByte(book).PutByte(uint8_t(std::min<size_t>(dishes.size(), 255)));
     for (size_t n = 0; n < dishes.size() && n < 255; ++n) writer.PutDword(dishes[n]);
     return writer.Take();
->>>>>>> main
 }
