@@ -424,7 +424,9 @@ protected:
         "TRADE_WINDOW", "ITEM_EXCHANGE_WINDOW", "NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN",
         "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN",
         // the game scene's and the map's
-        "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW"};
+        "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
+        // the private storage
+        "DepositWindow"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

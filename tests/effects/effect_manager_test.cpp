@@ -57,7 +57,7 @@ TEST_F(EffectManagerTest, EffectsAreMadeByIdForACaster) {
         {0, true, false, false},    // no effect
         {110, true, false, false},  // no effect
         {119, true, false, false},  // an empty row (emptied below): the skill takes its script
-        {178, true, false, false}, {179, true, false, true}, {0xFFFFFFFFu, true, false, true},
+        {178, true, true, false},  {179, true, false, true}, {0xFFFFFFFFu, true, false, true},
     };
     g_pEffectPlayerMgr->Factory().Set(119, nullptr);
     for (const Case& c : cases) {

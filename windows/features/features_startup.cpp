@@ -4,7 +4,9 @@
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
 #include "windows/features/cooking_windows.h"
+#include "windows/features/deposit_window.h"
 #include "windows/features/event_log_window.h"
+#include "windows/features/user_store_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
 #include "world/chars/char_services.h"
@@ -28,4 +30,6 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(RECIPE_WINDOW_ID, Make<CCookingRecipeWindow>);
     RegisterWindowClass(COOKBOOK_WINDOW_ID, Make<CCookBookWindow>);
     SetItemClassUseRule(&CookingUseRule());
+    RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
+    RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
 }
