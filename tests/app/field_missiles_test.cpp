@@ -56,17 +56,17 @@ qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
 }
 
 // The use of the skill by the caster on the target, its hit record naming
-// the target once for each value.
+// the target once for each value and giving the use its length (1.2 s).
 void UseSkillWithHits(CChar* caster, CChar* target, uint32_t skillId, const std::vector<uint32_t>& values) {
     if (!g_pCharMgr || !caster || !target) return;
     CSkillActionMsg use;
-    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), 1200);
+    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), 0);
     g_pCharMgr->HandleMessage(use);
     std::vector<CSkillTarget> hits;
     for (uint32_t v : values) hits.push_back({target->GetCharId(), v, 0, 0});
     CSkillHitMsg record;
     record.Set(skillId, 1, caster->GetCharId(), hits.size(), hits.data(), 0, 0, 0, 0,
-               uint32_t(target->m_x / ISO_TILE_W), uint32_t(target->m_y / ISO_TILE_H), 0, 0);
+               uint32_t(target->m_x / ISO_TILE_W), uint32_t(target->m_y / ISO_TILE_H), 120, 0);
     for (size_t n = 0; n < values.size(); ++n) record.m_targetValues[n] = values[n];
     g_pCharMgr->HandleMessage(record);
 }
