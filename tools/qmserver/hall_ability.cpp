@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestNpc = 5, kAbilityFunction = 11, kRequestTables = 15, kTablesSub = 2;
+constexpr uint8_t kRequestNpc = 5, kAbilityFunction = 11, kRequestTables = 15;
 constexpr uint8_t kItemAdded = 15, kOptionForm = 1, kOptionBytes = 13, kHasSlots = 1;
 constexpr size_t kMaterials = 3, kSlots = 3;
 
@@ -40,8 +40,8 @@ bool ReadAbility(const CWorldLine& line, Ability* a) {
     size_t n = 5;
     for (; n + 1 < w.size() && IsNumber(w[n]) && IsNumber(w[n + 1]); n += 2) {
         uint32_t id = 0, count = 0;
-        if (!ReadServerNumber(w[n], INT32_MAX, &id) || id == 0 || !ReadServerNumber(w[n + 1], 65535, &count) ||
-            count == 0)
+        if (!ReadServerNumber(w[n], INT32_MAX, &id) || id == 0 ||
+            !ReadServerNumber(w[n + 1], 65535, &count) || count == 0)
             return false;
         a->materials.emplace_back(id, count);
     }
@@ -117,7 +117,7 @@ public:
     void Closed(CServerHall&, CHallClient& c) override { m_slotted.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTables) return TableRequest(hall, c, body);
+        if (code == kRequestTables) return ServeServerTable(hall, c, body, EQUIPMENT_ABILITY_TABLE, m_table);
         if (code != kRequestNpc) return Taken::No;
         body.GetDword();  // the NPC
         if (body.GetByte() != kAbilityFunction) return Taken::No;
@@ -148,16 +148,6 @@ public:
     }
 
 private:
-    Taken TableRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
-        if (body.GetByte() != kTablesSub || body.GetByte() != 1) return Taken::No;
-        const std::string table = body.GetString();
-        if (body.Failed()) return Taken::CutShort;
-        if (table != EQUIPMENT_ABILITY_TABLE || m_table.zlib.empty()) return Taken::No;
-        hall.LogRequest(c, "15/2", "sends " + table);
-        hall.Send(c, WriteMetaTable(table, m_table.zlib));
-        return Taken::Yes;
-    }
-
     // The bag's item in the slot, or null; what it carries is forgotten when
     // another item lies there now.
     const CHallBagItem* ItemIn(CHallClient& c, uint8_t slot) {
@@ -188,7 +178,8 @@ private:
         auto ability = m_abilities.find(id);
         if (slotted == m_slotted[c.id].end() || ability == m_abilities.end() ||
             slotted->second.abilities.size() >= kSlots) {
-            hall.LogRequest(c, name, "cannot put ability " + std::to_string(id) + " in slot " + std::to_string(slot));
+            hall.LogRequest(c, name,
+                            "cannot put ability " + std::to_string(id) + " in slot " + std::to_string(slot));
             return;
         }
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
@@ -197,7 +188,8 @@ private:
             return;
         }
         slotted->second.abilities.push_back(id);
-        hall.LogRequest(c, name, "puts ability " + std::to_string(id) + " into item " + std::to_string(item->itemId));
+        hall.LogRequest(c, name,
+                        "puts ability " + std::to_string(id) + " into item " + std::to_string(item->itemId));
         hall.Send(c, WriteSlottedItem(slot, *item, slotted->second));
         if (m_purse) m_purse->SetMoney(hall, c, money - ability->second.money);
     }

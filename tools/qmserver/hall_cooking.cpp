@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestPastime = 78, kCategoryCooking = 3, kRequestTables = 15, kTablesSub = 2;
+constexpr uint8_t kRequestPastime = 78, kCategoryCooking = 3, kRequestTables = 15;
 constexpr uint32_t kMaxId = 0xFFFFFFFEu, kMaxAmount = 65535, kMaxIngredients = 10;
 
 struct Recipe {
@@ -108,18 +108,16 @@ public:
             if (ReadRecipe(*line, &recipe)) m_recipes.push_back(recipe);
         }
         if (m_recipes.empty()) return;
-        const CServerTable table = PackServerTable(TableRows(m_recipes));
-        if (table.zlib.empty()) m_recipes.clear();
-        m_zlib = table.zlib;
-        m_crc = table.crc;
+        m_table = PackServerTable(TableRows(m_recipes));
+        if (m_table.zlib.empty()) m_recipes.clear();
     }
     void EnterField(CServerHall& hall, CHallClient& c) override {
-        if (!m_zlib.empty()) hall.Send(c, WriteMetaTableList({{COOK_RECIPE_TABLE, m_crc}}));
+        if (!m_table.zlib.empty()) hall.Send(c, WriteMetaTableList({{COOK_RECIPE_TABLE, m_table.crc}}));
     }
     void Closed(CServerHall&, CHallClient& c) override { m_books.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTables) return TableRequest(hall, c, body);
+        if (code == kRequestTables) return ServeServerTable(hall, c, body, COOK_RECIPE_TABLE, m_table);
         if (code != kRequestPastime || body.GetByte() != kCategoryCooking) return Taken::No;
         const uint8_t sub = body.GetByte();
         const uint8_t book = body.GetByte();
@@ -162,16 +160,6 @@ public:
     }
 
 private:
-    Taken TableRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
-        if (body.GetByte() != kTablesSub || body.GetByte() != 1) return Taken::No;
-        const std::string table = body.GetString();
-        if (body.Failed()) return Taken::CutShort;
-        if (table != COOK_RECIPE_TABLE || m_zlib.empty()) return Taken::No;
-        hall.LogRequest(c, "15/2", "sends " + table);
-        hall.Send(c, WriteMetaTable(table, m_zlib));
-        return Taken::Yes;
-    }
-
     const Recipe* FindBy(uint32_t Recipe::*key, uint32_t value, uint32_t book) const {
         for (const Recipe& r : m_recipes)
             if (r.*key == value && r.book == book) return &r;
@@ -250,8 +238,7 @@ private:
 
     IHallBags* m_bags;
     std::vector<Recipe> m_recipes;
-    std::vector<uint8_t> m_zlib;
-    uint32_t m_crc = 0;
+    CServerTable m_table;
     std::map<int, std::map<uint8_t, std::set<uint32_t>>> m_books;  // by client, by book
 };
 

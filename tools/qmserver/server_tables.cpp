@@ -2,7 +2,13 @@
 
 #include <zlib.h>
 
+#include "net/handlers/meta_tables.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/server_hall.h"
+
 namespace {
+
+constexpr uint8_t kTablesSub = 2;
 
 void PutU16(std::vector<uint8_t>& out, size_t value) {
     out.push_back(uint8_t(value >> 8));
@@ -42,4 +48,15 @@ CServerTable PackServerTable(const std::vector<std::vector<std::string>>& rows) 
     table.zlib.resize(size);
     table.crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
     return table;
+}
+
+CHallFeature::Taken ServeServerTable(CServerHall& hall, CHallClient& c, CPacketReader& body,
+                                     const std::string& name, const CServerTable& table) {
+    if (body.GetByte() != kTablesSub || body.GetByte() != 1) return CHallFeature::Taken::No;
+    const std::string asked = body.GetString();
+    if (body.Failed()) return CHallFeature::Taken::CutShort;
+    if (asked != name || table.zlib.empty()) return CHallFeature::Taken::No;
+    hall.LogRequest(c, "15/2", "sends " + asked);
+    hall.Send(c, WriteMetaTable(asked, table.zlib));
+    return CHallFeature::Taken::Yes;
 }

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/qmserver/hall_feature.h"
+
+class CPacketReader;
+class CServerHall;
+
 struct CServerTable {
     std::vector<uint8_t> zlib;  // empty when the rows do not fit a message
     uint32_t crc = 0;
@@ -16,3 +21,7 @@ struct CServerTable {
 std::vector<uint8_t> ServerTableRows(const std::vector<std::vector<std::string>>& rows);
 // The rows packed; nothing when the packed table is over 65,535 bytes.
 CServerTable PackServerTable(const std::vector<std::vector<std::string>>& rows);
+// Request 15 [2][1][name]: a request for this table is logged and answered
+// with it (message 24, form 1); Taken::No for any other request.
+CHallFeature::Taken ServeServerTable(CServerHall& hall, CHallClient& c, CPacketReader& body,
+                                     const std::string& name, const CServerTable& table);

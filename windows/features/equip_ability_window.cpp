@@ -9,6 +9,7 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/util.h"
+#include "data/item_object.h"
 #include "data/row_table_mgr.h"
 #include "data/slot_object_mgr.h"
 #include "data/text_tables.h"
@@ -100,19 +101,6 @@ CButton* Button(const CWeakRef& ref) {
 
 }  // namespace
 
-uint32_t AbilityKindColour(int32_t kind) {
-    switch (kind) {
-        case 0:
-            return 0xC8C8FF;
-        case 1:
-            return 0xC8F0C8;
-        case 2:
-            return 0xFFD2D2;
-        default:
-            return 0;
-    }
-}
-
 int32_t BuildAbilityInfoText(const CRowHandle& ability, CRichText* grid) {
     if (!grid) return 0;
     grid->FreeRichText();
@@ -132,7 +120,8 @@ int32_t BuildAbilityInfoText(const CRowHandle& ability, CRichText* grid) {
     std::vector<int32_t> counts;
     ability.GetMaterials(items, counts);
     for (size_t n = 0; n < items.size() && row < CRichText::ROWS; ++n) {
-        std::snprintf(text, sizeof text, "  %s x %d", items[n]->GetName() ? items[n]->GetName() : "", counts[n]);
+        std::snprintf(text, sizeof text, "  %s x %d", items[n]->GetName() ? items[n]->GetName() : "",
+                      counts[n]);
         grid->ParseRichText(0, row++, text, ItemNameColour(*items[n]), 0);
     }
     return row;
@@ -178,10 +167,10 @@ bool CEquipEquipmentAbilityWin::Create() {
     m_makeSlot.Assign(MakeChildButton(kMakeSlot, this, image, 3));
     m_cancel.Assign(MakeChildButton(kCancel, this, image, 4));
     m_equip.Assign(MakeChildButton(kEquip, this, image, 5));
-    CScrollBar* bar = MakeChildScrollBar(this, kScroll,
-                                         {"CEquipEquipmentAbilityWin_SCROLL_BUTTON_UP",
-                                          "CEquipEquipmentAbilityWin_SCROLL_BUTTON_DN",
-                                          "CEquipEquipmentAbilityWin_SCROLL_BUTTON_DRAG"});
+    CScrollBar* bar = MakeChildScrollBar(
+        this, kScroll,
+        {"CEquipEquipmentAbilityWin_SCROLL_BUTTON_UP", "CEquipEquipmentAbilityWin_SCROLL_BUTTON_DN",
+         "CEquipEquipmentAbilityWin_SCROLL_BUTTON_DRAG"});
     if (bar) bar->SetMaximum(0);
     m_scrollBar.Assign(bar);
     const uint8_t slotDirections[EQUIP_ABILITY_SLOTS] = {kSlotEmpty, kSlotLit, kSlotLocked};
@@ -208,7 +197,8 @@ bool CEquipEquipmentAbilityWin::Release() {
     m_infoBox.Assign(nullptr);
     m_confirmBox.Assign(nullptr);
     for (auto& image : m_slotImages) image.reset();
-    for (CWeakRef* ref : {&m_tab0, &m_tab1, &m_makeSlot, &m_cancel, &m_equip, &m_scrollBar}) ref->Assign(nullptr);
+    for (CWeakRef* ref : {&m_tab0, &m_tab1, &m_makeSlot, &m_cancel, &m_equip, &m_scrollBar})
+        ref->Assign(nullptr);
     m_items.clear();
     m_abilities.clear();
     return CBaseWindow::Release();
@@ -453,7 +443,8 @@ void CEquipEquipmentAbilityWin::AskEquip() {
     for (size_t n = 0; ok && n < materials.size(); ++n) {
         int64_t have = 0;
         for (int slot = 0; bag && slot < kBagSlots; ++slot)
-            if (CItemObject* held = bag->GetSlot(slot); held && held->GetItemId() == materials[n]->GetItemId())
+            if (CItemObject* held = bag->GetSlot(slot);
+                held && held->GetItemId() == materials[n]->GetItemId())
                 have += held->GetCount();
         ok = have >= counts[n];
     }
@@ -482,8 +473,7 @@ int32_t CEquipEquipmentAbilityWin::HoverAt(int32_t x, int32_t y) const {
         const int32_t slot = (dx - kSlotsLeft) / kSlotPitch;
         CItemIcon* item = SelectedItem();
         const int32_t filled = item ? FilledCount(*item) : 0;
-        const bool counts =
-            m_mode == EQUIP_ABILITY_MODE_CHOOSE ? item && slot <= filled : slot < filled;
+        const bool counts = m_mode == EQUIP_ABILITY_MODE_CHOOSE ? item && slot <= filled : slot < filled;
         if (counts) return EQUIP_ABILITY_HOVER_SLOT0 + slot;
     }
     return EQUIP_ABILITY_HOVER_NONE;
@@ -616,7 +606,7 @@ bool CEquipEquipmentAbilityWin::Update() {
 // ---- Drawing ----
 
 void CEquipEquipmentAbilityWin::DrawRowName(const char* full, uint32_t colour, int32_t centre, int32_t y,
-                                           bool hovered) {
+                                            bool hovered) {
     char name[64];
     const bool cut = std::strlen(full) > size_t(kNameBytes);
     if (cut)
@@ -636,7 +626,7 @@ void CEquipEquipmentAbilityWin::DrawList() {
         const int32_t index = top + k, y = m_y + kRowTextTop + kRowPitch * k;
         if (m_mode == EQUIP_ABILITY_MODE_CHOOSE) {
             const CRowHandle* ability = m_abilities[size_t(index)];
-            DrawRowName(AbilityName(*ability).c_str(), AbilityKindColour(ability->GetNumber3()), centre, y,
+            DrawRowName(AbilityName(*ability).c_str(), KindTextColour(ability->GetNumber3()), centre, y,
                         m_hover == index);
             continue;
         }
@@ -644,7 +634,8 @@ void CEquipEquipmentAbilityWin::DrawList() {
         if (!item) continue;
         item->SetPosition(centre - kIconOffset, y + kIconDrop);
         item->Draw();
-        DrawRowName(item->GetName() ? item->GetName() : "", ItemNameColour(*item), centre, y, m_hover == index);
+        DrawRowName(item->GetName() ? item->GetName() : "", ItemNameColour(*item), centre, y,
+                    m_hover == index);
     }
 }
 
@@ -666,7 +657,7 @@ void CEquipEquipmentAbilityWin::DrawSlots() {
     for (int32_t s = 0; s < EQUIP_ABILITY_SLOTS; ++s) {
         const int32_t x = m_x + kSlotsLeft + kSlotPitch * s, y = m_y + kSlotsTop;
         const bool next = s == filled;
-        const uint8_t direction = s >= slots                    ? kSlotLocked
+        const uint8_t direction = s >= slots                        ? kSlotLocked
                                   : s < filled || (next && !chosen) ? kSlotLit
                                                                     : kSlotEmpty;
         CAniObject* image = direction == kSlotLocked ? m_slotImages[2].get()
@@ -676,14 +667,13 @@ void CEquipEquipmentAbilityWin::DrawSlots() {
         if (s >= slots) continue;
         const CRowHandle* shown = s < filled ? FindAbility(FilledAbility(*item, s)) : next ? chosen : nullptr;
         if (!shown) continue;
-        uint32_t colour = AbilityKindColour(shown->GetNumber3());
+        uint32_t colour = KindTextColour(shown->GetNumber3());
         if (s >= filled) {
             // The chosen ability pulses, about once a second.
             const double phase = std::sin(0.00628 * double(plat::timeGetTime() - m_shownTime));
             const double f = 0.8 + 0.2 * (phase + 1.0) / 2.0;
             uint32_t pulsed = 0;
-            for (int c = 0; c < 3; ++c)
-                pulsed |= uint32_t(double((colour >> (8 * c)) & 0xFF) * f) << (8 * c);
+            for (int c = 0; c < 3; ++c) pulsed |= uint32_t(double((colour >> (8 * c)) & 0xFF) * f) << (8 * c);
             colour = pulsed;
         }
         const std::string name = AbilityName(*shown);
@@ -692,9 +682,9 @@ void CEquipEquipmentAbilityWin::DrawSlots() {
                       (colour >> 16) & 0xFF, name.c_str());
         const int32_t drop = name.size() < 12 ? kShortNameDrop : 0;
         if (g_pTextRenderer && g_pDirectDraw)
-            g_pTextRenderer->DrawFormattedText(g_pDirectDraw->GetRenderSurface(), m_x + kSlotTextX + kSlotPitch * s,
-                                               m_y + kSlotTextY + drop, kSlotTextBytes, 2, text, 0, 14,
-                                               TEXT_STYLE_SHADOW);
+            g_pTextRenderer->DrawFormattedText(g_pDirectDraw->GetRenderSurface(),
+                                               m_x + kSlotTextX + kSlotPitch * s, m_y + kSlotTextY + drop,
+                                               kSlotTextBytes, 2, text, 0, 14, TEXT_STYLE_SHADOW);
     }
 }
 
@@ -717,8 +707,8 @@ bool CEquipEquipmentAbilityWin::Draw() {
     if (m_mode == EQUIP_ABILITY_MODE_SLOTS) {
         if (SelectedItem()) {
             const std::string price = FormatNumberWithCommas(m_slotPrice);
-            DrawFeatureText(m_x + kPriceRight - kCharWidth * int32_t(price.size()), m_y + kPriceY, price.c_str(),
-                            kWhite);
+            DrawFeatureText(m_x + kPriceRight - kCharWidth * int32_t(price.size()), m_y + kPriceY,
+                            price.c_str(), kWhite);
         }
     } else {
         DrawSlots();

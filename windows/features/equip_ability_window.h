@@ -32,17 +32,13 @@ inline constexpr int32_t EQUIP_ABILITY_SLOTS = 3;
 inline constexpr uint32_t EQUIP_ABILITY_SLOT_PRICE = 40000;  // a unit of item column 1157
 
 enum : int32_t {
-    EQUIP_ABILITY_MODE_SLOTS = 0,    // making slots
-    EQUIP_ABILITY_MODE_ITEMS = 1,    // the items with free slots
-    EQUIP_ABILITY_MODE_CHOOSE = 2,   // choosing the ability
+    EQUIP_ABILITY_MODE_SLOTS = 0,   // making slots
+    EQUIP_ABILITY_MODE_ITEMS = 1,   // the items with free slots
+    EQUIP_ABILITY_MODE_CHOOSE = 2,  // choosing the ability
     EQUIP_ABILITY_HOVER_NONE = -1,
     EQUIP_ABILITY_HOVER_ITEM = -2,   // the selected item's line
     EQUIP_ABILITY_HOVER_SLOT0 = -10  // slots 0-2 are -10 to -8
 };
-
-// The text colour of an ability kind (red in the low byte): kinds 0, 1 and 2
-// (255, 200, 200), (200, 240, 200), (210, 210, 255); black for the others.
-uint32_t AbilityKindColour(int32_t kind);
 
 // The ability's description into the grid: "%s : %d" lines labelled by text
 // table 19 rows 95, 91, 92 and 93 (kind, order key, money, second cost),

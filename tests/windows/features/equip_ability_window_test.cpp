@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "tests/support/meta_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/windows/features/ability_rows.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/scroll_bar.h"
 
@@ -43,20 +44,7 @@ std::map<int, std::vector<std::string>> Texts() {
     return tables;
 }
 
-// An ability row: id, name, kind, order key, up to three materials, money, second cost.
-std::vector<std::string> AbilityRow(int id, const char* name, int kind, int order, int money = 0, int second = 0,
-                                    std::vector<int> materials = {}) {
-    std::vector<std::string> row(CRowTableMgr::COLUMN_COUNT, "0");
-    row[0] = std::to_string(id);
-    row[1] = name;
-    row[2] = "";
-    row[3] = std::to_string(kind);
-    row[4] = std::to_string(order);
-    for (size_t n = 0; n < materials.size() && n < 6; ++n) row[5 + n] = std::to_string(materials[n]);
-    row[11] = std::to_string(money);
-    row[12] = std::to_string(second);
-    return row;
-}
+using abilitytest::AbilityRow;
 
 class EquipAbilityTest : public storagetest::StorageFixture {
 protected:
@@ -88,11 +76,11 @@ protected:
         // The abilities: two of kind 0 (Swift before Might by their order keys), one of kind 1.
         m_cache = new CMetaCache(m_dir.Path() + "/QM_MCache.DAT");
         g_pMetaCache = m_cache;
-        qmtest::PutMetaTable(*m_cache, EQUIPMENT_ABILITY_TABLE,
-                             qmtest::MetaRowsData({AbilityRow(10, "Might", 0, 2, 500, 0, {int(kHerb), 2}),
-                                                   AbilityRow(0, "Nothing", 0, 0),
-                                                   AbilityRow(11, "Guard", 1, 1, 100, 7),
-                                                   AbilityRow(12, "Swift", 0, 1)}));
+        qmtest::PutMetaTable(
+            *m_cache, EQUIPMENT_ABILITY_TABLE,
+            qmtest::MetaRowsData({AbilityRow(10, "Might", 0, 2, 500, 0, {int(kHerb), 2}),
+                                  AbilityRow(0, "Nothing", 0, 0), AbilityRow(11, "Guard", 1, 1, 100, 7),
+                                  AbilityRow(12, "Swift", 0, 1)}));
         g_pRowTableMgr = new CRowTableMgr;
         m_window = m_driver.Add(new CEquipEquipmentAbilityWin);
         Values()[VALUE_MONEY] = 100000;
@@ -288,8 +276,8 @@ TEST_F(EquipAbilityTest, ARightClickDescribesTheRowOrTheSlotUnderIt) {
     std::vector<std::string> lines;
     for (int r = 0; r < 6; ++r)
         lines.push_back(info->Text().Row(r).empty() ? "" : std::string(info->Text().Row(r).front().text));
-    EXPECT_EQ(lines, (std::vector<std::string>{"19/95 : 0", "19/91 : 2", "19/92 : 500", "19/93 : 0", "19/94 :",
-                                               "  Herb x 2"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"19/95 : 0", "19/91 : 2", "19/92 : 500", "19/93 : 0",
+                                               "19/94 :", "  Herb x 2"}));
     // The slot after the filled one shows nothing while no ability is chosen.
     ClickRow(0);  // a left click hides the box
     ClickSlot(1, 1);
@@ -306,7 +294,8 @@ TEST_F(EquipAbilityTest, ARightClickDescribesTheRowOrTheSlotUnderIt) {
     ClickSlot(1, 1);
     EXPECT_EQ(InfoText(), "19/95 : 1");
     // Beyond the next slot nothing is pointed at.
-    EXPECT_EQ(m_window->HoverAt(m_window->GetX() + 40 + 140, m_window->GetY() + 240), EQUIP_ABILITY_HOVER_NONE);
+    EXPECT_EQ(m_window->HoverAt(m_window->GetX() + 40 + 140, m_window->GetY() + 240),
+              EQUIP_ABILITY_HOVER_NONE);
 }
 
 TEST_F(EquipAbilityTest, EscapeAndCancelLeaveTheChoiceFirstThenCloseTheNpc) {
