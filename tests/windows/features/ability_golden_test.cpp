@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "tests/support/meta_fixtures.h"
 #include "tests/windows/features/ability_rows.h"
-#include "tests/windows/features/golden_player.h"
+#include "tests/windows/features/item_golden.h"
 #include "windows/features/equip_ability_window.h"
 
 namespace {
@@ -21,26 +21,13 @@ using abilitytest::AbilityRow;
 
 constexpr uint32_t kSword = 41001, kCap = 41002, kVest = 41003, kPotion = 41006;
 
-class AbilityGoldenTest : public featuregolden::PlayerGoldenFixture {
+class AbilityGoldenTest : public featuregolden::ItemGoldenFixture {
 protected:
     void SetUp() override {
-        PlayerGoldenFixture::SetUp();
-        for (const char* ani : {"4106", "5803"}) {
-            const auto run =
-                qmtest::RunTool(RunAniTool, {"write", featuregolden::Pack() + "DAC/" + ani + ".z5a.txt",
-                                             m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : {"1413", "1583"}) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            auto run = qmtest::RunTool(
-                RunImageTool, {"draw", bmp, featuregolden::Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-            run = qmtest::RunTool(RunImageTool,
-                                  {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
-                                   featuregolden::Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-        }
+        ItemGoldenFixture::SetUp();
+        WriteAnimations({"4106", "5803"});
+        WriteSheet("1413");
+        WriteSheet("1583");
         // The sample world's abilities (demo/world.txt's "equip-ability" lines).
         m_cache = std::make_unique<CMetaCache>(m_work.Path() + "/QM_MCache.DAT");
         g_pMetaCache = m_cache.get();
@@ -58,7 +45,7 @@ protected:
         m_rows.reset();
         g_pMetaCache = nullptr;
         m_cache.reset();
-        PlayerGoldenFixture::TearDown();
+        ItemGoldenFixture::TearDown();
     }
     CItemIcon* Give(uint32_t itemId, int32_t slot, uint32_t flags = 0, CItemRecord block = {}) {
         CItemIcon* item = Put(itemId, slot, 1);

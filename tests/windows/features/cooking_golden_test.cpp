@@ -5,23 +5,13 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "data/char_resource_mgr.h"
 #include "data/cooking_recipe_mgr.h"
-#include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
-#include "data/skill_table_mgr.h"
-#include "net/handlers/char_records.h"
 #include "tests/support/meta_fixtures.h"
-#include "tests/windows/features/golden_player.h"
-#include "ui/items/item_icon.h"
-#include "ui/window_mgr.h"
+#include "tests/windows/features/item_golden.h"
 #include "windows/features/cooking_windows.h"
-#include "world/chars/char.h"
-#include "world/chars/char_controller.h"
-#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -44,29 +34,17 @@ std::vector<std::string> StewRow() {
     return row;
 }
 
-class CookingGoldenTest : public featuregolden::PlayerGoldenFixture {
+class CookingGoldenTest : public featuregolden::ItemGoldenFixture {
 protected:
     void SetUp() override {
-        PlayerGoldenFixture::SetUp();
-        for (const char* ani : {"5700", "5701", "5703", "5704"}) {
-            const auto run =
-                qmtest::RunTool(RunAniTool, {"write", featuregolden::Pack() + "DAC/" + ani + ".z5a.txt",
-                                             m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        const std::string bmp = m_work.Path() + "/drawn.bmp";
-        auto run =
-            qmtest::RunTool(RunImageTool, {"draw", bmp, featuregolden::Pack() + "TEX/1570.DTX.ZIP.draw.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/1570.DTX", bmp,
-                                             featuregolden::Pack() + "TEX/1570.DTX.ZIP.units.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        ItemGoldenFixture::SetUp();
+        WriteAnimations({"5700", "5701", "5703", "5704"});
+        WriteSheet("1570");
         m_cache = std::make_unique<CMetaCache>(m_work.Path() + "/QM_MCache.DAT");
         g_pMetaCache = m_cache.get();
         qmtest::PutMetaTable(*m_cache, COOK_RECIPE_TABLE, qmtest::MetaRowsData({StewRow()}));
         m_recipes = std::make_unique<CCookRecipeMgr>();
         g_pCookRecipeMgr = m_recipes.get();
-        m_player->GetData()->m_values[VALUE_MONEY] = 12500;
     }
     void TearDown() override {
         if (g_pWindowMgr) g_pWindowMgr->DeleteAllChildren();
@@ -74,7 +52,7 @@ protected:
         m_recipes.reset();
         g_pMetaCache = nullptr;
         m_cache.reset();
-        PlayerGoldenFixture::TearDown();
+        ItemGoldenFixture::TearDown();
     }
 
     std::unique_ptr<CMetaCache> m_cache;

@@ -1,10 +1,13 @@
-// The feature windows drawn for the player Ardent: the demo's item, skill
-// and character tables, the character manager and the own character
-// (m_player), with some money.
+// The feature windows that show the player's items, drawn on the demo data:
+// the demo's item, skill and character tables, the player Ardent with 12,500
+// seed, item icons, and the window's own animations and texture sheet built
+// from demo/pack with our tools.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "data/char_resource_mgr.h"
@@ -20,14 +23,11 @@
 
 namespace featuregolden {
 
-class PlayerGoldenFixture : public FeatureGoldenFixture {
+class ItemGoldenFixture : public FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        // The player's animation.
-        const auto run =
-            qmtest::RunTool(RunAniTool, {"write", Pack() + "DAC/1000.z5a.txt", m_dir.Path() + "/1000.z5a"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        WriteAnimations({"1000"});
         WriteTable(CItemTableMgr::ITEM_TABLE_FILE, DemoTable("0007.Z5D.txt"));
         WriteTable(SKILL_TABLE_FILE, DemoTable("0006.Z5D.txt"));
         for (const auto& [file, name] : {std::pair{int(CCharResourceMgr::PLAYER_FILE), "0011.Z5D.txt"},
@@ -58,6 +58,7 @@ protected:
         msg.Set(f);
         m_player = m_chars->AddOrUpdateChar(msg);
         ASSERT_TRUE(m_player);
+        m_player->GetData()->m_values[VALUE_MONEY] = 12500;
     }
     void TearDown() override {
         if (g_pWindowMgr) g_pWindowMgr->DeleteAllChildren();
@@ -72,7 +73,24 @@ protected:
         m_items.reset();
         FeatureGoldenFixture::TearDown();
     }
-    // The item made in the player's bag slot.
+
+    // The demo's animations (DAC/NAME.z5a.txt) and a texture sheet (TEX/NAME.DTX.ZIP.*).
+    void WriteAnimations(std::initializer_list<const char*> animations) {
+        for (const char* ani : animations) {
+            const auto run = qmtest::RunTool(
+                RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
+            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
+        }
+    }
+    void WriteSheet(const std::string& sheet) {
+        const std::string bmp = m_work.Path() + "/drawn.bmp";
+        auto run =
+            qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
+                                             Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
     CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count) {
         return dynamic_cast<CItemIcon*>(
             m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));
