@@ -33,7 +33,8 @@ constexpr char kWorld[] =
     "map 3 12 14\n"
     "terms Be kind.\n"
     "walker monster 2100002 Dummy 15 14\n"
-    "skills 3000003 3000051\n";
+    "skills 3000003 3000051\n"
+    "skill_time 3000051 500\n";
 
 class QmServerEffectsTest : public QmServerFixture {
 protected:
@@ -77,6 +78,7 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             EXPECT_EQ(use->m_skillId, skill);
             EXPECT_EQ(use->m_actorId, ann.CharId());
             EXPECT_EQ(use->m_targetId, dummy);
+            EXPECT_EQ(use->m_time, skill == 3000051u ? 5000u : 1200u) << "its own time, else 1.2 s";
             auto hit = ReadCombatRecord<CSkillHitMsg>(bot->ReceiveCode(SERVER_SKILL_HIT));
             ASSERT_TRUE(hit);
             EXPECT_EQ(hit->m_skillId, skill);
@@ -100,6 +102,13 @@ TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
             << line;
         EXPECT_NE(error.find("skills SKILL_ID..."), std::string::npos) << error;
+    }
+    for (const char* line : {"skill_time 3000003", "skill_time 0 50", "skill_time 3000003 0",
+                             "skill_time 3000003 65536", "skill_time 3000003 5 6"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
+            << line;
+        EXPECT_NE(error.find("skill_time SKILL_ID TIME"), std::string::npos) << error;
     }
 }
 

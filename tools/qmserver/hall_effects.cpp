@@ -1,5 +1,6 @@
 #include "tools/qmserver/hall_effects.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ constexpr uint8_t SKILL_LEVEL = 1;
 // How long a use lasts, in the wire's tens of milliseconds: the swing and
 // its effect play out within it (a use of 0 would end at once).
 constexpr uint16_t USE_TIME = 120;
+// A skill whose effect plays longer (a rain of missiles) names its own time
+// on a line "skill_time SKILL_ID TIME", in the same tens of milliseconds.
 // The hits' values run through these, one a use.
 constexpr uint16_t HIT_VALUES[] = {12, 7, 25, 9, 18};
 
@@ -31,6 +34,15 @@ bool ReadSkills(const CWorldLine& line, std::vector<uint32_t>* out) {
         if (!ReadServerNumber(word, UINT32_MAX, &id) || id == 0) return false;
         out->push_back(id);
     }
+    return true;
+}
+
+bool ReadSkillTime(const CWorldLine& line, uint32_t* skillId, uint16_t* time) {
+    uint32_t t = 0;
+    if (line.args.size() != 2 || !ReadServerNumber(line.args[0], UINT32_MAX, skillId) || *skillId == 0 ||
+        !ReadServerNumber(line.args[1], UINT16_MAX, &t) || t == 0)
+        return false;
+    *time = uint16_t(t);
     return true;
 }
 
@@ -48,8 +60,15 @@ std::vector<uint8_t> WriteSkillLearned(uint8_t flag, uint32_t skillId, uint8_t l
 
 class CEffectsFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"skills"}; }
+    std::vector<std::string> Keywords() const override { return {"skills", "skill_time"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "skill_time") {
+            uint32_t skillId = 0;
+            uint16_t time = 0;
+            if (ReadSkillTime(line, &skillId, &time)) return true;
+            *reason = "skill_time SKILL_ID TIME (tens of milliseconds, 1-65535)";
+            return false;
+        }
         std::vector<uint32_t> skills;
         if (ReadSkills(line, &skills)) return true;
         *reason = "skills SKILL_ID... (1 to 16 skill ids)";
@@ -61,6 +80,11 @@ public:
             if (ReadSkills(*line, &skills)) m_skills.insert(m_skills.end(), skills.begin(), skills.end());
         }
         if (m_skills.size() > MAX_SKILLS_IN_ALL) m_skills.resize(MAX_SKILLS_IN_ALL);
+        for (const CWorldLine* line : hall.World().LinesOf("skill_time")) {
+            uint32_t skillId = 0;
+            uint16_t time = 0;
+            if (ReadSkillTime(*line, &skillId, &time)) m_times[skillId] = time;
+        }
     }
     void EnterField(CServerHall& hall, CHallClient& c) override {
         for (size_t n = 0; n < m_skills.size(); ++n)
@@ -84,8 +108,9 @@ public:
             hall.WalkerAt(targetId - CServerHall::FIRST_WALKER_ID, &x, &y);
         std::vector<CSkillHitTarget> targets;
         if (targetId) targets.push_back({targetId, value, 0, resultCode});
-        const std::vector<uint8_t> use =
-            WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId, USE_TIME);
+        const auto own = m_times.find(skillId);
+        const std::vector<uint8_t> use = WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId,
+                                                          own == m_times.end() ? USE_TIME : own->second);
         const std::vector<uint8_t> hit = WriteSkillHit(skillId, c.charId, x, y, SKILL_LEVEL, 0, targets);
         for (CHallClient* other : hall.ClientsInField()) {
             hall.Send(*other, use);
@@ -96,6 +121,7 @@ public:
 
 private:
     std::vector<uint32_t> m_skills;
+    std::map<uint32_t, uint16_t> m_times;
     size_t m_turn = 0;
 };
 

@@ -2,9 +2,11 @@
 // character entering the field learns them (message 98 a skill), and each
 // skill use it asks for (request 19) is answered to every player in the
 // field with the use (message 63) and its hit (message 19), the skill taken
-// in turn from the list. The world file's line:
+// in turn from the list. The world file's lines:
 //
-//   skills SKILL_ID...     the skills learned on entering (at most 16)
+//   skills SKILL_ID...           the skills learned on entering (at most 16)
+//   skill_time SKILL_ID TIME     how long that skill's use lasts, in tens of
+//                                milliseconds (1.2 s without the line)
 #pragma once
 #include <memory>
 
