@@ -44,15 +44,7 @@ constexpr int kGapFrames = 60;
 constexpr int kLeft = 250, kTop = 40, kWidth = 300, kHeight = 320;
 
 qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
-    qmtest::RgbImage out;
-    if (frame.width < kLeft + kWidth || frame.height < kTop + kHeight) return out;
-    out.width = kWidth;
-    out.height = kHeight;
-    for (int y = 0; y < kHeight; ++y) {
-        const auto row = frame.rgb.begin() + ptrdiff_t(((kTop + y) * frame.width + kLeft) * 3);
-        out.rgb.insert(out.rgb.end(), row, row + kWidth * 3);
-    }
-    return out;
+    return qmtest::PartOf(frame, kLeft, kTop, kWidth, kHeight);
 }
 
 // The use of the skill by the caster on the target, its hit record naming
@@ -82,14 +74,6 @@ protected:
     }
 };
 
-// The effect of a class running now, or null.
-template <class T>
-T* Running() {
-    for (CEffectPlayer* e : g_pEffectPlayerMgr->Effects())
-        if (auto* t = dynamic_cast<T*>(e)) return t;
-    return nullptr;
-}
-
 // The entries of the running effect's record that have landed.
 int Landed(CEffectPlayer* e) {
     const CSkillHitMsg* record = e ? e->Record() : nullptr;
@@ -112,8 +96,8 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
     int digitsAt[2] = {-1, -1};
     auto clicking = [&] {
         ++frame;
-        strike = strike || Running<CScreenStrikeEffect>();
-        if (auto* m = Running<CEffect48>()) {
+        strike = strike || RunningEffect<CScreenStrikeEffect>();
+        if (auto* m = RunningEffect<CEffect48>()) {
             arrow = true;
             launched = launched || m->IsLaunched();
         }
@@ -153,28 +137,35 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
          {12},
          [] {
              CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom();
-             return Running<CScreenStrikeEffect>() && zoom && zoom->IsActive() && zoom->IsFinished();
+             return RunningEffect<CScreenStrikeEffect>() && zoom && zoom->IsActive() && zoom->IsFinished();
          }},
         // The bursts on the dummy play.
         {"ground_burst",
          kGroundBolt,
          {12},
-         [] { return Running<CGroundBurstEffect>() && Running<CGroundBurstEffect>()->Phase() == 4; }},
+         [] {
+             return RunningEffect<CGroundBurstEffect>() && RunningEffect<CGroundBurstEffect>()->Phase() == 4;
+         }},
         // The shot at the top of its arc.
         {"arc_shot",
          kArcShot,
          {12},
-         [] { return Running<CArcShotEffect>() && Running<CArcShotEffect>()->Shot()->m_mapZ >= 149; }},
+         [] {
+             return RunningEffect<CArcShotEffect>() && RunningEffect<CArcShotEffect>()->Shot()->m_mapZ >= 149;
+         }},
         // Two steps into the flight.
         {"spirit_arrow",
          kSpiritArrow,
          {12},
          [&] {
-             auto* m = Running<CEffect48>();
+             auto* m = RunningEffect<CEffect48>();
              return m && m->IsLaunched() && m->Missile()->m_mapX - player()->m_x >= 21;
          }},
         // Both blows have landed.
-        {"chain_strike", kChainStrike, {12, 7}, [] { return Landed(Running<CTargetHitEffect>()) == 2; }},
+        {"chain_strike",
+         kChainStrike,
+         {12, 7},
+         [] { return Landed(RunningEffect<CTargetHitEffect>()) == 2; }},
     };
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     size_t at = 0;

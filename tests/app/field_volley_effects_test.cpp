@@ -1,14 +1,9 @@
 // The sample field's moving, volley, swarm, pattern, homing and comet skills
-// on the demo data: each pictured on the dummy at a fixed moment of its
-// effect (with the program's rand seeded), and the hover volley and the
-// meteor rain played in turn by the local server when the player attacks
-// the dummy, every hit landing.
-//
-// Not yet passing (left for the next session): the meteor rain's last hits
-// are lost because the local server's use lasts 1.2 s and the end of the use
-// removes the effect while meteors still fall (landed {0, 1}); the spark
-// swarm's picture never saw two sparks out (its moment did not come within
-// 400 frames). Goldens not yet made (QM_REFRESH_GOLDEN=1).
+// on the demo data: the player's clicks on the dummy through the local
+// server play the hover volley and then the meteor rain, every entry
+// landing (the rain's use lasts long enough for its last meteor); then each
+// skill used directly is pictured at a fixed moment of its effect (with the
+// program's rand seeded).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,20 +42,11 @@ uint32_t SkillOf(uint32_t effectId) {
     return 0;
 }
 
-constexpr int kGapFrames = 90;
 // The part of the screen around the player (at the middle) and the dummy.
 constexpr int kLeft = 200, kTop = 100, kWidth = 400, kHeight = 300;
 
 qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
-    qmtest::RgbImage out;
-    if (frame.width < kLeft + kWidth || frame.height < kTop + kHeight) return out;
-    out.width = kWidth;
-    out.height = kHeight;
-    for (int y = 0; y < kHeight; ++y) {
-        const auto row = frame.rgb.begin() + ptrdiff_t(((kTop + y) * frame.width + kLeft) * 3);
-        out.rgb.insert(out.rgb.end(), row, row + kWidth * 3);
-    }
-    return out;
+    return qmtest::PartOf(frame, kLeft, kTop, kWidth, kHeight);
 }
 
 // The player's use of the skill on the dummy with count entries (values 12,
@@ -81,19 +67,61 @@ void UseOnDummy(uint32_t skillId, uint32_t dummyId, int count) {
     g_pCharMgr->HandleMessage(record);
 }
 
-template <class T>
-T* Running() {
-    for (CEffectPlayer* e : g_pEffectPlayerMgr->Effects())
-        if (auto* t = dynamic_cast<T*>(e)) return t;
-    return nullptr;
-}
-
 class FieldVolleyEffectsTest : public FieldProgramTest {};
 
-TEST_F(FieldVolleyEffectsTest, EachSkillPicturedOnTheDummyAtItsMoment) {
+// The effect the player's current use runs, or null once it has ended.
+ISkillEffect* PlayersEffect() {
+    CChar* player = g_pCharMgr->GetPlayer();
+    CSkillAction* action = player ? player->GetAction()->m_pSkillAction : nullptr;
+    return action ? action->Effect() : nullptr;
+}
+
+TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMoment) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    // The local server answers the clicks with these two in turn.
+    for (CWorldLine& line : m_world.lines)
+        if (line.keyword == "skills") line.args = {std::to_string(SkillOf(88)), std::to_string(SkillOf(175))};
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+
+    // The clicks: each waits for the use's effect to come and go.
+    int settled = 0, clickStep = 0, attacks = 0, waited = 0, gap = 0;
+    bool volley = false, rain = false, effectSeen = false;
+    std::vector<int> unhitAtEnd;  // per attack: entries left unhit
+    int unhit = -1;
+    auto clicking = [&] {
+        CChar* player = g_pCharMgr->GetPlayer();
+        CSkillAction* action = player->GetAction()->m_pSkillAction;
+        if (const CSkillHitMsg* record = action ? action->HitRecord() : nullptr) {
+            unhit = int(record->m_targetCount);
+            for (size_t k = 0; k < record->m_targetCount; ++k) unhit -= record->m_appliedBytes[k];
+        }
+        volley = volley || RunningEffect<CHoverVolleyEffect>();
+        rain = rain || RunningEffect<CMeteorRainEffect>();
+        if (clickStep < 2) {
+            CChar* dummy = g_pCharMgr->GetChar(dummyId);
+            const IsoPoint point = g_pMap->MapToScreen(dummy->m_x, dummy->m_y);
+            const plat::LParam lp = plat::MakeLParam(point.x, point.y - 12);
+            if (clickStep++ == 0) {
+                plat::PostMessage(plat::WM_MOUSEMOVE, 0, lp);
+            } else {
+                plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, lp);
+                plat::PostMessage(plat::WM_LBUTTONUP, 0, lp);
+                ++attacks;
+                waited = gap = 0;
+                effectSeen = false;
+            }
+            return;
+        }
+        effectSeen = effectSeen || PlayersEffect();
+        if ((!effectSeen || PlayersEffect()) && ++waited < 400) return;
+        if (++gap < 20) return;
+        unhitAtEnd.push_back(unhit);
+        unhit = -1;
+        clickStep = 0;
+    };
+
+    // Then the pictures.
     struct Picture {
         const char* name;
         uint32_t effect;
@@ -104,61 +132,61 @@ TEST_F(FieldVolleyEffectsTest, EachSkillPicturedOnTheDummyAtItsMoment) {
     const Picture pictures[] = {
         {"bolt_flight", 2, 1,
          [] {
-             auto* e = Running<CHomingBoltEffect>();
+             auto* e = RunningEffect<CHomingBoltEffect>();
              return e && e->Launched();
          },
          2},
         {"spark_swarm", 5, 3,
          [] {
-             auto* e = Running<CSparkSwarmEffect>();
+             auto* e = RunningEffect<CSparkSwarmEffect>();
              return e && e->Spawned() == 2;
          },
          1},
         {"cell_storm", 20, 1,
          [] {
-             auto* e = Running<CCellStormEffect>();
+             auto* e = RunningEffect<CCellStormEffect>();
              return e && e->WaveIndex() == 2;
          },
          0},
         {"wave_step_10", 26, 1,
          [] {
-             auto* e = Running<CWaveEffect>();
+             auto* e = RunningEffect<CWaveEffect>();
              return e && e->StepCounter() >= 11;
          },
          0},
         {"four_corners", 69, 1,
          [] {
-             auto* e = Running<CFourCornerBurstEffect>();
+             auto* e = RunningEffect<CFourCornerBurstEffect>();
              return e && e->Phase() == 1;
          },
          3},
         {"hover_gathered", 88, 3,
          [] {
-             auto* e = Running<CHoverVolleyEffect>();
+             auto* e = RunningEffect<CHoverVolleyEffect>();
              return e && e->Phase() == 2;
          },
          0},
         {"ring", 121, 1,
          [] {
-             auto* e = Running<CEffect121>();
+             auto* e = RunningEffect<CEffect121>();
              return e && e->Shown();
          },
          3},
         {"cross_waves", 143, 2,
          [] {
-             auto* e = Running<CEffect143>();
+             auto* e = RunningEffect<CEffect143>();
              return e && e->Phase() == 4;
          },
          2},
         {"volley_three", 164, 3,
          [] {
-             auto* e = Running<CMotionVolleyEffect>();
+             auto* e = RunningEffect<CMotionVolleyEffect>();
              return e && e->LaunchedCount() == 3;
          },
          1},
         {"meteor_rain", 175, 3,
          [] {
-             auto* e = Running<CMeteorRainEffect>();
+             auto* e = RunningEffect<CMeteorRainEffect>();
              return e && e->LaunchedCount() >= 4;
          },
          0},
@@ -166,34 +194,38 @@ TEST_F(FieldVolleyEffectsTest, EachSkillPicturedOnTheDummyAtItsMoment) {
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     std::vector<bool> seen(std::size(pictures), false);
     size_t at = 0;
-    int settled = 0, frame = 0, after = -1;
-    EXPECT_EQ(Run(
-                  [&] {
-                      if (at == std::size(pictures)) return true;
-                      if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
-                      if (at == 0 && frame == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                          return false;
-                      const Picture& p = pictures[at];
-                      if (frame == 0) {
-                          std::srand(48);
-                          UseOnDummy(SkillOf(p.effect), dummyId, p.entries);
-                      }
-                      ++frame;
-                      if (after < 0 && p.moment()) after = 0;
-                      if (after >= 0 && after++ == p.after) {
-                          shown[at] = AroundThePlayer(Shown());
-                          seen[at] = true;
-                      }
-                      // The next waits for this one's effect to be over.
-                      if (frame < 400 && (!seen[at] || g_pEffectPlayerMgr->GetCount() > 0)) return false;
-                      if (frame < kGapFrames) return false;
-                      frame = 0;
-                      after = -1;
-                      return ++at == std::size(pictures);
-                  },
-                  9000),
-              EXIT_NORMAL);
+    int frame = 0, after = -1;
+    EXPECT_EQ(
+        Run(
+            [&] {
+                if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                if (attacks == 0 && clickStep == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
+                    return false;
+                if (unhitAtEnd.size() < 2) return clicking(), false;
+                if (at == std::size(pictures)) return true;
+                const Picture& p = pictures[at];
+                if (frame == 0) {
+                    std::srand(48);
+                    UseOnDummy(SkillOf(p.effect), dummyId, p.entries);
+                }
+                ++frame;
+                if (after < 0 && p.moment()) after = 0;
+                if (after >= 0 && after++ == p.after) {
+                    shown[at] = AroundThePlayer(Shown());
+                    seen[at] = true;
+                }
+                // The next once this one's effect is over.
+                if (frame < 400 && (!seen[at] || PlayersEffect())) return false;
+                frame = 0;
+                after = -1;
+                return ++at == std::size(pictures);
+            },
+            6000),
+        EXIT_NORMAL);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    EXPECT_TRUE(volley) << "the first click plays the hover volley";
+    EXPECT_TRUE(rain) << "the second the meteor rain";
+    EXPECT_EQ(unhitAtEnd, (std::vector<int>{0, 0})) << "no entry left unhit";
     ASSERT_EQ(at, std::size(pictures)) << "the pictures were not all made";
     for (size_t k = 0; k < std::size(pictures); ++k) {
         SCOPED_TRACE(pictures[k].name);
@@ -201,60 +233,6 @@ TEST_F(FieldVolleyEffectsTest, EachSkillPicturedOnTheDummyAtItsMoment) {
         EXPECT_TRUE(qmtest::MatchesGolden(shown[k],
                                           std::string("tests/effects/golden/") + pictures[k].name + ".png"));
     }
-}
-
-TEST_F(FieldVolleyEffectsTest, AttacksOnTheDummyPlayTheHoverVolleyThenTheMeteorRainEveryHitLanding) {
-    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
-    // The local server answers the attacks with these two in turn.
-    for (CWorldLine& line : m_world.lines)
-        if (line.keyword == "skills") line.args = {std::to_string(SkillOf(88)), std::to_string(SkillOf(175))};
-    const uint32_t dummyId = WalkerId(m_world, "Dummy");
-    ASSERT_NE(dummyId, 0u);
-    int settled = 0, clickStep = 0, attacks = 0, idle = 0;
-    bool volley = false, rain = false;
-    std::vector<int> landed;  // per attack: entries left unhit when its effect ended
-    int unhit = -1;
-    EXPECT_EQ(
-        Run(
-            [&] {
-                if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
-                if (attacks == 0 && clickStep == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                    return false;
-                CChar* player = g_pCharMgr->GetPlayer();
-                CSkillAction* action = player->GetAction()->m_pSkillAction;
-                if (const CSkillHitMsg* record = action ? action->HitRecord() : nullptr) {
-                    unhit = int(record->m_targetCount);
-                    for (size_t k = 0; k < record->m_targetCount; ++k) unhit -= record->m_appliedBytes[k];
-                }
-                volley = volley || Running<CHoverVolleyEffect>();
-                rain = rain || Running<CMeteorRainEffect>();
-                if (clickStep < 2) {
-                    CChar* dummy = g_pCharMgr->GetChar(dummyId);
-                    const IsoPoint point = g_pMap->MapToScreen(dummy->m_x, dummy->m_y);
-                    const plat::LParam lp = plat::MakeLParam(point.x, point.y - 12);
-                    if (clickStep++ == 0) {
-                        plat::PostMessage(plat::WM_MOUSEMOVE, 0, lp);
-                    } else {
-                        plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, lp);
-                        plat::PostMessage(plat::WM_LBUTTONUP, 0, lp);
-                        ++attacks;
-                        idle = 0;
-                    }
-                    return false;
-                }
-                // The attack's effect has come and gone.
-                if (g_pEffectPlayerMgr->GetCount() > 0 || ++idle < 60) return false;
-                landed.push_back(unhit);
-                unhit = -1;
-                clickStep = 0;
-                return attacks == 2;
-            },
-            4000),
-        EXIT_NORMAL);
-    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
-    EXPECT_TRUE(volley) << "the first attack plays the hover volley";
-    EXPECT_TRUE(rain) << "the second the meteor rain";
-    EXPECT_EQ(landed, (std::vector<int>{0, 0})) << "no entry left unhit";
 }
 
 }  // namespace
