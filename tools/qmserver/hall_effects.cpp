@@ -109,8 +109,9 @@ public:
         std::vector<CSkillHitTarget> targets;
         if (targetId) targets.push_back({targetId, value, 0, resultCode});
         const auto own = m_times.find(skillId);
-        const std::vector<uint8_t> use = WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId,
-                                                          own == m_times.end() ? USE_TIME : own->second);
+        const std::vector<uint8_t> use =
+            WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId,
+                             own == m_times.end() ? USE_TIME : own->second);
         const std::vector<uint8_t> hit = WriteSkillHit(skillId, c.charId, x, y, SKILL_LEVEL, 0, targets);
         for (CHallClient* other : hall.ClientsInField()) {
             hall.Send(*other, use);
