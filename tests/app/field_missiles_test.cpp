@@ -29,6 +29,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/skill_action.h"
 #include "world/map/map.h"
 
 namespace {
@@ -74,9 +75,12 @@ protected:
     }
 };
 
-// The entries of the running effect's record that have landed.
-int Landed(CEffectPlayer* e) {
-    const CSkillHitMsg* record = e ? e->Record() : nullptr;
+// The entries of the player's current use that have landed (its record
+// stays with the use after its effect ends).
+int LandedOfUse() {
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    CSkillAction* action = player ? player->GetAction()->m_pSkillAction : nullptr;
+    const CSkillHitMsg* record = action ? action->HitRecord() : nullptr;
     int n = 0;
     for (size_t k = 0; record && k < record->m_targetCount; ++k) n += record->m_appliedBytes[k];
     return n;
@@ -162,10 +166,7 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
              return m && m->IsLaunched() && m->Missile()->m_mapX - player()->m_x >= 21;
          }},
         // Both blows have landed.
-        {"chain_strike",
-         kChainStrike,
-         {12, 7},
-         [] { return Landed(RunningEffect<CTargetHitEffect>()) == 2; }},
+        {"chain_strike", kChainStrike, {12, 7}, [] { return LandedOfUse() == 2; }},
     };
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     size_t at = 0;
