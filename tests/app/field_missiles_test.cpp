@@ -4,7 +4,8 @@
 // arrow, each landing its hit; and each skill pictured at a fixed time after
 // its use: the strike at the zoom's peak, the ground bolt's burst, the arc
 // shot at the top of its arc, the arrow in flight with its ribbon and light,
-// and the chain strike after its second blow.
+// and the chain strike after the second hit frame of its swing (the first
+// puts the chain down, the second lands the blow).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,8 +166,8 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
              auto* m = RunningEffect<CEffect48>();
              return m && m->IsLaunched() && m->Missile()->m_mapX - player()->m_x >= 21;
          }},
-        // Both blows have landed.
-        {"chain_strike", kChainStrike, {12, 7}, [] { return LandedOfUse() == 2; }},
+        // The chain is down and its blow has landed.
+        {"chain_strike", kChainStrike, {12}, [] { return LandedOfUse() == 1; }},
     };
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     size_t at = 0;
