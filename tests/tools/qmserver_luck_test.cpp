@@ -38,7 +38,7 @@ constexpr char kWorld[] =
     "walker npc 2205780 Croupier 9 11\n"
     "shop Croupier 67108864\n"
     "shop Croupier 1024\n"
-    "roulette Croupier 57801 500 57802 Lucky Ring\n"
+    "roulette Croupier 57801 500 Lucky Ring\n"
     "player Bram 2000001 17 17\n"
     "gambambo Bram 41006 2 100 Red Potion\n";
 
@@ -84,18 +84,16 @@ TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     EXPECT_TRUE(Holds(menu, U32(0x04000400))) << menu.size();
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteOpen(kCroupier); }));
     EXPECT_TRUE(WaitLogged("<- 5/8/0 opens the roulette"));
-    // The herb has no prize; the ring turns into the Lucky Ring for 500.
+    // The herb has no prize; the ring becomes a Lucky Ring for 500 (its id kept).
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 0); }));
     EXPECT_TRUE(WaitLogged("<- 5/8/1 slot 0: no prize"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 3); }));
     EXPECT_EQ(Money(), 200u);
     const Bytes slot = m_ann.ReceiveCode(15);
-    EXPECT_TRUE(Holds(slot, U32(57802)));
+    EXPECT_TRUE(Holds(slot, U32(57801)));
     EXPECT_TRUE(Holds(slot, Text("Lucky Ring")));
-    EXPECT_TRUE(m_server->Logged("<- 5/8/1 turns slot 3 into Lucky Ring"));
-    // No prize for the Lucky Ring; the second Plain Ring wants more money than is left.
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 3); }));
-    EXPECT_TRUE(WaitLogged("<- 5/8/1 slot 3: no prize"));
+    EXPECT_TRUE(m_server->Logged("<- 5/8/1 turns slot 3 into a Lucky Ring"));
+    // The second Plain Ring wants more money than is left.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 4); }));
     EXPECT_TRUE(WaitLogged("<- 5/8/1 slot 4: too little money"));
     EXPECT_TRUE(m_ann.ReceiveCode(15, 300).empty());

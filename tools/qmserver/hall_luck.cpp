@@ -19,7 +19,7 @@ constexpr uint8_t kRequestNpc = 5, kRouletteFunction = 8, kRequestPastime = 78, 
 constexpr uint8_t kSlots = 5, kWin = 0, kDraw = 1;
 
 struct Prize {
-    uint32_t itemId = 0, price = 0, prizeId = 0;
+    uint32_t itemId = 0, price = 0;
     std::string prizeName;
 };
 
@@ -49,10 +49,10 @@ public:
         const auto& a = line.args;
         uint32_t v = 0;
         if (line.keyword == "roulette") {
-            if (a.size() >= 5 && ReadServerNumber(a[1], UINT32_MAX, &v) &&
-                ReadServerNumber(a[2], UINT32_MAX, &v) && ReadServerNumber(a[3], UINT32_MAX, &v))
+            if (a.size() >= 4 && ReadServerNumber(a[1], UINT32_MAX, &v) &&
+                ReadServerNumber(a[2], UINT32_MAX, &v))
                 return true;
-            *reason = "a roulette is 'roulette WALKER ITEM_ID PRICE PRIZE_ID PRIZE_NAME'";
+            *reason = "a roulette is 'roulette WALKER ITEM_ID PRICE NEW_NAME'";
             return false;
         }
         if (a.size() >= 5 && ReadServerNumber(a[1], UINT32_MAX, &v) &&
@@ -70,8 +70,7 @@ public:
                 Prize p;
                 ReadServerNumber(line->args[1], UINT32_MAX, &p.itemId);
                 ReadServerNumber(line->args[2], UINT32_MAX, &p.price);
-                ReadServerNumber(line->args[3], UINT32_MAX, &p.prizeId);
-                p.prizeName = RestAfter(line->rest, 4);
+                p.prizeName = RestAfter(line->rest, 3);
                 m_roulettes[CServerHall::FIRST_WALKER_ID + uint32_t(n)].push_back(p);
             }
         // The server's players in their lines' order, as the exchange numbers them.
@@ -131,9 +130,9 @@ private:
                             "slot " + std::to_string(slot) + (prize ? ": too little money" : ": no prize"));
             return Taken::Yes;
         }
-        hall.LogRequest(c, name, "turns slot " + std::to_string(slot) + " into " + prize->prizeName);
+        hall.LogRequest(c, name, "turns slot " + std::to_string(slot) + " into a " + prize->prizeName);
         m_purse->SetMoney(hall, c, money - prize->price);
-        held->second = CHallBagItem{prize->prizeId, prize->prizeName, held->second.count};
+        held->second.name = prize->prizeName;
         m_bags->SendSlot(hall, c, slot);
         return Taken::Yes;
     }

@@ -21,28 +21,13 @@
 
 namespace {
 
-using featuregolden::Pack;
-
 constexpr uint32_t kPlainRing = 57801, kRedPotion = 41006, kCopperRing = 41004;
 
 class LuckGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"2124", "3320", "3554", "4106", "5780"}) {
-            const auto run = qmtest::RunTool(
-                RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : {"1413", "1578", "1924"}) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            auto run =
-                qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-            run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
-                                                 Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-        }
+        ASSERT_NO_FATAL_FAILURE(BuildArt({"2124", "3320", "3554", "4106", "5780"}, {"1413", "1578", "1924"}));
         WriteTable(CItemTableMgr::ITEM_TABLE_FILE, featuregolden::DemoTable("0007.Z5D.txt"));
         m_previousTables = g_pItemTableMgr;
         g_pItemTableMgr = new CItemTableMgr;
