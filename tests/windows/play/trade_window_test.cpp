@@ -15,6 +15,7 @@
 
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
@@ -596,7 +597,7 @@ TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
     for (int visit = 0; visit < 2; ++visit) {
         m_menu->SetTarget(40, nullptr);
         ASSERT_TRUE(m_menu->ApplyFunctions(1u << 26));
-        EXPECT_EQ(m_menu->GetFunctionMask(), 1u << NPC_ICON_ROULETTE);
+        EXPECT_EQ(m_menu->GetFunctionMask(), (1u << NPC_ICON_TALK) | (1u << NPC_ICON_ROULETTE));
         m_driver.Clock().Advance(400);
         m_menu->Update();
         CButton* icon = m_menu->GetIcon(NPC_ICON_ROULETTE);
