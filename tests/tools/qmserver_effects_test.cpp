@@ -34,7 +34,8 @@ constexpr char kWorld[] =
     "terms Be kind.\n"
     "walker monster 2100002 Dummy 15 14\n"
     "skills 3000003 3000051\n"
-    "cast 3000051 300\n";
+    "cast 3000051 300\n"
+    "skill_time 3000051 500\n";
 
 class QmServerEffectsTest : public QmServerFixture {
 protected:
@@ -97,7 +98,7 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             EXPECT_EQ(hit->m_y, 14u);
             EXPECT_EQ(hit->m_level, 0) << "the level less one";
             EXPECT_EQ(hit->m_targetBytes2[0], code);
-            EXPECT_EQ(hit->m_g, 1200u) << "the use's length";
+            EXPECT_EQ(hit->m_g, skill == 3000051u ? 5000u : 1200u) << "the use's own length, else 1.2 s";
         }
     }
     EXPECT_TRUE(m_server->Logged("<- 19 3000003 on 500000"));
@@ -114,6 +115,13 @@ TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
                                                                        : "skills SKILL_ID..."),
                   std::string::npos)
             << error;
+    }
+    for (const char* line : {"skill_time 3000003", "skill_time 0 50", "skill_time 3000003 0",
+                             "skill_time 3000003 65536", "skill_time 3000003 5 6"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
+            << line;
+        EXPECT_NE(error.find("skill_time SKILL_ID TIME"), std::string::npos) << error;
     }
 }
 

@@ -19,9 +19,12 @@ constexpr size_t MAX_SKILLS_IN_ALL = 32;
 constexpr uint8_t RESULT_CODES = 4;
 constexpr uint8_t SKILL_LEVEL = 1;
 // How long a use lasts, in the wire's tens of milliseconds, given with its
-// hit: the swing and its effect play out within it.
+// hit: the swing and its effect play out within it (unless the skill names
+// its own).
 constexpr uint16_t USE_TIME = 120;
 constexpr uint32_t MAX_CAST_MS = 60000;
+// A skill whose effect plays longer (a rain of missiles) names its own time
+// on a line "skill_time SKILL_ID TIME", in the same tens of milliseconds.
 // The hits' values run through these, one a use.
 constexpr uint16_t HIT_VALUES[] = {12, 7, 25, 9, 18};
 
@@ -33,6 +36,15 @@ bool ReadSkills(const CWorldLine& line, std::vector<uint32_t>* out) {
         if (!ReadServerNumber(word, UINT32_MAX, &id) || id == 0) return false;
         out->push_back(id);
     }
+    return true;
+}
+
+bool ReadSkillTime(const CWorldLine& line, uint32_t* skillId, uint16_t* time) {
+    uint32_t t = 0;
+    if (line.args.size() != 2 || !ReadServerNumber(line.args[0], UINT32_MAX, skillId) || *skillId == 0 ||
+        !ReadServerNumber(line.args[1], UINT16_MAX, &t) || t == 0)
+        return false;
+    *time = uint16_t(t);
     return true;
 }
 
@@ -55,8 +67,15 @@ std::vector<uint8_t> WriteSkillLearned(uint8_t flag, uint32_t skillId, uint8_t l
 
 class CEffectsFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"skills", "cast"}; }
+    std::vector<std::string> Keywords() const override { return {"skills", "cast", "skill_time"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "skill_time") {
+            uint32_t skillId = 0;
+            uint16_t time = 0;
+            if (ReadSkillTime(line, &skillId, &time)) return true;
+            *reason = "skill_time SKILL_ID TIME (tens of milliseconds, 1-65535)";
+            return false;
+        }
         if (line.keyword == "cast") {
             uint32_t skillId = 0, timeMs = 0;
             if (ReadCast(line, &skillId, &timeMs)) return true;
@@ -77,6 +96,11 @@ public:
         for (const CWorldLine* line : hall.World().LinesOf("cast")) {
             uint32_t skillId = 0, timeMs = 0;
             if (ReadCast(*line, &skillId, &timeMs)) m_castMs[skillId] = timeMs;
+        }
+        for (const CWorldLine* line : hall.World().LinesOf("skill_time")) {
+            uint32_t skillId = 0;
+            uint16_t time = 0;
+            if (ReadSkillTime(*line, &skillId, &time)) m_times[skillId] = time;
         }
     }
     void Tick(CServerHall& hall, uint32_t nowMs) override {
@@ -110,7 +134,10 @@ public:
         uint16_t x = c.x, y = c.y;
         if (targetId >= CServerHall::FIRST_WALKER_ID)
             hall.WalkerAt(targetId - CServerHall::FIRST_WALKER_ID, &x, &y);
-        Use use{skillId, c.charId, c.x, c.y, targetId, x, y, value, resultCode, 0};
+        const auto own = m_times.find(skillId);
+        Use use{skillId, c.charId, c.x,   c.y,        targetId,
+                x,       y,        value, resultCode, own == m_times.end() ? USE_TIME : own->second,
+                0};
         const auto cast = m_castMs.find(skillId);
         if (cast == m_castMs.end()) {
             SendUse(hall, use);
@@ -134,7 +161,8 @@ private:
         uint32_t targetId;
         uint16_t x, y, value;
         uint8_t resultCode;
-        uint32_t dueMs;  // after a cast
+        uint16_t length;  // the use's, in the wire's tens of milliseconds
+        uint32_t dueMs;   // after a cast
     };
 
     // The use (without a time: its hit gives its length) and its hit.
@@ -144,7 +172,7 @@ private:
         const std::vector<uint8_t> use =
             WriteSkillAction(u.skillId, SKILL_LEVEL, u.casterId, u.casterX, u.casterY, 1, 0, u.targetId, 0);
         const std::vector<uint8_t> hit =
-            WriteSkillHit(u.skillId, u.casterId, u.x, u.y, SKILL_LEVEL, 0, targets, USE_TIME);
+            WriteSkillHit(u.skillId, u.casterId, u.x, u.y, SKILL_LEVEL, 0, targets, u.length);
         for (CHallClient* other : hall.ClientsInField()) {
             hall.Send(*other, use);
             hall.Send(*other, hit);
@@ -153,6 +181,7 @@ private:
 
     std::vector<uint32_t> m_skills;
     std::map<uint32_t, uint32_t> m_castMs;  // skill id → its cast time
+    std::map<uint32_t, uint16_t> m_times;   // skill id → its use's own length
     std::vector<Use> m_casts;               // cast, waiting for their use
     uint32_t m_now = 0;
     size_t m_turn = 0;

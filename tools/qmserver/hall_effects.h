@@ -8,6 +8,8 @@
 //
 //   skills SKILL_ID...       the skills learned on entering (at most 16)
 //   cast SKILL_ID TIME_MS    the skill is cast for that long before its use
+//   skill_time SKILL_ID TIME how long that skill's use lasts, in tens of
+//                            milliseconds (1.2 s without the line)
 #pragma once
 #include <memory>
 

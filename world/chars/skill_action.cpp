@@ -95,6 +95,10 @@ bool CSkillAction::Start(CChar* caster, const CSkillActionMsg& record) {
     m_targets.clear();
     m_pHitRecord.reset();
     m_hitTimingDone = 0;
+    // The hit frames an earlier swing raised and no effect took are not this
+    // use's: left standing, they would land its hits before its own swing.
+    if (CCharController* controller = caster ? caster->GetController() : nullptr)
+        controller->m_firstHits = controller->m_secondHits = 0;
     if (record.m_targetId == 0) {
         if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->ShowMissWord();
         return false;

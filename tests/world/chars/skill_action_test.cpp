@@ -148,6 +148,17 @@ TEST_F(SkillActionTest, AUseStartsOnlyWithATargetAndSomethingToRun) {
     EXPECT_EQ(scripts.started, (std::vector<std::string>{"slash"}));
 }
 
+TEST_F(SkillActionTest, ANewUseStartsWithTheCastersHitCountersClear) {
+    // Hit frames of an earlier swing that no effect took.
+    CCharController* controller = m_player->GetController();
+    controller->m_firstHits = 2;
+    controller->m_secondHits = 1;
+    Use(UseRecord(kAttackRow, 1, 5, 1000));
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(controller->m_firstHits, 0);
+    EXPECT_EQ(controller->m_secondHits, 0);
+}
+
 TEST_F(SkillActionTest, AnAttackMarksItsHitAQuarterSecondBeforeItsEnd) {
     CCharData* data = m_player->GetData();
     struct Case {
