@@ -161,8 +161,9 @@ bool CSkillAction::Update() {
     if (IsCasterValid()) {
         CheckHitTiming();
         // A use whose length is not known yet (its hit has not come) runs on
-        // while it has something to show.
-        if (m_duration != 0 && plat::timeGetTime() - m_startTime >= m_duration) {
+        // while it has something to show, and not past the wait for its hit.
+        const uint32_t elapsed = plat::timeGetTime() - m_startTime;
+        if (elapsed >= (m_duration != 0 ? m_duration : SKILL_UNTIMED_USE_MS)) {
             if (CCharAction* action = m_pCaster->GetAction()) action->EndSkillUse();
             return true;
         }

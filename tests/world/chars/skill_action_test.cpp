@@ -153,7 +153,7 @@ TEST_F(SkillActionTest, ANewUseStartsWithTheCastersHitCountersClear) {
     CCharController* controller = m_player->GetController();
     controller->m_firstHits = 2;
     controller->m_secondHits = 1;
-    Use(UseRecord(kAttackRow, 1, 5, 1000));
+    Use(UseRecord(kAttackRow, 1, 5, 0));
     ASSERT_TRUE(Running());
     EXPECT_EQ(controller->m_firstHits, 0);
     EXPECT_EQ(controller->m_secondHits, 0);
@@ -471,22 +471,33 @@ TEST_F(SkillActionTest, TheServersSkillActionWithATimeIsACastAndWithoutOneTheUse
     EXPECT_EQ(circle->m_fadeOut, 1);
     CSkillAction* use = Running();
     ASSERT_TRUE(use);
-    Clock().Advance(5000);
+    Clock().Advance(SKILL_UNTIMED_USE_MS - 1);
     g_pSkillTableMgr->UpdateSkillUses();
-    EXPECT_EQ(Running(), use) << "no length yet: the use runs on";
+    ASSERT_EQ(Running(), use) << "no length yet: the use runs on";
     PostMessageTo(0, m_player, 0, MSG_SKILL_HIT, MsgDataPtr(Hits({{5, 10, 0, 0}}, 0, 800).release()),
                   nullptr);
     m_player->GetController()->UpdateController(0);
     EXPECT_EQ(use->Duration(), 800u);
     g_pSkillTableMgr->UpdateSkillUses();
     EXPECT_EQ(Running(), nullptr) << "past its length";
-    // A use whose hit never comes ends with its effect.
-    Use(UseRecord(kAttackRow, 1, 5, 0));
-    ASSERT_TRUE(Running());
-    m_effects2.running.back()->finished = true;
-    g_pSkillTableMgr->UpdateSkillUses();
-    EXPECT_EQ(Running(), nullptr);
-    EXPECT_EQ(data->m_motion, MOTION_STAND);
+    // A use whose hit never comes ends with its effect, or when the wait for
+    // its hit is over though its effect still waits for it.
+    for (const bool effectEnds : {true, false}) {
+        SCOPED_TRACE(effectEnds ? "the effect ends" : "the effect waits");
+        Use(UseRecord(kAttackRow, 1, 5, 0));
+        ASSERT_TRUE(Running());
+        if (effectEnds) {
+            m_effects2.running.back()->finished = true;
+        } else {
+            Clock().Advance(SKILL_UNTIMED_USE_MS - 1);
+            g_pSkillTableMgr->UpdateSkillUses();
+            EXPECT_TRUE(Running());
+            Clock().Advance(1);
+        }
+        g_pSkillTableMgr->UpdateSkillUses();
+        EXPECT_EQ(Running(), nullptr);
+        EXPECT_EQ(data->m_motion, MOTION_STAND);
+    }
 }
 
 TEST_F(SkillActionTest, HitsWithoutARunningUseShowTheTargetsNumbersAtOnce) {
