@@ -3,6 +3,7 @@
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
+#include "windows/features/ats_account_window.h"
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
 #include "windows/features/event_log_window.h"
@@ -34,4 +35,5 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
     RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
+    RegisterWindowClass(ACCOUNT_WINDOW_NAME, Make<CATSAccountWin>);
 }
