@@ -425,8 +425,8 @@ protected:
         "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN",
         // the game scene's and the map's
         "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
-        // the private storage
-        "DepositWindow"};
+        // the private storage, and the equipment ability window of the game window set
+        "DepositWindow", "Equip_Equipment_Ability_Window"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

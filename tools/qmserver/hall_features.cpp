@@ -1,3 +1,4 @@
+#include "tools/qmserver/hall_ability.h"
 #include "tools/qmserver/hall_arena.h"
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_chat.h"
@@ -47,5 +48,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeTransferFeature(bags, purse));
     features.push_back(MakeStorageFeature(bags, purse));
+    features.push_back(MakeAbilityFeature(bags, purse));
     return features;
 }

@@ -6,6 +6,7 @@
 #include "windows/features/ats_account_window.h"
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
+#include "windows/features/equip_ability_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/fishing_window.h"
 #include "windows/features/user_store_window.h"
@@ -34,6 +35,7 @@ void InstallFeatureWindowClasses() {
     SetItemClassUseRule(&CookingUseRule());
     RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
+    RegisterWindowClass(EQUIP_ABILITY_WINDOW_CLASS, Make<CEquipEquipmentAbilityWin>);
     RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
     RegisterWindowClass(ACCOUNT_WINDOW_NAME, Make<CATSAccountWin>);
 }
