@@ -567,7 +567,8 @@ bool CATSAccountWin::ProcessMessages() {
         if (msg->m_eventId != MESSAGE_BOX_ANSWER || msg->m_senderId != ATS_TRANSFER_BOX || !m_busy) continue;
         m_busy = 0;
         // The question is answered: it goes.
-        if (auto* box = m_confirmBox.GetAs<CMessageBox>(); box && g_pWindowMgr) g_pWindowMgr->CloseWindow(box);
+        if (auto* box = m_confirmBox.GetAs<CMessageBox>(); box && g_pWindowMgr)
+            g_pWindowMgr->CloseWindow(box);
         m_confirmBox.Assign(nullptr);
         if (msg->m_extra == 1) SendTransfer();
         if (!self) return true;

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kCarrot = 57002, kOnion = 57003, kWorm = 57010, kSpinner = 57011,
-                   kCarp = 57012;
+constexpr uint32_t kCarrot = 57002, kOnion = 57003, kWorm = 57010, kSpinner = 57011, kCarp = 57012;
 
 class AtsGoldenTest : public featuregolden::ItemGoldenFixture {
 protected:
