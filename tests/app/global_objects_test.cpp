@@ -426,7 +426,9 @@ protected:
         // the game scene's and the map's
         "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
         // the private storage, and the equipment ability window of the game window set
-        "DepositWindow", "Equip_Equipment_Ability_Window"};
+        "DepositWindow", "Equip_Equipment_Ability_Window",
+        // the games of luck
+        "MAGIC_ROULLETE_WIN", "GAMBAMBO_WIN"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

@@ -9,6 +9,8 @@
 #include "windows/features/equip_ability_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/fishing_window.h"
+#include "windows/features/gambambo_win.h"
+#include "windows/features/magic_roulette_win.h"
 #include "windows/features/user_store_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
@@ -38,4 +40,6 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(EQUIP_ABILITY_WINDOW_CLASS, Make<CEquipEquipmentAbilityWin>);
     RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
     RegisterWindowClass(ACCOUNT_WINDOW_NAME, Make<CATSAccountWin>);
+    RegisterWindowClass(ROULETTE_WINDOW_NAME, Make<CMagicRouletteWin>);
+    RegisterWindowClass(GAMBLE_WINDOW_NAME, Make<CGambamboWin>);
 }

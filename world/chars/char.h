@@ -261,6 +261,8 @@ inline constexpr int NPC_FUNCTION_EQUIP_ABILITY = 4;
 // The bit of the account transfer (the ATS window).
 inline constexpr int NPC_FUNCTION_ATS = 10;
 inline constexpr int NPC_FUNCTION_STORAGE = 16;
+// The bit of the magic roulette.
+inline constexpr int NPC_FUNCTION_ROULETTE = 26;
 
 class CNpcChar : public CChar {
 public:

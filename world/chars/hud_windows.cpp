@@ -2,6 +2,7 @@
 
 #include "graphics/display_settings.h"
 #include "ui/base_window.h"
+#include "ui/game_scene_windows.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -66,6 +67,15 @@ CBaseWindow* OpenCentredWindow(const char* identifier) {
                         screen.screenHeight / 2 - window->ImageHeight() / 2);
     window->Show();
     return window;
+}
+
+bool OpenRouletteWindow(uint32_t npcId) {
+    CBaseWindow* window = FindOrMakeWindow(ROULETTE_WINDOW_ID);
+    auto* roulette = dynamic_cast<IRouletteWindow*>(window);
+    if (!roulette) return false;
+    window->Show();
+    roulette->OpenAtNpc(npcId);
+    return true;
 }
 
 CBaseWindow* CCharAction::HudWindow(int slot) const {
