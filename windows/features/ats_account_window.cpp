@@ -75,14 +75,6 @@ int Compare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void ShowOkBox(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
-    g_pWindowMgr->AddChild(box);
-    box->CentreOnScreen();
-    box->SetActive(true, false);
-}
-
 std::string PlayerName() {
     CChar* player = PlayerChar();
     char name[64] = {};
@@ -515,7 +507,7 @@ bool CATSAccountWin::RequestFits() const {
 }
 
 void CATSAccountWin::RefuseTransfer() {
-    ShowOkBox(GetTableText(kTexts, kTooManyRow));
+    if (CMessageBox* box = ShowFeatureOkBox(GetTableText(kTexts, kTooManyRow))) box->CentreOnScreen();
 }
 
 void CATSAccountWin::ConfirmTransfer() {

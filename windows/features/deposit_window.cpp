@@ -60,15 +60,8 @@ int Compare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void ShowOkBox(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-}
-
 void ShowRow(int row) {
-    ShowOkBox(GetTableText(kTexts, row));
+    ShowFeatureOkBox(GetTableText(kTexts, row));
 }
 
 }  // namespace
@@ -120,16 +113,7 @@ CDepositWindow::~CDepositWindow() {
 
 bool CDepositWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
-    CreateNamedWithAni(WINDOW_DRAG_TYPE, DEPOSIT_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(7);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
-    SetKindId(0);
-    m_draggable = 1;
-    m_doubleClickAsClick = 0;
+    const uint32_t image = CreateItemListWindow(this, DEPOSIT_WINDOW_NAME, kImage);
     const uint32_t icons = FindAniByName("CommonIcons"), inventory = FindAniByName("Inventory_Image");
     m_close.Assign(MakeChildButton(kClose, this, icons, 1));
     m_moneyIn.Assign(MakeChildButton(kMoneyIn, this, image, 1));

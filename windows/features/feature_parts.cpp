@@ -7,8 +7,11 @@
 #include "graphics/direct_draw.h"
 #include "graphics/text_layout.h"
 #include "graphics/text_renderer.h"
+#include "ui/base_window.h"
 #include "ui/button.h"
+#include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/window_mgr.h"
 
 CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name) {
     const CBaseWindow::ChildList* children = window.Children();
@@ -25,6 +28,29 @@ bool ScrollBarTakesMove(CBaseWindow* control) {
     for (CButton* part : {bar->GetThumb(), bar->GetFirstArrow(), bar->GetSecondArrow()})
         if (part && part->GetPressedButton() >= 0) return true;
     return false;
+}
+
+uint32_t CreateItemListWindow(CBaseWindow* window, const char* identifier, const char* animation) {
+    const uint32_t image = FindAniByName(animation);
+    window->CreateNamedWithAni(WINDOW_DRAG_TYPE, identifier, image, image == 0);
+    if (CAniObject* picture = window->GetAniObject()) {
+        picture->SetMotion(7);
+        picture->SetDirection(2);
+        picture->SetUnderlay(false);
+    }
+    window->SetKindId(0);
+    window->m_draggable = 1;
+    window->m_pickable = 1;
+    window->m_doubleClickAsClick = 0;
+    return image;
+}
+
+CMessageBox* ShowFeatureOkBox(const char* text) {
+    if (!g_pWindowMgr) return nullptr;
+    auto* box = new CMessageBox(text, true, false, false, 0);
+    g_pWindowMgr->AddChild(box);
+    box->SetActive(true, false);
+    return box;
 }
 
 std::unique_ptr<CAniObject> MakeFeatureImage(const char* animation, uint8_t motion, uint8_t direction) {

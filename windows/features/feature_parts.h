@@ -5,12 +5,19 @@
 
 class CAniObject;
 class CBaseWindow;
+class CMessageBox;
 
 // A picture of the named animation playing the motion in the direction, or
 // null when the animation is missing.
 std::unique_ptr<CAniObject> MakeFeatureImage(const char* animation, uint8_t motion, uint8_t direction);
 // Draws it at the screen point (nothing for null).
 void DrawFeatureImage(CAniObject* image, int32_t x, int32_t y);
+
+// Makes the window of an item list kept at an NPC (the deposit, the personal
+// store) on the named animation, its body motion 7: dragged by its body, and
+// found under the pointer, so that an item dropped on it reaches it. Returns
+// the animation's id (0 when it is missing: the window has no picture).
+uint32_t CreateItemListWindow(CBaseWindow* window, const char* identifier, const char* animation);
 
 // The window's child control with the name, or null.
 CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
@@ -19,6 +26,10 @@ CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
 // press began on the bar or its thumb; a move after a press elsewhere in its
 // window (a list row) leaves it. True when the move is for the control.
 bool ScrollBarTakesMove(CBaseWindow* control);
+
+// A message box with the text and only an OK button, added to the window
+// manager and made active; the box, or null without a window manager.
+CMessageBox* ShowFeatureOkBox(const char* text);
 
 // A text in the colour (red in the low byte) with the windows' shadow, at the screen point.
 void DrawFeatureText(int32_t x, int32_t y, const char* text, uint32_t colour);
