@@ -164,6 +164,9 @@ void CATSAccountWin::CreateEditBoxes() {
         if (!box) continue;
         box->SetMaxLength(kEditChars);
         box->SetTextColor(kWhite);
+        // The window sees the box's keys first: Enter ends the typing (the
+        // box's own Enter would empty it).
+        box->m_forwardToParent = 1;
         AddChild(box);
         box->SetActive(false, true);
         ref->Assign(box);
@@ -667,9 +670,10 @@ bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
 }
 
 bool CATSAccountWin::OnKeyDown(uint32_t key, CBaseWindow* control) {
+    // Enter in the box being typed in ends the typing.
     if (!m_busy && key == kEnter)
         for (CEditBox* box : {GetNameBox(), GetAmountBox()})
-            if (box && control == box) {
+            if (box && (control == box || box->IsActiveFlag())) {
                 box->SetActive(false, true);
                 return false;
             }

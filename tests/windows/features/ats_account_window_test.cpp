@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/main_window.h"
 #include "data/item_table_mgr.h"
 #include "net/handlers/char_records.h"
 #include "platform/keyboard.h"
@@ -19,6 +20,7 @@
 #include "tests/windows/features/player_feature_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/edit_mgr.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
@@ -259,6 +261,38 @@ TEST_F(AtsTest, TheTransferNeedsAnotherNameAndMoneyOrAnItem) {
         EXPECT_EQ(w->GetTransferButton()->IsInputOn(), c.can) << c.name << " " << c.amount;
         EXPECT_TRUE(w->GetTransferButton()->IsDrawOn());
     }
+}
+
+// A name typed through the input queue stays when Enter ends the typing
+// (the box's own Enter would have emptied it).
+TEST_F(AtsTest, EnterEndsTheNameTypedAndKeepsIt) {
+    // The text input as start-up makes it.
+    CEditMgr edit;
+    ASSERT_TRUE(edit.Init(plat::GetMainWindow(), EditSubclassProc));
+    CEditMgr* const previous = g_pEditMgr;
+    g_pEditMgr = &edit;
+    g_pEditControl = edit.GetImeEdit();
+    struct Restore {
+        CEditMgr* previous;
+        ~Restore() {
+            g_pEditControl = nullptr;
+            g_pEditMgr = previous;
+            g_textFocus = false;
+        }
+    } restore{previous};
+    CATSAccountWin* w = Open();
+    CEditBox* name = w->GetNameBox();
+    name->UpdateRect();
+    const WindowRect r = name->GetRect();
+    m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Frame();
+    ASSERT_TRUE(name->IsActiveFlag());
+    m_driver.Type("Mira");
+    m_driver.Frame();
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_FALSE(name->IsActiveFlag());
+    EXPECT_STREQ(name->GetText(), "Mira");
 }
 
 TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
