@@ -113,7 +113,18 @@ CDepositWindow::~CDepositWindow() {
 
 bool CDepositWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = CreateItemListWindow(this, DEPOSIT_WINDOW_NAME, kImage);
+    const uint32_t image = FindAniByName(kImage);
+    CreateNamedWithAni(WINDOW_DRAG_TYPE, DEPOSIT_WINDOW_NAME, image, image == 0);
+    if (CAniObject* picture = GetAniObject()) {
+        picture->SetMotion(7);
+        picture->SetDirection(2);
+        picture->SetUnderlay(false);
+    }
+    SetKindId(0);
+    m_draggable = 1;
+    // Found under the pointer: a bag item let go over the window is put in.
+    m_pickable = 1;
+    m_doubleClickAsClick = 0;
     const uint32_t icons = FindAniByName("CommonIcons"), inventory = FindAniByName("Inventory_Image");
     m_close.Assign(MakeChildButton(kClose, this, icons, 1));
     m_moneyIn.Assign(MakeChildButton(kMoneyIn, this, image, 1));

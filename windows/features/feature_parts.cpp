@@ -30,21 +30,6 @@ bool ScrollBarTakesMove(CBaseWindow* control) {
     return false;
 }
 
-uint32_t CreateItemListWindow(CBaseWindow* window, const char* identifier, const char* animation) {
-    const uint32_t image = FindAniByName(animation);
-    window->CreateNamedWithAni(WINDOW_DRAG_TYPE, identifier, image, image == 0);
-    if (CAniObject* picture = window->GetAniObject()) {
-        picture->SetMotion(7);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
-    window->SetKindId(0);
-    window->m_draggable = 1;
-    window->m_pickable = 1;
-    window->m_doubleClickAsClick = 0;
-    return image;
-}
-
 CMessageBox* ShowFeatureOkBox(const char* text) {
     if (!g_pWindowMgr) return nullptr;
     auto* box = new CMessageBox(text, true, false, false, 0);

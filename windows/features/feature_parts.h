@@ -13,12 +13,6 @@ std::unique_ptr<CAniObject> MakeFeatureImage(const char* animation, uint8_t moti
 // Draws it at the screen point (nothing for null).
 void DrawFeatureImage(CAniObject* image, int32_t x, int32_t y);
 
-// Makes the window of an item list kept at an NPC (the deposit, the personal
-// store) on the named animation, its body motion 7: dragged by its body, and
-// found under the pointer, so that an item dropped on it reaches it. Returns
-// the animation's id (0 when it is missing: the window has no picture).
-uint32_t CreateItemListWindow(CBaseWindow* window, const char* identifier, const char* animation);
-
 // The window's child control with the name, or null.
 CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
 

@@ -86,7 +86,18 @@ CUserStoreWindow::~CUserStoreWindow() {
 
 bool CUserStoreWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = CreateItemListWindow(this, USER_STORE_WINDOW_NAME, kImage);
+    const uint32_t image = FindAniByName(kImage);
+    CreateNamedWithAni(WINDOW_DRAG_TYPE, USER_STORE_WINDOW_NAME, image, image == 0);
+    if (CAniObject* picture = GetAniObject()) {
+        picture->SetMotion(7);
+        picture->SetDirection(2);
+        picture->SetUnderlay(false);
+    }
+    SetKindId(0);
+    m_draggable = 1;
+    // Found under the pointer: a bag item let go over the window is offered.
+    m_pickable = 1;
+    m_doubleClickAsClick = 0;
     m_popupBody = MakeFeatureImage(kImage, 4, 2);
     m_popupHighlight = MakeFeatureImage(kImage, 5, 2);
     m_optionMarker = MakeFeatureImage(kImage, 8, 2);
