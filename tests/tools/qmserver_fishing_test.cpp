@@ -1,6 +1,7 @@
 // The local server's fishing: the window shown on starting, a cast answered
 // with the wait and the float's tile, a strike that puts the fish into the
-// bag with the catch, giving up and ending logged, and a world without water.
+// bag with the catch, giving up and ending logged, and a world without water;
+// the rod skill on a quick slot of the world's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +23,8 @@ constexpr char kWorld[] =
     "map 3 12 14\n"
     "terms Be kind.\n"
     "item 0 57010 4 Worm\n"
-    "fishing 3 57012 70 66 Pond Carp\n";
+    "fishing 3 57012 70 66 Pond Carp\n"
+    "quick_slot 0 3001711\n";
 
 class QmServerFishingTest : public qmtest::QmServerFixture {
 protected:
@@ -33,6 +35,8 @@ TEST_F(QmServerFishingTest, ACastBitesAndAStrikePutsTheFishIntoTheBag) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
     ASSERT_FALSE(ann.ReceiveCode(15).empty());
+    // The world's quick slot on a first entry: the rod skill in slot 0.
+    EXPECT_EQ(ann.ReceiveCode(22), (Bytes{22, 1, 0, 0, 0x2D, 0xCD, 0x6F}));
 
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingStart(); })));
     EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 0, 1}));

@@ -36,9 +36,8 @@ constexpr char kWorld[] =
     "item 4 57801 1 Plain Ring\n"
     "status money 700\n"
     "walker npc 2205780 Croupier 9 11\n"
-    "shop Croupier 67108864\n"
-    "shop Croupier 1024\n"
     "roulette Croupier 57801 500 Lucky Ring\n"
+    "transfer Croupier\n"
     "player Bram 2000001 17 17\n"
     "gambambo Bram 41006 2 100 Red Potion\n";
 
@@ -78,7 +77,8 @@ protected:
 }  // namespace
 
 TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
-    // Both shop lines' bits: the roulette (26) and the account transfer (10).
+    // One menu with both services' bits: the roulette (26) and the account
+    // transfer (10), each from its own line.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcOpen(kCroupier); }));
     const Bytes menu = m_ann.ReceiveCode(106);
     EXPECT_TRUE(Holds(menu, U32(0x04000400))) << menu.size();

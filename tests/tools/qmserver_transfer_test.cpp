@@ -39,9 +39,11 @@ TEST_F(QmServerTransferTest, TheClerksMenuOffersTheTransferWhichTakesThePiecesAn
     const uint32_t clerk = CServerHall::FIRST_WALKER_ID;
     ASSERT_TRUE(
         ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcOpen(CServerHall::FIRST_WALKER_ID); })));
+    // The menu's function word has the transfer's bit alone.
     const Bytes menu = ann.ReceiveCode(106);
-    ASSERT_GT(menu.size(), 2u);
-    EXPECT_TRUE(m_server->Logged("<- 5/0 opens NPC " + std::to_string(clerk) + ": the account transfer"));
+    ASSERT_GE(menu.size(), 10u);
+    EXPECT_EQ((Bytes{menu.end() - 8, menu.end() - 4}), (Bytes{0, 0, 4, 0})) << menu.size();
+    EXPECT_TRUE(m_server->Logged("<- 5/0 opens NPC " + std::to_string(clerk)));
 
     // More worms than the bag holds: nothing moves.
     const uint8_t tooMany[] = {0}, tooManyCounts[] = {13};

@@ -4,7 +4,9 @@
 // On entering (once its map is ready) a character gets the items it wears
 // (message 55 each), its whole status block (message 8: the "status" lines
 // of the world, its stats and money) and the quick slots it set the last
-// time (message 22).
+// time (message 22); a character's first entry has those of the world's
+// "quick_slot SLOT ID" lines (SLOT 0-15, or 16 the current skill; ID an item
+// id, or a skill id of 3,000,000 and up).
 //
 // Requests taken:
 //   48 [u8 8][u16 from][u16 to][u16 count]: count of the bag's item in slot
@@ -41,6 +43,8 @@ constexpr uint8_t kRequestQuickSlot = 6, kRequestStatPoint = 10, kRequestUseItem
                   kRequestTakeOff = 31, kRequestInventory = 48, kRequestLevelUp = 54;
 constexpr uint8_t kInventoryMove = 8;
 constexpr uint32_t kPlaces = 13, kStats = 7, kLevelUpPoints = 5;
+// Quick slots 0-15, and 16 the current skill.
+constexpr uint32_t kQuickSlots = 16;
 
 struct Worn {
     uint32_t itemId = 0;
@@ -51,10 +55,17 @@ class CCharacterFeature : public CHallFeature, public IHallPurse {
 public:
     explicit CCharacterFeature(IHallBags* bags) : m_bags(bags) {}
 
-    std::vector<std::string> Keywords() const override { return {"gear", "wears", "potion"}; }
+    std::vector<std::string> Keywords() const override { return {"gear", "wears", "potion", "quick_slot"}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t v = 0;
+        if (line.keyword == "quick_slot") {
+            if (line.args.size() == 2 && ReadServerNumber(line.args[0], kQuickSlots, &v) &&
+                ReadServerNumber(line.args[1], UINT32_MAX, &v) && v != 0)
+                return true;
+            *reason = "'quick_slot SLOT ID' (slot 0-16, a non-zero item or skill id)";
+            return false;
+        }
         const bool ok = line.args.size() >= 2 && ReadServerNumber(line.args[0], UINT32_MAX, &v) &&
                         (line.keyword == "wears" || ReadServerNumber(line.args[1], 0xFFFF, &v)) &&
                         (line.keyword != "gear" || (v >= 1 && v <= kPlaces));
@@ -81,6 +92,12 @@ public:
             ReadServerNumber(line->args[0], UINT32_MAX, &id);
             m_startWorn.push_back({id, RestAfter(line->rest, 1)});
         }
+        for (const CWorldLine* line : world.LinesOf("quick_slot")) {
+            uint32_t slot = 0, id = 0;
+            ReadServerNumber(line->args[0], kQuickSlots, &slot);
+            ReadServerNumber(line->args[1], UINT32_MAX, &id);
+            m_startQuickSlots[uint8_t(slot)] = id;
+        }
         m_startStatus.m_flags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
         for (const CWorldLine* line : world.LinesOf("status")) {
             std::vector<uint32_t> values;
@@ -105,6 +122,7 @@ public:
         }
         hall.Send(c, WriteStatusBlock(s.status));
         std::vector<std::pair<uint8_t, uint32_t>> entries;
+        if (!m_quickSlots.count(c.name)) m_quickSlots[c.name] = m_startQuickSlots;
         for (const auto& [slot, value] : m_quickSlots[c.name]) entries.emplace_back(slot, value);
         if (!entries.empty()) hall.Send(c, WriteValueList(entries));
     }
@@ -150,7 +168,7 @@ public:
                 const uint32_t id = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
                 std::map<uint8_t, uint32_t>& slots = m_quickSlots[c.name];
-                if (kind == 0 || slot >= 17)
+                if (kind == 0 || slot > kQuickSlots)
                     slots.erase(slot);
                 else
                     slots[slot] = id;
@@ -310,6 +328,7 @@ private:
     std::map<uint32_t, uint32_t> m_gear;     // item id -> place
     std::map<uint32_t, uint32_t> m_potions;  // item id -> life restored
     std::vector<Worn> m_startWorn;
+    std::map<uint8_t, uint32_t> m_startQuickSlots;  // the quick_slot lines
     CStatusBlockFields m_startStatus;
     std::map<int, State> m_states;                                    // by client
     std::map<std::string, std::map<uint8_t, uint32_t>> m_quickSlots;  // by character, kept between entries

@@ -39,6 +39,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeTradeFeature(bags, purse));
+    IHallNpcMenus* menus = HallNpcMenusOf(features.back().get());
     features.push_back(MakeSkillsFeature());
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
@@ -47,9 +48,9 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeTeamFeature());
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));
-    features.push_back(MakeTransferFeature(bags, purse));
+    features.push_back(MakeTransferFeature(bags, purse, menus));
     features.push_back(MakeStorageFeature(bags, purse));
     features.push_back(MakeAbilityFeature(bags, purse));
-    features.push_back(MakeLuckFeature(bags, purse));
+    features.push_back(MakeLuckFeature(bags, purse, menus));
     return features;
 }

@@ -10,6 +10,7 @@
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/hall_items.h"
+#include "tools/qmserver/hall_trade.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr uint8_t kRequestNpc = 5, kRouletteFunction = 8, kRequestPastime = 78, kCategoryGambambo = 1;
 constexpr uint8_t kSlots = 5, kWin = 0, kDraw = 1;
+constexpr uint32_t kRouletteBit = 1u << 26;
 
 struct Prize {
     uint32_t itemId = 0, price = 0;
@@ -41,7 +43,8 @@ struct Game {
 
 class CLuckFeature : public CHallFeature {
 public:
-    CLuckFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
+    CLuckFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus)
+        : m_bags(bags), m_purse(purse), m_menus(menus) {}
 
     std::vector<std::string> Keywords() const override { return {"roulette", "gambambo"}; }
 
@@ -71,7 +74,9 @@ public:
                 ReadServerNumber(line->args[1], UINT32_MAX, &p.itemId);
                 ReadServerNumber(line->args[2], UINT32_MAX, &p.price);
                 p.prizeName = RestAfter(line->rest, 3);
-                m_roulettes[CServerHall::FIRST_WALKER_ID + uint32_t(n)].push_back(p);
+                const uint32_t walkerId = CServerHall::FIRST_WALKER_ID + uint32_t(n);
+                m_roulettes[walkerId].push_back(p);
+                if (m_menus) m_menus->AddFunctions(walkerId, kRouletteBit);
             }
         // The server's players in their lines' order, as the exchange numbers them.
         std::vector<std::string> players;
@@ -245,6 +250,7 @@ private:
 
     IHallBags* m_bags;
     IHallPurse* m_purse;
+    IHallNpcMenus* m_menus;
     std::map<uint32_t, std::vector<Prize>> m_roulettes;  // by walker id
     std::map<size_t, Stake> m_players;                   // by server player (its number)
     std::map<int, Game> m_games;                         // by client
@@ -252,6 +258,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeLuckFeature(IHallBags* bags, IHallPurse* purse) {
-    return std::make_unique<CLuckFeature>(bags, purse);
+std::unique_ptr<CHallFeature> MakeLuckFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus) {
+    return std::make_unique<CLuckFeature>(bags, purse, menus);
 }

@@ -11,8 +11,8 @@
 //                                     takes gambambo invitations and stakes
 //                                     the item and the bet
 //
-// The walker's menu shows the roulette through its shop line's function
-// word (bit 26). Roulette (request 5, function 8): 5/8/0 is logged; 5/8/1
+// The walker's menu (106/0, hall_trade.h) gets the roulette's bit 26 of the
+// function word. Roulette (request 5, function 8): 5/8/0 is logged; 5/8/1
 // [1][u16 bag slot][0] takes the price (message 8) and renames the slot's
 // item (message 15) when a line names that item and the money covers it. Gambambo (request 78, group 1): an
 // invitation (78/1/0) of such a player is accepted (36/1/1) and the player stakes (36/1/2 and 36/1/4 on side
@@ -28,5 +28,6 @@
 
 class IHallBags;
 class IHallPurse;
+class IHallNpcMenus;
 
-std::unique_ptr<CHallFeature> MakeLuckFeature(IHallBags* bags, IHallPurse* purse);
+std::unique_ptr<CHallFeature> MakeLuckFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus);

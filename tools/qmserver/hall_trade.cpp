@@ -1,7 +1,8 @@
 // NPC services of the walkers with a "shop" line.
 //
 // Requests taken (request 5: [u32 NPC id][u8 function], then per function):
-//   5/0: the NPC's menu: message 106/0 with the shop's function word;
+//   5/0: the NPC's menu: message 106/0 with the walker's function word (its
+//     shop lines' bits and those the other features add, IHallNpcMenus);
 //   5/1 [u8 0]: the goods, message 106/1; [u8 1][u8 price kind][u16 n]
 //     [n x (u16 key, u16 count)]: bought when the money covers the whole list
 //     and the bag has room: the items come into the bag (message 15) and the
@@ -61,7 +62,7 @@ struct Shop {
     Goods mixResult;
 };
 
-class CTradeFeature : public CHallFeature {
+class CTradeFeature : public CHallFeature, public IHallNpcMenus {
 public:
     CTradeFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
 
@@ -108,7 +109,7 @@ public:
             uint32_t flags = 0;
             ReadServerNumber(line->args[1], UINT32_MAX, &flags);
             // A walker's shop lines add their function bits together.
-            if (uint32_t id = idOf(line->args[0])) m_shops[id].flags |= flags;
+            if (uint32_t id = idOf(line->args[0])) AddFunctions(id, flags);
         }
         for (const CWorldLine* line : hall.World().LinesOf("goods")) {
             Goods g;
@@ -136,6 +137,8 @@ public:
                 shop.mixResult.name = RestAfter(line->rest, 3);
             }
     }
+
+    void AddFunctions(uint32_t walkerId, uint32_t bits) override { m_shops[walkerId].flags |= bits; }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code != kRequestNpc) return Taken::No;
@@ -436,4 +439,8 @@ private:
 
 std::unique_ptr<CHallFeature> MakeTradeFeature(IHallBags* bags, IHallPurse* purse) {
     return std::make_unique<CTradeFeature>(bags, purse);
+}
+
+IHallNpcMenus* HallNpcMenusOf(CHallFeature* feature) {
+    return dynamic_cast<CTradeFeature*>(feature);
 }

@@ -1,26 +1,26 @@
 #include "tools/qmserver/hall_transfer.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_items.h"
+#include "tools/qmserver/hall_trade.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
 namespace {
 
-constexpr uint8_t kRequestNpc = 5, kRequestTransfer = 70, kOpen = 0, kClose = 129;
+constexpr uint8_t kRequestTransfer = 70;
 constexpr uint32_t kAtsBit = 1u << 10;
 
 class CTransferFeature : public CHallFeature {
 public:
-    CTransferFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
+    CTransferFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus)
+        : m_bags(bags), m_purse(purse), m_menus(menus) {}
 
     std::vector<std::string> Keywords() const override { return {"transfer"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
@@ -32,25 +32,12 @@ public:
         const std::vector<CServerWalker>& walkers = hall.World().walkers;
         for (const CWorldLine* line : hall.World().LinesOf("transfer"))
             for (size_t n = 0; n < walkers.size(); ++n)
-                if (walkers[n].name == line->args[0])
-                    m_clerks.insert(CServerHall::FIRST_WALKER_ID + uint32_t(n));
+                if (walkers[n].name == line->args[0] && m_menus)
+                    m_menus->AddFunctions(CServerHall::FIRST_WALKER_ID + uint32_t(n), kAtsBit);
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTransfer) return Transfer(hall, c, body);
-        if (code != kRequestNpc) return Taken::No;
-        const uint32_t npcId = body.GetDword();
-        const uint8_t function = body.GetByte();
-        if (body.Failed() || !m_clerks.count(npcId) || (function != kOpen && function != kClose))
-            return Taken::No;
-        const std::string name = "5/" + std::to_string(function);
-        if (function == kClose) {
-            hall.LogRequest(c, name, "leaves NPC " + std::to_string(npcId));
-            return Taken::Yes;
-        }
-        hall.LogRequest(c, name, "opens NPC " + std::to_string(npcId) + ": the account transfer");
-        hall.Send(c, WriteNpcMenu("", kAtsBit, 0));
-        return Taken::Yes;
+        return code == kRequestTransfer ? Transfer(hall, c, body) : Taken::No;
     }
 
 private:
@@ -92,11 +79,11 @@ private:
 
     IHallBags* m_bags;
     IHallPurse* m_purse;
-    std::set<uint32_t> m_clerks;
+    IHallNpcMenus* m_menus;
 };
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeTransferFeature(IHallBags* bags, IHallPurse* purse) {
-    return std::make_unique<CTransferFeature>(bags, purse);
+std::unique_ptr<CHallFeature> MakeTransferFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus) {
+    return std::make_unique<CTransferFeature>(bags, purse, menus);
 }

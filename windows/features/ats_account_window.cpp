@@ -75,14 +75,6 @@ int Compare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void ShowOkBox(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
-    g_pWindowMgr->AddChild(box);
-    box->CentreOnScreen();
-    box->SetActive(true, false);
-}
-
 std::string PlayerName() {
     CChar* player = PlayerChar();
     char name[64] = {};
@@ -172,6 +164,9 @@ void CATSAccountWin::CreateEditBoxes() {
         if (!box) continue;
         box->SetMaxLength(kEditChars);
         box->SetTextColor(kWhite);
+        // The window sees the box's keys first: Enter ends the typing (the
+        // box's own Enter would empty it).
+        box->m_forwardToParent = 1;
         AddChild(box);
         box->SetActive(false, true);
         ref->Assign(box);
@@ -515,7 +510,7 @@ bool CATSAccountWin::RequestFits() const {
 }
 
 void CATSAccountWin::RefuseTransfer() {
-    ShowOkBox(GetTableText(kTexts, kTooManyRow));
+    if (CMessageBox* box = ShowFeatureOkBox(GetTableText(kTexts, kTooManyRow))) box->CentreOnScreen();
 }
 
 void CATSAccountWin::ConfirmTransfer() {
@@ -675,9 +670,10 @@ bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
 }
 
 bool CATSAccountWin::OnKeyDown(uint32_t key, CBaseWindow* control) {
+    // Enter in the box being typed in ends the typing.
     if (!m_busy && key == kEnter)
         for (CEditBox* box : {GetNameBox(), GetAmountBox()})
-            if (box && control == box) {
+            if (box && (control == box || box->IsActiveFlag())) {
                 box->SetActive(false, true);
                 return false;
             }

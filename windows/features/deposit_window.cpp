@@ -60,15 +60,8 @@ int Compare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void ShowOkBox(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-}
-
 void ShowRow(int row) {
-    ShowOkBox(GetTableText(kTexts, row));
+    ShowFeatureOkBox(GetTableText(kTexts, row));
 }
 
 }  // namespace
@@ -129,6 +122,8 @@ bool CDepositWindow::Create() {
     }
     SetKindId(0);
     m_draggable = 1;
+    // Found under the pointer: a bag item let go over the window is put in.
+    m_pickable = 1;
     m_doubleClickAsClick = 0;
     const uint32_t icons = FindAniByName("CommonIcons"), inventory = FindAniByName("Inventory_Image");
     m_close.Assign(MakeChildButton(kClose, this, icons, 1));

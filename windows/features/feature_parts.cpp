@@ -7,8 +7,11 @@
 #include "graphics/direct_draw.h"
 #include "graphics/text_layout.h"
 #include "graphics/text_renderer.h"
+#include "ui/base_window.h"
 #include "ui/button.h"
+#include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/window_mgr.h"
 
 CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name) {
     const CBaseWindow::ChildList* children = window.Children();
@@ -25,6 +28,14 @@ bool ScrollBarTakesMove(CBaseWindow* control) {
     for (CButton* part : {bar->GetThumb(), bar->GetFirstArrow(), bar->GetSecondArrow()})
         if (part && part->GetPressedButton() >= 0) return true;
     return false;
+}
+
+CMessageBox* ShowFeatureOkBox(const char* text) {
+    if (!g_pWindowMgr) return nullptr;
+    auto* box = new CMessageBox(text, true, false, false, 0);
+    g_pWindowMgr->AddChild(box);
+    box->SetActive(true, false);
+    return box;
 }
 
 std::unique_ptr<CAniObject> MakeFeatureImage(const char* animation, uint8_t motion, uint8_t direction) {

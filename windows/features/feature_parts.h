@@ -5,6 +5,7 @@
 
 class CAniObject;
 class CBaseWindow;
+class CMessageBox;
 
 // A picture of the named animation playing the motion in the direction, or
 // null when the animation is missing.
@@ -19,6 +20,10 @@ CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
 // press began on the bar or its thumb; a move after a press elsewhere in its
 // window (a list row) leaves it. True when the move is for the control.
 bool ScrollBarTakesMove(CBaseWindow* control);
+
+// A message box with the text and only an OK button, added to the window
+// manager and made active; the box, or null without a window manager.
+CMessageBox* ShowFeatureOkBox(const char* text);
 
 // A text in the colour (red in the low byte) with the windows' shadow, at the screen point.
 void DrawFeatureText(int32_t x, int32_t y, const char* text, uint32_t colour);

@@ -35,13 +35,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kKeyEscape = 27;
 constexpr uint8_t kSpinDirection = 2;
 
-void ShowOkBox(int row) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(GetTableText(kTexts, row), true, false, false, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-}
-
 // The player's inventory window: the one the character holds, else the
 // top-level one of that identifier; null without either.
 CBaseWindow* InventoryWindow() {
@@ -214,7 +207,7 @@ bool CMagicRouletteWin::OnItemDrop(CItemIcon* item) {
     const uint8_t colour = item->GetColorClass();
     if (colour != 0 && colour != 1 && colour != 2 && colour != 6) return false;
     if (item->HasByte42()) {
-        ShowOkBox(kRefusedRow);
+        ShowFeatureOkBox(GetTableText(kTexts, kRefusedRow));
         return false;
     }
     if (colour == 2 && item->GetDword10() == 1) return false;
@@ -250,7 +243,7 @@ void CMagicRouletteWin::StartSpin() {
     if (!m_loaded) return;
     CCharData* data = PlayerData();
     if (PlayerChar() && data && data->m_values[VALUE_MONEY] < m_price) {
-        ShowOkBox(kNoMoneyRow);
+        ShowFeatureOkBox(GetTableText(kTexts, kNoMoneyRow));
         return;
     }
     GameSession().SendMagicRouletteStart(m_npcId, uint16_t(m_loaded->GetSlotIndex()));

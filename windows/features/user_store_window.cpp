@@ -54,15 +54,8 @@ constexpr int32_t kNameLeft = 33, kNameRight = 252, kNameTop = 42, kNameBottom =
 constexpr int32_t kBagSlots = 65, kFreeSlotLimit = 64;
 constexpr int32_t kCharWidth = 6;
 
-void ShowOkBox(const char* text) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-}
-
 void ShowRow(int row) {
-    ShowOkBox(GetTableText(kTexts, row));
+    ShowFeatureOkBox(GetTableText(kTexts, row));
 }
 
 void CentredText(int32_t centre, int32_t y, const char* text, uint32_t colour) {
@@ -102,6 +95,8 @@ bool CUserStoreWindow::Create() {
     }
     SetKindId(0);
     m_draggable = 1;
+    // Found under the pointer: a bag item let go over the window is offered.
+    m_pickable = 1;
     m_doubleClickAsClick = 0;
     m_popupBody = MakeFeatureImage(kImage, 4, 2);
     m_popupHighlight = MakeFeatureImage(kImage, 5, 2);
@@ -551,7 +546,7 @@ bool CUserStoreWindow::SetItems(const UserStoreRecord* records, size_t count) {
 }
 
 bool CUserStoreWindow::OnOpenResult(bool success, const char* text) {
-    ShowOkBox(text && text[0] ? text : GetTableText(kTexts, success ? kOpenedRow : kNotOpenedRow));
+    ShowFeatureOkBox(text && text[0] ? text : GetTableText(kTexts, success ? kOpenedRow : kNotOpenedRow));
     if (!success) Reset();
     return true;
 }

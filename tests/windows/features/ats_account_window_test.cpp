@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "core/main_window.h"
 #include "data/item_table_mgr.h"
 #include "net/handlers/char_records.h"
 #include "platform/keyboard.h"
 #include "tests/support/table_builder.h"
-#include "tests/windows/features/feature_fixture.h"
-#include "tests/world/chars/char_fixture.h"
+#include "tests/windows/features/player_feature_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/edit_mgr.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
@@ -58,13 +59,10 @@ std::map<int, std::vector<std::string>> AtsTexts() {
     return tables;
 }
 
-class AtsTest : public chartest::CharFixture {
+class AtsTest : public featuretest::PlayerFeatureFixture {
 protected:
+    AtsTest() : PlayerFeatureFixture(AtsTexts()) {}
     void SetUp() override {
-        CharFixture::SetUp();
-        ASSERT_TRUE(m_session.Open());
-        m_driver.UseCursor();
-        InstallFeatureWindowClasses();
         qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_SORT_1 + 1);
         items.Text(ITEM_COL_NAME)
             .U8(ITEM_COL_SORT_2)
@@ -79,25 +77,8 @@ protected:
                 .Set(ITEM_COL_ITEM_ID, r, kItems[r].id)
                 .Set(ITEM_COL_DROP_CASH, r, kItems[r].cash)
                 .Set(ITEM_COL_SORT_1, r, kItems[r].sort41);
-        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
-        m_items = std::make_unique<CItemTableMgr>();
-        g_pItemTableMgr = m_items.get();
-        m_player = MakePlayer(1);
-        ASSERT_TRUE(m_player);
+        ASSERT_NO_FATAL_FAILURE(SetUpWithItems(items));
         m_player->GetData()->m_values[VALUE_MONEY] = 5000;
-    }
-    void TearDown() override {
-        m_driver.Mgr().DeleteAllChildren();
-        ClearWindowClasses();
-        m_player = nullptr;
-        m_mgr->RemoveAllChars(false);
-        g_pItemTableMgr = nullptr;
-        m_items.reset();
-        m_session.Close();
-        CharFixture::TearDown();
-    }
-    void Put(uint32_t itemId, int32_t slot, uint32_t count) {
-        ASSERT_NE(m_player->GetController()->GetOrCreateItem(itemId, count, slot, true), nullptr);
     }
     // Opened as the NPC menu and the field open it.
     CATSAccountWin* Open() {
@@ -114,19 +95,10 @@ protected:
     // A point of each pane's zone.
     int32_t PaneX(CATSAccountWin* w, int pane) { return w->GetX() + (pane == ATS_LEFT ? 60 : 360); }
     int32_t RowY(CATSAccountWin* w, int row) { return w->GetY() + 130 + 26 * row; }
-    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
     void Type(CEditBox* box, const std::string& text) {
         box->SetText(text.c_str());
         m_driver.Frame();
     }
-
-    featuretest::SessionBed m_session;
-    qmtest::ScopedTextTables m_texts{AtsTexts()};
-    qmtest::WindowDriver m_driver;
-    CItemIconFactory m_factory;
-    ScopedItemObjectFactory m_factoryScope{m_factory};
-    std::unique_ptr<CItemTableMgr> m_items;
-    CChar* m_player = nullptr;
 };
 
 TEST_F(AtsTest, OpeningListsTheBagsCopiesCentredAndHoldsTheItemLocksWhileShown) {
@@ -289,6 +261,38 @@ TEST_F(AtsTest, TheTransferNeedsAnotherNameAndMoneyOrAnItem) {
         EXPECT_EQ(w->GetTransferButton()->IsInputOn(), c.can) << c.name << " " << c.amount;
         EXPECT_TRUE(w->GetTransferButton()->IsDrawOn());
     }
+}
+
+// A name typed through the input queue stays when Enter ends the typing
+// (the box's own Enter would have emptied it).
+TEST_F(AtsTest, EnterEndsTheNameTypedAndKeepsIt) {
+    // The text input as start-up makes it.
+    CEditMgr edit;
+    ASSERT_TRUE(edit.Init(plat::GetMainWindow(), EditSubclassProc));
+    CEditMgr* const previous = g_pEditMgr;
+    g_pEditMgr = &edit;
+    g_pEditControl = edit.GetImeEdit();
+    struct Restore {
+        CEditMgr* previous;
+        ~Restore() {
+            g_pEditControl = nullptr;
+            g_pEditMgr = previous;
+            g_textFocus = false;
+        }
+    } restore{previous};
+    CATSAccountWin* w = Open();
+    CEditBox* name = w->GetNameBox();
+    name->UpdateRect();
+    const WindowRect r = name->GetRect();
+    m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Frame();
+    ASSERT_TRUE(name->IsActiveFlag());
+    m_driver.Type("Mira");
+    m_driver.Frame();
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_FALSE(name->IsActiveFlag());
+    EXPECT_STREQ(name->GetText(), "Mira");
 }
 
 TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {

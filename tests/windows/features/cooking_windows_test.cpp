@@ -30,8 +30,7 @@
 #include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
-#include "tests/windows/features/feature_fixture.h"
-#include "tests/world/chars/char_fixture.h"
+#include "tests/windows/features/player_feature_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
@@ -119,14 +118,10 @@ struct RecordingSink : IMessageWinSink {
     void Deliver(std::unique_ptr<CChatLineMsg> record) override { lines.push_back(record->m_text); }
 };
 
-class CookingTest : public chartest::CharFixture {
+class CookingTest : public featuretest::PlayerFeatureFixture {
 protected:
+    CookingTest() : PlayerFeatureFixture(CookingTexts()) {}
     void SetUp() override {
-        CharFixture::SetUp();
-        ASSERT_TRUE(m_session.Open());
-        m_driver.UseCursor();
-        InstallFeatureWindowClasses();
-
         qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_CLASS + 1);
         items.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U8(ITEM_COL_CLASS).Text(ITEM_COL_TEXT_37, 64);
         for (int r = 0; r < int(std::size(kItems)); ++r)
@@ -134,9 +129,9 @@ protected:
                 .Set(ITEM_COL_ITEM_ID, r, kItems[r].id)
                 .Set(ITEM_COL_CLASS, r, kItems[r].itemClass)
                 .Set(ITEM_COL_TEXT_37, r, std::string("About ") + kItems[r].name);
-        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
-        m_items = std::make_unique<CItemTableMgr>();
-        g_pItemTableMgr = m_items.get();
+        ASSERT_NO_FATAL_FAILURE(SetUpWithItems(items));
+    }
+    void MoreTables() override {
         m_db.Write(SKILL_TABLE_FILE, qmtest::TableBuilder(8, 63));
         m_skills = std::make_unique<CSkillTableMgr>();
         g_pSkillTableMgr = m_skills.get();
@@ -156,15 +151,10 @@ protected:
             }));
         m_recipes = std::make_unique<CCookRecipeMgr>();
         g_pCookRecipeMgr = m_recipes.get();
-
-        m_player = MakePlayer(1);
-        ASSERT_TRUE(m_player);
     }
     void TearDown() override {
         m_driver.Mgr().DeleteAllChildren();
-        ClearWindowClasses();
         SetItemClassUseRule(nullptr);
-        m_player = nullptr;
         m_mgr->RemoveAllChars(false);
         g_pCookRecipeMgr = nullptr;
         m_recipes.reset();
@@ -172,17 +162,9 @@ protected:
         m_cache.reset();
         g_pSkillTableMgr = nullptr;
         m_skills.reset();
-        g_pItemTableMgr = nullptr;
-        m_items.reset();
-        m_session.Close();
-        CharFixture::TearDown();
+        PlayerFeatureFixture::TearDown();
     }
 
-    std::vector<Bytes> Sent() { return m_session.Sent(); }
-    CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count = 1) {
-        return dynamic_cast<CItemIcon*>(
-            m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));
-    }
     void Learn(int32_t row, uint32_t level) {
         CCharData* data = m_player->GetData();
         data->m_skillRows[data->m_skillCount] = uint32_t(row);
@@ -193,7 +175,6 @@ protected:
     W* Find(const char* name) {
         return dynamic_cast<W*>(m_driver.Mgr().FindWindowByName(name));
     }
-    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
     // The open question's text, and a click on its OK or Cancel.
     CMessageBox* Question() {
         for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
@@ -210,16 +191,9 @@ protected:
     }
 
     qmtest::TempDir m_dir;
-    featuretest::SessionBed m_session;
-    qmtest::ScopedTextTables m_texts{CookingTexts()};
-    qmtest::WindowDriver m_driver;
-    CItemIconFactory m_factory;
-    ScopedItemObjectFactory m_factoryScope{m_factory};
-    std::unique_ptr<CItemTableMgr> m_items;
     std::unique_ptr<CSkillTableMgr> m_skills;
     std::unique_ptr<CMetaCache> m_cache;
     std::unique_ptr<CCookRecipeMgr> m_recipes;
-    CChar* m_player = nullptr;
 };
 
 // ---- The recipe data ----

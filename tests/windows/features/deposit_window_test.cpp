@@ -1,8 +1,8 @@
 // The private storage: the server's stored-item records and removals, the
 // room and weight checks before a request, the fee question answered
 // through its box, the money inputs' limits, the orders, the free-slot
-// label, a row dragged out through the input queue, and the byte-exact
-// storage requests (NPC function 6).
+// label, a row dragged out through the input queue, a bag item dropped on
+// it, and the byte-exact storage requests (NPC function 6).
 #include "windows/features/deposit_window.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +271,24 @@ TEST_F(DepositTest, TheOpenAndMoneyRequestsAreByteExact) {
     GameSession().SendDepositOpen(kNpc);
     GameSession().SendDepositMoney(kNpc, 0x01020304);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(0), Storage(5, {1, 2, 3, 4})}));
+}
+
+// A bag item let go over the shown window is deposited: the window is the
+// one the pointer finds there (it was passed over and the item fell to the
+// ground's handling). A piece of one goes in without a question.
+TEST_F(DepositTest, ABagItemLetGoOverTheWindowIsDeposited) {
+    ShowWindow();
+    auto potion = Make(itemtest::kPotion);
+    potion->SetSlotIndex(12);
+    potion->SetCount(1);
+    potion->SetState(ITEM_IN_INVENTORY);
+    const int32_t x = m_deposit->GetX() + 100, y = m_deposit->GetY() + 60;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    EXPECT_EQ(m_driver.Mgr().GetWindowAt(x, y), m_deposit);
+    potion->EndDrag();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(3, {12, 0, 1})}));
 }
 
 }  // namespace

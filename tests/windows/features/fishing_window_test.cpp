@@ -23,8 +23,7 @@
 #include "tests/support/request_bytes.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/window_driver.h"
-#include "tests/windows/features/feature_fixture.h"
-#include "tests/world/chars/char_fixture.h"
+#include "tests/windows/features/player_feature_fixture.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
 #include "ui/scroll_bar.h"
@@ -62,47 +61,24 @@ std::map<int, std::vector<std::string>> FishingTexts() {
     return tables;
 }
 
-class FishingTest : public chartest::CharFixture {
+class FishingTest : public featuretest::PlayerFeatureFixture {
 protected:
+    FishingTest() : PlayerFeatureFixture(FishingTexts()) {}
     void SetUp() override {
-        CharFixture::SetUp();
-        ASSERT_TRUE(m_session.Open());
-        m_driver.UseCursor();
-        InstallFeatureWindowClasses();
-
         qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_ITEM_ID + 1);
         items.Text(ITEM_COL_NAME).U8(ITEM_COL_COLOR_CLASS).U32(ITEM_COL_ITEM_ID);
         for (int r = 0; r < int(std::size(kItems)); ++r)
             items.Set(ITEM_COL_NAME, r, kItems[r].name)
                 .Set(ITEM_COL_COLOR_CLASS, r, kItems[r].colourClass)
                 .Set(ITEM_COL_ITEM_ID, r, kItems[r].id);
-        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
-        m_items = std::make_unique<CItemTableMgr>();
-        g_pItemTableMgr = m_items.get();
-        m_player = MakePlayer(1);
-        ASSERT_TRUE(m_player);
+        ASSERT_NO_FATAL_FAILURE(SetUpWithItems(items));
 
         // Made as the character's window set makes it, and given the bag.
         m_window = dynamic_cast<CFishingWindow*>(FindOrMakeWindow(FISHING_WINDOW_ID));
         ASSERT_NE(m_window, nullptr);
         m_window->SetItemContainer(m_player->GetData());
     }
-    void TearDown() override {
-        m_driver.Mgr().DeleteAllChildren();
-        ClearWindowClasses();
-        m_player = nullptr;
-        m_mgr->RemoveAllChars(false);
-        g_pItemTableMgr = nullptr;
-        m_items.reset();
-        m_session.Close();
-        CharFixture::TearDown();
-    }
 
-    std::vector<Bytes> Sent() { return m_session.Sent(); }
-    CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count = 1) {
-        return dynamic_cast<CItemIcon*>(
-            m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));
-    }
     // A record of the server's message 36/2, as its handler posts it.
     void Post(uint32_t id, uint8_t a, uint32_t v0 = 0, uint32_t v1 = 0) {
         auto record = std::make_unique<CWindowValuesMsg>(id);
@@ -112,7 +88,6 @@ protected:
         PostMessageTo(0, m_window, 0, id, std::move(record), nullptr);
         m_driver.Frame();
     }
-    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
     // A screen point over the field tile (the map's own conversion).
     bool PointOnTile(int32_t tileX, int32_t tileY, int32_t* x, int32_t* y) {
         for (int32_t sy = 0; sy < 600; sy += 2)
@@ -134,13 +109,6 @@ protected:
         Sent();
     }
 
-    qmtest::WindowDriver m_driver;
-    featuretest::SessionBed m_session;
-    qmtest::ScopedTextTables m_texts{FishingTexts()};
-    CItemIconFactory m_factory;
-    ScopedItemObjectFactory m_factoryScope{m_factory};
-    std::unique_ptr<CItemTableMgr> m_items;
-    CChar* m_player = nullptr;
     CFishingWindow* m_window = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // The games of luck drawn on the demo data: the magic roulette with the
 // Plain Ring loaded (its description beside it and the price of a spin),
 // and gambambo showing a drawn round's result (both stake rows with their
-// counts, the bets and both players' choices).
+// counts, the bets, both players' choices and Start greyed once pressed).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -75,6 +75,9 @@ TEST_F(LuckGoldenTest, GambamboWithAResult) {
     game.SetSlotItem(1, 0, Stake(1, 0, kRedPotion, 2));
     game.SetBet(0, 1500);
     game.SetBet(1, 100);
+    // Start pressed: drawn greyed from then on (its own look, not the
+    // animation's first mark).
+    game.Confirm();
     game.SetConfirmed(0);
     game.SetConfirmed(1);
     // The intro's banner plays once.
