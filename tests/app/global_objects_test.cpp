@@ -275,7 +275,7 @@ std::vector<HookRow> HookTable() {
         {"character resources: shadow", [] { return GetShadowSpriteFactory() != nullptr; }, kInstalled},
         {"item tables: item icons", [] { return GetItemObjectFactory() != nullptr; }, kKept},
         {"premium items: requests", [] { return GetPremiumRequests() != nullptr; }, kInstalled},
-        {"premium items: notice", [] { return GetPremiumNotice() != nullptr; }, kAbsent},
+        {"premium items: notice", [] { return GetPremiumNotice() != nullptr; }, kInstalled},
         {"game world", [] { return GetGameWorldHooks() != nullptr; }, kKept},
         {"game world: sound manager", [] { return GameWorld().HasSoundMgr(); }, kInstalled},
         {"game world: map", [] { return GameWorld().HasMap(); }, kInstalled},
@@ -423,7 +423,9 @@ protected:
         "TRADE_WINDOW", "ITEM_EXCHANGE_WINDOW", "NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN",
         "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN",
         // the game scene's and the map's
-        "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW"};
+        "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
+        // the server's notices
+        "TimerWindow", "ReplyWindow", "CTickerWin", "Premium_Item_Notification_Window"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

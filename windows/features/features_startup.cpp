@@ -4,6 +4,10 @@
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
 #include "windows/features/event_log_window.h"
+#include "windows/features/premium_notice_window.h"
+#include "windows/features/reply_window.h"
+#include "windows/features/ticker_window.h"
+#include "windows/features/timer_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
 
@@ -23,4 +27,8 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(ALBUM_EDIT_WINDOW_NAME, Make<CPetAlbumEditWindow>);
     RegisterWindowClass(WEB_WINDOW_NAME, Make<CWebWindow>);
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
+    RegisterWindowClass(TIMER_WINDOW_NAME, Make<CTimerWindow>);
+    RegisterWindowClass(REPLY_WINDOW_NAME, Make<CReplyWindow>);
+    RegisterWindowClass(TICKER_WINDOW_NAME, Make<CTickerWin>);
+    RegisterWindowClass(PREMIUM_NOTICE_NAME, Make<CPremiumItemNotificationWin>);
 }

@@ -41,27 +41,25 @@ struct FakeEvents : IAniEvents, IUiEventState {
     }
 };
 
-class FeatureFixture : public ::testing::Test {
-protected:
-    explicit FeatureFixture(std::map<int, std::vector<std::string>> texts = {}) : m_texts(texts) {}
-    void SetUp() override {
+// The program's session connected over a scripted socket; its requests stay
+// queued for the test to read.
+class ScriptedSession {
+public:
+    bool Open() {
         plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
         g_config.m_useServer = true;
         GameSession().Reset();
         g_connection = new CConnection(nullptr, WM_SOCKET_NOTIFY);
         g_connection->Connect(plat::MakeIPv4(127, 0, 0, 1), 40000);
-        ASSERT_TRUE(g_connection->IsConnected());
-        m_driver.UseCursor();
+        return g_connection->IsConnected();
     }
-    void TearDown() override {
-        m_driver.Mgr().DeleteAllChildren();
+    void Close() {
         delete g_connection;
         g_connection = nullptr;
         GameSession().Reset();
         g_config.m_useServer = false;
         plat::WSACleanup();
     }
-
     // The requests queued since the last call.
     std::vector<Bytes> Sent() {
         std::vector<Bytes> out;
@@ -70,6 +68,27 @@ protected:
         m_seen = GameSession().QueuedMessages();
         return out;
     }
+
+private:
+    plat::ScriptedSockets m_sockets;
+    plat::ScopedSockets m_socketScope{m_sockets};
+    size_t m_seen = 0;
+};
+
+class FeatureFixture : public ::testing::Test {
+protected:
+    explicit FeatureFixture(std::map<int, std::vector<std::string>> texts = {}) : m_texts(texts) {}
+    void SetUp() override {
+        ASSERT_TRUE(m_session.Open());
+        m_driver.UseCursor();
+    }
+    void TearDown() override {
+        m_driver.Mgr().DeleteAllChildren();
+        m_session.Close();
+    }
+
+    // The requests queued since the last call.
+    std::vector<Bytes> Sent() { return m_session.Sent(); }
     // Clicks a control through the input queue (a control without a picture
     // gets a plain one so that it can be hit).
     void ClickControl(CBaseWindow* control) {
@@ -82,14 +101,12 @@ protected:
         m_driver.Frame();
     }
 
-    plat::ScriptedSockets m_sockets;
-    plat::ScopedSockets m_socketScope{m_sockets};
+    ScriptedSession m_session;
     qmtest::ScopedTextTables m_texts;
     FakeEvents m_events;
     ScopedAniEvents m_aniEvents{m_events};
     ScopedUiEventState m_uiEvents{m_events};
     qmtest::WindowDriver m_driver;
-    size_t m_seen = 0;
 };
 
 // The first child of the window with the name, or null.
