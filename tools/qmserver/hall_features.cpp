@@ -10,6 +10,7 @@
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_messenger.h"
+#include "tools/qmserver/hall_notices.h"
 #include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/hall_team.h"
 #include "tools/qmserver/hall_trade.h"
@@ -37,5 +38,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeArenaFeature());
     features.push_back(MakeWeatherFeature());
     features.push_back(MakeTeamFeature());
+    features.push_back(MakeNoticesFeature());
     return features;
 }
