@@ -11,6 +11,7 @@
 #include "anim/darkness_overlay.h"
 #include "anim/render_queue.h"
 #include "app/autopilot.h"
+#include "app/effect_hooks.h"
 #include "app/event_hooks.h"
 #include "app/item_world.h"
 #include "app/premium_notice.h"
@@ -214,6 +215,9 @@ void InstallGlobalFactories() {
     // objects) and the sound manager's.
     InstallSceneHooks();
     InstallEventHooks();
+    // After the script and effects layers' (it adds to the event manager's
+    // and the sprays' manager's slots).
+    InstallEffectHooks();
     InstallGameWorldHooks();
     InstallItemWorld();
     InstallPlayWindowClasses();

@@ -59,8 +59,9 @@ enum EventEffect : int { EVENT_FADE_1 = 0, EVENT_FADE_2, EVENT_SURFACE, EVENT_GR
 class IEventEffects {
 public:
     virtual ~IEventEffects() = default;
-    // Fade 1 or 2: toward the colour (darkening) or away from it.
-    virtual void StartFade(int fade, bool darken, const uint8_t colour[4], uint32_t durationMs) = 0;
+    // Fade 1 or 2: from the colour back to the picture (the command's
+    // direction byte 0) or from the picture to the colour.
+    virtual void StartFade(int fade, bool fromColour, const uint8_t colour[4], uint32_t durationMs) = 0;
     virtual void StartSurface(bool flag, int32_t a, int32_t b, double scale, int32_t c) = 0;
     virtual void StartGrid(bool flag, int32_t count, double value) = 0;
     virtual void StartParticle(const int32_t values[4]) = 0;

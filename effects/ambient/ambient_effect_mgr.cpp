@@ -34,8 +34,10 @@ CAmbientEntry::CAmbientEntry(uint8_t mode, int32_t count, int32_t angleA, int32_
 CAmbientEntry::~CAmbientEntry() = default;
 
 bool CAmbientEntry::AddSource(CAniObject* source) {
-    if (!source || std::find(m_sources.begin(), m_sources.end(), source) != m_sources.end()) return false;
-    m_sources.push_back(source);
+    if (!source ||
+        std::any_of(m_sources.begin(), m_sources.end(), [&](const auto& s) { return s.get() == source; }))
+        return false;
+    m_sources.emplace_back(source);
     return true;
 }
 
@@ -44,7 +46,7 @@ void CAmbientEntry::Spawn() {
     // Without a source there is nothing to throw.
     if (m_sources.empty()) return;
     for (auto& p : m_particles) {
-        const CAniObject* source = m_sources[size_t(std::rand()) % m_sources.size()];
+        const CAniObject* source = m_sources[size_t(std::rand()) % m_sources.size()].get();
         p->Launch(*source, float(m_tileX * 24), float(m_tileY * 12), m_z, float(Pick(m_angle[0], m_angle[1])),
                   float(Pick(m_speed[0], m_speed[1])), m_mode == 1);
     }
@@ -111,6 +113,26 @@ void CAmbientGroup::Draw() {
 
 bool CAmbientGroup::Holds(const CAmbientEntry* entry) const {
     return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.get() == entry; });
+}
+
+CAmbientEntry* CAmbientGroup::FindEntryByKey(uint32_t key) const {
+    if (key == 0) return nullptr;
+    for (const auto& e : m_entries)
+        if (e->Key() == key) return e.get();
+    return nullptr;
+}
+
+bool CAmbientGroup::RemoveEntry(const CAmbientEntry* entry) {
+    const size_t before = m_entries.size();
+    m_entries.remove_if([&](const auto& e) { return e.get() == entry; });
+    return m_entries.size() != before;
+}
+
+CAmbientGroup* CAmbientEffectMgr::FindGroup(uint32_t key) const {
+    if (key == 0) return nullptr;
+    for (const auto& g : m_groups)
+        if (g->Key() == key) return g.get();
+    return nullptr;
 }
 
 CAmbientGroup* CAmbientEffectMgr::CreateGroup() {

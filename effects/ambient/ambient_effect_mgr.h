@@ -26,7 +26,8 @@ public:
     CAmbientEntry(const CAmbientEntry&) = delete;
     CAmbientEntry& operator=(const CAmbientEntry&) = delete;
 
-    // False when the object is in the list already (not owned).
+    // Takes the object over; false (the object left to the caller) when it
+    // is in the list already.
     bool AddSource(CAniObject* source);
     // One step of the entry's state: spawn, move, end.
     void Step();
@@ -34,6 +35,10 @@ public:
 
     uint8_t State() const { return m_state; }
     const std::vector<std::unique_ptr<AmbientParticle>>& Particles() const { return m_particles; }
+    size_t SourceCount() const { return m_sources.size(); }
+    // The script's handle, unique among the manager's entries (0: none).
+    uint32_t Key() const { return m_key; }
+    void SetKey(uint32_t key) { m_key = key; }
 
 private:
     void Spawn();
@@ -42,7 +47,8 @@ private:
     uint8_t m_state = AMBIENT_ENTRY_NEW;
     uint8_t m_mode;
     int32_t m_angle[2], m_speed[2];
-    std::vector<CAniObject*> m_sources;
+    std::vector<std::unique_ptr<CAniObject>> m_sources;
+    uint32_t m_key = 0;
     int32_t m_tileX, m_tileY;
     float m_z;
     uint32_t m_spawnTime = 0, m_duration;
@@ -58,9 +64,15 @@ public:
     void Draw();
     bool Holds(const CAmbientEntry* entry) const;
     size_t EntryCount() const { return m_entries.size(); }
+    CAmbientEntry* FindEntryByKey(uint32_t key) const;
+    // Unlinks and frees the entry; false when the group does not hold it.
+    bool RemoveEntry(const CAmbientEntry* entry);
+    uint32_t Key() const { return m_key; }
+    void SetKey(uint32_t key) { m_key = key; }
 
 private:
     std::list<std::unique_ptr<CAmbientEntry>> m_entries;
+    uint32_t m_key = 0;
 };
 
 class CAmbientEffectMgr {
@@ -68,6 +80,10 @@ public:
     CAmbientGroup* CreateGroup();
     // The entry when one of the groups holds it, else null.
     CAmbientEntry* FindEntry(CAmbientEntry* handle) const;
+    // Script handles: every group and entry made through these gets a key of
+    // its own that is never given again, so a stale key finds nothing.
+    uint32_t NewKey() { return ++m_lastKey; }
+    CAmbientGroup* FindGroup(uint32_t key) const;
     void UpdateAll();
     void DrawAll();
     void Destroy();
@@ -75,6 +91,7 @@ public:
 
 private:
     std::list<std::unique_ptr<CAmbientGroup>> m_groups;
+    uint32_t m_lastKey = 0;
 };
 
 extern CAmbientEffectMgr* g_pAmbientEffectMgr;

@@ -159,3 +159,14 @@ bool CGammaFadeEffect::Update() {
     if (t == 1.0) m_finished = 1;
     return true;
 }
+
+void CGammaFadeEffect::Reset() {
+    m_running = 0;
+    m_finished = 1;
+    if (!m_pDisplay->HasPrimary()) return;
+    if (m_pDisplay->IsSoftwareTint()) {
+        const uint8_t clear[4] = {};
+        m_pDisplay->SetTint(clear);
+    }
+    m_pDisplay->SetBrightnessLevel(100.0f);
+}

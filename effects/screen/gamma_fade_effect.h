@@ -40,6 +40,9 @@ public:
     // the colour; colour bytes red, green, blue and a fourth. Always true.
     bool Start(uint8_t direction, const uint8_t colour[4], uint32_t durationMs);
     bool Update() override;
+    // Ends the fade where it is and gives the display its clear picture back
+    // (no tint, full brightness).
+    void Reset() override;
 
     uint8_t Direction() const { return m_direction; }
     const uint16_t* TargetRamp() const { return m_targetRamp; }

@@ -292,7 +292,7 @@ std::vector<HookRow> HookTable() {
         {"characters: skill effects", [] { return GetSkillEffects() != nullptr; }, kInstalled},
         {"characters: skill scripts", [] { return GetSkillScripts() != nullptr; }, kInstalled},
         // What the script natives reach through seams.
-        {"scripts: effects", [] { return GetScriptEffects() != nullptr; }, kAbsent},
+        {"scripts: effects", [] { return GetScriptEffects() != nullptr; }, kInstalled},
         // What the sound manager reads of the layers above it.
         {"sound: event music volume", [] { return GetSoundEvents() != nullptr; }, kInstalled},
         {"sound: characters of an impact", [] { return GetSoundCharacters() != nullptr; }, kKept},
@@ -319,7 +319,7 @@ std::vector<HookRow> HookTable() {
         // What the events reach through seams.
         {"events: sounds", [] { return GetEventSounds() != nullptr; }, kInstalled},
         {"events: movies", [] { return GetEventMovies() != nullptr; }, kKept},
-        {"events: effects", [] { return GetEventEffects() != nullptr; }, kAbsent},
+        {"events: effects", [] { return GetEventEffects() != nullptr; }, kInstalled},
     };
 }
 

@@ -316,9 +316,9 @@ TEST_F(EventCommandsTest, WithoutSoundNoEventSoundIsMadeAndTheCommandFinishes) {
 // The full-screen effects as the service sees them.
 class FakeEventEffects : public IEventEffects {
 public:
-    void StartFade(int fade, bool darken, const uint8_t colour[4], uint32_t) override {
+    void StartFade(int fade, bool fromColour, const uint8_t colour[4], uint32_t) override {
         m_started.push_back(fade);
-        m_darken = darken;
+        m_fromColour = fromColour;
         std::copy(colour, colour + 4, m_colour);
         m_running[fade] = true;
     }
@@ -336,7 +336,7 @@ public:
 
     std::vector<int> m_started;
     bool m_running[5] = {};
-    bool m_darken = false;
+    bool m_fromColour = false;
     uint8_t m_colour[4] = {};
 };
 
@@ -387,7 +387,7 @@ TEST_F(EventCommandsTest, FadeColourTwoIsBlueAndAFadeHoldsTheScreen) {
     Step();
     const uint8_t blue[4] = {0, 0, 255, 0};
     EXPECT_TRUE(std::equal(blue, blue + 4, effects.m_colour));
-    EXPECT_FALSE(effects.m_darken);
+    EXPECT_FALSE(effects.m_fromColour);
     EXPECT_TRUE(g_pEventMgr->IsScreenBusy());
     effects.m_running[EVENT_FADE_1] = false;
     EXPECT_FALSE(g_pEventMgr->IsScreenBusy());
