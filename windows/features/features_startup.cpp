@@ -3,6 +3,7 @@
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
+#include "windows/features/clock_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
@@ -28,6 +29,7 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(WEB_WINDOW_NAME, Make<CWebWindow>);
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
     RegisterWindowClass(TIMER_WINDOW_NAME, Make<CTimerWindow>);
+    RegisterWindowClass(CLOCK_WINDOW_NAME, Make<CClockWindow>);
     RegisterWindowClass(REPLY_WINDOW_NAME, Make<CReplyWindow>);
     RegisterWindowClass(TICKER_WINDOW_NAME, Make<CTickerWin>);
     RegisterWindowClass(PREMIUM_NOTICE_NAME, Make<CPremiumItemNotificationWin>);

@@ -2,7 +2,7 @@
 // 5400-5403 over texture 1540, built with our tools): the timer sliding in
 // and counting, the reply window with its caption, the ticker with a notice,
 // the premium item notice's icon and full face, and the self-hiding notice,
-// each compared with its stored picture (QM_REFRESH_GOLDEN=1 rewrites them);
+// and the clock, each compared with its stored picture (QM_REFRESH_GOLDEN=1 rewrites them);
 // and the clicks that need the windows' pictures, through the input queue.
 #include <gtest/gtest.h>
 
@@ -18,10 +18,12 @@
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
+#include "windows/features/clock_window.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
 #include "windows/features/ticker_window.h"
 #include "windows/features/timer_window.h"
+#include "world/map/game_time.h"
 
 namespace {
 
@@ -31,19 +33,21 @@ class NoticeGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"1245", "5400", "5401", "5402", "5403"}) {
+        for (const char* ani : {"1245", "3889", "5400", "5401", "5402", "5403"}) {
             const auto run =
                 qmtest::RunTool(RunAniTool, {"write", featuregolden::Pack() + "DAC/" + ani + ".z5a.txt",
                                              m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
-        const std::string bmp = m_work.Path() + "/drawn.bmp";
-        const std::string tex = featuregolden::Pack() + "TEX/1540";
-        auto run = qmtest::RunTool(RunImageTool, {"draw", bmp, tex + ".DTX.ZIP.draw.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        run = qmtest::RunTool(RunImageTool,
-                              {"dtx", m_dir.Path() + "/1540.DTX", bmp, tex + ".DTX.ZIP.units.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* sheet : {"1540", "1541"}) {
+            const std::string bmp = m_work.Path() + "/drawn.bmp";
+            const std::string tex = featuregolden::Pack() + "TEX/" + sheet;
+            auto run = qmtest::RunTool(RunImageTool, {"draw", bmp, tex + ".DTX.ZIP.draw.txt"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            run = qmtest::RunTool(
+                RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp, tex + ".DTX.ZIP.units.txt"});
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
         ASSERT_TRUE(m_session.Open());
     }
     void TearDown() override {
@@ -121,6 +125,25 @@ TEST_F(NoticeGoldenTest, TheNoticeWindowsAsDrawn) {
         Clear();
         box.Draw();
         EXPECT_TRUE(Golden("autohide"));
+    }
+    // The clock made for its item shows the game time (9:05); another item
+    // makes no clock.
+    {
+        CClockWindow refused;
+        EXPECT_FALSE(refused.CreateFor(41006));
+        qmtest::WindowDriver driver;
+        auto* clock = new CClockWindow;
+        ASSERT_TRUE(clock->CreateFor(CLOCK_ITEM_ID));
+        driver.Add(clock);
+        EXPECT_EQ(clock->GetKindId(), CLOCK_ITEM_ID);
+        EXPECT_EQ(clock->GetX(), (800 - 84) / 2);
+        clock->Show();
+        SetGameTime(9, 5);
+        Clear();
+        clock->Draw();
+        EXPECT_TRUE(Golden("clock"));
+        SetGameTime(0, 0);
+        GameTimeStamp = 0;
     }
 }
 
