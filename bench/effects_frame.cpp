@@ -144,12 +144,32 @@ struct Screen {
     }
 };
 
-// The ripple alone (aim: 60 screen copies or fewer).
+// The ripple alone (aim: 60 screen copies or fewer): one ripple after
+// another, each a second long with the reach the goldens use, so that the
+// figure is the mean over a ripple's life (its ring grows over the screen
+// and shrinks back; the cells it has not reached are copied), a capture of
+// the picture at each start.
 void BM_Ripple(benchmark::State& state) {
     Screen screen;
     CScreenGridEffect ripple;
     ripple.Create();
-    ripple.Start(1, 0xFFFFFFFFu, 0.3f, 1, 1.0f);
+    ripple.Start(1, 1000, 6, 1, 0.5f);
+    for (auto _ : state) {
+        screen.clock.Advance(33);
+        if (ripple.IsFinished()) ripple.Start(1, 1000, 6, 1, 0.5f);
+        ripple.Draw();
+    }
+}
+
+// The ripple half way, its ring (reach 100) over every cell: its dearest
+// frame.
+void BM_RipplePeak(benchmark::State& state) {
+    Screen screen;
+    CScreenGridEffect ripple;
+    ripple.Create();
+    ripple.Start(1, 0xFFFFFFFFu, 6, 1, 100.0f);
+    ripple.Draw();  // captures
+    screen.clock.Advance(0x7FFFFFFFu);
     for (auto _ : state) {
         screen.clock.Advance(33);
         ripple.Draw();
@@ -218,6 +238,7 @@ void BM_SwingTrail(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Ripple);
+BENCHMARK(BM_RipplePeak);
 BENCHMARK(BM_Rain100);
 BENCHMARK(BM_Ribbons20);
 BENCHMARK(BM_SwingTrail);

@@ -1,5 +1,6 @@
 #include "data/cooking_recipe_mgr.h"
 
+#include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
 
 CCookRecipeMgr* g_pCookRecipeMgr = nullptr;
@@ -10,6 +11,51 @@ int32_t CCookRecipe::GetKeyA() const {
 
 int32_t CCookRecipe::GetKeyB() const {
     return m_manager ? m_manager->GetCellInt(CCookRecipeMgr::COLUMN_KEY_B, m_row) : 0;
+}
+
+namespace {
+
+CItemObject* TemplateOf(int32_t itemId) {
+    return g_pItemTableMgr && itemId > 0 ? g_pItemTableMgr->FindTemplateById(uint32_t(itemId)) : nullptr;
+}
+
+}  // namespace
+
+CItemObject* CCookRecipe::GetItem() const {
+    return TemplateOf(GetKeyB());
+}
+
+CItemObject* CCookRecipe::GetResultItem() const {
+    return TemplateOf(GetKeyA());
+}
+
+int32_t CCookRecipe::GetSortKey() const {
+    return m_manager ? m_manager->GetCellInt(CCookRecipeMgr::COLUMN_SORT_KEY, m_row) : 0;
+}
+
+uint32_t CCookRecipe::GetCost() const {
+    return m_manager ? uint32_t(m_manager->GetCellInt(CCookRecipeMgr::COLUMN_COST, m_row)) : 0;
+}
+
+uint32_t CCookRecipe::GetSkillId() const {
+    return m_manager ? uint32_t(m_manager->GetCellInt(CCookRecipeMgr::COLUMN_SKILL, m_row)) : 0;
+}
+
+uint8_t CCookRecipe::GetSkillLevel() const {
+    return m_manager ? uint8_t(m_manager->GetCellInt(CCookRecipeMgr::COLUMN_SKILL_LEVEL, m_row)) : 0;
+}
+
+void CCookRecipe::GetIngredients(std::vector<uint32_t>& ids, std::vector<uint16_t>& amounts) const {
+    ids.clear();
+    amounts.clear();
+    if (!m_manager) return;
+    for (int n = 0; n < CCookRecipeMgr::INGREDIENT_COUNT; ++n) {
+        const int column = CCookRecipeMgr::COLUMN_FIRST_INGREDIENT + 2 * n;
+        const int32_t id = m_manager->GetCellInt(column, m_row);
+        if (id <= 0) break;
+        ids.push_back(uint32_t(id));
+        amounts.push_back(uint16_t(m_manager->GetCellInt(column + 1, m_row)));
+    }
 }
 
 CCookRecipeMgr::CCookRecipeMgr() {
@@ -70,4 +116,14 @@ CCookRecipe* CCookRecipeMgr::FindByKeyA(int32_t key) {
 CCookRecipe* CCookRecipeMgr::FindByKeyB(int32_t key) {
     auto found = m_indexB.find(key);
     return found == m_indexB.end() ? nullptr : GetRecipe(found->second);
+}
+
+CCookRecipe* CCookRecipeMgr::FindRecipeByItemId(uint32_t itemId) {
+    LoadCookRecipes();
+    return FindByKeyB(int32_t(itemId));
+}
+
+CCookRecipe* CCookRecipeMgr::FindRecipeByResultId(uint32_t dishId) {
+    LoadCookRecipes();
+    return FindByKeyA(int32_t(dishId));
 }

@@ -72,12 +72,15 @@ public:
     // two seconds, 500 in the third, 300 in the fourth, then 10.
     static int32_t RepeatInterval(uint32_t held);
 
-private:
+protected:
     // Enter or OK: a value above the maximum shows the maximum, one below
     // the minimum the minimum; one within the range is taken.
     void TakeValue();
     void Accept();
+    // Hidden, inactive, and the outcome 0 told.
     void Cancel();
+
+private:
     void PostOutcome();
     // value + delta held within the range, written to the edit box, caret at the end.
     void Step(int64_t delta);

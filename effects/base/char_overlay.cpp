@@ -26,10 +26,6 @@ double Radians(double degrees) {
     return degrees * kPi / 180.0;
 }
 
-bool Finished(const CAniObject* object) {
-    return !object || object->m_stopped != 0;
-}
-
 // The first angle of the ring now: one degree every 5 ms.
 int32_t RingAngle() {
     return int32_t(plat::timeGetTime() / 5 % 360);
@@ -120,9 +116,9 @@ void CGroundOverlay::FollowOwner() {
 bool CGroundOverlay::Update() {
     if (!m_pAni1 || !m_pOwner) return false;
     if (!m_visible) return true;
-    if (Finished(m_pAni1.get())) m_pAni1->Play(false);
+    if (HasPlayed(m_pAni1.get())) m_pAni1->Play(false);
     m_pAni1->Update();
-    if (Finished(m_pAni1.get())) {
+    if (HasPlayed(m_pAni1.get())) {
         m_visible = 0;
         return false;
     }
@@ -199,7 +195,7 @@ bool CBodyOverlay::Update() {
     CAniObject* both[2] = {m_pAni1.get(), m_pAni2.get()};
     for (CAniObject* ani : both)
         if (ani) ani->m_hidden = 0;
-    if (Finished(both[0]) && Finished(both[1]))
+    if (HasPlayed(both[0]) && HasPlayed(both[1]))
         for (CAniObject* ani : both)
             if (ani) {
                 ani->Play(LoopReplay());
@@ -207,7 +203,7 @@ bool CBodyOverlay::Update() {
             }
     for (CAniObject* ani : both)
         if (ani) ani->Update();
-    if (Finished(both[0]) && Finished(both[1])) {
+    if (HasPlayed(both[0]) && HasPlayed(both[1])) {
         for (CAniObject* ani : both) m_pOwner->RemoveDrawObject(ani);
         return false;
     }

@@ -4,7 +4,9 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "anim/darkness_overlay.h"
 #include "anim/field_sound.h"
+#include "anim/render_queue.h"
 #include "core/message.h"
 #include "data/skill_table_mgr.h"
 #include "net/handlers/char_records.h"
@@ -314,4 +316,57 @@ void ShowHitSpark(CChar* target, int32_t sparkOption) {
     if (CAniPlayEntry* entry =
             g_pAniPlayMgr->AddOnCharAtScreenOffset(spark.release(), target, 0, -(height / 2), 1, 1, 1, 0))
         entry->AttachLight(SPARK_LIGHT_RADIUS);
+}
+
+void FaceChar(CChar* caster, CChar* target) {
+    if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->FaceToChar(target);
+}
+
+void FaceCell(CChar* caster, int32_t cellX, int32_t cellY) {
+    if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->FaceTo(cellX, cellY);
+}
+
+void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height,
+                    int32_t repeat) {
+    if (object && g_pAniPlayMgr)
+        g_pAniPlayMgr->AddAtMapPosition(object.release(), x, y, height, repeat, 1, 1, 0);
+}
+
+void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character) {
+    if (!object || !character || !g_pAniPlayMgr) return;
+    AttachPlayEntryToChar(character, g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0));
+}
+
+void PlayFollowingChar(std::unique_ptr<CAniObject> object, CChar* character) {
+    if (object && character && g_pAniPlayMgr)
+        g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0);
+}
+
+void QueueForDraw(CAniObject* object) {
+    if (object && g_pRenderQueue) g_pRenderQueue->AddObject(object);
+}
+
+int32_t AddEffectLight(uint8_t radius) {
+    return g_pDarknessOverlay ? g_pDarknessOverlay->AddLight(-999, -999, radius, 0) : -1;
+}
+
+void MoveEffectLight(int32_t light, const CAniObject* object) {
+    if (g_pDarknessOverlay && object && light != -1)
+        g_pDarknessOverlay->SetLightPosition(light, object->m_screenX, object->m_screenY);
+}
+
+void RemoveEffectLight(int32_t& light) {
+    if (g_pDarknessOverlay && light != -1) g_pDarknessOverlay->RemoveLight(&light);
+    light = -1;
+}
+
+void RemoveFromCharDrawList(uint32_t charId, CAniObject* first, CAniObject* second) {
+    CChar* character = FindChar(charId);
+    if (!character) return;
+    if (first) character->RemoveDrawObject(first);
+    if (second) character->RemoveDrawObject(second);
+}
+
+bool HasPlayed(const CAniObject* object) {
+    return !object || object->m_stopped != 0;
 }

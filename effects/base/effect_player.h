@@ -61,7 +61,7 @@ public:
     bool ApplyHitById(uint32_t attackerId, uint32_t targetId, int32_t sparkOption, uint32_t hitValue);
     // ApplyHit on every target of the record in order; End afterwards when
     // asked (and at once without the caster).
-    bool HitAllTargets(bool endAfterwards);
+    virtual bool HitAllTargets(bool endAfterwards);
 
     void SetCaster(uint32_t casterId) { m_casterId = casterId; }
     void SetSkillAction(CSkillAction* action) { m_pSkillAction = action; }
@@ -115,3 +115,27 @@ void PlaceOnChar(CAniObject* object, CChar* character);
 // The hit spark on the target (the default spark unless the option leaves it
 // out), at half the target's height with a light.
 void ShowHitSpark(CChar* target, int32_t sparkOption);
+// The caster turns toward a character or a cell (no action object: nothing).
+void FaceChar(CChar* caster, CChar* target);
+void FaceCell(CChar* caster, int32_t cellX, int32_t cellY);
+// Hands an animation to the play manager at a map point, played repeat times.
+void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height,
+                    int32_t repeat = 1);
+// Hands an animation to the play manager on a character, in its draw list.
+void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character);
+// Hands an animation to the play manager following a character (not in its
+// draw list).
+void PlayFollowingChar(std::unique_ptr<CAniObject> object, CChar* character);
+// A light of the darkness overlay for an effect, off screen until moved (-1
+// without an overlay); moved to the object's screen point; removed (the id
+// becomes -1).
+int32_t AddEffectLight(uint8_t radius);
+void MoveEffectLight(int32_t light, const CAniObject* object);
+void RemoveEffectLight(int32_t& light);
+// Takes the objects out of the draw list of the character with the id, when
+// it is still there.
+void RemoveFromCharDrawList(uint32_t charId, CAniObject* first, CAniObject* second = nullptr);
+// The object has played out (a missing one counts as played).
+bool HasPlayed(const CAniObject* object);
+// Queues the object into this frame's render queue (when both exist).
+void QueueForDraw(CAniObject* object);

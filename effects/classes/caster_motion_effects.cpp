@@ -28,31 +28,6 @@ constexpr uint8_t SLAM_SECOND_MOTION = 5;
 constexpr uint8_t DELAYED_BLAST_MOTION = 12;
 constexpr uint8_t REPEAT_MOTION = 4;
 
-CCharAction* ActionOf(CChar* character) {
-    return character ? character->GetAction() : nullptr;
-}
-
-void FaceChar(CChar* caster, CChar* target) {
-    if (CCharAction* action = ActionOf(caster)) action->FaceToChar(target);
-}
-
-void FaceCell(CChar* caster, int32_t cellX, int32_t cellY) {
-    if (CCharAction* action = ActionOf(caster)) action->FaceTo(cellX, cellY);
-}
-
-// Hands an animation to the play manager at a map point.
-void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height,
-                    int32_t repeat = 1) {
-    if (object && g_pAniPlayMgr)
-        g_pAniPlayMgr->AddAtMapPosition(object.release(), x, y, height, repeat, 1, 1, 0);
-}
-
-// Hands an animation to the play manager on a character, in its draw list.
-void PlayOnCharacter(std::unique_ptr<CAniObject> object, CChar* character) {
-    if (!object || !character || !g_pAniPlayMgr) return;
-    AttachPlayEntryToChar(character, g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0));
-}
-
 // The sweeps' random direction of a hit animation.
 uint8_t RandomSweepDirection() {
     static const uint8_t kDirections[5] = {2, 0, 14, 12, 10};

@@ -31,20 +31,10 @@ CChar* FindChar(uint32_t id) {
     return g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
 }
 
-bool Finished(const CAniObject* object) {
-    return !object || object->m_stopped != 0;
-}
-
 // The caster turns toward the use's target cell.
 void FaceCell(CChar* caster, const CSkillHitMsg* record) {
     if (CCharAction* action = caster ? caster->GetAction() : nullptr; action && record)
         action->FaceTo(int32_t(record->m_x), int32_t(record->m_y));
-}
-
-// A pulse on the character, handed to the play manager and kept in its draw list.
-void PulseOnChar(std::unique_ptr<CAniObject> object, CChar* character) {
-    if (!object || !character || !g_pAniPlayMgr) return;
-    AttachPlayEntryToChar(character, g_pAniPlayMgr->AddOnChar(object.release(), character, 0, 0, 1, 1, 1, 0));
 }
 
 }  // namespace
@@ -162,7 +152,7 @@ bool CCastingAuraEffect::End() {
 
 void CCastingAuraPulseEffect::ResetPhase() {
     CCastingAuraEffect::ResetPhase();
-    PulseOnChar(CreateAniObject(CASTING_PULSE_ANI, 0, 2, 1, 0, LAYER_FRONT), CasterById());
+    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 0, 2, 1, 0, LAYER_FRONT), CasterById());
 }
 
 CCastingBannerEffect::CCastingBannerEffect() : m_stepTime(plat::timeGetTime()) {}
@@ -234,7 +224,7 @@ bool CDoubleAuraEffect::Process() {
     if (!m_first) CreateAuras(caster);
     PlaceOnChar(m_first.Get(), caster);
     PlaceOnChar(m_second.Get(), caster);
-    if (Finished(m_first.Get()) && Finished(m_second.Get())) End();
+    if (HasPlayed(m_first.Get()) && HasPlayed(m_second.Get())) End();
     return true;
 }
 
@@ -261,7 +251,7 @@ bool CHitFrameAuraEffect::Process() {
         m_shown = 1;
         if (m_aura) m_aura->SetDrawOn(true);
     }
-    if (m_aura && Finished(m_aura.Get())) {
+    if (m_aura && HasPlayed(m_aura.Get())) {
         m_aura.Reset();
         End();
         return true;
@@ -315,7 +305,7 @@ void CLevelBurstEffect::Begin(CChar* caster) {
     SelectBand();
     FaceCell(caster, Record());
     PlayCasterMotion(caster, m_motionId);
-    PulseOnChar(CreateAniObject(CASTING_PULSE_ANI, 1, 2, 1, 0, LAYER_FRONT), caster);
+    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 1, 2, 1, 0, LAYER_FRONT), caster);
 }
 
 void CLevelAuraEffect::HitStep(CChar* caster) {
@@ -398,7 +388,7 @@ bool CTargetMarkEffect::Process() {
         CChar* target = FindChar(m_targetIds[i]);
         if (!target) continue;
         PlaceOnChar(m_marks[i].Get(), target);
-        if (!Finished(m_marks[i].Get())) playing = true;
+        if (!HasPlayed(m_marks[i].Get())) playing = true;
     }
     if (m_shown && !playing) End();
     return true;

@@ -6,6 +6,7 @@
 #include "effects/screen/screen_drawing.h"
 #include "graphics/direct3d.h"
 #include "graphics/surface_resource.h"
+#include "graphics/texture_resource.h"
 #include "platform/clock.h"
 
 namespace rs = plat::raster;
@@ -199,9 +200,56 @@ bool CScreenGridEffect::Draw() {
     const float t = float(elapsed) / float(m_duration);
     const double period = m_period > 0.0f ? double(m_period) : 1.0;
     Shape(Radius(t, m_shrink, m_reach), int32_t(uint64_t(double(now) / period) % 360));
-    const size_t perBlock = m_indices.size();
-    for (int32_t b = 0; b < m_blocksAcross * m_blocksDown; ++b)
-        screenfx::DrawTriangles(&m_vertices[size_t(b) * perBlock], int(perBlock), m_indices.data(),
-                                int(perBlock), Texture(b), 0, screenfx::Cull::kNone);
+    for (int32_t b = 0; b < m_blocksAcross * m_blocksDown; ++b) DrawBlock(b);
     return true;
+}
+
+bool CScreenGridEffect::IsLevelCell(size_t cell) const {
+    for (size_t i = cell * 6; i < cell * 6 + 6; ++i) {
+        const rs::LitVertex &v = m_vertices[i], &p = m_pristine[i];
+        if (v.specular != 0 || v.x != p.x || v.y != p.y || v.z != p.z) return false;
+    }
+    return true;
+}
+
+void CScreenGridEffect::DrawBlock(int32_t block) {
+    const size_t perBlock = m_indices.size();
+    const rs::LitVertex* vertices = &m_vertices[size_t(block) * perBlock];
+    CTextureResource* texture =
+        g_pDirect3D && Texture(block) ? g_pDirect3D->GetTexture(Texture(block)) : nullptr;
+    CSurfaceResource* target = g_pDirect3D ? g_pDirect3D->GetRenderTarget() : nullptr;
+    const bool copy = m_copyLevelCells && texture && texture->Surface() && target && target->Surface() &&
+                      texture->Surface()->Pixels().Format() == target->Surface()->Pixels().Format();
+    if (!copy) {
+        screenfx::DrawTriangles(vertices, int(perBlock), m_indices.data(), int(perBlock), Texture(block), 0,
+                                screenfx::Cull::kNone);
+        return;
+    }
+    const rs::Surface& src = texture->Surface()->Pixels();
+    rs::Surface& dst = target->Surface()->Pixels();
+    const rs::Viewport& vp = g_pDirect3D->Device()->GetViewport();
+    const rs::Rect bounds =
+        rs::Intersect(dst.Bounds(), rs::Rect{vp.x, vp.y, vp.x + vp.width, vp.y + vp.height});
+    const int32_t across = BLOCK / m_cellWidth;
+    const int32_t blockLeft = (block % m_blocksAcross) * BLOCK, blockTop = (block / m_blocksAcross) * BLOCK;
+    m_drawnIndices.clear();
+    const size_t cells = perBlock / 6;
+    for (size_t c = 0; c < cells; ++c) {
+        if (!IsLevelCell(size_t(block) * cells + c)) {
+            for (size_t i = c * 6; i < c * 6 + 6; ++i) m_drawnIndices.push_back(uint16_t(i));
+            continue;
+        }
+        const int32_t left = int32_t(c % size_t(across)) * m_cellWidth,
+                      top = int32_t(c / size_t(across)) * m_cellHeight;
+        const rs::Rect cell{blockLeft + left, blockTop + top, blockLeft + left + m_cellWidth,
+                            blockTop + top + m_cellHeight};
+        const rs::Rect to = rs::Intersect(cell, bounds);
+        if (to.Empty()) continue;
+        const rs::Rect from{to.left - blockLeft, to.top - blockTop, to.right - blockLeft,
+                            to.bottom - blockTop};
+        rs::Blit(dst, to, src, from, 0);
+    }
+    if (!m_drawnIndices.empty())
+        screenfx::DrawTriangles(vertices, int(perBlock), m_drawnIndices.data(), int(m_drawnIndices.size()),
+                                Texture(block), 0, screenfx::Cull::kNone);
 }

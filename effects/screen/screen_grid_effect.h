@@ -43,11 +43,19 @@ public:
     // the light of the slopes is added to the picture (a level grid keeps
     // the picture as it was).
     void Shape(int32_t radius, int32_t phase);
+    // Level, unlit cells show their part of the captured picture unchanged:
+    // copied straight from the texture instead of drawn as two triangles
+    // when the texture has the screen's format (on by default).
+    void SetLevelCellCopy(bool on) { m_copyLevelCells = on; }
 
 private:
     void BuildGrid();
     void FreeTextures();
     void Capture();
+    bool IsLevelCell(size_t cell) const;
+    // Draws the block: its level cells copied when the texture allows it,
+    // the others as triangles.
+    void DrawBlock(int32_t block);
 
     int32_t m_cellWidth = 16, m_cellHeight = 16;
     int32_t m_blocksAcross = 0, m_blocksDown = 0;
@@ -61,4 +69,6 @@ private:
     float m_period = 1.0f;
     float m_reach = 1.0f;
     uint8_t m_captured = 0;
+    bool m_copyLevelCells = true;
+    std::vector<uint16_t> m_drawnIndices;  // per block, the cells drawn as triangles
 };

@@ -341,9 +341,11 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         ModulatesTextureAndDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) &&
         ModulatesTextureAndDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2) &&
         m_stages[1].colorOp == TextureOp::kDisable && texturedOk &&
-        (!rs.alphaBlend || normalBlend || additiveBlend) &&
-        (!rs.specular || (v[0]->sr == 0 && v[0]->sg == 0 && v[0]->sb == 0 && ddx[4] == 0 && ddy[4] == 0 &&
-                          ddx[5] == 0 && ddy[5] == 0 && ddx[6] == 0 && ddy[6] == 0));
+        (!rs.alphaBlend || normalBlend || additiveBlend);
+    // Specular that adds nothing anywhere on the triangle is left out.
+    const bool specularAdds =
+        rs.specular && !(v[0]->sr == 0 && v[0]->sg == 0 && v[0]->sb == 0 && ddx[4] == 0 && ddy[4] == 0 &&
+                         ddx[5] == 0 && ddy[5] == 0 && ddx[6] == 0 && ddy[6] == 0);
     ShadedSpan shadedSpan{};
     if (shaded) {
         const Surface* tex = s0.texture && s0.texture->Valid() ? s0.texture : nullptr;
@@ -361,6 +363,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         shadedSpan.addrU = s0.addressU;
         shadedSpan.addrV = s0.addressV;
         shadedSpan.additive = additiveBlend;
+        shadedSpan.specular = specularAdds;
         shadedSpan.colorKey = rs.colorKey;
         AlphaTestRange(rs, shadedSpan.passLow, shadedSpan.passHigh, shadedSpan.passInverted);
     }
@@ -368,9 +371,10 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     // The values the span reads: the sprite span only the texture
     // coordinates, the shaded one the colours as well, the general one all.
     static constexpr int kShadedValues[] = {0, 1, 2, 3, 7, 8};
+    static constexpr int kShadedSpecularValues[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     static constexpr int kAllValues[kSpanValueCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    const int* used = shaded ? kShadedValues : kAllValues;
-    const int usedCount = shaded ? 6 : kSpanValueCount;
+    const int* used = !shaded ? kAllValues : specularAdds ? kShadedSpecularValues : kShadedValues;
+    const int usedCount = !shaded ? kSpanValueCount : specularAdds ? 9 : 6;
     SpanValues s{};  // the values no span reads stay 0
     // A value flat over the triangle is the same on every row: set once, and
     // only the others worked out row by row.

@@ -195,7 +195,7 @@ void AlphaTestRange(const RenderState& rs, int& low, int& high, bool& inverted) 
 
 namespace {
 
-template <PixelFormat kTarget, bool kBlend, ShadedTexture kTex>
+template <PixelFormat kTarget, bool kBlend, ShadedTexture kTex, bool kSpecular>
 void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, SpanValues s,
                      const SpanValues& d) {
     uint16_t* row = target.Row(y);
@@ -207,7 +207,7 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
     const uint16_t klo = keyOn ? t->KeyLow() : 0, khi = keyOn ? t->KeyHigh() : 0;
     int64_t U = s.u * tw, dU = d.u * tw, V = s.v * th, dV = d.v * th;
     constexpr bool k565 = kTarget == PixelFormat::kRgb565;
-    if constexpr (kTex == ShadedTexture::kOther && k565) {
+    if constexpr (kTex == ShadedTexture::kOther && k565 && !kSpecular) {
         // A 5-6-5 texture on a 5-6-5 target under opaque white that every
         // pixel passes (the full screen's captured pictures): each pixel is
         // its texel, as unpacking, the products with 255, an opaque blend and
@@ -228,7 +228,8 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
             return;
         }
     }
-    for (int x = x0; x < x1; ++x, s.a += d.a, s.r += d.r, s.g += d.g, s.b += d.b, U += dU, V += dV) {
+    for (int x = x0; x < x1; ++x, s.a += d.a, s.r += d.r, s.g += d.g, s.b += d.b, s.sr += d.sr, s.sg += d.sg,
+             s.sb += d.sb, U += dU, V += dV) {
         uint32_t a = FixedToByte(s.a), r = FixedToByte(s.r), g = FixedToByte(s.g), b = FixedToByte(s.b);
         if constexpr (kTex == ShadedTexture::kConstant) {
             if (!sp.constantWhite) {
@@ -249,8 +250,14 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
             g = Mul255(c.g, g);
             b = Mul255(c.b, b);
         }
+        if constexpr (kSpecular) {
+            r = std::min<uint32_t>(255, r + FixedToByte(s.sr));
+            g = std::min<uint32_t>(255, g + FixedToByte(s.sg));
+            b = std::min<uint32_t>(255, b + FixedToByte(s.sb));
+        }
         if ((int(a) >= sp.passLow && int(a) <= sp.passHigh) == sp.passInverted) continue;
-        if constexpr (kBlend) {
+        // An opaque pixel blended by the inverse alpha is its own colour.
+        if (kBlend && (a != 255 || sp.additive)) {
             const uint16_t p = row[x];
             const uint32_t ia = sp.additive ? 255 : 255 - a;
             uint32_t dr, dg;
@@ -371,15 +378,24 @@ bool ShadeSpanConstantX8(const ShadedSpan& sp, uint16_t* row, int x0, int x1, co
 template <PixelFormat kTarget, bool kBlend>
 void ShadeSpanShadedBy(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, const SpanValues& s,
                        const SpanValues& d) {
+    if (sp.specular) {
+        if (!sp.tex)
+            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kConstant, true>(sp, target, y, x0, x1, s, d);
+        else if (sp.tex->Format() == PixelFormat::kArgb4444)
+            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::k4444, true>(sp, target, y, x0, x1, s, d);
+        else
+            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kOther, true>(sp, target, y, x0, x1, s, d);
+        return;
+    }
 #if defined(__SSE2__)
     if (!sp.tex && ShadeSpanConstantX8<kTarget, kBlend>(sp, target.Row(y), x0, x1, s, d)) return;
 #endif
     if (!sp.tex)
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kConstant>(sp, target, y, x0, x1, s, d);
+        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kConstant, false>(sp, target, y, x0, x1, s, d);
     else if (sp.tex->Format() == PixelFormat::kArgb4444)
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::k4444>(sp, target, y, x0, x1, s, d);
+        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::k4444, false>(sp, target, y, x0, x1, s, d);
     else
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kOther>(sp, target, y, x0, x1, s, d);
+        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kOther, false>(sp, target, y, x0, x1, s, d);
 }
 
 template void ShadeSpanShadedBy<PixelFormat::kRgb565, true>(const ShadedSpan&, Surface&, int, int, int,

@@ -205,6 +205,9 @@ struct ShadedSpan {
     // Blended onto the target as it is (the destination's factor one)
     // instead of by the inverse alpha.
     bool additive;
+    // The specular colour is added (each channel held at 255) after the
+    // texture, before the alpha test and the blend.
+    bool specular;
 };
 
 // The alpha test's passing values as a range (not equal: the failing one).

@@ -287,8 +287,7 @@ std::vector<HookRow> HookTable() {
         {"map: effects", [] { return GetFieldEffects() != nullptr; }, kInstalled},
         {"map: characters", [] { return GetMapCharacters() != nullptr; }, kInstalled},
         {"characters: effect lists", [] { return GetCharEffects() != nullptr; }, kInstalled},
-        {"characters: recipe and cookbook use rule", [] { return GetItemClassUseRule() != nullptr; },
-         kAbsent},
+        {"characters: recipe and cookbook use rule", [] { return GetItemClassUseRule() != nullptr; }, kKept},
         {"characters: skill effects", [] { return GetSkillEffects() != nullptr; }, kInstalled},
         {"characters: skill scripts", [] { return GetSkillScripts() != nullptr; }, kInstalled},
         // What the script natives reach through seams.

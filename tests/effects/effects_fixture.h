@@ -35,8 +35,12 @@ enum : int32_t {
     kEffectRow0 = 40,  // kEffectRow0 + k plays effect kEffectIds[k]
 };
 
+// Row kIdRow0 + id plays effect id (every id up to 178); a use of level L
+// reads level column 12 = L - 1 (a wave count, a direction choice).
+inline constexpr int32_t kIdRow0 = chartest::kSkillRows + 40;
+inline constexpr int32_t kLevelRows = 8;
 // Rows of the effects' skill table.
-inline constexpr int32_t kSkillTableRows = chartest::kSkillRows + 40;
+inline constexpr int32_t kSkillTableRows = kIdRow0 + 179;
 
 // A long motion of the character animation: the effects' caster motions.
 inline constexpr uint16_t kMotionFrames = 20;
@@ -52,8 +56,8 @@ protected:
         // The character's motions play long, so that an effect's motion runs
         // until the test ends it.
         std::vector<AniFileMotion> motions;
-        for (uint32_t m : {0u,  1u,  2u,  3u,  4u,  5u,  6u,   7u,   11u,  12u,  13u, 14u,
-                           15u, 16u, 20u, 21u, 22u, 25u, 100u, 101u, 102u, 103u, 105u})
+        for (uint32_t m : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  11u, 12u,  13u,  14u,  15u,  16u,
+                           17u, 18u, 19u, 20u, 21u, 22u, 23u, 24u, 25u, 100u, 101u, 102u, 103u, 105u})
             motions.push_back(Motion(m, {Direction(2, {Layer({Image(0), Hold(kMotionFrames)})}, 80)}));
         m_ani.Write(chartest::kCharAni, File(14, motions));
         // Marks and digits: a motion for each mark and digit.
@@ -107,6 +111,11 @@ protected:
         t.Set(SKILL_COL_BYTE_16, kForcedSoundRow, 3).Set(SKILL_COL_EFFECT_ID, kForcedSoundRow, 3);
         for (size_t k = 0; k < std::size(kEffectIds); ++k)
             t.Set(SKILL_COL_EFFECT_ID, kEffectRow0 + int32_t(k), int32_t(kEffectIds[k]));
+        qmtest::TableBuilder byLevel(kLevelRows, 25);
+        for (int32_t level = 0; level < kLevelRows; ++level) byLevel.Set(12, level, level).Set(14, level, 1);
+        for (int32_t id = 1; id < 179; ++id)
+            t.Set(SKILL_COL_EFFECT_ID, kIdRow0 + id, id)
+                .Set(SKILL_COL_LEVELS, kIdRow0 + id, byLevel.Layout());
         t.Text(SKILL_COL_TEXT_46);
         return t;
     }

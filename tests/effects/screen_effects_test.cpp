@@ -4,8 +4,10 @@
 // start and end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "effects/screen/screen_drawing.h"
 #include "effects/screen/screen_grid_effect.h"
@@ -255,6 +257,39 @@ TEST_F(ScreenEffectsTest, TheShatterCutsThirteenByTenSquaresThatFallFrameByFrame
     }
     EXPECT_TRUE(shatter.IsFinished());
     for (const auto& q : shatter.Squares()) EXPECT_TRUE(q.gone);
+}
+
+TEST_F(ScreenEffectsTest, TheRipplesLevelCellsAreCopiedAsTheTrianglesWouldDrawThem) {
+    Up();
+    CScreenGridEffect grid;
+    grid.Create();
+    ASSERT_TRUE(grid.Start(0, 1000, 6, 1, 0.5f));
+    Stripes();
+    grid.Draw();           // captures
+    m_clock.Advance(400);  // the ring reaches 4 units: lifted cells in the middle, level ones around
+    auto frame = [&](bool copy) {
+        rs::Surface& s = Target();
+        for (int y = 0; y < s.Height(); ++y) std::fill_n(s.Row(y), s.Width(), uint16_t(0));
+        grid.SetLevelCellCopy(copy);
+        grid.Draw();
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < s.Height(); ++y) pixels.insert(pixels.end(), s.Row(y), s.Row(y) + s.Width());
+        return pixels;
+    };
+    const std::vector<uint16_t> copied = frame(true), drawn = frame(false);
+    size_t level = 0;
+    for (size_t i = 0; i < grid.Vertices().size(); i += 6) {
+        bool same = true;
+        for (size_t k = i; k < i + 6; ++k)
+            same = same && grid.Vertices()[k].specular == 0 && grid.Vertices()[k].z == grid.Pristine()[k].z &&
+                   grid.Vertices()[k].y == grid.Pristine()[k].y;
+        level += same;
+    }
+    EXPECT_GT(level, 0u);
+    EXPECT_LT(level, grid.Vertices().size() / 6);
+    size_t differ = 0;
+    for (size_t i = 0; i < copied.size(); ++i) differ += copied[i] != drawn[i];
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(ScreenEffectsTest, ShardsBreakThePictureAndAGridWithoutCellsFinishesAtOnce) {

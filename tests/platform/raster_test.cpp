@@ -425,7 +425,7 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
     // under each alpha test onto both 16-bit target layouts; and a 5-6-5
     // texture under opaque white on a 5-6-5 target (its texels shown as they
     // are), some of it along rows of one texel row; blended by the inverse
-    // alpha or added.
+    // alpha or added; with and without a specular colour added.
     Surface tex4444 = Texture4444(16, 8, 9);
     tex4444.SetColorKey(tex4444.At(2, 2), tex4444.At(2, 2));
     Surface tex565(8, 8, PixelFormat::kRgb565);
@@ -442,7 +442,7 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
     const CompareFunc funcs[] = {CompareFunc::kGreaterEqual, CompareFunc::kLess,    CompareFunc::kNotEqual,
                                  CompareFunc::kAlways,       CompareFunc::kGreater, CompareFunc::kEqual,
                                  CompareFunc::kLessEqual,    CompareFunc::kNever};
-    for (int round = 0; round < 160; ++round) {
+    for (int round = 0; round < 192; ++round) {
         const PixelFormat format = (round & 1) ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
         Surface a(40, 30, format), b(40, 30, format);
         for (int y = 0; y < 30; ++y)
@@ -475,6 +475,8 @@ TEST_F(DeviceFixture, ShadedSpansMatchTheGeneralPipeline) {
                     float(rng() % 40) / 10 - 1,  float(rng() % 40) / 10 - 1};
             if (plain565) vert.diffuse = 0xFFFFFFFF;
             if (plain565 && round % 24 == 4) vert.tv = 0.4f;
+            // Some rounds add a specular colour varying over the triangle.
+            if (round & 32) vert.specular = uint32_t(rng());
         }
         const uint16_t idx[6] = {0, 1, 2, 0, 2, 1};  // both windings: one is culled
         for (bool fast : {true, false}) {

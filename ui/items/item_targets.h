@@ -92,6 +92,16 @@ inline constexpr const char* ALBUM_WINDOW_NAME = "Pet_Album_View_Window";
 inline constexpr const char* RECIPE_WINDOW_NAME = "COOKING_RECIPE_WINDOW";
 inline constexpr const char* COOKBOOK_WINDOW_NAME = "COOKING_COOKBOOK_WINDOW";
 
+// The recipe and cookbook windows, made when an item is used (from the class
+// registered under their names): the window is set up for its book, 1
+// cooking or 2 preparation. The recipe window then takes the recipe item as
+// an IItemIconTarget.
+class ICookingWindow {
+public:
+    virtual ~ICookingWindow() = default;
+    virtual void CreateForKind(int32_t bookKind) = 0;
+};
+
 // The world map opened by a map item.
 class IItemWorldMapTarget {
 public:

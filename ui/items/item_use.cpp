@@ -82,6 +82,22 @@ bool ToggleClock(uint32_t itemId) {
     return true;
 }
 
+// The cooking window of the book made from its registered class and added to
+// the window manager, when none is open; false when one is open or none can
+// be made.
+CBaseWindow* MakeCookingWindow(const char* name, int32_t bookKind) {
+    if (!g_pWindowMgr || FindItemTargetWindow(name)) return nullptr;
+    CBaseWindow* window = CreateRegisteredWindow(name);
+    auto* cooking = dynamic_cast<ICookingWindow*>(window);
+    if (!cooking) {
+        delete window;
+        return nullptr;
+    }
+    cooking->CreateForKind(bookKind);
+    g_pWindowMgr->AddChild(window);
+    return window;
+}
+
 }  // namespace
 
 bool CItemIcon::UseItem() {
@@ -123,8 +139,11 @@ bool CItemIcon::UseItem() {
             break;
     }
     if (IsClockItem(m_itemId)) return ToggleClock(m_itemId);
-    if (IsItemClass10() || IsItemClass11()) return HandTo(RECIPE_WINDOW_NAME, this);
-    if (m_itemId == kCookbookItem1 || m_itemId == kCookbookItem2) return BringUp(COOKBOOK_WINDOW_NAME);
+    if (IsItemClass10() || IsItemClass11())
+        return MakeCookingWindow(RECIPE_WINDOW_NAME, IsItemClass10() ? 1 : 2) &&
+               HandTo(RECIPE_WINDOW_NAME, this);
+    if (m_itemId == kCookbookItem1 || m_itemId == kCookbookItem2)
+        return MakeCookingWindow(COOKBOOK_WINDOW_NAME, m_itemId == kCookbookItem1 ? 1 : 2) != nullptr;
     if (m_itemId == kGuardedItem && m_lastUseTime - previousUse < kReuseGuardMs) {
         m_lastUseTime = previousUse;  // too soon: as if it had not been touched
         return true;

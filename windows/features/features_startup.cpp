@@ -4,6 +4,7 @@
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
 #include "windows/features/clock_window.h"
+#include "windows/features/cooking_windows.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
@@ -11,6 +12,7 @@
 #include "windows/features/timer_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
+#include "world/chars/char_services.h"
 
 namespace {
 
@@ -33,4 +35,7 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(REPLY_WINDOW_NAME, Make<CReplyWindow>);
     RegisterWindowClass(TICKER_WINDOW_NAME, Make<CTickerWin>);
     RegisterWindowClass(PREMIUM_NOTICE_NAME, Make<CPremiumItemNotificationWin>);
+    RegisterWindowClass(RECIPE_WINDOW_ID, Make<CCookingRecipeWindow>);
+    RegisterWindowClass(COOKBOOK_WINDOW_ID, Make<CCookBookWindow>);
+    SetItemClassUseRule(&CookingUseRule());
 }

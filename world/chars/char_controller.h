@@ -693,6 +693,12 @@ public:
     // 11) now; a refusal leaves the value it names (cooking's rule decides).
     bool CanUseItemClass10(CItemObject* item, uint32_t& value) const;
     bool CanUseItemClass11(CItemObject* item, uint32_t& value) const;
+    // Whether the player may learn the cooking (book 1) or preparation (book
+    // 2) recipe the item teaches: the skill the recipe needs must be learned
+    // (reason 1) at its level at least (reason 2). An item that teaches no
+    // recipe is not refused; without the recipe manager every item is.
+    bool CanLearnCookingRecipe(CItemObject* item, uint8_t& reason) const;
+    bool CanLearnPreparationRecipe(CItemObject* item, uint8_t& reason) const;
 
     // The skill waiting for the server's answer (set by a use).
     uint8_t m_pendingUseFlag = 0;

@@ -60,18 +60,22 @@ void CCharData::SetRingCountOf(uint32_t statusId, int32_t count, bool withCast) 
 namespace {
 
 // The user's own character tells its status icon window (as the caller
-// says) and its character info window's entry; windows that are not there
-// are not told.
+// says) and its character info window's entry (listed while the status
+// lasts, taken off when it ends); windows that are not there are not told.
 template <class TellIcons>
-void TellStatusViews(CChar* owner, uint32_t statusId, TellIcons tellIcons) {
+void TellStatusViews(CChar* owner, uint32_t statusId, bool lasts, TellIcons tellIcons) {
     if (!owner || !g_pCharMgr || g_pCharMgr->GetPlayer() != owner) return;
     if (g_pWindowMgr)
         if (auto* icons =
                 dynamic_cast<IStatusIconView*>(g_pWindowMgr->FindWindowByName(STATUS_ICON_WINDOW_NAME)))
             tellIcons(*icons);
     if (CCharAction* action = owner->GetAction())
-        if (auto* info = dynamic_cast<ISkillEntryView*>(action->HudWindow(HUD_CHAR_INFO)))
-            info->RefreshSkillEntry(statusId);
+        if (auto* info = dynamic_cast<ISkillEntryView*>(action->HudWindow(HUD_CHAR_INFO))) {
+            if (lasts)
+                info->RefreshSkillEntry(statusId);
+            else
+                info->RemoveSkillEntry(statusId);
+        }
 }
 
 }  // namespace
@@ -81,12 +85,12 @@ void CCharData::UpdateStatusIcon(uint32_t value, uint32_t statusId, uint32_t ext
         object->m_value = value;
         object->m_statusId = statusId;
     }
-    TellStatusViews(m_pController ? m_pController->Owner() : nullptr, statusId,
+    TellStatusViews(m_pController ? m_pController->Owner() : nullptr, statusId, true,
                     [&](IStatusIconView& icons) { icons.AddStatusIcon(value, statusId, extra); });
 }
 
 void CCharData::StatusRemoved(uint32_t statusId) {
-    TellStatusViews(m_pController ? m_pController->Owner() : nullptr, statusId,
+    TellStatusViews(m_pController ? m_pController->Owner() : nullptr, statusId, false,
                     [&](IStatusIconView& icons) { icons.RemoveStatusIcon(statusId); });
 }
 

@@ -9,6 +9,7 @@
 
 #include "anim/ani_services.h"
 #include "core/config.h"
+#include "data/cooking_recipe_mgr.h"
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
 #include "data/skill_table_mgr.h"
@@ -334,7 +335,32 @@ bool ItemClassUsable(int itemClass, CItemObject* item, uint32_t& value) {
     return !rule || !item || rule->CanUseItemClass(itemClass, item, value);
 }
 
+bool CanCookRecipe(const CCharData* data, CItemObject* item, uint8_t& reason) {
+    reason = 0;
+    if (!g_pCookRecipeMgr || !g_pSkillTableMgr || !data || !item) return false;
+    const CCookRecipe* recipe = g_pCookRecipeMgr->FindRecipeByItemId(item->GetItemId());
+    if (!recipe || recipe->GetSkillId() == 0) return true;
+    const int32_t row = SkillIdToRow(recipe->GetSkillId());
+    if (!data->HasSkill(row)) {
+        reason = 1;
+        return false;
+    }
+    if (data->GetSkillLevel(row) < recipe->GetSkillLevel()) {
+        reason = 2;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool CCharController::CanLearnCookingRecipe(CItemObject* item, uint8_t& reason) const {
+    return CanCookRecipe(m_pData.get(), item, reason);
+}
+
+bool CCharController::CanLearnPreparationRecipe(CItemObject* item, uint8_t& reason) const {
+    return CanCookRecipe(m_pData.get(), item, reason);
+}
 
 bool CCharController::CanUseItemClass10(CItemObject* item, uint32_t& value) const {
     return ItemClassUsable(10, item, value);

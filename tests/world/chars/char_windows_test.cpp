@@ -322,7 +322,7 @@ struct StatusIcons : uitest::TestWindow, IStatusIconView {
 struct InfoWindow : uitest::TestWindow, ISkillEntryView {
     InfoWindow() : TestWindow(HUD_WINDOW_NAMES[HUD_CHAR_INFO]) {}
     void RefreshSkillEntry(uint32_t id) override { g_statusLog.push_back("entry " + std::to_string(id)); }
-    void RemoveSkillEntry(uint32_t id) override { g_statusLog.push_back("gone " + std::to_string(id)); }
+    void RemoveSkillEntry(uint32_t id) override { g_statusLog.push_back("off " + std::to_string(id)); }
 };
 
 TEST_F(CharWindowsTest, TheUsersStatusesTellTheIconRowAndTheInfoWindow) {
@@ -332,10 +332,7 @@ TEST_F(CharWindowsTest, TheUsersStatusesTellTheIconRowAndTheInfoWindow) {
         std::vector<std::string> told;
     };
     const Case cases[] = {
-        {"the user's own",
-         true,
-         true,
-         {"icon 40 3000012 9", "entry 3000012", "gone 3000012", "entry 3000012"}},
+        {"the user's own", true, true, {"icon 40 3000012 9", "entry 3000012", "gone 3000012", "off 3000012"}},
         {"the user's own without the windows", true, false, {}},
         {"another character", false, true, {}},
     };

@@ -1,0 +1,531 @@
+// The cooking windows: the recipe window a recipe item opens (the learning
+// check, the dish and its ingredients, memorize with its question), and the
+// cookbook (the server's list in order, the batches the bag allows, cook and
+// forget with their questions), each reached through the item's use and the
+// input queue, with the requests read byte for byte.
+#include "windows/features/cooking_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/error_box.h"
+#include "core/main_window.h"
+#include "data/cooking_recipe_mgr.h"
+#include "data/item_table_mgr.h"
+#include "data/meta_cache.h"
+#include "data/skill_table_mgr.h"
+#include "net/connection.h"
+#include "net/game_session.h"
+#include "net/handlers/window_records.h"
+#include "platform/keyboard.h"
+#include "platform/socket.h"
+#include "tests/support/data_fixtures.h"
+#include "tests/support/meta_fixtures.h"
+#include "tests/support/request_bytes.h"
+#include "tests/support/table_builder.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_driver.h"
+#include "tests/world/chars/char_fixture.h"
+#include "ui/button.h"
+#include "ui/edit_box.h"
+#include "ui/items/item_icon.h"
+#include "ui/message_box.h"
+#include "ui/scroll_bar.h"
+#include "ui/window_mgr.h"
+#include "windows/features/features_startup.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+
+namespace {
+
+using qmreq::Bytes;
+
+// Items: id, name, class, description.
+struct ItemRow {
+    uint32_t id;
+    const char* name;
+    uint8_t itemClass;
+};
+constexpr uint32_t kRecipeItem = 5001, kPrepItem = 5002, kStrayRecipe = 5003, kCookbook = 1003953;
+constexpr uint32_t kStew = 6001, kPie = 6002, kBread = 6003, kSoup = 6004, kJam = 6005;
+constexpr uint32_t kCarrot = 7001, kOnion = 7002, kSalt = 7003, kWater = 7004, kPepper = 7005;
+const ItemRow kItems[] = {
+    {kRecipeItem, "Stew Recipe", 10},
+    {kPrepItem, "Pickle Recipe", 11},
+    {kStrayRecipe, "Odd Recipe", 10},
+    {kCookbook, "Cookbook", 0},
+    {kStew, "Stew", 0},
+    {kPie, "A Very Long Pie Name Indeed", 0},
+    {kBread, "Bread", 0},
+    {kSoup, "Soup", 0},
+    {kJam, "Jam", 0},
+    {kCarrot, "Carrot", 0},
+    {kOnion, "Onion", 0},
+    {kSalt, "Salt", 0},
+    {kWater, "Water", 0},
+    {kPepper, "Pepper", 0},
+};
+constexpr uint32_t kCookingSkill = 3000005;
+constexpr int32_t kCookingSkillRow = 5;
+
+// A recipe row: the recipe item, the skill and level, ingredient pairs, the
+// book, the cost, the sort key and the dish.
+std::vector<std::string> Recipe(uint32_t item, uint32_t skill, int level,
+                                std::vector<std::pair<uint32_t, int>> ingredients, int book, uint32_t cost,
+                                int sortKey, uint32_t dish) {
+    std::vector<std::string> row(39);
+    row[0] = "recipe";
+    row[2] = std::to_string(item);
+    row[3] = std::to_string(skill);
+    row[4] = std::to_string(level);
+    for (size_t n = 0; n < ingredients.size(); ++n) {
+        row[5 + 2 * n] = std::to_string(ingredients[n].first);
+        row[6 + 2 * n] = std::to_string(ingredients[n].second);
+    }
+    row[35] = std::to_string(book);
+    row[36] = std::to_string(cost);
+    row[37] = std::to_string(sortKey);
+    row[38] = std::to_string(dish);
+    return row;
+}
+
+std::map<int, std::vector<std::string>> CookingTexts() {
+    std::map<int, std::vector<std::string>> tables;
+    tables[14].resize(700);
+    tables[14][79] = "Cook for %s gold?";
+    tables[14][673] = "Learn %s?";
+    tables[14][674] = "Forget %s?";
+    tables[14][675] = "Cannot learn (%d)";
+    tables[14][680] = "Cannot prepare (%d)";
+    tables[14][681] = "Prepare %s?";
+    return tables;
+}
+
+std::string BoxText(CMessageBox* box) {
+    std::string out;
+    if (box)
+        for (const auto& run : box->Text().Row(0)) out += run.text;
+    return out;
+}
+
+struct RecordingSink : IMessageWinSink {
+    std::vector<std::string> lines;
+    void Deliver(std::unique_ptr<CChatLineMsg> record) override { lines.push_back(record->m_text); }
+};
+
+class CookingTest : public chartest::CharFixture {
+protected:
+    void SetUp() override {
+        CharFixture::SetUp();
+        plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
+        g_config.m_useServer = true;
+        GameSession().Reset();
+        g_connection = new CConnection(nullptr, WM_SOCKET_NOTIFY);
+        g_connection->Connect(plat::MakeIPv4(127, 0, 0, 1), 40000);
+        ASSERT_TRUE(g_connection->IsConnected());
+        m_driver.UseCursor();
+        InstallFeatureWindowClasses();
+
+        qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_CLASS + 1);
+        items.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U8(ITEM_COL_CLASS).Text(ITEM_COL_TEXT_37, 64);
+        for (int r = 0; r < int(std::size(kItems)); ++r)
+            items.Set(ITEM_COL_NAME, r, kItems[r].name)
+                .Set(ITEM_COL_ITEM_ID, r, kItems[r].id)
+                .Set(ITEM_COL_CLASS, r, kItems[r].itemClass)
+                .Set(ITEM_COL_TEXT_37, r, std::string("About ") + kItems[r].name);
+        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
+        m_items = std::make_unique<CItemTableMgr>();
+        g_pItemTableMgr = m_items.get();
+        m_db.Write(SKILL_TABLE_FILE, qmtest::TableBuilder(8, 63));
+        m_skills = std::make_unique<CSkillTableMgr>();
+        g_pSkillTableMgr = m_skills.get();
+
+        m_cache = std::make_unique<CMetaCache>(m_dir.Path() + "/QM_MCache.DAT");
+        g_pMetaCache = m_cache.get();
+        qmtest::PutMetaTable(
+            *m_cache, COOK_RECIPE_TABLE,
+            qmtest::MetaRowsData({
+                Recipe(kRecipeItem, kCookingSkill, 3,
+                       {{kCarrot, 2}, {kOnion, 1}, {kSalt, 1}, {kWater, 3}, {kPepper, 1}}, 1, 1000, 5, kStew),
+                Recipe(kPrepItem, 0, 0, {{kSalt, 1}}, 2, 10, 1, kJam),
+                Recipe(kStrayRecipe, 0, 0, {{kSalt, 1}}, 1, 10, 1, 9999),  // a dish the items lack
+                Recipe(9001, 0, 0, {{kCarrot, 2}, {kOnion, 0}}, 1, 1150, 5, kPie),
+                Recipe(9002, 0, 0, {{kSalt, 1}}, 1, 20, 2, kBread),
+                Recipe(9003, 0, 0, {{kWater, 1}}, 1, 30, 5, kSoup),
+            }));
+        m_recipes = std::make_unique<CCookRecipeMgr>();
+        g_pCookRecipeMgr = m_recipes.get();
+
+        m_player = MakePlayer(1);
+        ASSERT_TRUE(m_player);
+    }
+    void TearDown() override {
+        m_driver.Mgr().DeleteAllChildren();
+        ClearWindowClasses();
+        SetItemClassUseRule(nullptr);
+        m_player = nullptr;
+        m_mgr->RemoveAllChars(false);
+        g_pCookRecipeMgr = nullptr;
+        m_recipes.reset();
+        g_pMetaCache = nullptr;
+        m_cache.reset();
+        g_pSkillTableMgr = nullptr;
+        m_skills.reset();
+        g_pItemTableMgr = nullptr;
+        m_items.reset();
+        delete g_connection;
+        g_connection = nullptr;
+        GameSession().Reset();
+        g_config.m_useServer = false;
+        plat::WSACleanup();
+        CharFixture::TearDown();
+    }
+
+    std::vector<Bytes> Sent() {
+        std::vector<Bytes> out;
+        for (size_t i = m_seen; i < GameSession().QueuedMessages(); ++i)
+            out.push_back(GameSession().QueuedMessage(i));
+        m_seen = GameSession().QueuedMessages();
+        return out;
+    }
+    CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count = 1) {
+        return dynamic_cast<CItemIcon*>(
+            m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));
+    }
+    void Learn(int32_t row, uint32_t level) {
+        CCharData* data = m_player->GetData();
+        data->m_skillRows[data->m_skillCount] = uint32_t(row);
+        data->m_skillLevels[data->m_skillCount] = level;
+        ++data->m_skillCount;
+    }
+    template <class W>
+    W* Find(const char* name) {
+        return dynamic_cast<W*>(m_driver.Mgr().FindWindowByName(name));
+    }
+    void ClickControl(CBaseWindow* control) {
+        ASSERT_NE(control, nullptr);
+        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
+            button->SetImage(20, 14, "");
+        control->UpdateRect();
+        const WindowRect r = control->GetRect();
+        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        m_driver.Frame();
+    }
+    // The open question's text, and a click on its OK or Cancel.
+    CMessageBox* Question() {
+        for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+            if (auto* box = dynamic_cast<CMessageBox*>(w);
+                box && box->IsDrawOn() && box->GetCancelButton() && box->GetCancelButton()->IsDrawOn())
+                return box;
+        return nullptr;
+    }
+    void Answer(bool ok) {
+        CMessageBox* box = Question();
+        ASSERT_NE(box, nullptr);
+        ClickControl(ok ? box->GetOkButton() : box->GetCancelButton());
+        m_driver.Frame();
+    }
+
+    qmtest::TempDir m_dir;
+    plat::ScriptedSockets m_sockets;
+    plat::ScopedSockets m_socketScope{m_sockets};
+    qmtest::ScopedTextTables m_texts{CookingTexts()};
+    qmtest::WindowDriver m_driver;
+    CItemIconFactory m_factory;
+    ScopedItemObjectFactory m_factoryScope{m_factory};
+    std::unique_ptr<CItemTableMgr> m_items;
+    std::unique_ptr<CSkillTableMgr> m_skills;
+    std::unique_ptr<CMetaCache> m_cache;
+    std::unique_ptr<CCookRecipeMgr> m_recipes;
+    CChar* m_player = nullptr;
+    size_t m_seen = 0;
+};
+
+// ---- The recipe data ----
+
+TEST_F(CookingTest, ARecipeNamesItsItemsCostKeyAndIngredientsUpToTheFirstEmptyId) {
+    CCookRecipe* stew = m_recipes->FindRecipeByItemId(kRecipeItem);
+    ASSERT_NE(stew, nullptr);
+    EXPECT_EQ(stew, m_recipes->FindRecipeByResultId(kStew));
+    EXPECT_STREQ(stew->GetItem()->GetName(), "Stew Recipe");
+    EXPECT_STREQ(stew->GetResultItem()->GetName(), "Stew");
+    EXPECT_EQ(stew->GetCost(), 1000u);
+    EXPECT_EQ(stew->GetSortKey(), 5);
+    std::vector<uint32_t> ids;
+    std::vector<uint16_t> amounts;
+    stew->GetIngredients(ids, amounts);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{kCarrot, kOnion, kSalt, kWater, kPepper}));
+    EXPECT_EQ(amounts, (std::vector<uint16_t>{2, 1, 1, 3, 1}));
+    EXPECT_EQ(m_recipes->FindRecipeByItemId(kStrayRecipe)->GetResultItem(), nullptr);
+    EXPECT_EQ(m_recipes->FindRecipeByItemId(kStew), nullptr);
+}
+
+TEST_F(CookingTest, LearningNeedsTheRecipesSkillAtItsLevel) {
+    CItemIcon* recipe = Put(kRecipeItem, 0);
+    CItemIcon* free = Put(kPrepItem, 1);
+    uint8_t reason = 9;
+    CCharController* controller = m_player->GetController();
+    EXPECT_FALSE(controller->CanLearnCookingRecipe(recipe, reason));
+    EXPECT_EQ(reason, 1);
+    Learn(kCookingSkillRow, 2);
+    EXPECT_FALSE(controller->CanLearnCookingRecipe(recipe, reason));
+    EXPECT_EQ(reason, 2);
+    m_player->GetData()->m_skillLevels[0] = 3;
+    EXPECT_TRUE(controller->CanLearnCookingRecipe(recipe, reason));
+    EXPECT_TRUE(controller->CanLearnPreparationRecipe(free, reason));
+    // The bag's use rule asks the same.
+    uint32_t value = 0;
+    m_player->GetData()->m_skillLevels[0] = 1;
+    EXPECT_FALSE(CookingUseRule().CanUseItemClass(10, recipe, value));
+    EXPECT_EQ(value, 2u);
+}
+
+// ---- The recipe window ----
+
+TEST_F(CookingTest, UsingARecipeItemShowsItsDishAndMemorizeSendsAfterOk) {
+    Learn(kCookingSkillRow, 3);
+    CItemIcon* recipe = Put(kRecipeItem, 4);
+    ASSERT_TRUE(recipe->UseItem());
+    m_driver.Frame();
+    auto* window = Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsDrawOn());
+    EXPECT_EQ(window->GetBookKind(), 1);
+    ASSERT_NE(window->GetDish(), nullptr);
+    EXPECT_STREQ(window->GetDish()->GetName(), "Stew");
+    EXPECT_EQ(window->GetIngredients().items.size(), 5u);
+    // A second use while it is open makes no second window.
+    EXPECT_FALSE(recipe->UseItem());
+
+    // Memorize twice: one question stays, the newest.
+    ClickControl(window->GetControl("COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON"));
+    CMessageBox* first = window->GetConfirmBox();
+    ClickControl(window->GetControl("COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON"));
+    m_driver.Frame();
+    EXPECT_NE(window->GetConfirmBox(), first);
+    int questions = 0;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (dynamic_cast<CMessageBox*>(w) && w->IsDrawOn()) ++questions;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(BoxText(Question()), "Learn Stew?");
+    Sent();
+
+    // Cancel sends nothing and leaves the window.
+    Answer(false);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(window->IsDrawOn());
+
+    ClickControl(window->GetControl("COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON"));
+    Answer(true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 3, 0, 1, 4}, {78, 3, 2, 1}}));
+    m_driver.Frame();
+    EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), nullptr);
+}
+
+TEST_F(CookingTest, ARefusedOrStrayRecipeItemMakesNoWindow) {
+    RecordingSink sink;
+    ScopedMessageWinSink scopedSink(sink);
+    struct Case {
+        const char* name;
+        uint32_t item;
+        int learnedLevel;  // -1: the skill not learned
+        const char* notice;
+    } cases[] = {
+        {"skill missing", kRecipeItem, -1, "Cannot learn (1)"},
+        {"level too low", kRecipeItem, 1, "Cannot learn (2)"},
+        {"no such dish", kStrayRecipe, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        CCharData* data = m_player->GetData();
+        data->m_skillCount = 0;
+        if (c.learnedLevel >= 0) Learn(kCookingSkillRow, uint32_t(c.learnedLevel));
+        sink.lines.clear();
+        CItemIcon* item = Put(c.item, 2);
+        item->UseItem();
+        m_driver.Frame();
+        m_driver.Frame();
+        EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), nullptr) << c.name;
+        EXPECT_EQ(sink.lines, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{})
+            << c.name;
+    }
+}
+
+TEST_F(CookingTest, TheRecipeWindowFindsTheDishAndTheScrolledIngredientUnderTheMouse) {
+    Learn(kCookingSkillRow, 3);
+    Put(kRecipeItem, 0)->UseItem();
+    auto* window = Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID);
+    ASSERT_NE(window, nullptr);
+    const auto& ingredients = window->GetIngredients().items;
+    struct Case {
+        int32_t x, y;
+        int expected;  // -2 none, -1 the dish, else the ingredient
+    } cases[] = {
+        {10, 26, -1}, {180, 48, -1}, {9, 30, -2},  {181, 30, -2}, {50, 123, -2},
+        {50, 124, 0}, {50, 172, 0},  {50, 173, 1}, {50, 247, 3},  {50, 248, -2},
+    };
+    for (const Case& c : cases) {
+        CItemIcon* expected = c.expected == -2   ? nullptr
+                              : c.expected == -1 ? window->GetDish()
+                                                 : ingredients[size_t(c.expected)].get();
+        EXPECT_EQ(window->ItemAt(c.x, c.y), expected) << c.x << "," << c.y;
+    }
+    // Five ingredients: the fifth only after scrolling by one.
+    CScrollBar* bar =
+        dynamic_cast<CScrollBar*>(window->GetControl("COOKING_RECIPE_WINDOW_INGREDIENT_SCROLLBAR"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMaximum(), 1);
+    bar->SetScrollPos(1);
+    EXPECT_EQ(window->ItemAt(50, 240), ingredients[4].get());
+    // Escape closes it.
+    m_driver.Key(1, plat::VK_ESCAPE);
+    m_driver.Frame();
+    m_driver.Frame();
+    EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), nullptr);
+}
+
+// ---- The cookbook ----
+
+class CookBookTest : public CookingTest {
+protected:
+    void SetUp() override {
+        CookingTest::SetUp();
+        ASSERT_TRUE(Put(kCookbook, 10)->UseItem());
+        m_book = Find<CCookBookWindow>(COOKBOOK_WINDOW_ID);
+        ASSERT_NE(m_book, nullptr);
+    }
+    void List(std::vector<uint32_t> ids, uint8_t kind = 1) {
+        auto record = std::make_unique<CWindowListMsg>(MSG_COOKBOOK_LIST);
+        record->m_kind = kind;
+        record->m_values = ids;
+        PostMessageTo(0, m_book, 0, MSG_COOKBOOK_LIST, std::move(record), nullptr);
+        m_driver.Frame();
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < m_book->GetRecipeCount(); ++i) out.push_back(m_book->GetDishAt(i)->GetName());
+        return out;
+    }
+    // Clicks list row r.
+    void ClickRow(int32_t r) {
+        const int32_t x = m_book->GetX() + 60, y = m_book->GetY() + 26 + 25 * r + 10;
+        m_driver.MoveTo(x, y);
+        m_driver.Click(0, x, y);
+        m_driver.Frame();
+    }
+    CCookBookWindow* m_book = nullptr;
+};
+
+TEST_F(CookBookTest, OpeningAsksForTheListWhichArrivesOrderedByKeyThenName) {
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 3, 2, 1}}));
+    EXPECT_TRUE(m_book->IsDrawOn());
+    // Unknown ids and dishes of the other book are left out; equal keys go by name.
+    List({kSoup, 4242, kStew, kJam, kBread, kPie});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bread", "A Very Long Pie Name Indeed", "Soup", "Stew"}));
+    EXPECT_EQ(m_book->GetListBar()->GetMaximum(), 0);
+    // A list of the other book is ignored.
+    List({kBread}, 2);
+    EXPECT_EQ(m_book->GetRecipeCount(), 4);
+    // Nine ids of which two are unknown still scroll by two.
+    List({kSoup, kStew, kBread, kPie, kSoup, kStew, kBread, 4242, 4343});
+    EXPECT_EQ(m_book->GetRecipeCount(), 7);
+    EXPECT_EQ(m_book->GetListBar()->GetMaximum(), 2);
+}
+
+TEST_F(CookBookTest, OnlyListedRowsAreHit) {
+    List({kStew, kBread});
+    EXPECT_EQ(m_book->RowAt(50, 30), (std::pair<int, int32_t>{0, 0}));
+    EXPECT_EQ(m_book->RowAt(50, 2), (std::pair<int, int32_t>{0, 0}));  // row 0 reaches up to 2
+    EXPECT_EQ(m_book->RowAt(50, 55), (std::pair<int, int32_t>{0, 1}));
+    EXPECT_EQ(m_book->RowAt(50, 80), (std::pair<int, int32_t>{0, -1}));  // row 2: no recipe there
+    ClickRow(4);
+    EXPECT_EQ(m_book->GetSelected(), -1);
+    ClickRow(1);
+    EXPECT_EQ(m_book->GetSelected(), 1);
+    ClickRow(0);
+    EXPECT_EQ(m_book->RowAt(50, 210), (std::pair<int, int32_t>{1, 0}));
+    EXPECT_EQ(m_book->RowAt(50, 260), (std::pair<int, int32_t>{1, -1}));  // Bread has one ingredient
+}
+
+TEST_F(CookBookTest, TheBatchesCountPooledStacksAndTheCountWindowOffersOneToSixteen) {
+    List({kStew, kPie, kBread});  // Bread (2), Pie (5), Stew (5)
+    struct Case {
+        const char* name;
+        int32_t row;
+        std::vector<std::pair<uint32_t, uint32_t>> bag;  // item, count
+        uint32_t batches, offered;
+    } cases[] = {
+        {"nothing carried", 0, {}, 0, 1},
+        {"two stacks of 3, 2 a batch", 1, {{kCarrot, 3}, {kCarrot, 3}}, 3, 3},
+        {"an amount of 0 takes no part", 1, {{kCarrot, 4}, {kOnion, 5}}, 2, 2},
+        {"forty batches", 0, {{kSalt, 40}}, 40, 16},
+        {"the scarcest ingredient counts",
+         2,
+         {{kCarrot, 8}, {kOnion, 1}, {kSalt, 5}, {kWater, 9}, {kPepper, 2}},
+         1,
+         1},
+    };
+    for (const Case& c : cases) {
+        m_player->GetData()->Container()->DeleteAllChildren();
+        for (size_t n = 0; n < c.bag.size(); ++n) Put(c.bag[n].first, int32_t(n), c.bag[n].second);
+        ClickRow(c.row);
+        EXPECT_EQ(m_book->GetMaxCookCount(), c.batches) << c.name;
+        ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_COOK_BUTTON"));
+        CCookingCountWindow* count = m_book->GetCountWindow();
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(count->IsDrawOn()) << c.name;
+        EXPECT_EQ(count->GetMaximum(), c.offered) << c.name;
+        EXPECT_EQ(count->GetMinimum(), 1) << c.name;
+        ClickControl(count->GetCancelButton());
+        EXPECT_FALSE(count->IsDrawOn()) << c.name;
+        EXPECT_EQ(Question(), nullptr) << c.name;
+    }
+}
+
+TEST_F(CookBookTest, CookingAsksThePriceThenSendsBeginCookAndEnd) {
+    List({kStew, kPie});
+    ClickRow(0);  // the pie
+    for (int n = 0; n < 10; ++n) Put(kCarrot, n, 2);
+    Sent();
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_COOK_BUTTON"));
+    CCookingCountWindow* count = m_book->GetCountWindow();
+    ClickControl(count->GetMaximizeButton());
+    EXPECT_STREQ(count->GetEditBox()->GetCurrentText(), "10");
+    count->SetNumber(3, true);
+    ClickControl(count->GetOkButton());
+    m_driver.Frame();
+    ASSERT_NE(Question(), nullptr);
+    EXPECT_EQ(BoxText(Question()), "Cook for 3450 gold?");
+    EXPECT_TRUE(Sent().empty());
+    Answer(true);
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{{78, 3, 3, 1}, {78, 3, 4, 1, 5, '6', '0', '0', '2', 0, 3}, {78, 3, 5, 1}}));
+    EXPECT_TRUE(m_book->IsDrawOn());
+}
+
+TEST_F(CookBookTest, ForgettingAsksThenForgetsAndAsksForTheList) {
+    List({kStew});
+    ClickRow(0);
+    Sent();
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
+    ASSERT_NE(Question(), nullptr);
+    EXPECT_EQ(BoxText(Question()), "Forget Stew Recipe?");
+    Answer(false);
+    EXPECT_TRUE(Sent().empty());
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
+    Answer(true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 3, 1, 1, 5, '6', '0', '0', '1', 0}, {78, 3, 2, 1}}));
+    // Without a selection the buttons do nothing.
+    List({kStew});
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
+    EXPECT_EQ(Question(), nullptr);
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON"));
+    m_driver.Frame();
+    EXPECT_EQ(Find<CCookBookWindow>(COOKBOOK_WINDOW_ID), nullptr);
+}
+
+}  // namespace
