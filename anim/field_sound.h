@@ -32,6 +32,9 @@ public:
     virtual void PlaySlotSound(uint32_t slot, uint32_t effectId, int32_t x, int32_t y, bool positional,
                                uint8_t volume) = 0;
     virtual void StopSlotSound(uint32_t slot) = 0;
+    // Stops every playing copy of an effect (as many as the live count of
+    // the effect says).
+    virtual void StopEffectInstances(uint32_t effectId) { (void)effectId; }
     // The impact sound of a hit for the pair (forced: the skill asks for it).
     virtual void PlayHitSound(CChar* attacker, CChar* target, bool forced) {
         (void)attacker, (void)target, (void)forced;

@@ -1,6 +1,7 @@
 // The field clicks of the game scene: a left click walks, attacks or acts on
 // what it hits; a right click ends the held actions and the aiming.
 #include <algorithm>
+#include <cstring>
 
 #include "anim/ani_services.h"
 #include "anim/field_sound.h"
@@ -17,6 +18,7 @@
 #include "scenes/game_scene.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
+#include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_events.h"
@@ -294,6 +296,9 @@ bool CGameScene::HandleGameInput(int32_t x, int32_t y, bool byUser) {
         ShowPlayerMenu(target);
         return true;
     }
+    if (target && byUser && shift && kind == CHAR_KIND_MONSTER && !m_leftHold && !m_rightHold &&
+        ShowSinsuMenu(target))
+        return true;
     // On a map without battles a monster clicked by the user is asked about
     // (request 67) instead of attacked.
     if (target && byUser && kind == CHAR_KIND_MONSTER && !m_leftHold && !m_rightHold && g_pMap &&
@@ -353,6 +358,24 @@ void CGameScene::ShowPlayerMenu(CChar* character) {
     menu->SetTarget(character->GetCharId(), nullptr);
     window->Show();
     window->SetActive(true, false);
+}
+
+bool CGameScene::ShowSinsuMenu(CChar* monster) {
+    CBaseWindow* window = nullptr;
+    IFunctionMenu* menu = FunctionMenu(gamewin::kSinsuMenu, &window);
+    if (!menu || !monster || !monster->m_sinsu || window->IsVisibleInTree() || !m_pPlayer) return false;
+    // Only a member of the monster's club: the club window stands and the
+    // club names agree.
+    constexpr char kClubWindow[] = "Club_BaseWindow";
+    if (!g_pWindowMgr || (!g_pWindowMgr->FindWindowByName(kClubWindow, 0, true) &&
+                          !g_pWindowMgr->FindWindowByName(kClubWindow, m_pPlayer->GetCharId(), true)))
+        return false;
+    if (!m_pPlayer->m_clubName[0] || std::strcmp(m_pPlayer->m_clubName, monster->m_clubName) != 0)
+        return false;
+    menu->SetTarget(monster->GetCharId(), nullptr);
+    window->Show();
+    window->SetActive(true, false);
+    return true;
 }
 
 void CGameScene::ShowNpcMenu(CChar* npcChar) {

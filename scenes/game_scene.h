@@ -249,6 +249,9 @@ public:
     // The player menu aimed at the character and shown (Shift over a player,
     // Alt-click on one).
     void ShowPlayerMenu(CChar* character);
+    // Shift and a click on a guardian of the player's own club: the move
+    // ring over it, when it is not up already. False when it does not open.
+    bool ShowSinsuMenu(CChar* monster);
     // The NPC menu aimed at the NPC at its screen position; a menu aimed at
     // another NPC is hidden and the new NPC's service opened first.
     void ShowNpcMenu(CChar* npc);

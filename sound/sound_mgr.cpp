@@ -173,6 +173,22 @@ CSoundSample* CSoundMgr::PlaySoundEffect(uint16_t effectId, int32_t x, int32_t y
     return sample;
 }
 
+void CSoundMgr::StopEffectInstances(uint32_t effectId) {
+    if (!m_pSoundSystem || effectId >= MAX_EFFECT_ID) return;
+    for (uint32_t i = 1; i < m_pSoundSystem->GetSlotCount() && m_liveCounts[effectId] > 0; ++i) {
+        CSoundObject* object = m_pSoundSystem->GetSlot(i);
+        // The counted copies: effects played once, not a slot's looping sound
+        // of the same id (its slot keeps the object).
+        if (!object || object->m_kind != SOUND_SAMPLE || object->m_soundId != effectId || object->m_hold != 0)
+            continue;
+        bool slotSound = false;
+        for (const EffectSlot& slot : m_slots) slotSound = slotSound || slot.m_object == object;
+        if (slotSound) continue;
+        m_pSoundSystem->ReleaseSound(i);
+        --m_liveCounts[effectId];
+    }
+}
+
 uint16_t CSoundMgr::FindEffectIdByName(const char* name) const {
     const int32_t row = FindNameRow(m_pEffectNames.get(), name);
     return row < 0 ? 0 : uint16_t(m_pEffectNames->GetInt(NAME_VALUE_COL, row));

@@ -57,6 +57,8 @@ public:
     bool Release() override;
 
     CSoundSample* PlaySoundEffect(uint16_t effectId, int32_t x, int32_t y, uint32_t loops);
+    // Releases the playing copies of the effect, one per live copy counted.
+    void StopEffectInstances(uint32_t effectId);
     uint16_t FindEffectIdByName(const char* name) const;
     uint32_t FindMusicIdByName(const char* name) const;
     bool PlayHitSound(CChar* attacker, CChar* target, uint8_t forced);

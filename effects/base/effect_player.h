@@ -50,7 +50,7 @@ public:
     // The hit counters of the character's controller, read and cleared: true
     // for a count of 1 or more, and true at once for a missing character or
     // a skill use whose caster is no longer valid (no effect waits forever).
-    bool ConsumeHitFlag(CChar* character);
+    virtual bool ConsumeHitFlag(CChar* character);
     bool ConsumeHitFlag2(CChar* character);
     bool ConsumeHitFlagById(uint32_t charId);
     bool ConsumeHitFlag2ById(uint32_t charId);

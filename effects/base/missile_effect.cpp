@@ -1,5 +1,7 @@
 #include "effects/base/missile_effect.h"
 
+#include <algorithm>
+
 #include "anim/ani_object.h"
 #include "anim/field_sound.h"
 #include "effects/base/effect_step.h"
@@ -87,7 +89,7 @@ void CMissileEffect::Fly(CChar* caster) {
     for (uint32_t n = 0; n < steps && !m_arrived; ++n) {
         const HomingStep step = StepToward(float(m_pMissile->m_mapX), float(m_pMissile->m_mapY),
                                            float(goal.x), float(goal.y), m_speed);
-        m_speed += m_acceleration;
+        m_speed = std::max(m_speed + m_acceleration, m_leastSpeed);
         if (step.arrived) m_arrived = 1;
         if (m_marksTiles) {
             const bool fromCaster = m_tilesFromCaster != 0;

@@ -65,6 +65,8 @@ protected:
     float m_fraction = 1.0f;
     float m_speed = 0.0f;
     float m_acceleration = 0.0f;
+    // The speed never drops below this (a slowing missile still arrives).
+    float m_leastSpeed = -1.0e30f;
     uint8_t m_castingMotion = 0;
     uint8_t m_lightRadius = 0;
     uint16_t m_trailAni = 0;

@@ -7,6 +7,7 @@
 #include "net/connection.h"
 #include "net/game_session.h"
 #include "net/packet_reader.h"
+#include "net/packet_writer.h"
 
 IPremiumRequests& SessionPremiumRequests() {
     struct SessionRequests : IPremiumRequests {
@@ -49,4 +50,18 @@ void HandleMetaTables(CGameSession& session, uint8_t, CPacketReader& body) {
         default:
             break;
     }
+}
+
+std::vector<uint8_t> WriteMetaTableList(const std::vector<std::pair<std::string, uint32_t>>& tables) {
+    CMessageWriter writer(SERVER_META_TABLES);
+    writer.PutByte(0).PutByte(0).PutWord(uint16_t(tables.size()));
+    for (const auto& [name, crc] : tables) writer.PutText(name).PutDword(crc);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteMetaTable(const std::string& name, const std::vector<uint8_t>& zlibBytes) {
+    CMessageWriter writer(SERVER_META_TABLES);
+    writer.PutByte(1).PutByte(0).PutText(name).PutDword(0).PutWord(uint16_t(zlibBytes.size()));
+    writer.PutBytes(zlibBytes.data(), zlibBytes.size());
+    return writer.Take();
 }

@@ -3,6 +3,9 @@
 // requests through the program's session.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CGameSession;
 class CPacketReader;
@@ -20,3 +23,8 @@ IPremiumRequests& SessionPremiumRequests();
 // cache. A message cut short ends the list at the last whole entry, and a cut
 // table is dropped; other forms are ignored.
 void HandleMetaTables(CGameSession& session, uint8_t code, CPacketReader& body);
+
+// The two forms as a server writes them: the list of (name, CRC-32) pairs,
+// and one table's zlib bytes (at most 65,535).
+std::vector<uint8_t> WriteMetaTableList(const std::vector<std::pair<std::string, uint32_t>>& tables);
+std::vector<uint8_t> WriteMetaTable(const std::string& name, const std::vector<uint8_t>& zlibBytes);

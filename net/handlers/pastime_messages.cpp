@@ -1,5 +1,6 @@
 #include "net/handlers/pastime_messages.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -284,4 +285,11 @@ void HandleMiniGameMessage(CGameSession& session, uint8_t, CPacketReader& body) 
         default:
             break;
     }
+}
+
+std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(3).PutByte(book).PutByte(uint8_t(std::min<size_t>(dishes.size(), 255)));
+    for (size_t n = 0; n < dishes.size() && n < 255; ++n) writer.PutDword(dishes[n]);
+    return writer.Take();
 }

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CGameSession;
 class CPacketReader;
@@ -30,3 +31,6 @@ inline constexpr char UNKNOWN_USER[] = "Unknown User";
 
 void HandleRoomMessage(CGameSession& session, uint8_t code, CPacketReader& body);
 void HandleMiniGameMessage(CGameSession& session, uint8_t code, CPacketReader& body);
+
+// The cookbook's list as a server writes it: [36][3][book][n][n x u32 dish id].
+std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes);

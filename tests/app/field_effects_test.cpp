@@ -1,8 +1,8 @@
 // The effects of the sample field's skills and the overlays of skill states
 // on the demo data, each pictured at a fixed time after it starts around the
-// player and the dummy: the slash, the blast and the rising aura on the
-// dummy, and on the player the warding circle at its feet, the inner fire
-// over its body and the blade ring, whose count comes with hits of skill 96.
+// player and the dummy: the slash, the blast, the rising aura, a pillar of
+// light and a thrown blade's strike on the dummy, and on the player the warding circle at its feet, the inner
+// fire over its body and the blade ring, whose count comes with hits of skill 96.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@ namespace {
 using namespace samplefield;
 
 constexpr uint32_t kSlash = 3004503, kBlast = 3004528, kRisingAura = 3004512;
+constexpr uint32_t kBeacon = 3004602, kThrownBlade = 3004642;
 constexpr uint32_t kWardingCircle = 3004520, kInnerFire = 3004523, kBladeRing = 3001495;
 constexpr uint8_t kRingHitSkill = 96;
 constexpr int32_t kBlades = 6;
@@ -57,7 +58,9 @@ TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
     auto player = [] { return g_pCharMgr->GetPlayer(); };
-    auto use = [&](uint32_t skill) { UseSkillOn(player(), g_pCharMgr->GetChar(dummyId), skill, 12); };
+    auto use = [&](uint32_t skill, uint8_t code = 0) {
+        UseSkillOn(player(), g_pCharMgr->GetChar(dummyId), skill, 12, code);
+    };
     auto state = [&](uint32_t skill) { return player()->GetData()->BeginSkillState(skill, 0); };
     auto end = [&](uint32_t skill) { return [&, skill] { player()->GetData()->EndSkillState(skill); }; };
     auto none = [] {};
@@ -71,6 +74,9 @@ TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
     const Picture pictures[] = {
         {"slash", [&] { return use(kSlash), true; }, 6, none},
         {"rising_aura", [&] { return use(kRisingAura), true; }, 5, none},
+        {"target_pillar", [&] { return use(kBeacon), true; }, 10, none},
+        // The thrown blade's strike faces by the result code: 3, down to the right.
+        {"thrown_blade_code3", [&] { return use(kThrownBlade, 3), true; }, 14, none},
         {"blast", [&] { return use(kBlast), true; }, 10, none},
         {"overlay_ground", [&] { return state(kWardingCircle); }, 8, end(kWardingCircle)},
         {"overlay_body", [&] { return state(kInnerFire); }, 6, end(kInnerFire)},
@@ -117,7 +123,7 @@ TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
     for (size_t k = 0; k < std::size(pictures); ++k) {
         SCOPED_TRACE(pictures[k].name);
         EXPECT_TRUE(started[k]);
-        if (k < 3) EXPECT_TRUE(ran[k]) << "the use started its effect";
+        if (k < 5) EXPECT_TRUE(ran[k]) << "the use started its effect";
         EXPECT_TRUE(qmtest::MatchesGolden(shown[k],
                                           std::string("tests/effects/golden/") + pictures[k].name + ".png"));
     }

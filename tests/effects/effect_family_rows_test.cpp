@@ -5,11 +5,22 @@
 #include <typeinfo>
 
 #include "effects/base/effect_player_mgr.h"
+#include "effects/classes/burst_effects.h"
 #include "effects/classes/caster_timed_effects.h"
 #include "effects/classes/hit_sequence_effects.h"
+#include "effects/classes/homing_projectile_effects.h"
+#include "effects/classes/homing_volley_effects.h"
+#include "effects/classes/impact_missile_effects.h"
+#include "effects/classes/line_comet_effects.h"
 #include "effects/classes/missile_row_effects.h"
+#include "effects/classes/missile_swarm_effects.h"
+#include "effects/classes/motion_phase_effects.h"
+#include "effects/classes/moving_effects.h"
+#include "effects/classes/pattern_burst_effects.h"
 #include "effects/classes/screen_ground_arc_effects.h"
+#include "effects/classes/target_ani_table_effects.h"
 #include "effects/classes/target_hit_family_effects.h"
+#include "effects/classes/target_hit_table_effects.h"
 #include "effects/classes/target_row_effects.h"
 
 namespace {
@@ -37,6 +48,47 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CEffect33, CCasterHitAniEffect>(33, "CEffect33"),
         FamilyRow::Of<CScreenBannerEffect, CEffectPlayer>(35, "CScreenBannerEffect"),
         FamilyRow::Of<CEffect170, CCasterHitAniEffect>(170, "CEffect170"),
+        FamilyRow::Of<CHomingBoltEffect, CEffectPlayer>(2, "CHomingBoltEffect"),
+        FamilyRow::Of<CAfterimageBoltEffect, CEffectPlayer>(4, "CAfterimageBoltEffect"),
+        FamilyRow::Of<CSparkSwarmEffect, CEffectPlayer>(5, "CSparkSwarmEffect"),
+        FamilyRow::Of<CCellStormEffect, CEffectPlayer>(20, "CCellStormEffect"),
+        FamilyRow::Of<CWaveEffect, CEffectPlayer>(26, "CWaveEffect"),
+        FamilyRow::Of<CRisingPillarEffect, CEffectPlayer>(27, "CRisingPillarEffect"),
+        FamilyRow::Of<CCellStorm2Effect, CCellStormEffect>(39, "CCellStorm2Effect"),
+        FamilyRow::Of<CHomingMeteorEffect, CEffectPlayer>(40, "CHomingMeteorEffect"),
+        FamilyRow::Of<CWave2Effect, CWaveEffect>(41, "CWave2Effect"),
+        FamilyRow::Of<CTripleCrossBurstEffect, CEffectPlayer>(43, "CTripleCrossBurstEffect"),
+        FamilyRow::Of<CFourCornerBurstEffect, CEffectPlayer>(69, "CFourCornerBurstEffect"),
+        FamilyRow::Of<CCrossBurstEffect, CEffectPlayer>(75, "CCrossBurstEffect"),
+        FamilyRow::Of<CScatterFlightEffect, CEffectPlayer>(76, "CScatterFlightEffect"),
+        FamilyRow::Of<CHoverVolleyEffect, CEffectPlayer>(88, "CHoverVolleyEffect"),
+        FamilyRow::Of<CWaveSwarmEffect, CEffectPlayer>(94, "CWaveSwarmEffect"),
+        FamilyRow::Of<CBoomerangEffect, CEffectPlayer>(97, "CBoomerangEffect"),
+        FamilyRow::Of<CEffect114, CEffectPlayer>(114, "CEffect114"),
+        FamilyRow::Of<CEffect121, CEffectPlayer>(121, "CEffect121"),
+        FamilyRow::Of<CEffect122, CEffectPlayer>(122, "CEffect122"),
+        FamilyRow::Of<CEffect143, CEffectPlayer>(143, "CEffect143"),
+        FamilyRow::Of<CEffect148, CEffectPlayer>(148, "CEffect148"),
+        FamilyRow::Of<CEffect87, CHomingSwarmEffect>(87, "CEffect87"),
+        FamilyRow::Of<CEffect100, CEffectPlayer>(100, "CEffect100"),
+        FamilyRow::Of<CEffect101, CEffect100>(101, "CEffect101"),
+        FamilyRow::Of<CEffect115, CEffectPlayer>(115, "CEffect115"),
+        FamilyRow::Of<CEffect116, CEffect100>(116, "CEffect116"),
+        FamilyRow::Of<CEffect120, CHomingSwarmEffect>(120, "CEffect120"),
+        FamilyRow::Of<CCircleThroughEffect, CEffectPlayer>(163, "CCircleThroughEffect"),
+        FamilyRow::Of<CVolleyEffect, CMotionVolleyEffect>(164, "CVolleyEffect"),
+        FamilyRow::Of<CSpreadShotEffect, CEffectPlayer>(165, "CSpreadShotEffect"),
+        FamilyRow::Of<CRedVolleyEffect, CMotionVolleyEffect>(167, "CRedVolleyEffect"),
+        FamilyRow::Of<CScatterShotEffect, CMotionVolleyEffect>(168, "CScatterShotEffect"),
+        FamilyRow::Of<CMeteorRainEffect, CEffect115>(175, "CMeteorRainEffect"),
+        FamilyRow::Of<CPiercingLineEffect, CEffectPlayer>(22, "CPiercingLineEffect"),
+        FamilyRow::Of<CChainBlastEffect, CEffectPlayer>(29, "CChainBlastEffect"),
+        FamilyRow::Of<CScreenCrossEffect, CEffectPlayer>(85, "CScreenCrossEffect"),
+        FamilyRow::Of<CCometEffect, CEffectPlayer>(89, "CCometEffect"),
+        FamilyRow::Of<CCometEffectB, CCometEffect>(90, "CCometEffectB"),
+        FamilyRow::Of<CCometShowerEffect, CEffectPlayer>(96, "CCometShowerEffect"),
+        FamilyRow::Of<CPiercingLineEffectB, CPiercingLineEffect>(140, "CPiercingLineEffectB"),
+        FamilyRow::Of<CArcMissileEffect, CMissileEffect>(178, "CArcMissileEffect"),
         FamilyRow::Of<CEffect25, CTargetAniEffect>(25, "CEffect25"),
         FamilyRow::Of<CEffect30, CTargetAniEffect>(30, "CEffect30"),
         FamilyRow::Of<CCasterFlashEffect, CEffectPlayer>(24, "CCasterFlashEffect"),
@@ -85,6 +137,59 @@ TEST(EffectFamilyRowsTest, EachRowMakesItsClassOnItsBase) {
         FamilyRow::Of<CTripleStrikeEffect, CTargetHitEffect>(174, "CTripleStrikeEffect"),
         FamilyRow::Of<CSingleStrikeEffect, CTargetHitEffect>(176, "CSingleStrikeEffect"),
         FamilyRow::Of<CSweepStrikeEffect, CTargetHitEffect>(177, "CSweepStrikeEffect"),
+        FamilyRow::Of<CEffect102, CTargetAniEffect>(102, "CEffect102"),
+        FamilyRow::Of<CEffect103, CTargetAniEffect>(103, "CEffect103"),
+        FamilyRow::Of<CEffect104, CTargetAniEffect>(104, "CEffect104"),
+        FamilyRow::Of<CEffect105, CTargetAniEffect>(105, "CEffect105"),
+        FamilyRow::Of<CEffect106, CTargetAniEffect>(106, "CEffect106"),
+        FamilyRow::Of<CEffect108, CTargetAniEffect>(108, "CEffect108"),
+        FamilyRow::Of<CEffect109, CTargetAniEffect>(109, "CEffect109"),
+        FamilyRow::Of<CEffect111, CTargetAniEffect>(111, "CEffect111"),
+        FamilyRow::Of<CEffect112, CTargetAniEffect>(112, "CEffect112"),
+        FamilyRow::Of<CEffect113, CTargetAniEffect>(113, "CEffect113"),
+        FamilyRow::Of<CEffect117, CTargetAniEffect>(117, "CEffect117"),
+        FamilyRow::Of<CEffect118, CTargetAniEffect>(118, "CEffect118"),
+        FamilyRow::Of<CEffect123, CTargetAniEffect>(123, "CEffect123"),
+        FamilyRow::Of<CEffect124, CTargetAniEffect>(124, "CEffect124"),
+        FamilyRow::Of<CEffect126, CTargetAniEffect>(126, "CEffect126"),
+        FamilyRow::Of<CEffect127, CTargetAniEffect>(127, "CEffect127"),
+        FamilyRow::Of<CEffect128, CTargetAniEffect>(128, "CEffect128"),
+        FamilyRow::Of<CEffect129, CTargetAniEffect>(129, "CEffect129"),
+        FamilyRow::Of<CEffect130, CTargetAniEffect>(130, "CEffect130"),
+        FamilyRow::Of<CEffect132, CTargetAniEffect>(132, "CEffect132"),
+        FamilyRow::Of<CEffect133, CTargetAniEffect>(133, "CEffect133"),
+        FamilyRow::Of<CEffect134, CTargetAniEffect>(134, "CEffect134"),
+        FamilyRow::Of<CEffect135, CTargetAniEffect>(135, "CEffect135"),
+        FamilyRow::Of<CEffect136, CTargetAniEffect>(136, "CEffect136"),
+        FamilyRow::Of<CEffect137, CTargetAniEffect>(137, "CEffect137"),
+        FamilyRow::Of<CEffect138, CTargetAniEffect>(138, "CEffect138"),
+        FamilyRow::Of<CEffect119, CTargetHitEffect>(119, "CEffect119"),
+        FamilyRow::Of<CEffect125, CTargetHitEffect>(125, "CEffect125"),
+        FamilyRow::Of<CEffect131, CTargetHitEffect>(131, "CEffect131"),
+        FamilyRow::Of<CEffect139, CTargetHitEffect>(139, "CEffect139"),
+        FamilyRow::Of<CEffect144, CTargetHitEffect>(144, "CEffect144"),
+        FamilyRow::Of<CEffect149, CTargetHitEffect>(149, "CEffect149"),
+        FamilyRow::Of<CEffect152, CTargetHitEffect>(152, "CEffect152"),
+        FamilyRow::Of<CEffect154, CTargetHitEffect>(154, "CEffect154"),
+        FamilyRow::Of<CEffect166, CTargetHitEffect>(166, "CEffect166"),
+        FamilyRow::Of<CEffect98, CMissileEffect>(98, "CEffect98"),
+        FamilyRow::Of<CEffect99, CEffect98>(99, "CEffect99"),
+        FamilyRow::Of<CEffect141, CMissileEffect>(141, "CEffect141"),
+        FamilyRow::Of<CEffect142, CMissileEffect>(142, "CEffect142"),
+        FamilyRow::Of<CEffect146, CMissileEffect>(146, "CEffect146"),
+        FamilyRow::Of<CLevelSlashEffect, CEffectPlayer>(18, "CLevelSlashEffect"),
+        FamilyRow::Of<CCasterMotionEffect4, CEffectPlayer>(55, "CCasterMotionEffect4"),
+        FamilyRow::Of<CCasterMotionEffect5, CCasterMotionEffect4>(56, "CCasterMotionEffect5"),
+        FamilyRow::Of<CCasterMotionEffect6, CCasterMotionEffect4>(57, "CCasterMotionEffect6"),
+        FamilyRow::Of<CCasterMotionEffect5B, CCasterMotionEffect4>(91, "CCasterMotionEffect5B"),
+        FamilyRow::Of<CCasterMotionEffect6B, CCasterMotionEffect5B>(92, "CCasterMotionEffect6B"),
+        FamilyRow::Of<CTripleRoundEffect, CEffectPlayer>(93, "CTripleRoundEffect"),
+        FamilyRow::Of<CHitCountEffect, CEffectPlayer>(107, "CHitCountEffect"),
+        FamilyRow::Of<CMultiHitEffect, CEffectPlayer>(155, "CMultiHitEffect"),
+        FamilyRow::Of<CTwoStageHitEffect, CEffectPlayer>(158, "CTwoStageHitEffect"),
+        FamilyRow::Of<CRandomFlurryEffect, CEffectPlayer>(160, "CRandomFlurryEffect"),
+        FamilyRow::Of<CChargeReleaseEffect, CEffectPlayer>(161, "CChargeReleaseEffect"),
+        FamilyRow::Of<CCellBarrageEffect, CEffectPlayer>(162, "CCellBarrageEffect"),
     };
     CEffectFactory factory;
     RegisterEffectFamilies(factory);

@@ -56,9 +56,10 @@ TEST_F(EffectManagerTest, EffectsAreMadeByIdForACaster) {
         {3, false, false, false},   // no caster
         {0, true, false, false},    // no effect
         {110, true, false, false},  // no effect
-        {119, true, false, false},  // a row no family fills yet: the skill takes its script
-        {178, true, false, false}, {179, true, false, true}, {0xFFFFFFFFu, true, false, true},
+        {119, true, false, false},  // an empty row (emptied below): the skill takes its script
+        {178, true, true, false},  {179, true, false, true}, {0xFFFFFFFFu, true, false, true},
     };
+    g_pEffectPlayerMgr->Factory().Set(119, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const size_t boxes = m_ani.Boxes().size();

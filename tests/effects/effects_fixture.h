@@ -56,8 +56,8 @@ protected:
         // The character's motions play long, so that an effect's motion runs
         // until the test ends it.
         std::vector<AniFileMotion> motions;
-        for (uint32_t m : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  11u, 12u,  13u,  14u,  15u,  16u,
-                           17u, 18u, 19u, 20u, 21u, 22u, 23u, 24u, 25u, 100u, 101u, 102u, 103u, 105u})
+        for (uint32_t m : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u,  11u,  12u,  13u,  14u, 15u,
+                           16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, 24u, 25u, 100u, 101u, 102u, 103u, 105u})
             motions.push_back(Motion(m, {Direction(2, {Layer({Image(0), Hold(kMotionFrames)})}, 80)}));
         m_ani.Write(chartest::kCharAni, File(14, motions));
         // Marks and digits: a motion for each mark and digit.

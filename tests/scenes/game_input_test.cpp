@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "ui/edit_mgr.h"
 #include "ui/game_scene_windows.h"
 #include "ui/items/item_icon.h"
+#include "ui/items/item_targets.h"
 #include "ui/message_box.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
@@ -307,6 +309,35 @@ TEST_F(GameInputTest, HotKeysToggleTheirWindowsAndEscapeOpensTheSystemWindow) {
     Key(plat::VK_ESCAPE);
     scene->ProcessInput();
     EXPECT_TRUE(system->IsVisibleInTree());
+}
+
+// Hot key 2 (Ctrl+W) switches the world map between the lands (0) and the
+// far shore (1).
+class WorldMapWindow : public uitest::TestWindow, public IItemWorldMapTarget {
+public:
+    WorldMapWindow() : TestWindow("World_Map_Interface") {}
+    void SetMode(int32_t value) override { mode = value; }
+    int32_t GetMode() override { return mode; }
+    void SetSourceItem(uint32_t) override {}
+    int32_t mode = 0;
+};
+
+TEST_F(GameInputTest, HotKeyTwoSwitchesTheWorldMapBetweenItsFirstTwoMaps) {
+    MakePlayer();
+    WorldScene* scene = MakeScene();
+    auto* map = m_driver.Add(new WorldMapWindow);
+    plat::FakeKeyState keys;
+    plat::ScopedKeyState scopedKeys(keys);
+    keys.SetKeyDown(plat::VK_CONTROL, true);
+    std::vector<int32_t> modes;
+    for (int32_t start : {0, 1}) {
+        map->mode = start;
+        Key('W');
+        scene->ProcessInput();
+        modes.push_back(map->mode);
+    }
+    keys.SetKeyDown(plat::VK_CONTROL, false);
+    EXPECT_EQ(modes, (std::vector<int32_t>{1, 0}));
 }
 
 // The hot keys that show or hide a window keep whether it is shown in the
@@ -1032,6 +1063,49 @@ TEST_F(GameInputTest, FunctionMenusAreAimedAtTheCharacterTheyServe) {
     scene->UpdatePointedTarget();
     EXPECT_EQ(scene->GetPointedId(), 61);
     EXPECT_EQ(pcMenu->target, 61u);
+}
+
+// Shift and a click on a guardian of the player's own club put the move
+// ring over it; a monster of another club, one without the guardian mark,
+// or no club window at all leave the click to the attack.
+TEST_F(GameInputTest, ShiftOnAGuardianOfTheOwnClubOpensTheMoveRing) {
+    RegisterWindowClass("SINSU_FUNCTION_SELECT_WIN", [] {
+        return static_cast<CBaseWindow*>(new MenuWindow("SINSU_FUNCTION_SELECT_WIN"));
+    });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* ring = dynamic_cast<MenuWindow*>(scene->Windows().Get("SINSU_FUNCTION_SELECT_WIN"));
+    ASSERT_NE(ring, nullptr);
+    ring->Hide();
+    CChar* guardian = Make(CHAR_KIND_MONSTER, 70);
+    ASSERT_NE(guardian, nullptr);
+    std::strcpy(player->m_clubName, "Oaks");
+    std::strcpy(guardian->m_clubName, "Oaks");
+    guardian->m_sinsu = 1;
+    plat::FakeKeyState keys;
+    plat::ScopedKeyState scopedKeys(keys);
+    keys.SetKeyDown(plat::VK_SHIFT, true);
+    const auto click = [&] {
+        scene->m_pointedId = 70;
+        scene->m_pointedKind = CHAR_KIND_MONSTER;
+        scene->HandleGameInput(0, 0, true);
+        const bool opened = ring->IsVisibleInTree() && ring->target == 70u;
+        ring->Hide();
+        ring->target = 0;
+        return opened;
+    };
+    EXPECT_FALSE(click()) << "no club window";
+    m_driver.Add(new uitest::TestWindow("Club_BaseWindow"));
+    EXPECT_TRUE(click());
+    std::strcpy(guardian->m_clubName, "Elms");
+    EXPECT_FALSE(click()) << "another club";
+    std::strcpy(guardian->m_clubName, "Oaks");
+    guardian->m_sinsu = 0;
+    EXPECT_FALSE(click()) << "no guardian";
+    guardian->m_sinsu = 1;
+    keys.SetKeyDown(plat::VK_SHIFT, false);
+    EXPECT_FALSE(click()) << "without Shift";
 }
 
 class ChatWindow : public uitest::TestWindow, public IChatMemoButton {

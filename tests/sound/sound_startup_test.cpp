@@ -146,6 +146,15 @@ TEST_F(SoundGlobalsTest, TheMapsMusicEffectsAndSoundSpotsReachTheManager) {
     sound->StopSlotSound(0);
     EXPECT_FALSE(g_pSoundMgr->GetEffectSlot(0).m_inUse);
     EXPECT_TRUE(g_pSoundMgr->GetEffectSlot(1).m_inUse);
+    // Every playing copy of an effect stops; a slot's sound of the same id
+    // plays on.
+    sound->PlaySoundEffect(id, -1, -1, 1);
+    sound->PlaySoundEffect(id, 10, 10, 1);
+    EXPECT_EQ(g_pSoundMgr->GetLiveCount(96), 3);
+    sound->StopEffectInstances(96);
+    EXPECT_EQ(g_pSoundMgr->GetLiveCount(96), 0);
+    CSoundObject* kept = g_pSoundMgr->GetSoundSystem()->FindSound(96, SOUND_SAMPLE);
+    EXPECT_EQ(kept, everywhere.m_object);
     sound->StopSlotSound(1);
     EXPECT_FALSE(g_pSoundMgr->GetEffectSlot(1).m_inUse);
 

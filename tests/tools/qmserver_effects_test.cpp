@@ -61,8 +61,11 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             break;
     }
     const uint32_t dummy = CServerHall::FIRST_WALKER_ID;
-    // Two uses on the dummy: the skills in turn, each with its use and its hit.
+    // Two uses on the dummy: the skills in turn, each with its use and its hit
+    // (the result codes 1 and 2).
+    uint8_t code = 0;
     for (uint32_t skill : {3000003u, 3000051u}) {
+        ++code;
         ASSERT_TRUE(ann.Send(ClientRequest([&](CGameSession& s) {
             const uint8_t target[] = {uint8_t(dummy >> 24), uint8_t(dummy >> 16), uint8_t(dummy >> 8),
                                       uint8_t(dummy)};
@@ -84,6 +87,7 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             EXPECT_EQ(hit->m_x, 15u) << "the dummy's tile";
             EXPECT_EQ(hit->m_y, 14u);
             EXPECT_EQ(hit->m_level, 0) << "the level less one";
+            EXPECT_EQ(hit->m_targetBytes2[0], code);
         }
     }
     EXPECT_TRUE(m_server->Logged("<- 19 3000003 on 500000"));

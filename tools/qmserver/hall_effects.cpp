@@ -12,7 +12,10 @@
 namespace {
 
 constexpr uint8_t REQUEST_USE_SKILL = 19;
-constexpr size_t MAX_SKILLS = 16;
+constexpr size_t MAX_SKILLS = 16;  // on one line
+constexpr size_t MAX_SKILLS_IN_ALL = 32;
+// The result code of each hit's target runs through 1 to 4, one a use.
+constexpr uint8_t RESULT_CODES = 4;
 constexpr uint8_t SKILL_LEVEL = 1;
 // How long a use lasts, in the wire's tens of milliseconds: the swing and
 // its effect play out within it (a use of 0 would end at once).
@@ -57,7 +60,7 @@ public:
             std::vector<uint32_t> skills;
             if (ReadSkills(*line, &skills)) m_skills.insert(m_skills.end(), skills.begin(), skills.end());
         }
-        if (m_skills.size() > MAX_SKILLS) m_skills.resize(MAX_SKILLS);
+        if (m_skills.size() > MAX_SKILLS_IN_ALL) m_skills.resize(MAX_SKILLS_IN_ALL);
     }
     void EnterField(CServerHall& hall, CHallClient& c) override {
         for (size_t n = 0; n < m_skills.size(); ++n)
@@ -72,6 +75,7 @@ public:
         if (body.Failed()) return Taken::CutShort;
         const uint32_t skillId = m_skills[m_turn % m_skills.size()];
         const uint16_t value = HIT_VALUES[m_turn % std::size(HIT_VALUES)];
+        const uint8_t resultCode = uint8_t(1 + m_turn % RESULT_CODES);
         ++m_turn;
         hall.LogRequest(c, "19", std::to_string(skillId) + " on " + std::to_string(targetId));
         if (!c.ready) return Taken::Yes;
@@ -79,7 +83,7 @@ public:
         if (targetId >= CServerHall::FIRST_WALKER_ID)
             hall.WalkerAt(targetId - CServerHall::FIRST_WALKER_ID, &x, &y);
         std::vector<CSkillHitTarget> targets;
-        if (targetId) targets.push_back({targetId, value, 0, 0});
+        if (targetId) targets.push_back({targetId, value, 0, resultCode});
         const std::vector<uint8_t> use =
             WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId, USE_TIME);
         const std::vector<uint8_t> hit = WriteSkillHit(skillId, c.charId, x, y, SKILL_LEVEL, 0, targets);

@@ -2,6 +2,7 @@
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_chat.h"
 #include "tools/qmserver/hall_clubs.h"
+#include "tools/qmserver/hall_cooking.h"
 #include "tools/qmserver/hall_effects.h"
 #include "tools/qmserver/hall_events.h"
 #include "tools/qmserver/hall_exchange.h"
@@ -39,5 +40,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeWeatherFeature());
     features.push_back(MakeTeamFeature());
     features.push_back(MakeNoticesFeature());
+    features.push_back(MakeCookingFeature(bags));
     return features;
 }

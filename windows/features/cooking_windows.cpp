@@ -422,16 +422,27 @@ bool CCookingRecipeWindow::ProcessMessages() {
 
 // ---- The count window ----
 
+// The number input made itself while it was constructed.
 CCookingCountWindow::CCookingCountWindow() {
-    CCookingCountWindow::Create();
+    AddCookingParts();
 }
 
 bool CCookingCountWindow::Create() {
     CNumberInputWindow::Create();
+    AddCookingParts();
+    return true;
+}
+
+void CCookingCountWindow::AddCookingParts() {
     ReleaseAniObject();
     const uint32_t image = FindAniByName("Cooking_CookingCount_Window");
     CreateNamedWithAni(WINDOW_DRAG_TYPE, COOKING_COUNT_WINDOW_ID, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) picture->SetDirection(2);
+    if (CAniObject* picture = GetAniObject()) {
+        picture->SetMotion(0);
+        picture->SetDirection(2);
+        picture->SetUnderlay(false);
+    }
+    m_noImageDraw = 0;
     SetStackNumber(kLayer);
     SetKindId(0);
     auto* cancel = MakeChildButton(kCountCancel, this, FindAniByName("CommonIcons"), 9);
@@ -440,14 +451,15 @@ bool CCookingCountWindow::Create() {
         if (b) b->m_forwardToParent = 1;
     m_cancel.Assign(cancel);
     m_maximize.Assign(maximize);
+    // Its OK is drawn from its own picture.
+    if (CButton* ok = GetOkButton(); ok && image) ok->LoadImage(image, 3);
     CCookingCountWindow::SetPosition(0, 0);
-    return true;
 }
 
 bool CCookingCountWindow::SetPosition(int32_t x, int32_t y) {
     CNumberInputWindow::SetPosition(x, y);
     if (CBaseWindow* b = GetMaximizeButton()) b->SetPosition(m_x + 127, m_y + 33);
-    if (CBaseWindow* b = GetCancelButton()) b->SetPosition(m_x + 90, m_y + 33);
+    if (CBaseWindow* b = GetCancelButton()) b->SetPosition(m_x + 78, m_y + 33);
     return true;
 }
 

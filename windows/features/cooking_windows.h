@@ -133,6 +133,9 @@ public:
     CBaseWindow* GetMaximizeButton() const { return m_maximize.GetAs<CBaseWindow>(); }
 
 private:
+    // Its own picture and name, and the cancel and maximize buttons.
+    void AddCookingParts();
+
     CWeakRef m_cancel, m_maximize;
 };
 

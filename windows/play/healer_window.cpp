@@ -90,6 +90,12 @@ bool CHealerInterface::SetPosition(int32_t x, int32_t y) {
     return true;
 }
 
+void CHealerInterface::SetNpc(uint32_t npcId) {
+    m_npcId = npcId;
+    CChar* npc = g_pCharMgr ? g_pCharMgr->GetChar(npcId) : nullptr;
+    CopyRecordText(m_npcName, npc ? npc->GetName() : "");
+}
+
 void CHealerInterface::SetOptions(const bool available[HEALER_OPTIONS],
                                   const uint32_t price[HEALER_OPTIONS]) {
     for (int k = 0; k < HEALER_OPTIONS; ++k) {

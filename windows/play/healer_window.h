@@ -31,8 +31,10 @@ public:
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
 
-    void SetNpc(uint32_t npcId) { m_npcId = npcId; }
+    // The NPC served: its id, and its name while it stands in the field.
+    void SetNpc(uint32_t npcId);
     uint32_t GetNpc() const { return m_npcId; }
+    const char* GetNpcName() const { return m_npcName; }
     // available[k], price[k] for the five options: an available option's
     // button takes clicks, another is drawn without input.
     void SetOptions(const bool available[HEALER_OPTIONS], const uint32_t price[HEALER_OPTIONS]);
@@ -51,6 +53,7 @@ private:
     void Close();
 
     uint32_t m_npcId = 0;
+    char m_npcName[64] = {};
     uint8_t m_optionAvailable[HEALER_OPTIONS] = {};
     uint32_t m_optionPrice[HEALER_OPTIONS] = {};
     CButton* m_optionButtons[HEALER_OPTIONS] = {};

@@ -237,8 +237,24 @@ bool CTeamWindow::SetPosition(int32_t x, int32_t y) {
     return true;
 }
 
+void CTeamWindow::ShowForEvent(int32_t mode) {
+    if (!m_eventDisplay) m_savedMode = m_mode;
+    Show();
+    SetMode(mode, false);
+    m_eventDisplay = 1;
+    PlaceMemberButtons();
+}
+
+void CTeamWindow::EndEventDisplay() {
+    if (!m_eventDisplay) return;
+    m_eventDisplay = 0;
+    SetMode(m_savedMode, false);
+    Hide();
+    PlaceMemberButtons();
+}
+
 void CTeamWindow::PlaceMemberButtons() {
-    if (m_leader) {
+    if (m_leader || m_eventDisplay) {
         for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i)
             if (m_memberButtons[i]) m_memberButtons[i]->SetPosition(m_x + kLeaderButtonX[i], m_y + 230);
         return;
@@ -719,10 +735,11 @@ void CTeamWindow::DrawForm() {
         DrawDirection(m_formImage.get(), box && box->IsActiveFlag() ? 0 : 14, m_x + 45, m_y + 91);
     }
     const std::string title =
-        m_inviteeKnown ? FormatTableText(GetTableText(kTexts, kFormTitleInviteeRow), {m_inviteeName})
-                       : std::string(GetTableText(kTexts, kFormTitleRow));
+        m_inviteeKnown && !m_eventDisplay
+            ? FormatTableText(GetTableText(kTexts, kFormTitleInviteeRow), {m_inviteeName})
+            : std::string(GetTableText(kTexts, kFormTitleRow));
     DrawItemText(m_x + 122 - 3 * int32_t(title.size()), m_y + 62, title, kWhite);
-    DrawImageAt(m_radioImage.get(), m_x + 35, m_y + (m_sharingChoice == 0 ? 155 : 175));
+    if (!m_eventDisplay) DrawImageAt(m_radioImage.get(), m_x + 35, m_y + (m_sharingChoice == 0 ? 155 : 175));
     DrawItemText(m_x + 61, m_y + 158, GetTableText(kTexts, kModeRows[0]), kWhite);
     DrawItemText(m_x + 61, m_y + 178, GetTableText(kTexts, kModeRows[1]), kWhite);
 }
@@ -777,9 +794,12 @@ bool CTeamWindow::Draw() {
             return;
         }
         if (m_mode != 1) return;
-        DrawMembers();
-        DrawItemText(m_x + 3 * (38 - Length(m_teamName)), m_y + 7, m_teamName, kWhite);
-        const char* label = GetTableText(kTexts, kModeRows[m_shareMode == 1 ? 1 : 0]);
+        // Shown by an event to explain the window: no members, no name.
+        if (!m_eventDisplay) {
+            DrawMembers();
+            DrawItemText(m_x + 3 * (38 - Length(m_teamName)), m_y + 7, m_teamName, kWhite);
+        }
+        const char* label = GetTableText(kTexts, kModeRows[m_shareMode == 1 && !m_eventDisplay ? 1 : 0]);
         DrawItemText(m_x + 3 * (42 - Length(label)), m_y + 210, label, kWhite);
     });
     return true;

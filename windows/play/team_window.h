@@ -95,6 +95,13 @@ public:
     // Nothing when the mode is the current one; see the .cpp.
     void SetMode(int32_t mode, bool reset);
     void SetLeaderRights(bool leader);
+    // An event shows the window in a mode to explain it: the mode it had is
+    // kept, the members and the team name are left out, the form's plain
+    // title and labels stand and all six member buttons are laid out.
+    // Ending it brings the kept mode back and hides the window.
+    void ShowForEvent(int32_t mode);
+    void EndEventDisplay();
+    bool IsEventDisplay() const { return m_eventDisplay != 0; }
 
     // The member under the point (the window active), or null.
     const CTeamMember* MemberAt(int32_t mx, int32_t my);
@@ -166,4 +173,6 @@ private:
     uint8_t m_inviteeKnown = 0;
     char m_inviteeName[TEAM_TEXT_SIZE] = {};
     char m_selectedName[63] = {};
+    int32_t m_savedMode = 0;
+    uint8_t m_eventDisplay = 0;
 };

@@ -9,6 +9,7 @@
 #include "anim/ani_play_mgr.h"
 #include "core/message.h"
 #include "core/util.h"
+#include "data/slot_object_mgr.h"
 #include "data/text_tables.h"
 #include "net/game_session.h"
 #include "net/handlers/window_records.h"
@@ -200,6 +201,12 @@ int32_t CTradeWindow::FirstRow(int32_t list) const {
     return bar ? int32_t(bar->GetScrollPos()) : 0;
 }
 
+bool CTradeWindow::UpdateRect() {
+    if (m_pAniObject) return CBaseWindow::UpdateRect();
+    m_rect = WindowRect{m_x, m_y, m_x + TRADE_WINDOW_WIDTH, m_y + TRADE_WINDOW_HEIGHT};
+    return true;
+}
+
 bool CTradeWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
     x = m_x;
@@ -320,6 +327,22 @@ void CTradeWindow::SetDealEnabled(bool enabled) {
 
 // ---- The lists ----
 
+void CTradeWindow::CopyBagAttributes(CItemIcon& entry, int32_t slot) {
+    // The player's own item (sell, repair, mix) lends its wear, bonuses,
+    // grade and numbers; the merchant's goods (no slot) have none.
+    if (slot < 0 || !g_pCharMgr) return;
+    CChar* player = g_pCharMgr->GetPlayer();
+    CCharData* data = player ? player->GetData() : nullptr;
+    CSlotObjectMgr* bag = data ? data->Container() : nullptr;
+    auto* owned = bag ? dynamic_cast<CItemIcon*>(bag->GetSlot(slot)) : nullptr;
+    if (!owned) return;
+    entry.SetValues(owned->GetCurrent(), owned->GetMaximum());
+    for (int i = 0; i < 9; ++i) entry.SetBonus(i, owned->GetBonus(i));
+    entry.SetGrade(owned->GetGrade());
+    entry.SetFlags(owned->GetFlags());
+    CopyItemRecord(entry.Record(), owned->Record());
+}
+
 int32_t CTradeWindow::AddOffer(uint32_t itemId, const char* name, uint32_t count, int32_t slot,
                                const CTradeOffer& offer) {
     if (int32_t(m_lists[TRADE_OFFERS].size()) >= TRADE_LIST_CAPACITY ||
@@ -334,6 +357,7 @@ int32_t CTradeWindow::AddOffer(uint32_t itemId, const char* name, uint32_t count
     item->SetCount(count);
     item->SetSlotIndex(slot);
     if (name && name[0]) item->SetName(name);
+    CopyBagAttributes(*item, slot);
     const int32_t index = int32_t(m_offers.size());
     m_offers.push_back(offer);
     m_lists[TRADE_OFFERS].push_back(CEntry{std::move(item), index});
@@ -913,6 +937,8 @@ void CTradeWindow::ShowNotice(const CTradeNoticeMsg& notice) {
     const auto show = [box](TradeNotice kind, uint32_t value) { return box->ShowTradeNotice(kind, value); };
     const uint8_t sub = notice.m_sub;
     if (notice.m_group == 3 && sub == 1) {
+        // The store's answer: nothing is awaited any more.
+        m_dealPending = 0;
         show(TradeNotice::kPlain1, 0);
     } else if (notice.m_group == 4) {
         if (sub == 1) show(TradeNotice::kGraded, notice.m_a);

@@ -32,6 +32,7 @@ inline constexpr size_t TRADE_REPAIR_CART_CAPACITY = 80;
 inline constexpr uint32_t TRADE_COUNT_MAX = 65535;
 inline constexpr int32_t TRADE_OFFER_ROWS = 7, TRADE_SELECTION_ROWS = 4;
 inline constexpr int32_t TRADE_ROW_HEIGHT = 25;
+inline constexpr int32_t TRADE_WINDOW_WIDTH = 408, TRADE_WINDOW_HEIGHT = 436;
 inline constexpr int32_t TRADE_SELECTION_TOP = 210;  // a drop at y + 210 or below goes to the selection
 
 enum TradeMode : int32_t {
@@ -74,6 +75,8 @@ public:
     bool OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
+    // Without its picture the window keeps the picture's size.
+    bool UpdateRect() override;
 
     // IItemIconTarget: one of the window's entries let go over it.
     void DropIcon(CItemIcon* icon, int32_t, int32_t) override { OnItemDrop(icon); }
@@ -159,6 +162,7 @@ private:
         int32_t offer = -1;
     };
 
+    void CopyBagAttributes(CItemIcon& entry, int32_t slot);
     int32_t AddOffer(uint32_t itemId, const char* name, uint32_t count, int32_t slot,
                      const CTradeOffer& offer);
     bool AddToList(int32_t target, int32_t source, int32_t position, uint32_t quantity);

@@ -185,6 +185,9 @@ public:
     char m_clubTitle[CHAR_TEXT_SIZE] = {};
     uint32_t m_clubValue = 0;
     uint8_t m_attackable = 0;
+    // A club's guardian monster: Shift and a click open the move ring over
+    // it. No message or table column carries it yet, so it stays 0.
+    uint8_t m_sinsu = 0;
     uint32_t m_emoteTimeLeft = 0;
     std::unique_ptr<CAniObject> m_pEmote;
     CBaseObject* m_pAttached = nullptr;

@@ -293,6 +293,33 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
 
 // The mini-window mark: only another member in state 3 is toggled (and gets
 // its mini row); the own row and other states only select.
+// An event shows the window in another mode to explain it: the six member
+// buttons are laid out even for a member who does not lead; its end brings
+// the team's mode and the member's three buttons back and hides the window.
+TEST_F(TeamWindowTest, AnEventShowsTheWindowInAModeAndItsEndRestoresTheTeam) {
+    PostText(MSG_TEAM_NAME, 4, "Crew", 0);
+    PostMember(Member("Me", 3));
+    PostMember(Member("Bram", 3));
+    PostName(MSG_TEAM_PROMOTE, "Bram");
+    ASSERT_EQ(m_team->Mode(), 1);
+    ASSERT_FALSE(m_team->IsLeader());
+    const int32_t x = m_team->GetX(), y = m_team->GetY();
+    EXPECT_EQ(m_team->GetMemberButton(TEAM_INFO)->GetX(), x + 200);
+    m_team->ShowForEvent(0);
+    EXPECT_TRUE(m_team->IsVisibleInTree());
+    EXPECT_TRUE(m_team->IsEventDisplay());
+    EXPECT_EQ(m_team->Mode(), 0);
+    EXPECT_EQ(m_team->GetMemberButton(TEAM_BAN)->GetX(), x + 200);
+    EXPECT_EQ(m_team->GetMemberButton(TEAM_INFO)->GetX(), x + 110);
+    EXPECT_EQ(m_team->GetMemberButton(TEAM_TALK)->GetY(), y + 230);
+    m_team->EndEventDisplay();
+    EXPECT_FALSE(m_team->IsEventDisplay());
+    EXPECT_FALSE(m_team->IsVisibleInTree());
+    EXPECT_EQ(m_team->Mode(), 1);
+    EXPECT_STREQ(m_team->TeamName(), "Crew");
+    EXPECT_EQ(m_team->GetMemberButton(TEAM_INFO)->GetX(), m_team->GetX() + 200);
+}
+
 TEST_F(TeamWindowTest, TheMiniWindowMarkTogglesOnlyPresentOthers) {
     FormTeam({"Bram"});
     PostMember(Member("Cid", 1));

@@ -212,6 +212,10 @@ TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheM
     };
     CMessageBox* box = m_shop->GetConfirmBox();
     ASSERT_TRUE(box);
+    // A deal awaits its answer; the store's notice (row 58) ends the wait.
+    m_shop->SetDealEnabled(true);
+    ASSERT_TRUE(m_shop->AskDeal());
+    ASSERT_TRUE(m_shop->IsDealPending());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto notice = std::make_unique<CTradeNoticeMsg>();
@@ -225,6 +229,7 @@ TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheM
         EXPECT_EQ(BoxText(box), c.text);
         EXPECT_EQ(box->GetKindId(), c.boxId);
         EXPECT_EQ(box->GetCancelButton() && box->GetCancelButton()->IsDrawOn(), c.cancel);
+        if (c.group == 3) EXPECT_FALSE(m_shop->IsDealPending());
     }
     EXPECT_EQ(m_shop->GetTypedAmount(), 1500u);
     EXPECT_TRUE(m_shop->IsDealEnabled());
@@ -364,16 +369,44 @@ TEST_F(TradeTest, ALimitedStockCapsTheQuantityAndAnEmptyListsArrowIsOutOfUse) {
     EXPECT_EQ(BoxText(m_shop->GetConfirmBox()), "14/65");
 }
 
+// The player's own items in the lists carry what the bag's item carries:
+// its wear (drawn "(30/100)" in repair mode), bonuses, grade and numbers.
+TEST_F(TradeTest, ThePlayersItemsInTheListsKeepTheirWearAndBonuses) {
+    CItemIcon* sword = Put(kSword, 4);
+    ASSERT_TRUE(sword);
+    sword->SetValues(30, 100);
+    sword->SetBonus(2, 7);
+    sword->SetGrade(3);
+    sword->Record().m_value0 = 55;
+    m_shop->SelectMode(TRADE_REPAIR);
+    ASSERT_EQ(m_shop->AddRepairEntry(4, kIds[kSword], 4, "Sword", 1, 0, 20), 0);
+    ASSERT_EQ(m_shop->AddSellEntry(4, kIds[kSword], 4, "Sword", 1, 0, 1, 3, 10), 1);
+    ASSERT_EQ(m_shop->AddRepairEntry(5, kIds[kSword], 9, "Sword", 1, 0, 20), 2);  // an empty slot
+    for (int position : {0, 1}) {
+        CItemIcon* entry = m_shop->GetEntry(TRADE_OFFERS, position);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->GetCurrent(), 30u);
+        EXPECT_EQ(entry->GetMaximum(), 100u);
+        EXPECT_EQ(entry->GetBonus(2), 7u);
+        EXPECT_EQ(entry->GetGrade(), 3);
+        EXPECT_EQ(entry->Record().m_value0, 55u);
+    }
+    EXPECT_EQ(m_shop->GetEntry(TRADE_OFFERS, 2)->GetMaximum(), 0u);
+}
+
 TEST_F(TradeTest, AClickWithTheSecondButtonOnAnEntryShowsWhatTheItemIs) {
     m_shop->SetPosition(100, 100);
     ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
     CMessageBox* info = m_shop->GetInfoBox();
     ASSERT_TRUE(info);
-    m_shop->OnControlEvent(1, 200, 100 + 30 + 12, nullptr);
+    m_shop->SetActive(true, false);
+    m_driver.Click(1, 200, 100 + 30 + 12);
+    m_driver.Frame();
     EXPECT_TRUE(info->IsDrawOn());
     EXPECT_GT(info->GetTextRows(), 0);
     // The first button puts it away.
-    m_shop->OnControlEvent(0, 200, 100 + 5, nullptr);
+    m_driver.Click(0, 200, 100 + 5);
+    m_driver.Frame();
     EXPECT_FALSE(info->IsDrawOn());
 }
 
@@ -463,6 +496,7 @@ TEST_F(NpcMenuTest, TheServersAnswerShowsTheIconsAndAChatNameOfTheOwnHidesTalk) 
 }
 
 TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
+    m_npc->SetName("Healer");
     const auto clickHeal = [&] {
         m_menu->SetTarget(40, nullptr);
         ASSERT_TRUE(m_menu->ApplyFunctions(1u << 7));
@@ -482,6 +516,7 @@ TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
     ASSERT_TRUE(healer);
     EXPECT_TRUE(healer->IsDrawOn());
     EXPECT_EQ(healer->GetNpc(), 40u);
+    EXPECT_STREQ(healer->GetNpcName(), "Healer");
     clickHeal();
     EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName(NPC_HEAL_WINDOW_NAME, &healers), 1);
     Sent();
