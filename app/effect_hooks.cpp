@@ -170,10 +170,8 @@ public:
     void StartSurface(bool release, int32_t x, int32_t y, double scale, int32_t duration) override {
         m_surface.Start(release ? 1 : 0, uint32_t(std::max(duration, 0)), x, y, float(scale));
     }
-    // The number is the duration (ms), the real the ring's reach; the
-    // ripple keeps its own wave height and period.
-    void StartGrid(bool shrink, int32_t duration, double reach) override {
-        m_grid.Start(shrink ? 1 : 0, uint32_t(std::max(duration, 0)), m_grid.Amplitude(), m_grid.Period(),
+    void StartGrid(bool shrink, double amplitude, double period, int32_t duration, double reach) override {
+        m_grid.Start(shrink ? 1 : 0, uint32_t(std::max(duration, 0)), float(amplitude), float(period),
                      float(reach));
     }
     void StartParticle(const int32_t values[4]) override {

@@ -117,6 +117,12 @@ uint16_t CItemObject::GetWord9() const {
 uint16_t CItemObject::GetWord32() const {
     return uint16_t(Int(ITEM_COL_WORD_32));
 }
+uint8_t CItemObject::GetWeight() const {
+    return uint8_t(Int(ITEM_COL_WEIGHT));
+}
+uint16_t CItemObject::GetStackLimit() const {
+    return uint16_t(Int(ITEM_COL_STACK_LIMIT));
+}
 uint32_t CItemObject::GetDword10() const {
     return Int(ITEM_COL_LIST_SORT);
 }

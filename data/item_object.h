@@ -16,12 +16,14 @@ class CDataTable;
 
 // Item-table columns read here.
 enum ItemColumn : int {
-    ITEM_COL_NAME = 3,         // text: the name shown in lists
-    ITEM_COL_SORT_2 = 6,       // u8: second sort key
-    ITEM_COL_FLAG_7 = 7,       // u8, tested for 1
-    ITEM_COL_COLOR_CLASS = 8,  // u8: name colour class 0-9
-    ITEM_COL_WORD_9 = 9,       // u16
-    ITEM_COL_LIST_SORT = 10,   // u32: sort key of roulette and deposit lists
+    ITEM_COL_NAME = 3,          // text: the name shown in lists
+    ITEM_COL_SORT_2 = 6,        // u8: second sort key
+    ITEM_COL_FLAG_7 = 7,        // u8, tested for 1
+    ITEM_COL_COLOR_CLASS = 8,   // u8: name colour class 0-9
+    ITEM_COL_WORD_9 = 9,        // u16
+    ITEM_COL_LIST_SORT = 10,    // u32: sort key of roulette and deposit lists
+    ITEM_COL_WEIGHT = 11,       // u8: the weight of one unit
+    ITEM_COL_STACK_LIMIT = 12,  // u16: the units one stack holds
     ITEM_COL_BYTE_14 = 14,
     ITEM_COL_ITEM_ID = 19,    // u32: the item id
     ITEM_COL_DROP_CASH = 22,  // text, compared with "qCanDropCash"
@@ -130,6 +132,9 @@ public:
     // Item class (column 133) 10 or 11.
     bool IsItemClass10() const;
     bool IsItemClass11() const;
+    // The weight of one unit and the units a stack holds.
+    uint8_t GetWeight() const;
+    uint16_t GetStackLimit() const;
     // Column 1157: the numbers (ability slots) the item can hold.
     uint8_t GetItemColumn1157() const;
     // False once the item has its numbers (bit 0 of the flags word), else column 1157 non-zero.

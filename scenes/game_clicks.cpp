@@ -418,9 +418,19 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         }
         return true;
     }
+    if (npc->TestFlagBit(NPC_FUNCTION_STORAGE)) {
+        OpenStorage(npc);
+        TurnPlayerTo(npc);
+        return true;
+    }
     // The windows of the NPC's other functions join here as they are built;
     // an NPC without one talks, its menu put away.
-    if (npc->m_functionFlags == 0) {
+    if (npc->TestFlagBit(NPC_FUNCTION_EQUIP_ABILITY)) {
+        if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(m_windows.Get(gamewin::kEquipAbility))) {
+            ability->Open(npc->GetCharId());
+            TurnPlayerTo(npc);
+        }
+    } else if (npc->m_functionFlags == 0) {
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
         GameSession().SendNpcTalk(npc->GetCharId());
     }
@@ -437,9 +447,31 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         }
         return true;
     }
-    m_pPlayer->SetDirection(uint8_t(
-        GetDirection(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y))));
+    TurnPlayerTo(npc);
     return true;
+}
+
+void CGameScene::TurnPlayerTo(CChar* character) {
+    if (m_pPlayer && character)
+        m_pPlayer->SetDirection(uint8_t(GetDirection(float(m_pPlayer->m_x), float(m_pPlayer->m_y),
+                                                     float(character->m_x), float(character->m_y))));
+}
+
+void CGameScene::OpenStorage(CNpcChar* npc) {
+    CBaseWindow* window = nullptr;
+    IFunctionMenu* menu = FunctionMenu(gamewin::kNpcMenu, &window);
+    if (menu && menu->GetTargetId() == npc->GetCharId()) return;
+    CBaseWindow* storage =
+        g_pWindowMgr ? g_pWindowMgr->FindWindowByName(gamewin::kDeposit, 0, true) : nullptr;
+    if (!storage || !storage->IsDrawOn()) {
+        if (window) window->Hide();
+        GameSession().SendNpcOpen(npc->GetCharId());
+        GameSession().SendDepositOpen(npc->GetCharId());
+        // Made hidden: the server's answer shows it.
+        if (!storage && (storage = FindOrMakeWindow(gamewin::kDeposit)) != nullptr) storage->Hide();
+        if (auto* deposit = dynamic_cast<IDepositWindow*>(storage)) deposit->SetNpc(npc->GetCharId());
+    }
+    if (menu) menu->SetTarget(npc->GetCharId(), nullptr);
 }
 
 bool CGameScene::WalkToward(CChar* character) {

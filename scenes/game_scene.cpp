@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
@@ -388,6 +389,12 @@ void CGameScene::HandleMessage(CMsg* msg) {
                 PostMessageToPort(0, messenger->GetPort(), 0, msg->m_eventId, std::move(msg->m_pPayload),
                                   nullptr);
             break;
+        case MSG_STORE_OPEN:
+        case MSG_STORE_NOTICE:
+        case MSG_STORE_ITEMS:
+        case MSG_STORE_CLOSE:
+            HandleStoreMessage(msg);
+            break;
         case MSG_ID_LIST:
         case MSG_SCENE_PAIR:
         case MSG_SCENE_SIGNAL_99:
@@ -398,6 +405,28 @@ void CGameScene::HandleMessage(CMsg* msg) {
             // The windows that take the other scene messages are not part of
             // the program yet: their messages are dropped.
             break;
+    }
+}
+
+// The personal store's records: the set-up, the open result, the list as
+// the server holds it, the close.
+void CGameScene::HandleStoreMessage(CMsg* msg) {
+    auto* store = dynamic_cast<IUserStoreView*>(m_windows.Get(gamewin::kUserStore));
+    CMsgData* payload = msg->m_pPayload.get();
+    if (!payload) return;
+    if (auto* setup = ReadRecord<CStoreOpenMsg>(payload)) {
+        if (store)
+            store->BeginSetup(setup->m_flag, setup->m_owner, setup->m_a, uint8_t(setup->m_values.size()),
+                              setup->m_values.data());
+    } else if (auto* notice = ReadRecord<CStoreNoticeMsg>(payload)) {
+        if (store) store->OnOpenResult(notice->m_flag, notice->m_text);
+    } else if (auto* items = ReadRecord<CStoreItemsMsg>(payload)) {
+        std::vector<UserStoreRecord> records;
+        for (const CStoreEntry& e : items->m_entries)
+            records.push_back(UserStoreRecord{e.m_a, e.m_b, e.m_value});
+        if (store) store->SetItems(records.data(), records.size());
+    } else if (ReadRecord<CSignalMsg>(payload)) {
+        if (store) store->Reset();
     }
 }
 

@@ -21,6 +21,7 @@ class CBaseWindow;
 class IFunctionMenu;
 class CChar;
 class CItemObject;
+class CNpcChar;
 class CMsg;
 struct MapServerObject;
 
@@ -173,6 +174,10 @@ public:
     // under the mouse), or the aimed skill. False when the aimed item is gone
     // or a blocking map object refuses it; the aim ends as the rules say.
     bool UseSkillOn(CChar* target, int32_t targetKind, bool blockingObject = false);
+    void TurnPlayerTo(CChar* character);
+    void HandleStoreMessage(CMsg* msg);
+    // The private storage of the NPC: the requests and the window aimed at it.
+    void OpenStorage(CNpcChar* npc);
     // An attack, skill-on-character or character action: the targeting mark
     // follows its target.
     bool HasQueuedTarget() const;

@@ -336,7 +336,11 @@ void CGameWindowSet::Close(CWindowMgr* manager) {
         for (const std::string& name : OnDemandWindowNames())
             if (CBaseWindow* window = manager->FindWindowByName(name.c_str(), 0, true))
                 manager->CloseWindow(window);
-        if (CBaseWindow* deposit = manager->FindWindowByName(gamewin::kDeposit, 0, true)) deposit->Hide();
+        // The private storage stays with the manager: emptied, then hidden.
+        if (CBaseWindow* deposit = manager->FindWindowByName(gamewin::kDeposit, 0, true)) {
+            if (auto* storage = dynamic_cast<IDepositWindow*>(deposit)) storage->Reset();
+            deposit->Hide();
+        }
     }
     m_windows.clear();
     m_made.clear();

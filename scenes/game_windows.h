@@ -52,6 +52,8 @@ inline constexpr const char* kNpcMenu = "NPC_FUNCTION_SELECT_WIN";
 inline constexpr const char* kPcMenu = "PC_FUNCTION_SELECT_WIN";
 inline constexpr const char* kSinsuMenu = "SINSU_FUNCTION_SELECT_WIN";
 inline constexpr const char* kDeposit = "DepositWindow";
+inline constexpr const char* kEquipAbility = "Equip_Equipment_Ability_Window";
+inline constexpr const char* kUserStore = "MyStoreWindow";
 inline constexpr const char* kFightClubNotice = "FightClubNoticeWin";
 }  // namespace gamewin
 

@@ -124,7 +124,8 @@ public:
                     return false;
                 }
                 if (!effects) return false;
-                effects->StartGrid(GetByteParam(0, 0) == 0, TextInt(3), TextReal(4));
+                effects->StartGrid(GetByteParam(0, 0) == 0, TextReal(1), TextReal(2), TextInt(3),
+                                   TextReal(4));
                 return !effects->IsFinished(m_effect);
             case 36:
                 m_effect = EVENT_SURFACE;

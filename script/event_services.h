@@ -63,7 +63,8 @@ public:
     // direction byte 0) or from the picture to the colour.
     virtual void StartFade(int fade, bool fromColour, const uint8_t colour[4], uint32_t durationMs) = 0;
     virtual void StartSurface(bool flag, int32_t a, int32_t b, double scale, int32_t c) = 0;
-    virtual void StartGrid(bool flag, int32_t count, double value) = 0;
+    // The ripple: shrink flag, wave height, period, duration (ms), reach.
+    virtual void StartGrid(bool flag, double amplitude, double period, int32_t duration, double reach) = 0;
     virtual void StartParticle(const int32_t values[4]) = 0;
     virtual void Stop(int effect) = 0;
     virtual bool IsFinished(int effect) = 0;

@@ -1,6 +1,7 @@
 // The play windows the game scene drives, reached through these interfaces
 // (the windows implement them) after the scene found them by identifier.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The system window ("SYSTEM_WINDOW"): the player's choice, taken by the
@@ -257,3 +258,43 @@ public:
     virtual int32_t GetAlbumMode() const = 0;
 };
 IAlbumScene* FindAlbumScene();
+
+// The private storage ("DepositWindow") as the game scene drives it: the
+// NPC it serves, and emptied (entries, pending input, question) when the
+// scene closes its windows.
+class IDepositWindow {
+public:
+    virtual ~IDepositWindow() = default;
+    virtual void SetNpc(uint32_t npcId) = 0;
+    virtual void Reset() = 0;
+};
+
+// The equipment ability window (made as "Equip_Equipment_Ability_Window"):
+// opened for an NPC by its menu icon or a click on it; ignored while open.
+class IEquipAbilityWindow {
+public:
+    virtual ~IEquipAbilityWindow() = default;
+    virtual void Open(uint32_t npcId) = 0;
+};
+
+// One entry of the personal store as the server lists it.
+struct UserStoreRecord {
+    uint16_t slot = 0;
+    uint16_t count = 0;
+    uint32_t price = 0;
+};
+
+// The personal store ("MyStoreWindow") as the game scene hands it the
+// server's store records.
+class IUserStoreView {
+public:
+    virtual ~IUserStoreView() = default;
+    // The set-up: the signboard variant, the heading, the tax rate (hundredths
+    // of a percent) and the NPC looks offered.
+    virtual void BeginSetup(bool signboard, const char* heading, uint16_t taxRate, uint8_t lookCount,
+                            const uint32_t* looks) = 0;
+    virtual bool OnOpenResult(bool success, const char* text) = 0;
+    // The list as the server holds it; false when it was refused.
+    virtual bool SetItems(const UserStoreRecord* records, size_t count) = 0;
+    virtual void Reset() = 0;
+};

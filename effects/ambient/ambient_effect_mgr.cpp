@@ -10,10 +10,12 @@ CAmbientEffectMgr* g_pAmbientEffectMgr = nullptr;
 
 namespace {
 
-// a when both are equal, else rand() mod |a - b| + b.
+// a when both are equal, else rand() mod |a - b| + b (worked out wide: a
+// script may give bounds at the ends of the range).
 int32_t Pick(int32_t a, int32_t b) {
     if (a == b) return a;
-    return std::rand() % std::abs(a - b) + b;
+    const int64_t width = std::abs(int64_t(a) - int64_t(b));
+    return int32_t(std::rand() % width + b);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ bool CodeDirection(uint8_t code, uint8_t* direction) {
 
 bool CImpactMissileEffect::AttachLight() {
     if (m_pMissile) return true;
-    const MissileAniSpec spec = MissileAni();
-    m_pMissile = CreateAniObject(spec.index, 0, 2, spec.play, spec.loop, spec.layer);
+    const MissileAniLook look = MissileAni();
+    m_pMissile = CreateAniObject(look.index, 0, 2, look.play, look.loop, look.layer);
     return CMissileEffect::AttachLight();
 }
 

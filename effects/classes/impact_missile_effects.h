@@ -21,7 +21,7 @@ inline constexpr uint32_t MISSILE_LAUNCH_SOUND = 441;
 
 // The missile's animation object: index, whether it starts at creation and
 // loops, and its layer.
-struct MissileAniSpec {
+struct MissileAniLook {
     uint32_t index;
     uint8_t play;
     uint8_t loop;
@@ -36,7 +36,7 @@ public:
     bool AttachLight() override;
 
 protected:
-    virtual MissileAniSpec MissileAni() const = 0;
+    virtual MissileAniLook MissileAni() const = 0;
 };
 
 // Id 98: a looping missile to the target cell with a ribbon, launched with a
@@ -47,7 +47,7 @@ public:
     bool OnArrive() override;
 
 protected:
-    MissileAniSpec MissileAni() const override { return {CELL_BOLT_ANI, 1, 1, 6}; }
+    MissileAniLook MissileAni() const override { return {CELL_BOLT_ANI, 1, 1, 6}; }
 };
 
 // Id 99: id 98 in another animation and ribbon colour.
@@ -56,7 +56,7 @@ public:
     CEffect99();
 
 protected:
-    MissileAniSpec MissileAni() const override { return {CELL_BOLT2_ANI, 1, 1, 6}; }
+    MissileAniLook MissileAni() const override { return {CELL_BOLT2_ANI, 1, 1, 6}; }
 };
 
 // Id 141: a missile that plays once on its way to the first target; the
@@ -66,7 +66,7 @@ public:
     CEffect141();
 
 protected:
-    MissileAniSpec MissileAni() const override { return {PLAYED_MISSILE_ANI, 0, 0, 5}; }
+    MissileAniLook MissileAni() const override { return {PLAYED_MISSILE_ANI, 0, 0, 5}; }
 };
 
 // Id 142: as 141, with an impact on the first target facing the way its
@@ -76,7 +76,7 @@ public:
     bool OnArrive() override;
 
 protected:
-    MissileAniSpec MissileAni() const override { return {CODED_MISSILE_ANI, 0, 0, 5}; }
+    MissileAniLook MissileAni() const override { return {CODED_MISSILE_ANI, 0, 0, 5}; }
 };
 
 // Id 146: a slow looping missile with a white ribbon; the impact stands at
@@ -87,5 +87,5 @@ public:
     bool OnArrive() override;
 
 protected:
-    MissileAniSpec MissileAni() const override { return {LIFTED_MISSILE_ANI, 1, 1, 6}; }
+    MissileAniLook MissileAni() const override { return {LIFTED_MISSILE_ANI, 1, 1, 6}; }
 };

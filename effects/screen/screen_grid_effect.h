@@ -34,8 +34,6 @@ public:
         return block >= 0 && size_t(block) < m_textures.size() ? m_textures[size_t(block)] : 0;
     }
     bool IsCaptured() const { return m_captured != 0; }
-    float Amplitude() const { return m_amplitude; }
-    float Period() const { return m_period; }
 
     // The ring's radius at t (elapsed / duration) for the reach.
     static int32_t Radius(float t, uint8_t shrink, float reach);

@@ -54,8 +54,10 @@ void CScreenParticleEffect::Start(int32_t cellsAcross, int32_t cellsDown, int32_
     m_params[3] = endMs;
     m_startTime = plat::timeGetTime();
     FreeShards();
-    // A grid without cells (event data may give 0) has no shards to show.
-    if (cellsAcross <= 0 || cellsDown <= 0) {
+    // A grid without cells (event data may give 0), or one finer than a
+    // pixel a cell, has no shards to show.
+    if (cellsAcross <= 0 || cellsDown <= 0 || cellsAcross > screenfx::ScreenWidth() ||
+        cellsDown > screenfx::ScreenHeight()) {
         m_running = 0;
         m_finished = 1;
         return;

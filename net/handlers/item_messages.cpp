@@ -255,6 +255,22 @@ std::vector<uint8_t> WriteClubStoredItem(const CClubStoredItem& item) {
     return message.Take();
 }
 
+std::vector<uint8_t> WriteStoredItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t count,
+                                     uint32_t a, uint32_t b) {
+    CMessageWriter message(SERVER_ITEM_STORED);
+    message.PutByte(0).PutByte(slot).PutDword(itemId).PutByte(0).PutText(name);
+    message.PutDword(0);  // no date
+    message.PutByte(OPTION_FORM_COUNT).PutWord(count);
+    message.PutDword(a).PutDword(b);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteStorageSlotEmptied(uint8_t slot) {
+    CMessageWriter message(SERVER_ITEM_STORE_SLOT);
+    message.PutByte(0).PutByte(slot);
+    return message.Take();
+}
+
 std::vector<uint8_t> WriteClubStorageSlotEmptied(uint8_t slot) {
     CMessageWriter message(SERVER_ITEM_STORE_SLOT);
     message.PutByte(1).PutByte(slot);

@@ -55,6 +55,11 @@ struct CClubStoredItem {
     uint32_t a = 0, b = 0;
 };
 std::vector<uint8_t> WriteClubStoredItem(const CClubStoredItem& item);
+// 27 form 0: an item of the private storage (option form 0, no date) with
+// its two values; 28 form 0: the storage slot emptied (0: every slot).
+std::vector<uint8_t> WriteStoredItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t count,
+                                     uint32_t a = 0, uint32_t b = 0);
+std::vector<uint8_t> WriteStorageSlotEmptied(uint8_t slot);
 // 28 form 1: the club storage's slot emptied (0: every slot).
 std::vector<uint8_t> WriteClubStorageSlotEmptied(uint8_t slot);
 // 16 (the bag slot's item went away) and 56 (the worn place's item comes

@@ -329,6 +329,34 @@ std::vector<uint8_t> WritePartyText(uint8_t form, const std::string& text) {
     return message.Take();
 }
 
+std::vector<uint8_t> WriteStoreSetup(const std::string& heading, uint16_t taxRate, bool signboard,
+                                     const std::vector<uint32_t>& looks) {
+    CMessageWriter message(SERVER_STORE);
+    message.PutByte(0).PutText(heading).PutWord(taxRate).PutByte(signboard ? 1 : 0);
+    message.PutByte(uint8_t(looks.size()));
+    for (uint32_t look : looks) message.PutDword(look);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteStoreOpenResult(bool success, const std::string& text) {
+    CMessageWriter message(SERVER_STORE);
+    message.PutByte(1).PutByte(success ? 1 : 0).PutText(text);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteStoreList(const std::vector<CStoreListEntry>& entries) {
+    CMessageWriter message(SERVER_STORE);
+    message.PutByte(5).PutByte(uint8_t(entries.size()));
+    for (const CStoreListEntry& e : entries) message.PutWord(e.slot).PutWord(e.count).PutDword(e.price);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteStoreClosed() {
+    CMessageWriter message(SERVER_STORE);
+    message.PutByte(6);
+    return message.Take();
+}
+
 std::vector<uint8_t> WritePartySignal(uint8_t form) {
     CMessageWriter message(SERVER_PARTY);
     message.PutByte(form);

@@ -44,6 +44,19 @@ void HandleEventLogMessage(CGameSession& session, uint8_t code, CPacketReader& b
 
 // ---- What a server writes (the local server and the tests) ----
 
+// 42 the personal store: 0 the set-up (the heading, the tax rate, the
+// signboard flag and the NPC looks), 1 the open result, 5 the list as the
+// server holds it (slot, count, price each), 6 closed.
+struct CStoreListEntry {
+    uint16_t slot = 0, count = 0;
+    uint32_t price = 0;
+};
+std::vector<uint8_t> WriteStoreSetup(const std::string& heading, uint16_t taxRate, bool signboard,
+                                     const std::vector<uint32_t>& looks);
+std::vector<uint8_t> WriteStoreOpenResult(bool success, const std::string& text);
+std::vector<uint8_t> WriteStoreList(const std::vector<CStoreListEntry>& entries);
+std::vector<uint8_t> WriteStoreClosed();
+
 // 58 with a form that carries one text (1 invitation, 2 accepted, 6 left,
 // 9 leader) or nothing (3 close the boxes, 8 broken up).
 std::vector<uint8_t> WritePartyText(uint8_t form, const std::string& text);

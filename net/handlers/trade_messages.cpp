@@ -529,6 +529,18 @@ CMessageWriter ClubStorageMessage(uint8_t action) {
 
 }  // namespace
 
+std::vector<uint8_t> WriteDepositFee(uint32_t fee) {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(6).PutByte(0).PutDword(fee);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteDepositShow() {
+    CMessageWriter message(SERVER_NPC_SERVICE);
+    message.PutByte(6).PutByte(1);
+    return message.Take();
+}
+
 std::vector<uint8_t> WriteClubStorageOpen() {
     return ClubStorageMessage(0).Take();
 }

@@ -76,6 +76,10 @@ std::vector<uint8_t> WriteExchangeConfirmed(uint8_t side);
 // 66/4 (side 0) or 66/6 (side 1): the side is done, result 0 the exchange is off.
 std::vector<uint8_t> WriteExchangeFinished(uint8_t side, uint8_t result, const std::string& text);
 
+// 106/6: the private storage's fee question (0, the fee) and its opening (1).
+std::vector<uint8_t> WriteDepositFee(uint32_t fee);
+std::vector<uint8_t> WriteDepositShow();
+
 // 106/7 with the kind byte 1: the club storage opens (action 0, its items
 // cleared), a notice in a box (2) or the club's stored money (3).
 std::vector<uint8_t> WriteClubStorageOpen();

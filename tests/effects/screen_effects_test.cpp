@@ -297,7 +297,9 @@ TEST_F(ScreenEffectsTest, ShardsBreakThePictureAndAGridWithoutCellsFinishesAtOnc
     CScreenParticleEffect shards;
     ASSERT_TRUE(shards.Create());
     EXPECT_EQ(shards.Kind(), SCREEN_EFFECT_PARTICLE_FIELD);
-    for (auto p : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 0}}) {
+    // Without cells, or finer than a pixel a cell (hostile event data).
+    for (auto p : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 0}, std::pair{801, 6}, std::pair{8, 601},
+                   std::pair{100000, 100000}}) {
         shards.Start(p.first, p.second, 100, 200);
         EXPECT_TRUE(shards.IsFinished());
         EXPECT_FALSE(shards.IsRunning());

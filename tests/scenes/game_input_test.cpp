@@ -1407,3 +1407,69 @@ TEST_F(GameInputTest, DigitsSendEmoticonSlotsAndAltDigitsSendMacrosThroughTheCha
     press(open.key, open.alt != 0, open.ctrl != 0);
     EXPECT_EQ(macros->opened, 1);
 }
+
+class StorageWindow : public uitest::TestWindow, public IDepositWindow {
+public:
+    StorageWindow() : TestWindow("DepositWindow") {}
+    void SetNpc(uint32_t id) override { npc = id; }
+    void Reset() override { ++resets; }
+    uint32_t npc = 0;
+    int resets = 0;
+};
+
+class AbilityWindow : public uitest::TestWindow, public IEquipAbilityWindow {
+public:
+    AbilityWindow() : TestWindow("CEquipEquipmentAbilityWin") {}
+    void Open(uint32_t id) override { opened.push_back(id); }
+    std::vector<uint32_t> opened;
+};
+
+TEST_F(GameInputTest, AnNpcWithTheStorageFunctionOpensTheStorageAndOneWithAbilitiesTheirWindow) {
+    RegisterWindowClass("DepositWindow", [] { return static_cast<CBaseWindow*>(new StorageWindow); });
+    RegisterWindowClass("Equip_Equipment_Ability_Window",
+                        [] { return static_cast<CBaseWindow*>(new AbilityWindow); });
+    RegisterWindowClass("NPC_FUNCTION_SELECT_WIN",
+                        [] { return static_cast<CBaseWindow*>(new MenuWindow("NPC_FUNCTION_SELECT_WIN")); });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* menu = dynamic_cast<MenuWindow*>(scene->Windows().Get("NPC_FUNCTION_SELECT_WIN"));
+    auto* ability = dynamic_cast<AbilityWindow*>(scene->Windows().Get("Equip_Equipment_Ability_Window"));
+    ASSERT_TRUE(menu && ability);
+    auto* keeper = dynamic_cast<CNpcChar*>(Make(CHAR_KIND_NPC, 50, chartest::kNpcRes));
+    auto* smith = dynamic_cast<CNpcChar*>(Make(CHAR_KIND_NPC, 51, chartest::kNpcRes));
+    ASSERT_TRUE(keeper && smith);
+    keeper->m_functionFlags = 1u << NPC_FUNCTION_STORAGE;
+    smith->m_functionFlags = 1u << NPC_FUNCTION_EQUIP_ABILITY;
+    keeper->m_x = smith->m_x = player->m_x + 60;
+    keeper->m_y = smith->m_y = player->m_y;
+    scene->m_pointedId = 50;
+    scene->m_pointedKind = CHAR_KIND_NPC;
+    scene->HandleGameInput(0, 0, true);
+    auto* storage = dynamic_cast<StorageWindow*>(g_pWindowMgr->FindWindowByName("DepositWindow", 0, true));
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->npc, 50u);
+    EXPECT_FALSE(storage->IsDrawOn());  // the server's answer shows it
+    EXPECT_EQ(menu->target, 50u);
+    // The store request, the NPC open and the storage open [5][50][6][0]; no talk, no walk.
+    std::vector<std::vector<uint8_t>> sent;
+    for (size_t i = 0; i < GameSession().QueuedMessages(); ++i)
+        sent.push_back(GameSession().QueuedMessage(i));
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), (std::vector<uint8_t>{5, 0, 0, 0, 50, 6, 0}));
+    EXPECT_EQ(Sent(20), 0u);
+    EXPECT_TRUE(Walks().empty());
+    // Again at the same NPC: the menu serves it already, nothing more is sent.
+    const size_t before = GameSession().QueuedMessages();
+    scene->HandleGameInput(0, 0, true);
+    EXPECT_EQ(GameSession().QueuedMessages(), before + 1);  // the store request only
+    // The smith opens the ability window for it.
+    scene->m_pointedId = 51;
+    scene->HandleGameInput(0, 0, true);
+    EXPECT_EQ(ability->opened, (std::vector<uint32_t>{51}));
+    // Leaving the field empties the storage, then hides it.
+    storage->Show();
+    scene->Windows().Close(g_pWindowMgr);
+    EXPECT_EQ(storage->resets, 1);
+    EXPECT_FALSE(storage->IsDrawOn());
+}

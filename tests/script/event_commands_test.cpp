@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
@@ -323,7 +324,10 @@ public:
         m_running[fade] = true;
     }
     void StartSurface(bool, int32_t, int32_t, double, int32_t) override { Started(EVENT_SURFACE); }
-    void StartGrid(bool, int32_t, double) override { Started(EVENT_GRID); }
+    void StartGrid(bool, double amplitude, double period, int32_t duration, double reach) override {
+        m_grid = {amplitude, period, double(duration), reach};
+        Started(EVENT_GRID);
+    }
     void StartParticle(const int32_t[4]) override { Started(EVENT_PARTICLE); }
     void Stop(int effect) override { m_running[effect] = false; }
     bool IsFinished(int effect) override { return !m_running[effect]; }
@@ -337,6 +341,7 @@ public:
     std::vector<int> m_started;
     bool m_running[5] = {};
     bool m_fromColour = false;
+    std::vector<double> m_grid;
     uint8_t m_colour[4] = {};
 };
 
@@ -391,6 +396,17 @@ TEST_F(EventCommandsTest, FadeColourTwoIsBlueAndAFadeHoldsTheScreen) {
     EXPECT_TRUE(g_pEventMgr->IsScreenBusy());
     effects.m_running[EVENT_FADE_1] = false;
     EXPECT_FALSE(g_pEventMgr->IsScreenBusy());
+}
+
+TEST_F(EventCommandsTest, TheRippleTakesItsWaveHeightPeriodDurationAndReach) {
+    FakeEventEffects effects;
+    ScopedEventEffects scoped(effects);
+    EventWriter w;
+    w.Command(704, {PByte(0), PText("20"), PText("5.5"), PText("300"), PText("2.5")}).Command(3);
+    ASSERT_TRUE(Start(w));
+    Step(0);
+    Step();
+    EXPECT_EQ(effects.m_grid, (std::vector<double>{20, 5.5, 300, 2.5}));
 }
 
 TEST_F(EventCommandsTest, AGridWithoutItsValueIsReported) {

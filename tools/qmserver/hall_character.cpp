@@ -176,9 +176,19 @@ public:
         return it == m_states.end() ? 0 : it->second.status.m_group40[1];
     }
     void SetMoney(CServerHall& hall, CHallClient& c, uint32_t money) override {
-        CStatusBlockFields& status = m_states[c.id].status;
-        status.m_group40[1] = money;
-        CStatusBlockFields group = status;
+        m_states[c.id].status.m_group40[1] = money;
+        SendMoneyGroup(hall, c);
+    }
+    uint32_t StoredMoneyOf(const CHallClient& c) override {
+        auto it = m_states.find(c.id);
+        return it == m_states.end() ? 0 : it->second.status.m_group40[0];
+    }
+    void SetStoredMoney(CServerHall& hall, CHallClient& c, uint32_t money) override {
+        m_states[c.id].status.m_group40[0] = money;
+        SendMoneyGroup(hall, c);
+    }
+    void SendMoneyGroup(CServerHall& hall, CHallClient& c) {
+        CStatusBlockFields group = m_states[c.id].status;
         group.m_flags = 0x40;
         hall.Send(c, WriteStatusBlock(group));
     }

@@ -23,6 +23,9 @@ public:
     virtual uint32_t MoneyOf(const CHallClient& c) = 0;
     // Keeps the amount and sends it (message 8, the money's group).
     virtual void SetMoney(CServerHall& hall, CHallClient& c, uint32_t money) = 0;
+    // The money kept in the private storage, sent in the same group.
+    virtual uint32_t StoredMoneyOf(const CHallClient& c) = 0;
+    virtual void SetStoredMoney(CServerHall& hall, CHallClient& c, uint32_t money) = 0;
 };
 
 std::unique_ptr<CHallFeature> MakeCharacterFeature(IHallBags* bags);

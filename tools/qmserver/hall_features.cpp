@@ -13,6 +13,7 @@
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_notices.h"
 #include "tools/qmserver/hall_skills.h"
+#include "tools/qmserver/hall_storage.h"
 #include "tools/qmserver/hall_team.h"
 #include "tools/qmserver/hall_trade.h"
 #include "tools/qmserver/hall_weather.h"
@@ -41,5 +42,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeTeamFeature());
     features.push_back(MakeNoticesFeature());
     features.push_back(MakeCookingFeature(bags));
+    features.push_back(MakeStorageFeature(bags, purse));
     return features;
 }

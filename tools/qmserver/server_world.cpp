@@ -155,8 +155,9 @@ CServerWorld CServerWorld::Default() {
 
 const std::map<std::string, size_t>& StatusLineKeys() {
     static const std::map<std::string, size_t> keys = {
-        {"life", 2},  {"mana", 2},       {"spirit", 2},  {"stamina", 1}, {"load", 2},  {"state", 1},
-        {"level", 1}, {"experience", 3}, {"numbers", 8}, {"maxima", 3},  {"stats", 7}, {"money", 1},
+        {"life", 2},  {"mana", 2},  {"spirit", 2},       {"stamina", 1},        {"load", 2},
+        {"state", 1}, {"level", 1}, {"experience", 3},   {"numbers", 8},        {"maxima", 3},
+        {"stats", 7}, {"money", 1}, {"stored-money", 1}, {"second-balance", 1},
     };
     return keys;
 }
@@ -187,8 +188,11 @@ void ApplyStatusLine(CStatusBlockFields& s, const std::string& key, const std::v
     } else if (key == "stats") {
         for (size_t i = 0; i < 7; ++i) s.m_group20Words[i] = uint16_t(v[i]);
         s.m_flags |= 0x20;
-    } else if (key == "money") {
-        s.m_group40[1] = v[0];
+    } else if (key == "money" || key == "stored-money") {
+        s.m_group40[key == "money" ? 1 : 0] = v[0];
+        s.m_flags |= 0x40;
+    } else if (key == "second-balance") {
+        s.m_group40Words[1] = uint16_t(v[0]);
         s.m_flags |= 0x40;
     }
 }

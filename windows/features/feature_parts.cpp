@@ -4,6 +4,9 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "graphics/direct_draw.h"
+#include "graphics/text_layout.h"
+#include "graphics/text_renderer.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
 
@@ -39,4 +42,10 @@ void DrawFeatureImage(CAniObject* image, int32_t x, int32_t y) {
     if (!image) return;
     image->SetScreenPosition(x, y, 0);
     image->Draw();
+}
+
+void DrawFeatureText(int32_t x, int32_t y, const char* text, uint32_t colour) {
+    if (g_pTextRenderer && g_pDirectDraw && text && text[0])
+        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, 0, colour,
+                                    TEXT_STYLE_SHADOW, true);
 }

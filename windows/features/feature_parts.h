@@ -19,3 +19,6 @@ CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
 // press began on the bar or its thumb; a move after a press elsewhere in its
 // window (a list row) leaves it. True when the move is for the control.
 bool ScrollBarTakesMove(CBaseWindow* control);
+
+// A text in the colour (red in the low byte) with the windows' shadow, at the screen point.
+void DrawFeatureText(int32_t x, int32_t y, const char* text, uint32_t colour);

@@ -5,11 +5,13 @@
 #include "windows/features/album_view_window.h"
 #include "windows/features/clock_window.h"
 #include "windows/features/cooking_windows.h"
+#include "windows/features/deposit_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
 #include "windows/features/ticker_window.h"
 #include "windows/features/timer_window.h"
+#include "windows/features/user_store_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
 #include "world/chars/char_services.h"
@@ -38,4 +40,6 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(RECIPE_WINDOW_ID, Make<CCookingRecipeWindow>);
     RegisterWindowClass(COOKBOOK_WINDOW_ID, Make<CCookBookWindow>);
     SetItemClassUseRule(&CookingUseRule());
+    RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
+    RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
 }

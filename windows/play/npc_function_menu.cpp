@@ -325,6 +325,9 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             session.SendPremiumShopOpen();
             break;
         case NPC_ICON_EQUIPMENT_ABILITY:
+            if (CBaseWindow* window = FindTopWindow("CEquipEquipmentAbilityWin");
+                window && !window->IsDrawOn())
+                if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(window)) ability->Open(npc);
             break;
         default:
             break;

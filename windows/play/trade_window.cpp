@@ -417,17 +417,22 @@ void CTradeWindow::TakeList(const CTradeListMsg& list) {
         char name[sizeof item.m_name];
         std::memcpy(name, item.m_name, sizeof name);
         name[sizeof name - 1] = '\0';
+        int32_t added = -1;
         if (list.m_list == 1)
-            AddBuyEntry(item.m_words[0], item.m_values[0], name, item.m_bytes[1], item.m_values[1],
-                        item.m_words[1], item.m_words[2]);
+            added = AddBuyEntry(item.m_words[0], item.m_values[0], name, item.m_bytes[1], item.m_values[1],
+                                item.m_words[1], item.m_words[2]);
         else if (list.m_list == 2)
-            AddSellEntry(item.m_words[0], item.m_values[0], item.m_bytes[0], name, item.m_bytes[1],
-                         item.m_bytes[2], item.m_words[1], item.m_words[2], item.m_values[2]);
+            added = AddSellEntry(item.m_words[0], item.m_values[0], item.m_bytes[0], name, item.m_bytes[1],
+                                 item.m_bytes[2], item.m_words[1], item.m_words[2], item.m_values[2]);
         else if (list.m_list == 3)
-            AddRepairEntry(item.m_words[0], item.m_values[0], item.m_bytes[0], name, item.m_bytes[1],
-                           item.m_bytes[3], item.m_values[2]);
+            added = AddRepairEntry(item.m_words[0], item.m_values[0], item.m_bytes[0], name, item.m_bytes[1],
+                                   item.m_bytes[3], item.m_values[2]);
         else if (list.m_list == 4)
-            AddMixEntry(item.m_bytes[0], item.m_values[0], int32_t(item.m_values[1]), name, item.m_words[0]);
+            added = AddMixEntry(item.m_bytes[0], item.m_values[0], int32_t(item.m_values[1]), name,
+                                item.m_words[0]);
+        // The entry's expiry is the one the list gives (a time-limited good
+        // shows it in its information).
+        if (added >= 0) m_lists[TRADE_OFFERS].back().item->Expiry().SetDate(item.m_expiry);
     }
     if (list.m_list != 1) SortItemSlots();
 }

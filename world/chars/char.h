@@ -256,6 +256,9 @@ inline constexpr size_t NPC_HEALER_TEXT_CHARS = 100;
 
 // The bit of an NPC's function flags for the fortress board.
 inline constexpr int NPC_FUNCTION_FORTRESS_BOARD = 0;
+// The bits of the private storage and of the equipment ability service.
+inline constexpr int NPC_FUNCTION_EQUIP_ABILITY = 4;
+inline constexpr int NPC_FUNCTION_STORAGE = 16;
 
 class CNpcChar : public CChar {
 public:

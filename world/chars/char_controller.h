@@ -179,7 +179,11 @@ enum : int {
     VALUE_REQUIRED_SECOND = 24,
     VALUE_ATTRIBUTES = 25,  // six
     VALUE_REQUIRED_THIRD = 32,
+    // The status block's money group: the stored money (private storage)
+    // and the money; the group's second word is the second balance.
+    VALUE_STORED_MONEY = 32,
     VALUE_MONEY = 33,
+    VALUE_SECOND_BALANCE = 35,
     VALUE_LEVEL_UP = 34,   // a level-up is offered
     VALUE_HUNDRED_A = 40,  // 100 after Create
     VALUE_HUNDRED_B = 41,  // 100 after Create; server code 11 sets it

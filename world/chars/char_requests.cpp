@@ -387,6 +387,10 @@ void CCharController::RefreshInventoryWindow() const {
     CCharAction* action = Action();
     if (auto* inventory = dynamic_cast<IInventoryView*>(action ? action->HudWindow(HUD_INVENTORY) : nullptr))
         inventory->RefreshItems();
+    // The equipment ability window lists the items again while it is shown.
+    CBaseWindow* ability = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(EQUIP_ABILITY_WINDOW_ID) : nullptr;
+    if (auto* view = dynamic_cast<IEquipAbilityView*>(ability); view && ability->IsDrawOn())
+        view->RefreshItems();
 }
 
 bool CCharController::RemoveItem(uint32_t itemId) {

@@ -132,6 +132,16 @@ public:
     virtual void Refresh(uint32_t value) = 0;
 };
 
+inline constexpr const char EQUIP_ABILITY_WINDOW_ID[] = "CEquipEquipmentAbilityWin";
+
+// The equipment ability window as the player's items change: it lists them
+// again while it is shown.
+class IEquipAbilityView {
+public:
+    virtual ~IEquipAbilityView() = default;
+    virtual void RefreshItems() = 0;
+};
+
 inline constexpr const char CHAR_SIGN_WINDOW_NAME[] = "CHAR_SIGNWIN";
 
 class CChar;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -161,6 +162,9 @@ TEST_F(TradeTest, TheServersListsFillTheOffersAndLaterListsAreSortedStably) {
         item.m_values[0] = kIds[row];
         item.m_bytes[1] = 1;
         item.m_words[1] = 1;
+        // The potion is time-limited: 2027-03-04 05:06.
+        const uint8_t date[5] = {27, 3, 4, 5, 6};
+        if (row == kPotion) std::copy_n(date, 5, item.m_expiry);
         list->m_items.push_back(item);
     }
     ASSERT_TRUE(m_shop->SelectSellMode());
@@ -170,6 +174,11 @@ TEST_F(TradeTest, TheServersListsFillTheOffersAndLaterListsAreSortedStably) {
     EXPECT_EQ(m_shop->OfferOf(TRADE_OFFERS, 0)->key, 2);
     EXPECT_EQ(m_shop->OfferOf(TRADE_OFFERS, 1)->key, 3);
     EXPECT_EQ(m_shop->OfferOf(TRADE_OFFERS, 2)->key, 1);
+    // Each entry keeps the expiry its list line gives.
+    EXPECT_FALSE(m_shop->GetEntry(TRADE_OFFERS, 0)->Expiry().HasDate());
+    const CItemExpiry& potion = m_shop->GetEntry(TRADE_OFFERS, 2)->Expiry();
+    EXPECT_EQ(potion.m_year, 27);
+    EXPECT_EQ(potion.m_minute, 6);
     EXPECT_TRUE(m_shop->IsDealEnabled());
 }
 

@@ -1,0 +1,276 @@
+// The private storage: the server's stored-item records and removals, the
+// room and weight checks before a request, the fee question answered
+// through its box, the money inputs' limits, the orders, the free-slot
+// label, a row dragged out through the input queue, and the byte-exact
+// storage requests (NPC function 6).
+#include "windows/features/deposit_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/windows/features/storage_fixture.h"
+#include "ui/number_input_window.h"
+#include "ui/scroll_bar.h"
+
+namespace {
+
+using storagetest::Bytes;
+using storagetest::Row;
+
+constexpr uint32_t kNpc = 9;
+
+Bytes Storage(uint8_t action, Bytes rest = {}) {
+    Bytes out = {5, 0, 0, 0, uint8_t(kNpc), 6, action};
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};
+
+class DepositTest : public storagetest::StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        m_deposit = m_driver.Add(new CDepositWindow);
+        m_deposit->SetNpc(kNpc);
+    }
+    void Store(uint8_t slot, Row row, uint16_t count = 3, const char* name = nullptr) {
+        m_deposit->SetStoredItem(count, Make(row, name), slot, 0, 0);
+    }
+    std::vector<std::string> Order() const {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < m_deposit->CountEntries(); ++i)
+            out.push_back(std::string(m_deposit->Entry(i).item->GetName()) + "@" +
+                          std::to_string(m_deposit->Entry(i).item->GetSlotIndex()));
+        return out;
+    }
+    void ShowWindow() {
+        m_deposit->Show();
+        m_deposit->SetActive(true, false);
+        m_driver.Frame();
+        Sent();
+    }
+
+    CDepositWindow* m_deposit = nullptr;
+};
+
+TEST_F(DepositTest, RecordsAddUpdateAndRemoveEntriesWithoutHoles) {
+    Store(4, itemtest::kPotion);
+    Store(7, itemtest::kScroll);
+    Store(2, itemtest::kBomb);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Potion@4", "Scroll@7", "Bomb@2"}));
+    EXPECT_EQ(m_deposit->Entry(0).item->GetState(), uint32_t(ITEM_IN_DEPOSIT));
+    // The same slot and name: count and values; another name leaves the entry.
+    m_deposit->SetStoredItem(9, Make(itemtest::kScroll), 7, 11, 12);
+    m_deposit->SetStoredItem(5, Make(itemtest::kSword), 4, 0, 0);
+    EXPECT_EQ(m_deposit->Entry(1).item->GetCount(), 9u);
+    EXPECT_EQ(m_deposit->Entry(1).valueA, 11u);
+    EXPECT_EQ(m_deposit->Entry(1).valueB, 12u);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Potion@4", "Scroll@7", "Bomb@2"}));
+    EXPECT_EQ(m_deposit->Entry(0).item->GetCount(), 3u);
+    // Slot 0 of a record is no slot.
+    Store(0, itemtest::kFragile);
+    EXPECT_EQ(m_deposit->CountEntries(), 3);
+    // A slot no entry has changes nothing; a middle one closes the gap.
+    m_deposit->RemoveStoredItem(30);
+    EXPECT_EQ(m_deposit->CountEntries(), 3);
+    m_deposit->RemoveStoredItem(7);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Potion@4", "Bomb@2"}));
+    m_deposit->RemoveStoredItem(0);
+    EXPECT_EQ(m_deposit->CountEntries(), 0);
+}
+
+TEST_F(DepositTest, AFullStorageRefusesNewRecordsAndDepositsWithoutAStackWithRoom) {
+    for (int slot = 1; slot <= DEPOSIT_ENTRIES; ++slot)
+        Store(uint8_t(slot), slot == 1 ? itemtest::kPotion : itemtest::kScroll, 7);
+    ASSERT_EQ(m_deposit->CountEntries(), DEPOSIT_ENTRIES);
+    EXPECT_EQ(m_deposit->GetScrollBar()->GetMaximum(), DEPOSIT_ENTRIES - DEPOSIT_ROWS);
+    Store(65, itemtest::kBomb);
+    EXPECT_EQ(m_deposit->CountEntries(), DEPOSIT_ENTRIES);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/378"}));
+    // Potions stack to 10 and 7 are stored: 3 more fit, 4 do not; bombs have no stack.
+    auto potion = Make(itemtest::kPotion);
+    potion->SetSlotIndex(12);
+    auto bomb = Make(itemtest::kBomb);
+    bomb->SetSlotIndex(13);
+    m_deposit->DepositItem(potion.get(), 3);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(3, {12, 0, 3})}));
+    m_deposit->DepositItem(potion.get(), 4);
+    m_deposit->DepositItem(bomb.get(), 1);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/378", "14/387", "14/387"}));
+}
+
+TEST_F(DepositTest, AWithdrawalTooHeavyForThePlayerIsRefused) {
+    Store(5, itemtest::kBomb);  // 5 a unit
+    Store(6, itemtest::kPotion);
+    Values()[VALUE_LOAD] = 80;
+    Values()[VALUE_LOAD_MAX] = 100;
+    m_deposit->WithdrawItem(5, 0);
+    m_deposit->WithdrawItem(5, 4);
+    m_deposit->WithdrawItem(5, 5);
+    m_deposit->WithdrawItem(6, 300);  // weightless
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(4, {5, 0, 4}), Storage(4, {6, 1, 44})}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/388"}));
+}
+
+TEST_F(DepositTest, TheFeeQuestionIsAnsweredThroughItsBox) {
+    struct Case {
+        const char* what;
+        uint32_t money;
+        bool ok;
+        std::vector<Bytes> sent;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"too poor: the visit closes", 99, true, {Storage(2), kNpcClose}, {"14/384"}},
+        {"OK", 100, true, {Storage(1, {1})}, {}},
+        {"Cancel", 500, false, {Storage(1, {0}), Storage(2), kNpcClose}, {}},
+    };
+    for (const Case& c : cases) {
+        Values()[VALUE_MONEY] = c.money;
+        m_deposit->AskFee(100);
+        m_driver.Frame();
+        if (c.boxes.empty()) {
+            ASSERT_TRUE(m_deposit->IsAskingFee()) << c.what;
+            std::vector<std::string> boxes = Boxes();
+            ASSERT_EQ(boxes.size(), 1u) << c.what;
+            EXPECT_EQ(boxes[0], "Pay 100 gold?");
+            // Asked once while open.
+            m_deposit->AskFee(100);
+            EXPECT_EQ(Boxes().size(), 1u);
+            CMessageBox* box = nullptr;
+            for (CMsgObject* w : m_driver.Mgr().Children())
+                if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
+            Press(c.ok ? static_cast<CBaseWindow*>(box->GetOkButton()) : box->GetCancelButton());
+            m_driver.Frame();
+        } else {
+            EXPECT_EQ(Boxes(), c.boxes) << c.what;
+        }
+        EXPECT_EQ(Sent(), c.sent) << c.what;
+        EXPECT_FALSE(m_deposit->IsAskingFee()) << c.what;
+        m_driver.Mgr().CloseMessageBoxes();
+        m_driver.Frame();
+    }
+    // Not asked while the window is shown.
+    ShowWindow();
+    m_deposit->AskFee(100);
+    EXPECT_FALSE(m_deposit->IsAskingFee());
+}
+
+TEST_F(DepositTest, MoneyInputsStopAtMoneyLessFeeAndAtTheStoredMoney) {
+    EXPECT_EQ(DepositMoneyMaximum(1000, 100), 900u);
+    EXPECT_EQ(DepositMoneyMaximum(50, 100), 0u);  // never a wrapped maximum
+    Values()[VALUE_MONEY] = 60;
+    m_deposit->AskFee(100);  // refused, but the fee stays 0
+    Values()[VALUE_MONEY] = 1000;
+    Values()[VALUE_STORED_MONEY] = 250;
+    m_driver.Mgr().CloseMessageBoxes();
+    ShowWindow();
+    Press(m_deposit->GetControl("DEPOSIT_SEED02_BUTTON"));
+    CNumberInputWindow* input = m_deposit->GetNumberInput();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->GetMaximum(), 250u);
+    EXPECT_EQ(m_deposit->GetPendingMode(), DEPOSIT_PENDING_WITHDRAW_MONEY);
+    // A second press only brings the same input back.
+    Press(m_deposit->GetControl("DEPOSIT_SEED01_BUTTON"));
+    EXPECT_EQ(m_deposit->GetNumberInput(), input);
+    input->SetNumber(120, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(6, {0, 0, 0, 120})}));
+    EXPECT_EQ(m_deposit->GetNumberInput(), nullptr);
+    EXPECT_EQ(m_deposit->GetPendingMode(), DEPOSIT_PENDING_NONE);
+    Press(m_deposit->GetControl("DEPOSIT_SEED01_BUTTON"));
+    input = m_deposit->GetNumberInput();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->GetMaximum(), 1000u);
+    input->SetNumber(1000, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(5, {0, 0, 3, 232})}));
+}
+
+TEST_F(DepositTest, TheSortButtonsOrderTheListAndThreeAndFourTakeTurns) {
+    Store(1, itemtest::kPotion);
+    Store(2, itemtest::kSword);
+    Store(3, itemtest::kScroll);
+    Store(4, itemtest::kBomb);
+    Store(5, itemtest::kFragile);
+    ShowWindow();
+    EXPECT_EQ(m_deposit->GetSortMode(), DEPOSIT_DEFAULT_SORT);
+    struct Case {
+        int32_t button;
+        std::vector<std::string> order;
+    } cases[] = {
+        // Mode 2 keeps the order of arrival.
+        {2, {"Potion@1", "Sword@2", "Scroll@3", "Bomb@4", "Fragile@5"}},
+        // Worn items first, then the second key, then the row (Potion before Fragile).
+        {0, {"Sword@2", "Scroll@3", "Potion@1", "Fragile@5", "Bomb@4"}},
+        {1, {"Scroll@3", "Potion@1", "Fragile@5", "Bomb@4", "Sword@2"}},
+        // The list key down, then up.
+        {3, {"Fragile@5", "Potion@1", "Bomb@4", "Scroll@3", "Sword@2"}},
+        {4, {"Sword@2", "Scroll@3", "Bomb@4", "Potion@1", "Fragile@5"}},
+    };
+    for (const Case& c : cases) {
+        Press(m_deposit->GetSortButton(c.button));
+        EXPECT_EQ(Order(), c.order) << c.button;
+        if (c.button == 3) {
+            EXPECT_FALSE(m_deposit->GetSortButton(3)->IsDrawOn());
+            EXPECT_TRUE(m_deposit->GetSortButton(4)->IsDrawOn());
+        }
+    }
+    EXPECT_TRUE(m_deposit->GetSortButton(3)->IsDrawOn());
+    EXPECT_FALSE(m_deposit->GetSortButton(4)->IsDrawOn());
+}
+
+TEST_F(DepositTest, TheFreeSlotLabelUsesTwoCharacterFields) {
+    EXPECT_EQ(FormatDepositFreeSlots("Free", 10), "Free:54/64");
+    EXPECT_EQ(FormatDepositFreeSlots("Free", 60), "Free: 4/64");
+    EXPECT_EQ(FormatDepositFreeSlots("Free", 64), "Free: 0/64");
+}
+
+TEST_F(DepositTest, ARowDraggedOutCarriesTheStorageSourceAndRightClickDescribesIt) {
+    Store(5, itemtest::kPotion);
+    Store(6, itemtest::kScroll);
+    ShowWindow();
+    const int32_t x = m_deposit->GetX() + 100, y = m_deposit->GetY() + 36 + 25 + 10;  // row 1
+    EXPECT_EQ(m_deposit->HitTestEntry(x, y), 1);
+    EXPECT_EQ(m_deposit->HitTestEntry(x, m_deposit->GetY() + 36 + 25 * 2 + 10), -1);
+    m_driver.MoveTo(x, y);
+    m_driver.Press(0, x, y);
+    m_driver.Frame();
+    m_driver.MoveTo(x + 3, y + 1);
+    m_driver.Frame();
+    CItemIcon* scroll = m_deposit->Entry(1).item.get();
+    EXPECT_TRUE(scroll->IsDragging());
+    EXPECT_EQ(scroll->GetDragMode(), uint32_t(ITEM_DRAG_FROM_DEPOSIT));
+    scroll->CancelDrag();
+    m_driver.Release(0, x + 3, y + 1);
+    m_driver.Frame();
+    m_driver.Click(1, x, y);
+    m_driver.Frame();
+    ASSERT_NE(m_deposit->GetInfoBox(), nullptr);
+    EXPECT_TRUE(m_deposit->GetInfoBox()->IsDrawOn());
+}
+
+TEST_F(DepositTest, ClosingSendsTheTwoCloseRequestsAndResetEmptiesTheList) {
+    Store(5, itemtest::kPotion);
+    m_deposit->Hide();  // not shown: nothing to close
+    EXPECT_TRUE(Sent().empty());
+    ShowWindow();
+    Press(m_deposit->GetControl("DEPOSIT_CLOSE_BUTTON"));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kNpcClose}));
+    EXPECT_FALSE(m_deposit->IsDrawOn());
+    EXPECT_EQ(m_deposit->CountEntries(), 1);  // kept until the server removes it
+    m_deposit->Reset();
+    EXPECT_EQ(m_deposit->CountEntries(), 0);
+}
+
+TEST_F(DepositTest, TheOpenAndMoneyRequestsAreByteExact) {
+    GameSession().SendDepositOpen(kNpc);
+    GameSession().SendDepositMoney(kNpc, 0x01020304);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(0), Storage(5, {1, 2, 3, 4})}));
+}
+
+}  // namespace

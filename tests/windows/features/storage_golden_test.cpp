@@ -1,0 +1,101 @@
+// The private storage, the personal store and the equipment ability windows
+// drawn on the demo data (their animations, the bag's sort buttons and the
+// items' icons built with our tools from demo/pack, the demo's item table and
+// text table 14), compared with the stored pictures; QM_REFRESH_GOLDEN=1
+// rewrites them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/item_table_mgr.h"
+#include "tests/windows/features/feature_golden.h"
+#include "ui/items/item_icon.h"
+#include "windows/features/deposit_window.h"
+#include "windows/features/user_store_window.h"
+
+namespace {
+
+using featuregolden::Pack;
+
+class StorageGoldenTest : public featuregolden::FeatureGoldenFixture {
+protected:
+    void SetUp() override {
+        FeatureGoldenFixture::SetUp();
+        for (const char* ani : {"4100", "4106", "5115", "5801", "5802"}) {
+            const auto run = qmtest::RunTool(
+                RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
+            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
+        }
+        for (const char* sheet : {"1410", "1413", "1514", "1580", "1581", "1582"}) {
+            const std::string bmp = m_work.Path() + "/drawn.bmp";
+            auto run =
+                qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
+            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
+            run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
+                                                 Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
+            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
+        }
+        WriteTable(CItemTableMgr::ITEM_TABLE_FILE, featuregolden::DemoTable("0007.Z5D.txt"));
+        m_previousTables = g_pItemTableMgr;
+        g_pItemTableMgr = new CItemTableMgr;
+    }
+    void TearDown() override {
+        delete g_pItemTableMgr;
+        g_pItemTableMgr = m_previousTables;
+        FeatureGoldenFixture::TearDown();
+    }
+    std::unique_ptr<CItemIcon> Item(uint32_t itemId) {
+        return std::unique_ptr<CItemIcon>(dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(itemId)));
+    }
+
+    CItemIconFactory m_factory;
+    ScopedItemObjectFactory m_useFactory{m_factory};
+    CItemTableMgr* m_previousTables = nullptr;
+};
+
+TEST_F(StorageGoldenTest, TheStorageWithEntriesAndTheFreeSlotLabel) {
+    CDepositWindow deposit;
+    deposit.SetStoredItem(4, Item(41006), 1, 0, 0);
+    deposit.SetStoredItem(1, Item(41002), 2, 0, 0);
+    deposit.SetStoredItem(12, Item(3001), 3, 0, 0);
+    deposit.SetStoredItem(1, Item(41001), 4, 0, 0);
+    ASSERT_EQ(deposit.CountEntries(), 4);
+    deposit.Show();
+    ASSERT_TRUE(deposit.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_storage.png"));
+}
+
+TEST_F(StorageGoldenTest, TheStoreBeingSetUpNormalAndWithTheSignboardAndOpen) {
+    const uint32_t looks[1] = {2200001};
+    struct Case {
+        bool signboard;
+        bool open;
+        const char* golden;
+    } cases[] = {{false, false, "tests/windows/golden/demo_store_setup.png"},
+                 {true, false, "tests/windows/golden/demo_store_signboard.png"},
+                 {false, true, "tests/windows/golden/demo_store_open.png"}};
+    for (const Case& c : cases) {
+        Frame()->FillSurface(featuregolden::kBackground, nullptr);
+        CUserStoreWindow store;
+        store.BeginSetup(c.signboard, "Your stall by the road", 300, 1, looks);
+        if (c.signboard) store.SetSignOption(1);
+        auto potions = Item(41006);
+        potions->SetCount(c.open ? 3 : 5);
+        potions->SetSlotIndex(1);
+        auto cap = Item(41002);
+        cap->SetSlotIndex(2);
+        store.AddItem(potions.get(), 3);
+        store.AddItem(cap.get(), 1);
+        if (c.open) {
+            const UserStoreRecord records[2] = {{1, 3, 50}, {2, 1, 1200}};
+            ASSERT_TRUE(store.SetItems(records, 2));
+            store.OpenStore();
+            ASSERT_TRUE(store.IsOpen());
+        }
+        ASSERT_TRUE(store.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), c.golden)) << c.golden;
+    }
+}
+
+}  // namespace

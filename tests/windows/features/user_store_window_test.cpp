@@ -1,0 +1,224 @@
+// The personal store: the set-up from the server, items offered (the list's
+// limits, partial stacks), prices and the name typed through the input
+// queue, the opening with its stack splits and byte-exact requests, the
+// server's list (refused whole when it names an entry twice or more than
+// ten), the total's limit, and the close question.
+#include "windows/features/user_store_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/slot_object_mgr.h"
+#include "tests/windows/features/storage_fixture.h"
+#include "ui/edit_box.h"
+#include "ui/number_input_window.h"
+
+namespace {
+
+using qmreq::operator+;
+using qmreq::Text;
+using qmreq::U16;
+using qmreq::U32;
+using storagetest::Bytes;
+using storagetest::Row;
+
+class UserStoreTest : public storagetest::StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        m_store = m_driver.Add(new CUserStoreWindow);
+        const uint32_t looks[2] = {2200001, 2200002};
+        m_store->BeginSetup(false, "Heading", 300, 2, looks);
+        m_driver.Frame();
+    }
+    // An item of the row in the player's bag slot.
+    CItemIcon* Bag(int32_t slot, Row row, uint32_t count) {
+        CSlotObjectMgr* bag = g_pCharMgr->GetPlayer()->GetData()->Container();
+        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(itemtest::kIds[row]));
+        item->SetCount(count);
+        item->SetSlotIndex(slot);
+        bag->AddChild(item);
+        bag->PutInSlot(item, uint8_t(slot));
+        return item;
+    }
+    void ClickAt(int32_t x, int32_t y) {
+        m_driver.MoveTo(x, y);
+        m_driver.Click(0, x, y);
+        m_driver.Frame();
+    }
+    // A price typed into the input a click on the row's price opens.
+    void Price(int32_t row, uint32_t price) {
+        ClickAt(m_store->GetX() + 200, m_store->GetY() + 71 + 25 * row + 8);
+        CNumberInputWindow* input = m_store->GetPriceInput();
+        ASSERT_NE(input, nullptr);
+        input->SetNumber(price, true);
+        m_driver.Key(0x1C, plat::VK_RETURN);
+        m_driver.Frame();
+        m_driver.Frame();
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < m_store->CountEntries(); ++i)
+            out.push_back(std::string(m_store->Entry(i).item->GetName()) + "x" +
+                          std::to_string(m_store->Entry(i).item->GetCount()) + "@" +
+                          std::to_string(m_store->Entry(i).item->GetSlotIndex()));
+        return out;
+    }
+
+    CUserStoreWindow* m_store = nullptr;
+};
+
+TEST_F(UserStoreTest, TheSetUpShowsTheFirstLookAndProposesAName) {
+    EXPECT_TRUE(m_store->IsDrawOn());
+    EXPECT_EQ(m_store->GetX(), 100);
+    EXPECT_EQ(m_store->GetHeading(), "Heading");
+    EXPECT_EQ(m_store->GetTaxRate(), 300);
+    EXPECT_EQ(m_store->GetLookValue(), 2200001u);
+    EXPECT_STREQ(m_store->GetNameBox()->GetCurrentText(), "Me14/390");
+    // Twelve looks given: ten kept. None: row 402 and the window stays hidden.
+    std::vector<uint32_t> many(12, 2200001);
+    m_store->BeginSetup(true, "", 0, 12, many.data());
+    EXPECT_EQ(m_store->GetLookCount(), USER_STORE_LOOKS_SENT);
+    EXPECT_TRUE(m_store->IsSignboard());
+    m_store->BeginSetup(false, "", 0, 0, many.data());
+    EXPECT_FALSE(m_store->IsDrawOn());
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/402"}));
+}
+
+TEST_F(UserStoreTest, OfferedItemsKeepToTheListsLimits) {
+    CItemIcon* stack = Bag(3, itemtest::kPotion, 5);
+    m_store->AddItem(stack, 3);
+    EXPECT_EQ(m_store->Entry(0).split, 1);
+    EXPECT_EQ(m_store->GetSplitCount(), 1);
+    m_store->AddItem(stack, 5);  // the same bag slot again
+    for (int32_t slot = 10; slot < 19; ++slot) m_store->AddItem(Bag(slot, itemtest::kScroll, 1), 1);
+    EXPECT_EQ(m_store->CountEntries(), USER_STORE_ENTRIES);
+    m_store->AddItem(Bag(30, itemtest::kBomb, 1), 1);  // the eleventh
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/400", "14/399"}));
+    // A right click on a row offers to take it back; the split count follows.
+    m_store->RunPopupAction(0, 0);
+    EXPECT_EQ(m_store->CountEntries(), USER_STORE_ENTRIES - 1);
+    EXPECT_EQ(m_store->GetSplitCount(), 0);
+    // Part of a stack needs a free bag slot: 64 slots used leave none.
+    m_store->RunPopupAction(1, 0);
+    EXPECT_EQ(m_store->CountEntries(), 0);
+    CSlotObjectMgr* bag = g_pCharMgr->GetPlayer()->GetData()->Container();
+    for (int32_t slot = 0; slot < 64; ++slot)
+        if (!bag->GetSlot(slot)) Bag(slot, itemtest::kScroll, 1);
+    CItemIcon* big = Bag(64, itemtest::kPotion, 9);
+    m_driver.Mgr().CloseMessageBoxes();
+    m_store->AddItem(big, 2);
+    EXPECT_EQ(m_store->CountEntries(), 0);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/401"}));
+    m_store->AddItem(big, 9);  // the whole stack always goes
+    EXPECT_EQ(m_store->CountEntries(), 1);
+}
+
+TEST_F(UserStoreTest, OkSplitsThePartialStackFirstThenOpensTheStore) {
+    Bag(0, itemtest::kScroll, 1);
+    Bag(1, itemtest::kSword, 1);
+    CItemIcon* potions = Bag(3, itemtest::kPotion, 5);
+    m_store->AddItem(potions, 3);
+    m_store->AddItem(Bag(4, itemtest::kBomb, 2), 2);
+    Price(0, 25);
+    Price(1, 1000);
+    EXPECT_EQ(m_store->Entry(0).price, 25u);
+    // The name field opens its box (the typing itself is the edit box's).
+    ClickAt(m_store->GetX() + 100, m_store->GetY() + 48);
+    CEditBox* box = m_store->GetNameBox();
+    ASSERT_TRUE(box->IsDrawOn());
+    box->SetText("Ann");
+    Sent();
+    Press(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+    // Slot 2 is the lowest free one; the signboard option 0 sends sign 0.
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{48, 8} + U16(3) + U16(2) + U16(3),
+                                          Bytes{52, 0} + Text("Ann") + U32(2200001) + Bytes{0, 2} + U16(2) +
+                                              U16(3) + U32(25) + U16(4) + U16(2) + U32(1000)}));
+    EXPECT_TRUE(m_store->IsOpen());
+    EXPECT_EQ(m_store->GetStoreName(), "Ann");
+    // Open: drops and price clicks do nothing.
+    m_store->AddItem(Bag(5, itemtest::kFragile, 1), 1);
+    EXPECT_EQ(m_store->CountEntries(), 2);
+    ClickAt(m_store->GetX() + 200, m_store->GetY() + 71 + 8);
+    EXPECT_EQ(m_store->GetPriceInput(), nullptr);
+}
+
+TEST_F(UserStoreTest, OkWithAnEntryWithoutAPriceEmptiesTheList) {
+    m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
+    m_store->AddItem(Bag(4, itemtest::kBomb, 2), 2);
+    Price(0, 25);
+    Press(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+    EXPECT_FALSE(m_store->IsOpen());
+    EXPECT_EQ(m_store->CountEntries(), 0);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/398"}));
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(UserStoreTest, NoFreeBagSlotForASplitSendsNothingAndLeavesTheStoreClosed) {
+    CItemIcon* potions = Bag(3, itemtest::kPotion, 5);
+    m_store->AddItem(potions, 2);
+    for (int32_t slot = 1; slot <= 64; ++slot)
+        if (slot != 3) Bag(slot, itemtest::kScroll, 1);
+    Price(0, 10);
+    Sent();
+    m_store->OpenStore();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(m_store->IsOpen());
+    EXPECT_EQ(m_store->CountEntries(), 1);  // the list kept
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/407"}));
+}
+
+TEST_F(UserStoreTest, TheServersListIsTakenOrRefusedWhole) {
+    m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
+    m_store->AddItem(Bag(4, itemtest::kBomb, 2), 2);
+    m_store->AddItem(Bag(6, itemtest::kScroll, 1), 1);
+    const std::vector<std::string> before = Names();
+    struct Case {
+        const char* what;
+        std::vector<UserStoreRecord> records;
+    } refused[] = {
+        {"a slot no entry has", {{3, 5, 10}, {9, 1, 10}}},
+        {"an entry named twice", {{3, 5, 10}, {3, 4, 10}}},
+        {"more than ten", std::vector<UserStoreRecord>(11, UserStoreRecord{3, 5, 10})},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(m_store->SetItems(c.records.data(), c.records.size())) << c.what;
+        EXPECT_EQ(Names(), before) << c.what;
+    }
+    EXPECT_FALSE(m_store->SetItems(nullptr, 0));
+    // Two named, in the server's order; the third goes.
+    const UserStoreRecord records[2] = {{6, 1, 70}, {3, 4, 20}};
+    EXPECT_TRUE(m_store->SetItems(records, 2));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Scrollx1@6", "Potionx4@3"}));
+    EXPECT_EQ(m_store->Entry(1).price, 20u);
+}
+
+TEST_F(UserStoreTest, TheTotalIsSummedWideAndShownUpToItsLimit) {
+    EXPECT_EQ(UserStoreTotal({200000000, 1}, {2, 0}), 400000001u);
+    EXPECT_EQ(UserStoreTotal({200000000, 200000000, 200000000}, {65535, 65535, 1}), 26214200000000ull);
+    CItemIcon* potions = Bag(3, itemtest::kPotion, 2);
+    m_store->AddItem(potions, 2);
+    Price(0, 200000000);
+    EXPECT_EQ(m_store->TotalText(), "400,000,000");
+    m_store->AddItem(Bag(4, itemtest::kBomb, 1), 1);
+    Price(1, 1);
+    EXPECT_EQ(m_store->TotalText(), "14/392");
+}
+
+TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
+    Press(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
+    Press(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));  // asked once
+    CMessageBox* box = nullptr;
+    for (CMsgObject* w : m_driver.Mgr().Children())
+        if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/405"}));
+    Press(box->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 1}}));
+    EXPECT_FALSE(m_store->IsDrawOn());
+}
+
+}  // namespace

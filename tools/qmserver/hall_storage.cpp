@@ -1,0 +1,292 @@
+#include "tools/qmserver/hall_storage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/handlers/item_messages.h"
+#include "net/handlers/play_messages.h"
+#include "net/handlers/trade_messages.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/hall_character.h"
+#include "tools/qmserver/hall_items.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+constexpr uint8_t kRequestNpc = 5, kRequestTalk = 20, kRequestStore = 52;
+constexpr uint8_t kStorageFunction = 6, kNpcClose = 129;
+constexpr uint32_t kFee = 100;
+constexpr uint16_t kTaxRate = 300;
+constexpr size_t kMostLooks = 10, kStoreEntries = 10;
+constexpr char kStorageService[] = "storage", kStoreService[] = "store";
+constexpr char kHeading[] = "Your stall by the road";
+
+struct Stored {
+    uint32_t itemId = 0;
+    std::string name;
+    uint16_t count = 0;
+};
+using Storage = std::map<uint8_t, Stored>;  // by storage slot, 1-255
+
+class CStorageFeature : public CHallFeature {
+public:
+    CStorageFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
+
+    std::vector<std::string> Keywords() const override { return {"talk", "storage-item"}; }
+
+    bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "talk") {
+            if (line.args.size() == 2 && line.args[1] == kStorageService) return true;
+            if (line.args.size() >= 3 && line.args.size() <= 2 + kMostLooks &&
+                line.args[1] == kStoreService) {
+                uint32_t look = 0;
+                for (size_t n = 2; n < line.args.size(); ++n)
+                    if (!ReadServerNumber(line.args[n], UINT32_MAX, &look))
+                        break;
+                    else if (n + 1 == line.args.size())
+                        return true;
+            }
+            *reason = "a talk is 'talk WALKER SERVICE' ('talk WALKER store LOOK...' with one to ten looks)";
+            return false;
+        }
+        uint32_t id = 0, count = 0;
+        if (line.args.size() >= 3 && ReadServerNumber(line.args[0], UINT32_MAX, &id) &&
+            ReadServerNumber(line.args[1], UINT16_MAX, &count) && count > 0)
+            return true;
+        *reason = "a stored item is 'storage-item ITEM_ID COUNT NAME' (count 1-65535)";
+        return false;
+    }
+
+    void Start(CServerHall& hall) override {
+        const std::vector<CServerWalker>& walkers = hall.World().walkers;
+        for (const CWorldLine* line : hall.World().LinesOf("talk"))
+            for (size_t n = 0; n < walkers.size(); ++n) {
+                if (walkers[n].name != line->args[0]) continue;
+                const uint32_t id = CServerHall::FIRST_WALKER_ID + uint32_t(n);
+                if (line->args[1] == kStorageService) m_storageNpcs.push_back(id);
+                if (line->args[1] == kStoreService) {
+                    std::vector<uint32_t>& looks = m_storeNpcs[id];
+                    for (size_t k = 2; k < line->args.size(); ++k) {
+                        uint32_t look = 0;
+                        ReadServerNumber(line->args[k], UINT32_MAX, &look);
+                        looks.push_back(look);
+                    }
+                }
+            }
+        uint8_t slot = 1;
+        for (const CWorldLine* line : hall.World().LinesOf("storage-item")) {
+            Stored item;
+            uint32_t count = 0;
+            ReadServerNumber(line->args[0], UINT32_MAX, &item.itemId);
+            ReadServerNumber(line->args[1], UINT16_MAX, &count);
+            item.count = uint16_t(count);
+            item.name = RestAfter(line->rest, 2);
+            if (slot != 0) m_start[slot++] = item;
+        }
+    }
+
+    void Closed(CServerHall&, CHallClient& c) override {
+        m_storages.erase(c.id);
+        m_stores.erase(c.id);
+    }
+
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestTalk) {
+            const uint32_t npcId = body.GetDword();
+            if (body.Failed()) return Taken::No;
+            if (IsStorageNpc(npcId)) {
+                hall.LogRequest(c, "20", "the storage");
+                OpenStorage(hall, c);
+                return Taken::Yes;
+            }
+            auto store = m_storeNpcs.find(npcId);
+            if (store == m_storeNpcs.end()) return Taken::No;
+            hall.LogRequest(c, "20", "a store of one's own");
+            hall.Send(c, WriteStoreSetup(kHeading, kTaxRate, true, store->second));
+            return Taken::Yes;
+        }
+        if (code == kRequestStore) return StoreRequest(hall, c, body);
+        if (code != kRequestNpc) return Taken::No;
+        const uint32_t npcId = body.GetDword();
+        const uint8_t function = body.GetByte();
+        // The storage window made by a stored item keeps no NPC: its requests carry 0.
+        if (body.Failed() || (npcId != 0 && !IsStorageNpc(npcId))) return Taken::No;
+        if (function == kNpcClose) {
+            hall.LogRequest(c, "5/129", "leaves the storage");
+            return Taken::Yes;
+        }
+        if (function != kStorageFunction) return Taken::No;
+        const uint8_t action = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        return StorageRequest(hall, c, action, body);
+    }
+
+private:
+    bool IsStorageNpc(uint32_t npcId) const {
+        return std::find(m_storageNpcs.begin(), m_storageNpcs.end(), npcId) != m_storageNpcs.end();
+    }
+
+    Storage& StorageOf(const CHallClient& c) {
+        auto it = m_storages.find(c.id);
+        if (it == m_storages.end()) it = m_storages.emplace(c.id, m_start).first;
+        return it->second;
+    }
+
+    static uint8_t FreeSlot(const Storage& storage) {
+        for (uint32_t slot = 1; slot < 256; ++slot)
+            if (!storage.count(uint8_t(slot))) return uint8_t(slot);
+        return 0;
+    }
+
+    void OpenStorage(CServerHall& hall, CHallClient& c) {
+        for (const auto& [slot, item] : StorageOf(c))
+            hall.Send(c, WriteStoredItem(slot, item.itemId, item.name, item.count));
+        hall.Send(c, WriteDepositFee(kFee));
+    }
+
+    Taken StorageRequest(CServerHall& hall, CHallClient& c, uint8_t action, CPacketReader& body) {
+        const std::string name = "5/6/" + std::to_string(action);
+        switch (action) {
+            case 0:
+                hall.LogRequest(c, name, "opens the storage");
+                OpenStorage(hall, c);
+                return Taken::Yes;
+            case 1: {
+                const uint8_t answer = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, answer ? "pays the fee" : "refuses the fee");
+                const uint32_t money = m_purse->MoneyOf(c);
+                if (answer != 1 || money < kFee) return Taken::Yes;
+                m_purse->SetMoney(hall, c, money - kFee);
+                hall.Send(c, WriteDepositShow());
+                return Taken::Yes;
+            }
+            case 3:
+            case 4: {
+                const uint8_t slot = body.GetByte();
+                const uint16_t count = body.GetWord();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, std::to_string(slot) + " x" + std::to_string(count));
+                if (action == 3)
+                    PutIn(hall, c, slot, count);
+                else
+                    TakeOut(hall, c, slot, count);
+                return Taken::Yes;
+            }
+            case 5:
+            case 6: {
+                const uint32_t amount = body.GetDword();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, std::to_string(amount));
+                MoveMoney(hall, c, action == 5, amount);
+                return Taken::Yes;
+            }
+            default:
+                hall.LogRequest(c, name);
+                return Taken::Yes;
+        }
+    }
+
+    // A bag slot's items (all or some) onto a stored stack of the same item, or into a free slot.
+    void PutIn(CServerHall& hall, CHallClient& c, uint8_t bagSlot, uint16_t count) {
+        CHallBag& bag = m_bags->BagOf(c);
+        Storage& storage = StorageOf(c);
+        auto from = bag.find(bagSlot);
+        if (from == bag.end() || count == 0 || count > from->second.count) return;
+        uint8_t slot = 0;
+        for (const auto& [s, item] : storage)
+            if (item.itemId == from->second.itemId && uint32_t(item.count) + count <= UINT16_MAX) slot = s;
+        if (slot == 0 && (slot = FreeSlot(storage)) == 0) return;
+        Stored& item = storage[slot];
+        item.itemId = from->second.itemId;
+        item.name = from->second.name;
+        item.count = uint16_t(item.count + count);
+        from->second.count = uint16_t(from->second.count - count);
+        if (from->second.count == 0) bag.erase(from);
+        m_bags->SendSlot(hall, c, bagSlot);
+        hall.Send(c, WriteStoredItem(slot, item.itemId, item.name, item.count));
+    }
+
+    // Some or all of a stored item into a free bag slot.
+    void TakeOut(CServerHall& hall, CHallClient& c, uint8_t slot, uint16_t count) {
+        Storage& storage = StorageOf(c);
+        auto it = storage.find(slot);
+        const int32_t bagSlot = m_bags->FreeSlot(c);
+        if (it == storage.end() || count == 0 || count > it->second.count || bagSlot < 0) return;
+        Stored& item = it->second;
+        m_bags->BagOf(c)[uint32_t(bagSlot)] = CHallBagItem{item.itemId, item.name, count};
+        m_bags->SendSlot(hall, c, uint32_t(bagSlot));
+        item.count = uint16_t(item.count - count);
+        if (item.count == 0) {
+            storage.erase(it);
+            hall.Send(c, WriteStorageSlotEmptied(slot));
+        } else {
+            hall.Send(c, WriteStoredItem(slot, item.itemId, item.name, item.count));
+        }
+    }
+
+    void MoveMoney(CServerHall& hall, CHallClient& c, bool in, uint32_t amount) {
+        const uint64_t purse = m_purse->MoneyOf(c), stored = m_purse->StoredMoneyOf(c);
+        const uint64_t from = in ? purse : stored, to = in ? stored : purse;
+        if (amount == 0 || amount > from || to + amount > UINT32_MAX) return;
+        m_purse->SetStoredMoney(hall, c, uint32_t(in ? stored + amount : stored - amount));
+        m_purse->SetMoney(hall, c, uint32_t(in ? purse - amount : purse + amount));
+    }
+
+    // 52 [0] name, look, sign, the entries; [1] cancelled; [2] closed.
+    Taken StoreRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        const uint8_t action = body.GetByte();
+        if (body.Failed()) return Taken::No;
+        const std::string name = "52/" + std::to_string(action);
+        if (action != 0) {
+            hall.LogRequest(c, name, action == 1 ? "cancels the store" : "closes the store");
+            m_stores.erase(c.id);
+            if (action == 2) hall.Send(c, WriteStoreClosed());
+            return Taken::Yes;
+        }
+        const std::string title = body.GetString();
+        const uint32_t look = body.GetDword();
+        const uint8_t sign = body.GetByte();
+        const uint8_t n = body.GetByte();
+        std::vector<CStoreListEntry> entries;
+        for (uint8_t k = 0; k < n && !body.Failed(); ++k) {
+            CStoreListEntry e;
+            e.slot = body.GetWord();
+            e.count = body.GetWord();
+            e.price = body.GetDword();
+            entries.push_back(e);
+        }
+        if (body.Failed()) return Taken::CutShort;
+        std::string note = "\"" + title + "\" look " + std::to_string(look) + " sign " + std::to_string(sign);
+        for (const CStoreListEntry& e : entries)
+            note +=
+                " " + std::to_string(e.slot) + "x" + std::to_string(e.count) + "@" + std::to_string(e.price);
+        hall.LogRequest(c, name, note);
+        if (entries.empty() || entries.size() > kStoreEntries) {
+            hall.Send(c, WriteStoreOpenResult(false, ""));
+            return Taken::Yes;
+        }
+        m_stores[c.id] = entries;
+        hall.Send(c, WriteStoreOpenResult(true, ""));
+        hall.Send(c, WriteStoreList(entries));
+        return Taken::Yes;
+    }
+
+    IHallBags* m_bags;
+    IHallPurse* m_purse;
+    std::vector<uint32_t> m_storageNpcs;
+    std::map<uint32_t, std::vector<uint32_t>> m_storeNpcs;  // the looks, by NPC
+    Storage m_start;
+    std::map<int, Storage> m_storages;                     // by client
+    std::map<int, std::vector<CStoreListEntry>> m_stores;  // open stores, by client
+};
+
+}  // namespace
+
+std::unique_ptr<CHallFeature> MakeStorageFeature(IHallBags* bags, IHallPurse* purse) {
+    return std::make_unique<CStorageFeature>(bags, purse);
+}
