@@ -203,7 +203,11 @@ bool CItemObject::CanUseAt(CChar* character, int32_t x, int32_t y) const {
 }
 
 uint32_t GetKindTextColor(CDragObject* object) {
-    switch (object ? object->GetType() : -1) {
+    return KindTextColour(object ? object->GetType() : -1);
+}
+
+uint32_t KindTextColour(int32_t kind) {
+    switch (kind) {
         case 0:
             return 0xC8C8FF;  // (255, 200, 200), red in the low byte
         case 1:

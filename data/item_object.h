@@ -211,3 +211,5 @@ protected:
 // A text colour (red in the low byte) by the kind of the object (its type):
 // 0 (255, 200, 200), 1 (200, 240, 200), 2 (210, 210, 255), otherwise black.
 uint32_t GetKindTextColor(CDragObject* object);
+// The same colours by the kind itself (an equipment ability's kind).
+uint32_t KindTextColour(int32_t kind);

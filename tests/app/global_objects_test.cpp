@@ -414,6 +414,8 @@ protected:
         "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer", "Club_JoinWindow",
         "Club_MakeWindow", "Club_MarkWindow", "ClubInter_EditNick", "Club_AutoRankWindow",
         "CLUB_GRADE_INPUT_WINDOW",
+        // the room lobbies
+        "TJS_ROOMLIST", "TJS_NEWROOM", "TJS_WAITROOM", "CTF_ROOMLIST", "CTF_NEWROOM", "CTF_WAITROOM",
         // the talking windows of the game window set
         "1V1ChatWin0", "1V1IDEDIT0", "1V1TALKEDIT0", "1V1ChatWin4", "1V1OptionWin", "1V1OPTIONEDIT",
         "QMMessenger", "QMMEditWin", "QMMEditBox", "NAME_MEMO_WIN", "SignExtendWin", "EmoticonWindow",
@@ -425,8 +427,8 @@ protected:
         "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
         // the server's notices
         "TimerWindow", "ReplyWindow", "CTickerWin", "Premium_Item_Notification_Window",
-        // the private storage
-        "DepositWindow"};
+        // the private storage, and the equipment ability window of the game window set
+        "DepositWindow", "Equip_Equipment_Ability_Window"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

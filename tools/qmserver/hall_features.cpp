@@ -1,3 +1,4 @@
+#include "tools/qmserver/hall_ability.h"
 #include "tools/qmserver/hall_arena.h"
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_chat.h"
@@ -8,8 +9,10 @@
 #include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_field.h"
+#include "tools/qmserver/hall_fishing.h"
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
+#include "tools/qmserver/hall_lobbies.h"
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_notices.h"
 #include "tools/qmserver/hall_skills.h"
@@ -38,10 +41,13 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeSkillsFeature());
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
+    features.push_back(MakeLobbiesFeature());
     features.push_back(MakeWeatherFeature());
     features.push_back(MakeTeamFeature());
     features.push_back(MakeNoticesFeature());
     features.push_back(MakeCookingFeature(bags));
+    features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeStorageFeature(bags, purse));
+    features.push_back(MakeAbilityFeature(bags, purse));
     return features;
 }

@@ -6,7 +6,9 @@
 #include "windows/features/clock_window.h"
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
+#include "windows/features/equip_ability_window.h"
 #include "windows/features/event_log_window.h"
+#include "windows/features/fishing_window.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
 #include "windows/features/ticker_window.h"
@@ -42,4 +44,6 @@ void InstallFeatureWindowClasses() {
     SetItemClassUseRule(&CookingUseRule());
     RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
+    RegisterWindowClass(EQUIP_ABILITY_WINDOW_CLASS, Make<CEquipEquipmentAbilityWin>);
+    RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
 }

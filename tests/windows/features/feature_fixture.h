@@ -41,9 +41,9 @@ struct FakeEvents : IAniEvents, IUiEventState {
     }
 };
 
-// The program's session connected over a scripted socket; its requests stay
+// The program's session over a connected scripted socket, its requests kept
 // queued for the test to read.
-class ScriptedSession {
+class SessionBed {
 public:
     bool Open() {
         plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
@@ -75,6 +75,18 @@ private:
     size_t m_seen = 0;
 };
 
+// Clicks a control through the input queue (a control without a picture
+// gets a plain one so that it can be hit).
+inline void ClickControl(qmtest::WindowDriver& driver, CBaseWindow* control) {
+    ASSERT_NE(control, nullptr);
+    if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
+        button->SetImage(20, 14, "");
+    control->UpdateRect();
+    const WindowRect r = control->GetRect();
+    driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    driver.Frame();
+}
+
 class FeatureFixture : public ::testing::Test {
 protected:
     explicit FeatureFixture(std::map<int, std::vector<std::string>> texts = {}) : m_texts(texts) {}
@@ -87,21 +99,10 @@ protected:
         m_session.Close();
     }
 
-    // The requests queued since the last call.
     std::vector<Bytes> Sent() { return m_session.Sent(); }
-    // Clicks a control through the input queue (a control without a picture
-    // gets a plain one so that it can be hit).
-    void ClickControl(CBaseWindow* control) {
-        ASSERT_NE(control, nullptr);
-        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
-            button->SetImage(20, 14, "");
-        control->UpdateRect();
-        const WindowRect r = control->GetRect();
-        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        m_driver.Frame();
-    }
+    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
 
-    ScriptedSession m_session;
+    SessionBed m_session;
     qmtest::ScopedTextTables m_texts;
     FakeEvents m_events;
     ScopedAniEvents m_aniEvents{m_events};

@@ -67,7 +67,7 @@ protected:
         driver.Frame();
     }
 
-    featuretest::ScriptedSession m_session;
+    featuretest::SessionBed m_session;
 };
 
 TEST_F(NoticeGoldenTest, TheNoticeWindowsAsDrawn) {
