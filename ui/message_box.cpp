@@ -538,8 +538,14 @@ std::string CAutoHideMessageBox::CopyNoticeText(const char* text) {
     if (!text) return out;
     for (const char* p = text; *p && out.size() < TEXT_MAX;) {
         if (std::strncmp(p, kBreak, 4) == 0) {
-            const size_t pad = size_t(COLUMNS) - out.size() % size_t(COLUMNS);
-            out.append(std::min(pad, TEXT_MAX - out.size()), ' ');
+            // Spaces until what follows starts the next line as the box lays
+            // its text out (a line holds one byte fewer than the columns).
+            CTextLineBuffer layout;
+            auto nextStartsLine = [&] {
+                const int32_t lines = layout.CountLines(out.c_str(), COLUMNS, true);
+                return layout.CountLines((out + ' ').c_str(), COLUMNS, true) > lines;
+            };
+            while (out.size() < TEXT_MAX && !nextStartsLine()) out += ' ';
             p += 4;
             continue;
         }

@@ -201,7 +201,8 @@ public:
     uint32_t GetTimeout() const { return m_timeout; }
 
     // The notice's text as shown: at most 255 characters (cut between
-    // characters); each "</r>" becomes spaces up to the next 54-column line start.
+    // characters); each "</r>" becomes spaces up to the start of the next line
+    // of the box's 54-column layout.
     static std::string CopyNoticeText(const char* text);
 
 private:

@@ -366,14 +366,22 @@ TEST(AutoHideMessageBoxTest, TheTextIsCutAndBreaksPadToTheNextLine) {
         {std::string(300, 'x'), std::string(255, 'x')},
         // A double-byte character across 255 goes whole.
         {std::string(254, 'x') + "\x82\xA0", std::string(254, 'x')},
-        {forty + "</r>b", forty + std::string(14, ' ') + "b"},
-        {"</r>b", std::string(54, ' ') + "b"},
+        // A line of the box holds 53 bytes: what follows a break starts the
+        // next line at its first column.
+        {forty + "</r>b", forty + std::string(13, ' ') + "b"},
+        {"</r>b", std::string(53, ' ') + "b"},
+        {"x</r>\x82\xA0</r>c", "x" + std::string(52, ' ') + "\x82\xA0" + std::string(51, ' ') + "c"},
         // A break late in a long text pads within the 255 characters.
         {std::string(250, 'x') + "</r>b", std::string(250, 'x') + std::string(5, ' ')},
         {"a</r", "a</r"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CAutoHideMessageBox::CopyNoticeText(c.given.c_str()), c.shown) << c.given.substr(0, 20);
+    // As the box lays it out, the second line begins with the text after the break.
+    const std::string shown = CAutoHideMessageBox::CopyNoticeText("Harvest at the well.</r>Bring a basket!");
+    CTextLineBuffer layout;
+    layout.LayoutLines(shown.c_str(), CAutoHideMessageBox::COLUMNS, true, true);
+    EXPECT_EQ(shown.substr(size_t(layout.LineStart(1))), "Bring a basket!");
 }
 
 TEST(AutoHideMessageBoxTest, ItHidesAfterTwentyMillisecondsAByteMore) {

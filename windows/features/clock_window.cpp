@@ -73,7 +73,8 @@ bool CClockWindow::Update() {
     CBaseWindow::Update();
     if (!self) return true;
     AdvanceGameTime(plat::timeGetTime());
-    if (!g_pCharMgr || !g_pCharMgr->GetPlayer()) {
+    // The player gone, or the clock item on its way out of the bag.
+    if (!PlayerChar() || IsPlayerItemLeaving(m_itemId)) {
         CBaseWindow::Hide();
         if (g_pWindowMgr) g_pWindowMgr->CloseWindow(this);
     }

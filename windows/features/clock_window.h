@@ -25,7 +25,8 @@ public:
     // Hidden, it goes on running the game time.
     bool Hide() override;
     bool Draw() override;
-    // The game time runs on; the window closes when the player is gone.
+    // The game time runs on; the window closes when the player is gone or
+    // the clock item leaves the bag.
     bool Update() override;
     // Escape closes it while it is active.
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;

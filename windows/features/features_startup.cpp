@@ -11,6 +11,7 @@
 #include "windows/features/fishing_window.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
+#include "windows/features/telescope_window.h"
 #include "windows/features/ticker_window.h"
 #include "windows/features/timer_window.h"
 #include "windows/features/user_store_window.h"
@@ -36,6 +37,7 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
     RegisterWindowClass(TIMER_WINDOW_NAME, Make<CTimerWindow>);
     RegisterWindowClass(CLOCK_WINDOW_NAME, Make<CClockWindow>);
+    RegisterWindowClass(TELESCOPE_WINDOW_NAME, Make<CTelescopeWindow>);
     RegisterWindowClass(REPLY_WINDOW_NAME, Make<CReplyWindow>);
     RegisterWindowClass(TICKER_WINDOW_NAME, Make<CTickerWin>);
     RegisterWindowClass(PREMIUM_NOTICE_NAME, Make<CPremiumItemNotificationWin>);
