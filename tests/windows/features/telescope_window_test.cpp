@@ -38,7 +38,7 @@ TEST(TelescopePanTest, TheViewfinderComesHomeFirstAndThePictureKeepsToTheScreen)
         {"back from the right", {-224, -150}, 25, 1024, {-209, -160}},
         // A picture narrower than the screen is pinned to its right edge.
         {"a narrow picture", {100, -160}, 0, 600, {200, -60}},
-        {"a narrow picture moved", {200, -60}, 30, 600, {200, -60}},
+        {"a narrow picture stays; the viewfinder moves", {200, -60}, 30, 600, {200, -90}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PanTelescopeAxis(c.before, c.move, c.pictureSize, 320, 800), c.after) << c.what;
