@@ -123,6 +123,9 @@ uint8_t CItemObject::GetWeight() const {
 uint16_t CItemObject::GetStackLimit() const {
     return uint16_t(Int(ITEM_COL_STACK_LIMIT));
 }
+uint8_t CItemObject::GetByte65() const {
+    return uint8_t(Int(ITEM_COL_PERCENT_65));
+}
 uint32_t CItemObject::GetDword10() const {
     return Int(ITEM_COL_LIST_SORT);
 }

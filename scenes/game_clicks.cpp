@@ -428,6 +428,8 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     if (npc->TestSecondByte()) {
         // A telescope: its view opens once the scene's own fade is over.
         if (m_fade.IsFinished()) OpenTelescope(npc->m_resourceId);
+    } else if (npc->TestFlagBit(NPC_FUNCTION_ROULETTE)) {
+        OpenRouletteWindow(npc->GetCharId());
     } else if (npc->TestFlagBit(NPC_FUNCTION_EQUIP_ABILITY)) {
         if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(m_windows.Get(gamewin::kEquipAbility))) {
             ability->Open(npc->GetCharId());

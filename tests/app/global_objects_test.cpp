@@ -431,7 +431,9 @@ protected:
         "TimerWindow", "ReplyWindow", "CTickerWin", "Premium_Item_Notification_Window",
         "Telescope_View_Window",
         // the private storage, and the equipment ability window of the game window set
-        "DepositWindow", "Equip_Equipment_Ability_Window"};
+        "DepositWindow", "Equip_Equipment_Ability_Window",
+        // the games of luck
+        "MAGIC_ROULLETE_WIN", "GAMBAMBO_WIN"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

@@ -13,6 +13,7 @@
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_lobbies.h"
+#include "tools/qmserver/hall_luck.h"
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_notices.h"
 #include "tools/qmserver/hall_skills.h"
@@ -49,5 +50,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeStorageFeature(bags, purse));
     features.push_back(MakeAbilityFeature(bags, purse));
+    features.push_back(MakeLuckFeature(bags, purse));
     return features;
 }

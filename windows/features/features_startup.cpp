@@ -9,6 +9,8 @@
 #include "windows/features/equip_ability_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/fishing_window.h"
+#include "windows/features/gambambo_win.h"
+#include "windows/features/magic_roulette_win.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
 #include "windows/features/telescope_window.h"
@@ -48,4 +50,6 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
     RegisterWindowClass(EQUIP_ABILITY_WINDOW_CLASS, Make<CEquipEquipmentAbilityWin>);
     RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
+    RegisterWindowClass(ROULETTE_WINDOW_NAME, Make<CMagicRouletteWin>);
+    RegisterWindowClass(GAMBLE_WINDOW_NAME, Make<CGambamboWin>);
 }
