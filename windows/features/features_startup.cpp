@@ -6,6 +6,8 @@
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
 #include "windows/features/event_log_window.h"
+#include "windows/features/pet_incubator_window.h"
+#include "windows/features/pet_window.h"
 #include "windows/features/user_store_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
@@ -32,4 +34,6 @@ void InstallFeatureWindowClasses() {
     SetItemClassUseRule(&CookingUseRule());
     RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
+    RegisterWindowClass(PET_WINDOW_NAME, Make<CPetWindow>);
+    RegisterWindowClass(INCUBATOR_WINDOW_CLASS, Make<CPetIncubatorWindow>);
 }
