@@ -324,7 +324,9 @@ void CPetIncubatorWindow::CountDown() {
     m_secondsLeft = whole >= m_secondsLeft ? 0 : m_secondsLeft - whole;
     m_shakeCycles -= int32_t(std::min<uint32_t>(whole, 1000000));
     m_reference += whole * 1000;
-    if (m_secondsLeft < m_minutesShown * 60 || uint64_t(m_secondsLeft) + m_largestStep >= (uint64_t(m_minutesShown) + 1) * 60)
+    // The last minute has no minute below it: reaching 0 hatches too.
+    if (m_secondsLeft < m_minutesShown * 60 || m_secondsLeft == 0 ||
+        uint64_t(m_secondsLeft) + m_largestStep >= (uint64_t(m_minutesShown) + 1) * 60)
         RefreshEggState();
 }
 

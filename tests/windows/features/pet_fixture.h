@@ -27,7 +27,7 @@ using qmreq::Bytes;
 
 inline constexpr uint32_t kPet = CHAR_MONSTER_BASE + 653, kOtherPet = CHAR_MONSTER_BASE + 654;
 inline constexpr uint32_t kEggId = 1004540;  // the fixture's "Guarded" row, made an egg here
-inline constexpr int32_t kEggRow = itemtest::kGuarded;
+inline constexpr itemtest::Row kEggRow = itemtest::kGuarded;
 inline constexpr uint16_t kEggAni = chartest::kCharAni;
 
 inline std::map<int, std::vector<std::string>> Texts() {
