@@ -11,6 +11,7 @@
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_messenger.h"
+#include "tools/qmserver/hall_pets.h"
 #include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/hall_storage.h"
 #include "tools/qmserver/hall_team.h"
@@ -41,5 +42,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeTeamFeature());
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeStorageFeature(bags, purse));
+    features.push_back(MakePetsFeature());
     return features;
 }
