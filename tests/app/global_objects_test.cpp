@@ -424,7 +424,9 @@ protected:
         // the game scene's and the map's
         "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
         // the private storage
-        "DepositWindow"};
+        "DepositWindow",
+        // the pet windows
+        "Pet_Interface", "Pet_Incubator_Interface"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

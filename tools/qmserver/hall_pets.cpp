@@ -72,7 +72,11 @@ std::vector<uint8_t> IncubatorRecord(const Incubator& i) {
         m.PutText(std::string());
         return m.Take();
     }
-    m.PutText(std::to_string(i.egg)).PutDword(i.seconds).PutWord(i.gauges[0]).PutWord(i.gauges[1]).PutWord(i.third);
+    m.PutText(std::to_string(i.egg))
+        .PutDword(i.seconds)
+        .PutWord(i.gauges[0])
+        .PutWord(i.gauges[1])
+        .PutWord(i.third);
     m.PutByte(0).PutByte(0);
     return m.Take();
 }
@@ -165,7 +169,11 @@ private:
                 pet.stage += 1;
                 pet.experience = 0;
                 pet.next *= 2;
-                hall.Send(c, CMessageWriter(kMessagePet).PutByte(kPetWindow).PutByte(3).PutText(std::to_string(pet.kind)).Take());
+                hall.Send(c, CMessageWriter(kMessagePet)
+                                 .PutByte(kPetWindow)
+                                 .PutByte(3)
+                                 .PutText(std::to_string(pet.kind))
+                                 .Take());
                 hall.Send(c, PetRecord(pet));
                 return Taken::Yes;
             default:
@@ -192,7 +200,11 @@ private:
             incubator.egg = kEgg;
             incubator.seconds = kEggSeconds;
             hall.Send(c, IncubatorRecord(incubator));
-            hall.Send(c, CMessageWriter(kMessagePet).PutByte(kIncubator).PutByte(3).PutDword(incubator.seconds).Take());
+            hall.Send(c, CMessageWriter(kMessagePet)
+                             .PutByte(kIncubator)
+                             .PutByte(3)
+                             .PutDword(incubator.seconds)
+                             .Take());
             return Taken::Yes;
         }
         uint16_t& gauge = incubator.gauges[action ? 1 : 0];

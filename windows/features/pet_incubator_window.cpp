@@ -43,8 +43,8 @@ constexpr int32_t kDigitPitch = 14, kUnitWidth = 19;
 constexpr int32_t kCloseX = 282, kCloseY = 6, kAskX = 254, kAskY = 9, kAskRight = 277, kAskBottom = 21;
 constexpr int32_t kEggLeft = 14, kEggTop = 41, kEggRight = 125, kEggBottom = 152;
 constexpr int32_t kEggImageX = 69, kEggImageY = 96;
-constexpr int32_t kGaugeTop = 35, kGaugeBottom = 158, kGauge1Left = 140, kGauge1Right = 158, kGauge2Left = 166,
-                  kGauge2Right = 184, kFillTop = 38;
+constexpr int32_t kGaugeTop = 35, kGaugeBottom = 158, kGauge1Left = 140, kGauge1Right = 158,
+                  kGauge2Left = 166, kGauge2Right = 184, kFillTop = 38;
 constexpr int32_t kHighlight1X = 138, kHighlight2X = 164, kHighlightY = 33;
 constexpr int32_t kDigitsCentre = 248, kDigitsY = 101, kUnitY = 100;
 
@@ -101,7 +101,8 @@ bool CPetIncubatorWindow::Create() {
     m_keepOnScreen = 1;
     m_noImageDraw = 1;
     m_close = MakeChildButton(kClose, this, image, kCloseFrame);
-    m_ask = MakeChildButton(kAsk, this, image, g_options.GetByte(OPT_INCUBATOR_ASK) ? kAskOnFrame : kAskOffFrame);
+    m_ask =
+        MakeChildButton(kAsk, this, image, g_options.GetByte(OPT_INCUBATOR_ASK) ? kAskOnFrame : kAskOffFrame);
     m_eggImage = std::make_unique<CAniObject>();
     m_fill1 = MakeFeatureImage(kImage, 1, 2);
     m_fill2 = MakeFeatureImage(kImage, 1, 0);
@@ -175,7 +176,8 @@ void CPetIncubatorWindow::PlaceGauges() {
     auto place = [this](CAniObject* fill, int32_t left, uint16_t value) {
         if (!fill) return;
         const int32_t h = fill->GetHeight();
-        const int32_t top = m_y + kFillTop + int32_t(double(h) * (10000.0 - std::min<double>(value, 10000)) * 0.0001);
+        const int32_t top =
+            m_y + kFillTop + int32_t(double(h) * (10000.0 - std::min<double>(value, 10000)) * 0.0001);
         fill->m_clipOn = 1;
         fill->m_clip = AniRect{m_x + left, top, m_x + left + fill->GetWidth(), m_y + kFillTop + h};
         fill->SetScreenPosition(m_x + left, m_y + kFillTop, 0);
@@ -186,8 +188,9 @@ void CPetIncubatorWindow::PlaceGauges() {
 
 // ---- The server's records ----
 
-void CPetIncubatorWindow::SetIncubatorInfo(const char* eggText, uint32_t seconds, uint16_t gauge1, uint16_t gauge2,
-                                           uint16_t third, const std::vector<uint32_t>& list1,
+void CPetIncubatorWindow::SetIncubatorInfo(const char* eggText, uint32_t seconds, uint16_t gauge1,
+                                           uint16_t gauge2, uint16_t third,
+                                           const std::vector<uint32_t>& list1,
                                            const std::vector<uint32_t>& list2) {
     const uint32_t egg = eggText ? uint32_t(std::strtoul(eggText, nullptr, 10)) : 0;
     const bool changed = egg != m_egg;
@@ -480,7 +483,9 @@ void CPetIncubatorWindow::UpdateHover() {
         } else if (cursor) {
             const uint32_t sum = uint32_t(m_gauge1) + m_gauge2;
             const int index = sum > 16000 ? 4 : sum > 12000 ? 3 : sum > 8000 ? 2 : sum > 4000 ? 1 : 0;
-            cursor->SetText(FormatTableText(GetTableText(kTexts, kEggTipRows[index]), {int32_t(m_third)}).c_str(), kWhite);
+            cursor->SetText(
+                FormatTableText(GetTableText(kTexts, kEggTipRows[index]), {int32_t(m_third)}).c_str(),
+                kWhite);
         }
     }
     const struct {
@@ -492,13 +497,16 @@ void CPetIncubatorWindow::UpdateHover() {
     for (const auto& g : gauges) {
         if (!within(g.left, kGaugeTop, g.right, kGaugeBottom)) continue;
         if (m_egg && cursor)
-            cursor->SetText(FormatTableText(GetTableText(kTexts, g.row), {int32_t(g.value / 100), g.names}).c_str(), kWhite);
+            cursor->SetText(
+                FormatTableText(GetTableText(kTexts, g.row), {int32_t(g.value / 100), g.names}).c_str(),
+                kWhite);
         if (item && dragged->GetColorClass() != kEggItemClass) {
             highlight(g.highlightX, kHighlightY, 0);
             m_hoverMode = g.mode;
         }
     }
-    if (cursor && within(kAskX, kAskY, kAskRight, kAskBottom)) cursor->SetText(GetTableText(kTexts, kAskTipRow), kWhite);
+    if (cursor && within(kAskX, kAskY, kAskRight, kAskBottom))
+        cursor->SetText(GetTableText(kTexts, kAskTipRow), kWhite);
 }
 
 bool CPetIncubatorWindow::Update() {

@@ -58,8 +58,9 @@ public:
     bool SetPosition(int32_t x, int32_t y) override;
 
     // ---- The server's records ----
-    void SetIncubatorInfo(const char* eggText, uint32_t seconds, uint16_t gauge1, uint16_t gauge2, uint16_t third,
-                          const std::vector<uint32_t>& list1, const std::vector<uint32_t>& list2);
+    void SetIncubatorInfo(const char* eggText, uint32_t seconds, uint16_t gauge1, uint16_t gauge2,
+                          uint16_t third, const std::vector<uint32_t>& list1,
+                          const std::vector<uint32_t>& list2);
     void SetProgress(uint16_t gauge1, uint16_t gauge2, uint16_t third);
     void ClearEgg();
     void SetTimeLeft(uint32_t seconds);
@@ -71,7 +72,9 @@ public:
     void SendHeldItem();
 
     // ---- Items ----
-    void DropIcon(CItemIcon* icon, int32_t mouseX, int32_t mouseY) override { OnItemDrop(icon, mouseX, mouseY); }
+    void DropIcon(CItemIcon* icon, int32_t mouseX, int32_t mouseY) override {
+        OnItemDrop(icon, mouseX, mouseY);
+    }
     void OnItemDrop(CItemIcon* icon, int32_t mouseX, int32_t mouseY);
 
     // ---- Read by tests ----

@@ -92,7 +92,8 @@ bool CPetMessageBox::Show() {
     SetAllFlags(true);
     if (!m_face)
         if (auto* player = dynamic_cast<CPlayerChar*>(PlayerChar()))
-            if (const uint16_t face = player->GetFaceAniId()) m_face = MakeWindowImage(face, kFaceMotion, kFaceDirection);
+            if (const uint16_t face = player->GetFaceAniId())
+                m_face = MakeWindowImage(face, kFaceMotion, kFaceDirection);
     CPetMessageBox::SetPosition(m_x, m_y);
     return true;
 }
@@ -125,9 +126,11 @@ bool CPetMessageBox::Draw() {
     CSurfaceResource* target = g_pDirectDraw->GetRenderSurface();
     for (size_t i = 0; i < m_first.size(); ++i)
         if (!m_first[i].empty())
-            g_pTextRenderer->DrawString(target, m_x + 83, m_y + 32 + 14 * int32_t(i), m_first[i].c_str(), 0, 0, 0, true);
+            g_pTextRenderer->DrawString(target, m_x + 83, m_y + 32 + 14 * int32_t(i), m_first[i].c_str(), 0,
+                                        0, 0, true);
     for (size_t i = 0; i < m_second.size(); ++i)
         if (!m_second[i].empty())
-            g_pTextRenderer->DrawString(target, m_x + 15, m_y + 86 + 14 * int32_t(i), m_second[i].c_str(), 0, 0, 0, true);
+            g_pTextRenderer->DrawString(target, m_x + 15, m_y + 86 + 14 * int32_t(i), m_second[i].c_str(), 0,
+                                        0, 0, true);
     return true;
 }

@@ -54,10 +54,10 @@ struct ButtonLook {
     uint8_t frame;
 };
 constexpr ButtonLook kButtons[CPetWindow::BUTTON_COUNT] = {
-    {"PETWIN_CLOSE_BUTTON", 1},   {"PETWIN_EVOLVE_BUTTON", 2}, {"PETWIN_BACK_BUTTON", 9},
+    {"PETWIN_CLOSE_BUTTON", 1},    {"PETWIN_EVOLVE_BUTTON", 2}, {"PETWIN_BACK_BUTTON", 9},
     {"PETWIN_CONFIRM_BUTTON", 10}, {"PETWIN_LEFT_BUTTON", 11},  {"PETWIN_RIGHT_BUTTON", 12},
-    {"PETWIN_RIGHT_BUTTON", 18},  {"PETWIN_RIGHT_BUTTON", 13}, {"PETWIN_RIGHT_BUTTON", 14},
-    {"PETWIN_RIGHT_BUTTON", 15},  {"PETWIN_RIGHT_BUTTON", 16}, {"PETWIN_RIGHT_BUTTON", 17},
+    {"PETWIN_RIGHT_BUTTON", 18},   {"PETWIN_RIGHT_BUTTON", 13}, {"PETWIN_RIGHT_BUTTON", 14},
+    {"PETWIN_RIGHT_BUTTON", 15},   {"PETWIN_RIGHT_BUTTON", 16}, {"PETWIN_RIGHT_BUTTON", 17},
 };
 constexpr uint8_t kTurnDirections[5] = {0, 14, 10, 8, 4};
 
@@ -95,7 +95,8 @@ CSurfaceResource* RenderSurface() {
 }
 
 void PlainText(int32_t x, int32_t y, const char* text, uint32_t colour) {
-    if (g_pTextRenderer && text && text[0]) g_pTextRenderer->DrawString(RenderSurface(), x, y, text, 0, colour, 0, true);
+    if (g_pTextRenderer && text && text[0])
+        g_pTextRenderer->DrawString(RenderSurface(), x, y, text, 0, colour, 0, true);
 }
 
 void PlaySound(uint16_t effect) {
@@ -174,7 +175,8 @@ bool CPetWindow::Create() {
     SetKindId(0);
     m_noImageDraw = 1;
     m_doubleClickAsClick = 0;
-    for (int32_t i = 0; i < BUTTON_COUNT; ++i) m_buttons[i] = MakeChildButton(kButtons[i].name, this, image, kButtons[i].frame);
+    for (int32_t i = 0; i < BUTTON_COUNT; ++i)
+        m_buttons[i] = MakeChildButton(kButtons[i].name, this, image, kButtons[i].frame);
     for (int32_t i = 0; i < 3; ++i) m_gauges[i] = MakeFeatureImage(kImage, 8, i == 0 ? 2 : (i == 1 ? 0 : 14));
     m_popupImage = MakeFeatureImage(kImage, 7, 2);
     m_popupHighlight = MakeFeatureImage(kImage, 7, 0);
@@ -298,7 +300,8 @@ void CPetWindow::ShowPageControls() {
         case 6: {
             ShowControl(m_buttons[BUTTON_ASK], true);
             if (m_buttons[BUTTON_ASK])
-                m_buttons[BUTTON_ASK]->LoadImage(FindAniByName(kImage), g_options.GetByte(OPT_PET_ASK_FEED) ? 18 : 19);
+                m_buttons[BUTTON_ASK]->LoadImage(FindAniByName(kImage),
+                                                 g_options.GetByte(OPT_PET_ASK_FEED) ? 18 : 19);
             for (int32_t i = 0; i < 5; ++i) ShowControl(m_buttons[BUTTON_TURN + i], true);
             break;
         }
@@ -347,14 +350,15 @@ bool CPetWindow::SetPosition(int32_t x, int32_t y) {
 // ---- The server's records ----
 
 void CPetWindow::SetPetInfo(const char* kindText, const char* name, uint32_t stage, uint32_t experience,
-                            uint32_t next, uint16_t intimacy, uint16_t value, uint16_t maximum, uint32_t appearance,
-                            const std::vector<uint32_t>& items, const std::vector<uint32_t>& learned,
-                            const std::vector<uint32_t>& second) {
+                            uint32_t next, uint16_t intimacy, uint16_t value, uint16_t maximum,
+                            uint32_t appearance, const std::vector<uint32_t>& items,
+                            const std::vector<uint32_t>& learned, const std::vector<uint32_t>& second) {
     const uint32_t kind = KindOf(kindText);
     RebuildIcons(m_learnedIcons, m_pet.learned, learned);
     const uint32_t secondBefore = m_pet.second.empty() ? 0 : m_pet.second[0];
     const uint32_t secondNow = second.empty() ? 0 : second[0];
-    if (secondBefore != secondNow || (secondNow && !m_secondIcon)) m_secondIcon = secondNow ? SkillIcon(secondNow) : nullptr;
+    if (secondBefore != secondNow || (secondNow && !m_secondIcon))
+        m_secondIcon = secondNow ? SkillIcon(secondNow) : nullptr;
     const bool kindChanged = kind != m_pet.kind;
     m_pet.kind = kind;
     m_pet.name = CutPetName(name);
@@ -369,7 +373,8 @@ void CPetWindow::SetPetInfo(const char* kindText, const char* name, uint32_t sta
     m_pet.learned = learned;
     m_pet.second = second;
     if (kindChanged) {
-        const uint16_t number = g_pCharResourceMgr ? g_pCharResourceMgr->GetResourceNumber(kind, CHAR_KIND_PET) : 0;
+        const uint16_t number =
+            g_pCharResourceMgr ? g_pCharResourceMgr->GetResourceNumber(kind, CHAR_KIND_PET) : 0;
         // An unknown kind (no animation) is not a pet either.
         if (number == PET_NO_ANIMATION || number == 0 || kind < PET_KIND_FIRST) {
             m_preview.reset();
@@ -397,8 +402,8 @@ void CPetWindow::SetPetInfo(const char* kindText, const char* name, uint32_t sta
     }
 }
 
-void CPetWindow::SetPetStats(uint32_t stage, uint32_t experience, uint32_t next, uint16_t intimacy, uint16_t value,
-                             uint16_t maximum) {
+void CPetWindow::SetPetStats(uint32_t stage, uint32_t experience, uint32_t next, uint16_t intimacy,
+                             uint16_t value, uint16_t maximum) {
     m_pet.stage = stage;
     m_pet.experience = experience;
     m_pet.next = next;
@@ -464,7 +469,8 @@ void CPetWindow::ReleaseHeld() {
 }
 
 bool CPetWindow::OnPetPicture(int32_t x, int32_t y) const {
-    return x >= m_x + kPictureLeft && x <= m_x + kPictureRight && y >= m_y + kPictureTop && y <= m_y + kPictureBottom;
+    return x >= m_x + kPictureLeft && x <= m_x + kPictureRight && y >= m_y + kPictureTop &&
+           y <= m_y + kPictureBottom;
 }
 
 void CPetWindow::OnItemDrop(CItemIcon* icon, int32_t mouseX, int32_t mouseY) {
@@ -551,8 +557,8 @@ bool CPetWindow::ProcessMessages() {
         }
         auto* payload = dynamic_cast<CMsgPayload*>(msg->m_pPayload.get());
         if (auto* info = dynamic_cast<CPetInfoMsg*>(payload)) {
-            SetPetInfo(info->m_name, info->m_second, info->m_a, info->m_b, info->m_c, info->m_d, info->m_e, info->m_f,
-                       info->m_g, info->m_lists[0], info->m_lists[1], info->m_lists[2]);
+            SetPetInfo(info->m_name, info->m_second, info->m_a, info->m_b, info->m_c, info->m_d, info->m_e,
+                       info->m_f, info->m_g, info->m_lists[0], info->m_lists[1], info->m_lists[2]);
         } else if (auto* values = dynamic_cast<CPetValuesMsg*>(payload)) {
             SetPetStats(values->m_a, values->m_b, values->m_c, values->m_d, values->m_e, values->m_f);
         } else if (auto* list = dynamic_cast<CPetListMsg*>(payload)) {
@@ -637,15 +643,19 @@ void CPetWindow::SetDescription(uint32_t skillId) {
 }
 
 uint32_t CPetWindow::SelectedSkill() const {
-    if (m_page == 3) return m_selected >= 0 && m_selected < int32_t(m_offered.size()) ? m_offered[size_t(m_selected)] : 0;
+    if (m_page == 3)
+        return m_selected >= 0 && m_selected < int32_t(m_offered.size()) ? m_offered[size_t(m_selected)] : 0;
     if (m_page == 4)
-        return m_selected >= 0 && m_selected < int32_t(m_pet.learned.size()) ? m_pet.learned[size_t(m_selected)] : 0;
+        return m_selected >= 0 && m_selected < int32_t(m_pet.learned.size())
+                   ? m_pet.learned[size_t(m_selected)]
+                   : 0;
     return 0;
 }
 
 bool CPetWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (m_popupOpen && !control) {
-        const int32_t w = WidthOf(m_popupImage.get(), kPopupWidth), h = HeightOf(m_popupImage.get(), kPopupHeight);
+        const int32_t w = WidthOf(m_popupImage.get(), kPopupWidth),
+                      h = HeightOf(m_popupImage.get(), kPopupHeight);
         if (x >= m_popupX && x < m_popupX + w && y >= m_popupY && y < m_popupY + h) {
             m_popupPressed = true;
             return false;
@@ -680,7 +690,8 @@ bool CPetWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
     if (control) {
         if (button != 0 || !control->IsInputOn() || !IsClickOn(control, x, y))
             return control->OnControlEvent(button, x, y, nullptr);
-        const int32_t which = int32_t(std::find(std::begin(m_buttons), std::end(m_buttons), control) - std::begin(m_buttons));
+        const int32_t which =
+            int32_t(std::find(std::begin(m_buttons), std::end(m_buttons), control) - std::begin(m_buttons));
         switch (which) {
             case BUTTON_CLOSE:
                 SetPage(0);
@@ -696,10 +707,12 @@ bool CPetWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
                 AskQuestion(PET_LEARN_QUESTION, GetTableText(kTexts, kLearnRow));
                 return false;
             case BUTTON_LEFT:
-                if (m_selected > 0 && m_selected < int32_t(m_offered.size())) SetDescription(m_offered[size_t(--m_selected)]);
+                if (m_selected > 0 && m_selected < int32_t(m_offered.size()))
+                    SetDescription(m_offered[size_t(--m_selected)]);
                 return false;
             case BUTTON_RIGHT:
-                if (m_selected + 1 < int32_t(m_offered.size())) SetDescription(m_offered[size_t(++m_selected)]);
+                if (m_selected + 1 < int32_t(m_offered.size()))
+                    SetDescription(m_offered[size_t(++m_selected)]);
                 return false;
             case BUTTON_ASK: {
                 const uint8_t on = g_options.GetByte(OPT_PET_ASK_FEED) ? 0 : 1;
@@ -765,7 +778,8 @@ void CPetWindow::UpdateSkillTooltip(int32_t hovered) {
         m_marqueeOffset = 0;
         m_marqueeTime = now;
     } else if (hovered >= 0 && now - m_marqueeTime >= kMarqueeMs) {
-        const char* text = g_pSkillTableMgr ? g_pSkillTableMgr->GetText44(SkillRow(m_pet.learned[size_t(hovered)])) : "";
+        const char* text =
+            g_pSkillTableMgr ? g_pSkillTableMgr->GetText44(SkillRow(m_pet.learned[size_t(hovered)])) : "";
         text = text ? text : "";
         if (std::strlen(text + m_marqueeOffset) > kMarqueeBytes)
             m_marqueeOffset = size_t(plat::CharNextA(text + m_marqueeOffset) - text);
@@ -775,7 +789,8 @@ void CPetWindow::UpdateSkillTooltip(int32_t hovered) {
         m_marquee.clear();
         return;
     }
-    const char* text = g_pSkillTableMgr ? g_pSkillTableMgr->GetText44(SkillRow(m_pet.learned[size_t(hovered)])) : "";
+    const char* text =
+        g_pSkillTableMgr ? g_pSkillTableMgr->GetText44(SkillRow(m_pet.learned[size_t(hovered)])) : "";
     const std::string_view rest(text ? text + std::min(m_marqueeOffset, std::strlen(text)) : "");
     m_marquee = std::string(rest.substr(0, plat::DbcsPrefixLength(rest, kMarqueeBytes)));
 }
@@ -802,7 +817,8 @@ void CPetWindow::UpdateTooltips() {
     if (m_page != 1) return;
     for (int32_t i = 0; i < 3; ++i) {
         const int32_t gx = m_x + kGaugeX, gy = m_y + kGaugeY[i];
-        const int32_t w = m_gauges[i] ? m_gauges[i]->GetWidth() : 0, h = m_gauges[i] ? m_gauges[i]->GetHeight() : 0;
+        const int32_t w = m_gauges[i] ? m_gauges[i]->GetWidth() : 0,
+                      h = m_gauges[i] ? m_gauges[i]->GetHeight() : 0;
         if (mx >= gx && mx < gx + w && my >= gy && my < gy + h) {
             cursor->SetText(m_gaugeText[i].c_str(), kWhite);
             return;
@@ -811,7 +827,8 @@ void CPetWindow::UpdateTooltips() {
     for (size_t i = 0; i < m_pet.items.size(); ++i) {
         const int32_t ix = m_x + kItemsX + kItemPitch * int32_t(i), iy = m_y + kItemsY;
         if (mx >= ix && mx < ix + kItemIconSize && my >= iy && my < iy + kItemIconSize) {
-            const CItemObject* item = g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(m_pet.items[i]) : nullptr;
+            const CItemObject* item =
+                g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(m_pet.items[i]) : nullptr;
             if (item && item->GetName()) cursor->SetText(item->GetName(), kWhite);
             return;
         }
@@ -829,7 +846,8 @@ bool CPetWindow::Update() {
     }
     if (m_popupOpen) {
         const int32_t mx = WindowMouseX(), my = WindowMouseY();
-        const int32_t w = WidthOf(m_popupImage.get(), kPopupWidth), h = HeightOf(m_popupImage.get(), kPopupHeight);
+        const int32_t w = WidthOf(m_popupImage.get(), kPopupWidth),
+                      h = HeightOf(m_popupImage.get(), kPopupHeight);
         m_popupEntry = 0;
         if (mx >= m_popupX && mx < m_popupX + w && my >= m_popupY && my < m_popupY + h)
             m_popupEntry = my < m_popupY + h / 2 ? 1 : 2;
@@ -856,7 +874,8 @@ bool CPetWindow::Draw() {
             if (m_popupOpen && m_popupImage) {
                 DrawFeatureImage(m_popupImage.get(), m_popupX, m_popupY);
                 const int32_t h = m_popupImage->GetHeight() / 2;
-                if (m_popupEntry) DrawFeatureImage(m_popupHighlight.get(), m_popupX, m_popupY + h * (m_popupEntry - 1));
+                if (m_popupEntry)
+                    DrawFeatureImage(m_popupHighlight.get(), m_popupX, m_popupY + h * (m_popupEntry - 1));
                 for (int32_t i = 0; i < 2; ++i) {
                     const char* label = GetTableText(kTexts, kPopupRows[i]);
                     const int32_t shift = 3 * std::max<int32_t>(0, 12 - int32_t(std::strlen(label)));
@@ -866,25 +885,30 @@ bool CPetWindow::Draw() {
             break;
         case 1: {
             if (!m_nameEdit || !m_nameEdit->IsActiveFlag())
-                PlainText(x + kNameCentre - 3 * int32_t(m_pet.name.size()), y + kNameTop, m_pet.name.c_str(), kWhite);
+                PlainText(x + kNameCentre - 3 * int32_t(m_pet.name.size()), y + kNameTop, m_pet.name.c_str(),
+                          kWhite);
             char stage[16];
             std::snprintf(stage, sizeof stage, "%u", m_pet.stage);
             PlainText(x + kStageX, y + kStageY, stage, kWhite);
-            const double ratios[3] = {PetGaugeRatio(m_pet.experience, m_pet.next), PetGaugeRatio(m_pet.intimacy, 10000),
+            const double ratios[3] = {PetGaugeRatio(m_pet.experience, m_pet.next),
+                                      PetGaugeRatio(m_pet.intimacy, 10000),
                                       PetGaugeRatio(m_pet.value, m_pet.maximum)};
             for (int32_t i = 0; i < 3; ++i) {
                 CAniObject* gauge = m_gauges[i].get();
                 if (!gauge) continue;
                 const int32_t gx = x + kGaugeX, gy = y + kGaugeY[i];
                 gauge->m_clipOn = 1;
-                gauge->m_clip = AniRect{gx, gy, gx + int32_t(gauge->GetWidth() * ratios[i]), gy + gauge->GetHeight()};
+                gauge->m_clip =
+                    AniRect{gx, gy, gx + int32_t(gauge->GetWidth() * ratios[i]), gy + gauge->GetHeight()};
                 DrawFeatureImage(gauge, gx, gy);
                 PlainText(x + kGaugeTextX + gauge->GetWidth() + 6, gy - 2, m_gaugeText[i].c_str(), kWhite);
             }
             for (size_t i = 0; i < m_pet.items.size() && i < 5; ++i) {
-                CItemObject* item = g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(m_pet.items[i]) : nullptr;
+                CItemObject* item =
+                    g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(m_pet.items[i]) : nullptr;
                 if (!item) continue;
-                if (CAniObject* ani = item->GetAniObject()) DrawFeatureImage(ani, x + kItemsX + kItemPitch * int32_t(i), y + kItemsY);
+                if (CAniObject* ani = item->GetAniObject())
+                    DrawFeatureImage(ani, x + kItemsX + kItemPitch * int32_t(i), y + kItemsY);
             }
             break;
         }
@@ -893,11 +917,14 @@ bool CPetWindow::Draw() {
             for (size_t k = 0; k < learned; ++k)
                 DrawSkill(m_pet.learned[k], m_learnedIcons[k].get(), SkillSlotX(), SkillSlotY(int32_t(k)));
             if (!m_offered.empty())
-                PlainText(SkillSlotX(), SkillSlotY(int32_t(learned)) + 5,
-                          FormatTableText(GetTableText(kTexts, kNextSkillRow), {int32_t(m_pet.learned.size() + 1)}).c_str(),
-                          kWhite);
+                PlainText(
+                    SkillSlotX(), SkillSlotY(int32_t(learned)) + 5,
+                    FormatTableText(GetTableText(kTexts, kNextSkillRow), {int32_t(m_pet.learned.size() + 1)})
+                        .c_str(),
+                    kWhite);
             if (!m_marquee.empty() && m_hovered >= 0)
-                PlainText(SkillSlotX() + kSkillSize + 6, SkillSlotY(m_hovered) + 5, m_marquee.c_str(), kWhite);
+                PlainText(SkillSlotX() + kSkillSize + 6, SkillSlotY(m_hovered) + 5, m_marquee.c_str(),
+                          kWhite);
             break;
         }
         case 3:
@@ -905,10 +932,12 @@ bool CPetWindow::Draw() {
             const uint32_t skill = SelectedSkill();
             if (!skill) break;
             // Only the first 16 offered and 5 learned skills have icons.
-            CAniObject* icon = m_page == 3 ? OfferedIcon(size_t(m_selected)) : LearnedIcon(size_t(m_selected));
+            CAniObject* icon =
+                m_page == 3 ? OfferedIcon(size_t(m_selected)) : LearnedIcon(size_t(m_selected));
             DrawSkill(skill, icon, SkillSlotX(), SkillSlotY(0));
             for (size_t i = 0; i < m_description.size(); ++i)
-                PlainText(x + kDetailTextX - 32, y + kDescriptionY + 14 * int32_t(i), m_description[i].c_str(), kWhite);
+                PlainText(x + kDetailTextX - 32, y + kDescriptionY + 14 * int32_t(i),
+                          m_description[i].c_str(), kWhite);
             if (m_page == 3) {
                 char count[32];
                 std::snprintf(count, sizeof count, "%d/%d", m_selected + 1, int32_t(m_offered.size()));
@@ -920,12 +949,14 @@ bool CPetWindow::Draw() {
             if (!m_pet.second.empty()) {
                 DrawSkill(m_pet.second[0], m_secondIcon.get(), SkillSlotX(), SkillSlotY(0));
                 for (size_t i = 0; i < m_description.size(); ++i)
-                    PlainText(x + kDetailTextX - 32, y + kDescriptionY + 14 * int32_t(i), m_description[i].c_str(), kWhite);
+                    PlainText(x + kDetailTextX - 32, y + kDescriptionY + 14 * int32_t(i),
+                              m_description[i].c_str(), kWhite);
             }
             break;
         case 6:
             if (m_preview)
-                if (CAniObject* ani = m_preview->GetAniObject()) DrawFeatureImage(ani, x + kPreviewX, y + kPreviewY);
+                if (CAniObject* ani = m_preview->GetAniObject())
+                    DrawFeatureImage(ani, x + kPreviewX, y + kPreviewY);
             if (g_pTextRenderer) {
                 g_pTextRenderer->DrawWrappedString(0, x + kPreviewTextX, y + kPreviewTextY, 16, 2,
                                                    GetTableText(kTexts, kPreviewRows[0]), 0, kBlack, 0, true);

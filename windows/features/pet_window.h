@@ -76,8 +76,8 @@ public:
     bool UpdateRect() override;
 
     // ---- The server's records ----
-    void SetPetInfo(const char* kindText, const char* name, uint32_t stage, uint32_t experience, uint32_t next,
-                    uint16_t intimacy, uint16_t value, uint16_t maximum, uint32_t appearance,
+    void SetPetInfo(const char* kindText, const char* name, uint32_t stage, uint32_t experience,
+                    uint32_t next, uint16_t intimacy, uint16_t value, uint16_t maximum, uint32_t appearance,
                     const std::vector<uint32_t>& items, const std::vector<uint32_t>& learned,
                     const std::vector<uint32_t>& second);
     void SetPetStats(uint32_t stage, uint32_t experience, uint32_t next, uint16_t intimacy, uint16_t value,
@@ -92,7 +92,9 @@ public:
     void ShowAfterHatch();
 
     // ---- Items ----
-    void DropIcon(CItemIcon* icon, int32_t mouseX, int32_t mouseY) override { OnItemDrop(icon, mouseX, mouseY); }
+    void DropIcon(CItemIcon* icon, int32_t mouseX, int32_t mouseY) override {
+        OnItemDrop(icon, mouseX, mouseY);
+    }
     void OnItemDrop(CItemIcon* icon, int32_t mouseX, int32_t mouseY);
     void FeedHeldItem();
 
@@ -114,8 +116,12 @@ public:
     CPetChar* GetPreview() const { return m_preview.get(); }
     const std::vector<std::string>& Description() const { return m_description; }
     const std::string& GaugeText(int32_t which) const { return m_gaugeText[which]; }
-    CAniObject* LearnedIcon(size_t i) const { return i < PET_LEARNED_ICONS ? m_learnedIcons[i].get() : nullptr; }
-    CAniObject* OfferedIcon(size_t i) const { return i < PET_OFFERED_ICONS ? m_offeredIcons[i].get() : nullptr; }
+    CAniObject* LearnedIcon(size_t i) const {
+        return i < PET_LEARNED_ICONS ? m_learnedIcons[i].get() : nullptr;
+    }
+    CAniObject* OfferedIcon(size_t i) const {
+        return i < PET_OFFERED_ICONS ? m_offeredIcons[i].get() : nullptr;
+    }
     const std::string& Marquee() const { return m_marquee; }
     // Screen points of the page's parts.
     int32_t SkillSlotX() const;
@@ -163,7 +169,8 @@ private:
     std::vector<std::string> m_description;
     std::string m_gaugeText[3];
     std::unique_ptr<CAniObject> m_gauges[3], m_popupImage, m_popupHighlight, m_stripImage;
-    std::unique_ptr<CAniObject> m_learnedIcons[PET_LEARNED_ICONS], m_offeredIcons[PET_OFFERED_ICONS], m_secondIcon;
+    std::unique_ptr<CAniObject> m_learnedIcons[PET_LEARNED_ICONS], m_offeredIcons[PET_OFFERED_ICONS],
+        m_secondIcon;
     std::unique_ptr<CAniObject> m_evolution;
     std::unique_ptr<CPetChar> m_preview;
     std::unique_ptr<CDataTable> m_talk;

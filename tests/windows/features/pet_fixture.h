@@ -14,9 +14,9 @@
 #include "core/config.h"
 #include "core/main_window.h"
 #include "core/message.h"
-#include "ui/edit_mgr.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/features/storage_fixture.h"
+#include "ui/edit_mgr.h"
 #include "ui/ui_services.h"
 #include "windows/features/pet_incubator_window.h"
 #include "windows/features/pet_window.h"
@@ -32,7 +32,8 @@ inline constexpr uint16_t kEggAni = chartest::kCharAni;
 
 inline std::map<int, std::vector<std::string>> Texts() {
     std::map<int, std::vector<std::string>> tables = storagetest::Texts();
-    for (int row = int(tables[14].size()); row < 800; ++row) tables[14].push_back("14/" + std::to_string(row));
+    for (int row = int(tables[14].size()); row < 800; ++row)
+        tables[14].push_back("14/" + std::to_string(row));
     return tables;
 }
 
@@ -56,7 +57,8 @@ protected:
         for (int i = 0; i < 16; ++i) sounds.Set(0, i, 100 + i);
         qmtest::TableBuilder talk(5, 2);
         talk.Text(0, 64).Text(1, 64);
-        for (int i = 0; i < 5; ++i) talk.Set(0, i, "first " + std::to_string(i)).Set(1, i, "second " + std::to_string(i));
+        for (int i = 0; i < 5; ++i)
+            talk.Set(0, i, "first " + std::to_string(i)).Set(1, i, "second " + std::to_string(i));
         qmtest::TableBuilder pets(1, 4);
         pets.U32(0).Nested(2).Nested(3).Set(0, 0, kPet).Set(2, 0, sounds.Layout()).Set(3, 0, talk.Layout());
         m_db.Write(PET_TALK_TABLE, pets);
@@ -78,7 +80,8 @@ protected:
         // The player types' talk-window face (column 6).
         qmtest::TableBuilder players(16, 15);
         players.Text(2).Text(3).Text(4).Ref(5).U16(6);
-        for (int r = 0; r < 16; ++r) players.Set(5, r, {chartest::kCharAni, 0, 0}).Set(6, r, chartest::kCharAni);
+        for (int r = 0; r < 16; ++r)
+            players.Set(5, r, {chartest::kCharAni, 0, 0}).Set(6, r, chartest::kCharAni);
         m_db.Write(CCharResourceMgr::PLAYER_FILE, players);
     }
 

@@ -37,7 +37,8 @@ protected:
         Sent();
     }
     void Egg(uint32_t seconds, uint16_t gauge2 = 5000) {
-        m_incubator->SetIncubatorInfo(std::to_string(pettest::kEggId).c_str(), seconds, 1000, gauge2, 7, {}, {});
+        m_incubator->SetIncubatorInfo(std::to_string(pettest::kEggId).c_str(), seconds, 1000, gauge2, 7, {},
+                                      {});
     }
     // The item held by the cursor over the window's point, then dropped.
     void DragOnto(CItemIcon* icon, int32_t dx, int32_t dy) {
@@ -63,7 +64,7 @@ TEST_F(IncubatorTest, TheEggStateAndMinutesFollowTheTimeLeft) {
         int32_t state;
         const char* digits;
     } cases[] = {
-        {7200, EGG_RESTING, "121"}, {3601, EGG_RESTING, "61"}, {3600, EGG_SHAKING, "61"},
+        {7200, EGG_RESTING, "121"}, {3601, EGG_RESTING, "61"},      {3600, EGG_SHAKING, "61"},
         {1201, EGG_SHAKING, "21"},  {1200, EGG_SHAKING_HARD, "21"}, {59, EGG_SHAKING_HARD, "1"},
     };
     for (const Case& c : cases) {
@@ -207,7 +208,10 @@ TEST(PetMessageBoxLines, BreakBetweenCharactersAndSkipTheSpaceAtABreak) {
         {a34, {a34}},
         {a34 + "b", {a34, "b"}},
         // A double-byte character that would end at byte 35 goes to the next line whole.
-        {a33 + "\x82\xa0" + "c", {a33, "\x82\xa0" "c"}},
+        {a33 + "\x82\xa0" + "c",
+         {a33,
+          "\x82\xa0"
+          "c"}},
         {a34 + " next", {a34, "next"}},
         // Only two lines have room.
         {std::string(100, 'z'), {std::string(34, 'z'), std::string(34, 'z')}},
