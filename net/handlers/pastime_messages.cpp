@@ -38,6 +38,22 @@ bool IsTjs(const CGameSession& session, uint8_t lobby) {
     return session.m_lobbies.m_tjsNumber == lobby;
 }
 
+// The part both lobbies' rooms share: number, title, state, count a, order
+// key, level range and count c.
+template <class Room>
+std::unique_ptr<Room> ReadRoomHead(CPacketReader& body) {
+    auto room = std::make_unique<Room>();
+    room->m_number = body.GetByte();
+    body.GetString(room->m_title);
+    room->m_state = body.GetByte();
+    room->m_countA = body.GetByte();
+    room->m_orderKey = body.GetDword();
+    room->m_minLevel = body.GetByte();
+    room->m_maxLevel = body.GetByte();
+    room->m_countC = body.GetByte();
+    return room;
+}
+
 void RoomList(CGameSession& session, CPacketReader& body) {
     const uint8_t lobby = body.GetByte();
     const bool tjs = body.GetByte() == 0;
@@ -46,31 +62,15 @@ void RoomList(CGameSession& session, CPacketReader& body) {
     std::vector<std::unique_ptr<CMsgPayload>> rooms;
     for (uint8_t n = 0; n < count && !body.Failed(); ++n) {
         if (tjs) {
-            auto room = std::make_unique<CTjsRoomMsg>();
-            room->m_number = body.GetByte();
-            body.GetString(room->m_title);
-            room->m_a = body.GetByte() == 1;
-            room->m_b = body.GetByte();
-            room->m_c = body.GetDword();
-            room->m_d = body.GetByte();
-            room->m_e = body.GetByte();
-            room->m_f = body.GetByte();
-            room->m_g = body.GetByte();
-            room->m_h = body.GetDword();
-            room->m_i = body.GetByte();
+            auto room = ReadRoomHead<CTjsRoomMsg>(body);
+            room->m_spare = body.GetByte();
+            room->m_map = body.GetByte();
             rooms.push_back(std::move(room));
         } else {
-            auto room = std::make_unique<CCtfRoomMsg>();
-            room->m_number = body.GetByte();
-            body.GetString(room->m_title);
-            room->m_a = body.GetByte();
-            room->m_b = body.GetByte();
-            room->m_c = body.GetDword();
-            room->m_d = body.GetByte();
-            room->m_e = body.GetByte();
-            room->m_f = body.GetByte();
-            room->m_g = body.GetByte();
-            room->m_h = body.GetByte();
+            auto room = ReadRoomHead<CCtfRoomMsg>(body);
+            room->m_map = body.GetByte();
+            room->m_bet = body.GetDword();
+            room->m_mode = body.GetByte();
             rooms.push_back(std::move(room));
         }
     }
@@ -285,6 +285,72 @@ void HandleMiniGameMessage(CGameSession& session, uint8_t, CPacketReader& body) 
         default:
             break;
     }
+}
+
+// ---- Writers ----
+
+namespace {
+
+CMessageWriter WaitRoomMessage(uint8_t command, uint8_t lobby) {
+    CMessageWriter message(SERVER_ROOM);
+    message.PutByte(3).PutByte(command).PutByte(lobby);
+    return message;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteRoomList(uint8_t lobby, bool tjs, bool stay, const std::vector<CLobbyRoom>& rooms) {
+    CMessageWriter message(SERVER_ROOM);
+    message.PutByte(0)
+        .PutByte(lobby)
+        .PutByte(tjs ? 0 : 1)
+        .PutByte(stay ? 1 : 0)
+        .PutByte(uint8_t(rooms.size()));
+    for (const CLobbyRoom& room : rooms) {
+        message.PutByte(room.number).PutText(room.title).PutByte(room.state).PutByte(room.countA);
+        message.PutDword(room.orderKey).PutByte(room.minLevel).PutByte(room.maxLevel).PutByte(room.countC);
+        if (tjs)
+            message.PutByte(0).PutByte(room.map);
+        else
+            message.PutByte(room.map).PutDword(room.bet).PutByte(room.mode);
+    }
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteRoomAnswer(uint8_t subCode, uint8_t lobby, uint8_t result) {
+    CMessageWriter message(SERVER_ROOM);
+    message.PutByte(subCode).PutByte(lobby).PutByte(result);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteWaitRoomStart(uint8_t lobby, uint8_t result) {
+    return WaitRoomMessage(0, lobby).PutByte(result).Take();
+}
+
+std::vector<uint8_t> WriteWaitRoomMemberValue(uint8_t command, uint8_t lobby, const std::string& name,
+                                              uint8_t value) {
+    return WaitRoomMessage(command, lobby).PutText(name).PutByte(value).Take();
+}
+
+std::vector<uint8_t> WriteWaitRoomLeft(uint8_t lobby, const std::string& name) {
+    return WaitRoomMessage(3, lobby).PutText(name).Take();
+}
+
+std::vector<uint8_t> WriteWaitRoomMembers(uint8_t lobby, bool tjs, const std::vector<CLobbyMember>& members) {
+    CMessageWriter message = WaitRoomMessage(4, lobby);
+    message.PutByte(uint8_t(members.size()));
+    for (const CLobbyMember& m : members) {
+        message.PutText(m.name).PutByte(m.owner).PutByte(m.ready);
+        if (tjs)
+            message.PutByte(m.type).PutByte(m.extra);
+        else
+            message.PutByte(0).PutByte(0).PutByte(m.team);
+    }
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteWaitRoomChat(uint8_t lobby, const std::string& name, const std::string& text) {
+    return WaitRoomMessage(5, lobby).PutText(name).PutText(text).Take();
 }
 
 std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes) {

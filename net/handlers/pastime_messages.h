@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CGameSession;
@@ -30,6 +31,40 @@ inline constexpr int GAMBAMBO_TEXT_REFUSED_ROW = 634;
 inline constexpr char UNKNOWN_USER[] = "Unknown User";
 
 void HandleRoomMessage(CGameSession& session, uint8_t code, CPacketReader& body);
+
+// ---- Writers of message 37 (the local server and the tests) ----
+
+// A room of either lobby; the CTF rooms carry the map, bet and mode after
+// count c, the TJS rooms a spare byte and the map.
+struct CLobbyRoom {
+    uint8_t number = 0;
+    std::string title;
+    uint8_t state = 1;  // CTF: 1 listed
+    uint8_t countA = 0;
+    uint32_t orderKey = 0;
+    uint8_t minLevel = 0, maxLevel = 255;
+    uint8_t countC = 0;
+    uint8_t map = 0;
+    uint32_t bet = 0;
+    uint8_t mode = 0;
+};
+// A member of a waiting room: TJS (owner, ready, type, extra), CTF (owner,
+// ready, -, -, team).
+struct CLobbyMember {
+    std::string name;
+    uint8_t owner = 0, ready = 0, type = 0, extra = 0, team = 0;
+};
+std::vector<uint8_t> WriteRoomList(uint8_t lobby, bool tjs, bool stay, const std::vector<CLobbyRoom>& rooms);
+// Sub-code 1 (new room) or 2 (join); result 0 refuses.
+std::vector<uint8_t> WriteRoomAnswer(uint8_t subCode, uint8_t lobby, uint8_t result);
+// Sub-code 3: command 0 the start result.
+std::vector<uint8_t> WriteWaitRoomStart(uint8_t lobby, uint8_t result);
+// Command 1 a member's ready flag, 6 a CTF member's team.
+std::vector<uint8_t> WriteWaitRoomMemberValue(uint8_t command, uint8_t lobby, const std::string& name,
+                                              uint8_t value);
+std::vector<uint8_t> WriteWaitRoomLeft(uint8_t lobby, const std::string& name);
+std::vector<uint8_t> WriteWaitRoomMembers(uint8_t lobby, bool tjs, const std::vector<CLobbyMember>& members);
+std::vector<uint8_t> WriteWaitRoomChat(uint8_t lobby, const std::string& name, const std::string& text);
 void HandleMiniGameMessage(CGameSession& session, uint8_t code, CPacketReader& body);
 
 // The cookbook's list as a server writes it: [36][3][book][n][n x u32 dish id].

@@ -340,30 +340,39 @@ public:
 
 // ---- Room lobbies ----
 
+// A TJS room: the number JOIN sends, the title, then the fixed part.
 class CTjsRoomMsg : public CMsgPayload {
 public:
     CTjsRoomMsg() : CMsgPayload(MSG_TJS_ROOM) {}
     uint8_t m_number = 0;
     char m_title[WINDOW_TEXT_SIZE] = {};
-    bool m_a = false;  // the first byte is 1
-    uint8_t m_b = 0;
-    uint32_t m_c = 0;
-    uint8_t m_d = 0, m_e = 0, m_f = 0, m_g = 0;
-    uint32_t m_h = 0;
-    uint8_t m_i = 0;
+    uint8_t m_state = 0;
+    uint8_t m_countA = 0;
+    uint32_t m_orderKey = 0;
+    uint8_t m_minLevel = 0, m_maxLevel = 0;
+    uint8_t m_countC = 0;
+    uint8_t m_spare = 0;
+    uint8_t m_map = 0;
 };
 
+// A CTF room: the TJS fields to count c, then the map, the bet and the mode.
+// A state of 1 is a listed room.
 class CCtfRoomMsg : public CMsgPayload {
 public:
     CCtfRoomMsg() : CMsgPayload(MSG_CTF_ROOM) {}
     uint8_t m_number = 0;
     char m_title[WINDOW_TEXT_SIZE] = {};
-    uint8_t m_a = 0, m_b = 0;
-    uint32_t m_c = 0;
-    uint8_t m_d = 0, m_e = 0, m_f = 0, m_g = 0, m_h = 0;
+    uint8_t m_state = 0;
+    uint8_t m_countA = 0;
+    uint32_t m_orderKey = 0;
+    uint8_t m_minLevel = 0, m_maxLevel = 0;
+    uint8_t m_countC = 0;
+    uint8_t m_map = 0;
+    uint32_t m_bet = 0;
+    uint8_t m_mode = 0;
 };
 
-// A result (0: success): new room, join, waiting-room answer.
+// A result (0: refused, else accepted): new room, join, waiting-room start.
 class CWindowResultMsg : public CMsgPayload {
 public:
     explicit CWindowResultMsg(uint32_t id) : CMsgPayload(id) {}
@@ -375,7 +384,9 @@ class CWaitRoomMemberMsg : public CMsgPayload {
 public:
     explicit CWaitRoomMemberMsg(uint32_t id) : CMsgPayload(id) {}
     char m_name[WINDOW_TEXT_SIZE] = {};
-    uint8_t m_values[5] = {};  // flag or value first; a new member: a-d (e for CTF)
+    // The ready flag or the team first; a new member: owner, ready, type,
+    // extra (TJS) or owner, ready, -, -, team (CTF).
+    uint8_t m_values[5] = {};
 };
 
 // Two texts: a waiting-room chat line.

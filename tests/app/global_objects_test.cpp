@@ -414,6 +414,8 @@ protected:
         "FightClubNoticeWin", "CLUB_DEPOSIT_WINDOW", "FORTRESS_BOARD_WIN", "ComboTimer", "Club_JoinWindow",
         "Club_MakeWindow", "Club_MarkWindow", "ClubInter_EditNick", "Club_AutoRankWindow",
         "CLUB_GRADE_INPUT_WINDOW",
+        // the room lobbies
+        "TJS_ROOMLIST", "TJS_NEWROOM", "TJS_WAITROOM", "CTF_ROOMLIST", "CTF_NEWROOM", "CTF_WAITROOM",
         // the talking windows of the game window set
         "1V1ChatWin0", "1V1IDEDIT0", "1V1TALKEDIT0", "1V1ChatWin4", "1V1OptionWin", "1V1OPTIONEDIT",
         "QMMessenger", "QMMEditWin", "QMMEditBox", "NAME_MEMO_WIN", "SignExtendWin", "EmoticonWindow",

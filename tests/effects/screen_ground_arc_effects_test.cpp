@@ -12,6 +12,7 @@ namespace {
 class ScreenGroundArcEffectsTest : public FamilyFixture {};
 
 TEST_F(ScreenGroundArcEffectsTest, AStrikeOfAnotherCharacterWaitsAZoomsLengthThenBurstsOnEveryTarget) {
+    EXPECT_EQ(m_caster->m_localPlayer, 1) << "the user's own character";
     m_caster->m_localPlayer = 0;  // cast by someone the user watches
     auto* strike = dynamic_cast<CScreenStrikeEffect*>(StartId(1, 2));
     ASSERT_TRUE(strike);

@@ -310,7 +310,7 @@ std::vector<Route> Routes() {
         // ---- 37 ----
         {"37/0 makes TJS_ROOMLIST, shows and fills it",
          37,
-         Cat({{0, 5, 0, 1, 1, 3}, Text("room"), {1, 2}, U32(3), {4, 5, 6, 7}, U32(8), {9}}),
+         Cat({{0, 5, 0, 1, 1, 3}, Text("room"), {1, 2}, U32(3), {4, 5, 6, 0, 9}}),
          {W("TJS_ROOMLIST", MSG_ROOM_LIST_RESET), W("TJS_ROOMLIST", MSG_TJS_ROOM), "make hidden TJS_ROOMLIST",
           "show TJS_ROOMLIST"},
          [](WindowMessages& t) { t.Without({"TJS_ROOMLIST"}, true); }},
@@ -786,6 +786,49 @@ TEST_F(WindowMessages, TheLobbyNumbersAreKeptAndResetWithTheSession) {
     EXPECT_FALSE(m_session->m_lobbies.m_ctfFlag);
     m_session->Reset();
     EXPECT_EQ(m_session->m_lobbies.m_tjsNumber, -1);
+}
+
+TEST_F(WindowMessages, RoomWritersReadBackWithBothTails) {
+    auto body = [](const Bytes& message) { return Bytes(message.begin() + 1, message.end()); };
+    CLobbyRoom room;
+    room.number = 7;
+    room.title = "Duel";
+    room.state = 2;
+    room.countA = 3;
+    room.orderKey = 0x01020304;
+    room.minLevel = 10;
+    room.maxLevel = 40;
+    room.countC = 4;
+    room.map = 2;
+    room.bet = 5000;
+    room.mode = 1;
+    m_windows.m_visible.insert("TJS_ROOMLIST");
+    m_windows.m_visible.insert("CTF_ROOMLIST");
+    Dispatch(37, body(WriteRoomList(5, true, true, {room})));
+    Dispatch(37, body(WriteRoomList(6, false, false, {room, room})));
+    const auto* tjs = Record<CTjsRoomMsg>("TJS_ROOMLIST", 1);
+    const auto* ctf = Record<CCtfRoomMsg>("CTF_ROOMLIST", 2);
+    ASSERT_TRUE(tjs && ctf);
+    EXPECT_EQ(tjs->m_number, 7);
+    EXPECT_STREQ(tjs->m_title, "Duel");
+    EXPECT_EQ(tjs->m_state, 2);
+    EXPECT_EQ(tjs->m_countA, 3);
+    EXPECT_EQ(tjs->m_orderKey, 0x01020304u);
+    EXPECT_EQ(tjs->m_minLevel, 10);
+    EXPECT_EQ(tjs->m_maxLevel, 40);
+    EXPECT_EQ(tjs->m_countC, 4);
+    EXPECT_EQ(tjs->m_map, 2);
+    EXPECT_STREQ(ctf->m_title, "Duel");
+    EXPECT_EQ(ctf->m_orderKey, 0x01020304u);
+    EXPECT_EQ(ctf->m_countC, 4);
+    EXPECT_EQ(ctf->m_map, 2);
+    EXPECT_EQ(ctf->m_bet, 5000u);
+    EXPECT_EQ(ctf->m_mode, 1);
+    Dispatch(37, body(WriteWaitRoomMembers(6, false, {{"Ann", 1, 1, 0, 0, 2}})));
+    const auto* member = Record<CWaitRoomMemberMsg>("CTF_WAITROOM", 1);
+    ASSERT_NE(member, nullptr);
+    EXPECT_STREQ(member->m_name, "Ann");
+    EXPECT_EQ(member->m_values[4], 2);
 }
 
 TEST_F(WindowMessages, TheTradeWindowTakesTheFourFunctionFlags) {

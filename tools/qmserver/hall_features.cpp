@@ -10,6 +10,7 @@
 #include "tools/qmserver/hall_field.h"
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
+#include "tools/qmserver/hall_lobbies.h"
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_pets.h"
 #include "tools/qmserver/hall_skills.h"
@@ -38,6 +39,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeSkillsFeature());
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
+    features.push_back(MakeLobbiesFeature());
     features.push_back(MakeWeatherFeature());
     features.push_back(MakeTeamFeature());
     features.push_back(MakeCookingFeature(bags));

@@ -13,6 +13,7 @@
 #include "windows/community/club_forms.h"
 #include "windows/community/club_grade_input.h"
 #include "windows/community/club_mark_window.h"
+#include "windows/community/ctf_room_windows.h"
 #include "windows/community/emoticon_window.h"
 #include "windows/community/fight_club_config.h"
 #include "windows/community/fight_club_windows.h"
@@ -23,6 +24,7 @@
 #include "windows/community/one_to_one_chat_window.h"
 #include "windows/community/one_to_one_option_window.h"
 #include "windows/community/sign_extend_window.h"
+#include "windows/community/tjs_room_windows.h"
 
 namespace {
 
@@ -81,6 +83,12 @@ void InstallCommunityWindowClasses() {
     RegisterWindowClass(CLUB_GRADE_INPUT_WINDOW_NAME, Make<CClubGradeInputWin>);
     RegisterWindowClass(FORTRESS_BOARD_WINDOW_NAME, Make<CFortressBoardWin>);
     RegisterWindowClass(CLUB_DEPOSIT_WINDOW_NAME, Make<CClubDepositWin>);
+    RegisterWindowClass(TJS_ROOM_LIST_WINDOW_NAME, Make<CTJSRoomListWindow>);
+    RegisterWindowClass(TJS_NEW_ROOM_WINDOW_NAME, Make<CTJSNewRoomWindow>);
+    RegisterWindowClass(TJS_WAIT_ROOM_WINDOW_NAME, Make<CTJSWaitRoomWindow>);
+    RegisterWindowClass(CTF_ROOM_LIST_WINDOW_NAME, Make<CCTFRoomListWindow>);
+    RegisterWindowClass(CTF_NEW_ROOM_WINDOW_NAME, Make<CCTFNewRoomWindow>);
+    RegisterWindowClass(CTF_WAIT_ROOM_WINDOW_NAME, Make<CCTFWaitRoomWindow>);
 }
 
 std::unique_ptr<IOneToOneChat> MakeChatLogList() {

@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "anim/ani_object.h"
-#include "core/app_state.h"
 #include "core/config.h"
 #include "core/message.h"
-#include "data/char_resource_mgr.h"
 #include "data/text_format.h"
 #include "data/text_tables.h"
 #include "graphics/direct_draw.h"
@@ -20,6 +18,7 @@
 #include "ui/scroll_bar.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "windows/community/community_draw.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 
@@ -33,8 +32,6 @@ constexpr int32_t kCharWidth = 6;
 constexpr int32_t kListTop = 80, kRowHeight = 30;
 constexpr int32_t kHitLeft = 16, kHitRight = 311, kHitBottom = 232;
 constexpr int32_t kKeyShownBelow = 1001;
-// The player resource column of a type's portrait animation.
-constexpr int kPortraitColumn = 6;
 // A request: opcode, NPC id, function, action, mode, member count.
 constexpr size_t kRequestHead = 10, kRequestMost = 255;
 
@@ -64,13 +61,6 @@ void DrawAni(CAniObject* image, int32_t x, int32_t y) {
     if (!image) return;
     image->SetScreenPosition(x, y, 0);
     image->Draw();
-}
-
-uint32_t PortraitAni(int32_t type) {
-    if (!g_pCharResourceMgr) return 0;
-    const CDataTable* players = g_pCharResourceMgr->GetTable(CHAR_KIND_PLAYER);
-    const int32_t row = g_pCharResourceMgr->FindRowByName(g_textBuffers[type], CHAR_KIND_PLAYER);
-    return players && row >= 0 && row < players->GetRowCount() ? players->GetInt(kPortraitColumn, row) : 0;
 }
 
 // The number of the map the player is on; 0 before any map is loaded.
@@ -143,6 +133,10 @@ CFightClubConfig::~CFightClubConfig() {
 bool CFightClubConfig::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, FIGHT_CONFIG_WINDOW_NAME, FIGHT_CONFIG_ANI, false);
+    if (CAniObject* frame = GetAniObject()) {
+        frame->SetMotion(0);
+        frame->SetDirection(2);
+    }
     SetKindId(0);
     m_draggable = 1;
     m_npcId = 0;
@@ -170,7 +164,7 @@ bool CFightClubConfig::Create() {
         {"FightClubCVCConfigWin_SCROLL_BUTTON_UP", "FightClubCVCConfigWin_SCROLL_BUTTON_DN",
          "FightClubCVCConfigWin_SCROLL_BUTTON_DRAG"}));
     m_check = MakeWindowImage(FIGHT_CONFIG_ANI, 12, 2);
-    for (int32_t t = 0; t < kTypes; ++t) m_icons[t] = MakeWindowImage(PortraitAni(t), 1, 14);
+    for (int32_t t = 0; t < kTypes; ++t) m_icons[t] = MakeWindowImage(PlayerPortraitAni(t), 1, 14);
     ShowFilterButtons();
     ShowSortButtons();
     Resort();

@@ -280,11 +280,11 @@ void AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
 
 }  // namespace
 
-CFightClubWaitWin::CFightClubWaitWin() : CFightClubWaitWin(kSingleFamily) {}
-
-CFightClubWaitWin::CFightClubWaitWin(const Family& family) : m_family(family) {
+CFightClubWaitWin::CFightClubWaitWin() : CFightClubWaitWin(kSingleFamily) {
     CFightClubWaitWin::Create();
 }
+
+CFightClubWaitWin::CFightClubWaitWin(const Family& family) : m_family(family) {}
 
 CFightClubWaitWin::~CFightClubWaitWin() = default;
 

@@ -120,6 +120,8 @@ public:
     };
 
 protected:
+    // Makes nothing yet: the window of the family makes itself once, so that
+    // its children are not made twice (a second Create lets go of the first).
     explicit CFightClubWaitWin(const Family& family);
     virtual void OnLeft() {}
     virtual void DrawBody();

@@ -380,10 +380,11 @@ bool CCharMgr::AddCharObject(CChar* character) {
 }
 
 void CCharMgr::SetPlayerChar(CChar* character) {
-    if (m_pPlayer) m_pPlayer->m_isPlayer = m_pPlayer->m_reportFlag = 0;
+    if (m_pPlayer) m_pPlayer->m_isPlayer = m_pPlayer->m_reportFlag = m_pPlayer->m_localPlayer = 0;
     m_pPlayer = character;
-    // The user's own character reports its position.
-    if (m_pPlayer) m_pPlayer->m_isPlayer = m_pPlayer->m_reportFlag = 1;
+    // The user's own character reports its position; the effects that show
+    // only for the user's own casts look at its local flag.
+    if (m_pPlayer) m_pPlayer->m_isPlayer = m_pPlayer->m_reportFlag = m_pPlayer->m_localPlayer = 1;
 }
 
 void CCharMgr::DeleteCharNode(ChildNode* node) {

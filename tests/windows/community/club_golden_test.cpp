@@ -15,9 +15,11 @@
 #include "data/char_resource_mgr.h"
 #include "data/data_table_text.h"
 #include "data/item_table_mgr.h"
+#include "data/meta_cache.h"
 #include "net/handlers/window_records.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/meta_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 #include "tests/ui/ui_picture_fixture.h"
@@ -31,8 +33,11 @@
 #include "windows/community/club_forms.h"
 #include "windows/community/club_grade_input.h"
 #include "windows/community/club_mark_window.h"
+#include "windows/community/ctf_room_windows.h"
+#include "windows/community/fight_club_config.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
+#include "windows/community/tjs_room_windows.h"
 
 namespace {
 
@@ -73,15 +78,16 @@ protected:
     void SetUp() override {
         UiPictureFixture::SetUp();
         BringUpAnimations(m_freetype);
-        for (const char* ani : {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105",
-                                "5106", "5107", "5108", "5109", "5110", "5111", "5112", "5113",
-                                "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240"}) {
+        for (const char* ani :
+             {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105", "5106", "5107", "5108", "5109",
+              "5110", "5111", "5112", "5113", "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240",
+              "3569", "3703", "3704", "3705", "3013", "3015", "3821", "3824", "3826", "5210"}) {
             const auto run = qmtest::RunTool(
                 RunAniTool, {"write", kPack + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
-        for (const char* sheet :
-             {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520", "1521"}) {
+        for (const char* sheet : {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940",
+                                  "1520", "1521", "1533", "1522", "1523", "1524", "1525", "1526"}) {
             const std::string bmp = m_work.Path() + "/drawn.bmp";
             auto run =
                 qmtest::RunTool(RunImageTool, {"draw", bmp, kPack + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
@@ -92,6 +98,7 @@ protected:
         }
         WriteTable(CLUB_LEVEL_TABLE, DemoTable("0102.Z5D.txt"));
         WriteTable(FORTRESS_TABLE, DemoTable("0117.Z5D.txt"));
+        WriteTable(CTF_MAP_TABLE, DemoTable("0128.Z5D.txt"));
         StartPlay(DemoTable("0002.Z5D.txt"));
         g_config.m_useServer = true;
         Frame()->FillSurface(kBackground, nullptr);
@@ -355,9 +362,155 @@ TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_wait_small.png"));
 
     Frame()->FillSurface(kBackground, nullptr);
+    wait.SetMinimized(false);
+    wait.SetNumbers(2, 7);
+    ASSERT_TRUE(wait.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_wait.png"));
+
+    Frame()->FillSurface(kBackground, nullptr);
     CFightClubNoticeWin notice;
     notice.Reset();
     notice.Show();
     ASSERT_TRUE(notice.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_notice.png"));
+}
+
+// The TJS lobby's three windows: the list with a room selected, the form
+// with the map names the server's table gives, the waiting room of its owner
+// with members and chat.
+TEST_F(ClubGoldenTest, TjsLobby) {
+    const std::string names = "\"Old Quarry\" \"River Ford\" \"Ash Hill\"";
+    CMetaCache cache("");
+    qmtest::PutMetaTable(cache, "TeamWarp.meta", std::vector<uint8_t>(names.begin(), names.end()));
+    CMetaCache* previous = std::exchange(g_pMetaCache, &cache);
+    CTJSMapNames::Clear();
+    {
+        CTJSRoomListWindow list;
+        list.Show();
+        const CTJSRoomListWindow::Room rooms[] = {{1, "Friendly duels", 1, 99, 2, 8, 0, 9},
+                                                  {2, "Veterans only", 40, 99, 5, 16, 2, 5},
+                                                  {3, "Ford crossing", 10, 30, 1, 4, 1, 1}};
+        for (const auto& room : rooms) list.AddRoom(room);
+        list.SetPosition(82, 62);
+        Frame()->FillSurface(kBackground, nullptr);
+        // The second row, as a click there picks it.
+        list.OnControlEvent(0, 82 + 100, 62 + 35 + 40 + 5, nullptr);
+        ASSERT_TRUE(list.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_tjs_room_list.png"));
+    }
+    {
+        CTJSNewRoomWindow form;
+        form.Open();
+        form.Box(0)->SetText("Evening match");
+        form.Box(0)->SetActive(false, true);
+        form.SetMode(1);
+        form.SetPosition(285, 97);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(form.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_tjs_new_room.png"));
+    }
+    {
+        CTJSWaitRoomWindow room;
+        room.Open();
+        room.AddOrUpdateMember("Tester", 0, 0, 1, 0);
+        room.AddOrUpdateMember("Ardent", 1, 1, 0, 0);
+        room.AddOrUpdateMember("Birch", 4, 0, 0, 0);
+        room.SetOwnerMode(true);
+        room.OnChat("Ardent", "Ready when you are.");
+        room.OnChat("Tester", "Starting in a moment, one more to come.");
+        room.ChatBox()->SetActive(false, true);
+        room.SetPosition(280, 89);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(room.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_tjs_wait_room.png"));
+    }
+    CTJSMapNames::Clear();
+    g_pMetaCache = previous;
+}
+
+// The member picker of a club entry with its master, two free members and
+// one on another map, and the club waiting window whole and small.
+TEST_F(ClubGoldenTest, FightClubPickerAndTheClubWait) {
+    {
+        CFightClubConfig picker;
+        picker.OpenFor(7);
+        picker.SetLimit(4);
+        picker.UpdateMember("Tester", 1, 2000000, 12, 1, 900, 0, true, 0);
+        picker.UpdateMember("Ardent", 3, 2000001, 8, 3, 120, 0, true, 0);
+        picker.UpdateMember("Birch", 2, 2000004, 10, 2, 300, 0, true, 0);
+        picker.UpdateMember("Wren", 4, 2000002, 5, 4, 0, 0, true, 0);
+        picker.UpdateMember("Rowan", 3, 2000003, 6, 5, 40, 9, true, 0);
+        picker.SetAvailableOnly(false);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(picker.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_picker.png"));
+    }
+    CFightClubCVCWaitWin wait;
+    wait.Show();
+    wait.SetPosition(315, 185);
+    wait.SetNumbers(1, 3);
+    wait.UpdateEntry("Birch", 0x400, 10);
+    wait.UpdateEntry("Ardent", 0x400, 8);
+    Frame()->FillSurface(kBackground, nullptr);
+    ASSERT_TRUE(wait.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_club_wait.png"));
+    wait.SetMinimized(true);
+    Frame()->FillSurface(kBackground, nullptr);
+    ASSERT_TRUE(wait.Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_club_wait_small.png"));
+}
+
+// The CTF lobby's three windows: the list with the filter panel open and a
+// room picked (its detail beside the list), the form on the second map, the
+// waiting room's teams with chat.
+TEST_F(ClubGoldenTest, CtfLobby) {
+    {
+        CCTFRoomListWindow list;
+        list.Show();
+        CCTFRoomListWindow::Room rooms[3];
+        const char* titles[3] = {"Dusk raid", "Hold the ford", "Quarry brawl"};
+        for (int i = 0; i < 3; ++i) {
+            rooms[i].number = uint32_t(i + 1);
+            rooms[i].title = titles[i];
+            rooms[i].orderKey = uint32_t(9 - i);
+            rooms[i].map = uint8_t(i);
+            rooms[i].bet = 500u * uint32_t(i + 1);
+            rooms[i].minLevel = 1;
+            rooms[i].maxLevel = 60;
+            rooms[i].mode = uint8_t(i % 2);
+            rooms[i].listed = true;
+            list.AddRoom(rooms[i]);
+        }
+        list.SetPosition(300, 150);
+        list.OnControlEvent(0, 300 + 60, 150 + 66 + 25 + 5, nullptr);
+        list.SetFilterOpen(true);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(list.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_room_list.png"));
+    }
+    {
+        CCTFNewRoomWindow form;
+        form.ResetForm();
+        form.StepMap(1);
+        form.Box(0)->SetText("Hold the ford");
+        form.Box(0)->SetActive(false, true);
+        form.SetPosition(210, 127);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(form.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_new_room.png"));
+    }
+    {
+        CCTFWaitRoomWindow room;
+        room.Open(1, 1500, 1, 60, 1);
+        room.AddPlayer(false, true, 0, "Tester");
+        room.AddPlayer(true, false, 0, "Ardent");
+        room.AddPlayer(true, false, 1, "Birch");
+        room.AddPlayer(false, false, 1, "Wren");
+        room.AddChatMessage("Birch", "Blue team, hold the ford until the horn.");
+        room.ChatBox()->SetActive(false, true);
+        room.SetPosition(207, 47);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(room.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_wait_room.png"));
+    }
 }

@@ -1,0 +1,215 @@
+// The sample field's missiles, strikes and bursts on the demo data: a click
+// on the dummy through the local server plays the thunder strike (the
+// screen zooms in and out for the user's own cast) and then the spirit
+// arrow, each landing its hit; and each skill pictured at a fixed time after
+// its use: the strike at the zoom's peak, the ground bolt's burst, the arc
+// shot at the top of its arc, the arrow in flight with its ribbon and light,
+// and the chain strike after its second blow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "anim/ani_play_mgr.h"
+#include "effects/base/effect_player_mgr.h"
+#include "effects/classes/missile_row_effects.h"
+#include "effects/classes/screen_ground_arc_effects.h"
+#include "effects/classes/target_hit_family_effects.h"
+#include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_surface_effect.h"
+#include "net/handlers/char_records.h"
+#include "platform/window.h"
+#include "script/script_mgr.h"
+#include "tests/app/field_program.h"
+#include "tests/app/sample_field.h"
+#include "tests/support/golden_image.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
+#include "world/map/map.h"
+
+namespace {
+
+using namespace samplefield;
+
+constexpr uint32_t kThunderStrike = 3004790, kSpiritArrow = 3004791, kGroundBolt = 3004792,
+                   kArcShot = 3004794, kChainStrike = 3004799;
+constexpr uint32_t kDigitsAni = 9;
+constexpr int kGapFrames = 60;
+
+// The part of the screen around the player (at the middle) and the dummy.
+constexpr int kLeft = 250, kTop = 40, kWidth = 300, kHeight = 320;
+
+qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
+    qmtest::RgbImage out;
+    if (frame.width < kLeft + kWidth || frame.height < kTop + kHeight) return out;
+    out.width = kWidth;
+    out.height = kHeight;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto row = frame.rgb.begin() + ptrdiff_t(((kTop + y) * frame.width + kLeft) * 3);
+        out.rgb.insert(out.rgb.end(), row, row + kWidth * 3);
+    }
+    return out;
+}
+
+// The use of the skill by the caster on the target, its hit record naming
+// the target once for each value.
+void UseSkillWithHits(CChar* caster, CChar* target, uint32_t skillId, const std::vector<uint32_t>& values) {
+    if (!g_pCharMgr || !caster || !target) return;
+    CSkillActionMsg use;
+    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), 1200);
+    g_pCharMgr->HandleMessage(use);
+    std::vector<CSkillTarget> hits;
+    for (uint32_t v : values) hits.push_back({target->GetCharId(), v, 0, 0});
+    CSkillHitMsg record;
+    record.Set(skillId, 1, caster->GetCharId(), hits.size(), hits.data(), 0, 0, 0, 0,
+               uint32_t(target->m_x / ISO_TILE_W), uint32_t(target->m_y / ISO_TILE_H), 0, 0);
+    for (size_t n = 0; n < values.size(); ++n) record.m_targetValues[n] = values[n];
+    g_pCharMgr->HandleMessage(record);
+}
+
+class FieldMissilesTest : public FieldProgramTest {
+protected:
+    // The sample world's missiles and strikes come first in the server's turn.
+    void SkillsOfEffectsFirst() {
+        std::stable_partition(m_world.lines.begin(), m_world.lines.end(), [](const CWorldLine& line) {
+            return line.keyword == "skills" && !line.args.empty() &&
+                   line.args[0] == std::to_string(kThunderStrike);
+        });
+    }
+};
+
+// The effect of a class running now, or null.
+template <class T>
+T* Running() {
+    for (CEffectPlayer* e : g_pEffectPlayerMgr->Effects())
+        if (auto* t = dynamic_cast<T*>(e)) return t;
+    return nullptr;
+}
+
+// The entries of the running effect's record that have landed.
+int Landed(CEffectPlayer* e) {
+    const CSkillHitMsg* record = e ? e->Record() : nullptr;
+    int n = 0;
+    for (size_t k = 0; record && k < record->m_targetCount; ++k) n += record->m_appliedBytes[k];
+    return n;
+}
+
+TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    SkillsOfEffectsFirst();
+    const uint32_t dummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+    auto player = [] { return g_pCharMgr->GetPlayer(); };
+    auto dummy = [&] { return g_pCharMgr->GetChar(dummyId); };
+
+    // First two clicks on the dummy through the server.
+    int settled = 0, clicks = 0, step = 0, wait = 0, frame = 0;
+    bool strike = false, zoomed = false, arrow = false, launched = false;
+    int digitsAt[2] = {-1, -1};
+    auto clicking = [&] {
+        ++frame;
+        strike = strike || Running<CScreenStrikeEffect>();
+        if (auto* m = Running<CEffect48>()) {
+            arrow = true;
+            launched = launched || m->IsLaunched();
+        }
+        if (CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom()) zoomed = zoomed || zoom->IsActive();
+        for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
+            if (e->m_aniIndex == kDigitsAni && clicks > 0 && digitsAt[clicks - 1] < 0)
+                digitsAt[clicks - 1] = frame;
+        // The pointer goes onto the dummy, and a frame later clicks.
+        if (clicks < 2 && (clicks == 0 || ++wait > kGapFrames)) {
+            const IsoPoint at = g_pMap->MapToScreen(dummy()->m_x, dummy()->m_y);
+            const plat::LParam point = plat::MakeLParam(at.x, at.y - 12);
+            if (step++ == 0) {
+                plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
+            } else {
+                plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
+                plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
+                ++clicks;
+                step = 0;
+                wait = 0;
+            }
+            return false;
+        }
+        return clicks == 2 && ++wait > kGapFrames;
+    };
+
+    // Then each skill used directly, pictured when its moment comes.
+    struct Picture {
+        const char* name;
+        uint32_t skill;
+        std::vector<uint32_t> values;
+        std::function<bool()> moment;
+    };
+    const Picture pictures[] = {
+        // The zoom has reached its scale and holds it.
+        {"strike_zoom",
+         kThunderStrike,
+         {12},
+         [] {
+             CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom();
+             return Running<CScreenStrikeEffect>() && zoom && zoom->IsActive() && zoom->IsFinished();
+         }},
+        // The bursts on the dummy play.
+        {"ground_burst",
+         kGroundBolt,
+         {12},
+         [] { return Running<CGroundBurstEffect>() && Running<CGroundBurstEffect>()->Phase() == 4; }},
+        // The shot at the top of its arc.
+        {"arc_shot",
+         kArcShot,
+         {12},
+         [] { return Running<CArcShotEffect>() && Running<CArcShotEffect>()->Shot()->m_mapZ >= 149; }},
+        // Two steps into the flight.
+        {"spirit_arrow",
+         kSpiritArrow,
+         {12},
+         [&] {
+             auto* m = Running<CEffect48>();
+             return m && m->IsLaunched() && m->Missile()->m_mapX - player()->m_x >= 21;
+         }},
+        // Both blows have landed.
+        {"chain_strike", kChainStrike, {12, 7}, [] { return Landed(Running<CTargetHitEffect>()) == 2; }},
+    };
+    std::vector<qmtest::RgbImage> shown(std::size(pictures));
+    size_t at = 0;
+    int since = 0;
+    EXPECT_EQ(Run(
+                  [&] {
+                      if (!InField() || !dummy()) return false;
+                      if (clicks == 0 && step == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
+                          return false;
+                      if (!(clicks == 2 && wait > kGapFrames)) return clicking(), false;
+                      if (at == std::size(pictures)) return true;
+                      const Picture& p = pictures[at];
+                      if (since == 0) UseSkillWithHits(player(), dummy(), p.skill, p.values);
+                      if (shown[at].rgb.empty() && since > 0 && p.moment())
+                          shown[at] = AroundThePlayer(Shown());
+                      if (++since < kGapFrames) return false;
+                      since = 0;
+                      return ++at == std::size(pictures);
+                  },
+                  4000),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    EXPECT_TRUE(strike) << "the first use played the thunder strike";
+    EXPECT_TRUE(zoomed) << "the screen zoomed for the user's own strike";
+    EXPECT_TRUE(arrow) << "the second use played the spirit arrow";
+    EXPECT_TRUE(launched) << "the arrow left the caster";
+    EXPECT_GT(digitsAt[0], 0) << "the strike's hit landed";
+    EXPECT_GT(digitsAt[1], 0) << "the arrow's hit landed";
+    ASSERT_EQ(at, std::size(pictures)) << "the pictures were not all made";
+    for (size_t k = 0; k < std::size(pictures); ++k) {
+        SCOPED_TRACE(pictures[k].name);
+        ASSERT_FALSE(shown[k].rgb.empty()) << "its moment never came";
+        EXPECT_TRUE(qmtest::MatchesGolden(shown[k],
+                                          std::string("tests/effects/golden/") + pictures[k].name + ".png"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The CTF lobby's windows: joining by title (an unlisted room with its
+// password), the filter applied when its panel closes, the map arrows, the
+// two teams' limits and moves, the kick buttons, the chat's lines and a new
+// room starting afresh. Clicks go through the input queue; the server's
+// records reach the windows through their ports.
+#include "windows/community/ctf_room_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/codepage.h"
+#include "tests/support/table_builder.h"
+#include "tests/windows/community/lobby_fixture.h"
+#include "ui/edit_box.h"
+
+namespace {
+
+using clubtest::Bytes;
+using clubtest::operator+;
+using lobbytest::kCtfLobby;
+using qmreq::Text;
+
+class CtfRoomFixture : public lobbytest::LobbyFixture {
+protected:
+    // Map table 128 with the rows' names.
+    void Maps(int rows) {
+        qmtest::TableBuilder maps(uint32_t(rows), 12);
+        maps.U8(0).Text(1).Text(2);
+        for (int c = 3; c < 12; ++c) maps.U32(c);
+        for (int r = 0; r < rows; ++r) {
+            maps.Set(1, r, "map " + std::to_string(r));
+            for (int view = 0; view < 3; ++view) maps.Set(3 + 3 * view, r, 10000);
+        }
+        m_db.Write(CTF_MAP_TABLE, maps);
+    }
+    void CtfRoom(CBaseWindow* list, uint8_t number, const std::string& title, uint32_t key, uint8_t state = 1,
+                 uint32_t bet = 0, uint8_t map = 0, uint8_t minLevel = 1) {
+        auto room = std::make_unique<CCtfRoomMsg>();
+        room->m_number = number;
+        CopyRecordText(room->m_title, title.c_str());
+        room->m_orderKey = key;
+        room->m_state = state;
+        room->m_bet = bet;
+        room->m_map = map;
+        room->m_minLevel = minLevel;
+        room->m_maxLevel = 99;
+        Post(list, std::move(room));
+    }
+    void Player(CBaseWindow* room, const char* name, uint8_t owner, uint8_t team, uint8_t ready = 0) {
+        auto record = std::make_unique<CWaitRoomMemberMsg>(MSG_WAIT_ROOM_ADD_MEMBER);
+        CopyRecordText(record->m_name, name);
+        record->m_values[0] = owner;
+        record->m_values[1] = ready;
+        record->m_values[4] = team;
+        Post(room, std::move(record));
+    }
+    void Team(CBaseWindow* room, const char* name, uint8_t team) {
+        auto record = std::make_unique<CWaitRoomMemberMsg>(MSG_WAIT_ROOM_MEMBER_VALUE);
+        CopyRecordText(record->m_name, name);
+        record->m_values[0] = team;
+        Post(room, std::move(record));
+    }
+    static std::vector<std::string> Names(const std::vector<CCTFWaitRoomWindow::Player>& team) {
+        std::vector<std::string> out;
+        for (const auto& p : team) out.push_back(p.name);
+        return out;
+    }
+};
+
+TEST_F(CtfRoomFixture, RoomsJoinByTheirExactTitleAndTheUnlistedOneWithItsPassword) {
+    auto* list = Add<CCTFRoomListWindow>();
+    list->Show();
+    CtfRoom(list, 1, "open five", 5);
+    CtfRoom(list, 2, "secret", 9, 0);
+    CtfRoom(list, 3, "open nine", 9);
+    EXPECT_EQ(list->ShownTitles(), (std::vector<std::string>{"open nine", "open five"}));
+    // The second row, picked by a click, fills the title box.
+    m_driver.Click(0, 100 + 60, 60 + 66 + 25 + 5);
+    m_driver.Frame();
+    EXPECT_STREQ(list->TitleBox()->GetCurrentText(), "open five");
+    Sent();
+    ClickChild(list, "CTF_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 2, 1} + Text("")}));
+    Result(list, MSG_JOIN_ROOM_ANSWER, 0);
+    list->TitleBox()->SetText("secre");
+    ClickChild(list, "CTF_ROOMLIST_JOIN_BUTTON");
+    EXPECT_TRUE(Sent().empty()) << "no room of that title";
+    list->TitleBox()->SetText("secret");
+    ClickChild(list, "CTF_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 2, 2} + Text(CTF_UNLISTED_PASSWORD)}));
+    // Accepted: the list goes and the waiting room opens for the room.
+    Result(list, MSG_JOIN_ROOM_ANSWER, 1);
+    EXPECT_FALSE(list->IsVisibleInTree());
+    CBaseWindow* room = m_driver.Mgr().FindWindowByName(CTF_WAIT_ROOM_WINDOW_NAME, 0, true);
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->IsVisibleInTree());
+}
+
+TEST_F(CtfRoomFixture, TheFilterAppliesWhenItsPanelClosesAndTheMoneyAlways) {
+    Level(20);
+    Money(1000);
+    Maps(2);
+    auto* list = Add<CCTFRoomListWindow>();
+    list->Show();
+    CtfRoom(list, 1, "cheap", 5, 1, 100);
+    CtfRoom(list, 2, "dear", 4, 1, 5000);
+    CtfRoom(list, 3, "high", 3, 1, 0, 0, 30);
+    CtfRoom(list, 4, "far map", 2, 1, 0, 1);
+    EXPECT_EQ(list->ShownTitles().size(), 4u) << "shown unfiltered as they come";
+    ClickChild(list, "CTF_ROOMLIST_FILTER_BUTTON");
+    ASSERT_TRUE(list->IsFilterOpen());
+    ClickChild(list, "CTF_ROOMLIST_FILTER_MAPCHECK_BUTTON", 1);  // map 1 off
+    EXPECT_EQ(list->ShownTitles().size(), 4u) << "nothing before the panel closes";
+    ClickChild(list, "CTF_ROOMLIST_FILTER_BUTTON");
+    EXPECT_EQ(list->ShownTitles(), (std::vector<std::string>{"cheap"}));
+}
+
+TEST(CtfRoomTitle, ThirtyBytesAreCut) {
+    EXPECT_EQ(ShownCtfRoomTitle(std::string(29, 'a')), std::string(29, 'a'));
+    EXPECT_EQ(ShownCtfRoomTitle(std::string(30, 'a')), std::string(26, 'a') + "...");
+}
+
+TEST_F(CtfRoomFixture, TheMapArrowsWrapAndAnEmptyTableStaysAtTheFirst) {
+    Maps(3);
+    auto* form = Add<CCTFNewRoomWindow>();
+    form->ResetForm();
+    ClickChild(form, "CTF_NEWROOM_LEFTARROW_BUTTON");
+    EXPECT_EQ(form->GetMap(), 2);
+    ClickChild(form, "CTF_NEWROOM_RIGHTARROW_BUTTON");
+    EXPECT_EQ(form->GetMap(), 0);
+    // An unlisted room of mode 1 is made with the password.
+    m_driver.Click(0, 100 + 25, 60 + 70);
+    m_driver.Frame();
+    m_driver.Clock().Advance(1000);
+    m_driver.Click(0, 100 + 85, 60 + 95);
+    m_driver.Frame();
+    form->Box(0)->SetText("Dusk");
+    Sent();
+    ClickChild(form, "CTF_NEWROOM_OK_BUTTON");
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{Bytes{81, kCtfLobby, 1} + Text("Dusk") + Text(CTF_UNLISTED_PASSWORD) +
+                                  Bytes{16, 0, 255, 0, 0, 0, 0, 0, 1}}));
+    Maps(0);
+    auto* empty = Add<CCTFNewRoomWindow>();
+    empty->StepMap(-1);
+    EXPECT_EQ(empty->GetMap(), 0);
+    empty->StepMap(1);
+    EXPECT_EQ(empty->GetMap(), 0);
+}
+
+TEST_F(CtfRoomFixture, TeamsHoldEightAndAMoveToTheSameTeamDoesNothing) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Player(room, "Me", 1, 0);
+    for (int i = 0; i < 8; ++i) Player(room, ("p" + std::to_string(i)).c_str(), 0, 1);
+    EXPECT_EQ(room->Team(1).size(), 8u);
+    EXPECT_EQ(room->Team(1).back().name, "p7") << "a ninth is ignored";
+    Team(room, "p0", 1);
+    EXPECT_EQ(Names(room->Team(1)).front(), "p0");
+    Team(room, "p0", 0);
+    EXPECT_EQ(Names(room->Team(0)), (std::vector<std::string>{"Me", "p0"}));
+    EXPECT_EQ(room->Team(1).size(), 7u);
+    // The owner kicks others, never himself.
+    EXPECT_FALSE(Child(room, "CTF_WAITROOM_KICK_BUTTON", 0)->IsDrawOn());
+    EXPECT_TRUE(Child(room, "CTF_WAITROOM_KICK_BUTTON", 1)->IsInputOn());
+    EXPECT_TRUE(Child(room, "CTF_WAITROOM_KICK_BUTTON", 8)->IsInputOn());
+    Sent();
+    ClickChild(room, "CTF_WAITROOM_KICK_BUTTON", 1);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 3, 2} + Text("p0")}));
+}
+
+TEST_F(CtfRoomFixture, SixtyBytesOfChatMakeTwoLines) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    const plat::ScopedCodePage korean(949);
+    // "ab : " and 55 bytes; a double-byte character straddles bytes 42 and 43.
+    const std::string text = std::string(36, 'x') + "\xB0\xA1" + std::string(17, 'y');
+    room->AddChatMessage("ab", text.c_str());
+    ASSERT_EQ(room->ChatLines().size(), 2u);
+    EXPECT_EQ(room->ChatLines()[0], "ab : " + std::string(36, 'x'));
+    EXPECT_EQ(room->ChatLines()[1], "\xB0\xA1" + std::string(17, 'y'));
+    for (int n = 0; n < 49; ++n) room->AddChatMessage("c", std::to_string(n).c_str());
+    EXPECT_EQ(room->ChatLines().size(), 50u);
+    EXPECT_EQ(room->ChatLines().front(), "\xB0\xA1" + std::string(17, 'y'));
+}
+
+TEST_F(CtfRoomFixture, ANewRoomStartsWithoutTheLastOnesOwnerAndReady) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Player(room, "Ann", 1, 0);
+    Player(room, "Me", 0, 1);
+    ClickChild(room, "CTF_WAITROOM_READY_BUTTON");
+    EXPECT_TRUE(room->IsReadySent());
+    EXPECT_FALSE(Child(room, "CTF_WAITROOM_TEAMCHANGE_BUTTON")->IsInputOn());
+    room->Open(0, 0, 0, 0, 0);
+    EXPECT_FALSE(room->IsReadySent());
+    EXPECT_FALSE(room->IsOwner());
+    EXPECT_TRUE(Child(room, "CTF_WAITROOM_TEAMCHANGE_BUTTON")->IsInputOn());
+}
+
+}  // namespace

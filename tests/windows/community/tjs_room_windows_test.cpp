@@ -1,0 +1,254 @@
+// The TJS lobby's windows: the list's order, selection, join and refresh
+// pause; the new-room form's level check, count and focus keys; the waiting
+// room's owner layout, chat lines, player menu and leaving. Clicks and keys
+// go through the input queue; the server's records reach the windows
+// through their ports.
+#include "windows/community/tjs_room_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/message.h"
+#include "data/meta_cache.h"
+#include "net/handlers/window_records.h"
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+#include "tests/support/meta_fixtures.h"
+#include "tests/windows/community/lobby_fixture.h"
+#include "ui/edit_box.h"
+#include "ui/message_box.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+
+namespace {
+
+using clubtest::Bytes;
+using clubtest::operator+;
+using qmreq::Text;
+
+using lobbytest::kLobby;
+using TjsRoomFixture = lobbytest::LobbyFixture;
+
+const Bytes kJoinHead = Bytes{81, kLobby, 2};
+
+TEST_F(TjsRoomFixture, TheListKeepsKeysDescendingAndJoinsTheClickedRoom) {
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    ASSERT_TRUE(list->IsVisibleInTree());
+    TjsRoom(list, 1, "first five", 5);
+    TjsRoom(list, 2, "nine", 9);
+    TjsRoom(list, 3, "second five", 5);
+    TjsRoom(list, 4, "one", 1);
+    std::vector<std::string> titles;
+    for (const auto& room : list->Rooms()) titles.push_back(room.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"nine", "first five", "second five", "one"}));
+    EXPECT_FALSE(Child(list, "TJS_ROOMLIST_JOIN_BUTTON")->IsInputOn());
+    // The third row: the second room of key 5.
+    m_driver.Click(0, 100 + 200, 60 + 35 + 2 * 40 + 10);
+    m_driver.Frame();
+    EXPECT_EQ(list->GetSelectedRoom(), 3);
+    Sent();
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kJoinHead + Bytes{3, 0}}));
+    EXPECT_FALSE(Child(list, "TJS_ROOMLIST_CREATE_BUTTON")->IsInputOn());
+    Result(list, MSG_JOIN_ROOM_ANSWER, 0);  // refused
+    EXPECT_TRUE(list->IsVisibleInTree());
+    EXPECT_TRUE(Child(list, "TJS_ROOMLIST_JOIN_BUTTON")->IsInputOn());
+    EXPECT_TRUE(Child(list, "TJS_ROOMLIST_CREATE_BUTTON")->IsInputOn());
+    Result(list, MSG_JOIN_ROOM_ANSWER, 1);
+    EXPECT_FALSE(list->IsVisibleInTree());
+    // A new list empties it and takes the selection away.
+    Post(list, std::make_unique<CSignalMsg>(MSG_ROOM_LIST_RESET));
+    EXPECT_TRUE(list->Rooms().empty());
+    EXPECT_EQ(list->GetSelectedRoom(), -1);
+}
+
+TEST_F(TjsRoomFixture, RefreshPausesThreeSeconds) {
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    m_driver.Frame();
+    Sent();
+    ClickChild(list, "TJS_ROOMLIST_REFRESH_BUTTON");
+    m_driver.Clock().Advance(2000);
+    ClickChild(list, "TJS_ROOMLIST_REFRESH_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kLobby, 0}}));
+    m_driver.Clock().Advance(1500);
+    m_driver.Frame();
+    ClickChild(list, "TJS_ROOMLIST_REFRESH_BUTTON");
+    EXPECT_EQ(Sent().size(), 1u);
+}
+
+TEST(TjsRoomTitle, NinetyThreeBytesAreCut) {
+    EXPECT_EQ(ShownTjsRoomTitle(std::string(92, 'a')), std::string(92, 'a'));
+    EXPECT_EQ(ShownTjsRoomTitle(std::string(93, 'a')), std::string(89, 'a') + "...");
+}
+
+TEST_F(TjsRoomFixture, MapNamesStopAtAHundredAndCutLongNames) {
+    MapNames(120, 120);
+    EXPECT_EQ(CTJSMapNames::Count(), 100);
+    EXPECT_EQ(std::string(CTJSMapNames::Name(0)), std::string(99, 'a'));
+    EXPECT_STREQ(CTJSMapNames::Name(100), "");  // past the table: an empty name
+    EXPECT_STREQ(CTJSMapNames::Name(-1), "");
+}
+
+TEST_F(TjsRoomFixture, TheFormChecksTheLevelAndSendsTheRoom) {
+    MapNames(3);
+    auto* form = Add<CTJSNewRoomWindow>();
+    form->Open();
+    CEditBox* min = form->Box(1);
+    CEditBox* max = form->Box(2);
+    min->SetText("30");
+    max->SetText("30");
+    ClickChild(form, "TJS_NEWROOM_RADIO_BUTTON", 1);  // mode 1
+    EXPECT_EQ(form->GetMode(), 1);
+    m_driver.Click(0, 100 + 120, 60 + 128 + 19 * 2 + 5);  // the third map
+    m_driver.Frame();
+    EXPECT_EQ(form->GetSelectedMap(), 2);
+    form->Box(0)->SetText("Duel");
+    Level(30);
+    Sent();
+    ClickChild(form, "TJS_NEWROOM_CLOSE_BUTTON", 1);  // OK
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{Bytes{81, kLobby, 1} + Text("Duel") + Text("") + Bytes{2, 30, 30, 1, 2}}));
+    Result(form, MSG_NEW_ROOM_ANSWER, 0);
+    EXPECT_TRUE(form->IsVisibleInTree());
+    min->SetText("31");
+    max->SetText("40");
+    ClickChild(form, "TJS_NEWROOM_CLOSE_BUTTON", 1);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_NE(m_driver.Mgr().FindWindowByName("MESSAGE_BOX"), nullptr);
+}
+
+TEST_F(TjsRoomFixture, TheCountStaysWithinTwoAndSixteen) {
+    auto* form = Add<CTJSNewRoomWindow>();
+    form->Open();
+    CEditBox* count = form->Box(3);
+    ClickChild(form, "TJS_NEWROOM_ARROW_BUTTON", 1);
+    EXPECT_STREQ(count->GetCurrentText(), "2");
+    count->SetText("16");
+    ClickChild(form, "TJS_NEWROOM_ARROW_BUTTON", 0);
+    EXPECT_STREQ(count->GetCurrentText(), "16");
+    ClickChild(form, "TJS_NEWROOM_ARROW_BUTTON", 1);
+    EXPECT_STREQ(count->GetCurrentText(), "15");
+}
+
+TEST_F(TjsRoomFixture, TabWrapsAmongTheFourBoxes) {
+    auto* form = Add<CTJSNewRoomWindow>();
+    form->Open();
+    ASSERT_TRUE(form->Box(0)->IsActiveFlag());
+    m_keys.SetKeyDown(plat::VK_SHIFT, true);
+    m_driver.Key(0x0F, plat::VK_TAB);
+    m_driver.Frame();
+    m_keys.SetKeyDown(plat::VK_SHIFT, false);
+    EXPECT_TRUE(form->Box(3)->IsActiveFlag());
+    EXPECT_FALSE(form->Box(0)->IsActiveFlag());
+    m_driver.Key(0x0F, plat::VK_TAB);
+    m_driver.Frame();
+    EXPECT_TRUE(form->Box(0)->IsActiveFlag());
+}
+
+TEST_F(TjsRoomFixture, OwnerModeMovesTheLowerControlsAndBack) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    CBaseWindow* quit = Child(room, "TJS_WAITROOM_QUIT_BUTTON");
+    auto top = [&] {
+        quit->UpdateRect();
+        return quit->GetRect().top;
+    };
+    const int32_t memberY = top();
+    Member(room, "Me", 1);
+    EXPECT_TRUE(room->IsOwner());
+    EXPECT_EQ(top(), memberY + 37);
+    EXPECT_TRUE(Child(room, "TJS_WAITROOM_START_BUTTON")->IsInputOn());
+    EXPECT_FALSE(Child(room, "TJS_WAITROOM_READY_BUTTON")->IsDrawOn());
+    EXPECT_TRUE(room->OwnerBox()->IsDrawOn());
+    Member(room, "Me", 0);
+    EXPECT_FALSE(room->IsOwner());
+    EXPECT_EQ(top(), memberY);
+    EXPECT_TRUE(Child(room, "TJS_WAITROOM_READY_BUTTON")->IsInputOn());
+    EXPECT_FALSE(room->OwnerBox()->IsDrawOn());
+}
+
+TEST_F(TjsRoomFixture, ChatKeepsFiftyLinesCutBetweenCharacters) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    const plat::ScopedCodePage korean(949);
+    // "ab : " and 64 bytes: a double-byte character straddles bytes 31 and 32.
+    std::string text = std::string(25, 'x') + "\xB0\xA1" + std::string(37, 'y');
+    Chat(room, "ab", text);
+    ASSERT_EQ(room->ChatLines().size(), 3u);
+    EXPECT_EQ(room->ChatLines()[0], "ab : " + std::string(25, 'x'));
+    EXPECT_EQ(room->ChatLines()[1].substr(0, 2), "\xB0\xA1");
+    for (const std::string& line : room->ChatLines()) EXPECT_LE(line.size(), 31u);
+    for (int n = 0; n < 47; ++n) Chat(room, "c", std::to_string(n));
+    EXPECT_EQ(room->ChatLines().size(), 50u);
+    EXPECT_EQ(room->ChatLines().front(), "ab : " + std::string(25, 'x'));
+    Chat(room, "c", "last");
+    EXPECT_EQ(room->ChatLines().size(), 50u);
+    EXPECT_EQ(room->ChatLines().front().substr(0, 2), "\xB0\xA1");
+    EXPECT_EQ(room->ChatLines().back(), "c : last");
+    EXPECT_EQ(room->ChatScrollPos(), 44);
+    // 255 + 3 + 255 bytes: the line is cut at 511, seventeen pieces.
+    Chat(room, std::string(255, 'n').c_str(), std::string(255, 'z'));
+    EXPECT_EQ(room->ChatLines().back(), std::string(511 % 31, 'z'));
+}
+
+TEST_F(TjsRoomFixture, ReturnSendsTheChatAndTheMenuNeverOpensOnTheOwnRow) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Member(room, "Ann", 1);
+    Member(room, "Me", 0);
+    Sent();
+    m_driver.Key(0x1C, plat::VK_RETURN);  // to the chat box
+    m_driver.Frame();
+    ASSERT_TRUE(room->ChatBox()->IsActiveFlag());
+    room->ChatBox()->SetText("hello");
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kLobby, 3, 5} + Text("hello")}));
+    // Rows of 32 pixels from 33: Ann, then Me.
+    const int32_t rowY = 60 + 33 + 10;
+    m_driver.Click(1, 100 + 60, rowY + 32);  // own row, right button
+    m_driver.Frame();
+    EXPECT_FALSE(room->IsMenuShown());
+    EXPECT_TRUE(room->MenuTarget().empty());
+    m_driver.Click(0, 100 + 60, rowY);  // Ann, left: only shaded
+    m_driver.Frame();
+    EXPECT_EQ(room->MenuTarget(), "Ann");
+    EXPECT_FALSE(room->IsMenuShown());
+    m_driver.Click(1, 100 + 60, rowY);
+    m_driver.Frame();
+    EXPECT_TRUE(room->IsMenuShown());
+    // Not the owner: the lower half sends nothing.
+    m_driver.Click(0, 100 + 70, rowY + 25);
+    m_driver.Frame();
+    EXPECT_FALSE(room->IsMenuShown());
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(TjsRoomFixture, LeavingAndTheOwnRemovalClose) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Member(room, "Ann", 1);
+    Member(room, "Me", 0);
+    auto removed = [&](const char* name) {
+        auto record = std::make_unique<CWindowNameMsg>(MSG_WAIT_ROOM_REMOVE);
+        CopyRecordText(record->m_name, name);
+        Post(room, std::move(record));
+    };
+    removed("Nobody");
+    EXPECT_EQ(room->Members().size(), 2u);
+    removed("Me");
+    EXPECT_FALSE(room->IsVisibleInTree());
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    EXPECT_TRUE(room->IsVisibleInTree());
+    EXPECT_TRUE(room->Members().empty());
+    Sent();
+    ClickChild(room, "TJS_WAITROOM_QUIT_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kLobby, 3, 3}}));
+    EXPECT_FALSE(room->IsVisibleInTree());
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "tools/qmserver/hall_lobbies.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/handlers/pastime_messages.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+constexpr uint8_t kRequestTalk = 20, kRequestRoom = 81;
+constexpr uint8_t kTjsLobby = 1, kCtfLobby = 2;
+constexpr char kTjsService[] = "tjs-lobby";
+constexpr char kCtfService[] = "ctf-lobby";
+// The two members the server plays in every waiting room.
+const char* const kBots[2] = {"Rook", "Lark"};
+constexpr uint8_t kBotTypes[2] = {3, 5};
+
+// room LOBBY NUMBER KEY MIN MAX MAP BET MODE STATE TITLE
+constexpr size_t kRoomWords = 10;
+const uint32_t kRoomLimits[8] = {255, 0xFFFFFFFF, 255, 255, 255, 0xFFFFFFFF, 1, 255};
+
+bool ReadRoom(const CWorldLine& line, uint8_t* lobby, CLobbyRoom* room) {
+    if (line.args.size() < kRoomWords || (line.args[0] != "tjs" && line.args[0] != "ctf")) return false;
+    uint32_t v[8] = {};
+    for (size_t i = 0; i < 8; ++i)
+        if (!ReadServerNumber(line.args[1 + i], kRoomLimits[i], &v[i])) return false;
+    *lobby = line.args[0] == "tjs" ? kTjsLobby : kCtfLobby;
+    room->number = uint8_t(v[0]);
+    room->orderKey = v[1];
+    room->minLevel = uint8_t(v[2]);
+    room->maxLevel = uint8_t(v[3]);
+    room->map = uint8_t(v[4]);
+    room->bet = v[5];
+    room->mode = uint8_t(v[6]);
+    room->state = *lobby == kTjsLobby ? 1 : uint8_t(v[7]);
+    room->countA = 3;
+    room->countC = 8;
+    room->title = RestAfter(line.rest, int(kRoomWords) - 1);
+    return !room->title.empty() && room->title.size() <= 255;
+}
+
+class CLobbiesFeature : public CHallFeature {
+public:
+    std::vector<std::string> Keywords() const override { return {"talk", "room"}; }
+
+    bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "talk") {
+            if (line.args.size() == 2 && (line.args[1] == kTjsService || line.args[1] == kCtfService))
+                return true;
+            *reason = "a talk is 'talk WALKER SERVICE'";
+            return false;
+        }
+        uint8_t lobby = 0;
+        CLobbyRoom room;
+        if (ReadRoom(line, &lobby, &room)) return true;
+        *reason = "a room is 'room tjs|ctf NUMBER KEY MIN MAX MAP BET MODE STATE TITLE'";
+        return false;
+    }
+
+    void Start(CServerHall& hall) override {
+        const std::vector<CServerWalker>& walkers = hall.World().walkers;
+        for (const CWorldLine* line : hall.World().LinesOf("talk"))
+            for (size_t n = 0; n < walkers.size(); ++n)
+                if (walkers[n].name == line->args[0] &&
+                    (line->args[1] == kTjsService || line->args[1] == kCtfService))
+                    m_keepers[CServerHall::FIRST_WALKER_ID + uint32_t(n)] =
+                        line->args[1] == kTjsService ? kTjsLobby : kCtfLobby;
+        for (const CWorldLine* line : hall.World().LinesOf("room")) {
+            uint8_t lobby = 0;
+            CLobbyRoom room;
+            if (ReadRoom(*line, &lobby, &room)) m_rooms[lobby].push_back(room);
+        }
+    }
+
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestTalk) {
+            const uint32_t npcId = body.GetDword();
+            auto keeper = m_keepers.find(npcId);
+            if (body.Failed() || keeper == m_keepers.end()) return Taken::No;
+            hall.LogRequest(c, "20", keeper->second == kTjsLobby ? "the TJS lobby" : "the CTF lobby");
+            SendList(hall, c, keeper->second);
+            return Taken::Yes;
+        }
+        if (code != kRequestRoom) return Taken::No;
+        const uint8_t lobby = body.GetByte();
+        const uint8_t sub = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        if (lobby != kTjsLobby && lobby != kCtfLobby) {
+            hall.LogRequest(c, "81/" + std::to_string(sub), "an unknown lobby");
+            return Taken::Yes;
+        }
+        switch (sub) {
+            case 0:
+                hall.LogRequest(c, "81/0", "the list");
+                SendList(hall, c, lobby);
+                return Taken::Yes;
+            case 1: {
+                const std::string title = body.GetString();
+                const std::string password = body.GetString();
+                body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, "81/1", title);
+                hall.Send(c, WriteRoomAnswer(1, lobby, 1));
+                Enter(hall, c, lobby, true);
+                return Taken::Yes;
+            }
+            case 2: {
+                const uint8_t number = body.GetByte();
+                const std::string password = body.GetString();
+                if (body.Failed()) return Taken::CutShort;
+                const bool known = FindRoom(lobby, number);
+                hall.LogRequest(c, "81/2",
+                                std::to_string(number) + (password.empty() ? "" : " with a password"));
+                hall.Send(c, WriteRoomAnswer(2, lobby, known ? 1 : 0));
+                if (known) Enter(hall, c, lobby, false);
+                return Taken::Yes;
+            }
+            case 3:
+                return WaitRoom(hall, c, lobby, body);
+            default:
+                hall.LogRequest(c, "81/" + std::to_string(sub));
+                return Taken::Yes;
+        }
+    }
+
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_members.erase(c.id);
+    }
+
+private:
+    struct Seat {
+        uint8_t ready = 0, team = 0;
+    };
+
+    void SendList(CServerHall& hall, CHallClient& c, uint8_t lobby) {
+        hall.Send(c, WriteRoomList(lobby, lobby == kTjsLobby, false, m_rooms[lobby]));
+    }
+
+    bool FindRoom(uint8_t lobby, uint8_t number) {
+        for (const CLobbyRoom& room : m_rooms[lobby])
+            if (room.number == number) return true;
+        return false;
+    }
+
+    void Enter(CServerHall& hall, CHallClient& c, uint8_t lobby, bool owner) {
+        m_members[c.id] = Seat{};
+        std::vector<CLobbyMember> members;
+        CLobbyMember own;
+        own.name = c.name;
+        own.owner = owner ? 1 : 0;
+        own.type = uint8_t((c.resourceId >= 2000000 ? c.resourceId - 2000000 : 0) % 14);
+        members.push_back(own);
+        for (int n = 0; n < 2; ++n) {
+            CLobbyMember bot;
+            bot.name = kBots[n];
+            bot.owner = !owner && n == 0 ? 1 : 0;
+            bot.ready = 1;
+            bot.type = kBotTypes[n];
+            bot.team = uint8_t(n);
+            members.push_back(bot);
+        }
+        hall.Send(c, WriteWaitRoomMembers(lobby, lobby == kTjsLobby, members));
+    }
+
+    Taken WaitRoom(CServerHall& hall, CHallClient& c, uint8_t lobby, CPacketReader& body) {
+        const uint8_t command = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "81/3/" + std::to_string(command);
+        Seat& seat = m_members[c.id];
+        switch (command) {
+            case 5: {
+                const std::string text = body.GetString();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, text);
+                hall.Send(c, WriteWaitRoomChat(lobby, c.name, text));
+                return Taken::Yes;
+            }
+            case 1:
+                seat.ready ^= 1;
+                hall.LogRequest(c, name, seat.ready ? "ready" : "not ready");
+                hall.Send(c, WriteWaitRoomMemberValue(1, lobby, c.name, seat.ready));
+                return Taken::Yes;
+            case 6:
+                seat.team ^= 1;
+                hall.LogRequest(c, name, "team " + std::to_string(seat.team));
+                hall.Send(c, WriteWaitRoomMemberValue(6, lobby, c.name, seat.team));
+                return Taken::Yes;
+            case 3:
+                hall.LogRequest(c, name, "leaves");
+                hall.Send(c, WriteWaitRoomLeft(lobby, c.name));
+                m_members.erase(c.id);
+                return Taken::Yes;
+            default:
+                hall.LogRequest(c, name);
+                return Taken::Yes;
+        }
+    }
+
+    std::map<uint32_t, uint8_t> m_keepers;  // walker id: lobby
+    std::map<uint8_t, std::vector<CLobbyRoom>> m_rooms;
+    std::map<int, Seat> m_members;  // by client
+};
+
+}  // namespace
+
+std::unique_ptr<CHallFeature> MakeLobbiesFeature() {
+    return std::make_unique<CLobbiesFeature>();
+}
