@@ -569,6 +569,7 @@ bool CGameScene::HandleRightClick(int32_t x, int32_t y) {
         if (!controller || !controller->CanStartAction()) return true;
         if (type == 3) target = m_pPlayer;
         if (TryUseSkill(type == 5 ? nullptr : target, row)) return true;
+        if (!target && StartFishing(row, x, y)) return true;
         // A rod skill clicked beside every character takes the placed object there.
         const uint32_t skillId = SKILL_ID_BASE + uint32_t(row);
         if (!target && skillId >= ROD_PLACED_SKILL_FIRST && skillId <= ROD_PLACED_SKILL_LAST)
@@ -586,6 +587,22 @@ bool CGameScene::HandleRightClick(int32_t x, int32_t y) {
 }
 
 // ---- Skill use ----
+
+bool CGameScene::StartFishing(int32_t skillRow, int32_t x, int32_t y) {
+    const uint32_t skillId = SKILL_ID_BASE + uint32_t(skillRow);
+    if (skillId < FISHING_SKILL_FIRST || skillId > FISHING_SKILL_LAST || !g_pSkillTableMgr ||
+        g_pSkillTableMgr->GetDword9(skillRow, m_pPlayer, true) != FISHING_SKILL_FAMILY)
+        return false;
+    IFishingView* fishing = FishingView();
+    CMapData* data = g_pMap ? g_pMap->GetMapData() : nullptr;
+    if (!fishing || !data || fishing->GetFishingState() != 0) return false;
+    const IsoPoint block = g_pMap->ScreenToBlock(x, y);
+    const MapCell* cell = data->GetCell(block.x, block.y);
+    if (!cell || !(cell->m_attributes & CELL_WATER)) return false;
+    fishing->SetFishingState(3);
+    GameSession().SendFishingStart();
+    return true;
+}
 
 bool CGameScene::IsSkillAllowedHere(uint32_t skillId) {
     return !g_pMap || g_pMap->SkillAllowedHere(skillId);

@@ -267,6 +267,12 @@ IWebPageView* CGameScene::WebPageView() {
     return dynamic_cast<IWebPageView*>(m_windows.Get(gamewin::kWebWindow));
 }
 
+IFishingView* CGameScene::FishingView() {
+    return g_pWindowMgr
+               ? dynamic_cast<IFishingView*>(g_pWindowMgr->FindWindowByName(FISHING_WINDOW_NAME, 0, true))
+               : nullptr;
+}
+
 void CGameScene::OpenTelescope() {
     // The view takes the screen and the input over; without its window there
     // is nothing to hand them to and the field stays.
@@ -710,6 +716,12 @@ void CGameScene::DrawField() {
     if (g_pRenderQueue) g_pRenderQueue->Reset();
     if (g_pMap) g_pMap->Draw();
     if (g_pAniPlayMgr && g_pRenderQueue) g_pAniPlayMgr->QueueAll(*g_pRenderQueue);
+    // The float on the water is drawn among the field's objects while it is out.
+    if (IFishingView* fishing = FishingView(); fishing && g_pRenderQueue) {
+        const int32_t state = fishing->GetFishingState();
+        if (CBaseObject* lure = fishing->GetLureObject(); lure && (state == 2 || state == 4))
+            g_pRenderQueue->AddObject(lure);
+    }
     if (g_pCharMgr) g_pCharMgr->RefreshCharDisplay();
     if (events) events->QueueEventObjects();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Queue();

@@ -140,6 +140,10 @@ public:
     bool GetAlbumOption() const { return m_albumOption != 0; }
     // The web page window of the set, or null.
     IWebPageView* WebPageView();
+    // The player's fishing window, or null.
+    IFishingView* FishingView();
+    // A rod skill used on water starts fishing while the window is idle.
+    bool StartFishing(int32_t skillRow, int32_t x, int32_t y);
     CGameWindowSet& Windows() { return m_windows; }
 
     // ---- Drawing pieces ----

@@ -298,3 +298,20 @@ public:
     virtual bool SetItems(const UserStoreRecord* records, size_t count) = 0;
     virtual void Reset() = 0;
 };
+
+class CBaseObject;
+
+inline constexpr char FISHING_WINDOW_NAME[] = "Fishing_Window";
+
+// The fishing window ("Fishing_Window") as the field uses it: a rod skill
+// used on water starts fishing while the state is 0 (idle) by setting state
+// 3 (waiting for the server); in states 2 (bite) and 4 (waiting for the bite)
+// the float is drawn on the field with the other objects.
+class IFishingView {
+public:
+    virtual ~IFishingView() = default;
+    virtual int32_t GetFishingState() = 0;
+    virtual void SetFishingState(int32_t state) = 0;
+    // The float on the water, or null.
+    virtual CBaseObject* GetLureObject() = 0;
+};

@@ -215,7 +215,10 @@ void Fishing(CPacketReader& body) {
     auto record = std::make_unique<CWindowValuesMsg>(MSG_FISHING_STATE);
     switch (subCode) {
         case 0:
+            // The window takes state 0 and then shows itself (the show byte
+            // travels with the state, so the two keep their order).
             record->m_a = 0;
+            record->m_values[0] = flag;
             break;
         case 1:
             if (flag == 0) {
@@ -237,7 +240,6 @@ void Fishing(CPacketReader& body) {
     }
     if (body.Failed() || !FindServerWindow(FISHING_WINDOW)) return;
     PostToWindow(FISHING_WINDOW, std::move(record));
-    if (subCode == 0 && flag != 0) ShowServerWindow(FISHING_WINDOW);
 }
 
 void Cookbook(CPacketReader& body) {
@@ -285,6 +287,26 @@ void HandleMiniGameMessage(CGameSession& session, uint8_t, CPacketReader& body) 
         default:
             break;
     }
+}
+
+std::vector<uint8_t> WriteFishingShow(uint8_t show) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(2).PutByte(0).PutByte(show);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteFishingCast(bool accepted, uint8_t seconds, uint16_t tileX, uint16_t tileY) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(2).PutByte(1).PutByte(accepted ? 1 : 0);
+    if (accepted) writer.PutByte(seconds).PutWord(tileX).PutWord(tileY);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteFishingResult(uint8_t result, uint32_t itemId) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(2).PutByte(3).PutByte(result);
+    if (result == 0) writer.PutDword(itemId);
+    return writer.Take();
 }
 
 // ---- Writers ----

@@ -67,5 +67,12 @@ std::vector<uint8_t> WriteWaitRoomMembers(uint8_t lobby, bool tjs, const std::ve
 std::vector<uint8_t> WriteWaitRoomChat(uint8_t lobby, const std::string& name, const std::string& text);
 void HandleMiniGameMessage(CGameSession& session, uint8_t code, CPacketReader& body);
 
+// The fishing messages as a server writes them: [36][2][0][show], the
+// cast's answer [36][2][1][1][seconds][u16 x][u16 y] (or [0] refused), and
+// the result [36][2][3][result] with [u32 item] when it is 0 (a catch).
+std::vector<uint8_t> WriteFishingShow(uint8_t show);
+std::vector<uint8_t> WriteFishingCast(bool accepted, uint8_t seconds, uint16_t tileX, uint16_t tileY);
+std::vector<uint8_t> WriteFishingResult(uint8_t result, uint32_t itemId);
+
 // The cookbook's list as a server writes it: [36][3][book][n][n x u32 dish id].
 std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>& dishes);

@@ -20,6 +20,7 @@
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
 #include "data/premium_item_mgr.h"
+#include "data/skill_table_mgr.h"
 #include "graphics/display_settings.h"
 #include "net/connection.h"
 #include "net/game_session.h"
@@ -29,6 +30,7 @@
 #include "platform/socket.h"
 #include "scenes/game_scene.h"
 #include "tests/scenes/scene_fixture.h"
+#include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -1472,4 +1474,75 @@ TEST_F(GameInputTest, AnNpcWithTheStorageFunctionOpensTheStorageAndOneWithAbilit
     scene->Windows().Close(g_pWindowMgr);
     EXPECT_EQ(storage->resets, 1);
     EXPECT_FALSE(storage->IsDrawOn());
+}
+
+// The fishing window as the field sees it.
+class FakeFishing : public CBaseWindow, public IFishingView {
+public:
+    FakeFishing() { CreateNamedWithAni(WINDOW_DRAG_TYPE, FISHING_WINDOW_NAME, 0, true); }
+    int32_t GetFishingState() override { return state; }
+    void SetFishingState(int32_t s) override { state = s; }
+    CBaseObject* GetLureObject() override { return nullptr; }
+    int32_t state = 0;
+};
+
+// A rod skill of the fishing range, used on a water cell while the window is
+// idle, starts fishing: state 3 and [78][2][0]; anything else leaves it.
+TEST_F(GameInputTest, ARodSkillOnWaterStartsFishingWhileTheFishingWindowIsIdle) {
+    qmtest::TableBuilder skills(1717, SKILL_COL_DWORD_11 + 1);
+    skills.U32(SKILL_COL_ID).U32(SKILL_COL_VALUE_9);
+    for (int32_t row = 1711; row <= 1716; ++row)
+        skills.Set(SKILL_COL_ID, row, SKILL_ID_BASE + uint32_t(row))
+            .Set(SKILL_COL_VALUE_9, row, FISHING_SKILL_FAMILY);
+    skills.Set(SKILL_COL_VALUE_9, 1712, FISHING_SKILL_FAMILY + 1);
+    m_db.Write(SKILL_TABLE_FILE, skills);
+    CSkillTableMgr table;
+    g_pSkillTableMgr = &table;
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* fishing = m_driver.Add(new FakeFishing);
+    CMapData* data = g_pMap->GetMapData();
+    ASSERT_NE(data, nullptr);
+    // A screen point over each of two cells; the first is water.
+    int32_t wetX = -1, wetY = -1, dryX = -1, dryY = -1;
+    for (int32_t y = 0; y < 600 && dryX < 0; y += 4)
+        for (int32_t x = 0; x < 800; x += 4) {
+            const IsoPoint b = g_pMap->ScreenToBlock(x, y);
+            if (!data->GetCell(b.x, b.y)) continue;
+            if (wetX < 0) {
+                wetX = x;
+                wetY = y;
+                data->GetCell(b.x, b.y)->m_attributes |= CELL_WATER;
+            } else if (!(data->GetCell(b.x, b.y)->m_attributes & CELL_WATER)) {
+                dryX = x;
+                dryY = y;
+                break;
+            }
+        }
+    ASSERT_GE(dryX, 0);
+    struct Case {
+        const char* what;
+        int32_t row;
+        bool wet;
+        int32_t state;
+        bool starts;
+    };
+    for (const Case c :
+         {Case{"the first rod on water", 1711, true, 0, true}, Case{"the last rod", 1715, true, 0, true},
+          Case{"on dry land", 1711, false, 0, false}, Case{"while fishing", 1711, true, 1, false},
+          Case{"outside the rods' range", 1716, true, 0, false},
+          Case{"of another family", 1712, true, 0, false}}) {
+        fishing->state = c.state;
+        const size_t before = GameSession().QueuedMessages();
+        EXPECT_EQ(scene->StartFishing(c.row, c.wet ? wetX : dryX, c.wet ? wetY : dryY), c.starts) << c.what;
+        EXPECT_EQ(fishing->state, c.starts ? 3 : c.state) << c.what;
+        if (c.starts) {
+            ASSERT_EQ(GameSession().QueuedMessages(), before + 1) << c.what;
+            EXPECT_EQ(GameSession().QueuedMessage(before), (std::vector<uint8_t>{78, 2, 0})) << c.what;
+        } else {
+            EXPECT_EQ(GameSession().QueuedMessages(), before) << c.what;
+        }
+    }
+    g_pSkillTableMgr = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_field.h"
+#include "tools/qmserver/hall_fishing.h"
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_lobbies.h"
@@ -43,6 +44,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeWeatherFeature());
     features.push_back(MakeTeamFeature());
     features.push_back(MakeCookingFeature(bags));
+    features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeStorageFeature(bags, purse));
     features.push_back(MakePetsFeature());
     return features;

@@ -6,6 +6,7 @@
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
 #include "windows/features/event_log_window.h"
+#include "windows/features/fishing_window.h"
 #include "windows/features/pet_incubator_window.h"
 #include "windows/features/pet_window.h"
 #include "windows/features/user_store_window.h"
@@ -36,4 +37,5 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
     RegisterWindowClass(PET_WINDOW_NAME, Make<CPetWindow>);
     RegisterWindowClass(INCUBATOR_WINDOW_CLASS, Make<CPetIncubatorWindow>);
+    RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
 }

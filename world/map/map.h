@@ -47,6 +47,10 @@ inline constexpr uint8_t PLACED_OBJECT_ROD = 1;
 // The rod skills that take a placed object.
 inline constexpr uint32_t ROD_PLACED_SKILL_FIRST = 3001741;
 inline constexpr uint32_t ROD_PLACED_SKILL_LAST = 3001745;
+// The rod skills that fish on water cells, and the rod family (skill column 9).
+inline constexpr uint32_t FISHING_SKILL_FIRST = 3001711;
+inline constexpr uint32_t FISHING_SKILL_LAST = 3001715;
+inline constexpr uint32_t FISHING_SKILL_FAMILY = 3300018;
 inline constexpr uint32_t MAP_ZONE_ANIMATION = 1106;    // zone markers of style above 0
 inline constexpr uint32_t MAP_ZONE_ANIMATION_0 = 3536;  // style 0
 inline constexpr int MAP_KIND_TABLE = 73;               // the stage kind table

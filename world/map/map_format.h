@@ -62,6 +62,7 @@ inline bool IsMapVariantKind(int32_t kind) {
 // Cell attribute bits.
 enum : uint16_t {
     CELL_BLOCKED = 0x0002,     // cannot be walked
+    CELL_WATER = 0x0008,       // water: a rod skill fishes here
     CELL_FOOTSTEP_0 = 0x0200,  // footsteps of the stage's kind 0
     CELL_FOOTSTEP_1 = 0x1000,  // footsteps of the stage's kind 1
     CELL_NO_DROP = 0x2000,     // no item may be dropped here

@@ -5,23 +5,13 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "data/char_resource_mgr.h"
 #include "data/cooking_recipe_mgr.h"
-#include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
-#include "data/skill_table_mgr.h"
-#include "net/handlers/char_records.h"
 #include "tests/support/meta_fixtures.h"
-#include "tests/windows/features/feature_golden.h"
-#include "ui/items/item_icon.h"
-#include "ui/window_mgr.h"
+#include "tests/windows/features/item_golden.h"
 #include "windows/features/cooking_windows.h"
-#include "world/chars/char.h"
-#include "world/chars/char_controller.h"
-#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -44,92 +34,29 @@ std::vector<std::string> StewRow() {
     return row;
 }
 
-class CookingGoldenTest : public featuregolden::FeatureGoldenFixture {
+class CookingGoldenTest : public featuregolden::ItemGoldenFixture {
 protected:
     void SetUp() override {
-        FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"1000", "5700", "5701", "5703", "5704"}) {
-            const auto run =
-                qmtest::RunTool(RunAniTool, {"write", featuregolden::Pack() + "DAC/" + ani + ".z5a.txt",
-                                             m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        const std::string bmp = m_work.Path() + "/drawn.bmp";
-        auto run =
-            qmtest::RunTool(RunImageTool, {"draw", bmp, featuregolden::Pack() + "TEX/1570.DTX.ZIP.draw.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/1570.DTX", bmp,
-                                             featuregolden::Pack() + "TEX/1570.DTX.ZIP.units.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
-
-        WriteTable(CItemTableMgr::ITEM_TABLE_FILE, featuregolden::DemoTable("0007.Z5D.txt"));
-        WriteTable(SKILL_TABLE_FILE, featuregolden::DemoTable("0006.Z5D.txt"));
-        for (const auto& [file, name] : {std::pair{int(CCharResourceMgr::PLAYER_FILE), "0011.Z5D.txt"},
-                                         {CCharResourceMgr::MONSTER_FILE, "0009.Z5D.txt"},
-                                         {CCharResourceMgr::NPC_FILE, "0010.Z5D.txt"},
-                                         {CCharResourceMgr::CLASS_ANI_FILE, "0068.Z5D.txt"},
-                                         {CCharResourceMgr::ID_ANI_FILE, "0113.Z5D.txt"},
-                                         {CCharResourceMgr::LEVEL_COLOR_FILE, "0119.Z5D.txt"},
-                                         {CCharResourceMgr::GROUP_FILE, "0138.Z5D.txt"},
-                                         {EMOTICON_TABLE_FILE, "0015.Z5D.txt"},
-                                         {CHAR_SOUND_TABLE_FILE, "0059.Z5D.txt"}})
-            WriteTable(file, featuregolden::DemoTable(name));
-        m_items = std::make_unique<CItemTableMgr>();
-        g_pItemTableMgr = m_items.get();
-        m_skills = std::make_unique<CSkillTableMgr>();
-        g_pSkillTableMgr = m_skills.get();
+        ItemGoldenFixture::SetUp();
+        WriteAnimations({"5700", "5701", "5703", "5704"});
+        WriteSheet("1570");
         m_cache = std::make_unique<CMetaCache>(m_work.Path() + "/QM_MCache.DAT");
         g_pMetaCache = m_cache.get();
         qmtest::PutMetaTable(*m_cache, COOK_RECIPE_TABLE, qmtest::MetaRowsData({StewRow()}));
         m_recipes = std::make_unique<CCookRecipeMgr>();
         g_pCookRecipeMgr = m_recipes.get();
-        m_resources = std::make_unique<CCharResourceMgr>();
-        g_pCharResourceMgr = m_resources.get();
-        SetCharResourceHooks(m_resources.get());
-        m_chars = std::make_unique<CCharMgr>();
-        g_pCharMgr = m_chars.get();
-        CCharCreateFields f;
-        f.m_charId = 1;
-        f.m_ownFlag = 1;
-        f.m_resourceId = CHAR_PLAYER_BASE;
-        CopyRecordText(f.m_name, "Ardent");
-        CCharCreateMsg msg;
-        msg.Set(f);
-        m_player = m_chars->AddOrUpdateChar(msg);
-        ASSERT_TRUE(m_player);
-        m_player->GetData()->m_values[VALUE_MONEY] = 12500;
     }
     void TearDown() override {
         if (g_pWindowMgr) g_pWindowMgr->DeleteAllChildren();
-        g_pCharMgr = nullptr;
-        m_chars.reset();
-        SetCharResourceHooks(nullptr);
-        g_pCharResourceMgr = nullptr;
-        m_resources.reset();
         g_pCookRecipeMgr = nullptr;
         m_recipes.reset();
         g_pMetaCache = nullptr;
         m_cache.reset();
-        g_pSkillTableMgr = nullptr;
-        m_skills.reset();
-        g_pItemTableMgr = nullptr;
-        m_items.reset();
-        FeatureGoldenFixture::TearDown();
-    }
-    CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count) {
-        return dynamic_cast<CItemIcon*>(
-            m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));
+        ItemGoldenFixture::TearDown();
     }
 
-    CItemIconFactory m_factory;
-    ScopedItemObjectFactory m_factoryScope{m_factory};
-    std::unique_ptr<CItemTableMgr> m_items;
-    std::unique_ptr<CSkillTableMgr> m_skills;
     std::unique_ptr<CMetaCache> m_cache;
     std::unique_ptr<CCookRecipeMgr> m_recipes;
-    std::unique_ptr<CCharResourceMgr> m_resources;
-    std::unique_ptr<CCharMgr> m_chars;
-    CChar* m_player = nullptr;
 };
 
 TEST_F(CookingGoldenTest, RecipeWindowOfTheStew) {

@@ -30,6 +30,7 @@
 #include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
+#include "tests/windows/features/feature_fixture.h"
 #include "tests/world/chars/char_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
@@ -122,12 +123,7 @@ class CookingTest : public chartest::CharFixture {
 protected:
     void SetUp() override {
         CharFixture::SetUp();
-        plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
-        g_config.m_useServer = true;
-        GameSession().Reset();
-        g_connection = new CConnection(nullptr, WM_SOCKET_NOTIFY);
-        g_connection->Connect(plat::MakeIPv4(127, 0, 0, 1), 40000);
-        ASSERT_TRUE(g_connection->IsConnected());
+        ASSERT_TRUE(m_session.Open());
         m_driver.UseCursor();
         InstallFeatureWindowClasses();
 
@@ -178,21 +174,11 @@ protected:
         m_skills.reset();
         g_pItemTableMgr = nullptr;
         m_items.reset();
-        delete g_connection;
-        g_connection = nullptr;
-        GameSession().Reset();
-        g_config.m_useServer = false;
-        plat::WSACleanup();
+        m_session.Close();
         CharFixture::TearDown();
     }
 
-    std::vector<Bytes> Sent() {
-        std::vector<Bytes> out;
-        for (size_t i = m_seen; i < GameSession().QueuedMessages(); ++i)
-            out.push_back(GameSession().QueuedMessage(i));
-        m_seen = GameSession().QueuedMessages();
-        return out;
-    }
+    std::vector<Bytes> Sent() { return m_session.Sent(); }
     CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count = 1) {
         return dynamic_cast<CItemIcon*>(
             m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));
@@ -207,15 +193,7 @@ protected:
     W* Find(const char* name) {
         return dynamic_cast<W*>(m_driver.Mgr().FindWindowByName(name));
     }
-    void ClickControl(CBaseWindow* control) {
-        ASSERT_NE(control, nullptr);
-        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
-            button->SetImage(20, 14, "");
-        control->UpdateRect();
-        const WindowRect r = control->GetRect();
-        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        m_driver.Frame();
-    }
+    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
     // The open question's text, and a click on its OK or Cancel.
     CMessageBox* Question() {
         for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
@@ -232,8 +210,7 @@ protected:
     }
 
     qmtest::TempDir m_dir;
-    plat::ScriptedSockets m_sockets;
-    plat::ScopedSockets m_socketScope{m_sockets};
+    featuretest::SessionBed m_session;
     qmtest::ScopedTextTables m_texts{CookingTexts()};
     qmtest::WindowDriver m_driver;
     CItemIconFactory m_factory;
@@ -243,7 +220,6 @@ protected:
     std::unique_ptr<CMetaCache> m_cache;
     std::unique_ptr<CCookRecipeMgr> m_recipes;
     CChar* m_player = nullptr;
-    size_t m_seen = 0;
 };
 
 // ---- The recipe data ----

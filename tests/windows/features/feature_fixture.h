@@ -41,27 +41,25 @@ struct FakeEvents : IAniEvents, IUiEventState {
     }
 };
 
-class FeatureFixture : public ::testing::Test {
-protected:
-    explicit FeatureFixture(std::map<int, std::vector<std::string>> texts = {}) : m_texts(texts) {}
-    void SetUp() override {
+// The program's session over a connected scripted socket, its requests kept
+// queued for the test to read.
+class SessionBed {
+public:
+    bool Open() {
         plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
         g_config.m_useServer = true;
         GameSession().Reset();
         g_connection = new CConnection(nullptr, WM_SOCKET_NOTIFY);
         g_connection->Connect(plat::MakeIPv4(127, 0, 0, 1), 40000);
-        ASSERT_TRUE(g_connection->IsConnected());
-        m_driver.UseCursor();
+        return g_connection->IsConnected();
     }
-    void TearDown() override {
-        m_driver.Mgr().DeleteAllChildren();
+    void Close() {
         delete g_connection;
         g_connection = nullptr;
         GameSession().Reset();
         g_config.m_useServer = false;
         plat::WSACleanup();
     }
-
     // The requests queued since the last call.
     std::vector<Bytes> Sent() {
         std::vector<Bytes> out;
@@ -70,26 +68,46 @@ protected:
         m_seen = GameSession().QueuedMessages();
         return out;
     }
-    // Clicks a control through the input queue (a control without a picture
-    // gets a plain one so that it can be hit).
-    void ClickControl(CBaseWindow* control) {
-        ASSERT_NE(control, nullptr);
-        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
-            button->SetImage(20, 14, "");
-        control->UpdateRect();
-        const WindowRect r = control->GetRect();
-        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        m_driver.Frame();
-    }
 
+private:
     plat::ScriptedSockets m_sockets;
     plat::ScopedSockets m_socketScope{m_sockets};
+    size_t m_seen = 0;
+};
+
+// Clicks a control through the input queue (a control without a picture
+// gets a plain one so that it can be hit).
+inline void ClickControl(qmtest::WindowDriver& driver, CBaseWindow* control) {
+    ASSERT_NE(control, nullptr);
+    if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
+        button->SetImage(20, 14, "");
+    control->UpdateRect();
+    const WindowRect r = control->GetRect();
+    driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    driver.Frame();
+}
+
+class FeatureFixture : public ::testing::Test {
+protected:
+    explicit FeatureFixture(std::map<int, std::vector<std::string>> texts = {}) : m_texts(texts) {}
+    void SetUp() override {
+        ASSERT_TRUE(m_session.Open());
+        m_driver.UseCursor();
+    }
+    void TearDown() override {
+        m_driver.Mgr().DeleteAllChildren();
+        m_session.Close();
+    }
+
+    std::vector<Bytes> Sent() { return m_session.Sent(); }
+    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
+
+    SessionBed m_session;
     qmtest::ScopedTextTables m_texts;
     FakeEvents m_events;
     ScopedAniEvents m_aniEvents{m_events};
     ScopedUiEventState m_uiEvents{m_events};
     qmtest::WindowDriver m_driver;
-    size_t m_seen = 0;
 };
 
 // The first child of the window with the name, or null.

@@ -1,0 +1,133 @@
+#include "tools/qmserver/hall_fishing.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/handlers/pastime_messages.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/hall_items.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+constexpr uint8_t kRequestPastime = 78, kCategoryFishing = 2;
+constexpr uint32_t kMaxId = 0xFFFFFFFEu, kMaxTile = 65535;
+
+struct Pond {
+    uint32_t seconds = 0, fish = 0, x = 0, y = 0;
+    std::string name;
+};
+
+bool ReadPond(const CWorldLine& line, Pond* pond) {
+    const std::vector<std::string>& a = line.args;
+    if (a.size() < 5 || !ReadServerNumber(a[0], 255, &pond->seconds) ||
+        !ReadServerNumber(a[1], kMaxId, &pond->fish) || pond->fish == 0 ||
+        !ReadServerNumber(a[2], kMaxTile, &pond->x) || !ReadServerNumber(a[3], kMaxTile, &pond->y))
+        return false;
+    for (size_t n = 4; n < a.size(); ++n) pond->name += (pond->name.empty() ? "" : " ") + a[n];
+    return pond->name.size() <= CServerWorld::MAX_NAME;
+}
+
+class CFishingFeature : public CHallFeature {
+public:
+    explicit CFishingFeature(IHallBags* bags) : m_bags(bags) {}
+
+    std::vector<std::string> Keywords() const override { return {"fishing"}; }
+    bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        Pond pond;
+        if (ReadPond(line, &pond)) return true;
+        *reason =
+            "fishing SECONDS FISH_ITEM_ID TILE_X TILE_Y NAME (seconds 0-255, a name of at most 20 bytes)";
+        return false;
+    }
+    void Start(CServerHall& hall) override {
+        for (const CWorldLine* line : hall.World().LinesOf("fishing")) {
+            Pond pond;
+            if (ReadPond(*line, &pond)) m_pond = pond;
+            m_stocked = true;
+        }
+    }
+    void Closed(CServerHall&, CHallClient& c) override { m_casting.erase(c.id); }
+
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code != kRequestPastime || body.GetByte() != kCategoryFishing) return Taken::No;
+        const uint8_t sub = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "78/2/" + std::to_string(sub);
+        switch (sub) {
+            case 0:
+                hall.LogRequest(c, name, "starts fishing");
+                hall.Send(c, WriteFishingShow(1));
+                return Taken::Yes;
+            case 1: {
+                const uint8_t slot = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                if (!m_stocked) {
+                    hall.LogRequest(c, name, "casts with slot " + std::to_string(slot) + ": no water here");
+                    hall.Send(c, WriteFishingCast(false, 0, 0, 0));
+                    return Taken::Yes;
+                }
+                hall.LogRequest(c, name,
+                                "casts with slot " + std::to_string(slot) + ": the float at " +
+                                    std::to_string(m_pond.x) + "," + std::to_string(m_pond.y));
+                m_casting.insert(c.id);
+                hall.Send(c, WriteFishingCast(true, uint8_t(m_pond.seconds), uint16_t(m_pond.x),
+                                              uint16_t(m_pond.y)));
+                return Taken::Yes;
+            }
+            case 2: {
+                const uint8_t value = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                const bool cast = m_casting.erase(c.id) > 0;
+                if (value == 0 || !cast) {
+                    hall.LogRequest(c, name, value == 0 ? "gives up" : "strikes with no line out");
+                    return Taken::Yes;
+                }
+                Strike(hall, c, name);
+                return Taken::Yes;
+            }
+            case 5:
+                m_casting.erase(c.id);
+                hall.LogRequest(c, name, "ends fishing");
+                return Taken::Yes;
+            default:
+                hall.LogRequest(c, name, "not served");
+                return Taken::Yes;
+        }
+    }
+
+private:
+    void Strike(CServerHall& hall, CHallClient& c, const std::string& name) {
+        CHallBag* bag = m_bags ? &m_bags->BagOf(c) : nullptr;
+        int32_t slot = -1;
+        if (bag) {
+            for (auto& [s, item] : *bag)
+                if (item.itemId == m_pond.fish && item.count < 65535) slot = int32_t(s);
+            if (slot >= 0)
+                ++(*bag)[uint32_t(slot)].count;
+            else if ((slot = m_bags->FreeSlot(c)) >= 0)
+                (*bag)[uint32_t(slot)] = CHallBagItem{m_pond.fish, m_pond.name, 1};
+        }
+        if (slot < 0) {
+            hall.LogRequest(c, name, "strikes: the bag is full");
+            hall.Send(c, WriteFishingResult(2, 0));
+            return;
+        }
+        hall.LogRequest(c, name, "strikes: " + m_pond.name + " into slot " + std::to_string(slot));
+        m_bags->SendSlot(hall, c, uint32_t(slot));
+        hall.Send(c, WriteFishingResult(0, m_pond.fish));
+    }
+
+    IHallBags* m_bags;
+    Pond m_pond;
+    bool m_stocked = false;
+    std::set<int> m_casting;
+};
+
+}  // namespace
+
+std::unique_ptr<CHallFeature> MakeFishingFeature(IHallBags* bags) {
+    return std::make_unique<CFishingFeature>(bags);
+}
