@@ -123,6 +123,9 @@ uint8_t CItemObject::GetWeight() const {
 uint16_t CItemObject::GetStackLimit() const {
     return uint16_t(Int(ITEM_COL_STACK_LIMIT));
 }
+uint8_t CItemObject::GetByte65() const {
+    return uint8_t(Int(ITEM_COL_PERCENT_65));
+}
 uint32_t CItemObject::GetDword10() const {
     return Int(ITEM_COL_LIST_SORT);
 }
@@ -203,7 +206,11 @@ bool CItemObject::CanUseAt(CChar* character, int32_t x, int32_t y) const {
 }
 
 uint32_t GetKindTextColor(CDragObject* object) {
-    switch (object ? object->GetType() : -1) {
+    return KindTextColour(object ? object->GetType() : -1);
+}
+
+uint32_t KindTextColour(int32_t kind) {
+    switch (kind) {
         case 0:
             return 0xC8C8FF;  // (255, 200, 200), red in the low byte
         case 1:

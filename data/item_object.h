@@ -44,6 +44,7 @@ enum ItemColumn : int {
     ITEM_COL_HAND_2 = 50,
     ITEM_COL_RANGE = 58,  // pair of signed 16-bit: minimum and maximum range of a weapon
     ITEM_COL_BYTE_59 = 59,
+    ITEM_COL_PERCENT_65 = 65,        // u8: a percentage (the magic roulette's price of class 2)
     ITEM_COL_ICON_ANI = 74,          // u16: animation index of the icon sprite
     ITEM_COL_ICON_SEQUENCE = 75,     // u16: sequence of the icon sprite
     ITEM_COL_CLASS = 133,            // u8: item class
@@ -107,6 +108,7 @@ public:
     uint8_t GetByte41() const;
     uint8_t GetByte43() const;
     uint8_t GetByte59() const;
+    uint8_t GetByte65() const;
     int8_t GetByte36() const;
     uint8_t GetColorClass() const;
     // Column 49 for hand 1, 50 for hand 2; 0 for other hands.
@@ -211,3 +213,5 @@ protected:
 // A text colour (red in the low byte) by the kind of the object (its type):
 // 0 (255, 200, 200), 1 (200, 240, 200), 2 (210, 210, 255), otherwise black.
 uint32_t GetKindTextColor(CDragObject* object);
+// The same colours by the kind itself (an equipment ability's kind).
+uint32_t KindTextColour(int32_t kind);

@@ -425,7 +425,9 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     }
     // The windows of the NPC's other functions join here as they are built;
     // an NPC without one talks, its menu put away.
-    if (npc->TestFlagBit(NPC_FUNCTION_EQUIP_ABILITY)) {
+    if (npc->TestFlagBit(NPC_FUNCTION_ROULETTE)) {
+        OpenRouletteWindow(npc->GetCharId());
+    } else if (npc->TestFlagBit(NPC_FUNCTION_EQUIP_ABILITY)) {
         if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(m_windows.Get(gamewin::kEquipAbility))) {
             ability->Open(npc->GetCharId());
             TurnPlayerTo(npc);

@@ -277,6 +277,15 @@ public:
     virtual void Open(uint32_t npcId) = 0;
 };
 
+// The magic roulette ("MAGIC_ROULLETE_WIN") opened for an NPC (by its menu
+// icon or a click on the NPC): the window keeps the NPC, empties its slot,
+// centres itself, opens the bag beside it and asks the server to open.
+class IRouletteWindow {
+public:
+    virtual ~IRouletteWindow() = default;
+    virtual void OpenAtNpc(uint32_t npcId) = 0;
+};
+
 // One entry of the personal store as the server lists it.
 struct UserStoreRecord {
     uint16_t slot = 0;

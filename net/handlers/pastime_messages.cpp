@@ -381,3 +381,49 @@ std::vector<uint8_t> WriteCookbookList(uint8_t book, const std::vector<uint32_t>
     for (size_t n = 0; n < dishes.size() && n < 255; ++n) writer.PutDword(dishes[n]);
     return writer.Take();
 }
+
+namespace {
+
+CMessageWriter GambamboWriter(uint8_t subCode) {
+    CMessageWriter writer(SERVER_MINI_GAME);
+    writer.PutByte(1).PutByte(subCode);
+    return writer;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteGambamboAnswer(uint32_t charId, bool accepted) {
+    CMessageWriter writer = GambamboWriter(1);
+    writer.PutDword(charId).PutByte(accepted ? 1 : 0);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteGambamboItem(uint8_t side, uint8_t slot, uint32_t itemId, const std::string& name,
+                                       uint16_t count) {
+    CMessageWriter writer = GambamboWriter(2);
+    writer.PutByte(side).PutByte(slot).PutDword(itemId).PutByte(0).PutText(name).PutDword(0);
+    writer.PutByte(0).PutWord(count);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteGambamboSlotCleared(uint8_t side, uint8_t slot) {
+    CMessageWriter writer = GambamboWriter(3);
+    writer.PutByte(side).PutByte(slot);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteGambamboBet(uint8_t side, uint32_t amount) {
+    CMessageWriter writer = GambamboWriter(4);
+    writer.PutByte(side).PutDword(amount);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteGambamboStep(uint8_t subCode, uint8_t value) {
+    CMessageWriter writer = GambamboWriter(subCode);
+    writer.PutByte(value);
+    return writer.Take();
+}
+
+std::vector<uint8_t> WriteGambamboClosed() {
+    return GambamboWriter(7).Take();
+}

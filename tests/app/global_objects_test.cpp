@@ -425,8 +425,10 @@ protected:
         "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN",
         // the game scene's and the map's
         "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
-        // the private storage
-        "DepositWindow",
+        // the private storage, and the equipment ability window of the game window set
+        "DepositWindow", "Equip_Equipment_Ability_Window",
+        // the games of luck
+        "MAGIC_ROULLETE_WIN", "GAMBAMBO_WIN",
         // the pet windows
         "Pet_Interface", "Pet_Incubator_Interface"};
     // Windows the player's character makes with it by their identifiers (the

@@ -1426,6 +1426,34 @@ public:
     std::vector<uint32_t> opened;
 };
 
+class RouletteWindow : public uitest::TestWindow, public IRouletteWindow {
+public:
+    RouletteWindow() : TestWindow("MAGIC_ROULLETE_WIN") {}
+    void OpenAtNpc(uint32_t id) override { opened.push_back(id); }
+    std::vector<uint32_t> opened;
+};
+
+TEST_F(GameInputTest, AnNpcWithTheRouletteFunctionOpensTheRouletteAtIt) {
+    RegisterWindowClass("MAGIC_ROULLETE_WIN", [] { return static_cast<CBaseWindow*>(new RouletteWindow); });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* croupier = dynamic_cast<CNpcChar*>(Make(CHAR_KIND_NPC, 52, chartest::kNpcRes));
+    ASSERT_TRUE(croupier);
+    croupier->m_functionFlags = 1u << NPC_FUNCTION_ROULETTE;
+    croupier->m_x = player->m_x + 60;
+    croupier->m_y = player->m_y;
+    scene->m_pointedId = 52;
+    scene->m_pointedKind = CHAR_KIND_NPC;
+    scene->HandleGameInput(0, 0, true);
+    auto* roulette =
+        dynamic_cast<RouletteWindow*>(g_pWindowMgr->FindWindowByName("MAGIC_ROULLETE_WIN", 0, true));
+    ASSERT_NE(roulette, nullptr);
+    EXPECT_TRUE(roulette->IsDrawOn());
+    EXPECT_EQ(roulette->opened, (std::vector<uint32_t>{52}));
+    EXPECT_EQ(Sent(20), 0u);  // no talk
+}
+
 TEST_F(GameInputTest, AnNpcWithTheStorageFunctionOpensTheStorageAndOneWithAbilitiesTheirWindow) {
     RegisterWindowClass("DepositWindow", [] { return static_cast<CBaseWindow*>(new StorageWindow); });
     RegisterWindowClass("Equip_Equipment_Ability_Window",

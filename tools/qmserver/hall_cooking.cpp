@@ -1,7 +1,5 @@
 #include "tools/qmserver/hall_cooking.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -17,11 +15,12 @@
 #include "net/packet_reader.h"
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_tables.h"
 #include "tools/qmserver/server_world.h"
 
 namespace {
 
-constexpr uint8_t kRequestPastime = 78, kCategoryCooking = 3, kRequestTables = 15, kTablesSub = 2;
+constexpr uint8_t kRequestPastime = 78, kCategoryCooking = 3, kRequestTables = 15;
 constexpr uint32_t kMaxId = 0xFFFFFFFEu, kMaxAmount = 65535, kMaxIngredients = 10;
 
 struct Recipe {
@@ -58,21 +57,9 @@ bool ReadRecipe(const CWorldLine& line, Recipe* recipe) {
     return recipe->dishName.size() <= CServerWorld::MAX_NAME;
 }
 
-void PutU16(std::vector<uint8_t>& out, size_t value) {
-    out.push_back(uint8_t(value >> 8));
-    out.push_back(uint8_t(value));
-}
-
-void PutCell(std::vector<uint8_t>& out, const std::string& cell) {
-    PutU16(out, cell.size());
-    out.insert(out.end(), cell.begin(), cell.end());
-}
-
-// The table's binary rows: a row's first cell, then its 39 cells and one the
-// reader drops.
-std::vector<uint8_t> TableRows(const std::vector<Recipe>& recipes) {
-    std::vector<uint8_t> out;
-    PutU16(out, recipes.size());
+// The table's rows: a row's first cell, then its 39 cells.
+std::vector<std::vector<std::string>> TableRows(const std::vector<Recipe>& recipes) {
+    std::vector<std::vector<std::string>> rows;
     for (const Recipe& r : recipes) {
         std::vector<std::string> cells(CCookRecipeMgr::COLUMN_COUNT);
         cells[0] = "recipe";
@@ -88,13 +75,9 @@ std::vector<uint8_t> TableRows(const std::vector<Recipe>& recipes) {
         cells[CCookRecipeMgr::COLUMN_COST] = std::to_string(r.cost);
         cells[CCookRecipeMgr::COLUMN_SORT_KEY] = std::to_string(r.sortKey);
         cells[CCookRecipeMgr::COLUMN_KEY_A] = std::to_string(r.dish);
-        out.push_back(uint8_t(cells[0].size()));
-        out.insert(out.end(), cells[0].begin(), cells[0].end());
-        PutU16(out, cells.size());
-        for (size_t c = 1; c < cells.size(); ++c) PutCell(out, cells[c]);
-        PutCell(out, "");
+        rows.push_back(std::move(cells));
     }
-    return out;
+    return rows;
 }
 
 // A text of the requests: [u8 length][bytes with their terminating 0].
@@ -125,24 +108,16 @@ public:
             if (ReadRecipe(*line, &recipe)) m_recipes.push_back(recipe);
         }
         if (m_recipes.empty()) return;
-        const std::vector<uint8_t> rows = TableRows(m_recipes);
-        m_crc = uint32_t(crc32(0, rows.data(), uInt(rows.size())));
-        uLongf size = compressBound(uLong(rows.size()));
-        m_zlib.resize(size);
-        if (compress(m_zlib.data(), &size, rows.data(), uLong(rows.size())) != Z_OK || size > 65535) {
-            m_recipes.clear();
-            m_zlib.clear();
-            return;
-        }
-        m_zlib.resize(size);
+        m_table = PackServerTable(TableRows(m_recipes));
+        if (m_table.zlib.empty()) m_recipes.clear();
     }
     void EnterField(CServerHall& hall, CHallClient& c) override {
-        if (!m_zlib.empty()) hall.Send(c, WriteMetaTableList({{COOK_RECIPE_TABLE, m_crc}}));
+        if (!m_table.zlib.empty()) hall.Send(c, WriteMetaTableList({{COOK_RECIPE_TABLE, m_table.crc}}));
     }
     void Closed(CServerHall&, CHallClient& c) override { m_books.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTables) return TableRequest(hall, c, body);
+        if (code == kRequestTables) return ServeServerTable(hall, c, body, COOK_RECIPE_TABLE, m_table);
         if (code != kRequestPastime || body.GetByte() != kCategoryCooking) return Taken::No;
         const uint8_t sub = body.GetByte();
         const uint8_t book = body.GetByte();
@@ -185,16 +160,6 @@ public:
     }
 
 private:
-    Taken TableRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
-        if (body.GetByte() != kTablesSub || body.GetByte() != 1) return Taken::No;
-        const std::string table = body.GetString();
-        if (body.Failed()) return Taken::CutShort;
-        if (table != COOK_RECIPE_TABLE || m_zlib.empty()) return Taken::No;
-        hall.LogRequest(c, "15/2", "sends " + table);
-        hall.Send(c, WriteMetaTable(table, m_zlib));
-        return Taken::Yes;
-    }
-
     const Recipe* FindBy(uint32_t Recipe::*key, uint32_t value, uint32_t book) const {
         for (const Recipe& r : m_recipes)
             if (r.*key == value && r.book == book) return &r;
@@ -273,8 +238,7 @@ private:
 
     IHallBags* m_bags;
     std::vector<Recipe> m_recipes;
-    std::vector<uint8_t> m_zlib;
-    uint32_t m_crc = 0;
+    CServerTable m_table;
     std::map<int, std::map<uint8_t, std::set<uint32_t>>> m_books;  // by client, by book
 };
 

@@ -31,7 +31,7 @@
 namespace {
 
 // Ids of the server's own players, after the walkers' and the objects'.
-constexpr uint32_t kFirstBotId = 700000;
+constexpr uint32_t kFirstBotId = HALL_FIRST_BOT_ID;
 constexpr uint8_t kRequestExchange = 74;
 constexpr size_t kMaxOffers = 65;
 

@@ -15,4 +15,7 @@
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_items.h"
 
+// The id of the server's n-th player (its "player" line, counted from 0).
+inline constexpr uint32_t HALL_FIRST_BOT_ID = 700000;
+
 std::unique_ptr<CHallFeature> MakeExchangeFeature(IHallBags* bags, IHallPurse* purse);

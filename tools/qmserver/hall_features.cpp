@@ -1,3 +1,4 @@
+#include "tools/qmserver/hall_ability.h"
 #include "tools/qmserver/hall_arena.h"
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_chat.h"
@@ -12,6 +13,7 @@
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_lobbies.h"
+#include "tools/qmserver/hall_luck.h"
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_pets.h"
 #include "tools/qmserver/hall_skills.h"
@@ -47,5 +49,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeStorageFeature(bags, purse));
     features.push_back(MakePetsFeature());
+    features.push_back(MakeAbilityFeature(bags, purse));
+    features.push_back(MakeLuckFeature(bags, purse));
     return features;
 }

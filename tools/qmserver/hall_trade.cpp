@@ -107,7 +107,8 @@ public:
         for (const CWorldLine* line : hall.World().LinesOf("shop")) {
             uint32_t flags = 0;
             ReadServerNumber(line->args[1], UINT32_MAX, &flags);
-            if (uint32_t id = idOf(line->args[0])) m_shops[id].flags = flags;
+            // A walker's shop lines add their function bits together.
+            if (uint32_t id = idOf(line->args[0])) m_shops[id].flags |= flags;
         }
         for (const CWorldLine* line : hall.World().LinesOf("goods")) {
             Goods g;

@@ -5,8 +5,11 @@
 #include "windows/features/album_view_window.h"
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
+#include "windows/features/equip_ability_window.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/fishing_window.h"
+#include "windows/features/gambambo_win.h"
+#include "windows/features/magic_roulette_win.h"
 #include "windows/features/pet_incubator_window.h"
 #include "windows/features/pet_window.h"
 #include "windows/features/user_store_window.h"
@@ -37,5 +40,8 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
     RegisterWindowClass(PET_WINDOW_NAME, Make<CPetWindow>);
     RegisterWindowClass(INCUBATOR_WINDOW_CLASS, Make<CPetIncubatorWindow>);
+    RegisterWindowClass(EQUIP_ABILITY_WINDOW_CLASS, Make<CEquipEquipmentAbilityWin>);
     RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
+    RegisterWindowClass(ROULETTE_WINDOW_NAME, Make<CMagicRouletteWin>);
+    RegisterWindowClass(GAMBLE_WINDOW_NAME, Make<CGambamboWin>);
 }

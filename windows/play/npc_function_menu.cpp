@@ -19,6 +19,7 @@
 #include "windows/play/trade_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -307,8 +308,7 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             session.SendClubDepositOpen(npc, 0, true);
             break;
         case NPC_ICON_ROULETTE:
-            if (CBaseWindow* roulette = FindTopWindow("MAGIC_ROULLETE_WIN")) roulette->Show();
-            session.SendMagicRouletteOpen(npc);
+            OpenRouletteWindow(npc);
             break;
         case NPC_ICON_FIGHT_CLUB: {
             CBaseWindow* fight = FindTopWindow("FightClub_Manager");

@@ -259,6 +259,8 @@ inline constexpr int NPC_FUNCTION_FORTRESS_BOARD = 0;
 // The bits of the private storage and of the equipment ability service.
 inline constexpr int NPC_FUNCTION_EQUIP_ABILITY = 4;
 inline constexpr int NPC_FUNCTION_STORAGE = 16;
+// The bit of the magic roulette.
+inline constexpr int NPC_FUNCTION_ROULETTE = 26;
 
 class CNpcChar : public CChar {
 public:

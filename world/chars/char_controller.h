@@ -178,7 +178,9 @@ enum : int {
     VALUE_LEVEL = 23,
     VALUE_REQUIRED_SECOND = 24,
     VALUE_ATTRIBUTES = 25,  // six
-    VALUE_REQUIRED_THIRD = 32,
+    // The seventh word of the attributes' group, after the six attributes;
+    // not the money group's first value, which is the stored money.
+    VALUE_REQUIRED_THIRD = 31,
     // The status block's money group: the stored money (private storage)
     // and the money; the group's second word is the second balance.
     VALUE_STORED_MONEY = 32,

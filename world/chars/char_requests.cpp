@@ -330,8 +330,14 @@ CItemObject* CCharController::AddItemFromRecord(const CInvenItemMsg& record) {
     CItemObject* item = GetOrCreateItem(record.m_v1, record.m_v3, record.m_slot, true);
     if (!item) return nullptr;
     FillItem(*item, record.m_v1, record.m_v2, record.m_v3, record);
+    // The byte after the ids is the item's flags (bit 0: its ability slots are made).
+    item->SetFlags(record.m_b1);
     // The window shows the record's count and name, also for an item it had.
     RefreshInventoryWindow();
+    // The roulette loads its item again when that item changed.
+    if (auto* roulette = dynamic_cast<IRouletteView*>(
+            g_pWindowMgr ? g_pWindowMgr->FindWindowByName(ROULETTE_WINDOW_ID) : nullptr))
+        roulette->RefreshItem(record.m_v1);
     return item;
 }
 

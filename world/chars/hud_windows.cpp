@@ -1,6 +1,7 @@
 #include "world/chars/hud_windows.h"
 
 #include "ui/base_window.h"
+#include "ui/game_scene_windows.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -55,6 +56,15 @@ CBaseWindow* FindOrMakeWindow(const char* identifier) {
         window = nullptr;
     }
     return window;
+}
+
+bool OpenRouletteWindow(uint32_t npcId) {
+    CBaseWindow* window = FindOrMakeWindow(ROULETTE_WINDOW_ID);
+    auto* roulette = dynamic_cast<IRouletteWindow*>(window);
+    if (!roulette) return false;
+    window->Show();
+    roulette->OpenAtNpc(npcId);
+    return true;
 }
 
 CBaseWindow* CCharAction::HudWindow(int slot) const {

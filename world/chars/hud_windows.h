@@ -132,6 +132,20 @@ public:
     virtual void Refresh(uint32_t value) = 0;
 };
 
+inline constexpr const char ROULETTE_WINDOW_ID[] = "MAGIC_ROULLETE_WIN";
+
+// The magic roulette as the player's items change: the item loaded from the
+// bag is loaded again when its source changed.
+class IRouletteView {
+public:
+    virtual ~IRouletteView() = default;
+    virtual void RefreshItem(uint32_t itemId) = 0;
+};
+
+// The magic roulette found or made, shown and opened for the NPC; false
+// without the window.
+bool OpenRouletteWindow(uint32_t npcId);
+
 inline constexpr const char EQUIP_ABILITY_WINDOW_ID[] = "CEquipEquipmentAbilityWin";
 
 // The equipment ability window as the player's items change: it lists them

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,12 +49,19 @@ protected:
     void SetUp() override {
         UiPictureFixture::SetUp();
         BringUpAnimations(m_freetype);
-        for (const char* ani : {"2123", "5600", "5601", "5602"}) {
+        ASSERT_NO_FATAL_FAILURE(
+            BuildArt({"2123", "5600", "5601", "5602"}, {"1510", "1923", "1560", "1561", "1562", "1563"}));
+        StartPlay(DemoTable("0002.Z5D.txt"));
+        Frame()->FillSurface(kBackground, nullptr);
+    }
+    // The demo's animations and texture sheets, built with our tools into the data folder.
+    void BuildArt(std::initializer_list<const char*> animations, std::initializer_list<const char*> sheets) {
+        for (const char* ani : animations) {
             const auto run = qmtest::RunTool(
                 RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
             ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
         }
-        for (const char* sheet : {"1510", "1923", "1560", "1561", "1562", "1563"}) {
+        for (const char* sheet : sheets) {
             const std::string bmp = m_work.Path() + "/drawn.bmp";
             auto run =
                 qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
@@ -62,8 +70,6 @@ protected:
                                                  Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
             ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
         }
-        StartPlay(DemoTable("0002.Z5D.txt"));
-        Frame()->FillSurface(kBackground, nullptr);
     }
     qmtest::RgbImage Picture() { return qmtest::ToRgb(Frame()->Surface()->Pixels(), 800, 600); }
 

@@ -15,8 +15,10 @@
 
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
+#include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
 #include "windows/play/healer_window.h"
@@ -580,6 +582,37 @@ TEST_F(NpcMenuTest, AHealerTextOfMoreThanAHundredCharactersIsRefused) {
     EXPECT_STREQ(static_cast<CNpcChar*>(m_npc)->m_healerText, std::string(100, 'a').c_str());
     EXPECT_FALSE(m_menu->SetHealerText(std::string(101, 'b').c_str()));
     EXPECT_STREQ(static_cast<CNpcChar*>(m_npc)->m_healerText, std::string(100, 'a').c_str());
+}
+
+// A roulette window that records its openings.
+class RouletteWindow : public uitest::TestWindow, public IRouletteWindow {
+public:
+    RouletteWindow() : TestWindow("MAGIC_ROULLETE_WIN") {}
+    void OpenAtNpc(uint32_t npcId) override { opened.push_back(npcId); }
+    std::vector<uint32_t> opened;
+};
+
+TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
+    RegisterWindowClass("MAGIC_ROULLETE_WIN", [] { return static_cast<CBaseWindow*>(new RouletteWindow); });
+    for (int visit = 0; visit < 2; ++visit) {
+        m_menu->SetTarget(40, nullptr);
+        ASSERT_TRUE(m_menu->ApplyFunctions(1u << 26));
+        EXPECT_EQ(m_menu->GetFunctionMask(), (1u << NPC_ICON_TALK) | (1u << NPC_ICON_ROULETTE));
+        m_driver.Clock().Advance(400);
+        m_menu->Update();
+        CButton* icon = m_menu->GetIcon(NPC_ICON_ROULETTE);
+        icon->SetImage(20, 20, "");
+        m_menu->Update();
+        m_driver.Click(0, icon->GetX() + 5, icon->GetY() + 5);
+        m_driver.Frame();
+        EXPECT_FALSE(m_menu->IsDrawOn());
+    }
+    std::vector<CBaseWindow*> found;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MAGIC_ROULLETE_WIN", &found), 1);
+    auto* roulette = dynamic_cast<RouletteWindow*>(found[0]);
+    ASSERT_TRUE(roulette);
+    EXPECT_TRUE(roulette->IsDrawOn());
+    EXPECT_EQ(roulette->opened, (std::vector<uint32_t>{40, 40}));
 }
 
 }  // namespace

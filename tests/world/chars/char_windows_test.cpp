@@ -267,6 +267,11 @@ TEST_F(CharWindowsTest, TheInventoryWindowShowsItemsPlacedAndRemoved) {
     ASSERT_TRUE(herb);
     EXPECT_EQ(herb->GetCount(), 4u);
     EXPECT_EQ(inventory->refreshed, placed + 1);
+    // The byte after the ids is the item's flags: bit 0 once its ability slots are made.
+    EXPECT_EQ(herb->GetFlags(), 0u);
+    record.m_b1 = 1;
+    ASSERT_EQ(controller->AddItemFromRecord(record), herb);
+    EXPECT_EQ(herb->GetFlags(), 1u);
     g_pItemTableMgr = nullptr;
     // A character without play windows places items all the same.
     CChar* other = Make(CHAR_KIND_PLAYER, 9);

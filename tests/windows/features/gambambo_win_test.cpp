@@ -1,0 +1,351 @@
+// Gambambo: the start button following both sides' stakes, the server's
+// sides, slots and results held to their ranges, the round from the ready
+// flags through the intro, the choice and the result to the play-again
+// question, the drop and take-back zones, the bet box, and the byte-exact
+// requests, with the controls and the choices clicked through the input
+// queue.
+#include "windows/features/gambambo_win.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/message.h"
+#include "net/handlers/item_records.h"
+#include "net/handlers/window_records.h"
+#include "tests/windows/features/storage_fixture.h"
+#include "ui/edit_box.h"
+#include "ui/message_box.h"
+
+namespace {
+
+using storagetest::Bytes;
+using storagetest::Row;
+
+constexpr uint32_t kRival = 77;
+Bytes Request(Bytes rest) {
+    Bytes out = {78, 1};
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+class GambamboTest : public storagetest::StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        CCharCreateFields f;
+        f.m_charId = kRival;
+        f.m_resourceId = chartest::kPlayerRes;
+        f.m_tileX = 12;
+        f.m_tileY = 10;
+        CopyRecordText(f.m_name, "Rival");
+        CCharCreateMsg msg;
+        msg.Set(f);
+        m_mgr->AddOrUpdateChar(msg);
+        m_game = m_driver.Add(new CGambamboWin);
+        m_game->Hide();
+        m_x = m_game->GetX();
+        m_y = m_game->GetY();
+    }
+    void Stake(uint8_t side, uint8_t slot, Row row, uint16_t count = 1) {
+        CExchangeItemMsg record;
+        record.m_id = MSG_GAMBAMBO_ITEM;
+        record.m_b1 = side;
+        record.m_b2 = slot;
+        record.m_v1 = itemtest::kIds[row];
+        record.m_word = count;
+        m_game->SetSlotItem(side, slot, record);
+    }
+    // A server record through the window's queue, handled in the next frame.
+    void Post(uint32_t id, std::unique_ptr<CMsgPayload> payload) {
+        PostMessageTo(0, m_game, 0, id, std::move(payload), nullptr);
+        m_driver.Frame();
+    }
+    void Step(uint8_t sub, uint8_t a = 0, uint8_t b = 0, uint32_t value = 0) {
+        auto step = std::make_unique<CGambamboStepMsg>(MSG_GAMBAMBO_STEP);
+        step->m_subCode = sub;
+        step->m_a = a;
+        step->m_b = b;
+        step->m_value = value;
+        Post(MSG_GAMBAMBO_STEP, std::move(step));
+    }
+    bool StartShown() { return m_game->GetStartButton()->IsInputOn(); }
+    // Both sides staked and ready, the intro over: choosing.
+    void ToChoosing() {
+        m_game->StartGame(kRival);
+        Stake(0, 0, itemtest::kPotion, 3);
+        m_game->SetBet(1, 50);
+        Press(m_game->GetStartButton());
+        Step(5, 1);
+        m_driver.Frame();
+        ASSERT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_CHOOSING));
+        Sent();
+    }
+    void ClickAt(int32_t x, int32_t y, int button = 0) {
+        m_driver.MoveTo(x, y);
+        m_driver.Click(button, x, y);
+        m_driver.Frame();
+    }
+    // The middle of choice k.
+    void ClickChoice(int k) { ClickAt(m_x + 21 + 45 * k + 20, m_y + 300); }
+
+    CGambamboWin* m_game = nullptr;
+    int32_t m_x = 0, m_y = 0;
+};
+
+TEST_F(GambamboTest, TheStartButtonFollowsBothSidesStakes) {
+    m_game->StartGame(kRival);
+    EXPECT_TRUE(m_game->IsDrawOn());
+    EXPECT_STREQ(m_game->GetOpponentName(), "Rival");
+    EXPECT_TRUE(m_game->GetStartButton()->IsDrawOn());
+    EXPECT_FALSE(StartShown());
+    Stake(1, 2, itemtest::kSword);
+    m_game->SetBet(1, 100);
+    EXPECT_FALSE(StartShown());  // only the opponent staked
+    m_game->SetBet(0, 40);
+    EXPECT_TRUE(StartShown());
+    EXPECT_STREQ(m_game->GetBetBox()->GetCurrentText(), "40");
+    m_game->SetBet(0, 0);
+    EXPECT_FALSE(StartShown());
+    Stake(0, 4, itemtest::kPotion, 7);
+    EXPECT_TRUE(StartShown());
+    EXPECT_EQ(m_game->GetSlot(0, 4)->GetCount(), 7u);
+    EXPECT_EQ(m_game->GetSlot(0, 4)->GetState(), uint32_t(ITEM_LIKE_INVENTORY_20));
+    m_game->ClearSlotItem(0, 4);
+    EXPECT_FALSE(StartShown());
+    // A character out of view.
+    m_game->StartGame(12345);
+    EXPECT_STREQ(m_game->GetOpponentName(), GAMBAMBO_UNKNOWN_PLAYER);
+    EXPECT_EQ(m_game->GetSlot(1, 2), nullptr);
+    EXPECT_EQ(m_game->GetBet(1), 0u);
+}
+
+TEST_F(GambamboTest, SidesSlotsAndResultsOutOfRangeAreIgnored) {
+    m_game->StartGame(kRival);
+    Stake(2, 0, itemtest::kPotion);
+    Stake(0, 5, itemtest::kPotion);
+    Stake(255, 255, itemtest::kPotion);
+    for (int side = 0; side < 2; ++side)
+        for (int slot = 0; slot < GAMBAMBO_SLOTS; ++slot) EXPECT_EQ(m_game->GetSlot(side, slot), nullptr);
+    Stake(1, 4, itemtest::kSword);
+    Step(3, 1, 5);
+    Step(3, 2, 4);
+    EXPECT_NE(m_game->GetSlot(1, 4), nullptr);
+    Step(4, 2, 0, 500);
+    Step(5, 2);
+    Step(8, 7);
+    EXPECT_EQ(m_game->GetBet(0) + m_game->GetBet(1), 0u);
+    EXPECT_FALSE(m_game->IsReady(0) || m_game->IsReady(1));
+    ToChoosing();
+    ClickChoice(1);
+    Step(6, 3);
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_CHOSEN));
+    Step(6, 1);
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_RESULT));
+}
+
+TEST_F(GambamboTest, TheServerDrivesTheWindowThroughItsQueue) {
+    auto start = std::make_unique<CGambamboStepMsg>(MSG_GAMBAMBO_START);
+    start->m_value = kRival;
+    Post(MSG_GAMBAMBO_START, std::move(start));
+    EXPECT_TRUE(m_game->IsDrawOn());
+    auto item = std::make_unique<CExchangeItemMsg>();
+    item->m_id = MSG_GAMBAMBO_ITEM;
+    item->m_b1 = 1;
+    item->m_b2 = 3;
+    item->m_v1 = itemtest::kIds[itemtest::kScroll];
+    std::snprintf(item->m_name, sizeof item->m_name, "%s", "Old Scroll");
+    Post(MSG_GAMBAMBO_ITEM, std::move(item));
+    ASSERT_NE(m_game->GetSlot(1, 3), nullptr);
+    EXPECT_STREQ(m_game->GetSlot(1, 3)->GetName(), "Old Scroll");
+    EXPECT_EQ(m_game->GetSlot(1, 3)->GetCount(), 1u);
+    Step(4, 1, 0, 250);
+    EXPECT_EQ(m_game->GetBet(1), 250u);
+    Step(3, 1, 3);
+    EXPECT_EQ(m_game->GetSlot(1, 3), nullptr);
+    // The server's close sends no leave.
+    Step(7);
+    EXPECT_FALSE(m_game->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(GambamboTest, BothReadyPlaysTheIntroThenTheChoosing) {
+    m_game->StartGame(kRival);
+    Stake(0, 0, itemtest::kPotion, 3);
+    m_game->SetBet(1, 50);
+    Step(5, 1);
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_STAKING));
+    Press(m_game->GetStartButton());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({5})}));
+    EXPECT_TRUE(m_game->IsReady(0));
+    EXPECT_FALSE(StartShown());
+    // The server takes the player's ready back: staking again.
+    Step(8, 0);
+    EXPECT_FALSE(m_game->IsReady(0));
+    EXPECT_TRUE(StartShown());
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_STAKING));
+    Press(m_game->GetStartButton());
+    m_game->SetConfirmed(0);
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_INTRO));
+    // The intro's picture is missing here: it ends at once.
+    m_driver.Frame();
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_CHOOSING));
+}
+
+TEST_F(GambamboTest, AChoiceAndTheResultShowTheOpponentsChoice) {
+    struct Case {
+        int choice;
+        uint8_t result;
+        uint32_t opponent;
+        bool stakesKept;
+    } cases[] = {
+        {1, 0, 0, false}, {1, 2, 2, false}, {1, 1, 1, true}, {0, 0, 2, false}, {2, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("choice " + std::to_string(c.choice) + " result " + std::to_string(c.result));
+        ToChoosing();
+        ClickAt(m_x + 20, m_y + 300);  // left of the choices
+        EXPECT_TRUE(Sent().empty());
+        ClickChoice(c.choice);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({6, uint8_t(c.choice)})}));
+        EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_CHOSEN));
+        ClickChoice(c.choice);  // chosen already
+        EXPECT_TRUE(Sent().empty());
+        Step(6, c.result);
+        EXPECT_EQ(m_game->GetOpponentChoice(), c.opponent);
+        EXPECT_TRUE(m_game->IsOpponentChoiceShown());
+        EXPECT_EQ(m_game->GetSlot(0, 0) != nullptr, c.stakesKept);
+        EXPECT_EQ(m_game->GetBet(1) != 0, c.stakesKept);
+        m_game->Hide();
+        Sent();
+    }
+}
+
+TEST_F(GambamboTest, ADrawKeepsTheStakesAndPlaysAgainAfterTwoSeconds) {
+    ToChoosing();
+    ClickChoice(2);
+    Step(6, 1);
+    m_driver.Clock().Advance(GAMBAMBO_RESULT_MS - 200);
+    m_driver.Frame();
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_RESULT));
+    m_driver.Clock().Advance(200);
+    m_driver.Frame();
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_INTRO));
+    EXPECT_FALSE(m_game->IsOpponentChoiceShown());
+    EXPECT_NE(m_game->GetSlot(0, 0), nullptr);
+    EXPECT_EQ(m_game->GetBet(1), 50u);
+    m_driver.Frame();
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_CHOOSING));
+}
+
+TEST_F(GambamboTest, AWinOrALossAsksToPlayAgain) {
+    for (bool again : {true, false}) {
+        SCOPED_TRACE(again ? "OK" : "Cancel");
+        ToChoosing();
+        ClickChoice(0);
+        Step(6, again ? 0 : 2);
+        m_driver.Clock().Advance(GAMBAMBO_RESULT_MS + 1);
+        m_driver.Frame();
+        EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_ASKING));
+        CMessageBox* box = m_game->GetReplayBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/631"}));
+        Sent();
+        Press(again ? static_cast<CBaseWindow*>(box->GetOkButton()) : box->GetCancelButton());
+        m_driver.Frame();
+        if (again) {
+            EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_STAKING));
+            EXPECT_STREQ(m_game->GetOpponentName(), "Rival");
+            EXPECT_TRUE(Sent().empty());
+            m_game->Hide();
+            EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({7})}));
+        } else {
+            EXPECT_FALSE(m_game->IsDrawOn());
+            EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({7})}));
+        }
+        // Closed once: the leave is not sent again, and the question went with the window.
+        m_game->Hide();
+        m_driver.Frame();
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_EQ(m_game->GetReplayBox(), nullptr);
+    }
+}
+
+TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
+    m_game->StartGame(kRival);
+    auto potion = Make(itemtest::kPotion);
+    potion->SetSlotIndex(12);
+    auto cursed = Make(itemtest::kCursed);
+    struct Case {
+        const char* what;
+        int32_t dx, dy;
+        bool accepted;
+        std::vector<Bytes> sent;
+    } cases[] = {
+        {"the row's left edge is slot 0", 14, 100, true, {Request({2, 12, 0, 0, 9})}},
+        {"slot 2", 90, 68, true, {Request({2, 12, 2, 0, 9})}},
+        {"the row's right edge is past slot 4", 180, 143, true, {}},
+        {"below the row", 90, 144, false, {}},
+        {"the opponent's row", 300, 100, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_game->CanDropItem(potion.get(), m_x + c.dx, m_y + c.dy), c.accepted);
+        m_game->OnItemDrop(m_x + c.dx, m_y + c.dy, potion.get(), 9);
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    EXPECT_FALSE(m_game->CanDropItem(cursed.get(), m_x + 40, m_y + 100));
+    // Taking back: a right click on a slot that holds an item.
+    Stake(0, 1, itemtest::kPotion);
+    ClickAt(m_x + 25, m_y + 100, 1);  // slot 0: empty
+    ClickAt(m_x + 60, m_y + 100, 1);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({3, 1})}));
+    EXPECT_NE(m_game->GetSlot(0, 1), nullptr);  // until the server clears it
+    // Ready: neither drops nor take-backs.
+    m_game->SetBet(1, 5);
+    Press(m_game->GetStartButton());
+    Sent();
+    EXPECT_FALSE(m_game->CanDropItem(potion.get(), m_x + 40, m_y + 100));
+    m_game->OnItemDrop(m_x + 40, m_y + 100, potion.get(), 1);
+    ClickAt(m_x + 60, m_y + 100, 1);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(GambamboTest, TheBetBoxSendsAChangedBetOnEnter) {
+    m_game->StartGame(kRival);
+    m_game->SetActive(true, false);
+    CEditBox* box = m_game->GetBetBox();
+    EXPECT_EQ(box->GetMaximum(), 1000);  // the player's money
+    box->UpdateRect();
+    const WindowRect r = box->GetRect();
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(box->IsActiveFlag());
+    box->SetText("250");
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_FALSE(box->IsActiveFlag());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({4, 0, 0, 0, 250})}));
+    EXPECT_EQ(m_game->GetBet(0), 250u);
+    // The same number again sends nothing.
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(GambamboTest, ClosingARunningGameLeavesOnce) {
+    m_game->StartGame(kRival);
+    Press(m_game->GetCloseButton());
+    EXPECT_FALSE(m_game->IsDrawOn());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({7})}));
+    m_game->Hide();
+    EXPECT_TRUE(Sent().empty());
+    // The other requests' bytes.
+    GameSession().SendGambamboInvite(0x01020304);
+    GameSession().SendGambamboInviteAnswer(0x01020304, 1);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({0, 1, 2, 3, 4}), Request({1, 1, 2, 3, 4, 1})}));
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The magic roulette: which bag items it takes and what a spin costs, the
+// source greyed in the bag while it is loaded, OK with and without the
+// money, Cancel and Escape, the opening at an NPC with the bag beside it,
+// the closing request, the item loaded again when the server changed it,
+// and an item dropped from the bag through the input queue.
+#include "windows/features/magic_roulette_win.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/slot_object_mgr.h"
+#include "tests/windows/features/storage_fixture.h"
+#include "ui/message_box.h"
+
+namespace {
+
+using storagetest::Bytes;
+
+constexpr uint32_t kNpc = 9;
+const Bytes kOpen = {5, 0, 0, 0, uint8_t(kNpc), 8, 0};
+const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};
+Bytes Spin(uint16_t slot) {
+    return {5, 0, 0, 0, uint8_t(kNpc), 8, 1, 1, uint8_t(slot >> 8), uint8_t(slot), 0};
+}
+
+// The table's rows: name, colour class (8), value (10), worn place (41),
+// column 42, column 65.
+struct ItemRow {
+    const char* name;
+    uint8_t colour;
+    uint32_t value;
+    uint8_t place;
+    uint8_t barred;
+    uint8_t percent;
+};
+enum : int { kCharm, kAmulet, kBlade, kBauble, kTrinket, kRelic, kCursed, kBound, kHerb, kCrown, kRows };
+constexpr ItemRow kItems[kRows] = {
+    {"Charm", 0, 1000, 9, 0, 0},  {"Amulet", 1, 1000, 9, 0, 0},
+    {"Blade", 2, 1000, 2, 0, 15}, {"Bauble", 2, 1, 9, 0, 0},
+    {"Trinket", 2, 2, 9, 0, 0},   {"Relic", 6, 1000, 9, 0, 0},
+    {"Cursed", 4, 1000, 9, 0, 0}, {"Bound", 0, 1000, 9, 1, 0},
+    {"Herb", 0, 1000, 0, 0, 0},   {"Crown", 2, 4000000000u, 1, 0, 255},
+};
+constexpr uint32_t kFirstId = 9000;
+
+class RouletteTest : public storagetest::StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        qmtest::TableBuilder t(kRows, ITEM_COL_PERCENT_65 + 1);
+        t.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U32(ITEM_COL_LIST_SORT);
+        for (int row = 0; row < kRows; ++row) {
+            const ItemRow& r = kItems[row];
+            t.Set(ITEM_COL_NAME, row, r.name).Set(ITEM_COL_ITEM_ID, row, kFirstId + uint32_t(row));
+            t.Set(ITEM_COL_COLOR_CLASS, row, r.colour).Set(ITEM_COL_LIST_SORT, row, r.value);
+            t.Set(ITEM_COL_SORT_1, row, r.place).Set(ITEM_COL_BYTE_42, row, r.barred);
+            t.Set(ITEM_COL_PERCENT_65, row, r.percent);
+        }
+        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, t);
+        delete g_pItemTableMgr;
+        g_pItemTableMgr = nullptr;
+        g_pItemTableMgr = new CItemTableMgr;
+        m_roulette = m_driver.Add(new CMagicRouletteWin);
+        m_roulette->Show();
+        m_roulette->OpenAtNpc(kNpc);
+        m_driver.Frame();
+        Sent();
+    }
+    // The row's item in the player's bag slot.
+    CItemIcon* Bag(int row, int32_t slot) {
+        CSlotObjectMgr* bag = PlayerData()->Container();
+        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(kFirstId + uint32_t(row)));
+        item->SetSlotIndex(slot);
+        item->SetState(ITEM_IN_INVENTORY);
+        bag->AddChild(item);
+        bag->PutInSlot(item, uint8_t(slot));
+        return item;
+    }
+    bool ShownBox(const std::string& text) {
+        for (const std::string& b : Boxes())
+            if (b == text) return true;
+        return false;
+    }
+
+    CMagicRouletteWin* m_roulette = nullptr;
+};
+
+TEST_F(RouletteTest, ItemsAreTakenOrRefusedAndPricedByTheirClass) {
+    struct Case {
+        int row;
+        bool taken;
+        uint32_t price;
+        const char* box;
+    } cases[] = {
+        {kCharm, true, 300, nullptr},
+        {kAmulet, true, 500, nullptr},
+        // 1000 × 1.15 in floating point gives 1149.
+        {kBlade, true, 1150, nullptr},
+        {kBauble, false, 0, nullptr},  // class 2 of value 1
+        {kTrinket, true, 2, nullptr},
+        {kRelic, true, 1000, nullptr},  // class 6: its value
+        {kCursed, false, 0, nullptr},
+        {kBound, false, 0, "14/569"},
+        {kHerb, false, 0, nullptr},  // not worn
+        {kCrown, true, UINT32_MAX, nullptr},
+    };
+    int32_t slot = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kItems[c.row].name);
+        m_roulette->ClearSlot();
+        CItemIcon* item = Bag(c.row, slot++);
+        EXPECT_EQ(m_roulette->OnItemDrop(item), c.taken);
+        EXPECT_EQ(m_roulette->GetPrice(), c.price);
+        EXPECT_EQ(item->IsDisabled(), c.taken);
+        EXPECT_EQ(m_roulette->GetLoadedItem() != nullptr, c.taken);
+        EXPECT_EQ(m_roulette->GetOkButton()->IsInputOn(), c.taken);
+        EXPECT_TRUE(m_roulette->GetOkButton()->IsDrawOn());
+        EXPECT_EQ(m_roulette->GetDescriptionBox()->IsDrawOn(), c.taken);
+        EXPECT_EQ(ShownBox(c.box ? c.box : ""), c.box != nullptr);
+    }
+    EXPECT_TRUE(m_roulette->OnItemDrop(nullptr));
+}
+
+TEST_F(RouletteTest, ASecondItemUngreysTheFirstAndARefusedOneLeavesTheSlot) {
+    CItemIcon* charm = Bag(kCharm, 1);
+    CItemIcon* amulet = Bag(kAmulet, 2);
+    ASSERT_TRUE(m_roulette->OnItemDrop(charm));
+    EXPECT_EQ(m_roulette->GetLoadedItem()->GetState(), uint32_t(ITEM_LIKE_INVENTORY_10));
+    EXPECT_FALSE(m_roulette->GetLoadedItem()->IsDisabled());
+    ASSERT_TRUE(m_roulette->OnItemDrop(amulet));
+    EXPECT_FALSE(charm->IsDisabled());
+    EXPECT_TRUE(amulet->IsDisabled());
+    EXPECT_EQ(m_roulette->GetSourceId(), kFirstId + kAmulet);
+    EXPECT_FALSE(m_roulette->OnItemDrop(Bag(kBound, 3)));
+    EXPECT_TRUE(amulet->IsDisabled());
+    EXPECT_EQ(m_roulette->GetPrice(), 500u);
+    // A source gone from the bag is not looked for.
+    PlayerData()->Container()->RemoveItem(amulet);
+    m_roulette->ClearSlot();
+    EXPECT_EQ(m_roulette->GetSourceId(), 0u);
+    EXPECT_EQ(m_roulette->GetPrice(), 0u);
+    EXPECT_FALSE(m_roulette->GetCancelButton()->IsInputOn());
+}
+
+TEST_F(RouletteTest, OkSpinsWhenTheMoneyCoversThePrice) {
+    EXPECT_FALSE(m_roulette->GetOkButton()->IsInputOn());
+    m_roulette->StartSpin();  // nothing loaded
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_TRUE(m_roulette->OnItemDrop(Bag(kRelic, 7)));
+    Values()[VALUE_MONEY] = 999;
+    Press(m_roulette->GetOkButton());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(ShownBox("14/63"));
+    EXPECT_FALSE(m_roulette->IsSpinning());
+    Values()[VALUE_MONEY] = 1000;
+    Press(m_roulette->GetOkButton());
+    Press(m_roulette->GetOkButton());  // not locked while spinning
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Spin(7), Spin(7)}));
+    // The spin's picture is missing here: it ends at once.
+    m_driver.Frame();
+    EXPECT_FALSE(m_roulette->IsSpinning());
+}
+
+TEST_F(RouletteTest, CancelAndEscapeEmptyTheSlotAndEscapeThenCloses) {
+    CItemIcon* charm = Bag(kCharm, 1);
+    ASSERT_TRUE(m_roulette->OnItemDrop(charm));
+    Press(m_roulette->GetCancelButton());
+    EXPECT_EQ(m_roulette->GetLoadedItem(), nullptr);
+    EXPECT_FALSE(charm->IsDisabled());
+    EXPECT_FALSE(m_roulette->GetDescriptionBox()->IsDrawOn());
+    ASSERT_TRUE(m_roulette->OnItemDrop(charm));
+    m_roulette->SetActive(true, false);
+    m_driver.Key(0x01, plat::VK_ESCAPE);
+    m_driver.Frame();
+    EXPECT_EQ(m_roulette->GetLoadedItem(), nullptr);
+    EXPECT_TRUE(m_roulette->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+    m_driver.Key(0x01, plat::VK_ESCAPE);
+    m_driver.Frame();
+    EXPECT_FALSE(m_roulette->IsDrawOn());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kNpcClose}));
+    // Closed once: the NPC is forgotten.
+    m_roulette->Hide();
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) {
+    auto* bag = m_driver.Add(new CBaseWindow);
+    bag->Create();
+    bag->CreateNamedWithAni(WINDOW_DRAG_TYPE, INVENTORY_WINDOW_NAME, 0, true);
+    bag->Hide();
+    CItemIcon* charm = Bag(kCharm, 1);
+    ASSERT_TRUE(m_roulette->OnItemDrop(charm));
+    m_roulette->OpenAtNpc(kNpc);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kOpen}));
+    EXPECT_FALSE(charm->IsDisabled());
+    EXPECT_EQ(m_roulette->GetPrice(), 0u);
+    EXPECT_EQ(m_roulette->GetX(), 400 - m_roulette->ImageWidth() / 2);
+    EXPECT_TRUE(bag->IsDrawOn());
+    EXPECT_EQ(bag->GetX(), m_roulette->GetX() + m_roulette->ImageWidth());
+    EXPECT_EQ(bag->GetY(), m_roulette->GetY());
+    EXPECT_TRUE(m_roulette->OpenedInventory());
+    m_roulette->Hide();
+    EXPECT_FALSE(bag->IsDrawOn());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kNpcClose}));
+    // A bag the player had open stays open.
+    bag->Show();
+    m_roulette->Show();
+    m_roulette->OpenAtNpc(kNpc);
+    EXPECT_FALSE(m_roulette->OpenedInventory());
+    m_roulette->Hide();
+    EXPECT_TRUE(bag->IsDrawOn());
+}
+
+TEST_F(RouletteTest, TheChangedSourceIsLoadedAgain) {
+    CItemIcon* charm = Bag(kCharm, 1);
+    ASSERT_TRUE(m_roulette->OnItemDrop(charm));
+    const CItemIcon* before = m_roulette->GetLoadedItem();
+    charm->SetName("Lucky Charm");
+    m_roulette->RefreshItem(kFirstId + kAmulet);  // another item
+    EXPECT_EQ(m_roulette->GetLoadedItem(), before);
+    m_roulette->RefreshItem(kFirstId + kCharm);
+    ASSERT_NE(m_roulette->GetLoadedItem(), nullptr);
+    EXPECT_STREQ(m_roulette->GetLoadedItem()->GetName(), "Lucky Charm");
+    EXPECT_TRUE(charm->IsDisabled());
+    // Nothing loaded: nothing to refresh.
+    m_roulette->ClearSlot();
+    m_roulette->RefreshItem(kFirstId + kCharm);
+    EXPECT_EQ(m_roulette->GetLoadedItem(), nullptr);
+}
+
+TEST_F(RouletteTest, AnItemDraggedFromTheBagOntoTheWindowIsLoaded) {
+    CItemIcon* blade = Bag(kBlade, 4);
+    m_roulette->UpdateRect();
+    const WindowRect r = m_roulette->GetRect();
+    m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Frame();
+    ASSERT_TRUE(blade->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    blade->EndDrag();
+    ASSERT_NE(m_roulette->GetLoadedItem(), nullptr);
+    EXPECT_EQ(m_roulette->GetPrice(), 1150u);
+    Values()[VALUE_MONEY] = 1150;
+    Press(m_roulette->GetOkButton());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Spin(4)}));
+}
+
+}  // namespace

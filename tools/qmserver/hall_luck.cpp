@@ -1,0 +1,257 @@
+#include "tools/qmserver/hall_luck.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/handlers/pastime_messages.h"
+#include "net/packet_reader.h"
+#include "tools/qmserver/hall_character.h"
+#include "tools/qmserver/hall_exchange.h"
+#include "tools/qmserver/hall_items.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+constexpr uint8_t kRequestNpc = 5, kRouletteFunction = 8, kRequestPastime = 78, kCategoryGambambo = 1;
+constexpr uint8_t kSlots = 5, kWin = 0, kDraw = 1;
+
+struct Prize {
+    uint32_t itemId = 0, price = 0;
+    std::string prizeName;
+};
+
+struct Stake {
+    uint32_t itemId = 0;
+    uint16_t count = 0;
+    uint32_t bet = 0;
+    std::string name;
+};
+
+// One client's game against a server player.
+struct Game {
+    size_t bot = 0;
+    bool botStaked = false;
+    uint32_t bet = 0;
+    std::map<uint8_t, uint8_t> stakes;  // bag slot by stake slot
+    int rounds = 0;
+};
+
+class CLuckFeature : public CHallFeature {
+public:
+    CLuckFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
+
+    std::vector<std::string> Keywords() const override { return {"roulette", "gambambo"}; }
+
+    bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        const auto& a = line.args;
+        uint32_t v = 0;
+        if (line.keyword == "roulette") {
+            if (a.size() >= 4 && ReadServerNumber(a[1], UINT32_MAX, &v) &&
+                ReadServerNumber(a[2], UINT32_MAX, &v))
+                return true;
+            *reason = "a roulette is 'roulette WALKER ITEM_ID PRICE NEW_NAME'";
+            return false;
+        }
+        if (a.size() >= 5 && ReadServerNumber(a[1], UINT32_MAX, &v) &&
+            ReadServerNumber(a[2], UINT16_MAX, &v) && v > 0 && ReadServerNumber(a[3], UINT32_MAX, &v))
+            return true;
+        *reason = "a gambambo player is 'gambambo PLAYER ITEM_ID COUNT BET ITEM_NAME' (count 1-65535)";
+        return false;
+    }
+
+    void Start(CServerHall& hall) override {
+        const std::vector<CServerWalker>& walkers = hall.World().walkers;
+        for (const CWorldLine* line : hall.World().LinesOf("roulette"))
+            for (size_t n = 0; n < walkers.size(); ++n) {
+                if (walkers[n].name != line->args[0]) continue;
+                Prize p;
+                ReadServerNumber(line->args[1], UINT32_MAX, &p.itemId);
+                ReadServerNumber(line->args[2], UINT32_MAX, &p.price);
+                p.prizeName = RestAfter(line->rest, 3);
+                m_roulettes[CServerHall::FIRST_WALKER_ID + uint32_t(n)].push_back(p);
+            }
+        // The server's players in their lines' order, as the exchange numbers them.
+        std::vector<std::string> players;
+        for (const CWorldLine* line : hall.World().LinesOf("player")) players.push_back(line->args[0]);
+        for (const CWorldLine* line : hall.World().LinesOf("gambambo"))
+            for (size_t n = 0; n < players.size(); ++n) {
+                if (players[n] != line->args[0]) continue;
+                Stake s;
+                uint32_t count = 0;
+                ReadServerNumber(line->args[1], UINT32_MAX, &s.itemId);
+                ReadServerNumber(line->args[2], UINT16_MAX, &count);
+                ReadServerNumber(line->args[3], UINT32_MAX, &s.bet);
+                s.count = uint16_t(count);
+                s.name = RestAfter(line->rest, 4);
+                m_players[n] = s;
+            }
+    }
+
+    void Closed(CServerHall&, CHallClient& c) override { m_games.erase(c.id); }
+
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestNpc) return RouletteRequest(hall, c, body);
+        if (code != kRequestPastime || body.GetByte() != kCategoryGambambo) return Taken::No;
+        const uint8_t sub = body.GetByte();
+        if (body.Failed()) return Taken::No;
+        return GambamboRequest(hall, c, sub, body);
+    }
+
+private:
+    // ---- The roulette ----
+
+    Taken RouletteRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        const uint32_t npcId = body.GetDword();
+        const uint8_t function = body.GetByte();
+        const uint8_t action = body.GetByte();
+        if (body.Failed() || function != kRouletteFunction) return Taken::No;
+        auto roulette = m_roulettes.find(npcId);
+        if (roulette == m_roulettes.end()) return Taken::No;
+        const std::string name = "5/8/" + std::to_string(action);
+        if (action != 1) {
+            hall.LogRequest(c, name, action == 0 ? "opens the roulette" : "not served");
+            return Taken::Yes;
+        }
+        body.GetByte();
+        const uint16_t slot = body.GetWord();
+        body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        CHallBag& bag = m_bags->BagOf(c);
+        auto held = bag.find(slot);
+        const Prize* prize = nullptr;
+        for (const Prize& p : roulette->second)
+            if (held != bag.end() && p.itemId == held->second.itemId) prize = &p;
+        const uint32_t money = m_purse->MoneyOf(c);
+        if (!prize || money < prize->price) {
+            hall.LogRequest(c, name,
+                            "slot " + std::to_string(slot) + (prize ? ": too little money" : ": no prize"));
+            return Taken::Yes;
+        }
+        hall.LogRequest(c, name, "turns slot " + std::to_string(slot) + " into a " + prize->prizeName);
+        m_purse->SetMoney(hall, c, money - prize->price);
+        held->second.name = prize->prizeName;
+        m_bags->SendSlot(hall, c, slot);
+        return Taken::Yes;
+    }
+
+    // ---- Gambambo ----
+
+    Taken GambamboRequest(CServerHall& hall, CHallClient& c, uint8_t sub, CPacketReader& body) {
+        const std::string name = "78/1/" + std::to_string(sub);
+        if (sub == 0) {
+            const uint32_t invited = body.GetDword();
+            if (body.Failed()) return Taken::CutShort;
+            const size_t bot = invited - HALL_FIRST_BOT_ID;
+            if (invited < HALL_FIRST_BOT_ID || !m_players.count(bot)) return Taken::No;
+            hall.LogRequest(c, name, "invites player " + std::to_string(invited));
+            Game& game = m_games[c.id];
+            game = Game{};
+            game.bot = bot;
+            hall.Send(c, WriteGambamboAnswer(invited, true));
+            BotStakes(hall, c, game);
+            return Taken::Yes;
+        }
+        auto it = m_games.find(c.id);
+        if (it == m_games.end()) {
+            hall.LogRequest(c, name, "no game");
+            return Taken::Yes;
+        }
+        Game& game = it->second;
+        switch (sub) {
+            case 2: {
+                const uint8_t bagSlot = body.GetByte();
+                const uint8_t stake = body.GetByte();
+                const uint16_t count = body.GetWord();
+                if (body.Failed()) return Taken::CutShort;
+                const CHallBag& bag = m_bags->BagOf(c);
+                auto held = bag.find(bagSlot);
+                hall.LogRequest(c, name,
+                                "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
+                if (held == bag.end() || stake >= kSlots || count == 0 || count > held->second.count)
+                    return Taken::Yes;
+                game.stakes[stake] = bagSlot;
+                hall.Send(c, WriteGambamboItem(0, stake, held->second.itemId, held->second.name, count));
+                BotStakes(hall, c, game);
+                return Taken::Yes;
+            }
+            case 3: {
+                const uint8_t stake = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, "takes back stake " + std::to_string(stake));
+                if (game.stakes.erase(stake)) hall.Send(c, WriteGambamboSlotCleared(0, stake));
+                return Taken::Yes;
+            }
+            case 4: {
+                const uint32_t bet = body.GetDword();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, "bets " + std::to_string(bet));
+                if (bet > m_purse->MoneyOf(c)) return Taken::Yes;
+                game.bet = bet;
+                hall.Send(c, WriteGambamboBet(0, bet));
+                BotStakes(hall, c, game);
+                return Taken::Yes;
+            }
+            case 5:
+                hall.LogRequest(c, name, "ready; the other player too");
+                hall.Send(c, WriteGambamboStep(5, 0));
+                hall.Send(c, WriteGambamboStep(5, 1));
+                return Taken::Yes;
+            case 6: {
+                const uint8_t choice = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                const uint8_t result = game.rounds++ == 0 ? kDraw : kWin;
+                hall.LogRequest(
+                    c, name, "chooses " + std::to_string(choice) + (result == kDraw ? ": a draw" : ": wins"));
+                hall.Send(c, WriteGambamboStep(6, result));
+                if (result == kWin) Win(hall, c, game);
+                return Taken::Yes;
+            }
+            case 7:
+                hall.LogRequest(c, name, "leaves the game");
+                m_games.erase(it);
+                return Taken::Yes;
+            default:
+                hall.LogRequest(c, name, "not served");
+                return Taken::Yes;
+        }
+    }
+
+    // The server's player stakes its item and bet once a round.
+    void BotStakes(CServerHall& hall, CHallClient& c, Game& game) {
+        if (game.botStaked) return;
+        const Stake& s = m_players[game.bot];
+        hall.Send(c, WriteGambamboItem(1, 0, s.itemId, s.name, s.count));
+        hall.Send(c, WriteGambamboBet(1, s.bet));
+        game.botStaked = true;
+    }
+
+    // The other side's stake and bet go to the client; the round's stakes are over.
+    void Win(CServerHall& hall, CHallClient& c, Game& game) {
+        const Stake& s = m_players[game.bot];
+        const int32_t slot = m_bags->FreeSlot(c);
+        if (slot >= 0) {
+            m_bags->BagOf(c)[uint32_t(slot)] = CHallBagItem{s.itemId, s.name, s.count};
+            m_bags->SendSlot(hall, c, uint32_t(slot));
+        }
+        const uint64_t money = uint64_t(m_purse->MoneyOf(c)) + s.bet;
+        m_purse->SetMoney(hall, c, uint32_t(money > UINT32_MAX ? UINT32_MAX : money));
+        game.stakes.clear();
+        game.bet = 0;
+        game.botStaked = false;
+    }
+
+    IHallBags* m_bags;
+    IHallPurse* m_purse;
+    std::map<uint32_t, std::vector<Prize>> m_roulettes;  // by walker id
+    std::map<size_t, Stake> m_players;                   // by server player (its number)
+    std::map<int, Game> m_games;                         // by client
+};
+
+}  // namespace
+
+std::unique_ptr<CHallFeature> MakeLuckFeature(IHallBags* bags, IHallPurse* purse) {
+    return std::make_unique<CLuckFeature>(bags, purse);
+}
