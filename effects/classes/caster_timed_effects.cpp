@@ -1,6 +1,7 @@
 #include "effects/classes/caster_timed_effects.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "anim/ani_object.h"
 #include "core/util.h"
@@ -193,13 +194,13 @@ CAllTargetsAniEffect::~CAllTargetsAniEffect() {
 void CAllTargetsAniEffect::ReleaseTargetAnis() {
     for (int32_t n = 0; n < m_objectCount; ++n) {
         if (!m_anis[n]) continue;
-        if (CChar* target = TargetAt(size_t(n))) target->RemoveDrawObject(m_anis[n].get());
+        RemoveFromCharDrawList(m_aniTargetIds[n], m_anis[n].get());
         m_anis[n].reset();
     }
 }
 
 void CAllTargetsAniEffect::CountObjects() {
-    m_objectCount = int32_t(TargetCount());
+    m_objectCount = int32_t(std::min(TargetCount(), std::size(m_anis)));
 }
 
 bool CAllTargetsAniEffect::Process() {
@@ -217,6 +218,7 @@ bool CAllTargetsAniEffect::Process() {
             for (int32_t n = 0; n < m_objectCount; ++n)
                 if (CChar* target = TargetAt(size_t(n))) {
                     m_anis[n] = CreateAniObject(ALL_TARGETS_ANI, 0, 2, 1, 0, LAYER_FRONT);
+                    m_aniTargetIds[n] = target->GetCharId();
                     target->AddDrawObject(m_anis[n].get());
                     m_anis[n]->SetMapPosition(target->m_x, target->m_y, 0);
                     m_anis[n]->Play(false);

@@ -95,6 +95,8 @@ private:
     uint8_t m_hitsDone = 0;
     int32_t m_objectCount = 0;
     std::unique_ptr<CAniObject> m_anis[255];
+    // Whose draw list each animation is in: the use's record may go first.
+    uint32_t m_aniTargetIds[255] = {};
     uint8_t m_castingMotion = 5;
 };
 

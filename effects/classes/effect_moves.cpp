@@ -75,6 +75,12 @@ bool StepPiece(CAniObject* piece, int32_t goalX, int32_t goalY, int32_t height, 
     return next.arrived;
 }
 
+CChar* CasterOrEnd(CEffectPlayer& effect, bool ofAUse) {
+    CChar* caster = !ofAUse || effect.SkillAction() ? effect.CasterById() : nullptr;
+    if (!caster) effect.End();
+    return caster;
+}
+
 CChar* CasterWithFirstTarget(CEffectPlayer& effect) {
     CChar* caster = effect.CasterById();
     if (caster && effect.TargetAt(0)) return caster;

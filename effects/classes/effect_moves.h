@@ -37,6 +37,9 @@ HomingStep StepPast(float x, float y, float goalX, float goalY, float speed);
 // One step of a piece on the map: StepPast toward the goal, the piece put
 // there at the height and updated, its speed grown. True when it arrived.
 bool StepPiece(CAniObject* piece, int32_t goalX, int32_t goalY, int32_t height, float& speed, float growth);
+// The caster by the effect's caster id (of a skill use, when the use is
+// needed); without it the effect ends and the answer is null.
+CChar* CasterOrEnd(CEffectPlayer& effect, bool ofAUse = false);
 // The caster by the effect's caster id when it and the record's first
 // target are there; otherwise the effect ends and the answer is null.
 CChar* CasterWithFirstTarget(CEffectPlayer& effect);
@@ -51,3 +54,23 @@ void MarkTiles(CAniObject* object, int32_t goalX, int32_t goalY);
 void HitEntriesFrom(CEffectPlayer& effect, CChar* caster, size_t from, bool onFirstTarget);
 // The whole steps since the step clock, now read from the clock.
 uint32_t TakeStepsNow(uint32_t& stepClock);
+
+// The frames after the start of the kinds that take off at their caster's
+// hit frame: phase 0 waits for it (then the phase becomes 1 and the time of
+// it is noted; true on that frame), the phases below `landing` fly, and
+// the phase at `landing` or past it lands.
+template <class Phase, class Fly, class Land>
+bool TakeOffAtHitFrame(CEffectPlayer& effect, CChar* caster, Phase& phase, uint32_t& since, uint32_t now,
+                       Phase landing, Fly fly, Land land) {
+    if (phase == 0) {
+        if (!CasterHitFrame(effect, caster)) return false;
+        phase = 1;
+        since = now;
+        return true;
+    }
+    if (phase < landing)
+        fly();
+    else
+        land();
+    return false;
+}

@@ -267,11 +267,8 @@ bool CSpreadShotEffect::Draw() {
 
 bool CSpreadShotEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this);
+    if (!caster) return true;
     const CSkillHitMsg* record = Record();
     if (!IsStarted()) {
         const size_t count = std::min(TargetCount(), CAPACITY);

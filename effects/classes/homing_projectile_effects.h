@@ -109,8 +109,8 @@ class CVolleyEffect : public CMotionVolleyEffect {
 protected:
     const Kind& KindOf() const override;
 };
-// Id 167: red, faster growing, its caster's weapon left alone.
-class CRedVolleyEffect : public CMotionVolleyEffect {
+// Id 167: the volley in red, faster growing, its caster's weapon left alone.
+class CRedVolleyEffect : public CVolleyEffect {
 protected:
     const Kind& KindOf() const override;
 };

@@ -152,24 +152,13 @@ bool CHoverVolleyEffect::Process() {
         return true;
     }
     const uint32_t now = plat::timeGetTime();
-    switch (m_phase) {
-        case 0:
-            if (CasterHitFrame(*this, caster)) {
-                m_phase = 1;
-                m_gatherTime = now;
-            }
-            break;
-        case 1:
-            Gather(caster, first, now);
-            break;
-        case 2:
-            Volley(caster, first, now);
-            break;
-        default:
+    TakeOffAtHitFrame(
+        *this, caster, m_phase, m_gatherTime, now, 3,
+        [&] { m_phase == 1 ? Gather(caster, first, now) : Volley(caster, first, now); },
+        [&] {
             EndWeaponStrike(caster);
             End();
-            break;
-    }
+        });
     return true;
 }
 
@@ -238,11 +227,8 @@ bool CWaveSwarmEffect::Draw() {
 
 bool CWaveSwarmEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this);
+    if (!caster) return true;
     const size_t count = TargetCount();
     if (!IsStarted()) {
         for (size_t i = 0; i < count; ++i)

@@ -109,11 +109,8 @@ bool CPiercingLineEffect::Draw() {
 
 bool CPiercingLineEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = SkillAction() ? CasterById() : nullptr;
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this, true);
+    if (!caster) return true;
     if (!IsStarted()) {
         const int32_t gx = TargetCellMapX(), gy = TargetCellMapY();
         const uint8_t direction =
@@ -214,11 +211,8 @@ bool CChainBlastEffect::NextEntry() {
 
 bool CChainBlastEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = SkillAction() ? CasterById() : nullptr;
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this, true);
+    if (!caster) return true;
     if (!IsStarted()) {
         m_blast = CreateAniObject(CHAIN_BLAST_ANI, 0, 2, 0, 0, PIECE_LAYER);
         m_hit.assign(TargetCount(), 0);
@@ -379,11 +373,8 @@ bool CCometEffect::Draw() {
 
 bool CCometEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this);
+    if (!caster) return true;
     const CometLook& look = LookOf();
     if (!IsStarted()) {
         m_comet = CreateAniObject(look.m_animation, 0, 2, 1, 1, PIECE_LAYER);
@@ -530,11 +521,8 @@ void CCometShowerEffect::Fall(CChar* caster, CAniObject* comet, const CometLook&
 
 bool CCometShowerEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this);
+    if (!caster) return true;
     if (!IsStarted()) {
         m_cometA = CreateAniObject(COMET_ANI, 0, 2, 1, 1, PIECE_LAYER);
         m_cometB = CreateAniObject(COMET_B_ANI, 0, 2, 1, 1, PIECE_LAYER);

@@ -63,11 +63,8 @@ bool CEffect100::Draw() {
 
 bool CEffect100::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this);
+    if (!caster) return true;
     if (!IsStarted()) {
         // 255 missiles at the most; the entries past them land at the end.
         const size_t count = std::min(TargetCount(), CAPACITY);
@@ -90,21 +87,12 @@ bool CEffect100::Process() {
         return true;
     }
     const uint32_t now = plat::timeGetTime();
-    switch (m_phase) {
-        case 0:
-            if (CasterHitFrame(*this, caster)) {
-                m_phase = 1;
-                m_launchTime = now;
-            }
-            break;
-        case 1:
-            Run(caster, now);
-            break;
-        default:
+    TakeOffAtHitFrame(
+        *this, caster, m_phase, m_launchTime, now, 2u, [&] { Run(caster, now); },
+        [&] {
             HitEntriesFrom(*this, caster, CAPACITY, false);
             End();
-            break;
-    }
+        });
     return true;
 }
 
@@ -181,11 +169,8 @@ void CEffect115::SetUpMissiles() {
 
 bool CEffect115::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this);
+    if (!caster) return true;
     if (!IsStarted()) {
         Prepare();
         SetUpMissiles();
@@ -195,22 +180,13 @@ bool CEffect115::Process() {
         return true;
     }
     const uint32_t now = plat::timeGetTime();
-    switch (m_phase) {
-        case 0:
-            if (CasterHitFrame(*this, caster)) {
-                m_phase = 1;
-                m_lastLaunchTime = now;
-                OnLaunch();
-            }
-            break;
-        case 1:
-            Run(caster, now);
-            break;
-        default:
-            HitAllTargets(true);
-            End();
-            break;
-    }
+    if (TakeOffAtHitFrame(
+            *this, caster, m_phase, m_lastLaunchTime, now, 2u, [&] { Run(caster, now); },
+            [&] {
+                HitAllTargets(true);
+                End();
+            }))
+        OnLaunch();
     return true;
 }
 
@@ -294,22 +270,13 @@ bool CHomingSwarmEffect::Process() {
         return true;
     }
     const uint32_t now = plat::timeGetTime();
-    switch (m_phase) {
-        case 0:
-            if (CasterHitFrame(*this, caster)) {
-                m_phase = 1;
-                m_launchTime = now;
-            }
-            break;
-        case 1:
-            Run(caster, first, now);
-            break;
-        default:
+    TakeOffAtHitFrame(
+        *this, caster, m_phase, m_launchTime, now, 2u, [&] { Run(caster, first, now); },
+        [&] {
             HitEntriesFrom(*this, caster, CAPACITY, true);
             OnEnd(caster);
             End();
-            break;
-    }
+        });
     return true;
 }
 

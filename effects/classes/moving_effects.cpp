@@ -108,11 +108,8 @@ bool CHomingBoltEffect::Draw() {
 
 bool CHomingBoltEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = CasterById();
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this);
+    if (!caster) return true;
     if (!IsStarted()) {
         if (!m_bolt) m_bolt = CreateAniObject(HOMING_BOLT_ANI, 0, 2, 1, 1, FRONT_LAYER);
         if (CChar* first = TargetAt(0)) FaceChar(caster, first);
@@ -157,11 +154,8 @@ bool CHomingBoltEffect::Process() {
 
 bool CSparkSwarmEffect::Process() {
     if (IsFinished()) return true;
-    CChar* caster = SkillAction() ? CasterById() : nullptr;
-    if (!caster) {
-        End();
-        return true;
-    }
+    CChar* caster = CasterOrEnd(*this, true);
+    if (!caster) return true;
     if (!IsStarted()) {
         if (CChar* first = TargetAt(0)) FaceChar(caster, first);
         PlayCasterMotion(caster, SWARM_CASTER_MOTION);

@@ -59,7 +59,7 @@ CScreenStrikeEffect::CScreenStrikeEffect() = default;
 CScreenStrikeEffect::~CScreenStrikeEffect() {
     for (size_t n = 0; n < size_t(EFFECT_TARGET_SLOTS); ++n)
         if (m_anis[n]) {
-            if (CChar* target = TargetAt(n)) target->RemoveDrawObject(m_anis[n].get());
+            RemoveFromCharDrawList(m_aniTargetIds[n], m_anis[n].get());
             m_anis[n].reset();
         }
 }
@@ -118,6 +118,7 @@ void CScreenStrikeEffect::StrikeStep(CChar* caster) {
         for (size_t n = 0; n < count; ++n)
             if (CChar* target = TargetAt(n)) {
                 m_anis[n] = CreateAniObject(STRIKE_TARGET_ANI, 0, 2, 1, 0, LAYER_BEHIND);
+                m_aniTargetIds[n] = target->GetCharId();
                 target->AddDrawObject(m_anis[n].get());
             }
     }
@@ -127,6 +128,7 @@ void CScreenStrikeEffect::StrikeStep(CChar* caster) {
         CChar* target = TargetAt(n);
         if (!target || !m_anis[n]) {
             // A target that has gone takes its burst with it and is not waited for.
+            RemoveFromCharDrawList(m_aniTargetIds[n], m_anis[n].get());
             m_anis[n].reset();
             m_hitDone[n] = 1;
             continue;

@@ -38,6 +38,8 @@ private:
     void StrikeStep(CChar* caster);
 
     std::unique_ptr<CAniObject> m_anis[EFFECT_TARGET_SLOTS];
+    // Whose draw list each burst is in: the use's record may go first.
+    uint32_t m_aniTargetIds[EFFECT_TARGET_SLOTS] = {};
     uint8_t m_hitDone[EFFECT_TARGET_SLOTS] = {};
     int32_t m_phase = 1;
     int32_t m_stepCounter = 0;

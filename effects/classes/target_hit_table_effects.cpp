@@ -31,43 +31,27 @@ const TargetHitSetRow* FindTargetHitRow(uint32_t id) {
 
 CTargetHitTableEffect::CTargetHitTableEffect(uint32_t id) : m_pRow(FindTargetHitRow(id)) {
     if (!m_pRow) return;
-    switch (m_pRow->set) {
-        case T::T1:
-            m_castingMotion = 11;
-            m_hitMode = TARGET_HIT_WHEN_PLAYED;
-            m_usesLight = 1;
-            m_lightRadius = 3;
-            break;
-        case T::T2:
-            m_castingMotion = 11;
-            m_hitMode = TARGET_HIT_WHEN_PLAYED;
-            m_secondAni = 1;
-            m_onCaster = 1;
-            break;
-        case T::T3:
-            m_castingMotion = 4;
-            m_hitMode = TARGET_HIT_WHEN_PLACED;
-            break;
-        case T::T4:
-            m_castingMotion = 25;
-            m_hitMode = TARGET_HIT_WHEN_PLACED;
-            m_lifted = 1;
-            break;
-        case T::T5:
-            m_castingMotion = 4;
-            m_hitMode = TARGET_HIT_WHEN_PLACED;
-            m_lifted = 1;
-            break;
-        case T::T6:
-            m_castingMotion = 5;
-            m_hitMode = TARGET_HIT_WHEN_PLACED;
-            m_lifted = 1;
-            break;
-        case T::T7:
-            m_castingMotion = 6;
-            m_hitMode = TARGET_HIT_WHEN_PLACED;
-            break;
-    }
+    // The option sets T1 to T7: the casting motion, when the targets are
+    // hit, lifted, the light's radius (none at 0), the second animation on
+    // the caster.
+    struct Options {
+        uint8_t motion;
+        int32_t hitMode;
+        uint8_t lifted, lightRadius, secondOnCaster;
+    };
+    static constexpr Options kSets[] = {
+        {11, TARGET_HIT_WHEN_PLAYED, 0, 3, 0}, {11, TARGET_HIT_WHEN_PLAYED, 0, 0, 1},
+        {4, TARGET_HIT_WHEN_PLACED, 0, 0, 0},  {25, TARGET_HIT_WHEN_PLACED, 1, 0, 0},
+        {4, TARGET_HIT_WHEN_PLACED, 1, 0, 0},  {5, TARGET_HIT_WHEN_PLACED, 1, 0, 0},
+        {6, TARGET_HIT_WHEN_PLACED, 0, 0, 0},
+    };
+    const Options& o = kSets[size_t(m_pRow->set)];
+    m_castingMotion = o.motion;
+    m_hitMode = o.hitMode;
+    m_lifted = o.lifted;
+    m_usesLight = o.lightRadius != 0;
+    m_lightRadius = o.lightRadius;
+    m_secondAni = m_onCaster = o.secondOnCaster;
 }
 
 bool CTargetHitTableEffect::AttachLight() {

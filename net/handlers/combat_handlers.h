@@ -66,8 +66,9 @@ std::vector<uint8_t> WriteSkillAction(uint32_t skillId, uint8_t level, uint32_t 
 
 // Message 19 as a server writes it: the actor's use of the skill hits the
 // targets (each id with its value and two bytes: flags, code), around the
-// tile, at the skill level (the record keeps it less one). At most 255
-// targets are written.
+// tile, at the skill level (the record keeps it less one), with the use's
+// length g (the wire's tens of milliseconds; 0 leaves the use's own). At
+// most 255 targets are written.
 struct CSkillHitTarget {
     uint32_t id = 0;
     uint16_t value = 0;
@@ -75,7 +76,7 @@ struct CSkillHitTarget {
 };
 std::vector<uint8_t> WriteSkillHit(uint32_t skillId, uint32_t actorId, uint16_t tileX, uint16_t tileY,
                                    uint8_t level, uint8_t hitKind,
-                                   const std::vector<CSkillHitTarget>& targets);
+                                   const std::vector<CSkillHitTarget>& targets, uint16_t length = 0);
 
 // Message 120 as a server writes it: the attacker's hit on the target; with
 // a value (withValue 1) the amount is the damage shown, the kind the skill

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "anim/ani_play_mgr.h"
 #include "effects/base/effect_player_mgr.h"
@@ -28,16 +29,20 @@ constexpr uint32_t kSlashRow = 4503;  // the first of the "skills" line: effect 
 constexpr uint32_t kSparkAni = 3600, kDigitsAni = 9;
 constexpr int kFramesAfterSpark = 4;
 constexpr uint32_t kSwingTrail = 46;  // the slash motion's trail, textured
+constexpr uint32_t kCastMs = 400;
 
 class FieldAttackTest : public FieldProgramTest {};
 
-TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
+TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumber) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    // The slash is cast first here: the server's cast, then its use.
+    m_world.lines.push_back(CWorldLine{"cast", {"3004503", std::to_string(kCastMs)}, "", 0});
     const uint32_t kDummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(kDummyId, 0u) << "the sample world has a dummy";
     int settled = 0, clickStep = 0, afterSpark = -1;
     uint32_t comboRow = 0;
     bool usedSkill = false, swung = false, digits = false, trail = false;
+    bool cast = false, castBeforeUse = false, inUse = false;
     qmtest::RgbImage frame;
     EXPECT_EQ(Run(
                   [&] {
@@ -62,7 +67,16 @@ TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
                           return false;
                       }
                       ++settled;
-                      usedSkill = usedSkill || player->GetData()->m_motion == 4;
+                      // The cast's delay is set on entering the cast (the server's
+                      // use may follow within the same frame on a busy machine).
+                      const CCharData* data = player->GetData();
+                      cast = cast || data->m_motion == MOTION_CAST ||
+                             data->m_actionDelay[CCharData::DELAY_ATTACK_CAST] == kCastMs;
+                      if (data->m_motion == MOTION_SKILL && !inUse) {
+                          inUse = true;
+                          castBeforeUse = cast;
+                      }
+                      usedSkill = usedSkill || data->m_motion == 4;
                       swung = swung || g_pEffectPlayerMgr->GetCount() > 0;
                       if (CMtdTrail* t = g_pMtdTrailCache ? g_pMtdTrailCache->Slot(kSwingTrail) : nullptr)
                           trail = trail || t->Texture() != 0;
@@ -81,6 +95,7 @@ TEST_F(FieldAttackTest, AClickOnTheDummyLandsTheSlashWithItsBurstAndNumber) {
               EXIT_NORMAL);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
     EXPECT_EQ(comboRow, kSlashRow) << "the first attack learned is the combo's";
+    EXPECT_TRUE(castBeforeUse) << "the cast (motion 103) came before the use (102)";
     EXPECT_TRUE(swung) << "the use's effect ran";
     EXPECT_TRUE(trail) << "the slash's swing trail was loaded with its texture";
     ASSERT_GE(afterSpark, kFramesAfterSpark) << "no burst of a hit";

@@ -40,15 +40,7 @@ constexpr int kGapFrames = 60;
 constexpr int kLeft = 250, kTop = 140, kWidth = 300, kHeight = 220;
 
 qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
-    qmtest::RgbImage out;
-    if (frame.width < kLeft + kWidth || frame.height < kTop + kHeight) return out;
-    out.width = kWidth;
-    out.height = kHeight;
-    for (int y = 0; y < kHeight; ++y) {
-        const auto row = frame.rgb.begin() + ptrdiff_t(((kTop + y) * frame.width + kLeft) * 3);
-        out.rgb.insert(out.rgb.end(), row, row + kWidth * 3);
-    }
-    return out;
+    return qmtest::PartOf(frame, kLeft, kTop, kWidth, kHeight);
 }
 
 class FieldEffectsTest : public FieldProgramTest {};

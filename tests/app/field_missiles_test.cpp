@@ -4,7 +4,8 @@
 // arrow, each landing its hit; and each skill pictured at a fixed time after
 // its use: the strike at the zoom's peak, the ground bolt's burst, the arc
 // shot at the top of its arc, the arrow in flight with its ribbon and light,
-// and the chain strike after its second blow.
+// and the chain strike after the second hit frame of its swing (the first
+// puts the chain down, the second lands the blow).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/skill_action.h"
 #include "world/map/map.h"
 
 namespace {
@@ -44,29 +46,21 @@ constexpr int kGapFrames = 60;
 constexpr int kLeft = 250, kTop = 40, kWidth = 300, kHeight = 320;
 
 qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
-    qmtest::RgbImage out;
-    if (frame.width < kLeft + kWidth || frame.height < kTop + kHeight) return out;
-    out.width = kWidth;
-    out.height = kHeight;
-    for (int y = 0; y < kHeight; ++y) {
-        const auto row = frame.rgb.begin() + ptrdiff_t(((kTop + y) * frame.width + kLeft) * 3);
-        out.rgb.insert(out.rgb.end(), row, row + kWidth * 3);
-    }
-    return out;
+    return qmtest::PartOf(frame, kLeft, kTop, kWidth, kHeight);
 }
 
 // The use of the skill by the caster on the target, its hit record naming
-// the target once for each value.
+// the target once for each value and giving the use its length (1.2 s).
 void UseSkillWithHits(CChar* caster, CChar* target, uint32_t skillId, const std::vector<uint32_t>& values) {
     if (!g_pCharMgr || !caster || !target) return;
     CSkillActionMsg use;
-    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), 1200);
+    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), 0);
     g_pCharMgr->HandleMessage(use);
     std::vector<CSkillTarget> hits;
     for (uint32_t v : values) hits.push_back({target->GetCharId(), v, 0, 0});
     CSkillHitMsg record;
     record.Set(skillId, 1, caster->GetCharId(), hits.size(), hits.data(), 0, 0, 0, 0,
-               uint32_t(target->m_x / ISO_TILE_W), uint32_t(target->m_y / ISO_TILE_H), 0, 0);
+               uint32_t(target->m_x / ISO_TILE_W), uint32_t(target->m_y / ISO_TILE_H), 120, 0);
     for (size_t n = 0; n < values.size(); ++n) record.m_targetValues[n] = values[n];
     g_pCharMgr->HandleMessage(record);
 }
@@ -82,17 +76,12 @@ protected:
     }
 };
 
-// The effect of a class running now, or null.
-template <class T>
-T* Running() {
-    for (CEffectPlayer* e : g_pEffectPlayerMgr->Effects())
-        if (auto* t = dynamic_cast<T*>(e)) return t;
-    return nullptr;
-}
-
-// The entries of the running effect's record that have landed.
-int Landed(CEffectPlayer* e) {
-    const CSkillHitMsg* record = e ? e->Record() : nullptr;
+// The entries of the player's current use that have landed (its record
+// stays with the use after its effect ends).
+int LandedOfUse() {
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    CSkillAction* action = player ? player->GetAction()->m_pSkillAction : nullptr;
+    const CSkillHitMsg* record = action ? action->HitRecord() : nullptr;
     int n = 0;
     for (size_t k = 0; record && k < record->m_targetCount; ++k) n += record->m_appliedBytes[k];
     return n;
@@ -112,8 +101,8 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
     int digitsAt[2] = {-1, -1};
     auto clicking = [&] {
         ++frame;
-        strike = strike || Running<CScreenStrikeEffect>();
-        if (auto* m = Running<CEffect48>()) {
+        strike = strike || RunningEffect<CScreenStrikeEffect>();
+        if (auto* m = RunningEffect<CEffect48>()) {
             arrow = true;
             launched = launched || m->IsLaunched();
         }
@@ -153,28 +142,32 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
          {12},
          [] {
              CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom();
-             return Running<CScreenStrikeEffect>() && zoom && zoom->IsActive() && zoom->IsFinished();
+             return RunningEffect<CScreenStrikeEffect>() && zoom && zoom->IsActive() && zoom->IsFinished();
          }},
         // The bursts on the dummy play.
         {"ground_burst",
          kGroundBolt,
          {12},
-         [] { return Running<CGroundBurstEffect>() && Running<CGroundBurstEffect>()->Phase() == 4; }},
+         [] {
+             return RunningEffect<CGroundBurstEffect>() && RunningEffect<CGroundBurstEffect>()->Phase() == 4;
+         }},
         // The shot at the top of its arc.
         {"arc_shot",
          kArcShot,
          {12},
-         [] { return Running<CArcShotEffect>() && Running<CArcShotEffect>()->Shot()->m_mapZ >= 149; }},
+         [] {
+             return RunningEffect<CArcShotEffect>() && RunningEffect<CArcShotEffect>()->Shot()->m_mapZ >= 149;
+         }},
         // Two steps into the flight.
         {"spirit_arrow",
          kSpiritArrow,
          {12},
          [&] {
-             auto* m = Running<CEffect48>();
+             auto* m = RunningEffect<CEffect48>();
              return m && m->IsLaunched() && m->Missile()->m_mapX - player()->m_x >= 21;
          }},
-        // Both blows have landed.
-        {"chain_strike", kChainStrike, {12, 7}, [] { return Landed(Running<CTargetHitEffect>()) == 2; }},
+        // The chain is down and its blow has landed.
+        {"chain_strike", kChainStrike, {12}, [] { return LandedOfUse() == 1; }},
     };
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     size_t at = 0;

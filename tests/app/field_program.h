@@ -18,6 +18,7 @@
 
 #include "app/globals.h"
 #include "core/application.h"
+#include "effects/base/effect_player_mgr.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
@@ -81,6 +82,15 @@ inline uint32_t WalkerId(const CServerWorld& world, const std::string& name) {
     for (size_t n = 0; n < world.walkers.size(); ++n)
         if (world.walkers[n].name == name) return CServerHall::FIRST_WALKER_ID + uint32_t(n);
     return 0;
+}
+
+// The effect of a class running now, or null.
+template <class T>
+T* RunningEffect() {
+    if (g_pEffectPlayerMgr)
+        for (CEffectPlayer* e : g_pEffectPlayerMgr->Effects())
+            if (auto* t = dynamic_cast<T*>(e)) return t;
+    return nullptr;
 }
 
 class FieldProgramTest : public ProgramFixture {

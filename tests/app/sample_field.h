@@ -108,19 +108,19 @@ inline bool InField(uint32_t firstWalker, uint32_t lastWalker) {
 }
 
 // The server's use of a skill by the caster on the target and its hit of the
-// value, handed to the character manager as the network hands them (a use
-// of the local server's 1.2 s).
+// value, handed to the character manager as the network hands them (the hit
+// gives the use the local server's length, 1.2 s).
 inline void UseSkillOn(CChar* caster, CChar* target, uint32_t skillId, uint32_t value,
                        uint8_t resultCode = 0) {
     if (!g_pCharMgr || !caster || !target) return;
     constexpr uint32_t kUseMs = 1200;
     CSkillActionMsg use;
-    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), kUseMs);
+    use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), 0);
     g_pCharMgr->HandleMessage(use);
     const CSkillTarget hit{target->GetCharId(), value, 0, resultCode};
     CSkillHitMsg record;
     record.Set(skillId, 1, caster->GetCharId(), 1, &hit, 0, 0, 0, 0, uint32_t(target->m_x / ISO_TILE_W),
-               uint32_t(target->m_y / ISO_TILE_H), 0, 0);
+               uint32_t(target->m_y / ISO_TILE_H), kUseMs / 10, 0);
     record.m_targetValues[0] = value;
     g_pCharMgr->HandleMessage(record);
 }

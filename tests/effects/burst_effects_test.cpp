@@ -3,16 +3,16 @@
 // off, and the scatter's flight.
 #include "effects/classes/burst_effects.h"
 
-#include "tests/effects/effect_family_fixture.h"
+#include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class BurstEffectsTest : public EffectFamilyFixture {
+class BurstEffectsTest : public FamilyFixture {
 protected:
     void SetUp() override {
-        EffectFamilyFixture::SetUp();
+        SetUpBed();
         WriteAnis({FOUR_CORNER_ANI, CROSS_BURST_ANI, SCATTER_FLIGHT_ANI});
     }
 };
@@ -54,10 +54,10 @@ TEST_F(BurstEffectsTest, TheFiguresStandAroundTheCasterAndHitOnlyOnceEveryPieceH
             Frame(33);
         }
         EXPECT_FALSE(ani(1)->m_stopped);
-        EXPECT_EQ(Applied(), 0);
+        EXPECT_EQ(AppliedCount(), 0);
         EXPECT_FALSE(effect->IsFinished());
         while (!ani(1)->m_stopped) Frame(33);
-        EXPECT_EQ(Applied(), 2);
+        EXPECT_EQ(AppliedCount(), 2);
         EXPECT_TRUE(effect->IsFinished());
         EndCase();
     }
@@ -98,9 +98,9 @@ TEST_F(BurstEffectsTest, TheScatterRisesFromAroundTheTargetAtGrowingSpeedsAndHit
             EXPECT_GE(ani->m_mapX, starts[size_t(n)].first + 500 - 1) << n;
             EXPECT_TRUE(ani->m_stopped);
         }
-        if (!effect->IsFinished()) EXPECT_EQ(Applied(), 0);
+        if (!effect->IsFinished()) EXPECT_EQ(AppliedCount(), 0);
     }
-    EXPECT_EQ(Applied(), 3);
+    EXPECT_EQ(AppliedCount(), 3);
     EXPECT_TRUE(first->DrawList().empty()) << "every piece has left the target's draw list";
 }
 

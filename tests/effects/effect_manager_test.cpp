@@ -29,7 +29,7 @@ struct LoggingEffect : CEffectPlayer {
     }
 };
 
-constexpr uint32_t kLoggingId = 120;  // a row no family fills yet
+constexpr uint32_t kLoggingId = 120;  // a row the test fills with its own effect
 
 class EffectManagerTest : public EffectsFixture {
 protected:

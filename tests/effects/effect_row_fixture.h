@@ -105,16 +105,6 @@ protected:
         m_caster->GetController()->m_firstHits = m_caster->GetController()->m_secondHits = 0;
         Frame();
     }
-    std::vector<int> Applied() const {
-        std::vector<int> out;
-        for (size_t k = 0; k < Record()->m_targetCount; ++k) out.push_back(Record()->m_appliedBytes[k]);
-        return out;
-    }
-    int AppliedCount() const {
-        int n = 0;
-        for (int a : Applied()) n += a;
-        return n;
-    }
     // The caster's motion plays out.
     void PlayOutCasterMotion() {
         Clock().Advance(uint32_t(kMotionFrames) * 100);

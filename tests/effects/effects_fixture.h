@@ -151,6 +151,18 @@ protected:
     }
     CSkillAction* Action() const { return m_caster->GetAction()->m_pSkillAction; }
     CSkillHitMsg* Record() const { return Action() ? Action()->HitRecord() : nullptr; }
+    // The record's entries applied so far, in order, and how many.
+    std::vector<int> Applied() const {
+        std::vector<int> out;
+        for (size_t k = 0; Record() && k < Record()->m_targetCount; ++k)
+            out.push_back(Record()->m_appliedBytes[k]);
+        return out;
+    }
+    int AppliedCount() const {
+        int n = 0;
+        for (int a : Applied()) n += a;
+        return n;
+    }
 
     // One frame: the effects, then the placed animations.
     // What the frame's effects handed the play manager is noted before the

@@ -1,11 +1,17 @@
 // The test bed of the effect families: every effect id has a skill row
-// (kIdRow0 + id), the animations the families show exist with 20 short
-// motions, and a use of any id on any number of targets is one call.
+// (kIdRow0 + id) whose use on any number of targets is one call, or a skill
+// row whose effect id each case sets (kFamilyRow); the animations the
+// families show exist with 20 short motions in eight directions (or a test
+// writes its own, a few short motions each); and helpers to run the effects
+// frame by frame.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "anim/ani_object.h"
+#include "anim/darkness_overlay.h"
+#include "anim/field_sound.h"
 #include "anim/render_queue.h"
 #include "tests/effects/effects_fixture.h"
 
@@ -19,10 +25,52 @@ inline constexpr uint32_t kFamilyAnis[] = {
     2487, 517,  3227, 3208, 556,  327, 706,  1573, 960,  1170, 1198, 726,  2488, 3203, 3209, 3210,
     130,  333,  776,  773,  792,  782, 793,  1133, 1223, 1060, 3973, 4052, 4088, 4186, 4340, 4412};
 
+// The sound manager's side as the effects use it: what was played and
+// stopped.
+struct RecordingFieldSound : IFieldSound {
+    uint16_t FindEffectIdByName(const char*) override { return 0; }
+    void PlaySoundEffect(uint32_t id, int32_t x, int32_t y, int32_t) override {
+        m_played.push_back({id, x, y});
+    }
+    void ChangeMusicList(uint32_t) override {}
+    bool AreSoundSpotsOn() override { return false; }
+    void PlaySlotSound(uint32_t, uint32_t, int32_t, int32_t, bool, uint8_t) override {}
+    void StopSlotSound(uint32_t) override {}
+    void StopEffectInstances(uint32_t id) override { m_stopped.push_back(id); }
+
+    struct Played {
+        uint32_t id;
+        int32_t x, y;
+    };
+    std::vector<Played> m_played;
+    std::vector<uint32_t> m_stopped;
+};
+
 class FamilyFixture : public EffectsFixture {
 protected:
+    // The skill row whose effect id each case sets (Begin).
+    static constexpr int32_t kFamilyRow = kEffectRow0 + 20;
+
     void SetUp() override {
+        SetUpBed();
+        WriteFamilyAnis();
+    }
+    // The bed without the families' animations, for a test that writes its
+    // own (WriteAnis).
+    void SetUpBed() {
         EffectsFixture::SetUp();
+        std::srand(7);
+        g_pDarknessOverlay = &m_dark;
+        m_oldQueue = g_pRenderQueue;
+        g_pRenderQueue = &m_queue;
+    }
+    void TearDown() override {
+        EffectsFixture::TearDown();
+        g_pDarknessOverlay = nullptr;
+        g_pRenderQueue = m_oldQueue;
+    }
+
+    void WriteFamilyAnis() {
         using namespace anitest;
         std::vector<AniFileMotion> motions;
         for (uint32_t m = 0; m < 20; ++m) {
@@ -32,12 +80,15 @@ protected:
             motions.push_back(Motion(m, directions));
         }
         for (uint32_t ani : kFamilyAnis) m_ani.Write(ani, File(14, motions));
-        m_oldQueue = g_pRenderQueue;
-        g_pRenderQueue = &m_queue;
     }
-    void TearDown() override {
-        g_pRenderQueue = m_oldQueue;
-        EffectsFixture::TearDown();
+    // Animations of a family: each motion 0-15 plays frames of 100 ms in
+    // direction 2.
+    void WriteAnis(std::initializer_list<uint32_t> anis, uint16_t frames = 3) {
+        using namespace anitest;
+        std::vector<AniFileMotion> motions;
+        for (uint32_t m = 0; m < 16; ++m)
+            motions.push_back(Motion(m, {Direction(2, {Layer({Image(0), Hold(frames)})})}));
+        for (uint32_t ani : anis) m_ani.Write(ani, File(14, motions));
     }
 
     // The use of effect id on count targets (ids 5, 6, ... standing in a row
@@ -62,17 +113,6 @@ protected:
         ClearShown();
         Frame();
         return effect;
-    }
-    // The record's entries applied so far, in order.
-    std::vector<int> Applied() const {
-        std::vector<int> out;
-        for (size_t k = 0; k < Record()->m_targetCount; ++k) out.push_back(Record()->m_appliedBytes[k]);
-        return out;
-    }
-    int AppliedCount() const {
-        int n = 0;
-        for (int a : Applied()) n += a;
-        return n;
     }
     // The caster's motion plays out.
     void MotionEnds() {
@@ -102,6 +142,53 @@ protected:
         return false;
     }
 
+    // The skill row plays the effect id (column 12 of its level gives
+    // levelByte12), then the caster uses it on the targets (each made as a
+    // monster at tile (10 + id, 10) when it is not there yet) and the first
+    // frame runs.
+    CEffectPlayer* Begin(uint32_t id, const std::vector<CSkillTarget>& targets, uint8_t level = 1,
+                         uint32_t cellX = 12, uint32_t cellY = 10, int32_t levelByte12 = 2) {
+        qmtest::TableBuilder t = EffectSkillTable();
+        qmtest::TableBuilder levels(1, 25);
+        levels.Set(12, 0, levelByte12).Set(14, 0, 1);
+        t.Set(SKILL_COL_EFFECT_ID, kFamilyRow, int32_t(id))
+            .Set(SKILL_COL_LEVELS, kFamilyRow, levels.Layout());
+        m_db.Write(SKILL_TABLE_FILE, t);
+        m_skills = std::make_unique<CSkillTableMgr>();
+        g_pSkillTableMgr = m_skills.get();
+        if (!m_skills->GetTable()) return nullptr;
+        for (const CSkillTarget& target : targets)
+            if (!m_mgr->GetChar(target.m_id)) Target(target.m_id, 10 + int32_t(target.m_id), 10);
+        CEffectPlayer* effect = Use(kFamilyRow, targets, level, cellX, cellY);
+        ClearShown();
+        Frame();
+        return effect;
+    }
+    // Targets id0, id0 + 1, ... with values 11, 12, ...
+    static std::vector<CSkillTarget> Targets(int count, uint32_t id0 = 5) {
+        std::vector<CSkillTarget> list;
+        for (int k = 0; k < count; ++k) list.push_back({id0 + uint32_t(k), 11 + uint32_t(k), 0, 0});
+        return list;
+    }
+    // The use ends, its targets go and the caster's counters are cleared, so
+    // that the next case starts afresh.
+    void EndCase() {
+        m_caster->GetAction()->EndSkillUse();
+        for (uint32_t id = 2; id < 64; ++id) m_mgr->RemoveCharacter(id);
+        m_caster->GetController()->m_firstHits = m_caster->GetController()->m_secondHits = 0;
+        ClearShown();
+    }
+    // Frames of ms until the effect finishes; false when it does not within
+    // the count.
+    bool RunUntilFinished(CEffectPlayer* effect, int frames = 400, uint32_t ms = 33) {
+        for (int i = 0; i < frames; ++i) {
+            if (effect->IsFinished()) return true;
+            Frame(ms);
+        }
+        return effect->IsFinished();
+    }
+
+    CDarknessOverlay m_dark;
     CRenderQueue m_queue;
     CRenderQueue* m_oldQueue = nullptr;
 };

@@ -4,16 +4,16 @@
 // level.
 #include "effects/classes/homing_projectile_effects.h"
 
-#include "tests/effects/effect_family_fixture.h"
+#include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class HomingProjectileEffectsTest : public EffectFamilyFixture {
+class HomingProjectileEffectsTest : public FamilyFixture {
 protected:
     void SetUp() override {
-        EffectFamilyFixture::SetUp();
+        SetUpBed();
         WriteAnis({CIRCLE_PROJECTILE_ANI, CIRCLE_IMPACT_ANI, VOLLEY_ANI, RED_VOLLEY_ANI, SPREAD_SHOT_ANI,
                    SCATTER_SHOT_ANI, METEOR_RAIN_ANI, FALLING_MISSILE_ANI});
     }
@@ -48,7 +48,7 @@ TEST_F(HomingProjectileEffectsTest, AVolleyLaunchesOnePerHitFrameAllAtTheFirstTa
             EXPECT_EQ(effect->Projectile(n - 1)->m_mapZ, 40);
         }
         EXPECT_TRUE(RunUntilFinished(effect));
-        EXPECT_EQ(Applied(), 3);
+        EXPECT_EQ(AppliedCount(), 3);
         EndCase();
     }
     // 25 entries: twenty projectiles, and the five past them land with the
@@ -62,7 +62,7 @@ TEST_F(HomingProjectileEffectsTest, AVolleyLaunchesOnePerHitFrameAllAtTheFirstTa
         Frame(33);
     }
     EXPECT_TRUE(effect->IsFinished());
-    EXPECT_EQ(Applied(), 25);
+    EXPECT_EQ(AppliedCount(), 25);
 }
 
 TEST_F(HomingProjectileEffectsTest, TheScatterShotLaunchesFiveAtAHitFrameEachAtItsOwnTarget) {
@@ -78,7 +78,7 @@ TEST_F(HomingProjectileEffectsTest, TheScatterShotLaunchesFiveAtAHitFrameEachAtI
     // One target leaves: its projectile counts as arrived.
     m_mgr->RemoveCharacter(12);
     EXPECT_TRUE(RunUntilFinished(effect));
-    EXPECT_EQ(Applied(), 7);
+    EXPECT_EQ(AppliedCount(), 7);
 }
 
 TEST_F(HomingProjectileEffectsTest, ASpreadShotWhoseTargetLeftStillEnds) {
@@ -91,10 +91,10 @@ TEST_F(HomingProjectileEffectsTest, ASpreadShotWhoseTargetLeftStillEnds) {
     EXPECT_EQ(effect->Phase(), 1u);
     Frame(33);
     EXPECT_TRUE(effect->Arrived(0));
-    EXPECT_EQ(Applied(), 1);
+    EXPECT_EQ(AppliedCount(), 1);
     m_mgr->RemoveCharacter(7);
     EXPECT_TRUE(RunUntilFinished(effect)) << "the projectile of the target that left counts as arrived";
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(AppliedCount(), 2);
 }
 
 TEST_F(HomingProjectileEffectsTest, TheCircleFliesThroughTheTargetToTheOppositePoints) {
@@ -115,7 +115,7 @@ TEST_F(HomingProjectileEffectsTest, TheCircleFliesThroughTheTargetToTheOppositeP
     EXPECT_EQ(m_sound.m_played[0].id, CIRCLE_SOUND);
     EXPECT_TRUE(Shows("1293:0"));
     EXPECT_TRUE(RunUntilFinished(effect));
-    EXPECT_EQ(Applied(), 4);
+    EXPECT_EQ(AppliedCount(), 4);
     EXPECT_TRUE(Shows("1293:1"));
 }
 
@@ -128,11 +128,11 @@ TEST_F(HomingProjectileEffectsTest, TheMeteorRainDropsEightAndHitsEveryTargetAtO
     Frame(0);
     EXPECT_EQ(effect->Main()->m_mapX, m_mgr->GetChar(5)->m_x);
     while (effect->Phase() == 1) {
-        EXPECT_EQ(Applied(), 0);
+        EXPECT_EQ(AppliedCount(), 0);
         Frame(33);
     }
     Frame(1);
-    EXPECT_EQ(Applied(), 3);
+    EXPECT_EQ(AppliedCount(), 3);
     EXPECT_TRUE(effect->IsFinished());
 }
 

@@ -3,16 +3,16 @@
 // swarm's four waves, and the boomerang's hit and catch.
 #include "effects/classes/homing_volley_effects.h"
 
-#include "tests/effects/effect_family_fixture.h"
+#include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class HomingVolleyEffectsTest : public EffectFamilyFixture {
+class HomingVolleyEffectsTest : public FamilyFixture {
 protected:
     void SetUp() override {
-        EffectFamilyFixture::SetUp();
+        SetUpBed();
         WriteAnis({AFTERIMAGE_BOLT_ANI, HOVER_ORB_ANI, WAVE_SWARM_ANI, BOOMERANG_ANI, BOOMERANG_IMPACT_ANI});
     }
     std::vector<int> AppliedEntries() const {
@@ -39,9 +39,9 @@ TEST_F(HomingVolleyEffectsTest, TheBoltLandsOnTheCellHitsTheFrameAfterAndDropsAf
     while (effect->Phase() == 1) Frame(33);
     EXPECT_EQ(effect->Bolt()->m_mapX, 20 * 24);
     EXPECT_EQ(effect->Bolt()->m_mapY, 10 * 12);
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     Frame(1);
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(AppliedCount(), 2);
     EXPECT_TRUE(effect->IsFinished());
 }
 
@@ -84,7 +84,7 @@ TEST_F(HomingVolleyEffectsTest, TheOrbsGatherAndFly250MsApartEachLandingItsOwnEn
     HitFrame(true);
     Frame(0);
     EXPECT_TRUE(RunUntilFinished(effect, 1000, 33));
-    EXPECT_EQ(Applied(), 25);
+    EXPECT_EQ(AppliedCount(), 25);
 }
 
 TEST_F(HomingVolleyEffectsTest, TheSwarmLaunchesEveryFourthObjectAtEachOfFourHitFramesAndLandsEachOnce) {
@@ -108,7 +108,7 @@ TEST_F(HomingVolleyEffectsTest, TheSwarmLaunchesEveryFourthObjectAtEachOfFourHit
     EXPECT_EQ(effect->LaunchedWaves(), 4) << "a fifth hit frame launches nothing";
     // A long frame: each arrives once, lands once and stays where it arrived.
     Frame(2000);
-    EXPECT_EQ(Applied(), 6);
+    EXPECT_EQ(AppliedCount(), 6);
     for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(effect->Done(i));
     EXPECT_TRUE(effect->IsFinished());
 }
@@ -128,7 +128,7 @@ TEST_F(HomingVolleyEffectsTest, TheBoomerangHitsOnceShortOfTheTargetAndIsCaughtW
     EXPECT_EQ(effect->Destination(), (std::array<int32_t, 2>{20 * 24 - 25, 120}));
     EXPECT_EQ(effect->Object()->m_mapX, m_caster->m_x + 25);
     while (effect->Phase() == 1) Frame(33);
-    EXPECT_EQ(Applied(), 3) << "every entry at once";
+    EXPECT_EQ(AppliedCount(), 3) << "every entry at once";
     EXPECT_TRUE(Shows(std::to_string(BOOMERANG_IMPACT_ANI) + ":1"));
     // The caster steps aside before the catch.
     m_caster->SetPosition(m_caster->m_x, m_caster->m_y + 24, 0);
@@ -136,7 +136,7 @@ TEST_F(HomingVolleyEffectsTest, TheBoomerangHitsOnceShortOfTheTargetAndIsCaughtW
     EXPECT_EQ(effect->Object()->m_mapX, m_caster->m_x);
     EXPECT_EQ(effect->Object()->m_mapY, m_caster->m_y);
     EXPECT_EQ(CasterMotion(), 10);
-    EXPECT_EQ(Applied(), 3);
+    EXPECT_EQ(AppliedCount(), 3);
 }
 
 }  // namespace

@@ -4,16 +4,16 @@
 // far cell.
 #include "effects/classes/line_comet_effects.h"
 
-#include "tests/effects/effect_family_fixture.h"
+#include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class LineCometEffectsTest : public EffectFamilyFixture {
+class LineCometEffectsTest : public FamilyFixture {
 protected:
     void SetUp() override {
-        EffectFamilyFixture::SetUp();
+        SetUpBed();
         WriteAnis({PIERCING_LINE_ANI, PIERCING_LINE_B_ANI, CHAIN_BLAST_ANI, SCREEN_CROSS_ANI, COMET_ANI,
                    COMET_B_ANI, ARC_MISSILE_ANI});
     }
@@ -50,9 +50,9 @@ TEST_F(LineCometEffectsTest, ThePiercingLineLeavesTheScreenAndHitsEveryTargetEve
         EXPECT_TRUE(Shows(std::to_string(c.id == 22 ? PIERCING_LINE_ANI : PIERCING_LINE_B_ANI) + ":" +
                           (c.id == 22 ? "1" : "0")))
             << "trail pieces every third step";
-        EXPECT_EQ(Applied(), 0);
+        EXPECT_EQ(AppliedCount(), 0);
         EXPECT_TRUE(RunUntilFinished(effect, 400)) << "it leaves the screen";
-        EXPECT_EQ(Applied(), 3);
+        EXPECT_EQ(AppliedCount(), 3);
         EndCase();
     }
 }
@@ -89,7 +89,7 @@ TEST_F(LineCometEffectsTest, TheScreenCrossPassesThroughTheTargetAndEndsWithTheC
     Frame(0);
     EXPECT_TRUE(effect->Flying());
     while (!effect->AllArrived()) Frame(33);
-    EXPECT_EQ(Applied(), 3);
+    EXPECT_EQ(AppliedCount(), 3);
     EXPECT_FALSE(effect->IsFinished()) << "the caster's motion still plays";
     Clock().Advance(uint32_t(kMotionFrames) * 100);
     m_caster->GetAniObject()->Update();
@@ -160,7 +160,7 @@ TEST_F(LineCometEffectsTest, TheSlowingMissileStillReachesAFarCell) {
     }
     EXPECT_TRUE(effect->IsFinished());
     EXPECT_EQ(effect->Missile()->m_mapX, 120 * 24);
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(AppliedCount(), 2);
 }
 
 }  // namespace

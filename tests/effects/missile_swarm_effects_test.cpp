@@ -4,16 +4,16 @@
 // the speeds that start at 0.
 #include "effects/classes/missile_swarm_effects.h"
 
-#include "tests/effects/effect_family_fixture.h"
+#include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class MissileSwarmEffectsTest : public EffectFamilyFixture {
+class MissileSwarmEffectsTest : public FamilyFixture {
 protected:
     void SetUp() override {
-        EffectFamilyFixture::SetUp();
+        SetUpBed();
         WriteAnis({6, 335, 744, FALLING_MISSILE_ANI, 7, 747});
     }
     std::vector<int> AppliedEntries() const {
@@ -66,7 +66,7 @@ TEST_F(MissileSwarmEffectsTest, EightMissilesFallAtTheLeastAndEveryHitWaitsForTh
     Frame(0);
     while (effect->LaunchedCount() < 8) {
         Frame(33);
-        if (effect->Phase() == 1) EXPECT_EQ(Applied(), 0);
+        if (effect->Phase() == 1) EXPECT_EQ(AppliedCount(), 0);
     }
     // Three onto the targets, five onto the 16 x 16 tiles from 8 tiles before
     // the cell.
@@ -78,12 +78,12 @@ TEST_F(MissileSwarmEffectsTest, EightMissilesFallAtTheLeastAndEveryHitWaitsForTh
         EXPECT_LT(effect->Goal(i)[1], 12 * 12 + 192);
     }
     while (effect->Phase() == 1) {
-        EXPECT_EQ(Applied(), 0);
+        EXPECT_EQ(AppliedCount(), 0);
         Frame(33);
     }
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     Frame(1);
-    EXPECT_EQ(Applied(), 3) << "all at once at the end";
+    EXPECT_EQ(AppliedCount(), 3) << "all at once at the end";
     EXPECT_TRUE(effect->IsFinished());
 }
 
@@ -114,10 +114,10 @@ TEST_F(MissileSwarmEffectsTest, TheSwarmSendsTwoMissilesAtTheFirstTarget250MsApa
         int lastApplied = 0;
         while (effect->Phase() == 1) {
             Frame(33);
-            EXPECT_LE(Applied() - lastApplied, 1) << "one by one";
-            lastApplied = Applied();
+            EXPECT_LE(AppliedCount() - lastApplied, 1) << "one by one";
+            lastApplied = AppliedCount();
         }
-        EXPECT_EQ(Applied(), 2);
+        EXPECT_EQ(AppliedCount(), 2);
         Frame(1);
         EXPECT_TRUE(effect->IsFinished());
         EndCase();
@@ -131,7 +131,7 @@ TEST_F(MissileSwarmEffectsTest, TheSwarmSendsTwoMissilesAtTheFirstTarget250MsApa
     HitFrame(false);
     Frame(0);
     EXPECT_TRUE(RunUntilFinished(effect, 2000));
-    EXPECT_EQ(Applied(), 25);
+    EXPECT_EQ(AppliedCount(), 25);
 }
 
 }  // namespace

@@ -4,16 +4,16 @@
 // the cross of bursts.
 #include "effects/classes/moving_effects.h"
 
-#include "tests/effects/effect_family_fixture.h"
+#include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class MovingEffectsTest : public EffectFamilyFixture {
+class MovingEffectsTest : public FamilyFixture {
 protected:
     void SetUp() override {
-        EffectFamilyFixture::SetUp();
+        SetUpBed();
         WriteAnis({HOMING_BOLT_ANI, SPARK_SWARM_ANI, CELL_STORM_ANI, CELL_STORM2_ANI, WAVE_ANI, WAVE2_ANI,
                    PILLAR_ANI, TRIPLE_CROSS_ANI});
     }
@@ -46,9 +46,9 @@ TEST_F(MovingEffectsTest, TheBoltStepsSevenThenNineThenSnapsOntoTheTargetAndHits
     Frame(33);
     EXPECT_EQ(effect->Bolt()->m_mapX, m_caster->m_x + 20) << "11 planned, 4 left: on the target";
     EXPECT_TRUE(effect->Arrived());
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     Frame(1);
-    EXPECT_EQ(Applied(), 1);
+    EXPECT_EQ(AppliedCount(), 1);
     EXPECT_TRUE(effect->IsFinished());
     EndCase();
 
@@ -87,7 +87,7 @@ TEST_F(MovingEffectsTest, TheSwarmSendsOneSparkPerEntryEveryTenStepsEachLandingI
         EXPECT_TRUE(spark.m_live);
         EXPECT_TRUE(RunUntilFinished(effect, 2000));
         EXPECT_EQ(effect->Spawned(), c.sparks);
-        EXPECT_EQ(Applied(), c.entries) << "no entry is left unhit";
+        EXPECT_EQ(AppliedCount(), c.entries) << "no entry is left unhit";
         EndCase();
     }
 }
@@ -104,7 +104,7 @@ TEST_F(MovingEffectsTest, TheStormLandsOneValuePerTargetAWaveAndAWavePastTenTake
     while (effect->State() == 1) Frame(33);
     EXPECT_EQ(effect->Main()->m_mapX, 12 * 24) << "over the target cell";
     Frame(33 * 9);
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     Frame(33);
     EXPECT_EQ(AppliedEntries(), (std::vector<int>{1, 1, 0})) << "the first wave";
     Frame(330);
@@ -122,7 +122,7 @@ TEST_F(MovingEffectsTest, TheStormLandsOneValuePerTargetAWaveAndAWavePastTenTake
     Frame(33);
     EXPECT_EQ(effect->State(), 3);
     EXPECT_TRUE(RunUntilFinished(effect));
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     EndCase();
 
     // Twelve values of one target, then another's: waves 10 and 11 take 0,
@@ -156,9 +156,9 @@ TEST_F(MovingEffectsTest, TheWaveHitsEveryTargetAtItsTenthStepWhereverTheyStandA
     Frame(0);
     EXPECT_FALSE(effect->Head()->m_hidden);
     for (int s = 0; s < 10; ++s) Frame(33);
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     Frame(33);
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(AppliedCount(), 2);
     EXPECT_NEAR(effect->Head()->m_mapX, m_caster->m_x + 265, 11) << "100 + 10 + 11 + ... + 20";
     for (int s = 11; s <= 80; ++s) Frame(33);
     EXPECT_FALSE(effect->IsFinished());
@@ -186,7 +186,7 @@ TEST_F(MovingEffectsTest, TheMeteorsEndOnlyInAStepInWhichEveryMeteorIsDone) {
     }
     EXPECT_TRUE(effect->IsFinished());
     EXPECT_EQ(allDoneFrames, 1);
-    EXPECT_EQ(Applied(), 3);
+    EXPECT_EQ(AppliedCount(), 3);
     EndCase();
 
     // 130 entries: a hundred meteors, and the thirty past them land with the
@@ -197,7 +197,7 @@ TEST_F(MovingEffectsTest, TheMeteorsEndOnlyInAStepInWhichEveryMeteorIsDone) {
     HitFrame(true);
     Frame(0);
     EXPECT_TRUE(RunUntilFinished(effect, 1000));
-    EXPECT_EQ(Applied(), 130);
+    EXPECT_EQ(AppliedCount(), 130);
 }
 
 TEST_F(MovingEffectsTest, ThePillarRisesTenAStepFromTheHitFrameUntilPast700) {
@@ -207,7 +207,7 @@ TEST_F(MovingEffectsTest, ThePillarRisesTenAStepFromTheHitFrameUntilPast700) {
     Frame(500);  // waiting does not lift it
     HitFrame(false);
     Frame(0);
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(AppliedCount(), 2);
     EXPECT_EQ(effect->Pillar()->m_mapZ, 0);
     Frame(33 * 3);
     EXPECT_EQ(effect->Pillar()->m_mapZ, 30);
@@ -228,10 +228,10 @@ TEST_F(MovingEffectsTest, TheCrossOfBurstsPlaysThreeTimesThenHitsEveryEntry) {
     EXPECT_EQ(effect->Place(2), (std::array<int32_t, 2>{cx - 200, cy}));
     EXPECT_EQ(effect->Place(7), (std::array<int32_t, 2>{cx, cy - 200}));
     while (effect->Replays() < 2) Frame(33);
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     EXPECT_TRUE(RunUntilFinished(effect));
     EXPECT_EQ(effect->Replays(), 3);
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(AppliedCount(), 2);
 }
 
 }  // namespace

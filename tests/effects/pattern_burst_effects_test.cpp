@@ -4,16 +4,16 @@
 #include "effects/classes/pattern_burst_effects.h"
 
 #include "anim/render_queue.h"
-#include "tests/effects/effect_family_fixture.h"
+#include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
 
 namespace {
 
-class PatternBurstEffectsTest : public EffectFamilyFixture {
+class PatternBurstEffectsTest : public FamilyFixture {
 protected:
     void SetUp() override {
-        EffectFamilyFixture::SetUp();
+        SetUpBed();
         WriteAnis({FLASH_114_ANI, RING_CENTRE_ANI, RING_ANI, RUNNER_ANI, CROSS_WAVE_ANI, FAN_ANI});
     }
     // The caster's motion plays out.
@@ -36,11 +36,11 @@ TEST_F(PatternBurstEffectsTest, TheFlashesLandOneEntryOnTheFirstTargetPerWave) {
     EXPECT_EQ(effect->Ani(0)->m_mapX, m_mgr->GetChar(5)->m_x);
     int waves = 0;
     for (int i = 0; i < 200 && !effect->IsFinished(); ++i) {
-        const int before = Applied();
+        const int before = AppliedCount();
         Frame(33);
-        if (Applied() > before) {
+        if (AppliedCount() > before) {
             ++waves;
-            EXPECT_EQ(Applied(), waves) << "one entry a wave";
+            EXPECT_EQ(AppliedCount(), waves) << "one entry a wave";
         }
     }
     EXPECT_EQ(waves, 3);
@@ -77,7 +77,7 @@ TEST_F(PatternBurstEffectsTest, TheRingCirclesTheFirstTargetPlaysTwiceAndHitsNot
     EXPECT_EQ(plays, 2);
     EXPECT_TRUE(effect->RingDone());
     EXPECT_TRUE(effect->IsFinished());
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
 }
 
 TEST_F(PatternBurstEffectsTest, TheRunnersHitEveryTargetAndLeaveTrailsUntilTheLastArrives) {
@@ -88,9 +88,9 @@ TEST_F(PatternBurstEffectsTest, TheRunnersHitEveryTargetAndLeaveTrailsUntilTheLa
     Frame(0);
     EXPECT_EQ(effect->Phase(), 1u);
     Frame(100);
-    EXPECT_EQ(Applied(), 0) << "the hits wait more than 100 ms";
+    EXPECT_EQ(AppliedCount(), 0) << "the hits wait more than 100 ms";
     Frame(1);
-    EXPECT_EQ(Applied(), 3);
+    EXPECT_EQ(AppliedCount(), 3);
     EXPECT_TRUE(Shows("667:2"));
     // Runners 0 and 2 run 750 along map x from 20 a step, 1 and 3 run 375
     // along map y from 10: they arrive a step or so apart.
@@ -148,9 +148,9 @@ TEST_F(PatternBurstEffectsTest, TheCrossGrowsWithTheLevelInTwoWavesAndStopsItsSo
         EXPECT_EQ(effect->Phase(), 4u);
         EXPECT_EQ(m_sound.m_stopped, std::vector<uint32_t>{CROSS_WAVE_SOUND});
         EXPECT_EQ(effect->Front(7)->m_mapY, cy + 60);
-        EXPECT_EQ(Applied(), 0);
+        EXPECT_EQ(AppliedCount(), 0);
         EXPECT_TRUE(RunUntilFinished(effect));
-        EXPECT_EQ(Applied(), 2);
+        EXPECT_EQ(AppliedCount(), 2);
         EndCase();
     }
 }
@@ -176,7 +176,7 @@ TEST_F(PatternBurstEffectsTest, TheFanFliesPastTheCellAndOnTheCasterOwnCellArriv
     Frame(33 * 4);
     EXPECT_TRUE(Shows("771:2")) << "a trail piece after more than three steps";
     EXPECT_TRUE(RunUntilFinished(effect));
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(AppliedCount(), 2);
     EndCase();
 
     effect = dynamic_cast<CEffect148*>(Begin(148, Targets(2), 1, 10, 10));
@@ -186,9 +186,9 @@ TEST_F(PatternBurstEffectsTest, TheFanFliesPastTheCellAndOnTheCasterOwnCellArriv
     Frame(0);
     Frame(33);
     EXPECT_EQ(effect->Phase(), 2) << "all three arrive in their first step";
-    EXPECT_EQ(Applied(), 0);
+    EXPECT_EQ(AppliedCount(), 0);
     Frame(1);
-    EXPECT_EQ(Applied(), 2) << "the hit follows in the next frame";
+    EXPECT_EQ(AppliedCount(), 2) << "the hit follows in the next frame";
     EXPECT_TRUE(effect->IsFinished());
 }
 

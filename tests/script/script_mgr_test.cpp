@@ -179,11 +179,16 @@ protected:
         g_pCharMgr = nullptr;
         ScriptMgrTest::TearDown();
     }
+    // The server's use (event 30) and its hit, which gives the use its length.
     void Use(uint32_t timeMs = 5000) {
         CSkillActionMsg record;
         record.Set(SKILL_ID_BASE + uint32_t(chartest::kAttackRow), 1, m_player->GetCharId(), 0, 0, 1, 0,
-                   m_monster->GetCharId(), timeMs);
+                   m_monster->GetCharId(), 0);
         PostMessageTo(0, m_player, 0, MSG_SKILL_ACTION, MsgDataPtr(new CSkillActionMsg(record)), nullptr);
+        auto hit = std::make_unique<CSkillHitMsg>();
+        hit->Set(record.m_skillId, 1, m_player->GetCharId(), 0, nullptr, 0, 0, 0, 0,
+                 uint32_t(m_player->m_cellX), uint32_t(m_player->m_cellY), timeMs / 10, 0);
+        PostMessageTo(0, m_player, 0, MSG_SKILL_HIT, MsgDataPtr(hit.release()), nullptr);
         m_player->GetController()->UpdateController(0);
     }
     CSkillAction* Running() { return m_player->GetAction()->m_pSkillAction; }

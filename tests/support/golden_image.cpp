@@ -19,6 +19,21 @@ RgbImage ToRgb(const plat::raster::Surface& surface, int width, int height) {
     return image;
 }
 
+RgbImage PartOf(const RgbImage& image, int left, int top, int width, int height) {
+    RgbImage out;
+    if (left < 0 || top < 0 || width <= 0 || height <= 0 || image.width < left + width ||
+        image.height < top + height)
+        return out;
+    out.width = width;
+    out.height = height;
+    for (int y = 0; y < height; ++y) {
+        const auto row =
+            image.rgb.begin() + ptrdiff_t((size_t(top + y) * size_t(image.width) + size_t(left)) * 3);
+        out.rgb.insert(out.rgb.end(), row, row + ptrdiff_t(width) * 3);
+    }
+    return out;
+}
+
 ::testing::AssertionResult MatchesGolden(const RgbImage& actual, const std::string& relativePath) {
     const char* source = std::getenv("QM_SOURCE_DIR");
     const std::string golden = std::string(source ? source : SourceDir().c_str()) + "/" + relativePath;

@@ -17,6 +17,9 @@ namespace qmtest {
 
 // The top-left width x height pixels of a 16-bit surface as RGB.
 RgbImage ToRgb(const plat::raster::Surface& surface, int width, int height);
+// The rectangle of the image at (left, top); empty when it does not lie
+// wholly within the image.
+RgbImage PartOf(const RgbImage& image, int left, int top, int width, int height);
 
 // Compares the picture with the golden PNG at the path below the repository
 // root ("tests/graphics/golden/text_styles.png").

@@ -33,7 +33,9 @@ constexpr char kWorld[] =
     "map 3 12 14\n"
     "terms Be kind.\n"
     "walker monster 2100002 Dummy 15 14\n"
-    "skills 3000003 3000051\n";
+    "skills 3000003 3000051\n"
+    "cast 3000051 300\n"
+    "skill_time 3000051 500\n";
 
 class QmServerEffectsTest : public QmServerFixture {
 protected:
@@ -62,7 +64,8 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
     }
     const uint32_t dummy = CServerHall::FIRST_WALKER_ID;
     // Two uses on the dummy: the skills in turn, each with its use and its hit
-    // (the result codes 1 and 2).
+    // (the result codes 1 and 2); the hit gives the use its length. The
+    // second skill is cast first, and used when its cast time is over.
     uint8_t code = 0;
     for (uint32_t skill : {3000003u, 3000051u}) {
         ++code;
@@ -74,6 +77,13 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
         for (ServerBot* bot : {&ann, &bob}) {
             auto use = ReadCombatRecord<CSkillActionMsg>(bot->ReceiveCode(SERVER_SKILL_ACTION));
             ASSERT_TRUE(use);
+            if (skill == 3000051u) {
+                EXPECT_EQ(use->m_time, 300u) << "the cast, for its time";
+                EXPECT_EQ(use->m_targetId, dummy);
+                use = ReadCombatRecord<CSkillActionMsg>(bot->ReceiveCode(SERVER_SKILL_ACTION));
+                ASSERT_TRUE(use);
+            }
+            EXPECT_EQ(use->m_time, 0u) << "the use carries no time";
             EXPECT_EQ(use->m_skillId, skill);
             EXPECT_EQ(use->m_actorId, ann.CharId());
             EXPECT_EQ(use->m_targetId, dummy);
@@ -88,6 +98,7 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             EXPECT_EQ(hit->m_y, 14u);
             EXPECT_EQ(hit->m_level, 0) << "the level less one";
             EXPECT_EQ(hit->m_targetBytes2[0], code);
+            EXPECT_EQ(hit->m_g, skill == 3000051u ? 5000u : 1200u) << "the use's own length, else 1.2 s";
         }
     }
     EXPECT_TRUE(m_server->Logged("<- 19 3000003 on 500000"));
@@ -95,11 +106,22 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
 
 TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
     for (const char* line :
-         {"skills", "skills 0", "skills x", "skills 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17"}) {
+         {"skills", "skills 0", "skills x", "skills 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17",
+          "cast 3000051", "cast 0 300", "cast 3000051 5", "cast 3000051 60001"}) {
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
             << line;
-        EXPECT_NE(error.find("skills SKILL_ID..."), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string(line).substr(0, 5) == "cast " ? "cast SKILL_ID TIME_MS"
+                                                                       : "skills SKILL_ID..."),
+                  std::string::npos)
+            << error;
+    }
+    for (const char* line : {"skill_time 3000003", "skill_time 0 50", "skill_time 3000003 0",
+                             "skill_time 3000003 65536", "skill_time 3000003 5 6"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
+            << line;
+        EXPECT_NE(error.find("skill_time SKILL_ID TIME"), std::string::npos) << error;
     }
 }
 

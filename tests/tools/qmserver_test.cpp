@@ -711,7 +711,17 @@ TEST(ServerWelcomeTest, AWalkerUsesItsSkillOnEachCharacterWhoseMapIsReady) {
     EXPECT_EQ(action->m_targetId, CServerHall::FIRST_CHAR_ID);   // the character that entered
     EXPECT_EQ(action->m_x, 14u);
     EXPECT_EQ(action->m_y, 10u);
-    EXPECT_EQ(action->m_time, 1500u);
+    EXPECT_EQ(action->m_time, 0u) << "a use, not a cast";
+    // Its hit names no one and gives the use its length.
+    const Bytes hitMessage = client.Receive(SERVER_SKILL_HIT);
+    ASSERT_FALSE(hitMessage.empty());
+    CPacketReader hitBody = Body(hitMessage);
+    std::optional<CCombatMessage> hitRead = ParseCombatMessage(hitMessage[0], hitBody);
+    ASSERT_TRUE(hitRead);
+    const auto* hit = dynamic_cast<const CSkillHitMsg*>(hitRead->m_record.get());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->m_targetCount, 0u);
+    EXPECT_EQ(hit->m_g, 1500u);
     // Once: nothing for the walker the world does not have.
     EXPECT_TRUE(client.Receive(SERVER_SKILL_ACTION).empty());
     EXPECT_EQ(

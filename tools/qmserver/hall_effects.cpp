@@ -1,5 +1,6 @@
 #include "tools/qmserver/hall_effects.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,13 @@ constexpr size_t MAX_SKILLS_IN_ALL = 32;
 // The result code of each hit's target runs through 1 to 4, one a use.
 constexpr uint8_t RESULT_CODES = 4;
 constexpr uint8_t SKILL_LEVEL = 1;
-// How long a use lasts, in the wire's tens of milliseconds: the swing and
-// its effect play out within it (a use of 0 would end at once).
+// How long a use lasts, in the wire's tens of milliseconds, given with its
+// hit: the swing and its effect play out within it (unless the skill names
+// its own).
 constexpr uint16_t USE_TIME = 120;
+constexpr uint32_t MAX_CAST_MS = 60000;
+// A skill whose effect plays longer (a rain of missiles) names its own time
+// on a line "skill_time SKILL_ID TIME", in the same tens of milliseconds.
 // The hits' values run through these, one a use.
 constexpr uint16_t HIT_VALUES[] = {12, 7, 25, 9, 18};
 
@@ -32,6 +37,20 @@ bool ReadSkills(const CWorldLine& line, std::vector<uint32_t>* out) {
         out->push_back(id);
     }
     return true;
+}
+
+bool ReadSkillTime(const CWorldLine& line, uint32_t* skillId, uint16_t* time) {
+    uint32_t t = 0;
+    if (line.args.size() != 2 || !ReadServerNumber(line.args[0], UINT32_MAX, skillId) || *skillId == 0 ||
+        !ReadServerNumber(line.args[1], UINT16_MAX, &t) || t == 0)
+        return false;
+    *time = uint16_t(t);
+    return true;
+}
+
+bool ReadCast(const CWorldLine& line, uint32_t* skillId, uint32_t* timeMs) {
+    return line.args.size() == 2 && ReadServerNumber(line.args[0], UINT32_MAX, skillId) && *skillId != 0 &&
+           ReadServerNumber(line.args[1], MAX_CAST_MS, timeMs) && *timeMs >= 10;
 }
 
 // 98: a skill learned (two bytes, the skill id, its level in use and its
@@ -48,8 +67,21 @@ std::vector<uint8_t> WriteSkillLearned(uint8_t flag, uint32_t skillId, uint8_t l
 
 class CEffectsFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"skills"}; }
+    std::vector<std::string> Keywords() const override { return {"skills", "cast", "skill_time"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "skill_time") {
+            uint32_t skillId = 0;
+            uint16_t time = 0;
+            if (ReadSkillTime(line, &skillId, &time)) return true;
+            *reason = "skill_time SKILL_ID TIME (tens of milliseconds, 1-65535)";
+            return false;
+        }
+        if (line.keyword == "cast") {
+            uint32_t skillId = 0, timeMs = 0;
+            if (ReadCast(line, &skillId, &timeMs)) return true;
+            *reason = "cast SKILL_ID TIME_MS (10 to 60000 ms)";
+            return false;
+        }
         std::vector<uint32_t> skills;
         if (ReadSkills(line, &skills)) return true;
         *reason = "skills SKILL_ID... (1 to 16 skill ids)";
@@ -61,6 +93,26 @@ public:
             if (ReadSkills(*line, &skills)) m_skills.insert(m_skills.end(), skills.begin(), skills.end());
         }
         if (m_skills.size() > MAX_SKILLS_IN_ALL) m_skills.resize(MAX_SKILLS_IN_ALL);
+        for (const CWorldLine* line : hall.World().LinesOf("cast")) {
+            uint32_t skillId = 0, timeMs = 0;
+            if (ReadCast(*line, &skillId, &timeMs)) m_castMs[skillId] = timeMs;
+        }
+        for (const CWorldLine* line : hall.World().LinesOf("skill_time")) {
+            uint32_t skillId = 0;
+            uint16_t time = 0;
+            if (ReadSkillTime(*line, &skillId, &time)) m_times[skillId] = time;
+        }
+    }
+    void Tick(CServerHall& hall, uint32_t nowMs) override {
+        m_now = nowMs;
+        for (auto it = m_casts.begin(); it != m_casts.end();) {
+            if (int32_t(nowMs - it->dueMs) < 0) {
+                ++it;
+                continue;
+            }
+            SendUse(hall, *it);
+            it = m_casts.erase(it);
+        }
     }
     void EnterField(CServerHall& hall, CHallClient& c) override {
         for (size_t n = 0; n < m_skills.size(); ++n)
@@ -82,20 +134,56 @@ public:
         uint16_t x = c.x, y = c.y;
         if (targetId >= CServerHall::FIRST_WALKER_ID)
             hall.WalkerAt(targetId - CServerHall::FIRST_WALKER_ID, &x, &y);
-        std::vector<CSkillHitTarget> targets;
-        if (targetId) targets.push_back({targetId, value, 0, resultCode});
-        const std::vector<uint8_t> use =
-            WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0, targetId, USE_TIME);
-        const std::vector<uint8_t> hit = WriteSkillHit(skillId, c.charId, x, y, SKILL_LEVEL, 0, targets);
-        for (CHallClient* other : hall.ClientsInField()) {
-            hall.Send(*other, use);
-            hall.Send(*other, hit);
+        const auto own = m_times.find(skillId);
+        Use use{skillId, c.charId, c.x,   c.y,        targetId,
+                x,       y,        value, resultCode, own == m_times.end() ? USE_TIME : own->second,
+                0};
+        const auto cast = m_castMs.find(skillId);
+        if (cast == m_castMs.end()) {
+            SendUse(hall, use);
+            return Taken::Yes;
         }
+        // The cast first, shown to everyone; the use follows when it is over.
+        const std::vector<uint8_t> message = WriteSkillAction(skillId, SKILL_LEVEL, c.charId, c.x, c.y, 1, 0,
+                                                              targetId, uint16_t(cast->second / 10));
+        for (CHallClient* other : hall.ClientsInField()) hall.Send(*other, message);
+        use.dueMs = m_now + cast->second;
+        m_casts.push_back(use);
         return Taken::Yes;
     }
 
 private:
+    // A use to answer: the caster and where it stands, the target and the
+    // tile of the hit, the hit's value and result code.
+    struct Use {
+        uint32_t skillId, casterId;
+        uint16_t casterX, casterY;
+        uint32_t targetId;
+        uint16_t x, y, value;
+        uint8_t resultCode;
+        uint16_t length;  // the use's, in the wire's tens of milliseconds
+        uint32_t dueMs;   // after a cast
+    };
+
+    // The use (without a time: its hit gives its length) and its hit.
+    static void SendUse(CServerHall& hall, const Use& u) {
+        std::vector<CSkillHitTarget> targets;
+        if (u.targetId) targets.push_back({u.targetId, u.value, 0, u.resultCode});
+        const std::vector<uint8_t> use =
+            WriteSkillAction(u.skillId, SKILL_LEVEL, u.casterId, u.casterX, u.casterY, 1, 0, u.targetId, 0);
+        const std::vector<uint8_t> hit =
+            WriteSkillHit(u.skillId, u.casterId, u.x, u.y, SKILL_LEVEL, 0, targets, u.length);
+        for (CHallClient* other : hall.ClientsInField()) {
+            hall.Send(*other, use);
+            hall.Send(*other, hit);
+        }
+    }
+
     std::vector<uint32_t> m_skills;
+    std::map<uint32_t, uint32_t> m_castMs;  // skill id → its cast time
+    std::map<uint32_t, uint16_t> m_times;   // skill id → its use's own length
+    std::vector<Use> m_casts;               // cast, waiting for their use
+    uint32_t m_now = 0;
     size_t m_turn = 0;
 };
 

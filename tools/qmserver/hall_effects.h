@@ -1,10 +1,15 @@
 // The skills of the sample field, used so that their effects show: every
 // character entering the field learns them (message 98 a skill), and each
 // skill use it asks for (request 19) is answered to every player in the
-// field with the use (message 63) and its hit (message 19), the skill taken
-// in turn from the list. The world file's line:
+// field with the use (message 63 without a time) and its hit (message 19,
+// which gives the use its length), the skill taken in turn from the list. A
+// skill with a cast is first cast (message 63 with the cast's time) and used
+// once the cast time has passed. The world file's lines:
 //
-//   skills SKILL_ID...     the skills learned on entering (at most 16)
+//   skills SKILL_ID...       the skills learned on entering (at most 16)
+//   cast SKILL_ID TIME_MS    the skill is cast for that long before its use
+//   skill_time SKILL_ID TIME how long that skill's use lasts, in tens of
+//                            milliseconds (1.2 s without the line)
 #pragma once
 #include <memory>
 

@@ -47,8 +47,9 @@ public:
                 if (walkers[n].name != w.walker) continue;
                 // The walker as the client knows it, standing where its loop starts.
                 const auto [x, y] = walkers[n].loop.front();
-                hall.Send(c, WriteSkillAction(w.skillId, 1, CServerHall::FIRST_WALKER_ID + uint32_t(n), x, y,
-                                              1, 0, c.charId, uint16_t(w.timeMs / 10)));
+                const uint32_t walkerId = CServerHall::FIRST_WALKER_ID + uint32_t(n);
+                hall.Send(c, WriteSkillAction(w.skillId, 1, walkerId, x, y, 1, 0, c.charId, 0));
+                hall.Send(c, WriteSkillHit(w.skillId, walkerId, x, y, 1, 0, {}, uint16_t(w.timeMs / 10)));
                 hall.Log(c, "welcome: " + w.walker + " uses skill " + std::to_string(w.skillId));
                 break;
             }

@@ -118,18 +118,18 @@ bool CMagicRouletteWin::Create() {
 
 void CMagicRouletteWin::CreateButtons() {
     const uint32_t icons = FindAniByName("CommonIcons"), image = FindAniByName(ROULETTE_WINDOW_IMAGE);
-    struct Spec {
+    struct ButtonLook {
         const char* name;
         uint32_t animation;
         uint8_t frame;
         int table, row;
         CWeakRef* ref;
-    } const specs[] = {
+    } const buttons[] = {
         {kClose, icons, 1, kTexts, kCloseTipRow, &m_close},
         {kOk, image, 1, kButtonTexts, kOkTipRow, &m_ok},
         {kCancel, image, 2, kButtonTexts, kCancelTipRow, &m_cancel},
     };
-    for (const Spec& s : specs) {
+    for (const ButtonLook& s : buttons) {
         CButton* button = MakeChildButton(s.name, this, s.animation, s.frame);
         if (button) button->SetToolTip(true, GetTableText(s.table, s.row), WINDOW_TOOLTIP_PARAM);
         s.ref->Assign(button);

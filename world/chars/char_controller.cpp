@@ -946,7 +946,7 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
             return true;
         case MSG_SKILL_ACTION:
             if (auto* record = ReadRecord<CSkillActionMsg>(payload); record && Action())
-                Action()->BeginSkillUse(*record, true);
+                Action()->BeginSkill(*record);
             return true;
         case MSG_SKILL_HIT:
             if (auto* record = ReadRecord<CSkillHitMsg>(payload); record && Action()) {

@@ -553,6 +553,10 @@ public:
     uint8_t m_skillReady = 1;
 
     // ---- Skill use (char_skill_use.cpp) ----
+    // The server's skill action (event 30): one with a time is the cast, kept
+    // as the cast record for that long; one without starts the use itself,
+    // which ends the cast (leaving motion 103).
+    void BeginSkill(const CSkillActionMsg& record);
     // Starts the use the record describes (a skill action of the skill manager).
     void BeginSkillUse(const CSkillActionMsg& record, bool start);
     // Ends the use: the pause after it, the skill action finished.

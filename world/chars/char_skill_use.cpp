@@ -44,6 +44,13 @@ int KindIndex(const CCharData& data, int32_t row) {
 
 }  // namespace
 
+void CCharAction::BeginSkill(const CSkillActionMsg& record) {
+    if (record.m_time == 0)
+        BeginSkillUse(record, true);
+    else
+        SetCastRecord(std::make_unique<CSkillActionMsg>(record));
+}
+
 void CCharAction::BeginSkillUse(const CSkillActionMsg& record, bool start) {
     CCharData* data = Data();
     CChar* owner = Owner();

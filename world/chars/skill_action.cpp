@@ -95,6 +95,10 @@ bool CSkillAction::Start(CChar* caster, const CSkillActionMsg& record) {
     m_targets.clear();
     m_pHitRecord.reset();
     m_hitTimingDone = 0;
+    // The hit frames an earlier swing raised and no effect took are not this
+    // use's: left standing, they would land its hits before its own swing.
+    if (CCharController* controller = caster ? caster->GetController() : nullptr)
+        controller->m_firstHits = controller->m_secondHits = 0;
     if (record.m_targetId == 0) {
         if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->ShowMissWord();
         return false;
@@ -132,12 +136,16 @@ bool CSkillAction::TakeHitRecord(std::unique_ptr<CSkillHitMsg> record) {
         m_targets.push_back(target);
     }
     m_secondValue = record->m_h;  // the pause after the use
+    // The hit gives the use its length (a use the server starts carries none).
+    if (record->m_g != 0) m_duration = record->m_g;
     m_pHitRecord = std::move(record);
     return true;
 }
 
 void CSkillAction::CheckHitTiming() {
-    if (m_hitTimingDone || !m_pCaster || !g_pSkillTableMgr || !g_pSkillTableMgr->HasByte6(m_skillRow)) return;
+    if (m_hitTimingDone || m_duration == 0 || !m_pCaster || !g_pSkillTableMgr ||
+        !g_pSkillTableMgr->HasByte6(m_skillRow))
+        return;
     CCharController* controller = m_pCaster->GetController();
     CCharData* data = m_pCaster->GetData();
     if (!controller || !data || controller->m_followSource == 0) return;
@@ -152,22 +160,31 @@ bool CSkillAction::Update() {
     if (!m_running) return true;
     if (IsCasterValid()) {
         CheckHitTiming();
-        if (plat::timeGetTime() - m_startTime >= m_duration) {
+        // A use whose length is not known yet (its hit has not come) runs on
+        // while it has something to show, and not past the wait for its hit.
+        const uint32_t elapsed = plat::timeGetTime() - m_startTime;
+        if (elapsed >= (m_duration != 0 ? m_duration : SKILL_UNTIMED_USE_MS)) {
             if (CCharAction* action = m_pCaster->GetAction()) action->EndSkillUse();
             return true;
         }
+        bool ended = false;
         if (m_scriptMode) {
             if (m_pScript && ScriptEnded()) {
                 StopScript();
-                ReturnCasterToRest();
+                ended = true;
             }
         } else {
             ISkillEffect* effect = Effect();
             ISkillEffects* effects = GetSkillEffects();
             if (!effect || !effects || !effects->IsRunning(effect) || effect->IsFinished()) {
                 RemoveEffect();
-                ReturnCasterToRest();
+                ended = true;
             }
+        }
+        if (ended && m_duration == 0) {
+            if (CCharAction* action = m_pCaster->GetAction()) action->EndSkillUse();
+        } else if (ended) {
+            ReturnCasterToRest();
         }
         return true;
     }

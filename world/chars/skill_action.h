@@ -82,6 +82,9 @@ public:
 
 // Hit timing: an attack's hit falls this long before the use ends.
 inline constexpr uint32_t SKILL_HIT_LEAD_MS = 250;
+// How long a use waits for the hit that gives it its length: a server that
+// never sends it must not hold the caster in the use.
+inline constexpr uint32_t SKILL_UNTIMED_USE_MS = 5000;
 inline constexpr char SKILL_NO_SCRIPT[] = "null";
 // The skill table's column naming a skill's script.
 inline constexpr int SKILL_COL_SCRIPT = SKILL_COL_TEXT_46;

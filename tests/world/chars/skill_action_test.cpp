@@ -93,15 +93,18 @@ protected:
         g_pCharMgr = nullptr;
         SkillFixture::TearDown();
     }
-    // The skill use event (30) through the player's own queue.
+    // The skill action event (30) through the player's own queue: a use
+    // without a time, a cast with one.
     void Use(const CSkillActionMsg& record) {
         PostMessageTo(0, m_player, 0, MSG_SKILL_ACTION, MsgDataPtr(new CSkillActionMsg(record)), nullptr);
         m_player->GetController()->UpdateController(0);
     }
-    std::unique_ptr<CSkillHitMsg> Hits(const std::vector<CSkillTarget>& targets, uint32_t pause) {
+    // The server's hits, with the pause after the use and its length.
+    std::unique_ptr<CSkillHitMsg> Hits(const std::vector<CSkillTarget>& targets, uint32_t pause,
+                                       uint32_t length = 0) {
         auto hit = std::make_unique<CSkillHitMsg>();
         hit->Set(SKILL_ID_BASE, 1, m_player->GetCharId(), targets.size(), targets.data(), 0, 0, 0, 0,
-                 uint32_t(m_player->m_cellX), uint32_t(m_player->m_cellY), 0, pause / 10);
+                 uint32_t(m_player->m_cellX), uint32_t(m_player->m_cellY), length / 10, pause / 10);
         return hit;
     }
     CSkillAction* Running() { return m_player->GetAction()->m_pSkillAction; }
@@ -145,6 +148,17 @@ TEST_F(SkillActionTest, AUseStartsOnlyWithATargetAndSomethingToRun) {
     EXPECT_EQ(scripts.started, (std::vector<std::string>{"slash"}));
 }
 
+TEST_F(SkillActionTest, ANewUseStartsWithTheCastersHitCountersClear) {
+    // Hit frames of an earlier swing that no effect took.
+    CCharController* controller = m_player->GetController();
+    controller->m_firstHits = 2;
+    controller->m_secondHits = 1;
+    Use(UseRecord(kAttackRow, 1, 5, 0));
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(controller->m_firstHits, 0);
+    EXPECT_EQ(controller->m_secondHits, 0);
+}
+
 TEST_F(SkillActionTest, AnAttackMarksItsHitAQuarterSecondBeforeItsEnd) {
     CCharData* data = m_player->GetData();
     struct Case {
@@ -156,8 +170,9 @@ TEST_F(SkillActionTest, AnAttackMarksItsHitAQuarterSecondBeforeItsEnd) {
         SCOPED_TRACE(c.row);
         data->m_hitPending = 0;
         m_player->GetController()->m_followSource = c.follow;
-        Use(UseRecord(c.row, 1, 5, 1000));
+        Use(UseRecord(c.row, 1, 5, 0));
         ASSERT_TRUE(Running());
+        Running()->TakeHitRecord(Hits({}, 0, 1000));  // the use's length
         const uint32_t start = Running()->StartTime();
         Clock().Advance(750);
         Running()->Update();
@@ -190,7 +205,7 @@ TEST_F(SkillActionTest, TheUseRunsItsTimeAndLeavesItsPause) {
     data->m_items[5]->SetHitHook(&ringHook);
     data->NotifyEquippedItem(1);
     EXPECT_EQ(weaponHook.calls, std::vector<std::string>{"1 1"});
-    Use(UseRecord(kAttackRow, 1, 5, 1000, 2, 2));
+    Use(UseRecord(kAttackRow, 1, 5, 0, 2, 2));
     CSkillAction* action = Running();
     ASSERT_TRUE(action);
     EXPECT_EQ(data->m_motion, MOTION_SKILL);
@@ -198,8 +213,9 @@ TEST_F(SkillActionTest, TheUseRunsItsTimeAndLeavesItsPause) {
     EXPECT_EQ(m_player->GetAniObject()->m_timeScale, 0.5f);
     EXPECT_EQ(g_pSkillTableMgr->FindActiveSkillUse(1, 5), action);
     EXPECT_FALSE(m_player->GetController()->CanUseSkill(true, 0, true, nullptr, 0));
-    // The server's hits reach the running use, with the pause after it.
-    PostMessageTo(0, m_player, 0, MSG_SKILL_HIT, MsgDataPtr(Hits({{5, 10, 0, 0}}, 400).release()), nullptr);
+    // The server's hits reach the running use, with its length and the pause after it.
+    PostMessageTo(0, m_player, 0, MSG_SKILL_HIT, MsgDataPtr(Hits({{5, 10, 0, 0}}, 400, 1000).release()),
+                  nullptr);
     m_player->GetController()->UpdateController(0);
     ASSERT_TRUE(action->HitRecord());
     EXPECT_EQ(action->DelayValue(), 400u);
@@ -222,7 +238,7 @@ TEST_F(SkillActionTest, TheUseRunsItsTimeAndLeavesItsPause) {
     EXPECT_EQ(g_pSkillTableMgr->FindActiveSkillUse(1, 5), nullptr);
     EXPECT_TRUE(g_pSkillTableMgr->Children().IsEmpty());
     // A use that cannot start leaves the character resting.
-    Use(UseRecord(kAttackRow, 1, 0, 1000));
+    Use(UseRecord(kAttackRow, 1, 0, 0));
     EXPECT_EQ(Running(), nullptr);
     EXPECT_EQ(data->m_motion, MOTION_STAND);
     EXPECT_TRUE(g_pSkillTableMgr->Children().IsEmpty());
@@ -231,7 +247,7 @@ TEST_F(SkillActionTest, TheUseRunsItsTimeAndLeavesItsPause) {
 TEST_F(SkillActionTest, TheTargetsTheServerMarksGoWhenTheUseEnds) {
     CChar* blocked = Make(CHAR_KIND_MONSTER, 6);
     CChar* unharmed = Make(CHAR_KIND_MONSTER, 7);
-    Use(UseRecord(kAttackRow, 1, 5, 1000));
+    Use(UseRecord(kAttackRow, 1, 5, 0));
     ASSERT_TRUE(Running());
     Running()->TakeHitRecord(Hits({{5, 10, 0, 0}, {6, 10, 1, 0}, {7, 0, 0, 0}}, 0));
     // 61: the caster's open use marks 5; 6 is blocked and 7 carries no value,
@@ -252,7 +268,7 @@ TEST_F(SkillActionTest, TheTargetsTheServerMarksGoWhenTheUseEnds) {
 }
 
 TEST_F(SkillActionTest, TheOwnCharacterFallingEndsItsUse) {
-    Use(UseRecord(kAttackRow, 1, 5, 1000));
+    Use(UseRecord(kAttackRow, 1, 5, 0));
     ASSERT_TRUE(Running());
     m_player->GetData()->SetMotion(MOTION_HELD_DOWN);
     EXPECT_EQ(Running(), nullptr);
@@ -260,7 +276,7 @@ TEST_F(SkillActionTest, TheOwnCharacterFallingEndsItsUse) {
     // A caster that goes away leaves the use to end by itself.
     CChar* other = Make(CHAR_KIND_PLAYER, 9);
     PostMessageTo(0, other, 0, MSG_SKILL_ACTION,
-                  MsgDataPtr(new CSkillActionMsg(UseRecord(kAttackRow, 9, 5, 1000))), nullptr);
+                  MsgDataPtr(new CSkillActionMsg(UseRecord(kAttackRow, 9, 5, 0))), nullptr);
     other->GetController()->UpdateController(0);
     CSkillAction* action = other->GetAction()->m_pSkillAction;
     ASSERT_TRUE(action);
@@ -272,7 +288,7 @@ TEST_F(SkillActionTest, TheOwnCharacterFallingEndsItsUse) {
 
 TEST_F(SkillActionTest, AMonsterThatDiesMidUseForgetsTheUseBeforeItGoes) {
     PostMessageTo(0, m_monster, 0, MSG_SKILL_ACTION,
-                  MsgDataPtr(new CSkillActionMsg(UseRecord(kAttackRow, 5, 1, 1000))), nullptr);
+                  MsgDataPtr(new CSkillActionMsg(UseRecord(kAttackRow, 5, 1, 0))), nullptr);
     m_monster->GetController()->UpdateController(0);
     CSkillAction* action = m_monster->GetAction()->m_pSkillAction;
     ASSERT_TRUE(action);
@@ -418,7 +434,7 @@ TEST_F(SkillActionTest, TheCastPlaysItsEffectUntilTheUseBeginsOrTheCastStops) {
     auto* second = static_cast<FakeEffect*>(action->CastEffect());
     ASSERT_TRUE(second);
     // The use's start ends the cast's effect.
-    Use(UseRecord(kSkillRow, 1, 5, 1000));
+    Use(UseRecord(kSkillRow, 1, 5, 0));
     ASSERT_TRUE(Running());
     EXPECT_EQ(second->phases, (std::vector<std::string>{"reset", "next"}));
     // Deleted by the manager, the effect reads as gone.
@@ -431,6 +447,57 @@ TEST_F(SkillActionTest, TheCastPlaysItsEffectUntilTheUseBeginsOrTheCastStops) {
     action->Reset();
     EXPECT_EQ(m_effects2.removed, removedBefore + 1);
     EXPECT_EQ(action->CastEffect(), nullptr);
+}
+
+TEST_F(SkillActionTest, TheServersSkillActionWithATimeIsACastAndWithoutOneTheUse) {
+    using namespace anitest;
+    m_ani.Write(1254, File(ANI_LATEST_VERSION, {Motion(0, {Direction(2, {Layer({Image(0)})})}),
+                                                Motion(1, {Direction(2, {Layer({Image(0)})})})}));
+    CCharData* data = m_player->GetData();
+    CCharAction* action = m_player->GetAction();
+    Use(UseRecord(kAttackRow, 1, 5, 500));
+    EXPECT_EQ(data->m_motion, MOTION_CAST);
+    EXPECT_EQ(Running(), nullptr);
+    ASSERT_TRUE(action->m_pCastRecord);
+    EXPECT_EQ(data->m_actionDelay[CCharData::DELAY_ATTACK_CAST], 500u);
+    EXPECT_FALSE(m_player->GetController()->CanActNow());
+    ASSERT_EQ(m_play.Entries().size(), 1u);
+    CAniPlayEntry* circle = m_play.Entries()[0];
+    // The use ends the cast; its length comes with its hit.
+    Clock().Advance(500);
+    Use(UseRecord(kAttackRow, 1, 5, 0));
+    EXPECT_EQ(data->m_motion, MOTION_SKILL);
+    EXPECT_EQ(action->m_pCastRecord, nullptr);
+    EXPECT_EQ(circle->m_fadeOut, 1);
+    CSkillAction* use = Running();
+    ASSERT_TRUE(use);
+    Clock().Advance(SKILL_UNTIMED_USE_MS - 1);
+    g_pSkillTableMgr->UpdateSkillUses();
+    ASSERT_EQ(Running(), use) << "no length yet: the use runs on";
+    PostMessageTo(0, m_player, 0, MSG_SKILL_HIT, MsgDataPtr(Hits({{5, 10, 0, 0}}, 0, 800).release()),
+                  nullptr);
+    m_player->GetController()->UpdateController(0);
+    EXPECT_EQ(use->Duration(), 800u);
+    g_pSkillTableMgr->UpdateSkillUses();
+    EXPECT_EQ(Running(), nullptr) << "past its length";
+    // A use whose hit never comes ends with its effect, or when the wait for
+    // its hit is over though its effect still waits for it.
+    for (const bool effectEnds : {true, false}) {
+        SCOPED_TRACE(effectEnds ? "the effect ends" : "the effect waits");
+        Use(UseRecord(kAttackRow, 1, 5, 0));
+        ASSERT_TRUE(Running());
+        if (effectEnds) {
+            m_effects2.running.back()->finished = true;
+        } else {
+            Clock().Advance(SKILL_UNTIMED_USE_MS - 1);
+            g_pSkillTableMgr->UpdateSkillUses();
+            EXPECT_TRUE(Running());
+            Clock().Advance(1);
+        }
+        g_pSkillTableMgr->UpdateSkillUses();
+        EXPECT_EQ(Running(), nullptr);
+        EXPECT_EQ(data->m_motion, MOTION_STAND);
+    }
 }
 
 TEST_F(SkillActionTest, HitsWithoutARunningUseShowTheTargetsNumbersAtOnce) {
