@@ -14,6 +14,7 @@
 #include "app/effect_hooks.h"
 #include "app/event_hooks.h"
 #include "app/item_world.h"
+#include "app/premium_notice.h"
 #include "app/scene_hooks.h"
 #include "app/server_windows.h"
 #include "app/web_page_child.h"
@@ -98,7 +99,14 @@ void InstallTableManagers() {
     InstallManager(GlobalSlot::RowTableMgr, g_pRowTableMgr);
     InstallManager(
         GlobalSlot::PremiumItemNotifyMgr, g_pPremiumItemNotifyMgr,
-        [] { SetPremiumRequests(&SessionPremiumRequests()); }, [] { SetPremiumRequests(nullptr); });
+        [] {
+            SetPremiumRequests(&SessionPremiumRequests());
+            SetPremiumNotice(&ProgramPremiumNotice());
+        },
+        [] {
+            SetPremiumNotice(nullptr);
+            SetPremiumRequests(nullptr);
+        });
 }
 
 // The windows' sound effects are the sound manager's: installed with it

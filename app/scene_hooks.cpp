@@ -14,6 +14,7 @@
 #include "sound/dshow_movie.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_services.h"
+#include "ui/window_fade.h"
 
 namespace {
 
@@ -154,12 +155,37 @@ public:
 };
 SceneFadeMaker g_sceneFadeMaker;
 
+// A window's fade: a scene fade from the installed maker, when there is one.
+class WindowFade : public IWindowFade {
+public:
+    explicit WindowFade(std::unique_ptr<IScreenFade> fade) : m_fade(std::move(fade)) {}
+    void Start(int32_t direction, uint32_t colour, uint32_t durationMs) override {
+        m_fade->Start(direction == 1 ? FADE_IN : FADE_OUT, colour, durationMs);
+    }
+    void Update() override { m_fade->Update(); }
+    bool IsFinished() override { return m_fade->IsFinished(); }
+
+private:
+    std::unique_ptr<IScreenFade> m_fade;
+};
+
+class WindowFadeMaker : public IWindowFadeMaker {
+public:
+    std::unique_ptr<IWindowFade> MakeWindowFade() override {
+        IScreenFadeMaker* maker = GetScreenFadeMaker();
+        std::unique_ptr<IScreenFade> fade = maker ? maker->MakeScreenFade() : nullptr;
+        return fade ? std::make_unique<WindowFade>(std::move(fade)) : nullptr;
+    }
+};
+WindowFadeMaker g_windowFadeMaker;
+
 }  // namespace
 
 void InstallSceneHooks() {
     InstallSceneGlobals();
     SetSceneMovies(&g_sceneMovies);
     SetScreenFadeMaker(&g_sceneFadeMaker);
+    SetWindowFadeMaker(&g_windowFadeMaker);
     AddGlobalFactory(
         GlobalSlot::SoundMgr,
         [] {

@@ -12,7 +12,7 @@
 #include "data/item_object.h"
 #include "platform/seam.h"
 
-inline constexpr char PREMIUM_NOTICE_WINDOW[] = "CPremiumItemNotificationWin";
+inline constexpr char PREMIUM_NOTICE_WINDOW[] = "Premium_Item_Notification_Window";
 inline constexpr uint32_t PREMIUM_ITEM_STATE = 21;  // location state of a premium item object
 
 // The server side of the premium items (installed by the network layer).
@@ -31,7 +31,8 @@ public:
     // Calls AddNotice of the notification window with the three flags;
     // false when the window does not exist.
     virtual bool AddNotice(bool list0Grew, bool list1Grew, bool show) = 0;
-    // True when the event manager exists and no event is playing.
+    // True unless an event plays or the controls are locked (no event
+    // manager counts as idle).
     virtual bool IsEventIdle() = 0;
 };
 

@@ -425,7 +425,10 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     }
     // The windows of the NPC's other functions join here as they are built;
     // an NPC without one talks, its menu put away.
-    if (npc->TestFlagBit(NPC_FUNCTION_ROULETTE)) {
+    if (npc->TestSecondByte()) {
+        // A telescope: its view opens once the scene's own fade is over.
+        if (m_fade.IsFinished()) OpenTelescope(npc->m_resourceId);
+    } else if (npc->TestFlagBit(NPC_FUNCTION_ROULETTE)) {
         OpenRouletteWindow(npc->GetCharId());
     } else if (npc->TestFlagBit(NPC_FUNCTION_EQUIP_ABILITY)) {
         if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(m_windows.Get(gamewin::kEquipAbility))) {

@@ -273,14 +273,14 @@ IFishingView* CGameScene::FishingView() {
                : nullptr;
 }
 
-void CGameScene::OpenTelescope() {
+void CGameScene::OpenTelescope(uint32_t viewId) {
     // The view takes the screen and the input over; without its window there
     // is nothing to hand them to and the field stays.
-    CBaseWindow* telescope = m_windows.Get(gamewin::kTelescope);
+    auto* telescope = dynamic_cast<ITelescopeView*>(m_windows.Get(gamewin::kTelescope));
     if (!telescope) return;
     m_telescope = 1;
     ShowCursorObject(false);
-    telescope->Show();
+    telescope->WarpCursor(viewId);
 }
 
 void CGameScene::StartScreenFade() {

@@ -59,7 +59,8 @@ class CGameScene : public CScene,
                    public IMapChangeListener,
                    public IOneToOneChatHost,
                    public IGameSceneActions,
-                   public IAlbumScene {
+                   public IAlbumScene,
+                   public ITelescopeScene {
 public:
     // The window set's one-to-one chat object.
     IOneToOneChat* GetOneToOneChat() override { return m_windows.GetOneToOneChat(); }
@@ -109,11 +110,11 @@ public:
     void ShowFightClubResult(int32_t result) { m_overlays.ShowFightClubResult(result); }
     bool ShowGameRequest(uint32_t charId) { return m_overlays.ShowGameRequest(charId); }
     bool ShowFloatingText(const char* text) override { return m_overlays.ShowFloatingText(text, m_pPlayer); }
-    // The telescope view takes the screen and the input; nothing happens
-    // without its window.
-    void OpenTelescope();
+    // The telescope view of the id takes the screen and the input; nothing
+    // happens without its window.
+    void OpenTelescope(uint32_t viewId);
     // Leaves the telescope view with a 300 ms fade-in.
-    void StartScreenFade();
+    void StartScreenFade() override;
     CGameOverlays& Overlays() { return m_overlays; }
     // ---- The album ----
     void SetAlbumMode(int32_t mode) override { m_albumMode = mode; }

@@ -15,3 +15,7 @@ IGameSceneActions* FindGameSceneActions() {
 IAlbumScene* FindAlbumScene() {
     return g_pMainMgr ? dynamic_cast<IAlbumScene*>(g_pMainMgr->FindChildByKind(0)) : nullptr;
 }
+
+ITelescopeScene* FindTelescopeScene() {
+    return g_pMainMgr ? dynamic_cast<ITelescopeScene*>(g_pMainMgr->FindChildByKind(0)) : nullptr;
+}

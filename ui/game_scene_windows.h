@@ -209,6 +209,24 @@ public:
     virtual void Open(const uint32_t masks[6]) = 0;
 };
 
+// The telescope view ("Telescope_View_Window") the game scene opens for a
+// telescope character: the view's picture from its id, the pointer held at
+// the screen's centre.
+class ITelescopeView {
+public:
+    virtual ~ITelescopeView() = default;
+    virtual void WarpCursor(uint32_t viewId) = 0;
+};
+
+// The game scene leaving the telescope view: the cursor shows again and the
+// field comes back with its 300 ms fade from black.
+class ITelescopeScene {
+public:
+    virtual ~ITelescopeScene() = default;
+    virtual void StartScreenFade() = 0;
+};
+ITelescopeScene* FindTelescopeScene();
+
 // What the game scene does for the play windows. The running scene (the
 // main manager's child of kind 0) implements it; null while there is none.
 class IGameSceneActions {

@@ -15,6 +15,8 @@
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "graphics/text_renderer.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
@@ -522,26 +524,70 @@ bool CMessageBox::ShowTradeNotice(TradeNotice notice, uint32_t value) {
 // ---- CAutoHideMessageBox ----
 
 CAutoHideMessageBox::CAutoHideMessageBox(const char* text) {
-    CAutoHideMessageBox::Create(text);
+    CBaseWindow::Create();
+    Init(text);
 }
 
 CAutoHideMessageBox::~CAutoHideMessageBox() {
     CAutoHideMessageBox::Release();
 }
 
-bool CAutoHideMessageBox::Create(const char* text) {
-    CBaseWindow::Create();
-    m_lines = std::make_unique<CTextLineBuffer>();
-    m_textCopy = text ? text : "";
-    const uint32_t image = FindAniByName("MessageBox");
+std::string CAutoHideMessageBox::CopyNoticeText(const char* text) {
+    static constexpr char kBreak[] = "</r>";
+    std::string out;
+    if (!text) return out;
+    for (const char* p = text; *p && out.size() < TEXT_MAX;) {
+        if (std::strncmp(p, kBreak, 4) == 0) {
+            // Spaces until what follows starts the next line as the box lays
+            // its text out (a line holds one byte fewer than the columns).
+            CTextLineBuffer layout;
+            auto nextStartsLine = [&] {
+                const int32_t lines = layout.CountLines(out.c_str(), COLUMNS, true);
+                return layout.CountLines((out + ' ').c_str(), COLUMNS, true) > lines;
+            };
+            while (out.size() < TEXT_MAX && !nextStartsLine()) out += ' ';
+            p += 4;
+            continue;
+        }
+        const char* next = plat::CharNextA(p);
+        if (out.size() + size_t(next - p) > TEXT_MAX) break;
+        out.append(p, next);
+        p = next;
+    }
+    return out;
+}
+
+bool CAutoHideMessageBox::Init(const char* text) {
+    m_keepOnScreen = 0;
+    m_draggable = 0;
+    m_given = text ? text : "";
+    const uint32_t image = FindAniByName(AUTOHIDE_IMAGE_NAME);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, AUTOHIDE_MESSAGE_BOX_NAME, image, image == 0);
-    ShowBackground(m_pAniObject);
-    return m_pAniObject != nullptr;
+    // Without its background the box still times out and hides.
+    CAniObject* picture = GetAniObject();
+    if (picture) {
+        picture->SetMotion(2);
+        picture->SetDirection(2);
+        picture->SetUnderlay(false);
+    }
+    SetKindId(0);
+    const CDisplaySettings& screen = GetDisplaySettings();
+    SetPosition(screen.screenWidth / 2 - ImageWidth() / 2, screen.screenHeight / 3);
+    m_lines = std::make_unique<CTextLineBuffer>();
+    m_timeout = BASE_TIMEOUT_MS;
+    m_textCopy.clear();
+    if (text) {
+        m_textCopy = CopyNoticeText(text);
+        m_timeout = (5 * uint32_t(std::strlen(text)) + 625) * 4;
+    }
+    m_startTime = plat::timeGetTime();
+    return picture != nullptr;
 }
 
 bool CAutoHideMessageBox::Create() {
-    const std::string text = m_textCopy;
-    return Create(text.c_str());
+    const std::string text = m_given;
+    CBaseWindow::Create();
+    return Init(text.c_str());
 }
 
 bool CAutoHideMessageBox::Release() {
@@ -557,15 +603,26 @@ bool CAutoHideMessageBox::UpdateRect() {
     return CBaseWindow::UpdateRect();
 }
 
+bool CAutoHideMessageBox::Update() {
+    CWeakRef self(this);
+    CBaseWindow::Update();
+    if (!self) return true;
+    if (plat::timeGetTime() - m_startTime > m_timeout) Hide();
+    return true;
+}
+
 bool CAutoHideMessageBox::Draw() {
     CWeakRef self(this);
     CBaseWindow::Draw();
     if (!self || !m_lines || !IsDrawOn()) return true;
-    // One character cell a column, as the box's lines are laid out.
-    const int32_t columns = std::max(1, ImageWidth() / kRunCellWidth);
-    const int32_t last = m_lines->LayoutLines(m_textCopy.c_str(), columns, true, true);
-    m_lines->DrawLines(0, m_x, m_y + 21, columns, last + 1, m_textCopy.c_str(), 0, true, 0, 0);
+    const int32_t last = m_lines->LayoutLines(m_textCopy.c_str(), COLUMNS, true, true);
+    m_lines->DrawLines(0, m_x, m_y + 21, COLUMNS, std::min(last + 1, LINES), m_textCopy.c_str(), 0, true, 0,
+                       0);
     return true;
+}
+
+bool CAutoHideMessageBox::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    return DefaultReturnTrue(button, x, y, control);
 }
 
 bool CAutoHideMessageBox::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

@@ -9,8 +9,10 @@
 // extra 1 for OK and 0 for CANCEL, sender the box's kind id), or only as the
 // result the owner polls (-1 undecided, 1 OK, 0 CANCEL; owners may set it back).
 //
-// CAutoHideMessageBox ("AUTOHIDE_MESSAGE_BOX"): a text over a background that
-// lets clicks pass; the window manager closes it once it stops updating.
+// CAutoHideMessageBox ("AUTOHIDE_MESSAGE_BOX", background "Autohide_MessageBox"):
+// a server notice over a background that lets clicks pass and hides itself
+// after a time that grows with the text; the window manager closes it once it
+// stops updating.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -170,24 +172,45 @@ private:
 
 class CAutoHideMessageBox : public CBaseWindow {
 public:
+    static constexpr int32_t COLUMNS = 54;
+    static constexpr int32_t LINES = 5;
+    static constexpr size_t TEXT_MAX = 255;
+    static constexpr uint32_t BASE_TIMEOUT_MS = 2500;
+    static constexpr uint32_t TIMEOUT_PER_BYTE_MS = 20;
+
     explicit CAutoHideMessageBox(const char* text);
     ~CAutoHideMessageBox() override;
 
-    bool Create(const char* text);
+    // Registers the box over its background, centred across the screen a
+    // third of the way down, with the text (see CopyNoticeText) and a time-out
+    // of 2,500 ms and 20 ms a byte of the given text. False without the background.
+    bool Init(const char* text);
     // Made again with the same text.
     bool Create() override;
     bool Release() override;
-    // The background, then the text laid out at the box's width from y + 21.
+    // The background, then the text laid out at 54 columns from y + 21, at most 5 lines.
     bool Draw() override;
+    // Hides itself once the time-out has passed.
+    bool Update() override;
     bool UpdateRect() override;
     // Clicks pass through.
+    bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
 
     const char* GetText() const;
+    uint32_t GetTimeout() const { return m_timeout; }
+
+    // The notice's text as shown: at most 255 characters (cut between
+    // characters); each "</r>" becomes spaces up to the start of the next line
+    // of the box's 54-column layout.
+    static std::string CopyNoticeText(const char* text);
 
 private:
     std::unique_ptr<CTextLineBuffer> m_lines;
+    std::string m_given;
     std::string m_textCopy;
+    uint32_t m_timeout = BASE_TIMEOUT_MS;
+    uint32_t m_startTime = 0;
 };
 
 // The window manager reads a box's two flags through this.

@@ -34,6 +34,36 @@ public:
     virtual void EndTimer(const char* name, uint32_t kind) = 0;
 };
 
+// ---- The chat window's ticker ("CTickerWin") ----
+
+class ITickerWindow {
+public:
+    virtual ~ITickerWindow() = default;
+    // Queues a server notice of the kind (its colour and whether a click on
+    // it opens a chat with the "[name]" it holds).
+    virtual void AddNotice(uint8_t kind, const char* text) = 0;
+};
+
+// ---- The premium item notice ("Premium_Item_Notification_Window") ----
+
+class IPremiumNoticeWindow {
+public:
+    virtual ~IPremiumNoticeWindow() = default;
+    // New items in the first or second list, or the shop's notice: shows the
+    // blinking icon unless the window is shown already.
+    virtual void AddNotice(bool first, bool second, bool shop) = 0;
+    // The icon stops blinking (the item shop's panel was opened).
+    virtual void StopBlink() = 0;
+};
+
+// The bag that holds the item shop's panel ("ItemInventoryWindow").
+class IPremiumPanelHost {
+public:
+    virtual ~IPremiumPanelHost() = default;
+    // Opens the bag when it is not shown, then shows and activates the panel.
+    virtual void ShowPremiumPanel() = 0;
+};
+
 // ---- "Club_BaseWindow" ----
 
 class IClubBaseWindow {

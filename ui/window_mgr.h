@@ -38,6 +38,7 @@ public:
 
 inline constexpr const char* MESSAGE_BOX_NAME = "MESSAGE_BOX";
 inline constexpr const char* AUTOHIDE_MESSAGE_BOX_NAME = "AUTOHIDE_MESSAGE_BOX";
+inline constexpr const char* AUTOHIDE_IMAGE_NAME = "Autohide_MessageBox";
 inline constexpr const char* NPC_HEAL_WINDOW_NAME = "NPCHEALWIN";
 inline constexpr const char* COMBO_SETUP_WINDOW_NAME = "COMBO_SETUP_WINDOW";
 

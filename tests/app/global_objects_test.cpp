@@ -75,6 +75,7 @@
 #include "ui/items/item_world.h"
 #include "ui/ui_requests.h"
 #include "ui/ui_services.h"
+#include "ui/window_fade.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char_mgr.h"
 #include "world/chars/char_services.h"
@@ -275,7 +276,7 @@ std::vector<HookRow> HookTable() {
         {"character resources: shadow", [] { return GetShadowSpriteFactory() != nullptr; }, kInstalled},
         {"item tables: item icons", [] { return GetItemObjectFactory() != nullptr; }, kKept},
         {"premium items: requests", [] { return GetPremiumRequests() != nullptr; }, kInstalled},
-        {"premium items: notice", [] { return GetPremiumNotice() != nullptr; }, kAbsent},
+        {"premium items: notice", [] { return GetPremiumNotice() != nullptr; }, kInstalled},
         {"game world", [] { return GetGameWorldHooks() != nullptr; }, kKept},
         {"game world: sound manager", [] { return GameWorld().HasSoundMgr(); }, kInstalled},
         {"game world: map", [] { return GameWorld().HasMap(); }, kInstalled},
@@ -310,6 +311,7 @@ std::vector<HookRow> HookTable() {
         {"item icons: world", [] { return GetItemWorld() != nullptr; }, kKept},
         // The scenes' services.
         {"scenes: fades", [] { return GetScreenFadeMaker() != nullptr; }, kKept},
+        {"windows: fades", [] { return GetWindowFadeMaker() != nullptr; }, kKept},
         {"scenes: events", [] { return GetSceneEvents() != nullptr; }, kInstalled},
         {"scenes: scripts", [] { return GetSceneScripts() != nullptr; }, kInstalled},
         {"scenes: field effects", [] { return GetSceneFieldEffects() != nullptr; }, kInstalled},
@@ -425,6 +427,9 @@ protected:
         "SINSU_FUNCTION_SELECT_WIN", "NPCHEALWIN",
         // the game scene's and the map's
         "SYSTEM_WINDOW", "World_Map_Interface", "MINIMAP_WINDOW",
+        // the server's notices
+        "TimerWindow", "ReplyWindow", "CTickerWin", "Premium_Item_Notification_Window",
+        "Telescope_View_Window",
         // the private storage, and the equipment ability window of the game window set
         "DepositWindow", "Equip_Equipment_Ability_Window",
         // the games of luck

@@ -999,6 +999,36 @@ TEST_F(GameInputTest, AnNpcWithTheFortressFunctionOpensTheBoardCentred) {
     EXPECT_TRUE(Walks().empty());
 }
 
+class TelescopeWindow : public uitest::TestWindow, public ITelescopeView {
+public:
+    TelescopeWindow() : TestWindow("Telescope_View_Window") {}
+    void WarpCursor(uint32_t viewId) override {
+        views.push_back(viewId);
+        Show();
+    }
+    std::vector<uint32_t> views;
+};
+
+TEST_F(GameInputTest, ATelescopeNpcOpensItsViewInsteadOfTalking) {
+    RegisterWindowClass("Telescope_View_Window",
+                        [] { return static_cast<CBaseWindow*>(new TelescopeWindow); });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* telescope = dynamic_cast<TelescopeWindow*>(scene->Windows().Get("Telescope_View_Window"));
+    auto* npc = dynamic_cast<CNpcChar*>(Make(CHAR_KIND_NPC, 50, chartest::kNpcRes));
+    ASSERT_TRUE(telescope && npc);
+    npc->m_functionByte = 2;  // the telescope bit of the byte after the function flags
+    npc->m_x = player->m_x + 60;
+    npc->m_y = player->m_y;
+    scene->m_pointedId = 50;
+    scene->m_pointedKind = CHAR_KIND_NPC;
+    scene->HandleGameInput(0, 0, true);
+    EXPECT_EQ(telescope->views, (std::vector<uint32_t>{chartest::kNpcRes}));
+    EXPECT_TRUE(scene->IsTelescopeOn());
+    EXPECT_EQ(Sent(20), 0u);  // no talk
+}
+
 class MenuWindow : public uitest::TestWindow, public IFunctionMenu {
 public:
     explicit MenuWindow(const char* name) : TestWindow(name) {}

@@ -544,27 +544,38 @@ TEST_F(GameSceneTest, SystemWindowChoiceIsTakenOnceAfterTheWindowHides) {
     EXPECT_EQ(system->choice, -1);
 }
 
+class TelescopeView : public uitest::TestWindow, public ITelescopeView {
+public:
+    TelescopeView() : TestWindow("Telescope_View_Window") {}
+    void WarpCursor(uint32_t viewId) override {
+        view = viewId;
+        Show();
+    }
+    uint32_t view = 0;
+};
+
 TEST_F(GameSceneTest, TheTelescopeViewTakesTheScreenAndInputOnlyWhenItsWindowExists) {
     {
         TestGameScene* scene = MakeScene();  // no telescope window
-        scene->OpenTelescope();
+        scene->OpenTelescope(7);
         EXPECT_FALSE(scene->IsTelescopeOn());  // the field goes on
         m_main.DeleteAllChildren();
     }
-    RegisterWindowClass("Telescope_View_Window", [] {
-        return static_cast<CBaseWindow*>(new uitest::TestWindow("Telescope_View_Window"));
-    });
+    RegisterWindowClass("Telescope_View_Window", [] { return static_cast<CBaseWindow*>(new TelescopeView); });
     TestGameScene* scene = MakeScene();
-    auto* telescope = dynamic_cast<uitest::TestWindow*>(scene->Windows().Get("Telescope_View_Window"));
+    auto* telescope = dynamic_cast<TelescopeView*>(scene->Windows().Get("Telescope_View_Window"));
     ASSERT_NE(telescope, nullptr);
-    scene->OpenTelescope();
+    scene->OpenTelescope(7);
     EXPECT_TRUE(scene->IsTelescopeOn());
+    EXPECT_EQ(telescope->view, 7u);
     EXPECT_TRUE(telescope->IsVisibleInTree());
     const int inputs = telescope->m_inputs, draws = telescope->m_draws;
     Frame(scene);
     EXPECT_EQ(telescope->m_inputs, inputs + 1);
     EXPECT_EQ(telescope->m_draws, draws + 1);
-    scene->StartScreenFade();
+    // The view closes through the scene it finds as the main manager's child of kind 0.
+    ASSERT_EQ(FindTelescopeScene(), static_cast<ITelescopeScene*>(scene));
+    FindTelescopeScene()->StartScreenFade();
     EXPECT_FALSE(scene->IsTelescopeOn());
 }
 

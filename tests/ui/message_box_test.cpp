@@ -350,10 +350,58 @@ TEST(AutoHideMessageBoxTest, LetsClicksPassAndKeepsItsText) {
     EXPECT_STREQ(box.GetName(), "AUTOHIDE_MESSAGE_BOX");
     EXPECT_STREQ(box.GetText(), "gone soon");
     EXPECT_TRUE(box.OnControlEvent(0, 1, 1, nullptr));
+    EXPECT_TRUE(box.OnMouseDown(0, 1, 1, nullptr));
     CMessageBox plain;  // the all-zero box: no text, no buttons shown
     EXPECT_EQ(plain.Text().RowsUsed(), 0);
     EXPECT_FALSE(plain.GetOkButton()->IsDrawOn());
     EXPECT_FALSE(plain.GetCancelButton()->IsDrawOn());
+}
+
+TEST(AutoHideMessageBoxTest, TheTextIsCutAndBreaksPadToTheNextLine) {
+    const std::string forty(40, 'a');
+    struct Case {
+        std::string given, shown;
+    } cases[] = {
+        {"", ""},
+        {std::string(300, 'x'), std::string(255, 'x')},
+        // A double-byte character across 255 goes whole.
+        {std::string(254, 'x') + "\x82\xA0", std::string(254, 'x')},
+        // A line of the box holds 53 bytes: what follows a break starts the
+        // next line at its first column.
+        {forty + "</r>b", forty + std::string(13, ' ') + "b"},
+        {"</r>b", std::string(53, ' ') + "b"},
+        {"x</r>\x82\xA0</r>c", "x" + std::string(52, ' ') + "\x82\xA0" + std::string(51, ' ') + "c"},
+        // A break late in a long text pads within the 255 characters.
+        {std::string(250, 'x') + "</r>b", std::string(250, 'x') + std::string(5, ' ')},
+        {"a</r", "a</r"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CAutoHideMessageBox::CopyNoticeText(c.given.c_str()), c.shown) << c.given.substr(0, 20);
+    // As the box lays it out, the second line begins with the text after the break.
+    const std::string shown = CAutoHideMessageBox::CopyNoticeText("Harvest at the well.</r>Bring a basket!");
+    CTextLineBuffer layout;
+    layout.LayoutLines(shown.c_str(), CAutoHideMessageBox::COLUMNS, true, true);
+    EXPECT_EQ(shown.substr(size_t(layout.LineStart(1))), "Bring a basket!");
+}
+
+TEST(AutoHideMessageBoxTest, ItHidesAfterTwentyMillisecondsAByteMore) {
+    plat::FakeClock clock(5000);
+    plat::ScopedClock scope(clock);
+    struct Case {
+        const char* text;
+        uint32_t timeout;
+    } cases[] = {{nullptr, 2500}, {"", 2500}, {"0123456789", 2700}};
+    for (const Case& c : cases) EXPECT_EQ(CAutoHideMessageBox(c.text).GetTimeout(), c.timeout);
+    const std::string hundred(100, 'n');
+    CAutoHideMessageBox box(hundred.c_str());
+    EXPECT_EQ(box.GetTimeout(), 4500u);
+    box.Show();
+    clock.Advance(4500);
+    box.Update();
+    EXPECT_TRUE(box.IsDrawOn());
+    clock.Advance(1);
+    box.Update();
+    EXPECT_FALSE(box.IsDrawOn());
 }
 
 }  // namespace

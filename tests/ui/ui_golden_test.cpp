@@ -215,7 +215,8 @@ TEST_F(UiGoldenTest, AMessageBoxShadesItsTextAndShowsItsButtons) {
 namespace {
 
 // "MessageBox" as a small animation: motion 0, direction 2 the background
-// (240 x 20), motion 1 the grip (240 x 8); both boxes must give it its motion.
+// (240 x 20), motion 1 the grip (240 x 8); also named "Autohide_MessageBox",
+// whose background is motion 2; both boxes must give it its motion.
 class MessageBoxPictureTest : public UiPictureFixture {
 protected:
     static constexpr uint32_t kBoxAni = 40;
@@ -234,10 +235,12 @@ protected:
         char name[16];
         snprintf(name, sizeof name, "%04u.z5a", kBoxAni);
         m_dir.WriteFile(
-            name, WriteAniFile(File(ANI_LATEST_VERSION, {Motion(0, {piece(0)}), Motion(1, {piece(1)})})));
-        qmtest::TableBuilder names(1, 2);
+            name, WriteAniFile(File(ANI_LATEST_VERSION,
+                                    {Motion(0, {piece(0)}), Motion(1, {piece(1)}), Motion(2, {piece(0)})})));
+        qmtest::TableBuilder names(2, 2);
         names.Text(0).Define(1, kColInt, 4);
         names.Set(0, 0, "MessageBox").Set(1, 0, kBoxAni);
+        names.Set(0, 1, "Autohide_MessageBox").Set(1, 1, kBoxAni);
         StartPlay(names.Layout());
         Frame()->FillSurface(kGrey, nullptr);
     }

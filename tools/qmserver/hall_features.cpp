@@ -15,6 +15,7 @@
 #include "tools/qmserver/hall_lobbies.h"
 #include "tools/qmserver/hall_luck.h"
 #include "tools/qmserver/hall_messenger.h"
+#include "tools/qmserver/hall_notices.h"
 #include "tools/qmserver/hall_pets.h"
 #include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/hall_storage.h"
@@ -45,6 +46,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeLobbiesFeature());
     features.push_back(MakeWeatherFeature());
     features.push_back(MakeTeamFeature());
+    features.push_back(MakeNoticesFeature());
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeStorageFeature(bags, purse));

@@ -73,6 +73,20 @@ public:
     virtual CItemIcon* GetWornItem(uint8_t slotClass) = 0;
 };
 
+// The clock ("Clock_Interface"), made by its item's use: uncreated by its
+// factory, made for the item here (false: not a clock item, the caller
+// deletes it).
+class IClockWindow {
+public:
+    virtual ~IClockWindow() = default;
+    virtual bool CreateFor(uint32_t itemId) = 0;
+};
+inline constexpr uint32_t CLOCK_ITEM_ID = 1003906;
+inline constexpr const char* CLOCK_WINDOW_NAME = "Clock_Interface";
+inline bool IsClockItem(uint32_t itemId) {
+    return itemId == CLOCK_ITEM_ID;
+}
+
 inline constexpr const char* WORLD_MAP_WINDOW_NAME = "World_Map_Interface";
 inline constexpr const char* ALBUM_WINDOW_NAME = "Pet_Album_View_Window";
 inline constexpr const char* RECIPE_WINDOW_NAME = "COOKING_RECIPE_WINDOW";

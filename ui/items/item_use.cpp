@@ -64,6 +64,24 @@ bool HandTo(const char* name, CItemIcon* icon) {
     return true;
 }
 
+// The item's clock is closed when open, else made for it and shown.
+bool ToggleClock(uint32_t itemId) {
+    if (!g_pWindowMgr) return false;
+    if (CBaseWindow* open = g_pWindowMgr->FindWindowByName(CLOCK_WINDOW_NAME, itemId, true)) {
+        g_pWindowMgr->CloseWindow(open);
+        return true;
+    }
+    CBaseWindow* window = CreateRegisteredWindow(CLOCK_WINDOW_NAME);
+    auto* clock = dynamic_cast<IClockWindow*>(window);
+    if (!clock || !clock->CreateFor(itemId)) {
+        delete window;
+        return false;
+    }
+    g_pWindowMgr->AddChildBack(window);
+    window->Show();
+    return true;
+}
+
 // The cooking window of the book made from its registered class and added to
 // the window manager, when none is open; false when one is open or none can
 // be made.
@@ -124,6 +142,7 @@ bool CItemIcon::UseItem() {
         default:
             break;
     }
+    if (IsClockItem(m_itemId)) return ToggleClock(m_itemId);
     if (IsItemClass10() || IsItemClass11())
         return MakeCookingWindow(RECIPE_WINDOW_NAME, IsItemClass10() ? 1 : 2) &&
                HandTo(RECIPE_WINDOW_NAME, this);

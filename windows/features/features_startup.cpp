@@ -3,6 +3,7 @@
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
+#include "windows/features/clock_window.h"
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
 #include "windows/features/equip_ability_window.h"
@@ -12,6 +13,11 @@
 #include "windows/features/magic_roulette_win.h"
 #include "windows/features/pet_incubator_window.h"
 #include "windows/features/pet_window.h"
+#include "windows/features/premium_notice_window.h"
+#include "windows/features/reply_window.h"
+#include "windows/features/telescope_window.h"
+#include "windows/features/ticker_window.h"
+#include "windows/features/timer_window.h"
 #include "windows/features/user_store_window.h"
 #include "windows/features/warp_window.h"
 #include "windows/features/web_window.h"
@@ -33,6 +39,12 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(ALBUM_EDIT_WINDOW_NAME, Make<CPetAlbumEditWindow>);
     RegisterWindowClass(WEB_WINDOW_NAME, Make<CWebWindow>);
     RegisterWindowClass(WARP_WINDOW_CLASS, Make<CWarpWindow>);
+    RegisterWindowClass(TIMER_WINDOW_NAME, Make<CTimerWindow>);
+    RegisterWindowClass(CLOCK_WINDOW_NAME, Make<CClockWindow>);
+    RegisterWindowClass(TELESCOPE_WINDOW_NAME, Make<CTelescopeWindow>);
+    RegisterWindowClass(REPLY_WINDOW_NAME, Make<CReplyWindow>);
+    RegisterWindowClass(TICKER_WINDOW_NAME, Make<CTickerWin>);
+    RegisterWindowClass(PREMIUM_NOTICE_NAME, Make<CPremiumItemNotificationWin>);
     RegisterWindowClass(RECIPE_WINDOW_ID, Make<CCookingRecipeWindow>);
     RegisterWindowClass(COOKBOOK_WINDOW_ID, Make<CCookBookWindow>);
     SetItemClassUseRule(&CookingUseRule());

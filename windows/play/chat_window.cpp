@@ -14,12 +14,14 @@
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "graphics/text_renderer.h"
+#include "net/handlers/window_records.h"
 #include "platform/clock.h"
 #include "ui/button.h"
 #include "ui/edit_mgr.h"
 #include "ui/scroll_bar.h"
 #include "ui/ui_services.h"
 #include "ui/window_layout.h"
+#include "ui/window_messages.h"
 #include "ui/window_mgr.h"
 #include "windows/play/chat_input_window.h"
 #include "windows/play/chat_text.h"
@@ -269,6 +271,12 @@ bool CChatWindow::ProcessMessages() {
     uint32_t sender = 0, eventId = 0;
     MsgDataPtr payload, parameter;
     while (GetPort()->PopFields(&sender, &eventId, &payload, &parameter)) {
+        if (eventId == MSG_TICKER_NOTICE) {
+            auto* notice = dynamic_cast<CWindowTextMsg*>(payload.get());
+            if (auto* ticker = dynamic_cast<ITickerWindow*>(m_ticker.GetAs<CBaseWindow>()); ticker && notice)
+                ticker->AddNotice(notice->m_extra, notice->m_text);
+            continue;
+        }
         if (eventId != kMessageWinEventId) continue;
         if (auto* line = dynamic_cast<CChatLineMsg*>(payload.get()))
             AddMessage(line->m_kind, line->m_text, line->m_flags[0] != 0, line->m_flags[1]);

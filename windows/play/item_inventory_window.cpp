@@ -234,6 +234,15 @@ bool CItemInventoryWindow::SetPosition(int32_t x, int32_t y) {
     return true;
 }
 
+void CItemInventoryWindow::ShowPremiumPanel() {
+    if (!IsDrawOn()) Open();
+    CPremiumItemInventoryWindow* panel = GetItemShopPanel();
+    if (!panel) return;
+    panel->Show();
+    panel->SetActive(true, false);
+    PlaceShopPanel();
+}
+
 void CItemInventoryWindow::PlaceShopPanel() {
     CPremiumItemInventoryWindow* panel = GetItemShopPanel();
     if (!panel) return;
@@ -395,6 +404,10 @@ bool CItemInventoryWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, 
                 panel->Show();
                 panel->SetActive(true, false);
                 PlaceShopPanel();
+                if (g_pWindowMgr)
+                    if (auto* notice = dynamic_cast<IPremiumNoticeWindow*>(
+                            g_pWindowMgr->FindWindowByName(PREMIUM_NOTICE_WINDOW_NAME)))
+                        notice->StopBlink();
             }
         }
         return false;

@@ -11,6 +11,7 @@
 #include "ui/base_window.h"
 #include "ui/items/item_targets.h"
 #include "ui/tooltip_window.h"
+#include "ui/window_messages.h"
 #include "windows/play/item_window_parts.h"
 #include "world/chars/hud_windows.h"
 
@@ -60,7 +61,8 @@ class CPremiumItemInventoryWindow;
 class CItemInventoryWindow : public CBaseWindow,
                              public IPlayWindowOwner,
                              public IInventoryView,
-                             public IItemIconTarget {
+                             public IItemIconTarget,
+                             public IPremiumPanelHost {
 public:
     CItemInventoryWindow();
     ~CItemInventoryWindow() override;
@@ -116,6 +118,8 @@ public:
     const CTitleButtons& TitleButtons() const { return m_title; }
     CMessageBox* GetInfoBox() const;
     CPremiumItemInventoryWindow* GetItemShopPanel() const;
+    // ---- IPremiumPanelHost ----
+    void ShowPremiumPanel() override;
     CNumberInputWindow* GetSplitInput() const;
     CSlotObjectMgr* Container() const;
 

@@ -3,10 +3,8 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
-#include "data/slot_object_mgr.h"
 #include "data/text_tables.h"
 #include "graphics/display_settings.h"
-#include "net/handlers/item_records.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
@@ -255,20 +253,7 @@ bool CWorldMapWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
 }
 
 bool CWorldMapWindow::SourceItemLeaving() const {
-    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-    CMsgPort* port = player ? player->GetPort() : nullptr;
-    if (!port) return false;
-    CCharData* data = player->GetData();
-    CSlotObjectMgr* bag = data ? data->Container() : nullptr;
-    CNodeList& queue = port->Messages();
-    for (CListNode* node = queue.First(); node && node != queue.End(); node = node->Next()) {
-        auto* msg = static_cast<CMsg*>(node);
-        if (msg->m_eventId != MSG_ITEM_VALUE_48) continue;
-        auto* record = dynamic_cast<CItemValueMsg*>(msg->m_pPayload.get());
-        CItemObject* item = record && bag ? bag->GetSlot(record->m_value) : nullptr;
-        if (item && item->GetItemId() == m_sourceItem) return true;
-    }
-    return false;
+    return IsPlayerItemLeaving(m_sourceItem);
 }
 
 bool CWorldMapWindow::Update() {

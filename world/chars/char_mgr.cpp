@@ -14,8 +14,10 @@
 #include "core/input_mgr.h"
 #include "core/key_file.h"
 #include "data/game_hooks.h"
+#include "data/slot_object_mgr.h"
 #include "data/text_tables.h"
 #include "net/handlers/char_records.h"
+#include "net/handlers/item_records.h"
 #include "platform/message_box.h"
 #include "ui/base_window.h"
 #include "ui/window_mgr.h"
@@ -34,6 +36,23 @@ CChar* PlayerChar() {
 CCharData* PlayerData() {
     CChar* player = PlayerChar();
     return player ? player->GetData() : nullptr;
+}
+
+bool IsPlayerItemLeaving(uint32_t itemId) {
+    CChar* player = PlayerChar();
+    CMsgPort* port = player ? player->GetPort() : nullptr;
+    if (!port) return false;
+    CCharData* data = player->GetData();
+    CSlotObjectMgr* bag = data ? data->Container() : nullptr;
+    CNodeList& queue = port->Messages();
+    for (CListNode* node = queue.First(); node && node != queue.End(); node = node->Next()) {
+        auto* msg = static_cast<CMsg*>(node);
+        if (msg->m_eventId != MSG_ITEM_VALUE_48) continue;
+        auto* record = dynamic_cast<CItemValueMsg*>(msg->m_pPayload.get());
+        CItemObject* item = record && bag ? bag->GetSlot(record->m_value) : nullptr;
+        if (item && item->GetItemId() == itemId) return true;
+    }
+    return false;
 }
 
 namespace {

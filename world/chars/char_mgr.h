@@ -204,3 +204,6 @@ extern CCharMgr* g_pCharMgr;
 // The player's own character and its data; null without a manager or player.
 CChar* PlayerChar();
 CCharData* PlayerData();
+// True when the player's own message queue holds a removal of a bag slot
+// (record 48) whose item has the id: the item is on its way out of the bag.
+bool IsPlayerItemLeaving(uint32_t itemId);

@@ -139,6 +139,20 @@ void SetGameTime(uint8_t hour, uint8_t minute) {
     GameTimeStamp = plat::timeGetTime();
 }
 
+void AdvanceGameTime(uint32_t now) {
+    if (GameTimeStamp != 0) {
+        const uint32_t elapsed = now - GameTimeStamp;
+        GameMinute += float(double(elapsed) * 0.0002);
+        if (GameMinute >= 60.0f) {
+            const uint32_t whole = uint32_t(GameMinute) / 60;
+            GameHour = uint8_t(GameHour + whole);
+            GameMinute -= float(whole * 60);
+            if (GameHour >= 24) GameHour = uint8_t(GameHour % 24);
+        }
+    }
+    GameTimeStamp = now;
+}
+
 void CMap::SetTimeOfDay(uint8_t value1, uint8_t value2, uint8_t night) {
     const bool wasSet = m_timeSet != 0;
     const uint8_t wasNight = m_night;

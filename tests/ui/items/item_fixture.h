@@ -29,14 +29,16 @@ enum Row : int32_t {
     kMap = 5,      // a world-map item
     kFragile = 6,  // asks before a ground drop; store and club deposit take it
     kCursed = 7,   // colour class 4: neither store nor club deposit take it
+    kClock = 8,    // 1003906, the clock
 };
-inline constexpr uint32_t kIds[] = {1002, 1001, 1003, 1004, 1004540, 1002901, 1005, 1006};
+inline constexpr uint32_t kIds[] = {1002, 1001, 1003, 1004, 1004540, 1002901, 1005, 1006, 1003906};
 
 inline qmtest::TableBuilder ItemTable() {
-    qmtest::TableBuilder t(8, ITEM_COL_CONFIRM_DROP + 1);
-    const char* names[] = {"Potion", "Sword", "Scroll", "Bomb", "Guarded", "Map", "Fragile", "Cursed"};
+    qmtest::TableBuilder t(9, ITEM_COL_CONFIRM_DROP + 1);
+    const char* names[] = {"Potion", "Sword",   "Scroll", "Bomb", "Guarded",
+                           "Map",    "Fragile", "Cursed", "Clock"};
     t.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U32(ITEM_COL_SKILL_ID);
-    for (int row = 0; row < 8; ++row)
+    for (int row = 0; row < 9; ++row)
         t.Set(ITEM_COL_NAME, row, names[row]).Set(ITEM_COL_ITEM_ID, row, kIds[row]);
     t.Set(ITEM_COL_SORT_1, kSword, 4);
     t.Set(ITEM_COL_SKILL_ID, kScroll, 3000005);

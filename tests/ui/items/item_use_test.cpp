@@ -82,4 +82,40 @@ TEST_F(ItemUseTest, TheIncubatorItemShowsAHiddenIncubatorAndIsDroppedOnAShownOne
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Pet_Incubator_Window: icon Potion x1"}));
 }
 
+// The clock item opens a clock window of its own (made by the registered
+// class for the item) and closes it on the next use; a clock the class
+// refuses to make is deleted.
+struct ClockCounts {
+    int made = 0, deleted = 0;
+    bool refuse = false;
+} g_clocks;
+struct Clock : CBaseWindow, IClockWindow {
+    Clock() { ++g_clocks.made; }
+    ~Clock() override { ++g_clocks.deleted; }
+    bool CreateFor(uint32_t itemId) override {
+        CBaseWindow::Create();
+        SetName(CLOCK_WINDOW_NAME);
+        SetKindId(itemId);
+        return !g_clocks.refuse;
+    }
+};
+
+TEST_F(ItemUseTest, TheClockItemOpensAndClosesItsOwnClock) {
+    RegisterWindowClass(CLOCK_WINDOW_NAME, [] { return static_cast<CBaseWindow*>(new Clock); });
+    CItemIcon* clock = Icon(kClock, ITEM_IN_INVENTORY);
+    EXPECT_TRUE(clock->UseItem());
+    CBaseWindow* open = m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, 1003906, true);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->IsDrawOn());
+    EXPECT_TRUE(clock->UseItem());
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, 1003906, true), nullptr);
+    EXPECT_EQ(g_clocks.deleted, 1);
+    g_clocks.refuse = true;
+    EXPECT_FALSE(clock->UseItem());
+    EXPECT_EQ(g_clocks.made, 2);
+    EXPECT_EQ(g_clocks.deleted, 2);
+    ClearWindowClasses();
+}
+
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/error_box.h"
+#include "net/handlers/window_records.h"
 #include "platform/local_time.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/ui/test_windows.h"
@@ -17,6 +20,8 @@
 #include "ui/game_scene_windows.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_layout.h"
+#include "ui/window_messages.h"
+#include "ui/window_mgr.h"
 #include "windows/play/char_message_window.h"
 #include "windows/play/chat_text.h"
 #include "world/chars/char.h"
@@ -179,6 +184,30 @@ TEST_F(ChatWindowTest, ChatLinesPostedForTheWindowComeThroughItsPort) {
     m_chat = nullptr;
     ShowMessageWinF(3, "lost");
     m_driver.Frame();
+}
+
+// The chat window makes its ticker as a child and hands it the server's
+// ticker notices posted to the window; they never become chat lines.
+TEST_F(ChatWindowTest, TickerNoticesGoToTheTickerItMakes) {
+    struct Ticker : uitest::TestWindow, ITickerWindow {
+        Ticker() : TestWindow("CTickerWin") {}
+        std::vector<std::pair<int, std::string>> notices;
+        void AddNotice(uint8_t kind, const char* text) override { notices.emplace_back(kind, text); }
+    };
+    static Ticker* made = nullptr;
+    RegisterWindowClass("CTickerWin", [] { return static_cast<CBaseWindow*>(made = new Ticker); });
+    auto* chat = m_driver.Add(new CChatWindow);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetParent(), chat);
+    auto notice = std::make_unique<CWindowTextMsg>(MSG_TICKER_NOTICE);
+    notice->m_extra = 6;
+    std::snprintf(notice->m_text, sizeof notice->m_text, "%s", "[Mira] is here");
+    PostMessageToPort(0, chat->GetPort(), 0, MSG_TICKER_NOTICE, std::move(notice), nullptr);
+    m_driver.Frame();
+    EXPECT_EQ(made->notices, (std::vector<std::pair<int, std::string>>{{6, "[Mira] is here"}}));
+    EXPECT_TRUE(Lines().empty());
+    ClearWindowClasses();
+    made = nullptr;
 }
 
 TEST_F(ChatWindowTest, EachModeKeepsItsHeadword) {

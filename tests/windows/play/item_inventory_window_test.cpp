@@ -212,6 +212,36 @@ TEST_F(InventoryTest, ClicksThroughTheInputQueue) {
     EXPECT_NE(potion->GetLastUseTime(), unused);
 }
 
+// The item shop button opens the premium panel and stops the premium notice's
+// blinking; the notice's CONTINUE opens the bag and its panel.
+TEST_F(InventoryTest, TheItemShopPanelStopsThePremiumNoticeBlinking) {
+    struct Notice : CBaseWindow, IPremiumNoticeWindow {
+        int stops = 0;
+        Notice() {
+            CBaseWindow::Create();
+            SetName(PREMIUM_NOTICE_WINDOW_NAME);
+        }
+        void AddNotice(bool, bool, bool) override {}
+        void StopBlink() override { ++stops; }
+    };
+    auto* notice = m_driver.Add(new Notice);
+    CButton* shop = m_bag->GetItemShopButton();
+    ASSERT_NE(shop, nullptr);
+    if (!shop->GetImage()) shop->SetImage(40, 14, "");
+    m_driver.Click(0, shop->GetX() + 5, shop->GetY() + 5);
+    m_driver.Frame();
+    ASSERT_TRUE(m_bag->GetItemShopPanel()->IsDrawOn());
+    EXPECT_EQ(notice->stops, 1);
+    m_driver.Click(0, shop->GetX() + 5, shop->GetY() + 5);  // closing it stops nothing
+    m_driver.Frame();
+    EXPECT_FALSE(m_bag->GetItemShopPanel()->IsDrawOn());
+    EXPECT_EQ(notice->stops, 1);
+    m_bag->Hide();
+    m_bag->ShowPremiumPanel();
+    EXPECT_TRUE(m_bag->IsDrawOn());
+    EXPECT_TRUE(m_bag->GetItemShopPanel()->IsDrawOn());
+}
+
 // Cooking's rule, refusing with a value.
 class RefusingUseRule : public IItemClassUseRule {
 public:

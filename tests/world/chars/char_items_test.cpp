@@ -12,19 +12,22 @@
 #include "net/handlers/item_records.h"
 #include "tests/support/table_builder.h"
 #include "tests/ui/test_windows.h"
+#include "tests/world/chars/char_fixture.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 #include "world/chars/hud_windows.h"
 
 namespace {
 
-std::unique_ptr<CInvenItemMsg> Record(uint8_t slot, uint32_t count, const std::string& name) {
+std::unique_ptr<CInvenItemMsg> Record(uint8_t slot, uint32_t count, const std::string& name,
+                                      uint32_t itemId = 900) {
     auto msg = std::make_unique<CInvenItemMsg>();
     CItemRecord extra;
     extra.m_value1 = 42;
     const uint8_t options[CInvenItemMsg::OPTIONS] = {};
-    msg->Set(slot, 0, 0, 900, 77, count, name.c_str(), nullptr, extra, options);
+    msg->Set(slot, 0, 0, itemId, 77, count, name.c_str(), nullptr, extra, options);
     return msg;
 }
 
@@ -151,6 +154,47 @@ TEST(CharItemsTest, StoredItemsGoToTheDepositWindowAndNeverIntoTheInventory) {
     windows.Release();
     g_pWindowMgr = nullptr;
     ClearWindowClasses();
+    g_pItemTableMgr = nullptr;
+}
+
+// An item is leaving the bag while a removal of its slot (record 48) waits
+// in the player's own queue, and only then.
+class ItemLeavingTest : public chartest::CharFixture {
+protected:
+    void WriteTables() override {
+        CharFixture::WriteTables();
+        qmtest::TableBuilder items(2, 42);
+        items.U32(19).Set(19, 0, 900).Set(19, 1, 1003906);
+        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
+    }
+};
+
+TEST_F(ItemLeavingTest, OnlyAQueuedRemovalOfTheItemsSlotCounts) {
+    CItemTableMgr table;
+    g_pItemTableMgr = &table;
+    EXPECT_FALSE(IsPlayerItemLeaving(1003906));  // no player
+    CChar* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    CCharController* controller = player->GetController();
+    PostMessageTo(0, player, 0, MSG_INVEN_ITEM, MsgDataPtr(Record(3, 1, "Clock", 1003906).release()),
+                  nullptr);
+    controller->UpdateController(0);
+    CSlotObjectMgr& bag = *controller->Data()->Container();
+    ASSERT_NE(bag.GetSlot(3), nullptr);
+    auto remove = [&](uint8_t slot) {
+        auto msg = std::make_unique<CItemValueMsg>(MSG_ITEM_VALUE_48);
+        msg->Set(slot);
+        PostMessageTo(0, player, 0, MSG_ITEM_VALUE_48, MsgDataPtr(msg.release()), nullptr);
+    };
+    EXPECT_FALSE(IsPlayerItemLeaving(1003906));  // an empty queue
+    remove(5);                                   // another slot (empty)
+    EXPECT_FALSE(IsPlayerItemLeaving(1003906));
+    remove(3);
+    EXPECT_TRUE(IsPlayerItemLeaving(1003906));
+    EXPECT_FALSE(IsPlayerItemLeaving(900));
+    controller->UpdateController(0);  // taken: the slot is empty, the queue too
+    EXPECT_EQ(bag.GetSlot(3), nullptr);
+    EXPECT_FALSE(IsPlayerItemLeaving(1003906));
     g_pItemTableMgr = nullptr;
 }
 

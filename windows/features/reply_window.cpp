@@ -1,0 +1,231 @@
+#include "windows/features/reply_window.h"
+
+#include "anim/ani_object.h"
+#include "anim/ani_play_mgr.h"
+#include "core/message.h"
+#include "graphics/direct3d.h"
+#include "graphics/direct_draw.h"
+#include "graphics/display_settings.h"
+#include "graphics/text_renderer.h"
+#include "net/game_session.h"
+#include "net/handlers/window_records.h"
+#include "platform/keyboard.h"
+#include "ui/button.h"
+#include "ui/edit_mgr.h"
+#include "windows/features/feature_parts.h"
+
+namespace {
+
+constexpr uint32_t kCaptionShade = 0xA0000064;  // alpha 160, dark blue
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+}  // namespace
+
+// ---- CReplyEditBox ----
+
+CReplyEditBox::CReplyEditBox(CReplyWindow* owner) : m_owner(owner) {}
+
+bool CReplyEditBox::OnKeyDown(uint32_t key, CBaseWindow* control) {
+    if (control || !IsActiveFlag()) return CEditBox::OnKeyDown(key, control);
+    if (key == plat::VK_RETURN) {
+        if (m_owner) m_owner->SendAndClose();
+        return false;
+    }
+    if (key == plat::VK_ESCAPE) {
+        SetActive(false, false);
+        return false;
+    }
+    return CEditBox::OnKeyDown(key, control);
+}
+
+// ---- CReplyWindow ----
+
+CReplyWindow::CReplyWindow() {
+    CReplyWindow::Create();
+}
+
+CReplyWindow::~CReplyWindow() {
+    CReplyWindow::Release();
+}
+
+bool CReplyWindow::Create() {
+    CBaseWindow::Create();
+    m_keepOnScreen = 1;
+    m_draggable = 1;
+    const uint32_t image = FindAniByName(REPLY_WINDOW_NAME);
+    CreateNamedWithAni(WINDOW_DRAG_TYPE, REPLY_WINDOW_NAME, image, image == 0);
+    if (CAniObject* picture = GetAniObject()) {
+        picture->SetMotion(0);
+        picture->SetDirection(2);
+        picture->SetUnderlay(false);
+    }
+    SetKindId(0);
+    m_frame = MakeFeatureImage(REPLY_WINDOW_NAME, 3, 2);
+    m_second = MakeFeatureImage(REPLY_WINDOW_NAME, 0, 0);
+    m_ok = MakeChildButton(REPLY_OK_BUTTON, this, image, 1);
+    m_edit = new CReplyEditBox(this);
+    m_edit->Create();
+    m_edit->SetName(REPLY_EDIT_BOX);
+    m_edit->SetKindId(0);
+    m_edit->SetTextColor(kWhite);
+    m_edit->SetMaxLength(REPLY_MAX_LENGTH);
+    m_edit->CBaseWindow::Hide();
+    AddChild(m_edit);
+    const CDisplaySettings& screen = GetDisplaySettings();
+    CReplyWindow::SetPosition(screen.screenWidth / 2 - ImageWidth() / 2,
+                              screen.screenHeight / 2 - ImageHeight() / 2);
+    m_replyId = 0;
+    m_echo.reset();
+    m_caption.reset();
+    CBaseWindow::Hide();
+    return true;
+}
+
+bool CReplyWindow::Release() {
+    m_frame.reset();
+    m_second.reset();
+    m_echo.reset();
+    m_caption.reset();
+    m_ok = nullptr;
+    m_edit = nullptr;
+    return CBaseWindow::Release();
+}
+
+void CReplyWindow::PlaceControls() {
+    if (m_ok) m_ok->SetPosition(m_x + 288, m_y + 38);
+    if (m_edit) {
+        m_edit->SetPosition(m_x + 11, m_y + 18);
+        m_edit->SetInputRect(true, m_x + 11, m_y + 18, m_x + 263, m_y + 32);
+    }
+}
+
+bool CReplyWindow::SetPosition(int32_t x, int32_t y) {
+    CBaseWindow::SetPosition(x, y);
+    PlaceControls();
+    return true;
+}
+
+bool CReplyWindow::Open(uint32_t replyId, const char* echo, const char* caption) {
+    if (!echo || !caption) return false;
+    m_replyId = replyId;
+    m_echo = echo;
+    m_caption = caption;
+    const CDisplaySettings& screen = GetDisplaySettings();
+    CReplyWindow::SetPosition(screen.screenWidth / 2 - ImageWidth() / 2,
+                              screen.screenHeight / 2 - ImageHeight() / 2);
+    Show();
+    return true;
+}
+
+bool CReplyWindow::Show() {
+    SetAllFlags(true);
+    if (m_edit && !m_edit->IsDrawOn()) {
+        m_edit->Show();
+        m_edit->SetActive(true, false);
+    }
+    return true;
+}
+
+bool CReplyWindow::Hide() {
+    CBaseWindow::Hide();
+    if (m_edit) {
+        m_edit->Hide();
+        m_edit->SetActive(false, false);
+    }
+    return true;
+}
+
+void CReplyWindow::EmptyText() {
+    if (g_pEditMgr && m_edit && m_edit->IsFocused()) g_pEditMgr->ClearText();
+    if (m_edit) m_edit->SetText("");
+}
+
+void CReplyWindow::SendReply() {
+    const char* text = m_edit ? m_edit->GetCurrentText() : "";
+    GameSession().SendReplyText(m_replyId, m_echo ? m_echo->c_str() : "", text ? text : "");
+}
+
+void CReplyWindow::SendAndClose() {
+    SendReply();
+    EmptyText();
+    Hide();
+}
+
+bool CReplyWindow::ProcessMessages() {
+    uint32_t sender = 0, eventId = 0;
+    MsgDataPtr payload, parameter;
+    while (GetPort()->PopFields(&sender, &eventId, &payload, &parameter))
+        if (auto* request = dynamic_cast<CReplyRequestMsg*>(payload.get()))
+            Open(request->m_requestId, request->m_second, request->m_first);
+    return true;
+}
+
+bool CReplyWindow::Update() {
+    CWeakRef self(this);
+    CBaseWindow::Update();
+    if (!self || !m_ok || !m_edit) return true;
+    const char* text = m_edit->GetCurrentText();
+    if (text && text[0]) {
+        m_ok->Show();
+    } else {
+        // Drawn, but takes no clicks.
+        m_ok->Hide();
+        m_ok->SetDrawOn(true);
+    }
+    return true;
+}
+
+bool CReplyWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    if (control == m_ok && m_ok) {
+        if (!m_ok->IsUpdateOn() || !IsClickOn(m_ok, x, y)) return true;
+        SendAndClose();
+        return false;
+    }
+    if (control) return control->OnControlEvent(button, x, y, nullptr);
+    if (m_edit) {
+        if (!m_edit->IsDrawOn()) {
+            m_edit->Show();
+        } else if (HitTest(x, y) && !m_edit->IsActiveFlag()) {
+            m_edit->SetActive(true, false);
+        }
+    }
+    return CBaseWindow::OnControlEvent(button, x, y, nullptr);
+}
+
+bool CReplyWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
+    if (control) return control->OnKeyDown(key, nullptr);
+    if (key != plat::VK_ESCAPE) return true;
+    EmptyText();
+    GameSession().SendReplyText(m_replyId, m_echo ? m_echo->c_str() : "", "");
+    Hide();
+    return false;
+}
+
+WindowRect CReplyWindow::CaptionBox(int32_t windowX, int32_t windowY, int32_t width, int32_t height,
+                                    size_t n) {
+    const int32_t c = windowX + width / 2 - 5, t = windowY - height / 2;
+    const int32_t half = 3 * int32_t(n);
+    return WindowRect{c - half - 2, t - 23, c + half + 11, t + 9};
+}
+
+bool CReplyWindow::Draw() {
+    if (!IsDrawOn()) return true;
+    CWeakRef self(this);
+    CAniObject* picture = GetAniObject();
+    if (picture) picture->SetScreenPosition(m_x, m_y, 0);
+    // The window's picture, the frame over it, then the button and the box.
+    if (picture) picture->Draw();
+    DrawFeatureImage(m_frame.get(), m_x, m_y);
+    for (CBaseWindow* child : {static_cast<CBaseWindow*>(m_ok), static_cast<CBaseWindow*>(m_edit)})
+        if (child && child->IsDrawOn()) child->Draw();
+    if (!self) return true;
+    if (m_caption && g_pDirect3D) {
+        const int32_t width = ImageWidth(), height = ImageHeight();
+        const WindowRect box = CaptionBox(m_x, m_y, width, height, m_caption->size());
+        g_pDirect3D->FillRect(box.left, box.top, box.right, box.bottom, kCaptionShade);
+        if (g_pTextRenderer && g_pDirectDraw && !m_caption->empty())
+            g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), box.left + 7, box.top + 10,
+                                        m_caption->c_str(), 0, kWhite, 0, true);
+    }
+    return true;
+}
