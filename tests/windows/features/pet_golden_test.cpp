@@ -18,7 +18,6 @@
 namespace {
 
 using featuregolden::DemoTable;
-using featuregolden::Pack;
 
 constexpr uint32_t kPip = 2105400, kEgg = 1005400;
 
@@ -26,20 +25,8 @@ class PetGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"5410", "5411", "5412", "5413", "5414", "4204"}) {
-            const auto run = qmtest::RunTool(
-                RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : {"1542", "1543", "1423"}) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            auto run =
-                qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-            run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
-                                                 Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            BuildArt({"5410", "5411", "5412", "5413", "5414", "4204"}, {"1542", "1543", "1423"}));
         for (int table : {9, 10, 11, 68, 113, 119, 138, 6, 13, 24, 31, 110, 111}) {
             char name[32];
             std::snprintf(name, sizeof name, "%04d.Z5D.txt", table);
