@@ -33,21 +33,7 @@ class NoticeGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"1245", "3889", "5400", "5401", "5402", "5403"}) {
-            const auto run =
-                qmtest::RunTool(RunAniTool, {"write", featuregolden::Pack() + "DAC/" + ani + ".z5a.txt",
-                                             m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : {"1540", "1541"}) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            const std::string tex = featuregolden::Pack() + "TEX/" + sheet;
-            auto run = qmtest::RunTool(RunImageTool, {"draw", bmp, tex + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << run.err;
-            run = qmtest::RunTool(
-                RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp, tex + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << run.err;
-        }
+        ASSERT_NO_FATAL_FAILURE(BuildArt({"1245", "3889", "5400", "5401", "5402", "5403"}, {"1540", "1541"}));
         ASSERT_TRUE(m_session.Open());
     }
     void TearDown() override {

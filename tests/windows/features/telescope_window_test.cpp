@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/input_mgr.h"
 #include "core/main_mgr.h"
 #include "platform/keyboard.h"
 #include "tests/support/window_driver.h"
@@ -88,19 +89,7 @@ class TelescopeGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"5490", "5491"}) {
-            const auto run =
-                qmtest::RunTool(RunAniTool, {"write", featuregolden::Pack() + "DAC/" + ani + ".z5a.txt",
-                                             m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        const std::string bmp = m_work.Path() + "/drawn.bmp";
-        const std::string tex = featuregolden::Pack() + "TEX/1549";
-        auto run = qmtest::RunTool(RunImageTool, {"draw", bmp, tex + ".DTX.ZIP.draw.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        run = qmtest::RunTool(RunImageTool,
-                              {"dtx", m_dir.Path() + "/1549.DTX", bmp, tex + ".DTX.ZIP.units.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_NO_FATAL_FAILURE(BuildArt({"5490", "5491"}, {"1549"}));
         WriteTable(TELESCOPE_TABLE, featuregolden::DemoTable("0134.Z5D.txt"));
     }
     bool Golden(const char* name) {
@@ -115,6 +104,7 @@ protected:
 
 TEST_F(TelescopeGoldenTest, TheViewPansWithTheMouseAndClosesOnceItsFadeIsOver) {
     qmtest::WindowDriver driver;
+    driver.SetFrameTime(10);  // the frames below stay well inside the fade's 300 ms
     ClockFadeMaker fades(driver.Clock());
     ScopedWindowFadeMaker fadeScope(fades);
     Scene scene;
@@ -170,7 +160,9 @@ TEST_F(TelescopeGoldenTest, TheViewPansWithTheMouseAndClosesOnceItsFadeIsOver) {
     EXPECT_EQ(scene.fades, 1);
 
     // A view the table lacks: the black and the viewfinder only; a left
-    // press closes it at once (its fade is long over).
+    // press closes it at once (its fade is long over). The Escape that closed
+    // the view went on to the other windows and has expired meanwhile.
+    driver.Clock().Advance(CInputMgr::EVENT_LIFETIME_MS);
     view->WarpCursor(77);
     EXPECT_FALSE(view->HasPicture());
     EXPECT_EQ(view->GetFinderDx(), -160);
