@@ -299,14 +299,20 @@ void CMainMgr::PumpMessages() {
             if (g_quit) return;
         } else {
             IChildWindowHost* child = GetChildWindowHost();
+            bool taken = false;
             if (msg.message >= plat::WM_KEYFIRST && msg.message <= plat::WM_KEYLAST && child &&
                 child->IsShown()) {
-                if (msg.wParam == plat::VK_TAB || msg.wParam == plat::VK_DELETE)
+                if (msg.wParam == plat::VK_TAB || msg.wParam == plat::VK_DELETE) {
                     child->ForwardKey(msg.message, msg.wParam, msg.lParam);
-                else if (msg.wParam == plat::VK_ESCAPE)
+                } else if (msg.wParam == plat::VK_ESCAPE) {
+                    // The key was the child window's: it closes it, and the
+                    // game never sees it (nor closes a window of its own or
+                    // opens the system window with it).
                     child->Close();
+                    taken = true;
+                }
             }
-            plat::DispatchMessage(msg);
+            if (!taken) plat::DispatchMessage(msg);
         }
         got = plat::PeekMessage(&msg);
     }

@@ -18,6 +18,7 @@
 #include "scenes/game_scene.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
+#include "ui/items/item_targets.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -416,6 +417,15 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
                                (screen.screenHeight - board->GetHeight()) / 2);
             board->Show();
         }
+        return true;
+    }
+    if (npc->TestFlagBit(NPC_FUNCTION_ATS)) {
+        // The click stays with the window: the pointer is put out of reach for this frame.
+        if (g_pInputMgr) {
+            g_pInputMgr->m_mouseX = -1000;
+            g_pInputMgr->m_mouseY = -1000;
+        }
+        OpenCentredWindow(ACCOUNT_WINDOW_NAME);
         return true;
     }
     if (npc->TestFlagBit(NPC_FUNCTION_STORAGE)) {

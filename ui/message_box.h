@@ -99,6 +99,13 @@ public:
     void ClearText();
     void AddText(const char* text, uint32_t colour, CBaseWindow* linked = nullptr, int32_t row = 0);
 
+    // Hidden, with its CANCEL answer posted when it tells a port of it (as
+    // its CANCEL button would).
+    void Dismiss() {
+        Hide();
+        if (!m_replyId) PostAnswer(false);
+    }
+
     // Centres the box's picture on the screen (the rows and the grip hang below it).
     void CentreOnScreen();
     // The trade window's notice: buttons, text, box id (the kind id) and

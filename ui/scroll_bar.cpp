@@ -208,8 +208,11 @@ bool CScrollBar::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* 
     return false;
 }
 
-// Dragging: while the bar is active and the left button held, the position
-// follows the mouse along the track.
+// Dragging: while the bar itself was pressed (its own active flag: a press on
+// the bar or one of its parts) and the left button is held, the position
+// follows the mouse along the track. The owner being active is not enough: a
+// press on the owning list, carried off while held, would scroll the list
+// under the pressed row.
 bool CScrollBar::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     CButton* first = GetFirstArrow();
     CButton* second = GetSecondArrow();
@@ -224,7 +227,7 @@ bool CScrollBar::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* 
         return OnMouseDown(button, x, y, control);
     }
     const bool held = g_pInputMgr && g_pInputMgr->IsButtonDown(0);
-    if (!IsActive() || !held || !first || !second || !thumb) return true;
+    if (!IsActiveFlag() || !held || !first || !second || !thumb) return true;
     const int32_t track = TrackLength();
     const int32_t d = std::clamp(DistanceFromEnd(x, y), 0, track);
     SetScrollPercent(track > 0 ? (1.0f - float(d) / float(track)) * 100.0f : 100.0f);

@@ -9,6 +9,8 @@
 #include "core/config.h"
 #include "core/frame_hooks.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "platform/window_scripted.h"
 
 namespace {
@@ -271,6 +273,56 @@ TEST_F(MainMgrTest, PumpMessagesRunsFramesUntilQuit) {
     scene->m_quitOnUpdate = true;
     m_mgr->PumpMessages();
     EXPECT_EQ(m_mgr->GetFrameCounter(), 1u);
+    plat::ResetMessageQueue();
+}
+
+// A child window over the game (the web page): Tab and Delete go to it as
+// well, Escape closes it and is its own, so the game behind never sees that
+// Escape (it would close the game's top window or open the system window).
+TEST_F(MainMgrTest, EscapeThatClosesTheChildWindowNeverReachesTheGame) {
+    struct Child : IChildWindowHost {
+        bool IsShown() override { return shown; }
+        void ForwardKey(uint32_t, plat::WParam wParam, plat::LParam) override { forwarded.push_back(wParam); }
+        void Close() override {
+            ++closes;
+            shown = false;
+        }
+        bool shown = true;
+        int closes = 0;
+        std::vector<plat::WParam> forwarded;
+    };
+    static std::vector<plat::WParam> s_keys;
+    s_keys.clear();
+    plat::ResetMessageQueue();
+    plat::ScriptedWindowSystem system;
+    plat::ScopedWindowSystem scoped(system);
+    ASSERT_TRUE(plat::RegisterClass({"Z5MainWindow",
+                                     [](plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                        plat::LParam lParam) -> plat::LResult {
+                                         if (message == plat::WM_KEYDOWN) s_keys.push_back(wParam);
+                                         return plat::DefWindowProc(window, message, wParam, lParam);
+                                     },
+                                     false}));
+    plat::WindowDesc desc;
+    desc.className = "Z5MainWindow";
+    desc.width = 800;
+    desc.height = 600;
+    ASSERT_NE(plat::CreateWindow(desc), nullptr);
+    Child child;
+    ScopedChildWindowHost installed(child);
+    auto* scene = new Probe("scene", 0);
+    m_mgr->AddChild(scene);
+    for (plat::WParam key : {plat::WParam{plat::VK_TAB}, plat::WParam{'A'}, plat::WParam{plat::VK_ESCAPE},
+                             plat::WParam{plat::VK_ESCAPE}})
+        plat::PostMessage(plat::WM_KEYDOWN, key, 0);
+    plat::CloseAfterFrames(1);
+    scene->m_quitOnUpdate = true;
+    m_mgr->PumpMessages();
+    EXPECT_EQ(child.closes, 1);
+    EXPECT_EQ(child.forwarded, (std::vector<plat::WParam>{plat::VK_TAB}));
+    // The second Escape comes with the child closed: the game's.
+    EXPECT_EQ(s_keys, (std::vector<plat::WParam>{plat::VK_TAB, 'A', plat::VK_ESCAPE}));
+    plat::DestroyWindow(plat::GetMainWindow());
     plat::ResetMessageQueue();
 }
 

@@ -29,7 +29,7 @@
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
-#include "tests/ui/demo_pack.h"
+#include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
 #include "tools/qmimage/image_tool.h"
 #include "tools/qmmodel/model_tool.h"
@@ -83,7 +83,6 @@ protected:
     }
 
     plat::FreeTypeFontBackend m_freetype;
-    qmtest::TempDir m_work;
     qmtest::RgbImage m_field;
     std::string m_oldTrails, m_oldBitmaps;
 };
@@ -206,7 +205,7 @@ TEST_F(EffectGoldensTest, RainAndSnowFrames) {
 // The demo's clouds (found by the name "Cloud" in table 2) and its flying
 // creatures (animation 2735), their art built from the demo's sources.
 TEST_F(EffectGoldensTest, TheDemoCloudsAndCreatures) {
-    demoart::BuildDemoArt(m_dir.Path(), m_work.Path(), {"4600", "2735", "1460"});
+    demoart::LinkDemoArt(m_dir.Path(), {"4600", "2735", "1460"});
     StartPlay(demoart::DemoTable("0002.Z5D.txt"));
     PlayNames names;
     ScopedAniNameLookup scopedNames{names};

@@ -14,7 +14,7 @@
 #include "script/event_talk_window.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
-#include "tests/ui/demo_pack.h"
+#include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
 #include "world/chars/char_controller.h"
 
@@ -26,14 +26,13 @@ protected:
         UiPictureFixture::SetUp();
         BringUpAnimations(m_freetype);
         // The three windows' art and the shared icons of their buttons.
-        demoart::BuildDemoArt(m_dir.Path(), m_work.Path(),
-                              {"5000", "5001", "5002", "2123", "1500", "1501", "1502", "1510", "1923"});
+        demoart::LinkDemoArt(m_dir.Path(),
+                             {"5000", "5001", "5002", "2123", "1500", "1501", "1502", "1510", "1923"});
         StartPlay(demoart::DemoTable("0002.Z5D.txt"));
     }
     qmtest::RgbImage Picture() { return qmtest::ToRgb(Frame()->Surface()->Pixels(), 800, 600); }
 
     plat::FreeTypeFontBackend m_freetype;
-    qmtest::TempDir m_work;
 };
 
 TEST_F(EventWindowsGoldenTest, TalkSelectionAndPanelOnTheDemoData) {

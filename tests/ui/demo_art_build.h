@@ -1,32 +1,48 @@
-// The demo's art built once a test program: every animation and texture
-// sheet of demo/pack, linked (or copied) into each test's folder.
+// The demo's art for picture tests, linked (or copied) into the folder the
+// windows read it from.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "tests/ui/demo_pack.h"
 
 namespace demoart {
 
-// The demo's art, built on the first call of a test program and linked (or
-// copied) into the folder the windows read it from on every call.
-inline void LinkDemoArt(const std::string& into) {
-    static std::unique_ptr<qmtest::TempDir> built;
-    static bool ok = false;
+// Every animation and texture sheet of demo/pack, or those numbered in `only`
+// ("5000" and the like), into the folder `into`. The suite makes the demo
+// data once a run and names it in QM_DEMO_DATA: its generator keeps the
+// pack's tree in .demo_data_cache/QuillMarrow, and the art is taken from
+// there. A piece it does not hold, or every piece for a test binary run on
+// its own, is built with our tools once a process.
+inline void LinkDemoArt(const std::string& into, const std::vector<std::string>& only = {}) {
+    static std::unique_ptr<qmtest::TempDir> built, work;
     if (!built) {
         built = std::make_unique<qmtest::TempDir>();
-        qmtest::TempDir work;
-        BuildDemoArt(built->Path(), work.Path());
-        ok = !::testing::Test::HasFatalFailure();
+        work = std::make_unique<qmtest::TempDir>();
     }
-    ASSERT_TRUE(ok) << "the demo's art could not be built";
-    for (const std::string& name : FilesIn(built->Path())) {
-        const std::filesystem::path from = built->Path() + "/" + name, to = into + "/" + name;
+    const char* made = std::getenv("QM_DEMO_DATA");
+    const std::string tree = made && *made ? std::string(made) + "/.demo_data_cache/QuillMarrow/" : "";
+    for (const ArtPiece& piece : DemoArtPieces(only)) {
+        std::filesystem::path from = tree + piece.InPack();
         std::error_code error;
+        if (tree.empty() || !std::filesystem::is_regular_file(from, error)) {
+            from = built->Path() + "/" + piece.Built();
+            if (!std::filesystem::exists(from, error)) {
+                BuildArtPiece(piece, built->Path(), work->Path());
+                if (::testing::Test::HasFatalFailure()) {
+                    std::filesystem::remove(from, error);
+                    return;
+                }
+            }
+        }
+        const std::filesystem::path to = into + "/" + piece.Built();
+        std::filesystem::remove(to, error);
         std::filesystem::create_hard_link(from, to, error);
         if (error) std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     }

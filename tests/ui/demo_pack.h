@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/data_table_text.h"
@@ -55,32 +56,57 @@ inline std::map<int, std::vector<std::string>> DemoTexts() {
     return texts;
 }
 
-// Every animation and texture sheet of the demo (or those numbered in
-// `only`, "5000" and the like) into the folder `into` (work: a folder for
-// the drawn pictures).
-inline void BuildDemoArt(const std::string& into, const std::string& work,
-                         const std::vector<std::string>& only = {}) {
+// A piece of the demo's art: an animation (DAC/NAME.z5a.txt, built as
+// NAME.z5a) or a texture sheet (TEX/NAME.DTX.ZIP.draw.txt with its
+// .units.txt, built as NAME.DTX).
+struct ArtPiece {
+    std::string stem;  // "5000" and the like
+    bool sheet = false;
+
+    std::string Built() const { return stem + (sheet ? ".DTX" : ".z5a"); }
+    // Where scripts/make_demo_data puts it in the pack's tree.
+    std::string InPack() const { return sheet ? "TEX/" + stem + ".DTX.ZIP" : "DAC/" + stem + ".z5a"; }
+};
+
+// Every animation and texture sheet of demo/pack, or those numbered in
+// `only`; a number in `only` that names neither fails the test.
+inline std::vector<ArtPiece> DemoArtPieces(const std::vector<std::string>& only = {}) {
     const std::string pack = qmtest::SourceDir() + "/demo/pack/";
-    auto wanted = [&only](const std::string& name) {
-        return only.empty() ||
-               std::find(only.begin(), only.end(), name.substr(0, name.find('.'))) != only.end();
-    };
-    for (const std::string& name : FilesIn(pack + "DAC")) {
-        if (!EndsWith(name, ".z5a.txt") || !wanted(name)) continue;
+    std::vector<ArtPiece> pieces;
+    const std::tuple<const char*, std::string, bool> kinds[] = {{"DAC", ".z5a.txt", false},
+                                                                {"TEX", ".DTX.ZIP.draw.txt", true}};
+    for (const auto& [folder, tail, sheet] : kinds) {
+        std::vector<std::string> names = FilesIn(pack + folder);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (!EndsWith(name, tail)) continue;
+            ArtPiece piece{name.substr(0, name.size() - tail.size()), sheet};
+            if (only.empty() || std::find(only.begin(), only.end(), piece.stem) != only.end())
+                pieces.push_back(piece);
+        }
+    }
+    for (const std::string& wanted : only)
+        if (std::none_of(pieces.begin(), pieces.end(), [&](const ArtPiece& p) { return p.stem == wanted; }))
+            ADD_FAILURE() << "the demo has no animation or texture sheet " << wanted;
+    return pieces;
+}
+
+// Builds a piece of the demo's art with our tools into the folder `into`
+// (work: a folder for the drawn picture of a sheet).
+inline void BuildArtPiece(const ArtPiece& piece, const std::string& into, const std::string& work) {
+    const std::string pack = qmtest::SourceDir() + "/demo/pack/";
+    if (!piece.sheet) {
         const auto run = qmtest::RunTool(
-            RunAniTool, {"write", pack + "DAC/" + name, into + "/" + name.substr(0, name.size() - 4)});
-        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+            RunAniTool, {"write", pack + "DAC/" + piece.stem + ".z5a.txt", into + "/" + piece.Built()});
+        ASSERT_EQ(run.status, 0) << piece.stem << ": " << run.err;
+        return;
     }
-    for (const std::string& name : FilesIn(pack + "TEX")) {
-        if (!EndsWith(name, ".DTX.ZIP.draw.txt") || !wanted(name)) continue;
-        const std::string stem = name.substr(0, name.size() - std::string(".DTX.ZIP.draw.txt").size());
-        const std::string bmp = work + "/drawn.bmp";
-        auto run = qmtest::RunTool(RunImageTool, {"draw", bmp, pack + "TEX/" + name});
-        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-        run = qmtest::RunTool(RunImageTool, {"dtx", into + "/" + stem + ".DTX", bmp,
-                                             pack + "TEX/" + stem + ".DTX.ZIP.units.txt"});
-        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
-    }
+    const std::string bmp = work + "/drawn.bmp";
+    const std::string tex = pack + "TEX/" + piece.stem + ".DTX.ZIP";
+    auto run = qmtest::RunTool(RunImageTool, {"draw", bmp, tex + ".draw.txt"});
+    ASSERT_EQ(run.status, 0) << piece.stem << ": " << run.err;
+    run = qmtest::RunTool(RunImageTool, {"dtx", into + "/" + piece.Built(), bmp, tex + ".units.txt"});
+    ASSERT_EQ(run.status, 0) << piece.stem << ": " << run.err;
 }
 
 }  // namespace demoart

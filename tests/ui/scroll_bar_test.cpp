@@ -151,6 +151,18 @@ TEST_F(ScrollBarTest, DraggingFollowsTheMouseOnlyWhileTheButtonIsHeld) {
     EXPECT_FLOAT_EQ(m_bar->GetScrollPos(), dragged);
 }
 
+TEST_F(ScrollBarTest, APressBesideTheBarCarriedAlongItDoesNotScroll) {
+    m_driver.UseCursor();
+    m_driver.Press(0, 50, 120);  // on the owning list, level with the thumb
+    m_driver.Frame();
+    ASSERT_TRUE(m_panel->IsActive());
+    m_driver.MoveTo(60, 250);
+    m_driver.Frame();
+    EXPECT_FLOAT_EQ(m_bar->GetScrollPos(), 0.0f);
+    m_driver.Release(0, 60, 250);
+    m_driver.Frame();
+}
+
 TEST_F(ScrollBarTest, TheWheelScrollsOnlyLevelWithTheTrack) {
     m_bar->SetScrollPos(5);
     m_driver.MoveTo(50, 150);  // the wheel turns where the mouse is

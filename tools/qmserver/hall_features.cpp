@@ -21,6 +21,7 @@
 #include "tools/qmserver/hall_storage.h"
 #include "tools/qmserver/hall_team.h"
 #include "tools/qmserver/hall_trade.h"
+#include "tools/qmserver/hall_transfer.h"
 #include "tools/qmserver/hall_weather.h"
 #include "tools/qmserver/hall_welcome_skill.h"
 
@@ -49,6 +50,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeNoticesFeature());
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));
+    features.push_back(MakeTransferFeature(bags, purse));
     features.push_back(MakeStorageFeature(bags, purse));
     features.push_back(MakePetsFeature());
     features.push_back(MakeAbilityFeature(bags, purse));

@@ -3,6 +3,7 @@
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
 #include "windows/features/album_view_window.h"
+#include "windows/features/ats_account_window.h"
 #include "windows/features/clock_window.h"
 #include "windows/features/cooking_windows.h"
 #include "windows/features/deposit_window.h"
@@ -54,6 +55,7 @@ void InstallFeatureWindowClasses() {
     RegisterWindowClass(INCUBATOR_WINDOW_CLASS, Make<CPetIncubatorWindow>);
     RegisterWindowClass(EQUIP_ABILITY_WINDOW_CLASS, Make<CEquipEquipmentAbilityWin>);
     RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
+    RegisterWindowClass(ACCOUNT_WINDOW_NAME, Make<CATSAccountWin>);
     RegisterWindowClass(ROULETTE_WINDOW_NAME, Make<CMagicRouletteWin>);
     RegisterWindowClass(GAMBLE_WINDOW_NAME, Make<CGambamboWin>);
 }

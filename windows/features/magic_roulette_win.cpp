@@ -16,6 +16,7 @@
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
+#include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 
@@ -39,6 +40,15 @@ void ShowOkBox(int row) {
     auto* box = new CMessageBox(GetTableText(kTexts, row), true, false, false, 0);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
+}
+
+// The player's inventory window: the one the character holds, else the
+// top-level one of that identifier; null without either.
+CBaseWindow* InventoryWindow() {
+    CChar* player = PlayerChar();
+    CCharAction* action = player ? player->GetAction() : nullptr;
+    if (CBaseWindow* window = action ? action->HudWindow(HUD_INVENTORY) : nullptr) return window;
+    return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(INVENTORY_WINDOW_NAME) : nullptr;
 }
 
 // The player's bag item with the id, or null.
@@ -263,7 +273,7 @@ void CMagicRouletteWin::OpenAtNpc(uint32_t npcId) {
     UpdateRect();
     CMagicRouletteWin::SetPosition(screen.screenWidth / 2 - ImageWidth() / 2,
                                    screen.screenHeight / 2 - ImageHeight() / 2);
-    CBaseWindow* inventory = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(INVENTORY_WINDOW_NAME) : nullptr;
+    CBaseWindow* inventory = InventoryWindow();
     if (inventory && !inventory->IsDrawOn()) {
         inventory->SetPosition(m_x + ImageWidth(), m_y);
         inventory->Show();
@@ -287,7 +297,7 @@ bool CMagicRouletteWin::Hide() {
         m_npcId = 0;
     }
     if (CMessageBox* box = GetDescriptionBox()) box->Hide();
-    CBaseWindow* inventory = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(INVENTORY_WINDOW_NAME) : nullptr;
+    CBaseWindow* inventory = InventoryWindow();
     if (m_inventoryOpened && inventory && inventory->IsDrawOn()) inventory->Hide();
     m_inventoryOpened = 0;
     return true;

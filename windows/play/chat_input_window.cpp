@@ -73,6 +73,8 @@ CChatInputWindow::~CChatInputWindow() {
 
 bool CChatInputWindow::Create() {
     CEditBox::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     SetName(CHAT_INPUT_NAME);
     SetKindId(0);
     m_acceptsMouse = 1;

@@ -110,6 +110,8 @@ CChatWindow::~CChatWindow() {
 
 bool CChatWindow::Create() {
     CBaseWindow::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     m_noImageDraw = 0;
     m_draggable = 1;
     m_visibleLines = CHAT_MIN_LINES;

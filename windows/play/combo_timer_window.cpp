@@ -33,6 +33,8 @@ CComboTimerWindow::~CComboTimerWindow() {
 
 bool CComboTimerWindow::Create() {
     CBaseWindow::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     m_keepOnScreen = 1;
     const uint32_t image = FindAniByName(COMBO_TIMER_PICTURE_NAME);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, COMBO_TIMER_NAME, image, image == 0);

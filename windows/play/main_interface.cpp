@@ -154,6 +154,8 @@ CMainInterface::~CMainInterface() {
 
 bool CMainInterface::Create() {
     CBaseWindow::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     const uint32_t image = FindAniByName(MAIN_INTERFACE_IMAGE);
     if (!CreateNamedWithAni(WINDOW_DRAG_TYPE, MAIN_INTERFACE_NAME, image, image == 0)) return false;
     if (CAniObject* picture = GetAniObject()) {

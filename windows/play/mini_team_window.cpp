@@ -50,6 +50,8 @@ int32_t CMiniTeamWindow::StartLine() {
 
 bool CMiniTeamWindow::Create() {
     CBaseWindow::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     m_draggable = 1;
     m_keepOnScreen = 0;
     m_pickable = 1;

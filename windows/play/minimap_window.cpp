@@ -61,6 +61,8 @@ CMinimapWindow::~CMinimapWindow() {
 
 bool CMinimapWindow::Create() {
     CBaseWindow::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     m_draggable = 1;
     m_keepOnScreen = 1;
     m_pickable = 1;

@@ -14,6 +14,7 @@
 #include "net/handlers/window_records.h"
 #include "platform/clock.h"
 #include "ui/button.h"
+#include "ui/items/item_targets.h"
 #include "ui/window_mgr.h"
 #include "windows/play/healer_window.h"
 #include "windows/play/trade_window.h"
@@ -316,10 +317,7 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             break;
         }
         case NPC_ICON_ATS:
-            if (CBaseWindow* account = FindTopWindow("ATS_ACCOUNT_WIN")) {
-                account->SetPosition(400 - account->ImageWidth() / 2, 300 - account->ImageHeight() / 2);
-                account->Show();
-            }
+            OpenCentredWindow(ACCOUNT_WINDOW_NAME);
             break;
         case NPC_ICON_PREMIUM_SHOP:
             session.SendPremiumShopOpen();

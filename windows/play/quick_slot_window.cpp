@@ -66,6 +66,8 @@ CQuickSlotWindow::~CQuickSlotWindow() {
 
 bool CQuickSlotWindow::Create() {
     CBaseWindow::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     CreatePanelWindow(this, QUICK_SLOT_WINDOW_NAME, QUICK_SLOT_PICTURE_NAME);
     m_keepOnScreen = 1;
     for (Slot& slot : m_slots) slot = Slot{};

@@ -30,6 +30,8 @@ CAbnormalStatusIconWin::~CAbnormalStatusIconWin() {
 
 bool CAbnormalStatusIconWin::Create() {
     CBaseWindow::Create();
+    // Always on screen: Escape passes over it to the system window.
+    m_keepOpen = 1;
     if (!CreateNamed(WINDOW_DRAG_TYPE, kWindowName)) return false;
     m_noImageDraw = 1;
     SetKindId(0);

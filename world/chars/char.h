@@ -258,6 +258,8 @@ inline constexpr size_t NPC_HEALER_TEXT_CHARS = 100;
 inline constexpr int NPC_FUNCTION_FORTRESS_BOARD = 0;
 // The bits of the private storage and of the equipment ability service.
 inline constexpr int NPC_FUNCTION_EQUIP_ABILITY = 4;
+// The bit of the account transfer (the ATS window).
+inline constexpr int NPC_FUNCTION_ATS = 10;
 inline constexpr int NPC_FUNCTION_STORAGE = 16;
 // The bit of the magic roulette.
 inline constexpr int NPC_FUNCTION_ROULETTE = 26;

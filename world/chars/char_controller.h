@@ -778,6 +778,12 @@ public:
 
     uint8_t m_comboReady = 0;
     uint32_t m_cooldownLeft = 0, m_cooldownTime = 0;
+    // The three item locks the item windows hold while they are open (the
+    // account window sets them when it shows and clears them when it hides).
+    void SetItemWindowLocks(bool on) {
+        for (uint8_t& lock : m_itemWindowLocks) lock = on ? 1 : 0;
+    }
+    uint8_t m_itemWindowLocks[3] = {};
 
 private:
     // The action's skill object can take the next use.

@@ -1,5 +1,6 @@
 #include "world/chars/hud_windows.h"
 
+#include "graphics/display_settings.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
 #include "ui/window_mgr.h"
@@ -55,6 +56,16 @@ CBaseWindow* FindOrMakeWindow(const char* identifier) {
         delete window;
         window = nullptr;
     }
+    return window;
+}
+
+CBaseWindow* OpenCentredWindow(const char* identifier) {
+    CBaseWindow* window = FindOrMakeWindow(identifier);
+    if (!window) return nullptr;
+    const CDisplaySettings& screen = GetDisplaySettings();
+    window->SetPosition(screen.screenWidth / 2 - window->ImageWidth() / 2,
+                        screen.screenHeight / 2 - window->ImageHeight() / 2);
+    window->Show();
     return window;
 }
 

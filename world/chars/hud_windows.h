@@ -102,6 +102,9 @@ public:
 // and added to the window manager when there is none; null without a window
 // manager or a class.
 CBaseWindow* FindOrMakeWindow(const char* identifier);
+// The same window placed in the middle of the screen and shown (the NPC
+// services' windows made on demand); null as above.
+CBaseWindow* OpenCentredWindow(const char* identifier);
 
 // The character's speech window ("CHAR_MSGWIN") shows a line said, with the
 // speaker's name (empty: the line alone).

@@ -1,7 +1,7 @@
 // The club window drawn on the demo data (its animations and texture sheets
-// built with our tools from demo/pack, the animation names of table 2, text
-// table 14 and the club levels as the demo holds them) and compared with the
-// stored pictures; QM_REFRESH_GOLDEN=1 rewrites them.
+// of demo/pack, the animation names of table 2, text table 14 and the club
+// levels as the demo holds them) and compared with the stored pictures;
+// QM_REFRESH_GOLDEN=1 rewrites them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,10 +21,8 @@
 #include "tests/support/golden_image.h"
 #include "tests/support/meta_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tool_run.h"
+#include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
-#include "tools/qmani/ani_tool.h"
-#include "tools/qmimage/image_tool.h"
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
 #include "windows/community/club_base_window.h"
@@ -78,24 +76,13 @@ protected:
     void SetUp() override {
         UiPictureFixture::SetUp();
         BringUpAnimations(m_freetype);
-        for (const char* ani :
-             {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105", "5106", "5107", "5108", "5109",
-              "5110", "5111", "5112", "5113", "5114", "5115", "3399", "4100", "4106", "3011", "3014", "3240",
-              "3569", "3703", "3704", "3705", "3013", "3015", "3821", "3824", "3826", "5210"}) {
-            const auto run = qmtest::RunTool(
-                RunAniTool, {"write", kPack + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : {"1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940",
-                                  "1520", "1521", "1533", "1522", "1523", "1524", "1525", "1526"}) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            auto run =
-                qmtest::RunTool(RunImageTool, {"draw", bmp, kPack + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-            run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
-                                                 kPack + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-        }
+        demoart::LinkDemoArt(
+            m_dir.Path(),
+            {"2123", "4002", "5100", "5101", "5102", "5103", "5104", "5105", "5106", "5107", "5108",
+             "5109", "5110", "5111", "5112", "5113", "5114", "5115", "3399", "4100", "4106", "3011",
+             "3014", "3240", "3569", "3703", "3704", "3705", "3013", "3015", "3821", "3824", "3826",
+             "5210", "1510", "1511", "1512", "1513", "1514", "1410", "1413", "1923", "1940", "1520",
+             "1521", "1533", "1522", "1523", "1524", "1525", "1526"});
         WriteTable(CLUB_LEVEL_TABLE, DemoTable("0102.Z5D.txt"));
         WriteTable(FORTRESS_TABLE, DemoTable("0117.Z5D.txt"));
         WriteTable(CTF_MAP_TABLE, DemoTable("0128.Z5D.txt"));

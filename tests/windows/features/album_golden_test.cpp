@@ -34,21 +34,8 @@ class AlbumGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"5500", "5501", "5502", "5503"}) {
-            const auto run =
-                qmtest::RunTool(RunAniTool, {"write", featuregolden::Pack() + "DAC/" + ani + ".z5a.txt",
-                                             m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : {"1550", "1551", "1552", "1553", "1554"}) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            const std::string tex = featuregolden::Pack() + "TEX/" + sheet;
-            auto run = qmtest::RunTool(RunImageTool, {"draw", bmp, tex + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-            run = qmtest::RunTool(
-                RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp, tex + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-        }
+        demoart::LinkDemoArt(m_dir.Path(),
+                             {"5500", "5501", "5502", "5503", "1550", "1551", "1552", "1553", "1554"});
         std::strcpy(g_currentCharName, "Hero");
         std::memset(g_options.m_block + OPT_TEXT_2, 0, OPT_TEXT_3 - OPT_TEXT_2);
         std::strcpy(reinterpret_cast<char*>(g_options.m_block + OPT_TEXT_2), "Sample");

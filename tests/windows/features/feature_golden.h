@@ -1,5 +1,5 @@
 // The feature windows drawn on the demo data: the animations and texture
-// sheets of demo/pack built with our tools, the animation names of table 2
+// sheets of demo/pack, the animation names of table 2
 // and text table 14 as the demo holds them, over the headless display with
 // the real fonts.
 #pragma once
@@ -15,10 +15,8 @@
 #include "tests/support/data_fixtures.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/tool_run.h"
+#include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
-#include "tools/qmani/ani_tool.h"
-#include "tools/qmimage/image_tool.h"
 
 namespace featuregolden {
 
@@ -54,22 +52,11 @@ protected:
         StartPlay(DemoTable("0002.Z5D.txt"));
         Frame()->FillSurface(kBackground, nullptr);
     }
-    // The demo's animations and texture sheets, built with our tools into the data folder.
+    // The demo's animations and texture sheets in the data folder.
     void BuildArt(std::initializer_list<const char*> animations, std::initializer_list<const char*> sheets) {
-        for (const char* ani : animations) {
-            const auto run = qmtest::RunTool(
-                RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : sheets) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            auto run =
-                qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-            run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
-                                                 Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-        }
+        std::vector<std::string> names(animations.begin(), animations.end());
+        names.insert(names.end(), sheets.begin(), sheets.end());
+        demoart::LinkDemoArt(m_dir.Path(), names);
     }
     qmtest::RgbImage Picture() { return qmtest::ToRgb(Frame()->Surface()->Pixels(), 800, 600); }
 

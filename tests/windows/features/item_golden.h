@@ -76,21 +76,9 @@ protected:
 
     // The demo's animations (DAC/NAME.z5a.txt) and a texture sheet (TEX/NAME.DTX.ZIP.*).
     void WriteAnimations(std::initializer_list<const char*> animations) {
-        for (const char* ani : animations) {
-            const auto run = qmtest::RunTool(
-                RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
+        demoart::LinkDemoArt(m_dir.Path(), std::vector<std::string>(animations.begin(), animations.end()));
     }
-    void WriteSheet(const std::string& sheet) {
-        const std::string bmp = m_work.Path() + "/drawn.bmp";
-        auto run =
-            qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
-                                             Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
-        ASSERT_EQ(run.status, 0) << run.err;
-    }
+    void WriteSheet(const std::string& sheet) { demoart::LinkDemoArt(m_dir.Path(), {sheet}); }
     CItemIcon* Put(uint32_t itemId, int32_t slot, uint32_t count) {
         return dynamic_cast<CItemIcon*>(
             m_player->GetController()->GetOrCreateItem(itemId, count, slot, true));

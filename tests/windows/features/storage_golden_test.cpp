@@ -22,20 +22,8 @@ class StorageGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
-        for (const char* ani : {"4100", "4106", "5115", "5801", "5802"}) {
-            const auto run = qmtest::RunTool(
-                RunAniTool, {"write", Pack() + "DAC/" + ani + ".z5a.txt", m_dir.Path() + "/" + ani + ".z5a"});
-            ASSERT_EQ(run.status, 0) << ani << ": " << run.err;
-        }
-        for (const char* sheet : {"1410", "1413", "1514", "1580", "1581", "1582"}) {
-            const std::string bmp = m_work.Path() + "/drawn.bmp";
-            auto run =
-                qmtest::RunTool(RunImageTool, {"draw", bmp, Pack() + "TEX/" + sheet + ".DTX.ZIP.draw.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-            run = qmtest::RunTool(RunImageTool, {"dtx", m_dir.Path() + "/" + sheet + ".DTX", bmp,
-                                                 Pack() + "TEX/" + sheet + ".DTX.ZIP.units.txt"});
-            ASSERT_EQ(run.status, 0) << sheet << ": " << run.err;
-        }
+        demoart::LinkDemoArt(m_dir.Path(), {"4100", "4106", "5115", "5801", "5802", "1410", "1413", "1514",
+                                            "1580", "1581", "1582"});
         WriteTable(CItemTableMgr::ITEM_TABLE_FILE, featuregolden::DemoTable("0007.Z5D.txt"));
         m_previousTables = g_pItemTableMgr;
         g_pItemTableMgr = new CItemTableMgr;

@@ -242,6 +242,31 @@ TEST_F(InventoryTest, TheItemShopPanelStopsThePremiumNoticeBlinking) {
     EXPECT_TRUE(m_bag->GetItemShopPanel()->IsDrawOn());
 }
 
+// A bag longer than the list: pressing an item and carrying it off keeps the
+// list where it was and drags the pressed item, from any row.
+TEST_F(InventoryTest, ABagLongerThanTheListDragsThePressedItem) {
+    for (int32_t row = 0; row < 8; ++row) Put(Row(row), row + 1);
+    ASSERT_EQ(m_bag->GetScrollBar()->GetMaximum(), 2);
+    for (int32_t row = 0; row < INVENTORY_ROWS; ++row) {
+        CItemIcon* pressed = m_bag->GetItemAt(row);
+        ASSERT_TRUE(pressed);
+        m_driver.MoveTo(150, RowY(row));
+        m_driver.Press(0, 150, RowY(row));
+        m_driver.MoveTo(154, RowY(row) + 4);
+        m_driver.Frame();
+        EXPECT_EQ(m_bag->FirstRow(), 0) << row;
+        EXPECT_EQ(m_driver.Cursor().GetHeldObject(), pressed) << row;
+        // Carried off the window and let go over nothing.
+        m_driver.MoveTo(20, 580);
+        m_driver.Frame();
+        m_driver.Release(0, 20, 580);
+        m_driver.Frame();
+        EXPECT_EQ(m_bag->FirstRow(), 0) << row;
+        pressed->CancelDrag();
+        m_driver.Cursor().m_held.Assign(nullptr);
+    }
+}
+
 // Cooking's rule, refusing with a value.
 class RefusingUseRule : public IItemClassUseRule {
 public:

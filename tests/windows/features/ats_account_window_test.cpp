@@ -1,0 +1,343 @@
+// The account transfer window: opened centred by the NPC services' path, the
+// bag's copies on the left, pieces moved by drops (a drag through the input
+// queue too), the move-all buttons and what they leave, the 255-piece entry,
+// the orders, the transfer's conditions, its question and request 70 byte
+// for byte.
+#include "windows/features/ats_account_window.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/item_table_mgr.h"
+#include "net/handlers/char_records.h"
+#include "platform/keyboard.h"
+#include "tests/support/table_builder.h"
+#include "tests/windows/features/feature_fixture.h"
+#include "tests/world/chars/char_fixture.h"
+#include "ui/button.h"
+#include "ui/edit_box.h"
+#include "ui/items/item_icon.h"
+#include "ui/message_box.h"
+#include "ui/window_mgr.h"
+#include "windows/features/features_startup.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+#include "world/chars/hud_windows.h"
+
+namespace {
+
+using qmreq::Bytes;
+
+struct ItemRow {
+    uint32_t id;
+    const char* name;
+    uint8_t colourClass, sort6, sort41;
+    const char* cash;
+};
+constexpr uint32_t kPotion = 9001, kHerb = 9002, kSword = 9003, kRelic = 9004, kPouch = 9005, kOre = 9006;
+const ItemRow kItems[] = {
+    {kPotion, "Potion", 0, 2, 0, ""},
+    {kHerb, "Herb", 1, 1, 0, ""},
+    {kSword, "Sword", 2, 0, 3, ""},
+    {kRelic, "Relic", 5, 0, 0, ""},
+    {kPouch, "Pouch", 0, 0, 0, "qCanDropCash"},
+    {kOre, "Iron Ore From The Deep", 0, 3, 0, ""},
+};
+
+std::map<int, std::vector<std::string>> AtsTexts() {
+    std::map<int, std::vector<std::string>> tables;
+    tables[14].resize(5800);
+    tables[14][579] = "Send to %s?";
+    tables[14][580] = "Cannot be sent";
+    tables[14][742] = "Cash cannot be sent";
+    tables[14][5750] = "Too many items for one transfer";
+    return tables;
+}
+
+class AtsTest : public chartest::CharFixture {
+protected:
+    void SetUp() override {
+        CharFixture::SetUp();
+        ASSERT_TRUE(m_session.Open());
+        m_driver.UseCursor();
+        InstallFeatureWindowClasses();
+        qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_SORT_1 + 1);
+        items.Text(ITEM_COL_NAME)
+            .U8(ITEM_COL_SORT_2)
+            .U8(ITEM_COL_COLOR_CLASS)
+            .U32(ITEM_COL_ITEM_ID)
+            .Text(ITEM_COL_DROP_CASH)
+            .U8(ITEM_COL_SORT_1);
+        for (int r = 0; r < int(std::size(kItems)); ++r)
+            items.Set(ITEM_COL_NAME, r, kItems[r].name)
+                .Set(ITEM_COL_SORT_2, r, kItems[r].sort6)
+                .Set(ITEM_COL_COLOR_CLASS, r, kItems[r].colourClass)
+                .Set(ITEM_COL_ITEM_ID, r, kItems[r].id)
+                .Set(ITEM_COL_DROP_CASH, r, kItems[r].cash)
+                .Set(ITEM_COL_SORT_1, r, kItems[r].sort41);
+        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
+        m_items = std::make_unique<CItemTableMgr>();
+        g_pItemTableMgr = m_items.get();
+        m_player = MakePlayer(1);
+        ASSERT_TRUE(m_player);
+        m_player->GetData()->m_values[VALUE_MONEY] = 5000;
+    }
+    void TearDown() override {
+        m_driver.Mgr().DeleteAllChildren();
+        ClearWindowClasses();
+        m_player = nullptr;
+        m_mgr->RemoveAllChars(false);
+        g_pItemTableMgr = nullptr;
+        m_items.reset();
+        m_session.Close();
+        CharFixture::TearDown();
+    }
+    void Put(uint32_t itemId, int32_t slot, uint32_t count) {
+        ASSERT_NE(m_player->GetController()->GetOrCreateItem(itemId, count, slot, true), nullptr);
+    }
+    // Opened as the NPC menu and the field open it.
+    CATSAccountWin* Open() {
+        auto* window = dynamic_cast<CATSAccountWin*>(OpenCentredWindow(ACCOUNT_WINDOW_NAME));
+        EXPECT_NE(window, nullptr);
+        m_driver.Frame();
+        return window;
+    }
+    CItemIcon* Find(CATSAccountWin* w, int pane, uint32_t itemId) {
+        for (int32_t i = 0; i < w->Count(pane); ++i)
+            if (w->ItemAt(pane, i)->GetItemId() == itemId) return w->ItemAt(pane, i);
+        return nullptr;
+    }
+    // A point of each pane's zone.
+    int32_t PaneX(CATSAccountWin* w, int pane) { return w->GetX() + (pane == ATS_LEFT ? 60 : 360); }
+    int32_t RowY(CATSAccountWin* w, int row) { return w->GetY() + 130 + 26 * row; }
+    void ClickControl(CBaseWindow* control) { featuretest::ClickControl(m_driver, control); }
+    void Type(CEditBox* box, const std::string& text) {
+        box->SetText(text.c_str());
+        m_driver.Frame();
+    }
+
+    featuretest::SessionBed m_session;
+    qmtest::ScopedTextTables m_texts{AtsTexts()};
+    qmtest::WindowDriver m_driver;
+    CItemIconFactory m_factory;
+    ScopedItemObjectFactory m_factoryScope{m_factory};
+    std::unique_ptr<CItemTableMgr> m_items;
+    CChar* m_player = nullptr;
+};
+
+TEST_F(AtsTest, OpeningListsTheBagsCopiesCentredAndHoldsTheItemLocksWhileShown) {
+    Put(kPotion, 2, 5);
+    Put(kSword, 4, 1);
+    Put(kHerb, 7, 3);
+    CATSAccountWin* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->IsDrawOn());
+    EXPECT_EQ(w->Count(ATS_LEFT), 3);
+    EXPECT_EQ(w->Count(ATS_RIGHT), 0);
+    // Copies: the bag keeps its own; each copy is in the window's state.
+    EXPECT_NE(Find(w, ATS_LEFT, kPotion), m_player->GetData()->Container()->GetSlot(2));
+    EXPECT_EQ(Find(w, ATS_LEFT, kPotion)->GetState(), uint32_t(ITEM_IN_ACCOUNT));
+    // Order 0: items without column 41 first, by column 6: herb, potion, then the sword.
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetItemId(), kHerb);
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 1)->GetItemId(), kPotion);
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 2)->GetItemId(), kSword);
+    ClickControl(w->GetSortButton(0));
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetItemId(), kSword);
+    const uint8_t* locks = m_player->GetController()->m_itemWindowLocks;
+    EXPECT_EQ((std::vector<uint8_t>{locks[0], locks[1], locks[2]}), (std::vector<uint8_t>{1, 1, 1}));
+    ClickControl(w->GetCloseButton());
+    EXPECT_FALSE(w->IsDrawOn());
+    EXPECT_EQ((std::vector<uint8_t>{locks[0], locks[1], locks[2]}), (std::vector<uint8_t>{0, 0, 0}));
+    // Opened again it is the same window, filled afresh.
+    EXPECT_EQ(Open(), w);
+    EXPECT_EQ(w->Count(ATS_LEFT), 3);
+}
+
+TEST_F(AtsTest, DroppedPiecesMergeByBagSlotAndAZeroCountMovesNothing) {
+    Put(kPotion, 2, 5);
+    CATSAccountWin* w = Open();
+    CItemIcon* potion = Find(w, ATS_LEFT, kPotion);
+    const int32_t rightX = PaneX(w, ATS_RIGHT), leftX = PaneX(w, ATS_LEFT), y = RowY(w, 0);
+    EXPECT_TRUE(w->IsDropToOtherPane(potion, rightX, y));
+    EXPECT_FALSE(w->IsDropToOtherPane(potion, leftX, y));
+    // A typed 0 makes no empty entry; a drop in its own pane changes nothing.
+    EXPECT_TRUE(w->DropItem(rightX, y, potion, 0));
+    EXPECT_TRUE(w->DropItem(leftX, y, potion, 3));
+    EXPECT_EQ(w->Count(ATS_RIGHT), 0);
+    EXPECT_TRUE(w->DropItem(rightX, y, potion, 3));
+    ASSERT_EQ(w->Count(ATS_RIGHT), 1);
+    EXPECT_EQ(w->ItemAt(ATS_RIGHT, 0)->GetCount(), 3u);
+    EXPECT_EQ(potion->GetCount(), 2u);
+    // Two more: one entry of five, the left one gone.
+    EXPECT_TRUE(w->DropItem(rightX, y, potion, 2));
+    ASSERT_EQ(w->Count(ATS_RIGHT), 1);
+    EXPECT_EQ(w->ItemAt(ATS_RIGHT, 0)->GetCount(), 5u);
+    EXPECT_EQ(w->Count(ATS_LEFT), 0);
+    // An item of neither pane is refused.
+    CItemIcon stranger;
+    EXPECT_FALSE(w->DropItem(rightX, y, &stranger, 1));
+    EXPECT_FALSE(w->IsDropToOtherPane(&stranger, rightX, y));
+    // Back left: merged into one left entry again.
+    CItemIcon* sent = w->ItemAt(ATS_RIGHT, 0);
+    EXPECT_TRUE(w->DropItem(leftX, y, sent, 1));
+    EXPECT_TRUE(w->DropItem(leftX, y, w->ItemAt(ATS_RIGHT, 0), 1));
+    EXPECT_EQ(w->Count(ATS_LEFT), 1);
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetCount(), 2u);
+}
+
+TEST_F(AtsTest, ARowDraggedWithCtrlOntoTheOtherPaneMovesItsWholeStack) {
+    Put(kPotion, 2, 5);
+    CATSAccountWin* w = Open();
+    const int32_t x = PaneX(w, ATS_LEFT), y = RowY(w, 0);
+    m_driver.MoveTo(x, y);
+    m_driver.Press(0, x, y);
+    m_driver.Frame();
+    m_driver.MoveTo(x + 3, y + 1);
+    m_driver.Frame();
+    CItemIcon* potion = Find(w, ATS_LEFT, kPotion);
+    ASSERT_TRUE(potion->IsDragging());
+    EXPECT_EQ(potion->GetDragMode(), 8u);
+    m_driver.Keys().SetKeyDown(plat::VK_CONTROL, true);
+    m_driver.MoveTo(PaneX(w, ATS_RIGHT), y);
+    m_driver.Frame();
+    potion->EndDrag();
+    m_driver.Keys().SetKeyDown(plat::VK_CONTROL, false);
+    m_driver.Release(0, PaneX(w, ATS_RIGHT), y);
+    m_driver.Frame();
+    EXPECT_EQ(w->Count(ATS_LEFT), 0);
+    ASSERT_EQ(w->Count(ATS_RIGHT), 1);
+    EXPECT_EQ(w->ItemAt(ATS_RIGHT, 0)->GetCount(), 5u);
+}
+
+TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {
+    Put(kPotion, 2, 5);
+    Put(kRelic, 3, 1);
+    Put(kPouch, 4, 1);
+    Put(kOre, 5, 300);
+    CATSAccountWin* w = Open();
+    ClickControl(w->GetFunctionButton(2));
+    EXPECT_EQ(w->Count(ATS_RIGHT), 2);
+    EXPECT_EQ(Find(w, ATS_RIGHT, kOre)->GetCount(), 255u);
+    // What stays: the relic (class 5), the pouch (cash) and the ore's 45.
+    EXPECT_EQ(w->Count(ATS_LEFT), 3);
+    EXPECT_EQ(Find(w, ATS_LEFT, kOre)->GetCount(), 45u);
+    CItemIcon* ore = Find(w, ATS_LEFT, kOre);
+    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), ore, 45));
+    EXPECT_EQ(Find(w, ATS_RIGHT, kOre)->GetCount(), 255u);
+    EXPECT_EQ(Find(w, ATS_LEFT, kOre)->GetCount(), 45u);
+    // A single untransferable item dragged by hand goes all the same.
+    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kRelic), 1));
+    EXPECT_NE(Find(w, ATS_RIGHT, kRelic), nullptr);
+
+    // The pointer on an untransferable row says why.
+    struct Case {
+        uint32_t item;
+        const char* hint;
+    };
+    for (const Case c : {Case{kPouch, "Cash cannot be sent"}, Case{kOre, ""}}) {
+        int32_t row = 0;
+        while (w->ItemAt(ATS_LEFT, row)->GetItemId() != c.item) ++row;
+        m_driver.MoveTo(PaneX(w, ATS_LEFT), RowY(w, row));
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().m_text, c.hint) << c.item;
+    }
+    // All back: the amount is 0 and the right pane empty, the ore whole again.
+    ClickControl(w->GetFunctionButton(1));
+    EXPECT_EQ(w->Count(ATS_RIGHT), 0);
+    EXPECT_EQ(Find(w, ATS_LEFT, kOre)->GetCount(), 300u);
+    EXPECT_EQ(w->GetAmountBox()->GetNumber(), 0);
+}
+
+TEST_F(AtsTest, TheOrdersAreStrictAndEqualKeysCompareEqual) {
+    Put(kPotion, 2, 1);
+    Put(kSword, 3, 1);
+    CATSAccountWin* w = Open();
+    CItemIcon* potion = Find(w, ATS_LEFT, kPotion);
+    CItemIcon* sword = Find(w, ATS_LEFT, kSword);
+    std::unique_ptr<CItemIcon> twin(potion->Clone());
+    struct Case {
+        const CItemIcon *a, *b;
+        uint32_t mode;
+        int expected;
+    };
+    for (const Case c : {Case{potion, twin.get(), 0, 0}, Case{twin.get(), potion, 1, 0},
+                         Case{sword, potion, 1, -1}, Case{sword, potion, 0, 1}, Case{nullptr, potion, 0, 1},
+                         Case{potion, nullptr, 1, -1}, Case{nullptr, nullptr, 0, 0}})
+        EXPECT_EQ(CompareAtsItems(c.a, c.b, c.mode), c.expected) << c.mode;
+}
+
+TEST_F(AtsTest, TheTransferNeedsAnotherNameAndMoneyOrAnItem) {
+    Put(kPotion, 2, 5);
+    CATSAccountWin* w = Open();
+    struct Case {
+        const char* name;
+        const char* amount;
+        bool item;
+        bool can;
+    };
+    for (const Case c :
+         {Case{"", "100", true, false}, Case{"Me", "100", true, false}, Case{"Bob", "0", false, false},
+          Case{"Bob", "0", true, true}, Case{"Bob", "1", false, true}}) {
+        if (c.item != (w->Count(ATS_RIGHT) > 0)) ClickControl(w->GetFunctionButton(c.item ? 2 : 3));
+        Type(w->GetNameBox(), c.name);
+        Type(w->GetAmountBox(), c.amount);
+        EXPECT_EQ(w->CanTransfer(), c.can) << c.name << " " << c.amount;
+        EXPECT_EQ(w->GetTransferButton()->IsInputOn(), c.can) << c.name << " " << c.amount;
+        EXPECT_TRUE(w->GetTransferButton()->IsDrawOn());
+    }
+}
+
+TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
+    Put(kPotion, 2, 5);
+    Put(kHerb, 7, 3);
+    CATSAccountWin* w = Open();
+    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kPotion), 4));
+    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kHerb), 3));
+    Type(w->GetNameBox(), "Bob");
+    Type(w->GetAmountBox(), "1234");
+    m_session.Sent();
+    auto question = [&]() -> CMessageBox* {
+        for (CBaseWindow* window : m_driver.Mgr().TopLevelWindows())
+            if (auto* box = dynamic_cast<CMessageBox*>(window);
+                box && box->IsDrawOn() && box->GetKindId() == ATS_TRANSFER_BOX)
+                return box;
+        return nullptr;
+    };
+    ClickControl(w->GetTransferButton());
+    ASSERT_NE(question(), nullptr);
+    std::string text;
+    for (const auto& run : question()->Text().Row(0)) text += run.text;
+    EXPECT_EQ(text, "Send to Bob?");
+    EXPECT_TRUE(w->IsBusy());
+    // Asking: drops are refused.
+    EXPECT_FALSE(w->DropItem(PaneX(w, ATS_LEFT), RowY(w, 0), w->ItemAt(ATS_RIGHT, 0), 1));
+    ClickControl(question()->GetCancelButton());
+    m_driver.Frame();
+    EXPECT_TRUE(m_session.Sent().empty());
+    EXPECT_FALSE(w->IsBusy());
+    EXPECT_TRUE(w->IsDrawOn());
+    EXPECT_EQ(w->Count(ATS_RIGHT), 2);
+    EXPECT_EQ(w->Count(ATS_LEFT), 1);
+
+    ClickControl(w->GetTransferButton());
+    ASSERT_NE(question(), nullptr);
+    ClickControl(question()->GetOkButton());
+    m_driver.Frame();
+    // Name, amount, then each entry's slot and count in display order (herb, potion).
+    EXPECT_EQ(m_session.Sent(),
+              (std::vector<Bytes>{{70, 3, 'B', 'o', 'b', 0, 0, 0x04, 0xD2, 2, 7, 3, 2, 4}}));
+    EXPECT_FALSE(w->IsDrawOn());
+}
+
+TEST(AtsRequest, ARequestOfMoreThan255BytesIsNotAskedFor) {
+    EXPECT_TRUE(FitsAtsRequest(16, 116));
+    EXPECT_FALSE(FitsAtsRequest(16, 117));
+    EXPECT_TRUE(FitsAtsRequest(0, 124));
+    EXPECT_FALSE(FitsAtsRequest(0, 125));
+}
+
+}  // namespace
