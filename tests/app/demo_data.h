@@ -9,11 +9,20 @@
 
 namespace qmtest {
 
+// Copies a made set into the folder without the generator's cache (the
+// pack's tree and the drawn pictures, several times the set's size), which
+// the program never reads.
+inline bool CopyDemoData(const std::string& made, const std::string& dir) {
+    const std::string command =
+        "tar -C '" + made + "' --exclude=./.demo_data_cache -cf - . | tar -C '" + dir + "' -xf -";
+    return std::system(command.c_str()) == 0;
+}
+
 inline bool MakeDemoData(const std::string& dir, const std::string& toolsDir) {
     const char* made = std::getenv("QM_DEMO_DATA");
-    const std::string command = made && *made ? "cp -a '" + std::string(made) + "/.' '" + dir + "'"
-                                              : "'" + SourceDir() + "/scripts/make_demo_data' '" + dir +
-                                                    "' '" + toolsDir + "' >/dev/null";
+    if (made && *made) return CopyDemoData(made, dir);
+    const std::string command =
+        "'" + SourceDir() + "/scripts/make_demo_data' '" + dir + "' '" + toolsDir + "' >/dev/null";
     return std::system(command.c_str()) == 0;
 }
 

@@ -106,8 +106,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         ASSERT_TRUE(s_made) << "make_demo_data failed";
-        const std::string copy = "cp -a " + s_data->Path() + "/. " + m_dir.Path();
-        ASSERT_EQ(std::system(copy.c_str()), 0) << copy;
+        ASSERT_TRUE(qmtest::CopyDemoData(s_data->Path(), m_dir.Path()));
         std::vector<uint8_t> text;
         ASSERT_TRUE(plat::ReadWholeFile(m_dir.Path() + "/world.txt", text));
         std::string error;

@@ -3,7 +3,9 @@
 keeps nothing of a source that has gone, picks up again after a source that
 failed, and leaves what a fresh run would make.
 
-Works on a copy of the script and of demo/ under --work.
+Works on a copy of the script and of demo/ under --work, with three of the
+demo's many animations and drawn texture sheets (each is made as the others
+are), since the generator runs four times over the whole copy.
 
 Usage: make_demo_data_test.py --source ROOT --tools TOOLS_DIR --work DIR
 """
@@ -35,6 +37,12 @@ def main():
     shutil.copy2(os.path.join(args.source, "scripts", "make_demo_data"), os.path.join(root, "scripts"))
     shutil.copytree(os.path.join(args.source, "demo"), os.path.join(root, "demo"))
     demo = os.path.join(root, "demo")
+    for folder, kept in (("DAC", (".z5a.txt",)), ("TEX", (".DTX.ZIP.draw.txt", ".DTX.ZIP.units.txt"))):
+        path = os.path.join(demo, "pack", folder)
+        stems = sorted({n[:-len(kept[0])] for n in os.listdir(path) if n.endswith(kept[0])})
+        for stem in stems[3:]:
+            for tail in kept:
+                os.remove(os.path.join(path, stem + tail))
     out = os.path.join(work, "out")
 
     def make(folder, step, ok=True):

@@ -10,10 +10,8 @@
 #   cmake -DSOURCE_DIR=... -DTOOLS_DIR=... -DDATA_DIR=... -DPROGRAM=... -P run_on_demo_data.cmake
 file(REMOVE_RECURSE ${DATA_DIR})
 if(MADE_DIR)
-  execute_process(COMMAND cp -a ${MADE_DIR} ${DATA_DIR} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cannot copy ${MADE_DIR}: ${rc}")
-  endif()
+  # Without the generator's cache, which the program never reads.
+  file(COPY ${MADE_DIR}/ DESTINATION ${DATA_DIR} PATTERN .demo_data_cache EXCLUDE)
 else()
   execute_process(COMMAND ${SOURCE_DIR}/scripts/make_demo_data ${DATA_DIR} ${TOOLS_DIR}
     RESULT_VARIABLE rc)

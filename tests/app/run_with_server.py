@@ -103,7 +103,8 @@ def main():
     os.makedirs(work)
     # A copy of the set the suite made once, or, run on its own, made here.
     if os.environ.get("QM_DEMO_DATA"):
-        shutil.copytree(os.environ["QM_DEMO_DATA"], data)
+        # Without the generator's cache, which the program never reads.
+        shutil.copytree(os.environ["QM_DEMO_DATA"], data, ignore=shutil.ignore_patterns(".demo_data_cache"))
     else:
         made = subprocess.run([os.path.join(args.source, "scripts", "make_demo_data"), data, tools],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)

@@ -87,34 +87,88 @@ void RegisterPanelStandIns(std::index_sequence<N...>) {
 
 class SampleFieldTest : public FieldProgramTest {};
 
+// Page Up's scan code; the key comes from the arrow block (extended).
+constexpr uint8_t kScanPageUp = 0x49;
+
+CGameScene* GameScene() {
+    if (!g_pMainMgr) return nullptr;
+    for (CMsgObject* object : g_pMainMgr->Children())
+        if (auto* scene = dynamic_cast<CGameScene*>(object)) return scene;
+    return nullptr;
+}
+
 // With the walkers held on the first tiles of their loops, the field the
 // program draws is always the same picture: the walls, path, trees and
 // rocks around the start, the user's mystic on the start tile, the keeper
-// to the north-east and the slime to the south.
-TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlime) {
+// to the north-east and the slime to the south. Then the album's framing
+// screen over it: the capture frame follows the mouse the window system
+// reports and grows with Page Up, and nothing in the field walks meanwhile.
+TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAlbumFramesIt) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
-    int settled = 0;
-    qmtest::RgbImage field;
+    enum { SETTLE, FRAMING, GROWING, DONE } phase = SETTLE;
+    int frames = 0, moveX = 0, moveY = 0, grown = 0;
+    std::pair<int32_t, int32_t> start{-1, -1}, after{-2, -2};
+    qmtest::RgbImage field, framing;
     EXPECT_EQ(Run([&] {
-                  if (!InField()) return false;
-                  // A few seconds of the program's time: the map's banner and
-                  // the screen's fade have ended, the ground is drawn whole.
-                  if (++settled < 100) return false;
-                  if (settled > 100) return true;
-                  field = Shown();
+                  CGameScene* scene = GameScene();
+                  switch (phase) {
+                      case SETTLE:
+                          if (!InField()) return false;
+                          // A few seconds of the program's time: the map's banner and
+                          // the screen's fade have ended, the ground is drawn whole.
+                          if (++frames < 100) return false;
+                          field = Shown();
+                          if (!scene || !scene->StartAlbumCapture()) return true;
+                          start = TileOf(g_pCharMgr->GetPlayer()->GetCharId());
+                          moveX = scene->GetAlbumFrameLeft();
+                          moveY = scene->GetAlbumFrameTop();
+                          // The mouse goes 60 right of the frame's middle and 40 up.
+                          plat::PostMessage(plat::WM_MOUSEMOVE, 0,
+                                            plat::MakeLParam(moveX + scene->GetAlbumFrameWidth() / 2 + 60,
+                                                             moveY + scene->GetAlbumFrameHeight() / 2 - 40));
+                          phase = FRAMING;
+                          frames = 0;
+                          return false;
+                      case FRAMING:
+                          if (++frames < 3) return false;
+                          framing = Shown();
+                          moveX = scene->GetAlbumFrameLeft() - moveX;
+                          moveY = scene->GetAlbumFrameTop() - moveY;
+                          grown = scene->GetAlbumFrameWidth();
+                          // Page Up (the key of the arrow block) grows the frame.
+                          plat::PostMessage(plat::WM_KEYDOWN, plat::VK_PRIOR,
+                                            plat::MakeKeyLParam(kScanPageUp, true, false, false));
+                          phase = GROWING;
+                          frames = 0;
+                          return false;
+                      case GROWING:
+                          if (++frames < 3) return false;
+                          grown = scene->GetAlbumFrameWidth() - grown;
+                          after = TileOf(g_pCharMgr->GetPlayer()->GetCharId());
+                          phase = DONE;
+                          return true;
+                      case DONE:
+                          return true;
+                  }
                   return true;
               }),
               EXIT_NORMAL);
     EXPECT_EQ(m_way.Enters(), 5);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
-    ASSERT_GE(settled, 100) << "the field was not reached";
-    ASSERT_FALSE(field.rgb.empty());
+    ASSERT_FALSE(field.rgb.empty()) << "the field was not reached";
     size_t lit = 0;
     for (size_t i = 0; i + 2 < field.rgb.size(); i += 3)
         if (field.rgb[i] || field.rgb[i + 1] || field.rgb[i + 2]) ++lit;
     // The start lies near the map's corner: beyond its walls the screen is black.
     EXPECT_GT(lit, field.rgb.size() / 3 / 4) << "the screen shows the field";
     EXPECT_TRUE(qmtest::MatchesGolden(field, "tests/app/golden/sample_field.png"));
+
+    ASSERT_EQ(phase, DONE) << "the framing was not reached";
+    EXPECT_EQ(moveX, 60);
+    EXPECT_EQ(moveY, -40);
+    EXPECT_GT(grown, 0) << "Page Up grows the frame";
+    EXPECT_EQ(after, start) << "nothing walked";
+    EXPECT_TRUE(qmtest::MatchesGolden(framing, "tests/app/golden/album_framing.png"));
 }
 
 // In the field the play screen's windows stand: the main interface, the chat
@@ -372,9 +426,7 @@ TEST_F(SampleFieldTest, AClickWalksANoticeShowsAndTheWayOutLeadsToTheTitle) {
                           phase = NOTICED;
                           return false;
                       case NOTICED: {
-                          CGameScene* scene = nullptr;
-                          for (CMsgObject* object : g_pMainMgr->Children())
-                              if (!scene) scene = dynamic_cast<CGameScene*>(object);
+                          CGameScene* scene = GameScene();
                           if (!scene || !*scene->Overlays().GetNoticeText()) return false;
                           notice = scene->Overlays().GetNoticeText();
                           scene->LeaveToTitleScene();
