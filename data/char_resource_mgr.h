@@ -86,6 +86,8 @@ public:
 
     static int32_t IdToRow(uint32_t id, uint16_t kind);
     uint16_t GetResourceNumber(uint32_t id, uint16_t kind) const;
+    // The animation of a monster or pet resource id; 0 outside the table.
+    uint16_t GetPetAnimation(uint32_t id) const { return GetResourceNumber(id, 2); }
     // The resource number of the first row whose name (column 2) is exactly the name; 0 when none.
     uint16_t FindResourceNumberByName(const char* name, uint16_t kind) const;
     // The first row whose name is the name (column 0 for NPCs, 2 else); -1 when none.

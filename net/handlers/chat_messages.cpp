@@ -235,8 +235,10 @@ void HandlePets(CGameSession& session, uint8_t code, CPacketReader& body) {
         Text text;
         body.GetString(text);
         if (body.Failed()) return;
-        if (FindServerWindow(window))
+        if (FindServerWindow(window)) {
             ShowNamedServerNotice(group == 1 ? PET_WARNING_BOX : INCUBATOR_WARNING_BOX, text);
+            PostToWindow(window, std::make_unique<CSignalMsg>(MSG_PET_WARNING));
+        }
         return;
     }
     if (group == 1 && subCode == 3) {

@@ -35,6 +35,8 @@ enum : uint32_t {
     MSG_EGG_CLEAR,
     MSG_EGG_PROGRESS,
     MSG_EGG_TIME,
+    // A pet or incubator warning: the window blinks and sounds (the box is the handler's).
+    MSG_PET_WARNING,
     // Clubs and fight clubs.
     MSG_CLUB_MAKE_VALUES = 1020,
     MSG_CLUB_REMOVED,

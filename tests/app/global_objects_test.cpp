@@ -433,7 +433,9 @@ protected:
         // the private storage, and the equipment ability window of the game window set
         "DepositWindow", "Equip_Equipment_Ability_Window",
         // the games of luck
-        "MAGIC_ROULLETE_WIN", "GAMBAMBO_WIN"};
+        "MAGIC_ROULLETE_WIN", "GAMBAMBO_WIN",
+        // the pet windows
+        "Pet_Interface", "Pet_Incubator_Interface"};
     // Windows the player's character makes with it by their identifiers (the
     // bag makes its item-shop panel itself).
     static constexpr const char* kPlayerMadeWindows[] = {

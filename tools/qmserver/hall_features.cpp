@@ -16,6 +16,7 @@
 #include "tools/qmserver/hall_luck.h"
 #include "tools/qmserver/hall_messenger.h"
 #include "tools/qmserver/hall_notices.h"
+#include "tools/qmserver/hall_pets.h"
 #include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/hall_storage.h"
 #include "tools/qmserver/hall_team.h"
@@ -52,6 +53,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeTransferFeature(bags, purse, menus));
     features.push_back(MakeStorageFeature(bags, purse));
+    features.push_back(MakePetsFeature());
     features.push_back(MakeAbilityFeature(bags, purse));
     features.push_back(MakeLuckFeature(bags, purse, menus));
     return features;

@@ -133,8 +133,12 @@ bool CItemIcon::UseItem() {
             return OpenWorldMap(1, m_itemId);
         case kWorldMapItem2:
             return OpenWorldMap(2, m_itemId);
-        case kIncubatorItem:
+        case kIncubatorItem: {
+            // A hidden incubator is shown; a shown one takes the item by its hover.
+            CBaseWindow* incubator = FindItemTargetWindow(INCUBATOR_WINDOW_NAME);
+            if (incubator && !incubator->IsDrawOn()) return BringUp(INCUBATOR_WINDOW_NAME);
             return HandTo(INCUBATOR_WINDOW_NAME, this);
+        }
         default:
             break;
     }

@@ -12,6 +12,8 @@
 #include "windows/features/fishing_window.h"
 #include "windows/features/gambambo_win.h"
 #include "windows/features/magic_roulette_win.h"
+#include "windows/features/pet_incubator_window.h"
+#include "windows/features/pet_window.h"
 #include "windows/features/premium_notice_window.h"
 #include "windows/features/reply_window.h"
 #include "windows/features/telescope_window.h"
@@ -49,6 +51,8 @@ void InstallFeatureWindowClasses() {
     SetItemClassUseRule(&CookingUseRule());
     RegisterWindowClass(DEPOSIT_WINDOW_NAME, Make<CDepositWindow>);
     RegisterWindowClass(USER_STORE_WINDOW_NAME, Make<CUserStoreWindow>);
+    RegisterWindowClass(PET_WINDOW_NAME, Make<CPetWindow>);
+    RegisterWindowClass(INCUBATOR_WINDOW_CLASS, Make<CPetIncubatorWindow>);
     RegisterWindowClass(EQUIP_ABILITY_WINDOW_CLASS, Make<CEquipEquipmentAbilityWin>);
     RegisterWindowClass(FISHING_WINDOW_ID, Make<CFishingWindow>);
     RegisterWindowClass(ACCOUNT_WINDOW_NAME, Make<CATSAccountWin>);

@@ -69,6 +69,19 @@ TEST_F(ItemUseTest, AMapItemOpensTheWorldMapWhenThereIsOne) {
                                                  "World_Map_Interface: map item 1002901"}));
 }
 
+TEST_F(ItemUseTest, TheIncubatorItemShowsAHiddenIncubatorAndIsDroppedOnAShownOne) {
+    CItemIcon* item = Icon(kPotion, ITEM_IN_INVENTORY);
+    item->Init(kPotion, 1003035);
+    item->SetState(ITEM_IN_INVENTORY);
+    TargetWindow* incubator = Target(INCUBATOR_WINDOW_NAME);
+    incubator->Hide();
+    EXPECT_TRUE(item->UseItem());
+    EXPECT_TRUE(incubator->IsDrawOn());
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(item->UseItem());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Pet_Incubator_Window: icon Potion x1"}));
+}
+
 // The clock item opens a clock window of its own (made by the registered
 // class for the item) and closes it on the next use; a clock the class
 // refuses to make is deleted.

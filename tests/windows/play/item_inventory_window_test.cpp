@@ -361,3 +361,43 @@ TEST_F(InventoryTest, TheTitleButtonsFollowTheDockMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clock window as the registered class makes it: a small drag window of
+// its own, shown away from the bag.
+struct TestClock : CBaseWindow, IClockWindow {
+    bool CreateFor(uint32_t itemId) override {
+        CBaseWindow::Create();
+        CreateNamed(WINDOW_DRAG_TYPE, CLOCK_WINDOW_NAME);
+        SetName(CLOCK_WINDOW_NAME);
+        SetKindId(itemId);
+        SetSize(84, 30);
+        SetPosition(500, 400);
+        return true;
+    }
+};
+
+// The clock item double-clicked in the bag opens its clock, and double-clicked
+// again closes it.
+TEST_F(InventoryTest, TheClockItemDoubleClickedTwiceOpensAndClosesItsClock) {
+    qmtest::TableBuilder table = ItemTable();
+    table.Set(ITEM_COL_ITEM_ID, kHat, CLOCK_ITEM_ID);
+    m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, table);
+    m_items = std::make_unique<CItemTableMgr>();
+    g_pItemTableMgr = m_items.get();
+    RegisterWindowClass(CLOCK_WINDOW_NAME, [] { return static_cast<CBaseWindow*>(new TestClock); });
+    ASSERT_TRUE(Controller()->GetOrCreateItem(CLOCK_ITEM_ID, 1, 0, true));
+    m_driver.DoubleClick(0, 150, RowY(0));
+    m_driver.Frame();
+    CBaseWindow* clock = m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, CLOCK_ITEM_ID, true);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->IsDrawOn());
+    m_driver.Frame(3);
+    m_driver.DoubleClick(0, 150, RowY(0));
+    m_driver.Frame(2);
+    EXPECT_EQ(m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, CLOCK_ITEM_ID, true), nullptr);
+    ClearWindowClasses();
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The local server's pet and incubator: the pet told on entering, feeding,
+// the skills to learn and learning one, the evolution, the egg made by the
+// first item in the incubator with its time, the gauges, and the hatch that
+// empties the incubator and tells the pet again; each as the wire lays it out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/game_session.h"
+#include "net/packet_reader.h"
+#include "tests/support/server_bot.h"
+#include "tests/tools/qmserver_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using qmtest::ClientRequest;
+using qmtest::ServerBot;
+
+constexpr char kWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "pets\n";
+
+struct PetRecord {
+    std::string kind, name;
+    uint32_t stage = 0, experience = 0, next = 0;
+    uint16_t intimacy = 0;
+    std::vector<uint32_t> lists[3];
+};
+
+std::vector<uint32_t> List(CPacketReader& r) {
+    std::vector<uint32_t> ids(r.GetByte());
+    for (uint32_t& id : ids) id = r.GetDword();
+    return ids;
+}
+
+class QmServerPetsTest : public qmtest::QmServerFixture {
+protected:
+    QmServerPetsTest() : QmServerFixture(kWorld) {}
+    // The next pet message: its window byte and sub-code, the rest in the reader.
+    Bytes Next(ServerBot& bot, uint8_t window, uint8_t sub) {
+        const Bytes m = bot.ReceiveCode(34);
+        EXPECT_GE(m.size(), 3u);
+        if (m.size() < 3) return {};
+        EXPECT_EQ(m[1], window);
+        EXPECT_EQ(m[2], sub);
+        return Bytes(m.begin() + 3, m.end());
+    }
+    PetRecord Record(ServerBot& bot) {
+        const Bytes b = Next(bot, 1, 0);
+        CPacketReader r(b.data(), b.size());
+        PetRecord p;
+        p.kind = r.GetString();
+        p.name = r.GetString();
+        p.stage = r.GetDword();
+        p.experience = r.GetDword();
+        p.next = r.GetDword();
+        p.intimacy = r.GetWord();
+        r.GetWord();
+        r.GetWord();
+        r.GetTriple();
+        for (auto& list : p.lists) list = List(r);
+        EXPECT_TRUE(r.AtEnd() && !r.Failed());
+        return p;
+    }
+};
+
+TEST_F(QmServerPetsTest, ThePetIsToldFedTaughtAndEvolves) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    PetRecord pip = Record(ann);
+    EXPECT_EQ(pip.kind, "2105400");
+    EXPECT_EQ(pip.name, "Pip");
+    EXPECT_EQ(pip.lists[1], (std::vector<uint32_t>{3005400}));
+    EXPECT_EQ(pip.lists[2], (std::vector<uint32_t>{3005404}));
+
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
+    Bytes growth = Next(ann, 1, 1);
+    CPacketReader g(growth.data(), growth.size());
+    EXPECT_EQ(g.GetDword(), 1u);
+    EXPECT_EQ(g.GetDword(), 100u);  // experience up to the next stage's
+    EXPECT_EQ(g.GetDword(), 100u);
+    EXPECT_EQ(g.GetWord(), 7000);
+
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetSkillListRequest(); })));
+    Bytes offered = Next(ann, 1, 2);
+    CPacketReader o(offered.data(), offered.size());
+    EXPECT_EQ(List(o), (std::vector<uint32_t>{3005401, 3005402}));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetLearnSkill(3005402, 2); })));
+    EXPECT_EQ(Record(ann).lists[1], (std::vector<uint32_t>{3005400, 3005402}));
+
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetName("Bo"); })));
+    EXPECT_EQ(Record(ann).name, "Bo");
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetEvolve(); })));
+    Bytes evolution = Next(ann, 1, 3);
+    CPacketReader e(evolution.data(), evolution.size());
+    EXPECT_EQ(e.GetString(), "2105400");
+    EXPECT_EQ(Record(ann).stage, 2u);
+}
+
+TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
+    ServerBot bob;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
+    Record(bob);
+    ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorOpen(); })));
+    EXPECT_EQ(Next(bob, 0, 0), (Bytes{0}));  // no egg: an empty text
+    ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
+    const Bytes egg = Next(bob, 0, 0);
+    CPacketReader r(egg.data(), egg.size());
+    EXPECT_EQ(r.GetString(), "1005400");
+    EXPECT_EQ(r.GetDword(), 65u);
+    EXPECT_EQ(r.GetWord(), 0);
+    EXPECT_EQ(r.GetWord(), 5000);
+    r.GetWord();
+    EXPECT_EQ(List(r).size(), 0u);
+    EXPECT_EQ(List(r).size(), 0u);
+    EXPECT_TRUE(r.AtEnd() && !r.Failed());
+    EXPECT_EQ(Next(bob, 0, 3), (Bytes{0, 0, 0, 65}));
+    ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(5, 1); })));
+    EXPECT_EQ(Next(bob, 0, 2), (Bytes{0, 0, 0x19, 0x64, 0, 1}));  // 0, 6500, 1
+    ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetHatched(); })));
+    EXPECT_EQ(Next(bob, 0, 1), Bytes{});
+    EXPECT_EQ(Record(bob).name, "Pip");
+}
+
+}  // namespace

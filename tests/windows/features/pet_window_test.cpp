@@ -1,0 +1,402 @@
+// The pet window: the pet's records, the evolve button's rule, the gauges'
+// texts (a zero maximum never divides), the name and lists cut to what the
+// window holds, the bar's pop-up, tabs and name box through the input
+// queue, feeding by a drop with and without the question, learning an
+// offered skill, the warning's blink and sound, and the evolution.
+#include "windows/features/pet_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/handlers/window_records.h"
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+#include "tests/windows/features/pet_fixture.h"
+#include "ui/edit_box.h"
+#include "ui/message_box.h"
+#include "windows/features/pet_message_box.h"
+
+namespace {
+
+using pettest::Bytes;
+using pettest::kPet;
+
+Bytes PetRequest(uint8_t sub, Bytes rest = {}) {
+    Bytes out = {69, 1, sub};
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+struct Info {
+    std::string kind = std::to_string(kPet), name = "Pip";
+    uint32_t stage = 2, experience = 500, next = 500;
+    uint16_t intimacy = 8000, value = 3, maximum = 9;
+    std::vector<uint32_t> items, learned{3000001, 3000002}, second;
+};
+
+class PetWindowTest : public pettest::PetFixture {
+protected:
+    void SetUp() override {
+        PetFixture::SetUp();
+        m_pet = m_driver.Add(new CPetWindow);
+        Sent();
+    }
+    void Send(const Info& i) {
+        auto record = std::make_unique<CPetInfoMsg>();
+        std::snprintf(record->m_name, sizeof record->m_name, "%s", i.kind.c_str());
+        std::snprintf(record->m_second, sizeof record->m_second, "%s", i.name.c_str());
+        record->m_a = i.stage;
+        record->m_b = i.experience;
+        record->m_c = i.next;
+        record->m_d = i.intimacy;
+        record->m_e = i.value;
+        record->m_f = i.maximum;
+        record->m_lists[0] = i.items;
+        record->m_lists[1] = i.learned;
+        record->m_lists[2] = i.second;
+        Post(m_pet, std::move(record));
+    }
+    void Offer(std::vector<uint32_t> ids) {
+        auto record = std::make_unique<CPetListMsg>();
+        record->m_values = std::move(ids);
+        Post(m_pet, std::move(record));
+    }
+    bool EvolveShown() { return m_pet->GetButton(CPetWindow::BUTTON_EVOLVE)->IsDrawOn(); }
+    void ClickAt(int32_t dx, int32_t dy, int button = 0) {
+        m_driver.Click(button, m_pet->GetX() + dx, m_pet->GetY() + dy);
+        m_driver.Frame();
+    }
+    void ClickTab(int tab) { ClickAt(200 + 45 * tab, 40); }
+
+    CPetWindow* m_pet = nullptr;
+};
+
+TEST_F(PetWindowTest, CreatedHiddenOnTheBarAndAsksForThePet) {
+    auto* pet = m_driver.Add(new CPetWindow);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(0)}));
+    EXPECT_FALSE(pet->IsDrawOn());
+    EXPECT_EQ(pet->GetPage(), 0);
+    // No pet known: Show leaves it hidden.
+    pet->Show();
+    EXPECT_FALSE(pet->IsDrawOn());
+}
+
+TEST_F(PetWindowTest, TheEvolveRule) {
+    struct Case {
+        const char* what;
+        uint32_t stage, experience, next;
+        uint16_t intimacy;
+        size_t learned;
+        bool shown;
+    } cases[] = {
+        {"ready", 2, 500, 500, 8000, 2, true},
+        {"intimacy below 8000", 2, 500, 500, 7999, 2, false},
+        {"experience not full", 2, 499, 500, 9000, 2, false},
+        {"no experience", 2, 0, 0, 9000, 2, false},
+        {"a skill short", 2, 500, 500, 9000, 1, false},
+        {"stage 4", 4, 500, 500, 9000, 4, false},
+    };
+    for (const Case& c : cases) {
+        PetRecord pet;
+        pet.stage = c.stage;
+        pet.experience = c.experience;
+        pet.next = c.next;
+        pet.intimacy = c.intimacy;
+        pet.learned.assign(c.learned, 3000001);
+        EXPECT_EQ(PetCanEvolve(pet), c.shown) << c.what;
+    }
+    // In the window: shown on pages 1-6, never on the bar or the evolution page.
+    Send(Info{});
+    ASSERT_TRUE(m_pet->IsDrawOn());
+    EXPECT_FALSE(EvolveShown());
+    for (int32_t page = 1; page <= 6; ++page) {
+        m_pet->SetPage(page);
+        EXPECT_TRUE(EvolveShown()) << page;
+    }
+    m_pet->SetPage(7);
+    EXPECT_FALSE(EvolveShown());
+    m_pet->SetPage(1);
+    Info low;
+    low.intimacy = 7999;
+    Send(low);
+    EXPECT_FALSE(EvolveShown());
+    m_pet->SetPetStats(2, 500, 500, 8000, 3, 9);
+    EXPECT_TRUE(EvolveShown());
+    Sent();
+    Press(m_pet->GetButton(CPetWindow::BUTTON_EVOLVE));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(6)}));
+}
+
+TEST_F(PetWindowTest, GaugeTextsNeverDivideByZeroNorWrap) {
+    struct Case {
+        uint32_t experience, next;
+        uint16_t intimacy, value, maximum;
+        const char* texts[3];
+        double ratios[3];
+    } cases[] = {
+        {250, 1000, 5050, 3, 9, {"25.0%", "50%", "3/9"}, {0.25, 0.505, 3.0 / 9}},
+        // A zero maximum is an empty gauge; experience + 1 would wrap at the type's maximum.
+        {0xFFFFFFFFu, 0, 0, 0xFFFF, 0, {"0.0%", "0%", "65535/0"}, {0, 0, 0}},
+        {7, 0, 10000, 5, 0, {"0.0%", "100%", "5/0"}, {0, 1, 0}},
+    };
+    Send(Info{});
+    for (const auto& c : cases) {
+        m_pet->SetPetStats(1, c.experience, c.next, c.intimacy, c.value, c.maximum);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(m_pet->GaugeText(i), c.texts[i]);
+        EXPECT_DOUBLE_EQ(PetGaugeRatio(c.experience, c.next), c.ratios[0]);
+        EXPECT_DOUBLE_EQ(PetGaugeRatio(c.intimacy, 10000), c.ratios[1]);
+        EXPECT_DOUBLE_EQ(PetGaugeRatio(c.value, c.maximum), c.ratios[2]);
+    }
+    m_pet->SetPage(1);
+    m_driver.DrawFrames(true);
+    m_driver.Frame();
+}
+
+TEST_F(PetWindowTest, TheNameIsCutToSixteenBytesBetweenCharacters) {
+    plat::ScopedCodePage japanese(plat::CP_SHIFT_JIS);
+    EXPECT_EQ(CutPetName(std::string(255, 'a').c_str()), std::string(16, 'a'));
+    // A double-byte character over the 16th byte goes whole.
+    EXPECT_EQ(CutPetName((std::string(15, 'b') + "\x82\xa0" + "c").c_str()), std::string(15, 'b'));
+    EXPECT_EQ(CutPetName(nullptr), "");
+    Info long_name;
+    long_name.name = std::string(200, 'x');
+    Send(long_name);
+    EXPECT_EQ(m_pet->Pet().name, std::string(16, 'x'));
+}
+
+TEST_F(PetWindowTest, KindsThatAreNoPetHideTheWindow) {
+    Send(Info{});
+    ASSERT_TRUE(m_pet->IsDrawOn());
+    for (const char* kind : {"", "2000005", "abc"}) {
+        Info i;
+        i.kind = kind;
+        Send(i);
+        EXPECT_FALSE(m_pet->IsDrawOn()) << kind;
+        EXPECT_FALSE(m_pet->HasPet()) << kind;
+        Send(Info{});
+        EXPECT_TRUE(m_pet->IsDrawOn()) << kind;
+    }
+    // With the shown option off a record leaves it hidden.
+    m_pet->Hide();
+    g_options.SetByte(OPT_PET_WINDOW_SHOWN, 0);
+    Info other;
+    other.kind = std::to_string(pettest::kOtherPet);
+    Send(other);
+    EXPECT_TRUE(m_pet->HasPet());
+    EXPECT_FALSE(m_pet->IsDrawOn());
+}
+
+TEST_F(PetWindowTest, LongListsKeepIconsForTheFirstFiveAndSixteenAndAStaleIndexSendsNothing) {
+    Info many;
+    many.learned = {1, 2, 3, 4, 5, 6, 7};
+    many.stage = 7;
+    Send(many);
+    std::vector<uint32_t> offered;
+    for (uint32_t i = 0; i < 20; ++i) offered.push_back(3000100 + i);
+    Offer(offered);
+    EXPECT_EQ(m_pet->Offered().size(), 20u);
+    EXPECT_EQ(m_pet->LearnedIcon(5), nullptr);
+    EXPECT_EQ(m_pet->OfferedIcon(16), nullptr);
+    // Stepping to the last offered skill (no icon past 16) and drawing each page.
+    m_pet->SetPage(3);
+    for (int i = 0; i < 25; ++i) Press(m_pet->GetButton(CPetWindow::BUTTON_RIGHT));
+    EXPECT_EQ(m_pet->GetSelected(), 19);
+    m_driver.DrawFrames(true);
+    for (int32_t page = 1; page <= 7; ++page) {
+        m_pet->SetPage(page == 4 ? 3 : page);
+        m_driver.Frame();
+    }
+    m_pet->SetPage(3);
+    Sent();
+    // The question is asked, then the offered list empties before the answer.
+    Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+    Offer({});
+    Answer(m_pet->GetQuestion(), true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(5)}));  // only page 2's list request
+    EXPECT_EQ(m_pet->GetPage(), 2);
+}
+
+TEST_F(PetWindowTest, LearningAnOfferedSkill) {
+    Send(Info{});
+    Offer({3000201, 3000202});
+    m_pet->SetPage(2);
+    Sent();
+    // The slot after the two learned skills opens the first offered skill.
+    m_driver.Click(0, m_pet->SkillSlotX() + 5, m_pet->SkillSlotY(2) + 5);
+    m_driver.Frame();
+    ASSERT_EQ(m_pet->GetPage(), 3);
+    EXPECT_EQ(m_pet->GetSelected(), 0);
+    Press(m_pet->GetButton(CPetWindow::BUTTON_LEFT));
+    EXPECT_EQ(m_pet->GetSelected(), 0);
+    Press(m_pet->GetButton(CPetWindow::BUTTON_RIGHT));
+    Press(m_pet->GetButton(CPetWindow::BUTTON_RIGHT));
+    EXPECT_EQ(m_pet->GetSelected(), 1);
+    // CANCEL: nothing sent, back to page 2.
+    Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+    EXPECT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/531");
+    Answer(m_pet->GetQuestion(), false);
+    EXPECT_EQ(m_pet->GetPage(), 2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(5)}));
+    EXPECT_EQ(m_pet->Offered().size(), 2u);
+    m_pet->SetPage(3);
+    Press(m_pet->GetButton(CPetWindow::BUTTON_RIGHT));
+    Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+    Answer(m_pet->GetQuestion(), true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(3, {0, 0x2D, 0xC7, 0x8A, 3}), PetRequest(5)}));
+    EXPECT_TRUE(m_pet->Offered().empty());
+    // A learned skill's slot opens page 4; its back button page 2.
+    m_driver.Click(0, m_pet->SkillSlotX() + 5, m_pet->SkillSlotY(1) + 5);
+    m_driver.Frame();
+    EXPECT_EQ(m_pet->GetPage(), 4);
+    EXPECT_EQ(m_pet->GetSelected(), 1);
+    Press(m_pet->GetButton(CPetWindow::BUTTON_BACK));
+    EXPECT_EQ(m_pet->GetPage(), 2);
+}
+
+TEST_F(PetWindowTest, TheBarsPopUpTabsAndNameThroughTheInputQueue) {
+    Send(Info{});
+    ASSERT_TRUE(m_pet->IsDrawOn());
+    EXPECT_EQ(m_pet->GetX(), 0);
+    EXPECT_EQ(m_pet->GetY(), 485);
+    m_pet->SetActive(true, false);
+    // Right click on the bar: the pop-up; its first entry opens page 1.
+    ClickAt(40, 60, 1);
+    ASSERT_TRUE(m_pet->IsPopupOpen());
+    const int32_t px = m_pet->GetX() + 42, py = m_pet->GetY() + 60;
+    m_driver.MoveTo(px + 4, py - 30);
+    m_driver.Frame();
+    EXPECT_EQ(m_pet->GetPopupEntry(), 1);
+    m_driver.Click(0, px + 4, py - 30);
+    m_driver.Frame();
+    EXPECT_FALSE(m_pet->IsPopupOpen());
+    ASSERT_EQ(m_pet->GetPage(), 1);
+    // The page keeps the bar's bottom edge.
+    EXPECT_EQ(m_pet->GetY() + 230, 485 + 115);
+    ClickTab(1);
+    EXPECT_EQ(m_pet->GetPage(), 2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(5)}));
+    // No second skill list: a box instead of page 5.
+    ClickTab(2);
+    EXPECT_EQ(m_pet->GetPage(), 2);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/744"}));
+    ClickTab(3);
+    EXPECT_EQ(m_pet->GetPage(), 6);
+    ClickTab(0);
+    EXPECT_EQ(m_pet->GetPage(), 1);
+    // The name field opens the name box; Enter sends the name.
+    ClickAt(250, 68);
+    CEditBox* edit = m_pet->GetNameEdit();
+    ASSERT_TRUE(edit->IsActiveFlag());
+    EXPECT_STREQ(edit->GetCurrentText(), "Pip");
+    edit->SetText("");
+    m_driver.Type("Bo");
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_FALSE(edit->IsDrawOn());
+    EXPECT_EQ(m_pet->Pet().name, "Bo");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(2, {2, 'B', 'o'})}));
+    // The close button folds it to the bar; the pop-up's second entry hides it.
+    Press(m_pet->GetButton(CPetWindow::BUTTON_CLOSE));
+    EXPECT_EQ(m_pet->GetPage(), 0);
+    ClickAt(40, 60, 1);
+    ASSERT_TRUE(m_pet->IsPopupOpen());
+    const int32_t qx = m_pet->GetX() + 42, qy = m_pet->GetY() + 60;
+    m_driver.MoveTo(qx + 4, qy - 5);
+    m_driver.Frame();
+    EXPECT_EQ(m_pet->GetPopupEntry(), 2);
+    m_driver.Click(0, qx + 4, qy - 5);
+    m_driver.Frame();
+    EXPECT_FALSE(m_pet->IsDrawOn());
+    EXPECT_EQ(g_options.GetByte(OPT_PET_WINDOW_SHOWN), 0);
+}
+
+TEST_F(PetWindowTest, FeedingByADrop) {
+    Send(Info{});
+    m_pet->SetPage(1);
+    auto food = Item(itemtest::kPotion, 12);
+    const int32_t x = m_pet->GetX() + 60, y = m_pet->GetY() + 100;
+    // Off the picture, or on the evolution page: nothing.
+    m_pet->DropIcon(food.get(), m_pet->GetX() + 200, y);
+    EXPECT_EQ(m_pet->GetHeldItem(), nullptr);
+    // Asked first: CANCEL sends nothing and gives the item back.
+    m_pet->DropIcon(food.get(), x, y);
+    EXPECT_TRUE(food->IsDisabled());
+    EXPECT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/526");
+    Answer(m_pet->GetQuestion(), false);
+    EXPECT_FALSE(food->IsDisabled());
+    EXPECT_TRUE(Sent().empty());
+    m_pet->DropIcon(food.get(), x, y);
+    Answer(m_pet->GetQuestion(), true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(1, {12, 0})}));
+    EXPECT_FALSE(food->IsDisabled());
+    // Not asked: fed at once, with one of the pet's reaction sounds.
+    g_options.SetByte(OPT_PET_ASK_FEED, 0);
+    Sounds();
+    m_pet->DropIcon(food.get(), x, y);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(1, {12, 0})}));
+    const std::vector<uint16_t> played = Sounds();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_GE(played[0], 104);
+    EXPECT_LE(played[0], 107);
+    m_pet->SetPage(7);
+    m_pet->DropIcon(food.get(), x, y);
+    EXPECT_TRUE(Sent().empty());
+    // The ask-confirm button on page 6 switches the question back on.
+    m_pet->SetPage(6);
+    Press(m_pet->GetButton(CPetWindow::BUTTON_ASK));
+    EXPECT_EQ(g_options.GetByte(OPT_PET_ASK_FEED), 1);
+}
+
+TEST_F(PetWindowTest, TalkingToThePetFillsTheMessageBoxByIntimacy) {
+    Info i;
+    i.intimacy = 6000;
+    Send(i);
+    m_pet->SetPage(1);
+    m_pet->SetActive(true, false);
+    std::srand(7);
+    // The counters start at 1: the first click plays a sound and talks.
+    ClickAt(60, 100);
+    CPetMessageBox* box = m_pet->GetMessageBox();
+    ASSERT_TRUE(box->IsDrawOn());
+    EXPECT_EQ(box->FirstLines(), (std::vector<std::string>{"first 2"}));
+    EXPECT_EQ(box->SecondLines(), (std::vector<std::string>{"second 2"}));
+    const std::vector<uint16_t> played = Sounds();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_LE(played[0], 103);  // above 5000: one of the first four
+    // The next click is too early for either.
+    box->Hide();
+    ClickAt(60, 100);
+    EXPECT_FALSE(box->IsDrawOn());
+}
+
+TEST_F(PetWindowTest, AWarningBlinksAndSoundsEachTime) {
+    Send(Info{});
+    m_pet->SetPage(2);
+    Post(m_pet, std::make_unique<CSignalMsg>(MSG_PET_WARNING));
+    Post(m_pet, std::make_unique<CSignalMsg>(MSG_PET_WARNING));
+    EXPECT_TRUE(m_pet->IsBlinking());
+    EXPECT_EQ(Sounds(), (std::vector<uint16_t>{PET_WARNING_SOUND, PET_WARNING_SOUND}));
+    m_pet->SetPage(1);
+    EXPECT_FALSE(m_pet->IsBlinking());
+}
+
+TEST_F(PetWindowTest, TheEvolutionPageGivesWayToPageOneWithTheNextRecord) {
+    Send(Info{});
+    m_pet->SetPage(1);
+    auto evolution = std::make_unique<CPetNameMsg>();
+    std::snprintf(evolution->m_name, sizeof evolution->m_name, "%u", pettest::kOtherPet);
+    Post(m_pet, std::move(evolution));
+    EXPECT_EQ(m_pet->GetPage(), 7);
+    EXPECT_NE(m_pet->GetEvolution(), nullptr);
+    EXPECT_EQ(m_pet->Pet().kind, 0u);
+    Info next;
+    next.kind = std::to_string(pettest::kOtherPet);
+    Send(next);
+    EXPECT_EQ(m_pet->GetEvolution(), nullptr);
+    EXPECT_EQ(m_pet->GetPage(), 1);
+    EXPECT_TRUE(m_pet->HasPet());
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// The player's pet and the pet incubator. With the world file's line `pets`,
+// each character has the pet Pip (monster 2105400) and is told of it once its
+// map is first ready (34/1/0). Pet requests (69, window byte 1): 0 the record
+// (34/1/0), 1 feeding (34/1/1: intimacy + 500, experience + 100, neither past
+// its end), 2 a new name and 3 a skill learned (34/1/0), 4 the hatch (34/1/0
+// and the emptied incubator 34/0/1), 5 the skills it may learn (34/1/2), 6 the
+// evolution (34/1/3 with the new kind, then 34/1/0 a stage up). Incubator
+// requests (69, window byte 0): 0 opening (34/0/0), 1 an item dropped (the
+// first makes the egg, 1005400, 65 seconds from hatching: 34/0/0 and 34/0/3;
+// after it the gauge of the action byte rises by 1,500: 34/0/2). Every request
+// is logged as "69/W/S".
+#pragma once
+#include <memory>
+
+#include "tools/qmserver/hall_feature.h"
+
+std::unique_ptr<CHallFeature> MakePetsFeature();
