@@ -79,6 +79,7 @@
 #include "ui/window_mgr.h"
 #include "world/chars/char_mgr.h"
 #include "world/chars/char_services.h"
+#include "world/chars/hud_windows.h"
 #include "world/chars/skill_action.h"
 #include "world/cursor.h"
 #include "world/map/map.h"
@@ -401,7 +402,7 @@ protected:
         for (const HookRow& row : HookTable()) m_hooksWhileRunning.push_back(row.installed());
         for (const char* name : kServerMadeWindows)
             if (!IsWindowClassRegistered(name)) m_unregisteredWhileRunning.push_back(name);
-        for (const char* name : kPlayerMadeWindows)
+        for (const char* name : PlayerMadeWindows())
             if (!IsWindowClassRegistered(name)) m_unregisteredWhileRunning.push_back(name);
         for (const char* text : g_textBuffers) m_textBuffers.emplace_back(text);
     }
@@ -435,13 +436,19 @@ protected:
         // the games of luck
         "MAGIC_ROULLETE_WIN", "GAMBAMBO_WIN",
         // the pet windows
-        "Pet_Interface", "Pet_Incubator_Interface"};
-    // Windows the player's character makes with it by their identifiers (the
-    // bag makes its item-shop panel itself).
-    static constexpr const char* kPlayerMadeWindows[] = {
-        "ItemInventoryWindow", "ItemEquipWindow", "QuickSlotWindow",    "CharInfoWindow",
-        "SKILL_WINDOW",        "COMBO_WINDOW",    "COMBO_SETUP_WINDOW", "Club_BaseWindow",
-        "CHAR_SIGNWIN",        "TEAM_WINDOW",     "MINI_TEAM_WINDOW",   "Z5_OPTION_WINDOW"};
+        "Pet_Interface", "Pet_Incubator_Interface",
+        // the pastimes: cooking, the account transfer, the player's own store
+        "COOKING_RECIPE_WINDOW", "COOKING_COOKBOOK_WINDOW", "ATS_ACCOUNT_WIN", "MyStoreWindow",
+        // the clock item, the album, the web page and the warp list
+        "Clock_Interface", "Pet_Album_View_Window", "Pet_Album_Edit_Window", "WebWindow", "WarpWindow"};
+    // Windows the player's character makes with it by their identifiers:
+    // its row of windows, and the sign (the bag makes its item-shop panel
+    // itself).
+    static std::vector<const char*> PlayerMadeWindows() {
+        std::vector<const char*> names(std::begin(HUD_WINDOW_NAMES), std::end(HUD_WINDOW_NAMES));
+        names.push_back("CHAR_SIGNWIN");
+        return names;
+    }
 };
 
 TEST_F(GlobalObjectsTest, MadeAndDeletedInTheirOrdersAndNoneLeftBehind) {
