@@ -162,7 +162,7 @@ std::string CAlbumStore::FolderPath(const std::string& folder) const {
 }
 
 std::string CAlbumStore::GetEntryPath(const std::string& folder, const std::string& name) const {
-    if (!IsAlbumFolderName(folder) || name.empty()) return {};
+    if (m_root.empty() || !IsAlbumFolderName(folder) || name.empty()) return {};
     const std::string a = FolderPath(folder);
     const std::string b = a + "/" + name;
     const std::string fullA = Normalised(a);
@@ -177,7 +177,7 @@ std::string CAlbumStore::GetEntryPath(const std::string& folder, const std::stri
 }
 
 bool CAlbumStore::EnsureFolder(const std::string& folder) const {
-    if (!IsAlbumFolderName(folder)) return false;
+    if (m_root.empty() || !IsAlbumFolderName(folder)) return false;
     const fs::path path(FolderPath(folder));
     std::error_code ec;
     if (fs::exists(path, ec)) return true;
@@ -188,6 +188,7 @@ bool CAlbumStore::EnsureFolder(const std::string& folder) const {
 void CAlbumStore::ScanIndexFiles() {
     m_folders.clear();
     m_entries.clear();
+    if (m_root.empty()) return;
     std::error_code ec;
     fs::directory_iterator it(fs::path(m_root), ec);
     if (ec) return;
@@ -235,7 +236,7 @@ void CAlbumStore::ReadIndexFile(const std::string& folder, const std::vector<uin
 
 void CAlbumStore::LoadSharingList() {
     for (auto& [key, entry] : m_entries) entry.m_shared = 0;
-    if (m_ownFolder.empty()) return;
+    if (m_root.empty() || m_ownFolder.empty()) return;
     std::vector<uint8_t> bytes;
     const std::string path = FolderPath(m_ownFolder) + "/sharing.dat";
     if (plat::FileExists(path) && plat::ReadWholeFile(path, bytes)) ReadSharingList(bytes);
@@ -292,7 +293,8 @@ bool CAlbumStore::SaveIndexFile() {
 
 bool CAlbumStore::SaveSharingList() {
     // The folder is not made here: without it there is nothing to share.
-    if (m_ownFolder.empty() || !fs::is_directory(fs::path(FolderPath(m_ownFolder)))) return false;
+    if (m_root.empty() || m_ownFolder.empty() || !fs::is_directory(fs::path(FolderPath(m_ownFolder))))
+        return false;
     const std::string text = SharingListText();
     return plat::WriteFileAtomic(FolderPath(m_ownFolder) + "/sharing.dat", text.data(), text.size());
 }

@@ -56,6 +56,8 @@ std::string GetOwnerFolderName();
 class CAlbumStore {
 public:
     // The album root and the player's own folder from the program's state.
+    // Without a root (no text for it) no file is read or written: the paths
+    // would start at the file system's root.
     CAlbumStore();
     CAlbumStore(std::string root, std::string ownFolder);
     ~CAlbumStore();

@@ -233,6 +233,13 @@ TEST_F(AlbumStoreTest, PathsStayInsideTheirFolder) {
     EXPECT_FALSE(fs::exists(Root() + "/escape.bmp"));
     EXPECT_TRUE(store.WritePicture(kOwn, "sub/in.bmp", record, data.data(), 10));
     EXPECT_TRUE(Shows(store, kOwn, "sub/in.bmp"));
+    // Without a root (its text missing) the paths would start at the file
+    // system's root: nothing is written.
+    CAlbumStore rootless("", kOwn);
+    EXPECT_EQ(rootless.GetEntryPath(kOwn, "x.bmp"), "");
+    EXPECT_FALSE(rootless.WritePicture(kOwn, "x.bmp", record, data.data(), 10));
+    EXPECT_FALSE(rootless.SaveSharingList());
+    EXPECT_FALSE(fs::exists("/" + kOwn));
 }
 
 TEST_F(AlbumStoreTest, DeletingAndCopyingEntries) {
