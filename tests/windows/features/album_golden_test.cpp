@@ -18,6 +18,7 @@
 #include "platform/local_time.h"
 #include "platform/raster/surface.h"
 #include "tests/support/window_driver.h"
+#include "tests/windows/features/feature_fixture.h"
 #include "tests/windows/features/feature_golden.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
@@ -45,8 +46,10 @@ protected:
         g_currentCharName[0] = 0;
         FeatureGoldenFixture::TearDown();
     }
-    // Stores a picture of stripes and a square under the name in the player's album.
-    void StorePicture(const std::string& name, int width, int height) {
+    // Stores a picture of stripes and a square under the name in the
+    // player's album, or in the folder given.
+    void StorePicture(const std::string& name, int width, int height, const std::string& folder = "",
+                      const std::string& description = "") {
         plat::RgbPicture picture;
         picture.width = width;
         picture.height = height;
@@ -64,8 +67,10 @@ protected:
         CAlbumStore store;
         store.ScanIndexFiles();
         CAlbumEntry record;
+        record.m_description = description;
         record.m_pictureSize = uint32_t(bytes.size());
-        ASSERT_TRUE(store.WritePicture(store.OwnFolder(), name, record, bytes.data(), record.m_pictureSize));
+        ASSERT_TRUE(store.WritePicture(folder.empty() ? store.OwnFolder() : folder, name, record,
+                                       bytes.data(), record.m_pictureSize));
         ASSERT_TRUE(store.SaveIndexFile());
     }
     // The demo's frame and stamp tables in the data folder.
@@ -224,6 +229,61 @@ TEST_F(AlbumGoldenTest, EditingAPageWithTextAndAFrameAndSavingIt) {
     EXPECT_TRUE(edit->IsDrawOn());
     EXPECT_TRUE(edit->HasPicture());
     EXPECT_NE(driver.Mgr().FindWindowByName(MESSAGE_BOX_NAME), nullptr);
+    driver.Mgr().DeleteAllChildren();
+}
+
+TEST_F(AlbumGoldenTest, AStoredPictureSavedAgainKeepsItsNameAndFolder) {
+    // Another player's picture, with a description of its own.
+    const std::string other = "Mira@Elsewhere", name = "QM_Album_2026-12-12_01-00-00.bmp";
+    StorePicture(name, 200, 100, other, "by the pond");
+    qmtest::WindowDriver driver;
+    driver.DrawFrames(true);
+    auto* view = driver.Add(new CPetAlbumViewWindow);
+    auto* edit = driver.Add(new CPetAlbumEditWindow);
+    view->Show();
+    ASSERT_TRUE(view->OpenAlbum(other));
+    plat::ScopedLocalTime now({2026, 12, 12, 2, 0, 0, 0});
+    const std::string album = m_work.Path() + "/Album/";
+    // Saved twice, each time with margins round the page stored before: the
+    // same name and folder, the picture and its thumbnail replaced, the
+    // record's description kept.
+    int width = 200, height = 100;
+    for (int save = 0; save < 2; ++save) {
+        featuretest::ClickControl(driver, view->GetControl("ALBUM_VIEW_EDIT_BUTTON"));
+        ASSERT_TRUE(edit->IsDrawOn());
+        ASSERT_TRUE(edit->HasPictureName());
+        edit->ApplyDecoration(uint16_t(10 + save), 5, nullptr);
+        featuretest::ClickControl(driver, edit->GetControl("ALBUM_DECO_OK_BUTTON"));
+        EXPECT_FALSE(edit->IsDrawOn()) << "closed once saved";
+        std::vector<std::string> names;
+        view->GetStore()->ListEntries(other, names);
+        EXPECT_EQ(names, std::vector<std::string>{name});
+        width += 2 * (10 + save);
+        height += 10;
+        const int row = (3 * width + 3) / 4 * 4;
+        EXPECT_EQ(std::filesystem::file_size(album + other + "/" + name), uintmax_t(54 + row * height))
+            << save;
+        EXPECT_EQ(std::filesystem::file_size(album + other + "/" + name + ".thumb.bmp"), 51130u);
+        CAlbumEntry entry;
+        ASSERT_TRUE(view->GetStore()->GetEntry(other, name, entry));
+        EXPECT_EQ(entry.m_description, "by the pond");
+        EXPECT_EQ(view->GetAlbum(), other);
+        ASSERT_EQ(view->GetPictureCount(), 1);
+        view->LoadCurrentPicture();
+        ASSERT_NE(view->GetPicture(), nullptr) << "the index records the new page";
+        EXPECT_EQ(view->GetPicture()->GetWidth(), width);
+        EXPECT_EQ(view->GetPicture()->GetHeight(), height);
+    }
+    EXPECT_FALSE(std::filesystem::exists(album + "Hero@Sample")) << "nothing in the player's own album";
+
+    // A captured picture is always new: a time-stamped name in the player's album.
+    plat::raster::Surface field(800, 600, plat::raster::PixelFormat::kRgb565);
+    edit->OpenCapturedPicture(field, 0, 0, 100, 80);
+    edit->Show();
+    driver.Mgr().BringToFront(edit);
+    featuretest::ClickControl(driver, edit->GetControl("ALBUM_DECO_OK_BUTTON"));
+    EXPECT_TRUE(std::filesystem::exists(album + "Hero@Sample/QM_Album_2026-12-12_02-00-00.bmp"));
+    EXPECT_EQ(view->GetAlbum(), "Hero@Sample");
     driver.Mgr().DeleteAllChildren();
 }
 
