@@ -315,7 +315,6 @@ void CPetAlbumEditWindow::SaveAlbumBitmap() {
     const bool stored = HasPictureName();
     const std::string folder = stored ? m_folder : store->OwnFolder();
     const std::string name = stored ? m_name : NewAlbumPictureName(*store, folder, plat::GetLocalTime());
-    if (!stored) SetAlbumSceneMode(0);
     CAlbumEntry record;
     store->GetEntry(folder, name, record);
     record.m_pictureSize = uint32_t(files.page.size());
@@ -330,11 +329,12 @@ void CPetAlbumEditWindow::SaveAlbumBitmap() {
     store->SaveSharingList();
     view->OpenAlbum(stored ? m_folder : store->OwnFolder());
     if (!written) {
-        // Nothing is lost: the page stays open with its picture.
+        // Nothing is lost: the page stays open with its picture, and the
+        // scene keeps running only this window.
         ShowSaveFailed();
         return;
     }
-    if (stored) SetAlbumSceneMode(0);
+    SetAlbumSceneMode(0);
     Hide();
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/app_state.h"
 #include "core/config.h"
+#include "core/main_mgr.h"
 #include "data/data_table_writer.h"
 #include "graphics/dib.h"
 #include "platform/bmp_file.h"
@@ -21,6 +22,7 @@
 #include "tests/windows/features/feature_fixture.h"
 #include "tests/windows/features/feature_golden.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "windows/features/album_deco_window.h"
 #include "windows/features/album_edit_window.h"
@@ -30,6 +32,13 @@
 #include "windows/features/album_view_window.h"
 
 namespace {
+
+// The game scene as the album windows see it.
+struct AlbumScene : CBaseObject, IAlbumScene {
+    int32_t mode = 3;
+    void SetAlbumMode(int32_t m) override { mode = m; }
+    int32_t GetAlbumMode() const override { return mode; }
+};
 
 class AlbumGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
@@ -276,14 +285,34 @@ TEST_F(AlbumGoldenTest, AStoredPictureSavedAgainKeepsItsNameAndFolder) {
     }
     EXPECT_FALSE(std::filesystem::exists(album + "Hero@Sample")) << "nothing in the player's own album";
 
-    // A captured picture is always new: a time-stamped name in the player's album.
+    // A captured picture is always new: a time-stamped name in the player's
+    // album; the scene leaves its album mode once the page is saved.
+    AlbumScene scene;
+    scene.SetKindId(0);
+    CMainMgr main;
+    main.AddChild(&scene);
+    g_pMainMgr = &main;
     plat::raster::Surface field(800, 600, plat::raster::PixelFormat::kRgb565);
-    edit->OpenCapturedPicture(field, 0, 0, 100, 80);
-    edit->Show();
-    driver.Mgr().BringToFront(edit);
-    featuretest::ClickControl(driver, edit->GetControl("ALBUM_DECO_OK_BUTTON"));
+    auto saveCaptured = [&] {
+        edit->OpenCapturedPicture(field, 0, 0, 100, 80);
+        edit->Show();
+        driver.Mgr().BringToFront(edit);
+        scene.mode = 3;
+        featuretest::ClickControl(driver, edit->GetControl("ALBUM_DECO_OK_BUTTON"));
+    };
+    saveCaptured();
     EXPECT_TRUE(std::filesystem::exists(album + "Hero@Sample/QM_Album_2026-12-12_02-00-00.bmp"));
     EXPECT_EQ(view->GetAlbum(), "Hero@Sample");
+    EXPECT_EQ(scene.mode, 0);
+    // One that cannot be written stays open, and so does the scene's editing.
+    std::filesystem::rename(album + "Hero@Sample", m_work.Path() + "/moved");
+    { std::ofstream(album + "Hero@Sample") << "not a folder"; }
+    saveCaptured();
+    EXPECT_TRUE(edit->IsDrawOn());
+    EXPECT_TRUE(edit->HasPicture());
+    EXPECT_EQ(scene.mode, 3);
+    main.DetachChild(&scene);
+    g_pMainMgr = nullptr;
     driver.Mgr().DeleteAllChildren();
 }
 
