@@ -288,15 +288,13 @@ bool CATSAccountWin::Show() {
         if (CBaseWindow* deposit = g_pWindowMgr->FindWindowByName(DEPOSIT_WINDOW_NAME, 0, true))
             g_pWindowMgr->CloseWindow(deposit);
     }
-    if (CChar* player = PlayerChar())
-        if (CCharController* controller = player->GetController()) controller->SetItemWindowLocks(true);
+    SetPlayerItemWindowLocks(true);
     return true;
 }
 
 bool CATSAccountWin::Hide() {
     CBaseWindow::Hide();
-    if (CChar* player = PlayerChar())
-        if (CCharController* controller = player->GetController()) controller->SetItemWindowLocks(false);
+    SetPlayerItemWindowLocks(false);
     if (m_tip) m_tip->SetText("", kWhite);
     return false;
 }
@@ -774,14 +772,12 @@ void CATSAccountWin::DrawPane(int pane, int32_t mouseX, int32_t mouseY, bool* ti
 void CATSAccountWin::DrawItemName(int32_t x, int32_t y, CItemIcon& item, bool hovered, bool grey,
                                   bool* tipShown) {
     const uint32_t colour = grey ? kGrey : ItemNameColour(item);
-    const char* full = item.GetName() ? item.GetName() : "";
-    if (hovered && std::strlen(full) > size_t(kNameBytes) && m_tip) {
-        m_tip->SetText(full, colour);
+    const ItemNameLine line = MakeItemNameLine(item.GetName(), kNameBytes, "", hovered && m_tip);
+    if (line.whole) {
+        m_tip->SetText(line.text.c_str(), colour);
         m_tip->SetPosition(x, y - 2);
         *tipShown = true;
         return;
     }
-    char name[64];
-    TruncateWithEllipsis(full, kNameBytes, name);
-    DrawFeatureText(x - 3 * int32_t(std::strlen(name)), y, name, colour);
+    DrawFeatureText(x - 3 * int32_t(line.text.size()), y, line.text.c_str(), colour);
 }

@@ -119,17 +119,15 @@ void FormatIngredientText(CItemIcon* item, uint16_t amount, int32_t x, int32_t y
         std::snprintf(text, sizeof text, " x %u", unsigned(amount));
         suffix = text;
     }
-    const char* name = item->GetName() ? item->GetName() : "";
-    const int room = COOKING_NAME_BYTES - int(suffix.size());
-    if (hovered && tip && int(std::strlen(name)) > room) {
-        tip->SetText((name + suffix).c_str(), colour);
+    const ItemNameLine line =
+        MakeItemNameLine(item->GetName(), COOKING_NAME_BYTES - int(suffix.size()), suffix, hovered && tip);
+    if (line.whole) {
+        tip->SetText(line.text.c_str(), colour);
         tip->SetPosition(x + 84, y - 7);
         tip->Draw();
         return;
     }
-    char cut[64];
-    TruncateWithEllipsis(name, room, cut);
-    DrawCentred(x + 84, y - 5, cut + suffix, colour);
+    DrawCentred(x + 84, y - 5, line.text, colour);
 }
 
 void CookingItemList::Clear() {
@@ -300,7 +298,14 @@ bool CCookingRecipeWindow::Show() {
     SetDrawOn(true);
     SetUpdateOn(true);
     SetInputOn(true);
+    SetPlayerItemWindowLocks(true);
     return true;
+}
+
+bool CCookingRecipeWindow::Hide() {
+    // Only a shown window holds the locks (another window may hold them too).
+    if (IsUpdateOn()) SetPlayerItemWindowLocks(false);
+    return CCookingWindowBase::Hide();
 }
 
 void CCookingRecipeWindow::SetRecipeItem(CItemIcon* item) {

@@ -96,7 +96,10 @@ public:
     void CreateForKind(int32_t bookKind) override;
     bool Create() override;
     bool Release() override;
+    // Shown, it holds the item locks of the bag, quick-slot and equipment
+    // windows; hidden, it lets them go.
     bool Show() override;
+    bool Hide() override;
     bool Draw() override;
     bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;

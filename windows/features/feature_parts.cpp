@@ -4,6 +4,7 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "core/util.h"
 #include "graphics/direct_draw.h"
 #include "graphics/text_layout.h"
 #include "graphics/text_renderer.h"
@@ -12,6 +13,9 @@
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name) {
     const CBaseWindow::ChildList* children = window.Children();
@@ -28,6 +32,20 @@ bool ScrollBarTakesMove(CBaseWindow* control) {
     for (CButton* part : {bar->GetThumb(), bar->GetFirstArrow(), bar->GetSecondArrow()})
         if (part && part->GetPressedButton() >= 0) return true;
     return false;
+}
+
+ItemNameLine MakeItemNameLine(const char* name, int room, const std::string& suffix, bool hovered) {
+    if (!name) name = "";
+    if (hovered && int(std::strlen(name)) > room) return {name + suffix, true};
+    char cut[256];
+    TruncateWithEllipsis(name, room, cut);
+    return {cut + suffix, false};
+}
+
+void SetPlayerItemWindowLocks(bool on) {
+    CChar* player = PlayerChar();
+    if (CCharController* controller = player ? player->GetController() : nullptr)
+        controller->SetItemWindowLocks(on);
 }
 
 CMessageBox* ShowFeatureOkBox(const char* text) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CAniObject;
 class CBaseWindow;
@@ -27,3 +28,17 @@ CMessageBox* ShowFeatureOkBox(const char* text);
 
 // A text in the colour (red in the low byte) with the windows' shadow, at the screen point.
 void DrawFeatureText(int32_t x, int32_t y, const char* text, uint32_t colour);
+
+// What an item's line in a list shows: the name cut to its room of bytes
+// with "..." and the suffix after it; hovered, a name longer than its room
+// is shown whole with the suffix in the tooltip instead (whole is set).
+struct ItemNameLine {
+    std::string text;
+    bool whole = false;
+};
+ItemNameLine MakeItemNameLine(const char* name, int room, const std::string& suffix, bool hovered);
+
+// The player's bag, quick-slot and equipment windows' item locks, held by
+// the item windows that work on the bag's items while they are shown (the
+// account transfer, the cooking recipe); nothing without the player.
+void SetPlayerItemWindowLocks(bool on);

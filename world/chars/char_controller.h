@@ -709,6 +709,10 @@ public:
     // recipe is not refused; without the recipe manager every item is.
     bool CanLearnCookingRecipe(CItemObject* item, uint8_t& reason) const;
     bool CanLearnPreparationRecipe(CItemObject* item, uint8_t& reason) const;
+    // The item request's plain forwarder: the cooking check above.
+    bool ForwardItemRequest(CItemObject* item, uint8_t& reason) const {
+        return CanLearnCookingRecipe(item, reason);
+    }
 
     // The skill waiting for the server's answer (set by a use).
     uint8_t m_pendingUseFlag = 0;
@@ -778,8 +782,9 @@ public:
 
     uint8_t m_comboReady = 0;
     uint32_t m_cooldownLeft = 0, m_cooldownTime = 0;
-    // The three item locks the item windows hold while they are open (the
-    // account window sets them when it shows and clears them when it hides).
+    // The item locks of the bag, quick-slot and equipment windows, held while
+    // another item window is open (the account transfer and the cooking
+    // recipe windows set them when they show and clear them when they hide).
     void SetItemWindowLocks(bool on) {
         for (uint8_t& lock : m_itemWindowLocks) lock = on ? 1 : 0;
     }

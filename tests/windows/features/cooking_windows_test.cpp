@@ -37,6 +37,7 @@
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
+#include "windows/features/feature_parts.h"
 #include "windows/features/features_startup.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -225,6 +226,10 @@ TEST_F(CookingTest, LearningNeedsTheRecipesSkillAtItsLevel) {
     Learn(kCookingSkillRow, 2);
     EXPECT_FALSE(controller->CanLearnCookingRecipe(recipe, reason));
     EXPECT_EQ(reason, 2);
+    // The item request's forwarder asks the same.
+    reason = 9;
+    EXPECT_FALSE(controller->ForwardItemRequest(recipe, reason));
+    EXPECT_EQ(reason, 2);
     m_player->GetData()->m_skillLevels[0] = 3;
     EXPECT_TRUE(controller->CanLearnCookingRecipe(recipe, reason));
     EXPECT_TRUE(controller->CanLearnPreparationRecipe(free, reason));
@@ -251,6 +256,9 @@ TEST_F(CookingTest, UsingARecipeItemShowsItsDishAndMemorizeSendsAfterOk) {
     EXPECT_EQ(window->GetIngredients().items.size(), 5u);
     // A second use while it is open makes no second window.
     EXPECT_FALSE(recipe->UseItem());
+    // Shown, it holds the bag's, quick slots' and equipment's item locks.
+    const uint8_t* locks = m_player->GetController()->m_itemWindowLocks;
+    EXPECT_EQ(std::vector<uint8_t>(locks, locks + 3), (std::vector<uint8_t>{1, 1, 1}));
 
     // Memorize twice: one question stays, the newest.
     ClickControl(window->GetControl("COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON"));
@@ -275,6 +283,7 @@ TEST_F(CookingTest, UsingARecipeItemShowsItsDishAndMemorizeSendsAfterOk) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 3, 0, 1, 4}, {78, 3, 2, 1}}));
     m_driver.Frame();
     EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(locks, locks + 3), (std::vector<uint8_t>{0, 0, 0}));
 }
 
 TEST_F(CookingTest, ARefusedOrStrayRecipeItemMakesNoWindow) {
@@ -476,6 +485,38 @@ TEST_F(CookBookTest, ForgettingAsksThenForgetsAndAsksForTheList) {
     ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON"));
     m_driver.Frame();
     EXPECT_EQ(Find<CCookBookWindow>(COOKBOOK_WINDOW_ID), nullptr);
+}
+
+// The item lines of the cooking windows (22 bytes, less the amount's
+// suffix) and of the account transfer's panes (15 bytes): a longer name is
+// cut with "...", and shown whole only while the pointer is on its line.
+TEST(ItemNameLineTest, ALongNameIsCutToItsRoomAndWholeOnlyWhileHovered) {
+    struct Case {
+        const char* name;
+        int room;
+        const char* suffix;
+        bool hovered;
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {"Carrot Stew", 22, "", false, "Carrot Stew", false},
+        {"Twenty-two bytes name!", 22, "", true, "Twenty-two bytes name!", false},
+        {"Twenty-three bytes name", 22, "", false, "Twenty-three bytes ...", false},
+        {"Twenty-three bytes name", 22, "", true, "Twenty-three bytes name", true},
+        // " x 12" takes five bytes of the dish line's room.
+        {"Seventeen bytes!!", 17, " x 12", false, "Seventeen bytes!! x 12", false},
+        {"Eighteen bytes !!!", 17, " x 12", false, "Eighteen bytes... x 12", false},
+        {"Eighteen bytes !!!", 17, " x 12", true, "Eighteen bytes !!! x 12", true},
+        {"Iron Ore From The Deep", 15, "", false, "Iron Ore Fro...", false},
+        {"Iron Ore From The Deep", 15, "", true, "Iron Ore From The Deep", true},
+        {nullptr, 15, "", true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ItemNameLine line = MakeItemNameLine(c.name, c.room, c.suffix, c.hovered);
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.whole, c.whole);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "data/slot_object_mgr.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
+#include "ui/items/item_targets.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
@@ -329,6 +330,47 @@ TEST_F(InventoryTest, NothingIsUsedWhileTheDepositIsOpen) {
     m_driver.Frame();
     EXPECT_EQ(potion->GetLastUseTime(), unused);
     EXPECT_TRUE(m_driver.Mgr().FindWindowByName("MESSAGE_BOX"));
+}
+
+// While the magic roulette is shown, a double click on a worn kind that is
+// not greyed loads it there instead of using it; a greyed one (already
+// loaded) and other items are used as ever.
+TEST_F(InventoryTest, WhileTheRouletteIsShownADoubleClickLoadsGearIntoIt) {
+    struct Roulette : CBaseWindow, IItemIconTarget {
+        std::vector<CItemIcon*> loaded;
+        Roulette() {
+            CBaseWindow::Create();
+            CreateNamed(WINDOW_DRAG_TYPE, ROULETTE_WINDOW_NAME);
+            SetName(ROULETTE_WINDOW_NAME);
+        }
+        void DropIcon(CItemIcon* icon, int32_t, int32_t) override { loaded.push_back(icon); }
+    };
+    CItemIcon* sword = Put(kSword, 1);
+    CItemIcon* potion = Put(kPotion, 2, 5);
+    const uint32_t unused = potion->GetLastUseTime();
+    auto* roulette = m_driver.Add(new Roulette);
+    roulette->Show();
+    const std::vector<std::string> listed = Listed();
+    auto rowOf = [&](const char* name) {
+        return int32_t(std::find(listed.begin(), listed.end(), name) - listed.begin());
+    };
+    m_driver.DoubleClick(0, 150, RowY(rowOf("Sword")));
+    m_driver.Frame();
+    EXPECT_EQ(roulette->loaded, (std::vector<CItemIcon*>{sword}));
+    m_driver.DoubleClick(0, 150, RowY(rowOf("Potion")));
+    m_driver.Frame();
+    EXPECT_EQ(roulette->loaded.size(), 1u);
+    EXPECT_NE(potion->GetLastUseTime(), unused);
+    sword->SetDisabled(true);
+    m_driver.DoubleClick(0, 150, RowY(rowOf("Sword")));
+    m_driver.Frame();
+    EXPECT_EQ(roulette->loaded.size(), 1u);
+    // Hidden, it takes nothing.
+    sword->SetDisabled(false);
+    roulette->Hide();
+    m_driver.DoubleClick(0, 150, RowY(rowOf("Sword")));
+    m_driver.Frame();
+    EXPECT_EQ(roulette->loaded.size(), 1u);
 }
 
 TEST_F(InventoryTest, TheTitleButtonsFollowTheDockMode) {
