@@ -709,6 +709,10 @@ public:
     // recipe is not refused; without the recipe manager every item is.
     bool CanLearnCookingRecipe(CItemObject* item, uint8_t& reason) const;
     bool CanLearnPreparationRecipe(CItemObject* item, uint8_t& reason) const;
+    // An item request handed on to the cooking check.
+    bool ForwardItemRequest(CItemObject* item, uint8_t& reason) const {
+        return CanLearnCookingRecipe(item, reason);
+    }
 
     // The skill waiting for the server's answer (set by a use).
     uint8_t m_pendingUseFlag = 0;
