@@ -1,6 +1,7 @@
 // The local server's teams with its own players: the invitation answered,
-// the team made with both members on their tiles, the leader, the sharing
-// mode and leaving, byte for byte; and the option requests logged.
+// the team made with both members on their tiles, the invitee's step to the
+// player (58/7), the leader, the sharing mode and leaving, byte for byte;
+// and the option requests logged.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,13 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 5} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} +
                                     U16(10) + U16(14) + U16(0)));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 9} + Text("Ann")));
+    // A second later Bram steps towards Ann (she stands at 12,14): everyone
+    // sees him walk, and the team hears his new tile.
+    const Bytes walk = ann.ReceiveCode(100, 3000);
+    ASSERT_FALSE(walk.empty());
+    EXPECT_EQ(Bytes(walk.begin() + 1, walk.begin() + 5), U32(700000));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 7} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} +
+                                    U16(11) + U16(14) + U16(0)));
     // A second team while in one is refused.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Other", 0); }));
     EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
@@ -63,6 +71,8 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 9} + Text("Bram")));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Bram")));
+    // Out of the team, he walks back to his own tile.
+    EXPECT_FALSE(ann.ReceiveCode(100).empty());
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Ann"); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Ann")));

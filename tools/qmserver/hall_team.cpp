@@ -10,6 +10,10 @@
 //   46/7 [name]: the member leads (58/9);
 //   46/10 [u8 mode]: the sharing mode changes (58/4);
 //   46/2, 46/4, 46/9: logged.
+// A second after the team is made, the invitee comes to its leader's side:
+// it steps one tile towards the player (code 100 to everyone in the field)
+// and the team hears its new tile (58/7, detail 3). When the team ends it
+// walks back to its own tile.
 // 27 (the options) is logged with its sub-code and length.
 #include "tools/qmserver/hall_team.h"
 
@@ -20,23 +24,34 @@
 
 #include "net/handlers/play_messages.h"
 #include "net/packet_reader.h"
+#include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
+#include "world/chars/char_events.h"
 
 namespace {
 
 constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27;
+// How long after the team is made its invitee steps to the player.
+constexpr uint32_t kStepDelayMs = 1000;
 
 struct Partner {
     std::string name;
     uint32_t resourceId = 0;
-    uint16_t x = 0, y = 0;
+    uint16_t x = 0, y = 0;  // its own tile (the world file's)
+    bool stepped = false;   // it stands beside a team's player instead
+    uint16_t stepX = 0, stepY = 0;
 };
 
 struct Team {
     std::string name;
     uint8_t mode = 0;
     std::vector<std::string> members;  // the player's name first
+    uint32_t charId = 0;               // the player's character
+    size_t partner = 0;                // the invitee among the server's players
+    bool stepDue = false;              // the invitee has yet to step to the player
+    bool madeTimed = false;            // madeMs is set (by the first tick after)
+    uint32_t madeMs = 0;
 };
 
 std::string ReadName(CPacketReader& body) {
@@ -129,9 +144,27 @@ public:
         }
     }
 
+    void Tick(CServerHall& hall, uint32_t nowMs) override {
+        for (auto& [id, team] : m_teams) {
+            if (!team.stepDue) continue;
+            if (!team.madeTimed) {
+                team.madeTimed = true;
+                team.madeMs = nowMs;
+                continue;
+            }
+            if (nowMs - team.madeMs < kStepDelayMs) continue;
+            team.stepDue = false;
+            CHallClient* c = hall.FindClientByCharId(team.charId);
+            if (c) StepToPlayer(hall, *c, team);
+        }
+    }
+
     void Closed(CServerHall& hall, CHallClient& c) override {
-        (void)hall;
-        m_teams.erase(c.id);
+        auto it = m_teams.find(c.id);
+        if (it == m_teams.end()) return;
+        const size_t partner = it->second.partner;
+        m_teams.erase(it);
+        WalkHome(hall, partner);
     }
 
 private:
@@ -161,6 +194,9 @@ private:
         team.name = teamName;
         team.mode = mode;
         team.members = {c.name, partner->name};
+        team.charId = c.charId;
+        team.partner = size_t(partner - m_partners.data());
+        team.stepDue = true;
         hall.LogRequest(c, name, teamName + " with " + invitee + " mode " + std::to_string(mode));
         hall.Send(c, WritePartyName(teamName, mode));
         CPartyMemberOnField own;
@@ -172,8 +208,8 @@ private:
         CPartyMemberOnField other;
         other.name = partner->name;
         other.resourceId = partner->resourceId;
-        other.x = partner->x;
-        other.y = partner->y;
+        other.x = partner->stepped ? partner->stepX : partner->x;
+        other.y = partner->stepped ? partner->stepY : partner->y;
         hall.Send(c, WritePartyMember(5, other));
         hall.Send(c, WritePartyText(9, c.name));
     }
@@ -186,11 +222,60 @@ private:
         }
         hall.LogRequest(c, name, who + " leaves");
         hall.Send(c, WritePartyText(6, who));
+        const size_t partner = team->partner;
         if (who == c.name) {
             m_teams.erase(c.id);
+            WalkHome(hall, partner);
             return;
         }
         std::erase(team->members, who);
+        if (who == m_partners[partner].name) {
+            team->stepDue = false;
+            WalkHome(hall, partner);
+        }
+    }
+
+    // The server's player n walks to the tile (everyone in the field sees it).
+    static void Walk(CServerHall& hall, size_t n, uint16_t x, uint16_t y) {
+        CCharMoveOrder order;
+        order.m_charId = HALL_FIRST_BOT_ID + uint32_t(n);
+        order.m_speed = CServerHall::WALK_SPEED;
+        order.m_tileX = x;
+        order.m_tileY = y;
+        hall.ToAll(WriteMoveOrder(order));
+    }
+
+    // One tile towards the player, across first, then along; off the
+    // player's own tile when it stands there.
+    void StepToPlayer(CServerHall& hall, CHallClient& c, Team& team) {
+        Partner& p = m_partners[team.partner];
+        if (!IsMember(team, p.name)) return;
+        uint16_t x = p.x, y = p.y;
+        if (c.x != x)
+            x = uint16_t(c.x > x ? x + 1 : x - 1);
+        else if (c.y != y)
+            y = uint16_t(c.y > y ? y + 1 : y - 1);
+        else
+            x = uint16_t(x + 1);
+        p.stepped = true;
+        p.stepX = x;
+        p.stepY = y;
+        Walk(hall, team.partner, x, y);
+        CPartyMemberOnField member;
+        member.name = p.name;
+        member.resourceId = p.resourceId;
+        member.x = x;
+        member.y = y;
+        hall.Send(c, WritePartyMember(7, member));
+        hall.Log(c, p.name + " steps to " + std::to_string(x) + "," + std::to_string(y));
+    }
+
+    // A player that stepped out for a team goes back to its own tile.
+    void WalkHome(CServerHall& hall, size_t n) {
+        Partner& p = m_partners[n];
+        if (!p.stepped) return;
+        p.stepped = false;
+        Walk(hall, n, p.x, p.y);
     }
 
     std::vector<Partner> m_partners;

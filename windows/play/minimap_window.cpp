@@ -12,6 +12,7 @@
 #include "graphics/direct3d.h"
 #include "graphics/display_settings.h"
 #include "graphics/image_resource.h"
+#include "net/handlers/window_records.h"
 #include "ui/button.h"
 #include "ui/ui_services.h"
 #include "ui/window_layout.h"
@@ -205,6 +206,24 @@ void CMinimapWindow::SetParticipant(int32_t index, const char* name, uint16_t va
     p.x = x;
     p.y = y;
     p.type = type;
+}
+
+bool CMinimapWindow::ProcessMessages() {
+    while (CMsg* msg = GetPort()->Pop()) {
+        const std::unique_ptr<CMsg> owned(msg);
+        if (msg->m_eventId == mapwin::kMapReleasedEvent) {
+            FreeImages();
+        } else if (msg->m_eventId == MSG_MINIMAP_MARKS) {
+            const auto* marks = dynamic_cast<CMinimapMarksMsg*>(msg->m_pPayload.get());
+            if (!marks) continue;
+            SetParticipantCount(int32_t(marks->m_marks.size()));
+            for (size_t k = 0; k < marks->m_marks.size(); ++k) {
+                const CMinimapMark& mark = marks->m_marks[k];
+                SetParticipant(int32_t(k), mark.m_name, 0, mark.m_x, mark.m_y, mark.m_a);
+            }
+        }
+    }
+    return true;
 }
 
 bool CMinimapWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

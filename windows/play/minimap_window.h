@@ -57,6 +57,9 @@ public:
     bool SetPosition(int32_t x, int32_t y) override;
     bool SaveSettings(CLayoutWriter* writer) override;
     bool LoadSettings() override;
+    // The server's marks (the participants, one per mark, its byte the type
+    // index) and the map's release (the pictures go).
+    bool ProcessMessages() override;
 
     void LoadMinimapData(uint16_t number) override;
     void FreeImages() override;
@@ -71,6 +74,7 @@ public:
     int32_t GetW() const { return m_w; }
     int32_t GetH() const { return m_h; }
     const std::vector<MinimapPlace>& GetPlaces() const { return m_places; }
+    const std::vector<Participant>& GetParticipants() const { return m_participants; }
     const std::string& GetLabel() const { return m_label; }
     CButton* GetToggleButton() const;
     size_t MarkerCount() const { return m_markers.size(); }

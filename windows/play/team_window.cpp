@@ -38,6 +38,8 @@ constexpr uint8_t kCreateMotion = 11, kDetachMotion = 15, kDetachedMotion = 14, 
 constexpr uint8_t kSelectMotion = 1, kLeaderSelectMotion = 2, kShareMotion = 19;
 constexpr uint8_t kGaugeMotion = 3, kFlagMotion = 4, kToggleMotion = 5, kLeaderMarkMotion = 2;
 constexpr uint8_t kFormMotion = 12, kHighlightMotion = 17, kRadioMotion = 18, kClassIconMotion = 1;
+// The player table's column of a type's portrait animation.
+constexpr int kPortraitColumn = 6;
 enum { kFlagIcon, kToggleIcon, kShownIcon, kHiddenIcon, kLeaderMark };
 
 struct ButtonSpec {
@@ -137,11 +139,12 @@ bool CTeamWindow::Create() {
         m_highlight = MakeWindowImage(image, kHighlightMotion, 2);
         m_radioImage = MakeWindowImage(image, kRadioMotion, 2);
     }
-    // A character type's icon: the player table's animation of that row.
+    // A character type's icon: the portrait animation of the type's row of
+    // the player table (the type list), its motion 1; none past the table.
+    const CDataTable* players = g_pCharResourceMgr ? g_pCharResourceMgr->GetTable(CHAR_KIND_PLAYER) : nullptr;
     for (int k = 0; k < 14; ++k) {
-        const uint16_t animation = g_pCharResourceMgr ? g_pCharResourceMgr->GetResourceNumber(
-                                                            CHAR_PLAYER_BASE + uint32_t(k), CHAR_KIND_PLAYER)
-                                                      : 0;
+        const uint32_t animation =
+            players && k < players->GetRowCount() ? players->GetInt(kPortraitColumn, k) : 0;
         m_classIcons[k] = animation ? MakeWindowImage(animation, kClassIconMotion, 2) : nullptr;
     }
     m_leader = 1;

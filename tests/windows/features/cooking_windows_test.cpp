@@ -232,6 +232,7 @@ TEST_F(CookingTest, LearningNeedsTheRecipesSkillAtItsLevel) {
     EXPECT_EQ(reason, 2);
     m_player->GetData()->m_skillLevels[0] = 3;
     EXPECT_TRUE(controller->CanLearnCookingRecipe(recipe, reason));
+    EXPECT_TRUE(controller->ForwardItemRequest(recipe, reason));
     EXPECT_TRUE(controller->CanLearnPreparationRecipe(free, reason));
     // The bag's use rule asks the same.
     uint32_t value = 0;

@@ -2,12 +2,15 @@
 // .DMM file (labels cut, a missing file keeping the last map), the large
 // layout's cap, the size cycle and its option byte, the label under the
 // mouse (the last marker drawn wins), the size button through the input
-// queue, and its golden pictures.
+// queue, the server's marks and the map's release through its queue, and its
+// golden pictures.
 #include "windows/play/minimap_window.h"
 
 #include <gtest/gtest.h>
 
 #include "core/byte_source.h"
+#include "core/message.h"
+#include "net/handlers/window_records.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/play/settings_fixture.h"
 #include "ui/button.h"
@@ -169,6 +172,38 @@ TEST_F(MinimapTest, TheLabelIsTheLastMarkerDrawnUnderTheMouse) {
     m_driver->Frame();
     ASSERT_TRUE(m_minimap->Draw());
     EXPECT_EQ(m_minimap->GetLabel(), "");
+}
+
+TEST_F(MinimapTest, TheServersMarksAndTheMapsReleaseArriveThroughItsQueue) {
+    m_minimap->LoadMinimapData(1);
+    auto marks = std::make_unique<CMinimapMarksMsg>();
+    marks->m_marks.resize(2);
+    std::snprintf(marks->m_marks[0].m_name, sizeof marks->m_marks[0].m_name, "Ann");
+    marks->m_marks[0].m_x = 40;
+    marks->m_marks[0].m_y = 44;
+    marks->m_marks[0].m_a = 1;
+    std::snprintf(marks->m_marks[1].m_name, sizeof marks->m_marks[1].m_name, "Bob");
+    ASSERT_TRUE(PostMessageTo(0, m_minimap, 0, MSG_MINIMAP_MARKS, std::move(marks), nullptr));
+    m_driver->Frame();
+    const auto& participants = m_minimap->GetParticipants();
+    ASSERT_EQ(participants.size(), 2u);
+    EXPECT_STREQ(participants[0].name, "Ann");
+    EXPECT_EQ(participants[0].x, 40u);
+    EXPECT_EQ(participants[0].y, 44u);
+    EXPECT_EQ(participants[0].type, 1);
+    EXPECT_STREQ(participants[1].name, "Bob");
+    // A shorter list replaces the table.
+    marks = std::make_unique<CMinimapMarksMsg>();
+    marks->m_marks.resize(1);
+    ASSERT_TRUE(PostMessageTo(0, m_minimap, 0, MSG_MINIMAP_MARKS, std::move(marks), nullptr));
+    m_driver->Frame();
+    EXPECT_EQ(m_minimap->GetParticipants().size(), 1u);
+    // The map is released: the pictures go, the queue is left empty.
+    ASSERT_TRUE(m_minimap->IsLoaded());
+    ASSERT_TRUE(PostMessageTo(0, m_minimap, 0, mapwin::kMapReleasedEvent, nullptr, nullptr));
+    m_driver->Frame();
+    EXPECT_FALSE(m_minimap->IsLoaded());
+    EXPECT_EQ(m_minimap->GetPort()->Messages().Count(), 0);
 }
 
 TEST_F(MinimapTest, SmallAndLargePictures) {

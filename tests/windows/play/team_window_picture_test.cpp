@@ -29,7 +29,9 @@ protected:
         m_driver->Mgr().DeleteAllChildren();
         SettingsFixture::TearDown();
     }
-    void Member(const char* name, uint8_t state, uint8_t gauge, uint8_t flagA, uint8_t flagB, uint8_t shown) {
+    // A member of the type (0 the knight, 1 the mystic: their class icons).
+    void Member(const char* name, uint8_t state, uint8_t gauge, uint8_t flagA, uint8_t flagB, uint8_t shown,
+                uint32_t type = 0) {
         CTeamMember m;
         CopyRecordText(m.m_name, name);
         m.m_state = state;
@@ -37,7 +39,7 @@ protected:
         m.m_flagA = flagA;
         m.m_flagB = flagB;
         m.m_shown = shown;
-        m.m_resourceId = CHAR_PLAYER_BASE;
+        m.m_resourceId = CHAR_PLAYER_BASE + type;
         m_player->GetData()->Party().AddOrUpdateMember(m, "Ardent");
     }
     void Snap(CBaseWindow& window, const char* golden) {
@@ -59,9 +61,9 @@ TEST_F(TeamPictureTest, TheFormAndTheTeamsPage) {
 
     m_team->SetTeam("Crew");
     m_team->SetShareMode(1);
-    Member("Ardent", 3, 80, 0, 1, 0);
+    Member("Ardent", 3, 80, 0, 1, 0, 1);
     Member("Bram", 3, 140, 1, 0, 1);
-    Member("Cid", 1, 0, 0, 0, 0);
+    Member("Cid", 1, 0, 0, 0, 0, 1);
     Member("Dee", 0, 0, 0, 0, 0);
     m_team->SetLeader("Ardent");
     m_driver->Click(0, 200 + 100, 120 + 22 + 30 + 5);
