@@ -175,6 +175,7 @@ bool CPetWindow::Create() {
     SetKindId(0);
     m_noImageDraw = 1;
     m_doubleClickAsClick = 0;
+    m_pickable = 1;  // food is dropped on it
     for (int32_t i = 0; i < BUTTON_COUNT; ++i)
         m_buttons[i] = MakeChildButton(kButtons[i].name, this, image, kButtons[i].frame);
     for (int32_t i = 0; i < 3; ++i) m_gauges[i] = MakeFeatureImage(kImage, 8, i == 0 ? 2 : (i == 1 ? 0 : 14));

@@ -318,10 +318,11 @@ TEST_F(PetWindowTest, FeedingByADrop) {
     auto food = Item(itemtest::kPotion, 12);
     const int32_t x = m_pet->GetX() + 60, y = m_pet->GetY() + 100;
     // Off the picture, or on the evolution page: nothing.
-    m_pet->DropIcon(food.get(), m_pet->GetX() + 200, y);
+    DropAt(food.get(), m_pet->GetX() + 200, y);
     EXPECT_EQ(m_pet->GetHeldItem(), nullptr);
-    // Asked first: CANCEL sends nothing and gives the item back.
-    m_pet->DropIcon(food.get(), x, y);
+    // Asked first (the food let go over the picture): CANCEL sends nothing
+    // and gives the item back.
+    DropAt(food.get(), x, y);
     EXPECT_TRUE(food->IsDisabled());
     EXPECT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/526");
     Answer(m_pet->GetQuestion(), false);
