@@ -11,10 +11,12 @@
 #include "core/main_mgr.h"
 #include "data/item_table_mgr.h"
 #include "net/handlers/map_records.h"
+#include "platform/clock.h"
 #include "tests/anim/ani_test_util.h"
 #include "tests/world/flood_check.h"
 #include "tests/world/world_fixture.h"
 #include "ui/items/item_icon.h"
+#include "world/map/game_time.h"
 
 using namespace worldtest;
 
@@ -161,6 +163,21 @@ TEST_F(MapQueryTest, TheDayNightFadeRunsThreeSeconds) {
     EXPECT_EQ(m_map.GetFadeFactor(), 0.0f);
     m_map.SetTimeOfDay(0, 0, 1);  // no change: no fade
     EXPECT_EQ(m_map.GetFadeFactor(), 0.0f);
+}
+
+// Message 84 sets the map's time of day and the game time the clock shows.
+TEST_F(MapQueryTest, TheTimeOfDayMessageSetsTheGameTime) {
+    Stage(20, "");
+    Enter(20);
+    m_clock.Advance(700);
+    CTimeOfDayMsg msg;
+    msg.Set(14, 25, 0);
+    m_map.HandleMessage(msg);
+    EXPECT_EQ(GameHour, 14);
+    EXPECT_FLOAT_EQ(GameMinute, 25.0f);
+    EXPECT_EQ(GameTimeStamp, plat::timeGetTime());
+    SetGameTime(0, 0);
+    GameTimeStamp = 0;
 }
 
 TEST_F(MapQueryTest, TheEntryBannerShowsByItsMode) {

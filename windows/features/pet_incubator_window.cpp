@@ -99,6 +99,7 @@ bool CPetIncubatorWindow::Create() {
     SetKindId(0);
     m_draggable = 1;
     m_keepOnScreen = 1;
+    m_pickable = 1;  // items are dropped on it
     m_noImageDraw = 1;
     m_close = MakeChildButton(kClose, this, image, kCloseFrame);
     m_ask =

@@ -33,6 +33,7 @@
 #include "windows/features/pet_message_box.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/char_services.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ bool CPetWindow::Create() {
     SetKindId(0);
     m_noImageDraw = 1;
     m_doubleClickAsClick = 0;
+    m_pickable = 1;  // food is dropped on it
     for (int32_t i = 0; i < BUTTON_COUNT; ++i)
         m_buttons[i] = MakeChildButton(kButtons[i].name, this, image, kButtons[i].frame);
     for (int32_t i = 0; i < 3; ++i) m_gauges[i] = MakeFeatureImage(kImage, 8, i == 0 ? 2 : (i == 1 ? 0 : 14));
@@ -854,8 +856,10 @@ bool CPetWindow::Update() {
     }
     UpdateTooltips();
     if (m_evolution) m_evolution->Update();
-    if (m_preview)
+    if (m_preview) {
         if (CAniObject* ani = m_preview->GetAniObject()) ani->Update();
+        if (ICharEffectList* effects = m_preview->GetEffects()) effects->Update();
+    }
     return true;
 }
 
@@ -955,8 +959,17 @@ bool CPetWindow::Draw() {
             break;
         case 6:
             if (m_preview)
-                if (CAniObject* ani = m_preview->GetAniObject())
-                    DrawFeatureImage(ani, x + kPreviewX, y + kPreviewY);
+                if (CAniObject* ani = m_preview->GetAniObject()) {
+                    // The pet with the effects it carries (a twinkle for some kinds).
+                    ICharEffectList* effects = m_preview->GetEffects();
+                    ani->SetScreenPosition(x + kPreviewX, y + kPreviewY, 0);
+                    if (effects) {
+                        effects->UpdateAllWith(ani->m_screenX, ani->m_screenY, 0);
+                        effects->DrawBehind();
+                    }
+                    ani->Draw();
+                    if (effects) effects->DrawInFront();
+                }
             if (g_pTextRenderer) {
                 g_pTextRenderer->DrawWrappedString(0, x + kPreviewTextX, y + kPreviewTextY, 16, 2,
                                                    GetTableText(kTexts, kPreviewRows[0]), 0, kBlack, 0, true);

@@ -128,6 +128,9 @@ TEST_F(NoticeGoldenTest, TheNoticeWindowsAsDrawn) {
         Clear();
         clock->Draw();
         EXPECT_TRUE(Golden("clock"));
+        // Without a player (the field left) its next update closes it.
+        driver.Frame();
+        EXPECT_EQ(driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, CLOCK_ITEM_ID, true), nullptr);
         SetGameTime(0, 0);
         GameTimeStamp = 0;
     }

@@ -97,6 +97,15 @@ protected:
         icon->SetState(2);
         return icon;
     }
+    // The bag's item taken on the cursor, carried to the point and let go: the
+    // drop goes to the window found under the pointer, as in the game.
+    void DropAt(CItemIcon* icon, int32_t x, int32_t y) {
+        ASSERT_TRUE(icon->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+        m_driver.Cursor().SetPointedObject(icon);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        m_driver.Cursor().SetPointedObject(nullptr);
+    }
     // Clicks OK (1) or CANCEL (0) of a box.
     void Answer(CMessageBox* box, bool ok) {
         ASSERT_NE(box, nullptr);

@@ -25,11 +25,20 @@ Bytes IncubatorItem(uint8_t slot, uint8_t action) {
     return {69, 0, 1, slot, action};
 }
 
+// The bed has no picture for the incubator: it takes its picture's size, so
+// that the pointer finds it.
+struct SizedIncubator : CPetIncubatorWindow {
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 299, m_y + 169};
+        return true;
+    }
+};
+
 class IncubatorTest : public pettest::PetFixture {
 protected:
     void SetUp() override {
         PetFixture::SetUp();
-        m_incubator = m_driver.Add(new CPetIncubatorWindow);
+        m_incubator = m_driver.Add(new SizedIncubator);
         m_incubator->Show();
         m_incubator->SetPosition(100, 100);
         m_incubator->SetActive(true, false);
@@ -40,14 +49,8 @@ protected:
         m_incubator->SetIncubatorInfo(std::to_string(pettest::kEggId).c_str(), seconds, 1000, gauge2, 7, {},
                                       {});
     }
-    // The item held by the cursor over the window's point, then dropped.
-    void DragOnto(CItemIcon* icon, int32_t dx, int32_t dy) {
-        m_driver.Cursor().SetPointedObject(icon);
-        m_driver.MoveTo(100 + dx, 100 + dy);
-        m_driver.Frame();
-        m_incubator->DropIcon(icon, 100 + dx, 100 + dy);
-        m_driver.Cursor().SetPointedObject(nullptr);
-    }
+    // The item carried from the bag over the window's point and let go.
+    void DragOnto(CItemIcon* icon, int32_t dx, int32_t dy) { DropAt(icon, 100 + dx, 100 + dy); }
 
     CPetIncubatorWindow* m_incubator = nullptr;
 };

@@ -188,6 +188,37 @@ TEST_F(PetWindowTest, KindsThatAreNoPetHideTheWindow) {
     EXPECT_FALSE(m_pet->IsDrawOn());
 }
 
+// A pet from resource 2100654 on carries its twinkle: the look page places
+// it at the pet and draws it behind and in front; every frame updates it.
+// One below carries none.
+TEST_F(PetWindowTest, TheLookPageDrawsThePetWithItsTwinkle) {
+    Send(Info{});
+    ASSERT_NE(m_pet->GetPreview(), nullptr);
+    EXPECT_EQ(Effects(m_pet->GetPreview())->effects.size(), 0u);
+    Info other;
+    other.kind = std::to_string(pettest::kOtherPet);
+    Send(other);
+    CPetChar* preview = m_pet->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    chartest::FakeEffectList* effects = Effects(preview);
+    ASSERT_NE(effects, nullptr);
+    ASSERT_TRUE(effects->HasEffect(PET_EFFECT_KEY, 0));
+    const std::vector<int32_t>& twinkle = effects->effects[std::make_pair(PET_EFFECT_KEY, 0u)];
+    ASSERT_EQ(twinkle.size(), 4u);
+    EXPECT_EQ(twinkle[1], int32_t(PET_EFFECT_ANI));
+    const int updates = effects->updates;
+    m_driver.Frame();
+    EXPECT_GT(effects->updates, updates);
+    effects->log.clear();
+    m_pet->SetPage(6);
+    m_pet->Draw();
+    EXPECT_EQ(effects->log, (std::vector<std::string>{"behind", "front"}));
+    ASSERT_FALSE(effects->placed.empty());
+    CAniObject* ani = preview->GetAniObject();
+    EXPECT_EQ(effects->placed.back(),
+              "screen " + std::to_string(ani->m_screenX) + " " + std::to_string(ani->m_screenY));
+}
+
 TEST_F(PetWindowTest, LongListsKeepIconsForTheFirstFiveAndSixteenAndAStaleIndexSendsNothing) {
     Info many;
     many.learned = {1, 2, 3, 4, 5, 6, 7};
@@ -318,10 +349,11 @@ TEST_F(PetWindowTest, FeedingByADrop) {
     auto food = Item(itemtest::kPotion, 12);
     const int32_t x = m_pet->GetX() + 60, y = m_pet->GetY() + 100;
     // Off the picture, or on the evolution page: nothing.
-    m_pet->DropIcon(food.get(), m_pet->GetX() + 200, y);
+    DropAt(food.get(), m_pet->GetX() + 200, y);
     EXPECT_EQ(m_pet->GetHeldItem(), nullptr);
-    // Asked first: CANCEL sends nothing and gives the item back.
-    m_pet->DropIcon(food.get(), x, y);
+    // Asked first (the food let go over the picture): CANCEL sends nothing
+    // and gives the item back.
+    DropAt(food.get(), x, y);
     EXPECT_TRUE(food->IsDisabled());
     EXPECT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/526");
     Answer(m_pet->GetQuestion(), false);
