@@ -2,14 +2,14 @@
 // character keeps a skill of the sample field's running on its neighbour:
 // Slash, Sweep, Blast, Rising Aura, Marking, Beacon, Flare, Thrown Blade,
 // Counted Blows, Spirit Arrow and Fire Dart (missiles with their ribbons and
-// lights), Rend, Glow Burst, Chain Strike and the skills of every further
-// effect family in turn (their swings, hits, numbers, sweeps, blasts, auras,
-// marks, target animations, missiles, bolts, orbs, swarms, rings, comets and
-// meteors), each use given to the program as the server's use and hit
-// records; the whole frame against copying one 800 x 600 16-bit screen. The
-// ratio of the two is the figure to watch (aim: 150 or fewer). Beside it,
-// the ripple alone, rain at 100, twenty ribbons and
-// a swing trail, each against the same copy.
+// lights), Ground Bolt, Arc Shot, Rend, Glow Burst, Flash, Twin Blow, Chain
+// Strike and the skills of every further effect family in turn (their
+// swings, hits, numbers, sweeps, blasts, auras, marks, target animations,
+// missiles, bolts, orbs, swarms, rings, comets and meteors), each use given
+// to the program as the server's use and hit records; the whole frame
+// against copying one 800 x 600 16-bit screen. The ratio of the two is the
+// figure to watch (aim: 150 or fewer). Beside it, the ripple alone, rain at
+// 100, twenty ribbons and a swing trail, each against the same copy.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -49,14 +49,15 @@ struct Field : IAniField {
 constexpr int kWalkers = 49;  // and the user's character: 50
 // The sample field's attacks (effects 3, 51, 28, 12 and 10), its target
 // effects (102, 119, 142 and 107: animations on the target and a missile),
-// its missiles (48 and 9) and target animations (58, 73 and 171), and its
+// its missiles, bursts and arcs (48, 9, 6 and 14), target hits and hit
+// sequences (58, 73, 145 and 171), a caster-timed flash (24), and its
 // moving, volley, swarm, pattern, homing and comet skills (effects 2, 5, 20,
 // 26, 69, 88, 89, 100, 121, 143, 164, 175 and 178: trails, ribbons, lights
-// and 16-piece patterns among them).
-constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510, 3004602, 3004619,
-                                3004642, 3004607, 3004791, 3004793, 3004795, 3004796, 3004799,
-                                3004800, 3004801, 3004802, 3004803, 3004804, 3004805, 3004806,
-                                3004807, 3004808, 3004809, 3004810, 3004811, 3004812};
+// and 16-piece patterns among them): every family.
+constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510, 3004602, 3004619, 3004642,
+                                3004607, 3004791, 3004793, 3004792, 3004794, 3004795, 3004796, 3004797,
+                                3004798, 3004799, 3004800, 3004801, 3004802, 3004803, 3004804, 3004805,
+                                3004806, 3004807, 3004808, 3004809, 3004810, 3004811, 3004812};
 // A caster whose use's effect has ended starts the next use (after two
 // frames at the least, the time its records take).
 constexpr int kRestFrames = 2;

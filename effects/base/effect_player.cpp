@@ -326,6 +326,10 @@ void FaceCell(CChar* caster, int32_t cellX, int32_t cellY) {
     if (CCharAction* action = caster ? caster->GetAction() : nullptr) action->FaceTo(cellX, cellY);
 }
 
+void FaceRecordCell(CChar* caster, const CSkillHitMsg* record) {
+    if (record) FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
+}
+
 void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height,
                     int32_t repeat) {
     if (object && g_pAniPlayMgr)

@@ -115,9 +115,11 @@ void PlaceOnChar(CAniObject* object, CChar* character);
 // The hit spark on the target (the default spark unless the option leaves it
 // out), at half the target's height with a light.
 void ShowHitSpark(CChar* target, int32_t sparkOption);
-// The caster turns toward a character or a cell (no action object: nothing).
+// The caster turns toward a character, a cell or the use record's target
+// cell (no action object or no record: nothing).
 void FaceChar(CChar* caster, CChar* target);
 void FaceCell(CChar* caster, int32_t cellX, int32_t cellY);
+void FaceRecordCell(CChar* caster, const CSkillHitMsg* record);
 // Hands an animation to the play manager at a map point, played repeat times.
 void PlayAtMapPoint(std::unique_ptr<CAniObject> object, int32_t x, int32_t y, int32_t height,
                     int32_t repeat = 1);

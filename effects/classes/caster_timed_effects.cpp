@@ -113,7 +113,7 @@ bool CCasterStrikeEffect::Process() {
     if (!caster) return true;
     if (!IsStarted()) {
         const CSkillHitMsg* record = Record();
-        if (record) FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
+        FaceRecordCell(caster, record);
         PlayCasterMotion(caster, m_castingMotion);
         Start();
         return true;

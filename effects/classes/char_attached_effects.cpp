@@ -31,12 +31,6 @@ CChar* FindChar(uint32_t id) {
     return g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
 }
 
-// The caster turns toward the use's target cell.
-void FaceCell(CChar* caster, const CSkillHitMsg* record) {
-    if (CCharAction* action = caster ? caster->GetAction() : nullptr; action && record)
-        action->FaceTo(int32_t(record->m_x), int32_t(record->m_y));
-}
-
 }  // namespace
 
 CChar* CCharUseEffect::UseCaster() {
@@ -293,7 +287,7 @@ void CLevelBurstEffect::SelectBand() {
 void CLevelAuraEffect::Begin(CChar* caster) {
     BuildHitLists();
     SelectBand();
-    FaceCell(caster, Record());
+    FaceRecordCell(caster, Record());
     PlayCasterMotion(caster, m_motionId);
     CAniObject* body = caster->GetAniObject();
     m_aura = CAttachedAni(
@@ -303,7 +297,7 @@ void CLevelAuraEffect::Begin(CChar* caster) {
 void CLevelBurstEffect::Begin(CChar* caster) {
     BuildHitLists();
     SelectBand();
-    FaceCell(caster, Record());
+    FaceRecordCell(caster, Record());
     PlayCasterMotion(caster, m_motionId);
     PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 1, 2, 1, 0, LAYER_FRONT), caster);
 }
@@ -376,7 +370,7 @@ bool CTargetMarkEffect::Process() {
     if (!caster) return true;
     if (!IsStarted()) {
         SetMotionId();
-        FaceCell(caster, Record());
+        FaceRecordCell(caster, Record());
         PlayCasterMotion(caster, m_motionId);
         m_shown = 0;
         Start();
@@ -401,7 +395,7 @@ bool CTargetShakeEffect::Process() {
     CChar* caster = UseCaster();
     if (!caster) return true;
     if (!IsStarted()) {
-        FaceCell(caster, Record());
+        FaceRecordCell(caster, Record());
         PlayCasterMotion(caster, SHAKE_MOTION);
         m_shown = 0;
         Start();

@@ -280,7 +280,7 @@ bool CSpreadShotEffect::Process() {
         m_speeds.assign(count, 20.0f);
         m_arrived.assign(count, 0);
         m_acceleration = 1.0f;
-        if (record) FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
+        FaceRecordCell(caster, record);
         NotifyWeapon(caster, 1);
         PlayCasterMotion(caster, SPREAD_CASTER_MOTION);
         Start();

@@ -63,8 +63,7 @@ bool CAfterimageBoltEffect::Process() {
         }
         m_targetX = TargetCellMapX();
         m_targetY = TargetCellMapY();
-        if (const CSkillHitMsg* record = Record())
-            FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
+        FaceRecordCell(caster, Record());
         PlayCasterMotion(caster, BOLT_CASTER_MOTION);
         Start();
         return true;

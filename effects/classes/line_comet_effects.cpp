@@ -133,8 +133,7 @@ bool CPiercingLineEffect::Process() {
         m_unitY = vy / length;
         m_sideX = -2.0f * m_unitY;
         m_sideY = 0.5f * m_unitX;
-        if (const CSkillHitMsg* record = Record())
-            FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
+        FaceRecordCell(caster, Record());
         PlayCasterMotion(caster, m_casterMotion);
         Start();
         return true;
@@ -293,6 +292,7 @@ bool CScreenCrossEffect::CreateProjectiles() {
         m_projectiles[i] = CreateAniObject(
             SCREEN_CROSS_ANI, 4, uint8_t(GetDirection(float(sx), float(sy), tsx, tsy)), 1, 1, FRONT_LAYER);
         m_arrived[i] = 0;
+        m_landed[i] = 0;
     }
     return true;
 }
@@ -333,9 +333,14 @@ void CScreenCrossEffect::Fly(CChar* caster, CChar* first) {
             const float x = float(projectile->m_screenX), y = float(projectile->m_screenY);
             const HomingStep next =
                 StepPast(x, y, float(m_destinations[i][0]), float(m_destinations[i][1]), m_speed);
-            // Passing the target lands the entry (often in two steps running).
-            if (GetDistance(x, y, tsx, tsy) < GetDistance(x, y, next.x, next.y))
+            // Passing the target lands the entry, once: the projectile is
+            // often still beside it the step after, which would land
+            // nothing but a miss word over a hit target.
+            const bool passes = GetDistance(x, y, tsx, tsy) < GetDistance(x, y, next.x, next.y);
+            if (!m_landed[i] && (passes || next.arrived)) {
+                m_landed[i] = 1;
                 ApplyHit(caster, first, 0, TargetValueAt(i));
+            }
             if (next.arrived) {
                 m_arrived[i] = 1;
                 projectile->Stop();

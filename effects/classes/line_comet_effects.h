@@ -92,7 +92,8 @@ private:
 
 // Id 85: projectiles on an ellipse around the first target on the screen
 // cross it to the opposite point (ten at the most; the entries past them
-// land when all have arrived).
+// land when all have arrived). Each lands its entry once, on the first step
+// that passes the target (or on arriving, had it passed none).
 class CScreenCrossEffect : public CEffectPlayer {
 public:
     static constexpr size_t CAPACITY = 10;
@@ -118,6 +119,7 @@ private:
     std::array<std::array<int32_t, 2>, CAPACITY> m_starts{};
     std::array<std::array<int32_t, 2>, CAPACITY> m_destinations{};
     std::array<uint8_t, CAPACITY> m_arrived{};
+    std::array<uint8_t, CAPACITY> m_landed{};
 };
 
 // What a falling comet does: start above and right of its goal, home on it

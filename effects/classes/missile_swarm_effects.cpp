@@ -26,10 +26,6 @@ uint32_t OpaqueColour(uint32_t red, uint32_t green, uint32_t blue) {
     return 0xFF000000u | (red & 0xFF) << 16 | (green & 0xFF) << 8 | (blue & 0xFF);
 }
 
-void FaceRecordCell(CChar* caster, const CSkillHitMsg* record) {
-    if (record) FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
-}
-
 }  // namespace
 
 void RegisterMissileSwarmEffects(CEffectFactory& factory) {

@@ -44,10 +44,6 @@ CChar* CharById(uint32_t id) {
     return g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
 }
 
-void FaceRecordCell(CChar* caster, const CSkillHitMsg* record) {
-    if (record) FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
-}
-
 // What every effect of these but the bolt needs before a frame: a skill use
 // with targets and the caster; otherwise it ends.
 CChar* CasterWithTargets(CEffectPlayer& effect) {

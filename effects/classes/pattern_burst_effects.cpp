@@ -358,8 +358,7 @@ bool CEffect148::Process() {
         const int32_t dx = gx - caster->m_x, dy = gy - caster->m_y;
         const int32_t x0 = gx + dx, y0 = gy + dy;
         m_goals = {{{x0, y0, 0}, {x0 + dy, y0 - dx / 4, 0}, {x0 - dy, y0 + dx / 4, 0}}};
-        if (const CSkillHitMsg* record = Record())
-            FaceCell(caster, int32_t(record->m_x), int32_t(record->m_y));
+        FaceRecordCell(caster, Record());
         PlayCasterMotion(caster, FAN_CASTER_MOTION);
         Start();
         return true;

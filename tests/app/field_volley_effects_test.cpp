@@ -3,15 +3,18 @@
 // server play the hover volley and then the meteor rain, every entry
 // landing (the rain's use lasts long enough for its last meteor); then each
 // skill used directly is pictured at a fixed moment of its effect (with the
-// program's rand seeded).
+// program's rand seeded). The hover volley's orbs gather where the NPCs'
+// signs stand (above the player): its picture is taken with the signs off.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/message.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/burst_effects.h"
 #include "effects/classes/homing_projectile_effects.h"
@@ -68,7 +71,23 @@ void UseOnDummy(uint32_t skillId, uint32_t dummyId, int count) {
     g_pCharMgr->HandleMessage(record);
 }
 
-class FieldVolleyEffectsTest : public FieldProgramTest {};
+class FieldVolleyEffectsTest : public FieldProgramTest {
+protected:
+    // Takes the walkers' signs off (kept for SignsBack).
+    void SignsOff() {
+        for (size_t n = 0; n < m_world.walkers.size(); ++n)
+            if (CChar* c = g_pCharMgr->GetChar(CServerHall::FIRST_WALKER_ID + uint32_t(n))) {
+                m_signs[c->GetCharId()] = c->m_signText;
+                c->m_signText[0] = 0;
+            }
+    }
+    void SignsBack() {
+        for (const auto& [id, text] : m_signs)
+            if (CChar* c = g_pCharMgr->GetChar(id)) CopyRecordText(c->m_signText, text.c_str());
+        m_signs.clear();
+    }
+    std::map<uint32_t, std::string> m_signs;
+};
 
 // The effect the player's current use runs, or null once it has ended.
 ISkillEffect* PlayersEffect() {
@@ -129,6 +148,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
         int entries;
         std::function<bool()> moment;  // the picture is taken from here
         int after;                     // frames after the moment
+        bool signsOff = false;
     };
     const Picture pictures[] = {
         {"bolt_flight", 2, 1,
@@ -166,7 +186,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
              auto* e = RunningEffect<CHoverVolleyEffect>();
              return e && e->Phase() == 2;
          },
-         0},
+         0, true},
         {"ring", 121, 1,
          [] {
              auto* e = RunningEffect<CEffect121>();
@@ -206,6 +226,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
                 if (at == std::size(pictures)) return true;
                 const Picture& p = pictures[at];
                 if (frame == 0) {
+                    if (p.signsOff) SignsOff();
                     std::srand(48);
                     UseOnDummy(SkillOf(p.effect), dummyId, p.entries);
                 }
@@ -219,6 +240,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
                 if (frame < 400 && (!seen[at] || PlayersEffect())) return false;
                 frame = 0;
                 after = -1;
+                SignsBack();
                 return ++at == std::size(pictures);
             },
             6000),

@@ -37,6 +37,12 @@ struct RecordingFieldSound : IFieldSound {
     void PlaySlotSound(uint32_t, uint32_t, int32_t, int32_t, bool, uint8_t) override {}
     void StopSlotSound(uint32_t) override {}
     void StopEffectInstances(uint32_t id) override { m_stopped.push_back(id); }
+    // The ids played, in order.
+    std::vector<uint32_t> Ids() const {
+        std::vector<uint32_t> ids;
+        for (const Played& p : m_played) ids.push_back(p.id);
+        return ids;
+    }
 
     struct Played {
         uint32_t id;
@@ -148,21 +154,25 @@ protected:
     // frame runs.
     CEffectPlayer* Begin(uint32_t id, const std::vector<CSkillTarget>& targets, uint8_t level = 1,
                          uint32_t cellX = 12, uint32_t cellY = 10, int32_t levelByte12 = 2) {
-        qmtest::TableBuilder t = EffectSkillTable();
-        qmtest::TableBuilder levels(1, 25);
-        levels.Set(12, 0, levelByte12).Set(14, 0, 1);
-        t.Set(SKILL_COL_EFFECT_ID, kFamilyRow, int32_t(id))
-            .Set(SKILL_COL_LEVELS, kFamilyRow, levels.Layout());
-        m_db.Write(SKILL_TABLE_FILE, t);
-        m_skills = std::make_unique<CSkillTableMgr>();
-        g_pSkillTableMgr = m_skills.get();
-        if (!m_skills->GetTable()) return nullptr;
+        if (!SetEffectRow(kFamilyRow, id, levelByte12)) return nullptr;
         for (const CSkillTarget& target : targets)
             if (!m_mgr->GetChar(target.m_id)) Target(target.m_id, 10 + int32_t(target.m_id), 10);
         CEffectPlayer* effect = Use(kFamilyRow, targets, level, cellX, cellY);
         ClearShown();
         Frame();
         return effect;
+    }
+    // The skill row plays the effect id; column 12 of its level holds
+    // levelByte12. False when the table could not be read back.
+    bool SetEffectRow(int32_t row, uint32_t id, int32_t levelByte12) {
+        qmtest::TableBuilder t = EffectSkillTable();
+        qmtest::TableBuilder levels(1, 25);
+        levels.Set(12, 0, levelByte12).Set(14, 0, 1);
+        t.Set(SKILL_COL_EFFECT_ID, row, int32_t(id)).Set(SKILL_COL_LEVELS, row, levels.Layout());
+        m_db.Write(SKILL_TABLE_FILE, t);
+        m_skills = std::make_unique<CSkillTableMgr>();
+        g_pSkillTableMgr = m_skills.get();
+        return m_skills->GetTable() != nullptr;
     }
     // Targets id0, id0 + 1, ... with values 11, 12, ...
     static std::vector<CSkillTarget> Targets(int count, uint32_t id0 = 5) {

@@ -31,7 +31,7 @@ protected:
     void FlyUntilArrived(CMissileEffect* effect, int most = 60) {
         for (int n = 0; n < most && !effect->HasArrived() && !effect->IsFinished(); ++n) Frame();
     }
-    RecordingSound m_sound;
+    RecordingFieldSound m_sound;
     ScopedFieldSound m_scopedSound{m_sound};
 };
 
@@ -52,7 +52,7 @@ TEST_F(ImpactMissileEffectsTest, EachMissileLaunchesAtTheHitFrameAndHitsWhereItA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        m_sound.ids.clear();
+        m_sound.m_played.clear();
         auto* effect = static_cast<CMissileEffect*>(Start(c.id, {5, 6}, 2, 0, 1));
         ASSERT_TRUE(effect);
         EXPECT_EQ(CasterMotion(), c.motion);
@@ -68,7 +68,7 @@ TEST_F(ImpactMissileEffectsTest, EachMissileLaunchesAtTheHitFrameAndHitsWhereItA
         HitFrame();
         Frame();
         EXPECT_TRUE(effect->IsLaunched());
-        EXPECT_EQ(m_sound.ids,
+        EXPECT_EQ(m_sound.Ids(),
                   c.sound ? std::vector<uint32_t>{MISSILE_LAUNCH_SOUND} : std::vector<uint32_t>{});
         FlyUntilArrived(effect);
         ASSERT_TRUE(effect->HasArrived());

@@ -1,7 +1,7 @@
 // Lines, blasts and comets: the piercing line (also on the caster's own
-// cell), the chain of blasts, the screen cross, the comets that skip a
-// target that left, the shower's quarters, and the slowing missile over a
-// far cell.
+// cell), the chain of blasts, the screen cross (each projectile landing its
+// entry once), the comets that skip a target that left, the shower's
+// quarters, and the slowing missile over a far cell.
 #include "effects/classes/line_comet_effects.h"
 
 #include "tests/effects/family_fixture.h"
@@ -90,6 +90,7 @@ TEST_F(LineCometEffectsTest, TheScreenCrossPassesThroughTheTargetAndEndsWithTheC
     EXPECT_TRUE(effect->Flying());
     while (!effect->AllArrived()) Frame(33);
     EXPECT_EQ(AppliedCount(), 3);
+    EXPECT_FALSE(Shows("4501:11")) << "a projectile still beside the target a step later lands no miss";
     EXPECT_FALSE(effect->IsFinished()) << "the caster's motion still plays";
     Clock().Advance(uint32_t(kMotionFrames) * 100);
     m_caster->GetAniObject()->Update();

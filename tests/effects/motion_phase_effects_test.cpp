@@ -41,7 +41,7 @@ TEST_F(MotionPhaseEffectsTest, TheCasterMotionFamilyLandsOneEntryAtEachHitFrame)
             EXPECT_EQ(AppliedCount(), k);
         }
         EXPECT_FALSE(effect->IsFinished());  // the motion is still playing
-        PlayOutCasterMotion();
+        MotionEnds();
         Frame();
         EXPECT_TRUE(effect->IsFinished());
         Finish();
@@ -52,7 +52,7 @@ TEST_F(MotionPhaseEffectsTest, AMotionEndingBeforeItsHitsKeepsTheEffectUntilTheC
     CEffectPlayer* effect = Start(55);
     HitFrame();
     Frame();
-    PlayOutCasterMotion();
+    MotionEnds();
     Frame();
     EXPECT_FALSE(effect->IsFinished());
     m_mgr->RemoveCharacter(m_caster->GetCharId());  // the use goes with its caster
@@ -96,7 +96,7 @@ TEST_F(MotionPhaseEffectsTest, TheHitCountMarkGoesOnTheTargetAtTheSecondCounterA
         Frame();
         EXPECT_EQ(AppliedCount(), k);
     }
-    PlayOutCasterMotion();
+    MotionEnds();
     Frame();
     EXPECT_TRUE(effect->IsFinished());
     m_caster->GetAction()->EndSkillUse();  // the effect goes, its mark with it
@@ -195,14 +195,14 @@ TEST_F(MotionPhaseEffectsTest, TheTwoStageHitStrikesOnceInEachMotion) {
     HitFrame();  // not yet: the first motion still plays
     Frame();
     EXPECT_EQ(AppliedCount(), 1);
-    PlayOutCasterMotion();
+    MotionEnds();
     Frame();
     EXPECT_EQ(CasterMotion(), 6);
     EXPECT_EQ(effect->Phase(), 2);
     Frame();  // the pending first counter is the second strike's signal
     EXPECT_EQ(AppliedCount(), 2);
     EXPECT_EQ(effect->Ani()->GetCurrentMotionId(), 1);
-    PlayOutCasterMotion();
+    MotionEnds();
     RunUntilFinished(effect);
     EXPECT_TRUE(effect->IsFinished());
 }
@@ -230,7 +230,7 @@ TEST_F(MotionPhaseEffectsTest, TheRandomFlurryHitsOnlyAfterFourPassesAndItsAnima
 }
 
 TEST_F(MotionPhaseEffectsTest, TheChargeReleaseTakesMotionAndSoundFromTheHitKind) {
-    RecordingSound sound;
+    RecordingFieldSound sound;
     ScopedFieldSound installed(sound);
     const struct {
         uint8_t kind;
@@ -239,7 +239,7 @@ TEST_F(MotionPhaseEffectsTest, TheChargeReleaseTakesMotionAndSoundFromTheHitKind
     } cases[] = {{3, CHARGE_SOUND_KIND3, 4}, {0, CHARGE_SOUND, 1}, {1, CHARGE_SOUND, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        sound.ids.clear();
+        sound.m_played.clear();
         auto* effect = static_cast<CChargeReleaseEffect*>(Start(161, {5, 6}, 2, c.kind));
         EXPECT_EQ(CasterMotion(), 5);
         HitFrame();
@@ -247,14 +247,14 @@ TEST_F(MotionPhaseEffectsTest, TheChargeReleaseTakesMotionAndSoundFromTheHitKind
         EXPECT_EQ(effect->Phase(), 1);
         for (int n = 0; n < 60 && effect->Phase() == 1; ++n) Frame();
         EXPECT_EQ(effect->Ani()->GetCurrentMotionId(), c.motion);
-        EXPECT_EQ(sound.ids, std::vector<uint32_t>{c.sound});
+        EXPECT_EQ(sound.Ids(), std::vector<uint32_t>{c.sound});
         EXPECT_EQ(CasterMotion(), 6);
         EXPECT_EQ(AppliedCount(), 0);
         HitFrame();
         Frame();
         EXPECT_EQ(AppliedCount(), 2);
         EXPECT_FALSE(effect->IsFinished());
-        PlayOutCasterMotion();
+        MotionEnds();
         Frame();
         EXPECT_TRUE(effect->IsFinished());
         Finish();
@@ -274,7 +274,7 @@ TEST_F(MotionPhaseEffectsTest, TheCellBarrageLandsOneTargetAHitFrameWithABurstOn
     EXPECT_EQ(effect->Phase(), 1);
     Frame();
     EXPECT_FALSE(effect->IsFinished());
-    PlayOutCasterMotion();
+    MotionEnds();
     Frame();
     EXPECT_TRUE(effect->IsFinished());
 }

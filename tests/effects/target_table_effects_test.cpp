@@ -169,7 +169,7 @@ TEST_F(TargetTableEffectsTest, TargetHitsLandAsTheirOptionSetSays) {
         Frame();
         EXPECT_EQ(AppliedCount(), 2);
         EXPECT_FALSE(effect->IsFinished());  // the casting motion still plays
-        PlayOutCasterMotion();
+        MotionEnds();
         Frame();
         EXPECT_TRUE(effect->IsFinished());
         Finish();
