@@ -783,9 +783,19 @@ void CCTFWaitRoomWindow::FollowChat() {
     if (auto* bar = m_scrollBar.GetAs<CScrollBar>()) bar->SetScrollPos(float(bar->GetMaximum()));
 }
 
+// The view buttons' pictures follow the view (motions of the window's own
+// animation): LEFT, MID and CLOSE.
+void CCTFWaitRoomWindow::SetViewButtons(uint8_t left, uint8_t mid, uint8_t close) {
+    const uint8_t motions[3] = {left, mid, close};
+    const CWeakRef* buttons[3] = {&m_left, &m_mid, &m_close};
+    for (int i = 0; i < 3; ++i)
+        if (auto* button = buttons[i]->GetAs<CButton>()) button->LoadImage(CTF_WAIT_ROOM_ANI, motions[i]);
+}
+
 void CCTFWaitRoomWindow::ShowTeamView() {
     m_view = 0;
     SetFrameDirection(this, 2);
+    SetViewButtons(11, 12, 10);
     if (auto* left = m_left.GetAs<CButton>()) left->SetToolTip(true, GetTableText(kTexts, kRowTipChat), 1000);
     if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipInfo), 1000);
     for (CWeakRef* control : {&m_left, &m_mid, &m_close, &m_quit, &m_chatBox, &m_scrollBar, &m_teamChange})
@@ -801,6 +811,7 @@ void CCTFWaitRoomWindow::ShowTeamView() {
 void CCTFWaitRoomWindow::ShowChatView() {
     m_view = 1;
     SetFrameDirection(this, 0);
+    SetViewButtons(16, 12, 10);
     if (auto* left = m_left.GetAs<CButton>())
         left->SetToolTip(true, GetTableText(kTexts, kRowTipTeams), 1000);
     if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipInfo), 1000);
@@ -817,6 +828,7 @@ void CCTFWaitRoomWindow::ShowChatView() {
 void CCTFWaitRoomWindow::ShowInfoView() {
     m_view = 2;
     SetFrameDirection(this, 14);
+    SetViewButtons(15, 8, 7);
     if (auto* left = m_left.GetAs<CButton>())
         left->SetToolTip(true, GetTableText(kTexts, kRowTipTeams), 1000);
     if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipChat), 1000);

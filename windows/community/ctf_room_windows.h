@@ -200,6 +200,7 @@ public:
 private:
     void RefreshKickButtons();
     void ShowOwnerButtons();
+    void SetViewButtons(uint8_t left, uint8_t mid, uint8_t close);
     int32_t ChatScrollPos() const;
     void FollowChat();
     bool Remove(const char* name, Player* removed);

@@ -23,6 +23,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
+#include "anim/ani_object.h"
+#include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
 #include "windows/community/club_base_window.h"
@@ -499,5 +501,23 @@ TEST_F(ClubGoldenTest, CtfLobby) {
         Frame()->FillSurface(kBackground, nullptr);
         ASSERT_TRUE(room.Draw());
         EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_wait_room.png"));
+        // The view buttons' pictures follow the view: LEFT, MID and CLOSE.
+        auto motions = [&room] {
+            std::vector<int32_t> out;
+            for (const char* name : {"CTF_WAITROOM_LEFT_BUTTON", "CTF_WAITROOM_MID_BUTTON", "CTF_WAITROOM_CLOSE_BUTTON"})
+                for (CBaseWindow* child : *room.Children())
+                    if (std::strcmp(child->GetName(), name) == 0) {
+                        auto* button = dynamic_cast<CButton*>(child);
+                        out.push_back(button && button->GetImage() ? button->GetImage()->GetCurrentMotionId() : -1);
+                    }
+            return out;
+        };
+        EXPECT_EQ(motions(), (std::vector<int32_t>{11, 12, 10}));
+        room.ShowChatView();
+        EXPECT_EQ(motions(), (std::vector<int32_t>{16, 12, 10}));
+        room.ShowInfoView();
+        EXPECT_EQ(motions(), (std::vector<int32_t>{15, 8, 7}));
+        room.ShowTeamView();
+        EXPECT_EQ(motions(), (std::vector<int32_t>{11, 12, 10}));
     }
 }
