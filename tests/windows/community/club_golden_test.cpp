@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/ani_object.h"
 #include "core/config.h"
 #include "core/main_window.h"
 #include "data/char_resource_mgr.h"
@@ -23,7 +24,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
-#include "anim/ani_object.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
@@ -504,11 +504,13 @@ TEST_F(ClubGoldenTest, CtfLobby) {
         // The view buttons' pictures follow the view: LEFT, MID and CLOSE.
         auto motions = [&room] {
             std::vector<int32_t> out;
-            for (const char* name : {"CTF_WAITROOM_LEFT_BUTTON", "CTF_WAITROOM_MID_BUTTON", "CTF_WAITROOM_CLOSE_BUTTON"})
+            for (const char* name :
+                 {"CTF_WAITROOM_LEFT_BUTTON", "CTF_WAITROOM_MID_BUTTON", "CTF_WAITROOM_CLOSE_BUTTON"})
                 for (CBaseWindow* child : *room.Children())
                     if (std::strcmp(child->GetName(), name) == 0) {
                         auto* button = dynamic_cast<CButton*>(child);
-                        out.push_back(button && button->GetImage() ? button->GetImage()->GetCurrentMotionId() : -1);
+                        out.push_back(button && button->GetImage() ? button->GetImage()->GetCurrentMotionId()
+                                                                   : -1);
                     }
             return out;
         };
