@@ -426,7 +426,8 @@ TEST_F(ClubGoldenTest, FightClubPickerAndTheClubWait) {
         picker.SetLimit(4);
         picker.UpdateMember("Tester", 1, 2000000, 12, 1, 900, 0, true, 0);
         picker.UpdateMember("Ardent", 3, 2000001, 8, 3, 120, 0, true, 0);
-        picker.UpdateMember("Birch", 2, 2000004, 10, 2, 300, 0, true, 0);
+        // Birch's order key is past the shown ones: no number in his row.
+        picker.UpdateMember("Birch", 2, 2000004, 10, 1001, 300, 0, true, 0);
         picker.UpdateMember("Wren", 4, 2000002, 5, 4, 0, 0, true, 0);
         picker.UpdateMember("Rowan", 3, 2000003, 6, 5, 40, 9, true, 0);
         picker.SetAvailableOnly(false);
