@@ -366,7 +366,7 @@ TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
 
 // The TJS lobby's three windows: the list with a room selected, the form
 // with the map names the server's table gives, the waiting room of its owner
-// with members and chat.
+// with members (one of a type without a portrait) and chat.
 TEST_F(ClubGoldenTest, TjsLobby) {
     const std::string names = "\"Old Quarry\" \"River Ford\" \"Ash Hill\"";
     CMetaCache cache("");
@@ -404,6 +404,8 @@ TEST_F(ClubGoldenTest, TjsLobby) {
         room.AddOrUpdateMember("Tester", 0, 0, 1, 0);
         room.AddOrUpdateMember("Ardent", 1, 1, 0, 0);
         room.AddOrUpdateMember("Birch", 4, 0, 0, 0);
+        // A type past the fourteen portraits: the row without one.
+        room.AddOrUpdateMember("Wren", 200, 0, 0, 0);
         room.SetOwnerMode(true);
         room.OnChat("Ardent", "Ready when you are.");
         room.OnChat("Tester", "Starting in a moment, one more to come.");
