@@ -1,14 +1,18 @@
 // The local server's room lobbies: the keepers' lists, joining and making a
 // room, the waiting room with the two members the server plays, the chat
-// echo, the player's ready flag, team and leaving.
+// echo, the player's ready flag, team and leaving; the TJS map names' table.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "data/meta_cache.h"
 #include "net/game_session.h"
+#include "net/handlers/meta_tables.h"
 #include "net/handlers/pastime_messages.h"
+#include "net/packet_reader.h"
 #include "tests/support/server_bot.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
@@ -28,7 +32,9 @@ constexpr char kWorld[] =
     "talk Usher tjs-lobby\n"
     "talk Bellman ctf-lobby\n"
     "room tjs 4 9 1 99 2 0 0 0 Friendly duels\n"
-    "room ctf 6 5 1 99 1 500 1 2 Hidden flags\n";
+    "room ctf 6 5 1 99 1 500 1 2 Hidden flags\n"
+    "tjs-map Old Quarry\n"
+    "tjs-map River Ford\n";
 constexpr uint32_t kUsher = CServerHall::FIRST_WALKER_ID, kBellman = kUsher + 1;
 constexpr uint8_t kTjs = 1, kCtf = 2;
 
@@ -92,14 +98,50 @@ TEST_F(ServerLobbiesTest, TheCtfLobbyMakesARoomOwnedByThePlayer) {
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMemberValue(6, kCtf, "Ardent", 1));
 }
 
+TEST_F(ServerLobbiesTest, TheTjsMapNamesAreAnnouncedAndSentAsQuotedNames) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    const Bytes list = ardent.ReceiveCode(SERVER_META_TABLES);
+    CPacketReader announced(list.data() + 1, list.size() - 1);
+    EXPECT_EQ(announced.GetByte(), 0);
+    announced.GetByte();
+    EXPECT_EQ(announced.GetWord(), 1);
+    EXPECT_EQ(announced.GetString(), "TeamWarp.meta");
+    const uint32_t crc = announced.GetDword();
+    EXPECT_TRUE(announced.AtEnd() && !announced.Failed());
+
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.RequestMetaTable("TeamWarp.meta"); })));
+    const Bytes table = ardent.ReceiveCode(SERVER_META_TABLES);
+    CPacketReader body(table.data() + 1, table.size() - 1);
+    EXPECT_EQ(body.GetByte(), 1);
+    body.GetByte();
+    EXPECT_EQ(body.GetString(), "TeamWarp.meta");
+    body.GetDword();
+    const uint16_t length = body.GetWord();
+    ASSERT_EQ(body.Remaining(), length);
+    qmtest::TempDir dir;
+    CMetaCache cache(dir.Path() + "/QM_MCache.DAT");
+    ASSERT_TRUE(cache.StoreTable("TeamWarp.meta", length, body.Current()));
+    CMetaRecord* names = cache.FindTableByName("TeamWarp.meta");
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->UpdateCrc(), crc);
+    std::vector<std::string> read;
+    char token[100];
+    while (names->ReadToken(token, sizeof token, nullptr)) read.push_back(token);
+    EXPECT_EQ(read, (std::vector<std::string>{"Old Quarry", "River Ford"}));
+    EXPECT_TRUE(m_server->Logged("<- 15/2 sends TeamWarp.meta"));
+}
+
 TEST(ServerLobbiesWorldTest, RoomLinesAreChecked) {
     std::string error;
     EXPECT_TRUE(CServerWorld::Parse(std::string(kWorld) + "room ctf 7 1 1 2 0 0 0 1 Open\n", &error))
         << error;
+    const std::string longName = "tjs-map " + std::string(100, 'a') + "\n";
     for (const char* bad : {"room tjs 4 9 1 99 2 0 0 0\n", "room dm 4 9 1 99 2 0 0 0 Title\n",
-                            "room ctf 4 9 1 999 2 0 0 0 Title\n", "talk Usher juggling\n"}) {
+                            "room ctf 4 9 1 999 2 0 0 0 Title\n", "talk Usher juggling\n",
+                            "tjs-map Say \"when\"\n", longName.c_str()}) {
         EXPECT_FALSE(CServerWorld::Parse(std::string(kWorld) + bad, &error)) << bad;
-        EXPECT_NE(error.find("line 10"), std::string::npos) << error;
+        EXPECT_NE(error.find("line 12"), std::string::npos) << error;
     }
 }
 

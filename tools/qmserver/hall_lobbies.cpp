@@ -5,14 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "net/handlers/meta_tables.h"
 #include "net/handlers/pastime_messages.h"
 #include "net/packet_reader.h"
 #include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_tables.h"
 #include "tools/qmserver/server_world.h"
 
 namespace {
 
-constexpr uint8_t kRequestTalk = 20, kRequestRoom = 81;
+constexpr uint8_t kRequestTalk = 20, kRequestRoom = 81, kRequestTables = 15;
+// The TJS lobby's map names: a table of quoted names, 99 bytes at most each.
+constexpr char kWarpTable[] = "TeamWarp.meta";
+constexpr size_t kWarpNameBytes = 99;
 constexpr uint8_t kTjsLobby = 1, kCtfLobby = 2;
 constexpr char kTjsService[] = "tjs-lobby";
 constexpr char kCtfService[] = "ctf-lobby";
@@ -46,9 +51,14 @@ bool ReadRoom(const CWorldLine& line, uint8_t* lobby, CLobbyRoom* room) {
 
 class CLobbiesFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"talk", "room"}; }
+    std::vector<std::string> Keywords() const override { return {"talk", "room", "tjs-map"}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "tjs-map") {
+            if (IsWarpName(line.rest)) return true;
+            *reason = "a TJS map is 'tjs-map NAME' (1 to 99 bytes, no quotes)";
+            return false;
+        }
         if (line.keyword == "talk") {
             if (line.args.size() == 2 && (line.args[1] == kTjsService || line.args[1] == kCtfService))
                 return true;
@@ -75,6 +85,14 @@ public:
             CLobbyRoom room;
             if (ReadRoom(*line, &lobby, &room)) m_rooms[lobby].push_back(room);
         }
+        std::string names;
+        for (const CWorldLine* line : hall.World().LinesOf("tjs-map"))
+            if (IsWarpName(line->rest)) names += "\"" + line->rest + "\" ";
+        if (!names.empty()) m_warpTable = PackServerBytes(std::vector<uint8_t>(names.begin(), names.end()));
+    }
+
+    void EnterField(CServerHall& hall, CHallClient& c) override {
+        if (!m_warpTable.zlib.empty()) hall.Send(c, WriteMetaTableList({{kWarpTable, m_warpTable.crc}}));
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -86,6 +104,7 @@ public:
             SendList(hall, c, keeper->second);
             return Taken::Yes;
         }
+        if (code == kRequestTables) return ServeServerTable(hall, c, body, kWarpTable, m_warpTable);
         if (code != kRequestRoom) return Taken::No;
         const uint8_t lobby = body.GetByte();
         const uint8_t sub = body.GetByte();
@@ -134,6 +153,10 @@ public:
     }
 
 private:
+    static bool IsWarpName(const std::string& name) {
+        return !name.empty() && name.size() <= kWarpNameBytes && name.find('"') == std::string::npos;
+    }
+
     struct Seat {
         uint8_t ready = 0, team = 0;
     };
@@ -205,6 +228,7 @@ private:
     std::map<uint32_t, uint8_t> m_keepers;  // walker id: lobby
     std::map<uint8_t, std::vector<CLobbyRoom>> m_rooms;
     std::map<int, Seat> m_members;  // by client
+    CServerTable m_warpTable;
 };
 
 }  // namespace

@@ -5,7 +5,12 @@
 //                                       a room listed in the lobby (the TJS
 //                                       rooms ignore bet, mode and state;
 //                                       a CTF room of state 1 is listed)
+//   tjs-map NAME                        the TJS lobby's next map name (the
+//                                       rooms' map numbers count from 0)
 //
+// The map names make the table "TeamWarp.meta" (the names in double
+// quotes), announced (message 24) when a character enters the field and
+// sent when asked for (request 15/2).
 // Talking to a lobby's walker (request 20) sends its room list (37/0: the
 // TJS lobby is number 1, the CTF lobby 2). Requests 81 [lobby], then:
 //   0: the list again;

@@ -37,7 +37,10 @@ std::vector<uint8_t> ServerTableRows(const std::vector<std::vector<std::string>>
 }
 
 CServerTable PackServerTable(const std::vector<std::vector<std::string>>& rows) {
-    const std::vector<uint8_t> bytes = ServerTableRows(rows);
+    return PackServerBytes(ServerTableRows(rows));
+}
+
+CServerTable PackServerBytes(const std::vector<uint8_t>& bytes) {
     CServerTable table;
     uLongf size = compressBound(uLong(bytes.size()));
     table.zlib.resize(size);

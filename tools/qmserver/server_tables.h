@@ -21,6 +21,8 @@ struct CServerTable {
 std::vector<uint8_t> ServerTableRows(const std::vector<std::vector<std::string>>& rows);
 // The rows packed; nothing when the packed table is over 65,535 bytes.
 CServerTable PackServerTable(const std::vector<std::vector<std::string>>& rows);
+// A table's bytes as they are (a text table of quoted names), packed the same way.
+CServerTable PackServerBytes(const std::vector<uint8_t>& bytes);
 // Request 15 [2][1][name]: a request for this table is logged and answered
 // with it (message 24, form 1); Taken::No for any other request.
 CHallFeature::Taken ServeServerTable(CServerHall& hall, CHallClient& c, CPacketReader& body,

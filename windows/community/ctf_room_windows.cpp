@@ -301,7 +301,7 @@ void CCTFRoomListWindow::OnJoinAccepted() {
     auto it = std::find_if(m_all.begin(), m_all.end(), [&](const Room& r) { return r.title == title; });
     if (it == m_all.end()) return;
     if (auto* room = dynamic_cast<CCTFWaitRoomWindow*>(FindOrMakeCommunityWindow(CTF_WAIT_ROOM_WINDOW_NAME)))
-        room->Open(it->map, it->bet, it->minLevel, it->maxLevel, it->mode);
+        room->EnterRoom(it->map, it->bet, it->minLevel, it->maxLevel, it->mode);
 }
 
 void CCTFRoomListWindow::Close() {
@@ -583,7 +583,8 @@ void CCTFNewRoomWindow::OnCreateAccepted() {
     CloseIfOpen(CTF_ROOM_LIST_WINDOW_NAME);
     auto number = [&](int which) { return Box(which) ? Box(which)->GetNumber() : 0; };
     if (auto* room = dynamic_cast<CCTFWaitRoomWindow*>(FindOrMakeCommunityWindow(CTF_WAIT_ROOM_WINDOW_NAME)))
-        room->Open(m_map, uint32_t(std::max(0, number(3))), uint8_t(number(1)), uint8_t(number(2)), m_mode);
+        room->EnterRoom(m_map, uint32_t(std::max(0, number(3))), uint8_t(number(1)), uint8_t(number(2)),
+                        m_mode);
 }
 
 void CCTFNewRoomWindow::Close() {
@@ -748,13 +749,30 @@ void CCTFWaitRoomWindow::Open(uint8_t map, uint32_t bet, uint8_t minLevel, uint8
     m_newChat = false;
     m_teams[0].clear();
     m_teams[1].clear();
+    SetRoom(map, bet, minLevel, maxLevel, mode);
+    ShowTeamView();
+}
+
+void CCTFWaitRoomWindow::SetRoom(uint8_t map, uint32_t bet, uint8_t minLevel, uint8_t maxLevel,
+                                 uint8_t mode) {
     m_map = map;
     m_bet = bet;
     m_minLevel = minLevel;
     m_maxLevel = maxLevel;
     m_mode = mode;
     m_preview = MakeCtfMapPicture(m_maps, map, 0);
-    ShowTeamView();
+}
+
+void CCTFWaitRoomWindow::EnterRoom(uint8_t map, uint32_t bet, uint8_t minLevel, uint8_t maxLevel,
+                                   uint8_t mode) {
+    if (!IsVisibleInTree()) {
+        Open(map, bet, minLevel, maxLevel, mode);
+        return;
+    }
+    // The room's member list reached the window before the join or creation
+    // answer reached the list or the form, and opened the window for this
+    // room: its players stay, the room's values are added.
+    SetRoom(map, bet, minLevel, maxLevel, mode);
 }
 
 void CCTFWaitRoomWindow::Close() {
@@ -783,9 +801,19 @@ void CCTFWaitRoomWindow::FollowChat() {
     if (auto* bar = m_scrollBar.GetAs<CScrollBar>()) bar->SetScrollPos(float(bar->GetMaximum()));
 }
 
+// The view buttons' pictures follow the view (motions of the window's own
+// animation): LEFT, MID and CLOSE.
+void CCTFWaitRoomWindow::SetViewButtons(uint8_t left, uint8_t mid, uint8_t close) {
+    const uint8_t motions[3] = {left, mid, close};
+    const CWeakRef* buttons[3] = {&m_left, &m_mid, &m_close};
+    for (int i = 0; i < 3; ++i)
+        if (auto* button = buttons[i]->GetAs<CButton>()) button->LoadImage(CTF_WAIT_ROOM_ANI, motions[i]);
+}
+
 void CCTFWaitRoomWindow::ShowTeamView() {
     m_view = 0;
     SetFrameDirection(this, 2);
+    SetViewButtons(11, 12, 10);
     if (auto* left = m_left.GetAs<CButton>()) left->SetToolTip(true, GetTableText(kTexts, kRowTipChat), 1000);
     if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipInfo), 1000);
     for (CWeakRef* control : {&m_left, &m_mid, &m_close, &m_quit, &m_chatBox, &m_scrollBar, &m_teamChange})
@@ -801,6 +829,7 @@ void CCTFWaitRoomWindow::ShowTeamView() {
 void CCTFWaitRoomWindow::ShowChatView() {
     m_view = 1;
     SetFrameDirection(this, 0);
+    SetViewButtons(16, 12, 10);
     if (auto* left = m_left.GetAs<CButton>())
         left->SetToolTip(true, GetTableText(kTexts, kRowTipTeams), 1000);
     if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipInfo), 1000);
@@ -817,6 +846,7 @@ void CCTFWaitRoomWindow::ShowChatView() {
 void CCTFWaitRoomWindow::ShowInfoView() {
     m_view = 2;
     SetFrameDirection(this, 14);
+    SetViewButtons(15, 8, 7);
     if (auto* left = m_left.GetAs<CButton>())
         left->SetToolTip(true, GetTableText(kTexts, kRowTipTeams), 1000);
     if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipChat), 1000);
@@ -946,7 +976,9 @@ bool CCTFWaitRoomWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         switch (msg->m_eventId) {
             case MSG_WAIT_ROOM_ENTER:
-                Open(0, 0, 0, 0, 0);
+                // The member list found the window hidden; when the list or
+                // the form has opened it for the room since, its values stay.
+                if (!IsVisibleInTree()) Open(0, 0, 0, 0, 0);
                 break;
             case MSG_WAIT_ROOM_ADD_MEMBER:
                 if (auto* m = As<CWaitRoomMemberMsg>(msg)) {
@@ -1042,10 +1074,13 @@ bool CCTFWaitRoomWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBa
 }
 
 bool CCTFWaitRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
-    if (key != kKeyReturn || !IsActive() || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
+    if (key != kKeyReturn || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
     CEditBox* chat = ChatBox();
     if (!chat) return CBaseWindow::OnKeyDown(key, control);
+    // The chat box that has the keyboard takes Return even when another
+    // window has been brought forward meanwhile.
     if (SendChatOnReturn(chat, CtfLobby())) return false;
+    if (!IsActive()) return CBaseWindow::OnKeyDown(key, control);
     if (!control) {
         chat->SetActive(true, false);
         return false;

@@ -179,6 +179,10 @@ public:
     int32_t GetHeight() override { return ImageHeight(); }
 
     void Open(uint8_t map, uint32_t bet, uint8_t minLevel, uint8_t maxLevel, uint8_t mode);
+    // The list's accepted join and the form's accepted room: Open, or, when
+    // the room's member list has opened the window already, only the room's
+    // values.
+    void EnterRoom(uint8_t map, uint32_t bet, uint8_t minLevel, uint8_t maxLevel, uint8_t mode);
     void AddPlayer(bool ready, bool owner, uint8_t team, const char* name);
     void RemovePlayer(const char* name);
     void MovePlayerToTeam(const char* name, uint8_t team);
@@ -195,11 +199,15 @@ public:
     bool IsOwner() const { return m_owner; }
     bool IsReadySent() const { return m_readySent; }
     uint8_t GetView() const { return m_view; }
+    uint32_t GetBet() const { return m_bet; }
+    uint8_t GetMode() const { return m_mode; }
     CEditBox* ChatBox() const;
 
 private:
     void RefreshKickButtons();
     void ShowOwnerButtons();
+    void SetViewButtons(uint8_t left, uint8_t mid, uint8_t close);
+    void SetRoom(uint8_t map, uint32_t bet, uint8_t minLevel, uint8_t maxLevel, uint8_t mode);
     int32_t ChatScrollPos() const;
     void FollowChat();
     bool Remove(const char* name, Player* removed);

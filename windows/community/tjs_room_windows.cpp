@@ -863,10 +863,13 @@ bool CTJSWaitRoomWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBa
 }
 
 bool CTJSWaitRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
-    if (key != kKeyReturn || !IsActive() || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
+    if (key != kKeyReturn || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
     CEditBox* chat = ChatBox();
     CEditBox* owner = OwnerBox();
+    // The chat box that has the keyboard takes Return even when another
+    // window has been brought forward meanwhile: the line is not lost.
     if (SendChatOnReturn(chat, TjsLobby())) return false;
+    if (!IsActive()) return CBaseWindow::OnKeyDown(key, control);
     if (owner && owner->IsActiveFlag()) {
         owner->SetActive(false, true);
         return false;

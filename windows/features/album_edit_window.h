@@ -20,7 +20,7 @@ class CPetAlbumFontWindow;
 struct AlbumDecoFrame;
 
 inline constexpr char ALBUM_EDIT_WINDOW_NAME[] = "Pet_Album_Edit_Window";
-inline constexpr int ALBUM_SAVE_FAILED_ROW = 677;  // text table 14
+inline constexpr int ALBUM_SAVE_FAILED_ROW = 5551;  // text table 14, a row of our own
 
 // The edit modes.
 enum : int32_t {

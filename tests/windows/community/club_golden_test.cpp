@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/ani_object.h"
 #include "core/config.h"
 #include "core/main_window.h"
 #include "data/char_resource_mgr.h"
@@ -23,6 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
+#include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
 #include "windows/community/club_base_window.h"
@@ -364,7 +366,7 @@ TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
 
 // The TJS lobby's three windows: the list with a room selected, the form
 // with the map names the server's table gives, the waiting room of its owner
-// with members and chat.
+// with members (one of a type without a portrait) and chat.
 TEST_F(ClubGoldenTest, TjsLobby) {
     const std::string names = "\"Old Quarry\" \"River Ford\" \"Ash Hill\"";
     CMetaCache cache("");
@@ -402,6 +404,8 @@ TEST_F(ClubGoldenTest, TjsLobby) {
         room.AddOrUpdateMember("Tester", 0, 0, 1, 0);
         room.AddOrUpdateMember("Ardent", 1, 1, 0, 0);
         room.AddOrUpdateMember("Birch", 4, 0, 0, 0);
+        // A type past the fourteen portraits: the row without one.
+        room.AddOrUpdateMember("Wren", 200, 0, 0, 0);
         room.SetOwnerMode(true);
         room.OnChat("Ardent", "Ready when you are.");
         room.OnChat("Tester", "Starting in a moment, one more to come.");
@@ -424,7 +428,8 @@ TEST_F(ClubGoldenTest, FightClubPickerAndTheClubWait) {
         picker.SetLimit(4);
         picker.UpdateMember("Tester", 1, 2000000, 12, 1, 900, 0, true, 0);
         picker.UpdateMember("Ardent", 3, 2000001, 8, 3, 120, 0, true, 0);
-        picker.UpdateMember("Birch", 2, 2000004, 10, 2, 300, 0, true, 0);
+        // Birch's order key is past the shown ones: no number in his row.
+        picker.UpdateMember("Birch", 2, 2000004, 10, 1001, 300, 0, true, 0);
         picker.UpdateMember("Wren", 4, 2000002, 5, 4, 0, 0, true, 0);
         picker.UpdateMember("Rowan", 3, 2000003, 6, 5, 40, 9, true, 0);
         picker.SetAvailableOnly(false);
@@ -499,5 +504,25 @@ TEST_F(ClubGoldenTest, CtfLobby) {
         Frame()->FillSurface(kBackground, nullptr);
         ASSERT_TRUE(room.Draw());
         EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_ctf_wait_room.png"));
+        // The view buttons' pictures follow the view: LEFT, MID and CLOSE.
+        auto motions = [&room] {
+            std::vector<int32_t> out;
+            for (const char* name :
+                 {"CTF_WAITROOM_LEFT_BUTTON", "CTF_WAITROOM_MID_BUTTON", "CTF_WAITROOM_CLOSE_BUTTON"})
+                for (CBaseWindow* child : *room.Children())
+                    if (std::strcmp(child->GetName(), name) == 0) {
+                        auto* button = dynamic_cast<CButton*>(child);
+                        out.push_back(button && button->GetImage() ? button->GetImage()->GetCurrentMotionId()
+                                                                   : -1);
+                    }
+            return out;
+        };
+        EXPECT_EQ(motions(), (std::vector<int32_t>{11, 12, 10}));
+        room.ShowChatView();
+        EXPECT_EQ(motions(), (std::vector<int32_t>{16, 12, 10}));
+        room.ShowInfoView();
+        EXPECT_EQ(motions(), (std::vector<int32_t>{15, 8, 7}));
+        room.ShowTeamView();
+        EXPECT_EQ(motions(), (std::vector<int32_t>{11, 12, 10}));
     }
 }

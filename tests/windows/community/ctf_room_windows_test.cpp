@@ -186,6 +186,50 @@ TEST_F(CtfRoomFixture, SixtyBytesOfChatMakeTwoLines) {
     EXPECT_EQ(room->ChatLines().front(), "\xB0\xA1" + std::string(17, 'y'));
 }
 
+// The server answers a join with the answer (to the list) and the room's
+// members (to the waiting room) at once; whichever window reads its records
+// first, the room keeps its players and the list's values for the room.
+TEST_F(CtfRoomFixture, AJoinedRoomKeepsItsPlayersAndValuesWhicheverWindowReadsFirst) {
+    for (const bool membersFirst : {true, false}) {
+        SCOPED_TRACE(membersFirst ? "members first" : "answer first");
+        auto* list = Add<CCTFRoomListWindow>();
+        list->Show();
+        CtfRoom(list, 6, "dusk", 5, 1, 500);
+        list->TitleBox()->SetText("dusk");
+        auto* room = Add<CCTFWaitRoomWindow>();
+        room->Hide();
+        auto members = [&] {
+            Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+            Player(room, "Me", 0, 0);
+            Player(room, "Rook", 1, 0);
+        };
+        if (membersFirst) members();
+        Result(list, MSG_JOIN_ROOM_ANSWER, 1);
+        if (!membersFirst) members();
+        EXPECT_TRUE(room->IsVisibleInTree());
+        EXPECT_EQ(Names(room->Team(0)), (std::vector<std::string>{"Me", "Rook"}));
+        EXPECT_EQ(room->GetBet(), 500u);
+        m_driver.Mgr().RemoveWindow(room);
+        m_driver.Mgr().RemoveWindow(list);
+    }
+}
+
+TEST_F(CtfRoomFixture, ReturnTakesTheChatBoxAndSendsItsLineEvenAfterAnotherWindowCameForward) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    room->Hide();  // as the member list finds a new window
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    ASSERT_TRUE(room->ChatBox()->IsActiveFlag());
+    room->ChatBox()->SetText("hello");
+    m_driver.Mgr().RenumberZOrder();
+    ASSERT_FALSE(room->IsActive());
+    Sent();
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 3, 5} + Text("hello")}));
+}
+
 TEST_F(CtfRoomFixture, ANewRoomStartsWithoutTheLastOnesOwnerAndReady) {
     auto* room = Add<CCTFWaitRoomWindow>();
     Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));

@@ -208,6 +208,14 @@ TEST_F(TjsRoomFixture, ReturnSendsTheChatAndTheMenuNeverOpensOnTheOwnRow) {
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kLobby, 3, 5} + Text("hello")}));
+    // Another window came forward while the line was typed: the box that has
+    // the keyboard still sends it.
+    room->ChatBox()->SetText("again");
+    m_driver.Mgr().RenumberZOrder();
+    ASSERT_FALSE(room->IsActive());
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kLobby, 3, 5} + Text("again")}));
     // Rows of 32 pixels from 33: Ann, then Me.
     const int32_t rowY = 60 + 33 + 10;
     m_driver.Click(1, 100 + 60, rowY + 32);  // own row, right button
