@@ -574,7 +574,8 @@ bool CUserStoreWindow::OnOpenResult(bool success, const char* text) {
 void CUserStoreWindow::AskClose() {
     if (m_closeQuestion || !g_pWindowMgr) return;
     m_closeQuestion = 1;
-    auto* box = new CMessageBox(GetTableText(kTexts, kCloseRow), true, true, false, 0);
+    // Answered, the question goes.
+    auto* box = new CMessageBox(GetTableText(kTexts, kCloseRow), true, true, true, 0);
     box->SetKindId(USER_STORE_CLOSE_BOX);
     box->SetOkNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
     box->SetCancelNotify(true, GetPort(), USER_STORE_CLOSE_BOX);

@@ -144,6 +144,7 @@ TEST_F(DepositTest, TheFeeQuestionIsAnsweredThroughItsBox) {
                 if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
             Press(c.ok ? static_cast<CBaseWindow*>(box->GetOkButton()) : box->GetCancelButton());
             m_driver.Frame();
+            EXPECT_TRUE(Boxes().empty()) << c.what << ": the answered question stays";
         } else {
             EXPECT_EQ(Boxes(), c.boxes) << c.what;
         }

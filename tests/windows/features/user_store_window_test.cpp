@@ -261,6 +261,7 @@ TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/405"}));
     Press(box->GetOkButton());
     m_driver.Frame();
+    EXPECT_TRUE(Boxes().empty());  // the answered question goes
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 1}}));
     EXPECT_FALSE(m_store->IsDrawOn());
 }
