@@ -159,6 +159,19 @@ TEST_F(DepositTest, TheFeeQuestionIsAnsweredThroughItsBox) {
     EXPECT_FALSE(m_deposit->IsAskingFee());
 }
 
+TEST_F(DepositTest, ARefusalIsPutAwayByItsOkButton) {
+    Values()[VALUE_MONEY] = 99;
+    m_deposit->AskFee(100);
+    m_driver.Frame();
+    ASSERT_EQ(Boxes(), (std::vector<std::string>{"14/384"}));
+    CMessageBox* box = nullptr;
+    for (CMsgObject* w : m_driver.Mgr().Children())
+        if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
+    ASSERT_NE(box, nullptr);
+    Press(box->GetOkButton());
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(DepositTest, MoneyInputsStopAtMoneyLessFeeAndAtTheStoredMoney) {
     EXPECT_EQ(DepositMoneyMaximum(1000, 100), 900u);
     EXPECT_EQ(DepositMoneyMaximum(50, 100), 0u);  // never a wrapped maximum
