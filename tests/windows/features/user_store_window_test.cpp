@@ -264,6 +264,25 @@ TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
     EXPECT_TRUE(Boxes().empty());  // the answered question goes
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 1}}));
     EXPECT_FALSE(m_store->IsDrawOn());
+    // Set up again and opened: the same question closes the store.
+    const uint32_t looks[1] = {2200001};
+    m_store->BeginSetup(false, "Heading", 300, 1, looks);
+    m_driver.Frame();
+    m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
+    Price(0, 25);
+    Press(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+    ASSERT_TRUE(m_store->IsOpen());
+    Sent();
+    Press(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
+    box = nullptr;
+    for (CMsgObject* w : m_driver.Mgr().Children())
+        if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
+    ASSERT_NE(box, nullptr);
+    Press(box->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 2}}));
+    EXPECT_FALSE(m_store->IsOpen());
+    EXPECT_FALSE(m_store->IsDrawOn());
 }
 
 }  // namespace
