@@ -258,7 +258,10 @@ void Deposit(CPacketReader& body) {
     if (kind == 0) {
         auto fee = std::make_unique<CWindowValueMsg>(MSG_DEPOSIT_FEE);
         fee->m_value = body.GetDword();
-        if (!body.Failed()) PostToWindow(DEPOSIT_WINDOW, std::move(fee));
+        // The question needs the window: a storage opened by talking has
+        // none yet (its stored records make it only on the next frame).
+        if (!body.Failed() && FindOrCreateServerWindow(DEPOSIT_WINDOW, true))
+            PostToWindow(DEPOSIT_WINDOW, std::move(fee));
     } else if (kind == 1 && !body.Failed()) {
         ShowServerWindow(DEPOSIT_WINDOW);
     }

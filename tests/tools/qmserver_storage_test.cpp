@@ -112,15 +112,20 @@ TEST_F(QmServerStorageTest, TheVendorSetsUpAStoreThatOpensWithItsListAndCloses) 
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcTalk(kVendor); }));
     EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 0} + Text("Your stall by the road") + U16(300) + Bytes{1, 3} +
                                       U32(2205801) + U32(2200001) + U32(2205800)));
+    // Three of the five herbs split into the empty bag slot 7 first: both slots are told.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendInventoryCommand8(0, 7, 3); }));
+    EXPECT_TRUE(WaitLogged("<- 48/8 moves 3 Wild Herb from slot 0 to 7"));
+    EXPECT_FALSE(m_ann.ReceiveCode(15).empty());
+    EXPECT_FALSE(m_ann.ReceiveCode(15).empty());
     const uint16_t slots[2] = {0, 7};
-    const uint16_t counts[2] = {3, 2};
+    const uint16_t counts[2] = {2, 3};
     const uint32_t prices[2] = {25, 1000};
     ASSERT_TRUE(
         Ask([&](CGameSession& s) { s.SendMyStoreOpen("Ann's", 2200001, 10, slots, counts, prices, 2); }));
     EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 1, 1} + Text("")));
     EXPECT_EQ(m_ann.ReceiveCode(42),
-              (Bytes{42, 5, 2} + U16(0) + U16(3) + U32(25) + U16(7) + U16(2) + U32(1000)));
-    EXPECT_TRUE(m_server->Logged("<- 52/0 \"Ann's\" look 2200001 sign 10 0x3@25 7x2@1000"));
+              (Bytes{42, 5, 2} + U16(0) + U16(2) + U32(25) + U16(7) + U16(3) + U32(1000)));
+    EXPECT_TRUE(m_server->Logged("<- 52/0 \"Ann's\" look 2200001 sign 10 0x2@25 7x3@1000"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMyStoreClose(); }));
     EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 6}));
 }

@@ -235,6 +235,9 @@ private:
             bag[target] = CHallBagItem{source->second.itemId, source->second.name, 0};
         }
         auto dest = bag.find(target);
+        // An empty bag slot takes the items as a stack of its own (a store's split).
+        if (dest == bag.end() && target < HALL_BAG_SLOTS)
+            dest = bag.emplace(target, CHallBagItem{source->second.itemId, source->second.name, 0}).first;
         if (dest == bag.end() || dest->second.itemId != source->second.itemId ||
             uint32_t(dest->second.count) + count > 0xFFFF) {
             hall.LogRequest(c, "48/8",

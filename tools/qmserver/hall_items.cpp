@@ -31,7 +31,7 @@
 namespace {
 
 constexpr uint8_t kRequestPickUp = 7, kRequestDrop = 8;
-constexpr uint32_t kBagSlots = 65;
+constexpr uint32_t kBagSlots = HALL_BAG_SLOTS;
 
 using Item = CHallBagItem;
 

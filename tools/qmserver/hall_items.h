@@ -21,6 +21,7 @@ struct CHallBagItem {
     uint16_t count = 0;
 };
 using CHallBag = std::map<uint32_t, CHallBagItem>;  // by slot (0-64)
+inline constexpr uint32_t HALL_BAG_SLOTS = 65;
 
 // The bags, for the features that move items in and out of them.
 class IHallBags {

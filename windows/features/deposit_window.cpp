@@ -345,7 +345,8 @@ void CDepositWindow::AskFee(uint32_t fee) {
     std::snprintf(text, sizeof text, "%s%d%s", GetTableText(kTexts, kFeeRow), int32_t(fee),
                   GetTableText(kTexts, kFeeEndRow));
     if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, true, false, 0);
+    // Answered, the question goes (else it would stay over the storage it opened).
+    auto* box = new CMessageBox(text, true, true, true, 0);
     box->SetKindId(DEPOSIT_FEE_BOX);
     box->SetOkNotify(true, GetPort(), DEPOSIT_FEE_BOX);
     box->SetCancelNotify(true, GetPort(), DEPOSIT_FEE_BOX);

@@ -51,6 +51,8 @@ void SetPlayerItemWindowLocks(bool on) {
 CMessageBox* ShowFeatureOkBox(const char* text) {
     if (!g_pWindowMgr) return nullptr;
     auto* box = new CMessageBox(text, true, false, false, 0);
+    // OK by the mouse puts the notice away as Enter does.
+    box->SetHideOnAnswer(true);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
     return box;

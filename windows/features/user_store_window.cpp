@@ -199,8 +199,20 @@ bool CUserStoreWindow::Hide() {
 
 // ---- Set-up and reset ----
 
+void CUserStoreWindow::ClearGrey(const MyStoreEntry& entry) {
+    CSlotObjectMgr* bag = PlayerBag();
+    if (!entry.item || !bag || entry.inventoryId == 0) return;
+    // The slot it came from first: two stacks of one item share the id.
+    CItemObject* source = entry.sourceSlot >= 0 ? bag->GetSlot(entry.sourceSlot) : nullptr;
+    if (!source || source->GetItemId() != entry.inventoryId) source = bag->FindByItemId(entry.inventoryId);
+    if (source) source->SetDisabled(false);
+}
+
 void CUserStoreWindow::ClearItems() {
-    for (MyStoreEntry& e : m_entries) e = MyStoreEntry{};
+    for (MyStoreEntry& e : m_entries) {
+        ClearGrey(e);
+        e = MyStoreEntry{};
+    }
 }
 
 void CUserStoreWindow::ClosePriceInput() {
@@ -336,18 +348,22 @@ void CUserStoreWindow::AddItem(CItemIcon* icon, uint32_t amount) {
     }
     MyStoreEntry& e = m_entries[n];
     e.item.reset(icon->Clone());
+    e.item->SetDisabled(false);
     e.item->SetCount(amount);
     e.item->SetSlotIndex(icon->GetSlotIndex());
     e.price = 0;
     e.inventoryId = icon->GetItemId();
+    e.sourceSlot = icon->GetSlotIndex();
     e.split = amount < icon->GetCount() ? 1 : 0;
     if (e.split) ++m_splitCount;
+    icon->SetDisabled(true);
     AfterListChange();
 }
 
 void CUserStoreWindow::RemoveEntry(int32_t index) {
     const int32_t n = CountEntries();
     if (index < 0 || index >= n) return;
+    ClearGrey(m_entries[index]);
     if (m_entries[index].split) --m_splitCount;
     for (int32_t i = index; i + 1 < n; ++i) m_entries[i] = std::move(m_entries[i + 1]);
     m_entries[n - 1] = MyStoreEntry{};
@@ -536,7 +552,11 @@ bool CUserStoreWindow::SetItems(const UserStoreRecord* records, size_t count) {
         e.item->SetCount(records[k].count);
         list[k] = std::move(e);
     }
-    for (int32_t i = 0; i < USER_STORE_ENTRIES; ++i) m_entries[i] = std::move(list[i]);
+    // The entries the server did not name leave the list: their bag items are no longer offered.
+    for (int32_t i = 0; i < USER_STORE_ENTRIES; ++i) {
+        if (m_entries[i].item) ClearGrey(m_entries[i]);
+        m_entries[i] = std::move(list[i]);
+    }
     AfterListChange();
     if (!IsDrawOn()) {
         Show();
@@ -554,7 +574,8 @@ bool CUserStoreWindow::OnOpenResult(bool success, const char* text) {
 void CUserStoreWindow::AskClose() {
     if (m_closeQuestion || !g_pWindowMgr) return;
     m_closeQuestion = 1;
-    auto* box = new CMessageBox(GetTableText(kTexts, kCloseRow), true, true, false, 0);
+    // Answered, the question goes.
+    auto* box = new CMessageBox(GetTableText(kTexts, kCloseRow), true, true, true, 0);
     box->SetKindId(USER_STORE_CLOSE_BOX);
     box->SetOkNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
     box->SetCancelNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
@@ -732,6 +753,9 @@ bool CUserStoreWindow::Draw() {
         for (int32_t k = 0; k < 2 && m_signTop + k < USER_STORE_SIGNBOARDS; ++k) {
             CAniObject* sign = m_signs[m_signTop + k].get();
             if (!sign) continue;
+            // Greyed while no signboard is wanted, and once open for all but the chosen one.
+            const bool grey = m_signOption == 0 || (m_open && m_signTop + k != m_signSelected);
+            sign->SetFlag148(grey ? 1 : 0);
             DrawFeatureImage(sign, x + 380, y + 92 + 35 * k);
             if (m_signOption == 1 && m_signTop + k == m_signSelected)
                 DrawFeatureImage(m_signFrame.get(), x + 380, y + 92 + 35 * k);

@@ -38,6 +38,7 @@ struct MyStoreEntry {
     uint32_t price = 0;
     uint8_t split = 0;  // part of a stack
     uint32_t inventoryId = 0;
+    int32_t sourceSlot = -1;  // the bag slot it was offered from (a split entry's slot changes)
 };
 
 // The total shown under the list: price x max(count, 1) summed in 64 bits.
@@ -108,6 +109,8 @@ public:
 private:
     void ClearItems();
     void RemoveEntry(int32_t index);
+    // The offered bag item is greyed while it is listed, and un-greyed when it leaves the list.
+    static void ClearGrey(const MyStoreEntry& entry);
     bool CanOffer(const CItemIcon& item, uint32_t count) const;
     bool CanOpen() const;
     bool SendOpen();

@@ -144,6 +144,7 @@ TEST_F(DepositTest, TheFeeQuestionIsAnsweredThroughItsBox) {
                 if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
             Press(c.ok ? static_cast<CBaseWindow*>(box->GetOkButton()) : box->GetCancelButton());
             m_driver.Frame();
+            EXPECT_TRUE(Boxes().empty()) << c.what << ": the answered question stays";
         } else {
             EXPECT_EQ(Boxes(), c.boxes) << c.what;
         }
@@ -156,6 +157,19 @@ TEST_F(DepositTest, TheFeeQuestionIsAnsweredThroughItsBox) {
     ShowWindow();
     m_deposit->AskFee(100);
     EXPECT_FALSE(m_deposit->IsAskingFee());
+}
+
+TEST_F(DepositTest, ARefusalIsPutAwayByItsOkButton) {
+    Values()[VALUE_MONEY] = 99;
+    m_deposit->AskFee(100);
+    m_driver.Frame();
+    ASSERT_EQ(Boxes(), (std::vector<std::string>{"14/384"}));
+    CMessageBox* box = nullptr;
+    for (CMsgObject* w : m_driver.Mgr().Children())
+        if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
+    ASSERT_NE(box, nullptr);
+    Press(box->GetOkButton());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(DepositTest, MoneyInputsStopAtMoneyLessFeeAndAtTheStoredMoney) {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/main_window.h"
 #include "data/slot_object_mgr.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/edit_box.h"
+#include "ui/edit_mgr.h"
 #include "ui/number_input_window.h"
 
 namespace {
@@ -28,6 +30,10 @@ class UserStoreTest : public storagetest::StorageFixture {
 protected:
     void SetUp() override {
         StorageFixture::SetUp();
+        // The text input manager as start-up makes it: typing reaches the focused box.
+        ASSERT_TRUE(m_edit.Init(plat::GetMainWindow(), EditSubclassProc));
+        g_pEditMgr = &m_edit;
+        g_pEditControl = m_edit.GetImeEdit();
         m_store = m_driver.Add(new CUserStoreWindow);
         const uint32_t looks[2] = {2200001, 2200002};
         m_store->BeginSetup(false, "Heading", 300, 2, looks);
@@ -67,6 +73,15 @@ protected:
         return out;
     }
 
+    void TearDown() override {
+        StorageFixture::TearDown();
+        g_pEditControl = nullptr;
+        g_pEditMgr = m_oldEditMgr;
+        g_textFocus = false;
+    }
+
+    CEditMgr* m_oldEditMgr = g_pEditMgr;
+    CEditMgr m_edit;
     CUserStoreWindow* m_store = nullptr;
 };
 
@@ -125,11 +140,14 @@ TEST_F(UserStoreTest, OkSplitsThePartialStackFirstThenOpensTheStore) {
     Price(0, 25);
     Price(1, 1000);
     EXPECT_EQ(m_store->Entry(0).price, 25u);
-    // The name field opens its box (the typing itself is the edit box's).
+    // The name field opens its box, which takes what is typed.
     ClickAt(m_store->GetX() + 100, m_store->GetY() + 48);
     CEditBox* box = m_store->GetNameBox();
     ASSERT_TRUE(box->IsDrawOn());
-    box->SetText("Ann");
+    box->SetText("");
+    m_driver.Type("Ann");
+    m_driver.Frame();
+    EXPECT_STREQ(box->GetCurrentText(), "Ann");
     Sent();
     Press(m_store->GetControl("MYSTOREWIN_OK_BTN"));
     // Slot 2 is the lowest free one; the signboard option 0 sends sign 0.
@@ -195,6 +213,32 @@ TEST_F(UserStoreTest, TheServersListIsTakenOrRefusedWhole) {
     EXPECT_EQ(m_store->Entry(1).price, 20u);
 }
 
+TEST_F(UserStoreTest, AnOfferedBagItemIsGreyedUntilItLeavesTheList) {
+    // Two stacks of one item: each entry un-greys its own.
+    CItemIcon* first = Bag(3, itemtest::kPotion, 5);
+    CItemIcon* second = Bag(4, itemtest::kPotion, 2);
+    CItemIcon* bomb = Bag(6, itemtest::kBomb, 1);
+    m_store->AddItem(first, 5);
+    m_store->AddItem(second, 1);
+    m_store->AddItem(bomb, 1);
+    EXPECT_TRUE(first->IsDisabled() && second->IsDisabled() && bomb->IsDisabled());
+    EXPECT_FALSE(m_store->Entry(0).item->IsDisabled());  // the list's copy is drawn plainly
+    m_store->RunPopupAction(0, 1);
+    EXPECT_TRUE(first->IsDisabled());
+    EXPECT_FALSE(second->IsDisabled());
+    // The server's list leaves the bomb out: it is offered no more.
+    const UserStoreRecord records[1] = {{3, 5, 10}};
+    ASSERT_TRUE(m_store->SetItems(records, 1));
+    EXPECT_FALSE(bomb->IsDisabled());
+    EXPECT_TRUE(first->IsDisabled());
+    m_store->RunPopupAction(1, 0);
+    EXPECT_FALSE(first->IsDisabled());
+    // Closing the store (its reset) un-greys what it listed.
+    m_store->AddItem(second, 2);
+    m_store->Reset();
+    EXPECT_FALSE(second->IsDisabled());
+}
+
 TEST_F(UserStoreTest, TheTotalIsSummedWideAndShownUpToItsLimit) {
     EXPECT_EQ(UserStoreTotal({200000000, 1}, {2, 0}), 400000001u);
     EXPECT_EQ(UserStoreTotal({200000000, 200000000, 200000000}, {65535, 65535, 1}), 26214200000000ull);
@@ -217,7 +261,27 @@ TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/405"}));
     Press(box->GetOkButton());
     m_driver.Frame();
+    EXPECT_TRUE(Boxes().empty());  // the answered question goes
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 1}}));
+    EXPECT_FALSE(m_store->IsDrawOn());
+    // Set up again and opened: the same question closes the store.
+    const uint32_t looks[1] = {2200001};
+    m_store->BeginSetup(false, "Heading", 300, 1, looks);
+    m_driver.Frame();
+    m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
+    Price(0, 25);
+    Press(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+    ASSERT_TRUE(m_store->IsOpen());
+    Sent();
+    Press(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
+    box = nullptr;
+    for (CMsgObject* w : m_driver.Mgr().Children())
+        if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsDrawOn()) box = b;
+    ASSERT_NE(box, nullptr);
+    Press(box->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 2}}));
+    EXPECT_FALSE(m_store->IsOpen());
     EXPECT_FALSE(m_store->IsDrawOn());
 }
 
