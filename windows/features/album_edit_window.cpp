@@ -288,11 +288,21 @@ void CPetAlbumEditWindow::ApplyDecoration(uint16_t marginX, uint16_t marginY, co
     SetMode(ALBUM_EDIT_IDLE);
 }
 
+CMessageBox* CPetAlbumEditWindow::GetSaveFailedBox() const {
+    return m_saveFailedBox.GetAs<CMessageBox>();
+}
+
 void CPetAlbumEditWindow::ShowSaveFailed() {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(GetTableText(kTexts, ALBUM_SAVE_FAILED_ROW), true, false, true, 0);
-    g_pWindowMgr->AddChild(box);
+    // The page's own box: while a page is edited the scene draws, updates and
+    // hands input to this window and its children only.
+    CMessageBox* box = GetSaveFailedBox();
+    if (!box) {
+        box = new CMessageBox(GetTableText(kTexts, ALBUM_SAVE_FAILED_ROW), true, false, true, 0);
+        AddChild(box);
+        m_saveFailedBox.Assign(box);
+    }
     box->CentreOnScreen();
+    box->Show();
     box->SetActive(true, false);
 }
 
@@ -340,6 +350,7 @@ void CPetAlbumEditWindow::SaveAlbumBitmap() {
 
 bool CPetAlbumEditWindow::Hide() {
     m_pixels.clear();
+    if (CMessageBox* box = GetSaveFailedBox()) box->Hide();
     if (CPetAlbumDecoWindow* deco = GetDecoWindow()) deco->ClearPage();
     return CBaseWindow::Hide();
 }

@@ -15,6 +15,7 @@
 #include "ui/game_scene_windows.h"
 
 class CDib;
+class CMessageBox;
 class CPetAlbumDecoWindow;
 class CPetAlbumFontWindow;
 struct AlbumDecoFrame;
@@ -87,6 +88,8 @@ public:
     CPetAlbumFontWindow* GetFontWindow() const;
     CPetAlbumDecoWindow* GetDecoWindow() const;
     CBaseWindow* GetControl(const char* name) const;
+    // The box that tells a page was not saved (null until one was not).
+    CMessageBox* GetSaveFailedBox() const;
 
 private:
     void OpenPicture(int32_t width, int32_t height);
@@ -105,5 +108,5 @@ private:
     std::string m_title;
     std::string m_folder, m_name;
     int32_t m_mode = ALBUM_EDIT_IDLE;
-    CWeakRef m_fontWindow, m_decoWindow;
+    CWeakRef m_fontWindow, m_decoWindow, m_saveFailedBox;
 };

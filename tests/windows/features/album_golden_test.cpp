@@ -16,6 +16,7 @@
 #include "data/data_table_writer.h"
 #include "graphics/dib.h"
 #include "platform/bmp_file.h"
+#include "platform/keyboard.h"
 #include "platform/local_time.h"
 #include "platform/raster/surface.h"
 #include "tests/support/window_driver.h"
@@ -237,7 +238,8 @@ TEST_F(AlbumGoldenTest, EditingAPageWithTextAndAFrameAndSavingIt) {
     edit->Draw();
     EXPECT_TRUE(edit->IsDrawOn());
     EXPECT_TRUE(edit->HasPicture());
-    EXPECT_NE(driver.Mgr().FindWindowByName(MESSAGE_BOX_NAME), nullptr);
+    ASSERT_NE(edit->GetSaveFailedBox(), nullptr);
+    EXPECT_TRUE(edit->GetSaveFailedBox()->IsVisibleInTree());
     driver.Mgr().DeleteAllChildren();
 }
 
@@ -311,6 +313,26 @@ TEST_F(AlbumGoldenTest, AStoredPictureSavedAgainKeepsItsNameAndFolder) {
     EXPECT_TRUE(edit->IsDrawOn());
     EXPECT_TRUE(edit->HasPicture());
     EXPECT_EQ(scene.mode, 3);
+    // The scene now draws, updates and hands input to the page alone: the
+    // box that tells so is the page's own, Enter through the page answers
+    // it, and the page stays. Hidden with the page, it comes back with the
+    // next failure.
+    CMessageBox* failed = edit->GetSaveFailedBox();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->IsVisibleInTree());
+    EXPECT_EQ(driver.Mgr().FindWindowByName(MESSAGE_BOX_NAME), nullptr) << "no box beside the page";
+    driver.Key(0x1C, plat::VK_RETURN);
+    driver.Deliver();
+    driver.Input().Update();
+    edit->ProcessInput();
+    EXPECT_FALSE(failed->IsVisibleInTree());
+    EXPECT_TRUE(edit->IsDrawOn());
+    edit->Hide();
+    saveCaptured();
+    EXPECT_EQ(edit->GetSaveFailedBox(), failed);
+    EXPECT_TRUE(failed->IsVisibleInTree());
+    edit->Hide();
+    EXPECT_FALSE(failed->IsDrawOn()) << "not shown again with the next page";
     main.DetachChild(&scene);
     g_pMainMgr = nullptr;
     driver.Mgr().DeleteAllChildren();
