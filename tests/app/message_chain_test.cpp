@@ -2,8 +2,8 @@
 // local server sends a sample of each code below over the wire; the real
 // handler reads it and hands its record to the real receivers (the
 // character manager, the characters' controllers, the map, the chat
-// window), and the test names the effect it sees. No receiver may let a
-// record go unread on the way.
+// window, the party list, the minimap), and the test names the effect it
+// sees. No receiver may let a record go unread on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +16,11 @@
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
+#include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
 #include "tests/app/field_program.h"
 #include "windows/play/chat_window.h"
+#include "windows/play/minimap_window.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_events.h"
 #include "world/map/game_time.h"
@@ -39,6 +41,20 @@ uint32_t PlayerId() {
 uint32_t Hits(uint32_t id) {
     CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
     return c && c->GetAction() ? c->GetAction()->m_hitReactions : 0;
+}
+
+// A party member block on the field (detail 3) at the tile (x, 14).
+std::vector<uint8_t> PartyMember(uint8_t form, uint16_t x) {
+    CPartyMemberOnField member;
+    member.name = "Bram";
+    member.resourceId = PARTY_VALUE_BASE + 1;
+    member.x = x;
+    member.y = 14;
+    return WritePartyMember(form, member);
+}
+int MemberX(const char* name) {
+    const CTeamMember* m = PlayerData()->Party().FindMember(name);
+    return m ? m->m_x : -1;
 }
 
 struct ChainCase {
@@ -151,6 +167,32 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
              auto* chat = FindWindow<CChatWindow>(CHAT_WINDOW_NAME);
              return chat && chat->LineCount() > 0 &&
                     std::string(chat->Line(chat->LineCount() - 1).text) == "The chain holds.";
+         }},
+        // The party list behind the team window: a member on the field, then
+        // the member's new tile.
+        {58, "a member on the field joins the party list (form 5)", [] { return PartyMember(5, 10); },
+         [] { return MemberX("Bram") == 10; }},
+        {58, "the member's new tile (form 7)", [] { return PartyMember(7, 11); },
+         [] { return MemberX("Bram") == 11; }},
+        {67, "a club mark becomes the minimap's participant (sub-code 23)",
+         [] {
+             return CMessageWriter(67)
+                 .PutByte(23)
+                 .PutByte(0)
+                 .PutByte(1)
+                 .PutByte(0)
+                 .PutText("Ann")
+                 .PutByte(1)
+                 .PutByte(0)
+                 .PutWord(40)
+                 .PutWord(44)
+                 .Take();
+         },
+         [] {
+             auto* minimap = FindWindow<CMinimapWindow>("MINIMAP_WINDOW");
+             if (!minimap || minimap->GetParticipants().size() != 1) return false;
+             const CMinimapWindow::Participant& p = minimap->GetParticipants()[0];
+             return std::string(p.name) == "Ann" && p.type == 1 && p.x == 40 && p.y == 44;
          }},
         {14, "the keeper leaves the field", [] { return WriteObjectLeaves(kKeeperId); },
          [] { return g_pCharMgr->GetChar(kKeeperId) == nullptr; }},
