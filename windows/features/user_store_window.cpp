@@ -314,6 +314,8 @@ void CUserStoreWindow::ApplyLook() {
     if (animation == 0) return;
     auto look = std::make_unique<CAniObject>();
     if (!look->SetAnimation(animation)) return;
+    // The keeper stands (motion 0, as in the field): without a motion nothing is drawn.
+    look->SetMotion(0);
     look->SetDirection(2);
     look->SetUnderlay(false);
     m_look = std::move(look);

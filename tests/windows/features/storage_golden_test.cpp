@@ -1,13 +1,14 @@
 // The private storage, the personal store and the equipment ability windows
 // drawn on the demo data (their animations, the bag's sort buttons and the
-// items' icons built with our tools from demo/pack, the demo's item table and
-// text table 14), compared with the stored pictures; QM_REFRESH_GOLDEN=1
+// items' icons built with our tools from demo/pack, the demo's item and NPC
+// tables and text table 14), compared with the stored pictures; QM_REFRESH_GOLDEN=1
 // rewrites them.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "data/char_resource_mgr.h"
 #include "data/item_table_mgr.h"
 #include "tests/windows/features/feature_golden.h"
 #include "ui/items/item_icon.h"
@@ -22,13 +23,20 @@ class StorageGoldenTest : public featuregolden::FeatureGoldenFixture {
 protected:
     void SetUp() override {
         FeatureGoldenFixture::SetUp();
+        // 1002: the keeper's look (NPC 2200001), drawn in the store window.
         demoart::LinkDemoArt(m_dir.Path(), {"4100", "4106", "5115", "5801", "5802", "1410", "1413", "1514",
-                                            "1580", "1581", "1582"});
+                                            "1580", "1581", "1582", "1002"});
         WriteTable(CItemTableMgr::ITEM_TABLE_FILE, featuregolden::DemoTable("0007.Z5D.txt"));
+        WriteTable(CCharResourceMgr::NPC_FILE, featuregolden::DemoTable("0010.Z5D.txt"));
         m_previousTables = g_pItemTableMgr;
         g_pItemTableMgr = new CItemTableMgr;
+        m_previousResources = g_pCharResourceMgr;
+        m_resources = std::make_unique<CCharResourceMgr>();
+        g_pCharResourceMgr = m_resources.get();
     }
     void TearDown() override {
+        g_pCharResourceMgr = m_previousResources;
+        m_resources.reset();
         delete g_pItemTableMgr;
         g_pItemTableMgr = m_previousTables;
         FeatureGoldenFixture::TearDown();
@@ -40,6 +48,8 @@ protected:
     CItemIconFactory m_factory;
     ScopedItemObjectFactory m_useFactory{m_factory};
     CItemTableMgr* m_previousTables = nullptr;
+    std::unique_ptr<CCharResourceMgr> m_resources;
+    CCharResourceMgr* m_previousResources = nullptr;
 };
 
 TEST_F(StorageGoldenTest, TheStorageWithEntriesAndTheFreeSlotLabel) {
