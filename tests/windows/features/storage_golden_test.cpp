@@ -72,7 +72,9 @@ TEST_F(StorageGoldenTest, TheStoreBeingSetUpNormalAndWithTheSignboardAndOpen) {
         const char* golden;
     } cases[] = {{false, false, "tests/windows/golden/demo_store_setup.png"},
                  {true, false, "tests/windows/golden/demo_store_signboard.png"},
-                 {false, true, "tests/windows/golden/demo_store_open.png"}};
+                 {false, true, "tests/windows/golden/demo_store_open.png"},
+                 // Open with a signboard: the ones not chosen are greyed.
+                 {true, true, "tests/windows/golden/demo_store_signboard_open.png"}};
     for (const Case& c : cases) {
         Frame()->FillSurface(featuregolden::kBackground, nullptr);
         CUserStoreWindow store;
