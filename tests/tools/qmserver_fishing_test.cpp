@@ -1,14 +1,20 @@
 // The local server's fishing: the window shown on starting, a cast answered
 // with the wait and the float's tile, a strike that puts the fish into the
 // bag with the catch, giving up and ending logged, and a world without water;
-// the rod skill on a quick slot of the world's.
+// the rod skill on a quick slot of the world's; the sample world fishable
+// as it stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "net/game_session.h"
 #include "tests/support/server_bot.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/server_world.h"
 
@@ -84,6 +90,50 @@ TEST_F(QmServerDryTest, WithoutWaterACastIsRefused) {
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCast(0); })));
     EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 1, 0}));
     EXPECT_TRUE(m_server->Logged("<- 78/2/1 casts with slot 0: no water here"));
+}
+
+// The sample world as the program's users get it (demo/world.txt).
+const char* SampleWorld() {
+    static const std::string text = [] {
+        std::ifstream file(qmtest::SourceDir() + "/demo/world.txt");
+        std::ostringstream read;
+        read << file.rdbuf();
+        return read.str();
+    }();
+    return text.c_str();
+}
+
+class QmServerSampleWorldFishingTest : public qmtest::QmServerFixture {
+protected:
+    QmServerSampleWorldFishingTest() : QmServerFixture(SampleWorld()) {}
+};
+
+// Fishing needs no lines of a run's own: a new character of the sample world
+// learns the rod on entering and finds it on a quick slot, and a cast on the
+// pond (without a lure) is answered with the bite's wait and the float.
+TEST_F(QmServerSampleWorldFishingTest, TheRodIsLearnedAndThePondIsStocked) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    const Bytes rod{0x00, 0x2D, 0xCD, 0x6F};  // 3,001,711
+    auto carriesRod = [&rod](const Bytes& m) {
+        return std::search(m.begin(), m.end(), rod.begin(), rod.end()) != m.end();
+    };
+    // What entering sends comes within a few seconds (the walkers' steps go
+    // on after it).
+    bool learned = false, slotted = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(learned && slotted) && std::chrono::steady_clock::now() < end) {
+        const Bytes m = ann.Receive(500);
+        if (m.empty()) break;
+        if (m[0] == 98 && carriesRod(m)) learned = true;
+        if (m[0] == 22 && carriesRod(m)) slotted = true;
+    }
+    EXPECT_TRUE(learned) << "the rod skill (98) on entering";
+    EXPECT_TRUE(slotted) << "the rod on a quick slot (22)";
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingStart(); })));
+    EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 0, 1}));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCast(0); })));
+    EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 1, 1, 3, 0, 70, 0, 66}));
 }
 
 }  // namespace
