@@ -17,6 +17,11 @@ constexpr int COL_MONSTER_REF = 3;
 constexpr int COL_MONSTER_BYTE_14 = 14;
 constexpr int COL_MONSTER_KIND = 15;
 constexpr int COL_MONSTER_REF_85 = 85;
+// The movement columns follow the last of each definition table's own:
+// speed factor, run speed, walk speed, light.
+constexpr int COL_MONSTER_MOVE_FIRST = 16;
+constexpr int COL_NPC_MOVE_FIRST = 11;
+enum : int { MOVE_SPEED_FACTOR, MOVE_RUN_SPEED, MOVE_WALK_SPEED, MOVE_LIGHT };
 constexpr int COL_LEVEL_RANGE = 1;
 constexpr int COL_LEVEL_COLOR = 2;
 constexpr int COL_GROUP_FLAG = 2;
@@ -179,6 +184,29 @@ int32_t CCharResourceMgr::GetKindByte(int32_t row, uint16_t kind) const {
     if (kind == 0) return 1;
     if (kind == 2) return m_monsters ? uint8_t(m_monsters->GetInt(COL_MONSTER_KIND, row)) : 0;
     return -1;
+}
+
+uint32_t CCharResourceMgr::MoveValue(uint32_t id, uint16_t kind, int offset) const {
+    const int32_t row = RowOf(id, kind);
+    if (row < 0 || kind == 0) return 0;
+    const int first = kind == 1 ? COL_NPC_MOVE_FIRST : COL_MONSTER_MOVE_FIRST;
+    return GetTable(kind)->GetInt(first + offset, row);
+}
+
+uint32_t CCharResourceMgr::GetSpeedFactorValue(uint32_t id, uint16_t kind) const {
+    return MoveValue(id, kind, MOVE_SPEED_FACTOR);
+}
+
+uint32_t CCharResourceMgr::GetRunSpeedValue(uint32_t id, uint16_t kind) const {
+    return MoveValue(id, kind, MOVE_RUN_SPEED);
+}
+
+uint32_t CCharResourceMgr::GetWalkSpeedValue(uint32_t id, uint16_t kind) const {
+    return MoveValue(id, kind, MOVE_WALK_SPEED);
+}
+
+uint32_t CCharResourceMgr::GetLightRadius(uint32_t id, uint16_t kind) const {
+    return MoveValue(id, kind, MOVE_LIGHT);
 }
 
 uint32_t CCharResourceMgr::GetLevelColor(int32_t a, int32_t b) const {

@@ -104,6 +104,15 @@ public:
     uint8_t GetMonsterByte14(int32_t row) const;
     // Kind 0: 1; kind 2: the monster's column 15; any other kind: -1.
     int32_t GetKindByte(int32_t row, uint16_t kind) const;
+    // How the characters of an NPC, monster or pet definition (kinds 1-3)
+    // move and shine: the speed factor, the run speed and the walk speed in
+    // thousandths (speeds in map pixels a millisecond; 0: the character keeps
+    // its own), and the radius index of the light it carries (0: none). 0 for
+    // a row outside the table, a column the table lacks or another kind.
+    uint32_t GetSpeedFactorValue(uint32_t id, uint16_t kind) const;
+    uint32_t GetRunSpeedValue(uint32_t id, uint16_t kind) const;
+    uint32_t GetWalkSpeedValue(uint32_t id, uint16_t kind) const;
+    uint32_t GetLightRadius(uint32_t id, uint16_t kind) const;
     // 0xRRGGBB of the first level-colour row whose [minimum, maximum] holds
     // a - b (both ends included); white when none does.
     uint32_t GetLevelColor(int32_t a, int32_t b) const;
@@ -137,6 +146,9 @@ private:
     std::unique_ptr<CDataTable> Load(int fileNumber);
     int32_t RowOf(uint32_t id, uint16_t kind) const;
     uint16_t RefNumber(const CDataTable* table, int column, int32_t row) const;
+    // The movement column `offset` (0 speed factor, 1 run speed, 2 walk
+    // speed, 3 light) of the definition.
+    uint32_t MoveValue(uint32_t id, uint16_t kind, int offset) const;
 
     std::unique_ptr<CDataTable> m_players, m_monsters, m_npcs, m_classAni, m_idAni, m_levelColors, m_groups;
     std::list<CIdFlag> m_idFlags;

@@ -203,13 +203,21 @@ std::vector<uint8_t> WriteObjectsInView(const std::vector<CViewCharacter>& objec
     message.PutWord(uint16_t(objects.size()));
     for (const CViewCharacter& object : objects) {
         const bool npc = object.kind == CViewCharacter::KIND_NPC;
-        message.PutByte(npc ? CViewCharacter::KIND_NPC : CViewCharacter::KIND_MONSTER);
+        const bool pet = object.kind == CViewCharacter::KIND_PET;
+        message.PutByte(npc || pet ? object.kind : CViewCharacter::KIND_MONSTER);
         message.PutDword(object.id).PutDword(object.resourceId).PutWord(object.tileX).PutWord(object.tileY);
         message.PutByte(object.direction);
         if (npc) {
             for (int word = 0; word < 4; ++word) message.PutDword(0);  // the status set
             message.PutDword(0).PutDword(0).PutByte(1);                // two values, then the name part
             message.PutText(object.name.substr(0, NAME_PART_FIRST - 1)).PutText("").PutByte(0);
+        } else if (pet) {
+            for (int word = 0; word < 4; ++word) message.PutDword(0);        // the pet's values
+            message.PutByte(0).PutByte(0).PutByte(0).PutByte(0).PutByte(0);  // two bytes and a triple
+            const std::string name = object.name.substr(0, CObjectInfoFields::TEXT_SIZE - 1);
+            message.PutByte(name.empty() ? 0 : 1);
+            if (!name.empty()) message.PutText(name);
+            message.PutByte(0);  // no second name
         } else {
             if (clientVersion >= APPEAR_VALUES_VERSION) message.PutDword(0).PutDword(0);
             message.PutByte(0);

@@ -20,10 +20,11 @@ enum : uint8_t {
 inline constexpr uint16_t APPEAR_VALUES_VERSION = 231;
 
 // A character entering the view in message 7: an NPC (kind 1) with its name,
-// or a monster (kind 2) without equipment.
+// a monster (kind 2) without equipment, or a pet (kind 6) with its name.
 struct CViewCharacter {
     static constexpr uint8_t KIND_NPC = 1;
     static constexpr uint8_t KIND_MONSTER = 2;
+    static constexpr uint8_t KIND_PET = 6;
     uint8_t kind = KIND_NPC;
     uint32_t id = 0;
     uint32_t resourceId = 0;

@@ -22,6 +22,7 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "anim/darkness_overlay.h"
 #include "anim/obj_ani.h"
 #include "app/globals.h"
 #include "core/application.h"
@@ -97,16 +98,27 @@ CGameScene* GameScene() {
     return nullptr;
 }
 
+// The radius index of the light the character carries, -1 without one.
+int32_t LightRadiusOf(uint32_t id) {
+    CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
+    const DarknessLight* light =
+        c && g_pDarknessOverlay ? g_pDarknessOverlay->FindLight(c->m_lightId) : nullptr;
+    return light ? light->m_radius : -1;
+}
+
 // With the walkers held on the first tiles of their loops, the field the
 // program draws is always the same picture: the walls, path, trees and
 // rocks around the start, the user's mystic on the start tile, the keeper
 // to the north-east and the slime to the south. Then the album's framing
 // screen over it: the capture frame follows the mouse the window system
 // reports and grows with Page Up, and nothing in the field walks meanwhile.
+// The keeper carries the light its definition gives, which the day does not
+// show.
 TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAlbumFramesIt) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     enum { SETTLE, FRAMING, GROWING, DONE } phase = SETTLE;
     int frames = 0, moveX = 0, moveY = 0, grown = 0;
+    int32_t keeperLight = 0, slimeLight = 0;
     std::pair<int32_t, int32_t> start{-1, -1}, after{-2, -2};
     qmtest::RgbImage field, framing;
     EXPECT_EQ(Run([&] {
@@ -118,6 +130,8 @@ TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAl
                           // the screen's fade have ended, the ground is drawn whole.
                           if (++frames < 100) return false;
                           field = Shown();
+                          keeperLight = LightRadiusOf(kKeeperId);
+                          slimeLight = LightRadiusOf(kSlimeId);
                           if (!scene || !scene->StartAlbumCapture()) return true;
                           start = TileOf(g_pCharMgr->GetPlayer()->GetCharId());
                           moveX = scene->GetAlbumFrameLeft();
@@ -162,6 +176,8 @@ TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAl
     // The start lies near the map's corner: beyond its walls the screen is black.
     EXPECT_GT(lit, field.rgb.size() / 3 / 4) << "the screen shows the field";
     EXPECT_TRUE(qmtest::MatchesGolden(field, "tests/app/golden/sample_field.png"));
+    EXPECT_EQ(keeperLight, 6);
+    EXPECT_EQ(slimeLight, -1);
 
     ASSERT_EQ(phase, DONE) << "the framing was not reached";
     EXPECT_EQ(moveX, 60);

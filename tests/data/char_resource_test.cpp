@@ -45,6 +45,7 @@ protected:
             .Set(3, 0, {300, 0, 0})
             .Set(3, 1, {301, 0, 0});
         monsters.Set(14, 1, 14).Set(15, 1, 3).Ref(85).Set(85, 1, {850, 0, 0});
+        monsters.U16(16).Set(16, 1, 1500).U16(17).Set(17, 1, 300).U16(18).Set(18, 1, 60).Set(19, 1, 9);
         m_db.Write(CCharResourceMgr::MONSTER_FILE, monsters);
 
         qmtest::TableBuilder npcs(1, 6);
@@ -124,6 +125,31 @@ TEST_F(CharResourceTest, IdsByRangeAndKind) {
     EXPECT_EQ(m.GetName(2000000, 4), nullptr);
     EXPECT_EQ(m.GetMonsterName(2000000), nullptr);
     EXPECT_EQ(m.FindRow(2100001, 2), 1);
+}
+
+TEST_F(CharResourceTest, MovementValuesOfMonsterAndPetDefinitions) {
+    const CCharResourceMgr& m = *m_mgr;
+    struct Case {
+        uint32_t id;
+        uint16_t kind;
+        uint32_t factor, run, walk, light;
+    };
+    const Case cases[] = {
+        {2100001, 2, 1500, 300, 60, 9}, {2100001, 3, 1500, 300, 60, 9},
+        {2100000, 2, 0, 0, 0, 0},  // a row without values
+        {2100002, 2, 0, 0, 0, 0},  // past the table
+        {2099999, 3, 0, 0, 0, 0},  // below the range
+        {2200000, 1, 0, 0, 0, 0},  // the NPC table has no such columns
+        {2100001, 0, 0, 0, 0, 0},  // players have none
+        {2100001, 4, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " kind " + std::to_string(c.kind));
+        EXPECT_EQ(m.GetSpeedFactorValue(c.id, c.kind), c.factor);
+        EXPECT_EQ(m.GetRunSpeedValue(c.id, c.kind), c.run);
+        EXPECT_EQ(m.GetWalkSpeedValue(c.id, c.kind), c.walk);
+        EXPECT_EQ(m.GetLightRadius(c.id, c.kind), c.light);
+    }
 }
 
 TEST_F(CharResourceTest, NameLookups) {

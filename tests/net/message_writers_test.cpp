@@ -272,13 +272,21 @@ TEST_F(MessageWritersHandlerTest, WalkersReadBackForEitherClientVersion) {
                 seen.push_back("monster " + std::to_string(monster->m_charId) + " " +
                                std::to_string(monster->m_resourceId) + " " +
                                std::to_string(monster->m_tileX) + "," + std::to_string(monster->m_tileY));
+            if (const auto* pet = dynamic_cast<const CObjectInfoMsg*>(&record))
+                seen.push_back("pet " + std::to_string(pet->m_values1[0]) + " " +
+                               std::to_string(pet->m_values1[1]) + " " + std::to_string(pet->m_values1[2]) +
+                               "," + std::to_string(pet->m_values1[3]) + " " + std::to_string(pet->m_byte) +
+                               " " + pet->m_text1 + "/" + pet->m_text2);
         };
-        std::vector<CViewCharacter> walkers(2);
+        std::vector<CViewCharacter> walkers(4);
         walkers[0] = {CViewCharacter::KIND_NPC, 500000, 2200001, 14, 10, 2, "Keeper"};
         walkers[1] = {CViewCharacter::KIND_MONSTER, 500001, 2100001, 20, 21, 4, "Slime"};
+        walkers[2] = {CViewCharacter::KIND_PET, 500002, 2105400, 16, 12, 6, "Pip"};
+        walkers[3] = {CViewCharacter::KIND_PET, 500003, 2105400, 17, 12, 2, ""};
         Send(WriteObjectsInView(walkers, version));
-        EXPECT_EQ(seen, (std::vector<std::string>{"npc 500000 2200001 14,10 Keeper",
-                                                  "monster 500001 2100001 20,21"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "npc 500000 2200001 14,10 Keeper", "monster 500001 2100001 20,21",
+                            "pet 500002 2105400 16,12 6 Pip/", "pet 500003 2105400 17,12 2 /"}));
         m_world.m_onHand = nullptr;
     }
 }

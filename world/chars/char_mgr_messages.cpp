@@ -86,6 +86,32 @@ uint32_t EnergyRatio(uint32_t current, uint32_t maximum) {
     return maximum == 0 ? 0 : uint32_t(uint64_t(current) * 50 / maximum);
 }
 
+// A new NPC's, monster's or pet's speeds from its definition, in
+// thousandths; a value the definition leaves 0 keeps the one the character
+// was made with.
+void TakeResourceSpeeds(CChar* c, uint32_t resourceId, uint8_t kind) {
+    CCharData* data = c->GetData();
+    if (!data || !g_pCharResourceMgr) return;
+    auto take = [](float& speed, uint32_t thousandths) {
+        if (thousandths != 0) speed = float(thousandths) * 0.001f;
+    };
+    take(data->m_speedFactor, g_pCharResourceMgr->GetSpeedFactorValue(resourceId, kind));
+    take(data->m_runSpeed, g_pCharResourceMgr->GetRunSpeedValue(resourceId, kind));
+    take(data->m_walkSpeed, g_pCharResourceMgr->GetWalkSpeedValue(resourceId, kind));
+}
+
+// The light a new NPC or monster carries when its definition gives one and
+// it has none yet (a radius past the largest is the largest); none without
+// a darkness overlay to light, or a sprite to follow.
+void AddResourceLight(CChar* c, uint32_t resourceId, uint8_t kind) {
+    if (!g_pDarknessOverlay || !g_pCharResourceMgr || c->m_lightId != NO_LIGHT) return;
+    const uint32_t radius = g_pCharResourceMgr->GetLightRadius(resourceId, kind);
+    const CAniObject* sprite = c->GetAniObject();
+    if (radius == 0 || !sprite) return;
+    c->m_lightId = g_pDarknessOverlay->AddLight(
+        sprite->m_screenX, sprite->m_screenY, int32_t(std::min<uint32_t>(radius, DARK_RADIUS_COUNT - 1)), 0);
+}
+
 bool IsVisible(CChar* c) {
     return c && c->GetAniObject() && !c->GetAniObject()->m_hidden;
 }
@@ -760,6 +786,7 @@ CChar* CCharMgr::AddOrUpdateMonster(const CCharAppearMsg& msg) {
         if (const char* name = g_pCharResourceMgr->GetMonsterName(msg.m_resourceId))
             CChar::CopyText(c->m_info, name);
         if (c->GetAniObject()) c->GetAniObject()->SetAniFlag(1);
+        TakeResourceSpeeds(c, msg.m_resourceId, CHAR_KIND_MONSTER);
     }
     CCharData* data = c->GetData();
     if (data) {
@@ -777,6 +804,7 @@ CChar* CCharMgr::AddOrUpdateMonster(const CCharAppearMsg& msg) {
     record.Set(msg.m_charId, msg.m_status, msg.m_equipment, small, 0, 0, 0);
     record.m_colorByte = msg.m_byte3;
     ApplyAppearance(record, c);
+    if (created) AddResourceLight(c, msg.m_resourceId, CHAR_KIND_MONSTER);
     return c;
 }
 
@@ -804,6 +832,8 @@ CChar* CCharMgr::AddOrUpdateNpc(const CObjectAppearMsg& msg) {
         c->SetSignText(msg.m_name);
         c->m_signKind = std::max<uint8_t>(msg.m_nameByte, 8);
     }
+    TakeResourceSpeeds(c, msg.m_resourceId, CHAR_KIND_NPC);
+    AddResourceLight(c, msg.m_resourceId, CHAR_KIND_NPC);
     return c;
 }
 
@@ -814,6 +844,7 @@ CChar* CCharMgr::AddOrUpdatePet(const CObjectInfoMsg& msg) {
     if (!c) {
         c = CreateCharAt(resourceId, charId, -1, msg.m_values1[2], msg.m_values1[3], CHAR_KIND_PET, -1);
         if (!c) return nullptr;
+        TakeResourceSpeeds(c, resourceId, CHAR_KIND_PET);
     }
     CChar::CopyText(c->m_info, msg.m_text1);
     CChar::CopyText(c->m_info2, msg.m_text2);
