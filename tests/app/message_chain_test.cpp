@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -16,12 +17,16 @@
 
 #include "core/config.h"
 #include "core/message.h"
+#include "data/item_object.h"
+#include "data/slot_object_mgr.h"
 #include "net/game_session.h"
 #include "net/handlers/account_handlers.h"
+#include "net/handlers/appearance_messages.h"
 #include "net/handlers/char_handlers.h"
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
+#include "net/handlers/item_messages.h"
 #include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
 #include "tests/app/field_program.h"
@@ -76,6 +81,8 @@ struct ChainCase {
 struct ChainState {
     uint32_t playerHits = 0, slimeHits = 0;
     size_t chatLines = 0, echoes = 0;
+    uint32_t itemId = 0;
+    int bagSlot = -1;
     const std::unique_ptr<CQmServer>* server = nullptr;
     // The lines of the server's log that hold the text.
     size_t Logged(const std::string& text) const {
@@ -96,6 +103,12 @@ std::string LastChatLine() {
     return chat && chat->LineCount() > 0 ? std::string(chat->Line(chat->LineCount() - 1).text)
                                          : std::string();
 }
+CSlotObjectMgr* Bag() {
+    return Player() && Player()->GetData() ? Player()->GetData()->Container() : nullptr;
+}
+// A character of the player's look that enters the view.
+constexpr uint32_t kVisitorId = kSlimeId + 50;
+
 CChar* Slime() {
     return g_pCharMgr ? g_pCharMgr->GetChar(kSlimeId) : nullptr;
 }
@@ -280,6 +293,34 @@ std::vector<ChainCase> ChainCases(ChainState& s) {
              return CMessageWriter(71).PutByte(0).PutDword(kSlimeId).PutWord(0).PutWord(0).PutByte(0).Take();
          },
          [] { return Slime() && Slime()->GetData()->m_followFlags[0] == 0; }},
+        // The bag: an item of the kind the player holds, in the first empty slot.
+        {15, "an item in the player's bag (record 47)",
+         [&s] { return WriteInventoryItem(uint8_t(s.bagSlot), s.itemId, 0, "Copy", 1); },
+         [&s] {
+             CItemObject* item = Bag() ? Bag()->GetSlot(s.bagSlot) : nullptr;
+             return item && item->GetItemId() == s.itemId;
+         },
+         [&s] {
+             for (int n = 0; n < 40 && Bag(); ++n) {
+                 CItemObject* item = Bag()->GetSlot(n);
+                 if (item && !s.itemId) s.itemId = item->GetItemId();
+                 if (!item && s.bagSlot < 0 && n > 0) s.bagSlot = n;
+             }
+         }},
+        {51, "a character enters the view (record 56)",
+         [] {
+             CCharCreateFields fields;
+             fields.m_charId = kVisitorId;
+             fields.m_resourceId = Player()->m_resourceId;
+             fields.m_tileX = 12;
+             fields.m_tileY = 14;
+             std::snprintf(fields.m_name, sizeof fields.m_name, "%s", "Visitor");
+             return WriteCharAppears(fields);
+         },
+         [] { return g_pCharMgr->GetChar(kVisitorId) != nullptr; }},
+        {95, "the timed pair lets the visitor go (record 61)",
+         [] { return CMessageWriter(95).PutDword(0).PutDword(kVisitorId).Take(); },
+         [] { return g_pCharMgr->GetChar(kVisitorId) == nullptr; }},
         {14, "the keeper leaves the field", [] { return WriteObjectLeaves(kKeeperId); },
          [] { return g_pCharMgr->GetChar(kKeeperId) == nullptr; }},
     };
@@ -309,7 +350,6 @@ const std::vector<ListedCode> kWayIn = {
 const std::vector<ListedCode> kUnbound = {
     {1, "the world entry: the local server goes from the log-in reply to the character list"},
     // Not yet bound here: the receiver is in the running program, no case is written.
-    {15, "no case yet: an inventory item (record 47) into the player's bag"},
     {19, "no case yet: a skill's hit (handed to the caster's controller)"},
     {22, "no case yet: a value list (record 20) the character manager keeps"},
     {23, "no case yet: the player signal (record 23)"},
@@ -329,7 +369,6 @@ const std::vector<ListedCode> kUnbound = {
     {42, "no case yet: the personal store"},
     {47, "no case yet: the game scene's lists"},
     {48, "no case yet: the game scene's forms"},
-    {51, "no case yet: a player character enters the view (record 56)"},
     {55, "no case yet: an item worn by a character (record 54)"},
     {56, "no case yet: an item taken off (record 55)"},
     {63, "no case yet: a skill's use (handed to the caster's controller)"},
@@ -337,7 +376,6 @@ const std::vector<ListedCode> kUnbound = {
     {68, "no case yet: the event manager's input"},
     {78, "no case yet: the timers"},
     {90, "no case yet: a map object moves into a field slot"},
-    {95, "no case yet: a timed pair (record 61) that lets a character go"},
     {97, "no case yet: the game scene's notice"},
     {100, "no case yet: a move order for a character"},
     {106, "no case yet: the NPC services"},
