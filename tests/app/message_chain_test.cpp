@@ -18,6 +18,7 @@
 #include "core/config.h"
 #include "core/message.h"
 #include "data/item_object.h"
+#include "data/premium_item_mgr.h"
 #include "data/slot_object_mgr.h"
 #include "net/game_session.h"
 #include "net/handlers/account_handlers.h"
@@ -321,8 +322,26 @@ std::vector<ChainCase> ChainCases(ChainState& s) {
         {95, "the timed pair lets the visitor go (record 61)",
          [] { return CMessageWriter(95).PutDword(0).PutDword(kVisitorId).Take(); },
          [] { return g_pCharMgr->GetChar(kVisitorId) == nullptr; }},
+        {38, "a premium notice joins its list (form 0)",
+         [] {
+             return CMessageWriter(38)
+                 .PutByte(0)
+                 .PutByte(1)
+                 .PutDword(1)
+                 .PutDword(2)
+                 .PutText("3000005")
+                 .PutWord(1)
+                 .PutWord(1)
+                 .PutByte(0)
+                 .Take();
+         },
+         [] { return g_pPremiumItemNotifyMgr && g_pPremiumItemNotifyMgr->GetEntryCount(0) > 0; }},
         {14, "the keeper leaves the field", [] { return WriteObjectLeaves(kKeeperId); },
          [] { return g_pCharMgr->GetChar(kKeeperId) == nullptr; }},
+        // Last: the player falls.
+        {109, "game over: the player falls dead (record 62)",
+         [] { return CMessageWriter(109).PutByte(0).Take(); },
+         [] { return PlayerData()->m_motion == MOTION_DEAD; }},
     };
 }
 
@@ -359,13 +378,12 @@ const std::vector<ListedCode> kUnbound = {
     {27, "no case yet: a stored item for the deposit window"},
     {28, "no case yet: a deposit slot emptied"},
     {29, "no case yet: a non-player object appears (record 60)"},
-    {31, "no case yet: the map's weather"},
+    {31, "no case yet: the map's weather (with the weather option on, the map's request was not seen)"},
     {33, "no case yet: the event log"},
     {34, "no case yet: the pet and incubator windows"},
     {35, "no case yet: the fortress board, the fight-club notice"},
     {36, "no case yet: the mini games"},
     {37, "no case yet: the room lobbies"},
-    {38, "no case yet: the premium item notices"},
     {42, "no case yet: the personal store"},
     {47, "no case yet: the game scene's lists"},
     {48, "no case yet: the game scene's forms"},
@@ -379,7 +397,6 @@ const std::vector<ListedCode> kUnbound = {
     {97, "no case yet: the game scene's notice"},
     {100, "no case yet: a move order for a character"},
     {106, "no case yet: the NPC services"},
-    {109, "no case yet: game over (record 62)"},
     {111, "no case yet: the game scene's name list"},
     {116, "no case yet: the game scene's six values"},
 };
@@ -420,49 +437,50 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
     std::vector<std::string> seen;
     size_t at = 0;
     int settled = 0, waited = 0;
-    bool sent = false, meleeSent = false, meleeSeen = false;
+    bool sent = false, meleeSent = false, meleeDone = false, meleeSeen = false;
     uint32_t meleeHitsBefore = 0;
-    EXPECT_EQ(
-        Run(
-            [&] {
-                // The keeper leaves on the way: the field is looked for only at the start.
-                if (settled < 30 && (!InField() || ++settled < 30)) return false;
-                if (at < cases.size()) {
-                    const ChainCase& c = cases[at];
-                    if (!sent) {
-                        if (c.prepare) c.prepare();
-                        m_server->SendToField(c.body());
-                        sent = true;
-                        waited = 0;
-                        return false;
-                    }
-                    // A case with nothing to see is given a few frames for its record.
-                    const bool there = c.seen ? c.seen() : ++waited > 3;
-                    if (!there && ++waited < 90) return false;
-                    seen.push_back(std::to_string(c.code) + ": " + c.effect + (there ? "" : " NOT SEEN"));
-                    ++at;
-                    sent = false;
-                    return false;
-                }
-                // The melee hit is the program's own record (13): the slime,
-                // aiming at the player, strikes it.
-                if (!meleeSent) {
-                    CChar* slime = g_pCharMgr->GetChar(kSlimeId);
-                    if (!slime) return true;
-                    slime->GetController()->m_target = PlayerId();
-                    meleeHitsBefore = Hits(PlayerId());
-                    g_pCharMgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_MELEE_HIT, kSlimeId),
-                                           0);
-                    meleeSent = true;
-                    waited = 0;
-                    return false;
-                }
-                meleeSeen = Hits(PlayerId()) > meleeHitsBefore &&
-                            g_pCharMgr->GetChar(kSlimeId)->GetController()->m_target == 0;
-                return meleeSeen || ++waited > 90;
-            },
-            30000),
-        EXIT_NORMAL);
+    EXPECT_EQ(Run(
+                  [&] {
+                      // The keeper leaves on the way: the field is looked for only at the start.
+                      if (settled < 30 && (!InField() || ++settled < 30)) return false;
+                      // First the melee hit, the program's own record (13): the
+                      // slime, aiming at the player, strikes it.
+                      if (!meleeSent) {
+                          CChar* slime = g_pCharMgr->GetChar(kSlimeId);
+                          if (!slime) return true;
+                          slime->GetController()->m_target = PlayerId();
+                          meleeHitsBefore = Hits(PlayerId());
+                          g_pCharMgr->PostRecord(
+                              std::make_unique<CCharValueMsg>(CHAR_EVENT_MELEE_HIT, kSlimeId), 0);
+                          meleeSent = true;
+                          waited = 0;
+                          return false;
+                      }
+                      if (!meleeDone) {
+                          meleeSeen = Hits(PlayerId()) > meleeHitsBefore &&
+                                      g_pCharMgr->GetChar(kSlimeId)->GetController()->m_target == 0;
+                          meleeDone = meleeSeen || ++waited > 90;
+                          return false;
+                      }
+                      if (at >= cases.size()) return true;
+                      const ChainCase& c = cases[at];
+                      if (!sent) {
+                          if (c.prepare) c.prepare();
+                          m_server->SendToField(c.body());
+                          sent = true;
+                          waited = 0;
+                          return false;
+                      }
+                      // A case with nothing to see is given a few frames for its record.
+                      const bool there = c.seen ? c.seen() : ++waited > 3;
+                      if (!there && ++waited < 90) return false;
+                      seen.push_back(std::to_string(c.code) + ": " + c.effect + (there ? "" : " NOT SEEN"));
+                      ++at;
+                      sent = false;
+                      return false;
+                  },
+                  30000),
+              EXIT_NORMAL);
     EXPECT_EQ(seen.size(), cases.size());
     for (const std::string& line : seen) EXPECT_EQ(line.find("NOT SEEN"), std::string::npos) << line;
     // The way in: each of its codes went out from the server.
