@@ -338,6 +338,27 @@ std::vector<ChainCase> ChainCases(ChainState& s) {
          [] { return g_pPremiumItemNotifyMgr && g_pPremiumItemNotifyMgr->GetEntryCount(0) > 0; }},
         {14, "the keeper leaves the field", [] { return WriteObjectLeaves(kKeeperId); },
          [] { return g_pCharMgr->GetChar(kKeeperId) == nullptr; }},
+        // The player again, ordered to the tile it stands on.
+        {100, "a move order's run switch and speed on the player",
+         [] {
+             const auto [x, y] = TileOf(PlayerId());
+             return CMessageWriter(100)
+                 .PutDword(PlayerId())
+                 .PutByte(1)
+                 .PutByte(7)
+                 .PutByte(1)
+                 .PutWord(uint16_t(x))
+                 .PutWord(uint16_t(y))
+                 .Take();
+         },
+         [] {
+             return PlayerData()->m_runSwitch == 1 && PlayerData()->m_curSpeed > 0.0069f &&
+                    PlayerData()->m_curSpeed < 0.0071f;
+         },
+         [] {
+             PlayerData()->m_runSwitch = 0;
+             PlayerData()->m_curSpeed = 0;
+         }},
         // Last: the player falls.
         {109, "game over: the player falls dead (record 62)",
          [] { return CMessageWriter(109).PutByte(0).Take(); },
@@ -395,7 +416,6 @@ const std::vector<ListedCode> kUnbound = {
     {78, "no case yet: the timers"},
     {90, "no case yet: a map object moves into a field slot"},
     {97, "no case yet: the game scene's notice"},
-    {100, "no case yet: a move order for a character"},
     {106, "no case yet: the NPC services"},
     {111, "no case yet: the game scene's name list"},
     {116, "no case yet: the game scene's six values"},
