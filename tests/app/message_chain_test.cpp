@@ -3,22 +3,35 @@
 // handler reads it and hands its record to the real receivers (the
 // character manager, the characters' controllers, the map, the chat
 // window, the party list, the minimap), and the test names the effect it
-// sees. No receiver may let a record go unread on the way.
+// sees. No receiver may let a record go unread on the way. Every code of
+// the handler table has a case here, is met on the way in, or is listed
+// with the reason it has no case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/message.h"
+#include "data/item_object.h"
+#include "data/premium_item_mgr.h"
+#include "data/slot_object_mgr.h"
+#include "net/game_session.h"
+#include "net/handlers/account_handlers.h"
+#include "net/handlers/appearance_messages.h"
 #include "net/handlers/char_handlers.h"
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
+#include "net/handlers/item_messages.h"
 #include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
 #include "tests/app/field_program.h"
+#include "windows/community/fight_club_windows.h"
 #include "windows/play/chat_window.h"
 #include "windows/play/minimap_window.h"
 #include "world/chars/char_controller.h"
@@ -65,9 +78,44 @@ struct ChainCase {
     std::function<void()> prepare = nullptr;
 };
 
-TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
+// What a case notes before its sample goes out, to compare after.
+struct ChainState {
     uint32_t playerHits = 0, slimeHits = 0;
-    const std::vector<ChainCase> cases = {
+    size_t chatLines = 0, echoes = 0;
+    uint32_t itemId = 0;
+    int bagSlot = -1;
+    const std::unique_ptr<CQmServer>* server = nullptr;
+    // The lines of the server's log that hold the text.
+    size_t Logged(const std::string& text) const {
+        if (!server || !*server) return 0;
+        const std::vector<std::string> lines = (*server)->LogLines();
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+};
+
+size_t ChatLines() {
+    auto* chat = FindWindow<CChatWindow>(CHAT_WINDOW_NAME);
+    return chat ? chat->LineCount() : 0;
+}
+std::string LastChatLine() {
+    auto* chat = FindWindow<CChatWindow>(CHAT_WINDOW_NAME);
+    return chat && chat->LineCount() > 0 ? std::string(chat->Line(chat->LineCount() - 1).text)
+                                         : std::string();
+}
+CSlotObjectMgr* Bag() {
+    return Player() && Player()->GetData() ? Player()->GetData()->Container() : nullptr;
+}
+// A character of the player's look that enters the view.
+constexpr uint32_t kVisitorId = kSlimeId + 50;
+
+CChar* Slime() {
+    return g_pCharMgr ? g_pCharMgr->GetChar(kSlimeId) : nullptr;
+}
+
+std::vector<ChainCase> ChainCases(ChainState& s) {
+    return {
         {4, "the player stands on the tile", [] { return WritePlayerPosition(13, 12); },
          [] { return TileOf(PlayerId()) == std::make_pair(13, 12); }},
         {8, "the status block's life",
@@ -155,10 +203,10 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
          [] { return PlayerData()->m_comboValues[1] == 77; }},
         {120, "the slime's hit on the player: its hit reaction (record 38)",
          [] { return WriteHitResult(PlayerId(), 9, 1, 0, kSlimeId); },
-         [&] { return Hits(PlayerId()) > playerHits; }, [&] { playerHits = Hits(PlayerId()); }},
+         [&s] { return Hits(PlayerId()) > s.playerHits; }, [&s] { s.playerHits = Hits(PlayerId()); }},
         {120, "a hit without a value: the slime's second hit reaction",
          [] { return WriteHitResult(kSlimeId, 0, 0, 1, PlayerId()); },
-         [&] { return Hits(kSlimeId) > slimeHits; }, [&] { slimeHits = Hits(kSlimeId); }},
+         [&s] { return Hits(kSlimeId) > s.slimeHits; }, [&s] { s.slimeHits = Hits(kSlimeId); }},
         {121, "the flag ends the player's channel (record 21)",
          [] { return CMessageWriter(121).PutByte(1).Take(); }, [] { return PlayerData()->m_channel == -1; },
          [] { PlayerData()->m_channel = 3; }},
@@ -194,58 +242,278 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
              const CMinimapWindow::Participant& p = minimap->GetParticipants()[0];
              return std::string(p.name) == "Ann" && p.type == 1 && p.x == 40 && p.y == 44;
          }},
+        {13, "a spoken line in the chat window",
+         [] { return WriteChatSpeech(1, 3, "Spoken along the chain."); },
+         [] { return LastChatLine().find("Spoken along the chain.") != std::string::npos; }},
+        {113, "the channel's fixed line in the chat window", [] { return WriteChannelLine(0, 0, "", ""); },
+         [&s] { return ChatLines() > s.chatLines; }, [&s] { s.chatLines = ChatLines(); }},
+        {87, "the slime's title (record 114)",
+         [] { return CMessageWriter(87).PutByte(2).PutDword(kSlimeId).PutText("Brave").Take(); },
+         [] { return Slime() && std::string(Slime()->m_title) == "Brave"; }},
+        {99, "the learned skill is forgotten (record 100)",
+         [] { return CMessageWriter(99).PutByte(0).PutByte(2).Take(); },
+         [] { return !PlayerData()->HasSkill(5); }},
+        {72, "the player's pending skill is cancelled",
+         [] { return CMessageWriter(72).PutDword(PlayerId()).Take(); },
+         [] { return Player()->GetController()->m_pendingSkill == 0; },
+         [] { Player()->GetController()->m_pendingSkill = 9; }},
+        {102, "the time echo goes back to the server (request 117)", [] { return WriteTimeEcho(4711); },
+         [&s] { return s.Logged("<- 117") > s.echoes; }, [&s] { s.echoes = s.Logged("<- 117"); }},
+        {103, "the answer goes back to the server (request 118)", [] { return WriteRequest118(); },
+         [&s] { return s.Logged("<- 118") > s.echoes; }, [&s] { s.echoes = s.Logged("<- 118"); }},
+        {104, "the new-account page is kept (sub-code 2)",
+         [] {
+             const std::string page = "https://example.org/new";
+             CMessageWriter m(104);
+             m.PutByte(2)
+                 .PutByte(uint8_t(page.size()))
+                 .PutBytes(reinterpret_cast<const uint8_t*>(page.data()), page.size());
+             return m.Take();
+         },
+         [] { return std::string(GameSession().m_newAccountPage) == "https://example.org/new"; }},
+        {93, "the fourth option switch",
+         [] { return CMessageWriter(93).PutByte(1).PutByte(4).PutByte(1).Take(); },
+         [] { return g_options.GetByte(OPTION_SWITCH_4) == 1; },
+         [] { g_options.SetByte(OPTION_SWITCH_4, 0); }},
+        // Shown through animations the demo data does not have: the record is
+        // read (the unread report stays quiet) and nothing more can be seen.
+        {105, "an emoticon over the slime (record 29; no emote animation on the demo data)",
+         [] { return WriteEmoticon(kSlimeId, 0, 1); }, nullptr},
+        {112, "a value reaction over the player (record 24; no emote animation on the demo data)",
+         [] { return CMessageWriter(112).PutByte(0).PutDword(PlayerId()).PutDword(50).Take(); }, nullptr},
+        {83, "the spark on the player (no spark animation on the demo data)",
+         [] { return CMessageWriter(83).PutDword(PlayerId()).PutByte(84).PutDword(0).Take(); }, nullptr},
+        {71, "the slime follows the player (form 1, record 74)",
+         [] { return CMessageWriter(71).PutByte(1).PutDword(PlayerId()).PutDword(kSlimeId).Take(); },
+         [] {
+             return Slime() && Slime()->GetData()->m_followFlags[0] == 1 &&
+                    Slime()->GetController()->m_followSource == PlayerId();
+         }},
+        {71, "the slime stops following (form 0, record 75)",
+         [] {
+             return CMessageWriter(71).PutByte(0).PutDword(kSlimeId).PutWord(0).PutWord(0).PutByte(0).Take();
+         },
+         [] { return Slime() && Slime()->GetData()->m_followFlags[0] == 0; }},
+        // The bag: an item of the kind the player holds, in the first empty slot.
+        {15, "an item in the player's bag (record 47)",
+         [&s] { return WriteInventoryItem(uint8_t(s.bagSlot), s.itemId, 0, "Copy", 1); },
+         [&s] {
+             CItemObject* item = Bag() ? Bag()->GetSlot(s.bagSlot) : nullptr;
+             return item && item->GetItemId() == s.itemId;
+         },
+         [&s] {
+             for (int n = 0; n < 40 && Bag(); ++n) {
+                 CItemObject* item = Bag()->GetSlot(n);
+                 if (item && !s.itemId) s.itemId = item->GetItemId();
+                 if (!item && s.bagSlot < 0 && n > 0) s.bagSlot = n;
+             }
+         }},
+        {51, "a character enters the view (record 56)",
+         [] {
+             CCharCreateFields fields;
+             fields.m_charId = kVisitorId;
+             fields.m_resourceId = Player()->m_resourceId;
+             fields.m_tileX = 12;
+             fields.m_tileY = 14;
+             std::snprintf(fields.m_name, sizeof fields.m_name, "%s", "Visitor");
+             return WriteCharAppears(fields);
+         },
+         [] { return g_pCharMgr->GetChar(kVisitorId) != nullptr; }},
+        {95, "the timed pair lets the visitor go (record 61)",
+         [] { return CMessageWriter(95).PutDword(0).PutDword(kVisitorId).Take(); },
+         [] { return g_pCharMgr->GetChar(kVisitorId) == nullptr; }},
+        {38, "a premium notice joins its list (form 0)",
+         [] {
+             return CMessageWriter(38)
+                 .PutByte(0)
+                 .PutByte(1)
+                 .PutDword(1)
+                 .PutDword(2)
+                 .PutText("3000005")
+                 .PutWord(1)
+                 .PutWord(1)
+                 .PutByte(0)
+                 .Take();
+         },
+         [] { return g_pPremiumItemNotifyMgr && g_pPremiumItemNotifyMgr->GetEntryCount(0) > 0; }},
         {14, "the keeper leaves the field", [] { return WriteObjectLeaves(kKeeperId); },
          [] { return g_pCharMgr->GetChar(kKeeperId) == nullptr; }},
+        // The player again, ordered to the tile it stands on.
+        {100, "a move order's run switch and speed on the player",
+         [] {
+             const auto [x, y] = TileOf(PlayerId());
+             return CMessageWriter(100)
+                 .PutDword(PlayerId())
+                 .PutByte(1)
+                 .PutByte(7)
+                 .PutByte(1)
+                 .PutWord(uint16_t(x))
+                 .PutWord(uint16_t(y))
+                 .Take();
+         },
+         [] {
+             return PlayerData()->m_runSwitch == 1 && PlayerData()->m_curSpeed > 0.0069f &&
+                    PlayerData()->m_curSpeed < 0.0071f;
+         },
+         [] {
+             PlayerData()->m_runSwitch = 0;
+             PlayerData()->m_curSpeed = 0;
+         }},
+        // Last: the player falls.
+        {109, "game over: the player falls dead (record 62)",
+         [] { return CMessageWriter(109).PutByte(0).Take(); },
+         [] { return PlayerData()->m_motion == MOTION_DEAD; }},
     };
+}
+
+// A code of the handler table met outside the cases, and why.
+struct ListedCode {
+    uint8_t code;
+    const char* why;
+};
+
+// Codes the local server sends on the way into the field: the field is
+// reached only through their receivers, and the server's log shows each sent.
+const std::vector<ListedCode> kWayIn = {
+    {0, "the cipher keys every later message is read with"},
+    {2, "the log-in reply that asks for the character list"},
+    {3, "the move to the game server"},
+    {5, "the user's own character on the field"},
+    {7, "the walkers in view"},
+    {21, "the map the field stands on"},
+    {86, "the world list the first Enter chooses from"},
+    {96, "the terms the second Enter agrees to"},
+    {107, "the character list the last Enter chooses from"},
+};
+
+// Codes of the handler table without a case here, each with the reason.
+const std::vector<ListedCode> kUnbound = {
+    {1, "the world entry: the local server goes from the log-in reply to the character list"},
+    // Not yet bound here: the receiver is in the running program, no case is written.
+    {19, "no case yet: a skill's hit (handed to the caster's controller)"},
+    {22, "no case yet: a value list (record 20) the character manager keeps"},
+    {23, "no case yet: the player signal (record 23)"},
+    {24, "no case yet: the server's data tables"},
+    {25, "no case yet: a sound at a tile"},
+    {26, "no case yet: an action on a character (record 28); action 6's fight-club notice was not seen"},
+    {27, "no case yet: a stored item for the deposit window"},
+    {28, "no case yet: a deposit slot emptied"},
+    {29, "no case yet: a non-player object appears (record 60)"},
+    {31, "no case yet: the map's weather (with the weather option on, the map's request was not seen)"},
+    {33, "no case yet: the event log"},
+    {34, "no case yet: the pet and incubator windows"},
+    {35, "no case yet: the fortress board, the fight-club notice"},
+    {36, "no case yet: the mini games"},
+    {37, "no case yet: the room lobbies"},
+    {42, "no case yet: the personal store"},
+    {47, "no case yet: the game scene's lists"},
+    {48, "no case yet: the game scene's forms"},
+    {55, "no case yet: an item worn by a character (record 54)"},
+    {56, "no case yet: an item taken off (record 55)"},
+    {63, "no case yet: a skill's use (handed to the caster's controller)"},
+    {66, "no case yet: the item exchange"},
+    {68, "no case yet: the event manager's input"},
+    {78, "no case yet: the timers"},
+    {90, "no case yet: a map object moves into a field slot"},
+    {97, "no case yet: the game scene's notice"},
+    {106, "no case yet: the NPC services"},
+    {111, "no case yet: the game scene's name list"},
+    {116, "no case yet: the game scene's six values"},
+};
+
+// The codes with a case, a way in or a reason (the table's codes, each once).
+std::vector<int> ListedCodes(const std::vector<ChainCase>& cases) {
+    std::vector<int> codes;
+    for (const ChainCase& c : cases)
+        if (std::find(codes.begin(), codes.end(), c.code) == codes.end()) codes.push_back(c.code);
+    for (const ListedCode& w : kWayIn) codes.push_back(w.code);
+    for (const ListedCode& u : kUnbound) codes.push_back(u.code);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+// A code added to the handler table needs a case here, a way in or a reason;
+// a code listed twice, or one the table does not install, is a fault of the list.
+TEST(MessageChainTable, EveryInstalledCodeHasACaseOrAReason) {
+    ChainState state;
+    const std::vector<int> listed = ListedCodes(ChainCases(state));
+    std::vector<int> installed;
+    for (int code = 0; code <= MAX_SERVER_CODE; ++code)
+        if (GameSession().HasPacketHandler(uint8_t(code))) installed.push_back(code);
+    std::vector<int> unlisted, stray;
+    std::set_difference(installed.begin(), installed.end(), listed.begin(), listed.end(),
+                        std::back_inserter(unlisted));
+    std::set_difference(listed.begin(), listed.end(), installed.begin(), installed.end(),
+                        std::back_inserter(stray));
+    EXPECT_EQ(unlisted, std::vector<int>{}) << "installed codes without a case, a way in or a reason";
+    EXPECT_EQ(stray, std::vector<int>{}) << "codes listed twice or not installed";
+}
+
+TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
+    ChainState state;
+    state.server = &m_server;
+    const std::vector<ChainCase> cases = ChainCases(state);
     const size_t unreadBefore = UnreadRecordReports().size();
     std::vector<std::string> seen;
     size_t at = 0;
     int settled = 0, waited = 0;
-    bool sent = false, meleeSent = false, meleeSeen = false;
+    bool sent = false, meleeSent = false, meleeDone = false, meleeSeen = false;
     uint32_t meleeHitsBefore = 0;
-    EXPECT_EQ(
-        Run(
-            [&] {
-                // The keeper leaves on the way: the field is looked for only at the start.
-                if (settled < 30 && (!InField() || ++settled < 30)) return false;
-                if (at < cases.size()) {
-                    const ChainCase& c = cases[at];
-                    if (!sent) {
-                        if (c.prepare) c.prepare();
-                        m_server->SendToField(c.body());
-                        sent = true;
-                        waited = 0;
-                        return false;
-                    }
-                    const bool there = c.seen();
-                    if (!there && ++waited < 90) return false;
-                    seen.push_back(std::to_string(c.code) + ": " + c.effect + (there ? "" : " NOT SEEN"));
-                    ++at;
-                    sent = false;
-                    return false;
-                }
-                // The melee hit is the program's own record (13): the slime,
-                // aiming at the player, strikes it.
-                if (!meleeSent) {
-                    CChar* slime = g_pCharMgr->GetChar(kSlimeId);
-                    if (!slime) return true;
-                    slime->GetController()->m_target = PlayerId();
-                    meleeHitsBefore = Hits(PlayerId());
-                    g_pCharMgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_MELEE_HIT, kSlimeId),
-                                           0);
-                    meleeSent = true;
-                    waited = 0;
-                    return false;
-                }
-                meleeSeen = Hits(PlayerId()) > meleeHitsBefore &&
-                            g_pCharMgr->GetChar(kSlimeId)->GetController()->m_target == 0;
-                return meleeSeen || ++waited > 90;
-            },
-            30000),
-        EXIT_NORMAL);
-    std::vector<std::string> expected;
-    for (const ChainCase& c : cases) expected.push_back(std::to_string(c.code) + ": " + c.effect);
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Run(
+                  [&] {
+                      // The keeper leaves on the way: the field is looked for only at the start.
+                      if (settled < 30 && (!InField() || ++settled < 30)) return false;
+                      // First the melee hit, the program's own record (13): the
+                      // slime, aiming at the player, strikes it.
+                      if (!meleeSent) {
+                          CChar* slime = g_pCharMgr->GetChar(kSlimeId);
+                          if (!slime) return true;
+                          slime->GetController()->m_target = PlayerId();
+                          meleeHitsBefore = Hits(PlayerId());
+                          g_pCharMgr->PostRecord(
+                              std::make_unique<CCharValueMsg>(CHAR_EVENT_MELEE_HIT, kSlimeId), 0);
+                          meleeSent = true;
+                          waited = 0;
+                          return false;
+                      }
+                      if (!meleeDone) {
+                          meleeSeen = Hits(PlayerId()) > meleeHitsBefore &&
+                                      g_pCharMgr->GetChar(kSlimeId)->GetController()->m_target == 0;
+                          meleeDone = meleeSeen || ++waited > 90;
+                          return false;
+                      }
+                      if (at >= cases.size()) return true;
+                      const ChainCase& c = cases[at];
+                      if (!sent) {
+                          if (c.prepare) c.prepare();
+                          m_server->SendToField(c.body());
+                          sent = true;
+                          waited = 0;
+                          return false;
+                      }
+                      // A case with nothing to see is given a few frames for its record.
+                      const bool there = c.seen ? c.seen() : ++waited > 3;
+                      if (!there && ++waited < 90) return false;
+                      seen.push_back(std::to_string(c.code) + ": " + c.effect + (there ? "" : " NOT SEEN"));
+                      ++at;
+                      sent = false;
+                      return false;
+                  },
+                  30000),
+              EXIT_NORMAL);
+    EXPECT_EQ(seen.size(), cases.size());
+    for (const std::string& line : seen) EXPECT_EQ(line.find("NOT SEEN"), std::string::npos) << line;
+    // The way in: each of its codes went out from the server.
+    const std::vector<std::string> log = m_server->LogLines();
+    for (const ListedCode& w : kWayIn) {
+        const std::string out = "-> " + std::to_string(w.code);
+        const bool there = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            const size_t at = line.find(out);
+            return at != std::string::npos &&
+                   (at + out.size() == line.size() || line[at + out.size()] == '/');
+        });
+        EXPECT_TRUE(there) << int(w.code) << ": " << w.why;
+    }
     EXPECT_TRUE(meleeSeen) << "13: the melee hit: the target's hit reaction, the aim cleared";
     const std::vector<std::string>& unread = UnreadRecordReports();
     EXPECT_EQ(unread.size(), unreadBefore) << (unread.empty() ? "" : unread.back());
