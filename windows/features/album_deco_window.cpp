@@ -184,11 +184,7 @@ bool CPetAlbumDecoWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_DECO_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(kWindowMotion);
-        picture->SetDirection(kTabDirections[0]);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, kWindowMotion, kTabDirections[0]);
     SetKindId(0);
     LoadFrames();
     LoadStamps();

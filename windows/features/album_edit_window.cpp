@@ -81,11 +81,7 @@ bool CPetAlbumEditWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_EDIT_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(1);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 1, 2);
     SetKindId(0);
     for (const EditButton& b : kButtons)
         if (CButton* button = MakeChildButton(b.name, this, image, b.motion); button && b.tooltipRow)

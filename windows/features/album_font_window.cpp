@@ -71,11 +71,7 @@ bool CPetAlbumFontWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_FONT_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(12);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 12);
     SetKindId(0);
     m_drag = 0;
     for (const SizeButton& b : kSizes)

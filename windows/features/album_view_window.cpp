@@ -126,11 +126,7 @@ bool CPetAlbumViewWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_VIEW_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(10);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 10);
     SetKindId(0);
     const uint32_t navigation = FindAniByName(kNavigation);
     for (const ViewButton& b : kButtons)

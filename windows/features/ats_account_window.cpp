@@ -118,11 +118,7 @@ CATSAccountWin::~CATSAccountWin() {
 bool CATSAccountWin::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ACCOUNT_WINDOW_NAME, ATS_ANIMATION, false);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     SetKindId(0);
     m_draggable = 1;
     m_keepOnScreen = 1;

@@ -156,11 +156,7 @@ CCookingWindowBase::~CCookingWindowBase() = default;
 void CCookingWindowBase::CreateFrame(const char* name, const char* animation) {
     const uint32_t image = FindAniByName(animation);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, name, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     SetStackNumber(kLayer);
     SetKindId(0);
     m_keepOnScreen = 1;
@@ -442,11 +438,7 @@ void CCookingCountWindow::AddCookingParts() {
     ReleaseAniObject();
     const uint32_t image = FindAniByName("Cooking_CookingCount_Window");
     CreateNamedWithAni(WINDOW_DRAG_TYPE, COOKING_COUNT_WINDOW_ID, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     m_noImageDraw = 0;
     SetStackNumber(kLayer);
     SetKindId(0);

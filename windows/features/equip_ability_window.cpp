@@ -155,11 +155,7 @@ bool CEquipEquipmentAbilityWin::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(EQUIP_ABILITY_WINDOW_CLASS);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, EQUIP_ABILITY_WINDOW_ID, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(kBodyMotion);
-        picture->SetDirection(kModeDirections[0]);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, kBodyMotion, kModeDirections[0]);
     SetKindId(0);
     m_draggable = 1;
     m_tab0.Assign(MakeChildButton(kTab0, this, image, 1));

@@ -103,11 +103,7 @@ bool CEventLogWindow::Create() {
     m_draggable = 1;
     const uint32_t image = FindAniByName(EVENT_LOG_WINDOW_NAME);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, EVENT_LOG_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(4);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 4, 2);
     SetKindId(0);
     m_category = 1;
     m_tab = 0;

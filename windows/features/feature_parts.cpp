@@ -17,6 +17,14 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 
+void ShowWindowPicture(CBaseWindow& window, uint8_t motion, uint8_t direction) {
+    if (CAniObject* picture = window.GetAniObject()) {
+        picture->SetMotion(motion);
+        picture->SetDirection(direction);
+        picture->SetUnderlay(false);
+    }
+}
+
 CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name) {
     const CBaseWindow::ChildList* children = window.Children();
     if (!children || !name) return nullptr;

@@ -14,6 +14,10 @@ std::unique_ptr<CAniObject> MakeFeatureImage(const char* animation, uint8_t moti
 // Draws it at the screen point (nothing for null).
 void DrawFeatureImage(CAniObject* image, int32_t x, int32_t y);
 
+// The window's own picture plays the motion in the direction, drawn over
+// the window rather than under it (nothing without a picture).
+void ShowWindowPicture(CBaseWindow& window, uint8_t motion, uint8_t direction);
+
 // The window's child control with the name, or null.
 CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
 

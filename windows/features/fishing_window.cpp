@@ -86,11 +86,7 @@ bool CChangeLureWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, CHANGE_LURE_WINDOW_ID, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(kPanelMotion);
-        picture->SetDirection(kFolded);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, kPanelMotion, kFolded);
     SetStackNumber(kLayer);
     SetKindId(0);
     m_highlight = MakeFeatureImage(kImage, kMarkMotion, 0);
@@ -272,11 +268,7 @@ bool CFishingMessageBox::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, FISHING_MESSAGE_BOX_ID, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(kPanelMotion);
-        picture->SetDirection(kCaughtDirection);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, kPanelMotion, kCaughtDirection);
     SetStackNumber(kLayer);
     SetKindId(0);
     CBaseWindow::Hide();

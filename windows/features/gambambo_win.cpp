@@ -114,11 +114,7 @@ CGambamboWin::~CGambamboWin() {
 bool CGambamboWin::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, GAMBLE_WINDOW_NAME, GAMBAMBO_ANIMATION, false);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(kImageFrame);
-        picture->SetDirection(kShown);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, kImageFrame, kShown);
     // Items are dropped on it.
     m_pickable = 1;
     m_draggable = 1;

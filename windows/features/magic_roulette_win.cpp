@@ -88,11 +88,7 @@ bool CMagicRouletteWin::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(ROULETTE_WINDOW_IMAGE);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ROULETTE_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     // Items are dropped on it.
     m_pickable = 1;
     m_draggable = 1;

@@ -91,11 +91,7 @@ bool CPetIncubatorWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, INCUBATOR_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     SetKindId(0);
     m_draggable = 1;
     m_keepOnScreen = 1;

@@ -53,11 +53,7 @@ bool CPetMessageBox::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, PET_MESSAGE_BOX_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(kFrameMotion);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, kFrameMotion, 2);
     SetKindId(0);
     m_close = MakeChildButton(kClose, this, image, kCloseFrame);
     m_face.reset();

@@ -54,11 +54,7 @@ bool CReplyWindow::Create() {
     m_draggable = 1;
     const uint32_t image = FindAniByName(REPLY_WINDOW_NAME);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, REPLY_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     SetKindId(0);
     m_frame = MakeFeatureImage(REPLY_WINDOW_NAME, 3, 2);
     m_second = MakeFeatureImage(REPLY_WINDOW_NAME, 0, 0);

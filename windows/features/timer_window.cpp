@@ -6,6 +6,7 @@
 #include "graphics/display_settings.h"
 #include "platform/clock.h"
 #include "ui/ui_services.h"
+#include "windows/features/feature_parts.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ bool CTimerWindow::Create() {
     m_rising = 0;
     m_phaseTime = plat::timeGetTime();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, TIMER_WINDOW_NAME, TIMER_ANIMATION, false);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     // The panel is drawn by the window itself, shaking or not.
     m_noImageDraw = 1;
     for (int d = 0; d < 10; ++d) m_digits[d] = MakeTimerImage(uint8_t(3 + d));

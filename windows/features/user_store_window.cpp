@@ -88,11 +88,7 @@ bool CUserStoreWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(kImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, USER_STORE_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(7);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 7, 2);
     SetKindId(0);
     m_draggable = 1;
     // Found under the pointer: a bag item let go over the window is offered.

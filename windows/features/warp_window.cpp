@@ -49,11 +49,7 @@ bool CWarpWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName("WarpWindow");
     CreateNamedWithAni(WINDOW_DRAG_TYPE, WARP_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     SetKindId(0);
     m_keepOnScreen = 1;
     m_draggable = 1;

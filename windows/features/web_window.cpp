@@ -18,6 +18,7 @@
 #include "ui/button.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "windows/features/feature_parts.h"
 #include "windows/features/web_browser_host.h"
 
 namespace {
@@ -176,11 +177,7 @@ bool CWebWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = FindAniByName(WEB_WINDOW_NAME);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, WEB_WINDOW_NAME, image, image == 0);
-    if (CAniObject* picture = GetAniObject()) {
-        picture->SetMotion(0);
-        picture->SetDirection(2);
-        picture->SetUnderlay(false);
-    }
+    ShowWindowPicture(*this, 0, 2);
     SetKindId(0);
     m_keepOnScreen = 0;
     CButton* close = MakeChildButton(WEB_WINDOW_CLOSE_BUTTON, this, FindAniByName("CommonIcons"), 1);
