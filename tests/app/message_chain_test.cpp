@@ -6,6 +6,8 @@
 // sees. No receiver may let a record go unread on the way. Every code of
 // the handler table has a case here, is met on the way in, or is listed
 // with the reason it has no case.
+#include "tests/app/message_chain.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +32,6 @@
 #include "net/handlers/item_messages.h"
 #include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
-#include "tests/app/field_program.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/play/chat_window.h"
 #include "windows/play/minimap_window.h"
@@ -41,80 +42,12 @@
 
 namespace {
 
-using namespace samplefield;
+using namespace chain;
 
 class MessageChainTest : public FieldProgramTest {};
 
-CChar* Player() {
-    return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-}
-uint32_t PlayerId() {
-    return Player() ? Player()->GetCharId() : 0;
-}
-uint32_t Hits(uint32_t id) {
-    CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
-    return c && c->GetAction() ? c->GetAction()->m_hitReactions : 0;
-}
-
-// A party member block on the field (detail 3) at the tile (x, 14).
-std::vector<uint8_t> PartyMember(uint8_t form, uint16_t x) {
-    CPartyMemberOnField member;
-    member.name = "Bram";
-    member.resourceId = PARTY_VALUE_BASE + 1;
-    member.x = x;
-    member.y = 14;
-    return WritePartyMember(form, member);
-}
-int MemberX(const char* name) {
-    const CTeamMember* m = PlayerData()->Party().FindMember(name);
-    return m ? m->m_x : -1;
-}
-
-struct ChainCase {
-    uint8_t code;
-    const char* effect;
-    std::function<std::vector<uint8_t>()> body;
-    std::function<bool()> seen;
-    std::function<void()> prepare = nullptr;
-};
-
-// What a case notes before its sample goes out, to compare after.
-struct ChainState {
-    uint32_t playerHits = 0, slimeHits = 0;
-    size_t chatLines = 0, echoes = 0;
-    uint32_t itemId = 0;
-    int bagSlot = -1;
-    const std::unique_ptr<CQmServer>* server = nullptr;
-    // The lines of the server's log that hold the text.
-    size_t Logged(const std::string& text) const {
-        if (!server || !*server) return 0;
-        const std::vector<std::string> lines = (*server)->LogLines();
-        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-};
-
-size_t ChatLines() {
-    auto* chat = FindWindow<CChatWindow>(CHAT_WINDOW_NAME);
-    return chat ? chat->LineCount() : 0;
-}
-std::string LastChatLine() {
-    auto* chat = FindWindow<CChatWindow>(CHAT_WINDOW_NAME);
-    return chat && chat->LineCount() > 0 ? std::string(chat->Line(chat->LineCount() - 1).text)
-                                         : std::string();
-}
-CSlotObjectMgr* Bag() {
-    return Player() && Player()->GetData() ? Player()->GetData()->Container() : nullptr;
-}
-// A character of the player's look that enters the view.
-constexpr uint32_t kVisitorId = kSlimeId + 50;
-
-CChar* Slime() {
-    return g_pCharMgr ? g_pCharMgr->GetChar(kSlimeId) : nullptr;
-}
-
-std::vector<ChainCase> ChainCases(ChainState& s) {
+// The cases that open the run.
+std::vector<ChainCase> OpeningCases(ChainState& s) {
     return {
         {4, "the player stands on the tile", [] { return WritePlayerPosition(13, 12); },
          [] { return TileOf(PlayerId()) == std::make_pair(13, 12); }},
@@ -336,6 +269,13 @@ std::vector<ChainCase> ChainCases(ChainState& s) {
                  .Take();
          },
          [] { return g_pPremiumItemNotifyMgr && g_pPremiumItemNotifyMgr->GetEntryCount(0) > 0; }},
+    };
+}
+
+// The cases that close the run: the keeper leaves, the player is ordered
+// and falls.
+std::vector<ChainCase> ClosingCases() {
+    return {
         {14, "the keeper leaves the field", [] { return WriteObjectLeaves(kKeeperId); },
          [] { return g_pCharMgr->GetChar(kKeeperId) == nullptr; }},
         // The player again, ordered to the tile it stands on.
@@ -364,6 +304,15 @@ std::vector<ChainCase> ChainCases(ChainState& s) {
          [] { return CMessageWriter(109).PutByte(0).Take(); },
          [] { return PlayerData()->m_motion == MOTION_DEAD; }},
     };
+}
+
+// Every case, in the order the run sends them.
+std::vector<ChainCase> ChainCases(ChainState& s) {
+    std::vector<ChainCase> all;
+    for (auto list : {OpeningCases(s), CharacterChainCases(s), WorldChainCases(s), ItemWindowChainCases(s),
+                      CommunityChainCases(s), SceneChainCases(s), ClosingCases()})
+        std::move(list.begin(), list.end(), std::back_inserter(all));
+    return all;
 }
 
 // A code of the handler table met outside the cases, and why.
