@@ -352,18 +352,13 @@ const std::vector<ListedCode> kUnbound = {
     {36, "no case yet: the mini games"},
     {37, "no case yet: the room lobbies"},
     {42, "no case yet: the personal store"},
-    {47, "no case yet: the game scene's lists"},
-    {48, "no case yet: the game scene's forms"},
     {55, "no case yet: an item worn by a character (record 54)"},
     {56, "no case yet: an item taken off (record 55)"},
     {63, "no case yet: a skill's use (handed to the caster's controller)"},
     {66, "no case yet: the item exchange"},
     {68, "no case yet: the event manager's input"},
     {78, "no case yet: the timers"},
-    {97, "no case yet: the game scene's notice"},
     {106, "no case yet: the NPC services"},
-    {111, "no case yet: the game scene's name list"},
-    {116, "no case yet: the game scene's six values"},
 };
 
 // The codes with a case, a way in or a reason (the table's codes, each once).

@@ -18,6 +18,7 @@
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
+#include "windows/community/community_images.h"
 #include "windows/community/messenger_edit_window.h"
 
 namespace {
@@ -289,14 +290,12 @@ void CQMMessengerWindow::SetOneChatFlags(const std::vector<std::string>& names) 
 }
 
 void CQMMessengerWindow::ShowQuestion(const std::string& text, uint32_t kind, int32_t slot) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text.c_str(), true, true, false, 0);
-    box->SetKindId(kind);
+    // The box closes with the player's answer: nothing else would ever close it.
+    CMessageBox* box = AskCommunityQuestion(text.c_str(), GetPort(), kind);
+    if (!box) return;
     box->SetOkNotify(true, GetPort(), uint32_t(slot));
     box->SetCancelNotify(true, GetPort(), uint32_t(slot));
-    g_pWindowMgr->AddChild(box);
     box->SetPosition(5 * (slot + 10), 5 * (slot + 10));
-    box->SetActive(true, false);
 }
 
 void CQMMessengerWindow::OnBuddyInvite(const char* charName, const char* memberName, uint32_t resourceId,

@@ -267,7 +267,7 @@ TEST_F(MessengerPlayerTest, AnEventOpensTheMessengerOnlyWhileItIsSwitchedOn) {
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"14/349"}));
 }
 
-TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerAndFreesItsSlot) {
+TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerFreesItsSlotAndClosesTheBox) {
     m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
     for (int i = 0; i < 3; ++i) m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
     EXPECT_STREQ(m_window->BuddyRequest(1).charName, "");
@@ -282,6 +282,7 @@ TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerAndFreesItsSlot) {
     EXPECT_EQ(Asked(), (std::vector<Bytes>{Request(55, 3) + Text("BoMember") + Text("Bo") +
                                            qmreq::U32(2000003) + Bytes{2}}));
     EXPECT_STREQ(m_window->BuddyRequest(0).charName, "");
+    EXPECT_FALSE(box->IsDrawOn()) << "the answered box closes";
     // Answered, the same question may be asked again.
     m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
     EXPECT_STREQ(m_window->BuddyRequest(0).charName, "Bo");
