@@ -32,6 +32,7 @@
 #include "net/handlers/item_messages.h"
 #include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
+#include "platform/audio.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/play/chat_window.h"
 #include "windows/play/minimap_window.h"
@@ -44,7 +45,12 @@ namespace {
 
 using namespace chain;
 
-class MessageChainTest : public FieldProgramTest {};
+// The sounds played stay in their slots (the test's audio renders only when
+// told), for the cases to find.
+class MessageChainTest : public FieldProgramTest {
+protected:
+    plat::ScopedAudio m_audio{std::make_unique<plat::RecordingAudio>()};
+};
 
 // The cases that open the run.
 std::vector<ChainCase> OpeningCases(ChainState& s) {
@@ -339,11 +345,6 @@ const std::vector<ListedCode> kWayIn = {
 const std::vector<ListedCode> kUnbound = {
     {1, "the world entry: the local server goes from the log-in reply to the character list"},
     // Not yet bound here: the receiver is in the running program, no case is written.
-    {19, "no case yet: a skill's hit (handed to the caster's controller)"},
-    {22, "no case yet: a value list (record 20) the character manager keeps"},
-    {23, "no case yet: the player signal (record 23)"},
-    {25, "no case yet: a sound at a tile"},
-    {26, "no case yet: an action on a character (record 28); action 6's fight-club notice was not seen"},
     {27, "no case yet: a stored item for the deposit window"},
     {28, "no case yet: a deposit slot emptied"},
     {33, "no case yet: the event log"},
@@ -352,9 +353,6 @@ const std::vector<ListedCode> kUnbound = {
     {36, "no case yet: the mini games"},
     {37, "no case yet: the room lobbies"},
     {42, "no case yet: the personal store"},
-    {55, "no case yet: an item worn by a character (record 54)"},
-    {56, "no case yet: an item taken off (record 55)"},
-    {63, "no case yet: a skill's use (handed to the caster's controller)"},
     {66, "no case yet: the item exchange"},
     {68, "no case yet: the event manager's input"},
     {78, "no case yet: the timers"},

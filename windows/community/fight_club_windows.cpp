@@ -517,8 +517,11 @@ CFightClubNoticeWin::~CFightClubNoticeWin() {
 
 bool CFightClubNoticeWin::Create() {
     CBaseWindow::Create();
+    // Of the windows' drag type 4 and kind id 0, as every window: the match
+    // start, the arena's entry and the map change find the one notice by
+    // its identifier.
     CreateNamed(WINDOW_DRAG_TYPE, FIGHT_NOTICE_WINDOW_NAME);
-    SetKindId(4);
+    SetKindId(0);
     m_state = 0;
     m_startTime = 0;
     m_notice = std::make_unique<CAniObject>();

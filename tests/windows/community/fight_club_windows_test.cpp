@@ -204,6 +204,13 @@ TEST(FightClubNotice, CountSegments) {
     }
 }
 
+// Its callers look it up by identifier with kind id 0: a notice they could
+// not find would be made again at every match start and never closed.
+TEST_F(FightClubFixture, NoticeIsFoundByItsIdentifier) {
+    auto* notice = Add<CFightClubNoticeWin>();
+    EXPECT_EQ(m_driver.Mgr().FindWindowByName(FIGHT_NOTICE_WINDOW_NAME, 0, true), notice);
+}
+
 TEST_F(FightClubFixture, NoticeHoldsSkillsUntilReleased) {
     auto* notice = Add<CFightClubNoticeWin>();
     notice->Reset();
