@@ -1,12 +1,247 @@
 // Server messages to the item windows: deposits, the personal store, the
 // exchange, NPC services, pets, through the running program (see
 // message_chain.h).
+#include <cstring>
+#include <memory>
+
+#include "net/handlers/trade_messages.h"
+#include "net/packet_writer.h"
 #include "tests/app/message_chain.h"
+#include "ui/button.h"
+#include "ui/items/item_icon.h"
+#include "windows/community/fight_club_windows.h"
+#include "windows/features/deposit_window.h"
+#include "windows/features/pet_window.h"
+#include "windows/features/user_store_window.h"
+#include "windows/play/item_exchange_window.h"
+#include "windows/play/trade_window.h"
 
 namespace chain {
 
-std::vector<ChainCase> ItemWindowChainCases(ChainState&) {
-    return {};
+namespace {
+
+// The sample world's potion and the slot the storage keeps it in.
+constexpr uint32_t kPotionId = 41006;
+constexpr uint8_t kStoredSlot = 7;
+constexpr uint32_t kPipKind = 2105400;
+// The store's keeper looks: the sample world's vendor, keeper and banker.
+constexpr uint32_t kStoreLooks[] = {2205801, 2200001, 2205800};
+
+// A left click on a control's middle through the program's input queue:
+// pressed at one frame, let go at a later one (as a hand clicks).
+struct Click {
+    void Press(CBaseWindow* control) {
+        if (!control) return;
+        control->UpdateRect();
+        const WindowRect r = control->GetRect();
+        m_at = plat::MakeLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        plat::PostMessage(plat::WM_MOUSEMOVE, 0, m_at);
+        plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, m_at);
+        m_held = true;
+    }
+    void Release() {
+        if (!m_held) return;
+        plat::PostMessage(plat::WM_LBUTTONUP, 0, m_at);
+        m_held = false;
+    }
+
+private:
+    plat::LParam m_at = 0;
+    bool m_held = false;
+};
+
+// What the item window cases note on the way.
+struct ItemWindowState {
+    int32_t storedBefore = 0;
+    size_t closes = 0;
+    Click click;
+};
+
+CDepositWindow* Deposit() {
+    return FindWindow<CDepositWindow>(DEPOSIT_WINDOW_ID);
+}
+
+// The storage's entry of the slot, or null.
+const DepositEntry* StoredEntry(uint8_t slot) {
+    CDepositWindow* deposit = Deposit();
+    for (int32_t n = 0; deposit && n < deposit->CountEntries(); ++n)
+        if (deposit->Entry(n).item->GetSlotIndex() == slot) return &deposit->Entry(n);
+    return nullptr;
+}
+
+CPetWindow* Pets() {
+    return FindWindow<CPetWindow>("Pet_Interface");
+}
+CUserStoreWindow* Store() {
+    return FindWindow<CUserStoreWindow>("MyStoreWindow");
+}
+CItemExchangeWindow* Exchange() {
+    return FindWindow<CItemExchangeWindow>("ITEM_EXCHANGE_WINDOW");
+}
+CTradeWindow* Trade() {
+    return FindWindow<CTradeWindow>("TRADE_WINDOW");
+}
+CFightClubWaitWin* FightWait() {
+    return FindWindow<CFightClubWaitWin>("FightClub_WaitWin");
+}
+
+// 34, group 1 sub-code 0: the pet (its kind as text, its name, stage,
+// experience, next, intimacy, value, maximum, a 24-bit look, three lists).
+std::vector<uint8_t> PetInfo(const std::string& kind, const std::string& name) {
+    CMessageWriter m(34);
+    m.PutByte(1).PutByte(0).PutText(kind);
+    if (kind.empty()) return m.Take();
+    m.PutText(name).PutDword(2).PutDword(40).PutDword(100);
+    m.PutWord(6500).PutWord(4).PutWord(9);
+    m.PutByte(0).PutByte(0).PutByte(0);
+    m.PutByte(0).PutByte(0).PutByte(0);
+    return m.Take();
+}
+
+// 66 sub-code 2: an offer on a side at an index, without options (its count).
+std::vector<uint8_t> ExchangeOffer(uint8_t side, uint8_t index, uint32_t itemId, const std::string& name,
+                                   uint16_t count) {
+    CMessageWriter m(66);
+    m.PutByte(2).PutByte(side).PutByte(index).PutDword(itemId).PutByte(0).PutText(name).PutDword(0);
+    m.PutByte(0).PutWord(count);
+    return m.Take();
+}
+
+}  // namespace
+
+std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
+    auto st = std::make_shared<ItemWindowState>();
+    return {
+        // The private storage: a stored item makes the window, which the
+        // server then shows; a slot emptied takes the entry off its list.
+        {27, "a stored item in the storage's list (record 52, made hidden)",
+         [] {
+             CMessageWriter m(27);
+             m.PutByte(0).PutByte(kStoredSlot).PutDword(kPotionId).PutByte(0).PutText("Red Potion");
+             m.PutDword(0).PutByte(0).PutWord(3);  // no date; the count form
+             m.PutDword(11).PutDword(22);
+             return m.Take();
+         },
+         [] {
+             const DepositEntry* e = StoredEntry(kStoredSlot);
+             return e && e->item->GetItemId() == kPotionId && e->item->GetCount() == 3 &&
+                    std::strcmp(e->item->GetName(), "Red Potion") == 0 && e->valueA == 11 && e->valueB == 22;
+         }},
+        {106, "the storage shows with its stored item (sub-code 6, kind 1)",
+         [] { return CMessageWriter(106).PutByte(6).PutByte(1).Take(); },
+         [] { return Deposit() && Deposit()->IsDrawOn() && StoredEntry(kStoredSlot); }},
+        {28, "the stored slot emptied leaves the list (record 53)",
+         [] { return CMessageWriter(28).PutByte(0).PutByte(kStoredSlot).Take(); },
+         [st] {
+             return Deposit() && !StoredEntry(kStoredSlot) && Deposit()->CountEntries() < st->storedBefore;
+         },
+         [st] { st->storedBefore = Deposit() ? Deposit()->CountEntries() : 0; }},
+        // Slot 0 empties the storage whole; its close button, clicked
+        // meanwhile, hides it and tells the server (function 129).
+        {28, "slot 0 empties the storage; its close button hides it",
+         [] { return CMessageWriter(28).PutByte(0).PutByte(0).Take(); },
+         [&s, st] {
+             st->click.Release();
+             return Deposit() && Deposit()->CountEntries() == 0 && !Deposit()->IsDrawOn() &&
+                    s.Logged("<- 5/129") > st->closes;
+         },
+         [&s, st] {
+             st->closes = s.Logged("<- 5/129");
+             if (Deposit()) st->click.Press(Deposit()->GetControl("DEPOSIT_CLOSE_BUTTON"));
+         }},
+        // The NPC services: the shop's goods, the fight club's wait.
+        {106, "the shop's goods fill the trade window's first list (sub-code 1)",
+         [] {
+             CMessageWriter m(106);
+             m.PutByte(1).PutByte(0).PutByte(1).PutWord(1);
+             m.PutWord(1).PutDword(kPotionId).PutByte(0).PutText("Red Potion").PutDword(0);
+             m.PutByte(1).PutByte(0).PutDword(50).PutWord(2).PutWord(1);
+             for (int n = 0; n < 12; ++n) m.PutByte(0);
+             m.PutByte(0);  // no numbers
+             return m.Take();
+         },
+         [] {
+             CItemIcon* good = Trade() ? Trade()->GetEntry(TRADE_OFFERS, 0) : nullptr;
+             return good && good->GetItemId() == kPotionId && Trade()->GetCount(TRADE_OFFERS) == 1 &&
+                    Trade()->IsDealEnabled();
+         }},
+        {106, "an empty list empties the shop again (sub-code 1)",
+         [] { return CMessageWriter(106).PutByte(1).PutByte(0).PutByte(0).PutWord(0).Take(); },
+         [] { return Trade() && Trade()->GetCount(TRADE_OFFERS) == 0 && !Trade()->IsDealEnabled(); }},
+        {106, "the fight club's wait window shows its numbers (sub-code 9, operation 4)",
+         [] {
+             return CMessageWriter(106)
+                 .PutByte(9)
+                 .PutByte(4)
+                 .PutDword(kKeeperId)
+                 .PutByte(0)
+                 .PutDword(3)
+                 .PutDword(8)
+                 .Take();
+         },
+         [] {
+             return FightWait() && FightWait()->IsDrawOn() && FightWait()->GetP() == 3 &&
+                    FightWait()->GetQ() == 8;
+         }},
+        {106, "the fight club's windows close (sub-code 9, operation 3)",
+         [] { return CMessageWriter(106).PutByte(9).PutByte(3).Take(); },
+         [] { return FightWait() && !FightWait()->IsDrawOn(); }},
+        // The pet: its record shows it by name; an empty record takes it away.
+        {34, "the pet window holds Pip (group 1, sub-code 0)",
+         [] { return PetInfo(std::to_string(kPipKind), "Pip"); },
+         [] {
+             return Pets() && Pets()->HasPet() && Pets()->IsDrawOn() && Pets()->Pet().name == "Pip" &&
+                    Pets()->Pet().stage == 2;
+         }},
+        {34, "the pet's values (group 1, sub-code 1)",
+         [] {
+             CMessageWriter m(34);
+             m.PutByte(1).PutByte(1).PutDword(3).PutDword(70).PutDword(200).PutWord(7000).PutWord(5).PutWord(
+                 9);
+             return m.Take();
+         },
+         [] { return Pets() && Pets()->Pet().stage == 3 && Pets()->Pet().intimacy == 7000; }},
+        {34, "no pet: the pet window lets Pip go", [] { return PetInfo("", ""); },
+         [] { return Pets() && !Pets()->HasPet() && !Pets()->IsDrawOn(); }},
+        // The personal store: set up by the server, closed by it.
+        {42, "the personal store opens with its heading and looks (form 0)",
+         [] {
+             CMessageWriter m(42);
+             m.PutByte(0)
+                 .PutText("Chain stall")
+                 .PutWord(300)
+                 .PutByte(0)
+                 .PutByte(uint8_t(std::size(kStoreLooks)));
+             for (uint32_t look : kStoreLooks) m.PutDword(look);
+             return m.Take();
+         },
+         [] {
+             return Store() && Store()->IsDrawOn() && Store()->GetHeading() == "Chain stall" &&
+                    Store()->GetTaxRate() == 300 && Store()->GetLookCount() == std::size(kStoreLooks);
+         }},
+        {42, "the server closes the store (form 6)", [] { return CMessageWriter(42).PutByte(6).Take(); },
+         [] { return Store() && !Store()->IsDrawOn() && Store()->GetHeading().empty(); }},
+        // The item exchange with the keeper: it begins, the keeper offers a
+        // potion and money, and the exchange is called off.
+        {66, "the exchange window opens (sub-code 0)",
+         [] { return CMessageWriter(66).PutByte(0).PutDword(PlayerId()).PutDword(kKeeperId).Take(); },
+         [] { return Exchange() && Exchange()->IsOpen() && Exchange()->IsDrawOn(); }},
+        {66, "the partner's offer in the lower list (sub-code 2)",
+         [] { return ExchangeOffer(1, 0, kPotionId, "Red Potion", 2); },
+         [] {
+             CItemIcon* offer = Exchange() ? Exchange()->GetItem(1, 0) : nullptr;
+             return offer && offer->GetItemId() == kPotionId && Exchange()->GetItemCount(1, 0) == 2;
+         }},
+        {66, "the partner's money (sub-code 3)",
+         [] { return CMessageWriter(66).PutByte(3).PutByte(1).PutDword(777).Take(); },
+         [] { return Exchange() && Exchange()->GetMoney(1) == 777; }},
+        {66, "the partner confirms (sub-code 5)",
+         [] { return CMessageWriter(66).PutByte(5).PutByte(1).Take(); },
+         [] { return Exchange() && Exchange()->IsConfirmed(1); }},
+        {66, "the exchange is called off: the window closes (sub-code 4)",
+         [] { return CMessageWriter(66).PutByte(4).PutByte(0).PutText("").Take(); },
+         [] { return Exchange() && !Exchange()->IsOpen() && !Exchange()->IsDrawOn(); }},
+    };
 }
 
 }  // namespace chain
