@@ -9,8 +9,11 @@
 #include "tests/app/message_chain.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
+#include "windows/community/club_deposit_win.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/features/deposit_window.h"
+#include "windows/features/feature_parts.h"
+#include "windows/features/pet_incubator_window.h"
 #include "windows/features/pet_window.h"
 #include "windows/features/user_store_window.h"
 #include "windows/play/item_exchange_window.h"
@@ -23,7 +26,7 @@ namespace {
 // The sample world's potion and the slot the storage keeps it in.
 constexpr uint32_t kPotionId = 41006;
 constexpr uint8_t kStoredSlot = 7;
-constexpr uint32_t kPipKind = 2105400;
+constexpr uint32_t kPipKind = 2105400, kEggId = 1005400;
 // The store's keeper looks: the sample world's vendor, keeper and banker.
 constexpr uint32_t kStoreLooks[] = {2205801, 2200001, 2205800};
 
@@ -69,8 +72,14 @@ const DepositEntry* StoredEntry(uint8_t slot) {
     return nullptr;
 }
 
+CClubDepositWin* ClubDeposit() {
+    return FindWindow<CClubDepositWin>("CLUB_DEPOSIT_WINDOW");
+}
 CPetWindow* Pets() {
     return FindWindow<CPetWindow>("Pet_Interface");
+}
+CPetIncubatorWindow* Incubator() {
+    return FindWindow<CPetIncubatorWindow>(INCUBATOR_WINDOW_NAME);
 }
 CUserStoreWindow* Store() {
     return FindWindow<CUserStoreWindow>("MyStoreWindow");
@@ -149,6 +158,46 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
              st->closes = s.Logged("<- 5/129");
              if (Deposit()) st->click.Press(Deposit()->GetControl("DEPOSIT_CLOSE_BUTTON"));
          }},
+        // The club storage: opened by the server (the own club's, sub-code
+        // 11), an item stored with its depositor, the club's money, the
+        // item's slot emptied; its close button hides it.
+        {106, "the club storage opens for the own club (sub-code 11, operation 0)",
+         [] { return CMessageWriter(106).PutByte(11).PutByte(0).Take(); },
+         [] {
+             return ClubDeposit() && ClubDeposit()->IsDrawOn() && ClubDeposit()->GetStorageKind() == 1 &&
+                    ClubDeposit()->Entries().empty();
+         }},
+        {27, "a club item in the club storage with its depositor (form 1)",
+         [] {
+             CMessageWriter m(27);
+             m.PutByte(1).PutByte(kStoredSlot).PutDword(kPotionId).PutByte(0).PutText("Red Potion");
+             m.PutDword(0).PutByte(0).PutWord(4);  // no date; the count form
+             m.PutByte(1).PutText("Birch").PutByte(1).PutWord(0).PutDword(5).PutDword(6);
+             return m.Take();
+         },
+         [] {
+             if (!ClubDeposit()) return false;
+             const auto& entries = ClubDeposit()->Entries();
+             return entries.size() == 1 && entries[0]->icon->GetItemId() == kPotionId &&
+                    entries[0]->icon->GetCount() == 4 && entries[0]->depositor == "Birch" &&
+                    entries[0]->gradeLimit == CLUB_DEPOSIT_EVERY_MEMBER;
+         }},
+        {106, "the club's money in the club storage (sub-code 11, operation 3)",
+         [] { return CMessageWriter(106).PutByte(11).PutByte(3).PutDword(25000).Take(); },
+         [] { return ClubDeposit() && ClubDeposit()->GetClubMoney() == 25000; }},
+        {28, "the club item's slot emptied leaves the club storage (form 1)",
+         [] { return CMessageWriter(28).PutByte(1).PutByte(kStoredSlot).Take(); },
+         [] { return ClubDeposit() && ClubDeposit()->Entries().empty() && ClubDeposit()->IsDrawOn(); }},
+        {28, "slot 0 clears the club storage; its close button hides it (form 1)",
+         [] { return CMessageWriter(28).PutByte(1).PutByte(0).Take(); },
+         [st] {
+             st->click.Release();
+             return ClubDeposit() && ClubDeposit()->Entries().empty() && !ClubDeposit()->IsDrawOn();
+         },
+         [st] {
+             if (ClubDeposit())
+                 st->click.Press(FindChildControl(*ClubDeposit(), "CLUB_DEPOSIT_CLOSE_BUTTON"));
+         }},
         // The NPC services: the shop's goods, the fight club's wait.
         {106, "the shop's goods fill the trade window's first list (sub-code 1)",
          [] {
@@ -203,6 +252,18 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
          [] { return Pets() && Pets()->Pet().stage == 3 && Pets()->Pet().intimacy == 7000; }},
         {34, "no pet: the pet window lets Pip go", [] { return PetInfo("", ""); },
          [] { return Pets() && !Pets()->HasPet() && !Pets()->IsDrawOn(); }},
+        // The incubator: an egg with its time and gauges, then none.
+        {34, "the incubator holds the speckled egg (group 0, sub-code 0)",
+         [] {
+             CMessageWriter m(34);
+             m.PutByte(0).PutByte(0).PutText(std::to_string(kEggId)).PutDword(65);
+             m.PutWord(0).PutWord(5000).PutWord(0).PutByte(0).PutByte(0);
+             return m.Take();
+         },
+         [] { return Incubator() && Incubator()->GetEgg() == kEggId && Incubator()->GetGauge(1) == 5000; }},
+        {34, "the incubator's egg is cleared (group 0, sub-code 1)",
+         [] { return CMessageWriter(34).PutByte(0).PutByte(1).Take(); },
+         [] { return Incubator() && Incubator()->GetEgg() == 0; }},
         // The personal store: set up by the server, closed by it.
         {42, "the personal store opens with its heading and looks (form 0)",
          [] {
