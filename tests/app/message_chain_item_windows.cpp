@@ -9,6 +9,8 @@
 #include "tests/app/message_chain.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
+#include "ui/message_box.h"
+#include "ui/window_mgr.h"
 #include "windows/community/club_deposit_win.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/features/deposit_window.h"
@@ -56,12 +58,23 @@ private:
 // What the item window cases note on the way.
 struct ItemWindowState {
     int32_t storedBefore = 0;
-    size_t closes = 0;
+    size_t closes = 0, refusals = 0;
+    bool answered = false;
     Click click;
 };
 
 CDepositWindow* Deposit() {
     return FindWindow<CDepositWindow>(DEPOSIT_WINDOW_ID);
+}
+
+// The storage's fee question while it shows, or null.
+CMessageBox* FeeQuestion() {
+    if (!g_pWindowMgr || !Deposit()) return nullptr;
+    for (CBaseWindow* window : g_pWindowMgr->TopLevelWindows())
+        if (auto* box = dynamic_cast<CMessageBox*>(window);
+            box && box->IsDrawOn() && box->GetKindId() == DEPOSIT_FEE_BOX)
+            return box;
+    return nullptr;
 }
 
 // The storage's entry of the slot, or null.
@@ -123,6 +136,20 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
     return {
         // The private storage: a stored item makes the window, which the
         // server then shows; a slot emptied takes the entry off its list.
+        // Talking to a banker: the fee question, which the player refuses
+        // with its Cancel (the server hears the refusal).
+        {106, "the storage's fee question, refused by its Cancel (sub-code 6, kind 0)",
+         [] { return CMessageWriter(106).PutByte(6).PutByte(0).PutDword(100).Take(); },
+         [&s, st] {
+             st->click.Release();
+             if (CMessageBox* box = FeeQuestion(); box && Deposit()->GetFee() == 100 && !st->answered) {
+                 st->click.Press(box->GetCancelButton());
+                 st->answered = true;
+             }
+             return st->answered && !FeeQuestion() && !Deposit()->IsAskingFee() &&
+                    s.Logged("refuses the fee") > st->refusals;
+         },
+         [&s, st] { st->refusals = s.Logged("refuses the fee"); }},
         {27, "a stored item in the storage's list (record 52, made hidden)",
          [] {
              CMessageWriter m(27);
