@@ -277,6 +277,15 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
              return m.Take();
          },
          [] { return Pets() && Pets()->Pet().stage == 3 && Pets()->Pet().intimacy == 7000; }},
+        // An evolution: its picture shows until the pet's next full record.
+        {34, "the pet evolves: its evolution picture (group 1, sub-code 3)",
+         [] { return CMessageWriter(34).PutByte(1).PutByte(3).PutText(std::to_string(kPipKind)).Take(); },
+         [] { return Pets() && Pets()->GetEvolution() && Pets()->Pet().kind == 0; }},
+        {34, "the pet's full record ends the evolution (group 1, sub-code 0)",
+         [] { return PetInfo(std::to_string(kPipKind), "Pip"); },
+         [] {
+             return Pets() && !Pets()->GetEvolution() && Pets()->HasPet() && Pets()->Pet().kind == kPipKind;
+         }},
         {34, "no pet: the pet window lets Pip go", [] { return PetInfo("", ""); },
          [] { return Pets() && !Pets()->HasPet() && !Pets()->IsDrawOn(); }},
         // The incubator: an egg with its time and gauges, then none.
