@@ -3,6 +3,7 @@
 // message_chain.h).
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "net/handlers/trade_messages.h"
 #include "net/packet_writer.h"
@@ -120,24 +121,13 @@ std::vector<uint8_t> PetInfo(const std::string& kind, const std::string& name) {
     return m.Take();
 }
 
-// 66 sub-code 2: an offer on a side at an index, without options (its count).
-std::vector<uint8_t> ExchangeOffer(uint8_t side, uint8_t index, uint32_t itemId, const std::string& name,
-                                   uint16_t count) {
-    CMessageWriter m(66);
-    m.PutByte(2).PutByte(side).PutByte(index).PutDword(itemId).PutByte(0).PutText(name).PutDword(0);
-    m.PutByte(0).PutWord(count);
-    return m.Take();
-}
-
 }  // namespace
 
 std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
     auto st = std::make_shared<ItemWindowState>();
     return {
-        // The private storage: a stored item makes the window, which the
-        // server then shows; a slot emptied takes the entry off its list.
-        // Talking to a banker: the fee question, which the player refuses
-        // with its Cancel (the server hears the refusal).
+        // The private storage. Talking to a banker: the fee question, which
+        // the player refuses with its Cancel (the server hears the refusal).
         {106, "the storage's fee question, refused by its Cancel (sub-code 6, kind 0)",
          [] { return CMessageWriter(106).PutByte(6).PutByte(0).PutDword(100).Take(); },
          [&s, st] {
@@ -150,6 +140,8 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
                     s.Logged("refuses the fee") > st->refusals;
          },
          [&s, st] { st->refusals = s.Logged("refuses the fee"); }},
+        // A stored item makes the window, which the server then shows; a slot
+        // emptied takes the entry off its list.
         {27, "a stored item in the storage's list (record 52, made hidden)",
          [] {
              CMessageWriter m(27);
@@ -207,7 +199,7 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
              const auto& entries = ClubDeposit()->Entries();
              return entries.size() == 1 && entries[0]->icon->GetItemId() == kPotionId &&
                     entries[0]->icon->GetCount() == 4 && entries[0]->depositor == "Birch" &&
-                    entries[0]->gradeLimit == CLUB_DEPOSIT_EVERY_MEMBER;
+                    entries[0]->gradeLimit == CLUB_DEPOSIT_EVERY_MEMBER && entries[0]->valueA == 5;
          }},
         {106, "the club's money in the club storage (sub-code 11, operation 3)",
          [] { return CMessageWriter(106).PutByte(11).PutByte(3).PutDword(25000).Take(); },
@@ -318,21 +310,36 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
          }},
         {42, "the server closes the store (form 6)", [] { return CMessageWriter(42).PutByte(6).Take(); },
          [] { return Store() && !Store()->IsDrawOn() && Store()->GetHeading().empty(); }},
-        // The item exchange with the keeper: it begins, the keeper offers a
-        // potion and money, and the exchange is called off.
-        {66, "the exchange window opens (sub-code 0)",
-         [] { return CMessageWriter(66).PutByte(0).PutDword(PlayerId()).PutDword(kKeeperId).Take(); },
-         [] { return Exchange() && Exchange()->IsOpen() && Exchange()->IsDrawOn(); }},
-        {66, "the partner's offer in the lower list (sub-code 2)",
-         [] { return ExchangeOffer(1, 0, kPotionId, "Red Potion", 2); },
+        // The item exchange the keeper asked for (the server begins it: the
+        // asker, then the one asked): the keeper offers a potion and money
+        // and confirms, and the exchange is called off.
+        {66, "the exchange window opens with the keeper (sub-code 0)",
+         [] { return CMessageWriter(66).PutByte(0).PutDword(kKeeperId).PutDword(PlayerId()).Take(); },
+         [] {
+             return Exchange() && Exchange()->IsOpen() && Exchange()->IsDrawOn() &&
+                    Exchange()->GetPartnerId() == kKeeperId;
+         }},
+        {66, "the keeper's offer in the lower list (sub-code 2, without options)",
+         [] {
+             CMessageWriter m(66);
+             m.PutByte(2)
+                 .PutByte(1)
+                 .PutByte(0)
+                 .PutDword(kPotionId)
+                 .PutByte(0)
+                 .PutText("Red Potion")
+                 .PutDword(0);
+             m.PutByte(0).PutWord(2);
+             return m.Take();
+         },
          [] {
              CItemIcon* offer = Exchange() ? Exchange()->GetItem(1, 0) : nullptr;
              return offer && offer->GetItemId() == kPotionId && Exchange()->GetItemCount(1, 0) == 2;
          }},
-        {66, "the partner's money (sub-code 3)",
+        {66, "the keeper's money (sub-code 3)",
          [] { return CMessageWriter(66).PutByte(3).PutByte(1).PutDword(777).Take(); },
          [] { return Exchange() && Exchange()->GetMoney(1) == 777; }},
-        {66, "the partner confirms (sub-code 5)",
+        {66, "the keeper confirms (sub-code 5)",
          [] { return CMessageWriter(66).PutByte(5).PutByte(1).Take(); },
          [] { return Exchange() && Exchange()->IsConfirmed(1); }},
         {66, "the exchange is called off: the window closes (sub-code 4)",
