@@ -345,18 +345,12 @@ const std::vector<ListedCode> kWayIn = {
 const std::vector<ListedCode> kUnbound = {
     {1, "the world entry: the local server goes from the log-in reply to the character list"},
     // Not yet bound here: the receiver is in the running program, no case is written.
-    {27, "no case yet: a stored item for the deposit window"},
-    {28, "no case yet: a deposit slot emptied"},
     {33, "no case yet: the event log"},
-    {34, "no case yet: the pet and incubator windows"},
     {35, "no case yet: the fortress board, the fight-club notice"},
     {36, "no case yet: the mini games"},
     {37, "no case yet: the room lobbies"},
-    {42, "no case yet: the personal store"},
-    {66, "no case yet: the item exchange"},
     {68, "no case yet: the event manager's input"},
     {78, "no case yet: the timers"},
-    {106, "no case yet: the NPC services"},
 };
 
 // The codes with a case, a way in or a reason (the table's codes, each once).
