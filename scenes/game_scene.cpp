@@ -296,6 +296,7 @@ bool CGameScene::ProcessMessages() {
     if (!port) return true;
     while (CMsg* msg = port->Pop()) {
         HandleMessage(msg);
+        ReportIfUnread(msg->m_pPayload.get(), "game scene");
         delete msg;
     }
     return true;
@@ -315,7 +316,7 @@ void CGameScene::HandleMessage(CMsg* msg) {
             break;
         }
         case GAME_MSG_CHAT_LINE:
-            if (auto* line = dynamic_cast<CChatLineMsg*>(msg->m_pPayload.get())) {
+            if (auto* line = ReadRecord<CChatLineMsg>(msg->m_pPayload.get())) {
                 if (line->m_kind == GAME_CHAT_KIND_AUTO_GET) {
                     auto* stack = g_pWindowMgr
                                       ? dynamic_cast<CToolTipStackWindow*>(
@@ -328,7 +329,7 @@ void CGameScene::HandleMessage(CMsg* msg) {
             }
             break;
         case MSG_GAMBAMBO_INVITE:
-            if (auto* invite = dynamic_cast<CGambamboStepMsg*>(msg->m_pPayload.get()))
+            if (auto* invite = ReadRecord<CGambamboStepMsg>(msg->m_pPayload.get()))
                 ShowGameRequest(invite->m_value);
             break;
         case MSG_FIGHT_NOTICE_START:
@@ -336,7 +337,7 @@ void CGameScene::HandleMessage(CMsg* msg) {
         case MSG_FIGHT_NOTICE_END:
         case MSG_FIGHT_NOTICE_PHASE:
         case MSG_FIGHT_NOTICE_VALUE: {
-            auto* notice = dynamic_cast<CFightNoticeMsg*>(msg->m_pPayload.get());
+            auto* notice = ReadRecord<CFightNoticeMsg>(msg->m_pPayload.get());
             if (!notice) break;
             if (msg->m_eventId == MSG_FIGHT_NOTICE_START) {
                 ShowBanner(true, notice->m_same ? 1 : 0);
@@ -371,7 +372,7 @@ void CGameScene::HandleMessage(CMsg* msg) {
                     warp->Open(values->m_values);
             break;
         case MSG_TWO_TEXTS:
-            if (auto* line = dynamic_cast<CChatNameMsg*>(msg->m_pPayload.get()))
+            if (auto* line = ReadRecord<CChatNameMsg>(msg->m_pPayload.get()))
                 if (IOneToOneChat* chat = m_windows.GetOneToOneChat())
                     chat->OnServerChat(line->m_text1, line->m_b, line->m_text2);
             break;

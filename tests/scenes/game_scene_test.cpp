@@ -331,6 +331,8 @@ TEST_F(GameSceneTest, TheSceneHoldsItsScreenEffectsAndShattersOnEnteringAMap) {
 
 TEST_F(GameSceneTest, MessagesForWindowsNotYetInTheProgramAreDroppedUnread) {
     TestGameScene* scene = MakeScene();
+    ScopedUnreadRecordsExpected quiet;
+    const size_t reportsBefore = UnreadRecordReports().size();
     for (uint32_t id : {14u, 15u, 16u, 22u, 88u, 96u, 105u, 106u, 107u, 108u, 109u, 110u, 111u, 112u, 113u}) {
         auto line = std::make_unique<CChatLineMsg>();
         std::snprintf(line->m_text, sizeof line->m_text, "%s", "not for the notice line");
@@ -341,6 +343,9 @@ TEST_F(GameSceneTest, MessagesForWindowsNotYetInTheProgramAreDroppedUnread) {
     EXPECT_EQ(scene->GetPort()->Count(), 0);
     EXPECT_STREQ(scene->Overlays().GetNoticeText(), "");
     EXPECT_TRUE(Sent().empty());
+    // Each record let go is reported (the bare messages carry none).
+    ASSERT_EQ(UnreadRecordReports().size(), reportsBefore + 15);
+    EXPECT_EQ(UnreadRecordReports().back(), "game scene 87");
 }
 
 // The web page and warp windows as the scene sees them: what reached them.

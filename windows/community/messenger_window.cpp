@@ -363,16 +363,16 @@ bool CQMMessengerWindow::ProcessMessages() {
         if (msg->m_eventId == MESSAGE_BOX_ANSWER) {
             auto* word = dynamic_cast<CMsgWord*>(msg->m_pParameter.get());
             if (word) Answer(msg->m_senderId, word->m_value, msg->m_extra != 0);
-        } else if (auto* list = dynamic_cast<CSceneListMsg*>(payload)) {
+        } else if (auto* list = ReadRecord<CSceneListMsg>(payload)) {
             SetBuddyList(*list);
-        } else if (auto* groups = dynamic_cast<CSceneTextListMsg*>(payload)) {
+        } else if (auto* groups = ReadRecord<CSceneTextListMsg>(payload)) {
             SetGroupList(*groups);
-        } else if (auto* entry = dynamic_cast<CSceneEntryMsg*>(payload)) {
+        } else if (auto* entry = ReadRecord<CSceneEntryMsg>(payload)) {
             if (entry->m_id == MSG_SCENE_ENTRY_107)
                 OnBuddyInvite(entry->m_text1, entry->m_text2, entry->m_value, entry->m_byte);
             else
                 AddBuddy(entry->m_text1, entry->m_text2, entry->m_value, entry->m_byte);
-        } else if (auto* text = dynamic_cast<CSceneTextMsg*>(payload)) {
+        } else if (auto* text = ReadRecord<CSceneTextMsg>(payload)) {
             switch (text->m_id) {
                 case MSG_SCENE_TEXT:
                     OnBuddyRemoved(text->m_text1);
@@ -389,9 +389,10 @@ bool CQMMessengerWindow::ProcessMessages() {
                 default:
                     break;
             }
-        } else if (auto* byte = dynamic_cast<CSceneByteMsg*>(payload)) {
+        } else if (auto* byte = ReadRecord<CSceneByteMsg>(payload)) {
             if (byte->m_id == MSG_SCENE_BYTE_111) DeleteGroup(byte->m_value);
         }
+        ReportIfUnread(payload, "messenger");
         delete msg;
     }
     return CBaseWindow::ProcessMessages();

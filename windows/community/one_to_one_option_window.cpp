@@ -206,7 +206,8 @@ void C1V1OptionWin::SetList(const CNameListMsg& list) {
 bool C1V1OptionWin::ProcessMessages() {
     CMsgPort* port = GetPort();
     while (CMsg* msg = port ? port->Pop() : nullptr) {
-        if (auto* list = dynamic_cast<CNameListMsg*>(msg->m_pPayload.get())) SetList(*list);
+        if (auto* list = ReadRecord<CNameListMsg>(msg->m_pPayload.get())) SetList(*list);
+        ReportIfUnread(msg->m_pPayload.get(), "one-to-one options");
         delete msg;
     }
     return CBaseWindow::ProcessMessages();
