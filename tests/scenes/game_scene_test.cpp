@@ -446,11 +446,14 @@ TEST_F(GameSceneTest, TheEventPanelTakesItsFourMessages) {
     port->PostToPort(0, port, 0, MSG_SCENE_BYTE, std::move(highlight), nullptr);
     port->PostToPort(0, port, 0, MSG_SCENE_SIGNAL_99, std::make_unique<CSceneByteMsg>(MSG_SCENE_SIGNAL_99),
                      nullptr);
-    // A record of another type for the panel's ids is let go.
+    // A record of another type for the panel's ids is let go, and reported.
     port->PostToPort(0, port, 0, MSG_SCENE_PAIR, std::make_unique<CChatLineMsg>(), nullptr);
+    ScopedUnreadRecordsExpected quiet;
+    const size_t reportsBefore = UnreadRecordReports().size();
     scene->ProcessMessages();
     EXPECT_EQ(RecordingPanel::s_calls,
               (std::vector<std::string>{"open 31 ids 7 9 values 4", "answer 9 1", "highlight 1", "close"}));
+    EXPECT_EQ(UnreadRecordReports().size(), reportsBefore + 1);
 }
 
 // A bag that counts its frames.
