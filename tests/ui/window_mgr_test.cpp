@@ -656,6 +656,9 @@ TEST(WindowMgrTest, PostToAllWindowsTopmostFirst) {
 // while one that reads its messages still gets them.
 TEST(WindowMgrTest, AWindowKeepsNoMessageItDoesNotRead) {
     qmtest::WindowDriver driver;
+    struct Plain : CBaseWindow {
+        explicit Plain(const char* name) { CreateNamed(WINDOW_DRAG_TYPE, name); }
+    };
     struct Reader : TestWindow {
         Reader() : TestWindow("READER") {}
         bool ProcessMessages() override {
@@ -667,8 +670,8 @@ TEST(WindowMgrTest, AWindowKeepsNoMessageItDoesNotRead) {
         }
         std::vector<uint32_t> events;
     };
-    auto* plain = driver.Add(new TestWindow("PLAIN"));
-    auto* hidden = driver.Add(new TestWindow("HIDDEN"));
+    auto* plain = driver.Add(new Plain("PLAIN"));
+    auto* hidden = driver.Add(new Plain("HIDDEN"));
     auto* reader = driver.Add(new Reader);
     hidden->Hide();
     for (int change = 0; change < 5; ++change) {
