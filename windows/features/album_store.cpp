@@ -436,6 +436,8 @@ void CAlbumStore::CopyEntry(const std::string& fromFolder, const std::string& fr
     if (!GetEntry(fromFolder, fromName, record) || !CanRead(fromFolder, fromName, false)) return;
     std::vector<uint8_t> picture(record.m_pictureSize);
     if (!ReadPicture(fromFolder, fromName, picture.data(), record.m_pictureSize)) return;
+    CAlbumEntry unused;
+    const bool existed = GetEntry(toFolder, toName, unused);
     if (!WritePicture(toFolder, toName, record, picture.data(), record.m_pictureSize)) return;
     if (!CanRead(fromFolder, fromName, true)) return;
     std::vector<uint8_t> thumbnail(record.m_thumbnailSize);
@@ -443,8 +445,10 @@ void CAlbumStore::CopyEntry(const std::string& fromFolder, const std::string& fr
     // The target's record as the picture write left it, so that its picture
     // keeps the signature made for the target's folder.
     CAlbumEntry target;
-    if (GetEntry(toFolder, toName, target))
-        WriteThumbnail(toFolder, toName, target, thumbnail.data(), record.m_thumbnailSize);
+    if (GetEntry(toFolder, toName, target) &&
+        !WriteThumbnail(toFolder, toName, target, thumbnail.data(), record.m_thumbnailSize) && !existed)
+        // A new copy whose thumbnail could not be written is not kept.
+        DeleteEntry(toFolder, toName);
 }
 
 void CAlbumStore::DeleteEntry(const std::string& folder, const std::string& name) {

@@ -107,6 +107,8 @@ public:
                       const uint8_t* data, uint32_t size);
     bool WriteThumbnail(const std::string& folder, const std::string& name, const CAlbumEntry& record,
                         const uint8_t* data, uint32_t size);
+    // Copies the picture, then the thumbnail when it reads; a new copy whose
+    // thumbnail read but could not be written is taken back whole.
     void CopyEntry(const std::string& fromFolder, const std::string& fromName, const std::string& toFolder,
                    const std::string& toName);
     void DeleteEntry(const std::string& folder, const std::string& name);

@@ -265,6 +265,13 @@ TEST_F(AlbumStoreTest, DeletingAndCopyingEntries) {
     std::vector<uint8_t> thumb(20);
     EXPECT_TRUE(store.ReadThumbnail("Other@World1", "a.bmp", thumb.data(), 20));
 
+    // A copy whose thumbnail cannot be written (a folder in its place) is not kept.
+    fs::create_directory(Root() + "/" + kOwn + "/c.bmp.thumb.bmp");
+    store.CopyEntry(kOwn, "a.bmp", kOwn, "c.bmp");
+    EXPECT_FALSE(store.GetEntry(kOwn, "c.bmp", copy));
+    EXPECT_FALSE(fs::exists(Root() + "/" + kOwn + "/c.bmp"));
+    fs::remove(Root() + "/" + kOwn + "/c.bmp.thumb.bmp");
+
     store.DeleteEntry(kOwn, "a.bmp");
     store.DeleteEntry(kOwn, "b.bmp");
     store.DeleteEntry(kOwn, "never.bmp");
