@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace plat {
@@ -125,6 +126,10 @@ int64_t FileSize(std::string_view path) {
 }
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
+    return ReadWholeFile(path, out, SIZE_MAX);
+}
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, size_t maxSize) {
     out.clear();
     FILE* f = OpenFile(path, "rb");
     if (!f) return false;
@@ -132,6 +137,11 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
     bool ok = true;
     for (;;) {
         size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (n > maxSize - out.size()) {
+            // Longer than allowed: nothing past the limit is kept.
+            ok = false;
+            break;
+        }
         out.insert(out.end(), buf, buf + n);
         if (n < sizeof buf) {
             ok = !std::ferror(f);
@@ -139,6 +149,7 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {
         }
     }
     std::fclose(f);
+    if (!ok) out.clear();
     return ok;
 }
 

@@ -36,6 +36,9 @@ int64_t FileSize(std::string_view path);
 
 // Reads the whole file; false when it cannot be opened or read.
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
+// The same for a file that may hold at most maxSize bytes: false (and out
+// empty) when it holds more, having read no more than the limit and one block.
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, size_t maxSize);
 
 // Writes a file atomically: the bytes go to a temporary file beside the
 // target, which is flushed and then renamed over it. On failure the old file

@@ -4,6 +4,7 @@
 
 #include "anim/ani_object.h"
 #include "core/input_mgr.h"
+#include "core/message.h"
 #include "core/resource_cache.h"
 #include "core/util.h"
 #include "graphics/direct_draw.h"
@@ -149,6 +150,11 @@ bool CBaseWindow::Update() {
         cursor->SetShapeIndex(0);
         cursor->SetWindowLayer(m_stackNumber);
     }
+    return true;
+}
+
+bool CBaseWindow::ProcessMessages() {
+    if (CMsgPort* port = GetPort()) port->Clear();
     return true;
 }
 

@@ -85,6 +85,11 @@ public:
     // The children first (last added first), then the input events in the
     // queue, then the mouse movement of the frame. See the .cpp.
     bool ProcessInput() override;
+    // Drops every message waiting in the window's port. Some messages reach
+    // every top-level window whether it reads them or not (85, the server
+    // change, on each map change); a window that reads messages does so in
+    // its own ProcessMessages, and one that reads none keeps none.
+    bool ProcessMessages() override;
     int32_t GetX() override { return m_x; }
     int32_t GetY() override { return m_y; }
     int32_t GetLayer() override { return m_stackNumber; }

@@ -97,8 +97,9 @@ public:
     // window goes when the message is handled. False for a window that is
     // not a child.
     bool CloseWindow(CBaseWindow* window);
-    // Out of the top-level list and deleted at once; renumbers. False when
-    // it is not a child (a stale handle finds nothing).
+    // Out of the top-level list and deleted at once; renumbers, the windows
+    // that stay keeping their active flags. False when it is not a child (a
+    // stale handle finds nothing).
     bool RemoveWindow(CBaseWindow* window);
     bool RemoveWindowById(uint32_t handle);
     // Moves the window to the top (its handle stays), renumbers, activates it.

@@ -59,4 +59,21 @@ TEST(PathsTest, AtomicWriteReplacesWholeFileAndFailsCleanly) {
     EXPECT_FALSE(plat::WriteFileAtomic(dir.Path() + "/missing/opt.dat", "x", 1));
 }
 
+TEST(PathsTest, ACappedReadRefusesALongerFile) {
+    qmtest::TempDir dir;
+    // Sizes round the limit and round the reader's 64 KiB blocks.
+    struct Case {
+        size_t fileSize, limit;
+        bool read;
+    } cases[] = {{0, 0, true},          {10, 10, true},         {11, 10, false},        {65536, 65536, true},
+                 {65537, 65536, false}, {200000, 65535, false}, {200000, 200000, true}, {200000, 1, false}};
+    for (const Case& c : cases) {
+        dir.WriteFile("f.dat", std::string(c.fileSize, 'x'));
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(plat::ReadWholeFile(dir.Path() + "/f.dat", bytes, c.limit), c.read)
+            << c.fileSize << " " << c.limit;
+        EXPECT_EQ(bytes.size(), c.read ? c.fileSize : 0u) << c.fileSize << " " << c.limit;
+    }
+}
+
 }  // namespace

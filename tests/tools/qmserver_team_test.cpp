@@ -4,14 +4,18 @@
 // and the option requests logged.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net/game_session.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
+#include "tests/tools/hall_client.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/qm_server.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
 
 namespace {
 
@@ -80,6 +84,45 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     // The team is over: the mode has nothing to change.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamShareMode(1); }));
     EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+}
+
+// The invitee comes to stand on a free tile beside the player (who starts on
+// 12,14), the one nearest where it stood; never on the player's own tile,
+// nor on anyone else's. In process, with the hall's clock in hand.
+TEST(QmServerTeamStepTest, TheInviteeStepsToAFreeTileBesideThePlayer) {
+    struct Case {
+        const char* what;
+        const char* world;
+        uint16_t x, y;
+    } cases[] = {
+        {"two tiles off in the row", "player Bram 2000001 10 14\n", 11, 14},
+        {"beside already, in the row", "player Bram 2000001 11 14\n", 11, 14},
+        {"beside already, in the column", "player Bram 2000001 12 15\n", 12, 15},
+        {"on the player's tile", "player Bram 2000001 12 14\n", 11, 14},
+        {"far above", "player Bram 2000001 12 4\n", 12, 13},
+        {"another server player in the way", "player Bram 2000001 8 14\nplayer Cora 2000002 11 14\n", 11, 13},
+        {"a walker in the way", "player Bram 2000001 8 14\nwalker npc 2200001 Keeper 11 14\n", 11, 13},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::optional<CServerWorld> world = CServerWorld::Parse(
+            std::string("world 1 Quill\nmap 3 12 14\ncharacter demo Ardent 2000001\n") + c.world, &error);
+        ASSERT_TRUE(world) << error;
+        CServerHall hall(*world, 40000, 1, nullptr);
+        uint32_t now = 1000;
+        hall.Tick(now);
+        qmtest::HallClient ann(hall);
+        ASSERT_NO_FATAL_FAILURE(qmtest::EnterOnHall(ann));
+        ann.Send(ClientRequest([](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 1); }));
+        hall.Tick(now += 10);
+        hall.Tick(now += 1000);
+        Bytes tile;
+        for (Bytes m = ann.Receive(58); !m.empty() && tile.empty(); m = ann.Receive(58))
+            if (m[1] == 7) tile = m;
+        EXPECT_EQ(tile, (Bytes{58, 7} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} + U16(c.x) +
+                         U16(c.y) + U16(0)))
+            << c.what;
+    }
 }
 
 TEST_F(QmServerTeamTest, OptionRequestsAreLogged) {

@@ -29,6 +29,7 @@
 #include "tests/support/server_bot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
+#include "tests/tools/hall_client.h"
 #include "tools/qmserver/qm_server.h"
 #include "tools/qmserver/qmserver_tool.h"
 #include "tools/qmserver/server_hall.h"
@@ -38,6 +39,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
+using qmtest::EnterOnHall;
+using qmtest::HallClient;
 using qmtest::ServerBot;
 
 constexpr char kWorld[] =
@@ -546,61 +549,6 @@ TEST_F(QmServerTest, HostileClientsAreClosedWhileAPlayerIsServed) {
 
 // ---- The fuzz target's seeds ----
 
-// A client's side of one connection to a hall made as the fuzz target makes
-// it: what it sent, and what came back.
-class HallClient {
-public:
-    explicit HallClient(CServerHall& hall) : m_hall(hall), m_id(hall.Open(CServerHall::OwnAddress())) {
-        CWireFrame greeting;
-        Take();
-        EXPECT_TRUE(m_link.Next(&greeting, true));
-    }
-    void Send(const Bytes& request) {
-        const Bytes frame = m_link.Frame(request);
-        m_sent.insert(m_sent.end(), frame.begin(), frame.end());
-        m_hall.Receive(m_id, frame.data(), frame.size());
-    }
-    // The next message of the code.
-    Bytes Receive(uint8_t code) {
-        Take();
-        CWireFrame frame;
-        while (m_link.Next(&frame))
-            if (!frame.message.empty() && frame.message[0] == code) return frame.message;
-        return {};
-    }
-    CWireLink& Link() { return m_link; }
-    const Bytes& SentBytes() const { return m_sent; }
-    int Id() const { return m_id; }
-    // Takes what the hall has for the client; returns how many bytes.
-    size_t Pending() {
-        const size_t size = m_hall.Output(m_id).size();
-        Take();
-        return size;
-    }
-    // The next frame taken (empty for an empty frame, counted in *empty);
-    // HadFrame tells whether there was one.
-    Bytes Next(int* empty) {
-        CWireFrame frame;
-        m_hadFrame = m_link.Next(&frame);
-        if (m_hadFrame && frame.message.empty()) ++*empty;
-        return m_hadFrame ? frame.message : Bytes();
-    }
-    bool HadFrame() const { return m_hadFrame; }
-
-private:
-    void Take() {
-        const Bytes& output = m_hall.Output(m_id);
-        m_link.Feed(output.data(), output.size());
-        m_hall.Sent(m_id, output.size());
-    }
-
-    CServerHall& m_hall;
-    int m_id;
-    CWireLink m_link{WireSide::Client};
-    Bytes m_sent;
-    bool m_hadFrame = false;
-};
-
 // The log-in connection and the game connection of the conversation, as the
 // client's builders make them. QM_REFRESH_GOLDEN=1 rewrites the seeds.
 TEST(ServerRequestSeeds, FuzzSeedsAreTheConversation) {
@@ -671,24 +619,6 @@ TEST(ServerRequestSeeds, FuzzSeedsAreTheConversation) {
 }
 
 // ---- Hostile mode ----
-
-// A game connection that logs in as "demo" and enters the field.
-void EnterOnHall(HallClient& client) {
-    client.Send(ClientRequest([](CGameSession& s) {
-        const uint8_t ticket[] = {7, 5, 'K', 'e', 'y', '4', '2'};
-        std::copy(std::begin(ticket), std::end(ticket), s.m_ticket);
-        s.m_ticketLength = sizeof ticket;
-        s.SendKeyAcknowledgement();
-    }));
-    ASSERT_TRUE(client.Link().SetCipher(7, "Key42"));
-    client.Send(ClientRequest([](CGameSession& s) {
-        std::snprintf(s.m_account, sizeof s.m_account, "demo");
-        s.SendLoginRequest(1);
-    }));
-    client.Send(ClientRequest([](CGameSession& s) { s.SendCharSelect("Ardent"); }));
-    ASSERT_FALSE(client.Receive(103).empty());
-    client.Send(ClientRequest([](CGameSession& s) { s.SendMapReady(); }));
-}
 
 TEST(ServerWelcomeTest, AWalkerUsesItsSkillOnEachCharacterWhoseMapIsReady) {
     std::string error;

@@ -44,6 +44,9 @@ public:
         ++m_shows;
         return CBaseWindow::Show();
     }
+    // The tests read what reaches the window's port themselves (the answers
+    // of boxes, notices): it is kept for them.
+    bool ProcessMessages() override { return true; }
     bool OnMouseDown(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
         Record("down", b, c);
         return CBaseWindow::OnMouseDown(b, x, y, c);

@@ -651,6 +651,38 @@ TEST(WindowMgrTest, PostToAllWindowsTopmostFirst) {
     EXPECT_EQ(b->GetPort()->Peek()->m_eventId, 42u);
 }
 
+// A broadcast on every map change (85, the server change) reaches windows that
+// read no messages: what a window does not read is not kept past its frame,
+// while one that reads its messages still gets them.
+TEST(WindowMgrTest, AWindowKeepsNoMessageItDoesNotRead) {
+    qmtest::WindowDriver driver;
+    struct Plain : CBaseWindow {
+        explicit Plain(const char* name) { CreateNamed(WINDOW_DRAG_TYPE, name); }
+    };
+    struct Reader : TestWindow {
+        Reader() : TestWindow("READER") {}
+        bool ProcessMessages() override {
+            while (CMsg* msg = GetPort()->Pop()) {
+                events.push_back(msg->m_eventId);
+                delete msg;
+            }
+            return true;
+        }
+        std::vector<uint32_t> events;
+    };
+    auto* plain = driver.Add(new Plain("PLAIN"));
+    auto* hidden = driver.Add(new Plain("HIDDEN"));
+    auto* reader = driver.Add(new Reader);
+    hidden->Hide();
+    for (int change = 0; change < 5; ++change) {
+        driver.Mgr().PostToAllWindows(85);
+        driver.Frame();
+        EXPECT_EQ(plain->GetPort()->Count(), 0) << change;
+        EXPECT_EQ(hidden->GetPort()->Count(), 0) << change;
+    }
+    EXPECT_EQ(reader->events, std::vector<uint32_t>(5, 85u));
+}
+
 TEST(WindowMgrTest, DroppedAnimationsGoToTheComboSetupWindowUnderTheMouse) {
     qmtest::WindowDriver driver;
     struct Combo : TestWindow, IAniDropTarget {

@@ -11,13 +11,16 @@
 //   46/10 [u8 mode]: the sharing mode changes (58/4);
 //   46/2, 46/4, 46/9: logged.
 // A second after the team is made, the invitee comes to its leader's side:
-// it steps one tile towards the player (code 100 to everyone in the field)
-// and the team hears its new tile (58/7, detail 3). When the team ends it
-// walks back to its own tile.
+// it walks to the free tile beside the player nearest its own (code 100 to
+// everyone in the field; one it already stands on keeps it there) and the
+// team hears its new tile (58/7, detail 3). A tile is free when no client,
+// server player or walker stands on it. When the team ends it walks back to
+// its own tile.
 // 27 (the options) is logged with its sub-code and length.
 #include "tools/qmserver/hall_team.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -245,18 +248,44 @@ private:
         hall.ToAll(WriteMoveOrder(order));
     }
 
-    // One tile towards the player, across first, then along; off the
-    // player's own tile when it stands there.
+    // Whether someone other than the server's player n stands on the tile.
+    bool Taken(CServerHall& hall, size_t n, int x, int y) {
+        for (const CHallClient* other : hall.ClientsInField())
+            if (other->x == x && other->y == y) return true;
+        for (size_t i = 0; i < m_partners.size(); ++i) {
+            const Partner& p = m_partners[i];
+            if (i != n && (p.stepped ? p.stepX : p.x) == x && (p.stepped ? p.stepY : p.y) == y) return true;
+        }
+        uint16_t wx = 0, wy = 0;
+        for (size_t w = 0; w < hall.WalkerCount(); ++w)
+            if (hall.WalkerAt(w, &wx, &wy) && wx == x && wy == y) return true;
+        return false;
+    }
+
+    // To the free tile of the eight beside the player nearest the partner's
+    // (the sides before the corners on a tie); nowhere when all are taken.
     void StepToPlayer(CServerHall& hall, CHallClient& c, Team& team) {
         Partner& p = m_partners[team.partner];
         if (!IsMember(team, p.name)) return;
-        uint16_t x = p.x, y = p.y;
-        if (c.x != x)
-            x = uint16_t(c.x > x ? x + 1 : x - 1);
-        else if (c.y != y)
-            y = uint16_t(c.y > y ? y + 1 : y - 1);
-        else
-            x = uint16_t(x + 1);
+        static constexpr int kBeside[8][2] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
+                                              {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        int best = -1, bestDistance = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int x = c.x + kBeside[i][0], y = c.y + kBeside[i][1];
+            if (x < 0 || y < 0 || x > UINT16_MAX || y > UINT16_MAX || Taken(hall, team.partner, x, y))
+                continue;
+            const int distance =
+                std::abs(x - (p.stepped ? p.stepX : p.x)) + std::abs(y - (p.stepped ? p.stepY : p.y));
+            if (best < 0 || distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        if (best < 0) {
+            hall.Log(c, p.name + " finds no free tile beside " + c.name);
+            return;
+        }
+        const uint16_t x = uint16_t(c.x + kBeside[best][0]), y = uint16_t(c.y + kBeside[best][1]);
         p.stepped = true;
         p.stepX = x;
         p.stepY = y;

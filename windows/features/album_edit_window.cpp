@@ -321,19 +321,13 @@ void CPetAlbumEditWindow::SaveAlbumBitmap() {
     const bool stored = HasPictureName();
     const std::string folder = stored ? m_folder : store->OwnFolder();
     const std::string name = stored ? m_name : NewAlbumPictureName(*store, folder, plat::GetLocalTime());
-    CAlbumEntry record;
-    store->GetEntry(folder, name, record);
-    record.m_pictureSize = uint32_t(files.page.size());
-    bool written =
-        !folder.empty() && store->WritePicture(folder, name, record, files.page.data(), record.m_pictureSize);
+    // The index records the page only once both its files are written.
+    bool written = !folder.empty() && StoreAlbumPage(*store, folder, name, files);
     if (written) {
-        store->GetEntry(folder, name, record);
-        record.m_thumbnailSize = uint32_t(files.thumbnail.size());
-        written = store->WriteThumbnail(folder, name, record, files.thumbnail.data(), record.m_thumbnailSize);
+        written = store->SaveIndexFile();
+        store->SaveSharingList();
+        view->OpenAlbum(folder);
     }
-    written = store->SaveIndexFile() && written;
-    store->SaveSharingList();
-    view->OpenAlbum(stored ? m_folder : store->OwnFolder());
     if (!written) {
         // Nothing is lost: the page stays open with its picture, and the
         // scene keeps running only this window.

@@ -72,6 +72,30 @@ bool CaptureAlbumPage(const plat::raster::Surface& surface, int left, int top, i
     return true;
 }
 
+bool StoreAlbumPage(CAlbumStore& store, const std::string& folder, const std::string& name,
+                    const AlbumPageFiles& files) {
+    CAlbumEntry old;
+    const bool existed = store.GetEntry(folder, name, old);
+    std::vector<uint8_t> oldPicture;
+    if (existed && store.CanRead(folder, name, false)) {
+        oldPicture.resize(old.m_pictureSize);
+        if (!store.ReadPicture(folder, name, oldPicture.data(), old.m_pictureSize)) oldPicture.clear();
+    }
+    CAlbumEntry record = old;
+    record.m_pictureSize = uint32_t(files.page.size());
+    if (!store.WritePicture(folder, name, record, files.page.data(), record.m_pictureSize)) return false;
+    store.GetEntry(folder, name, record);
+    record.m_thumbnailSize = uint32_t(files.thumbnail.size());
+    if (store.WriteThumbnail(folder, name, record, files.thumbnail.data(), record.m_thumbnailSize))
+        return true;
+    if (!existed)
+        store.DeleteEntry(folder, name);
+    else if (!oldPicture.empty())
+        // The same bytes in the same folder sign as before: the old record comes back whole.
+        store.WritePicture(folder, name, old, oldPicture.data(), old.m_pictureSize);
+    return false;
+}
+
 std::string FormatAlbumPictureName(const plat::LocalTime& time) {
     char name[64];
     std::snprintf(name, sizeof(name), "QM_Album_%04d-%02d-%02d_%02d-%02d-%02d.bmp", time.year, time.month,

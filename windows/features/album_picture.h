@@ -37,6 +37,15 @@ struct AlbumPageFiles {
 bool CaptureAlbumPage(const plat::raster::Surface& surface, int left, int top, int width, int height,
                       AlbumPageFiles& out);
 
+// Stores the page and its thumbnail as the entry name of folder, keeping the
+// entry's other fields: both files or neither. When the thumbnail cannot be
+// written the page is taken back (a new entry forgotten with its file, a
+// stored one's old picture written back), so that no entry points at a
+// thumbnail that is not there. The catalogue files are the caller's to save,
+// and only after a true result.
+bool StoreAlbumPage(CAlbumStore& store, const std::string& folder, const std::string& name,
+                    const AlbumPageFiles& files);
+
 // "QM_Album_YYYY-MM-DD_hh-mm-ss.bmp".
 std::string FormatAlbumPictureName(const plat::LocalTime& time);
 // The name of a new picture saved at time in folder: the next second whose

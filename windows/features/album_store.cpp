@@ -24,13 +24,13 @@ constexpr int ALBUM_ROOT_TEXT_ROW = 632;
 // One line of a catalogue file from pos: the characters up to a line feed
 // (dropped) or the end; an empty line at the end. Nothing else is stripped.
 std::string ReadTextLine(const std::vector<uint8_t>& bytes, size_t& pos) {
-    std::string line;
-    while (pos < bytes.size()) {
-        const char c = char(bytes[pos++]);
-        if (c == '\n') break;
-        line += c;
-    }
-    return line;
+    if (pos >= bytes.size()) return {};
+    const char* start = reinterpret_cast<const char*>(bytes.data()) + pos;
+    const size_t left = bytes.size() - pos;
+    const void* feed = std::memchr(start, '\n', left);
+    const size_t length = feed ? size_t(static_cast<const char*>(feed) - start) : left;
+    pos += feed ? length + 1 : length;
+    return std::string(start, length);
 }
 
 bool StartsWith(const std::string& line, const char* prefix) {
@@ -130,9 +130,25 @@ bool IsAlbumFolderName(const std::string& folder) {
                         [](char c) { return c == '/' || c == '\\' || uint8_t(c) < 0x20 || c == 0x7F; });
 }
 
+bool IsAlbumRootPath(const std::string& root) {
+    if (root.empty() || root[0] == '/' || root[0] == '\\' || root.find(':') != std::string::npos)
+        return false;
+    if (std::any_of(root.begin(), root.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; }))
+        return false;
+    // No component may step up, whichever separator it is written with.
+    size_t start = 0;
+    for (;;) {
+        const size_t end = root.find_first_of("/\\", start);
+        if (root.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
 std::string GetAlbumRootFolder() {
     const char* text = GetTableText(ALBUM_ROOT_TEXT_TABLE, ALBUM_ROOT_TEXT_ROW);
-    return text ? text : "";
+    return text && IsAlbumRootPath(text) ? text : "";
 }
 
 std::string GetOwnerFolderName() {
@@ -188,6 +204,7 @@ bool CAlbumStore::EnsureFolder(const std::string& folder) const {
 void CAlbumStore::ScanIndexFiles() {
     m_folders.clear();
     m_entries.clear();
+    m_unreadableFolders.clear();
     if (m_root.empty()) return;
     std::error_code ec;
     fs::directory_iterator it(fs::path(m_root), ec);
@@ -203,7 +220,11 @@ void CAlbumStore::ScanIndexFiles() {
     for (const std::string& folder : folders) {
         std::vector<uint8_t> bytes;
         const std::string index = FolderPath(folder) + "/index.dat";
-        if (plat::FileExists(index) && plat::ReadWholeFile(index, bytes)) ReadIndexFile(folder, bytes);
+        if (!plat::FileExists(index)) continue;
+        if (plat::ReadWholeFile(index, bytes, ALBUM_MAX_CATALOGUE_SIZE))
+            ReadIndexFile(folder, bytes);
+        else
+            m_unreadableFolders.insert(folder);
     }
 }
 
@@ -236,10 +257,15 @@ void CAlbumStore::ReadIndexFile(const std::string& folder, const std::vector<uin
 
 void CAlbumStore::LoadSharingList() {
     for (auto& [key, entry] : m_entries) entry.m_shared = 0;
+    m_sharingUnreadable = false;
     if (m_root.empty() || m_ownFolder.empty()) return;
     std::vector<uint8_t> bytes;
     const std::string path = FolderPath(m_ownFolder) + "/sharing.dat";
-    if (plat::FileExists(path) && plat::ReadWholeFile(path, bytes)) ReadSharingList(bytes);
+    if (!plat::FileExists(path)) return;
+    if (plat::ReadWholeFile(path, bytes, ALBUM_MAX_CATALOGUE_SIZE))
+        ReadSharingList(bytes);
+    else
+        m_sharingUnreadable = true;
 }
 
 void CAlbumStore::ReadSharingList(const std::vector<uint8_t>& bytes) {
@@ -283,6 +309,10 @@ std::string CAlbumStore::SharingListText() const {
 bool CAlbumStore::SaveIndexFile() {
     bool saved = true;
     for (const std::string& folder : m_folders) {
+        if (IsFolderUnreadable(folder)) {
+            saved = false;
+            continue;
+        }
         const std::string text = IndexFileText(folder);
         if (!EnsureFolder(folder) ||
             !plat::WriteFileAtomic(FolderPath(folder) + "/index.dat", text.data(), text.size()))
@@ -293,7 +323,8 @@ bool CAlbumStore::SaveIndexFile() {
 
 bool CAlbumStore::SaveSharingList() {
     // The folder is not made here: without it there is nothing to share.
-    if (m_root.empty() || m_ownFolder.empty() || !fs::is_directory(fs::path(FolderPath(m_ownFolder))))
+    if (m_root.empty() || m_ownFolder.empty() || m_sharingUnreadable ||
+        !fs::is_directory(fs::path(FolderPath(m_ownFolder))))
         return false;
     const std::string text = SharingListText();
     return plat::WriteFileAtomic(FolderPath(m_ownFolder) + "/sharing.dat", text.data(), text.size());
@@ -304,6 +335,10 @@ bool CAlbumStore::GetEntry(const std::string& folder, const std::string& name, C
     if (found == m_entries.end()) return false;
     out = found->second;
     return true;
+}
+
+bool CAlbumStore::IsFolderUnreadable(const std::string& folder) const {
+    return m_unreadableFolders.count(folder) != 0;
 }
 
 bool CAlbumStore::HasFolder(const std::string& folder) const {
@@ -367,7 +402,9 @@ bool CAlbumStore::ReadThumbnail(const std::string& folder, const std::string& na
 bool CAlbumStore::WriteFile(const std::string& folder, const std::string& name, bool thumbnail,
                             const CAlbumEntry& record, const uint8_t* data, uint32_t size) {
     std::string path = GetEntryPath(folder, name);
-    if (path.empty() || !EnsureFolder(folder)) return false;
+    // A folder whose index could not be read takes no new files: its index
+    // could not record them without losing the entries it holds.
+    if (path.empty() || IsFolderUnreadable(folder) || !EnsureFolder(folder)) return false;
     if (thumbnail) path += ALBUM_THUMBNAIL_SUFFIX;
     if (!plat::WriteFileAtomic(path, data, size)) return false;
     m_folders.insert(folder);
@@ -399,6 +436,8 @@ void CAlbumStore::CopyEntry(const std::string& fromFolder, const std::string& fr
     if (!GetEntry(fromFolder, fromName, record) || !CanRead(fromFolder, fromName, false)) return;
     std::vector<uint8_t> picture(record.m_pictureSize);
     if (!ReadPicture(fromFolder, fromName, picture.data(), record.m_pictureSize)) return;
+    CAlbumEntry unused;
+    const bool existed = GetEntry(toFolder, toName, unused);
     if (!WritePicture(toFolder, toName, record, picture.data(), record.m_pictureSize)) return;
     if (!CanRead(fromFolder, fromName, true)) return;
     std::vector<uint8_t> thumbnail(record.m_thumbnailSize);
@@ -406,8 +445,10 @@ void CAlbumStore::CopyEntry(const std::string& fromFolder, const std::string& fr
     // The target's record as the picture write left it, so that its picture
     // keeps the signature made for the target's folder.
     CAlbumEntry target;
-    if (GetEntry(toFolder, toName, target))
-        WriteThumbnail(toFolder, toName, target, thumbnail.data(), record.m_thumbnailSize);
+    if (GetEntry(toFolder, toName, target) &&
+        !WriteThumbnail(toFolder, toName, target, thumbnail.data(), record.m_thumbnailSize) && !existed)
+        // A new copy whose thumbnail could not be written is not kept.
+        DeleteEntry(toFolder, toName);
 }
 
 void CAlbumStore::DeleteEntry(const std::string& folder, const std::string& name) {

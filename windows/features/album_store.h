@@ -19,6 +19,9 @@ constexpr int ALBUM_SIGNATURE_WORDS = 8;
 constexpr uint32_t ALBUM_MAX_PICTURE_SIZE = 54 + 1848 * 434;
 constexpr uint32_t ALBUM_MAX_THUMBNAIL_SIZE = 51130;
 constexpr const char* ALBUM_THUMBNAIL_SUFFIX = ".thumb.bmp";
+// The largest "index.dat" or "sharing.dat" read: a full folder of 1,000
+// pictures takes about a quarter of it. A longer file is not read at all.
+constexpr size_t ALBUM_MAX_CATALOGUE_SIZE = 1u << 20;
 
 struct CAlbumEntry {
     std::string m_description;
@@ -46,7 +49,12 @@ std::string GetEntryKeyName(const std::string& key);
 // Whether a name can be one folder of the album: not empty, no separator, no
 // "..", no control character.
 bool IsAlbumFolderName(const std::string& folder);
-// Text table 14, row 632, a path relative to the working folder.
+// Whether a text can be the album root: a path relative to the working
+// folder that stays inside it (no "..", no absolute path or drive, no control
+// character).
+bool IsAlbumRootPath(const std::string& root);
+// Text table 14, row 632, a path relative to the working folder; empty when
+// the text is missing or would lead out of the working folder.
 std::string GetAlbumRootFolder();
 // The character the player entered with, "@" and the account's server name
 // without blanks (the login's second option text); empty when that would not
@@ -65,14 +73,20 @@ public:
     const std::string& Root() const { return m_root; }
     const std::string& OwnFolder() const { return m_ownFolder; }
 
-    // Rebuilds the folders and entries from the index files on disk.
+    // Rebuilds the folders and entries from the index files on disk. A folder
+    // whose index exists but cannot be read (too long, or unreadable) is left
+    // out and kept as it is: nothing is written into it until the next scan,
+    // so its index is never replaced by one that lacks its entries.
     void ScanIndexFiles();
-    // Sets the shared flags from the own folder's "sharing.dat".
+    // Sets the shared flags from the own folder's "sharing.dat". One that
+    // exists but cannot be read is not replaced until the next load.
     void LoadSharingList();
     // Rewrite the catalogue files; false when one could not be written (the
-    // old file then stays).
+    // old file then stays) or may not be (it could not be read).
     bool SaveIndexFile();
     bool SaveSharingList();
+    // Whether the folder's index exists but could not be read at the last scan.
+    bool IsFolderUnreadable(const std::string& folder) const;
 
     bool GetEntry(const std::string& folder, const std::string& name, CAlbumEntry& out) const;
     bool HasFolder(const std::string& folder) const;
@@ -93,6 +107,8 @@ public:
                       const uint8_t* data, uint32_t size);
     bool WriteThumbnail(const std::string& folder, const std::string& name, const CAlbumEntry& record,
                         const uint8_t* data, uint32_t size);
+    // Copies the picture, then the thumbnail when it reads; a new copy whose
+    // thumbnail read but could not be written is taken back whole.
     void CopyEntry(const std::string& fromFolder, const std::string& fromName, const std::string& toFolder,
                    const std::string& toName);
     void DeleteEntry(const std::string& folder, const std::string& name);
@@ -120,4 +136,6 @@ private:
     std::string m_ownFolder;
     std::set<std::string> m_folders;
     std::map<std::string, CAlbumEntry> m_entries;
+    std::set<std::string> m_unreadableFolders;
+    bool m_sharingUnreadable = false;
 };

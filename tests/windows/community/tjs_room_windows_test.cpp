@@ -195,6 +195,24 @@ TEST_F(TjsRoomFixture, ChatKeepsFiftyLinesCutBetweenCharacters) {
     EXPECT_EQ(room->ChatLines().back(), std::string(511 % 31, 'z'));
 }
 
+// A window that goes in the frame the room opens (a notice whose time is up,
+// removed a frame after it closed) leaves the room its active mark: the first
+// Return opens the room's chat line and is not left to the field's chat.
+TEST_F(TjsRoomFixture, AWindowGoingAsTheRoomOpensLeavesItTheFirstReturn) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    list->SetActive(true, false);
+    ASSERT_TRUE(m_driver.Mgr().CloseWindow(list));
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    EXPECT_EQ(m_driver.Mgr().FindWindowByName(TJS_ROOM_LIST_WINDOW_NAME), nullptr) << "gone in that frame";
+    EXPECT_TRUE(room->IsActive());
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_TRUE(room->ChatBox()->IsActiveFlag());
+    EXPECT_EQ(m_driver.Input().GetEventCount(), 0) << "the key was the room's";
+}
+
 TEST_F(TjsRoomFixture, ReturnSendsTheChatAndTheMenuNeverOpensOnTheOwnRow) {
     auto* room = Add<CTJSWaitRoomWindow>();
     Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));

@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/local_time.h"
 #include "platform/raster/surface.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "tests/windows/features/feature_golden.h"
@@ -306,6 +307,20 @@ TEST_F(AlbumGoldenTest, AStoredPictureSavedAgainKeepsItsNameAndFolder) {
     EXPECT_TRUE(std::filesystem::exists(album + "Hero@Sample/QM_Album_2026-12-12_02-00-00.bmp"));
     EXPECT_EQ(view->GetAlbum(), "Hero@Sample");
     EXPECT_EQ(scene.mode, 0);
+    // The next page's thumbnail cannot be written (a folder in its place): the
+    // page is not kept and the index does not name it.
+    const std::string next = album + "Hero@Sample/QM_Album_2026-12-12_02-00-01.bmp";
+    const std::string index = qmtest::ReadTextFile(album + "Hero@Sample/index.dat");
+    std::filesystem::create_directory(next + ".thumb.bmp");
+    saveCaptured();
+    EXPECT_TRUE(edit->IsDrawOn());
+    ASSERT_NE(edit->GetSaveFailedBox(), nullptr);
+    EXPECT_TRUE(edit->GetSaveFailedBox()->IsVisibleInTree());
+    EXPECT_FALSE(std::filesystem::exists(next));
+    EXPECT_EQ(qmtest::ReadTextFile(album + "Hero@Sample/index.dat"), index);
+    EXPECT_EQ(view->GetPictureCount(), 1);
+    edit->Hide();
+    std::filesystem::remove(next + ".thumb.bmp");
     // One that cannot be written stays open, and so does the scene's editing.
     std::filesystem::rename(album + "Hero@Sample", m_work.Path() + "/moved");
     { std::ofstream(album + "Hero@Sample") << "not a folder"; }

@@ -129,13 +129,7 @@ TEST(AlbumPictureTest, ACaptureIsStoredAndReadBack) {
     AlbumPageFiles files;
     ASSERT_TRUE(CaptureAlbumPage(screen, 300, 200, 120, 90, files));
     const std::string name = NewAlbumPictureName(store, "Tester@World1", {2026, 12, 11, 21, 30, 0, 0});
-    CAlbumEntry record;
-    record.m_pictureSize = uint32_t(files.page.size());
-    ASSERT_TRUE(store.WritePicture("Tester@World1", name, record, files.page.data(), record.m_pictureSize));
-    store.GetEntry("Tester@World1", name, record);
-    record.m_thumbnailSize = uint32_t(files.thumbnail.size());
-    ASSERT_TRUE(
-        store.WriteThumbnail("Tester@World1", name, record, files.thumbnail.data(), record.m_thumbnailSize));
+    ASSERT_TRUE(StoreAlbumPage(store, "Tester@World1", name, files));
     ASSERT_TRUE(store.SaveIndexFile());
 
     CAlbumStore again(dir.Path() + "/Album", "Tester@World1");
@@ -144,6 +138,50 @@ TEST(AlbumPictureTest, ACaptureIsStoredAndReadBack) {
     std::vector<uint8_t> back(files.page.size());
     ASSERT_TRUE(again.ReadPicture("Tester@World1", name, back.data(), uint32_t(back.size())));
     EXPECT_EQ(back, files.page);
+}
+
+// A page is stored with its thumbnail or not at all: a thumbnail that cannot
+// be written (a folder in its place) takes the page back.
+TEST(AlbumPictureTest, APageIsStoredWithItsThumbnailOrNotAtAll) {
+    qmtest::TempDir dir;
+    const std::string own = "Tester@World1", folder = dir.Path() + "/Album/" + own + "/";
+    std::filesystem::create_directories(folder);
+    CAlbumStore store(dir.Path() + "/Album", own);
+    const Surface screen = Patterned(800, 600, PixelFormat::kRgb565);
+    AlbumPageFiles first, second;
+    ASSERT_TRUE(CaptureAlbumPage(screen, 300, 200, 120, 90, first));
+    ASSERT_TRUE(CaptureAlbumPage(screen, 10, 10, 60, 70, second));
+
+    // A new page: forgotten, its file gone.
+    std::filesystem::create_directory(folder + "new.bmp.thumb.bmp");
+    EXPECT_FALSE(StoreAlbumPage(store, own, "new.bmp", first));
+    CAlbumEntry entry;
+    EXPECT_FALSE(store.GetEntry(own, "new.bmp", entry));
+    EXPECT_FALSE(std::filesystem::exists(folder + "new.bmp"));
+    EXPECT_EQ(store.IndexFileText(own), "");
+
+    // A stored page saved again: the old picture and its record come back.
+    ASSERT_TRUE(StoreAlbumPage(store, own, "old.bmp", first));
+    CAlbumEntry before;
+    ASSERT_TRUE(store.GetEntry(own, "old.bmp", before));
+    const std::string index = store.IndexFileText(own);
+    std::filesystem::remove(folder + "old.bmp.thumb.bmp");
+    std::filesystem::create_directory(folder + "old.bmp.thumb.bmp");
+    EXPECT_FALSE(StoreAlbumPage(store, own, "old.bmp", second));
+    EXPECT_EQ(store.IndexFileText(own), index);
+    std::vector<uint8_t> back(first.page.size());
+    ASSERT_TRUE(store.CanRead(own, "old.bmp", false));
+    EXPECT_TRUE(store.ReadPicture(own, "old.bmp", back.data(), uint32_t(back.size())));
+    EXPECT_EQ(back, first.page);
+
+    // With its thumbnail's place free again the new page replaces both.
+    std::filesystem::remove(folder + "old.bmp.thumb.bmp");
+    ASSERT_TRUE(StoreAlbumPage(store, own, "old.bmp", second));
+    ASSERT_TRUE(store.GetEntry(own, "old.bmp", entry));
+    EXPECT_EQ(entry.m_pictureSize, second.page.size());
+    std::vector<uint8_t> thumbnail(entry.m_thumbnailSize);
+    EXPECT_TRUE(store.ReadThumbnail(own, "old.bmp", thumbnail.data(), entry.m_thumbnailSize));
+    EXPECT_EQ(thumbnail, second.thumbnail);
 }
 
 TEST(AlbumPictureTest, ANewPictureTakesTheNextFreeSecond) {

@@ -13,6 +13,7 @@
 
 #include "core/app_state.h"
 #include "core/config.h"
+#include "platform/paths.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -116,6 +117,14 @@ TEST(AlbumSignatureTest, KeysAndFolderNames) {
                  {"..", false},           {"a..b", false}, {".", true},    {"tab\there", false},
                  {"Tester@", true},       {"x\x7F", false}};
     for (const Case& c : cases) EXPECT_EQ(IsAlbumFolderName(c.name), c.ok) << c.name;
+}
+
+TEST(AlbumSignatureTest, TheRootStaysInsideTheWorkingFolder) {
+    for (const char* good : {"Album", "Pictures/Album", "Pictures\\Album", "...", "Album..", "a..b/c"})
+        EXPECT_TRUE(IsAlbumRootPath(good)) << good;
+    for (const char* bad : {"", "..", "../Album", "Album/..", "Pictures/../../Album", "Pictures\\..\\..\\x",
+                            "..\\Album", "/tmp/Album", "\\Album", "C:Album", "C:\\Album", "Al\nbum"})
+        EXPECT_FALSE(IsAlbumRootPath(bad)) << bad;
 }
 
 TEST(AlbumSignatureTest, OwnerFolderFromTheCharacterAndTheLoginText) {
@@ -256,6 +265,13 @@ TEST_F(AlbumStoreTest, DeletingAndCopyingEntries) {
     std::vector<uint8_t> thumb(20);
     EXPECT_TRUE(store.ReadThumbnail("Other@World1", "a.bmp", thumb.data(), 20));
 
+    // A copy whose thumbnail cannot be written (a folder in its place) is not kept.
+    fs::create_directory(Root() + "/" + kOwn + "/c.bmp.thumb.bmp");
+    store.CopyEntry(kOwn, "a.bmp", kOwn, "c.bmp");
+    EXPECT_FALSE(store.GetEntry(kOwn, "c.bmp", copy));
+    EXPECT_FALSE(fs::exists(Root() + "/" + kOwn + "/c.bmp"));
+    fs::remove(Root() + "/" + kOwn + "/c.bmp.thumb.bmp");
+
     store.DeleteEntry(kOwn, "a.bmp");
     store.DeleteEntry(kOwn, "b.bmp");
     store.DeleteEntry(kOwn, "never.bmp");
@@ -344,6 +360,54 @@ TEST_F(AlbumStoreTest, OnlyFoldersAreScanned) {
     none.ScanIndexFiles();
     folders.clear();
     EXPECT_EQ(none.ListFolders(folders), 0);
+}
+
+// A catalogue file longer than any the album makes is not read, and is never
+// replaced by one written without what it held.
+TEST_F(AlbumStoreTest, OverlongCatalogueFilesAreNotReadNorReplaced) {
+    // A block, then blank-free filler lines up to the size.
+    auto catalogue = [](size_t size) {
+        std::string text = "+++\nName: a.bmp\n---\n";
+        while (text.size() < size)
+            text += std::string(std::min<size_t>(4095, size - text.size() - 1), 'j') + "\n";
+        return text;
+    };
+    const std::string index = Root() + "/" + kOwn + "/index.dat";
+    const std::string sharing = Root() + "/" + kOwn + "/sharing.dat";
+    for (const size_t size : {ALBUM_MAX_CATALOGUE_SIZE, ALBUM_MAX_CATALOGUE_SIZE + 1}) {
+        const bool readable = size <= ALBUM_MAX_CATALOGUE_SIZE;
+        const std::string text = catalogue(size);
+        m_dir.WriteFile("Album/" + kOwn + "/a.bmp", Bytes(10));
+        m_dir.WriteFile("Album/" + kOwn + "/index.dat", text);
+        m_dir.WriteFile("Album/" + kOwn + "/sharing.dat", text);
+        CAlbumStore store = Reloaded();
+        EXPECT_EQ(store.HasFolder(kOwn), readable) << size;
+        EXPECT_EQ(store.IsFolderUnreadable(kOwn), !readable) << size;
+        EXPECT_EQ(Entries(store, kOwn).size(), readable ? 1u : 0u) << size;
+        CAlbumEntry entry;
+        if (readable) {
+            ASSERT_TRUE(store.GetEntry(kOwn, "a.bmp", entry));
+            EXPECT_EQ(entry.m_shared, 1u);
+            continue;
+        }
+        // Nothing goes into the folder whose index could not be read, and
+        // neither catalogue file is touched; other folders save as before.
+        EXPECT_FALSE(Save(store, kOwn, "b.bmp", Bytes(20), Bytes(20)));
+        EXPECT_FALSE(fs::exists(Root() + "/" + kOwn + "/b.bmp"));
+        EXPECT_FALSE(store.GetEntry(kOwn, "b.bmp", entry));
+        store.CopyEntry("Other@World1", "c.bmp", kOwn, "c.bmp");
+        EXPECT_TRUE(Save(store, "Other@World1", "c.bmp", Bytes(20), Bytes(20)));
+        EXPECT_TRUE(store.SaveIndexFile());
+        EXPECT_FALSE(store.SaveSharingList());
+        for (const std::string& path : {index, sharing}) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(plat::ReadWholeFile(path, bytes));
+            EXPECT_TRUE(bytes.size() == text.size() &&
+                        std::memcmp(bytes.data(), text.data(), text.size()) == 0)
+                << path;
+        }
+        EXPECT_TRUE(Shows(Reloaded(), "Other@World1", "c.bmp"));
+    }
 }
 
 // The fuzz seeds of the catalogue readers are files the store writes.

@@ -333,6 +333,24 @@ TEST_F(AlbumViewTest, ASingleFolderListScrollsWithinOneRow) {
     EXPECT_FALSE(m_view->IsListOpen());
 }
 
+TEST_F(AlbumViewTest, ARootThatLeavesTheWorkingFolderIsRefused) {
+    Store(kOwn, 2);
+    // Each text names the same album, but by a path that leaves the working
+    // folder (or steps up on the way): the view reads and makes nothing.
+    const std::string here = fs::path(m_dir.Path()).filename().string();
+    for (const std::string& root : {m_dir.Path() + "/Album", "../" + here + "/Album",
+                                    std::string("Album/../Album"), "../" + here + "/Made"}) {
+        std::map<int, std::vector<std::string>> texts = Texts();
+        texts[14][632] = root;
+        qmtest::ScopedTextTables hostile(texts);
+        Open();
+        EXPECT_EQ(m_view->GetStore()->Root(), "") << root;
+        EXPECT_EQ(m_view->GetPictureCount(), 0) << root;
+        m_driver.Mgr().DeleteAllChildren();
+    }
+    EXPECT_FALSE(fs::exists(m_dir.Path() + "/Made"));
+}
+
 TEST_F(AlbumViewTest, WithoutAnOwnFolderTheAlbumIsEmpty) {
     Store(kOwn, 2);
     std::strcpy(reinterpret_cast<char*>(g_options.m_block + OPT_TEXT_2), "../up");
