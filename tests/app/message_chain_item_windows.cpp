@@ -29,6 +29,8 @@ namespace {
 // The sample world's potion and the slot the storage keeps it in.
 constexpr uint32_t kPotionId = 41006;
 constexpr uint8_t kStoredSlot = 7;
+// A second slot, left for slot 0 to empty.
+constexpr uint8_t kOtherSlot = 9;
 constexpr uint32_t kPipKind = 2105400, kEggId = 1005400;
 // The store's keeper looks: the sample world's vendor, keeper and banker.
 constexpr uint32_t kStoreLooks[] = {2205801, 2200001, 2205800};
@@ -108,6 +110,33 @@ CFightClubWaitWin* FightWait() {
     return FindWindow<CFightClubWaitWin>("FightClub_WaitWin");
 }
 
+// 27, form 0: a potion stored in the slot (the count form, no date) with
+// its two values.
+std::vector<uint8_t> StoredPotion(uint8_t slot, uint16_t count) {
+    CMessageWriter m(27);
+    m.PutByte(0).PutByte(slot).PutDword(kPotionId).PutByte(0).PutText("Red Potion");
+    m.PutDword(0).PutByte(0).PutWord(count);
+    m.PutDword(11).PutDword(22);
+    return m.Take();
+}
+
+// 27, form 1: a potion in the club storage's slot, with its depositor.
+std::vector<uint8_t> ClubPotion(uint8_t slot, uint16_t count) {
+    CMessageWriter m(27);
+    m.PutByte(1).PutByte(slot).PutDword(kPotionId).PutByte(0).PutText("Red Potion");
+    m.PutDword(0).PutByte(0).PutWord(count);
+    m.PutByte(1).PutText("Birch").PutByte(1).PutWord(0).PutDword(5).PutDword(6);
+    return m.Take();
+}
+
+// The club storage's entry of the slot, or null.
+const ClubDepositEntry* ClubEntry(uint8_t slot) {
+    if (!ClubDeposit()) return nullptr;
+    for (const auto& e : ClubDeposit()->Entries())
+        if (e->icon->GetSlotIndex() == slot) return e.get();
+    return nullptr;
+}
+
 // 34, group 1 sub-code 0: the pet (its kind as text, its name, stage,
 // experience, next, intimacy, value, maximum, a 24-bit look, three lists).
 std::vector<uint8_t> PetInfo(const std::string& kind, const std::string& name) {
@@ -143,13 +172,7 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
         // A stored item makes the window, which the server then shows; a slot
         // emptied takes the entry off its list.
         {27, "a stored item in the storage's list (record 52, made hidden)",
-         [] {
-             CMessageWriter m(27);
-             m.PutByte(0).PutByte(kStoredSlot).PutDword(kPotionId).PutByte(0).PutText("Red Potion");
-             m.PutDword(0).PutByte(0).PutWord(3);  // no date; the count form
-             m.PutDword(11).PutDword(22);
-             return m.Take();
-         },
+         [] { return StoredPotion(kStoredSlot, 3); },
          [] {
              const DepositEntry* e = StoredEntry(kStoredSlot);
              return e && e->item->GetItemId() == kPotionId && e->item->GetCount() == 3 &&
@@ -158,13 +181,18 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
         {106, "the storage shows with its stored item (sub-code 6, kind 1)",
          [] { return CMessageWriter(106).PutByte(6).PutByte(1).Take(); },
          [] { return Deposit() && Deposit()->IsDrawOn() && StoredEntry(kStoredSlot); }},
+        // A second stored item, which the emptied slot leaves and slot 0 takes.
+        {27, "a second stored item joins the storage's list",
+         [] { return StoredPotion(kOtherSlot, 1); },
+         [] { return StoredEntry(kOtherSlot) && StoredEntry(kStoredSlot) && Deposit()->CountEntries() == 2; }},
         {28, "the stored slot emptied leaves the list (record 53)",
          [] { return CMessageWriter(28).PutByte(0).PutByte(kStoredSlot).Take(); },
          [st] {
-             return Deposit() && !StoredEntry(kStoredSlot) && Deposit()->CountEntries() < st->storedBefore;
+             return Deposit() && !StoredEntry(kStoredSlot) && StoredEntry(kOtherSlot) &&
+                    Deposit()->CountEntries() < st->storedBefore;
          },
          [st] { st->storedBefore = Deposit() ? Deposit()->CountEntries() : 0; }},
-        // Slot 0 empties the storage whole; its close button, clicked
+        // Slot 0 empties the storage whole (the second item goes); its close button, clicked
         // meanwhile, hides it and tells the server (function 129).
         {28, "slot 0 empties the storage; its close button hides it",
          [] { return CMessageWriter(28).PutByte(0).PutByte(0).Take(); },
@@ -187,13 +215,7 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
                     ClubDeposit()->Entries().empty();
          }},
         {27, "a club item in the club storage with its depositor (form 1)",
-         [] {
-             CMessageWriter m(27);
-             m.PutByte(1).PutByte(kStoredSlot).PutDword(kPotionId).PutByte(0).PutText("Red Potion");
-             m.PutDword(0).PutByte(0).PutWord(4);  // no date; the count form
-             m.PutByte(1).PutText("Birch").PutByte(1).PutWord(0).PutDword(5).PutDword(6);
-             return m.Take();
-         },
+         [] { return ClubPotion(kStoredSlot, 4); },
          [] {
              if (!ClubDeposit()) return false;
              const auto& entries = ClubDeposit()->Entries();
@@ -204,9 +226,14 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
         {106, "the club's money in the club storage (sub-code 11, operation 3)",
          [] { return CMessageWriter(106).PutByte(11).PutByte(3).PutDword(25000).Take(); },
          [] { return ClubDeposit() && ClubDeposit()->GetClubMoney() == 25000; }},
+        {27, "a second club item, which slot 0 clears below (form 1)", [] { return ClubPotion(kOtherSlot, 1); },
+         [] { return ClubEntry(kOtherSlot) && ClubDeposit()->Entries().size() == 2; }},
         {28, "the club item's slot emptied leaves the club storage (form 1)",
          [] { return CMessageWriter(28).PutByte(1).PutByte(kStoredSlot).Take(); },
-         [] { return ClubDeposit() && ClubDeposit()->Entries().empty() && ClubDeposit()->IsDrawOn(); }},
+         [] {
+             return ClubDeposit() && !ClubEntry(kStoredSlot) && ClubEntry(kOtherSlot) &&
+                    ClubDeposit()->Entries().size() == 1 && ClubDeposit()->IsDrawOn();
+         }},
         {28, "slot 0 clears the club storage; its close button hides it (form 1)",
          [] { return CMessageWriter(28).PutByte(1).PutByte(0).Take(); },
          [st] {
