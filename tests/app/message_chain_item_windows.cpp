@@ -182,9 +182,10 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
          [] { return CMessageWriter(106).PutByte(6).PutByte(1).Take(); },
          [] { return Deposit() && Deposit()->IsDrawOn() && StoredEntry(kStoredSlot); }},
         // A second stored item, which the emptied slot leaves and slot 0 takes.
-        {27, "a second stored item joins the storage's list",
-         [] { return StoredPotion(kOtherSlot, 1); },
-         [] { return StoredEntry(kOtherSlot) && StoredEntry(kStoredSlot) && Deposit()->CountEntries() == 2; }},
+        {27, "a second stored item joins the storage's list", [] { return StoredPotion(kOtherSlot, 1); },
+         [] {
+             return StoredEntry(kOtherSlot) && StoredEntry(kStoredSlot) && Deposit()->CountEntries() == 2;
+         }},
         {28, "the stored slot emptied leaves the list (record 53)",
          [] { return CMessageWriter(28).PutByte(0).PutByte(kStoredSlot).Take(); },
          [st] {
@@ -226,7 +227,8 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
         {106, "the club's money in the club storage (sub-code 11, operation 3)",
          [] { return CMessageWriter(106).PutByte(11).PutByte(3).PutDword(25000).Take(); },
          [] { return ClubDeposit() && ClubDeposit()->GetClubMoney() == 25000; }},
-        {27, "a second club item, which slot 0 clears below (form 1)", [] { return ClubPotion(kOtherSlot, 1); },
+        {27, "a second club item, which slot 0 clears below (form 1)",
+         [] { return ClubPotion(kOtherSlot, 1); },
          [] { return ClubEntry(kOtherSlot) && ClubDeposit()->Entries().size() == 2; }},
         {28, "the club item's slot emptied leaves the club storage (form 1)",
          [] { return CMessageWriter(28).PutByte(1).PutByte(kStoredSlot).Take(); },
