@@ -220,6 +220,16 @@ std::vector<ChainCase> OpeningCases(ChainState& s) {
          [] { return WriteEmoticon(kSlimeId, 0, 1); }, nullptr},
         {112, "a value reaction over the player (record 24; no emote animation on the demo data)",
          [] { return CMessageWriter(112).PutByte(0).PutDword(PlayerId()).PutDword(50).Take(); }, nullptr},
+        {112, "a value reaction's text in the chat window (form 1, record 24)",
+         [] {
+             return CMessageWriter(112)
+                 .PutByte(1)
+                 .PutDword(PlayerId())
+                 .PutDword(0)
+                 .PutText("Well struck.")
+                 .Take();
+         },
+         [] { return LastChatLine().find("Well struck.") != std::string::npos; }},
         {83, "the spark on the player (no spark animation on the demo data)",
          [] { return CMessageWriter(83).PutDword(PlayerId()).PutByte(84).PutDword(0).Take(); }, nullptr},
         {71, "the slime follows the player (form 1, record 74)",

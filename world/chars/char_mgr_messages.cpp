@@ -38,6 +38,8 @@ constexpr uint32_t ACTION_BASE_ANI = 198, ACTION_A_ANI = 264, ACTION_B_ANI = 199
 constexpr uint32_t EMOTE_ANI = 596;
 constexpr uint32_t NO_ANI = 10000, NO_ITEM = 1000000;
 constexpr uint32_t EMOTE_MS = 3000;
+// The line kind of the message window's notices (kind 0 would show nothing).
+constexpr uint32_t NOTICE_LINE_KIND = 3;
 constexpr char kFightClubNotice[] = "FightClubNoticeWin";
 constexpr uint32_t MINI_TEAM_REFILL_EVENT = 128;
 constexpr uint32_t STATUS_LYING = 87;
@@ -918,7 +920,7 @@ void CCharMgr::ShowValueReaction(bool withText, uint32_t id, int32_t amount, con
     CChar* c = GetChar(id);
     if (!c) return;
     if (withText && text && text[0]) {
-        ShowMessageWinF(0, "%s", text);
+        ShowMessageWinF(NOTICE_LINE_KIND, "%s", text);
         return;
     }
     uint32_t sound = 0;
