@@ -36,7 +36,9 @@ constexpr uint32_t kPipKind = 2105400, kEggId = 1005400;
 constexpr uint32_t kStoreLooks[] = {2205801, 2200001, 2205800};
 
 // A left click on a control's middle through the program's input queue:
-// pressed at one frame, let go at a later one (as a hand clicks).
+// pressed at one frame, let go at a later one (as a hand clicks). The case
+// that presses lets go from its look for the effect, which is also taken
+// once in the frame of the press: the first call after the press waits.
 struct Click {
     void Press(CBaseWindow* control) {
         if (!control) return;
@@ -46,9 +48,14 @@ struct Click {
         plat::PostMessage(plat::WM_MOUSEMOVE, 0, m_at);
         plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, m_at);
         m_held = true;
+        m_waited = false;
     }
     void Release() {
         if (!m_held) return;
+        if (!m_waited) {
+            m_waited = true;
+            return;
+        }
         plat::PostMessage(plat::WM_LBUTTONUP, 0, m_at);
         m_held = false;
     }
@@ -56,6 +63,7 @@ struct Click {
 private:
     plat::LParam m_at = 0;
     bool m_held = false;
+    bool m_waited = false;
 };
 
 // What the item window cases note on the way.

@@ -30,6 +30,8 @@ struct SceneChain {
 };
 
 constexpr uint32_t kZoneId = 501;
+// A messenger group the sample world's list does not have.
+constexpr uint8_t kGroup = 2;
 constexpr uint32_t kPanelEvent = 7;
 constexpr char kPageAddress[] = "https://example.org/notice";
 
@@ -64,14 +66,14 @@ C1V1OptionWin* OneToOneOptions() {
     return FindWindow<C1V1OptionWin>("1V1OptionWin");
 }
 
-// A buddy the messenger lists, online, in group 1.
+// A buddy the messenger lists, online, in the chain's group.
 MessengerListEntry Ann() {
     MessengerListEntry ann;
     ann.state = 1;
     ann.memberName = "ann01";
     ann.charName = "Ann";
     ann.resourceId = 2000000;
-    ann.group = 1;
+    ann.group = kGroup;
     return ann;
 }
 
@@ -155,12 +157,12 @@ std::vector<ChainCase> SceneChainCases(ChainState& s) {
         // of the 1:1 chat, then all taken away again.
         {47, "the messenger's group (form 1, record 106)",
          [] {
-             return WriteMessengerGroups({{1, "Friends"}});
+             return WriteMessengerGroups({{kGroup, "Chain"}});
          },
          [] {
              CQMMessengerWindow* messenger = FindMessenger();
-             return messenger && messenger->Group(1).inUse &&
-                    std::string(messenger->Group(1).name) == "Friends";
+             return messenger && messenger->Group(kGroup).inUse &&
+                    std::string(messenger->Group(kGroup).name) == "Chain";
          }},
         {47, "the messenger's rows show the buddy under the group (form 0, record 105)",
          [] { return WriteMessengerBuddies({Ann()}); },
@@ -169,12 +171,12 @@ std::vector<ChainCase> SceneChainCases(ChainState& s) {
              if (!messenger) return false;
              const MessengerBuddy& ann = messenger->Buddy(0);
              return std::string(ann.memberName) == "ann01" && std::string(ann.charName) == "Ann" &&
-                    ann.Online() && ann.group == 1 && messenger->Group(1).members == 1 &&
+                    ann.Online() && ann.group == kGroup && messenger->Group(kGroup).members == 1 &&
                     messenger->Row(2).kind == 1 && messenger->Row(2).index == 0;
          }},
         // The player is asked, and the Cancel clicked refuses (messenger request 55).
         {47, "a buddy's invitation asks the player (form 2, record 107); Cancel refuses it",
-         [] { return WriteMessengerEntry(2, "Bea", "bea02", 2000001, 1); },
+         [] { return WriteMessengerEntry(2, "Bea", "bea02", 2000001, kGroup); },
          [w, &s] {
              CMessageBox* box = BuddyQuestion();
              if (!w->inviteAnswered) {
@@ -205,8 +207,8 @@ std::vector<ChainCase> SceneChainCases(ChainState& s) {
         {47, "the buddy leaves the messenger (form 4, record 109)",
          [] { return WriteMessengerChange(4, 0, "ann01"); },
          [] { return FindMessenger() && !FindMessenger()->Buddy(0).Used(); }},
-        {47, "the group is deleted (form 6, record 111)", [] { return WriteMessengerChange(6, 1, ""); },
-         [] { return FindMessenger() && !FindMessenger()->Group(1).inUse; }},
+        {47, "the group is deleted (form 6, record 111)", [] { return WriteMessengerChange(6, kGroup, ""); },
+         [] { return FindMessenger() && !FindMessenger()->Group(kGroup).inUse; }},
     };
 }
 

@@ -400,6 +400,8 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
     size_t at = 0;
     int settled = 0, waited = 0;
     bool sent = false, meleeSent = false, meleeDone = false, meleeSeen = false;
+    // The case's effect was there before its message went out: it proves nothing.
+    bool early = false;
     uint32_t meleeHitsBefore = 0;
     EXPECT_EQ(Run(
                   [&] {
@@ -428,6 +430,7 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
                       const ChainCase& c = cases[at];
                       if (!sent) {
                           if (c.prepare) c.prepare();
+                          early = c.seen && c.seen();
                           m_server->SendToField(c.body());
                           sent = true;
                           waited = 0;
@@ -436,7 +439,10 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
                       // A case with nothing to see is given a few frames for its record.
                       const bool there = c.seen ? c.seen() : ++waited > 3;
                       if (!there && ++waited < 90) return false;
-                      seen.push_back(std::to_string(c.code) + ": " + c.effect + (there ? "" : " NOT SEEN"));
+                      seen.push_back(std::to_string(c.code) + ": " + c.effect +
+                                     (early   ? " NOT SEEN: there before the message went out"
+                                      : there ? ""
+                                              : " NOT SEEN"));
                       ++at;
                       sent = false;
                       return false;
