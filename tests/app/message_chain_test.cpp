@@ -353,7 +353,8 @@ const std::vector<ListedCode> kWayIn = {
 
 // Codes of the handler table without a case here, each with the reason.
 const std::vector<ListedCode> kUnbound = {
-    {1, "the world entry: the local server goes from the log-in reply to the character list"},
+    // Its handler only re-arms the connection's writes: nothing to see.
+    {1, "no effect; the local server goes from the log-in reply to the character list without it"},
     // Not yet bound here: the receiver is in the running program, no case is written.
     {33, "no case yet: the event log"},
     {35, "no case yet: the fortress board, the fight-club notice"},
