@@ -394,13 +394,13 @@ bool CWindowMgr::RemoveWindow(CBaseWindow* window) {
     if (!HasWindow(window)) return false;
     m_pTopLevel->RemoveValue(window);
     DeleteChild(window->GetId());
-    // The windows that stay are numbered again but keep their active marks:
-    // a window going away elsewhere (a notice whose time is up, closed a
-    // frame after it asked) does not take the keyboard from the one the
+    // The windows that stay are numbered again; a shown one keeps its active
+    // mark: a window going away elsewhere (a notice whose time is up, closed
+    // a frame after it asked) does not take the keyboard from the one the
     // player is using.
     std::vector<CBaseWindow*> active;
     for (CBaseWindow* w : *m_pTopLevel)
-        if (w->m_active) active.push_back(w);
+        if (w->m_active && w->IsVisibleInTree()) active.push_back(w);
     RenumberZOrder();
     for (CBaseWindow* w : active) w->m_active = 1;
     return true;

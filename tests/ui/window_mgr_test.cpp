@@ -125,6 +125,21 @@ TEST(WindowMgrTest, ClosingTwiceQueuesTwoMessagesAndRemovesOnce) {
     EXPECT_EQ(mgr.HasWindow(&stray), nullptr);
 }
 
+// A window removed elsewhere leaves the shown active window its mark; a
+// hidden one loses it with the new numbers.
+TEST(WindowMgrTest, RemovingAWindowKeepsOnlyAShownWindowsActiveMark) {
+    qmtest::WindowDriver driver;
+    CWindowMgr& mgr = driver.Mgr();
+    auto* w = driver.Add(new TestWindow("W"));
+    w->Show();
+    w->SetActive(true, false);
+    ASSERT_TRUE(mgr.RemoveWindow(driver.Add(new TestWindow("GOING"))));
+    EXPECT_TRUE(w->IsActive());
+    w->Hide();
+    ASSERT_TRUE(mgr.RemoveWindow(driver.Add(new TestWindow("GOING TOO"))));
+    EXPECT_FALSE(w->IsActive());
+}
+
 TEST(WindowMgrTest, AWindowDeletedDirectlyLeavesTheManager) {
     qmtest::WindowDriver driver;
     CWindowMgr& mgr = driver.Mgr();
