@@ -22,8 +22,11 @@
 #include "script/event_script.h"
 #include "script/event_talk_window.h"
 #include "tests/app/message_chain.h"
+#include "ui/items/item_icon.h"
+#include "ui/message_box.h"
 #include "windows/community/fortress_board_win.h"
 #include "windows/community/tjs_room_windows.h"
+#include "windows/features/cooking_windows.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/fishing_window.h"
 #include "windows/features/gambambo_win.h"
@@ -38,6 +41,8 @@ constexpr uint8_t kTjsLobby = 1;
 constexpr char kTimerName[] = "Harvest";
 constexpr char kLogLine[] = "The chain reached the journal.";
 constexpr char kNoticeText[] = "Lantern meets Birch";
+// The sample bag's cookbook, and the dish of the sample recipe.
+constexpr uint32_t kCookbook = 1003953, kStew = 57004;
 
 // What the community cases note before their samples go out.
 struct Community {
@@ -45,10 +50,11 @@ struct Community {
     size_t choices = 0;
 };
 
+CGameScene* Scene() {
+    return dynamic_cast<CGameScene*>(g_pMainMgr ? g_pMainMgr->FindChildByKind(SCENE_GAME) : nullptr);
+}
 CGameOverlays* Overlays() {
-    CBaseObject* scene = g_pMainMgr ? g_pMainMgr->FindChildByKind(SCENE_GAME) : nullptr;
-    auto* game = dynamic_cast<CGameScene*>(scene);
-    return game ? &game->Overlays() : nullptr;
+    return Scene() ? &Scene()->Overlays() : nullptr;
 }
 
 bool Shown(CBaseWindow* window) {
@@ -84,6 +90,12 @@ CFishingWindow* Fishing() {
 CTJSRoomListWindow* RoomList() {
     return FindWindow<CTJSRoomListWindow>("TJS_ROOMLIST");
 }
+CCookBookWindow* Cookbook() {
+    return FindWindow<CCookBookWindow>(COOKBOOK_WINDOW_ID);
+}
+CMessageBox* RequestBox() {
+    return Overlays() ? Overlays()->GetGameRequestBox() : nullptr;
+}
 CTJSWaitRoomWindow* WaitRoom() {
     return FindWindow<CTJSWaitRoomWindow>("TJS_WAITROOM");
 }
@@ -99,6 +111,16 @@ uint8_t JournalValue(int category, uint8_t key) {
     const std::vector<uint8_t>& keys = log->Keys(category);
     const auto at = std::find(keys.begin(), keys.end(), key);
     return at == keys.end() ? 0 : log->Values(category)[size_t(at - keys.begin())];
+}
+
+// The player uses the bag's cookbook, as a double click on it does.
+void OpenCookbook() {
+    for (int slot = 0; slot < 64 && Bag(); ++slot)
+        if (auto* item = dynamic_cast<CItemIcon*>(Bag()->GetSlot(slot));
+            item && item->GetItemId() == kCookbook) {
+            item->UseItem();
+            return;
+        }
 }
 
 // The journal's key/value pairs of a category: the whole table (form 1), or
@@ -142,7 +164,7 @@ std::vector<uint8_t> ChoiceBlock() {
 
 }  // namespace
 
-std::vector<ChainCase> CommunityChainCases(ChainState&) {
+std::vector<ChainCase> CommunityChainCases(ChainState& s) {
     auto c = std::make_shared<Community>();
     return {
         // Timers: the countdown window slides in with the value, and slides
@@ -162,6 +184,11 @@ std::vector<ChainCase> CommunityChainCases(ChainState&) {
              CTimerWindow* timer = Timer();
              return timer && !Shown(timer) && timer->GetState() == CTimerWindow::kIdle;
          }},
+        // A gambambo invitation: the game screen asks the player, who takes
+        // it with the box's OK (the answer goes to the server, below).
+        {36, "the keeper's gambambo invitation in the game request box (group 1, sub-code 0)",
+         [] { return CMessageWriter(SERVER_MINI_GAME).PutByte(1).PutByte(0).PutDword(kKeeperId).Take(); },
+         [] { return Shown(RequestBox()) && Overlays()->GetPendingAnswerId() == kKeeperId; }},
         // The fight club's notice on the game screen: a text banner, then
         // the score board from its start to its end.
         {35, "the fight-club notice's text banner",
@@ -177,6 +204,9 @@ std::vector<ChainCase> CommunityChainCases(ChainState&) {
              CGameOverlays* overlays = Overlays();
              return overlays && overlays->IsTextBannerActive() &&
                     std::string(overlays->GetBannerText()) == kNoticeText;
+         },
+         [] {
+             if (RequestBox()) Click(RequestBox()->GetOkButton());
          }},
         {35, "the fight-club score board starts", [] { return FightNoticeStep(0, 0, 0); },
          [] {
@@ -190,6 +220,46 @@ std::vector<ChainCase> CommunityChainCases(ChainState&) {
              CGameOverlays* overlays = Overlays();
              return overlays && !overlays->IsBoardShown() && overlays->GetScore(1) == 1 &&
                     !overlays->HasBoardObjects();
+         }},
+        // Gambambo: the game with the keeper opens, the server closes it.
+        {36, "the gambambo game opens against the keeper (group 1, sub-code 1)",
+         [] { return WriteGambamboAnswer(kKeeperId, true); },
+         [] { return Shown(Gambambo()) && std::string(Gambambo()->GetOpponentName()) == "Keeper"; }},
+        {36, "the server closes the gambambo game (sub-code 7)", [] { return WriteGambamboClosed(); },
+         [] { return Gambambo() && !Shown(Gambambo()); },
+         // The cookbook opens (and asks the server for its dishes) for the
+         // case after the next.
+         [] { OpenCookbook(); }},
+        // The journal (the event log window, hidden in the player's set):
+        // a dated line, a value of a category, the category's table again.
+        {33, "a dated line joins the journal's log (record 124)",
+         [c] {
+             return CMessageWriter(SERVER_EVENT_LOG)
+                 .PutByte(3)
+                 .PutByte(uint8_t(c->logLines + 1))
+                 .PutByte(1)
+                 .PutDword(1765454400u)
+                 .PutText(kLogLine)
+                 .Take();
+         },
+         [c] {
+             CEventLogWindow* log = EventLog();
+             return log && log->GetLineCount() == c->logLines + 1 &&
+                    std::string(log->GetLine(c->logLines).text) == kLogLine;
+         },
+         [c] { c->logLines = EventLog() ? EventLog()->GetLineCount() : 0; }},
+        // The cookbook, open with the server's answer (no dish learned yet).
+        {36, "the cookbook lists the dish the server names (group 3, kind 1)",
+         [] { return WriteCookbookList(1, {kStew}); },
+         [] { return Shown(Cookbook()) && Cookbook()->GetRecipeCount() == 1; }},
+        {33, "a journal value changes (record 126)",
+         [] {
+             return JournalMessage(2, 1, {{4, 9}});
+         },
+         [] { return JournalValue(1, 4) == 9; },
+         [] {
+             // The cookbook's close button.
+             if (Cookbook()) Click(Cookbook()->GetControl("COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON"));
          }},
         // The fortress board, opened as a click on its keeper opens it.
         {35, "the fortress board shows the fortress and its club (form 0)",
@@ -225,36 +295,13 @@ std::vector<ChainCase> CommunityChainCases(ChainState&) {
          [] {
              return Board() && Board()->GetProclaimed() == std::vector<std::string>{"Birch", "Wren"};
          }},
-        // The journal (the event log window, hidden in the player's set):
-        // a dated line, a value of a category, the category's table again.
-        // On the way the fortress board closes by its close button, and the
-        // fishing panel opens and closes by its End button.
-        {33, "a dated line joins the journal's log (record 124)",
-         [c] {
-             return CMessageWriter(SERVER_EVENT_LOG)
-                 .PutByte(3)
-                 .PutByte(uint8_t(c->logLines + 1))
-                 .PutByte(1)
-                 .PutDword(1765454400u)
-                 .PutText(kLogLine)
-                 .Take();
-         },
-         [c] {
-             CEventLogWindow* log = EventLog();
-             return log && log->GetLineCount() == c->logLines + 1 &&
-                    std::string(log->GetLine(c->logLines).text) == kLogLine;
-         },
-         [c] {
-             c->logLines = EventLog() ? EventLog()->GetLineCount() : 0;
+        // Fishing: the panel opens ready to cast (the board closes by its
+        // close button on the way), and closes by its End button.
+        {36, "the fishing panel opens ready (group 2, sub-code 0)", [] { return WriteFishingShow(1); },
+         [] { return Shown(Fishing()) && Fishing()->GetFishingState() == FISHING_READY; },
+         [] {
              if (Board()) Click(Board()->GetButton("FORTRESS_BOARD_WIN_CLOSE_BUTTON"));
          }},
-        {36, "the fishing panel opens ready (group 2, sub-code 0)", [] { return WriteFishingShow(1); },
-         [] { return Shown(Fishing()) && Fishing()->GetFishingState() == FISHING_READY; }},
-        {33, "a journal value changes (record 126)",
-         [] {
-             return JournalMessage(2, 1, {{4, 9}});
-         },
-         [] { return JournalValue(1, 4) == 9; }},
         {33, "the category's table as the server keeps it (record 125)",
          [] {
              return JournalMessage(1, 1, {{1, 2}, {2, 1}, {3, 1}, {4, 3}, {5, 1}});
@@ -265,12 +312,6 @@ std::vector<ChainCase> CommunityChainCases(ChainState&) {
          [] {
              if (Fishing()) Click(Fishing()->GetEndButton());
          }},
-        // Gambambo: the game with the keeper opens, the server closes it.
-        {36, "the gambambo game opens against the keeper (group 1, sub-code 1)",
-         [] { return WriteGambamboAnswer(kKeeperId, true); },
-         [] { return Shown(Gambambo()) && std::string(Gambambo()->GetOpponentName()) == "Keeper"; }},
-        {36, "the server closes the gambambo game (sub-code 7)", [] { return WriteGambamboClosed(); },
-         [] { return Gambambo() && !Shown(Gambambo()); }},
         // The TJS lobby: its room list, then a waiting room with its chat.
         {37, "the TJS room list shows the server's room (sub-code 0)",
          [] {
@@ -328,13 +369,16 @@ std::vector<ChainCase> CommunityChainCases(ChainState&) {
          [] { return ChoiceBlock(); },
          [c] { return g_pEventMgr && g_pEventMgr->ChoiceRecords().size() == c->choices + 1; },
          [c] { c->choices = g_pEventMgr ? g_pEventMgr->ChoiceRecords().size() : 0; }},
+        // Last, the field as it was: no event, no window of these lists up,
+        // and the invitation's answer at the server.
         {68, "the server stops the talk: the event ends, its box and the community windows are gone",
          [] { return WriteEventStop(); },
-         [] {
+         [&s] {
              return g_pEventMgr && !g_pEventMgr->GetEvent() && !g_pEventMgr->IsControlLocked() &&
                     !Shown(FindWindow<CBaseWindow>(EVENT_TALK_WINDOW_NAME)) && !Shown(Timer()) &&
-                    !Shown(Board()) && !Shown(Gambambo()) && !Shown(Fishing()) && !Shown(RoomList()) &&
-                    !Shown(WaitRoom());
+                    !Shown(RequestBox()) && !Shown(Board()) && !Shown(Gambambo()) && !Shown(Cookbook()) &&
+                    !Shown(Fishing()) && !Shown(RoomList()) && !Shown(WaitRoom()) &&
+                    s.Logged("<- 78/1/1") > 0;
          }},
     };
 }
