@@ -133,7 +133,8 @@ std::vector<uint8_t> JournalMessage(uint8_t form, uint8_t category,
     return m.Take();
 }
 
-// The board block of a club, as the fortress message carries it.
+// The board block of a club, as the fortress message carries it: its flag
+// byte 0 (the board keeps it as 1), emblem 7.
 void PutFortressClub(CMessageWriter& m, const std::string& name) {
     m.PutText(name).PutByte(0).PutByte(2).PutByte(3).PutDword(7).PutByte(4).PutByte(5).PutWord(420);
     m.PutByte(1).PutByte(0);
@@ -272,7 +273,8 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
          [] {
              CFortressBoardWin* board = Board();
              return Shown(board) && board->GetFortressName() == "Quill Keep" &&
-                    board->GetState() == FORTRESS_STATE_ONE_CLUB && board->GetClub(0).name == "Lantern";
+                    board->GetState() == FORTRESS_STATE_ONE_CLUB && board->GetClub(0).name == "Lantern" &&
+                    board->GetClub(0).present == 1 && board->GetClub(0).emblem == 7;
          },
          [] {
              // Centred and shown, as a click on a fortress keeper opens it.
