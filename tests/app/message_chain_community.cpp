@@ -48,6 +48,7 @@ constexpr uint32_t kCookbook = 1003953, kStew = 57004;
 struct Community {
     uint32_t logLines = 0;
     size_t choices = 0;
+    std::pair<int32_t, int32_t> tile{-1, -1};  // the player's, where the clicks must not walk it from
 };
 
 CGameScene* Scene() {
@@ -178,7 +179,8 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
              return Shown(timer) && timer->GetTimerName() &&
                     std::string(timer->GetTimerName()) == kTimerName && timer->GetValue() > 590 &&
                     timer->GetState() == CTimerWindow::kShown && timer->GetPanelY() == timer->GetFinalY();
-         }},
+         },
+         [c] { c->tile = TileOf(PlayerId()); }},
         {78, "the timer ends (kind 0): the window slides up and hides",
          [] { return CMessageWriter(SERVER_TIMER).PutByte(1).PutText(kTimerName).PutByte(0).Take(); },
          [] {
@@ -372,15 +374,16 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
          [c] { return g_pEventMgr && g_pEventMgr->ChoiceRecords().size() == c->choices + 1; },
          [c] { c->choices = g_pEventMgr ? g_pEventMgr->ChoiceRecords().size() : 0; }},
         // Last, the field as it was: no event, no window of these lists up,
-        // and the invitation's answer at the server.
+        // the player where it stood (the clicks fell on the windows), and
+        // the invitation's answer at the server.
         {68, "the server stops the talk: the event ends, its box and the community windows are gone",
          [] { return WriteEventStop(); },
-         [&s] {
+         [&s, c] {
              return g_pEventMgr && !g_pEventMgr->GetEvent() && !g_pEventMgr->IsControlLocked() &&
                     !Shown(FindWindow<CBaseWindow>(EVENT_TALK_WINDOW_NAME)) && !Shown(Timer()) &&
                     !Shown(RequestBox()) && !Shown(Board()) && !Shown(Gambambo()) && !Shown(Cookbook()) &&
                     !Shown(Fishing()) && !Shown(RoomList()) && !Shown(WaitRoom()) &&
-                    s.Logged("<- 78/1/1") > 0;
+                    s.Logged("<- 78/1/1") > 0 && TileOf(PlayerId()) == c->tile;
          }},
     };
 }
