@@ -203,20 +203,23 @@ bool CWindowMgr::ProcessMessages() {
 
 namespace {
 
-// The payload as the record of the message's id; null for anything else.
+// The payload as the record of the message's id, marked read; null for
+// anything else.
 template <class R>
 R* Record(CMsg* msg) {
-    return dynamic_cast<R*>(msg->m_pPayload.get());
+    return ReadRecord<R>(msg->m_pPayload.get());
 }
 
 }  // namespace
 
 bool CWindowMgr::HandleMessage(CMsg* msg) {
     // Finds the message's window; false (wait) when it does not exist yet.
-    auto deliver = [this](const char* name, auto&& action) {
+    // A record handed over that is not of its id's type is reported.
+    auto deliver = [this, msg](const char* name, auto&& action) {
         CBaseWindow* window = FindWindowByName(name, 0, true);
         if (!window) return false;
         action(window);
+        ReportIfUnread(msg->m_pPayload.get(), "window manager");
         return true;
     };
     switch (msg->m_eventId) {
