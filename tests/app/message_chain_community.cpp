@@ -62,17 +62,6 @@ bool Shown(CBaseWindow* window) {
     return window && window->IsDrawOn();
 }
 
-// A left click on the middle of a control through the input queue.
-void Click(CBaseWindow* control) {
-    if (!control) return;
-    control->UpdateRect();
-    const WindowRect& r = control->GetRect();
-    const plat::LParam at = plat::MakeLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
-    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
-    plat::PostMessage(plat::WM_LBUTTONUP, 0, at);
-}
-
 CTimerWindow* Timer() {
     return FindWindow<CTimerWindow>(TIMER_WINDOW_NAME);
 }
@@ -209,7 +198,7 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
                     std::string(overlays->GetBannerText()) == kNoticeText;
          },
          [] {
-             if (RequestBox()) Click(RequestBox()->GetOkButton());
+             if (RequestBox()) ClickMiddle(RequestBox()->GetOkButton());
          }},
         {35, "the fight-club score board starts", [] { return FightNoticeStep(0, 0, 0); },
          [] {
@@ -262,7 +251,7 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
          [] { return JournalValue(1, 4) == 9; },
          [] {
              // The cookbook's close button.
-             if (Cookbook()) Click(Cookbook()->GetControl("COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON"));
+             if (Cookbook()) ClickMiddle(Cookbook()->GetControl("COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON"));
          }},
         // The fortress board, opened as a click on its keeper opens it.
         {35, "the fortress board shows the fortress and its club (form 0)",
@@ -304,7 +293,7 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
         {36, "the fishing panel opens ready (group 2, sub-code 0)", [] { return WriteFishingShow(1); },
          [] { return Shown(Fishing()) && Fishing()->GetFishingState() == FISHING_READY; },
          [] {
-             if (Board()) Click(Board()->GetButton("FORTRESS_BOARD_WIN_CLOSE_BUTTON"));
+             if (Board()) ClickMiddle(Board()->GetButton("FORTRESS_BOARD_WIN_CLOSE_BUTTON"));
          }},
         {33, "the category's table as the server keeps it (record 125)",
          [] {
@@ -314,7 +303,7 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
              return JournalValues(1) == std::vector<uint8_t>{2, 1, 1, 3, 1};
          },
          [] {
-             if (Fishing()) Click(Fishing()->GetEndButton());
+             if (Fishing()) ClickMiddle(Fishing()->GetEndButton());
          }},
         // The TJS lobby: its room list, then a waiting room with its chat.
         {37, "the TJS room list shows the server's room (sub-code 0)",
