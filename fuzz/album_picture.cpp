@@ -42,15 +42,17 @@ void RemoveFolder() {
     if (!g_folder.empty()) fs::remove_all(g_folder, error);
 }
 
-// The album root's text (table 14, row 632) the new folder's "Album", the
-// player "Hero" on "Fuzz". The working folder stays: libFuzzer writes there.
+// The new folder becomes the working folder, the album root's text (table 14,
+// row 632) "Album" inside it (a root must be a path inside the working
+// folder), the player "Hero" on "Fuzz". scripts/run_fuzz gives libFuzzer only
+// absolute paths, so its corpus and artifacts stay where they were asked for.
 CPetAlbumViewWindow* MakeView() {
     std::error_code error;
     const fs::path shm("/dev/shm");
     g_folder = (fs::is_directory(shm, error) ? shm : fs::temp_directory_path(error)) /
                ("fuzz_album_picture." + std::to_string(getpid()));
     fs::create_directories(g_folder, error);
-    if (error) std::abort();
+    if (error || chdir(g_folder.c_str()) != 0) std::abort();
     std::atexit(RemoveFolder);
 
     static CTextTableSet texts;
@@ -61,7 +63,7 @@ CPetAlbumViewWindow* MakeView() {
     column.type = kColText;
     column.width = 256;
     column.texts.assign(plan.rows, "");
-    column.texts[632] = (g_folder / "Album").string();
+    column.texts[632] = "Album";
     plan.columns.push_back(column);
     std::vector<uint8_t> bytes = WriteDataTable(plan);
     CFileResource file;

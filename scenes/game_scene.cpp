@@ -35,6 +35,7 @@
 #include "scenes/game_scene_lines.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
+#include "ui/message_box.h"
 #include "ui/tooltip_window.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -312,6 +313,9 @@ void CGameScene::HandleMessage(CMsg* msg) {
                 g_quit = true;
             } else if (parameter == GAME_SCENE_REQUEST_BOX) {
                 GameSession().SendGambamboInviteAnswer(m_overlays.GetPendingAnswerId(), msg->m_extra ? 1 : 0);
+                // The box does not close itself on a click: the answered
+                // question leaves the screen here.
+                if (CMessageBox* box = m_overlays.GetGameRequestBox()) box->Hide();
             }
             break;
         }

@@ -263,7 +263,7 @@ bool CEventMgr::PostRecord(std::unique_ptr<CMsgPayload> record, int32_t delay) {
 }
 
 bool CEventMgr::HandleOrder(CMsg* msg) {
-    auto* order = dynamic_cast<CEventInputMsg*>(msg->m_pPayload.get());
+    auto* order = ReadRecord<CEventInputMsg>(msg->m_pPayload.get());
     if (!order) return true;
     if (order->m_kind == 1) {
         if (m_pEvent) {
@@ -301,14 +301,15 @@ void CEventMgr::ProcessQueuedMessages() {
             --msg->m_delay;
             return false;
         }
-        if (msg->m_eventId == MSG_EVENT_INPUT) return HandleOrder(msg);
+        if (msg->m_eventId == MSG_EVENT_INPUT && !HandleOrder(msg)) return false;
         if (msg->m_eventId == MSG_EVENT_BLOCK) {
-            auto* block = dynamic_cast<CEventBlockMsg*>(msg->m_pPayload.get());
+            auto* block = ReadRecord<CEventBlockMsg>(msg->m_pPayload.get());
             EventChoiceRecord record;
             // A block of another length than a choice record is dropped.
             if (block && EventChoiceRecord::Unpack(block->m_bytes.data(), block->m_bytes.size(), record))
                 m_choices.push_back(record);
         }
+        ReportIfUnread(msg->m_pPayload.get(), "event manager");
         return true;
     });
 }

@@ -203,20 +203,23 @@ bool CWindowMgr::ProcessMessages() {
 
 namespace {
 
-// The payload as the record of the message's id; null for anything else.
+// The payload as the record of the message's id, marked read; null for
+// anything else.
 template <class R>
 R* Record(CMsg* msg) {
-    return dynamic_cast<R*>(msg->m_pPayload.get());
+    return ReadRecord<R>(msg->m_pPayload.get());
 }
 
 }  // namespace
 
 bool CWindowMgr::HandleMessage(CMsg* msg) {
     // Finds the message's window; false (wait) when it does not exist yet.
-    auto deliver = [this](const char* name, auto&& action) {
+    // A record handed over that is not of its id's type is reported.
+    auto deliver = [this, msg](const char* name, auto&& action) {
         CBaseWindow* window = FindWindowByName(name, 0, true);
         if (!window) return false;
         action(window);
+        ReportIfUnread(msg->m_pPayload.get(), "window manager");
         return true;
     };
     switch (msg->m_eventId) {
@@ -394,13 +397,13 @@ bool CWindowMgr::RemoveWindow(CBaseWindow* window) {
     if (!HasWindow(window)) return false;
     m_pTopLevel->RemoveValue(window);
     DeleteChild(window->GetId());
-    // The windows that stay are numbered again but keep their active marks:
-    // a window going away elsewhere (a notice whose time is up, closed a
-    // frame after it asked) does not take the keyboard from the one the
+    // The windows that stay are numbered again; a shown one keeps its active
+    // mark: a window going away elsewhere (a notice whose time is up, closed
+    // a frame after it asked) does not take the keyboard from the one the
     // player is using.
     std::vector<CBaseWindow*> active;
     for (CBaseWindow* w : *m_pTopLevel)
-        if (w->m_active) active.push_back(w);
+        if (w->m_active && w->IsVisibleInTree()) active.push_back(w);
     RenumberZOrder();
     for (CBaseWindow* w : active) w->m_active = 1;
     return true;

@@ -14,7 +14,9 @@
 
 #include "data/slot_object_mgr.h"
 #include "net/handlers/play_messages.h"
+#include "platform/window.h"
 #include "tests/app/field_program.h"
+#include "ui/base_window.h"
 #include "windows/play/chat_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -91,6 +93,18 @@ constexpr uint32_t kVisitorId = kSlimeId + 50;
 
 inline CChar* Slime() {
     return g_pCharMgr ? g_pCharMgr->GetChar(kSlimeId) : nullptr;
+}
+
+// A left click on the middle of a control through the program's input
+// queue (all in one frame).
+inline void ClickMiddle(CBaseWindow* control) {
+    if (!control) return;
+    control->UpdateRect();
+    const WindowRect& r = control->GetRect();
+    const plat::LParam at = plat::MakeLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
+    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+    plat::PostMessage(plat::WM_LBUTTONUP, 0, at);
 }
 
 // The lists of cases beside the ones in message_chain_test.cpp, in the

@@ -43,17 +43,6 @@ const MapZoneMarker* ZoneMarker(uint32_t id) {
     return nullptr;
 }
 
-// A left click on the middle of a control, through the input queue.
-void ClickOn(CBaseWindow* control) {
-    if (!control) return;
-    control->UpdateRect();
-    const WindowRect& r = control->GetRect();
-    const plat::LParam at = plat::MakeLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
-    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
-    plat::PostMessage(plat::WM_LBUTTONUP, 0, at);
-}
-
 CEventPanelWindow* Panel() {
     return FindWindow<CEventPanelWindow>(EVENT_PANEL_WINDOW_NAME);
 }
@@ -141,7 +130,7 @@ std::vector<ChainCase> SceneChainCases(ChainState& s) {
                  w->warpShown = warp->IsDrawOn() && !warp->IsLocked(0) && warp->IsLocked(1) &&
                                 !warp->IsLocked(2) && !warp->IsLocked(32) && warp->IsLocked(33) &&
                                 std::string(warp->GetSlotName(0)) == "Start Gate";
-                 if (w->warpShown) ClickOn(warp->GetControl("WARP_WIN_CLOSE_BUTTON"));
+                 if (w->warpShown) ClickMiddle(warp->GetControl("WARP_WIN_CLOSE_BUTTON"));
                  return false;
              }
              return !warp->IsDrawOn();
@@ -185,7 +174,7 @@ std::vector<ChainCase> SceneChainCases(ChainState& s) {
                      return false;
                  w->refusals = s.Logged("<- 55");
                  w->inviteAnswered = true;
-                 ClickOn(box->GetCancelButton());
+                 ClickMiddle(box->GetCancelButton());
                  return false;
              }
              CQMMessengerWindow* messenger = FindMessenger();

@@ -355,13 +355,6 @@ const std::vector<ListedCode> kWayIn = {
 const std::vector<ListedCode> kUnbound = {
     // Its handler only re-arms the connection's writes: nothing to see.
     {1, "no effect; the local server goes from the log-in reply to the character list without it"},
-    // Not yet bound here: the receiver is in the running program, no case is written.
-    {33, "no case yet: the event log"},
-    {35, "no case yet: the fortress board, the fight-club notice"},
-    {36, "no case yet: the mini games"},
-    {37, "no case yet: the room lobbies"},
-    {68, "no case yet: the event manager's input"},
-    {78, "no case yet: the timers"},
 };
 
 // The codes with a case, a way in or a reason (the table's codes, each once).

@@ -593,11 +593,13 @@ TEST_F(GameSceneTest, GameRequestAnswerAndQuitBox) {
     scene->ShowGameRequest(0x01020304);
     CMessageBox* box = scene->Windows().GetRequestBox();
     ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsDrawOn());
     const size_t before = GameSession().QueuedMessages();
     for (uint32_t answer : {1u, 0u})
         scene->GetPort()->PostToPort(0, scene->GetPort(), 0, GAME_MSG_BOX_ANSWER, nullptr,
                                      std::make_unique<CMsgWord>(GAME_SCENE_REQUEST_BOX), answer);
     scene->ProcessMessages();
+    EXPECT_FALSE(box->IsDrawOn()) << "the answered question leaves the screen";
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), before + 2);
     EXPECT_EQ(sent[before], (std::vector<uint8_t>{78, 1, 1, 1, 2, 3, 4, 1}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/input_mgr.h"
+#include "core/message.h"
 #include "net/handlers/event_records.h"
 #include "script/event_script.h"
 #include "tests/script/event_fixture.h"
@@ -193,6 +194,30 @@ TEST_F(EventMgrTest, ASelectionSettlesOnTheEchoedRecord) {
     const auto& end = m_sent.m_sent.back();
     EXPECT_EQ(end.kind, 0);
     EXPECT_EQ(end.bytes, (std::vector<uint8_t>{4, 1}));
+}
+
+// The server's records are read; a record under an order's or a block's id
+// that is not of its type, or of an id the manager has no use for, is let go
+// unread and reported.
+TEST_F(EventMgrTest, RecordsOfAnotherTypeAreReportedUnread) {
+    const size_t before = UnreadRecordReports().size();
+    auto stop = std::make_unique<CEventInputMsg>();
+    stop->m_kind = 1;
+    g_pEventMgr->PostRecord(std::move(stop), 0);
+    g_pEventMgr->PostRecord(std::make_unique<CEventBlockMsg>(), 0);
+    Step();
+    EXPECT_EQ(UnreadRecordReports().size(), before);
+
+    ScopedUnreadRecordsExpected expected;
+    auto notAnOrder = std::make_unique<CEventBlockMsg>();
+    notAnOrder->m_id = MSG_EVENT_INPUT;
+    g_pEventMgr->PostRecord(std::move(notAnOrder), 0);
+    g_pEventMgr->PostRecord(std::make_unique<CMsgPayload>(7), 0);
+    Step();
+    const std::vector<std::string>& unread = UnreadRecordReports();
+    ASSERT_EQ(unread.size(), before + 2);
+    EXPECT_EQ(unread[before], "event manager 101");
+    EXPECT_EQ(unread[before + 1], "event manager 7");
 }
 
 TEST_F(EventMgrTest, TheChoiceRecordIsLaidOutByteForByte) {

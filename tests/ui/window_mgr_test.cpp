@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "anim/ani_object.h"
 #include "core/app_state.h"
+#include "core/message.h"
 #include "platform/url.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -123,6 +125,21 @@ TEST(WindowMgrTest, ClosingTwiceQueuesTwoMessagesAndRemovesOnce) {
     EXPECT_FALSE(mgr.RemoveWindow(&stray));
     EXPECT_EQ(mgr.HasWindow(keep), keep);
     EXPECT_EQ(mgr.HasWindow(&stray), nullptr);
+}
+
+// A window removed elsewhere leaves the shown active window its mark; a
+// hidden one loses it with the new numbers.
+TEST(WindowMgrTest, RemovingAWindowKeepsOnlyAShownWindowsActiveMark) {
+    qmtest::WindowDriver driver;
+    CWindowMgr& mgr = driver.Mgr();
+    auto* w = driver.Add(new TestWindow("W"));
+    w->Show();
+    w->SetActive(true, false);
+    ASSERT_TRUE(mgr.RemoveWindow(driver.Add(new TestWindow("GOING"))));
+    EXPECT_TRUE(w->IsActive());
+    w->Hide();
+    ASSERT_TRUE(mgr.RemoveWindow(driver.Add(new TestWindow("GOING TOO"))));
+    EXPECT_FALSE(w->IsActive());
 }
 
 TEST(WindowMgrTest, AWindowDeletedDirectlyLeavesTheManager) {
@@ -404,10 +421,13 @@ TEST(WindowMgrTest, RecordsReachTheirWindows) {
         {"World_Map_Interface", WM_MSG_WORLD_LOCATION,
          [] { return std::make_unique<CWorldLocationMsg>(1234); }, "stage 1234"},
         {"MINI_TEAM_WINDOW", WM_MSG_MINI_TEAM_REFILL, [] { return MsgDataPtr(); }, "refill"},
-        // A record of another kind than its id says is dropped unread.
+        // A record of another kind than its id says is dropped unread (and
+        // reported, below).
         {"World_Map_Interface", WM_MSG_WORLD_LOCATION, [] { return std::make_unique<CNoticeBlinkMsg>(1); },
          nullptr},
     };
+    ScopedUnreadRecordsExpected expected;
+    const size_t unreadBefore = UnreadRecordReports().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + std::to_string(c.event));
         qmtest::WindowDriver driver;
@@ -420,6 +440,9 @@ TEST(WindowMgrTest, RecordsReachTheirWindows) {
         EXPECT_EQ(mgr.GetPort()->Count(), 0);
         EXPECT_EQ(w->calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
     }
+    const std::vector<std::string>& unread = UnreadRecordReports();
+    EXPECT_EQ(std::vector<std::string>(unread.begin() + std::ptrdiff_t(unreadBefore), unread.end()),
+              std::vector<std::string>{"window manager 122"});  // the record's own id
 }
 
 TEST(WindowMgrTest, UnknownEventsAndWindowsOfAnotherClassDropTheMessage) {

@@ -274,10 +274,10 @@ bool CFortressBoardWin::ProcessMessages() {
             case MSG_FORTRESS_ONE_CLUB:
             case MSG_FORTRESS_TWO_CLUBS:
             case MSG_FORTRESS_CLUB_VALUE:
-                if (auto* board = dynamic_cast<CFortressBoardMsg*>(payload)) SetBoard(*board);
+                if (auto* board = ReadRecord<CFortressBoardMsg>(payload)) SetBoard(*board);
                 break;
             case MSG_FORTRESS_NAMES:
-                if (auto* list = dynamic_cast<CFortressNamesMsg*>(payload)) {
+                if (auto* list = ReadRecord<CFortressNamesMsg>(payload)) {
                     std::vector<std::string> names;
                     for (const std::vector<char>& name : list->m_names)
                         names.emplace_back(name.data(), strnlen(name.data(), name.size()));
@@ -287,6 +287,7 @@ bool CFortressBoardWin::ProcessMessages() {
             default:
                 break;
         }
+        ReportIfUnread(payload, FORTRESS_BOARD_WINDOW_NAME);
     }
     return true;
 }

@@ -38,9 +38,10 @@ constexpr uint32_t kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27;
 constexpr int kRowSummary = 649, kRowLevelRefused = 652, kRowMode0 = 449, kRowMode1 = 450;
 constexpr int kRowMenuChat = 89, kRowMenuOwner = 85;
 
+// The message's record as the type its id carries, marked read.
 template <class Payload>
 Payload* As(CMsg* msg) {
-    return dynamic_cast<Payload*>(msg->m_pPayload.get());
+    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 uint8_t TjsLobby() {
@@ -242,6 +243,7 @@ bool CTJSRoomListWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         switch (msg->m_eventId) {
             case MSG_ROOM_LIST_RESET:
+                As<CSignalMsg>(msg);
                 ClearRooms();
                 break;
             case MSG_TJS_ROOM:
@@ -263,6 +265,7 @@ bool CTJSRoomListWindow::ProcessMessages() {
                 if (CloseOnEvent(this, msg->m_eventId, true)) CloseIfOpen(TJS_NEW_ROOM_WINDOW_NAME);
                 break;
         }
+        ReportIfUnread(msg->m_pPayload.get(), TJS_ROOM_LIST_WINDOW_NAME);
     }
     return true;
 }
@@ -475,6 +478,7 @@ bool CTJSNewRoomWindow::ProcessMessages() {
         } else if (CloseOnEvent(this, msg->m_eventId, true)) {
             Close();
         }
+        ReportIfUnread(msg->m_pPayload.get(), TJS_NEW_ROOM_WINDOW_NAME);
     }
     return true;
 }
@@ -893,6 +897,7 @@ bool CTJSWaitRoomWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         switch (msg->m_eventId) {
             case MSG_WAIT_ROOM_ENTER:
+                As<CSignalMsg>(msg);
                 Open();
                 break;
             case MSG_WAIT_ROOM_ADD_MEMBER:
@@ -928,6 +933,7 @@ bool CTJSWaitRoomWindow::ProcessMessages() {
                     CloseOnEvent(this, msg->m_eventId, !GameSession().m_lobbies.m_tjsFlag);
                 break;
         }
+        ReportIfUnread(msg->m_pPayload.get(), TJS_WAIT_ROOM_WINDOW_NAME);
     }
     return true;
 }

@@ -323,7 +323,9 @@ bool CAlbumStore::SaveIndexFile() {
 
 bool CAlbumStore::SaveSharingList() {
     // The folder is not made here: without it there is nothing to share.
-    if (m_root.empty() || m_ownFolder.empty() || m_sharingUnreadable ||
+    // Nor is the list rewritten while the own index could not be read: none
+    // of the entries it names is known, so every name would be dropped.
+    if (m_root.empty() || m_ownFolder.empty() || m_sharingUnreadable || IsFolderUnreadable(m_ownFolder) ||
         !fs::is_directory(fs::path(FolderPath(m_ownFolder))))
         return false;
     const std::string text = SharingListText();

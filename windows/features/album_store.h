@@ -79,7 +79,8 @@ public:
     // so its index is never replaced by one that lacks its entries.
     void ScanIndexFiles();
     // Sets the shared flags from the own folder's "sharing.dat". One that
-    // exists but cannot be read is not replaced until the next load.
+    // exists but cannot be read, or whose folder's index cannot be read, is
+    // not replaced until the next load.
     void LoadSharingList();
     // Rewrite the catalogue files; false when one could not be written (the
     // old file then stays) or may not be (it could not be read).

@@ -739,7 +739,9 @@ bool CCookBookWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         CCookingCountWindow* count = GetCountWindow();
         if (msg->m_eventId == MSG_COOKBOOK_LIST) {
-            if (auto* list = dynamic_cast<CWindowListMsg*>(msg->m_pPayload.get()))
+            auto* list = ReadRecord<CWindowListMsg>(msg->m_pPayload.get());
+            ReportIfUnread(msg->m_pPayload.get(), COOKBOOK_WINDOW_ID);
+            if (list)
                 SetRecipeList(list->m_kind, uint8_t(std::min<size_t>(list->m_values.size(), 255)),
                               list->m_values.data());
         } else if (msg->m_eventId == NUMBER_INPUT_OUTCOME) {

@@ -467,7 +467,10 @@ bool CFishingWindow::ProcessMessages() {
     CWeakRef self(this);
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
-        auto* values = dynamic_cast<CWindowValuesMsg*>(msg->m_pPayload.get());
+        const bool fishing = msg->m_eventId == MSG_FISHING_STATE || msg->m_eventId == MSG_FISHING_CATCH ||
+                             msg->m_eventId == MSG_FISHING_RESULT;
+        auto* values = fishing ? ReadRecord<CWindowValuesMsg>(msg->m_pPayload.get()) : nullptr;
+        ReportIfUnread(msg->m_pPayload.get(), FISHING_WINDOW_ID);
         if (!values) continue;
         if (msg->m_eventId == MSG_FISHING_STATE) {
             SetFishingState(values->m_a);

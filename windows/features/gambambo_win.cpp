@@ -463,14 +463,14 @@ bool CGambamboWin::ProcessMessages() {
         CMsgData* payload = msg->m_pPayload.get();
         switch (msg->m_eventId) {
             case MSG_GAMBAMBO_START:
-                if (auto* start = dynamic_cast<CGambamboStepMsg*>(payload)) StartGame(start->m_value);
+                if (auto* start = ReadRecord<CGambamboStepMsg>(payload)) StartGame(start->m_value);
                 break;
             case MSG_GAMBAMBO_ITEM:
-                if (auto* item = dynamic_cast<CExchangeItemMsg*>(payload))
+                if (auto* item = ReadRecord<CExchangeItemMsg>(payload))
                     SetSlotItem(item->m_b1, item->m_b2, *item);
                 break;
             case MSG_GAMBAMBO_STEP:
-                if (auto* step = dynamic_cast<CGambamboStepMsg*>(payload)) {
+                if (auto* step = ReadRecord<CGambamboStepMsg>(payload)) {
                     switch (step->m_subCode) {
                         case 3:
                             ClearSlotItem(step->m_a, step->m_b);
@@ -511,6 +511,7 @@ bool CGambamboWin::ProcessMessages() {
             default:
                 break;
         }
+        ReportIfUnread(payload, "GAMBAMBO_WIN");
     }
     return true;
 }

@@ -144,10 +144,11 @@ bool CPremiumItemNotificationWin::Draw() {
 
 bool CPremiumItemNotificationWin::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return CBaseWindow::OnDoubleClick(button, x, y, control);
-    if (x - m_x >= 0 && x - m_x < ImageWidth() && y - m_y >= 0 && y - m_y < ImageHeight())
-        SetMinimized(!m_minimized);
+    const bool onImage = x - m_x >= 0 && x - m_x < ImageWidth() && y - m_y >= 0 && y - m_y < ImageHeight();
+    if (onImage) SetMinimized(!m_minimized);
     m_blink = 0;
-    return false;
+    // A click elsewhere goes on to the windows below and the field.
+    return !onImage;
 }
 
 bool CPremiumItemNotificationWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "anim/ani_object.h"
+#include "core/message.h"
 #include "net/handlers/window_records.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/message_box.h"
@@ -74,6 +75,9 @@ TEST_F(FortressBoardTest, OpeningAsksAndRecordsSetTheState) {
                  {MSG_FORTRESS_TWO_CLUBS, FORTRESS_STATE_TWO_CLUBS},
                  {MSG_FORTRESS_CLUB_VALUE, FORTRESS_STATE_WAR},
                  {MSG_FORTRESS_NAMES + 100, FORTRESS_STATE_WAR}};  // not a board record: nothing
+    // The record of an id the board does not know is let go unread, and reported.
+    ScopedUnreadRecordsExpected expected;
+    const size_t unreadBefore = UnreadRecordReports().size();
     for (const Case& c : cases) {
         auto record = std::make_unique<CFortressBoardMsg>(c.id);
         std::strcpy(record->m_text, "North Keep");
@@ -83,6 +87,8 @@ TEST_F(FortressBoardTest, OpeningAsksAndRecordsSetTheState) {
         EXPECT_EQ(m_board->GetState(), c.state) << c.id;
         EXPECT_EQ(m_board->GetFortressName(), "North Keep");
     }
+    ASSERT_EQ(UnreadRecordReports().size(), unreadBefore + 1);
+    EXPECT_EQ(UnreadRecordReports().back(), "FORTRESS_BOARD_WIN " + std::to_string(MSG_FORTRESS_NAMES + 100));
     // The second club has no presence byte: it is there when it has a name.
     Board(MSG_FORTRESS_TWO_CLUBS, "Oak", "");
     EXPECT_EQ(m_board->GetClub(1).present, 0);

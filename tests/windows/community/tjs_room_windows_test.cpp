@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/message.h"
 #include "data/meta_cache.h"
@@ -63,6 +65,24 @@ TEST_F(TjsRoomFixture, TheListKeepsKeysDescendingAndJoinsTheClickedRoom) {
     Post(list, std::make_unique<CSignalMsg>(MSG_ROOM_LIST_RESET));
     EXPECT_TRUE(list->Rooms().empty());
     EXPECT_EQ(list->GetSelectedRoom(), -1);
+}
+
+// A record of another type than its id carries is let go unread, and reported.
+TEST_F(TjsRoomFixture, ARecordOfAnotherTypeIsReportedUnread) {
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    auto* room = Add<CTJSWaitRoomWindow>();
+    ScopedUnreadRecordsExpected expected;
+    const size_t before = UnreadRecordReports().size();
+    auto notARoom = std::make_unique<CWindowResultMsg>(MSG_TJS_ROOM);
+    Post(list, std::move(notARoom));
+    EXPECT_TRUE(list->Rooms().empty());
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_CHAT));
+    EXPECT_TRUE(room->ChatLines().empty());
+    EXPECT_EQ(std::vector<std::string>(UnreadRecordReports().begin() + std::ptrdiff_t(before),
+                                       UnreadRecordReports().end()),
+              (std::vector<std::string>{"TJS_ROOMLIST " + std::to_string(MSG_TJS_ROOM),
+                                        "TJS_WAITROOM " + std::to_string(MSG_WAIT_ROOM_CHAT)}));
 }
 
 TEST_F(TjsRoomFixture, RefreshPausesThreeSeconds) {

@@ -408,6 +408,16 @@ TEST_F(AlbumStoreTest, OverlongCatalogueFilesAreNotReadNorReplaced) {
         }
         EXPECT_TRUE(Shows(Reloaded(), "Other@World1", "c.bmp"));
     }
+    // A sharing list that reads, beside an index that does not: its names are
+    // of entries the store does not know, and saving would drop every one.
+    const std::string shared = "+++\nName: a.bmp\n---\n";
+    m_dir.WriteFile("Album/" + kOwn + "/sharing.dat", shared);
+    CAlbumStore store = Reloaded();
+    ASSERT_TRUE(store.IsFolderUnreadable(kOwn));
+    store.DeleteEntry("Other@World1", "c.bmp");
+    EXPECT_TRUE(store.SaveIndexFile());
+    EXPECT_FALSE(store.SaveSharingList());
+    EXPECT_EQ(qmtest::ReadTextFile(sharing), shared);
 }
 
 // The fuzz seeds of the catalogue readers are files the store writes.

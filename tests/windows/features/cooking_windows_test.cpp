@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/error_box.h"
 #include "core/main_window.h"
+#include "core/message.h"
 #include "data/cooking_recipe_mgr.h"
 #include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
@@ -394,6 +395,17 @@ TEST_F(CookBookTest, OpeningAsksForTheListWhichArrivesOrderedByKeyThenName) {
     List({kSoup, kStew, kBread, kPie, kSoup, kStew, kBread, 4242, 4343});
     EXPECT_EQ(m_book->GetRecipeCount(), 7);
     EXPECT_EQ(m_book->GetListBar()->GetMaximum(), 2);
+}
+
+// A list of another type than its id carries is let go unread, and reported.
+TEST_F(CookBookTest, AListOfAnotherTypeIsReportedUnread) {
+    ScopedUnreadRecordsExpected expected;
+    const size_t before = UnreadRecordReports().size();
+    PostMessageTo(0, m_book, 0, MSG_COOKBOOK_LIST, std::make_unique<CMsgPayload>(MSG_COOKBOOK_LIST), nullptr);
+    m_driver.Frame();
+    ASSERT_EQ(UnreadRecordReports().size(), before + 1);
+    EXPECT_EQ(UnreadRecordReports().back(),
+              std::string(COOKBOOK_WINDOW_ID) + " " + std::to_string(MSG_COOKBOOK_LIST));
 }
 
 TEST_F(CookBookTest, OnlyListedRowsAreHit) {

@@ -153,6 +153,18 @@ TEST_F(FishingTest, TheServerShowsTheWindowReadyAfterItsStateAndACastIsSentWithT
     EXPECT_EQ(m_window->GetFishingState(), FISHING_IDLE);
 }
 
+// A record of another type under a fishing id is let go unread, and reported.
+TEST_F(FishingTest, ARecordOfAnotherTypeIsReportedUnread) {
+    ScopedUnreadRecordsExpected expected;
+    const size_t before = UnreadRecordReports().size();
+    PostMessageTo(0, m_window, 0, MSG_FISHING_STATE, std::make_unique<CMsgPayload>(MSG_FISHING_STATE),
+                  nullptr);
+    m_driver.Frame();
+    EXPECT_FALSE(m_window->IsDrawOn());
+    ASSERT_EQ(UnreadRecordReports().size(), before + 1);
+    EXPECT_EQ(UnreadRecordReports().back(), "Fishing_Window " + std::to_string(MSG_FISHING_STATE));
+}
+
 TEST_F(FishingTest, TheListShowsOnlyTheLuresThereAreAndForgetsTheChoiceOnOpening) {
     Post(MSG_FISHING_STATE, 0, 1);
     Put(kWorm, 3, 4);

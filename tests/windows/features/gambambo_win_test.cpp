@@ -171,6 +171,16 @@ TEST_F(GambamboTest, TheServerDrivesTheWindowThroughItsQueue) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// A record of another type under a game id is let go unread, and reported.
+TEST_F(GambamboTest, ARecordOfAnotherTypeIsReportedUnread) {
+    ScopedUnreadRecordsExpected expected;
+    const size_t before = UnreadRecordReports().size();
+    Post(MSG_GAMBAMBO_START, std::make_unique<CExchangeItemMsg>());
+    EXPECT_FALSE(m_game->IsDrawOn());
+    ASSERT_EQ(UnreadRecordReports().size(), before + 1);
+    EXPECT_EQ(UnreadRecordReports().back().rfind("GAMBAMBO_WIN ", 0), 0u);
+}
+
 TEST_F(GambamboTest, BothReadyPlaysTheIntroThenTheChoosing) {
     m_game->StartGame(kRival);
     Stake(0, 0, itemtest::kPotion, 3);

@@ -272,4 +272,34 @@ TEST_F(NoticeGoldenTest, ClicksOnTheTickerAndThePremiumNotice) {
     }
 }
 
+// While the premium icon shows, a click away from it is not the notice's:
+// the window below it takes it (as the field would).
+TEST_F(NoticeGoldenTest, AClickAwayFromThePremiumIconReachesTheWindowBelow) {
+    struct Below : CBaseWindow {
+        int clicks = 0;
+        Below() { CBaseWindow::Create(); }
+        bool OnControlEvent(int32_t, int32_t x, int32_t y, CBaseWindow* control) override {
+            if (control || x < 100 || x >= 200 || y < 100 || y >= 200) return true;
+            ++clicks;
+            return false;
+        }
+    };
+    qmtest::WindowDriver driver;
+    driver.UseCursor();
+    auto* below = driver.Add(new Below);
+    below->Show();
+    auto* notice = driver.Add(new CPremiumItemNotificationWin);
+    notice->AddNotice(true, false, false);
+    ASSERT_TRUE(notice->IsMinimized());
+    driver.Click(0, 150, 150);
+    driver.Frame();
+    EXPECT_EQ(below->clicks, 1);
+    EXPECT_TRUE(notice->IsMinimized());
+    // On the icon the click opens the notice and goes no further.
+    driver.Click(0, 800 - 18 - 16, 16);
+    driver.Frame();
+    EXPECT_FALSE(notice->IsMinimized());
+    EXPECT_EQ(below->clicks, 1);
+}
+
 }  // namespace
