@@ -36,7 +36,7 @@ void CCharAppearance::Set(uint32_t charId, const uint32_t status[4], const int32
     std::copy_n(status, 4, m_status);
     std::copy_n(equipment, EQUIPMENT_SLOTS, m_equipment);
     std::copy_n(smallFields, SMALL_FIELDS, m_smallFields);
-    m_colorByte = 255;
+    m_fixedByte = 255;
     m_lastValue = lastValue;
     m_extraValue = extraValue;
     m_spare = 0;

@@ -134,10 +134,12 @@ public:
     uint32_t m_charId = 0;
     uint32_t m_status[4] = {};  // word 0 first
     int32_t m_equipment[EQUIPMENT_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    // The ten bytes: the small fields 2 to 7 of the message, the colour byte
-    // (255: keep), the last value, the status-49 byte and a spare 0.
+    // The ten bytes: the small fields 2 to 7 of the message (the first four
+    // are the appearance kind, the sign kind, the colour byte, 255 to keep
+    // the colour, and the light radius), a fixed 255 that nothing reads, the
+    // last value, the status-49 byte and a spare 0.
     uint8_t m_smallFields[SMALL_FIELDS] = {};
-    uint8_t m_colorByte = 255;
+    uint8_t m_fixedByte = 255;
     uint8_t m_lastValue = 0;
     uint8_t m_extraValue = 0;
     uint8_t m_spare = 0;

@@ -220,7 +220,7 @@ TEST_F(CharMessages, ObjectAppearanceTakesItsSlotsFromTheMask) {
         EXPECT_EQ(std::vector<int32_t>(r->m_equipment, r->m_equipment + 13), c.equipment) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(r->m_smallFields, r->m_smallFields + 6),
                   (std::vector<uint8_t>{22, 23, 24, 25, 26, 27}));
-        EXPECT_EQ(r->m_colorByte, 255);
+        EXPECT_EQ(r->m_fixedByte, 255);
         EXPECT_EQ(r->m_lastValue, c.last) << c.name;
         EXPECT_EQ(r->m_extraValue, c.extra) << c.name;
         EXPECT_EQ(r->m_spare, 0);

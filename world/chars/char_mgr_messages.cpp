@@ -729,9 +729,8 @@ CChar* CCharMgr::AddOrUpdateChar(const CCharCreateMsg& msg) {
 void CCharMgr::ApplyPlayerAppearance(const CCharCreateMsg& msg, CChar* character) {
     CCharAppearance record;
     uint8_t small[CCharAppearance::SMALL_FIELDS] = {msg.m_smallFields[0], msg.m_signKind,
-                                                    msg.m_smallFields[4]};
+                                                    msg.m_smallFields[3], msg.m_smallFields[4]};
     record.Set(msg.m_charId, msg.m_status, msg.m_equipment, small, 0, msg.m_extraValue, 0);
-    record.m_colorByte = msg.m_smallFields[3];
     ApplyAppearance(record, character);
 }
 
@@ -741,7 +740,8 @@ void CCharMgr::ApplyAppearance(const CCharAppearance& record, CChar* c) {
     CCharData* data = c->GetData();
     const uint8_t appearanceKind = record.m_smallFields[0];
     const uint8_t signKind = record.m_smallFields[1];
-    const uint8_t lightRadius = record.m_smallFields[2];
+    const uint8_t colorByte = record.m_smallFields[2];
+    const uint8_t lightRadius = record.m_smallFields[3];
     if (c->GetKind() == CHAR_KIND_PLAYER) {
         c->m_signKind = signKind;
         if (g_pDarknessOverlay) {
@@ -752,7 +752,7 @@ void CCharMgr::ApplyAppearance(const CCharAppearance& record, CChar* c) {
             if (DarknessLight* light = g_pDarknessOverlay->FindLight(c->m_lightId))
                 light->m_radius = ::CheckCharStatus(record.m_status, STATUS_NO_LIGHT) ? 0 : lightRadius;
         }
-        if (record.m_colorByte != 255) c->m_colorByte = record.m_colorByte;
+        if (colorByte != 255) c->m_colorByte = colorByte;
     }
     // A new look: the worn items are put on it again.
     if (data && appearanceKind != data->m_appearanceKind) {
@@ -802,9 +802,8 @@ CChar* CCharMgr::AddOrUpdateMonster(const CCharAppearMsg& msg) {
     CChar::CopyText(c->m_clubName, msg.m_text);
     if (m_pPlayer) c->m_ringChoice = std::strcmp(c->m_clubName, m_pPlayer->m_clubName) != 0;
     CCharAppearance record;
-    const uint8_t small[CCharAppearance::SMALL_FIELDS] = {msg.m_byte2};
+    const uint8_t small[CCharAppearance::SMALL_FIELDS] = {msg.m_byte2, 0, msg.m_byte3};
     record.Set(msg.m_charId, msg.m_status, msg.m_equipment, small, 0, 0, 0);
-    record.m_colorByte = msg.m_byte3;
     ApplyAppearance(record, c);
     if (created) AddResourceLight(c, msg.m_resourceId, CHAR_KIND_MONSTER);
     return c;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,29 @@ TEST_F(CharMessagesTest, DuringAVisualEventOnlyAppearancesWaitForTheMap) {
     m_events.visualEvent = true;
     m_mgr->HandleMessage(*Monster57(80));
     EXPECT_EQ(m_mgr->GetChar(80), nullptr);
+}
+
+// An appearance record's first bytes are the appearance kind, the sign kind,
+// the colour byte (255 keeps the colour) and the light radius; the fixed
+// 255 after the six small fields is no colour.
+TEST_F(CharMessagesTest, AnAppearanceGivesAPlayerItsSignKindAndColour) {
+    MakePlayer();
+    CChar* other = Make(CHAR_KIND_PLAYER, 9);
+    ASSERT_TRUE(other && other->GetData());
+    int32_t equipment[EQUIPMENT_SLOTS];
+    std::fill(std::begin(equipment), std::end(equipment), -1);
+    const uint32_t status[4] = {};
+    const uint8_t kind = other->GetData()->m_appearanceKind;
+    CCharAppearance record;
+    const uint8_t colour[CCharAppearance::SMALL_FIELDS] = {kind, 8, 5, 3, 0, 0};
+    record.Set(9, status, equipment, colour, 0, 0, 0);
+    m_mgr->ApplyAppearance(record, other);
+    EXPECT_EQ(other->m_signKind, 8);
+    EXPECT_EQ(other->m_colorByte, 5);
+    const uint8_t keep[CCharAppearance::SMALL_FIELDS] = {kind, 8, 255, 3, 0, 0};
+    record.Set(9, status, equipment, keep, 0, 0, 0);
+    m_mgr->ApplyAppearance(record, other);
+    EXPECT_EQ(other->m_colorByte, 5);
 }
 
 TEST_F(CharMessagesTest, MissingCharactersAreAskedFor) {
