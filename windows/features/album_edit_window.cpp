@@ -324,6 +324,10 @@ void CPetAlbumEditWindow::SaveAlbumBitmap() {
     // The index records the page only once both its files are written.
     bool written = !folder.empty() && StoreAlbumPage(*store, folder, name, files);
     if (written) {
+        // The page is stored now: should the indexes fail to be written, a
+        // second try saves over this page instead of making another.
+        m_folder = folder;
+        m_name = name;
         written = store->SaveIndexFile();
         store->SaveSharingList();
         view->OpenAlbum(folder);

@@ -321,6 +321,21 @@ TEST_F(AlbumGoldenTest, AStoredPictureSavedAgainKeepsItsNameAndFolder) {
     EXPECT_EQ(view->GetPictureCount(), 1);
     edit->Hide();
     std::filesystem::remove(next + ".thumb.bmp");
+    // Another album's index cannot be written: the page is stored, yet the
+    // save says it failed; saving again writes over that page, no second copy.
+    std::filesystem::rename(album + other, m_work.Path() + "/other-moved");
+    { std::ofstream(album + other) << "not a folder"; }
+    saveCaptured();
+    EXPECT_TRUE(edit->GetSaveFailedBox()->IsVisibleInTree());
+    EXPECT_TRUE(std::filesystem::exists(next));
+    featuretest::ClickControl(driver, edit->GetControl("ALBUM_DECO_OK_BUTTON"));
+    EXPECT_FALSE(std::filesystem::exists(album + "Hero@Sample/QM_Album_2026-12-12_02-00-02.bmp"));
+    std::vector<std::string> own;
+    view->GetStore()->ListEntries("Hero@Sample", own);
+    EXPECT_EQ(own.size(), 2u);
+    edit->Hide();
+    std::filesystem::remove(album + other);
+    std::filesystem::rename(m_work.Path() + "/other-moved", album + other);
     // One that cannot be written stays open, and so does the scene's editing.
     std::filesystem::rename(album + "Hero@Sample", m_work.Path() + "/moved");
     { std::ofstream(album + "Hero@Sample") << "not a folder"; }
