@@ -42,11 +42,36 @@ CMsg* CMsgPort::Peek() const {
     return m_messages.IsEmpty() ? nullptr : static_cast<CMsg*>(m_messages.First());
 }
 
+namespace {
+// Marks a waiting message's record as let go on purpose.
+void Discard(CListNode* n) {
+    DropRecord(static_cast<CMsg*>(n)->m_pPayload.get());
+}
+}  // namespace
+
+void DropRecord(const CMsgData* data) {
+    if (auto* record = dynamic_cast<const CMsgPayload*>(data)) record->m_read = 1;
+}
+
+CMsg::~CMsg() {
+    ReportIfUnread(m_pPayload.get(), "message queue");
+}
+
+CMsgPort::~CMsgPort() {
+    Clear();
+}
+
+void CMsgPort::Clear() {
+    for (CListNode* n = m_messages.First(); n != m_messages.End(); n = n->Next()) Discard(n);
+    m_messages.DeleteAll();
+}
+
 void CMsgPort::RemoveEvents(uint32_t eventId) {
     for (CListNode* n = m_messages.First(); n != m_messages.End();) {
-        if (static_cast<CMsg*>(n)->m_eventId == eventId)
+        if (static_cast<CMsg*>(n)->m_eventId == eventId) {
+            Discard(n);
             n = m_messages.Erase(n);
-        else
+        } else
             n = n->Next();
     }
 }
@@ -226,6 +251,7 @@ void ReportIfUnread(const CMsgData* data, const char* receiver) {
     const auto* record = dynamic_cast<const CMsgPayload*>(data);
     if (!record || record->m_read) return;
     UnreadReports& unread = Unread();
+    record->m_read = 1;  // reported once, by the first receiver that lets it go
     const std::string report = std::string(receiver ? receiver : "?") + " " + std::to_string(record->m_id);
     constexpr size_t KEPT_REPORTS = 1000;
     if (unread.reports.size() < KEPT_REPORTS) unread.reports.push_back(report);

@@ -60,6 +60,8 @@ const T* ReadRecord(const CMsgPayload& payload) {
 // begins "UNREAD RECORD" (the test suite fails on such a line). Data that is
 // not a record, and records marked read, are not reported.
 void ReportIfUnread(const CMsgData* data, const char* receiver);
+// Marks a record as let go on purpose (a queue's cap, a clean-up): not reported.
+void DropRecord(const CMsgData* data);
 // The reports of this run, "receiver id" each, oldest first; the first
 // thousand are kept (for tests).
 const std::vector<std::string>& UnreadRecordReports();
@@ -117,6 +119,9 @@ public:
     MsgDataPtr m_pPayload;
     MsgDataPtr m_pParameter;
     uint32_t m_extra = 0;
+
+    // A record deleted with its message unread is reported (ReportIfUnread).
+    ~CMsg() override;
 };
 
 // The waiting messages of one object, oldest first. Owns them.
@@ -124,7 +129,8 @@ class CMsgPort {
 public:
     explicit CMsgPort(CLockedMsgObject* router = nullptr, CMsgObject* owner = nullptr)
         : m_pRouter(router), m_pOwner(owner) {}
-    ~CMsgPort() = default;  // the list deletes the waiting messages
+    // Deletes the waiting messages: dropped with the port, not reported.
+    ~CMsgPort();
     CMsgPort(const CMsgPort&) = delete;
     CMsgPort& operator=(const CMsgPort&) = delete;
 
@@ -148,8 +154,8 @@ public:
     // Unlinks the oldest message and hands it over, or null.
     CMsg* Pop();
     CMsg* Peek() const;
-    // Deletes every waiting message.
-    void Clear() { m_messages.DeleteAll(); }
+    // Deletes every waiting message (dropped on purpose, not reported).
+    void Clear();
     // Deletes every waiting message with the event id.
     void RemoveEvents(uint32_t eventId);
     int32_t Count() const { return m_messages.Count(); }

@@ -114,7 +114,7 @@ bool CEventMgr::Release() {
     m_table1Second.clear();
     m_table2First.clear();
     m_table2Second.clear();
-    if (GetMsgQueue()) GetMsgQueue()->Queue().Messages().DeleteAll();
+    if (GetMsgQueue()) GetMsgQueue()->Queue().Clear();
     return true;
 }
 

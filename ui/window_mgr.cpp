@@ -197,7 +197,10 @@ bool CWindowMgr::ProcessMessages() {
         auto* msg = static_cast<CMsg*>(node);
         node = HandleMessage(msg) ? queue.Erase(msg) : node->Next();
     }
-    while (queue.Count() > MAX_WAITING_WINDOW_MESSAGES) queue.Erase(queue.First());
+    while (queue.Count() > MAX_WAITING_WINDOW_MESSAGES) {
+        DropRecord(static_cast<CMsg*>(queue.First())->m_pPayload.get());
+        queue.Erase(queue.First());
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -450,3 +451,32 @@ TEST(MsgObjectTest, SetRouterPointsThePortAtTheManagersQueue) {
 }
 
 }  // namespace
+
+// A message deleted with a record nobody read reports it once; a record read,
+// dropped on purpose or waiting in a port that is cleared does not.
+TEST(UnreadRecordTest, AMessageDeletedWithAnUnreadRecordReportsIt) {
+    ScopedUnreadRecordsExpected quiet;
+    const size_t before = UnreadRecordReports().size();
+    auto post = [](CMsgPort& port, uint32_t id) {
+        port.PostToPort(0, &port, 0, id, std::make_unique<CMsgPayload>(id), nullptr);
+    };
+    CMsgPort port;
+    post(port, 901);
+    post(port, 902);
+    post(port, 903);
+    delete port.Pop();  // unread
+    CMsg* read = port.Pop();
+    ReadRecord<CMsgPayload>(read->m_pPayload.get());
+    delete read;
+    CMsg* dropped = port.Pop();
+    DropRecord(dropped->m_pPayload.get());
+    delete dropped;
+    post(port, 904);
+    port.Clear();
+    {
+        CMsgPort gone;
+        post(gone, 905);
+    }
+    ASSERT_EQ(UnreadRecordReports().size(), before + 1);
+    EXPECT_EQ(UnreadRecordReports().back(), "message queue 901");
+}

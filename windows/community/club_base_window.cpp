@@ -1320,31 +1320,31 @@ bool CClubBaseWindow::ProcessMessages() {
                 }
                 break;
             case MSG_CLUB_REMOVED:
-                if (auto* removed = dynamic_cast<CClubRemovedMsg*>(payload)) {
+                if (auto* removed = ReadRecord<CClubRemovedMsg>(payload)) {
                     Terminate(removed->m_name);
                     OnClubRemoved(removed->m_name);
                 }
                 break;
             case MSG_CLUB_REMOVE_MEMBER:
-                if (auto* gone = dynamic_cast<CWindowNameMsg*>(payload)) {
+                if (auto* gone = ReadRecord<CWindowNameMsg>(payload)) {
                     Terminate(gone->m_name);
                     RemoveMemberByName(gone->m_name);
                 }
                 break;
             case MSG_CLUB_NOTICE_LIST:
-                if (auto* list = dynamic_cast<CDatedLinesMsg*>(payload)) {
+                if (auto* list = ReadRecord<CDatedLinesMsg>(payload)) {
                     for (CDatedLine& line : list->m_lines) Terminate(line.m_text);
                     FormatNotice(list->m_kind, list->m_lines);
                 }
                 break;
             case MSG_CLUB_TEXT:
-                if (auto* text = dynamic_cast<CClubTextMsg*>(payload)) {
+                if (auto* text = ReadRecord<CClubTextMsg>(payload)) {
                     Terminate(text->m_text);
                     SetClubText(text->m_kind, text->m_text);
                 }
                 break;
             case MSG_CLUB_MEMBER_VALUE:
-                if (auto* value = dynamic_cast<CClubMemberValueMsg*>(payload)) {
+                if (auto* value = ReadRecord<CClubMemberValueMsg>(payload)) {
                     Terminate(value->m_name);
                     UpdateMemberValue(value->m_name, value->m_a, value->m_b, value->m_c);
                 }

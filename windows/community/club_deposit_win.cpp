@@ -556,17 +556,18 @@ bool CClubDepositWin::ProcessMessages() {
                 break;
             }
             case MSG_CLUB_DEPOSIT_CLEAR:
+                ReadRecord<CSignalMsg>(payload);
                 ClearItems();
                 break;
             case MSG_CLUB_DEPOSIT_MODE:
-                if (auto* v = dynamic_cast<CWindowValueMsg*>(payload)) SetStorageKind(int32_t(v->m_value));
+                if (auto* v = ReadRecord<CWindowValueMsg>(payload)) SetStorageKind(int32_t(v->m_value));
                 break;
             case MSG_CLUB_DEPOSIT_VALUE:
-                if (auto* v = dynamic_cast<CWindowValueMsg*>(payload)) SetClubMoney(v->m_value);
+                if (auto* v = ReadRecord<CWindowValueMsg>(payload)) SetClubMoney(v->m_value);
                 break;
             case MSG_CLUB_DEPOSIT_ITEM:
             case MSG_CLUB_DEPOSIT_ITEM_OPTIONS:
-                if (auto* item = dynamic_cast<CClubDepositItemMsg*>(payload)) {
+                if (auto* item = ReadRecord<CClubDepositItemMsg>(payload)) {
                     if (msg->m_eventId == MSG_CLUB_DEPOSIT_ITEM_OPTIONS)
                         AddItemWithOptions(item->m_slot, item->m_itemId, item->m_options, item->m_name,
                                            item->m_expiry, item->m_record, item->m_depositor,
@@ -577,11 +578,10 @@ bool CClubDepositWin::ProcessMessages() {
                 }
                 break;
             case MSG_CLUB_DEPOSIT_REMOVE:
-                if (auto* r = dynamic_cast<CClubDepositRemoveMsg*>(payload))
-                    RemoveItem(r->m_slot, r->m_amount);
+                if (auto* r = ReadRecord<CClubDepositRemoveMsg>(payload)) RemoveItem(r->m_slot, r->m_amount);
                 break;
             case MSG_CLUB_DEPOSIT_LOG:
-                if (auto* log = dynamic_cast<CDatedLinesMsg*>(payload)) FormatDepositLogLine(log->m_lines);
+                if (auto* log = ReadRecord<CDatedLinesMsg>(payload)) FormatDepositLogLine(log->m_lines);
                 break;
             default:
                 break;

@@ -131,7 +131,7 @@ bool CClubJoinWindow::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
         if (msg->m_eventId != MSG_CLUB_JOIN_INFO) continue;
-        if (auto* info = dynamic_cast<CClubInfoMsg*>(msg->m_pPayload.get())) SetClubInfo(*info);
+        if (auto* info = ReadRecord<CClubInfoMsg>(msg->m_pPayload.get())) SetClubInfo(*info);
     }
     return true;
 }
@@ -251,7 +251,7 @@ bool CClubMakeWindow::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
         if (msg->m_eventId != MSG_CLUB_MAKE_VALUES) continue;
-        if (auto* values = dynamic_cast<CClubMakeValuesMsg*>(msg->m_pPayload.get()))
+        if (auto* values = ReadRecord<CClubMakeValuesMsg>(msg->m_pPayload.get()))
             SetValues(uint8_t(values->m_a), values->m_b);
     }
     return true;

@@ -37,9 +37,10 @@ constexpr int kLineSpacing = 14;
 // A title of this many bytes or more is shortened.
 constexpr size_t kTitleCut = 30;
 
+// The message's record as the type its id carries, marked read.
 template <class Payload>
 Payload* As(CMsg* msg) {
-    return dynamic_cast<Payload*>(msg->m_pPayload.get());
+    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 uint8_t CtfLobby() {
@@ -358,6 +359,7 @@ bool CCTFRoomListWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         switch (msg->m_eventId) {
             case MSG_ROOM_LIST_RESET:
+                As<CSignalMsg>(msg);
                 ClearRooms();
                 break;
             case MSG_CTF_ROOM:
@@ -978,6 +980,7 @@ bool CCTFWaitRoomWindow::ProcessMessages() {
             case MSG_WAIT_ROOM_ENTER:
                 // The member list found the window hidden; when the list or
                 // the form has opened it for the room since, its values stay.
+                As<CSignalMsg>(msg);
                 if (!IsVisibleInTree()) Open(0, 0, 0, 0, 0);
                 break;
             case MSG_WAIT_ROOM_ADD_MEMBER:

@@ -337,10 +337,10 @@ bool CFightClubConfig::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
         if (msg->m_eventId == MSG_FIGHT_CONFIG_VALUE) {
-            if (auto* value = dynamic_cast<CWindowValueMsg*>(msg->m_pPayload.get()))
+            if (auto* value = ReadRecord<CWindowValueMsg>(msg->m_pPayload.get()))
                 SetLimit(int32_t(value->m_value));
         } else if (msg->m_eventId == MSG_FIGHT_CONFIG_MEMBER) {
-            if (auto* m = dynamic_cast<CFightConfigMemberMsg*>(msg->m_pPayload.get())) {
+            if (auto* m = ReadRecord<CFightConfigMemberMsg>(msg->m_pPayload.get())) {
                 m->m_name[sizeof m->m_name - 1] = '\0';
                 UpdateMember(m->m_name, m->m_kind, m->m_a, m->m_b, m->m_c, int32_t(m->m_d), m->m_e, m->m_flag,
                              m->m_flags);

@@ -66,9 +66,10 @@ void DrawOnly(CBaseWindow* control) {
     control->SetDrawOn(true);
 }
 
+// The message's record as the type its id carries, marked read.
 template <class Payload>
 Payload* As(CMsg* msg) {
-    return dynamic_cast<Payload*>(msg->m_pPayload.get());
+    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 template <size_t N>
@@ -167,6 +168,7 @@ bool CFightClubManager::ProcessMessages() {
                 }
                 break;
             case MSG_FIGHT_MANAGER_REFRESH: {
+                As<CSignalMsg>(msg);
                 const CClubBaseWindow* club = FindClubBaseWindow();
                 const char* master = club ? club->GetMasterName() : nullptr;
                 SetClubMaster(master ? master : "");
@@ -365,8 +367,8 @@ bool CFightClubWaitWin::ProcessMessages() {
                 SetNumbers(int32_t(values->m_values[1]), int32_t(values->m_values[2]));
             }
         } else if (msg->m_eventId == MSG_CVC_ENTRY) {
-            auto* entry = As<CCvcEntryMsg>(msg);
-            if (auto* club = dynamic_cast<CFightClubCVCWaitWin*>(this); entry && club) {
+            auto* club = dynamic_cast<CFightClubCVCWaitWin*>(this);
+            if (auto* entry = club ? As<CCvcEntryMsg>(msg) : nullptr) {
                 Terminate(entry->m_name);
                 club->UpdateEntry(entry->m_name, entry->m_flags, entry->m_value);
             }

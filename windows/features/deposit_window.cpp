@@ -478,7 +478,7 @@ bool CDepositWindow::ProcessMessages() {
         } else if (msg->m_eventId == DEPOSIT_CLOSE_MESSAGE) {
             Hide();
         } else if (msg->m_eventId == MSG_DEPOSIT_FEE) {
-            if (auto* fee = dynamic_cast<CWindowValueMsg*>(msg->m_pPayload.get())) AskFee(fee->m_value);
+            if (auto* fee = ReadRecord<CWindowValueMsg>(msg->m_pPayload.get())) AskFee(fee->m_value);
         }
     }
     return true;

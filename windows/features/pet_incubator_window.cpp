@@ -423,14 +423,16 @@ bool CPetIncubatorWindow::ProcessMessages() {
             continue;
         }
         CMsgData* data = msg->m_pPayload.get();
-        if (auto* info = dynamic_cast<CEggInfoMsg*>(data)) {
+        if (auto* info = ReadRecord<CEggInfoMsg>(data)) {
             SetIncubatorInfo(info->m_name, info->m_a, info->m_b, info->m_c, info->m_d, info->m_lists[0],
                              info->m_lists[1]);
-        } else if (auto* progress = dynamic_cast<CEggProgressMsg*>(data)) {
+        } else if (auto* progress = ReadRecord<CEggProgressMsg>(data)) {
             SetProgress(progress->m_values[0], progress->m_values[1], progress->m_values[2]);
-        } else if (auto* time = dynamic_cast<CWindowValueMsg*>(data); time && time->m_id == MSG_EGG_TIME) {
-            SetTimeLeft(time->m_value);
+        } else if (auto* value = dynamic_cast<CMsgPayload*>(data); value && value->m_id == MSG_EGG_TIME) {
+            if (auto* time = ReadRecord<CWindowValueMsg>(data)) SetTimeLeft(time->m_value);
         } else if (auto* signal = dynamic_cast<CMsgPayload*>(data)) {
+            if (signal->m_id == MSG_EGG_CLEAR || signal->m_id == MSG_PET_WARNING)
+                ReadRecord<CSignalMsg>(data);
             if (signal->m_id == MSG_EGG_CLEAR) ClearEgg();
             if (signal->m_id == MSG_PET_WARNING) ShowWarning();
         }

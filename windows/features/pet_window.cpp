@@ -558,16 +558,17 @@ bool CPetWindow::ProcessMessages() {
             continue;
         }
         auto* payload = dynamic_cast<CMsgPayload*>(msg->m_pPayload.get());
-        if (auto* info = dynamic_cast<CPetInfoMsg*>(payload)) {
+        if (auto* info = ReadRecord<CPetInfoMsg>(payload)) {
             SetPetInfo(info->m_name, info->m_second, info->m_a, info->m_b, info->m_c, info->m_d, info->m_e,
                        info->m_f, info->m_g, info->m_lists[0], info->m_lists[1], info->m_lists[2]);
-        } else if (auto* values = dynamic_cast<CPetValuesMsg*>(payload)) {
+        } else if (auto* values = ReadRecord<CPetValuesMsg>(payload)) {
             SetPetStats(values->m_a, values->m_b, values->m_c, values->m_d, values->m_e, values->m_f);
-        } else if (auto* list = dynamic_cast<CPetListMsg*>(payload)) {
+        } else if (auto* list = ReadRecord<CPetListMsg>(payload)) {
             SetSkillChoices(list->m_values);
-        } else if (auto* name = dynamic_cast<CPetNameMsg*>(payload)) {
+        } else if (auto* name = ReadRecord<CPetNameMsg>(payload)) {
             ShowEvolution(name->m_name);
         } else if (payload && payload->m_id == MSG_PET_WARNING) {
+            ReadRecord<CSignalMsg>(payload);
             ShowWarning();
         }
     }

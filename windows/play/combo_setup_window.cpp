@@ -505,7 +505,7 @@ bool CComboSetupWindow::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
         if (msg->m_eventId == MSG_COMBO_OPTIONS)
-            if (auto* options = dynamic_cast<CComboOptionsMsg*>(msg->m_pPayload.get()))
+            if (auto* options = ReadRecord<CComboOptionsMsg>(msg->m_pPayload.get()))
                 SetFinishFlags(options->m_bits);
     }
     return true;

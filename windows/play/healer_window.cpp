@@ -37,7 +37,7 @@ constexpr int kGauges[3][2] = {{VALUE_ENERGY, VALUE_ENERGY_MAX},
 
 template <class Payload>
 Payload* As(CMsg* msg) {
-    return dynamic_cast<Payload*>(msg->m_pPayload.get());
+    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 bool BelowMaximum(const CCharData& data, int gauge) {
@@ -131,12 +131,14 @@ bool CHealerInterface::Update() {
 bool CHealerInterface::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
-        if (auto* values = As<CHealValuesMsg>(msg); values && msg->m_eventId == MSG_HEAL_VALUES) {
-            bool available[HEALER_OPTIONS];
-            for (int k = 0; k < HEALER_OPTIONS; ++k) available[k] = values->m_kinds[k] != 0;
-            SetOptions(available, values->m_values);
-        } else if (auto* result = As<CHealResultMsg>(msg); result && msg->m_eventId == MSG_HEAL_RESULT) {
-            TakeResult(*result);
+        if (msg->m_eventId == MSG_HEAL_VALUES) {
+            if (auto* values = As<CHealValuesMsg>(msg)) {
+                bool available[HEALER_OPTIONS];
+                for (int k = 0; k < HEALER_OPTIONS; ++k) available[k] = values->m_kinds[k] != 0;
+                SetOptions(available, values->m_values);
+            }
+        } else if (msg->m_eventId == MSG_HEAL_RESULT) {
+            if (auto* result = As<CHealResultMsg>(msg)) TakeResult(*result);
         }
     }
     return true;

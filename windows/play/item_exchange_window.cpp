@@ -46,7 +46,7 @@ constexpr SidePlaces kSides[2] = {
 
 template <class Payload>
 Payload* As(CMsg* msg) {
-    return dynamic_cast<Payload*>(msg->m_pPayload.get());
+    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 // Hidden, but drawn without input.

@@ -214,7 +214,7 @@ bool CMinimapWindow::ProcessMessages() {
         if (msg->m_eventId == mapwin::kMapReleasedEvent) {
             FreeImages();
         } else if (msg->m_eventId == MSG_MINIMAP_MARKS) {
-            const auto* marks = dynamic_cast<CMinimapMarksMsg*>(msg->m_pPayload.get());
+            const auto* marks = ReadRecord<CMinimapMarksMsg>(msg->m_pPayload.get());
             if (!marks) continue;
             SetParticipantCount(int32_t(marks->m_marks.size()));
             for (size_t k = 0; k < marks->m_marks.size(); ++k) {

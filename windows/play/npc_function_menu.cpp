@@ -45,7 +45,7 @@ constexpr IconSpec kIcons[NPC_MENU_ICONS] = {
 
 template <class Payload>
 Payload* As(CMsg* msg) {
-    return dynamic_cast<Payload*>(msg->m_pPayload.get());
+    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 const char* OwnName() {

@@ -425,7 +425,7 @@ void CTeamWindow::HandleRecord(CMsg& msg) {
     CMsgData* payload = msg.m_pPayload.get();
     switch (msg.m_eventId) {
         case MSG_TEAM_TEXT:
-            if (auto* text = dynamic_cast<CTeamTextMsg*>(payload)) {
+            if (auto* text = ReadRecord<CTeamTextMsg>(payload)) {
                 if (text->m_form == 1)
                     OnInvited(text->m_text);
                 else
@@ -433,17 +433,18 @@ void CTeamWindow::HandleRecord(CMsg& msg) {
             }
             break;
         case MSG_TEAM_FORM3:
+            ReadRecord<CSignalMsg>(payload);
             CloseReplyBox();
             break;
         case MSG_TEAM_NAME:
-            if (auto* text = dynamic_cast<CTeamTextMsg*>(payload)) {
+            if (auto* text = ReadRecord<CTeamTextMsg>(payload)) {
                 SetTeam(text->m_text);
                 SetShareMode(text->m_value);
             }
             break;
         case MSG_TEAM_ADD_MEMBER:
         case MSG_TEAM_UPDATE_MEMBER:
-            if (auto* member = dynamic_cast<CTeamMemberMsg*>(payload)) {
+            if (auto* member = ReadRecord<CTeamMemberMsg>(payload)) {
                 if (msg.m_eventId == MSG_TEAM_ADD_MEMBER)
                     AddOrUpdateMember(member->m_member);
                 else
@@ -452,7 +453,7 @@ void CTeamWindow::HandleRecord(CMsg& msg) {
             break;
         case MSG_TEAM_REMOVE_MEMBER:
         case MSG_TEAM_PROMOTE:
-            if (auto* name = dynamic_cast<CWindowNameMsg*>(payload)) {
+            if (auto* name = ReadRecord<CWindowNameMsg>(payload)) {
                 if (msg.m_eventId == MSG_TEAM_REMOVE_MEMBER)
                     OnMemberLeft(name->m_name);
                 else
@@ -460,6 +461,7 @@ void CTeamWindow::HandleRecord(CMsg& msg) {
             }
             break;
         case MSG_TEAM_FORM8:
+            ReadRecord<CSignalMsg>(payload);
             OnTeamBroken();
             break;
         default:

@@ -69,7 +69,7 @@ constexpr ButtonSpec kFrames[5] = {
 
 template <class Payload>
 Payload* As(CMsg* msg) {
-    return dynamic_cast<Payload*>(msg->m_pPayload.get());
+    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 std::unique_ptr<CAniObject> StillImage(uint32_t animation, uint8_t motion) {

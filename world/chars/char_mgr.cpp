@@ -504,6 +504,7 @@ void CCharMgr::RemoveAllButPlayer() {
             auto* create = dynamic_cast<CCharCreateMsg*>(msg->m_pPayload.get());
             drop = !create || !create->m_ownFlag;
         }
+        if (drop) DropRecord(msg->m_pPayload.get());
         node = drop ? queue.Erase(node) : node->Next();
     }
     if (m_pPlayer) {

@@ -353,6 +353,8 @@ void CCharMgr::ProcessQueueDuringEvent() {
         } else if (msg->m_eventId == CHAR_EVENT_MOVE) {
             if (auto* p = ReadRecord<CCharValueMsg>(msg->m_pPayload.get()))
                 ForwardOrAsk(msg, p->m_charId, GetId());
+        } else {
+            DropRecord(msg->m_pPayload.get());  // the rest is not taken during the event
         }
         return true;
     });
