@@ -42,16 +42,22 @@ CMsg* CMsgPort::Peek() const {
     return m_messages.IsEmpty() ? nullptr : static_cast<CMsg*>(m_messages.First());
 }
 
+void DropRecord(const CMsgData* data) {
+    if (auto* record = dynamic_cast<const CMsgPayload*>(data)) record->m_read = 1;
+}
+
 namespace {
 // Marks a waiting message's record as let go on purpose.
 void Discard(CListNode* n) {
     DropRecord(static_cast<CMsg*>(n)->m_pPayload.get());
 }
-}  // namespace
-
-void DropRecord(const CMsgData* data) {
-    if (auto* record = dynamic_cast<const CMsgPayload*>(data)) record->m_read = 1;
+// A message whose target is not there (gone, or never given): its record is
+// let go with it, on purpose.
+void DeleteUndeliverable(CMsg* msg) {
+    DropRecord(msg->m_pPayload.get());
+    delete msg;
 }
+}  // namespace
 
 CMsg::~CMsg() {
     ReportIfUnread(m_pPayload.get(), "message queue");
@@ -122,7 +128,7 @@ bool CLockedMsgObject::PostMessageTo(uint32_t sender, CMsgObject* object, int32_
 
 bool CLockedMsgObject::AttachMessageToPort(CMsg* msg, CMsgPort* port) {
     if (!port) {
-        delete msg;
+        DeleteUndeliverable(msg);
         return false;
     }
     port->Append(msg);
@@ -137,7 +143,7 @@ bool CLockedMsgObject::PostMessageToPort(uint32_t sender, CMsgPort* port, int32_
 bool CLockedMsgObject::CallPort(CMsg* msg) {
     CLockedMsgObject* router = m_queue.GetRouter();
     if (!router) {
-        delete msg;
+        DeleteUndeliverable(msg);
         return false;
     }
     return router->AttachMessage(msg);
@@ -194,11 +200,11 @@ bool CLockedMsgObject::DispatchMessages() {
             if (target)
                 AttachMessageTo(msg, target);
             else
-                delete msg;
+                DeleteUndeliverable(msg);
         } else if (msg->m_pTargetPort) {
             AttachMessageToPort(msg, msg->m_pTargetPort);
         } else {
-            delete msg;
+            DeleteUndeliverable(msg);
         }
     }
     return true;
