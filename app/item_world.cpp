@@ -6,6 +6,7 @@
 
 #include "anim/ani_object.h"
 #include "core/main_mgr.h"
+#include "data/game_hooks.h"
 #include "data/item_object.h"
 #include "data/slot_object_mgr.h"
 #include "data/text_tables.h"
@@ -60,7 +61,7 @@ public:
     // Playing alone the item's own drop record lays it down: the player's
     // controller moves the whole item from its bag onto the map at the tile.
     void HandleMapMessage(CMsgPayload& record) override {
-        if (auto* drop = dynamic_cast<CItemDropMsg*>(&record)) {
+        if (auto* drop = ReadRecord<CItemDropMsg>(&record)) {
             CCharController* controller = PlayerController();
             CSlotObjectMgr* bag =
                 controller && controller->Data() ? controller->Data()->Container() : nullptr;
@@ -68,7 +69,7 @@ public:
             if (item) controller->DropItem(item, int32_t(drop->m_tileX), int32_t(drop->m_tileY));
             return;
         }
-        if (g_pMap) g_pMap->HandleMessage(record);
+        GameWorld().HandleMapMessage(record);
     }
 
     // ---- Characters ----

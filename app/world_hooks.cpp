@@ -21,8 +21,12 @@ public:
     bool IsTargetFlagSet() override { return g_pWindowMgr && g_pWindowMgr->IsMouseOverWindow(); }
     bool IsWalkable(int32_t x, int32_t y) override { return g_pMap && g_pMap->IsPassable(x, y); }
     bool HandleMapMessage(const CMsgPayload& msg) override {
-        if (!g_pMap) return false;
+        if (!g_pMap) {
+            DropRecord(&msg);  // no field to show it on
+            return false;
+        }
         g_pMap->HandleMessage(msg);
+        ReportIfUnread(&msg, "map");
         return true;
     }
     bool HasMapData() override { return g_pMap && g_pMap->GetMapData(); }

@@ -1,5 +1,6 @@
 #include "core/message.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/object_mgr.h"
@@ -270,8 +271,12 @@ const std::vector<std::string>& UnreadRecordReports() {
     return Unread().reports;
 }
 
-ScopedUnreadRecordsExpected::ScopedUnreadRecordsExpected() {
+ScopedUnreadRecordsExpected::ScopedUnreadRecordsExpected() : m_start(Unread().reports.size()) {
     ++Unread().expected;
+}
+std::vector<std::string> ScopedUnreadRecordsExpected::Reports() const {
+    const std::vector<std::string>& reports = Unread().reports;
+    return {reports.begin() + std::ptrdiff_t(std::min(m_start, reports.size())), reports.end()};
 }
 ScopedUnreadRecordsExpected::~ScopedUnreadRecordsExpected() {
     --Unread().expected;

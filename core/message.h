@@ -71,8 +71,13 @@ class ScopedUnreadRecordsExpected {
 public:
     ScopedUnreadRecordsExpected();
     ~ScopedUnreadRecordsExpected();
+    // The reports made since this one was made.
+    std::vector<std::string> Reports() const;
     ScopedUnreadRecordsExpected(const ScopedUnreadRecordsExpected&) = delete;
     ScopedUnreadRecordsExpected& operator=(const ScopedUnreadRecordsExpected&) = delete;
+
+private:
+    size_t m_start;
 };
 
 // Copies a text into a record's text field: at most capacity - 1 bytes, cut

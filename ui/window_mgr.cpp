@@ -213,18 +213,23 @@ R* Record(CMsg* msg) {
     return ReadRecord<R>(msg->m_pPayload.get());
 }
 
+// Hands a message's record to the top-level window of that name when the
+// window is of kind W and the record of type R; false (the message waits)
+// while there is no such window. A record left unread (its type not the one
+// of its id, or the window not of the kind that takes it) is reported.
+template <class W, class R, class Action>
+bool Deliver(CWindowMgr& windows, CMsg* msg, const char* name, Action&& action) {
+    CBaseWindow* window = windows.FindWindowByName(name, 0, true);
+    if (!window) return false;
+    if (auto* receiver = dynamic_cast<W*>(window))
+        if (R* record = Record<R>(msg)) action(*receiver, *record);
+    ReportIfUnread(msg->m_pPayload.get(), "window manager");
+    return true;
+}
+
 }  // namespace
 
 bool CWindowMgr::HandleMessage(CMsg* msg) {
-    // Finds the message's window; false (wait) when it does not exist yet.
-    // A record handed over that is not of its id's type is reported.
-    auto deliver = [this, msg](const char* name, auto&& action) {
-        CBaseWindow* window = FindWindowByName(name, 0, true);
-        if (!window) return false;
-        action(window);
-        ReportIfUnread(msg->m_pPayload.get(), "window manager");
-        return true;
-    };
     switch (msg->m_eventId) {
         case WM_MSG_OPEN_URL:
             if (msg->m_senderId == OPEN_URL_SENDER && msg->m_extra != 0) {
@@ -237,87 +242,75 @@ bool CWindowMgr::HandleMessage(CMsg* msg) {
             if (auto* close = Record<CCloseWindowMsg>(msg)) RemoveWindowById(close->m_handle);
             return true;
         case WM_MSG_TIMER:
-            return deliver("TimerWindow", [msg](CBaseWindow* window) {
-                auto* timer = dynamic_cast<ITimerWindow*>(window);
-                auto* record = Record<CTimerMsg>(msg);
-                if (!timer || !record) return;
-                Terminate(record->m_name);
-                if (record->m_action == 0)
-                    timer->StartTimer(record->m_name, record->m_value);
+            return Deliver<ITimerWindow, CTimerMsg>(*this, msg, "TimerWindow", [](auto& timer, auto& record) {
+                Terminate(record.m_name);
+                if (record.m_action == 0)
+                    timer.StartTimer(record.m_name, record.m_value);
                 else
-                    timer->EndTimer(record->m_name, uint32_t(record->m_action) - 1);
+                    timer.EndTimer(record.m_name, uint32_t(record.m_action) - 1);
             });
         case WM_MSG_CLUB_INFO:
-            return deliver("Club_BaseWindow", [msg](CBaseWindow* window) {
-                auto* club = dynamic_cast<IClubBaseWindow*>(window);
-                auto* record = Record<CClubInfoMsg>(msg);
-                if (!club || !record) return;
-                for (auto* text : {&record->m_text1, &record->m_text2, &record->m_text3, &record->m_text4,
-                                   &record->m_text5})
-                    Terminate(*text);
-                club->SetClubInfo(*record);
-            });
+            return Deliver<IClubBaseWindow, CClubInfoMsg>(
+                *this, msg, "Club_BaseWindow", [](auto& club, auto& record) {
+                    for (auto* text : {&record.m_text1, &record.m_text2, &record.m_text3, &record.m_text4,
+                                       &record.m_text5})
+                        Terminate(*text);
+                    club.SetClubInfo(record);
+                });
         case WM_MSG_CLUB_MEMBER_LIST:
-            return deliver("Club_BaseWindow", [msg](CBaseWindow* window) {
-                auto* club = dynamic_cast<IClubBaseWindow*>(window);
-                auto* record = Record<CClubMemberListMsg>(msg);
-                if (!club || !record) return;
-                const uint16_t count = std::min(record->m_count, CClubMemberListMsg::MAX_RECORDS);
-                // The window gets its own copy of the records.
-                std::vector<CClubMemberRecord> records(record->m_records, record->m_records + count);
-                for (CClubMemberRecord& r : records) {
-                    Terminate(r.m_firstName);
-                    Terminate(r.m_secondName);
-                }
-                club->SetMemberList(count, record->m_clubValue, records.data());
-            });
+            return Deliver<IClubBaseWindow, CClubMemberListMsg>(
+                *this, msg, "Club_BaseWindow", [](auto& club, auto& record) {
+                    const uint16_t count = std::min(record.m_count, CClubMemberListMsg::MAX_RECORDS);
+                    // The window gets its own copy of the records.
+                    std::vector<CClubMemberRecord> records(record.m_records, record.m_records + count);
+                    for (CClubMemberRecord& r : records) {
+                        Terminate(r.m_firstName);
+                        Terminate(r.m_secondName);
+                    }
+                    club.SetMemberList(count, record.m_clubValue, records.data());
+                });
         case WM_MSG_CLUB_MEMBER:
-            return deliver("Club_BaseWindow", [msg](CBaseWindow* window) {
-                auto* club = dynamic_cast<IClubBaseWindow*>(window);
-                auto* record = Record<CClubMemberMsg>(msg);
-                if (!club || !record) return;
-                Terminate(record->m_name);
-                Terminate(record->m_secondName);
-                club->UpdateMember(*record);
-            });
+            return Deliver<IClubBaseWindow, CClubMemberMsg>(*this, msg, "Club_BaseWindow",
+                                                            [](auto& club, auto& record) {
+                                                                Terminate(record.m_name);
+                                                                Terminate(record.m_secondName);
+                                                                club.UpdateMember(record);
+                                                            });
         case WM_MSG_NOTICE_BLINK:
-            return deliver("Z5MAINWIN", [msg](CBaseWindow* window) {
-                auto* main = dynamic_cast<IMainInterfaceWindow*>(window);
-                auto* record = Record<CNoticeBlinkMsg>(msg);
-                if (main && record && record->m_flag != 0) main->StartBlink();
-            });
+            return Deliver<IMainInterfaceWindow, CNoticeBlinkMsg>(*this, msg, "Z5MAINWIN",
+                                                                  [](auto& main, auto& record) {
+                                                                      if (record.m_flag != 0)
+                                                                          main.StartBlink();
+                                                                  });
         case WM_MSG_EVENT_LOG_LINES:
-            return deliver("EventLogWindow", [msg](CBaseWindow* window) {
-                auto* log = dynamic_cast<IEventLogWindow*>(window);
-                auto* record = Record<CEventLogLinesMsg>(msg);
-                if (!log || !record) return;
-                const uint8_t count = std::min(record->m_count, CEventLogLinesMsg::MAX_LINES);
-                for (uint8_t i = 0; i < count; ++i) Terminate(record->m_texts[i]);
-                log->AddLine(record->m_a, count, record->m_texts, record->m_values);
-            });
+            return Deliver<IEventLogWindow, CEventLogLinesMsg>(
+                *this, msg, "EventLogWindow", [](auto& log, auto& record) {
+                    const uint8_t count = std::min(record.m_count, CEventLogLinesMsg::MAX_LINES);
+                    for (uint8_t i = 0; i < count; ++i) Terminate(record.m_texts[i]);
+                    log.AddLine(record.m_a, count, record.m_texts, record.m_values);
+                });
         case WM_MSG_EVENT_LOG_TABLE:
-            return deliver("EventLogWindow", [msg](CBaseWindow* window) {
-                auto* log = dynamic_cast<IEventLogWindow*>(window);
-                auto* record = Record<CEventLogTableMsg>(msg);
-                if (log && record)
-                    log->SetKeyValueTable(record->m_group, record->m_count, record->m_keys, record->m_values);
-            });
+            return Deliver<IEventLogWindow, CEventLogTableMsg>(
+                *this, msg, "EventLogWindow", [](auto& log, auto& record) {
+                    log.SetKeyValueTable(record.m_group, record.m_count, record.m_keys, record.m_values);
+                });
         case WM_MSG_EVENT_LOG_VALUE:
-            return deliver("EventLogWindow", [msg](CBaseWindow* window) {
-                auto* log = dynamic_cast<IEventLogWindow*>(window);
-                auto* record = Record<CEventLogValueMsg>(msg);
-                if (log && record) log->SetKeyValue(record->m_group, record->m_key, record->m_value);
-            });
+            return Deliver<IEventLogWindow, CEventLogValueMsg>(
+                *this, msg, "EventLogWindow", [](auto& log, auto& record) {
+                    log.SetKeyValue(record.m_group, record.m_key, record.m_value);
+                });
         case WM_MSG_WORLD_LOCATION:
-            return deliver("World_Map_Interface", [msg](CBaseWindow* window) {
-                auto* map = dynamic_cast<IWorldMapWindow*>(window);
-                auto* record = Record<CWorldLocationMsg>(msg);
-                if (map && record) map->SetCurrentLocation(record->m_stage);
-            });
+            return Deliver<IWorldMapWindow, CWorldLocationMsg>(
+                *this, msg, "World_Map_Interface",
+                [](auto& map, auto& record) { map.SetCurrentLocation(record.m_stage); });
         case WM_MSG_MINI_TEAM_REFILL:
-            return deliver("MINI_TEAM_WINDOW", [](CBaseWindow* window) {
+            // No record: the message alone asks for the refill.
+            if (CBaseWindow* window = FindWindowByName("MINI_TEAM_WINDOW", 0, true)) {
                 if (auto* team = dynamic_cast<IMiniTeamWindow*>(window)) team->AddAllMembers();
-            });
+                ReportIfUnread(msg->m_pPayload.get(), "window manager");
+                return true;
+            }
+            return false;
         default:
             return true;
     }

@@ -500,14 +500,15 @@ bool CCursor::ProcessMessages() {
         auto* record = dynamic_cast<CMsgPayload*>(payload.get());
         const uint32_t id = record ? record->m_id : eventId;
         if (id == MSG_CURSOR_POINT) {
-            if (auto* point = dynamic_cast<CCursorPointMsg*>(record))
+            if (auto* point = ReadRecord<CCursorPointMsg>(record))
                 SetPointed(point->m_objectId, point->m_kind);
         } else if (id == MSG_CURSOR_ANIMATION) {
-            if (auto* ani = dynamic_cast<CCursorAniMsg*>(record)) {
+            if (auto* ani = ReadRecord<CCursorAniMsg>(record)) {
                 ani->m_name[sizeof ani->m_name - 1] = 0;
                 LoadCursorAnimation(ani->m_name, 0);
             }
         }
+        ReportIfUnread(record, "cursor");
         payload.reset();
     }
     return true;

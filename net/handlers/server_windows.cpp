@@ -36,6 +36,9 @@ CMsgObject* FindServerWindow(const char* name) {
     return g_windows ? g_windows->FindWindowByName(name) : nullptr;
 }
 
+// A record for a window that is not open, or for a scene that is not
+// running, goes with nobody to read it, on purpose: the server may well send
+// a window's update after the player closed it.
 bool PostToWindow(const char* name, std::unique_ptr<CMsgPayload> record) {
     CMsgObject* window = FindServerWindow(name);
     if (!window || !record) return false;

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/world_hooks.h"
 #include "core/config.h"
+#include "data/game_hooks.h"
 #include "data/item_table_mgr.h"
+#include "net/handlers/map_records.h"
 #include "tests/support/table_builder.h"
 #include "tests/world/chars/char_fixture.h"
 #include "ui/items/item_drop_msg.h"
@@ -84,6 +87,30 @@ TEST_F(ItemWorldTest, PlayingAloneTheDropRecordLaysTheBagItemOnTheMap) {
     EXPECT_EQ(m_field.GetMapData()->ObjectLayer().FindByItemId(kHerb), herb);
     EXPECT_EQ(herb->GetState(), uint32_t(ITEM_ON_GROUND));
     EXPECT_EQ(herb->GetMapPoint(), std::make_pair(12, 11));
+}
+
+// Any other record goes on to the map through the program's world: a ground
+// item's leaving takes it off the map; a record the map does not read for
+// its id is reported unread.
+TEST_F(ItemWorldTest, OtherRecordsGoOnToTheMapWhichReportsOneItDoesNotRead) {
+    IGameWorldHooks* old = GetGameWorldHooks();
+    InstallGameWorldHooks();
+    chartest::DropOnGround(77, kHerb, "Herb", 12, 11);
+    ASSERT_NE(m_field.GetMapData()->FindGroundItem(77), nullptr);
+    ScopedUnreadRecordsExpected expected;
+    CObjectGoneMsg gone;
+    gone.Set(77);
+    m_world->HandleMapMessage(gone);
+    EXPECT_EQ(m_field.GetMapData()->FindGroundItem(77), nullptr);
+    CMsgPayload stray(MAP_MSG_OBJECT_GONE);
+    m_world->HandleMapMessage(stray);
+    SetGameWorldHooks(old);
+    // The same through the map's own port.
+    PostMessageToPort(0, m_field.GetPort(), 0, MAP_MSG_WEATHER,
+                      std::make_unique<CMsgPayload>(MAP_MSG_WEATHER), nullptr);
+    m_field.ProcessMessages();
+    EXPECT_EQ(expected.Reports(), (std::vector<std::string>{"map " + std::to_string(MAP_MSG_OBJECT_GONE),
+                                                            "map " + std::to_string(MAP_MSG_WEATHER)}));
 }
 
 // With a server the controller's requests go out: the ground drop as the

@@ -49,7 +49,6 @@
 #include "tests/core/program_fixture.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
-#include "tests/ui/test_windows.h"
 #include "tools/qmserver/qm_server.h"
 #include "tools/qmserver/server_world.h"
 #include "ui/button.h"
@@ -74,17 +73,6 @@
 namespace {
 
 using namespace samplefield;
-
-// The panel windows of the character's set, stand-ins for the side buttons
-// to link to.
-template <size_t N>
-CBaseWindow* MakePanelStandIn() {
-    return new uitest::TestWindow(SIDE_BUTTON_WINDOWS[N], 0, 0, 80, 80);
-}
-template <size_t... N>
-void RegisterPanelStandIns(std::index_sequence<N...>) {
-    (RegisterWindowClass(SIDE_BUTTON_WINDOWS[N], MakePanelStandIn<N>), ...);
-}
 
 class SampleFieldTest : public FieldProgramTest {};
 
@@ -189,11 +177,11 @@ TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAl
 
 // In the field the play screen's windows stand: the main interface, the chat
 // with its two fields, the status icons, a bubble for each character; the
-// character's arrival links the side buttons to its panel windows (made here
-// from stand-ins, as their own classes are not all there yet), the server's
-// status block fills the panel's values and its welcome line the chat.
+// character's arrival links the side buttons to its panel windows (the
+// program's own, which take the club's and the event log's records as they
+// come), the server's status block fills the panel's values and its welcome
+// line the chat.
 TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButtons) {
-    RegisterPanelStandIns(std::make_index_sequence<SIDE_BUTTON_COUNT>());
     int settled = 0;
     std::vector<std::string> missing, links;
     std::string welcome;
@@ -223,7 +211,6 @@ TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButto
                   return true;
               }),
               EXIT_NORMAL);
-    ClearWindowClasses();  // the next run registers the program's own again
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
     EXPECT_TRUE(missing.empty()) << missing.front();
     EXPECT_TRUE(bubble) << "the player's speech bubble";

@@ -450,10 +450,9 @@ TEST(MsgObjectTest, SetRouterPointsThePortAtTheManagersQueue) {
     EXPECT_EQ(obj.GetPort()->GetRouter(), nullptr);
 }
 
-}  // namespace
-
 // A message deleted with a record nobody read reports it once; a record read,
-// dropped on purpose or waiting in a port that is cleared does not.
+// dropped on purpose, waiting in a port that is cleared or in one that goes,
+// or taken out by RemoveEvents does not.
 TEST(UnreadRecordTest, AMessageDeletedWithAnUnreadRecordReportsIt) {
     ScopedUnreadRecordsExpected quiet;
     const size_t before = UnreadRecordReports().size();
@@ -477,6 +476,13 @@ TEST(UnreadRecordTest, AMessageDeletedWithAnUnreadRecordReportsIt) {
         CMsgPort gone;
         post(gone, 905);
     }
+    post(port, 906);
+    post(port, 907);
+    port.RemoveEvents(906);
+    ASSERT_EQ(port.Count(), 1);
+    port.Clear();
     ASSERT_EQ(UnreadRecordReports().size(), before + 1);
     EXPECT_EQ(UnreadRecordReports().back(), "message queue 901");
 }
+
+}  // namespace

@@ -306,11 +306,14 @@ TEST(WindowMgrTest, TimerActionsStartOrEnd) {
     }
 }
 
+// The oldest go on purpose: their records are not reported unread.
 TEST(WindowMgrTest, AtMost256MessagesWaitAndTheOldestGo) {
     qmtest::WindowDriver driver;
     CWindowMgr& mgr = driver.Mgr();
+    const size_t unreadBefore = UnreadRecordReports().size();
     for (uint32_t i = 0; i < 300; ++i) PostTimer(mgr, "t", i, 0);
     driver.Frame();
+    EXPECT_EQ(UnreadRecordReports().size(), unreadBefore);
     ASSERT_EQ(mgr.GetPort()->Count(), MAX_WAITING_WINDOW_MESSAGES);
     auto* first = dynamic_cast<CTimerMsg*>(mgr.GetPort()->Peek()->m_pPayload.get());
     ASSERT_NE(first, nullptr);
@@ -445,7 +448,10 @@ TEST(WindowMgrTest, RecordsReachTheirWindows) {
               std::vector<std::string>{"window manager 122"});  // the record's own id
 }
 
+// A window of the name but another class leaves the record unread: reported.
 TEST(WindowMgrTest, UnknownEventsAndWindowsOfAnotherClassDropTheMessage) {
+    ScopedUnreadRecordsExpected expected;
+    const size_t unreadBefore = UnreadRecordReports().size();
     qmtest::WindowDriver driver;
     CWindowMgr& mgr = driver.Mgr();
     driver.Add(new TestWindow("TimerWindow"));  // not a timer window
@@ -453,6 +459,9 @@ TEST(WindowMgrTest, UnknownEventsAndWindowsOfAnotherClassDropTheMessage) {
     PostMessageToPort(0, mgr.GetPort(), 0, 123, nullptr, nullptr);
     driver.Frame();
     EXPECT_EQ(mgr.GetPort()->Count(), 0);
+    const std::vector<std::string>& unread = UnreadRecordReports();
+    EXPECT_EQ(std::vector<std::string>(unread.begin() + std::ptrdiff_t(unreadBefore), unread.end()),
+              std::vector<std::string>{"window manager " + std::to_string(WM_MSG_TIMER)});
 }
 
 // Event 9 from sender 24 with a non-zero extra word opens an http(s) address

@@ -474,6 +474,11 @@ TEST_F(CursorTest, MessagesPointAndChangeTheAnimation) {
     m_cursor->ProcessMessages();
     EXPECT_TRUE(m_cursor->GetSprite());
     EXPECT_EQ(m_cursor->Pointed().m_present, 0);
+    // A record of another type under a cursor id goes unread, and is reported.
+    ScopedUnreadRecordsExpected expected;
+    port->PostToPort(0, port, 0, MSG_CURSOR_POINT, std::make_unique<CMsgPayload>(MSG_CURSOR_POINT), nullptr);
+    m_cursor->ProcessMessages();
+    EXPECT_EQ(expected.Reports(), std::vector<std::string>{"cursor " + std::to_string(MSG_CURSOR_POINT)});
 }
 
 TEST_F(CursorTest, TheTextKeeps255Bytes) {

@@ -150,9 +150,11 @@ void CReplyWindow::SendAndClose() {
 bool CReplyWindow::ProcessMessages() {
     uint32_t sender = 0, eventId = 0;
     MsgDataPtr payload, parameter;
-    while (GetPort()->PopFields(&sender, &eventId, &payload, &parameter))
-        if (auto* request = dynamic_cast<CReplyRequestMsg*>(payload.get()))
+    while (GetPort()->PopFields(&sender, &eventId, &payload, &parameter)) {
+        if (auto* request = ReadRecord<CReplyRequestMsg>(payload.get()))
             Open(request->m_requestId, request->m_second, request->m_first);
+        ReportIfUnread(payload.get(), "reply window");
+    }
     return true;
 }
 

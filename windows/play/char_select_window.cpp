@@ -399,7 +399,7 @@ bool CCharSelectWindow::ProcessMessages() {
             if (msg->m_extra != 0 && m_selected >= 0) DeleteCharacter(FindCharacter(m_askedName));
             if (CMessageBox* box = GetDeleteBox()) box->Hide();
         } else if (msg->m_eventId == MSG_CHAR_LIST) {
-            if (auto* list = dynamic_cast<CCharListMsg*>(msg->m_pPayload.get())) {
+            if (auto* list = ReadRecord<CCharListMsg>(msg->m_pPayload.get())) {
                 msg->m_pPayload.release();
                 m_list.reset(list);
                 LoadCharacterList(*m_list);

@@ -274,14 +274,14 @@ bool CChatWindow::ProcessMessages() {
     MsgDataPtr payload, parameter;
     while (GetPort()->PopFields(&sender, &eventId, &payload, &parameter)) {
         if (eventId == MSG_TICKER_NOTICE) {
-            auto* notice = dynamic_cast<CWindowTextMsg*>(payload.get());
-            if (auto* ticker = dynamic_cast<ITickerWindow*>(m_ticker.GetAs<CBaseWindow>()); ticker && notice)
-                ticker->AddNotice(notice->m_extra, notice->m_text);
-            continue;
+            if (auto* notice = ReadRecord<CWindowTextMsg>(payload.get()))
+                if (auto* ticker = dynamic_cast<ITickerWindow*>(m_ticker.GetAs<CBaseWindow>()))
+                    ticker->AddNotice(notice->m_extra, notice->m_text);
+        } else if (eventId == kMessageWinEventId) {
+            if (auto* line = ReadRecord<CChatLineMsg>(payload.get()))
+                AddMessage(line->m_kind, line->m_text, line->m_flags[0] != 0, line->m_flags[1]);
         }
-        if (eventId != kMessageWinEventId) continue;
-        if (auto* line = dynamic_cast<CChatLineMsg*>(payload.get()))
-            AddMessage(line->m_kind, line->m_text, line->m_flags[0] != 0, line->m_flags[1]);
+        ReportIfUnread(payload.get(), "chat window");
     }
     return true;
 }

@@ -113,10 +113,12 @@ bool CTitleScreen::ProcessMessages() {
     uint32_t sender = 0, eventId = 0;
     MsgDataPtr payload, parameter;
     while (GetPort()->PopFields(&sender, &eventId, &payload, &parameter)) {
-        if (eventId == MSG_SERVER_LIST) {
+        if (eventId == MSG_SERVER_LIST && ReadRecord<CServerListMsg>(payload.get())) {
             if (CMultiServerWindow* list = GetServerSelect()) list->ListArrived();
+        } else if (eventId == MSG_SHOW_TERMS && ReadRecord<CShowTermsMsg>(payload.get())) {
+            OpenTerms();
         }
-        if (eventId == MSG_SHOW_TERMS) OpenTerms();
+        ReportIfUnread(payload.get(), "title screen");
     }
     return true;
 }

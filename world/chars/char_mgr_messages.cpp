@@ -316,6 +316,9 @@ void CCharMgr::ShowCharAction(uint32_t charId, uint32_t subCode, bool fromQueue)
 
 void CCharMgr::Forward(CMsg* msg, CChar* character, uint32_t sender) {
     const uint32_t eventId = msg->m_eventId;
+    // The manager may have read the record to find the character; the
+    // character's controller has to read it again.
+    if (auto* record = dynamic_cast<CMsgPayload*>(msg->m_pPayload.get())) record->m_read = 0;
     PostMessageTo(sender, character, 0, eventId, std::move(msg->m_pPayload), nullptr);
 }
 

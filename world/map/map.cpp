@@ -316,6 +316,7 @@ bool CMap::ProcessMessages() {
     MsgDataPtr payload;
     while (port->PopFields(nullptr, nullptr, &payload, nullptr)) {
         if (auto* record = dynamic_cast<CMsgPayload*>(payload.get())) HandleMessage(*record);
+        ReportIfUnread(payload.get(), "map");
         payload.reset();
     }
     return true;

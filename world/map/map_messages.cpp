@@ -43,9 +43,10 @@ void PlaceAt(CAniObject& object, const CIsoView& view, int32_t x, int32_t y) {
     object.m_mapZ = 0;
 }
 
+// The record as the type the map reads for its id, marked read.
 template <class T>
 const T* As(const CMsgPayload& msg) {
-    return dynamic_cast<const T*>(&msg);
+    return ReadRecord<T>(msg);
 }
 
 }  // namespace

@@ -267,6 +267,16 @@ TEST_F(ReplyWindowTest, TheAnswerHoldsAtMostFiftyTwoCharactersAndASecondRequestR
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(2, "b", std::string(52, 'z'))}));
 }
 
+// A record of another type under the request's id opens nothing and is
+// reported unread.
+TEST_F(ReplyWindowTest, ARecordOfAnotherTypeIsReportedUnread) {
+    ScopedUnreadRecordsExpected expected;
+    Post(m_reply, std::make_unique<CMsgPayload>(MSG_REPLY_REQUEST));
+    EXPECT_FALSE(m_reply->IsDrawOn());
+    EXPECT_EQ(expected.Reports(),
+              std::vector<std::string>{"reply window " + std::to_string(MSG_REPLY_REQUEST)});
+}
+
 TEST_F(ReplyWindowTest, TheCaptionBoxGrowsSixPixelsAByte) {
     // c = x + width / 2 - 5, t = y - height / 2.
     const WindowRect box = CReplyWindow::CaptionBox(100, 200, 320, 56, 10);

@@ -206,6 +206,16 @@ TEST_F(ChatWindowTest, TickerNoticesGoToTheTickerItMakes) {
     m_driver.Frame();
     EXPECT_EQ(made->notices, (std::vector<std::pair<int, std::string>>{{6, "[Mira] is here"}}));
     EXPECT_TRUE(Lines().empty());
+    // A record of another type under either id shows nothing and is reported.
+    ScopedUnreadRecordsExpected expected;
+    for (uint32_t id : {uint32_t(MSG_TICKER_NOTICE), kMessageWinEventId})
+        PostMessageToPort(0, chat->GetPort(), 0, id, std::make_unique<CMsgPayload>(id), nullptr);
+    m_driver.Frame();
+    EXPECT_EQ(made->notices.size(), 1u);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(expected.Reports(),
+              (std::vector<std::string>{"chat window " + std::to_string(MSG_TICKER_NOTICE),
+                                        "chat window " + std::to_string(kMessageWinEventId)}));
     ClearWindowClasses();
     made = nullptr;
 }

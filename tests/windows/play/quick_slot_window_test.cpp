@@ -12,7 +12,9 @@
 #include "core/config.h"
 #include "data/skill_table_mgr.h"
 #include "graphics/display_settings.h"
+#include "net/handlers/char_records.h"
 #include "platform/keyboard.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/window_layout.h"
 
@@ -87,6 +89,23 @@ TEST_F(QuickSlotTest, TheServersRecordFillsTheSlots) {
         Record({QUICK_SLOT_CURRENT_SKILL}, {value});
         EXPECT_EQ(Data()->GetSelectedSkillId(), SKILL_ID_BASE + row) << value;
     }
+}
+
+// With the main interface there, the server's record comes through the
+// window's port; a record of another type under its id is reported unread.
+TEST_F(QuickSlotTest, TheRecordComesThroughThePortAndAnotherTypeIsReported) {
+    m_driver.Add(new uitest::TestWindow("Z5MAINWIN"));
+    auto record = std::make_unique<CValueListMsg>();
+    const uint8_t kinds[] = {4};
+    const uint32_t values[] = {kIds[kHerb]};
+    record->Set(1, kinds, values);
+    ScopedUnreadRecordsExpected expected;
+    PostMessageTo(0, m_slots, 0, MSG_VALUE_LIST, std::move(record), nullptr);
+    PostMessageTo(0, m_slots, 0, MSG_VALUE_LIST, std::make_unique<CMsgPayload>(MSG_VALUE_LIST), nullptr);
+    m_driver.Frame();
+    EXPECT_EQ(m_slots->GetSlot(4).type, QUICK_SLOT_ITEM);
+    EXPECT_EQ(m_slots->GetSlot(4).itemId, kIds[kHerb]);
+    EXPECT_EQ(expected.Reports(), std::vector<std::string>{"quick slots " + std::to_string(MSG_VALUE_LIST)});
 }
 
 TEST_F(QuickSlotTest, FunctionKeysUseThePageShown) {

@@ -58,6 +58,23 @@ TEST_F(TitleScreenTest, EnterStartsAndEscapeExits) {
     EXPECT_EQ(m_title->GetChoice(), TITLE_CHOICE_NONE);
 }
 
+// A record of another type under the list's or the terms' id changes
+// nothing and is reported unread.
+TEST_F(TitleScreenTest, ARecordOfAnotherTypeIsReportedUnread) {
+    m_title->Open(true, false);
+    CMultiServerWindow* list = m_title->GetServerSelect();
+    ASSERT_NE(list, nullptr);
+    ScopedUnreadRecordsExpected expected;
+    for (uint32_t id : {MSG_SERVER_LIST, MSG_SHOW_TERMS})
+        PostMessageTo(0, m_title, 0, id, std::make_unique<CMsgPayload>(id), nullptr);
+    m_driver.Frame();
+    EXPECT_TRUE(list->IsWaitingForList());
+    EXPECT_EQ(m_title->GetTermsWindow(), nullptr);
+    EXPECT_EQ(expected.Reports(),
+              (std::vector<std::string>{"title screen " + std::to_string(MSG_SERVER_LIST),
+                                        "title screen " + std::to_string(MSG_SHOW_TERMS)}));
+}
+
 TEST_F(TitleScreenTest, TheWayInFromTheWorldListToTheLogInWindow) {
     m_title->Open(true, false);
     CMultiServerWindow* list = m_title->GetServerSelect();
@@ -70,7 +87,7 @@ TEST_F(TitleScreenTest, TheWayInFromTheWorldListToTheLogInWindow) {
     world.worldId = 7;
     std::snprintf(world.name, sizeof(world.name), "Lindow");
     GameSession().m_serverList = {world};
-    PostMessageTo(0, m_title, 0, MSG_SERVER_LIST, std::make_unique<CMsgPayload>(MSG_SERVER_LIST), nullptr);
+    PostMessageTo(0, m_title, 0, MSG_SERVER_LIST, std::make_unique<CServerListMsg>(), nullptr);
     m_driver.Frame();
     EXPECT_FALSE(list->IsWaitingForList());
     EXPECT_EQ(list->GetServerCount(), 1);
@@ -78,7 +95,7 @@ TEST_F(TitleScreenTest, TheWayInFromTheWorldListToTheLogInWindow) {
     // The world entry goes out; the server's terms come next.
     list->SelectServer();
     EXPECT_TRUE(list->IsWaiting());
-    PostMessageTo(0, m_title, 0, MSG_SHOW_TERMS, std::make_unique<CMsgPayload>(MSG_SHOW_TERMS), nullptr);
+    PostMessageTo(0, m_title, 0, MSG_SHOW_TERMS, std::make_unique<CShowTermsMsg>(), nullptr);
     m_driver.Frame();
     CStipulationWindow* terms = m_title->GetTermsWindow();
     ASSERT_NE(terms, nullptr);
