@@ -406,6 +406,10 @@ void CGameScene::HandleMessage(CMsg* msg) {
         case MSG_STORE_CLOSE:
             HandleStoreMessage(msg);
             break;
+        case MSG_SCENE_SIGNAL_96:
+            // A signal the field has nothing to do with: read and let go.
+            ReadRecord<CSceneByteMsg>(msg->m_pPayload.get());
+            break;
         case MSG_ID_LIST:
         case MSG_SCENE_PAIR:
         case MSG_SCENE_SIGNAL_99:
@@ -413,8 +417,8 @@ void CGameScene::HandleMessage(CMsg* msg) {
             HandlePanelMessage(msg);
             break;
         default:
-            // The windows that take the other scene messages are not part of
-            // the program yet: their messages are dropped.
+            // No other id is the scene's: its record goes unread (and is
+            // reported).
             break;
     }
 }

@@ -115,6 +115,9 @@ std::vector<ChainCase> SceneChainCases(ChainState& s) {
         {48, "the event panel closes (form 3, record 99)",
          [] { return CMessageWriter(SERVER_SCENE_FORMS).PutByte(3).Take(); },
          [] { return Panel() && !Panel()->IsDrawOn() && Panel()->GetValueCount() == 0; }},
+        // The scene reads it and does nothing (the unread report stays quiet).
+        {48, "a signal the scene lets go (form 6, record 96)",
+         [] { return CMessageWriter(SERVER_SCENE_FORMS).PutByte(6).Take(); }, nullptr},
         // Points 0 and 2 of the first group and the first of the second are open.
         {116, "the warp window shows the open points (record 16); its close button hides it",
          [] {

@@ -446,6 +446,9 @@ TEST_F(GameSceneTest, TheEventPanelTakesItsFourMessages) {
     port->PostToPort(0, port, 0, MSG_SCENE_BYTE, std::move(highlight), nullptr);
     port->PostToPort(0, port, 0, MSG_SCENE_SIGNAL_99, std::make_unique<CSceneByteMsg>(MSG_SCENE_SIGNAL_99),
                      nullptr);
+    // 96 is the scene's own: read, and nothing done.
+    port->PostToPort(0, port, 0, MSG_SCENE_SIGNAL_96, std::make_unique<CSceneByteMsg>(MSG_SCENE_SIGNAL_96),
+                     nullptr);
     // A record of another type for the panel's ids is let go, and reported.
     port->PostToPort(0, port, 0, MSG_SCENE_PAIR, std::make_unique<CChatLineMsg>(), nullptr);
     ScopedUnreadRecordsExpected quiet;
