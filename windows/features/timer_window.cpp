@@ -1,5 +1,6 @@
 #include "windows/features/timer_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "anim/ani_object.h"
@@ -182,6 +183,9 @@ void CTimerWindow::CheckRemaining() {
 }
 
 void CTimerWindow::ShownTime(int32_t value, bool ending, int32_t* hours, int32_t* minutes) {
+    // A value the server sent past the positive range (until the count turns
+    // it to 1) reads 0:00: a negative one would pick digits before the first.
+    value = std::max(value, 0);
     *hours = value / 3600;
     *minutes = (value / 60) % 60 + (value % 60 != 0 ? 1 : 0);
     if (*minutes == 60) {

@@ -75,6 +75,16 @@ TEST_F(NoticeGoldenTest, TheNoticeWindowsAsDrawn) {
         timer->Draw();
         EXPECT_TRUE(Golden("timer"));
     }
+    // A value past the positive range is drawn as 0:00 until the count turns
+    // it to 1.
+    {
+        qmtest::WindowDriver driver;
+        auto* timer = driver.Add(new CTimerWindow);
+        timer->StartTimer("Wrap", 0xFFFFF000u);
+        for (int i = 0; i < 6; ++i) timer->Draw();
+        EXPECT_EQ(timer->GetValue(), -4096);
+        EXPECT_EQ(timer->GetState(), CTimerWindow::kShown);
+    }
     // The reply window with its caption and an answer typed.
     {
         qmtest::WindowDriver driver;

@@ -3,6 +3,7 @@
 // and its names, driven frame by frame with the driver's clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -62,12 +63,13 @@ protected:
 
 // ---- Timer ----
 
+// A value past the positive range (negative) reads 0:00.
 TEST_F(NoticeWindowsTest, TheTimerShowsHoursAndMinutesRoundedUp) {
     struct Case {
         int32_t value;
         int32_t hours, minutes;
-    } cases[] = {{3599, 1, 0}, {61, 0, 2}, {60, 0, 1},     {1, 0, 1},
-                 {0, 0, 0},    {90, 0, 2}, {36000, 10, 0}, {3660, 1, 1}};
+    } cases[] = {{3599, 1, 0}, {61, 0, 2},     {60, 0, 1},   {1, 0, 1},     {0, 0, 0},
+                 {90, 0, 2},   {36000, 10, 0}, {3660, 1, 1}, {-3601, 0, 0}, {INT32_MIN, 0, 0}};
     for (const Case& c : cases) {
         int32_t h = -1, m = -1;
         CTimerWindow::ShownTime(c.value, false, &h, &m);
