@@ -83,7 +83,7 @@ bool CGameScene::Create() {
     m_fade.Reset();
     m_frameRateLine[0] = m_oneFrameLine[0] = 0;
     if (g_pWindowMgr) {
-        m_windows.Create(*g_pWindowMgr, GetPort(), g_pMap && g_pMap->IsNoBattleZone());
+        m_windows.CreateGameWindows(*g_pWindowMgr, GetPort(), g_pMap && g_pMap->IsNoBattleZone());
         m_overlays.SetGameRequestBox(m_windows.GetRequestBox(), GetPort());
     }
     const uint32_t targeting = FindAniByName(kTargetingCursor);

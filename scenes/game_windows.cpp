@@ -227,7 +227,7 @@ CBaseWindow* CGameWindowSet::Make(const std::string& identifier) {
     return window;
 }
 
-void CGameWindowSet::Create(CWindowMgr& manager, CMsgPort* scenePort, bool noBattleZone) {
+void CGameWindowSet::CreateGameWindows(CWindowMgr& manager, CMsgPort* scenePort, bool noBattleZone) {
     m_windows.clear();
     m_made.clear();
     m_oneToOne.reset();

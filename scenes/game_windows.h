@@ -66,7 +66,7 @@ public:
 
     // Builds the set into the manager. The game request box answers into
     // scenePort (message 9); the combo timer starts hidden on a no-battle map.
-    void Create(CWindowMgr& manager, CMsgPort* scenePort, bool noBattleZone);
+    void CreateGameWindows(CWindowMgr& manager, CMsgPort* scenePort, bool noBattleZone);
     // Closes every window of the set and the on-demand windows (found by
     // identifier); the private deposit window is only hidden. Without a
     // manager the members are only forgotten.

@@ -76,7 +76,7 @@ TEST_F(GameWindowSetTest, StacksTheMainInterfaceLowestAndTheDepositAndRequestBox
               "NUMBER_EDIT_CONTROL"});
     CGameWindowSet set;
     CMsgPort port;
-    set.Create(m_driver.Mgr(), &port, false);
+    set.CreateGameWindows(m_driver.Mgr(), &port, false);
 
     const std::vector<std::string> stack = Stack();
     ASSERT_FALSE(stack.empty());
@@ -120,7 +120,7 @@ TEST_F(GameWindowSetTest, StacksTheMainInterfaceLowestAndTheDepositAndRequestBox
 TEST_F(GameWindowSetTest, RequestBoxIsKeptAndAnswersTheSceneWithMessage9) {
     CGameWindowSet set;
     CMsgPort port;
-    set.Create(m_driver.Mgr(), &port, false);
+    set.CreateGameWindows(m_driver.Mgr(), &port, false);
     CMessageBox* box = set.GetRequestBox();
     ASSERT_NE(box, nullptr);
     EXPECT_STREQ(box->GetName(), GAME_REQUEST_BOX_NAME);
@@ -136,7 +136,7 @@ TEST_F(GameWindowSetTest, ComboTimerStartsHiddenOnANoBattleMap) {
     Register({"ComboTimer"});
     CGameWindowSet set;
     CMsgPort port;
-    set.Create(m_driver.Mgr(), &port, true);
+    set.CreateGameWindows(m_driver.Mgr(), &port, true);
     ASSERT_NE(set.Get("ComboTimer"), nullptr);
     EXPECT_FALSE(set.Get("ComboTimer")->IsVisibleInTree());
 }
@@ -146,7 +146,7 @@ TEST_F(GameWindowSetTest, CloseLeavesNoWindowOfTheSetAndHidesTheDepositWindow) {
               "NAME_MEMO_WIN", "MESSAGE_BOX"});
     CGameWindowSet set;
     CMsgPort port;
-    set.Create(m_driver.Mgr(), &port, false);
+    set.CreateGameWindows(m_driver.Mgr(), &port, false);
     // Windows play made on demand.
     m_driver.Add(new TestWindow("FightClubNoticeWin"));
     m_driver.Add(new TestWindow("CTF_WAITROOM"));
