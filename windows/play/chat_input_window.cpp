@@ -325,14 +325,14 @@ void CChatInputWindow::SubmitSlashLine(const char* line) {
             GameSession().SendEmoticon(uint8_t(emoticon));
         return;
     }
-    if (player && IsChatCommand(line)) {
-        switch (GetChatCommandKind(line)) {
+    if (player && IsWhisperCommand(line)) {
+        switch (ClassifyWhisperCommand(line)) {
             case 1:
                 GameSession().SendChatCommand(1, nullptr, player->GetCharId());
                 break;
             case 0: {
                 char argument[kCommandArgSize] = {};
-                CopyDbcsPrefix(line + GetChatCommandArgOffset(line), kCommandArgSize - 1, argument);
+                CopyDbcsPrefix(line + GetWhisperCommandLength(line), kCommandArgSize - 1, argument);
                 GameSession().SendChatCommand(0, argument, player->GetCharId());
                 break;
             }

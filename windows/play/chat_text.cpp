@@ -57,16 +57,16 @@ std::vector<std::string> SplitChatText(std::string_view text, size_t width, size
     return lines;
 }
 
-bool IsChatCommand(const char* line) {
+bool IsWhisperCommand(const char* line) {
     return MatchCommand(line, false) >= 0;
 }
 
-int32_t GetChatCommandArgOffset(const char* line) {
+int32_t GetWhisperCommandLength(const char* line) {
     const int index = MatchCommand(line, false);
     return index < 0 ? 0 : int32_t(kCommandWordBytes[index] + 2);
 }
 
-int32_t GetChatCommandKind(const char* line) {
+int32_t ClassifyWhisperCommand(const char* line) {
     const int index = MatchCommand(line, true);
     if (index < 0) return 3;
     return line[CommandWord(index).size()] == '\0' ? 1 : 0;

@@ -29,14 +29,14 @@ inline constexpr int CHAT_COMMAND_TABLE = 0;
 inline constexpr int CHAT_COMMAND_ROWS[3] = {7, 8, 9};
 
 // The line starts with one of the three command words.
-bool IsChatCommand(const char* line);
+bool IsWhisperCommand(const char* line);
 // The bytes the command word and one blank take: 6 for rows 7 and 8, 4 for
 // row 9, 0 when the line starts with none of them.
-int32_t GetChatCommandArgOffset(const char* line);
+int32_t GetWhisperCommandLength(const char* line);
 // 1: the word stands alone; 0: a blank follows it; 3: anything else (a word
 // followed by another character, or no word). Rows are tried in order; a
 // word followed by neither the end nor a blank goes on to the next row.
-int32_t GetChatCommandKind(const char* line);
+int32_t ClassifyWhisperCommand(const char* line);
 
 // ---- The chat log ----
 

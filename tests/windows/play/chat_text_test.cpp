@@ -81,20 +81,20 @@ TEST(ChatTextTest, TheCommandWordsAreComparedWithinBothTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(IsChatCommand(c.line.c_str()), c.command);
-        EXPECT_EQ(GetChatCommandArgOffset(c.line.c_str()), c.offset);
-        EXPECT_EQ(GetChatCommandKind(c.line.c_str()), c.kind);
+        EXPECT_EQ(IsWhisperCommand(c.line.c_str()), c.command);
+        EXPECT_EQ(GetWhisperCommandLength(c.line.c_str()), c.offset);
+        EXPECT_EQ(ClassifyWhisperCommand(c.line.c_str()), c.kind);
     }
-    EXPECT_FALSE(IsChatCommand(nullptr));
-    EXPECT_EQ(GetChatCommandKind(nullptr), 3);
+    EXPECT_FALSE(IsWhisperCommand(nullptr));
+    EXPECT_EQ(ClassifyWhisperCommand(nullptr), 3);
 }
 
 TEST(ChatTextTest, CommandRowsOfTheWrongLengthAreNoCommands) {
     // Empty rows would otherwise make "/" itself a command.
     qmtest::ScopedTextTables texts{{{0, std::vector<std::string>(10)}}};
-    EXPECT_FALSE(IsChatCommand("/"));
-    EXPECT_FALSE(IsChatCommand("/abcd"));
-    EXPECT_EQ(GetChatCommandKind("/"), 3);
+    EXPECT_FALSE(IsWhisperCommand("/"));
+    EXPECT_FALSE(IsWhisperCommand("/abcd"));
+    EXPECT_EQ(ClassifyWhisperCommand("/"), 3);
 }
 
 TEST(ChatTextTest, ColoursAndEscapes) {

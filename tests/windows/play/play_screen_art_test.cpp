@@ -406,7 +406,7 @@ TEST_F(PlayScreenArtTest, TheChatLogsUnitsAndTheWhisperWordsAreOnTheDemoTexts) {
     for (int row = 0; row <= 5; ++row)
         EXPECT_STRNE(GetTableText(CHAT_LOG_UNIT_TABLE, row), "") << "row " << row;
     for (const char* line : {"/tell Mira hi", "/wisp Mira hi", "/pm Mira hi"}) {
-        EXPECT_TRUE(IsChatCommand(line)) << line;
-        EXPECT_EQ(GetChatCommandKind(line), 0) << line;
+        EXPECT_TRUE(IsWhisperCommand(line)) << line;
+        EXPECT_EQ(ClassifyWhisperCommand(line), 0) << line;
     }
 }
