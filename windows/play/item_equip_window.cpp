@@ -425,7 +425,7 @@ bool CItemEquipWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBas
     if (button == 0 && onWindow && item && m_expanded) {
         CCharController* controller = PlayerChar() ? PlayerChar()->GetController() : nullptr;
         if (controller) {
-            const uint8_t current = controller->GetByte60();
+            const uint8_t current = controller->GetEquipShowFlags();
             uint8_t flags = current;
             for (int bit = 0; bit < 4; ++bit) {
                 if (row == kExpandedPairs[bit][0]) flags = uint8_t(flags & ~(1u << bit));

@@ -772,8 +772,8 @@ public:
     bool MoveRequest(int32_t x, int32_t y);
     // The inventory window of the user's own character shows the items again.
     void RefreshInventoryWindow() const;
-    void SetByte60(uint8_t value);
-    uint8_t GetByte60() const;
+    void SetEquipShowFlags(uint8_t value);
+    uint8_t GetEquipShowFlags() const;
     bool IsSameClub(CChar* other) const;
     // The server's state event (message 83): 84 plays the spark over the
     // character; 96 gives the hit mark (target id, value) to the character's

@@ -442,11 +442,11 @@ bool CCharController::MoveRequest(int32_t x, int32_t y) {
     return true;
 }
 
-void CCharController::SetByte60(uint8_t value) {
+void CCharController::SetEquipShowFlags(uint8_t value) {
     if (m_pData) m_pData->m_byte60 = value;
 }
 
-uint8_t CCharController::GetByte60() const {
+uint8_t CCharController::GetEquipShowFlags() const {
     return m_pData ? m_pData->m_byte60 : 0;
 }
 

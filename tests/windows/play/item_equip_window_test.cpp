@@ -111,7 +111,7 @@ TEST_F(EquipTest, AClickOnAPairRowChoosesTheShownItemOnlyWhenItChanges) {
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({30, 1})}));
     // Once the character shows it, the same click sends nothing.
-    Controller()->SetByte60(1);
+    Controller()->SetEquipShowFlags(1);
     m_driver.Click(0, 150, 50 + 25 + 31 + 5);
     m_driver.Frame();
     EXPECT_TRUE(Sent().empty());
