@@ -310,7 +310,7 @@ bool CTradeWindow::SelectMode(int32_t mode) {
     }
     UpdateSelectionButtons();
     if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
-    DropTypedAmount();
+    ShowStoreNotice();
     return true;
 }
 
@@ -527,7 +527,7 @@ void CTradeWindow::UpdateSelectionButtons() {
         SetDealEnabled(m_dealEnabled != 0);
 }
 
-void CTradeWindow::DropTypedAmount() {
+void CTradeWindow::ShowStoreNotice() {
     if (!m_useTypedAmount) return;
     m_useTypedAmount = 0;
     AskInBox(kRowStoreNotice, kBoxNotice);
@@ -633,7 +633,7 @@ void CTradeWindow::RemoveAt(int32_t list, int32_t position) {
     }
 }
 
-void CTradeWindow::TakeFromList(int32_t list, int32_t position, uint32_t quantity) {
+void CTradeWindow::RemoveQuantity(int32_t list, int32_t position, uint32_t quantity) {
     CItemIcon* item = GetEntry(list, position);
     if (!item) return;
     if (item->GetCount() <= quantity)
@@ -650,7 +650,7 @@ bool CTradeWindow::MoveEntry(CItemIcon* entry, uint32_t quantity) {
         ShowRefusal(kRowBusy);
         return false;
     }
-    DropTypedAmount();
+    ShowStoreNotice();
     if (quantity == 0) return false;
     const int32_t position = IndexOfEntry(source, entry);
     quantity = std::min(quantity, TRADE_COUNT_MAX);
@@ -658,11 +658,11 @@ bool CTradeWindow::MoveEntry(CItemIcon* entry, uint32_t quantity) {
         quantity = m_mode == TRADE_BUY ? quantity : std::min(quantity, entry->GetCount());
     const int32_t target = 1 - source;
     if (m_mode == TRADE_BUY && source == TRADE_SELECTION) {
-        TakeFromList(source, position, quantity);
+        RemoveQuantity(source, position, quantity);
         return true;
     }
     if (!AddToList(target, source, position, quantity)) return false;
-    if (m_mode != TRADE_BUY) TakeFromList(source, position, quantity);
+    if (m_mode != TRADE_BUY) RemoveQuantity(source, position, quantity);
     return true;
 }
 
@@ -712,7 +712,7 @@ void CTradeWindow::MoveAll(int32_t from) {
         ShowRefusal(kRowBusy);
         return;
     }
-    DropTypedAmount();
+    ShowStoreNotice();
     // Whole counts, stopping at the first refusal.
     for (int32_t i = 0; i < GetCount(from);) {
         const int32_t before = GetCount(from);
@@ -1084,11 +1084,11 @@ bool CTradeWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWin
             return false;
         }
     if (control == m_up) {
-        MoveAll(TRADE_SELECTION);
+        RemoveAllFromCart();
         return false;
     }
     if (control == m_down) {
-        MoveAll(TRADE_OFFERS);
+        AddAllToCart();
         return false;
     }
     for (CButton* confirm : m_confirm)

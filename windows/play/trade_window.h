@@ -86,10 +86,10 @@ public:
     void SetAvailableModes(bool buy, bool sell, bool repair, bool mix);
     // False when the mode is unavailable or already current.
     bool SelectMode(int32_t mode);
-    bool SelectBuyMode() { return SelectMode(TRADE_BUY); }
-    bool SelectSellMode() { return SelectMode(TRADE_SELL); }
-    bool SelectRepairMode() { return SelectMode(TRADE_REPAIR); }
-    bool SelectMixMode() { return SelectMode(TRADE_MIX); }
+    bool SelectBuyTab() { return SelectMode(TRADE_BUY); }
+    bool SelectSellTab() { return SelectMode(TRADE_SELL); }
+    bool SelectRepairTab() { return SelectMode(TRADE_REPAIR); }
+    bool SelectMixTab() { return SelectMode(TRADE_MIX); }
     void SetDealEnabled(bool enabled);
 
     // Each appends to the offer list and returns the offer index; -1 when
@@ -108,6 +108,11 @@ public:
     // mouse (false when refused or nothing moves).
     bool OnItemDrop(CItemIcon* item);
     bool MoveEntry(CItemIcon* entry, uint32_t quantity);
+    // The put-all button: every offer the mode accepts goes into the
+    // selection with its whole count; the take-all button: every selected
+    // entry goes back. Both stop at the first refusal.
+    void AddAllToCart() { MoveAll(TRADE_OFFERS); }
+    void RemoveAllFromCart() { MoveAll(TRADE_SELECTION); }
     // The confirm buttons.
     bool CommitTrade();
     // ADVICE: the mix advice for the selection (nothing with a zero count).
@@ -166,7 +171,7 @@ private:
     int32_t AddOffer(uint32_t itemId, const char* name, uint32_t count, int32_t slot,
                      const CTradeOffer& offer);
     bool AddToList(int32_t target, int32_t source, int32_t position, uint32_t quantity);
-    void TakeFromList(int32_t list, int32_t position, uint32_t quantity);
+    void RemoveQuantity(int32_t list, int32_t position, uint32_t quantity);
     void RemoveAt(int32_t list, int32_t position);
     void ClearList(int32_t list);
     void Recount();
@@ -187,7 +192,7 @@ private:
     // personal store has no arrows; an empty list's arrow is out of use.
     void UpdateSelectionButtons();
     // The typed price ends with any change to the lists (a notice says so).
-    void DropTypedAmount();
+    void ShowStoreNotice();
     void TakeBoxAnswer(uint32_t id, bool ok);
     uint64_t Money() const;
     uint64_t FreeWeight() const;

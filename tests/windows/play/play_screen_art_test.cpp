@@ -227,7 +227,7 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
         ASSERT_EQ(shop.AddBuyEntry(2, 41001, "Oak Sword", 0, 1500, 0, 9), 2);
         ASSERT_TRUE(shop.MoveEntry(shop.GetEntry(TRADE_OFFERS, 0), 3));
         drawShop(shop, "demo_trade_buy");
-        ASSERT_TRUE(shop.SelectSellMode());
+        ASSERT_TRUE(shop.SelectSellTab());
         ASSERT_EQ(shop.AddSellEntry(1, 41006, 1, "Red Potion", 1, 0, 5, 2, 25), 0);
         ASSERT_EQ(shop.AddSellEntry(3, 41004, 3, "Copper Ring", 1, 0, 1, 1, 10), 1);
         ASSERT_EQ(shop.AddSellEntry(5, 1002901, 5, "World Map", 0, 0, 1, 1, 10), 2);

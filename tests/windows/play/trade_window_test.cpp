@@ -85,7 +85,7 @@ TEST_F(TradeTest, EachModeCommitsItsSelectionAndEmptiesIt) {
     EXPECT_EQ(m_shop->GetCount(TRADE_SELECTION), 0);
     EXPECT_EQ(m_shop->GetTotalPrice(), 0u);
     // Sell: chosen counts leave the offer; the sell and the list again.
-    ASSERT_TRUE(m_shop->SelectSellMode());
+    ASSERT_TRUE(m_shop->SelectSellTab());
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Open(2)}));
     ASSERT_EQ(m_shop->AddSellEntry(9, kIds[kPotion], 3, "Potion", 1, 0, 5, 1, 4), 0);
     ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 2));
@@ -93,7 +93,7 @@ TEST_F(TradeTest, EachModeCommitsItsSelectionAndEmptiesIt) {
     ASSERT_TRUE(m_shop->CommitTrade());
     EXPECT_EQ(Sent(), (std::vector<Bytes>{TradeRequest(2, {{9, 2}}), Open(2)}));
     // Repair: the keys with their repair kinds, then the list again.
-    ASSERT_TRUE(m_shop->SelectRepairMode());
+    ASSERT_TRUE(m_shop->SelectRepairTab());
     Sent();
     ASSERT_EQ(m_shop->AddRepairEntry(2, kIds[kSword], 1, "Sword", 1, 6, 100), 0);
     ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1));
@@ -102,7 +102,7 @@ TEST_F(TradeTest, EachModeCommitsItsSelectionAndEmptiesIt) {
     // Selecting the current mode again sends nothing and keeps the list.
     // Offer indexes count on until the lists are cleared.
     ASSERT_EQ(m_shop->AddRepairEntry(3, kIds[kShield], 2, "Shield", 1, 1, 100), 1);
-    EXPECT_FALSE(m_shop->SelectRepairMode());
+    EXPECT_FALSE(m_shop->SelectRepairTab());
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(m_shop->GetCount(TRADE_OFFERS), 1);
 }
@@ -169,7 +169,7 @@ TEST_F(TradeTest, TheServersListsFillTheOffersAndLaterListsAreSortedStably) {
         if (row == kPotion) std::copy_n(date, 5, item.m_expiry);
         list->m_items.push_back(item);
     }
-    ASSERT_TRUE(m_shop->SelectSellMode());
+    ASSERT_TRUE(m_shop->SelectSellTab());
     ASSERT_TRUE(PostMessageTo(0, m_shop, 0, MSG_TRADE_LIST, std::move(list), nullptr));
     m_driver.Frame();
     ASSERT_EQ(m_shop->GetCount(TRADE_OFFERS), 3);
