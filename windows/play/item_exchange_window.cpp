@@ -367,7 +367,7 @@ bool CItemExchangeWindow::Hide() {
 
 // ---- Input ----
 
-void CItemExchangeWindow::HitItem(int32_t px, int32_t py, int* side, int32_t* index) const {
+void CItemExchangeWindow::GetItemAtCursor(int32_t px, int32_t py, int* side, int32_t* index) const {
     *side = -1;
     *index = -1;
     for (int s = 0; s < 2; ++s) {
@@ -410,7 +410,7 @@ bool CItemExchangeWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
     if (auto* box = m_infoBox.GetAs<CMessageBox>(); box && IsActive()) {
         int side = -1;
         int32_t index = -1;
-        HitItem(x, y, &side, &index);
+        GetItemAtCursor(x, y, &side, &index);
         if (CItemIcon* item = GetItem(side, index)) {
             box->Hide();
             PlaceInfoBox(box, this, y);
@@ -433,7 +433,7 @@ bool CItemExchangeWindow::Update() {
         m_moneyOffered = 1;
         OfferMoney(std::min(input->GetValue(), EXCHANGE_MONEY_MAX));
     }
-    HitItem(WindowMouseX(), WindowMouseY(), &m_hoverSide, &m_hoverIndex);
+    GetItemAtCursor(WindowMouseX(), WindowMouseY(), &m_hoverSide, &m_hoverIndex);
     if (IsActive()) ShowItemUseHint(GetItem(m_hoverSide, m_hoverIndex));
     return true;
 }

@@ -76,7 +76,7 @@ public:
     CButton* GetExchangeButton() const { return m_exchangeButton; }
     CNumberInputWindow* GetMoneyInput() const;
     // The side and index of the offer under the point (-1, -1 for none).
-    void HitItem(int32_t px, int32_t py, int* side, int32_t* index) const;
+    void GetItemAtCursor(int32_t px, int32_t py, int* side, int32_t* index) const;
 
 private:
     void BeginExchange();
