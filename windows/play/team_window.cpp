@@ -581,7 +581,7 @@ void CTeamWindow::Talk() {
     if (IOneToOneChat* chat = FindOneToOneChat()) chat->OnCommand(6, m_selectedName);
 }
 
-const CTeamMember* CTeamWindow::MemberAt(int32_t mx, int32_t my) {
+const CTeamMember* CTeamWindow::MemberAtMouse(int32_t mx, int32_t my) {
     CTeam* team = Team();
     if (!team || !IsActive()) return nullptr;
     if (!(m_x + 6 < mx && mx < m_x + 217 && m_y + kRowTop < my && my < m_y + 202)) return nullptr;
@@ -599,7 +599,7 @@ void CTeamWindow::ToggleMiniRow(int32_t mx, int32_t my) {
     for (int32_t i = 0; i < TEAM_VISIBLE_ROWS; ++i) {
         const int32_t top = m_y + kRowHeight * i + 33;
         if (my < top || my >= top + height) continue;
-        const CTeamMember* found = MemberAt(mx, my);
+        const CTeamMember* found = MemberAtMouse(mx, my);
         CTeam* team = Team();
         CTeamMember* member = found && team ? team->FindMember(found->m_name) : nullptr;
         if (!member || member->m_state != 3 || std::strcmp(member->m_name, OwnName()) == 0) return;
@@ -673,7 +673,7 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             const int32_t rx = x - m_x, ry = y - m_y;
             if (rx >= 35 && rx <= 51 && ry >= 155 && ry <= 171) m_sharingChoice = 0;
             if (rx >= 35 && rx <= 51 && ry >= 175 && ry <= 191) m_sharingChoice = 1;
-        } else if (const CTeamMember* member = MemberAt(x, y)) {
+        } else if (const CTeamMember* member = MemberAtMouse(x, y)) {
             CopyName(m_selectedName, member->m_name);
         }
     }
@@ -684,7 +684,7 @@ bool CTeamWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindo
     if (control) return control->OnDoubleClick(button, x, y, nullptr);
     UpdateRect();
     if (!IsActive() || !HitTest(x, y)) return CBaseWindow::OnDoubleClick(button, x, y, nullptr);
-    if (const CTeamMember* member = MemberAt(x, y)) {
+    if (const CTeamMember* member = MemberAtMouse(x, y)) {
         CopyName(m_selectedName, member->m_name);
         Talk();
     }
@@ -725,7 +725,7 @@ std::string CTeamWindow::HoverText(const CTeamMember& member) {
 bool CTeamWindow::Update() {
     if (!CBaseWindow::Update()) return false;
     if (!IsDrawOn()) return true;
-    const CTeamMember* member = MemberAt(WindowMouseX(), WindowMouseY());
+    const CTeamMember* member = MemberAtMouse(WindowMouseX(), WindowMouseY());
     if (!member) return true;
     const std::string text = HoverText(*member);
     if (!text.empty())

@@ -104,7 +104,7 @@ public:
     bool IsEventDisplay() const { return m_eventDisplay != 0; }
 
     // The member under the point (the window active), or null.
-    const CTeamMember* MemberAt(int32_t mx, int32_t my);
+    const CTeamMember* MemberAtMouse(int32_t mx, int32_t my);
     // The text the pointer shows over a member (empty for none).
     static std::string HoverText(const CTeamMember& member);
 

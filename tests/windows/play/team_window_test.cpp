@@ -381,10 +381,10 @@ TEST_F(TeamWindowTest, ThePointerShowsEachStatesDetail) {
     PostMember(far);
     m_driver.MoveTo(150, RowY(1) + 5);
     m_driver.Frame(2);
-    ASSERT_TRUE(m_team->MemberAt(150, RowY(1) + 5));
-    EXPECT_STREQ(m_team->MemberAt(150, RowY(1) + 5)->m_name, "Bram");
-    EXPECT_FALSE(m_team->MemberAt(150, RowY(2) + 5)) << "no member in the third row";
-    EXPECT_FALSE(m_team->MemberAt(100 + 217, RowY(1) + 5)) << "the right edge is outside";
+    ASSERT_TRUE(m_team->MemberAtMouse(150, RowY(1) + 5));
+    EXPECT_STREQ(m_team->MemberAtMouse(150, RowY(1) + 5)->m_name, "Bram");
+    EXPECT_FALSE(m_team->MemberAtMouse(150, RowY(2) + 5)) << "no member in the third row";
+    EXPECT_FALSE(m_team->MemberAtMouse(100 + 217, RowY(1) + 5)) << "the right edge is outside";
 }
 
 // ---- The mini team window ----
