@@ -26,10 +26,10 @@ constexpr uint32_t kTileSwitches = 16;
 CTexImage::CTexImage() = default;
 
 CTexImage::~CTexImage() {
-    Free();
+    ReleaseTextures();
 }
 
-void CTexImage::Free() {
+void CTexImage::ReleaseTextures() {
     m_picture.reset();
     m_units.clear();
     for (uint32_t id : m_tileIds) {
@@ -57,7 +57,7 @@ bool CTexImage::Load(int32_t number) {
 }
 
 bool CTexImage::LoadDtxTexture(const char* name) {
-    Free();
+    ReleaseTextures();
     m_number = 0;
     m_refCount = 0;
     std::snprintf(m_fileName, sizeof m_fileName, "%s", name ? name : "");
@@ -89,7 +89,7 @@ bool CTexImage::LoadDtxTexture(const char* name) {
                 g_pDirect3D ? g_pDirect3D->CreateTextureFromData(&file, kTileSwitches, 256, 256, rect) : 0;
             CTextureResource* tex = id ? g_pDirect3D->GetTexture(id) : nullptr;
             if (!tex) {
-                Free();
+                ReleaseTextures();
                 return false;
             }
             // Older sheets mark their transparent pixels in magenta.

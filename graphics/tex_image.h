@@ -56,7 +56,7 @@ public:
     uint8_t m_version = 0;
 
 private:
-    void Free();
+    void ReleaseTextures();
 
     std::vector<CTextureResource*> m_tiles;
     std::vector<uint32_t> m_tileIds;
