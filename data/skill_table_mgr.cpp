@@ -228,7 +228,7 @@ uint8_t CSkillTableMgr::GetLevelByte30(int32_t row, int32_t level) const {
 uint32_t CSkillTableMgr::GetLevelDword15(int32_t row, int32_t level) const {
     return LevelInt(row, level, 15);
 }
-uint32_t CSkillTableMgr::GetLevelItemId(int32_t row, int32_t level) const {
+uint32_t CSkillTableMgr::GetLevelDword25(int32_t row, int32_t level) const {
     return LevelInt(row, level, 25);
 }
 int32_t CSkillTableMgr::GetLevelTime31(int32_t row, int32_t level) const {

@@ -164,7 +164,7 @@ public:
     uint32_t GetLevelDword15(int32_t row, int32_t level) const;
     // The item a level names (level u32 of column 25; its name shows in the
     // skill's description).
-    uint32_t GetLevelItemId(int32_t row, int32_t level) const;
+    uint32_t GetLevelDword25(int32_t row, int32_t level) const;
     // Level i16 of column 31 or 32, times 10.
     int32_t GetLevelTime31(int32_t row, int32_t level) const;
     int32_t GetLevelTime32(int32_t row, int32_t level) const;
