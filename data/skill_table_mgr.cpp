@@ -494,7 +494,7 @@ CSkillUse* CSkillTableMgr::FindActiveSkillUse(uint32_t ownerId, uint32_t targetI
     return nullptr;
 }
 
-bool CSkillTableMgr::MarkTargetHit(uint32_t ownerId, uint32_t targetId) {
+bool CSkillTableMgr::MarkSkillTargetHit(uint32_t ownerId, uint32_t targetId) {
     CSkillUse* use = FindActiveSkillUse(ownerId, targetId);
     if (!use) return false;
     for (auto it = use->m_targets.rbegin(); it != use->m_targets.rend(); ++it)

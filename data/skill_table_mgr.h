@@ -229,7 +229,7 @@ public:
     CSkillUse* FindActiveSkillUse(uint32_t ownerId, uint32_t targetId);
     // Marks the last open entry of the target in the owner's open use as
     // hit; false when there is none.
-    bool MarkTargetHit(uint32_t ownerId, uint32_t targetId);
+    bool MarkSkillTargetHit(uint32_t ownerId, uint32_t targetId);
     CSkillUse* FindSkillUseByTarget(uint32_t targetId);
     // Update of every use, then the finished ones are deleted. True.
     bool UpdateSkillUses();
