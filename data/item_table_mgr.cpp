@@ -36,11 +36,11 @@ bool CItemTableMgr::Create() {
     m_pool.clear();
     for (auto& c : m_containers) c.reset();
     for (CItemObject*& item : m_currentItems) item = nullptr;
-    LoadItemTable();
+    BuildItemIcons();
     return true;
 }
 
-bool CItemTableMgr::LoadItemTable() {
+bool CItemTableMgr::BuildItemIcons() {
     m_pool.clear();
     m_table = std::make_unique<CDataTable>();
     if (!m_table->LoadDataTable(ITEM_TABLE_FILE)) return false;

@@ -45,7 +45,7 @@ public:
     bool Create() override;
     // Loads the item table and makes one template per row: row i, the item
     // id of column 19, the row's name. False when the file cannot be opened.
-    virtual bool LoadItemTable();
+    virtual bool BuildItemIcons();
     // Frees the templates, the table and the containers.
     bool Release() override;
 

@@ -228,7 +228,7 @@ uint8_t CSkillTableMgr::GetLevelByte30(int32_t row, int32_t level) const {
 uint32_t CSkillTableMgr::GetLevelDword15(int32_t row, int32_t level) const {
     return LevelInt(row, level, 15);
 }
-uint32_t CSkillTableMgr::GetLevelItemId(int32_t row, int32_t level) const {
+uint32_t CSkillTableMgr::GetLevelDword25(int32_t row, int32_t level) const {
     return LevelInt(row, level, 25);
 }
 int32_t CSkillTableMgr::GetLevelTime31(int32_t row, int32_t level) const {
@@ -494,7 +494,7 @@ CSkillUse* CSkillTableMgr::FindActiveSkillUse(uint32_t ownerId, uint32_t targetI
     return nullptr;
 }
 
-bool CSkillTableMgr::MarkTargetHit(uint32_t ownerId, uint32_t targetId) {
+bool CSkillTableMgr::MarkSkillTargetHit(uint32_t ownerId, uint32_t targetId) {
     CSkillUse* use = FindActiveSkillUse(ownerId, targetId);
     if (!use) return false;
     for (auto it = use->m_targets.rbegin(); it != use->m_targets.rend(); ++it)

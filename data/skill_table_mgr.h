@@ -164,7 +164,7 @@ public:
     uint32_t GetLevelDword15(int32_t row, int32_t level) const;
     // The item a level names (level u32 of column 25; its name shows in the
     // skill's description).
-    uint32_t GetLevelItemId(int32_t row, int32_t level) const;
+    uint32_t GetLevelDword25(int32_t row, int32_t level) const;
     // Level i16 of column 31 or 32, times 10.
     int32_t GetLevelTime31(int32_t row, int32_t level) const;
     int32_t GetLevelTime32(int32_t row, int32_t level) const;
@@ -229,7 +229,7 @@ public:
     CSkillUse* FindActiveSkillUse(uint32_t ownerId, uint32_t targetId);
     // Marks the last open entry of the target in the owner's open use as
     // hit; false when there is none.
-    bool MarkTargetHit(uint32_t ownerId, uint32_t targetId);
+    bool MarkSkillTargetHit(uint32_t ownerId, uint32_t targetId);
     CSkillUse* FindSkillUseByTarget(uint32_t targetId);
     // Update of every use, then the finished ones are deleted. True.
     bool UpdateSkillUses();

@@ -225,7 +225,7 @@ void FightMember(CPacketReader& body) {
     PostToWindowMgr(std::move(record));
 }
 
-void TeamList(CPacketReader& body) {
+void HandleFightClubTeamList(CPacketReader& body) {
     auto record = std::make_unique<CClubMemberListMsg>();
     body.GetByte();
     body.GetString(record->m_clubName);
@@ -390,7 +390,7 @@ void HandleClubMessage(CGameSession&, uint8_t, CPacketReader& body) {
             ClubInfo(body);
             break;
         case 17:
-            TeamList(body);
+            HandleFightClubTeamList(body);
             break;
         case 20:
             ClubTexts(body);

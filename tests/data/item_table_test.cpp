@@ -154,7 +154,7 @@ TEST_F(ItemTableTest, NameColourByClass) {
         qmtest::TableBuilder t(1, 60);
         t.Set(ITEM_COL_COLOR_CLASS, 0, colorClass);
         m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, t);
-        g_pItemTableMgr->LoadItemTable();
+        g_pItemTableMgr->BuildItemIcons();
         uint8_t color[4];
         Item(0)->GetNameColor(color);
         EXPECT_EQ(std::vector<uint8_t>(color, color + 3), expected[size_t(colorClass)]) << colorClass;
@@ -213,7 +213,7 @@ TEST_F(ItemTableTest, UseFlagsDecideWhereAndWhenAnItemIsUsable) {
         qmtest::TableBuilder t(1, 60);
         t.Set(ITEM_COL_USE_FLAGS, 0, c.flags);
         m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, t);
-        g_pItemTableMgr->LoadItemTable();
+        g_pItemTableMgr->BuildItemIcons();
         world.m_state = c.state;
         EXPECT_EQ(Item(0)->CanUseAt(c.withChar ? someone : nullptr, c.x, 0), c.usable)
             << int(c.flags) << " state " << c.state;
@@ -222,7 +222,7 @@ TEST_F(ItemTableTest, UseFlagsDecideWhereAndWhenAnItemIsUsable) {
     qmtest::TableBuilder t(1, 60);
     t.Set(ITEM_COL_USE_FLAGS, 0, ITEM_USE_ON_PLACE);
     m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, t);
-    g_pItemTableMgr->LoadItemTable();
+    g_pItemTableMgr->BuildItemIcons();
     EXPECT_FALSE(Item(0)->CanUseAt(nullptr, 5, 0));
     SetGameWorldHooks(nullptr);
 }
@@ -250,7 +250,7 @@ TEST_F(ItemTableTest, TemplatesOnePerRow) {
     // Without the table file the manager holds nothing.
     plat::ScopedMessageBoxRecorder boxes;
     qmtest::ScopedDatabase empty;
-    EXPECT_FALSE(manager.LoadItemTable());
+    EXPECT_FALSE(manager.BuildItemIcons());
     EXPECT_EQ(manager.GetTemplateCount(), 0);
     EXPECT_EQ(manager.FindTemplateById(kSwordId), nullptr);
     EXPECT_EQ(manager.FindFreeEntry(), -1);

@@ -239,7 +239,7 @@ TEST_F(SkillTableTest, LevelValues) {
     EXPECT_EQ(s.GetLevelWord19(0, 0), 190);
     EXPECT_EQ(s.GetLevelWord24(0, 2), 195);
     EXPECT_EQ(s.GetLevelDword15(0, -1), 150u);  // a negative level reads level 0
-    EXPECT_EQ(s.GetLevelItemId(0, 2), 250u);
+    EXPECT_EQ(s.GetLevelDword25(0, 2), 250u);
     EXPECT_EQ(s.GetLevelTime31(0, 1), -30);
     EXPECT_EQ(s.GetLevelTime32(0, 1), 320);
 }

@@ -74,7 +74,7 @@ bool QueueVisibleItems(CSlotObjectMgr& items) {
     return true;
 }
 
-void BuildRowText(const CRowHandle& row, CRichText* grid) {
+void BuildText(const CRowHandle& row, CRichText* grid) {
     if (!grid) return;
     grid->FreeRichText();
     const int32_t values[4] = {row.GetNumber3(), row.GetNumber4(), row.GetNumber11(), row.GetNumber12()};

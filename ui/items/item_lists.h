@@ -26,5 +26,6 @@ bool QueueVisibleItems(CSlotObjectMgr& items);
 
 // A recipe row in words: its four values with labels of text table 19
 // (rows 95, 91, 92, 93), the materials heading (row 94) and one line per
-// material in the material's name colour.
-void BuildRowText(const CRowHandle& row, CRichText* grid);
+// material in the material's name colour. The row handle's own text, kept
+// here because rich text lies above the data tables.
+void BuildText(const CRowHandle& row, CRichText* grid);

@@ -436,7 +436,7 @@ std::string CSkillWindow::BuildSkillTooltip(int32_t row, int32_t level) {
             text += FormatTableText(GetTableText(kTipTable, kFirstAttributeRow + n), {unsigned(values[n])});
             any = true;
         }
-    const uint32_t itemId = g_pSkillTableMgr->GetLevelItemId(row, level);
+    const uint32_t itemId = g_pSkillTableMgr->GetLevelDword25(row, level);
     CItemObject* item = itemId && g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(itemId) : nullptr;
     if (item)
         text += FormatTableText(GetTableText(kTipTable, kItemRow), {item->GetName()});

@@ -592,7 +592,7 @@ void CCharMgr::ApplyStatusChange(const uint32_t words[4], CChar* character, uint
         data->SetMotion(data->m_restMotion);
         if (character == m_pPlayer) {
             mapwin::ResetSystemWindow();
-            if (g_pMap) g_pMap->ChooseMusic();
+            if (g_pMap) g_pMap->UpdateMusic();
         }
     }
     if (data->m_motion != MOTION_DEAD) data->m_translucentMark = ::CheckCharStatus(words, 1) ? 1 : 0;

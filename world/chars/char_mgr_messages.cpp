@@ -508,7 +508,8 @@ bool CCharMgr::HandleQueued(CMsg* msg) {
             // The caster's open skill use marks the target hit (the use lets it
             // go when it ends); without one it goes after its dying motion now.
             if (auto* p = ReadRecord<CTimedPairMsg>(data))
-                if (!GetChar(p->m_a) || !g_pSkillTableMgr || !g_pSkillTableMgr->MarkTargetHit(p->m_a, p->m_b))
+                if (!GetChar(p->m_a) || !g_pSkillTableMgr ||
+                    !g_pSkillTableMgr->MarkSkillTargetHit(p->m_a, p->m_b))
                     RemoveCharLater(p->m_b);
             return true;
         case 62:

@@ -273,7 +273,7 @@ bool CMap::LoadMapFiles(std::unique_ptr<CStageData> eventStage) {
         m_dark = night ? 1 : 0;
         if (g_pDarknessOverlay) g_pDarknessOverlay->SetLevel(night ? MAP_DARK_LEVEL : 0);
     }
-    ChooseMusic();
+    UpdateMusic();
     PlaceLights();
     const uint32_t weather = m_pEventStage->GetNumber(0, EVENT_PROP_WEATHER, 0);
     SetWeather(weather >= 1 && weather <= 5 ? int32_t(weather) : 0,

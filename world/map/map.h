@@ -274,7 +274,7 @@ public:
     CMapBackdrop* GetBackdrop() const;
 
     // Chooses the day or night music list of the stage.
-    void ChooseMusic();
+    void UpdateMusic();
 
 private:
     void ApplyStage();

@@ -83,7 +83,7 @@ void CMap::ApplyStage() {
     const bool online = chars && chars->AreCharsReady();
     if (online) chars->SetPlayersBattleZone(!noBattle);
     SetTimeOfDay(m_timeValues[0], m_timeValues[1], m_night);
-    ChooseMusic();
+    UpdateMusic();
     PlaceLights();
     // The stage's darkness: by day and night, light or dark.
     const uint32_t darkness = m_pStage ? m_pStage->GetNumber(0, STAGE_PROP_DARKNESS, 0) : 0;
@@ -118,7 +118,7 @@ void CMap::ApplyStage() {
 
 // ---- Day and night ----
 
-void CMap::ChooseMusic() {
+void CMap::UpdateMusic() {
     IFieldSound* sound = GetFieldSound();
     if (!sound) return;
     if (m_pStage)
@@ -161,7 +161,7 @@ void CMap::SetTimeOfDay(uint8_t value1, uint8_t value2, uint8_t night) {
     m_night = night ? 1 : 0;
     m_timeSet = 1;
     const bool changed = !wasSet || wasNight != m_night;
-    if (changed) ChooseMusic();
+    if (changed) UpdateMusic();
     const uint32_t darkness = m_pStage ? m_pStage->GetNumber(0, STAGE_PROP_DARKNESS, 0) : 0;
     if (darkness == 0 && g_pDarknessOverlay) {
         const int32_t level = m_night ? MAP_DARK_LEVEL : 0;

@@ -50,7 +50,7 @@ TEST(RowTextTest, ValuesThenTheMaterialsInTheirColours) {
     CRowTableMgr rows;
     CRichText grid;
     grid.ParseRichText(0, 9, "old", kRichWhite, 0);
-    BuildRowText(*rows.GetEntry(0), &grid);
+    BuildText(*rows.GetEntry(0), &grid);
     const std::vector<std::string> expected = {"A : 30",  "B : 40",    "C : 11",     "D : 12",
                                                "Needs :", "  Ore x 2", "  Wood x 5", ""};
     for (size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(RowText(grid, int(r)), expected[r]) << r;
