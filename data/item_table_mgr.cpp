@@ -117,7 +117,7 @@ bool CItemTableMgr::DeleteLookedUp(uint32_t itemId) {
     return false;
 }
 
-CItemObject* CItemTableMgr::MakeItem(uint32_t itemId) const {
+CItemObject* CItemTableMgr::CreateItem(uint32_t itemId) const {
     const CItemObject* found = FindTemplateById(itemId);
     if (!found) return nullptr;
     CItemObject* item = NewItemObject();

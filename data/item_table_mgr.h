@@ -75,7 +75,7 @@ public:
     bool DeleteLookedUp(uint32_t itemId);
     // A new item object of the item id (its template's row), or null when no
     // template has the id. The caller owns it.
-    CItemObject* MakeItem(uint32_t itemId) const;
+    CItemObject* CreateItem(uint32_t itemId) const;
 
     // Each frame: Update of each container there is.
     void UpdateContainers();

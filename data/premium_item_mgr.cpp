@@ -56,7 +56,7 @@ void CPremiumItemNotifyMgr::SetEntries(const std::vector<CPremiumAnnouncement>& 
         entry.m_list = item.m_list;
         CopyText(entry.m_text1, item.m_text1);
         CopyText(entry.m_text2, item.m_text2);
-        entry.m_item.reset(g_pItemTableMgr ? g_pItemTableMgr->MakeItem(item.m_itemId) : nullptr);
+        entry.m_item.reset(g_pItemTableMgr ? g_pItemTableMgr->CreateItem(item.m_itemId) : nullptr);
         if (entry.m_item) {
             entry.m_item->SetState(PREMIUM_ITEM_STATE);
             entry.m_item->SetCount(item.m_count);

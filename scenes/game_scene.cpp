@@ -455,9 +455,9 @@ void CGameScene::HandlePanelMessage(CMsg* msg) {
     if (!panel || !payload) return;
     if (msg->m_eventId == MSG_SCENE_SIGNAL_99) {
         ReadRecord<CSceneByteMsg>(payload);
-        panel->ClosePanel();
+        panel->Close();
     } else if (auto* list = ReadRecord<CIdListMsg>(payload)) {
-        panel->OpenPanel(list->m_a, uint8_t(list->m_count), list->m_ids, list->m_byteCount, list->m_bytes);
+        panel->Open(list->m_a, uint8_t(list->m_count), list->m_ids, list->m_byteCount, list->m_bytes);
     } else if (auto* pair = ReadRecord<CScenePairMsg>(payload)) {
         panel->SetMemberAnswer(pair->m_a, pair->m_b);
     } else if (auto* byte = ReadRecord<CSceneByteMsg>(payload)) {

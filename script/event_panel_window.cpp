@@ -135,8 +135,8 @@ bool CEventPanelWindow::SetPosition(int32_t x, int32_t y) {
     return true;
 }
 
-bool CEventPanelWindow::OpenPanel(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds,
-                                  uint8_t valueCount, const uint8_t* values) {
+bool CEventPanelWindow::Open(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds,
+                             uint8_t valueCount, const uint8_t* values) {
     CChar* player = Player();
     CCharData* data = player ? player->GetData() : nullptr;
     if (!data) return false;
@@ -174,7 +174,7 @@ void CEventPanelWindow::OpenForTeam(const CTeam& team, const char* own, uint32_t
     SetPosition(kOpenX, kOpenY);
 }
 
-bool CEventPanelWindow::ClosePanel() {
+bool CEventPanelWindow::Close() {
     ClearPanel();
     Hide();
     SetActive(false, false);
@@ -273,7 +273,7 @@ bool CEventPanelWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseW
 bool CEventPanelWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control && button == 0 && IsClickOn(control, x, y)) {
         if (control == GetCloseButton()) {
-            ClosePanel();
+            Close();
             GameSession().SendEventPanelDecline();
             return false;
         }

@@ -46,13 +46,13 @@ public:
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
 
-    // IEventPanel. OpenPanel is false when the player has no team list.
-    bool OpenPanel(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds, uint8_t valueCount,
-                   const uint8_t* values) override;
+    // IEventPanel. Open is false when the player has no team list.
+    bool Open(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds, uint8_t valueCount,
+              const uint8_t* values) override;
     // The same for a team list and the player's name.
     void OpenForTeam(const CTeam& team, const char* ownName, uint32_t eventId, uint8_t readyCount,
                      const uint32_t* readyIds, uint8_t valueCount, const uint8_t* values);
-    bool ClosePanel() override;
+    bool Close() override;
     // False when the character is not on the field.
     bool SetMemberAnswer(uint32_t charId, uint8_t answer) override;
     void SetHighlight(uint8_t flag) override;

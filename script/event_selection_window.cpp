@@ -67,7 +67,7 @@ bool CEventSelectionWindow::Release() {
 }
 
 void CEventSelectionWindow::ResetRows() {
-    for (Row& row : m_rows) row = Row{};
+    for (SelectionRow& row : m_rows) row = SelectionRow{};
     m_answerCount = 0;
     m_chosen = -1;
     m_chosenValue = 0;
@@ -101,7 +101,7 @@ bool CEventSelectionWindow::BeginSelection(uint8_t titleMode, const char* title,
 
 bool CEventSelectionWindow::AddAnswer(const char* text) {
     if (m_answerCount + 1 >= EVENT_SELECTION_ROWS) return false;  // answers past 19 are ignored
-    Row& row = m_rows[++m_answerCount];
+    SelectionRow& row = m_rows[++m_answerCount];
     row.text = text ? text : "";
     row.state = 0;
     row.counter = 0;
@@ -113,7 +113,7 @@ bool CEventSelectionWindow::AddAnswer(const char* text) {
 
 bool CEventSelectionWindow::SetConditionalAnswer(int32_t n, const char* text) {
     if (n < 0 || uint32_t(n) + 1 > m_answerCount) return false;
-    Row& row = m_rows[n + 1];
+    SelectionRow& row = m_rows[n + 1];
     row.text = text ? text : "";
     ++row.value;
     row.state = 3;
@@ -178,7 +178,7 @@ void CEventSelectionWindow::LayoutRows() {
 
 int32_t CEventSelectionWindow::RowAt(int32_t x, int32_t y) const {
     for (int i = 1; i < EVENT_SELECTION_ROWS; ++i) {
-        const Row& row = m_rows[i];
+        const SelectionRow& row = m_rows[i];
         if (row.state != 1) continue;
         const int32_t right = row.x + EVENT_ROW_WIDTH - kIndent;
         if (x >= row.x - kIndent && x <= right + kIndent && y >= row.y && y <= row.y + EVENT_ROW_HEIGHT)
@@ -215,7 +215,7 @@ bool CEventSelectionWindow::Update() {
 }
 
 void CEventSelectionWindow::DrawRow(int index) {
-    Row& row = m_rows[index];
+    SelectionRow& row = m_rows[index];
     if (row.state == -1) return;
     if (row.state == 0 && ++row.counter >= EVENT_APPEAR_FRAMES) {
         row.state = 1;
@@ -243,7 +243,7 @@ bool CEventSelectionWindow::Draw() {
     if (!IsDrawOn()) return true;
     for (int i = 0; i < EVENT_SELECTION_ROWS; ++i) DrawRow(i);
     if (m_marker && m_answerCount > 0) {
-        const Row& last = m_rows[m_answerCount];
+        const SelectionRow& last = m_rows[m_answerCount];
         m_marker->SetScreenPosition(GetDisplaySettings().screenWidth / 2, last.y + 30, 0);
         m_marker->Draw();
     }

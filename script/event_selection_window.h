@@ -22,7 +22,7 @@ inline constexpr uint32_t EVENT_APPEAR_FRAMES = 30;
 
 class CEventSelectionWindow : public CBaseWindow {
 public:
-    struct Row {
+    struct SelectionRow {
         int32_t x = -1, y = -1;
         std::string text;
         uint8_t hover = 0;
@@ -52,7 +52,7 @@ public:
     void FinishVote();
 
     int32_t AnswerCount() const { return int32_t(m_answerCount); }
-    const Row& GetRow(int i) const { return m_rows[i]; }
+    const SelectionRow& GetRow(int i) const { return m_rows[i]; }
     bool IsTeamMode() const { return m_teamMode != 0; }
     // "(voted/members)" of a team selection.
     std::string VoteCountText() const;
@@ -65,7 +65,7 @@ private:
     void DrawRow(int index);
 
     int16_t m_titleMode = 0;
-    Row m_rows[EVENT_SELECTION_ROWS];
+    SelectionRow m_rows[EVENT_SELECTION_ROWS];
     uint32_t m_answerCount = 0;
     CEventScript* m_pEvent = nullptr;
     int32_t m_chosen = -1;

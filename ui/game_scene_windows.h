@@ -167,9 +167,9 @@ public:
 class IEventPanel {
 public:
     virtual ~IEventPanel() = default;
-    virtual bool OpenPanel(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds, uint8_t valueCount,
-                           const uint8_t* values) = 0;
-    virtual bool ClosePanel() = 0;
+    virtual bool Open(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds, uint8_t valueCount,
+                      const uint8_t* values) = 0;
+    virtual bool Close() = 0;
     virtual bool SetMemberAnswer(uint32_t charId, uint8_t answer) = 0;
     virtual void SetHighlight(uint8_t flag) = 0;
 };

@@ -240,12 +240,12 @@ TEST_F(ItemTableTest, TemplatesOnePerRow) {
     EXPECT_EQ(manager.FindTemplateByKind(21), manager.GetTemplate(1));
     EXPECT_EQ(manager.FindFreeEntry(), 2);
 
-    std::unique_ptr<CItemObject> made(manager.MakeItem(kPotionId));
+    std::unique_ptr<CItemObject> made(manager.CreateItem(kPotionId));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetItemRow(), 1);
     EXPECT_EQ(made->GetSlotIndex(), -1);
     EXPECT_EQ(made->GetColorClass(), 9);
-    EXPECT_EQ(manager.MakeItem(4242), nullptr);
+    EXPECT_EQ(manager.CreateItem(4242), nullptr);
 
     // Without the table file the manager holds nothing.
     plat::ScopedMessageBoxRecorder boxes;
@@ -304,7 +304,7 @@ TEST_F(ItemTableTest, TemplateValuesByKindAndByItemIdAndDeletedTemplates) {
              Case{"the deleted template's id", kId, kPotionId, 0, 0},
          })
         check(c);
-    EXPECT_EQ(manager.MakeItem(kPotionId), nullptr);
+    EXPECT_EQ(manager.CreateItem(kPotionId), nullptr);
     EXPECT_EQ(manager.FindFreeEntry(), 1);
 }
 

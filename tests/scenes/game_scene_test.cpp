@@ -407,8 +407,8 @@ TEST_F(GameSceneTest, PageAndWarpRecordsAndHotKeyZeroReachTheirWindows) {
 class RecordingPanel : public uitest::TestWindow, public IEventPanel {
 public:
     RecordingPanel() : TestWindow("EventPanelWindow") {}
-    bool OpenPanel(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds, uint8_t valueCount,
-                   const uint8_t* values) override {
+    bool Open(uint32_t eventId, uint8_t readyCount, const uint32_t* readyIds, uint8_t valueCount,
+              const uint8_t* values) override {
         std::string call = "open " + std::to_string(eventId) + " ids";
         for (uint8_t i = 0; i < readyCount; ++i) call += " " + std::to_string(readyIds[i]);
         call += " values";
@@ -416,7 +416,7 @@ public:
         s_calls.push_back(call);
         return true;
     }
-    bool ClosePanel() override {
+    bool Close() override {
         s_calls.push_back("close");
         return true;
     }

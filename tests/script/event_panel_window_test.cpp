@@ -105,7 +105,7 @@ TEST_F(PanelTest, OpeningListsTheTeamWithWhoIsReady) {
         else
             Team({{"Ann", 1}, {"Me", 1}, {"Bob", 1}, {"Cat", 3}});
         const uint8_t values[] = {5, 6};
-        ASSERT_TRUE(m_panel->OpenPanel(31, uint8_t(c.ready.size()), c.ready.data(), 2, values));
+        ASSERT_TRUE(m_panel->Open(31, uint8_t(c.ready.size()), c.ready.data(), 2, values));
         std::vector<uint32_t> states = c.states;
         if (std::string(c.leader) == "Ann") std::swap(states[0], states[1]);
         EXPECT_EQ(States(), states);
@@ -114,7 +114,7 @@ TEST_F(PanelTest, OpeningListsTheTeamWithWhoIsReady) {
         EXPECT_EQ(m_panel->GetEventId(), 31u);
         EXPECT_EQ(m_panel->GetValueCount(), 2u);
         EXPECT_EQ(m_panel->GetValue(1), 6u);
-        m_panel->ClosePanel();
+        m_panel->Close();
         EXPECT_FALSE(m_panel->IsDrawOn());
     }
 }
@@ -122,7 +122,7 @@ TEST_F(PanelTest, OpeningListsTheTeamWithWhoIsReady) {
 TEST_F(PanelTest, TheListShowsTheReadyOnTheLeftAndTheOthersOnTheRight) {
     Team({{"Me", 1}, {"Ann", 1}, {"Bob", 1}, {"Cat", 3}});
     const uint32_t ann = 2;
-    ASSERT_TRUE(m_panel->OpenPanel(31, 1, &ann, 0, nullptr));
+    ASSERT_TRUE(m_panel->Open(31, 1, &ann, 0, nullptr));
     ASSERT_EQ(m_panel->GetX(), 100);
     const struct {
         int32_t x, y;
@@ -139,7 +139,7 @@ TEST_F(PanelTest, TheListShowsTheReadyOnTheLeftAndTheOthersOnTheRight) {
 
 TEST_F(PanelTest, MembersAnswer) {
     Team({{"Me", 1}, {"Ann", 1}, {"Bob", 1}});
-    ASSERT_TRUE(m_panel->OpenPanel(31, 0, nullptr, 0, nullptr));
+    ASSERT_TRUE(m_panel->Open(31, 0, nullptr, 0, nullptr));
     EXPECT_TRUE(m_panel->SetMemberAnswer(2, 1));
     EXPECT_EQ(m_panel->GetRow(1).state, EVENT_MEMBER_READY);
     EXPECT_TRUE(m_panel->SetMemberAnswer(2, 0));
@@ -158,7 +158,7 @@ TEST_F(PanelTest, StartIsTheLeadersOnceAllowedAndCloseDeclines) {
         SCOPED_TRACE(c.name);
         Team(c.leads ? std::vector<std::pair<const char*, uint8_t>>{{"Me", 1}, {"Ann", 1}}
                      : std::vector<std::pair<const char*, uint8_t>>{{"Ann", 1}, {"Me", 1}});
-        ASSERT_TRUE(m_panel->OpenPanel(31, 0, nullptr, 0, nullptr));
+        ASSERT_TRUE(m_panel->Open(31, 0, nullptr, 0, nullptr));
         m_driver.Frame();
         EXPECT_FALSE(m_panel->GetStartButton()->IsDrawOn());  // not allowed yet
         m_panel->SetHighlight(1);
@@ -182,7 +182,7 @@ TEST_F(PanelTest, StartIsTheLeadersOnceAllowedAndCloseDeclines) {
     }
     // CLOSE declines with an empty team list too.
     Team({});
-    ASSERT_TRUE(m_panel->OpenPanel(31, 0, nullptr, 0, nullptr));
+    ASSERT_TRUE(m_panel->Open(31, 0, nullptr, 0, nullptr));
     EXPECT_EQ(m_panel->GetMemberCount(), 0u);
     m_driver.Frame();
     ClickOn(m_panel->GetCloseButton());
@@ -191,7 +191,7 @@ TEST_F(PanelTest, StartIsTheLeadersOnceAllowedAndCloseDeclines) {
 
 TEST_F(PanelTest, WithoutAPlayerThePanelStaysHidden) {
     m_mgr->SetPlayerChar(nullptr);
-    EXPECT_FALSE(m_panel->OpenPanel(31, 0, nullptr, 0, nullptr));
+    EXPECT_FALSE(m_panel->Open(31, 0, nullptr, 0, nullptr));
     EXPECT_FALSE(m_panel->IsDrawOn());
 }
 

@@ -315,7 +315,7 @@ bool CClubBaseWindow::IsActionAllowed(int32_t category, int32_t action) {
     return ClubActionAllowed(m_permissions, category, action);
 }
 
-const char* CClubBaseWindow::GetMasterName() const {
+const char* CClubBaseWindow::FindMasterName() const {
     for (const ClubMember& m : m_members)
         if (m.grade == CLUB_GRADE_MASTER) return m.name;
     return nullptr;
@@ -365,7 +365,7 @@ void CClubBaseWindow::SetNickname(const char* nickname) {
 void CClubBaseWindow::SetAutoRank(bool check, int32_t choice) {
     uint8_t setting = uint8_t(choice == 0 ? 4 : choice == 1 ? 8 : choice);
     if (check) setting = uint8_t(setting + 2);
-    const char* master = GetMasterName();
+    const char* master = FindMasterName();
     if (m_clubNumber == 0 || !master) return;
     if (Online() && m_myGrade != CLUB_GRADE_MASTER && (m_masterOnline || !Flag(m_myFlags, kFlagAutoRank)))
         return;
@@ -499,7 +499,7 @@ void CClubBaseWindow::SetMemberList(uint16_t count, uint32_t, const CClubMemberR
             m.online = 1;
             m_members.push_back(m);
         }
-        SortClubMembers(m_members);
+        SortMembers(m_members);
         SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
         return;
     }
@@ -581,7 +581,7 @@ void CClubBaseWindow::OnOwnEntry(const ClubMember& own, uint32_t flags) {
 }
 
 void CClubBaseWindow::AfterMemberChange() {
-    SortClubMembers(m_members);
+    SortMembers(m_members);
     if (m_subTab == CLUB_PAGE_APPLICANTS)
         SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
     else

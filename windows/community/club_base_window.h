@@ -95,7 +95,7 @@ public:
     // Flag n of the player's flag word; none while the master is online.
     bool HasPermission(int32_t n) const;
     // The first member of grade 1, or null.
-    const char* GetMasterName() const;
+    const char* FindMasterName() const;
     uint32_t FindMemberKey(const char* name) const;
 
     // ---- What the dialogs and other windows call ----

@@ -331,7 +331,7 @@ void CClubDepositWin::AddItem(uint8_t slot, uint32_t itemId, uint32_t count, con
     std::erase_if(m_entries, [slot](const std::unique_ptr<ClubDepositEntry>& e) {
         return e->icon && e->icon->GetSlotIndex() == int32_t(slot);
     });
-    CItemObject* made = g_pItemTableMgr ? g_pItemTableMgr->MakeItem(itemId) : nullptr;
+    CItemObject* made = g_pItemTableMgr ? g_pItemTableMgr->CreateItem(itemId) : nullptr;
     std::unique_ptr<CItemIcon> icon(dynamic_cast<CItemIcon*>(made));
     if (!icon) {
         delete made;

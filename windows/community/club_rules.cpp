@@ -64,7 +64,7 @@ bool ClubActionAllowed(uint32_t mask, int32_t category, int32_t action) {
     }
 }
 
-void SortClubMembers(std::vector<ClubMember>& members) {
+void SortMembers(std::vector<ClubMember>& members) {
     for (size_t i = 0; i < members.size(); ++i) {
         ClubMember& m = members[i];
         if (m.grade == CLUB_GRADE_MASTER)

@@ -50,7 +50,7 @@ bool ClubActionAllowed(uint32_t mask, int32_t category, int32_t action);
 // The master first (order 0); members the server left at order 0 take 1001
 // plus their place, so that they keep their arrival order; then by grade and
 // order (signed), equal ones staying as they were.
-void SortClubMembers(std::vector<ClubMember>& members);
+void SortMembers(std::vector<ClubMember>& members);
 
 // The level progress: the bar's percentage and its text.
 struct ClubProgress {

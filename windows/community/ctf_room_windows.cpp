@@ -230,7 +230,7 @@ int32_t CCTFRoomListWindow::ScrollPos() const {
     return BarPos(m_scrollBar);
 }
 
-void CCTFRoomListWindow::AddRoom(const Room& room) {
+void CCTFRoomListWindow::AddRoom(const CTFRoomEntry& room) {
     m_all.push_back(room);
     if (room.listed) Insert(m_all.size() - 1);
     SetScrollRange();
@@ -240,7 +240,7 @@ void CCTFRoomListWindow::ApplyFilter() {
     m_shown.clear();
     const uint32_t level = OwnLevel(), money = OwnMoney();
     for (size_t i = 0; i < m_all.size(); ++i) {
-        const Room& r = m_all[i];
+        const CTFRoomEntry& r = m_all[i];
         const bool skip = !r.listed || r.minLevel > level || r.maxLevel < level || r.bet > money ||
                           (m_minOn && r.minLevel < m_filterMin) || (m_maxOn && r.maxLevel > m_filterMax) ||
                           (m_betDirection == 1 && r.bet > m_filterBet) ||
@@ -283,7 +283,8 @@ std::vector<std::string> CCTFRoomListWindow::ShownTitles() const {
 void CCTFRoomListWindow::OnJoin() {
     CEditBox* box = TitleBox();
     const std::string title = box ? box->GetCurrentText() : "";
-    auto it = std::find_if(m_all.begin(), m_all.end(), [&](const Room& r) { return r.title == title; });
+    auto it =
+        std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) { return r.title == title; });
     if (it == m_all.end()) return;
     DisableRoomControl(m_join.GetAs<CBaseWindow>());
     GameSession().SendRoomJoin(CtfLobby(), uint8_t(it->number), it->listed ? "" : CTF_UNLISTED_PASSWORD);
@@ -299,7 +300,8 @@ void CCTFRoomListWindow::OnJoinAccepted() {
     Close();
     CEditBox* box = TitleBox();
     const std::string title = box ? box->GetCurrentText() : "";
-    auto it = std::find_if(m_all.begin(), m_all.end(), [&](const Room& r) { return r.title == title; });
+    auto it =
+        std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) { return r.title == title; });
     if (it == m_all.end()) return;
     if (auto* room = dynamic_cast<CCTFWaitRoomWindow*>(FindOrMakeCommunityWindow(CTF_WAIT_ROOM_WINDOW_NAME)))
         room->EnterRoom(it->map, it->bet, it->minLevel, it->maxLevel, it->mode);
@@ -318,7 +320,7 @@ void CCTFRoomListWindow::SelectRowAt(int32_t x, int32_t y) {
     if (row < 0 || row >= VISIBLE_ROWS) return;
     const size_t index = size_t(row + ScrollPos());
     if (index >= m_shown.size()) return;
-    const Room& room = m_all[m_shown[index]];
+    const CTFRoomEntry& room = m_all[m_shown[index]];
     m_selectedRoom = int32_t(room.number);
     if (CEditBox* box = TitleBox()) {
         box->SetText(room.title.c_str());
@@ -365,7 +367,7 @@ bool CCTFRoomListWindow::ProcessMessages() {
             case MSG_CTF_ROOM:
                 if (auto* r = As<CCtfRoomMsg>(msg)) {
                     r->m_title[sizeof r->m_title - 1] = '\0';
-                    Room room;
+                    CTFRoomEntry room;
                     room.number = r->m_number;
                     room.map = r->m_map;
                     room.bet = r->m_bet;
@@ -448,7 +450,7 @@ bool CCTFRoomListWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     return true;
 }
 
-void CCTFRoomListWindow::DrawDetail(const Room& room, int32_t rowY) {
+void CCTFRoomListWindow::DrawDetail(const CTFRoomEntry& room, int32_t rowY) {
     const int32_t x = m_x - 246, y = rowY - 7;
     DrawImageAt(m_detailBack.get(), x, y);
     DrawImageAt(m_preview.get(), x + 10, y + 10);
@@ -478,7 +480,7 @@ bool CCTFRoomListWindow::Draw() {
     const int32_t first = ScrollPos();
     for (int32_t k = 0; k < VISIBLE_ROWS && first + k < int32_t(m_shown.size()); ++k) {
         if (first + k < 0) continue;
-        const Room& room = m_all[m_shown[size_t(first + k)]];
+        const CTFRoomEntry& room = m_all[m_shown[size_t(first + k)]];
         const int32_t y = m_y + kListRowY + kListRowStep * k;
         if (int32_t(room.number) == m_selectedRoom) DrawDetail(room, y);
         DrawCommunityText(m_x + kListRowX, y, ShownCtfRoomTitle(room.title).c_str(), kWhite);
@@ -791,7 +793,7 @@ void CCTFWaitRoomWindow::ShowOwnerButtons() {
 
 void CCTFWaitRoomWindow::RefreshKickButtons() {
     for (int i = 0; i < 2 * TEAM_SIZE; ++i) {
-        const std::vector<Player>& team = m_teams[i / TEAM_SIZE];
+        const std::vector<CTFWaitPlayer>& team = m_teams[i / TEAM_SIZE];
         const size_t slot = size_t(i % TEAM_SIZE);
         const bool shown = m_view == 0 && m_owner && slot < team.size() && !team[slot].owner;
         ShowControl(m_kick[i].GetAs<CBaseWindow>(), shown);
@@ -860,7 +862,7 @@ void CCTFWaitRoomWindow::ShowInfoView() {
 
 void CCTFWaitRoomWindow::AddPlayer(bool ready, bool owner, uint8_t team, const char* name) {
     if (team >= 2 || !name || int(m_teams[team].size()) >= TEAM_SIZE) return;
-    m_teams[team].push_back(Player{uint8_t(owner), uint8_t(ready), name});
+    m_teams[team].push_back(CTFWaitPlayer{uint8_t(owner), uint8_t(ready), name});
     if (SameText(name, PlayerCharName())) {
         m_owner = owner;
         ShowOwnerButtons();
@@ -868,9 +870,10 @@ void CCTFWaitRoomWindow::AddPlayer(bool ready, bool owner, uint8_t team, const c
     RefreshKickButtons();
 }
 
-bool CCTFWaitRoomWindow::Remove(const char* name, Player* removed) {
+bool CCTFWaitRoomWindow::Remove(const char* name, CTFWaitPlayer* removed) {
     for (auto& team : m_teams) {
-        auto it = std::find_if(team.begin(), team.end(), [&](const Player& p) { return p.name == name; });
+        auto it =
+            std::find_if(team.begin(), team.end(), [&](const CTFWaitPlayer& p) { return p.name == name; });
         if (it == team.end()) continue;
         if (removed) *removed = *it;
         team.erase(it);
@@ -893,13 +896,13 @@ void CCTFWaitRoomWindow::MovePlayerToTeam(const char* name, uint8_t team) {
     if (!name || team >= 2) return;
     for (int from = 0; from < 2; ++from) {
         auto it = std::find_if(m_teams[from].begin(), m_teams[from].end(),
-                               [&](const Player& p) { return p.name == name; });
+                               [&](const CTFWaitPlayer& p) { return p.name == name; });
         if (it == m_teams[from].end()) continue;
         if (from == team) return;
-        const Player player = *it;
+        const CTFWaitPlayer player = *it;
         AddPlayer(player.ready != 0, player.owner != 0, team, name);
         m_teams[from].erase(std::find_if(m_teams[from].begin(), m_teams[from].end(),
-                                         [&](const Player& p) { return p.name == name; }));
+                                         [&](const CTFWaitPlayer& p) { return p.name == name; }));
         RefreshKickButtons();
         return;
     }
@@ -914,7 +917,7 @@ void CCTFWaitRoomWindow::SetPlayerReady(const char* name, bool ready) {
             EnableRoomControl(m_teamChange.GetAs<CBaseWindow>());
     }
     for (auto& team : m_teams)
-        for (Player& p : team)
+        for (CTFWaitPlayer& p : team)
             if (p.name == name) {
                 p.ready = ready ? 1 : 0;
                 return;
@@ -1049,7 +1052,7 @@ bool CCTFWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         GameSession().SendWaitRoomLeave(lobby);
     } else if (std::strcmp(control->GetName(), kKick) == 0) {
         const uint32_t i = control->GetKindId();
-        const std::vector<Player>& team = m_teams[(i / TEAM_SIZE) & 1];
+        const std::vector<CTFWaitPlayer>& team = m_teams[(i / TEAM_SIZE) & 1];
         if (i % TEAM_SIZE < team.size())
             GameSession().SendWaitRoomPlayerCommand(lobby, team[i % TEAM_SIZE].name.c_str());
     } else if (IsControl(m_start, control)) {
@@ -1105,7 +1108,7 @@ bool CCTFWaitRoomWindow::Draw() {
     if (m_view != 0) return true;
     for (int t = 0; t < 2; ++t)
         for (size_t i = 0; i < m_teams[t].size(); ++i) {
-            const Player& p = m_teams[t][i];
+            const CTFWaitPlayer& p = m_teams[t][i];
             const int32_t y = m_y + (t == 0 ? 30 : 200) + 18 * int32_t(i);
             if (p.owner) {
                 DrawImageAt(m_ownerMark.get(), m_x + 32, y + 2);

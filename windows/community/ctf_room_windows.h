@@ -37,7 +37,7 @@ std::string ShownCtfRoomTitle(const std::string& title);
 
 class CCTFRoomListWindow : public CBaseWindow {
 public:
-    struct Room {
+    struct CTFRoomEntry {
         uint32_t number = 0;
         uint8_t map = 0;
         uint32_t bet = 0;
@@ -71,7 +71,7 @@ public:
 
     void Open();
     void ClearRooms();
-    void AddRoom(const Room& room);
+    void AddRoom(const CTFRoomEntry& room);
     void ApplyFilter();
     void SetFilterOpen(bool open);
     void OnJoin();
@@ -79,7 +79,7 @@ public:
     void OnJoinRefused();
     void Close();
 
-    const std::vector<Room>& AllRooms() const { return m_all; }
+    const std::vector<CTFRoomEntry>& AllRooms() const { return m_all; }
     // The shown rooms' titles, in their order.
     std::vector<std::string> ShownTitles() const;
     int32_t GetSelectedRoom() const { return m_selectedRoom; }
@@ -94,11 +94,11 @@ private:
     void SetScrollRange();
     int32_t ScrollPos() const;
     void SelectRowAt(int32_t x, int32_t y);
-    void DrawDetail(const Room& room, int32_t rowY);
+    void DrawDetail(const CTFRoomEntry& room, int32_t rowY);
     int MapChecks() const;
 
     CDataTable m_maps;
-    std::vector<Room> m_all;
+    std::vector<CTFRoomEntry> m_all;
     std::vector<size_t> m_shown;
     bool m_filterOpen = false;
     uint8_t m_mapMask = 0xFF;
@@ -154,7 +154,7 @@ private:
 
 class CCTFWaitRoomWindow : public CBaseWindow {
 public:
-    struct Player {
+    struct CTFWaitPlayer {
         uint8_t owner = 0, ready = 0;
         std::string name;
     };
@@ -194,7 +194,7 @@ public:
     void ShowInfoView();
     void Close();
 
-    const std::vector<Player>& Team(int team) const { return m_teams[team & 1]; }
+    const std::vector<CTFWaitPlayer>& Team(int team) const { return m_teams[team & 1]; }
     const std::vector<std::string>& ChatLines() const { return m_chat; }
     bool IsOwner() const { return m_owner; }
     bool IsReadySent() const { return m_readySent; }
@@ -210,10 +210,10 @@ private:
     void SetRoom(uint8_t map, uint32_t bet, uint8_t minLevel, uint8_t maxLevel, uint8_t mode);
     int32_t ChatScrollPos() const;
     void FollowChat();
-    bool Remove(const char* name, Player* removed);
+    bool Remove(const char* name, CTFWaitPlayer* removed);
 
     CDataTable m_maps;
-    std::vector<Player> m_teams[2];
+    std::vector<CTFWaitPlayer> m_teams[2];
     std::vector<std::string> m_chat;
     uint32_t m_bet = 0;
     uint8_t m_minLevel = 0, m_maxLevel = 0, m_map = 0, m_mode = 0;

@@ -170,7 +170,7 @@ bool CFightClubManager::ProcessMessages() {
             case MSG_FIGHT_MANAGER_REFRESH: {
                 As<CSignalMsg>(msg);
                 const CClubBaseWindow* club = FindClubBaseWindow();
-                const char* master = club ? club->GetMasterName() : nullptr;
+                const char* master = club ? club->FindMasterName() : nullptr;
                 SetClubMaster(master ? master : "");
                 SetCvcLocked(0);
                 break;

@@ -100,12 +100,12 @@ bool CNameMemoList::RemoveUrlAt(int32_t index) {
     return true;
 }
 
-bool CNameMemoList::Save(const char* path) const {
+bool CNameMemoList::SaveNameMemoList(const char* path) const {
     const std::vector<uint8_t> bytes = BuildNameMemoList(m_names);
     return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
-void CNameMemoList::Load(const char* path) {
+void CNameMemoList::LoadNameMemoList(const char* path) {
     m_names.clear();
     std::vector<uint8_t> bytes;
     if (!plat::ReadWholeFile(path, bytes)) return;

@@ -51,9 +51,9 @@ public:
     bool RemoveNameAt(int32_t index);
     bool RemoveUrlAt(int32_t index);
 
-    bool Save(const char* path) const;
+    bool SaveNameMemoList(const char* path) const;
     // A missing or unreadable file leaves the list empty.
-    void Load(const char* path);
+    void LoadNameMemoList(const char* path);
 
 private:
     std::vector<NameMemoEntry> m_names;

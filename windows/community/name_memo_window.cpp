@@ -61,7 +61,7 @@ bool CNameMemoWin::Create() {
         {"NAMEMOWIN_SCROLL_BUTTON_UP", "NAMEMOWIN_SCROLL_BUTTON_DN", "NAMEMOWIN_SCROLL_BUTTON_DRAG"}));
     m_selectedRow = -1;
     SetPosition(400 - ImageWidth() / 2, 300 - ImageHeight() / 2);
-    m_list.Load(NAME_MEMO_FILE);
+    m_list.LoadNameMemoList(NAME_MEMO_FILE);
     UpdateRange();
     return true;
 }
@@ -96,7 +96,7 @@ void CNameMemoWin::UpdateRange() {
 void CNameMemoWin::AddName(const char* name, int32_t kind) {
     if (!name) return;
     m_list.AddName(name, uint8_t(kind));
-    m_list.Save(NAME_MEMO_FILE);
+    m_list.SaveNameMemoList(NAME_MEMO_FILE);
     UpdateRange();
     plat::SetClipboardText(m_list.Names().front().name);
 }
@@ -115,7 +115,7 @@ void CNameMemoWin::PullSelection() {
 
 void CNameMemoWin::RemoveNameAt(int32_t index) {
     if (!m_list.RemoveNameAt(index)) return;
-    m_list.Save(NAME_MEMO_FILE);
+    m_list.SaveNameMemoList(NAME_MEMO_FILE);
     PullSelection();
 }
 

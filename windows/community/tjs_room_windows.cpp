@@ -66,7 +66,7 @@ MapNameTable& MapNames() {
 
 }  // namespace
 
-void CTJSMapNames::Load() {
+void CTJSMapNames::LoadTeamWarpTable() {
     MapNameTable& table = MapNames();
     if (table.count >= 1 || !g_pMetaCache) return;
     CMetaRecord* record = g_pMetaCache->FindTableByName("TeamWarp.meta");
@@ -146,7 +146,7 @@ bool CTJSRoomListWindow::Create() {
     m_selectedRoom = -1;
     DisableRoomControl(m_join.GetAs<CBaseWindow>());
     Centre(this);
-    CTJSMapNames::Load();
+    CTJSMapNames::LoadTeamWarpTable();
     return true;
 }
 
@@ -181,9 +181,9 @@ void CTJSRoomListWindow::ClearRooms() {
     DisableRoomControl(m_join.GetAs<CBaseWindow>());
 }
 
-void CTJSRoomListWindow::AddRoom(const Room& room) {
+void CTJSRoomListWindow::AddRoom(const TJSRoomEntry& room) {
     auto at = std::find_if(m_rooms.begin(), m_rooms.end(),
-                           [&](const Room& r) { return r.orderKey < room.orderKey; });
+                           [&](const TJSRoomEntry& r) { return r.orderKey < room.orderKey; });
     m_rooms.insert(at, room);
     SetScrollRange();
 }
@@ -249,8 +249,8 @@ bool CTJSRoomListWindow::ProcessMessages() {
             case MSG_TJS_ROOM:
                 if (auto* r = As<CTjsRoomMsg>(msg)) {
                     r->m_title[sizeof r->m_title - 1] = '\0';
-                    AddRoom(Room{r->m_number, r->m_title, r->m_minLevel, r->m_maxLevel, r->m_countA,
-                                 r->m_countC, r->m_map, r->m_orderKey});
+                    AddRoom(TJSRoomEntry{r->m_number, r->m_title, r->m_minLevel, r->m_maxLevel, r->m_countA,
+                                         r->m_countC, r->m_map, r->m_orderKey});
                 }
                 break;
             case MSG_JOIN_ROOM_ANSWER:
@@ -304,7 +304,7 @@ bool CTJSRoomListWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
     } else if (IsControl(m_join, control)) {
         CloseIfOpen(TJS_NEW_ROOM_WINDOW_NAME);
         auto it = std::find_if(m_rooms.begin(), m_rooms.end(),
-                               [&](const Room& r) { return int32_t(r.number) == m_selectedRoom; });
+                               [&](const TJSRoomEntry& r) { return int32_t(r.number) == m_selectedRoom; });
         DisableRoomControl(m_join.GetAs<CBaseWindow>());
         DisableRoomControl(m_create.GetAs<CBaseWindow>());
         if (it != m_rooms.end()) GameSession().SendRoomJoin(TjsLobby(), it->number, "");
@@ -329,7 +329,7 @@ bool CTJSRoomListWindow::Draw() {
     const int32_t first = ScrollPos();
     if (m_rooms.empty() || first < 0 || first >= int32_t(m_rooms.size())) return true;
     for (int32_t k = 0; k < VISIBLE_ROWS && first + k < int32_t(m_rooms.size()); ++k) {
-        const Room& room = m_rooms[size_t(first + k)];
+        const TJSRoomEntry& room = m_rooms[size_t(first + k)];
         const int32_t y = m_y + kListRowTop + kListRowStep * k;
         if (int32_t(room.number) == m_selectedRoom)
             DrawImageAt(m_highlight.get(), m_x + 11, m_y + 35 + 40 * k);
@@ -713,10 +713,10 @@ bool CTJSWaitRoomWindow::SetPosition(int32_t x, int32_t y) {
 void CTJSWaitRoomWindow::AddOrUpdateMember(const char* name, uint8_t type, uint8_t ready, uint8_t owner,
                                            uint8_t extra) {
     if (!name) return;
-    auto it =
-        std::find_if(m_members.begin(), m_members.end(), [&](const Member& m) { return m.name == name; });
+    auto it = std::find_if(m_members.begin(), m_members.end(),
+                           [&](const TJSRoomMember& m) { return m.name == name; });
     if (it == m_members.end()) {
-        Member member;
+        TJSRoomMember member;
         member.name = name;
         it = owner ? m_members.insert(m_members.begin(), member) : m_members.insert(m_members.end(), member);
         SetMemberRange();
@@ -729,7 +729,7 @@ void CTJSWaitRoomWindow::AddOrUpdateMember(const char* name, uint8_t type, uint8
 }
 
 void CTJSWaitRoomWindow::SetMemberReady(const char* name, bool ready) {
-    for (Member& m : m_members)
+    for (TJSRoomMember& m : m_members)
         if (SameText(m.name.c_str(), name)) m.ready = ready ? 1 : 0;
 }
 
@@ -740,8 +740,8 @@ void CTJSWaitRoomWindow::RemoveMember(const char* name) {
         return;
     }
     if (m_menuTarget == name) m_menuTarget.clear();
-    auto it =
-        std::find_if(m_members.begin(), m_members.end(), [&](const Member& m) { return m.name == name; });
+    auto it = std::find_if(m_members.begin(), m_members.end(),
+                           [&](const TJSRoomMember& m) { return m.name == name; });
     if (it == m_members.end()) return;
     m_members.erase(it);
     SetMemberRange();
@@ -791,7 +791,7 @@ void CTJSWaitRoomWindow::Restore() {
         std::fill(std::begin(frame->m_drawColor), std::end(frame->m_drawColor), 255);
 }
 
-const CTJSWaitRoomWindow::Member* CTJSWaitRoomWindow::MemberAt(int32_t x, int32_t y) const {
+const CTJSWaitRoomWindow::TJSRoomMember* CTJSWaitRoomWindow::MemberAt(int32_t x, int32_t y) const {
     const int32_t t = m_owner ? 33 : 0;
     const int32_t rx = x - m_x, ry = y - m_y;
     if (rx < 15 || rx > 151 + t || ry < 33 || ry > 215 + t) return nullptr;
@@ -822,7 +822,7 @@ bool CTJSWaitRoomWindow::MenuClick(int32_t button, int32_t x, int32_t y) {
 
 void CTJSWaitRoomWindow::ListClick(int32_t button, int32_t x, int32_t y) {
     m_menuShown = 0;
-    const Member* member = MemberAt(x, y);
+    const TJSRoomMember* member = MemberAt(x, y);
     if (!member || SameText(member->name.c_str(), PlayerCharName())) return;
     m_menuTarget = member->name;
     if (button != kRightButton) return;
@@ -963,7 +963,7 @@ bool CTJSWaitRoomWindow::Draw() {
     const int32_t first = MemberScrollPos();
     for (int32_t k = 0; k < VISIBLE_MEMBERS && first + k < int32_t(m_members.size()); ++k) {
         if (first + k < 0) continue;
-        const Member& m = m_members[size_t(first + k)];
+        const TJSRoomMember& m = m_members[size_t(first + k)];
         const int32_t y = m_y + 35 + t + 31 * k;
         // A type past the fourteen portraits shows none.
         if (m.type < TYPES) DrawImageAt(m_portraits[m.type].get(), m_x + 16, y);

@@ -29,7 +29,7 @@ public:
     static constexpr int MAX_NAMES = 100;
     static constexpr size_t NAME_SIZE = 100;
     // Fills the table from the server's tables while it is empty.
-    static void Load();
+    static void LoadTeamWarpTable();
     static int32_t Count();
     // The name of the index; "" past the names read.
     static const char* Name(int32_t index);
@@ -46,7 +46,7 @@ void EnableRoomControl(CBaseWindow* control);
 
 class CTJSRoomListWindow : public CBaseWindow {
 public:
-    struct Room {
+    struct TJSRoomEntry {
         uint8_t number = 0;
         std::string title;
         uint8_t minLevel = 0, maxLevel = 0;
@@ -76,12 +76,12 @@ public:
     void Open();
     void ClearRooms();
     // Kept in descending order of the key; equal keys in arrival order.
-    void AddRoom(const Room& room);
+    void AddRoom(const TJSRoomEntry& room);
     void OnJoinAccepted();
     void OnJoinRefused();
     void Close();
 
-    const std::vector<Room>& Rooms() const { return m_rooms; }
+    const std::vector<TJSRoomEntry>& Rooms() const { return m_rooms; }
     int32_t GetSelectedRoom() const { return m_selectedRoom; }
     // The row of the window point (relative to the screen); -1 for none.
     int32_t RowAt(int32_t x, int32_t y) const;
@@ -91,7 +91,7 @@ private:
     void SetScrollRange();
     void OpenNewRoom();
 
-    std::vector<Room> m_rooms;
+    std::vector<TJSRoomEntry> m_rooms;
     int32_t m_selectedRoom = -1;
     uint32_t m_lastRefresh = 0;
     std::unique_ptr<CAniObject> m_highlight;
@@ -141,7 +141,7 @@ private:
 
 class CTJSWaitRoomWindow : public CBaseWindow {
 public:
-    struct Member {
+    struct TJSRoomMember {
         uint8_t type = 0;
         std::string name;
         uint8_t extra = 0;
@@ -181,9 +181,9 @@ public:
     void Restore();
     void Close();
     // The member under the screen point, or null.
-    const Member* MemberAt(int32_t x, int32_t y) const;
+    const TJSRoomMember* MemberAt(int32_t x, int32_t y) const;
 
-    const std::vector<Member>& Members() const { return m_members; }
+    const std::vector<TJSRoomMember>& Members() const { return m_members; }
     const std::vector<std::string>& ChatLines() const { return m_chat; }
     bool IsOwner() const { return m_owner != 0; }
     bool IsMinimized() const { return m_minimized != 0; }
@@ -204,7 +204,7 @@ private:
 
     int32_t m_minimized = 0;
     uint8_t m_owner = 0;
-    std::vector<Member> m_members;
+    std::vector<TJSRoomMember> m_members;
     std::vector<std::string> m_chat;
     std::string m_menuTarget;
     uint8_t m_unread = 0;

@@ -79,7 +79,7 @@ void DrawCentred(int32_t centreX, int32_t y, const std::string& text, uint32_t c
 
 std::unique_ptr<CItemIcon> MakeIcon(uint32_t itemId) {
     if (!g_pItemTableMgr || itemId == 0) return nullptr;
-    std::unique_ptr<CItemObject> made(g_pItemTableMgr->MakeItem(itemId));
+    std::unique_ptr<CItemObject> made(g_pItemTableMgr->CreateItem(itemId));
     auto* icon = dynamic_cast<CItemIcon*>(made.get());
     if (!icon) return nullptr;
     made.release();

@@ -101,7 +101,7 @@ CButton* Button(const CWeakRef& ref) {
 
 }  // namespace
 
-int32_t BuildAbilityInfoText(const CRowHandle& ability, CRichText* grid) {
+int32_t BuildInfoText(const CRowHandle& ability, CRichText* grid) {
     if (!grid) return 0;
     grid->FreeRichText();
     int32_t row = 0;
@@ -499,7 +499,7 @@ void CEquipEquipmentAbilityWin::ShowInfo(int32_t hover, int32_t mouseY) {
     if (item)
         FillInfoBox(box, *item);
     else if (ability)
-        box->SetTextRows(BuildAbilityInfoText(*ability, &box->EditText()));
+        box->SetTextRows(BuildInfoText(*ability, &box->EditText()));
     else
         return;
     box->Hide();

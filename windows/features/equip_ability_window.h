@@ -44,7 +44,7 @@ enum : int32_t {
 // table 19 rows 95, 91, 92 and 93 (kind, order key, money, second cost),
 // "%s :" with row 94, then "  %s x %d" for each material in its name
 // colour. Returns the rows used.
-int32_t BuildAbilityInfoText(const CRowHandle& ability, CRichText* grid);
+int32_t BuildInfoText(const CRowHandle& ability, CRichText* grid);
 
 // Item list order: equipment (item column 41 non-zero) first, by column 41,
 // then column 6, then the table row; the others by column 6, then the row.

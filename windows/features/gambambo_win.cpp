@@ -222,7 +222,7 @@ void CGambamboWin::StartGame(uint32_t opponentId) {
 void CGambamboWin::SetSlotItem(uint8_t side, uint8_t slot, const CExchangeItemMsg& record) {
     // The side and slot come from the server: only the ten slots exist.
     if (side > 1 || slot >= GAMBAMBO_SLOTS || !g_pItemTableMgr) return;
-    std::unique_ptr<CItemObject> made(g_pItemTableMgr->MakeItem(record.m_v1));
+    std::unique_ptr<CItemObject> made(g_pItemTableMgr->CreateItem(record.m_v1));
     auto* icon = dynamic_cast<CItemIcon*>(made.get());
     if (!icon) return;
     made.release();

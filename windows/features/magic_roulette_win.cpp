@@ -53,7 +53,7 @@ CItemObject* SourceItem(uint32_t itemId) {
 
 }  // namespace
 
-uint32_t ComputeRoulettePrice(const CItemIcon& item) {
+uint32_t CMagicRouletteWin::ComputePrice(const CItemIcon& item) {
     const uint64_t v = item.GetDword10();
     uint64_t price = 0;
     switch (item.GetColorClass()) {
@@ -215,7 +215,7 @@ bool CMagicRouletteWin::OnItemDrop(CItemIcon* item) {
     m_loaded->SetState(ITEM_LIKE_INVENTORY_10);
     item->SetDisabled(true);
     m_sourceId = itemId;
-    m_price = ComputeRoulettePrice(*item);
+    m_price = ComputePrice(*item);
     if (CMessageBox* box = GetDescriptionBox()) {
         FillInfoBox(box, *m_loaded);
         box->Show();

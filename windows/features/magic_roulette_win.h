@@ -23,12 +23,6 @@ class CMessageBox;
 inline constexpr char ROULETTE_WINDOW_IMAGE[] = "Magic_Roullete_Win";
 inline constexpr uint32_t ROULETTE_SPIN_ANIMATION = 3320;
 
-// What a spin of the item costs: column 10's value v (unsigned) by the
-// colour class: 0 three tenths, 1 half, 2 v × (100 + column 65) / 100, 6 v;
-// worked out in whole numbers (truncated), held to 32 bits; 0 for other
-// classes.
-uint32_t ComputeRoulettePrice(const CItemIcon& item);
-
 class CMagicRouletteWin : public CBaseWindow,
                           public IItemIconTarget,
                           public IRouletteWindow,
@@ -61,6 +55,12 @@ public:
     void StartSpin();
     // Cancel (and Escape with an item): the slot emptied.
     void ClearSlot();
+
+    // What a spin of the item costs: column 10's value v (unsigned) by the
+    // colour class: 0 three tenths, 1 half, 2 v × (100 + column 65) / 100, 6 v;
+    // worked out in whole numbers (truncated), held to 32 bits; 0 for other
+    // classes.
+    static uint32_t ComputePrice(const CItemIcon& item);
 
     // ---- Read by tests ----
     uint32_t GetPrice() const { return m_price; }

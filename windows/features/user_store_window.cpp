@@ -195,7 +195,7 @@ bool CUserStoreWindow::Hide() {
 
 // ---- Set-up and reset ----
 
-void CUserStoreWindow::ClearGrey(const MyStoreEntry& entry) {
+void CUserStoreWindow::ClearGrey(const CMyStoreEntry& entry) {
     CSlotObjectMgr* bag = PlayerBag();
     if (!entry.item || !bag || entry.inventoryId == 0) return;
     // The slot it came from first: two stacks of one item share the id.
@@ -205,9 +205,9 @@ void CUserStoreWindow::ClearGrey(const MyStoreEntry& entry) {
 }
 
 void CUserStoreWindow::ClearItems() {
-    for (MyStoreEntry& e : m_entries) {
+    for (CMyStoreEntry& e : m_entries) {
         ClearGrey(e);
-        e = MyStoreEntry{};
+        e = CMyStoreEntry{};
     }
 }
 
@@ -319,7 +319,7 @@ void CUserStoreWindow::ApplyLook() {
 
 // ---- Items ----
 
-bool CUserStoreWindow::CanOffer(const CItemIcon& item, uint32_t count) const {
+bool CUserStoreWindow::CanOfferItem(const CItemIcon& item, uint32_t count) const {
     if (count >= item.GetCount()) return true;
     int32_t used = 0;
     if (CSlotObjectMgr* bag = PlayerBag())
@@ -340,11 +340,11 @@ void CUserStoreWindow::AddItem(CItemIcon* icon, uint32_t amount) {
             ShowRow(kListedRow);
             return;
         }
-    if (!CanOffer(*icon, amount)) {
+    if (!CanOfferItem(*icon, amount)) {
         ShowRow(kNoSlotRow);
         return;
     }
-    MyStoreEntry& e = m_entries[n];
+    CMyStoreEntry& e = m_entries[n];
     e.item.reset(icon->Clone());
     e.item->SetDisabled(false);
     e.item->SetCount(amount);
@@ -364,7 +364,7 @@ void CUserStoreWindow::RemoveEntry(int32_t index) {
     ClearGrey(m_entries[index]);
     if (m_entries[index].split) --m_splitCount;
     for (int32_t i = index; i + 1 < n; ++i) m_entries[i] = std::move(m_entries[i + 1]);
-    m_entries[n - 1] = MyStoreEntry{};
+    m_entries[n - 1] = CMyStoreEntry{};
     AfterListChange();
 }
 
@@ -543,9 +543,9 @@ bool CUserStoreWindow::SetItems(const UserStoreRecord* records, size_t count) {
         if (at < 0 || std::find(matched.begin(), matched.end(), at) != matched.end()) return false;
         matched.push_back(at);
     }
-    MyStoreEntry list[USER_STORE_ENTRIES];
+    CMyStoreEntry list[USER_STORE_ENTRIES];
     for (size_t k = 0; k < count; ++k) {
-        MyStoreEntry& e = m_entries[matched[k]];
+        CMyStoreEntry& e = m_entries[matched[k]];
         e.price = records[k].price;
         e.item->SetCount(records[k].count);
         list[k] = std::move(e);
@@ -761,7 +761,7 @@ bool CUserStoreWindow::Draw() {
     }
     const int32_t top = TopRow(), n = CountEntries();
     for (int32_t k = 0; k < USER_STORE_ROWS && top + k < n; ++k) {
-        const MyStoreEntry& e = m_entries[top + k];
+        const CMyStoreEntry& e = m_entries[top + k];
         const int32_t line = y + kTextY + kRowPitch * k;
         char name[64], text[96];
         TruncateWithEllipsis(e.item->GetName() ? e.item->GetName() : "", 16, name, sizeof name);

@@ -33,7 +33,7 @@ inline constexpr uint64_t USER_STORE_TOTAL_LIMIT = 400000000;
 inline constexpr uint32_t USER_STORE_CLOSE_BOX = 18;
 inline constexpr size_t USER_STORE_NAME_LIMIT = 38;
 
-struct MyStoreEntry {
+struct CMyStoreEntry {
     std::unique_ptr<CItemIcon> item;  // a copy: its count is the one offered, its slot the bag's
     uint32_t price = 0;
     uint8_t split = 0;  // part of a stack
@@ -84,7 +84,7 @@ public:
 
     // ---- Read by tests ----
     int32_t CountEntries() const;
-    const MyStoreEntry& Entry(int32_t index) const { return m_entries[index]; }
+    const CMyStoreEntry& Entry(int32_t index) const { return m_entries[index]; }
     bool IsOpen() const { return m_open != 0; }
     bool IsCollapsed() const { return m_collapsed != 0; }
     bool IsSignboard() const { return m_signboard != 0; }
@@ -110,8 +110,8 @@ private:
     void ClearItems();
     void RemoveEntry(int32_t index);
     // The offered bag item is greyed while it is listed, and un-greyed when it leaves the list.
-    static void ClearGrey(const MyStoreEntry& entry);
-    bool CanOffer(const CItemIcon& item, uint32_t count) const;
+    static void ClearGrey(const CMyStoreEntry& entry);
+    bool CanOfferItem(const CItemIcon& item, uint32_t count) const;
     bool CanOpen() const;
     bool SendOpen();
     int32_t TopRow() const;
@@ -121,7 +121,7 @@ private:
     void PlaceControls();
     void ShowButtons();
 
-    MyStoreEntry m_entries[USER_STORE_ENTRIES];
+    CMyStoreEntry m_entries[USER_STORE_ENTRIES];
     uint32_t m_signboard = 0;
     std::string m_heading, m_storeName;
     uint16_t m_taxRate = 0;

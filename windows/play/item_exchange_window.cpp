@@ -325,7 +325,7 @@ void CItemExchangeWindow::AddItem(const CExchangeItemMsg& record) {
     const int side = record.m_b1;
     const int32_t index = record.m_b2;
     if (!m_open || side > 1 || index >= EXCHANGE_SIDE_ITEMS || !g_pItemTableMgr) return;
-    std::unique_ptr<CItemObject> made(g_pItemTableMgr->MakeItem(record.m_v1));
+    std::unique_ptr<CItemObject> made(g_pItemTableMgr->CreateItem(record.m_v1));
     auto* icon = dynamic_cast<CItemIcon*>(made.get());
     if (!icon) return;
     made.release();

@@ -348,7 +348,7 @@ int32_t CTradeWindow::AddOffer(uint32_t itemId, const char* name, uint32_t count
     if (int32_t(m_lists[TRADE_OFFERS].size()) >= TRADE_LIST_CAPACITY ||
         int32_t(m_offers.size()) >= TRADE_LIST_CAPACITY || !g_pItemTableMgr)
         return -1;
-    std::unique_ptr<CItemObject> made(g_pItemTableMgr->MakeItem(itemId));
+    std::unique_ptr<CItemObject> made(g_pItemTableMgr->CreateItem(itemId));
     auto* icon = dynamic_cast<CItemIcon*>(made.get());
     if (!icon) return -1;
     made.release();

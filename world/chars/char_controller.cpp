@@ -676,7 +676,7 @@ bool CCharController::DropByRef(CItemObject* item, int32_t x, int32_t y) {
 }
 
 bool CCharController::UseEffectItem(uint32_t itemId, uint32_t remainingMs) {
-    std::unique_ptr<CItemObject> item(g_pItemTableMgr ? g_pItemTableMgr->MakeItem(itemId) : nullptr);
+    std::unique_ptr<CItemObject> item(g_pItemTableMgr ? g_pItemTableMgr->CreateItem(itemId) : nullptr);
     if (!item || !m_pData) return false;
     const uint8_t position = item->GetByte41();
     if (position == 0 || position > MAX_EQUIP_POSITION) return false;
@@ -902,7 +902,7 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
         case CHAR_EVENT_ITEM:
             if (auto* record = ReadRecord<CCharItemMsg>(payload)) {
                 std::unique_ptr<CItemObject> item(
-                    g_pItemTableMgr ? g_pItemTableMgr->MakeItem(record->m_itemId) : nullptr);
+                    g_pItemTableMgr ? g_pItemTableMgr->CreateItem(record->m_itemId) : nullptr);
                 if (item) {
                     item->SetSecondIds(record->m_secondId, record->m_value);
                     Equip(std::move(item));

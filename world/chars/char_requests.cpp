@@ -312,7 +312,7 @@ CItemObject* CCharController::GetOrCreateItem(uint32_t itemId, uint32_t count, i
         }
         container->RemoveBySlot(slot);
     }
-    CItemObject* item = g_pItemTableMgr ? g_pItemTableMgr->MakeItem(itemId) : nullptr;
+    CItemObject* item = g_pItemTableMgr ? g_pItemTableMgr->CreateItem(itemId) : nullptr;
     if (!item) return nullptr;
     item->SetCount(count);
     // An item of a column-41 kind replaces the one of its kind.
@@ -349,7 +349,7 @@ bool CCharController::PutIntoDepositWindow(const CStoredItemMsg& record) {
     if (record.m_v2 == 0 || !g_pItemTableMgr || !g_pWindowMgr) return false;
     // The stored item is the deposit's own: the inventory slot of the same
     // number keeps what it holds.
-    std::unique_ptr<CItemObject> item(g_pItemTableMgr->MakeItem(record.m_v1));
+    std::unique_ptr<CItemObject> item(g_pItemTableMgr->CreateItem(record.m_v1));
     if (!item) return false;
     FillItem(*item, record.m_v1, 0, record.m_v2, record);
     item->SetState(DEPOSIT_ITEM_STATE);

@@ -211,7 +211,7 @@ void CMap::PlaceGroundItem(const CGroundItemMsg& msg) {
     std::unique_ptr<CItemObject> made;
     if (!entry) {
         if (!m_pMapData) return;  // nowhere to put a new one
-        made.reset(g_pItemTableMgr ? g_pItemTableMgr->MakeItem(msg.m_value1) : nullptr);
+        made.reset(g_pItemTableMgr ? g_pItemTableMgr->CreateItem(msg.m_value1) : nullptr);
         // An item the tables do not know still lies here under the server's name.
         if (!made) {
             made.reset(CItemTableMgr::NewItemObject());

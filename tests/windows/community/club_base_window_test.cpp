@@ -79,7 +79,7 @@ TEST(ClubRules, MemberOrder) {
         {{member("p", 3, 2), member("q", 3, 0x80000000u)}, {"q", "p"}, {0x80000000u, 2}},
     };
     for (Case& c : cases) {
-        SortClubMembers(c.in);
+        SortMembers(c.in);
         std::vector<std::string> names;
         std::vector<uint32_t> orders;
         for (const ClubMember& m : c.in) names.push_back(m.name), orders.push_back(m.order);
@@ -207,7 +207,7 @@ TEST_F(ClubFixture, SixteenByteNamesAreFound) {
     Join(1);
     Members({Entry("Sixteen_bytes_ab", 2, 3), Entry("mast", 1, 0)});
     EXPECT_EQ(m_club->FindMemberKey("Sixteen_bytes_ab"), 3u);
-    EXPECT_STREQ(m_club->GetMasterName(), "mast");
+    EXPECT_STREQ(m_club->FindMasterName(), "mast");
 }
 
 TEST_F(ClubFixture, OwnEntryFlags) {

@@ -376,9 +376,9 @@ TEST_F(ClubGoldenTest, TjsLobby) {
     {
         CTJSRoomListWindow list;
         list.Show();
-        const CTJSRoomListWindow::Room rooms[] = {{1, "Friendly duels", 1, 99, 2, 8, 0, 9},
-                                                  {2, "Veterans only", 40, 99, 5, 16, 2, 5},
-                                                  {3, "Ford crossing", 10, 30, 1, 4, 1, 1}};
+        const CTJSRoomListWindow::TJSRoomEntry rooms[] = {{1, "Friendly duels", 1, 99, 2, 8, 0, 9},
+                                                          {2, "Veterans only", 40, 99, 5, 16, 2, 5},
+                                                          {3, "Ford crossing", 10, 30, 1, 4, 1, 1}};
         for (const auto& room : rooms) list.AddRoom(room);
         list.SetPosition(82, 62);
         Frame()->FillSurface(kBackground, nullptr);
@@ -459,7 +459,7 @@ TEST_F(ClubGoldenTest, CtfLobby) {
     {
         CCTFRoomListWindow list;
         list.Show();
-        CCTFRoomListWindow::Room rooms[3];
+        CCTFRoomListWindow::CTFRoomEntry rooms[3];
         const char* titles[3] = {"Dusk raid", "Hold the ford", "Quarry brawl"};
         for (int i = 0; i < 3; ++i) {
             rooms[i].number = uint32_t(i + 1);

@@ -62,7 +62,7 @@ protected:
         record->m_values[0] = team;
         Post(room, std::move(record));
     }
-    static std::vector<std::string> Names(const std::vector<CCTFWaitRoomWindow::Player>& team) {
+    static std::vector<std::string> Names(const std::vector<CCTFWaitRoomWindow::CTFWaitPlayer>& team) {
         std::vector<std::string> out;
         for (const auto& p : team) out.push_back(p.name);
         return out;

@@ -113,7 +113,7 @@ protected:
         qmtest::PutMetaTable(*m_cache, "TeamWarp.meta", std::vector<uint8_t>(text.begin(), text.end()));
         g_pMetaCache = m_cache.get();
         CTJSMapNames::Clear();
-        CTJSMapNames::Load();
+        CTJSMapNames::LoadTeamWarpTable();
     }
 
     plat::FakeKeyState m_keys;

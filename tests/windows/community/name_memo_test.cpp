@@ -76,9 +76,9 @@ TEST(NameMemoListTest, TheFileKeepsTheNamesNewestFirstAndBadFilesLoadWhatFits) {
     CNameMemoList list;
     list.AddName("Slime", 2);
     list.AddName("Mira", 0);
-    ASSERT_TRUE(list.Save(path.c_str()));
+    ASSERT_TRUE(list.SaveNameMemoList(path.c_str()));
     CNameMemoList back;
-    back.Load(path.c_str());
+    back.LoadNameMemoList(path.c_str());
     EXPECT_EQ(back.Names(), list.Names());
     const std::vector<uint8_t> bytes = BuildNameMemoList(list.Names());
     EXPECT_EQ(bytes, (std::vector<uint8_t>{3,   0,   0, 0, 2, 0, 0, 0,   4,   0,   0,   0,   'M', 'i',
@@ -115,7 +115,7 @@ TEST(NameMemoListTest, TheFileKeepsTheNamesNewestFirstAndBadFilesLoadWhatFits) {
     EXPECT_EQ(names.size(), 40u);  // at most 40 are read, whatever the count says
 
     CNameMemoList missing;
-    missing.Load((dir.Path() + "/none").c_str());
+    missing.LoadNameMemoList((dir.Path() + "/none").c_str());
     EXPECT_TRUE(missing.Names().empty());
 }
 
@@ -170,7 +170,7 @@ TEST(NameMemoWindowTest, ClicksCopyARowASecondClickOpensTheAddressAndDeleteRemov
     EXPECT_EQ(memo->List().Names()[0].name, "Keeper");
     // The file followed: a new window reads the one name left.
     CNameMemoList file;
-    file.Load(NAME_MEMO_FILE);
+    file.LoadNameMemoList(NAME_MEMO_FILE);
     EXPECT_EQ(file.Names(), memo->List().Names());
 
     driver.Click(0, 150, rowY(9));  // below the rows: nothing selected

@@ -97,7 +97,7 @@ protected:
     }
     // The item into the player's bag slot, with its flags and ability block.
     CItemIcon* Give(uint32_t id, int slot, uint32_t flags = 0, CItemRecord block = {}, uint32_t count = 1) {
-        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(id));
+        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(id));
         EXPECT_NE(item, nullptr);
         item->SetCount(count);
         item->Record() = block;

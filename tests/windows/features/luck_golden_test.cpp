@@ -39,7 +39,7 @@ protected:
         FeatureGoldenFixture::TearDown();
     }
     std::unique_ptr<CItemIcon> Item(uint32_t itemId) {
-        return std::unique_ptr<CItemIcon>(dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(itemId)));
+        return std::unique_ptr<CItemIcon>(dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemId)));
     }
     CExchangeItemMsg Stake(uint8_t side, uint8_t slot, uint32_t itemId, uint16_t count) {
         CExchangeItemMsg record;

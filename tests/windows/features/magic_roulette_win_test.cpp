@@ -71,7 +71,7 @@ protected:
     // The row's item in the player's bag slot.
     CItemIcon* Bag(int row, int32_t slot) {
         CSlotObjectMgr* bag = PlayerData()->Container();
-        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(kFirstId + uint32_t(row)));
+        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(kFirstId + uint32_t(row)));
         item->SetSlotIndex(slot);
         item->SetState(ITEM_IN_INVENTORY);
         bag->AddChild(item);

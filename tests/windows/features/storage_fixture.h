@@ -94,7 +94,7 @@ protected:
     }
     std::unique_ptr<CItemIcon> Make(Row row, const char* name = nullptr) {
         std::unique_ptr<CItemIcon> icon(
-            dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(itemtest::kIds[row])));
+            dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[row])));
         if (icon && name) icon->SetName(name);
         return icon;
     }

@@ -42,7 +42,7 @@ protected:
         FeatureGoldenFixture::TearDown();
     }
     std::unique_ptr<CItemIcon> Item(uint32_t itemId) {
-        return std::unique_ptr<CItemIcon>(dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(itemId)));
+        return std::unique_ptr<CItemIcon>(dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemId)));
     }
 
     CItemIconFactory m_factory;

@@ -42,7 +42,7 @@ protected:
     // An item of the row in the player's bag slot.
     CItemIcon* Bag(int32_t slot, Row row, uint32_t count) {
         CSlotObjectMgr* bag = g_pCharMgr->GetPlayer()->GetData()->Container();
-        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->MakeItem(itemtest::kIds[row]));
+        auto* item = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[row]));
         item->SetCount(count);
         item->SetSlotIndex(slot);
         bag->AddChild(item);

@@ -86,7 +86,7 @@ TEST_F(InventoryTest, SortsFourWaysWithEmptyEntriesLast) {
 TEST_F(InventoryTest, EqualKeysAreATotalOrderAndTheListStopsAt65) {
     // Seventy herbs: one key for all, so only the handles tell them apart.
     for (int32_t n = 0; n < 70; ++n) {
-        CItemObject* herb = m_items->MakeItem(kIds[kHerb]);
+        CItemObject* herb = m_items->CreateItem(kIds[kHerb]);
         ASSERT_TRUE(Controller()->PlaceItem(herb, -1, 0));
     }
     m_bag->RefreshItems();

@@ -95,7 +95,7 @@ protected:
     }
     // A worn item of the row.
     CItemIcon* Wear(Row row) {
-        std::unique_ptr<CItemObject> item(m_items->MakeItem(kIds[row]));
+        std::unique_ptr<CItemObject> item(m_items->CreateItem(kIds[row]));
         auto* icon = dynamic_cast<CItemIcon*>(item.get());
         return Controller()->Equip(std::move(item)) ? icon : nullptr;
     }

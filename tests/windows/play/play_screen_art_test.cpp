@@ -163,7 +163,7 @@ TEST_F(PlayScreenArtTest, TheItemAndCharacterWindows) {
     for (const auto& [slot, id, count] : bag)
         ASSERT_TRUE(controller->GetOrCreateItem(id, count, int32_t(slot), true));
     for (uint32_t id : {41001u, 41002u, 41004u})
-        ASSERT_TRUE(controller->Equip(std::unique_ptr<CItemObject>(items.MakeItem(id))));
+        ASSERT_TRUE(controller->Equip(std::unique_ptr<CItemObject>(items.CreateItem(id))));
     uint32_t* v = data->m_values;
     const uint32_t values[][2] = {
         {VALUE_LEVEL, 3},         {VALUE_STAT_POINTS, 6},      {VALUE_MONEY, 1234567},

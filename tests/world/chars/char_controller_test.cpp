@@ -187,7 +187,7 @@ TEST_F(CharControllerTest, AnItemEquippedOverATimedOneKeepsTheOtherTimes) {
     ASSERT_TRUE(controller->UseEffectItem(900, 100));   // slot 3, 100 ms
     ASSERT_TRUE(controller->UseEffectItem(901, 5000));  // slot 4, 5 s
     // An ordinary item over slot 3.
-    ASSERT_TRUE(controller->Equip(std::unique_ptr<CItemObject>(table.MakeItem(902))));
+    ASSERT_TRUE(controller->Equip(std::unique_ptr<CItemObject>(table.CreateItem(902))));
     EXPECT_EQ(controller->m_timedItems.size(), controller->m_timedLeft.size());
     controller->UpdateController(100);
     EXPECT_TRUE(controller->GetItemInSlot(4));  // still 4,900 ms left
@@ -217,7 +217,7 @@ protected:
         CharControllerTest::TearDown();
     }
     bool Wear(CCharController* controller, uint32_t itemId) {
-        return controller->Equip(std::unique_ptr<CItemObject>(m_table->MakeItem(itemId)));
+        return controller->Equip(std::unique_ptr<CItemObject>(m_table->CreateItem(itemId)));
     }
     // Sets: 900 + 901 (a row for each member) give (+5, -2); 902 + 903 give +7.
     void WriteSets() {

@@ -423,7 +423,7 @@ TEST_F(CharPermissionsTest, EquipmentAsksForTheTypeAndTheRequirements) {
     CItemTableMgr items;
     g_pItemTableMgr = &items;
     auto ask = [&](uint32_t id, const char* expected) {
-        std::unique_ptr<CItemObject> item(items.MakeItem(id));
+        std::unique_ptr<CItemObject> item(items.CreateItem(id));
         ASSERT_TRUE(item) << id;
         char text[16] = "old";
         EXPECT_EQ(m_controller->CanEquipItem(item.get(), text, sizeof text), !*expected) << id;
@@ -431,7 +431,7 @@ TEST_F(CharPermissionsTest, EquipmentAsksForTheTypeAndTheRequirements) {
     };
     EXPECT_FALSE(m_controller->CanEquipItem(nullptr, nullptr, 0));
     {
-        std::unique_ptr<CItemObject> plain(items.MakeItem(100));
+        std::unique_ptr<CItemObject> plain(items.CreateItem(100));
         char text[16] = "old";
         EXPECT_FALSE(m_controller->CanEquipItem(plain.get(), text, sizeof text));
         EXPECT_STREQ(text, "");

@@ -193,9 +193,9 @@ TEST_F(CharRequestsTest, WithoutAServerTheGivenTargetCounts) {
 TEST_F(CharRequestsTest, ItemUsesCarryThePlaceOrTheTarget) {
     // 900: on a place; 901: on players and monsters; 902: never on a target.
     MakeItems({{900, 0x20 | 0x10, 0}, {901, 0x08 | 0x02, 0}, {902, 0x10 | 0x0F, 0}});
-    std::unique_ptr<CItemObject> place(g_pItemTableMgr->MakeItem(900));
-    std::unique_ptr<CItemObject> potion(g_pItemTableMgr->MakeItem(901));
-    std::unique_ptr<CItemObject> plain(g_pItemTableMgr->MakeItem(902));
+    std::unique_ptr<CItemObject> place(g_pItemTableMgr->CreateItem(900));
+    std::unique_ptr<CItemObject> potion(g_pItemTableMgr->CreateItem(901));
+    std::unique_ptr<CItemObject> plain(g_pItemTableMgr->CreateItem(902));
     ASSERT_TRUE(place && potion && plain);
     place->SetSlotIndex(3);
     potion->SetSlotIndex(4);
@@ -353,7 +353,7 @@ TEST_F(CharRequestsTest, WornItemsComeOffByIdSlotOrPositionAndHeldItemsDropByRef
 
     CItemObject* held = m_controller->GetOrCreateItem(901, 1, 6, false);
     ASSERT_TRUE(held);
-    std::unique_ptr<CItemObject> stranger(g_pItemTableMgr->MakeItem(902));
+    std::unique_ptr<CItemObject> stranger(g_pItemTableMgr->CreateItem(902));
     ASSERT_TRUE(stranger);
     EXPECT_FALSE(m_controller->DropByRef(stranger.get(), -1, -1));
     EXPECT_FALSE(m_controller->DropByRef(nullptr, -1, -1));

@@ -303,12 +303,12 @@ TEST_F(CharWindowsTest, TheUsersEquipmentWindowsFollowTheWornItems) {
     ASSERT_TRUE(equip);
     ASSERT_EQ(me->GetAction()->HudWindow(HUD_CHAR_INFO), nullptr);
     const int before = equip->refreshes;
-    ASSERT_TRUE(me->GetController()->Equip(std::unique_ptr<CItemObject>(table.MakeItem(900))));
+    ASSERT_TRUE(me->GetController()->Equip(std::unique_ptr<CItemObject>(table.CreateItem(900))));
     EXPECT_EQ(equip->refreshes, before + 1);
     me->GetController()->TakeOff(3);
     EXPECT_EQ(equip->refreshes, before + 2);
     // Another character's items are not the user's.
-    ASSERT_TRUE(other->GetController()->Equip(std::unique_ptr<CItemObject>(table.MakeItem(900))));
+    ASSERT_TRUE(other->GetController()->Equip(std::unique_ptr<CItemObject>(table.CreateItem(900))));
     EXPECT_EQ(equip->refreshes, before + 2);
     g_pItemTableMgr = nullptr;
 }
