@@ -14,6 +14,7 @@
 #include "net/game_session.h"
 #include "script/event_command.h"
 #include "ui/button.h"
+#include "ui/game_scene_windows.h"
 #include "ui/scroll_bar.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -29,6 +30,8 @@ constexpr int32_t kScrollX = 408, kScrollTop = 79, kScrollBottom = 291;
 constexpr int32_t kListTop = 78, kRowHeight = 31, kRowsShown = 7;
 constexpr int32_t kLeftX = 5, kLeftColumn = 134, kLeftEnd = 273, kRightX = 276, kRightEnd = 410;
 constexpr int32_t kListBottom = kListTop + kRowsShown * kRowHeight;
+// A double-click opens a chat only strictly inside this part of the list.
+constexpr int32_t kChatLeft = 5, kChatTop = 78, kChatRight = 407, kChatBottom = 291;
 constexpr uint8_t kPanelMotion = 5, kMemberMotion = 1, kCloseMotion = 1, kStartMotion = 8;
 // The character table's column of the member images (the face animation).
 constexpr int kFaceColumn = 6;
@@ -76,6 +79,7 @@ bool CEventPanelWindow::Create() {
     }
     SetKindId(0);
     m_draggable = 1;
+    m_doubleClickAsClick = 0;  // a double-click on a member opens a chat
     const uint32_t icons = FindAniByName("CommonIcons");
     m_close.Assign(MakeChildButton("EVENTPANEL_WIN_CLOSE_BUTTON", this, icons, kCloseMotion));
     m_start.Assign(MakeChildButton("EVENTPANEL_WIN_START_BUTTON", this, icons, kStartMotion));
@@ -162,7 +166,7 @@ void CEventPanelWindow::OpenForTeam(const CTeam& team, const char* own, uint32_t
         for (uint32_t r = 0; r < m_memberCount; ++r)
             if (m_rows[r].charId == readyIds[i] || std::strcmp(m_rows[r].name, own) == 0)
                 m_rows[r].state = EVENT_MEMBER_READY;
-    m_leader = !team.Members().empty() && std::strcmp(team.Members().front().m_name, own) == 0 ? 1 : 0;
+    m_leader = IsTeamLeader(team, own) ? 1 : 0;
     if (CLIENT_VERSION < kOldPanelVersion && (readyCount == 2 || (readyCount == 1 && !m_leader)))
         for (uint32_t r = 0; r < m_memberCount; ++r) m_rows[r].state = EVENT_MEMBER_READY;
     m_valueCount = std::min<uint32_t>(valueCount, EVENT_PANEL_VALUES);
@@ -286,4 +290,32 @@ bool CEventPanelWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
         }
     }
     return CBaseWindow::OnControlEvent(button, x, y, control);
+}
+
+bool CEventPanelWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    const int32_t lx = x - m_x, ly = y - m_y;
+    if (!control && button == 0 && kChatLeft < lx && lx < kChatRight && kChatTop < ly && ly < kChatBottom) {
+        const int32_t row = RowAt(x, y);
+        if (row >= 0 && row < EVENT_PANEL_ROWS && m_rows[row].name[0]) OpenChatWith(m_rows[row].name);
+    }
+    return CBaseWindow::OnDoubleClick(button, x, y, control);
+}
+
+bool CEventPanelWindow::OpenChatWith(const char* name) {
+    if (!name || !name[0]) return false;
+    IOneToOneChat* chat = FindOneToOneChat();
+    return chat && chat->OnCommand(6, name);
+}
+
+bool CEventPanelWindow::ChatWithFirstMember() {
+    CChar* player = Player();
+    CCharData* data = player ? player->GetData() : nullptr;
+    if (!data) return false;
+    for (const CTeamMember& member : data->Party().Members())
+        if (member.m_name[0]) return OpenChatWith(member.m_name);
+    return false;
+}
+
+bool CEventPanelWindow::IsTeamLeader(const CTeam& team, const char* ownName) {
+    return ownName && !team.Members().empty() && std::strcmp(team.Members().front().m_name, ownName) == 0;
 }

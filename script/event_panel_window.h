@@ -44,6 +44,8 @@ public:
     bool Draw() override;
     bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
+    // A left double-click on a member's entry opens the one-to-one chat with them.
+    bool OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
 
     // IEventPanel. Open is false when the player has no team list.
@@ -69,6 +71,14 @@ public:
     CScrollBar* GetScrollBar() const;
     // The row shown under a screen point of the member list, or -1.
     int32_t RowAt(int32_t x, int32_t y) const;
+
+    // Asks the game scene's one-to-one chat object to open or raise the chat
+    // with the name; false without a name, a scene or a chat it opened.
+    bool OpenChatWith(const char* name);
+    // The chat with the first named member of the player's team list.
+    bool ChatWithFirstMember();
+    // The player (by name) is the first member of the team list.
+    static bool IsTeamLeader(const CTeam& team, const char* ownName);
 
 private:
     void ClearPanel();  // rows, selection and values

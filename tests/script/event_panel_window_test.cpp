@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/main_mgr.h"
 #include "tests/support/session_capture.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
 #include "tests/world/chars/char_fixture.h"
 #include "ui/button.h"
+#include "ui/game_scene_windows.h"
+#include "ui/scroll_bar.h"
 #include "world/chars/char_controller.h"
 
 namespace {
@@ -187,6 +190,101 @@ TEST_F(PanelTest, StartIsTheLeadersOnceAllowedAndCloseDeclines) {
     m_driver.Frame();
     ClickOn(m_panel->GetCloseButton());
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{39, 0}}));
+}
+
+// The game scene as the main manager holds it, with a one-to-one chat
+// object that records what it is asked to open.
+class ChatScene : public CBaseObject, public IOneToOneChatHost, public IOneToOneChat {
+public:
+    ChatScene() {
+        SetKindId(0);
+        m_main.AddChild(this);
+        g_pMainMgr = &m_main;
+    }
+    ~ChatScene() override {
+        g_pMainMgr = nullptr;
+        m_main.DetachChild(this);
+    }
+    IOneToOneChat* GetOneToOneChat() override { return this; }
+    bool OnCommand(int32_t code, const char* name) override {
+        m_calls.emplace_back(code, name ? name : "");
+        return true;
+    }
+    bool OnServerChat(const char*, uint8_t, const char*) override { return false; }
+
+    std::vector<std::pair<int32_t, std::string>> m_calls;
+
+private:
+    CMainMgr m_main;
+};
+
+using ChatCalls = std::vector<std::pair<int32_t, std::string>>;
+
+TEST_F(PanelTest, ADoubleClickOnAMemberOpensTheChatWithThem) {
+    ChatScene scene;
+    Team({{"Me", 1}, {"Ann", 1}, {"Bob", 1}, {"Cat", 3}});
+    const uint32_t ann = 2;
+    ASSERT_TRUE(m_panel->Open(31, 1, &ann, 0, nullptr));
+    m_driver.Frame();
+    const struct {
+        int button;
+        int32_t x, y;      // relative to the panel
+        const char* chat;  // null: none
+    } cases[] = {
+        {0, 10, 112, "Ann"},                            // the ready block
+        {0, 280, 112, "Cat"},                           // the others (away members too)
+        {0, 150, 80, nullptr},                          // an empty slot
+        {0, 280, 143, nullptr}, {1, 10, 112, nullptr},  // the right button
+        {0, 10, 78, nullptr},                           // the list's edges are not inside
+        {0, 5, 80, nullptr},    {0, 408, 80, nullptr},  // the scroll bar
+        {0, 10, 300, nullptr},                          // the START button's place, below the list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        scene.m_calls.clear();
+        m_driver.DoubleClick(c.button, 100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        EXPECT_EQ(scene.m_calls, (c.chat ? ChatCalls{{6, c.chat}} : ChatCalls{}));
+        EXPECT_TRUE(m_panel->IsDrawOn());
+    }
+    // On a control the point does not count, even inside the list.
+    scene.m_calls.clear();
+    m_panel->OnDoubleClick(0, 110, 212, m_panel->GetScrollBar());
+    EXPECT_TRUE(scene.m_calls.empty());
+}
+
+TEST_F(PanelTest, TheScrolledColumnOpensTheChatWithTheMemberItShows) {
+    ChatScene scene;
+    Team({{"Me", 1},
+          {"Ann", 1},
+          {"Bob", 1},
+          {"Cat", 1},
+          {"Dan", 1},
+          {"Eve", 1},
+          {"Fay", 1},
+          {"Gus", 1},
+          {"Hal", 1},
+          {"Ivy", 1}});
+    const uint32_t stranger = 99;  // only the player is ready: nine others on the right
+    ASSERT_TRUE(m_panel->Open(31, 1, &stranger, 0, nullptr));
+    m_panel->GetScrollBar()->SetScrollPos(2);
+    m_driver.Frame();
+    m_driver.DoubleClick(0, 100 + 280, 100 + 80);
+    m_driver.Frame();
+    m_driver.DoubleClick(0, 100 + 280, 100 + 78 + 6 * 31 + 5);
+    m_driver.Frame();
+    EXPECT_EQ(scene.m_calls, (ChatCalls{{6, "Cat"}, {6, "Ivy"}}));
+}
+
+TEST_F(PanelTest, TheChatWithTheFirstMemberNeedsATeamAndAScene) {
+    Team({{"Ann", 1}, {"Me", 1}});
+    EXPECT_FALSE(m_panel->ChatWithFirstMember());  // no game scene
+    ChatScene scene;
+    EXPECT_TRUE(m_panel->ChatWithFirstMember());
+    EXPECT_FALSE(m_panel->OpenChatWith(""));
+    Team({});
+    EXPECT_FALSE(m_panel->ChatWithFirstMember());
+    EXPECT_EQ(scene.m_calls, (ChatCalls{{6, "Ann"}}));
 }
 
 TEST_F(PanelTest, WithoutAPlayerThePanelStaysHidden) {
