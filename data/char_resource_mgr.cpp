@@ -13,6 +13,7 @@ IShadowSpriteFactory* g_shadowSprites = nullptr;
 constexpr int COL_NAME = 2;
 constexpr int COL_NPC_NAME = 0;
 constexpr int COL_PLAYER_REF = 5;  // players and NPCs
+constexpr int COL_PLAYER_PORTRAIT = 6;
 constexpr int COL_MONSTER_REF = 3;
 constexpr int COL_MONSTER_BYTE_14 = 14;
 constexpr int COL_MONSTER_KIND = 15;
@@ -126,6 +127,12 @@ uint16_t CCharResourceMgr::RefNumber(const CDataTable* table, int column, int32_
 uint16_t CCharResourceMgr::GetResourceNumber(uint32_t id, uint16_t kind) const {
     return RefNumber(GetTable(kind), IsMonsterKind(kind) ? COL_MONSTER_REF : COL_PLAYER_REF,
                      IdToRow(id, kind));
+}
+
+uint32_t CCharResourceMgr::GetPortraitAni(int32_t type) const {
+    const CDataTable* players = m_players.get();
+    if (!players || type < 0 || type >= PLAYER_TYPE_COUNT || type >= players->GetRowCount()) return 0;
+    return players->GetInt(COL_PLAYER_PORTRAIT, type);
 }
 
 uint16_t CCharResourceMgr::FindResourceNumberByName(const char* name, uint16_t kind) const {

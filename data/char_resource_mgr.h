@@ -20,6 +20,10 @@
 inline constexpr uint32_t PLAYER_ID_BASE = 2000000;
 inline constexpr uint32_t MONSTER_ID_BASE = 2100000;
 inline constexpr uint32_t NPC_ID_BASE = 2200000;
+// The playable-character types: a player resource id's type is
+// (id - PLAYER_ID_BASE) mod PLAYER_TYPE_COUNT, and type t's own definition
+// is row t of the player table.
+inline constexpr int32_t PLAYER_TYPE_COUNT = 14;
 inline constexpr char SHADOW_ANIMATION[] = "Circle_Shadow";
 
 // The animated object the shadow is drawn with (the animation layer makes it).
@@ -95,6 +99,11 @@ public:
     const char* GetName(uint32_t id, uint16_t kind) override;
     // The row of (id, kind) when the table has it, else -1.
     int32_t FindRow(uint32_t id, uint16_t kind) override;
+
+    // The portrait animation of a playable-character type (0 to 13): the
+    // portrait column of the type's row of the player table; 0 for another
+    // type, without the table or past its end.
+    uint32_t GetPortraitAni(int32_t type) const;
 
     const char* GetMonsterName(uint32_t id) const;
     uint16_t GetMonsterRef85(uint32_t id) const;

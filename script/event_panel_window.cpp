@@ -7,8 +7,6 @@
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
 #include "core/message.h"
-#include "data/char_resource_mgr.h"
-#include "data/data_table.h"
 #include "graphics/direct_draw.h"
 #include "graphics/text_renderer.h"
 #include "net/game_session.h"
@@ -33,8 +31,6 @@ constexpr int32_t kListBottom = kListTop + kRowsShown * kRowHeight;
 // A double-click opens a chat only strictly inside this part of the list.
 constexpr int32_t kChatLeft = 5, kChatTop = 78, kChatRight = 407, kChatBottom = 291;
 constexpr uint8_t kPanelMotion = 5, kMemberMotion = 1, kCloseMotion = 1, kStartMotion = 8;
-// The character table's column of the member images (the face animation).
-constexpr int kFaceColumn = 6;
 constexpr uint8_t kOldPanelVersion = 120;
 // The names by state (0x00BBGGRR): grey away, white waiting, gold ready.
 constexpr uint32_t kNameColours[3] = {0x808080, 0xFFFFFF, 0x60E0FF};
@@ -87,13 +83,7 @@ bool CEventPanelWindow::Create() {
                                        {"EVENTPANEL_WIN_SCROLL_BUTTON_UP", "EVENTPANEL_WIN_SCROLL_BUTTON_DN",
                                         "EVENTPANEL_WIN_SCROLL_BUTTON_DRAG"}));
     m_panel = MakeWindowImage(image, kPanelMotion, 2);
-    const CDataTable* players = g_pCharResourceMgr ? g_pCharResourceMgr->GetTable(CHAR_KIND_PLAYER) : nullptr;
-    for (int type = 0; type < EVENT_PANEL_TYPES; ++type) {
-        const int32_t row =
-            g_pCharResourceMgr ? g_pCharResourceMgr->FindRow(EVENT_PLAYER_BASE + type, CHAR_KIND_PLAYER) : -1;
-        const bool has = players && row >= 0 && row < players->GetRowCount();
-        m_members[type] = MakeWindowImage(has ? players->GetInt(kFaceColumn, row) : 0, kMemberMotion, 2);
-    }
+    m_members = MakeCharTypePortraits(kMemberMotion, 2);
     ClearPanel();
     CBaseWindow::Hide();
     CEventPanelWindow::SetPosition(kOpenX, kOpenY);
@@ -240,7 +230,7 @@ int32_t CEventPanelWindow::RowAt(int32_t x, int32_t y) const {
 }
 
 void CEventPanelWindow::DrawMember(const MemberRow& row, int32_t x, int32_t y) {
-    if (row.type < uint32_t(EVENT_PANEL_TYPES)) DrawImage(m_members[row.type].get(), x + 2, y + 2);
+    DrawImage(CharTypePortrait(m_members, int32_t(row.type)), x + 2, y + 2);
     DrawName(x + 32, y + 9, row.name, kNameColours[std::min<uint32_t>(row.state, 2)]);
 }
 

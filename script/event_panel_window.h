@@ -10,6 +10,7 @@
 
 #include "core/base_object.h"
 #include "ui/base_window.h"
+#include "ui/char_portraits.h"
 #include "ui/game_scene_windows.h"
 
 class CAniObject;
@@ -21,7 +22,6 @@ inline constexpr char EVENT_PANEL_WINDOW_NAME[] = "EventPanelWindow";
 inline constexpr char EVENT_PANEL_ANIMATION[] = "EventPanelWindow";
 inline constexpr int EVENT_PANEL_ROWS = 15;
 inline constexpr int EVENT_PANEL_VALUES = 16;
-inline constexpr int EVENT_PANEL_TYPES = 14;
 inline constexpr size_t EVENT_PANEL_NAME_SIZE = 21;  // 20 bytes and the terminator
 // A row's state.
 inline constexpr uint32_t EVENT_MEMBER_OFFLINE = 0, EVENT_MEMBER_WAITING = 1, EVENT_MEMBER_READY = 2;
@@ -90,7 +90,7 @@ private:
 
     CWeakRef m_close, m_start, m_scroll;
     std::unique_ptr<CAniObject> m_panel;
-    std::unique_ptr<CAniObject> m_members[EVENT_PANEL_TYPES];
+    CharTypePortraits m_members;
     uint32_t m_memberCount = 0;
     uint32_t m_eventId = 0;
     uint32_t m_valueCount = 0;

@@ -28,13 +28,16 @@ struct RecordingShadow : IShadowSprite {
 class CharResourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qmtest::TableBuilder players(2, 6);
+        // The knight has portrait 2125; the mage's portrait cell is empty.
+        qmtest::TableBuilder players(2, 7);
         players.Text(2)
             .Set(2, 0, "Knight")
             .Set(2, 1, "Mage")
             .Ref(5)
             .Set(5, 0, {100, 1, 2})
-            .Set(5, 1, {101, 0, 0});
+            .Set(5, 1, {101, 0, 0})
+            .U16(6)
+            .Set(6, 0, 2125);
         m_db.Write(CCharResourceMgr::PLAYER_FILE, players);
 
         qmtest::TableBuilder monsters(2, 86);
@@ -125,6 +128,16 @@ TEST_F(CharResourceTest, IdsByRangeAndKind) {
     EXPECT_EQ(m.GetName(2000000, 4), nullptr);
     EXPECT_EQ(m.GetMonsterName(2000000), nullptr);
     EXPECT_EQ(m.FindRow(2100001, 2), 1);
+}
+
+TEST_F(CharResourceTest, PortraitsOfThePlayableTypesComeFromTheirOwnRows) {
+    struct Case {
+        int32_t type;
+        uint32_t animation;
+    };
+    // Type 2 has no row in the two-row table; -1 and 14 are no type.
+    const Case cases[] = {{0, 2125}, {1, 0}, {2, 0}, {13, 0}, {14, 0}, {-1, 0}};
+    for (const Case& c : cases) EXPECT_EQ(m_mgr->GetPortraitAni(c.type), c.animation) << c.type;
 }
 
 TEST_F(CharResourceTest, MovementValuesOfMonsterAndPetDefinitions) {

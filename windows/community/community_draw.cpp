@@ -4,8 +4,6 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
-#include "core/app_state.h"
-#include "data/char_resource_mgr.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/text_renderer.h"
@@ -51,15 +49,6 @@ const char* PlayerCharName() {
 const char* PlayerIdentityName() {
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     return player ? player->m_secondName : "";
-}
-
-uint32_t PlayerPortraitAni(int32_t type) {
-    // The player resource column of a type's portrait animation.
-    constexpr int kPortraitColumn = 6;
-    if (!g_pCharResourceMgr || type < 0) return 0;
-    const CDataTable* players = g_pCharResourceMgr->GetTable(CHAR_KIND_PLAYER);
-    const int32_t row = g_pCharResourceMgr->FindRowByName(g_textBuffers[type], CHAR_KIND_PLAYER);
-    return players && row >= 0 && row < players->GetRowCount() ? players->GetInt(kPortraitColumn, row) : 0;
 }
 
 uint32_t CommunityNow() {

@@ -22,9 +22,6 @@ void PlayCommunityEffect(const char* name);
 const char* PlayerCharName();
 const char* PlayerIdentityName();
 bool HasPlayerChar();
-// The portrait animation of a playable-character type (0 to 13) from the
-// player resource table; 0 without the table.
-uint32_t PlayerPortraitAni(int32_t type);
 // The clock's milliseconds.
 uint32_t CommunityNow();
 // Two texts that are there and equal.

@@ -164,7 +164,7 @@ bool CFightClubConfig::Create() {
         {"FightClubCVCConfigWin_SCROLL_BUTTON_UP", "FightClubCVCConfigWin_SCROLL_BUTTON_DN",
          "FightClubCVCConfigWin_SCROLL_BUTTON_DRAG"}));
     m_check = MakeWindowImage(FIGHT_CONFIG_ANI, 12, 2);
-    for (int32_t t = 0; t < kTypes; ++t) m_icons[t] = MakeWindowImage(PlayerPortraitAni(t), 1, 14);
+    m_icons = MakeCharTypePortraits(1, 14);
     ShowFilterButtons();
     ShowSortButtons();
     Resort();
@@ -435,7 +435,7 @@ bool CFightClubConfig::Draw() {
             std::snprintf(number, sizeof number, "%d", m.orderKey);
             DrawCentred(m_x + 59, y + 9, number);
         }
-        CAniObject* icon = m.charType >= 0 && m.charType < kTypes ? m_icons[m.charType].get() : nullptr;
+        CAniObject* icon = CharTypePortrait(m_icons, m.charType);
         if (icon) {
             icon->SetDirection(m.available ? 14 : m.online ? 2 : 0);
             DrawAni(icon, m_x + 82, y + 2);

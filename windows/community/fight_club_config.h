@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/base_window.h"
+#include "ui/char_portraits.h"
 #include "windows/community/fight_club_windows.h"
 
 class CAniObject;
@@ -18,7 +19,6 @@ inline constexpr uint32_t FIGHT_CONFIG_BOX = 23;
 class CFightClubConfig : public CBaseWindow, public IFightClubPicker {
 public:
     static constexpr int32_t kVisibleRows = 5;
-    static constexpr int32_t kTypes = 14;
     static constexpr uint32_t kBusyFlag = 0x200;
 
     struct Member {
@@ -91,7 +91,7 @@ private:
     std::vector<Member> m_members;
     std::vector<size_t> m_shown;
     std::unique_ptr<CAniObject> m_check;
-    std::unique_ptr<CAniObject> m_icons[kTypes];
+    CharTypePortraits m_icons;
     CWeakRef m_close, m_ok, m_cancel, m_selectAll, m_deselectAll, m_showAll, m_showAvailable;
     CWeakRef m_sort[8];  // per order: the normal button, then the pressed look
     CWeakRef m_scrollBar;

@@ -21,6 +21,7 @@ constexpr char kExitButton[] = "SIGNEXTEND_EXIT_BUTTON";
 constexpr int32_t kFirstRowText = 372;
 constexpr uint32_t kRowColour = 10108232, kTitleColour = 0x9A3D48, kWhite = 0xFFFFFF;
 constexpr size_t kRowTextMax = 31;
+constexpr uint8_t kPortraitMotion = 1, kPortraitDirection = 14;
 
 CBaseWindow* FindGameWindow(const char* name) {
     if (!g_pWindowMgr) return nullptr;
@@ -51,6 +52,7 @@ bool CStoreInterfaceWindowEXT::Create() {
     SetName(SIGN_EXTEND_WINDOW_NAME);
     SetKindId(0);
     m_hoverRow = -1;
+    m_portraitIndex = -1;
     m_targetId = 0;
     m_targetName.clear();
     m_title.clear();
@@ -58,6 +60,7 @@ bool CStoreInterfaceWindowEXT::Create() {
     m_toolTip = std::make_unique<CToolTipWindow>();
     MakeChildButton(kExitButton, this, image, 1);
     m_rowImage = MakeWindowImage(image, 2, 2);
+    m_portraits = MakeCharTypePortraits(kPortraitMotion, kPortraitDirection);
     CBaseWindow::Hide();
     const CDisplaySettings& screen = GetDisplaySettings();
     SetPosition(screen.screenWidth / 2 - ImageWidth() / 2, screen.screenHeight / 2 - ImageHeight() / 2);
@@ -67,6 +70,7 @@ bool CStoreInterfaceWindowEXT::Create() {
 bool CStoreInterfaceWindowEXT::Release() {
     m_rowImage.reset();
     m_toolTip.reset();
+    for (auto& portrait : m_portraits) portrait.reset();
     return CBaseWindow::Release();
 }
 
@@ -84,6 +88,7 @@ void CStoreInterfaceWindowEXT::OpenFor(CChar* character, const char* title, cons
     m_hoverRow = -1;
     m_signText = text && std::strlen(text) > 20 ? text : "";
     m_targetId = character->GetCharId();
+    m_portraitIndex = GetCharTypeIndex(character->m_resourceId);
     m_targetName = character->m_info;
     m_title = title ? title : "";
     Show();
@@ -169,16 +174,25 @@ bool CStoreInterfaceWindowEXT::Update() {
     return true;
 }
 
+void CStoreInterfaceWindowEXT::DrawPortrait() {
+    if (m_portraitIndex < 0) return;
+    if (CAniObject* portrait = GetPortrait()) {
+        portrait->SetScreenPosition(m_x + 6, m_y + 26, 0);
+        portrait->Draw();
+    }
+    DrawCommunityText(m_x + 101 - 6 * int32_t(m_targetName.size() / 2), m_y + 31, m_targetName.c_str(),
+                      kWhite);
+}
+
 bool CStoreInterfaceWindowEXT::Draw() {
     if (!IsDrawOn()) return true;
     CWeakRef self(this);
     CBaseWindow::Draw();
     if (!self) return true;
-    // The sign at the top, the player's name beside the portrait's place.
+    // The sign at the top, the player's portrait and name below it.
     const int32_t titleWidth = int32_t(m_title.size()) * 6;
     DrawCommunityText(m_x + 82 - titleWidth / 2, m_y + 7, m_title.c_str(), kTitleColour);
-    DrawCommunityText(m_x + 101 - 6 * int32_t(m_targetName.size() / 2), m_y + 31, m_targetName.c_str(),
-                      kWhite);
+    DrawPortrait();
     for (int32_t i = 0; i < SIGN_EXTEND_ROWS; ++i) {
         if (m_rowImage) {
             m_rowImage->SetDirection(i == m_hoverRow ? 0 : 2);

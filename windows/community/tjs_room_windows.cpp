@@ -615,7 +615,7 @@ bool CTJSWaitRoomWindow::Create() {
          "TJS_WAITROOM_CHATTEXT_SCROLL_BUTTON_DRAG"}));
     SetBarMaximum(m_memberBar, 0);
     SetBarMaximum(m_chatBar, 0);
-    for (int t = 0; t < TYPES; ++t) m_portraits[size_t(t)] = MakeWindowImage(PlayerPortraitAni(t), 1, 14);
+    m_portraits = MakeCharTypePortraits(1, 14);
     m_ownerMark = MakeWindowImage(TJS_WAIT_ROOM_ANI, 6, 2);
     m_readyMark = MakeWindowImage(TJS_WAIT_ROOM_ANI, 7, 2);
     m_members.clear();
@@ -966,7 +966,7 @@ bool CTJSWaitRoomWindow::Draw() {
         const TJSRoomMember& m = m_members[size_t(first + k)];
         const int32_t y = m_y + 35 + t + 31 * k;
         // A type past the fourteen portraits shows none.
-        if (m.type < TYPES) DrawImageAt(m_portraits[m.type].get(), m_x + 16, y);
+        DrawImageAt(CharTypePortrait(m_portraits, m.type), m_x + 16, y);
         if (!m_menuTarget.empty() && m.name == m_menuTarget)
             FillCommunityRect(m_x + 33, y + 5, m_x + 134, y + 23, kShade);
         DrawCommunityText(m_x + 37, y + 7, m.name.c_str(), kWhite);

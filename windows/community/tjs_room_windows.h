@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/base_window.h"
+#include "ui/char_portraits.h"
 
 class CAniObject;
 class CEditBox;
@@ -152,7 +153,6 @@ public:
     static constexpr size_t CHAT_LINE_SIZE = 32;
     static constexpr int32_t VISIBLE_MEMBERS = 6, VISIBLE_CHAT = 6;
     static constexpr int32_t OWNER_SHIFT = 37;
-    static constexpr int TYPES = 14;
 
     CTJSWaitRoomWindow();
     ~CTJSWaitRoomWindow() override;
@@ -213,7 +213,7 @@ private:
     std::string m_menuName;
     uint32_t m_blinkTime = 0;
     uint8_t m_blinkOn = 0;
-    std::array<std::unique_ptr<CAniObject>, TYPES> m_portraits;
+    CharTypePortraits m_portraits;
     std::unique_ptr<CAniObject> m_ownerMark, m_readyMark;
     CWeakRef m_close, m_minimize, m_start, m_ready, m_quit, m_chatBox, m_ownerBox, m_memberBar, m_chatBar;
 };

@@ -38,8 +38,6 @@ constexpr uint8_t kCreateMotion = 11, kDetachMotion = 15, kDetachedMotion = 14, 
 constexpr uint8_t kSelectMotion = 1, kLeaderSelectMotion = 2, kShareMotion = 19;
 constexpr uint8_t kGaugeMotion = 3, kFlagMotion = 4, kToggleMotion = 5, kLeaderMarkMotion = 2;
 constexpr uint8_t kFormMotion = 12, kHighlightMotion = 17, kRadioMotion = 18, kClassIconMotion = 1;
-// The player table's column of a type's portrait animation.
-constexpr int kPortraitColumn = 6;
 enum { kFlagIcon, kToggleIcon, kShownIcon, kHiddenIcon, kLeaderMark };
 
 struct ButtonSpec {
@@ -139,14 +137,8 @@ bool CTeamWindow::Create() {
         m_highlight = MakeWindowImage(image, kHighlightMotion, 2);
         m_radioImage = MakeWindowImage(image, kRadioMotion, 2);
     }
-    // A character type's icon: the portrait animation of the type's row of
-    // the player table (the type list), its motion 1; none past the table.
-    const CDataTable* players = g_pCharResourceMgr ? g_pCharResourceMgr->GetTable(CHAR_KIND_PLAYER) : nullptr;
-    for (int k = 0; k < 14; ++k) {
-        const uint32_t animation =
-            players && k < players->GetRowCount() ? players->GetInt(kPortraitColumn, k) : 0;
-        m_classIcons[k] = animation ? MakeWindowImage(animation, kClassIconMotion, 2) : nullptr;
-    }
+    // A character type's icon: the type's portrait, its motion 1.
+    m_classIcons = MakeCharTypePortraits(kClassIconMotion, 2);
     m_leader = 1;
     ShowAll({m_memberButtons[0], m_memberButtons[1], m_memberButtons[2], m_memberButtons[3],
              m_memberButtons[4], m_memberButtons[5], m_share},
@@ -765,7 +757,7 @@ void CTeamWindow::DrawMembers() {
         const uint32_t colour = member.m_state == 0 ? kBlack : member.m_leader ? kYellow : kWhite;
         DrawItemText(m_x + 89 - 3 * Length(member.m_name), t + 30, member.m_name, colour);
         const int32_t type = GetCharTypeIndex(member.m_resourceId);
-        if (type >= 0 && type < 14) DrawDirection(m_classIcons[type].get(), direction, m_x + 7, t + 24);
+        DrawDirection(CharTypePortrait(m_classIcons, type), direction, m_x + 7, t + 24);
         if (member.m_leader) DrawImageAt(m_rowImages[kLeaderMark].get(), m_x + 6, t + 23);
         if (member.m_flagA) DrawImageAt(m_rowImages[kFlagIcon].get(), m_x + 147, t + 33);
         DrawDirection(m_rowImages[kToggleIcon].get(), member.m_flagB ? 2 : 0, m_x + 169, t + 33);

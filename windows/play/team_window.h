@@ -12,6 +12,7 @@
 
 #include "core/base_object.h"
 #include "ui/base_window.h"
+#include "ui/char_portraits.h"
 #include "ui/game_scene_windows.h"
 #include "windows/play/item_window_parts.h"
 
@@ -162,7 +163,7 @@ private:
     std::unique_ptr<CAniObject> m_gauge;
     // Flag icon, toggle icon, mini-window "shown" and "hidden" icons, leader mark.
     std::unique_ptr<CAniObject> m_rowImages[5];
-    std::unique_ptr<CAniObject> m_classIcons[14];
+    CharTypePortraits m_classIcons;
     std::unique_ptr<CAniObject> m_highlight;
     uint8_t m_leader = 0;
     int32_t m_memberCount = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/config.h"
+#include "data/char_resource_mgr.h"
 #include "net/handlers/scene_records.h"
 #include "tests/support/window_driver.h"
 #include "tests/windows/community/community_art_fixture.h"
@@ -222,8 +223,16 @@ TEST_F(CommunityGoldenTest, TheKeepersSignALongSignAndThePopup) {
     shop->Draw();
     EXPECT_TRUE(Golden("signs"));
 
+    // Mira plays the demo's mystic: the popup shows its portrait beside her name.
+    WriteTable(CCharResourceMgr::PLAYER_FILE, demoart::DemoTable("0011.Z5D.txt"));
+    CCharResourceMgr resources;
+    g_pCharResourceMgr = &resources;
+    struct Restore {
+        ~Restore() { g_pCharResourceMgr = nullptr; }
+    } restore;
     CPlayerChar mira;
     std::strcpy(mira.m_info, "Mira");
+    mira.m_resourceId = CHAR_PLAYER_BASE + 1;
     auto* popup = m_driver->Add(new CStoreInterfaceWindowEXT);
     popup->OpenFor(&mira, "Selling potions", "Selling potions, cheap and fresh");
     popup->SetPosition(300, 200);

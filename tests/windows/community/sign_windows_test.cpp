@@ -2,9 +2,12 @@
 // driver's input queue with the user's character "Me".
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "anim/ani_object.h"
+#include "anim/obj_ani.h"
 #include "tests/anim/ani_test_util.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/sign_display.h"
@@ -14,12 +17,17 @@
 
 namespace {
 
+// The portrait animation of type 3 (motion 1 facing 14); the other types have none.
+constexpr uint32_t kPortraitAni = 2125;
+constexpr int32_t kPortraitType = 3;
+
 class SignWindowsTest : public clubtest::ClubFixture {
 protected:
     void SetUp() override {
         // The board (one picture for every kind and both sizes), there before
         // the user's character makes its sign window.
         m_ani.Write(SIGN_BOARD_ANIMATION, anitest::OneLayer({anitest::Image(0)}));
+        m_ani.Write(kPortraitAni, anitest::OneLayer({anitest::Image(0)}, ANI_LATEST_VERSION, 1, 14));
         ClubFixture::SetUp();
         m_other = Make(CHAR_KIND_PLAYER, 2);
         ASSERT_NE(m_other, nullptr);
@@ -30,6 +38,11 @@ protected:
     void TearDown() override {
         SetSignDisplay(true, true);
         ClubFixture::TearDown();
+    }
+    qmtest::TableBuilder PlayerTable() override {
+        qmtest::TableBuilder players = ClubFixture::PlayerTable();
+        players.Set(6, kPortraitType, kPortraitAni);
+        return players;
     }
     CCharSignWindow* SignOf(CChar* c) { return dynamic_cast<CCharSignWindow*>(c->GetAction()->SignWindow()); }
     // The sign placed over a point of the screen and one frame run.
@@ -151,6 +164,40 @@ TEST_F(SignWindowsTest, ThePopupsRowsAndItsTipFollowTheMouseAndTheTarget) {
     // The team row closes it either way; without a team window nothing is sent.
     EXPECT_TRUE(m_popup->DoRowAction(2));
     EXPECT_FALSE(m_popup->IsVisibleInTree());
+}
+
+TEST_F(SignWindowsTest, ThePopupShowsThePortraitOfTheOwnersTypeAndNoneForATypeWithout) {
+    struct Case {
+        uint32_t id;
+        int32_t type;
+        bool portrait;
+    };
+    // Type 5's row has no portrait animation.
+    const Case cases[] = {{3, kPortraitType, true}, {4, 5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CChar* owner = Make(CHAR_KIND_PLAYER, c.id, CHAR_PLAYER_BASE + uint32_t(c.type));
+        ASSERT_NE(owner, nullptr);
+        std::strcpy(owner->m_info, "Rowan");
+        ASSERT_NE(PlacedSign(owner, "Selling rope", 300, 300), nullptr);
+        m_driver.Click(1, 300, 255);
+        m_driver.Frame(2);
+        ASSERT_TRUE(m_popup->IsVisibleInTree());
+        EXPECT_EQ(m_popup->GetPortraitIndex(), c.type);
+        CAniObject* portrait = m_popup->GetPortrait();
+        ASSERT_EQ(portrait != nullptr, c.portrait);
+        m_popup->SetPosition(100, 120);
+        EXPECT_TRUE(m_popup->Draw());
+        if (portrait) {
+            ASSERT_NE(portrait->GetAni(), nullptr);
+            EXPECT_EQ(portrait->GetAni()->m_number, kPortraitAni);
+            EXPECT_EQ(portrait->GetCurrentMotionId(), 1);
+            EXPECT_EQ(portrait->GetX(), 100 + 6);
+            EXPECT_EQ(portrait->GetY(), 120 + 26);
+        }
+        m_popup->Hide();
+        owner->SetSignText("");
+    }
 }
 
 }  // namespace

@@ -208,14 +208,18 @@ protected:
         g_pCharResourceMgr = nullptr;
     }
 
-    virtual void WriteTables() {
+    // Sixteen player rows "Class0".. with the character animation; no portraits.
+    virtual qmtest::TableBuilder PlayerTable() {
         qmtest::TableBuilder players(16, 15);
         players.Text(2).Text(3).Text(4).Ref(5).U16(6);
         for (int r = 0; r < 16; ++r)
             players.Set(2, r, "Class" + std::to_string(r))
                 .Set(3, r, "Info" + std::to_string(r))
                 .Set(5, r, {kCharAni, 0, 0});
-        m_db.Write(CCharResourceMgr::PLAYER_FILE, players);
+        return players;
+    }
+    virtual void WriteTables() {
+        m_db.Write(CCharResourceMgr::PLAYER_FILE, PlayerTable());
 
         // Rows 0-9 monsters (row r has fixed-direction code r), 653 and 654 pets.
         qmtest::TableBuilder monsters(655, 16);
