@@ -2,6 +2,7 @@
 // object's motion, layer, playing and place, their emitters, lights and
 // sounds, and the ambient groups.
 #include <cmath>
+#include <memory>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
@@ -11,6 +12,7 @@
 #include "script/script_effects.h"
 #include "script/script_runner.h"
 #include "world/chars/char.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -24,21 +26,39 @@ void OnEntry(NativeCall& c, uint32_t arg) {
     c.Set(e && Body(c, e) ? 1.0 : 0.0);
 }
 
+// The object, stopped, becomes a new entry of the runner at map (0, 0, 0);
+// the result is its handle.
+void ListOwnEntry(NativeCall& c, std::unique_ptr<CAniObject> object) {
+    object->Stop();
+    object->SetHideable(1);
+    CAniObject* placed = object.get();
+    CAniPlayEntry* e =
+        g_pAniPlayMgr->AddAtMapPosition(object.release(), 0, 0, 0, 1, 0, 1, c.runner->GetSerial());
+    // It lives until the script removes it or its runner is stopped.
+    e->m_removeWhenDone = 0;
+    if (CChar* owner = c.runner->GetOwnerChar()) placed->SetOwner(owner);
+    c.runner->ForgetFlight(e->m_handle);
+    c.Set(e->m_handle);
+}
+
 void NativeNewEntry(NativeCall& c) {  // 0
     c.Set(0.0);
     if (!g_pAniPlayMgr) return;
-    auto* object = new CAniObject();
+    auto object = std::make_unique<CAniObject>();
     object->SetAnimation(c.Id(0));
     object->SetMotion(0);
     object->SetDirection(2);
-    object->Stop();
-    object->SetHideable(1);
-    CAniPlayEntry* e = g_pAniPlayMgr->AddAtMapPosition(object, 0, 0, 0, 1, 0, 1, c.runner->GetSerial());
-    // It lives until the script removes it or its runner is stopped.
-    e->m_removeWhenDone = 0;
-    if (CChar* owner = c.runner->GetOwnerChar()) object->SetOwner(owner);
-    c.runner->ForgetFlight(e->m_handle);
-    c.Set(e->m_handle);
+    ListOwnEntry(c, std::move(object));
+}
+
+// 63: the hit animation the character's worn item gives, for a hit on the
+// second character (whose absence changes nothing), as a new entry.
+void NativeEquipEffectEntry(NativeCall& c) {
+    c.Set(0.0);
+    CChar* character = CharArg(c, 0);
+    if (!g_pAniPlayMgr || !character) return;
+    if (std::unique_ptr<CAniObject> object = CreateEquipEffectAni(character, CharArg(c, 1)))
+        ListOwnEntry(c, std::move(object));
 }
 
 bool RemoveEntry(NativeCall&, CAniPlayEntry* e) {  // 1
@@ -302,6 +322,7 @@ void RegisterEntryNatives(CScript* script) {
         {51, NativeAmbientObject},
         {52, NativeGroupLive},
         {53, NativeRemoveAmbientEntry},
+        {63, NativeEquipEffectEntry},
     };
     RegisterNativeTable(script, kNatives);
 }

@@ -126,7 +126,6 @@ void RegisterValueNatives(CScript* script) {
         {60, Zero},
         {61, Zero},
         {62, Zero},
-        {63, Zero},  // the equipment-effect animation is not built
         {64, Zero},
         {65, Zero},
         {70, Zero},

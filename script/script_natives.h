@@ -47,7 +47,9 @@
 //   45, 46 entry, radius                     lights the object / puts it out      light id / 1
 //   48     sound, entry                      plays the effect at the object       1 / 0
 //   49-53  group, entry, values              the ambient groups                   key / 1 / 0
-//   54-65, 70 (readings with no field)       -                                    0
+//   54-62, 64, 65, 70 (readings, no field)   -                                    0
+//   63     char, target char                 new entry of the character's worn    its handle / 0
+//                                            item's hit animation, stopped
 //   66     char                              -                                    unchanged
 //   67     char                              -                                    its type index
 //   68, 69 char                              -                                    its tile x*24, y*12

@@ -370,7 +370,7 @@ bool CStrikeRingOverlay::Update() {
         if (GetDistance(mx, my, tx, ty) < kMarkArrival) {
             if (CCharAction* action = target->GetAction())
                 action->ShowDamageNumber(mark.m_value, false, nullptr);
-            ShowHitSpark(target, 0);
+            ShowHitSpark(m_pOwner, target, 0);
             m_marks.erase(m_marks.begin() + std::ptrdiff_t(i));
             continue;
         }

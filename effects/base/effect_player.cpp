@@ -64,6 +64,14 @@ std::unique_ptr<CAniObject> CEffectPlayer::CreateAniObject(uint32_t index, uint3
     return object;
 }
 
+std::unique_ptr<CAniObject> CEffectPlayer::CreateWeaponSpark(CChar* attacker, CChar* target,
+                                                             int32_t direction, uint32_t layer) {
+    std::unique_ptr<CAniObject> spark = CreateEquipEffectAni(attacker, target);
+    if (!spark) spark = CreateAniObject(PLAIN_SPARK_ANI, 0, direction, 1, 0, layer);
+    spark->m_layer = int32_t(layer);
+    return spark;
+}
+
 std::vector<std::unique_ptr<CAniObject>> CEffectPlayer::CreateAniObjects(int32_t count, uint32_t index,
                                                                          uint32_t motion, int32_t direction,
                                                                          uint8_t play, uint8_t loop,
@@ -142,7 +150,7 @@ bool CEffectPlayer::ApplyHit(CChar* attacker, CChar* target, int32_t sparkOption
     const int8_t kind = g_pSkillTableMgr ? g_pSkillTableMgr->GetByte15(row) : 0;
 
     // 1. The spark.
-    if (kind != SKILL_KIND_PLAIN_NUMBER) ShowHitSpark(target, sparkOption);
+    if (kind != SKILL_KIND_PLAIN_NUMBER) ShowHitSpark(attacker, target, sparkOption);
 
     // 2. The record's first entry for the target not yet applied.
     const uint32_t targetId = target->GetCharId();
@@ -297,17 +305,20 @@ void PlaceOnChar(CAniObject* object, CChar* character) {
     object->Update();
 }
 
-void ShowHitSpark(CChar* target, int32_t sparkOption) {
-    // No weapon of the program carries a spark of its own: the default shows.
-    if (!target || !g_pAniPlayMgr || sparkOption == NO_DEFAULT_SPARK) return;
-    const uint32_t index = FindAniByName(HIT_SPARK_ANI_NAME);
-    if (index == 0) return;
-    auto spark = std::make_unique<CAniObject>();
-    if (!spark->SetAnimation(index)) return;
-    spark->SetMotion(0);
-    spark->SetDirection(2);
-    spark->SetHideable(1);
-    spark->SetAniFlag(1);
+void ShowHitSpark(CChar* attacker, CChar* target, int32_t sparkOption) {
+    if (!target || !g_pAniPlayMgr) return;
+    std::unique_ptr<CAniObject> spark = CreateEquipEffectAni(attacker, target);
+    if (!spark) {
+        if (sparkOption == NO_DEFAULT_SPARK) return;
+        const uint32_t index = FindAniByName(HIT_SPARK_ANI_NAME);
+        if (index == 0) return;
+        spark = std::make_unique<CAniObject>();
+        if (!spark->SetAnimation(index)) return;
+        spark->SetMotion(0);
+        spark->SetDirection(2);
+        spark->SetHideable(1);
+        spark->SetAniFlag(1);
+    }
     spark->ResetLayers();
     spark->Play(false);
     spark->m_layer = SPARK_LAYER;

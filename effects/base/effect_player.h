@@ -19,6 +19,8 @@ class CSkillHitMsg;
 inline constexpr int32_t NO_DEFAULT_SPARK = 999;
 // The animation of the default hit spark, by name.
 inline constexpr char HIT_SPARK_ANI_NAME[] = "SwordAttackEffect";
+// The plain spark of the hit sequences and sweeps.
+inline constexpr uint32_t PLAIN_SPARK_ANI = 133;
 
 class CEffectPlayer : public ISkillEffect {
 public:
@@ -42,6 +44,11 @@ public:
     // once or looping when play is set.
     std::unique_ptr<CAniObject> CreateAniObject(uint32_t index, uint32_t motion, int32_t direction,
                                                 uint8_t play, uint8_t loop, uint32_t layer);
+    // The attacker's weapon spark for a hit on the target (CreateEquipEffectAni)
+    // or, when it has none, the plain spark (motion 0 facing the direction,
+    // played once); either on the draw layer.
+    std::unique_ptr<CAniObject> CreateWeaponSpark(CChar* attacker, CChar* target, int32_t direction,
+                                                  uint32_t layer);
     // count objects made the same way; none for a count below 1.
     std::vector<std::unique_ptr<CAniObject>> CreateAniObjects(int32_t count, uint32_t index, uint32_t motion,
                                                               int32_t direction, uint8_t play, uint8_t loop,
@@ -112,9 +119,10 @@ bool CasterMotionEnded(CChar* character, uint32_t motion);
 // Places the object on the character (its animated object's screen point)
 // and advances it.
 void PlaceOnChar(CAniObject* object, CChar* character);
-// The hit spark on the target (the default spark unless the option leaves it
-// out), at half the target's height with a light.
-void ShowHitSpark(CChar* target, int32_t sparkOption);
+// The hit spark on the target, at half the target's height with a light:
+// the attacker's weapon spark (CreateEquipEffectAni), else the default spark
+// unless the option leaves it out.
+void ShowHitSpark(CChar* attacker, CChar* target, int32_t sparkOption);
 // The caster turns toward a character, a cell or the use record's target
 // cell (no action object or no record: nothing).
 void FaceChar(CChar* caster, CChar* target);

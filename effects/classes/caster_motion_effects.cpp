@@ -62,9 +62,8 @@ bool CMotionSweepEffect::OnHitFrame(CChar* caster) {
     for (size_t n = 0; n < TargetCount(); ++n) {
         CChar* target = TargetAt(n);
         if (!target) return false;
-        std::unique_ptr<CAniObject> hit =
-            CreateAniObject(SWEEP_HIT_ANI, 0, RandomSweepDirection(), 1, 0, EFFECT_LAYER_FRONT);
-        hit->m_layer = EFFECT_LAYER_FRONT;
+        const uint8_t direction = RandomSweepDirection();
+        std::unique_ptr<CAniObject> hit = CreateWeaponSpark(caster, target, direction, EFFECT_LAYER_FRONT);
         CAniObject* body = target->GetAniObject();
         PlayAtMapPoint(std::move(hit), target->m_x, target->m_y, body ? body->GetHeight() / 2 : 0);
         ApplyHit(caster, target, 0, TargetValueAt(n));

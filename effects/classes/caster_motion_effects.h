@@ -13,7 +13,6 @@ class CEffectFactory;
 void RegisterCasterMotionEffects(CEffectFactory& factory);
 
 // Animations these effects show.
-inline constexpr uint32_t SWEEP_HIT_ANI = 133;
 inline constexpr uint32_t ZILPUNGSA_ANI = 3215;
 inline constexpr uint32_t GROUND_SLAM_ANI = 3216;
 inline constexpr uint32_t DELAYED_BLAST_ANI = 3237;

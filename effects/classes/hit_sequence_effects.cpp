@@ -13,7 +13,6 @@ constexpr uint32_t LAYER_FRONT = 6;
 constexpr uint32_t SEQUENCE_ANI = 776;
 constexpr uint32_t STRIKE_ANI_147 = 773;
 constexpr uint32_t BURST_ANI = 792;
-constexpr uint32_t SPARK_ANI = 133;
 constexpr uint32_t NUMBERED_IMPACT_ANI = 782;
 constexpr uint32_t BURST_MOTION = 5;
 constexpr uint32_t BURST_GAP_MS = 100;
@@ -137,7 +136,7 @@ bool CHitSequenceEffect::Process() {
         return true;
     }
     if (m_hitIndex < TargetCount() && ConsumeHitFlag(caster)) {
-        ShowHit(first);
+        ShowHit(caster, first);
         ApplyHit(caster, first, 0, TargetValueAt(m_hitIndex));
         ++m_hitIndex;
     }
@@ -151,16 +150,14 @@ uint32_t CEffect151::SequenceMotion() const {
     return uint8_t(SEQUENCE_MOTION_BASE + TargetCount());
 }
 
-void CEffect151::ShowHit(CChar* first) {
+void CEffect151::ShowHit(CChar* caster, CChar* first) {
     static const int32_t kDirections[5] = {2, 0, 14, 12, 10};
-    // No weapon of the program carries a spark of its own: the plain spark.
-    std::unique_ptr<CAniObject> spark =
-        CreateAniObject(SPARK_ANI, 0, kDirections[std::rand() % 5], 1, 0, LAYER_FRONT);
-    spark->m_layer = LAYER_FRONT;
+    const int32_t direction = kDirections[std::rand() % 5];
+    std::unique_ptr<CAniObject> spark = CreateWeaponSpark(caster, first, direction, LAYER_FRONT);
     PlayAtMapPoint(std::move(spark), first->m_x, first->m_y, HalfHeight(first));
 }
 
-void CEffect153::ShowHit(CChar* first) {
+void CEffect153::ShowHit(CChar*, CChar* first) {
     PlayAtMapPoint(CreateAniObject(NUMBERED_IMPACT_ANI, m_hitIndex, 2, 1, 0, LAYER_FRONT), first->m_x,
                    first->m_y, HalfHeight(first));
 }

@@ -59,7 +59,7 @@ public:
 
 protected:
     virtual uint32_t SequenceMotion() const = 0;
-    virtual void ShowHit(CChar* first) = 0;
+    virtual void ShowHit(CChar* caster, CChar* first) = 0;
 
     uint8_t m_hitIndex = 0;
 };
@@ -67,11 +67,11 @@ protected:
 class CEffect151 : public CHitSequenceEffect {
 protected:
     uint32_t SequenceMotion() const override;
-    void ShowHit(CChar* first) override;
+    void ShowHit(CChar* caster, CChar* first) override;
 };
 
 class CEffect153 : public CHitSequenceEffect {
 protected:
     uint32_t SequenceMotion() const override { return 20; }
-    void ShowHit(CChar* first) override;
+    void ShowHit(CChar* caster, CChar* first) override;
 };

@@ -2,6 +2,8 @@
 // hits land, and what ends it.
 #include "effects/classes/caster_motion_effects.h"
 
+#include <algorithm>
+
 #include "tests/effects/effects_fixture.h"
 
 using namespace fxtest;
@@ -116,6 +118,18 @@ TEST_F(CasterMotionEffectsTest, ASweepStopsAtAMissingTargetAndStartsAgainAtTheNe
     EXPECT_EQ(Record()->m_appliedBytes[0], 1);
     EXPECT_EQ(Record()->m_appliedBytes[2], 0);  // waits behind the missing one
     EXPECT_TRUE(Shows("133:0"));
+}
+
+TEST_F(CasterMotionEffectsTest, ASweepShowsTheCastersWeaponSparkInPlaceOfThePlainOne) {
+    UseHitEffectItems();
+    Wear(m_caster, chartest::kFxWeapon);
+    Start(51);
+    HitFrame();
+    Frame();
+    EXPECT_EQ(Applied(), 3);
+    // Each target: the sweep's spark at its feet and the hit's on it.
+    EXPECT_EQ(std::count(m_seen.begin(), m_seen.end(), "4600:1"), 6);
+    EXPECT_FALSE(Shows("133:0"));
 }
 
 TEST_F(CasterMotionEffectsTest, TheRepeatStrikePlaysItsMotionOnceForEachTarget) {

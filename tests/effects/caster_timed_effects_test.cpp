@@ -2,6 +2,7 @@
 // slam, the flash, the pose, and the hit sequences.
 #include "effects/classes/caster_timed_effects.h"
 
+#include <algorithm>
 #include <set>
 
 #include "effects/classes/hit_sequence_effects.h"
@@ -234,6 +235,18 @@ TEST_F(CasterTimedEffectsTest, HitSequencesShowOneSparkOrNumberedImpactPerHitAnd
         EXPECT_TRUE(effect->IsFinished());
         Reset();
     }
+}
+
+TEST_F(CasterTimedEffectsTest, AHitSequenceShowsTheCastersWeaponSparkInPlaceOfThePlainOne) {
+    UseHitEffectItems();
+    Wear(m_caster, chartest::kFxWeapon);
+    StartId(151, 2);
+    ClearShown();
+    HitFrame();
+    Frame();
+    // The sequence's spark and the hit's, both the weapon's.
+    EXPECT_EQ(std::count(m_seen.begin(), m_seen.end(), "4600:1"), 2);
+    EXPECT_FALSE(Shows("133:0"));
 }
 
 TEST_F(CasterTimedEffectsTest, AHitSequenceWhoseMotionEndsEarlyEndsWithItsHitsLeft) {

@@ -148,6 +148,38 @@ TEST_F(EffectPlayerTest, AHitShowsWhatTheRecordsEntrySays) {
     }
 }
 
+TEST_F(EffectPlayerTest, TheAttackersWeaponSparkComesBeforeTheDefaultOne) {
+    UseHitEffectItems();
+    CChar* target = Target(5);
+    CEffectPlayer* effect = Use(kPlainRow, {{5, 3, 0, 0}, {5, 4, 0, 0}, {5, 5, 0, 0}, {5, 6, 0, 0}});
+    ASSERT_TRUE(effect);
+    struct Case {
+        const char* name;
+        uint32_t worn;  // 0: nothing new
+        int32_t sparkOption;
+        std::string spark;  // the first entry shown
+    };
+    const Case cases[] = {
+        {"no weapon: the default spark", 0, 0, "4500:0"},
+        {"no weapon, the default left out: no spark", 0, NO_DEFAULT_SPARK, "9:4"},
+        {"the weapon's own spark", chartest::kFxWeapon, 0, "4600:1"},
+        {"the weapon's spark even when the default is left out", 0, NO_DEFAULT_SPARK, "4600:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.worn) Wear(m_caster, c.worn);
+        ClearShown();
+        effect->ApplyHit(m_caster, target, c.sparkOption, 0);
+        ASSERT_FALSE(Shown().empty());
+        EXPECT_EQ(Shown()[0], c.spark);
+        CAniPlayEntry* first = m_play.Entries()[0];
+        if (c.spark == "4600:1") {
+            EXPECT_EQ(first->m_pObject->m_direction, 4);
+            EXPECT_EQ(first->m_pObject->m_layer, 7);
+        }
+    }
+}
+
 TEST_F(EffectPlayerTest, EachHitTakesTheTargetsNextEntryAndThenMisses) {
     CChar* a = Target(5);
     CChar* b = Target(6, 13, 10);

@@ -437,7 +437,6 @@ TEST_F(NativesTest, ValueNativesFinishAtOnce) {
         {60, {1, 5}, 0},
         {61, {1, 5}, 0},
         {62, {3000000, 5}, 0},
-        {63, {5, 1, 3000000}, 0},
         {64, {5}, 0},
         {65, {}, 0},
         {70, {}, 0},
@@ -449,6 +448,34 @@ TEST_F(NativesTest, ValueNativesFinishAtOnce) {
         EXPECT_TRUE(a.done);
     }
     EXPECT_EQ(GetNative(m_runner->GetScript(), 79), nullptr);
+}
+
+TEST_F(NativesTest, NativeSixtyThreeMakesAnEntryOfTheWornItemsHitAnimation) {
+    UseHitEffectItems();
+    const double player = m_player->GetCharId(), monster = m_monster->GetCharId();
+    // Nothing worn, or no such character: no entry.
+    EXPECT_EQ(CallNative(m_runner, 63, {player, monster, 3000000}).result, 0.0);
+    Wear(m_player, chartest::kFxWeapon);
+    EXPECT_EQ(CallNative(m_runner, 63, {999, monster, 3000000}).result, 0.0);
+    EXPECT_EQ(m_play.GetCount(), 0u);
+
+    m_runner->SetOwnerChar(m_monster);
+    const Answer a = CallNative(m_runner, 63, {player, monster, 3000000});
+    EXPECT_TRUE(a.done);
+    CAniPlayEntry* e = m_play.FindEntryByHandle(uint32_t(a.result), true);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->m_userValue, m_runner->GetSerial());
+    EXPECT_EQ(e->m_aniIndex, chartest::kWeaponFxAni);
+    EXPECT_EQ(e->m_pObject->GetCurrentMotionId(), 1);
+    EXPECT_EQ(e->m_pObject->m_direction, 4);
+    EXPECT_EQ(e->m_pObject->m_stopped, 1);  // until the script plays it
+    EXPECT_EQ(e->m_pObject->m_pOwner, m_monster);
+    EXPECT_EQ(CallNative(m_runner, 8, {1, a.result, 0, 1}).result, 1.0);
+    EXPECT_EQ(e->m_pObject->m_stopped, 0);
+    // Without a target the animation is the same.
+    const uint32_t alone = uint32_t(CallNative(m_runner, 63, {player}).result);
+    ASSERT_TRUE(m_play.FindEntryByHandle(alone, true));
+    EXPECT_EQ(m_play.FindEntryByHandle(alone, true)->m_aniIndex, chartest::kWeaponFxAni);
 }
 
 TEST_F(NativesTest, EmittersAndAmbientGroupsGoThroughTheEffectsWhenThereAreAny) {

@@ -730,6 +730,11 @@ void CCharController::RebuildTimedItems() {
     RefreshEquipmentEffects();
 }
 
+bool GetItemEffectAni(const CItemObject* item, uint16_t* animation, uint16_t* motion, uint8_t* direction) {
+    return item && item->GetResourceRef44(animation, motion, direction) && *animation != 0 &&
+           *animation != NO_ANIMATION;
+}
+
 void CCharController::RefreshEquipmentEffects() {
     if (!m_pData || m_rebuilding) return;
     ComputeSetBonuses(*m_pData);
@@ -744,9 +749,7 @@ void CCharController::RefreshEquipmentEffects() {
         for (int p = 1; p <= MAX_EQUIP_POSITION; ++p) {
             const CItemObject* item = m_pData->m_items[p].get();
             Wanted w{};
-            if (!item || !item->GetResourceRef44(&w.animation, &w.motion, &w.direction) || w.animation == 0 ||
-                w.animation == NO_ANIMATION)
-                continue;
+            if (!GetItemEffectAni(item, &w.animation, &w.motion, &w.direction)) continue;
             w.key = {item->GetItemId() + EQUIP_EFFECT_KEY_BASE, uint32_t(p)};
             wanted.push_back(w);
         }

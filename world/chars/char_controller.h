@@ -203,6 +203,11 @@ inline constexpr int SET_BONUS_COUNT = 9;
 // An equipped item's effect is kept under (item id + this, equip position).
 inline constexpr uint32_t EQUIP_EFFECT_KEY_BASE = 1000000;
 
+// The effect animation an item's table row names for it: its animation,
+// motion and direction; false when the row names none (no row, animation 0
+// or the "none" value 10000).
+bool GetItemEffectAni(const CItemObject* item, uint16_t* animation, uint16_t* motion, uint8_t* direction);
+
 // A status object attached to a character: it follows the character and is
 // drawn with it; its Update answers false once it has ended.
 class CCharStatusObject : public CBaseObject {

@@ -41,6 +41,17 @@ inline constexpr int CHAR_SOUND_COLUMN = 74;
 // Tiles the player's own appearance may lie away before it no longer moves it.
 inline constexpr int32_t OWN_JUMP_TILES = 16;
 
+// The equipment slots whose item gives a character's hits their animation:
+// the item in slot 10 when there is one, else the weapon in slot 2.
+inline constexpr int EQUIP_EFFECT_SLOT = 10;
+inline constexpr int EQUIP_WEAPON_SLOT = 2;
+
+// A new animation object of the effect the attacker's worn item gives its
+// hits (CCharMgr::FindEquipEffect), played once; the caller places it on the
+// target. Null when the attacker's item gives none, or its animation does not
+// load: the caller then shows its plain hit animation.
+std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar* target);
+
 // A played-once animation (facing 2, on the layer) over the character: the
 // play manager follows it, or places it at the character's tile.
 void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition);
@@ -115,6 +126,10 @@ public:
     // The band's sound and animation frame; false for an amount without one.
     static bool ValueReactionBand(int32_t amount, uint32_t* sound, uint8_t* motion, uint8_t* frame);
     void ShowValueReaction(bool withText, uint32_t id, int32_t amount, const char* text);
+    // The hit animation the character's worn item gives (slot 10, else slot
+    // 2): the item table's animation, motion and direction for it; false
+    // without a character, without an item there, or when the item gives none.
+    static bool FindEquipEffect(CChar* character, uint16_t* animation, uint16_t* motion, uint8_t* direction);
     // A melee hit of the attacker on the character its controller aims at
     // (record 13): the target reacts, the hit animation plays on it, the aim
     // is cleared.

@@ -129,15 +129,8 @@ constexpr uint32_t RING_STATE_SKILL = 3001495, CAST_RING_STATE_SKILL = 3000991;
 constexpr uint32_t HIT_OWN_ANI = 783;
 
 // A hit animation played once on the target, at half its height.
-void PlayHitAnimation(CChar* target, uint32_t animation, uint8_t motion) {
-    if (!g_pAniPlayMgr || !target || animation == 0) return;
-    auto* object = new CAniObject;
-    if (!object->SetAnimation(animation)) {
-        delete object;
-        return;
-    }
-    object->SetMotion(motion);
-    object->SetDirection(2);
+void PlayHitAnimation(CChar* target, std::unique_ptr<CAniObject> object) {
+    if (!g_pAniPlayMgr || !target || !object) return;
     object->m_layer = HIT_LAYER;
     object->Play(false);
     int32_t height = 0;
@@ -145,14 +138,45 @@ void PlayHitAnimation(CChar* target, uint32_t animation, uint8_t motion) {
         const AniRect r = sprite->GetBounds(false, false);
         height = r.bottom > r.top ? r.bottom - r.top : 0;
     }
-    g_pAniPlayMgr->AddOnCharAtScreenOffset(object, target, 0, -height / 2, 1, 1, 0, 0);
+    g_pAniPlayMgr->AddOnCharAtScreenOffset(object.release(), target, 0, -height / 2, 1, 1, 0, 0);
 }
 
-uint32_t HitEffectAnimation() {
-    return g_pAniPlayMgr ? g_pAniPlayMgr->FindAniByName(kHitEffectAni) : 0;
+// The animation's motion facing 2; null when it does not load.
+std::unique_ptr<CAniObject> HitAnimation(uint32_t animation, uint8_t motion) {
+    auto object = std::make_unique<CAniObject>();
+    if (animation == 0 || !object->SetAnimation(animation)) return nullptr;
+    object->SetMotion(motion);
+    object->SetDirection(2);
+    return object;
+}
+
+// The attacker's own hit animation, else the plain one.
+std::unique_ptr<CAniObject> AttackerHitAnimation(CChar* attacker, CChar* target) {
+    if (std::unique_ptr<CAniObject> own = CreateEquipEffectAni(attacker, target)) return own;
+    return HitAnimation(g_pAniPlayMgr ? g_pAniPlayMgr->FindAniByName(kHitEffectAni) : 0, 0);
 }
 
 }  // namespace
+
+bool CCharMgr::FindEquipEffect(CChar* character, uint16_t* animation, uint16_t* motion, uint8_t* direction) {
+    CCharController* controller = character ? character->GetController() : nullptr;
+    if (!controller) return false;
+    CItemObject* item = controller->GetItemInSlot(EQUIP_EFFECT_SLOT);
+    if (!item) item = controller->GetItemInSlot(EQUIP_WEAPON_SLOT);
+    return GetItemEffectAni(item, animation, motion, direction);
+}
+
+std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar*) {
+    uint16_t animation = 0, motion = 0;
+    uint8_t direction = 0;
+    if (!CCharMgr::FindEquipEffect(attacker, &animation, &motion, &direction)) return nullptr;
+    auto object = std::make_unique<CAniObject>();
+    if (!object->SetAnimation(animation)) return nullptr;
+    object->SetMotion(uint8_t(motion));
+    object->SetDirection(direction);
+    object->Play(false);
+    return object;
+}
 
 void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition) {
     if (!g_pAniPlayMgr || !c) return;
@@ -232,7 +256,7 @@ void CCharMgr::ShowMeleeHit(uint32_t attackerId) {
     CCharData* data = target->GetData();
     if (data && data->m_motion != 4) target->GetAction()->FaceToChar(attacker);
     target->GetAction()->TakeHit();
-    PlayHitAnimation(target, HitEffectAnimation(), 0);
+    PlayHitAnimation(target, AttackerHitAnimation(attacker, target));
 }
 
 void CCharMgr::ShowHitResult(const CHitResultMsg& record) {
@@ -258,9 +282,9 @@ void CCharMgr::ShowHitResult(const CHitResultMsg& record) {
         return;
     }
     if (kind == HIT_SKILL_OWN_ANI)
-        PlayHitAnimation(target, HIT_OWN_ANI, 1);
+        PlayHitAnimation(target, HitAnimation(HIT_OWN_ANI, 1));
     else if (kind != HIT_SKILL_NO_ANI)
-        PlayHitAnimation(target, HitEffectAnimation(), 0);
+        PlayHitAnimation(target, AttackerHitAnimation(attacker, target));
     action->ShowDamageNumber(record.m_b, false, attacker);
     action->TakeHit();
 }

@@ -19,7 +19,9 @@
 #include "anim/field_sound.h"
 #include "core/draw_object.h"
 #include "data/char_resource_mgr.h"
+#include "data/item_table_mgr.h"
 #include "net/handlers/char_records.h"
+#include "net/handlers/item_records.h"
 #include "net/handlers/map_records.h"
 #include "tests/anim/ani_test_util.h"
 #include "tests/support/table_builder.h"
@@ -37,6 +39,12 @@ inline constexpr uint32_t kCharAni = 100;
 inline constexpr uint32_t kPlayerRes = CHAR_PLAYER_BASE;        // rows 0-15
 inline constexpr uint32_t kMonsterRes = CHAR_MONSTER_BASE + 1;  // row 1: a monster
 inline constexpr uint32_t kNpcRes = CHAR_NPC_BASE;
+
+// Worn items whose table rows name the animation their wearer's hits show
+// (UseHitEffectItems): a weapon (slot 2) and a slot-10 item with one, and
+// one of each whose row names none (the "none" animation 10000).
+inline constexpr uint32_t kFxWeapon = 810, kFxSlot10 = 811, kPlainSlot10 = 812, kPlainWeapon = 813;
+inline constexpr uint32_t kWeaponFxAni = 4600, kSlot10FxAni = 4601;
 
 // One effect list: what was added and removed, by keys.
 struct FakeEffectList : ICharEffectList {
@@ -201,6 +209,8 @@ protected:
     void TearDown() override {
         m_mgr.reset();
         g_pCharMgr = nullptr;
+        if (m_items) g_pItemTableMgr = nullptr;
+        m_items.reset();
         g_pMap = nullptr;
         m_field.Release();
         g_pAniPlayMgr = nullptr;
@@ -318,6 +328,35 @@ protected:
         msg.Set(f);
         return m_mgr->AddOrUpdateChar(msg);
     }
+    // The item table of the hit-animation items, its manager in
+    // g_pItemTableMgr, and their two animations (motions 0-3, facing 2, 4, 6).
+    void UseHitEffectItems() {
+        using namespace anitest;
+        std::vector<AniFileMotion> motions;
+        for (uint32_t m = 0; m < 4; ++m) {
+            std::vector<AniFileDirection> directions;
+            for (uint8_t d : {uint8_t(2), uint8_t(4), uint8_t(6)})
+                directions.push_back(Direction(d, {Layer({Image(0), Hold(3)})}));
+            motions.push_back(Motion(m, directions));
+        }
+        for (uint32_t ani : {kWeaponFxAni, kSlot10FxAni}) m_ani.Write(ani, File(14, motions));
+        qmtest::TableBuilder items(4, 45);
+        items.U32(19).Ref(44);
+        items.Set(19, 0, kFxWeapon).Set(41, 0, 2).Set(44, 0, {kWeaponFxAni, 1, 4});
+        items.Set(19, 1, kFxSlot10).Set(41, 1, 10).Set(44, 1, {kSlot10FxAni, 3, 6});
+        items.Set(19, 2, kPlainSlot10).Set(41, 2, 10).Set(44, 2, {10000, 0, 0});
+        items.Set(19, 3, kPlainWeapon).Set(41, 3, 2).Set(44, 3, {10000, 0, 0});
+        m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
+        m_items = std::make_unique<CItemTableMgr>();
+        g_pItemTableMgr = m_items.get();
+    }
+    // The character puts the item on as the server's worn-item record makes it.
+    void Wear(CChar* c, uint32_t itemId) {
+        auto worn = std::make_unique<CCharItemMsg>();
+        worn->Set(itemId, itemId, 0, "", nullptr, CItemRecord(), nullptr);
+        PostMessageTo(0, c, 0, MSG_CHAR_ITEM, MsgDataPtr(worn.release()), nullptr);
+        c->GetController()->UpdateController(0);
+    }
     FakeEffectList* Effects(CChar* c) { return m_effects.lists[c]; }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> out;
@@ -340,6 +379,7 @@ protected:
     CMap m_field;
     std::unique_ptr<CCharResourceMgr> m_resources;
     std::unique_ptr<CCharMgr> m_mgr;
+    std::unique_ptr<CItemTableMgr> m_items;
 };
 
 }  // namespace chartest

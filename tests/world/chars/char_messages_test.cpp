@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/chars/char_fixture.h"
+#include "world/chars/char_world.h"
 
 using namespace chartest;
 
@@ -489,4 +490,64 @@ TEST_F(CharMessagesTest, HitResultsOfTheRingSkillsSetTheRingCountOfTheirState) {
     EXPECT_EQ(tintAt->counts, ringAt->counts);
     EXPECT_EQ(castAt->counts, std::vector<std::string>{"7 cast"});
     EXPECT_EQ(m_mgr->GetMsgQueue()->GetMessageCount(), 0);
+}
+
+TEST_F(CharMessagesTest, HitsShowTheAttackersOwnHitAnimationElseThePlainOne) {
+    constexpr uint32_t kPlainHitAni = 4602;
+    UseHitEffectItems();
+    m_ani.Write(kPlainHitAni,
+                anitest::OneLayer({anitest::Image(0), anitest::Hold(3)}, ANI_LATEST_VERSION, 0, 2));
+    qmtest::TableBuilder names(1, 2);
+    names.Text(0).U32(1).Set(0, 0, "SwordAttackEffect").Set(1, 0, kPlainHitAni);
+    m_db.Write(PLAY_NAME_TABLE_FILE, names);
+    ASSERT_TRUE(m_play.Init());
+    ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
+    MakePlayer();
+    CChar* target = MonsterAt(5, 12, 10);
+    ASSERT_TRUE(target);
+    // "animation:motion:direction" of the first entry played, which plays on
+    // layer 7 following the target (a damage number may follow it).
+    auto shown = [&]() -> std::string {
+        const std::vector<CAniPlayEntry*> entries = m_play.Entries();
+        if (entries.empty() || !entries[0]->m_pObject) return "none";
+        const CAniPlayEntry* e = entries[0];
+        EXPECT_EQ(e->m_pObject->m_layer, 7);
+        EXPECT_EQ(e->m_charId, 5u);
+        return std::to_string(e->m_aniIndex) + ":" + std::to_string(e->m_pObject->GetCurrentMotionId()) +
+               ":" + std::to_string(e->m_pObject->m_direction);
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> worn;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"nothing worn: the plain animation", {}, "4602:0:2"},
+        {"the weapon's own", {kFxWeapon}, "4600:1:4"},
+        {"the slot-10 item's before the weapon's", {kFxWeapon, kFxSlot10}, "4601:3:6"},
+        {"a slot-10 item that names none stands for the weapon", {kFxWeapon, kPlainSlot10}, "4602:0:2"},
+        {"a weapon that names none", {kPlainWeapon}, "4602:0:2"},
+    };
+    uint32_t id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChar* attacker = Make(CHAR_KIND_PLAYER, ++id);
+        ASSERT_TRUE(attacker);
+        for (uint32_t item : c.worn) Wear(attacker, item);
+        // A melee hit (13) on the character the attacker aims at...
+        attacker->GetController()->m_target = 5;
+        m_play.Release();
+        m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_MELEE_HIT, id), 0);
+        m_mgr->Update();
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(attacker->GetController()->m_target, 0u);
+        // ...and the server's hit result (38) of the same attacker.
+        m_play.Release();
+        auto result = std::make_unique<CHitResultMsg>();
+        result->Set(5, 12, 1, 0, id);
+        m_mgr->PostRecord(std::move(result), 0);
+        m_mgr->Update();
+        EXPECT_EQ(shown(), c.shown);
+        m_mgr->RemoveCharacter(id);
+    }
 }
