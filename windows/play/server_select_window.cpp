@@ -57,6 +57,7 @@ bool CMultiServerWindow::Create() {
     m_message.clear();
     m_visibleRows = SERVER_LIST_ROWS;
     m_waitingForList = 1;
+    m_doubleClickAsClick = 0;  // a double click on the list enters the chosen world
     CentreWindow(this);
     return true;
 }
@@ -199,6 +200,13 @@ bool CMultiServerWindow::Draw() {
     return true;
 }
 
+bool CMultiServerWindow::UpdateRect() {
+    if (GetAniObject()) return CBaseWindow::UpdateRect();
+    m_rect =
+        WindowRect{m_x, m_y, m_x + SERVER_SELECT_WINDOW_WIDTH - 1, m_y + SERVER_SELECT_WINDOW_HEIGHT - 1};
+    return true;
+}
+
 bool CMultiServerWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
         if (IsActive() && !IsWaiting()) PickRow(x, y);
@@ -217,7 +225,8 @@ bool CMultiServerWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
 }
 
 bool CMultiServerWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && !IsWaitingForList()) {
+    UpdateRect();
+    if (!control && !IsWaitingForList() && HitTest(x, y)) {
         SelectServer();
         return false;
     }
