@@ -200,13 +200,6 @@ bool CMultiServerWindow::Draw() {
     return true;
 }
 
-bool CMultiServerWindow::UpdateRect() {
-    if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect =
-        WindowRect{m_x, m_y, m_x + SERVER_SELECT_WINDOW_WIDTH - 1, m_y + SERVER_SELECT_WINDOW_HEIGHT - 1};
-    return true;
-}
-
 bool CMultiServerWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
         if (IsActive() && !IsWaiting()) PickRow(x, y);

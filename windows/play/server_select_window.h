@@ -14,8 +14,6 @@ inline constexpr char SERVER_SELECT_WINDOW_NAME[] = "SELECT_SERVER_WINDOW";
 inline constexpr char SERVER_SELECT_WINDOW_IMAGE[] = "MultiServerWindow";
 inline constexpr int32_t SERVER_LIST_ROWS = 12;
 inline constexpr int32_t SERVER_LIST_ROW_HEIGHT = 16;
-// The window's size when its picture is missing.
-inline constexpr int32_t SERVER_SELECT_WINDOW_WIDTH = 384, SERVER_SELECT_WINDOW_HEIGHT = 292;
 inline constexpr uint32_t SERVER_SELECT_WAIT_MS = 60000;
 
 class CMultiServerWindow : public CBaseWindow {
@@ -27,8 +25,6 @@ public:
     bool Draw() override;
     // The wait for the world entry's answer; the list follows the session's.
     bool Update() override;
-    // The picture's bounds, or the window's own size without one.
-    bool UpdateRect() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     // Down/Up move the choice (wrapping), Enter chooses, Escape cancels.
