@@ -57,7 +57,8 @@ protected:
         std::vector<AniFileMotion> motions;
         for (uint32_t m = 0; m < 5; ++m) {
             std::vector<AniFileDirection> directions;
-            for (int d : {2, 0, 14, 12, 10}) directions.push_back(Direction(uint8_t(d), {Layer({Image(0)})}, 20));
+            for (int d : {2, 0, 14, 12, 10})
+                directions.push_back(Direction(uint8_t(d), {Layer({Image(0)})}, 20));
             motions.push_back(Motion(m, directions));
         }
         m_ani.Write(kMarkAni, File(14, motions));
@@ -130,11 +131,13 @@ TEST_F(CommunityDoubleClickTest, ADoubleClickReachesTheWindowThatAnswersIt) {
         std::function<bool()> acted;
         bool expected, leftBelow;
     } cases[] = {
-        {"an online club member opens a chat", members, 100 + 60, memberRow + 31 * 2, chatWith("cid"), true, false},
+        {"an online club member opens a chat", members, 100 + 60, memberRow + 31 * 2, chatWith("cid"), true,
+         false},
         {"an offline one does not", members, 100 + 60, memberRow + 31, chatWith("sub"), false, false},
         {"beside the club window", members, 700, 550, chatWith("cid"), false, true},
         {"an emblem is chosen and confirmed", emblems, 400 + 84, 300 + 44, emblemSent, true, false},
-        {"the waiting room's body turns back to the teams", chatRoom, 100 + 150, 60 + 8, teamView, true, false},
+        {"the waiting room's body turns back to the teams", chatRoom, 100 + 150, 60 + 8, teamView, true,
+         false},
         {"beside the waiting room", chatRoom, 700, 550, teamView, false, true},
     };
     for (const auto& c : cases) {
