@@ -119,6 +119,7 @@ TEST_F(CommunityDoubleClickTest, ADoubleClickReachesTheWindowThatAnswersIt) {
     auto chatWith = [&](const char* name) {
         return [&, name] { return m_scene.chat.calls == Calls{{6, name}}; };
     };
+    auto anyChat = [&] { return !m_scene.chat.calls.empty(); };
     auto emblemSent = [&] {
         return Sent() == std::vector<Bytes>{Request(61, 4, Bytes{7, 1, 0, 0, 0, 3})} && !marks->IsDrawOn();
     };
@@ -133,8 +134,8 @@ TEST_F(CommunityDoubleClickTest, ADoubleClickReachesTheWindowThatAnswersIt) {
     } cases[] = {
         {"an online club member opens a chat", members, 100 + 60, memberRow + 31 * 2, chatWith("cid"), true,
          false},
-        {"an offline one does not", members, 100 + 60, memberRow + 31, chatWith("sub"), false, false},
-        {"beside the club window", members, 700, 550, chatWith("cid"), false, true},
+        {"an offline one does not", members, 100 + 60, memberRow + 31, anyChat, false, false},
+        {"beside the club window", members, 700, 550, anyChat, false, true},
         {"an emblem is chosen and confirmed", emblems, 400 + 84, 300 + 44, emblemSent, true, false},
         {"the waiting room's body turns back to the teams", chatRoom, 100 + 150, 60 + 8, teamView, true,
          false},
