@@ -182,6 +182,7 @@ bool CClubBaseWindow::Create() {
     CreateNamedWithAni(WINDOW_DRAG_TYPE, CLUB_BASE_WINDOW_NAME, image, image == 0);
     SetKindId(0);
     m_draggable = 1;
+    m_doubleClickAsClick = 0;  // a double click on a member opens a chat with them
     m_levels.LoadDataTable(CLUB_LEVEL_TABLE);
     CreateControls();
     m_bars[0] = MakeCommunityImage("ClubInter_BARS", 0, 2);
@@ -1196,6 +1197,9 @@ bool CClubBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
 
 bool CClubBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control || m_state != CLUB_STATE_MEMBER) return CBaseWindow::OnDoubleClick(button, x, y, control);
+    // A double click elsewhere is left to the windows below and the field.
+    UpdateRect();
+    if (!IsDrawOn() || !HitTest(x, y)) return CBaseWindow::OnDoubleClick(button, x, y, nullptr);
     const int32_t row = RowAt(x - m_x, y - m_y);
     if (row >= 0 && m_subTab == CLUB_PAGE_MEMBERS && m_scrollTop + row < int32_t(m_members.size())) {
         const ClubMember& m = m_members[size_t(m_scrollTop + row)];

@@ -37,6 +37,7 @@ bool CClubMarkWindow::Create() {
     MakeCommunityWindowPicture(this, CLUB_MARK_WINDOW_NAME, kImage, 0);
     SetKindId(0);
     m_draggable = 1;
+    m_doubleClickAsClick = 0;  // a double click on an emblem chooses and confirms it
     const uint32_t buttons = FindAniByName("ClubInter_BUTTONS");
     m_close.Assign(
         MakeChildButton("CLUB_MARK_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kCloseMotion));

@@ -695,6 +695,7 @@ bool CCTFWaitRoomWindow::Create() {
     SetFrameDirection(this, 2);
     SetKindId(0);
     m_draggable = 1;
+    m_doubleClickAsClick = 0;  // a double click on the body turns back to the teams
     m_maps.LoadDataTable(CTF_MAP_TABLE);
     m_left.Assign(MakeChildButton("CTF_WAITROOM_LEFT_BUTTON", this, CTF_WAIT_ROOM_ANI, 11));
     m_mid.Assign(MakeChildButton("CTF_WAITROOM_MID_BUTTON", this, CTF_WAIT_ROOM_ANI, 12));
@@ -1072,7 +1073,8 @@ bool CCTFWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
 
 bool CCTFWaitRoomWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnDoubleClick(button, x, y, nullptr);
-    if (m_view != 0) {
+    UpdateRect();
+    if (m_view != 0 && IsDrawOn() && HitTest(x, y)) {
         ShowTeamView();
         return false;
     }

@@ -55,6 +55,7 @@ bool CMiniTeamWindow::Create() {
     m_draggable = 1;
     m_keepOnScreen = 0;
     m_pickable = 1;
+    m_doubleClickAsClick = 0;  // a double click lines the other rows up on the pressed one
     m_selected = -1;
     const uint32_t image = FindAniByName(MINI_TEAM_PICTURE);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, MINI_TEAM_WINDOW_NAME, image, image == 0);

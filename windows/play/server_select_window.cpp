@@ -57,6 +57,7 @@ bool CMultiServerWindow::Create() {
     m_message.clear();
     m_visibleRows = SERVER_LIST_ROWS;
     m_waitingForList = 1;
+    m_doubleClickAsClick = 0;  // a double click on the list enters the chosen world
     CentreWindow(this);
     return true;
 }
@@ -217,7 +218,8 @@ bool CMultiServerWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
 }
 
 bool CMultiServerWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && !IsWaitingForList()) {
+    UpdateRect();
+    if (!control && !IsWaitingForList() && HitTest(x, y)) {
         SelectServer();
         return false;
     }
