@@ -1220,6 +1220,10 @@ void CClubBaseWindow::AskLeave() {
 
 bool CClubBaseWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
+        // A click beside the window is left to the windows below it (and to
+        // the field).
+        UpdateRect();
+        if (!HitTest(x, y)) return true;
         if (m_state == CLUB_STATE_MEMBER && IsInputOn()) ClickPage(button, x, y);
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,27 @@ TEST_F(CommunityDoubleClickTest, ADoubleClickReachesTheWindowThatAnswersIt) {
             if (w) m_driver.Mgr().RemoveWindow(w);
         marks = nullptr;
         room = nullptr;
+    }
+}
+
+// A single click beside the shown club window is left to the windows below
+// it; one on the window is the window's.
+TEST_F(CommunityDoubleClickTest, AClickBesideTheClubWindowIsLeftToTheWindowsBelow) {
+    m_club->Show();
+    m_club->SetActive(true, false);
+    ClickControl("CLUBBASE_MEMBERTAB_BTN");
+    auto clickedBelow = [&] {
+        for (const std::string& line : m_log)
+            if (line.rfind("BELOW:click", 0) == 0) return true;
+        return false;
+    };
+    for (const auto& [x, y, below] :
+         {std::tuple{700, 550, true}, std::tuple{100 + 60, 100 + 74 + 10, false}}) {
+        m_club->SetActive(true, false);  // a click on the window below raises that one
+        m_log.clear();
+        m_driver.Click(0, x, y);
+        m_driver.Frame();
+        EXPECT_EQ(clickedBelow(), below) << x << "," << y << " " << testing::PrintToString(m_log);
     }
 }
 
