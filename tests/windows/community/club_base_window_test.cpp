@@ -10,6 +10,7 @@
 #include "core/main_mgr.h"
 #include "data/data_table.h"
 #include "net/handlers/window_records.h"
+#include "tests/ui/test_chat.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/button.h"
@@ -635,19 +636,7 @@ TEST_F(ClubFixture, RightClickOnAMemberAndThePopup) {
 // The popup's first entry opens the game scene's one-to-one chat with the
 // member's name; without a scene it does nothing.
 TEST_F(ClubFixture, ThePopupsFirstEntryOpensTheOneToOneChat) {
-    struct Chat : IOneToOneChat {
-        std::vector<std::pair<int32_t, std::string>> calls;
-        bool OnCommand(int32_t code, const char* name) override {
-            calls.emplace_back(code, name ? name : "");
-            return true;
-        }
-        bool OnServerChat(const char*, uint8_t, const char*) override { return false; }
-    };
-    struct Scene : CBaseObject, IOneToOneChatHost {
-        Chat chat;
-        IOneToOneChat* GetOneToOneChat() override { return &chat; }
-    } scene;
-    scene.SetKindId(0);
+    uitest::ChatScene scene;
     CMainMgr main;
     main.AddChild(&scene);
     g_pMainMgr = &main;

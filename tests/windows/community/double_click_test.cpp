@@ -11,6 +11,7 @@
 
 #include "core/main_mgr.h"
 #include "tests/anim/ani_test_util.h"
+#include "tests/ui/test_chat.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/community/lobby_fixture.h"
 #include "ui/game_scene_windows.h"
@@ -35,20 +36,6 @@ public:
     }
 };
 
-// The game scene's one-to-one chat: the commands it is given.
-struct Chat : IOneToOneChat {
-    std::vector<std::pair<int32_t, std::string>> calls;
-    bool OnCommand(int32_t code, const char* name) override {
-        calls.emplace_back(code, name ? name : "");
-        return true;
-    }
-    bool OnServerChat(const char*, uint8_t, const char*) override { return false; }
-};
-struct Scene : CBaseObject, IOneToOneChatHost {
-    Chat chat;
-    IOneToOneChat* GetOneToOneChat() override { return &chat; }
-};
-
 class CommunityDoubleClickTest : public lobbytest::LobbyFixture {
 protected:
     void SetUp() override {
@@ -67,7 +54,6 @@ protected:
         names.Text(0).U32(1).Set(0, 0, ClubMarkSheetName(1)).Set(1, 0, kMarkAni);
         m_db.Write(PLAY_NAME_TABLE_FILE, names);
         m_play.Init();
-        m_scene.SetKindId(0);
         m_main.AddChild(&m_scene);
         g_pMainMgr = &m_main;
         // Under every window: whatever double click they leave.
@@ -90,7 +76,7 @@ protected:
         return false;
     }
 
-    Scene m_scene;
+    uitest::ChatScene m_scene;
     CMainMgr m_main;
     uitest::Log m_log;
     uitest::TestWindow* m_below = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/main_mgr.h"
+#include "tests/ui/test_chat.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/game_scene_windows.h"
 #include "windows/play/mini_team_window.h"
@@ -27,25 +28,10 @@ public:
     }
 };
 
-// The game scene's one-to-one chat: the names it is asked to open.
-struct Chat : IOneToOneChat {
-    std::vector<std::string> names;
-    bool OnCommand(int32_t, const char* name) override {
-        names.emplace_back(name ? name : "");
-        return true;
-    }
-    bool OnServerChat(const char*, uint8_t, const char*) override { return false; }
-};
-struct Scene : CBaseObject, IOneToOneChatHost {
-    Chat chat;
-    IOneToOneChat* GetOneToOneChat() override { return &chat; }
-};
-
 class PlayDoubleClickTest : public ItemsFixture {
 protected:
     void SetUp() override {
         ItemsFixture::SetUp();
-        m_scene.SetKindId(0);
         m_main.AddChild(&m_scene);
         g_pMainMgr = &m_main;
     }
@@ -114,7 +100,7 @@ protected:
         return slots;
     }
 
-    Scene m_scene;
+    uitest::ChatScene m_scene;
     CMainMgr m_main;
     CItemIcon* m_potion = nullptr;
     uint32_t m_potionUse = 0;
@@ -142,7 +128,9 @@ TEST_F(PlayDoubleClickTest, ADoubleClickReachesTheWindowThatAnswersIt) {
                rows[1].y == 300 + mini->RowHeight();
     };
     auto team = [&] { shown = TeamOfTwo(); };
-    auto talked = [&] { return m_scene.chat.names == std::vector<std::string>{"Bram"}; };
+    auto talked = [&] {
+        return m_scene.chat.calls == std::vector<std::pair<int32_t, std::string>>{{6, "Bram"}};
+    };
     auto slots = [&] { shown = Slots(); };
     auto used = [&] { return m_potion->GetLastUseTime() != m_potionUse; };
     const Case cases[] = {
@@ -158,7 +146,7 @@ TEST_F(PlayDoubleClickTest, ADoubleClickReachesTheWindowThatAnswersIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.setUp();
-        m_scene.chat.names.clear();
+        m_scene.chat.calls.clear();
         m_driver.DoubleClick(0, c.x, c.y);
         m_driver.Frame();
         EXPECT_EQ(c.acted(), c.expected);
