@@ -208,7 +208,7 @@ bool CCharSignWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
         if (button == 1)
             if (auto* popup =
                     dynamic_cast<CStoreInterfaceWindowEXT*>(FindGameWindow(SIGN_EXTEND_WINDOW_NAME)))
-                popup->OpenFor(owner, m_shortText, m_fullText);
+                popup->ShowSign(owner, m_shortText, m_fullText);
         return false;
     }
     if (button != 0 || !owner) return false;

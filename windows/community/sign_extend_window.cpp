@@ -83,7 +83,7 @@ CChar* CStoreInterfaceWindowEXT::Target() const {
     return m_targetId && g_pCharMgr ? g_pCharMgr->GetChar(m_targetId) : nullptr;
 }
 
-void CStoreInterfaceWindowEXT::OpenFor(CChar* character, const char* title, const char* text) {
+void CStoreInterfaceWindowEXT::ShowSign(CChar* character, const char* title, const char* text) {
     if (!character || (g_pCharMgr && g_pCharMgr->GetPlayer() == character)) return;
     m_hoverRow = -1;
     m_signText = text && std::strlen(text) > 20 ? text : "";
@@ -95,7 +95,7 @@ void CStoreInterfaceWindowEXT::OpenFor(CChar* character, const char* title, cons
     SetActive(true, false);
 }
 
-int32_t CStoreInterfaceWindowEXT::HitTestRow(int32_t x, int32_t y) const {
+int32_t CStoreInterfaceWindowEXT::HitTestLine(int32_t x, int32_t y) const {
     if (x < m_x + 6 || x > m_x + 157) return -1;
     for (int32_t i = 0; i < SIGN_EXTEND_ROWS; ++i)
         if (y >= m_y + 59 + 20 * i && y <= m_y + 75 + 20 * i) return i;
@@ -139,7 +139,7 @@ bool CStoreInterfaceWindowEXT::DoRowAction(int32_t row) {
 
 bool CStoreInterfaceWindowEXT::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
-        DoRowAction(HitTestRow(x, y));
+        DoRowAction(HitTestLine(x, y));
         return false;
     }
     if (control->IsInputOn() && IsClickOn(control, x, y) && SameText(control->GetName(), kExitButton)) {
@@ -168,7 +168,7 @@ bool CStoreInterfaceWindowEXT::Update() {
     CBaseWindow::Update();
     if (!self) return true;
     const int32_t mx = WindowMouseX(), my = WindowMouseY();
-    m_hoverRow = HitTest(mx, my) ? HitTestRow(mx, my) : -1;
+    m_hoverRow = HitTest(mx, my) ? HitTestLine(mx, my) : -1;
     const bool title = mx >= m_x + 4 && mx <= m_x + 159 && my >= m_y + 3 && my <= m_y + 20;
     if (m_toolTip) m_toolTip->SetText(title ? m_signText.c_str() : "", kWhite);
     return true;

@@ -34,9 +34,9 @@ public:
     // Opens over the character's sign (not the player's own): the short
     // text as the title, the whole text (over 20 bytes) as the title's tip,
     // the portrait of the character's type.
-    void OpenFor(CChar* character, const char* title, const char* text);
+    void ShowSign(CChar* character, const char* title, const char* text);
     // The row whose band holds the point, -1 for none.
-    int32_t HitTestRow(int32_t x, int32_t y) const;
+    int32_t HitTestLine(int32_t x, int32_t y) const;
     // Runs the row's action and closes; false (the popup stays) for no row,
     // no target, or a target gone from the field for the exchange and the
     // buddy request.

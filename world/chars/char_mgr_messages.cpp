@@ -120,6 +120,7 @@ bool IsVisible(CChar* c) {
 
 constexpr char kHitEffectAni[] = "SwordAttackEffect";
 constexpr int32_t HIT_LAYER = 7;
+constexpr int32_t HIT_LIGHT_RADIUS = 2;
 // Hit results: the two skills that count their hits in a ring on the
 // target (the ring overlays of two skill states), the one with another
 // animation and the one without.
@@ -128,9 +129,10 @@ constexpr uint8_t HIT_SKILL_RING = 96, HIT_SKILL_CAST_RING = 46, HIT_SKILL_OWN_A
 constexpr uint32_t RING_STATE_SKILL = 3001495, CAST_RING_STATE_SKILL = 3000991;
 constexpr uint32_t HIT_OWN_ANI = 783;
 
-// A hit animation played once on the target, at half its height.
-void PlayHitAnimation(CChar* target, std::unique_ptr<CAniObject> object) {
-    if (!g_pAniPlayMgr || !target || !object) return;
+// A hit animation played once on the target, at half its height; its play
+// entry, null when nothing plays.
+CAniPlayEntry* PlayHitAnimation(CChar* target, std::unique_ptr<CAniObject> object) {
+    if (!g_pAniPlayMgr || !target || !object) return nullptr;
     object->m_layer = HIT_LAYER;
     object->Play(false);
     int32_t height = 0;
@@ -138,7 +140,7 @@ void PlayHitAnimation(CChar* target, std::unique_ptr<CAniObject> object) {
         const AniRect r = sprite->GetBounds(false, false);
         height = r.bottom > r.top ? r.bottom - r.top : 0;
     }
-    g_pAniPlayMgr->AddOnCharAtScreenOffset(object.release(), target, 0, -height / 2, 1, 1, 0, 0);
+    return g_pAniPlayMgr->AddOnCharAtScreenOffset(object.release(), target, 0, -height / 2, 1, 1, 0, 0);
 }
 
 // The animation's motion facing 2; null when it does not load.
@@ -281,10 +283,13 @@ void CCharMgr::ShowHitResult(const CHitResultMsg& record) {
                                  kind == HIT_SKILL_CAST_RING);
         return;
     }
+    // The server's hit lights its animation up, as a skill's hit spark does.
+    CAniPlayEntry* hit = nullptr;
     if (kind == HIT_SKILL_OWN_ANI)
-        PlayHitAnimation(target, HitAnimation(HIT_OWN_ANI, 1));
+        hit = PlayHitAnimation(target, HitAnimation(HIT_OWN_ANI, 1));
     else if (kind != HIT_SKILL_NO_ANI)
-        PlayHitAnimation(target, AttackerHitAnimation(attacker, target));
+        hit = PlayHitAnimation(target, AttackerHitAnimation(attacker, target));
+    if (hit) hit->AttachLight(HIT_LIGHT_RADIUS);
     action->ShowDamageNumber(record.m_b, false, attacker);
     action->TakeHit();
 }

@@ -234,7 +234,7 @@ TEST_F(CommunityGoldenTest, TheKeepersSignALongSignAndThePopup) {
     std::strcpy(mira.m_info, "Mira");
     mira.m_resourceId = CHAR_PLAYER_BASE + 1;
     auto* popup = m_driver->Add(new CStoreInterfaceWindowEXT);
-    popup->OpenFor(&mira, "Selling potions", "Selling potions, cheap and fresh");
+    popup->ShowSign(&mira, "Selling potions", "Selling potions, cheap and fresh");
     popup->SetPosition(300, 200);
     m_driver->MoveTo(320, 200 + 59 + 20 + 5);  // over the second row
     m_driver->Frame();

@@ -125,12 +125,12 @@ TEST_F(SignWindowsTest, WithPlayersSignsSwitchedOffTheyAreNeitherShownNorClickab
 
 TEST_F(SignWindowsTest, ThePopupsRowsAndItsTipFollowTheMouseAndTheTarget) {
     const std::string twenty(20, 's');
-    m_popup->OpenFor(g_pCharMgr->GetPlayer(), "mine", "");
+    m_popup->ShowSign(g_pCharMgr->GetPlayer(), "mine", "");
     EXPECT_FALSE(m_popup->IsVisibleInTree());  // never over the own sign
-    m_popup->OpenFor(m_other, twenty.c_str(), twenty.c_str());
+    m_popup->ShowSign(m_other, twenty.c_str(), twenty.c_str());
     ASSERT_TRUE(m_popup->IsVisibleInTree());
     EXPECT_EQ(m_popup->GetSignText(), "");  // 20 bytes: no tip
-    m_popup->OpenFor(m_other, twenty.c_str(), (twenty + "!").c_str());
+    m_popup->ShowSign(m_other, twenty.c_str(), (twenty + "!").c_str());
     EXPECT_EQ(m_popup->GetSignText(), twenty + "!");
     m_popup->SetPosition(100, 100);
     m_driver.MoveTo(150, 110);  // the title
@@ -142,7 +142,7 @@ TEST_F(SignWindowsTest, ThePopupsRowsAndItsTipFollowTheMouseAndTheTarget) {
     };
     const Case cases[] = {{100 + 6, 100 + 59, 0},    {100 + 157, 100 + 75, 0}, {100 + 100, 100 + 77, -1},
                           {100 + 158, 100 + 62, -1}, {100 + 10, 100 + 119, 3}, {100 + 10, 100 + 140, -1}};
-    for (const Case& c : cases) EXPECT_EQ(m_popup->HitTestRow(c.x, c.y), c.row) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_EQ(m_popup->HitTestLine(c.x, c.y), c.row) << c.x << "," << c.y;
 
     // Between two rows nothing happens; the buddy row asks the server.
     m_driver.Click(0, 200, 100 + 77);
@@ -155,7 +155,7 @@ TEST_F(SignWindowsTest, ThePopupsRowsAndItsTipFollowTheMouseAndTheTarget) {
                           qmreq::Request(55, 2, qmreq::operator+(qmreq::Text("Mira"), qmreq::Bytes{0}))});
 
     // The target gone: the exchange and buddy rows do nothing and the popup stays.
-    m_popup->OpenFor(m_other, "x", "x");
+    m_popup->ShowSign(m_other, "x", "x");
     ASSERT_TRUE(m_mgr->RemoveCharacter(2));
     EXPECT_FALSE(m_popup->DoRowAction(3));
     EXPECT_FALSE(m_popup->DoRowAction(1));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/darkness_overlay.h"
 #include "core/config.h"
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
@@ -516,6 +517,18 @@ TEST_F(CharMessagesTest, HitsShowTheAttackersOwnHitAnimationElseThePlainOne) {
         return std::to_string(e->m_aniIndex) + ":" + std::to_string(e->m_pObject->GetCurrentMotionId()) +
                ":" + std::to_string(e->m_pObject->m_direction);
     };
+    // The radius of the light on the first entry played, -1 for none: the
+    // server's hit result lights its animation, a melee hit does not.
+    CDarknessOverlay dark;
+    g_pDarknessOverlay = &dark;
+    struct Restore {
+        ~Restore() { g_pDarknessOverlay = nullptr; }
+    } restore;
+    auto light = [&]() -> int32_t {
+        const std::vector<CAniPlayEntry*> entries = m_play.Entries();
+        const DarknessLight* l = entries.empty() ? nullptr : dark.FindLight(entries[0]->m_lightId);
+        return l ? l->m_radius : -1;
+    };
     struct Case {
         const char* name;
         std::vector<uint32_t> worn;
@@ -540,6 +553,7 @@ TEST_F(CharMessagesTest, HitsShowTheAttackersOwnHitAnimationElseThePlainOne) {
         m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_MELEE_HIT, id), 0);
         m_mgr->Update();
         EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(light(), -1);
         EXPECT_EQ(attacker->GetController()->m_target, 0u);
         // ...and the server's hit result (38) of the same attacker.
         m_play.Release();
@@ -548,6 +562,7 @@ TEST_F(CharMessagesTest, HitsShowTheAttackersOwnHitAnimationElseThePlainOne) {
         m_mgr->PostRecord(std::move(result), 0);
         m_mgr->Update();
         EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(light(), 2);
         m_mgr->RemoveCharacter(id);
     }
 }
