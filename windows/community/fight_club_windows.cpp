@@ -393,7 +393,10 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 
 bool CFightClubWaitWin::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnDoubleClick(button, x, y, nullptr);
-    if (button == 0 && m_minimized) {
+    // Only a double click on the small frame restores it; one elsewhere is
+    // the other windows' and the field's.
+    UpdateRect();
+    if (button == 0 && m_minimized && HitTest(x, y)) {
         Restore();
         return false;
     }

@@ -859,7 +859,10 @@ bool CTJSWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
 
 bool CTJSWaitRoomWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnDoubleClick(button, x, y, nullptr);
-    if (m_minimized) {
+    // Only a double click on the small frame restores it; one elsewhere is
+    // the other windows' and the field's.
+    UpdateRect();
+    if (m_minimized && HitTest(x, y)) {
         Restore();
         return false;
     }

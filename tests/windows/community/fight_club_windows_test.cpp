@@ -116,7 +116,11 @@ TEST_F(FightClubFixture, MinimizeHidesTheButtonsAndADoubleClickRestores) {
     ClickChild(wait, "FightClub_WaitWin_MINIMIZE_BUTTON");
     ASSERT_TRUE(wait->IsMinimized());
     for (CBaseWindow* child : *wait->Children()) EXPECT_FALSE(child->IsInputOn()) << child->GetName();
+    // Below the small frame the double click is not the window's.
     m_driver.DoubleClick(0, 200 + 40, 150 + 40);
+    m_driver.Frame();
+    EXPECT_TRUE(wait->IsMinimized());
+    m_driver.DoubleClick(0, 200 + 40, 150 + 10);
     m_driver.Frame();
     EXPECT_FALSE(wait->IsMinimized());
     for (CBaseWindow* child : *wait->Children()) EXPECT_TRUE(child->IsInputOn()) << child->GetName();

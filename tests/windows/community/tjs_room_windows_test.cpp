@@ -169,6 +169,32 @@ TEST_F(TjsRoomFixture, TabWrapsAmongTheFourBoxes) {
     EXPECT_TRUE(form->Box(0)->IsActiveFlag());
 }
 
+// The waiting room with a frame of its own size (the small one while
+// minimised), which the test's art lacks.
+class SizedTjsRoom : public CTJSWaitRoomWindow {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 200, m_y + (IsMinimized() ? 30 : 300)};
+        return true;
+    }
+};
+
+// Minimised, only a double click on the small frame restores the room; one
+// beside it is left to the other windows and the field.
+TEST_F(TjsRoomFixture, OnlyADoubleClickOnTheSmallFrameRestoresTheRoom) {
+    auto* room = Add<SizedTjsRoom>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    room->Minimize();
+    ASSERT_TRUE(room->IsMinimized());
+    const int32_t x = room->GetX() + 40, y = room->GetY();
+    m_driver.DoubleClick(0, x, y + 60);
+    m_driver.Frame();
+    EXPECT_TRUE(room->IsMinimized());
+    m_driver.DoubleClick(0, x, y + 10);
+    m_driver.Frame();
+    EXPECT_FALSE(room->IsMinimized());
+}
+
 TEST_F(TjsRoomFixture, OwnerModeMovesTheLowerControlsAndBack) {
     auto* room = Add<CTJSWaitRoomWindow>();
     Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
