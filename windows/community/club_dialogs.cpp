@@ -178,6 +178,9 @@ void CClubAutoRankWindow::Close() {
 
 bool CClubAutoRankWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
+        // A click beside the window is left to the windows below it.
+        UpdateRect();
+        if (!HitTest(x, y)) return true;
         const int32_t lx = x - m_x, ly = y - m_y;
         if (Within(lx, ly, 14, 49, 30, 65)) m_choice = 0;
         if (Within(lx, ly, 14, 73, 30, 89)) m_choice = 1;

@@ -139,7 +139,12 @@ bool CStoreInterfaceWindowEXT::DoRowAction(int32_t row) {
 
 bool CStoreInterfaceWindowEXT::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
-        DoRowAction(HitTestLine(x, y));
+        // A click beside the window (and its rows) is left to the windows
+        // below it.
+        const int32_t row = HitTestLine(x, y);
+        UpdateRect();
+        if (row < 0 && !HitTest(x, y)) return true;
+        DoRowAction(row);
         return false;
     }
     if (control->IsInputOn() && IsClickOn(control, x, y) && SameText(control->GetName(), kExitButton)) {

@@ -385,7 +385,12 @@ bool CCookingRecipeWindow::Draw() {
 bool CCookingRecipeWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
         if (!IsDrawOn()) return CBaseWindow::OnControlEvent(button, x, y, nullptr);
-        if (button == 1) ShowItemInfo(ItemAt(x - m_x, y - m_y), y);
+        // A click beside the window (and its items) is left to the windows
+        // below it.
+        CItemIcon* item = ItemAt(x - m_x, y - m_y);
+        UpdateRect();
+        if (!item && !HitTest(x, y)) return true;
+        if (button == 1) ShowItemInfo(item, y);
         if (button == 0) ShowItemInfo(nullptr, y);
         return false;
     }
@@ -678,7 +683,12 @@ bool CCookBookWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
     CCookingCountWindow* count = GetCountWindow();
     if (!control) {
         if (!IsDrawOn()) return CBaseWindow::OnControlEvent(button, x, y, nullptr);
-        if (button == 1) ShowItemInfo(ItemAt(x - m_x, y - m_y), y);
+        // A click beside the window (and its items) is left to the windows
+        // below it.
+        CItemIcon* item = ItemAt(x - m_x, y - m_y);
+        UpdateRect();
+        if (!item && !HitTest(x, y)) return true;
+        if (button == 1) ShowItemInfo(item, y);
         if (button == 0) {
             ShowItemInfo(nullptr, y);
             const auto [list, index] = RowAt(x - m_x, y - m_y);

@@ -15,9 +15,11 @@
 #include "tests/ui/test_windows.h"
 #include "tests/windows/community/lobby_fixture.h"
 #include "ui/game_scene_windows.h"
+#include "windows/community/club_dialogs.h"
 #include "windows/community/club_mark_window.h"
 #include "windows/community/club_rules.h"
 #include "windows/community/ctf_room_windows.h"
+#include "windows/community/sign_extend_window.h"
 
 namespace {
 
@@ -164,6 +166,45 @@ TEST_F(CommunityDoubleClickTest, AClickBesideTheClubWindowIsLeftToTheWindowsBelo
         m_driver.Click(0, x, y);
         m_driver.Frame();
         EXPECT_EQ(clickedBelow(), below) << x << "," << y << " " << testing::PrintToString(m_log);
+    }
+}
+
+// A click beside a shown dialog is left to the windows below it; one on the
+// dialog is still the dialog's.
+TEST_F(CommunityDoubleClickTest, AClickBesideADialogIsLeftToTheWindowsBelow) {
+    auto clickedBelow = [&] {
+        for (const std::string& line : m_log)
+            if (line.rfind("BELOW:click", 0) == 0) return true;
+        return false;
+    };
+    CClubAutoRankWindow* rank = nullptr;
+    struct Case {
+        const char* name;
+        std::function<CBaseWindow*()> open;
+        int32_t x, y;  // a spot on the dialog, from its corner
+        std::function<bool()> took;
+    } cases[] = {
+        {"auto rank", [&] { return rank = m_driver.Add(new CClubAutoRankWindow); }, 20, 80,
+         [&] { return rank->GetChoice() == 1; }},
+        {"sign popup", [&] { return m_driver.Add(new CStoreInterfaceWindowEXT); }, 20, 65,
+         [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        CBaseWindow* window = c.open();
+        window->SetPosition(100, 100);
+        window->Show();
+        window->SetActive(true, false);
+        m_log.clear();
+        m_driver.Click(0, 100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        EXPECT_FALSE(clickedBelow()) << c.name << " " << testing::PrintToString(m_log);
+        EXPECT_TRUE(c.took()) << c.name;
+        EXPECT_TRUE(window->IsDrawOn()) << c.name;
+        m_log.clear();
+        m_driver.Click(0, 700, 550);
+        m_driver.Frame();
+        EXPECT_TRUE(clickedBelow()) << c.name << " " << testing::PrintToString(m_log);
+        window->Hide();
     }
 }
 

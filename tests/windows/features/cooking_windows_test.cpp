@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/player_feature_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
@@ -347,6 +349,60 @@ TEST_F(CookingTest, TheRecipeWindowFindsTheDishAndTheScrolledIngredientUnderTheM
     m_driver.Frame();
     m_driver.Frame();
     EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), nullptr);
+}
+
+// A click beside a shown cooking window is left to the windows below it; one
+// on the window is still the window's.
+TEST_F(CookingTest, AClickBesideACookingWindowIsLeftToTheWindowsBelow) {
+    uitest::Log log;
+    m_driver.Mgr().AddChild(new uitest::TestWindow("BELOW", 0, 0, 800, 600, &log));
+    auto clickedBelow = [&] {
+        for (const std::string& line : log)
+            if (line.rfind("BELOW:click", 0) == 0) return true;
+        return false;
+    };
+    Learn(kCookingSkillRow, 3);
+    struct Case {
+        uint32_t item;
+        const char* id;
+        int32_t button, x, y;  // a click on the window, from its corner
+        std::function<void(CCookingWindowBase*)> prepare;
+        std::function<bool(CCookingWindowBase*)> took;
+    } cases[] = {
+        {kRecipeItem, RECIPE_WINDOW_ID, 1, 10, 26, [](CCookingWindowBase*) {},  // the dish: its info
+         [](CCookingWindowBase* w) { return w->GetInfoBox() && w->GetInfoBox()->IsDrawOn(); }},
+        {kCookbook, COOKBOOK_WINDOW_ID, 0, 60, 26 + 25 + 10,  // the second recipe: chosen
+         [&](CCookingWindowBase* w) {
+             auto record = std::make_unique<CWindowListMsg>(MSG_COOKBOOK_LIST);
+             record->m_kind = 1;
+             record->m_values = {kStew, kBread};
+             PostMessageTo(0, w, 0, MSG_COOKBOOK_LIST, std::move(record), nullptr);
+             m_driver.Frame();
+         },
+         [](CCookingWindowBase* w) { return dynamic_cast<CCookBookWindow*>(w)->GetSelected() == 1; }},
+    };
+    int32_t slot = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Put(c.item, slot++)->UseItem()) << c.id;
+        auto* window = Find<CCookingWindowBase>(c.id);
+        ASSERT_NE(window, nullptr) << c.id;
+        c.prepare(window);
+        window->UpdateRect();
+        ASSERT_FALSE(window->GetRect().Contains(790, 590)) << c.id;
+        log.clear();
+        m_driver.Click(0, 790, 590);
+        m_driver.Frame();
+        EXPECT_TRUE(clickedBelow()) << c.id << " " << testing::PrintToString(log);
+        window->SetActive(true, false);  // a click on the window below raises that one
+        log.clear();
+        m_driver.MoveTo(window->GetX() + c.x, window->GetY() + c.y);
+        m_driver.Click(c.button, window->GetX() + c.x, window->GetY() + c.y);
+        m_driver.Frame();
+        EXPECT_FALSE(clickedBelow()) << c.id << " " << testing::PrintToString(log);
+        EXPECT_TRUE(c.took(window)) << c.id;
+        window->Hide();
+        m_driver.Frame();
+    }
 }
 
 // ---- The cookbook ----
