@@ -292,7 +292,11 @@ bool CEmoticonWindow::OnMouseUp(int32_t button, int32_t x, int32_t y, CBaseWindo
 
 bool CEmoticonWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control && button == 1) {
+        // A click beside the window (and its slots) is left to the windows
+        // below it.
         const int32_t slot = SlotAt(x, y);
+        UpdateRect();
+        if (slot < 0 && !HitTest(x, y)) return true;
         if (slot >= 0 && m_slotObjects[slot]) {
             SetSlot(slot, EmoticonSlot{});
             SaveEmoticonSlots();

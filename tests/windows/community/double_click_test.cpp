@@ -19,6 +19,7 @@
 #include "windows/community/club_mark_window.h"
 #include "windows/community/club_rules.h"
 #include "windows/community/ctf_room_windows.h"
+#include "windows/community/emoticon_window.h"
 #include "windows/community/sign_extend_window.h"
 
 namespace {
@@ -181,12 +182,14 @@ TEST_F(CommunityDoubleClickTest, AClickBesideADialogIsLeftToTheWindowsBelow) {
     struct Case {
         const char* name;
         std::function<CBaseWindow*()> open;
-        int32_t x, y;  // a spot on the dialog, from its corner
+        int32_t button, x, y;  // a click on the dialog, from its corner
         std::function<bool()> took;
     } cases[] = {
-        {"auto rank", [&] { return rank = m_driver.Add(new CClubAutoRankWindow); }, 20, 80,
+        {"auto rank", [&] { return rank = m_driver.Add(new CClubAutoRankWindow); }, 0, 20, 80,
          [&] { return rank->GetChoice() == 1; }},
-        {"sign popup", [&] { return m_driver.Add(new CStoreInterfaceWindowEXT); }, 20, 65,
+        {"sign popup", [&] { return m_driver.Add(new CStoreInterfaceWindowEXT); }, 0, 20, 65,
+         [] { return true; }},
+        {"emoticons", [&] { return m_driver.Add(new CEmoticonWindow); }, 1, 22 + 12, 171 + 12,
          [] { return true; }},
     };
     for (const Case& c : cases) {
@@ -195,13 +198,13 @@ TEST_F(CommunityDoubleClickTest, AClickBesideADialogIsLeftToTheWindowsBelow) {
         window->Show();
         window->SetActive(true, false);
         m_log.clear();
-        m_driver.Click(0, 100 + c.x, 100 + c.y);
+        m_driver.Click(c.button, 100 + c.x, 100 + c.y);
         m_driver.Frame();
         EXPECT_FALSE(clickedBelow()) << c.name << " " << testing::PrintToString(m_log);
         EXPECT_TRUE(c.took()) << c.name;
         EXPECT_TRUE(window->IsDrawOn()) << c.name;
         m_log.clear();
-        m_driver.Click(0, 700, 550);
+        m_driver.Click(c.button, 700, 550);
         m_driver.Frame();
         EXPECT_TRUE(clickedBelow()) << c.name << " " << testing::PrintToString(m_log);
         window->Hide();
