@@ -534,6 +534,10 @@ bool CEquipEquipmentAbilityWin::OnControlEvent(int32_t button, int32_t x, int32_
         }
         return false;
     }
+    // A click beside the window (and its rows and slots) is left to the
+    // windows below it.
+    UpdateRect();
+    if (HoverAt(x, y) == EQUIP_ABILITY_HOVER_NONE && !HitTest(x, y)) return true;
     if (IsActive()) {
         if (CMessageBox* box = GetConfirmBox(); box && box->IsDrawOn()) box->Hide();
         m_hover = HoverAt(x, y);

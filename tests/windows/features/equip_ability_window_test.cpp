@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "tests/support/meta_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/ability_rows.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/scroll_bar.h"
@@ -262,6 +263,35 @@ TEST_F(EquipAbilityTest, AFilledSlotWhoseAbilityIsUnknownRefusesEveryAbility) {
     ClickRow(0);  // Swift: free, no materials
     PressButton(kEquip);
     EXPECT_EQ(InfoText(), "14/735");
+}
+
+// A click beside the window is left to the windows below it; one on a row
+// is still the window's.
+TEST_F(EquipAbilityTest, AClickBesideTheWindowIsLeftToTheWindowsBelow) {
+    uitest::Log log;
+    m_driver.Mgr().AddChildBack(new uitest::TestWindow("BELOW", 0, 0, 800, 600, &log));
+    auto clickedBelow = [&] {
+        for (const std::string& line : log)
+            if (line.rfind("BELOW:click", 0) == 0) return true;
+        return false;
+    };
+    Give(kSword, 3, 1, CItemRecord{3, 1, 10, 0, 0});
+    OpenWindow();
+    PressButton(kTab1);
+    m_window->UpdateRect();
+    ASSERT_FALSE(m_window->GetRect().Contains(790, 590));
+    for (int button : {0, 1}) {
+        m_window->SetActive(true, false);  // a click on the window below raises that one
+        log.clear();
+        m_driver.Click(button, 790, 590);
+        m_driver.Frame();
+        EXPECT_TRUE(clickedBelow()) << button << " " << testing::PrintToString(log);
+    }
+    m_window->SetActive(true, false);
+    log.clear();
+    ClickRow(0);
+    EXPECT_FALSE(clickedBelow()) << testing::PrintToString(log);
+    EXPECT_EQ(m_window->GetSelectedItem(), 0);
 }
 
 TEST_F(EquipAbilityTest, ARightClickDescribesTheRowOrTheSlotUnderIt) {
