@@ -26,8 +26,7 @@ constexpr uint32_t kAni = 100;
 struct Harness {
     CCharMgr* mgr = nullptr;
     Harness() {
-        char folder[] = "/tmp/qm_fuzz_chars_XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+        const std::string folder = fuzz::EnterScratchFolder("chars").string();
         AniFile file;
         std::string motions = "version 14\n";
         for (int m : {0, 1, 2, 3, 13, 14, 15, 16})

@@ -10,24 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_file.h"
 #include "platform/paths.h"
 #include "windows/play/chat_input_window.h"
 #include "windows/play/chat_text.h"
 
-namespace {
-
-void EnterFolder() {
-    static const bool entered = [] {
-        char folder[] = "/tmp/qm_fuzz_topics_XXXXXX";
-        return mkdtemp(folder) && chdir(folder) == 0;
-    }();
-    if (!entered) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnterFolder();
+    fuzz::EnterScratchFolder("topics");
     if (!plat::WriteFileAtomic(CHAT_TOPIC_FILE, data, size)) return 0;
     std::vector<ChatTopic> topics;
     if (!ReadChatTopicFile(CHAT_TOPIC_FILE, topics)) {

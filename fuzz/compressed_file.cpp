@@ -7,10 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallSilentBoxes();
-    const std::string& path = fuzz::InputPath("zip");
-    if (!fuzz::WriteInput(path, data, size)) return 0;
+    fuzz::InputFile input("zip");
+    if (!input.Write(data, size)) return 0;
     CFileResource file;
-    if (!file.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr)) return 0;
+    if (!file.OpenFile(input.c_str(), kFileCompressed, "rb", false, nullptr)) return 0;
     uint8_t buf[256];
     file.Seek(-3, 2);
     file.ReadBytes(buf, 4, 4);

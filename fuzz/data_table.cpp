@@ -32,11 +32,10 @@ void Touch(const CDataTable& t, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallSilentBoxes();
+    fuzz::InputFile input("table");
     CFileResource file;
     if (size > 0 && data[0] == 's') {  // read from a stream (the first byte is part of the table)
-        const std::string& path = fuzz::InputPath("table");
-        if (!fuzz::WriteInput(path, data, size) ||
-            !file.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr))
+        if (!input.Write(data, size) || !file.OpenFile(input.c_str(), kFileStream, "rb", false, nullptr))
             return 0;
     } else {
         file.OpenBorrowedMemory(data, uint32_t(size));

@@ -27,15 +27,15 @@ void ReadEverything(CMetaRecord& record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallSilentBoxes();
-    const std::string& path = fuzz::InputPath("mcache");
+    fuzz::InputFile input("mcache");
     if (size > 0 && data[0] == 'c') {
-        if (!fuzz::WriteInput(path, data + 1, size - 1)) return 0;
-        CMetaCache cache(path);
+        if (!input.Write(data + 1, size - 1)) return 0;
+        CMetaCache cache(input.Path());
         for (size_t n = 0; n < cache.GetRecordCount(); ++n) ReadEverything(*cache.GetRecord(n));
         return 0;
     }
-    fuzz::WriteInput(path, nullptr, 0);
-    CMetaCache cache(path);
+    input.Write(nullptr, 0);
+    CMetaCache cache(input.Path());
     if (size > 0 && data[0] == 'z') {
         if (size - 1 > UINT16_MAX) return 0;
         if (cache.StoreTable("TeamWarp.meta", uint16_t(size - 1), data + 1))

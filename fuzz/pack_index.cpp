@@ -10,10 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallSilentBoxes();
-    const std::string& path = fuzz::InputPath("pack");
-    if (!fuzz::WriteInput(path, data, size)) return 0;
+    fuzz::InputFile input("pack");
+    if (!input.Write(data, size)) return 0;
     CPackFile pack;
-    if (!pack.OpenPack(path.c_str())) return 0;
+    if (!pack.OpenPack(input.c_str())) return 0;
 
     std::vector<std::string> files;
     pack.ForEachEntry([&](const CPackFile::EntryInfo& e) {

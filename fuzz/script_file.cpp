@@ -1,6 +1,8 @@
 // Fuzzes the compiled script reader, then runs the script's entry function
-// for 200 frames of a fake clock with every native registered and no world:
-// no play manager, characters, sound or effects.
+// for 50 frames of a fake clock with every native registered and no world:
+// no play manager, characters, sound or effects. Each frame moves the clock
+// by four frames' time, so that waits of several seconds still end, while a
+// script that loops for ever costs a quarter of what 200 frames would.
 #include <cstdint>
 #include <memory>
 
@@ -22,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CScriptRunner runner;
     runner.Bind(script);
     runner.Start();
-    for (int frame = 0; frame < 200 && runner.IsRunning(); ++frame) {
-        clock.Advance(33);
+    for (int frame = 0; frame < 50 && runner.IsRunning(); ++frame) {
+        clock.Advance(4 * 33);
         runner.Update();
     }
     return 0;

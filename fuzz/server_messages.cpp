@@ -117,9 +117,7 @@ struct Harness {
     } poster;
 
     Harness() {
-        char folder[] = "/tmp/qm_fuzz_messages_XXXXXX";
-        if (mkdtemp(folder) && chdir(folder) == 0) {
-        }
+        fuzz::EnterScratchFolder("messages");
         plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
         plat::SetSocketNotifyPoster(&poster);
         auto* scene = new CBaseObject;
@@ -172,5 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.mainMgr.GetMsgQueue()->Queue().Clear();
     h.premium.Clear();
     h.charResources.ClearIdFlags();  // each input starts with an empty id register
+    h.sockets.ClearCalls();          // the scripted sockets' call log would grow with every input
     return 0;
 }

@@ -4,6 +4,7 @@
 // read again), 2 and 3 a movie, in clear or through the deciphering reader
 // with the key "fuzz", decoded frame by frame with its sound, then played
 // through the players' pacing on a clock moved by hand.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,11 +32,18 @@ void MusicList(const uint8_t* data, size_t size) {
         std::abort();
 }
 
+// A sound's headers and chunks stand at its start; the bytes past this are
+// samples, which cost conversion time and reach no other branch.
+constexpr size_t kMaxSoundBytes = 4096;
+
 void Sound(const uint8_t* data, size_t size) {
-    const std::string& path = fuzz::InputPath("sound_files");
-    if (!fuzz::WriteInput(path, data, size)) return;
-    std::shared_ptr<const PcmFrames> frames = CSoundSystem::LoadSoundFile(path);
-    if (frames && frames->size() % 2) std::abort();
+    size = std::min(size, kMaxSoundBytes);
+    {
+        fuzz::InputFile input("sound_files");
+        if (!input.Write(data, size)) return;
+        std::shared_ptr<const PcmFrames> frames = CSoundSystem::LoadSoundFile(input.Path());
+        if (frames && frames->size() % 2) std::abort();
+    }
 
     plat::AudioStreamDecoder stream;
     if (!stream.Open(plat::OpenMemoryInput(data, size))) return;

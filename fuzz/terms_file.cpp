@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_file.h"
 #include "net/game_session.h"
 #include "net/handlers/terms.h"
 #include "platform/paths.h"
@@ -17,8 +18,7 @@ namespace {
 
 CGameSession& Session() {
     static CGameSession* session = [] {
-        char folder[] = "/tmp/qm_fuzz_terms_XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+        fuzz::EnterScratchFolder("terms");
         return new CGameSession;
     }();
     return *session;
