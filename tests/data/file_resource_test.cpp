@@ -1,6 +1,7 @@
 #include "data/file_resource.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/golden_image.h"
 
 namespace {
 
@@ -136,6 +138,67 @@ TEST(FileResource, CompressedLooseFileFailures) {
         std::string expected =
             std::string(read ? "Cannot Read File [" : "Cannot Uncompress File [") + path + "]" + c.box;
         EXPECT_EQ(Texts(boxes), std::vector<std::string>{expected}) << c.what;
+    }
+}
+
+// A compressed loose file whose stream zlib writes at the level and with the
+// strategy given, flushed whole after each of the pieces (each flush ends a
+// block); the header states the size given, or the real one.
+std::vector<uint8_t> CompressedFile(const std::vector<std::string>& pieces, int level, int strategy,
+                                    int64_t statedSize = -1) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) return {};
+    std::vector<uint8_t> out(4);
+    uint32_t size = 0;
+    uint8_t buffer[4096];
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[i].data()));
+        z.avail_in = uInt(pieces[i].size());
+        size += uint32_t(pieces[i].size());
+        const int flush = i + 1 == pieces.size() ? Z_FINISH : Z_FULL_FLUSH;
+        do {
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    const uint32_t stated = statedSize < 0 ? size : uint32_t(statedSize);
+    for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(stated >> (8 * i));
+    return out;
+}
+
+// Seeds of the compressed-file fuzz target: a stream of each kind of block
+// (stored, fixed and dynamic codes), several blocks, nothing, and headers
+// that state too little or too much. With QM_REFRESH_GOLDEN=1 this rewrites
+// them.
+TEST(FileResource, CompressedFileFuzzSeedsHoldEveryKindOfBlock) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the map\n";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    } seeds[] = {
+        {"stored", CompressedFile({"stored bytes, no codes"}, 0, Z_DEFAULT_STRATEGY), true},
+        {"fixed", CompressedFile({text}, 6, Z_FIXED), true},
+        {"dynamic", CompressedFile({text}, 9, Z_DEFAULT_STRATEGY), true},
+        {"huffman_only", CompressedFile({text}, 6, Z_HUFFMAN_ONLY), true},
+        {"blocks", CompressedFile({"first ", std::string(300, 'r'), text}, 6, Z_DEFAULT_STRATEGY), true},
+        {"empty", CompressedFile({""}, 6, Z_DEFAULT_STRATEGY), true},
+        {"stated_short", CompressedFile({text}, 6, Z_DEFAULT_STRATEGY, 10), false},
+        {"stated_long", CompressedFile({"short"}, 6, Z_DEFAULT_STRATEGY, 100), true},  // reads the 5 bytes
+    };
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        ASSERT_GT(seed.bytes.size(), 4u);
+        qmtest::TempDir dir;
+        const std::string path = dir.WriteFile("f.zip", seed.bytes);
+        plat::ScopedMessageBoxRecorder boxes;
+        CFileResource f;
+        EXPECT_EQ(f.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr), seed.opens);
+        EXPECT_TRUE(qmtest::MatchesFuzzSeed("compressed_file", seed.name, seed.bytes));
     }
 }
 

@@ -172,6 +172,9 @@ TEST_F(Terms, SaveThatCannotWriteKeepsTheOldFile) {
 // compressed text ('z' first). With QM_REFRESH_GOLDEN=1 this rewrites them.
 TEST(TermsSeeds, FuzzSeedsAreFilesTheClientWrites) {
     const Bytes compressed = Deflated("Terms of use.");
+    std::string longText;
+    for (int i = 0; i < 60; ++i) longText += "Article " + std::to_string(i) + ": \x82\xA0 play fair.\r\n";
+    const Bytes full = EncodeTermsFile(Crc("Terms of use."), "Terms of use.");
     struct Seed {
         const char* name;
         Bytes bytes;
@@ -179,6 +182,11 @@ TEST(TermsSeeds, FuzzSeedsAreFilesTheClientWrites) {
         {"text", EncodeTermsFile(Crc("Terms of use."), "Terms of use.")},
         {"no_text", EncodeTermsFile(0, "")},
         {"compressed", Cat2({'z'}, compressed)},
+        {"long_text", EncodeTermsFile(Crc(longText), longText)},
+        {"wrong_checksum", EncodeTermsFile(Crc("other"), "Terms of use.")},
+        {"cut_text", Bytes(full.begin(), full.end() - 4)},
+        {"compressed_long", Cat2({'z'}, Deflated(longText))},
+        {"compressed_cut", Cat2({'z'}, Bytes(compressed.begin(), compressed.end() - 3))},
     };
     for (const auto& seed : seeds) EXPECT_TRUE(qmtest::MatchesFuzzSeed("terms_file", seed.name, seed.bytes));
 }

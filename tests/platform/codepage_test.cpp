@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "tests/support/golden_image.h"
 
 namespace {
 
@@ -148,6 +151,30 @@ TEST(CodePageTest, BadBytesAreReplacedAndTheRestKept) {
                              "b"),
               "?b");
     EXPECT_EQ(plat::ToUtf8(932, ""), "");
+}
+
+// Seeds of the code-page fuzz target: the first byte picks the page (bit 0:
+// Korean), the second the buffers' size; then text with single-byte, double-
+// byte and extended characters, 0x5C and markup trail bytes, stray lead bytes
+// before markup and a lead byte at the end. With QM_REFRESH_GOLDEN=1 this
+// rewrites them.
+TEST(CodePageTest, FuzzSeedsHoldEveryKindOfCharacter) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } seeds[] = {
+        {"ascii", std::string("\x00\x0c") + "Hello, world"},
+        {"korean", std::string("\x01\x05") + "\xB0\xA1\xC7\xD1 x"},
+        {"shift_jis", std::string("\x00\x0a") + "A\x82\xA0\xB1\x95\x5C<b>&\x81\x40z\x81"},
+        {"korean_extended", std::string("\x01\x07") + "Hi \x81\x41\xB0\xA1\xFE\xFE.\xC9"},
+        {"stray_leads", std::string("\x00\x17") + "\x81<\x9F>\xE0&\xFC\"\x81'\xA0\xDF\x80"},
+        {"stray_leads_korean", std::string("\x01\x17") + "\x81<\xA1>\xFE&\x8F\"\xC8'\xFF"},
+        {"words_and_dots", std::string("\x00\x09") + "  first word.name.txt \x82\xA0 . "},
+    };
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_TRUE(qmtest::MatchesFuzzSeed("codepage_text", seed.name, seed.bytes));
+    }
 }
 
 }  // namespace

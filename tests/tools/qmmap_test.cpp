@@ -273,6 +273,28 @@ TEST(QmmapTest, TruncatedWorldMapAndMinimapFilesAreRefusedWhole) {
     EXPECT_NE(why.find("fewer than its 3"), std::string::npos) << why;
 }
 
+// More seeds of the world map's location file: many locations with values
+// at their limits, and a file cut inside its last location.
+TEST(QmmapTest, WorldMapFuzzSeedsReachTheLimits) {
+    WorldMapFile many;
+    many.head = 0xFF;
+    for (uint16_t i = 0; i < 40; ++i) {
+        WorldMapLocation l;
+        l.id = uint16_t(i == 0 ? 0xFFFF : i * 31);
+        l.markerX = uint16_t(i * 97 % 800);
+        l.markerY = uint16_t(i == 1 ? 0xFFFF : i * 53 % 600);
+        l.kept3 = i * 0x01010101u;
+        many.locations.push_back(l);
+    }
+    std::vector<uint8_t> cut = WriteWorldMapFile(many);
+    cut.resize(cut.size() - 5);
+    WorldMapFile read;
+    EXPECT_TRUE(ReadWorldMapFile(WriteWorldMapFile(many).data(), WriteWorldMapFile(many).size(), read));
+    EXPECT_FALSE(ReadWorldMapFile(cut.data(), cut.size(), read));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("world_map_file", "many_locations", WriteWorldMapFile(many)));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("world_map_file", "cut_location", cut));
+}
+
 TEST(QmmapTest, TheDemoMapFilesAreTheFuzzSeeds) {
     const struct {
         const char* target;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/meta_cache.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/meta_fixtures.h"
 #include "tests/world/world_fixture.h"
 
@@ -108,5 +109,31 @@ TEST_F(SpeechDataTest, DamagedFilesKeepTheTextsReadBefore) {
         EXPECT_FALSE(speech.LoadBytes(c.bytes.data(), c.bytes.size(), "0001.SPC", {}));
         EXPECT_EQ(m_boxes.Boxes().size(), before + 1);
         EXPECT_EQ(speech.GetTextCount(), c.kept);
+    }
+}
+
+// Seeds of the speech fuzz target, written by the map tool: clear and
+// scrambled texts, markers that nest, refer to themselves or are left open,
+// empty texts, repeated and extreme ids. With QM_REFRESH_GOLDEN=1 this
+// rewrites them.
+TEST_F(SpeechDataTest, FuzzSeedsAreFilesTheMapToolWrites) {
+    const struct {
+        const char* name;
+        const char* text;
+    } seeds[] = {
+        {"plain.spc", "scrambled 0\ntext 1 \"Welcome.\"\n"},
+        {"scrambled_markers.spc",
+         "scrambled 1\ntext 1 \"Hi <[NAME]>\"\ntext 2 \"<[A]>\"\ntext 3 \"<[SELF]>\"\ntext 4 \"open <[\"\n"},
+        {"empty_and_repeated.spc",
+         "scrambled 0\ntext 0 \"\"\ntext 7 \"first\"\ntext 7 \"again\"\ntext 65535 \"last\"\n"},
+        {"scrambled_plain.spc", "scrambled 1\ntext 9 \"no markers at all, a longer line to unscramble\"\n"},
+    };
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.name);
+        const std::vector<uint8_t> bytes = SpeechBytes(seed.text);
+        ASSERT_FALSE(bytes.empty());
+        CSpeechData speech;
+        EXPECT_TRUE(speech.LoadBytes(bytes.data(), bytes.size(), seed.name, {{"NAME", "Mia"}}));
+        EXPECT_TRUE(qmtest::MatchesFuzzSeed("speech_file", seed.name, bytes));
     }
 }
