@@ -372,3 +372,10 @@ void CEventMgr::QueueEventObjects() {
     for (EventObject& o : m_pEvent->EventObjects())
         if (o.object && !o.hidden && g_pRenderQueue) g_pRenderQueue->AddObject(o.object.get());
 }
+
+CChar* FindEventChar(uint32_t id, uint16_t kind) {
+    CChar* lead = g_pEventMgr ? g_pEventMgr->GetLeadChar() : nullptr;
+    if (lead && lead->GetCharId() == id && lead->GetKind() == kind) return lead;
+    CChar* character = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
+    return character && character->GetKind() == kind ? character : nullptr;
+}

@@ -45,20 +45,20 @@ public:
         }
         if (m_state == 0) {
             m_state = Now();
-            m_speaker = nullptr;
+            SetSpeaker(nullptr);
             return ShowLine();
         }
         CEventTalkWindow* talk = TalkWindow();
         if (!talk) return true;
         if (!talk->IsShownFlag()) return false;
-        if (talk->IsLineDone(m_speaker)) {
+        if (talk->IsLineDone(m_speakerId, m_speakerKind)) {
             talk->ClearLines();
             return false;
         }
         return !talk->IsEmpty();
     }
     bool ResetState() override {
-        m_speaker = nullptr;
+        SetSpeaker(nullptr);
         return CEventCommand::ResetState();
     }
 
@@ -70,12 +70,18 @@ protected:
                  uint32_t value) {
         CEventTalkWindow* talk = TalkWindow();
         if (!talk || !text) return false;
-        m_speaker = speaker;
+        SetSpeaker(speaker);
         const char* name = speaker ? speaker->GetInfo(nullptr) : nullptr;
         return talk->AddLine(flag, mode, speaker, name, text, face, value);
     }
+    // The speaker is kept by id and kind: it may leave while its line is shown.
+    void SetSpeaker(const CChar* speaker) {
+        m_speakerId = speaker ? speaker->GetCharId() : 0;
+        m_speakerKind = speaker ? speaker->GetKind() : 0;
+    }
 
-    CChar* m_speaker = nullptr;
+    uint32_t m_speakerId = 0;
+    uint16_t m_speakerKind = 0;
 };
 
 // 8: talk line (a speech box over the speaker with the face).
@@ -111,7 +117,7 @@ protected:
         CEventTalkWindow* talk = TalkWindow();
         const char* text = SpeechText(2);
         if (!talk || !text) return false;
-        m_speaker = target;
+        SetSpeaker(target);
         return talk->AddLine(0, mode, target, nullptr, text, 0, 0);
     }
 };
@@ -158,7 +164,7 @@ protected:
             ReportError("Event Command Error : NPCCONV Error - NPC[%u] Not Exist", id);
             return false;
         }
-        m_speaker = npc;
+        SetSpeaker(npc);
         const int32_t first = npc->NextLineIndex();
         for (int32_t tries = 0; tries < 5; ++tries) {
             const uint32_t index = 1 + uint32_t((first + tries) % 5);

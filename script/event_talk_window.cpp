@@ -138,7 +138,7 @@ bool CEventTalkWindow::AddLine(uint8_t flag, uint32_t mode, CChar* speaker, cons
     line.mode = std::min<uint32_t>(mode, 4);
     line.flag = flag;
     line.page = 0;
-    line.speaker = speaker;
+    line.hasSpeaker = speaker != nullptr;
     line.speakerId = speaker ? speaker->GetCharId() : 0;
     line.speakerKind = speaker ? speaker->GetKind() : 0;
     line.face = face;
@@ -177,7 +177,8 @@ void CEventTalkWindow::PlaceLine(TalkLine& line, int self) {
     }
     const ModeBox& box = kModes[line.mode];
     int32_t x = screen.screenWidth / 2 - box.width / 2, y = screen.screenHeight / 2 - box.height;
-    if (CAniObject* object = line.speaker ? line.speaker->GetAniObject() : nullptr) {
+    CChar* speaker = Speaker(line);
+    if (CAniObject* object = speaker ? speaker->GetAniObject() : nullptr) {
         x = object->m_screenX - box.width / 2;
         y = object->m_screenY - object->GetHeight() - box.height / 2;
     }
@@ -216,9 +217,11 @@ void CEventTalkWindow::PlaceLine(TalkLine& line, int self) {
     line.y = fy;
 }
 
-bool CEventTalkWindow::IsLineDone(CChar* speaker) {
-    const uint32_t id = speaker ? speaker->GetCharId() : 0;
-    const uint16_t kind = speaker ? speaker->GetKind() : 0;
+CChar* CEventTalkWindow::Speaker(const TalkLine& line) {
+    return line.hasSpeaker ? FindEventChar(line.speakerId, line.speakerKind) : nullptr;
+}
+
+bool CEventTalkWindow::IsLineDone(uint32_t id, uint16_t kind) {
     for (TalkLine& line : m_lines) {
         if (!line.InUse() || !line.active || line.speakerId != id || line.speakerKind != kind) continue;
         if (!line.nextPage) return false;
