@@ -486,15 +486,13 @@ bool CEventScript::StartMove(uint32_t id, float speed, float acceleration, int32
 namespace {
 
 // The distance a move has covered after t ms: the speed of each started
-// 33-ms step, the acceleration added after each; at least 0.1.
+// 33-ms step, the acceleration added after each, summed in closed form; at
+// least 0.1 a started step (and 0.1 at the start), so that every move ends.
 float MoveDistance(uint32_t t, float speed, float acceleration) {
-    const uint32_t steps = (t + EVENT_STEP_MS - 1) / EVENT_STEP_MS;
-    float distance = 0;
-    for (uint32_t i = 0; i < steps && i < 1000000; ++i) {
-        distance += speed;
-        speed += acceleration;
-    }
-    return std::max(distance, 0.1f);
+    const double steps = double((uint64_t(t) + EVENT_STEP_MS - 1) / EVENT_STEP_MS);
+    const double distance = steps * speed + double(acceleration) * steps * (steps - 1) / 2;
+    const double least = 0.1 * std::max(1.0, steps);
+    return float(distance > least ? distance : least);
 }
 
 }  // namespace

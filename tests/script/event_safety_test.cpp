@@ -91,4 +91,32 @@ TEST_F(EventSafetyTest, ASpeakerThatLeavesDuringItsLineIsNotReadAfterIt) {
     ExpectEnded("a speaker gone");
 }
 
+// A created object moved where its speed never takes it still gets there,
+// at 0.1 pixels a 33-ms step at the least; the move command that waits for
+// it ends, and the event with it.
+TEST_F(EventSafetyTest, AMoveAtNoSpeedStillArrivesAndTheEventEnds) {
+    struct Case {
+        const char* speed;
+        const char* acceleration;
+    } cases[] = {{"0", "0"}, {"-3", "0"}, {"1", "-1"}, {"4", "0"}};
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.speed) + " " + c.acceleration;
+        m_sent.m_sent.clear();
+        EventWriter w;
+        // 500: object 7 at cell (2, 2), made without waiting; 505: moved to
+        // cell (3, 2) (13.4 screen pixels away), waiting for it.
+        w.Command(500, {PTriple(uint16_t(scripttest::kLongAni), 0, 2), PText("7"), PPoint(2, 2), PText("0"),
+                        PByte(1)})
+            .Command(505, {PText("7"), PPoint(3, 2), PText(c.speed), PText(c.acceleration), PByte(0)});
+        ASSERT_TRUE(Start(w)) << name;
+        Step(0);
+        Step();
+        EventCreatedObject* object = g_pEventMgr->GetEvent()->FindCreated(7);
+        ASSERT_TRUE(object && object->object) << name;
+        const int frames = RunOut(400);
+        EXPECT_LE(frames, 140) << name << ": 13.4 pixels at 0.1 a step";
+        ExpectEnded(name);
+    }
+}
+
 }  // namespace
