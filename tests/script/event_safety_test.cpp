@@ -119,4 +119,34 @@ TEST_F(EventSafetyTest, AMoveAtNoSpeedStillArrivesAndTheEventEnds) {
     }
 }
 
+// A pan whose speed never takes it to its target goes there and finishes;
+// one that gets there stops on it.
+TEST_F(EventSafetyTest, APanThatCannotGetThereGoesThereAndEnds) {
+    struct Case {
+        const char* speed;
+        const char* acceleration;
+        int mostFrames;
+    } cases[] = {
+        {"0", "0", 3},      // never moves
+        {"-2", "0", 3},     // moves away
+        {"2", "-0.5", 5},   // slows to a stop after 4 steps, 5 pixels out
+        {"0", "0.05", 20},  // starts still, speeds up and gets there
+        {"20", "0", 5},     // gets there
+        {"nan", "0", 3},    // no number
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.speed) + " " + c.acceleration;
+        m_sent.m_sent.clear();
+        CMapData* map = g_pMap->GetMapData();
+        map->SetFocus(7, 7);  // the pan starts from the focus, (0, 0)
+        EventWriter w;
+        w.Command(601, {PPoint(5, 5), PText(c.speed), PText(c.acceleration)});
+        ASSERT_TRUE(Start(w)) << name;
+        EXPECT_LE(RunOut(400), c.mostFrames) << name;
+        EXPECT_EQ(map->GetTargetX(), 120.0f) << name;
+        EXPECT_EQ(map->GetTargetY(), 60.0f) << name;
+        ExpectEnded(name);
+    }
+}
+
 }  // namespace
