@@ -149,4 +149,19 @@ TEST_F(EventSafetyTest, APanThatCannotGetThereGoesThereAndEnds) {
     }
 }
 
+// A walk whose target number is written as a byte finds its character each
+// frame; the wrong type is reported once for the command, not a box a frame.
+TEST_F(EventSafetyTest, AParameterOfTheWrongTypeIsReportedOnceACommand) {
+    qmtest::ScopedTextTables texts({{16, {"", "wrong type %d %d"}}});
+    ASSERT_TRUE(MakePlayer(1));
+    EventWriter w;
+    w.Command(300, {PByte(2), PByte(0), PTriple(0, 0, 0), PPoint(18, 18), PByte(0), PText("1000"), PByte(0)});
+    ASSERT_TRUE(Start(w));
+    for (int i = 0; i < 30; ++i) Step();
+    ASSERT_TRUE(g_pEventMgr->GetEvent()) << "the walk goes on";
+    const std::vector<std::string> boxes = NewBoxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "wrong type 8 1"), 1);
+    g_pEventMgr->StopEvent(false);
+}
+
 }  // namespace
