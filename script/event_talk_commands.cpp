@@ -19,6 +19,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -398,10 +399,11 @@ constexpr const char* kGameWindows[] = {
     "NAME_MEMO_WIN",       "1V1ChatWin0",
 };
 
+// The window of the index in the user's set, while the user's character is
+// there.
 CBaseWindow* GameWindow(uint8_t index) {
-    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-    if (!player || !g_pWindowMgr || index >= std::size(kGameWindows)) return nullptr;
-    return g_pWindowMgr->FindWindowByName(kGameWindows[index], player->GetId(), false);
+    if (!g_pCharMgr || !g_pCharMgr->GetPlayer() || index >= std::size(kGameWindows)) return nullptr;
+    return FindPlayerWindow(kGameWindows[index]);
 }
 
 // 57: the interface during the event: only the event-active flag changes.

@@ -497,4 +497,33 @@ TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
     }
 }
 
+// The player's own windows the window commands name: the bag (kind id 0, as
+// the user's set makes it) opened and moved, the quick slots (carrying the
+// user's character's id) hidden.
+TEST_F(EventCommandsTest, TheWindowCommandsOpenMoveAndHideThePlayersOwnWindows) {
+    qmtest::WindowDriver windows;
+    struct Plain : CBaseWindow {
+        Plain(const char* name, uint32_t kindId) {
+            CreateNamed(WINDOW_DRAG_TYPE, name);
+            SetKindId(kindId);
+        }
+    };
+    CBaseWindow* bag = windows.Add(new Plain("ItemInventoryWindow", 0));
+    CBaseWindow* slots = windows.Add(new Plain("QuickSlotWindow", m_player->GetCharId()));
+    bag->Hide();
+    slots->Show();
+    EventWriter w;
+    w.Command(1001, {PByte(0), PByte(1)})
+        .Command(1002, {PByte(0), PText("40"), PText("50")})
+        .Command(1001, {PByte(7), PByte(0)});
+    ASSERT_TRUE(Start(w));
+    for (int i = 0; i < 3; ++i) Step();
+    windows.Frame();
+    EXPECT_TRUE(bag->IsDrawOn());
+    EXPECT_EQ(bag->GetX(), 40);
+    EXPECT_EQ(bag->GetY(), 50);
+    EXPECT_FALSE(slots->IsDrawOn());
+    EXPECT_FALSE(g_pEventMgr->GetEvent());
+}
+
 }  // namespace
