@@ -495,6 +495,11 @@ float MoveDistance(uint32_t t, float speed, float acceleration) {
     return float(distance > least ? distance : least);
 }
 
+// Where the map draws the cell on the screen.
+IsoPoint CellOnScreen(int32_t x, int32_t y) {
+    return g_pMap ? g_pMap->TileToScreen(x, y) : CIsoView().TileToScreen(x, y);
+}
+
 }  // namespace
 
 void CEventScript::MoveCreatedObjects() {
@@ -504,12 +509,14 @@ void CEventScript::MoveCreatedObjects() {
         const float distance = MoveDistance(now - o.moveStart, o.speed, o.acceleration);
         float sx = float(o.startX), sy = float(o.startY), tx = float(o.targetX), ty = float(o.targetY);
         if (!o.screen) {
-            // Map pixels and cells to the screen points the map draws them at.
-            const int32_t cx = o.startX / 24, cy = o.startY / 12;
-            sx = float((cx + cy) * 12);
-            sy = float((cy - cx) * 6);
-            tx = float((o.targetX + o.targetY) * 12);
-            ty = float((o.targetY - o.targetX) * 6);
+            // Map pixels and cells to the screen points the map draws them
+            // at under its current view.
+            const IsoPoint start = CellOnScreen(o.startX / 24, o.startY / 12);
+            const IsoPoint target = CellOnScreen(o.targetX, o.targetY);
+            sx = float(start.x);
+            sy = float(start.y);
+            tx = float(target.x);
+            ty = float(target.y);
         }
         const float dx = tx - sx, dy = ty - sy;
         const float whole = std::sqrt(dx * dx + dy * dy);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/map/map.h"
 
 namespace {
 
@@ -524,6 +526,38 @@ TEST_F(EventCommandsTest, TheWindowCommandsOpenMoveAndHideThePlayersOwnWindows) 
     EXPECT_EQ(bag->GetY(), 50);
     EXPECT_FALSE(slots->IsDrawOn());
     EXPECT_FALSE(g_pEventMgr->GetEvent());
+}
+
+// A created object moving across the map is drawn where the map draws the
+// cells it moves between, under the view as it is scrolled now; it ends on
+// its target cell.
+TEST_F(EventCommandsTest, AMovingMapObjectFollowsTheScrolledView) {
+    g_pMap->PlaceCamera(300, 150);
+    EventWriter w;
+    w.Command(500,
+              {PTriple(uint16_t(scripttest::kLongAni), 0, 2), PText("7"), PPoint(2, 2), PText("0"), PByte(1)})
+        .Command(505, {PText("7"), PPoint(8, 2), PText("3"), PText("0"), PByte(0)})
+        .Command(3);
+    ASSERT_TRUE(Start(w));
+    Step(0);
+    Step();
+    EventCreatedObject* created = g_pEventMgr->GetEvent()->FindCreated(7);
+    ASSERT_TRUE(created && created->object);
+    CAniObject* object = created->object.get();
+    for (int i = 0; i < 5; ++i) Step();
+    ASSERT_TRUE(created->moving);
+    const IsoPoint start = g_pMap->TileToScreen(2, 2), target = g_pMap->TileToScreen(8, 2);
+    const double ux = target.x - start.x, uy = target.y - start.y, whole = std::hypot(ux, uy);
+    const double px = object->m_screenX - start.x, py = object->m_screenY - start.y;
+    const double along = (px * ux + py * uy) / whole, across = (px * uy - py * ux) / whole;
+    EXPECT_GT(along, 5.0) << "on its way";
+    EXPECT_LT(along, whole);
+    EXPECT_LE(std::abs(across), 1.0) << "on the line between the cells as drawn";
+    for (int i = 0; i < 60 && created->moving; ++i) Step();
+    EXPECT_FALSE(created->moving);
+    EXPECT_EQ(object->m_mapX, 8 * 24);
+    EXPECT_EQ(object->m_mapY, 2 * 12);
+    g_pEventMgr->StopEvent(false);
 }
 
 }  // namespace
