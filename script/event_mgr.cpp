@@ -347,7 +347,10 @@ void CEventMgr::EndFunction() {
 }
 
 bool CEventMgr::Draw() {
-    if (m_pEvent) {
+    IEventEffects* effects = GetEventEffects();
+    // While a fade runs it is drawn alone: no bars, no movie under it.
+    const bool fading = effects && (!effects->IsFinished(EVENT_FADE_1) || !effects->IsFinished(EVENT_FADE_2));
+    if (m_pEvent && !fading) {
         m_pEvent->Draw();
         const float bar = m_pEvent->BarHeight();
         if (bar > 0 && g_pDirect3D) {
@@ -361,7 +364,7 @@ bool CEventMgr::Draw() {
                                   colour);
         }
     }
-    if (IEventEffects* effects = GetEventEffects()) effects->Draw();
+    if (effects) effects->Draw();
     return true;
 }
 

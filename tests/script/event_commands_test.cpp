@@ -78,6 +78,14 @@ protected:
         m_player->UpdateFrame(ms, false);
         g_pEventMgr->Update();
     }
+    // A visual event that plays the movie, three frames in.
+    void StartMovie(const char* movie) {
+        EventWriter w;
+        w.Command(1100, {PText(movie)}).Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        for (int i = 0; i < 3; ++i) Step();
+    }
     bool IsRunning(uint32_t kind) const {
         const std::vector<uint32_t> kinds = Running();
         return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
@@ -448,11 +456,7 @@ public:
 TEST_F(EventCommandsTest, AMovieHoldsTheFunctionAndTheScreenUntilItEnds) {
     FakeMovies movies;
     ScopedEventMovies scoped(movies);
-    EventWriter w;
-    w.Command(1100, {PText("intro.bik")}).Command(3);
-    m_folders.WriteVisual("0004.VET", w.Bytes());
-    ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
-    for (int i = 0; i < 3; ++i) Step();
+    StartMovie("intro.bik");
     ASSERT_EQ(movies.m_paths.size(), 1u);
     EXPECT_NE(movies.m_paths[0].find("intro.bik"), std::string::npos);
     EXPECT_EQ(movies.m_open, 1);
@@ -469,6 +473,28 @@ TEST_F(EventCommandsTest, AMovieHoldsTheFunctionAndTheScreenUntilItEnds) {
     EXPECT_FALSE(IsRunning(76));
 }
 
+// While either fade runs the fade is drawn alone: the movie under it waits
+// for its frames until the fade is over.
+TEST_F(EventCommandsTest, AFadeIsDrawnAloneOverTheEvent) {
+    FakeMovies movies;
+    movies.m_frames = 100;
+    ScopedEventMovies scopedMovies(movies);
+    FakeEventEffects effects;
+    ScopedEventEffects scopedEffects(effects);
+    StartMovie("intro.bik");
+    ASSERT_EQ(movies.m_open, 1);
+    for (const int fade : {int(EVENT_FADE_1), int(EVENT_FADE_2)}) {
+        effects.m_running[fade] = true;
+        g_pEventMgr->Draw();
+        EXPECT_EQ(movies.m_drawn, 0) << "fade " << fade;
+        effects.m_running[fade] = false;
+    }
+    g_pEventMgr->Draw();
+    EXPECT_EQ(movies.m_drawn, 1) << "no fade: the event is drawn";
+    g_pEventMgr->StopEvent(false);
+    MakePlayer(1);  // the visual event took the player as its lead
+}
+
 TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
     struct Case {
         const char* page;
@@ -482,11 +508,7 @@ TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
         movies.m_opens = false;
         ScopedEventMovies scoped(movies);
         plat::ScopedUrlRecorder urls;
-        EventWriter w;
-        w.Command(1100, {PText("missing.bik")}).Command(3);
-        m_folders.WriteVisual("0004.VET", w.Bytes());
-        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
-        for (int i = 0; i < 3; ++i) Step();
+        StartMovie("missing.bik");
         EXPECT_TRUE(IsRunning(76));
         EXPECT_TRUE(urls.m_urls.empty());
         Step(3000);
