@@ -12,9 +12,11 @@
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
 #include "core/app_state.h"
+#include "platform/keyboard.h"
 #include "platform/url.h"
 #include "script/event_command.h"
 #include "script/event_services.h"
+#include "script/event_talk_window.h"
 #include "tests/script/event_fixture.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/window_driver.h"
@@ -580,6 +582,41 @@ TEST_F(EventCommandsTest, AMovingMapObjectFollowsTheScrolledView) {
     EXPECT_EQ(object->m_mapX, 8 * 24);
     EXPECT_EQ(object->m_mapY, 2 * 12);
     g_pEventMgr->StopEvent(false);
+}
+
+// A dialogue line whose playable speaker is not on the field makes it for
+// the line, named by the character table, and deletes it when the line has
+// been read or when the window refuses it (a speech text that is missing).
+TEST_F(EventCommandsTest, ADialogueLineMakesItsMissingSpeakerForTheLineOnly) {
+    qmtest::WindowDriver windows;
+    CEventTalkWindow* talk = windows.Add(new CEventTalkWindow);
+    g_pMap->LoadStage(3);  // the field's speech texts are stage 3's
+    m_folders.WriteSpeech(3, {{1, "I was never here."}});
+    constexpr uint32_t kMade = CHAR_PLAYER_BASE + 3;
+    for (const uint16_t speech : {uint16_t(1), uint16_t(9)}) {
+        m_sent.m_sent.clear();
+        EventWriter w;
+        w.Command(902, {PByte(0), PShort(8, 3), PByte(0), PShort(7, speech), PByte(255), PByte(0)});
+        ASSERT_TRUE(Start(w));
+        windows.Frame();
+        g_pEventMgr->Update();
+        windows.Frame();
+        g_pEventMgr->Update();
+        if (speech == 1) {
+            ASSERT_TRUE(g_pCharMgr->GetChar(kMade)) << "made for the line";
+            ASSERT_FALSE(talk->IsEmpty());
+            EXPECT_EQ(talk->Line(0).name, "Info3");
+            EXPECT_EQ(talk->Line(0).speakerId, kMade);
+            for (int i = 0; i < 4 && g_pEventMgr->GetEvent(); ++i) {
+                windows.Key(0x1C, plat::VK_RETURN);
+                windows.Frame();
+                g_pEventMgr->Update();
+            }
+        }
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << speech;
+        EXPECT_FALSE(g_pCharMgr->GetChar(kMade)) << speech << ": gone with the line";
+        EXPECT_TRUE(g_pCharMgr->GetChar(m_player->GetCharId()));
+    }
 }
 
 }  // namespace
