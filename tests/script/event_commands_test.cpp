@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/ani_object.h"
@@ -26,6 +28,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
+#include "world/map/stage_text.h"
 
 namespace {
 
@@ -617,6 +620,69 @@ TEST_F(EventCommandsTest, ADialogueLineMakesItsMissingSpeakerForTheLineOnly) {
         EXPECT_FALSE(g_pCharMgr->GetChar(kMade)) << speech << ": gone with the line";
         EXPECT_TRUE(g_pCharMgr->GetChar(m_player->GetCharId()));
     }
+}
+
+// A visual event's stage: the lead placed by its record, a second character
+// made by its own record (id = the record's index), every one of them in its
+// stage motion (motion state 106) and dressed by the stage's equipment mode;
+// an NPC of the stage gets a light.
+TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
+    UseHitEffectItems();
+    CDarknessOverlay overlay;
+    CDarknessOverlay* before = g_pDarknessOverlay;
+    g_pDarknessOverlay = &overlay;
+    struct Case {
+        int mode;
+        bool leadKeepsItsItem, secondWears;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        CChar* player = g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer() : MakePlayer(1);
+        ASSERT_TRUE(player);
+        Wear(player, chartest::kPlainWeapon);
+        ASSERT_TRUE(player->GetController()->GetItemInSlot(2));
+        const std::string stage =
+            "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n"
+            "  @10 byte " +
+            std::to_string(c.mode) +
+            "\nend\n"
+            "group lists\n  word : 0 0\n  dword : 2000000 2000002\n"
+            "  aniref : 700 1 2  700 1 6\n  byte : 0 0\n  byte : 1 0\n  point : 3 3  5 6\n"
+            "  dword : 0 813\n  dword : 0 0\n  dword : 0 0\nend\n"
+            "group lists\n  word : 7\n  dword : 2200000\n  aniref : 700 1 2\n  byte : 0\n"
+            "  byte : 1\n  point : 6 6\nend\n";
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
+        m_folders.WriteVisual("0004.VSE", bytes);
+        EventWriter w;
+        w.Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        Step();
+        Step();
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead);
+        EXPECT_EQ(std::make_pair(lead->m_x, lead->m_y), std::make_pair(3 * 24, 3 * 12));
+        EXPECT_EQ(bool(lead->GetController()->GetItemInSlot(2)), c.leadKeepsItsItem);
+        CChar* second = g_pCharMgr->GetChar(1);
+        ASSERT_TRUE(second) << "the second record makes a character";
+        EXPECT_EQ(second->m_resourceId, 2000002u);
+        EXPECT_EQ(std::make_pair(second->m_x, second->m_y), std::make_pair(5 * 24, 6 * 12));
+        EXPECT_EQ(bool(second->GetController()->GetItemInSlot(2)), c.secondWears);
+        for (CChar* ch : {lead, second}) {
+            EXPECT_EQ(ch->GetData()->m_motion, EVENT_REST_STATE);
+            EXPECT_EQ(ch->GetAniObject()->GetCurrentMotionId(), 1);
+        }
+        EXPECT_EQ(second->GetAniObject()->m_direction, 6);
+        CChar* npc = g_pCharMgr->FindCharByResourceId(CHAR_KIND_NPC, 2200000, false);
+        ASSERT_TRUE(npc);
+        EXPECT_NE(npc->m_lightId, NO_LIGHT) << "the NPC is lit";
+        EXPECT_EQ(npc->GetData()->m_motion, EVENT_REST_STATE);
+        g_pEventMgr->StopEvent(false);
+    }
+    g_pDarknessOverlay = before;
 }
 
 }  // namespace
