@@ -368,6 +368,7 @@ void CEventTalkWindow::DrawNotice() {
     }
     if (CAniObject* banner = m_images[ImageOfMotion(kBannerMotion)].get()) {
         banner->SetScreenPosition(0, m_bannerY, 0);
+        banner->m_alpha = uint16_t(m_bannerAlpha);
         banner->Draw();
     }
     if (g_pTextRenderer && g_pDirectDraw && !m_notice.empty())

@@ -52,6 +52,14 @@ TEST_F(EventWindowsGoldenTest, TalkSelectionAndPanelOnTheDemoData) {
              talk->OnKeyDown(plat::VK_RETURN, nullptr);  // every page shown whole
              return talk;
          }},
+        {"event_notice",  // the notice banner fading in, 60 frames on (alpha 122)
+         [this] {
+             auto talk = std::make_unique<CEventTalkWindow>();
+             talk->SetNotice("The well runs again.", 0, 1, 0);
+             for (int frame = 0; frame < 60; ++frame) talk->Draw();
+             Frame()->FillSurface(demoart::kBackground, nullptr);
+             return talk;
+         }},
         {"event_selection",  // the title and two answers, settled
          [] {
              auto selection = std::make_unique<CEventSelectionWindow>();
