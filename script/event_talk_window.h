@@ -41,6 +41,10 @@ public:
         uint32_t speakerId = 0;
         uint16_t speakerKind = 0;
         uint8_t face = 0;
+        // Mode 1: the speaker's face in the line's look; mode 0: the bottom
+        // box's face (m_face) shows beside the line.
+        std::unique_ptr<CAniObject> faceImage;
+        uint8_t showFace = 0;
         uint32_t value = 0;
         uint8_t typed = 0;
         uint8_t flag = 0;
