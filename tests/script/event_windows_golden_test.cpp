@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/demo_art_build.h"
 #include "tests/ui/ui_picture_fixture.h"
+#include "ui/button.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 
@@ -29,10 +30,12 @@ protected:
         BringUpAnimations(m_freetype);
         // The three windows' art and the shared icons of their buttons.
         demoart::LinkDemoArt(m_dir.Path(), {"5000", "5001", "5002", "2123", "1500", "1501", "1502", "1510",
-                                            "1923", "2140", "1926"});
+                                            "1923", "2140", "1926", "2125", "2126", "1925"});
         StartPlay(demoart::DemoTable("0002.Z5D.txt"));
-        // The demo's NPC rows, among them the Seer and her face animation.
+        // The demo's NPC rows, among them the Seer and her face animation,
+        // and its player rows with the types' portraits and class icons.
         WriteTable(CCharResourceMgr::NPC_FILE, demoart::DemoTable("0010.Z5D.txt"));
+        WriteTable(CCharResourceMgr::PLAYER_FILE, demoart::DemoTable("0011.Z5D.txt"));
         m_resources = std::make_unique<CCharResourceMgr>();
         g_pCharResourceMgr = m_resources.get();
     }
@@ -94,6 +97,19 @@ TEST_F(EventWindowsGoldenTest, TalkSelectionAndPanelOnTheDemoData) {
              selection->AddAnswer("Not now.");
              selection->OpenSelection();
              for (uint32_t frame = 0; frame <= EVENT_APPEAR_FRAMES; ++frame) selection->Draw();
+             return selection;
+         }},
+        {"event_selection_team",  // a team of a knight and a mystic: the knight has chosen
+         [] {
+             auto selection = std::make_unique<CEventSelectionWindow>();
+             selection->BeginSelection(0, "Shall we enter the crypt?", 0b11, 0, nullptr, 1);
+             selection->AddAnswer("Onwards.");
+             selection->AddAnswer("Turn back.");
+             const int32_t votes[14] = {1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+             selection->SetVotes(votes);
+             selection->OpenSelection();
+             for (uint32_t frame = 0; frame <= EVENT_APPEAR_FRAMES; ++frame) selection->Draw();
+             EXPECT_EQ(selection->VoteCountText(), "(1/2)");
              return selection;
          }},
         {"event_panel",  // three members: the player ready, one waiting, one away
