@@ -21,6 +21,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/hud_windows.h"
 #include "world/map/map_windows.h"
 
 namespace {
@@ -72,11 +73,7 @@ size_t ToggledOption(int32_t command) {
 }
 
 CBaseWindow* FindWindow(const char* name) {
-    if (!g_pWindowMgr) return nullptr;
-    if (CBaseWindow* window = g_pWindowMgr->FindWindowByName(name, 0, true)) return window;
-    // A window of the player's own set may carry the player's id (the quick slots do).
-    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-    return player ? g_pWindowMgr->FindWindowByName(name, player->GetCharId(), true) : nullptr;
+    return FindPlayerWindow(name);
 }
 
 // Shows and activates a hidden window, hides a shown one; false without it.

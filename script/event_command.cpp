@@ -76,6 +76,10 @@ void CEventCommand::CheckType(uint32_t index, uint8_t expected, uint8_t other) c
     if (index >= m_params.size()) return;  // an empty record, nothing to say
     const uint8_t type = m_params[index].type;
     if (type == expected || type == other) return;
+    // Once a command: a command that runs on finds its parameters each
+    // frame, and each report is a box.
+    if (m_typeReported) return;
+    m_typeReported = true;
     if (other != 0xFF)
         ReportEventError(2, {int(expected), int(other), int(type)});
     else

@@ -87,7 +87,8 @@ public:
 protected:
     // The record at index, or an empty one past the count.
     const EventParam& Param(uint32_t index) const;
-    // Reports text (16, 1) when the record's type is none of the expected.
+    // Reports text (16, 1) when the record's type is none of the expected (the
+    // first time only).
     void CheckType(uint32_t index, uint8_t expected, uint8_t other = 0xFF) const;
     // The character of a target kind (byte parameter, default 0) and a type-8
     // target number; null when none.
@@ -108,6 +109,9 @@ protected:
     uint32_t m_state = 0;
     int32_t m_index = -1;
     uint32_t m_kind;
+
+private:
+    mutable bool m_typeReported = false;  // a parameter of the wrong type was reported
 };
 
 // The commands that act on one subject found again each frame: their

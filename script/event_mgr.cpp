@@ -347,7 +347,10 @@ void CEventMgr::EndFunction() {
 }
 
 bool CEventMgr::Draw() {
-    if (m_pEvent) {
+    IEventEffects* effects = GetEventEffects();
+    // While a fade runs it is drawn alone: no bars, no movie under it.
+    const bool fading = effects && (!effects->IsFinished(EVENT_FADE_1) || !effects->IsFinished(EVENT_FADE_2));
+    if (m_pEvent && !fading) {
         m_pEvent->Draw();
         const float bar = m_pEvent->BarHeight();
         if (bar > 0 && g_pDirect3D) {
@@ -361,7 +364,7 @@ bool CEventMgr::Draw() {
                                   colour);
         }
     }
-    if (IEventEffects* effects = GetEventEffects()) effects->Draw();
+    if (effects) effects->Draw();
     return true;
 }
 
@@ -371,4 +374,11 @@ void CEventMgr::QueueEventObjects() {
         if (o.object && !o.hidden && g_pRenderQueue) g_pRenderQueue->AddObject(o.object.get());
     for (EventObject& o : m_pEvent->EventObjects())
         if (o.object && !o.hidden && g_pRenderQueue) g_pRenderQueue->AddObject(o.object.get());
+}
+
+CChar* FindEventChar(uint32_t id, uint16_t kind) {
+    CChar* lead = g_pEventMgr ? g_pEventMgr->GetLeadChar() : nullptr;
+    if (lead && lead->GetCharId() == id && lead->GetKind() == kind) return lead;
+    CChar* character = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
+    return character && character->GetKind() == kind ? character : nullptr;
 }

@@ -120,3 +120,7 @@ bool LoadEventFile(uint32_t number, const char* function);
 bool LoadVetFile(uint32_t number, const char* function);
 // "0012.EVT" for 12.
 std::string EventFileName(uint32_t number, bool visual);
+
+// The character of the id and kind an event met: the visual event's lead or
+// one on the field; null once it has gone.
+CChar* FindEventChar(uint32_t id, uint16_t kind);

@@ -45,6 +45,15 @@ void TakeScreenBrightness() {
     if (CSurfaceResource* primary = g_pDirectDraw->GetPrimarySurface()) primary->SetBrightness(100.0f);
 }
 
+// The distance a pan has covered after t ms: the speed s, plus the
+// acceleration a after each whole 10-ms step (s + i a for i = 0 to k - 1),
+// and the part of the step under way; in closed form.
+double PanDistance(uint32_t t, double s, double a) {
+    const double k = double(t / 10);
+    const double part = t > 10 ? double(t % 10) * 0.1 * s : 0.0;
+    return part + k * s + a * k * (k - 1) / 2;
+}
+
 // 27: pan the view releasing the player; 28: pan; 30: set the view.
 class CPanCommand : public CEventCommand {
 public:
@@ -69,13 +78,15 @@ public:
         }
         const uint32_t t = plat::timeGetTime() - m_state;
         const double speed = TextReal(1), acceleration = TextReal(2);
-        const uint32_t steps = t / 10;
-        double d = t > 10 ? double(t % 10) * 0.1 * speed : 0.0;
-        for (uint32_t i = 0; i < steps && i < 1000000; ++i) d += speed + double(i) * acceleration;
         // The field is drawn at 2:1: distances and angles with x halved.
         const double dx = (tx - m_startX) / 2.0, dy = ty - m_startY;
         const double remaining = std::sqrt(dx * dx + dy * dy);
-        if (d < remaining) {
+        const double d = PanDistance(t, speed, acceleration);
+        // A pan whose speed is no longer above 0 and will not grow again
+        // never gets there: it goes there and finishes.
+        const bool stalled =
+            !std::isfinite(d) || (acceleration <= 0 && speed + double(t / 10) * acceleration <= 0);
+        if (d < remaining && !stalled) {
             const double angle = std::atan2(dy, dx);
             map->SetFocus(float(m_startX + 2.0 * d * std::cos(angle)), float(m_startY + d * std::sin(angle)));
             return true;

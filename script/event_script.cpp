@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "anim/ani_object.h"
+#include "anim/darkness_overlay.h"
 #include "core/byte_source.h"
 #include "core/error_box.h"
+#include "data/char_resource_mgr.h"
 #include "net/handlers/char_records.h"
+#include "net/handlers/item_records.h"
 #include "platform/clock.h"
 #include "script/event_mgr.h"
 #include "script/event_selection_window.h"
@@ -17,6 +22,7 @@
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
+#include "world/chars/char_events.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 #include "world/map/speech_data.h"
@@ -287,6 +293,59 @@ bool CEventScript::Draw() {
 
 // ---- Stage, objects, bars ----
 
+namespace {
+
+// A stage character who is not the lead (group 1, record r): made as a
+// player character of the record's resource, named by its definition.
+CChar* MakeStageCharacter(CStageData& stage, int32_t r, uint8_t direction, int32_t x, int32_t y) {
+    CCharCreateFields fields;
+    fields.m_charId = uint32_t(r);
+    fields.m_resourceId = stage.GetDword(1, 1, r);
+    const char* name =
+        g_pCharResourceMgr ? g_pCharResourceMgr->GetName(fields.m_resourceId, CHAR_KIND_PLAYER) : nullptr;
+    if (name) {
+        std::snprintf(fields.m_name, sizeof fields.m_name, "%s", name);
+        std::snprintf(fields.m_secondName, sizeof fields.m_secondName, "%s", name);
+    }
+    fields.m_tileX = uint32_t(std::max(0, x));
+    fields.m_tileY = uint32_t(std::max(0, y));
+    fields.m_direction = direction;
+    fields.m_creationParam = stage.GetByte(1, 9, r) != 0 ? int32_t(stage.GetWord(1, 10, r)) : NO_VALUE;
+    CCharCreateMsg msg;
+    msg.Set(fields);
+    return g_pCharMgr ? g_pCharMgr->AddOrUpdateChar(msg) : nullptr;
+}
+
+// The character stands in the stage's motion (its rest motion, motion
+// state 106), facing the stage's way.
+void PlaceOnStage(CChar& character, uint16_t motion, uint8_t direction) {
+    if (CCharData* data = character.GetData()) data->m_restMotion = motion;
+    HoldRestMotion(character);
+    if (CAniObject* sprite = character.GetAniObject()) {
+        sprite->SetMotion(uint8_t(motion));
+        sprite->SetDirection(direction);
+    }
+}
+
+// The stage's equipment mode: 0 takes every worn item off, 1 does so and
+// puts on the items of entries 6-8 (0: none), any other leaves it.
+void DressStageCharacter(CChar& character, CStageData& stage, int32_t r, uint8_t mode) {
+    CCharController* controller = character.GetController();
+    if (!controller || mode > 1) return;
+    for (int position = 1; position <= EQUIPMENT_SLOTS; ++position) controller->TakeOff(position);
+    if (mode != 1) return;
+    for (int32_t j = 0; j < 3; ++j) {
+        const uint32_t itemId = stage.GetDword(1, 6 + j, r);
+        if (itemId == 0) continue;
+        auto item = std::make_unique<CCharItemMsg>();
+        item->Set(itemId, uint32_t(3 * r + j), 0, "");
+        PostMessageTo(0, &character, 0, CHAR_EVENT_ITEM, std::move(item), nullptr);
+    }
+    controller->ProcessMessages();
+}
+
+}  // namespace
+
 bool CEventScript::SetUpStage() {
     if (!IsVisual()) {
         if (CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr) {
@@ -316,18 +375,26 @@ bool CEventScript::SetUpStage() {
         if (!g_pCharMgr->AddCharObject(lead)) g_pCharMgr->DetachChild(lead);
         bool leadPlaced = false;
         CStageData* stage = m_pStage.get();
+        const uint8_t equipmentMode = stage ? stage->GetByte(0, 10, 0) : 0;
         const int32_t chars = stage ? stage->GetRecordCount(1) : 0;
         for (int32_t r = 0; r < chars; ++r) {
             uint16_t ani = 0, motion = 0;
             uint8_t direction = 0;
             stage->GetAniRef(&ani, &motion, &direction, 1, 2, r);
-            if (motion == 10000 || stage->GetByte(1, 4, r) == 0) continue;
+            if (motion == 10000) continue;
             int32_t x = 0, y = 0;
             stage->GetPoint(1, 5, r, &x, &y);
-            lead->SetPosition(x * 24, y * 12, 0);
-            lead->SetDirection(direction);
-            if (CAniObject* sprite = lead->GetAniObject()) sprite->SetMotion(uint8_t(motion));
-            leadPlaced = true;
+            CChar* character = nullptr;
+            if (stage->GetByte(1, 4, r) != 0) {
+                character = lead;
+                lead->SetPosition(x * 24, y * 12, 0);
+                leadPlaced = true;
+            } else {
+                character = MakeStageCharacter(*stage, r, direction, x, y);
+            }
+            if (!character) continue;
+            PlaceOnStage(*character, motion, direction);
+            DressStageCharacter(*character, *stage, r, equipmentMode);
         }
         if (!leadPlaced) g_pCharMgr->DetachChild(lead);
         const int32_t npcs = stage ? stage->GetRecordCount(2) : 0;
@@ -348,10 +415,11 @@ bool CEventScript::SetUpStage() {
             msg.Set(fields);
             CChar* npc = g_pCharMgr->AddOrUpdateNpc(msg);
             if (!npc) continue;
+            PlaceOnStage(*npc, motion, direction);
             if (CAniObject* sprite = npc->GetAniObject()) {
-                sprite->SetMotion(uint8_t(motion));
-                sprite->SetDirection(direction);
                 sprite->Play(stage->GetByte(2, 4, r) != 0);
+                if (g_pDarknessOverlay && npc->m_lightId == NO_LIGHT)
+                    npc->m_lightId = g_pDarknessOverlay->AddLight(sprite->m_screenX, sprite->m_screenY, 6, 0);
             }
         }
         const int32_t objects = stage ? stage->GetRecordCount(3) : 0;
@@ -486,15 +554,18 @@ bool CEventScript::StartMove(uint32_t id, float speed, float acceleration, int32
 namespace {
 
 // The distance a move has covered after t ms: the speed of each started
-// 33-ms step, the acceleration added after each; at least 0.1.
+// 33-ms step, the acceleration added after each, summed in closed form; at
+// least 0.1 a started step (and 0.1 at the start), so that every move ends.
 float MoveDistance(uint32_t t, float speed, float acceleration) {
-    const uint32_t steps = (t + EVENT_STEP_MS - 1) / EVENT_STEP_MS;
-    float distance = 0;
-    for (uint32_t i = 0; i < steps && i < 1000000; ++i) {
-        distance += speed;
-        speed += acceleration;
-    }
-    return std::max(distance, 0.1f);
+    const double steps = double((uint64_t(t) + EVENT_STEP_MS - 1) / EVENT_STEP_MS);
+    const double distance = steps * speed + double(acceleration) * steps * (steps - 1) / 2;
+    const double least = 0.1 * std::max(1.0, steps);
+    return float(distance > least ? distance : least);
+}
+
+// Where the map draws the cell on the screen.
+IsoPoint CellOnScreen(int32_t x, int32_t y) {
+    return g_pMap ? g_pMap->TileToScreen(x, y) : CIsoView().TileToScreen(x, y);
 }
 
 }  // namespace
@@ -506,12 +577,14 @@ void CEventScript::MoveCreatedObjects() {
         const float distance = MoveDistance(now - o.moveStart, o.speed, o.acceleration);
         float sx = float(o.startX), sy = float(o.startY), tx = float(o.targetX), ty = float(o.targetY);
         if (!o.screen) {
-            // Map pixels and cells to the screen points the map draws them at.
-            const int32_t cx = o.startX / 24, cy = o.startY / 12;
-            sx = float((cx + cy) * 12);
-            sy = float((cy - cx) * 6);
-            tx = float((o.targetX + o.targetY) * 12);
-            ty = float((o.targetY - o.targetX) * 6);
+            // Map pixels and cells to the screen points the map draws them
+            // at under its current view.
+            const IsoPoint start = CellOnScreen(o.startX / 24, o.startY / 12);
+            const IsoPoint target = CellOnScreen(o.targetX, o.targetY);
+            sx = float(start.x);
+            sy = float(start.y);
+            tx = float(target.x);
+            ty = float(target.y);
         }
         const float dx = tx - sx, dy = ty - sy;
         const float whole = std::sqrt(dx * dx + dy * dy);

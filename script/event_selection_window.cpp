@@ -5,18 +5,28 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "data/char_resource_mgr.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "graphics/text_renderer.h"
 #include "platform/clock.h"
 #include "script/event_command.h"
+#include "ui/button.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
 constexpr int32_t kIndent = 22;
+// The icon of a type: its portrait animation's class icon in colour.
+constexpr uint8_t kIconMotion = 1;
+constexpr uint8_t kPlaceholderMotion = 4;
+constexpr int32_t kHopSteps[4] = {0, 3, 5, 6};
+constexpr uint32_t kNameTipMs = 1000;
 
 }  // namespace
 
@@ -51,18 +61,36 @@ bool CEventSelectionWindow::Create() {
             m_marker = std::move(marker);
         }
     }
+    for (int type = 0; type < EVENT_SELECTION_TYPES; ++type) {
+        char name[32];
+        std::snprintf(name, sizeof name, EVENT_SELECTION_ICON_FORMAT, type);
+        const uint32_t portrait = g_pCharResourceMgr ? g_pCharResourceMgr->GetPortraitAni(type) : 0;
+        CButton* icon = MakeChildButton(name, this, portrait, kIconMotion);
+        icon->Hide();
+        m_icons[type].Assign(icon);
+        m_placeholders[type] =
+            image ? MakeWindowImage(image, uint8_t(kPlaceholderMotion + type), 2) : nullptr;
+    }
     ResetRows();
     m_pEvent = nullptr;
     m_chosen = -1;
     m_closeDelay = 0;
+    m_mask = 0;
+    m_teamMode = 0;
+    m_hopRunning = 0;
     CBaseWindow::Hide();
     return true;
+}
+
+CButton* CEventSelectionWindow::GetIcon(int32_t type) const {
+    return type >= 0 && type < EVENT_SELECTION_TYPES ? m_icons[type].GetAs<CButton>() : nullptr;
 }
 
 bool CEventSelectionWindow::Release() {
     ResetRows();
     m_frame.reset();
     m_marker.reset();
+    for (auto& placeholder : m_placeholders) placeholder.reset();
     return CBaseWindow::Release();
 }
 
@@ -94,9 +122,58 @@ bool CEventSelectionWindow::BeginSelection(uint8_t titleMode, const char* title,
     m_rows[0].text = title ? title : "";
     m_rows[0].state = 1;
     m_rows[0].counter = EVENT_APPEAR_FRAMES;
+    m_hopRunning = 0;
     LayoutRows();
+    PlaceIcons();
+    if (m_teamMode) {
+        CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+        CCharData* data = player ? player->GetData() : nullptr;
+        if (data) NameMembers(data->Party());
+    }
     m_showFlags |= 6;
     return true;
+}
+
+void CEventSelectionWindow::NameMembers(const CTeam& team) {
+    for (const CTeamMember& member : team.Members()) {
+        const int32_t type = GetCharTypeIndex(member.m_resourceId);
+        CButton* icon = GetIcon(type);
+        if (icon && (m_mask >> type & 1u)) icon->SetToolTip(true, member.m_name, kNameTipMs);
+    }
+}
+
+void CEventSelectionWindow::PlaceIcons() {
+    const int32_t raise = HopRaise();
+    int32_t slot = 0;
+    for (int type = 0; type < EVENT_SELECTION_TYPES; ++type) {
+        CButton* icon = GetIcon(type);
+        if (!icon) continue;
+        if (!m_teamMode || !(m_mask >> type & 1u)) {
+            if (icon->IsDrawOn()) icon->Hide();
+            continue;
+        }
+        const bool voted = Voted(type);
+        icon->SetPosition(m_rows[0].x + slot * EVENT_ICON_STEP,
+                          m_rows[0].y - EVENT_ICON_RISE - (voted ? raise : 0));
+        if (!icon->IsDrawOn()) icon->Show();
+        ++slot;
+    }
+}
+
+int32_t CEventSelectionWindow::HopRaise() const {
+    return m_hopRunning ? kHopSteps[m_hopStep] : 0;
+}
+
+void CEventSelectionWindow::StepHop() {
+    if (!m_hopRunning || !m_hopPending) return;
+    m_hopPending = 0;
+    m_hopTime = plat::timeGetTime();
+    if (m_hopUp) {
+        if (++m_hopStep >= 3) m_hopUp = 0;
+    } else if (--m_hopStep == 0) {
+        m_hopUp = 1;
+        if (++m_hopPasses >= 2) m_hopRunning = 0;
+    }
 }
 
 bool CEventSelectionWindow::AddAnswer(const char* text) {
@@ -132,6 +209,8 @@ bool CEventSelectionWindow::OpenSelection() {
 bool CEventSelectionWindow::CloseSelection() {
     if (m_closeDelay != 0) return false;
     ResetRows();
+    m_teamMode = 0;
+    PlaceIcons();
     Hide();
     SetActive(false, false);
     return true;
@@ -157,7 +236,7 @@ std::string CEventSelectionWindow::VoteCountText() const {
     for (int n = 0; n < 14; ++n) {
         if (!(m_mask >> n & 1u)) continue;
         ++members;
-        if (m_votes[n] != -1 && m_votes[n] != -2) ++voted;
+        if (Voted(n)) ++voted;
     }
     char text[32];
     std::snprintf(text, sizeof text, "(%d/%d)", voted, members);
@@ -205,9 +284,22 @@ bool CEventSelectionWindow::Update() {
     const int32_t mx = WindowMouseX(), my = WindowMouseY();
     const int32_t hovered = RowAt(mx, my);
     for (int i = 1; i < EVENT_SELECTION_ROWS; ++i) m_rows[i].hover = i == hovered;
-    if (m_closeDelay != 0 && plat::timeGetTime() - m_closeDelay >= 1000) {
+    const uint32_t now = plat::timeGetTime();
+    if ((m_showFlags & 2) && now - m_openTime >= EVENT_HOP_DELAY_MS) {
+        m_showFlags &= ~2u;
+        m_hopRunning = 1;
+        m_hopPending = 1;
+        m_hopStep = 0;
+        m_hopUp = 1;
+        m_hopPasses = 0;
+    } else if (m_hopRunning && !m_hopPending && now - m_hopTime >= EVENT_HOP_STEP_MS) {
+        m_hopPending = 1;
+    }
+    if (m_closeDelay != 0 && now - m_closeDelay >= 1000) {
         m_closeDelay = 0;
         ResetRows();
+        m_teamMode = 0;
+        PlaceIcons();
         Hide();
         SetActive(false, false);
     }
@@ -247,8 +339,29 @@ bool CEventSelectionWindow::Draw() {
         m_marker->SetScreenPosition(GetDisplaySettings().screenWidth / 2, last.y + 30, 0);
         m_marker->Draw();
     }
-    if (m_teamMode && g_pTextRenderer && g_pDirectDraw)
-        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), m_rows[0].x + EVENT_ROW_WIDTH + 8,
-                                    m_rows[0].y + 25, VoteCountText().c_str(), 0, 0xFFFFFF, 8, true);
+    if (m_teamMode) DrawMembers();
     return true;
+}
+
+void CEventSelectionWindow::DrawMembers() {
+    StepHop();
+    PlaceIcons();
+    int32_t slot = 0;
+    for (int type = 0; type < EVENT_SELECTION_TYPES; ++type) {
+        if (!(m_mask >> type & 1u)) continue;
+        const int32_t x = m_rows[0].x + slot * EVENT_ICON_STEP, y = m_rows[0].y - EVENT_ICON_RISE;
+        ++slot;
+        const bool voted = Voted(type);
+        CButton* icon = GetIcon(type);
+        if (voted && icon) {
+            icon->Draw();
+        } else if (CAniObject* placeholder = m_placeholders[type].get()) {
+            placeholder->SetScreenPosition(x, y, 0);
+            placeholder->Draw();
+        }
+    }
+    if (g_pTextRenderer && g_pDirectDraw)
+        g_pTextRenderer->DrawString(
+            g_pDirectDraw->GetRenderSurface(), m_rows[0].x + slot * EVENT_ICON_STEP + 4,
+            m_rows[0].y - EVENT_ICON_RISE + 5, VoteCountText().c_str(), 0, 0xFFFFFF, 8, true);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/error_box.h"
+#include "data/char_resource_mgr.h"
+#include "data/data_table.h"
 #include "platform/clock.h"
 #include "script/event_commands.h"
 #include "script/event_mgr.h"
@@ -19,6 +21,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -37,28 +40,33 @@ class CTalkLineCommand : public CEventCommand {
 public:
     using CEventCommand::CEventCommand;
 
+    ~CTalkLineCommand() override { DropMadeSpeaker(); }
+
     using CBaseObject::Execute;
     bool Execute(uint8_t skip) override {
         if (skip) {
             if (CEventTalkWindow* talk = TalkWindow()) talk->ClearLines();
+            DropMadeSpeaker();
             return false;
         }
         if (m_state == 0) {
             m_state = Now();
-            m_speaker = nullptr;
-            return ShowLine();
+            SetSpeaker(nullptr);
+            if (ShowLine()) return true;
+            DropMadeSpeaker();  // the window refused the line
+            return false;
         }
         CEventTalkWindow* talk = TalkWindow();
         if (!talk) return true;
-        if (!talk->IsShownFlag()) return false;
-        if (talk->IsLineDone(m_speaker)) {
-            talk->ClearLines();
-            return false;
-        }
-        return !talk->IsEmpty();
+        const bool shown = talk->IsShownFlag() && !talk->IsEmpty();
+        if (shown && !talk->IsLineDone(m_speakerId, m_speakerKind)) return true;
+        if (shown) talk->ClearLines();  // read to its end
+        DropMadeSpeaker();
+        return false;
     }
     bool ResetState() override {
-        m_speaker = nullptr;
+        SetSpeaker(nullptr);
+        DropMadeSpeaker();
         return CEventCommand::ResetState();
     }
 
@@ -66,16 +74,36 @@ protected:
     // Hands the window the line; false finishes the command.
     virtual bool ShowLine() = 0;
 
-    bool AddLine(uint8_t flag, uint32_t mode, CChar* speaker, const char* text, uint8_t face,
-                 uint32_t value) {
+    // The line of the speaker, named by name or else by the speaker's info.
+    bool AddLine(uint8_t flag, uint32_t mode, CChar* speaker, const char* text, uint8_t face, uint32_t value,
+                 const char* name = nullptr) {
         CEventTalkWindow* talk = TalkWindow();
         if (!talk || !text) return false;
-        m_speaker = speaker;
-        const char* name = speaker ? speaker->GetInfo(nullptr) : nullptr;
+        SetSpeaker(speaker);
+        if (!name) name = speaker ? speaker->GetInfo(nullptr) : nullptr;
         return talk->AddLine(flag, mode, speaker, name, text, face, value);
     }
+    // A playable character of the id made on the map to speak the line; it
+    // is deleted when the line ends or is refused.
+    CChar* MakeSpeaker(uint32_t id) {
+        if (!g_pCharMgr) return nullptr;
+        CChar* made = g_pCharMgr->CreateCharAt(id, id, -1, 0, 0, CHAR_KIND_PLAYER, -1);
+        m_madeId = made ? made->GetCharId() : 0;
+        return made;
+    }
+    void DropMadeSpeaker() {
+        if (m_madeId != 0 && g_pCharMgr) g_pCharMgr->RemoveCharacter(m_madeId);
+        m_madeId = 0;
+    }
+    // The speaker is kept by id and kind: it may leave while its line is shown.
+    void SetSpeaker(const CChar* speaker) {
+        m_speakerId = speaker ? speaker->GetCharId() : 0;
+        m_speakerKind = speaker ? speaker->GetKind() : 0;
+    }
 
-    CChar* m_speaker = nullptr;
+    uint32_t m_speakerId = 0;
+    uint16_t m_speakerKind = 0;
+    uint32_t m_madeId = 0;  // the speaker made for the line, 0 for none
 };
 
 // 8: talk line (a speech box over the speaker with the face).
@@ -111,13 +139,14 @@ protected:
         CEventTalkWindow* talk = TalkWindow();
         const char* text = SpeechText(2);
         if (!talk || !text) return false;
-        m_speaker = target;
+        SetSpeaker(target);
         return talk->AddLine(0, mode, target, nullptr, text, 0, 0);
     }
 };
 
-// 10: a line in the dialogue box along the bottom. Without a speaker on the
-// field the line is shown without a name.
+// 10: a line in the dialogue box along the bottom. A playable speaker (target
+// kind 0) who is not on the field is made for the line, named by its row of
+// the character table (the column of the face selector + 3).
 class CDialogueCommand : public CTalkLineCommand {
 public:
     CDialogueCommand() : CTalkLineCommand(10) {}
@@ -125,7 +154,17 @@ public:
 protected:
     bool ShowLine() override {
         CChar* target = FindTarget(0, 1);
-        if (!AddLine(GetByteParam(5, 0), 0, target, SpeechText(3), GetByteParam(2, 0), GetByteParam(4, 255)))
+        const uint8_t face = GetByteParam(2, 0);
+        const char* name = nullptr;
+        if (!target && GetByteParam(0, 0) == 0) {
+            const uint32_t id = GetType8Param(1, 0);
+            target = MakeSpeaker(id);
+            const CDataTable* table = g_pCharResourceMgr ? g_pCharResourceMgr->GetTable(0) : nullptr;
+            const int32_t row = CCharResourceMgr::IdToRow(id, 0);
+            if (target && table && row >= 0 && row < table->GetRowCount())
+                name = table->GetText(face + 3, row);
+        }
+        if (!AddLine(GetByteParam(5, 0), 0, target, SpeechText(3), face, GetByteParam(4, 255), name))
             return false;
         if (m_params.size() >= 7) PlayEventEffect(GetType2Param(6));
         return true;
@@ -158,7 +197,7 @@ protected:
             ReportError("Event Command Error : NPCCONV Error - NPC[%u] Not Exist", id);
             return false;
         }
-        m_speaker = npc;
+        SetSpeaker(npc);
         const int32_t first = npc->NextLineIndex();
         for (int32_t tries = 0; tries < 5; ++tries) {
             const uint32_t index = 1 + uint32_t((first + tries) % 5);
@@ -392,10 +431,11 @@ constexpr const char* kGameWindows[] = {
     "NAME_MEMO_WIN",       "1V1ChatWin0",
 };
 
+// The window of the index in the user's set, while the user's character is
+// there.
 CBaseWindow* GameWindow(uint8_t index) {
-    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-    if (!player || !g_pWindowMgr || index >= std::size(kGameWindows)) return nullptr;
-    return g_pWindowMgr->FindWindowByName(kGameWindows[index], player->GetId(), false);
+    if (!g_pCharMgr || !g_pCharMgr->GetPlayer() || index >= std::size(kGameWindows)) return nullptr;
+    return FindPlayerWindow(kGameWindows[index]);
 }
 
 // 57: the interface during the event: only the event-active flag changes.

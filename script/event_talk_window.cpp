@@ -22,7 +22,11 @@ namespace {
 constexpr uint8_t kImageMotions[8] = {3, 0, 1, 2, 4, 5, 6, 7};
 // The motions of the pictures: the boxes of modes 0-3, the notice banner,
 // the large narration box (mode 4), the face frame and the next-page mark.
-constexpr uint8_t kBannerMotion = 4, kLargeBoxMotion = 5, kMarkMotion = 7;
+constexpr uint8_t kBannerMotion = 4, kLargeBoxMotion = 5, kFaceFrameMotion = 6, kMarkMotion = 7;
+// Where the face sits: in the speech box's own frame (at 6, 6), and in the
+// dialogue box in the face frame below the name plate, the text beside it.
+constexpr int32_t kSpeechFaceX = 7, kSpeechFaceY = 7;
+constexpr int32_t kBottomFrameX = 8, kBottomFrameY = 26, kBottomFaceInset = 5, kBottomFaceText = 72;
 
 int ImageOfMotion(uint8_t motion) {
     for (int i = 0; i < 8; ++i)
@@ -49,6 +53,24 @@ uint16_t FaceOf(CChar* speaker) {
 bool HasFace(CChar* speaker) {
     const uint16_t face = FaceOf(speaker);
     return face != 0 && face != 10000;
+}
+
+// The speaker's face in the look of the selector (motion selector + 2,
+// facing 2), or null when the speaker has no face or its face animation
+// lacks that look.
+std::unique_ptr<CAniObject> MakeFace(CChar* speaker, uint8_t selector) {
+    if (!HasFace(speaker)) return nullptr;
+    auto image = std::make_unique<CAniObject>();
+    const uint8_t motion = uint8_t(selector + 2);
+    if (!image->SetAnimation(FaceOf(speaker)) || image->IsMotionMissing(motion, 2)) return nullptr;
+    image->SetMotion(motion);
+    image->SetDirection(2);
+    return image;
+}
+
+void DrawFace(CAniObject& face, int32_t x, int32_t y) {
+    face.SetScreenPosition(x, y, 0);
+    face.Draw();
 }
 
 }  // namespace
@@ -138,25 +160,25 @@ bool CEventTalkWindow::AddLine(uint8_t flag, uint32_t mode, CChar* speaker, cons
     line.mode = std::min<uint32_t>(mode, 4);
     line.flag = flag;
     line.page = 0;
-    line.speaker = speaker;
+    line.hasSpeaker = speaker != nullptr;
     line.speakerId = speaker ? speaker->GetCharId() : 0;
     line.speakerKind = speaker ? speaker->GetKind() : 0;
     line.face = face;
     line.value = value;
     if (line.mode == 1 || line.mode == 2) {
-        line.mode = 2;
-        if (HasFace(speaker)) {
-            auto image = std::make_unique<CAniObject>();
-            if (image->SetAnimation(FaceOf(speaker)) && !image->IsMotionMissing(uint8_t(face + 2), 2))
-                line.mode = 1;
-        }
+        line.faceImage = MakeFace(speaker, face);
+        line.mode = line.faceImage ? 1 : 2;
     }
     if (line.mode == 0) {
+        // The bottom box's face is made again when another face speaks, and
+        // turned to this line's look.
         const uint16_t id = FaceOf(speaker);
-        if (id != m_lastFaceId) {
+        if (id != m_lastFaceId || !m_face) {
             m_lastFaceId = id;
             m_faceFrames = 0;
         }
+        m_face = MakeFace(speaker, face);
+        line.showFace = m_face != nullptr;
     }
     line.columns = kModes[line.mode].columns;
     PlaceLine(line, int(free - std::begin(m_lines)));
@@ -177,7 +199,8 @@ void CEventTalkWindow::PlaceLine(TalkLine& line, int self) {
     }
     const ModeBox& box = kModes[line.mode];
     int32_t x = screen.screenWidth / 2 - box.width / 2, y = screen.screenHeight / 2 - box.height;
-    if (CAniObject* object = line.speaker ? line.speaker->GetAniObject() : nullptr) {
+    CChar* speaker = Speaker(line);
+    if (CAniObject* object = speaker ? speaker->GetAniObject() : nullptr) {
         x = object->m_screenX - box.width / 2;
         y = object->m_screenY - object->GetHeight() - box.height / 2;
     }
@@ -216,9 +239,11 @@ void CEventTalkWindow::PlaceLine(TalkLine& line, int self) {
     line.y = fy;
 }
 
-bool CEventTalkWindow::IsLineDone(CChar* speaker) {
-    const uint32_t id = speaker ? speaker->GetCharId() : 0;
-    const uint16_t kind = speaker ? speaker->GetKind() : 0;
+CChar* CEventTalkWindow::Speaker(const TalkLine& line) {
+    return line.hasSpeaker ? FindEventChar(line.speakerId, line.speakerKind) : nullptr;
+}
+
+bool CEventTalkWindow::IsLineDone(uint32_t id, uint16_t kind) {
     for (TalkLine& line : m_lines) {
         if (!line.InUse() || !line.active || line.speakerId != id || line.speakerKind != kind) continue;
         if (!line.nextPage) return false;
@@ -330,7 +355,18 @@ void CEventTalkWindow::DrawLine(TalkLine& line) {
         if (!line.name.empty() && g_pTextRenderer && g_pDirectDraw)
             g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), line.x + 12, line.y + 6,
                                         line.name.c_str(), 0, 0x80FFFF, 2, true);
+        if (line.showFace && m_face) {
+            const int32_t fx = line.x + kBottomFrameX, fy = line.y + kBottomFrameY;
+            if (CAniObject* faceFrame = m_images[ImageOfMotion(kFaceFrameMotion)].get()) {
+                faceFrame->SetScreenPosition(fx, fy, 0);
+                faceFrame->Draw();
+            }
+            DrawFace(*m_face, fx + kBottomFaceInset, fy + kBottomFaceInset);
+            ++m_faceFrames;
+            textX += kBottomFaceText;
+        }
     } else if (line.mode == 1) {
+        if (line.faceImage) DrawFace(*line.faceImage, line.x + kSpeechFaceX, line.y + kSpeechFaceY);
         textX = line.x + 70;
     }
     if (!line.layout) return;
@@ -365,6 +401,7 @@ void CEventTalkWindow::DrawNotice() {
     }
     if (CAniObject* banner = m_images[ImageOfMotion(kBannerMotion)].get()) {
         banner->SetScreenPosition(0, m_bannerY, 0);
+        banner->m_alpha = uint16_t(m_bannerAlpha);
         banner->Draw();
     }
     if (g_pTextRenderer && g_pDirectDraw && !m_notice.empty())

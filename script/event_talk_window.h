@@ -35,10 +35,16 @@ public:
         uint32_t lastLine = 0;
         std::string text;
         std::string name;
-        CChar* speaker = nullptr;
+        // The speaker is found again by id and kind whenever it is needed:
+        // it may leave the field while its line is shown.
+        uint8_t hasSpeaker = 0;
         uint32_t speakerId = 0;
         uint16_t speakerKind = 0;
         uint8_t face = 0;
+        // Mode 1: the speaker's face in the line's look; mode 0: the bottom
+        // box's face (m_face) shows beside the line.
+        std::unique_ptr<CAniObject> faceImage;
+        uint8_t showFace = 0;
         uint32_t value = 0;
         uint8_t typed = 0;
         uint8_t flag = 0;
@@ -61,8 +67,9 @@ public:
     // False for an empty text or when all 16 records are in use.
     bool AddLine(uint8_t flag, uint32_t mode, CChar* speaker, const char* name, const char* text,
                  uint8_t face, uint32_t value);
-    // The speaker's line has been read to its end.
-    bool IsLineDone(CChar* speaker);
+    // The speaker's line has been read to its end (id and kind 0: the line
+    // without a speaker).
+    bool IsLineDone(uint32_t speakerId, uint16_t speakerKind);
     bool IsEmpty() const;
     // Frees every record; sound effect 80 when one was in use.
     void ClearLines();
@@ -80,6 +87,8 @@ public:
 
 private:
     void FreeLine(TalkLine& line);
+    // The line's speaker while it is still there, else null.
+    static CChar* Speaker(const TalkLine& line);
     void PlaceLine(TalkLine& line, int self);
     void DrawLine(TalkLine& line);
     void DrawNotice();

@@ -26,9 +26,23 @@ void OnEntry(NativeCall& c, uint32_t arg) {
     c.Set(e && Body(c, e) ? 1.0 : 0.0);
 }
 
+// The most entries a runner may hold at once: each is an animated object
+// that lives until the script removes it, and a script that makes them in
+// a loop would make hundreds a frame.
+constexpr size_t kMaxRunnerEntries = 128;
+
+// The runner holds as many entries as it may.
+bool RunnerFull(const NativeCall& c) {
+    size_t held = 0;
+    for (const CAniPlayEntry* e : g_pAniPlayMgr->Entries())
+        if (e->m_userValue == c.runner->GetSerial()) ++held;
+    return held >= kMaxRunnerEntries;
+}
+
 // The object, stopped, becomes a new entry of the runner at map (0, 0, 0);
-// the result is its handle.
+// the result is its handle (0, the object dropped, when the runner is full).
 void ListOwnEntry(NativeCall& c, std::unique_ptr<CAniObject> object) {
+    if (RunnerFull(c)) return c.Set(0.0);
     object->Stop();
     object->SetHideable(1);
     CAniObject* placed = object.get();

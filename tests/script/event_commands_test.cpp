@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
 #include "core/app_state.h"
+#include "platform/keyboard.h"
 #include "platform/url.h"
 #include "script/event_command.h"
 #include "script/event_services.h"
+#include "script/event_talk_window.h"
 #include "tests/script/event_fixture.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/window_driver.h"
@@ -22,6 +27,8 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/map/map.h"
+#include "world/map/stage_text.h"
 
 namespace {
 
@@ -75,6 +82,14 @@ protected:
         Clock().Advance(ms);
         m_player->UpdateFrame(ms, false);
         g_pEventMgr->Update();
+    }
+    // A visual event that plays the movie, three frames in.
+    void StartMovie(const char* movie) {
+        EventWriter w;
+        w.Command(1100, {PText(movie)}).Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        for (int i = 0; i < 3; ++i) Step();
     }
     bool IsRunning(uint32_t kind) const {
         const std::vector<uint32_t> kinds = Running();
@@ -446,11 +461,7 @@ public:
 TEST_F(EventCommandsTest, AMovieHoldsTheFunctionAndTheScreenUntilItEnds) {
     FakeMovies movies;
     ScopedEventMovies scoped(movies);
-    EventWriter w;
-    w.Command(1100, {PText("intro.bik")}).Command(3);
-    m_folders.WriteVisual("0004.VET", w.Bytes());
-    ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
-    for (int i = 0; i < 3; ++i) Step();
+    StartMovie("intro.bik");
     ASSERT_EQ(movies.m_paths.size(), 1u);
     EXPECT_NE(movies.m_paths[0].find("intro.bik"), std::string::npos);
     EXPECT_EQ(movies.m_open, 1);
@@ -467,6 +478,28 @@ TEST_F(EventCommandsTest, AMovieHoldsTheFunctionAndTheScreenUntilItEnds) {
     EXPECT_FALSE(IsRunning(76));
 }
 
+// While either fade runs the fade is drawn alone: the movie under it waits
+// for its frames until the fade is over.
+TEST_F(EventCommandsTest, AFadeIsDrawnAloneOverTheEvent) {
+    FakeMovies movies;
+    movies.m_frames = 100;
+    ScopedEventMovies scopedMovies(movies);
+    FakeEventEffects effects;
+    ScopedEventEffects scopedEffects(effects);
+    StartMovie("intro.bik");
+    ASSERT_EQ(movies.m_open, 1);
+    for (const int fade : {int(EVENT_FADE_1), int(EVENT_FADE_2)}) {
+        effects.m_running[fade] = true;
+        g_pEventMgr->Draw();
+        EXPECT_EQ(movies.m_drawn, 0) << "fade " << fade;
+        effects.m_running[fade] = false;
+    }
+    g_pEventMgr->Draw();
+    EXPECT_EQ(movies.m_drawn, 1) << "no fade: the event is drawn";
+    g_pEventMgr->StopEvent(false);
+    MakePlayer(1);  // the visual event took the player as its lead
+}
+
 TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
     struct Case {
         const char* page;
@@ -480,11 +513,7 @@ TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
         movies.m_opens = false;
         ScopedEventMovies scoped(movies);
         plat::ScopedUrlRecorder urls;
-        EventWriter w;
-        w.Command(1100, {PText("missing.bik")}).Command(3);
-        m_folders.WriteVisual("0004.VET", w.Bytes());
-        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
-        for (int i = 0; i < 3; ++i) Step();
+        StartMovie("missing.bik");
         EXPECT_TRUE(IsRunning(76));
         EXPECT_TRUE(urls.m_urls.empty());
         Step(3000);
@@ -495,6 +524,165 @@ TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
         g_pEventMgr->StopEvent(false);
         MakePlayer(1);  // the visual event took the player as its lead
     }
+}
+
+// The player's own windows the window commands name: the bag (kind id 0, as
+// the user's set makes it) opened and moved, the quick slots (carrying the
+// user's character's id) hidden.
+TEST_F(EventCommandsTest, TheWindowCommandsOpenMoveAndHideThePlayersOwnWindows) {
+    qmtest::WindowDriver windows;
+    struct Plain : CBaseWindow {
+        Plain(const char* name, uint32_t kindId) {
+            CreateNamed(WINDOW_DRAG_TYPE, name);
+            SetKindId(kindId);
+        }
+    };
+    CBaseWindow* bag = windows.Add(new Plain("ItemInventoryWindow", 0));
+    CBaseWindow* slots = windows.Add(new Plain("QuickSlotWindow", m_player->GetCharId()));
+    bag->Hide();
+    slots->Show();
+    EventWriter w;
+    w.Command(1001, {PByte(0), PByte(1)})
+        .Command(1002, {PByte(0), PText("40"), PText("50")})
+        .Command(1001, {PByte(7), PByte(0)});
+    ASSERT_TRUE(Start(w));
+    for (int i = 0; i < 3; ++i) Step();
+    windows.Frame();
+    EXPECT_TRUE(bag->IsDrawOn());
+    EXPECT_EQ(bag->GetX(), 40);
+    EXPECT_EQ(bag->GetY(), 50);
+    EXPECT_FALSE(slots->IsDrawOn());
+    EXPECT_FALSE(g_pEventMgr->GetEvent());
+}
+
+// A created object moving across the map is drawn where the map draws the
+// cells it moves between, under the view as it is scrolled now; it ends on
+// its target cell.
+TEST_F(EventCommandsTest, AMovingMapObjectFollowsTheScrolledView) {
+    g_pMap->PlaceCamera(300, 150);
+    EventWriter w;
+    w.Command(500,
+              {PTriple(uint16_t(scripttest::kLongAni), 0, 2), PText("7"), PPoint(2, 2), PText("0"), PByte(1)})
+        .Command(505, {PText("7"), PPoint(8, 2), PText("3"), PText("0"), PByte(0)})
+        .Command(3);
+    ASSERT_TRUE(Start(w));
+    Step(0);
+    Step();
+    EventCreatedObject* created = g_pEventMgr->GetEvent()->FindCreated(7);
+    ASSERT_TRUE(created && created->object);
+    CAniObject* object = created->object.get();
+    for (int i = 0; i < 5; ++i) Step();
+    ASSERT_TRUE(created->moving);
+    const IsoPoint start = g_pMap->TileToScreen(2, 2), target = g_pMap->TileToScreen(8, 2);
+    const double ux = target.x - start.x, uy = target.y - start.y, whole = std::hypot(ux, uy);
+    const double px = object->m_screenX - start.x, py = object->m_screenY - start.y;
+    const double along = (px * ux + py * uy) / whole, across = (px * uy - py * ux) / whole;
+    EXPECT_GT(along, 5.0) << "on its way";
+    EXPECT_LT(along, whole);
+    EXPECT_LE(std::abs(across), 1.0) << "on the line between the cells as drawn";
+    for (int i = 0; i < 60 && created->moving; ++i) Step();
+    EXPECT_FALSE(created->moving);
+    EXPECT_EQ(object->m_mapX, 8 * 24);
+    EXPECT_EQ(object->m_mapY, 2 * 12);
+    g_pEventMgr->StopEvent(false);
+}
+
+// A dialogue line whose playable speaker is not on the field makes it for
+// the line, named by the character table, and deletes it when the line has
+// been read or when the window refuses it (a speech text that is missing).
+TEST_F(EventCommandsTest, ADialogueLineMakesItsMissingSpeakerForTheLineOnly) {
+    qmtest::WindowDriver windows;
+    CEventTalkWindow* talk = windows.Add(new CEventTalkWindow);
+    g_pMap->LoadStage(3);  // the field's speech texts are stage 3's
+    m_folders.WriteSpeech(3, {{1, "I was never here."}});
+    constexpr uint32_t kMade = CHAR_PLAYER_BASE + 3;
+    for (const uint16_t speech : {uint16_t(1), uint16_t(9)}) {
+        m_sent.m_sent.clear();
+        EventWriter w;
+        w.Command(902, {PByte(0), PShort(8, 3), PByte(0), PShort(7, speech), PByte(255), PByte(0)});
+        ASSERT_TRUE(Start(w));
+        windows.Frame();
+        g_pEventMgr->Update();
+        windows.Frame();
+        g_pEventMgr->Update();
+        if (speech == 1) {
+            ASSERT_TRUE(g_pCharMgr->GetChar(kMade)) << "made for the line";
+            ASSERT_FALSE(talk->IsEmpty());
+            EXPECT_EQ(talk->Line(0).name, "Info3");
+            EXPECT_EQ(talk->Line(0).speakerId, kMade);
+            for (int i = 0; i < 4 && g_pEventMgr->GetEvent(); ++i) {
+                windows.Key(0x1C, plat::VK_RETURN);
+                windows.Frame();
+                g_pEventMgr->Update();
+            }
+        }
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << speech;
+        EXPECT_FALSE(g_pCharMgr->GetChar(kMade)) << speech << ": gone with the line";
+        EXPECT_TRUE(g_pCharMgr->GetChar(m_player->GetCharId()));
+    }
+}
+
+// A visual event's stage: the lead placed by its record, a second character
+// made by its own record (id = the record's index), every one of them in its
+// stage motion (motion state 106) and dressed by the stage's equipment mode;
+// an NPC of the stage gets a light.
+TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
+    UseHitEffectItems();
+    CDarknessOverlay overlay;
+    CDarknessOverlay* before = g_pDarknessOverlay;
+    g_pDarknessOverlay = &overlay;
+    struct Case {
+        int mode;
+        bool leadKeepsItsItem, secondWears;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        CChar* player = g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer() : MakePlayer(1);
+        ASSERT_TRUE(player);
+        Wear(player, chartest::kPlainWeapon);
+        ASSERT_TRUE(player->GetController()->GetItemInSlot(2));
+        const std::string stage =
+            "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n"
+            "  @10 byte " +
+            std::to_string(c.mode) +
+            "\nend\n"
+            "group lists\n  word : 0 0\n  dword : 2000000 2000002\n"
+            "  aniref : 700 1 2  700 1 6\n  byte : 0 0\n  byte : 1 0\n  point : 3 3  5 6\n"
+            "  dword : 0 813\n  dword : 0 0\n  dword : 0 0\nend\n"
+            "group lists\n  word : 7\n  dword : 2200000\n  aniref : 700 1 2\n  byte : 0\n"
+            "  byte : 1\n  point : 6 6\nend\n";
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
+        m_folders.WriteVisual("0004.VSE", bytes);
+        EventWriter w;
+        w.Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        Step();
+        Step();
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead);
+        EXPECT_EQ(std::make_pair(lead->m_x, lead->m_y), std::make_pair(3 * 24, 3 * 12));
+        EXPECT_EQ(bool(lead->GetController()->GetItemInSlot(2)), c.leadKeepsItsItem);
+        CChar* second = g_pCharMgr->GetChar(1);
+        ASSERT_TRUE(second) << "the second record makes a character";
+        EXPECT_EQ(second->m_resourceId, 2000002u);
+        EXPECT_EQ(std::make_pair(second->m_x, second->m_y), std::make_pair(5 * 24, 6 * 12));
+        EXPECT_EQ(bool(second->GetController()->GetItemInSlot(2)), c.secondWears);
+        for (CChar* ch : {lead, second}) {
+            EXPECT_EQ(ch->GetData()->m_motion, EVENT_REST_STATE);
+            EXPECT_EQ(ch->GetAniObject()->GetCurrentMotionId(), 1);
+        }
+        EXPECT_EQ(second->GetAniObject()->m_direction, 6);
+        CChar* npc = g_pCharMgr->FindCharByResourceId(CHAR_KIND_NPC, 2200000, false);
+        ASSERT_TRUE(npc);
+        EXPECT_NE(npc->m_lightId, NO_LIGHT) << "the NPC is lit";
+        EXPECT_EQ(npc->GetData()->m_motion, EVENT_REST_STATE);
+        g_pEventMgr->StopEvent(false);
+    }
+    g_pDarknessOverlay = before;
 }
 
 }  // namespace

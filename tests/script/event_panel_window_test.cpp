@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/main_mgr.h"
+#include "script/event_selection_window.h"
 #include "tests/support/session_capture.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -291,6 +292,68 @@ TEST_F(PanelTest, WithoutAPlayerThePanelStaysHidden) {
     m_mgr->SetPlayerChar(nullptr);
     EXPECT_FALSE(m_panel->Open(31, 0, nullptr, 0, nullptr));
     EXPECT_FALSE(m_panel->IsDrawOn());
+}
+
+// A team selection: every member's icon names the member when the pointer
+// rests on it, and 1.5 s after opening the icons of those who have chosen
+// hop twice (3, 5, 6 pixels up and down again).
+TEST_F(PanelTest, ATeamSelectionNamesItsMembersAndHopsTheChosen) {
+    CTeam& team = m_player->GetData()->Party();
+    for (const auto& [name, resource] :
+         {std::pair{"Me", chartest::kPlayerRes}, {"Ann", chartest::kPlayerRes + 1}}) {
+        CTeamMember fields;
+        CopyRecordText(fields.m_name, name);
+        fields.m_resourceId = resource;
+        team.AddOrUpdateMember(fields, "Me");
+    }
+    const int32_t own = GetCharTypeIndex(chartest::kPlayerRes),
+                  ann = GetCharTypeIndex(chartest::kPlayerRes + 1);
+    auto* selection = m_driver.Add(new CEventSelectionWindow);
+    selection->BeginSelection(0, "Shall we go on?", 1u << own | 1u << ann, 0, nullptr, own);
+    ASSERT_TRUE(selection->IsTeamMode());
+    selection->AddAnswer("Yes.");
+    selection->OpenSelection();
+    // The icons by their names among the window's controls.
+    auto icon = [selection](int32_t type) -> CButton* {
+        const std::string name = "SELECTION_CHAR_ICON_" + std::to_string(type);
+        const auto* controls = selection->Children();
+        for (auto* node = controls->First(); node != controls->End(); node = node->m_pNext)
+            if (name == node->m_pData->GetName()) return dynamic_cast<CButton*>(node->m_pData);
+        return nullptr;
+    };
+    for (const int32_t type : {own, ann}) {
+        ASSERT_NE(icon(type), nullptr) << type;
+        EXPECT_TRUE(icon(type)->IsDrawOn()) << type;
+        icon(type)->SetImage(18, 22, "");
+    }
+    ASSERT_NE(icon(ann + 1), nullptr);
+    EXPECT_FALSE(icon(ann + 1)->IsDrawOn()) << "a type outside the mask has no icon";
+    m_driver.Frame();
+    for (const auto& [type, name] : {std::pair{ann, "Ann"}, {own, "Me"}}) {
+        icon(type)->UpdateRect();
+        const WindowRect r = icon(type)->GetRect();
+        m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        m_driver.Frame(2);
+        EXPECT_EQ(m_driver.Cursor().m_text, name);
+    }
+
+    int32_t votes[14];
+    std::fill(std::begin(votes), std::end(votes), -1);
+    votes[ann] = 0;
+    selection->SetVotes(votes);
+    m_driver.Clock().Advance(1500);
+    std::vector<int32_t> raised;
+    const int32_t restY = icon(own)->GetRect().top;
+    for (int frame = 0; frame < 14; ++frame) {
+        m_driver.Frame();
+        selection->Draw();
+        icon(ann)->UpdateRect();
+        raised.push_back(restY - icon(ann)->GetRect().top);
+    }
+    EXPECT_EQ(raised, (std::vector<int32_t>{3, 5, 6, 5, 3, 0, 3, 5, 6, 5, 3, 0, 0, 0}))
+        << "the chosen member's icon hops twice";
+    icon(own)->UpdateRect();
+    EXPECT_EQ(icon(own)->GetRect().top, restY) << "one who has not chosen stays";
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ TEST_F(TalkWindowTest, PagesAdvanceWithEnter) {
         EXPECT_TRUE(m_talk->IsDrawOn());
         for (int page = 0; page < c.advances; ++page) {
             Enter();  // the typing page whole
-            EXPECT_FALSE(m_talk->IsLineDone(nullptr)) << c.mode << " page " << page;
+            EXPECT_FALSE(m_talk->IsLineDone(0, 0)) << c.mode << " page " << page;
             Enter();  // reads on
-            const bool done = m_talk->IsLineDone(nullptr);
+            const bool done = m_talk->IsLineDone(0, 0);
             EXPECT_EQ(done, page == c.advances - 1) << c.mode << " page " << page;
         }
         m_talk->ClearLines();
@@ -59,12 +59,12 @@ TEST_F(TalkWindowTest, PagesAdvanceWithEnter) {
 TEST_F(TalkWindowTest, ACompletePageLeftAloneReadsOn) {
     ASSERT_TRUE(m_talk->AddLine(0, 0, nullptr, "", "A short line.", 0, 0));
     Enter();
-    EXPECT_FALSE(m_talk->IsLineDone(nullptr));
+    EXPECT_FALSE(m_talk->IsLineDone(0, 0));
     m_driver.SetFrameTime(5000);
     m_driver.Frame(2);
-    EXPECT_FALSE(m_talk->IsLineDone(nullptr));
+    EXPECT_FALSE(m_talk->IsLineDone(0, 0));
     m_driver.Frame(1);
-    EXPECT_TRUE(m_talk->IsLineDone(nullptr));
+    EXPECT_TRUE(m_talk->IsLineDone(0, 0));
 }
 
 TEST_F(TalkWindowTest, TheSeventeenthLineAndEmptyTextsAreRefused) {

@@ -113,6 +113,37 @@ TEST_F(NativesTest, NativeZeroMakesAnEntryUnderTheRunnersSerial) {
     g_pAniPlayMgr = &m_play;
 }
 
+// A script that makes entries in an endless loop holds 128 at the most, the
+// calls beyond answering 0; another runner still makes its own, and one
+// removed frees a place.
+TEST_F(NativesTest, ARunnerHoldsAHundredAndTwentyEightEntriesAtTheMost) {
+    using qmtest::While;
+    ScriptWriter w;
+    const uint32_t body = w.Block({qmtest::Set(1, ScriptExpr::Native(0, {double(kLongAni)})),
+                                   qmtest::Set(2, ScriptExpr::Var(2) + 1.0)});
+    w.Entry({While(1.0, body)});
+    CScriptRunner* spray = Run(w, "spray");
+    ASSERT_TRUE(spray);
+    auto held = [this](CScriptRunner* runner) {
+        size_t n = 0;
+        for (const CAniPlayEntry* e : m_play.Entries()) n += e->m_userValue == runner->GetSerial();
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_GT(spray->GetVariable(2), 300.0) << "the loop goes on";
+    EXPECT_EQ(held(spray), 128u);
+    EXPECT_EQ(spray->GetVariable(1), 0.0) << "a call beyond the cap answers 0";
+    const uint32_t other = uint32_t(CallNative(m_runner, 0, {double(kShortAni)}).result);
+    EXPECT_NE(other, 0u);
+    EXPECT_EQ(held(m_runner), 1u);
+    // The cap counts the entries held, not the calls made.
+    const uint32_t first = m_play.Entries().front()->m_handle;
+    ASSERT_EQ(m_play.FindEntryByHandle(first, false)->m_userValue, spray->GetSerial());
+    ASSERT_TRUE(m_play.RemoveByObject(m_play.FindEntryByHandle(first, false)->m_pObject));
+    EXPECT_NE(CallNative(spray, 0, {double(kShortAni)}).result, 0.0);
+    EXPECT_EQ(held(spray), 128u);
+}
+
 TEST_F(NativesTest, EntryNativesFindOnlyTheirRunnersListedEntries) {
     FakeScriptEffects effects;
     ScopedScriptEffects scopedEffects(effects);

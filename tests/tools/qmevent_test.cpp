@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,42 @@ TEST(QmeventTest, BuildAndDumpShowTheSameFile) {
     EXPECT_NE(dumped.out.find(R"(t"a \"quoted\" \\ text")"), std::string::npos) << dumped.out;
     // What the dump shows builds the same file again.
     EXPECT_EQ(Build(dumped.out, false), bytes);
+}
+
+// Texts and names the readable form has to escape or quote: the dump of a
+// file holding them builds back to the same bytes.
+TEST(QmeventTest, EveryDumpBuildsBackToTheSameBytes) {
+    const char* const texts[] = {"two\nlines",      "a carriage\r\nreturn", "ends in a feed\n",
+                                 "# not a comment", "back\\n slash",        ""};
+    const char* const names[] = {"Two words", "", "tab\there", "with \"quotes\"", "hash#name", "line\nfeed"};
+    EventFileData data;
+    data.flag = 3;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EventCommandData command;
+        command.code = 908;
+        for (const char* text : {texts[i], texts[std::size(texts) - 1 - i]}) {
+            EventParam p;
+            p.type = 0;
+            std::strncpy(p.text, text, EVENT_TEXT_SIZE);
+            command.params.push_back(p);
+        }
+        data.functions.push_back({names[i], {command}});
+    }
+    CByteWriter writer;
+    WriteEventFile(data, writer);
+    const std::vector<uint8_t> bytes = writer.Take();
+    qmtest::TempDir dir;
+    const std::string file =
+        dir.WriteFile("0002.EVT", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    const qmtest::ToolRun dumped = RunTool(RunEventTool, {"dump", file});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    const std::string text = dir.WriteFile("back.txt", dumped.out);
+    const std::string rebuilt = dir.Path() + "/0003.EVT";
+    const qmtest::ToolRun built = RunTool(RunEventTool, {"build", text, rebuilt});
+    ASSERT_EQ(built.status, 0) << built.err << "\n" << dumped.out;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(plat::ReadWholeFile(rebuilt, back));
+    EXPECT_EQ(back, bytes) << dumped.out;
 }
 
 TEST(QmeventTest, TheOutputNameGivesTheKind) {

@@ -14,7 +14,10 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words, std::str
         const char c = line[i];
         if (quoted) {
             if (c == '\\' && i + 1 < line.size()) {
-                word += line[++i];
+                // \n and \r stand for a line feed and a carriage return,
+                // any other escaped character for itself.
+                const char next = line[++i];
+                word += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
             } else if (c == '"') {
                 quoted = false;
             } else {
@@ -122,10 +125,23 @@ bool Param(const std::string& word, EventParam& p, std::string* why) {
 std::string Quote(const char* text) {
     std::string out = "\"";
     for (const char* c = text; *c; ++c) {
-        if (*c == '"' || *c == '\\') out += '\\';
-        out += *c;
+        if (*c == '\n') {
+            out += "\\n";
+        } else if (*c == '\r') {
+            out += "\\r";
+        } else {
+            if (*c == '"' || *c == '\\') out += '\\';
+            out += *c;
+        }
     }
     return out + "\"";
+}
+
+// A function's name as a word: quoted when it is empty or holds what would
+// end or split the word.
+std::string NameWord(const std::string& name) {
+    const bool plain = !name.empty() && name.find_first_of(" \t\r\n\"#\\") == std::string::npos;
+    return plain ? name : Quote(name.c_str());
 }
 
 }  // namespace
@@ -176,7 +192,7 @@ bool ParseEventText(std::string_view text, bool visual, EventFileData& out, std:
 std::string DumpEventText(const EventFileData& file) {
     std::string out = "flag " + std::to_string(file.flag) + "\n";
     for (const EventFunctionData& f : file.functions) {
-        out += "function " + f.name + "\n";
+        out += "function " + NameWord(f.name) + "\n";
         for (const EventCommandData& c : f.commands) {
             out += "  " + std::to_string(c.code);
             for (const EventParam& p : c.params) {

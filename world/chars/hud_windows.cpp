@@ -48,6 +48,13 @@ IHudMainWindow* MainWindow() {
 
 }  // namespace
 
+CBaseWindow* FindPlayerWindow(const char* identifier) {
+    if (!g_pWindowMgr) return nullptr;
+    if (CBaseWindow* window = g_pWindowMgr->FindWindowByName(identifier, 0, true)) return window;
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    return player ? g_pWindowMgr->FindWindowByName(identifier, player->GetCharId(), true) : nullptr;
+}
+
 CBaseWindow* FindOrMakeWindow(const char* identifier) {
     if (!g_pWindowMgr) return nullptr;
     if (CBaseWindow* window = g_pWindowMgr->FindWindowByName(identifier)) return window;

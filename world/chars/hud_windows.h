@@ -98,6 +98,10 @@ public:
     virtual void UnlinkWindow(CBaseWindow* window) = 0;
 };
 
+// A top-level window of the user's set: the one of the identifier with kind
+// id 0, or, as the quick slots are, with the user's character's id; null
+// when there is none.
+CBaseWindow* FindPlayerWindow(const char* identifier);
 // The top-level window with the identifier, made from its registered class
 // and added to the window manager when there is none; null without a window
 // manager or a class.
