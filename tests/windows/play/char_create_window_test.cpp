@@ -168,14 +168,8 @@ TEST_F(CharCreateTest, WithoutTheServerTheSubmitSendsNothingAndWaitsForNothing) 
     g_config.m_useServer = false;
     Name("bob");
     const size_t queued = Queued();
-    // The pointer comes to OK, rests a frame, then presses.
     CBaseWindow* ok = m_window->GetButton(CCharCreateWindow::kOk);
-    const int32_t x = ok->GetX() + 5, y = ok->GetY() + 5;
-    m_driver.MoveTo(x, y);
-    m_driver.Frame();
-    m_driver.Press(0, x, y);
-    m_driver.Release(0, x, y);
-    m_driver.Frame();
+    playtest::ClickAsAPlayer(m_driver, ok->GetX() + 5, ok->GetY() + 5);
     EXPECT_EQ(Queued(), queued);
     EXPECT_FALSE(m_window->IsWaiting());
     EXPECT_TRUE(m_window->GetButton(CCharCreateWindow::kOk)->IsInputOn());

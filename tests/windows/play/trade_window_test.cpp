@@ -18,6 +18,7 @@
 #include "net/handlers/window_records.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
+#include "tests/windows/play/play_fixture.h"
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
@@ -629,14 +630,9 @@ CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, u
     return button;
 }
 
-// The pointer comes to the icon, rests a frame, then presses and lets go.
+// A player's click on the control.
 void ClickAsAPlayer(qmtest::WindowDriver& driver, CBaseWindow* control) {
-    const int32_t x = control->GetX() + 5, y = control->GetY() + 5;
-    driver.MoveTo(x, y);
-    driver.Frame();
-    driver.Press(0, x, y);
-    driver.Release(0, x, y);
-    driver.Frame();
+    playtest::ClickAsAPlayer(driver, control->GetX() + 5, control->GetY() + 5);
 }
 
 TEST_F(NpcMenuTest, TheShopAndTheHealerOpenInTheMiddleOfTheScreen) {
