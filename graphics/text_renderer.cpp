@@ -158,16 +158,29 @@ void CTextRenderer::DrawWrappedString(int, int x, int y, int widthBytes, int max
 void CTextRenderer::DrawFormattedText(CSurfaceResource* target, int x, int y, int width, int lineLimit,
                                       const char* text, int firstLine, int lineSpacing, uint32_t style) {
     if (!text || lineLimit <= 0) return;
+    DrawFormattedLayout(target, x, y, width, lineLimit, LayoutFormattedText(text, width), firstLine,
+                        lineSpacing, style);
+}
+
+void CTextRenderer::DrawFormattedLayout(CSurfaceResource* target, int x, int y, int width, int lineLimit,
+                                        const FormattedLayout& layout, int firstLine, int lineSpacing,
+                                        uint32_t style) {
+    if (lineLimit <= 0) return;
     constexpr int kFont = 0;
     CTextFont* f = GetTextFont(kFont, style);
     if (!f) return;
-    FormattedLayout layout = LayoutFormattedText(text, width);
-    // Each line's text, to measure where runs and centred lines start.
-    std::vector<std::string> lineText(layout.lines.size());
-    for (const FormattedRun& run : layout.runs) lineText[size_t(run.line)] += run.text;
+    // Lines firstLine to firstLine + count - 1 show.
+    const int count = std::clamp(int(layout.lines.size()) - firstLine, 0, lineLimit);
+    const auto shown = [&](const FormattedRun& run) {
+        return run.line >= firstLine && run.line < firstLine + count;
+    };
+    // Each shown line's text, to measure where runs and centred lines start.
+    std::vector<std::string> lineText(static_cast<size_t>(count));
+    for (const FormattedRun& run : layout.runs)
+        if (shown(run)) lineText[size_t(run.line - firstLine)] += run.text;
     for (const FormattedRun& run : layout.runs) {
-        if (run.line < firstLine || run.line >= firstLine + lineLimit) continue;
-        const std::string& line = lineText[size_t(run.line)];
+        if (!shown(run)) continue;
+        const std::string& line = lineText[size_t(run.line - firstLine)];
         int left = x;
         if (layout.lines[size_t(run.line)].centred)
             left = x + 3 * width - f->GetTextWidth(line.data(), int32_t(line.size())) / 2;

@@ -73,6 +73,9 @@ public:
     // lineLimit - 1 of it, lineSpacing pixels apart.
     void DrawFormattedText(CSurfaceResource* target, int x, int y, int width, int lineLimit, const char* text,
                            int firstLine, int lineSpacing, uint32_t style);
+    // The same for a text laid out before (LayoutFormattedText at that width).
+    void DrawFormattedLayout(CSurfaceResource* target, int x, int y, int width, int lineLimit,
+                             const FormattedLayout& layout, int firstLine, int lineSpacing, uint32_t style);
     // Draws an edit box's text in lines of at most widthBytes bytes (and at CR
     // LF), one cell line height apart, with the marks of the IME composition
     // in black; when focused, the caret at its byte position (none below 0).

@@ -91,8 +91,12 @@ void CConnectScene::StartSession() {
     if (IsServerConnected()) return;
     CGameSession& session = GameSession();
     session.Reset();
-    CopyRecordText(session.m_account, g_config.m_accountId.c_str());
-    CopyRecordText(session.m_loginKey, g_config.m_password.c_str());
+    // Back from the field the connection is new: it logs in again with the
+    // account and password the last log-in sent; before any, with the command
+    // line's /ID and /PASS.
+    const bool loggedIn = session.m_savedAccount[0] != 0;
+    CopyRecordText(session.m_account, loggedIn ? session.m_savedAccount : g_config.m_accountId.c_str());
+    CopyRecordText(session.m_loginKey, loggedIn ? session.m_savedPassword : g_config.m_password.c_str());
     session.m_launcherLogin = 1;
     session.SetEstablished(0);
     if (!g_connection) g_connection = new CConnection(g_hMainWnd, WM_SOCKET_NOTIFY);

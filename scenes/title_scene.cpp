@@ -8,6 +8,7 @@
 #include "data/text_tables.h"
 #include "net/connection.h"
 #include "net/game_session.h"
+#include "platform/edit_control.h"
 #include "platform/paths.h"
 #include "ui/base_window.h"
 #include "ui/message_box.h"
@@ -41,6 +42,8 @@ bool CTitleScene::Create() {
     if (g_config.m_sound) {
         if (ISceneMusic* music = GetSceneMusic()) music->PlayMusicList(TITLE_MUSIC);
     }
+    // Keys go to the title, not to a box of the screen before it.
+    if (g_hMainWnd) plat::SetFocus(g_hMainWnd);
     m_waiting = false;
     GameSession().SetInGame(0);
     m_action = ACTION_NONE;

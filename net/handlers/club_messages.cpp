@@ -156,8 +156,10 @@ void ClubInfo(CPacketReader& body) {
     }
     if (body.Failed()) return;
     if (info.m_mode == 0) {
+        // Opened when made: one the player already has keeps its place and state.
+        const bool made = !FindServerWindow(CLUB_JOIN_WINDOW);
         if (FindOrCreateServerWindow(CLUB_JOIN_WINDOW, false)) {
-            OpenServerWindow(CLUB_JOIN_WINDOW);
+            if (made) OpenServerWindow(CLUB_JOIN_WINDOW);
             record->m_id = MSG_CLUB_JOIN_INFO;
             PostToWindow(CLUB_JOIN_WINDOW, std::move(record));
         }

@@ -33,9 +33,11 @@
 #include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
 #include "platform/audio.h"
+#include "ui/window_mgr.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/play/chat_window.h"
 #include "windows/play/minimap_window.h"
+#include "windows/play/system_window.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_events.h"
 #include "world/map/game_time.h"
@@ -315,10 +317,13 @@ std::vector<ChainCase> ClosingCases() {
              PlayerData()->m_runSwitch = 0;
              PlayerData()->m_curSpeed = 0;
          }},
-        // Last: the player falls.
-        {109, "game over: the player falls dead (record 62)",
+        // Last: the player falls, and the system window offers the way back.
+        {109, "game over: the player falls dead (record 62), the system window in game-over mode",
          [] { return CMessageWriter(109).PutByte(0).Take(); },
-         [] { return PlayerData()->m_motion == MOTION_DEAD; }},
+         [] {
+             auto* system = dynamic_cast<CSystemWindow*>(g_pWindowMgr->FindWindowByName(SYSTEM_WINDOW_NAME));
+             return PlayerData()->m_motion == MOTION_DEAD && system && system->IsGameOverMode();
+         }},
     };
 }
 

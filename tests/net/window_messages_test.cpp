@@ -144,6 +144,19 @@ Bytes Team(const std::string& name, uint32_t g, uint32_t clubValue) {
     return Cat({entry, {0}});
 }
 
+// 67/16 in mode 0: the club join window's fields.
+Bytes JoinInfo() {
+    return Cat({{16, 1, 0},
+                Text("a"),
+                Text("b"),
+                Bytes(10, 0),
+                Text("c"),
+                Bytes(11, 0),
+                Text("d"),
+                Text("e"),
+                Bytes(17, 0)});
+}
+
 Bytes TeamList(uint16_t count, const Bytes& entries) {
     return Cat({{17, 0}, Text("Club"), {0}, U16(count), entries});
 }
@@ -282,20 +295,16 @@ std::vector<Route> Routes() {
          [](WindowMessages& t) { t.Without({"MINIMAP_WINDOW"}); }},
         {"67/16 mode 0 makes and opens the join window, then the fight manager",
          67,
-         Cat({{16, 1, 0},
-              Text("a"),
-              Text("b"),
-              Bytes(10, 0),
-              Text("c"),
-              Bytes(11, 0),
-              Text("d"),
-              Text("e"),
-              Bytes(17, 0)}),
+         JoinInfo(),
          {W("Club_JoinWindow", MSG_CLUB_JOIN_INFO), W("FightClub_Manager", MSG_FIGHT_MANAGER_REFRESH),
           "make Club_JoinWindow", "open Club_JoinWindow", "make hidden FightClub_Manager"},
          [](WindowMessages& t) {
              t.Without({"Club_JoinWindow", "FightClub_Manager"}, true);
          }},
+        {"67/16 mode 0 fills the join window there without opening it again",
+         67,
+         JoinInfo(),
+         {W("Club_JoinWindow", MSG_CLUB_JOIN_INFO), W("FightClub_Manager", MSG_FIGHT_MANAGER_REFRESH)}},
         // ---- 35 ----
         {"35 form 0 without the board",
          35,

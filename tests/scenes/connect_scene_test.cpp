@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,21 @@ TEST_F(ConnectSceneTest, ConnectsWithTheCommandLineAccountThenChoosingStartsWith
     EXPECT_STREQ(ConnectStatusText, "");
     g_config.m_accountId.clear();
     g_config.m_password.clear();
+}
+
+TEST_F(ConnectSceneTest, BackFromTheFieldItLogsInAgainWithTheAccountLastSent) {
+    // The log-in window sent "demo" (the command line had no /ID), then the
+    // field closed the connection on the way back to the list.
+    g_config.m_accountId.clear();
+    g_config.m_password.clear();
+    CGameSession& session = GameSession();
+    std::strcpy(session.m_savedAccount, "demo");
+    std::strcpy(session.m_savedPassword, "pw");
+    Start();
+    EXPECT_TRUE(IsServerConnected());
+    EXPECT_STREQ(session.m_account, "demo");
+    EXPECT_STREQ(session.m_loginKey, "pw");
+    session.m_savedAccount[0] = session.m_savedPassword[0] = 0;
 }
 
 TEST_F(ConnectSceneTest, ARemovedSelectWindowComesBack) {

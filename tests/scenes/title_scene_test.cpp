@@ -9,6 +9,8 @@
 #include "core/app_state.h"
 #include "core/config.h"
 #include "net/game_session.h"
+#include "platform/edit_control.h"
+#include "platform/window.h"
 #include "tests/scenes/scene_fixture.h"
 #include "tests/scenes/scene_windows.h"
 #include "tests/ui/test_windows.h"
@@ -168,6 +170,36 @@ TEST_F(TitleSceneTest, LeavingClosesTheTitleWindow) {
     EXPECT_FALSE(window->IsDrawOn());
     m_f.m_windows.Update();  // the next scene's window update deletes it
     EXPECT_EQ(LastTitleWindow(), nullptr);
+}
+
+// A log-in box had the keyboard; back on the title the main window has it.
+TEST(TitleSceneFocusTest, TheTitleTakesTheKeyboardFromABoxOfTheScreenBefore) {
+    scenetest::RegisterTestWindows();
+    ASSERT_TRUE(plat::RegisterClass({"TitleFocusMain",
+                                     [](plat::WindowHandle w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+                                         return plat::DefWindowProc(w, m, wp, lp);
+                                     },
+                                     true}));
+    plat::WindowDesc desc;
+    desc.className = "TitleFocusMain";
+    desc.width = 800;
+    desc.height = 600;
+    plat::WindowHandle main = plat::CreateWindow(desc);
+    ASSERT_NE(main, nullptr);
+    const plat::WindowHandle oldMain = g_hMainWnd;
+    g_hMainWnd = main;
+    plat::WindowHandle box = plat::CreateEditControl(main);
+    ASSERT_NE(box, nullptr);
+    plat::SetFocus(box);
+    ASSERT_EQ(plat::GetFocus(), box);
+    {
+        SceneFixture f;
+        f.Add(new CTitleScene);
+        EXPECT_EQ(plat::GetFocus(), main);
+    }
+    g_hMainWnd = oldMain;
+    plat::DestroyWindow(main);
+    plat::ResetMessageQueue();
 }
 
 }  // namespace

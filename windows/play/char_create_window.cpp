@@ -243,6 +243,7 @@ void CCharCreateWindow::EndWait() {
 
 void CCharCreateWindow::SubmitCreate() {
     if (g_pEditMgr) g_pEditMgr->EnableIme(false);
+    if (!g_config.m_useServer) return;  // no server to make the character
     CEditBox* box = GetNameBox();
     const char* name = box ? box->GetCurrentText() : "";
     if (!name || !*name) {

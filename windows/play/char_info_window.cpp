@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/util.h"
 #include "data/data_table.h"
@@ -30,6 +31,8 @@ constexpr int32_t kTitleX = 317, kTitleY = 4, kLevelUpX = 294, kLevelUpY = 37, k
                   kPointUpY = 166;
 constexpr int32_t kLineStep = 15, kStatX = 76, kGaugeX = 276, kLineY = 167, kCostX = 145;
 constexpr int32_t kTickerX = 256, kTickerY = 258;
+// The face stands centred on x + 35, in the blank box at the top left.
+constexpr int32_t kPortraitX = 35, kPortraitY = 22, kPortraitHalfWidth = 28, kPortraitHeight = 76;
 constexpr uint32_t kYellow = 65535, kRed = 255, kColourZero = ITEM_TEXT_RED;
 constexpr uint32_t kCharResourceBase = 2000000, kCharTypes = 14;
 // Cost table columns.
@@ -303,6 +306,37 @@ void CCharInfoWindow::DrawStatLine(int32_t k, int32_t x, int32_t y) {
     }
 }
 
+void CCharInfoWindow::DrawClassValues() {
+    // Two columns, the left one a little higher than the right.
+    static constexpr int32_t kPlaces[8][2] = {{109, 27}, {148, 39}, {109, 51},  {148, 63},
+                                              {109, 76}, {148, 89}, {109, 102}, {148, 114}};
+    auto* player = dynamic_cast<CPlayerChar*>(PlayerChar());
+    if (!player) return;
+    for (int k = 0; k < 8; ++k) {
+        const std::string value = Number("%lld", player->GetClassValue(k));
+        DrawItemText(m_x + kPlaces[k][0], m_y + kPlaces[k][1], value, ITEM_TEXT_WHITE);
+    }
+}
+
+void CCharInfoWindow::DrawPortrait() {
+    auto* player = dynamic_cast<CPlayerChar*>(PlayerChar());
+    const uint32_t face = player ? player->GetFaceAniId() : 0;
+    if (face != m_portraitAni) {
+        m_portraitAni = face;
+        m_portrait = face ? MakeWindowImage(face, 0, 2) : nullptr;
+    }
+    if (!m_portrait) return;
+    // The face centred on x + 35, an eighth of the picture above the box's
+    // top, cut to the box it stands in.
+    m_portrait->SetScreenPosition(0, 0, 0);
+    const AniRect r = m_portrait->GetBounds(false, false);
+    m_portrait->m_clipOn = 1;
+    m_portrait->m_clip = AniRect{m_x + kPortraitX - kPortraitHalfWidth, m_y + kPortraitY,
+                                 m_x + kPortraitX + kPortraitHalfWidth, m_y + kPortraitY + kPortraitHeight};
+    DrawImageAt(m_portrait.get(), m_x + kPortraitX - (r.left + r.right) / 2,
+                m_y + kPortraitY - r.top - (r.bottom - r.top) / 8);
+}
+
 bool CCharInfoWindow::Draw() {
     CWeakRef self(this);
     CBaseWindow::Draw();
@@ -328,6 +362,8 @@ bool CCharInfoWindow::Draw() {
         DrawItemText(CentredX(m_x + kCostX, line), m_y + kLineY + kLineStep * k, line, ITEM_TEXT_WHITE);
     }
     for (int32_t k = 7; k <= 12; ++k) DrawStatLine(k, m_x + kGaugeX, m_y + kLineY + kLineStep * (k - 7));
+    DrawClassValues();
+    DrawPortrait();
     if (!m_ticker.empty()) {
         const std::string& shown =
             m_ticker[size_t(std::min<int32_t>(m_shownLine, int32_t(m_ticker.size()) - 1))];

@@ -88,6 +88,8 @@ private:
     void RestartTicker();
     void StepTicker();
     void UpdateHelp();
+    void DrawClassValues();
+    void DrawPortrait();
 
     uint32_t m_ownerId = 0;
     CTitleButtons m_title;
@@ -95,6 +97,9 @@ private:
     CButton* m_pointUp[CHAR_INFO_STATS] = {};
     std::unique_ptr<CDataTable> m_costs;
     std::unique_ptr<CDataTable> m_help;
+    // The player's face, made again when the face animation changes.
+    std::unique_ptr<CAniObject> m_portrait;
+    uint32_t m_portraitAni = 0;
     int32_t m_costRow = -1;
     int32_t m_costKind = -1;
     std::vector<std::string> m_ticker;

@@ -19,6 +19,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ bool CHealerInterface::Create() {
     const bool none[HEALER_OPTIONS] = {};
     const uint32_t free[HEALER_OPTIONS] = {};
     SetOptions(none, free);
-    CentreWindow(this);
+    CentreOnScreen(this);
     return true;
 }
 

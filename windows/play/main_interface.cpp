@@ -121,8 +121,11 @@ int32_t RingPips(RingGauge& ring, uint32_t now) {
             pips = 0;
             ring.flags[2] = 0;
         } else {
-            pips = 6 - int64_t(kRingMax) * (now - ring.starts[1]) / ring.periods[1];
-            if (pips <= 0) ring.flags[2] = 0;
+            // Six less the share gone, truncated: halfway shows three pips.
+            const double left =
+                6.0 - double(kRingMax) * double(now - ring.starts[1]) / double(ring.periods[1]);
+            if (left <= 0) ring.flags[2] = 0;
+            pips = int64_t(left);
         }
     }
     return int32_t(std::clamp<int64_t>(pips, 0, kRingMax));

@@ -266,13 +266,18 @@ bool CMinimapWindow::Update() {
 void CMinimapWindow::DrawMarker(int32_t row, int32_t x, int32_t y, const char* label) {
     if (row < 0 || size_t(row) >= m_markers.size() || !m_markers[size_t(row)]) return;
     CAniObject* marker = m_markers[size_t(row)].get();
-    // Markers outside the inner rectangle are left out.
-    if (x <= m_x || y <= m_y || x >= m_x + m_w - 1 || y >= m_y + m_h - 1) return;
+    // Markers show only within the inner rectangle, cut at its edge; only
+    // their part there names them.
+    const AniRect inner{m_x + 1, m_y + 1, m_x + m_w - 1, m_y + m_h - 1};
+    marker->m_clipOn = 1;
+    marker->m_clip = inner;
     marker->SetScreenPosition(x, y, 0);
     marker->Draw();
     const AniRect r = marker->GetBounds(false, false);
     const int32_t mx = WindowMouseX(), my = WindowMouseY();
-    if (mx >= r.left && mx < r.right && my >= r.top && my < r.bottom) m_label = label ? label : "";
+    if (mx >= std::max(r.left, inner.left) && mx < std::min(r.right, inner.right) &&
+        my >= std::max(r.top, inner.top) && my < std::min(r.bottom, inner.bottom))
+        m_label = label ? label : "";
 }
 
 bool CMinimapWindow::Draw() {

@@ -312,7 +312,9 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             OpenRouletteWindow(npc);
             break;
         case NPC_ICON_FIGHT_CLUB: {
+            // Made hidden on first use: the server's answer fills and shows it.
             CBaseWindow* fight = FindTopWindow("FightClub_Manager");
+            if (!fight && (fight = FindOrMakeWindow("FightClub_Manager"))) fight->Hide();
             if (!fight || !fight->IsDrawOn()) session.SendFightClubOpen(npc);
             break;
         }

@@ -38,7 +38,6 @@ CSystemWindow::~CSystemWindow() {
 bool CSystemWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = CreatePanelWindow(this, SYSTEM_WINDOW_NAME, SYSTEM_WINDOW_PICTURE);
-    SetName(SYSTEM_WINDOW_PICTURE);
     for (int i = 0; i < SYSTEM_BUTTON_COUNT; ++i) {
         CButton* button = MakeChildButton("SYSTEM_WIN_FUNCTION_BTN", this, image, uint8_t(i + 1));
         button->SetKindId(uint32_t(i));

@@ -312,6 +312,11 @@ void CTeamWindow::LoadFromTeam() {
     SetScrollMaximum();
 }
 
+void CTeamWindow::OpenForEvent() {
+    Open();
+    LoadFromTeam();
+}
+
 // ---- The server's team messages ----
 
 void CTeamWindow::OnInvited(const char* inviter) {

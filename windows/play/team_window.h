@@ -47,7 +47,7 @@ enum TeamButton : int {
     TEAM_MEMBER_BUTTONS,
 };
 
-class CTeamWindow : public CBaseWindow, public ITeamInvite, public ITeamChatState {
+class CTeamWindow : public CBaseWindow, public ITeamInvite, public ITeamChatState, public IEventShownWindow {
 public:
     CTeamWindow();
     ~CTeamWindow() override;
@@ -93,6 +93,8 @@ public:
 
     // The player's team list at Create: its name, mode, members and leader.
     void LoadFromTeam();
+    // An event command opens it with the team list read again.
+    void OpenForEvent() override;
     // Nothing when the mode is the current one; see the .cpp.
     void SetMode(int32_t mode, bool reset);
     void SetLeaderRights(bool leader);

@@ -43,13 +43,25 @@ void CStipulationWindow::Answer(int32_t result) {
     SetButtonsTakeInput({GetAgreeButton(), GetDisagreeButton()}, false);
 }
 
+void CStipulationWindow::LayOutArrivedTerms() {
+    const CGameSession& session = GameSession();
+    if (m_laidOut && m_laidChecksum == session.m_termsChecksum && m_laidLength == session.m_termsText.size())
+        return;
+    m_layout = LayoutFormattedText(session.m_termsText, TERMS_COLUMNS);
+    m_laidOut = true;
+    m_laidChecksum = session.m_termsChecksum;
+    m_laidLength = session.m_termsText.size();
+    const auto lines = int32_t(m_layout.lines.size());
+    if (CScrollBar* bar = GetScrollBar()) bar->SetMaximum(std::max(0, lines - TERMS_LINES));
+}
+
 bool CStipulationWindow::Update() {
     const CGameSession& session = GameSession();
     if (session.m_termsReady) {
         if (m_result == TERMS_RESULT_NONE) SetButtonsTakeInput({GetAgreeButton(), GetDisagreeButton()}, true);
-        const auto lines = int32_t(LayoutFormattedText(session.m_termsText, TERMS_COLUMNS).lines.size());
-        if (CScrollBar* bar = GetScrollBar()) bar->SetMaximum(std::max(0, lines - TERMS_LINES));
+        LayOutArrivedTerms();
     } else {
+        m_laidOut = false;
         SetButtonsTakeInput({GetAgreeButton(), GetDisagreeButton()}, false);
     }
     return CBaseWindow::Update();
@@ -61,10 +73,11 @@ bool CStipulationWindow::Draw() {
     if (!self || !g_pDirectDraw || !g_pTextRenderer) return true;
     const CGameSession& session = GameSession();
     if (!session.m_termsReady) return true;
+    LayOutArrivedTerms();
     CScrollBar* bar = GetScrollBar();
     const int first = bar ? std::max(0, int(bar->GetScrollPos())) : 0;
-    g_pTextRenderer->DrawFormattedText(g_pDirectDraw->GetRenderSurface(), m_x + 20, m_y + 44, TERMS_COLUMNS,
-                                       TERMS_LINES, session.m_termsText.c_str(), first, 14, 1);
+    g_pTextRenderer->DrawFormattedLayout(g_pDirectDraw->GetRenderSurface(), m_x + 20, m_y + 44, TERMS_COLUMNS,
+                                         TERMS_LINES, m_layout, first, 14, 1);
     return true;
 }
 

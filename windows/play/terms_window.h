@@ -3,8 +3,10 @@
 // Agree and Disagree. The title screen acts on the result (-1 none,
 // 0 disagreed, 1 agreed).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "graphics/text_layout.h"
 #include "ui/base_window.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
@@ -42,8 +44,16 @@ public:
     CScrollBar* GetScrollBar() const { return m_scrollBar.GetAs<CScrollBar>(); }
 
 private:
+    // Lays the session's terms out when they arrive (a text of another
+    // checksum or length than the one laid out); once, not every frame.
+    void LayOutArrivedTerms();
+
     CWeakRef m_scrollBar;
     CWeakRef m_agree;
     CWeakRef m_disagree;
     int32_t m_result = TERMS_RESULT_NONE;
+    FormattedLayout m_layout;
+    bool m_laidOut = false;
+    uint32_t m_laidChecksum = 0;
+    size_t m_laidLength = 0;
 };

@@ -27,6 +27,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ bool CTradeWindow::Create() {
         {"TRADE_WIN_SCROLL_BUTTON_UP_2", "TRADE_WIN_SCROLL_BUTTON_DN_2", "TRADE_WIN_SCROLL_BUTTON_DRAG_2"}));
     for (int i = 0; i < 5; ++i) m_frames[i] = StillImage(image, kFrames[i].motion);
     auto* quantity = new CNumberInputWindow;
+    quantity->SetName("TRADEWIN_NUMBER_EDIT");
     AddChild(quantity);
     quantity->SetNotify(1, GetPort(), kQuantityResult);
     quantity->Hide();
@@ -231,7 +233,7 @@ bool CTradeWindow::SetPosition(int32_t x, int32_t y) {
 bool CTradeWindow::Open(uint32_t npcId) {
     Show();
     SetActive(true, false);
-    SetPosition(400 - ImageWidth() / 2, 300 - ImageHeight() / 2);
+    CentreOnScreen(this);
     m_npcId = npcId;
     m_userShop = false;
     m_limitedStock = false;

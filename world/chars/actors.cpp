@@ -29,7 +29,9 @@ enum : int {
     COL_NPC_NO_TURN = 9,
     COL_NPC_FLAG10 = 10,
     COL_PLAYER_VALUE14 = 14,
+    COL_PLAYER_CLASS_VALUES = 16,
 };
+constexpr int kClassValueCount = 8;
 
 constexpr char USER_SHOP_MERCHANT[] = "UserShopMerchant";
 
@@ -61,6 +63,10 @@ uint16_t CPlayerChar::GetFaceAniId() const {
 
 uint8_t CPlayerChar::GetValue14() const {
     return uint8_t(ResourceInt(COL_PLAYER_VALUE14, 0));
+}
+
+int8_t CPlayerChar::GetClassValue(int k) const {
+    return k >= 0 && k < kClassValueCount ? int8_t(ResourceInt(COL_PLAYER_CLASS_VALUES + k, 0)) : 0;
 }
 
 // ---- NPCs ----

@@ -249,6 +249,8 @@ public:
     // The talk window's face animation (column 6).
     uint16_t GetFaceAniId() const;
     uint8_t GetValue14() const;
+    // The eight signed class values of the type (columns 16-23; k 0-7), 0 outside.
+    int8_t GetClassValue(int k) const;
 };
 
 // The longest healer text an NPC keeps.

@@ -69,11 +69,15 @@ CBaseWindow* FindOrMakeWindow(const char* identifier) {
 CBaseWindow* OpenCentredWindow(const char* identifier) {
     CBaseWindow* window = FindOrMakeWindow(identifier);
     if (!window) return nullptr;
+    CentreOnScreen(window);
+    window->Show();
+    return window;
+}
+
+void CentreOnScreen(CBaseWindow* window) {
     const CDisplaySettings& screen = GetDisplaySettings();
     window->SetPosition(screen.screenWidth / 2 - window->ImageWidth() / 2,
                         screen.screenHeight / 2 - window->ImageHeight() / 2);
-    window->Show();
-    return window;
 }
 
 bool OpenRouletteWindow(uint32_t npcId) {

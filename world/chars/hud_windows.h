@@ -109,6 +109,8 @@ CBaseWindow* FindOrMakeWindow(const char* identifier);
 // The same window placed in the middle of the screen and shown (the NPC
 // services' windows made on demand); null as above.
 CBaseWindow* OpenCentredWindow(const char* identifier);
+// Places the window's picture in the middle of the running display's screen.
+void CentreOnScreen(CBaseWindow* window);
 
 // The character's speech window ("CHAR_MSGWIN") shows a line said, with the
 // speaker's name (empty: the line alone).

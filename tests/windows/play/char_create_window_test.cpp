@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/config.h"
 #include "data/char_resource_mgr.h"
 #include "platform/keyboard.h"
 #include "tests/support/data_fixtures.h"
@@ -49,6 +50,7 @@ qmtest::TableBuilder TypeTable(int types) {
 class CharCreateTest : public PlayWindowTest {
 protected:
     CharCreateTest() {
+        g_config.m_useServer = true;
         Connect();
         // Player rows: column 26 a u32, 27-35 u16; row r holds 1000 r + column.
         qmtest::TableBuilder players(12, 36);
@@ -68,7 +70,10 @@ protected:
         g_pCharResourceMgr = m_resources.get();
         Open(14);
     }
-    ~CharCreateTest() override { g_pCharResourceMgr = nullptr; }
+    ~CharCreateTest() override {
+        g_pCharResourceMgr = nullptr;
+        g_config.m_useServer = false;
+    }
     void Open(int types) {
         if (m_window) m_driver.Mgr().RemoveWindow(m_window);
         m_db.Write(CCharCreateWindow::kTypeTable, TypeTable(types));
@@ -157,6 +162,17 @@ TEST_F(CharCreateTest, AnEmptyNameSendsNothing) {
     EXPECT_EQ(Queued(), queued);
     EXPECT_EQ(MessageBoxes(), boxes + 1);
     EXPECT_FALSE(m_window->IsWaiting());
+}
+
+TEST_F(CharCreateTest, WithoutTheServerTheSubmitSendsNothingAndWaitsForNothing) {
+    g_config.m_useServer = false;
+    Name("bob");
+    const size_t queued = Queued();
+    CBaseWindow* ok = m_window->GetButton(CCharCreateWindow::kOk);
+    playtest::ClickAsAPlayer(m_driver, ok->GetX() + 5, ok->GetY() + 5);
+    EXPECT_EQ(Queued(), queued);
+    EXPECT_FALSE(m_window->IsWaiting());
+    EXPECT_TRUE(m_window->GetButton(CCharCreateWindow::kOk)->IsInputOn());
 }
 
 TEST_F(CharCreateTest, TheNameBoxTakesSixteenCharacters) {

@@ -342,6 +342,8 @@ TEST(MainGaugeTest, RingsFillHoldAndDrain) {
         {"filled past its period", {{1, 0, 0}, {100, 0}, {0, 0}}, 1000, 5, false},
         {"full", {{0, 1, 0}, {0, 0}, {0, 0}}, 1000, 5, false},
         {"draining from six", {{0, 0, 1}, {0, 1000}, {0, 1000}}, 1000, 5, true},
+        {"draining halfway", {{0, 0, 1}, {0, 1000}, {0, 500}}, 1000, 3, true},
+        {"draining, less than a pip left", {{0, 0, 1}, {0, 1000}, {0, 0}}, 1100, 0, true},
         {"drained", {{0, 0, 1}, {0, 1000}, {0, 0}}, 1200, 0, false},
         {"draining without a period", {{0, 0, 1}, {0, 0}, {0, 0}}, 1000, 0, false},
         {"draining overrides filling", {{1, 1, 1}, {0, 1000}, {0, 600}}, 1000, 4, true},

@@ -217,4 +217,27 @@ TEST_F(MinimapTest, SmallAndLargePictures) {
     }
 }
 
+TEST_F(MinimapTest, AMarkerAcrossTheEdgeIsCutThereNotLeftOut) {
+    // A place in the map's corner; the player so far off that its point falls
+    // one pixel left of the window, half its marker over the inner rectangle.
+    WriteMinimap(3, "place 0 0 0 0 42 \"Corner\"\nplate 4 4 000000\nmap 52 27 204060\n");
+    m_minimap->LoadMinimapData(3);
+    const int32_t x = m_minimap->GetX(), y = m_minimap->GetY(), w = m_minimap->GetW(), h = m_minimap->GetH();
+    const int32_t tiles = w / 2 + 1;
+    m_player->SetPosition(tiles / 2 * 96, (tiles - tiles / 2) * 48, 0);
+    const auto draw = [&] {
+        Frame()->FillSurface(demoart::kBackground, nullptr);
+        EXPECT_TRUE(m_minimap->Draw());
+        return Picture();
+    };
+    const qmtest::RgbImage with = draw();
+    WriteMinimap(3, "plate 4 4 000000\nmap 52 27 204060\n");
+    m_minimap->LoadMinimapData(3);
+    const qmtest::RgbImage without = draw();
+    // Inside the inner rectangle the marker's right half shows; on the frame
+    // line and left of the window nothing of it does.
+    EXPECT_NE(qmtest::PartOf(with, x + 1, y + 1, 8, h - 2), qmtest::PartOf(without, x + 1, y + 1, 8, h - 2));
+    EXPECT_EQ(qmtest::PartOf(with, x - 8, y, 9, h), qmtest::PartOf(without, x - 8, y, 9, h));
+}
+
 }  // namespace

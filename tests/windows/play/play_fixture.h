@@ -33,6 +33,16 @@ inline std::map<int, std::vector<std::string>> PlayTexts() {
     return tables;
 }
 
+// A left click as a player makes it: the pointer comes to the point, rests a
+// frame there, then presses and lets go, delivered in the next frame.
+inline void ClickAsAPlayer(qmtest::WindowDriver& driver, int32_t x, int32_t y) {
+    driver.MoveTo(x, y);
+    driver.Frame();
+    driver.Press(0, x, y);
+    driver.Release(0, x, y);
+    driver.Frame();
+}
+
 // Socket notifications reach the program's session at once, as the main
 // window passes them on.
 class SessionPoster : public plat::ISocketNotifyPoster {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "net/handlers/char_records.h"
+#include "net/handlers/login_records.h"
+#include "net/handlers/record_text.h"
 #include "tests/windows/play/settings_fixture.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -119,6 +123,31 @@ TEST_F(SystemWindowTest, EachButtonsOutcome) {
         ASSERT_EQ(sent.size(), c.requests);
         if (c.requests) EXPECT_EQ(sent[0], (settingstest::Bytes{82, 2}));
     }
+}
+
+// The field finds the window by its identifier: the player's death puts it in
+// game-over mode, the revival takes it out again.
+TEST_F(SystemWindowTest, DeathAndRevivalReachTheWindowByItsIdentifier) {
+    StartChars();
+    ASSERT_EQ(m_driver->Mgr().FindWindowByName(SYSTEM_WINDOW_NAME), m_system);
+    m_system->SetGameOverMode(false);
+    const auto appearance = [&](bool dead) {
+        CCharCreateFields f;
+        f.m_charId = 1;
+        f.m_ownFlag = 1;
+        f.m_resourceId = CHAR_PLAYER_BASE;
+        CopyRecordText(f.m_name, "Ardent");
+        if (dead) f.m_status[1] = 1u << 16;  // status 49
+        CCharCreateMsg msg;
+        msg.Set(f);
+        return g_pCharMgr->AddOrUpdateChar(msg) != nullptr;
+    };
+    ASSERT_TRUE(appearance(true));
+    ASSERT_TRUE(g_pCharMgr->PostRecord(std::make_unique<CGameOverMsg>(), 0));
+    g_pCharMgr->ProcessQueue();
+    EXPECT_TRUE(m_system->IsGameOverMode());
+    ASSERT_TRUE(appearance(false));
+    EXPECT_FALSE(m_system->IsGameOverMode());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/text_format.h"
+#include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
@@ -148,6 +149,29 @@ TEST_F(TeamWindowTest, TheWindowIsMadeWithThePlayersSetWithoutATeam) {
     EXPECT_FALSE(m_team->GetCreateButton()->IsVisibleInTree());
     EXPECT_EQ(dynamic_cast<ITeamInvite*>(m_driver.Mgr().FindWindowByName("TEAM_WINDOW")), m_team);
     EXPECT_EQ(CTeam::s_pDisplay, static_cast<ITeamDisplay*>(m_mini));
+}
+
+// The team list changed while the window was away (the player's team
+// formed); an event command that opens it (58: "TEAM_WINDOW" opened in its
+// own way) shows the team as it is now.
+TEST_F(TeamWindowTest, AnEventCommandOpensTheWindowWithTheTeamReadAgain) {
+    m_team->Hide();
+    CTeam& team = Data()->Party();
+    team.SetTeam("Crew", 1);
+    for (const char* name : {"Ardent", "Bram"}) {
+        CPartyMember member;
+        CopyRecordText(member.m_name, name);
+        team.AddOrUpdateMember(member);
+    }
+    ASSERT_STREQ(m_team->TeamName(), "");
+    CBaseWindow* window = m_driver.Mgr().FindWindowByName("TEAM_WINDOW");
+    ASSERT_EQ(window, m_team);
+    auto* shown = dynamic_cast<IEventShownWindow*>(window);
+    ASSERT_TRUE(shown);
+    shown->OpenForEvent();
+    EXPECT_TRUE(m_team->IsDrawOn());
+    EXPECT_STREQ(m_team->TeamName(), "Crew");
+    EXPECT_EQ(m_team->MemberCount(), 2);
 }
 
 // An invitation is asked in a box; either answer goes out and hides the

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "net/handlers/login_records.h"
 #include "platform/keyboard.h"
+#include "tests/support/alloc_meter.h"
 #include "tests/windows/play/play_fixture.h"
 #include "windows/play/login_window.h"
 #include "windows/play/server_select_window.h"
@@ -126,6 +129,33 @@ TEST_F(TitleScreenTest, TheWayInFromTheWorldListToTheLogInWindow) {
     EXPECT_FALSE(login->IsDrawOn());
     EXPECT_TRUE(list->IsDrawOn());
     EXPECT_TRUE(IsServerConnected());
+}
+
+// The terms are laid out once when they arrive: the frames after ask for no
+// memory in proportion to the text (a long text laid out anew each frame did).
+TEST_F(TitleScreenTest, TheTermsAreLaidOutOnceWhenTheyArrive) {
+    m_title->Open(true, false);
+    PostMessageTo(0, m_title, 0, MSG_SHOW_TERMS, std::make_unique<CShowTermsMsg>(), nullptr);
+    m_driver.Frame();
+    CStipulationWindow* terms = m_title->GetTermsWindow();
+    ASSERT_NE(terms, nullptr);
+    std::string text;
+    for (int line = 0; line < 120; ++line)
+        text += "Every player keeps to the rules of the sample world, line " + std::to_string(line) + ".\n";
+    GameSession().m_termsText = text;
+    GameSession().m_termsReady = 1;
+    m_driver.Frame();
+    EXPECT_EQ(terms->GetScrollBar()->GetMaximum(), 121 - TERMS_LINES);
+    size_t peak = 0;
+    {
+        qmtest::AllocMeter meter;
+        for (int frame = 0; frame < 3; ++frame) {
+            terms->Update();
+            terms->Draw();
+        }
+        peak = meter.Peak();
+    }
+    EXPECT_LT(peak, text.size() / 4);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/display_settings.h"
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
+#include "tests/windows/play/play_fixture.h"
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
@@ -193,6 +195,7 @@ TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
     m_driver.Frame();
     CNumberInputWindow* input = m_shop->GetQuantityInput();
     ASSERT_TRUE(input->IsDrawOn());
+    EXPECT_STREQ(input->GetName(), "TRADEWIN_NUMBER_EDIT");  // the shop's own, not the field's shared one
     m_driver.Type("4");
     m_driver.Frame();
     m_driver.Key(0x1C, plat::VK_RETURN);
@@ -613,6 +616,77 @@ TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
     ASSERT_TRUE(roulette);
     EXPECT_TRUE(roulette->IsDrawOn());
     EXPECT_EQ(roulette->opened, (std::vector<uint32_t>{40, 40}));
+}
+
+// The menu's ring opened fully on the functions, the icon given a picture.
+CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, uint32_t functions, int icon) {
+    menu->SetTarget(40, nullptr);
+    if (!menu->ApplyFunctions(functions)) return nullptr;
+    driver.Clock().Advance(400);
+    menu->Update();
+    CButton* button = menu->GetIcon(icon);
+    button->SetImage(20, 20, "");
+    menu->Update();
+    return button;
+}
+
+// A player's click on the control.
+void ClickAsAPlayer(qmtest::WindowDriver& driver, CBaseWindow* control) {
+    playtest::ClickAsAPlayer(driver, control->GetX() + 5, control->GetY() + 5);
+}
+
+TEST_F(NpcMenuTest, TheShopAndTheHealerOpenInTheMiddleOfTheScreen) {
+    const CDisplaySettings saved = GetDisplaySettings();
+    struct Case {
+        int icon;
+        uint32_t functions;
+        const char* window;
+    } const cases[] = {{NPC_ICON_STORE, 0x1, TRADE_WINDOW_NAME},
+                       {NPC_ICON_HEAL, 1u << 7, NPC_HEAL_WINDOW_NAME}};
+    for (auto [width, height] : {std::pair{1024, 768}, std::pair{800, 600}}) {
+        GetDisplaySettings().screenWidth = width;
+        GetDisplaySettings().screenHeight = height;
+        for (const Case& c : cases) {
+            CButton* icon = OpenedIcon(m_driver, m_menu, c.functions, c.icon);
+            ASSERT_TRUE(icon);
+            ClickAsAPlayer(m_driver, icon);
+            std::vector<CBaseWindow*> found;
+            ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName(c.window, &found), 1) << c.window;
+            CBaseWindow* window = found[0];
+            EXPECT_TRUE(window->IsDrawOn()) << c.window;
+            EXPECT_EQ(window->GetX(), width / 2 - window->ImageWidth() / 2) << c.window << " " << width;
+            EXPECT_EQ(window->GetY(), height / 2 - window->ImageHeight() / 2) << c.window << " " << width;
+            window->Hide();
+            if (window != m_shop) m_driver.Mgr().CloseWindow(window);  // the healer is made anew
+            m_driver.Frame();
+        }
+    }
+    GetDisplaySettings() = saved;
+}
+
+TEST_F(NpcMenuTest, TheFightClubIconMakesTheHiddenManagerOnceAndAsksTheServer) {
+    static int made;
+    made = 0;
+    RegisterWindowClass("FightClub_Manager", [] {
+        ++made;
+        return static_cast<CBaseWindow*>(new uitest::TestWindow("FightClub_Manager"));
+    });
+    for (int visit = 0; visit < 2; ++visit) {
+        CButton* icon = OpenedIcon(m_driver, m_menu, 1u << 27, NPC_ICON_FIGHT_CLUB);
+        ASSERT_TRUE(icon);
+        ClickAsAPlayer(m_driver, icon);
+        EXPECT_FALSE(m_menu->IsDrawOn());
+        CBaseWindow* manager = m_driver.Mgr().FindWindowByName("FightClub_Manager");
+        ASSERT_TRUE(manager);
+        EXPECT_FALSE(manager->IsDrawOn());
+        EXPECT_EQ(made, 1);
+        const std::vector<Bytes> sent = Sent();
+        ASSERT_EQ(sent.size(), 1u) << visit;
+    }
+    // Shown by the server's answer, the icon asks nothing more.
+    m_driver.Mgr().FindWindowByName("FightClub_Manager")->Show();
+    ClickAsAPlayer(m_driver, OpenedIcon(m_driver, m_menu, 1u << 27, NPC_ICON_FIGHT_CLUB));
+    EXPECT_TRUE(Sent().empty());
 }
 
 }  // namespace
