@@ -615,4 +615,34 @@ TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
     EXPECT_EQ(roulette->opened, (std::vector<uint32_t>{40, 40}));
 }
 
+class ClubStorageWindow : public uitest::TestWindow, public IClubDepositWindow {
+public:
+    ClubStorageWindow() : TestWindow(CLUB_DEPOSIT_WINDOW_NAME) {}
+    void SetNpcId(uint32_t npcId) override { npcs.push_back(npcId); }
+    std::vector<uint32_t> npcs;
+};
+
+// Either club storage icon asks the server to open the storage and leaves
+// the NPC with the storage window, whose requests name it.
+TEST_F(NpcMenuTest, TheClubStorageIconsLeaveTheNpcWithTheStorage) {
+    auto* storage = m_driver.Add(new ClubStorageWindow);
+    for (int icon : {NPC_ICON_CLUB_DEPOSIT, NPC_ICON_CLUB_DEPOSIT_OWN}) {
+        SCOPED_TRACE(icon);
+        m_menu->SetTarget(40, nullptr);
+        ASSERT_TRUE(m_menu->ApplyFunctions((1u << 17) | (1u << 18)));
+        m_driver.Clock().Advance(400);
+        m_menu->Update();
+        CButton* button = m_menu->GetIcon(icon);
+        button->SetImage(20, 20, "");
+        m_menu->Update();
+        m_driver.MoveTo(button->GetX() + 5, button->GetY() + 5);
+        m_driver.Frame();
+        m_driver.Click(0, button->GetX() + 5, button->GetY() + 5);
+        m_driver.Frame();
+        EXPECT_FALSE(m_menu->IsDrawOn());
+        EXPECT_EQ(Sent().size(), 1u);
+    }
+    EXPECT_EQ(storage->npcs, (std::vector<uint32_t>{40, 40}));
+}
+
 }  // namespace
