@@ -214,20 +214,53 @@ TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) 
     EXPECT_TRUE(bag->IsDrawOn());
 }
 
-TEST_F(RouletteTest, TheChangedSourceIsLoadedAgain) {
-    CItemIcon* charm = Bag(kCharm, 1);
-    ASSERT_TRUE(m_roulette->OnItemDrop(charm));
-    const CItemIcon* before = m_roulette->GetLoadedItem();
-    charm->SetName("Lucky Charm");
-    m_roulette->RefreshItem(kFirstId + kAmulet);  // another item
-    EXPECT_EQ(m_roulette->GetLoadedItem(), before);
-    m_roulette->RefreshItem(kFirstId + kCharm);
+// Two charms in the bag: the one loaded from slot 13 is the one spun, greyed
+// and loaded again when the server changes that slot (item messages through
+// the player's own queue); a change of slot 7's charm leaves the roulette as
+// it is.
+TEST_F(RouletteTest, TheSourceIsKeptByItsBagSlot) {
+    CItemIcon* first = Bag(kCharm, 7);
+    CItemIcon* second = Bag(kCharm, 13);
+    ASSERT_TRUE(m_roulette->OnItemDrop(second));
+    CChar* player = g_pCharMgr->GetPlayer();
+    CSlotObjectMgr* bag = PlayerData()->Container();
+    auto serverChanges = [player](uint8_t slot, int row, const char* name) {
+        auto record = std::make_unique<CInvenItemMsg>();
+        const uint8_t options[CInvenItemMsg::OPTIONS] = {};
+        record->Set(slot, 0, 0, kFirstId + uint32_t(row), 0, 1, name, nullptr, CItemRecord{}, options);
+        PostMessageTo(0, player, 0, MSG_INVEN_ITEM, MsgDataPtr(record.release()), nullptr);
+        player->GetController()->UpdateController(0);
+    };
+    auto spin = [this] {
+        CButton* ok = m_roulette->GetOkButton();
+        ok->SetImage(20, 14, "");
+        ok->UpdateRect();
+        const WindowRect r = ok->GetRect();
+        m_driver.MoveTo(r.left + 3, r.top + 3);
+        m_driver.Frame();
+        m_driver.Click(0, r.left + 3, r.top + 3);
+        m_driver.Frame();
+    };
+    const CItemIcon* loaded = m_roulette->GetLoadedItem();
+    serverChanges(7, kCharm, "Charm of Seven");
+    EXPECT_EQ(m_roulette->GetLoadedItem(), loaded);
+    EXPECT_FALSE(first->IsDisabled());
+    EXPECT_TRUE(second->IsDisabled());
+    spin();
+    // The spin turned the charm into an amulet.
+    serverChanges(13, kAmulet, "Lucky Amulet");
     ASSERT_NE(m_roulette->GetLoadedItem(), nullptr);
-    EXPECT_STREQ(m_roulette->GetLoadedItem()->GetName(), "Lucky Charm");
-    EXPECT_TRUE(charm->IsDisabled());
-    // Nothing loaded: nothing to refresh.
+    EXPECT_STREQ(m_roulette->GetLoadedItem()->GetName(), "Lucky Amulet");
+    EXPECT_EQ(m_roulette->GetPrice(), 500u);
+    EXPECT_TRUE(bag->GetSlot(13)->IsDisabled());
+    EXPECT_FALSE(bag->GetSlot(7)->IsDisabled());
+    spin();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Spin(13), Spin(13)}));
     m_roulette->ClearSlot();
-    m_roulette->RefreshItem(kFirstId + kCharm);
+    EXPECT_FALSE(bag->GetSlot(13)->IsDisabled());
+    EXPECT_FALSE(bag->GetSlot(7)->IsDisabled());
+    // Nothing loaded: nothing to refresh.
+    serverChanges(13, kCharm, "Charm");
     EXPECT_EQ(m_roulette->GetLoadedItem(), nullptr);
 }
 
