@@ -270,6 +270,9 @@ void CMagicRouletteWin::OpenAtNpc(uint32_t npcId) {
                                    screen.screenHeight / 2 - ImageHeight() / 2);
     CBaseWindow* inventory = InventoryWindow();
     if (inventory && !inventory->IsDrawOn()) {
+        // Freed from its side button first, whose hover menu would take a
+        // docked bag back at once.
+        if (inventory->GetStateValue() == WINDOW_STATE_DOCKED) inventory->SetStateValue(WINDOW_STATE_FREE);
         inventory->SetPosition(m_x + ImageWidth(), m_y);
         inventory->Show();
         inventory->SetActive(true, false);

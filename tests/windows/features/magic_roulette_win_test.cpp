@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/slot_object_mgr.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/message_box.h"
 
@@ -187,10 +188,18 @@ TEST_F(RouletteTest, CancelAndEscapeEmptyTheSlotAndEscapeThenCloses) {
 }
 
 TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) {
-    auto* bag = m_driver.Add(new CBaseWindow);
-    bag->Create();
-    bag->CreateNamedWithAni(WINDOW_DRAG_TYPE, INVENTORY_WINDOW_NAME, 0, true);
+    // The bag hidden is docked to its side button on a panel, as in the
+    // game: a hover menu while docked.
+    auto* panel = m_driver.Add(new uitest::TestWindow("PANEL", 0, 0, 800, 600));
+    auto* side = static_cast<CButton*>(m_driver.Mgr().CreateControl("BAG_SIDE_BUTTON", CONTROL_BUTTON, 0));
+    panel->AddChild(side);
+    side->SetImage(20, 20, "");
+    side->SetPosition(760, 500);
+    auto* bag = m_driver.Add(new uitest::TestWindow(INVENTORY_WINDOW_NAME, 0, 0, 100, 150));
     bag->Hide();
+    bag->SetStateValue(WINDOW_STATE_DOCKED);
+    side->SetLinkedWindow(1, bag, BUTTON_LINK_FOLLOW, 0);
+    panel->SetActive(true, false);
     CItemIcon* charm = Bag(kCharm, 1);
     ASSERT_TRUE(m_roulette->OnItemDrop(charm));
     m_roulette->OpenAtNpc(kNpc);
@@ -202,6 +211,12 @@ TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) 
     EXPECT_EQ(bag->GetX(), m_roulette->GetX() + m_roulette->ImageWidth());
     EXPECT_EQ(bag->GetY(), m_roulette->GetY());
     EXPECT_TRUE(m_roulette->OpenedInventory());
+    // It stays beside the roulette, the pointer away from the side button.
+    m_driver.MoveTo(10, 10);
+    m_driver.Frame();
+    EXPECT_TRUE(bag->IsDrawOn());
+    EXPECT_EQ(bag->GetX(), m_roulette->GetX() + m_roulette->ImageWidth());
+    EXPECT_EQ(bag->GetStateValue(), WINDOW_STATE_FREE);
     m_roulette->Hide();
     EXPECT_FALSE(bag->IsDrawOn());
     EXPECT_EQ(Sent(), (std::vector<Bytes>{kNpcClose}));
