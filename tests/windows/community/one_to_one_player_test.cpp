@@ -288,6 +288,65 @@ TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerFreesItsSlotAndClo
     EXPECT_STREQ(m_window->BuddyRequest(0).charName, "Bo");
 }
 
+// Each buddy request's box answers its own player, whatever happens while
+// it shows: the messenger put away and shown again (what its hot key does),
+// another player's request; once answered, the same player's next request
+// shows a box again.
+TEST_F(MessengerPlayerTest, EachRequestsBoxAnswersItsOwnPlayer) {
+    auto request = [this](const char* name) {
+        auto entry = std::make_unique<CSceneEntryMsg>(MSG_SCENE_ENTRY_107);
+        entry->Set(name, (std::string(name) + "M").c_str(), 2000003, 2);
+        PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_ENTRY_107, std::move(entry), nullptr);
+        m_driver.Frame();
+    };
+    auto answer = [this](const char* name, bool ok) {
+        const std::string question = std::string(name) + "14/371";
+        for (CMsgObject* w : m_driver.Mgr().Children()) {
+            auto* box = dynamic_cast<CMessageBox*>(w);
+            if (!box || !box->IsDrawOn()) continue;
+            std::string text;
+            for (const auto& run : box->Text().Row(0)) text += run.text;
+            if (text != question) continue;
+            CButton* button = ok ? box->GetOkButton() : box->GetCancelButton();
+            button->SetImage(40, 14, "");
+            button->UpdateRect();
+            const WindowRect r = button->GetRect();
+            m_driver.MoveTo(r.left + 5, r.top + 5);
+            m_driver.Frame();
+            m_driver.Click(0, r.left + 5, r.top + 5);
+            m_driver.Frame(3);
+            return;
+        }
+        ADD_FAILURE() << "no box asks about " << name;
+    };
+    auto accepted = [](const char* name) {
+        return Request(55, 3) + Text(std::string(name) + "M") + Text(name) + qmreq::U32(2000003) + Bytes{2};
+    };
+    auto refused = [](const char* name) {
+        return Request(55, 4) + Text(std::string(name) + "M") + Text(name);
+    };
+    auto toggleTwice = [this] {
+        m_window->Hide();
+        m_window->Show();
+        m_driver.Frame();
+    };
+    // One request, the messenger shown again before OK.
+    request("Bo");
+    toggleTwice();
+    answer("Bo", true);
+    EXPECT_EQ(Asked(), std::vector<Bytes>{accepted("Bo")});
+    // Answered: Bo's next request shows a box again.
+    request("Bo");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Bo14/371"});
+    // Two requesters, the messenger shown again between them.
+    toggleTwice();
+    request("Cy");
+    answer("Cy", false);
+    answer("Bo", true);
+    EXPECT_EQ(Asked(), (std::vector<Bytes>{refused("Cy"), accepted("Bo")}));
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {
     m_window->SelectRow(0);
     m_window->OpenDeleteGroup();  // group 0 cannot be deleted
