@@ -10,6 +10,7 @@
 #include "core/main_mgr.h"
 #include "data/data_table.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/test_chat.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
@@ -853,10 +854,7 @@ TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
         m_driver.Frame();
     };
     auto playerClick = [this](int button, int32_t x, int32_t y) {
-        m_driver.MoveTo(x, y);
-        m_driver.Frame();
-        m_driver.Click(button, x, y);
-        m_driver.Frame();
+        qmtest::PlayerClick(m_driver, button, x, y);
     };
     auto rowY = [](int32_t row) { return 100 + 74 + 31 * row + 10; };
     auto* nick = m_driver.Add(new CClubEditNickWindow);
@@ -898,10 +896,7 @@ TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
                 auto* box = dynamic_cast<CMessageBox*>(
                     m_driver.Mgr().FindWindowByName("MESSAGE_BOX", CLUB_BOX_EXPEL));
                 ASSERT_NE(box, nullptr);
-                box->GetOkButton()->SetImage(40, 14, "");
-                box->GetOkButton()->UpdateRect();
-                const WindowRect r = box->GetOkButton()->GetRect();
-                playerClick(0, r.left + 5, r.top + 5);
+                qmtest::PlayerClickButton(m_driver, box->GetOkButton());
                 m_driver.Frame();
                 expected = Request(61, 6, Bytes{7} + Text("Oak") + Text(c.target));
                 break;
@@ -913,9 +908,7 @@ TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
                 nick->SetPosition(450, 420);
                 meanwhile();
                 nick->GetEditBox()->SetText("Spark");
-                nick->GetOkButton()->UpdateRect();
-                const WindowRect r = nick->GetOkButton()->GetRect();
-                playerClick(0, r.left + 3, r.top + 3);
+                qmtest::PlayerClickButton(m_driver, nick->GetOkButton());
                 expected = Request(61, 7, Bytes{7} + Text(c.target) + Text("Spark"));
                 break;
             }

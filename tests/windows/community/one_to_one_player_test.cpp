@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "net/handlers/scene_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/message_box.h"
@@ -307,14 +308,8 @@ TEST_F(MessengerPlayerTest, EachRequestsBoxAnswersItsOwnPlayer) {
             std::string text;
             for (const auto& run : box->Text().Row(0)) text += run.text;
             if (text != question) continue;
-            CButton* button = ok ? box->GetOkButton() : box->GetCancelButton();
-            button->SetImage(40, 14, "");
-            button->UpdateRect();
-            const WindowRect r = button->GetRect();
-            m_driver.MoveTo(r.left + 5, r.top + 5);
-            m_driver.Frame();
-            m_driver.Click(0, r.left + 5, r.top + 5);
-            m_driver.Frame(3);
+            qmtest::PlayerClickButton(m_driver, ok ? box->GetOkButton() : box->GetCancelButton());
+            m_driver.Frame(2);
             return;
         }
         ADD_FAILURE() << "no box asks about " << name;

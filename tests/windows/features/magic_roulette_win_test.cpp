@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/slot_object_mgr.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/message_box.h"
@@ -246,16 +247,7 @@ TEST_F(RouletteTest, TheSourceIsKeptByItsBagSlot) {
         PostMessageTo(0, player, 0, MSG_INVEN_ITEM, MsgDataPtr(record.release()), nullptr);
         player->GetController()->UpdateController(0);
     };
-    auto spin = [this] {
-        CButton* ok = m_roulette->GetOkButton();
-        ok->SetImage(20, 14, "");
-        ok->UpdateRect();
-        const WindowRect r = ok->GetRect();
-        m_driver.MoveTo(r.left + 3, r.top + 3);
-        m_driver.Frame();
-        m_driver.Click(0, r.left + 3, r.top + 3);
-        m_driver.Frame();
-    };
+    auto spin = [this] { qmtest::PlayerClickButton(m_driver, m_roulette->GetOkButton()); };
     const CItemIcon* loaded = m_roulette->GetLoadedItem();
     serverChanges(7, kCharm, "Charm of Seven");
     EXPECT_EQ(m_roulette->GetLoadedItem(), loaded);

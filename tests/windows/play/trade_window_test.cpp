@@ -15,6 +15,7 @@
 
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
@@ -635,10 +636,7 @@ TEST_F(NpcMenuTest, TheClubStorageIconsLeaveTheNpcWithTheStorage) {
         CButton* button = m_menu->GetIcon(icon);
         button->SetImage(20, 20, "");
         m_menu->Update();
-        m_driver.MoveTo(button->GetX() + 5, button->GetY() + 5);
-        m_driver.Frame();
-        m_driver.Click(0, button->GetX() + 5, button->GetY() + 5);
-        m_driver.Frame();
+        qmtest::PlayerClick(m_driver, 0, button->GetX() + 5, button->GetY() + 5);
         EXPECT_FALSE(m_menu->IsDrawOn());
         EXPECT_EQ(Sent().size(), 1u);
     }
