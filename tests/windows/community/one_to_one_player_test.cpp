@@ -154,6 +154,27 @@ TEST_F(OneToOnePlayerTest, TalkingToOneselfFromTheWindowSendsNothing) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(25, 19) + Text("Mira") + Text("hello")}));
 }
 
+// Enter on an empty message sends nothing and leaves the partner open to
+// correction: Tab then reaches the name box.
+TEST_F(OneToOnePlayerTest, AnEmptyMessageLeavesTheTypedPartnerOpen) {
+    m_list->OnCommand(2, nullptr);
+    C1V1ChatWin* chat = m_wins[0];
+    ASSERT_TRUE(chat->IsOpen());
+    chat->FocusNameEdit();
+    m_driver.Type("Mira");
+    m_driver.Frame();
+    m_driver.Key(0x1C, plat::VK_RETURN);  // on to the message box
+    m_driver.Frame();
+    ASSERT_TRUE(chat->GetTalkEdit()->IsActiveFlag());
+    m_driver.Key(0x1C, plat::VK_RETURN);  // an empty message
+    m_driver.Frame();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(chat->IsPartnerFixed());
+    m_driver.Key(0x0F, plat::VK_TAB);
+    m_driver.Frame();
+    EXPECT_TRUE(chat->GetNameEdit()->IsActiveFlag());
+}
+
 TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
     // The refusal tab: a listed name, the own name and a full list send nothing.
     CNameListMsg list;
