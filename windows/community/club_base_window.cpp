@@ -478,7 +478,7 @@ void CClubBaseWindow::SetApplicantFrom(const ClubMember& member, uint32_t second
                 a = applicant;
                 return;
             }
-    m_applicants.push_back(applicant);
+    if (m_applicants.size() < CLUB_LIST_MAX) m_applicants.push_back(applicant);
 }
 
 void CClubBaseWindow::SetMemberList(uint16_t count, uint32_t, const CClubMemberRecord* records) {
@@ -548,8 +548,10 @@ void CClubBaseWindow::UpdateMember(const CClubMemberMsg& msg) {
                            [&](const ClubMember& x) { return std::strcmp(x.name, m.name) == 0; });
     if (it != m_members.end())
         *it = m;
-    else
+    else if (m_members.size() < CLUB_LIST_MAX)
         m_members.push_back(m);
+    else
+        return;
     if (m.grade == CLUB_GRADE_MASTER && m.online) m_masterOnline = 1;
     if (m.grade == CLUB_GRADE_MASTER && !m.online) m_masterOnline = 0;
     const char* own = OwnName();

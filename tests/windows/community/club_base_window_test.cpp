@@ -283,6 +283,23 @@ TEST_F(ClubFixture, OwnGradeChangeAndFlagLock) {
     EXPECT_EQ(m_club->GetEditedFlagWord(), 0x810u);
 }
 
+// Single member records (message 121) add their names up to the hundred a
+// member list brings, members and applicants alike.
+TEST_F(ClubFixture, SingleRecordsKeepAHundredNames) {
+    Join(1);
+    Members({Entry("Me", 1)});
+    for (int grade : {3, 4})
+        for (int i = 0; i < 120; ++i) {
+            auto record = std::make_unique<CClubMemberMsg>();
+            std::snprintf(record->m_name, sizeof record->m_name, "n%d", i);
+            record->m_kind = uint8_t(grade);
+            PostMessageToPort(0, m_driver.Mgr().GetPort(), 0, WM_MSG_CLUB_MEMBER, std::move(record), nullptr);
+        }
+    m_driver.Frame();
+    EXPECT_EQ(m_club->Members().size(), 100u);
+    EXPECT_EQ(m_club->Applicants().size(), 100u);
+}
+
 TEST_F(ClubFixture, RemovingEntries) {
     Join(1);
     Members({Entry("Me", 1), Entry("bob", 3), Entry("ann", 4)});
