@@ -6,11 +6,14 @@
 
 #include "anim/ani_object.h"
 #include "data/text_tables.h"
+#include "graphics/text_layout.h"
 #include "platform/edit_control.h"
 #include "platform/url.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/ui_services.h"
 #include "ui/window_messages.h"
+#include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
 
 namespace {
@@ -193,6 +196,19 @@ bool CNameMemoWin::OnKeyDown(uint32_t key, CBaseWindow* control) {
     return CBaseWindow::OnKeyDown(key, control);
 }
 
+bool CNameMemoWin::Update() {
+    CWeakRef self(this);
+    CBaseWindow::Update();
+    if (!self || !IsDrawOn()) return true;
+    // An address cut short shows whole beside the pointer resting on its row.
+    const int32_t row = RowAt(WindowMouseX(), WindowMouseY()) - int32_t(m_list.Names().size());
+    if (ICursorObject* cursor = WindowCursor(); cursor && row >= 0) {
+        const std::string& url = m_list.Urls()[size_t(row)];
+        if (url.size() > kUrlShown) cursor->SetText(("URL: " + url + " ").c_str(), 0xFFFFFF);
+    }
+    return true;
+}
+
 bool CNameMemoWin::Draw() {
     if (!IsDrawOn()) return true;
     CWeakRef self(this);
@@ -209,7 +225,9 @@ bool CNameMemoWin::Draw() {
             text = number + entry.name + " " + KindTag(entry.kind);
         } else {
             const std::string& url = m_list.Urls()[size_t(row - names)];
-            text = "URL: " + (url.size() > kUrlShown ? url.substr(0, kUrlShown) + "..." : url) + " ";
+            // Cut between characters: the whole address shows under the pointer.
+            text = "URL: " +
+                   (url.size() > kUrlShown ? std::string(CutAtCharacter(url, kUrlShown)) + "..." : url) + " ";
         }
         const bool selected = row == m_selectedRow;
         if (selected) FillCommunityRect(m_x + 8, y - 2, m_x + 200, y + 14, 0x80FFFFFF);

@@ -22,6 +22,7 @@ public:
 
     bool Create() override;
     bool Release() override;
+    bool Update() override;
     bool Draw() override;
     bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
