@@ -205,6 +205,8 @@ TEST(NameMemoWindowTest, ThePointerOnALongAddressShowsTheWholeLine) {
         std::string text;
     } cases[] = {{1, "URL: " + longUrl + " "}, {2, ""}, {0, ""}};
     ASSERT_EQ(memo->List().Urls(), (std::vector<std::string>{longUrl, "www.short.example"}));
+    // The row shows the address cut to 30 bytes.
+    EXPECT_EQ(memo->RowText(1), "URL: " + longUrl.substr(0, 30) + "... ");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         driver.Cursor().m_text.clear();
@@ -212,6 +214,19 @@ TEST(NameMemoWindowTest, ThePointerOnALongAddressShowsTheWholeLine) {
         driver.Frame();
         EXPECT_EQ(driver.Cursor().m_text, c.text);
     }
+    driver.Mgr().DeleteAllChildren();
+}
+
+// An address cut where a double-byte character straddles its 30th byte
+// keeps the character out whole.
+TEST(NameMemoWindowTest, ALongAddressIsCutBetweenCharacters) {
+    qmtest::TempDir dir;
+    qmtest::ScopedWorkingFolder folder(dir.Path());
+    qmtest::WindowDriver driver;
+    auto* memo = driver.Add(new CNameMemoWin);
+    const std::string start = "www." + std::string(25, 'a');  // 29 bytes
+    memo->ScanUrls((start + "\x93\xFA" + "bbbb").c_str());
+    EXPECT_EQ(memo->RowText(0), "URL: " + start + "... ");
     driver.Mgr().DeleteAllChildren();
 }
 
