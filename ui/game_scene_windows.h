@@ -287,6 +287,14 @@ public:
     virtual void Reset() = 0;
 };
 
+// The club storage ("CLUB_DEPOSIT_WINDOW"): the storage NPC its requests
+// name, kept when the NPC's menu asks the server to open it.
+class IClubDepositWindow {
+public:
+    virtual ~IClubDepositWindow() = default;
+    virtual void SetNpcId(uint32_t npcId) = 0;
+};
+
 // The equipment ability window (made as "Equip_Equipment_Ability_Window"):
 // opened for an NPC by its menu icon or a click on it; ignored while open.
 class IEquipAbilityWindow {

@@ -180,11 +180,16 @@ std::string StoredItem(const Bytes& message) {
            (everyMember ? " all" : " " + std::to_string(limit));
 }
 
+// The storage NPC's menu shows the club storage icon (bit 17); its open
+// request opens the club's storage with its items, money and log.
 TEST_F(ServerClubsTest, TheStorageNpcOpensTheClubStorageWithItsItemsMoneyAndLog) {
     ServerBot ardent, solo;
     Enter(ardent, "demo", "Ardent");
     ASSERT_FALSE(NextClub(ardent, 17).empty());
-    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kSteward); })));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendNpcOpen(kSteward); })));
+    EXPECT_EQ(ardent.ReceiveCode(106), WriteNpcMenu("", 1u << 17, 0));
+    ASSERT_TRUE(
+        ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 1, false); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteClubStorageOpen());
     EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "1 Lantern Oil x12 by Mira all");
     EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "2 Club Banner x1 by Ardent 0");
@@ -193,10 +198,10 @@ TEST_F(ServerClubsTest, TheStorageNpcOpensTheClubStorageWithItsItemsMoneyAndLog)
     ASSERT_GT(log.size(), 6u);
     EXPECT_EQ(log[4], 4) << "kind 4, the storage's log";
     EXPECT_EQ(log[5], 2) << "a line for each stored item";
-    EXPECT_TRUE(m_server->Logged("<- 20 the club storage of Lantern"));
+    EXPECT_TRUE(m_server->Logged("<- 5/7/0 at NPC " + std::to_string(kSteward) + " opens the storage"));
     // A player of no club is told so, and no storage opens.
     Enter(solo, "solo", "Solo");
-    ASSERT_TRUE(solo.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kSteward); })));
+    ASSERT_TRUE(solo.Send(ClientRequest([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 1, false); })));
     EXPECT_TRUE(IsStorageNotice(solo.ReceiveCode(SERVER_NPC_SERVICE)));
 }
 
@@ -206,35 +211,39 @@ TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
     ASSERT_FALSE(NextClub(ardent, 17).empty());
     Enter(mira, "mira", "Mira");
     ASSERT_FALSE(NextClub(mira, 17).empty());
-    // The client keeps no NPC id: 0 is taken, through either function.
     auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
-    // Two of the three herbs go in: the bag keeps one, the storage's third slot.
+    // Requests that name no storage NPC are not taken.
     ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(0, 1, false, 0, 2); }));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_ITEM_ADDED, 300).empty());
+    EXPECT_FALSE(m_server->Logged("<- 5/7/4"));
+    // Two of the three herbs go in: the bag keeps one, the storage's third slot.
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(kSteward, 1, false, 0, 2); }));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ITEM_ADDED), WriteInventoryItem(0, 3001, 0, "Wild Herb", 1));
     EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "3 Wild Herb x2 by Ardent 0");
     EXPECT_FALSE(NextClub(ardent, 20).empty()) << "the log follows";
     // Five of the oil come out into the first free bag slot; seven stay.
-    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemOut(0, 1, true, 1, 5); }));
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemOut(kSteward, 1, true, 1, 5); }));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ITEM_ADDED), WriteInventoryItem(1, 51001, 0, "Lantern Oil", 5));
     EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "1 Lantern Oil x7 by Mira all");
     // Money in from the purse; more than the storage holds does not come out.
-    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositGoldIn(0, 1, false, 200); }));
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 200); }));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteClubStorageMoney(700));
-    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositGoldOut(0, 1, false, 701); }));
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositGoldOut(kSteward, 1, false, 701); }));
     EXPECT_TRUE(IsStorageNotice(ardent.ReceiveCode(SERVER_NPC_SERVICE)));
     // A member may not take the master's banner, nor take money out ...
-    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositItemOut(0, 1, false, 2, 1); }));
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositItemOut(kSteward, 1, false, 2, 1); }));
     EXPECT_TRUE(IsStorageNotice(mira.ReceiveCode(SERVER_NPC_SERVICE)));
-    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldOut(0, 1, false, 1); }));
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldOut(kSteward, 1, false, 1); }));
     EXPECT_TRUE(IsStorageNotice(mira.ReceiveCode(SERVER_NPC_SERVICE)));
     // ... nor give it to every member; the master does, and she takes it whole.
-    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositTransfer(0, 1, false, 2, 1, 0); }));
-    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositTransfer(0, 1, false, 2, 1, 0); }));
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositTransfer(kSteward, 1, false, 2, 1, 0); }));
+    ASSERT_TRUE(
+        send(ardent, [](CGameSession& s) { s.SendClubDepositTransfer(kSteward, 1, false, 2, 1, 0); }));
     EXPECT_EQ(StoredItem(ardent.ReceiveCode(SERVER_ITEM_STORED)), "2 Club Banner x1 by Ardent all");
     EXPECT_TRUE(mira.ReceiveCode(SERVER_ITEM_STORED, 300).empty());
-    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositItemOut(0, 1, false, 2, 1); }));
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositItemOut(kSteward, 1, false, 2, 1); }));
     EXPECT_EQ(mira.ReceiveCode(SERVER_ITEM_STORE_SLOT), WriteClubStorageSlotEmptied(2));
-    EXPECT_TRUE(m_server->Logged("<- 5/7/5 2 x1"));
+    EXPECT_TRUE(m_server->Logged("<- 5/7/5 at NPC " + std::to_string(kSteward) + " 2 x1"));
 }
 
 TEST_F(ServerClubsTest, APlayerOfNoClubFoundsOneOrAsksToJoin) {

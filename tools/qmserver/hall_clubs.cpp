@@ -16,12 +16,15 @@
 #include "net/packet_reader.h"
 #include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/hall_items.h"
+#include "tools/qmserver/hall_trade.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
 namespace {
 
-constexpr uint8_t kRequestClub = 61, kRequestNpc = 5, kRequestTalk = 20;
+constexpr uint8_t kRequestClub = 61, kRequestNpc = 5;
+// The club storage icon of an NPC's menu.
+constexpr uint32_t kStorageBit = 1u << 17;
 constexpr uint8_t kStorageFunction = 7, kOwnStorageFunction = 10;
 constexpr uint32_t kAllActions = 0xFFFFFFFF;
 constexpr uint32_t kEmblems = 75;
@@ -109,7 +112,8 @@ CDatedLine Dated(uint32_t date, const std::string& text) {
 
 class CClubsFeature : public CHallFeature {
 public:
-    CClubsFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
+    CClubsFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus)
+        : m_bags(bags), m_purse(purse), m_menus(menus) {}
 
     std::vector<std::string> Keywords() const override {
         return {"club", "member", "club-money", "stored", "talk"};
@@ -188,8 +192,12 @@ public:
         const std::vector<CServerWalker>& walkers = hall.World().walkers;
         for (const CWorldLine* line : hall.World().LinesOf("talk"))
             for (size_t n = 0; n < walkers.size(); ++n)
-                if (walkers[n].name == line->args[0] && line->args[1] == kStorageService)
-                    m_storageNpcs.push_back(CServerHall::FIRST_WALKER_ID + uint32_t(n));
+                if (walkers[n].name == line->args[0] && line->args[1] == kStorageService) {
+                    const uint32_t walkerId = CServerHall::FIRST_WALKER_ID + uint32_t(n);
+                    m_storageNpcs.push_back(walkerId);
+                    // The storage opens through the icon of the walker's menu.
+                    if (m_menus) m_menus->AddFunctions(walkerId, kStorageBit);
+                }
     }
 
     void MapReady(CServerHall& hall, CHallClient& c) override {
@@ -200,14 +208,6 @@ public:
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTalk) {
-            const uint32_t npcId = body.GetDword();
-            if (body.Failed() || !IsStorageNpc(npcId)) return Taken::No;
-            Club* club = ClubOf(c.name);
-            hall.LogRequest(c, "20", "the club storage" + (club ? " of " + club->name : std::string()));
-            OpenStorage(hall, c, club);
-            return Taken::Yes;
-        }
         if (code == kRequestNpc) return StorageRequest(hall, c, body);
         if (code != kRequestClub) return Taken::No;
         const uint8_t sub = body.GetByte();
@@ -382,17 +382,18 @@ private:
     }
 
     // 5 [u32 NPC][7][u8 kind] or [10], then the action: the storage of the
-    // player's club through a storage NPC (or none: the client keeps no NPC).
+    // player's club through its storage NPC.
     Taken StorageRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
         if (body.Failed() || (function != kStorageFunction && function != kOwnStorageFunction) ||
-            (npcId != 0 && !IsStorageNpc(npcId)))
+            !IsStorageNpc(npcId))
             return Taken::No;
         if (function == kStorageFunction) body.GetByte();
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
-        const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action);
+        const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action) + " at NPC " +
+                                 std::to_string(npcId);
         Club* club = ClubOf(c.name);
         Member* self = club ? FindMember(*club, c.name) : nullptr;
         if (action == 0 || action == 1) {
@@ -631,12 +632,13 @@ private:
 
     IHallBags* m_bags;
     IHallPurse* m_purse;
+    IHallNpcMenus* m_menus;
     std::map<uint8_t, Club> m_clubs;
     std::vector<uint32_t> m_storageNpcs;
 };
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeClubsFeature(IHallBags* bags, IHallPurse* purse) {
-    return std::make_unique<CClubsFeature>(bags, purse);
+std::unique_ptr<CHallFeature> MakeClubsFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus) {
+    return std::make_unique<CClubsFeature>(bags, purse, menus);
 }

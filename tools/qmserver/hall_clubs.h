@@ -38,10 +38,11 @@
 //     (an applicant, grade 4): the members get 67/5;
 //   any other club request is logged and left unanswered.
 //
-// The storage: talking to its walker (request 20) opens it for a member
-// (106/7/0, its items as 27, its money 106/7/3 and its log 67/20 kind 4);
-// a player of no club gets a notice (106/7/2). Requests 5 [u32 NPC (0 or
-// the walker)][7][u8 kind] or [10], then the action: 0 opens, 1 closes,
+// The storage: its walker's menu shows the club storage icon (function bit
+// 17); requests 5 [u32 NPC, the walker][7][u8 kind] or [10], then the
+// action (logged with the NPC's id; another NPC's are not taken): 0 opens
+// it for a member (106/7/0, its items as 27, its money 106/7/3 and its log
+// 67/20 kind 4; a player of no club gets a notice, 106/7/2), 1 closes,
 // 4 [u8 bag slot][u16 count] puts in (the bag's slot 15/16, the item 27),
 // 5 [u8 slot][u16 count] takes out to a free bag slot (27 for what is
 // left, else 28), 6 and 7 [u32] move money from and to the purse (106/7/3
@@ -56,5 +57,6 @@
 
 class IHallBags;
 class IHallPurse;
+class IHallNpcMenus;
 
-std::unique_ptr<CHallFeature> MakeClubsFeature(IHallBags* bags, IHallPurse* purse);
+std::unique_ptr<CHallFeature> MakeClubsFeature(IHallBags* bags, IHallPurse* purse, IHallNpcMenus* menus);

@@ -36,12 +36,12 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeMessengerFeature());
     features.push_back(MakeCharacterFeature(bags));
     IHallPurse* purse = HallPurseOf(features.back().get());
-    features.push_back(MakeClubsFeature(bags, purse));
+    features.push_back(MakeTradeFeature(bags, purse));
+    IHallNpcMenus* menus = HallNpcMenusOf(features.back().get());
+    features.push_back(MakeClubsFeature(bags, purse, menus));
     features.push_back(MakeEventsFeature());
     features.push_back(MakeJournalFeature());
     features.push_back(MakeEffectsFeature());
-    features.push_back(MakeTradeFeature(bags, purse));
-    IHallNpcMenus* menus = HallNpcMenusOf(features.back().get());
     features.push_back(MakeSkillsFeature());
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());

@@ -294,7 +294,7 @@ void CClubBaseWindow::ClearClub() {
     m_texts[1].clear();
     m_members.clear();
     m_applicants.clear();
-    m_selected = -1;
+    ChooseRow(-1);
     m_scrollTop = m_scrollMax = 0;
     m_popupOpen = 0;
     m_popupEntry = -1;
@@ -359,8 +359,9 @@ void CClubBaseWindow::SendClubMark(bool changed) {
 
 void CClubBaseWindow::SetNickname(const char* nickname) {
     if (!nickname || m_clubNumber == 0) return;
-    if (m_selected < 0 || m_selected >= int32_t(m_members.size())) return;
-    GameSession().SendClubSetNick(m_clubNumber, m_members[size_t(m_selected)].name, nickname);
+    // The member the dialog was opened for, while still in the club.
+    if (MemberIndex(m_nickName) < 0) return;
+    GameSession().SendClubSetNick(m_clubNumber, m_nickName.c_str(), nickname);
 }
 
 void CClubBaseWindow::SetAutoRank(bool check, int32_t choice) {
@@ -477,7 +478,7 @@ void CClubBaseWindow::SetApplicantFrom(const ClubMember& member, uint32_t second
                 a = applicant;
                 return;
             }
-    m_applicants.push_back(applicant);
+    if (m_applicants.size() < CLUB_LIST_MAX) m_applicants.push_back(applicant);
 }
 
 void CClubBaseWindow::SetMemberList(uint16_t count, uint32_t, const CClubMemberRecord* records) {
@@ -502,6 +503,7 @@ void CClubBaseWindow::SetMemberList(uint16_t count, uint32_t, const CClubMemberR
         }
         SortMembers(m_members);
         SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+        FollowChosenName();
         return;
     }
     if (!records) count = 0;
@@ -546,8 +548,10 @@ void CClubBaseWindow::UpdateMember(const CClubMemberMsg& msg) {
                            [&](const ClubMember& x) { return std::strcmp(x.name, m.name) == 0; });
     if (it != m_members.end())
         *it = m;
-    else
+    else if (m_members.size() < CLUB_LIST_MAX)
         m_members.push_back(m);
+    else
+        return;
     if (m.grade == CLUB_GRADE_MASTER && m.online) m_masterOnline = 1;
     if (m.grade == CLUB_GRADE_MASTER && !m.online) m_masterOnline = 0;
     const char* own = OwnName();
@@ -587,6 +591,45 @@ void CClubBaseWindow::AfterMemberChange() {
         SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
     else
         SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    FollowChosenName();
+}
+
+int32_t CClubBaseWindow::MemberIndex(const std::string& name) const {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < m_members.size(); ++i)
+        if (name == m_members[i].name) return int32_t(i);
+    return -1;
+}
+
+void CClubBaseWindow::ChooseRow(int32_t selected) {
+    m_selected = selected;
+    m_chosenName.clear();
+    if (selected < 0) return;
+    if (m_subTab == CLUB_PAGE_APPLICANTS)
+        m_chosenName = m_applicants[size_t(m_scrollTop + selected)].name;
+    else
+        m_chosenName = m_members[size_t(selected)].name;
+}
+
+// The chosen row follows its name when the lists change; once the name has
+// left them nothing stays chosen and the popup opened on it closes.
+void CClubBaseWindow::FollowChosenName() {
+    int32_t row = -1;
+    if (m_subTab == CLUB_PAGE_APPLICANTS) {
+        for (size_t i = 0; i < m_applicants.size() && !m_chosenName.empty(); ++i)
+            if (m_chosenName == m_applicants[i].name) row = int32_t(i) - m_scrollTop;
+        if (row >= CLUB_APPLICANT_ROWS) row = -1;
+    } else {
+        row = MemberIndex(m_chosenName);
+    }
+    if (row >= 0) {
+        m_selected = row;
+        return;
+    }
+    m_selected = -1;
+    m_chosenName.clear();
+    m_popupOpen = 0;
+    m_popupEntry = -1;
 }
 
 void CClubBaseWindow::SetScrollMaximum(int32_t maximum) {
@@ -601,17 +644,16 @@ void CClubBaseWindow::SetScrollMaximum(int32_t maximum) {
 void CClubBaseWindow::RemoveApplicant(int32_t index) {
     if (index < 0 || index >= int32_t(m_applicants.size())) return;
     m_applicants.erase(m_applicants.begin() + index);
-    if (m_applicants.empty()) return;
-    m_selected = -1;
-    if (m_subTab == CLUB_PAGE_APPLICANTS)
+    if (m_subTab == CLUB_PAGE_APPLICANTS && !m_applicants.empty())
         SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
+    FollowChosenName();
 }
 
 void CClubBaseWindow::RemoveMember(int32_t index) {
     if (index < 0 || index >= int32_t(m_members.size())) return;
     m_members.erase(m_members.begin() + index);
-    m_selected = -1;
     if (m_subTab == CLUB_PAGE_MEMBERS) SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    FollowChosenName();
 }
 
 void CClubBaseWindow::RemoveMemberByName(const char* name) {
@@ -708,7 +750,7 @@ void CClubBaseWindow::HidePageControls() {
     m_popupOpen = 0;
     m_popupEntry = -1;
     if (!keep) {
-        m_selected = -1;
+        ChooseRow(-1);
         m_scrollTop = 0;
         m_scrollMax = 0;
     }
@@ -1063,6 +1105,7 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
             OpenMemberChat(m.name);
             break;
         case 1:
+            m_nickName = m.name;
             if (CBaseWindow* nick = FindOrMakeCommunityWindow(CLUB_EDIT_NICK_WINDOW_NAME)) {
                 nick->SetPosition(m_x, m_y);
                 nick->Show();
@@ -1077,6 +1120,7 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
             OpenAutoRankWindow();
             break;
         case 5:
+            m_expelName = m.name;
             if (CMessageBox* box =
                     AskCommunityQuestion(GetTableText(kTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL))
                 box->CentreOnScreen();
@@ -1154,10 +1198,10 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
                 int32_t(m_subTab == CLUB_PAGE_MEMBERS ? m_members.size() : m_applicants.size());
             const int32_t index = m_subTab == CLUB_PAGE_MEMBERS ? m_scrollTop + row : row;
             if (m_scrollTop + row >= size) {
-                m_selected = -1;
+                ChooseRow(-1);
                 return;
             }
-            m_selected = index;
+            ChooseRow(index);
             if (button == 1 && (master || IsSubLeader())) OpenPopup(x, y);
             return;
         }
@@ -1289,7 +1333,7 @@ bool CClubBaseWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
         if (page < 0) return control->OnControlEvent(button, x, y, nullptr);
         const bool changed = page != m_subTab;
         if (changed) {
-            m_selected = -1;
+            ChooseRow(-1);
             m_popupOpen = 0;
             m_scrollTop = 0;
         }
@@ -1318,11 +1362,9 @@ bool CClubBaseWindow::ProcessMessages() {
                 if (msg->m_senderId == CLUB_BOX_LEAVE) {
                     GameSession().SendClubCommand6(m_clubNumber, m_clubName, OwnName());
                 } else if (msg->m_senderId == CLUB_BOX_EXPEL) {
-                    const ClubMember* target = m_selected >= 0 && m_selected < int32_t(m_members.size())
-                                                   ? &m_members[size_t(m_selected)]
-                                                   : nullptr;
-                    if (!target) break;
-                    const std::string name = target->name;
+                    // The member the question named, while still in the club.
+                    const std::string name = std::exchange(m_expelName, std::string());
+                    if (MemberIndex(name) < 0) break;
                     GameSession().SendClubCommand6(m_clubNumber, m_clubName, name.c_str());
                     if (!Online()) RemoveMemberByName(name.c_str());
                 }

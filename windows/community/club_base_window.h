@@ -173,6 +173,9 @@ private:
     void SetFace();
     void OnOwnEntry(const ClubMember& own, uint32_t flags);
     void AfterMemberChange();
+    int32_t MemberIndex(const std::string& name) const;
+    void ChooseRow(int32_t selected);
+    void FollowChosenName();
     void SetApplicantFrom(const ClubMember& member, uint32_t seconds, bool update);
     void RemoveApplicant(int32_t index);
     void RemoveMember(int32_t index);
@@ -223,6 +226,9 @@ private:
     std::vector<ClubApplicant> m_applicants;
     // View.
     int32_t m_selected = -1;
+    // The name of the chosen row, and of the members the expel question and
+    // the nickname dialog were opened for: their answers act on these names.
+    std::string m_chosenName, m_expelName, m_nickName;
     int32_t m_scrollTop = 0, m_scrollMax = 0;
     uint8_t m_popupOpen = 0;
     int32_t m_popupEntry = -1;

@@ -166,6 +166,8 @@ bool CClubDepositWin::Create() {
     MakeCommunityWindowPicture(this, CLUB_DEPOSIT_WINDOW_NAME, kImage, 0);
     SetKindId(0);
     m_draggable = 1;
+    // Items from the bag are dropped on it.
+    m_pickable = 1;
     m_sortMode = CLUB_DEPOSIT_DEFAULT_SORT;
     m_clubMoney = 0;
     m_menuOpen = 0;

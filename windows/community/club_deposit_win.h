@@ -12,6 +12,7 @@
 
 #include "core/base_object.h"
 #include "ui/base_window.h"
+#include "ui/game_scene_windows.h"
 #include "ui/items/item_targets.h"
 
 class CAniObject;
@@ -66,7 +67,7 @@ int ClubDepositLimitRow(int32_t gradeLimit);
 // The log as the window shows it: a dated line for each record.
 std::string FormatDepositLog(const std::vector<CDatedLine>& lines);
 
-class CClubDepositWin : public CBaseWindow, public IItemDepositTarget {
+class CClubDepositWin : public CBaseWindow, public IItemDepositTarget, public IClubDepositWindow {
 public:
     CClubDepositWin();
     ~CClubDepositWin() override;
@@ -89,7 +90,7 @@ public:
     int32_t GetStorageKind() const { return m_storageKind; }
     void SetClubMoney(uint32_t amount) { m_clubMoney = amount; }
     uint32_t GetClubMoney() const { return m_clubMoney; }
-    void SetNpcId(uint32_t id) { m_npcId = id; }
+    void SetNpcId(uint32_t id) override { m_npcId = id; }
     uint32_t GetNpcId() const { return m_npcId; }
 
     void ClearItems();

@@ -15,6 +15,8 @@ inline constexpr size_t CLUB_MEMBER_NAME_SIZE = 17;  // a 16-byte character name
 inline constexpr size_t CLUB_NICKNAME_SIZE = 24;
 inline constexpr size_t CLUB_DATE_SIZE = 12;
 inline constexpr size_t CLUB_PAGE_TEXT_SIZE = 1024;
+// The most names a club's lists hold: as many as one member list brings.
+inline constexpr size_t CLUB_LIST_MAX = 100;
 // Grades: the master, the sub-leader, a member, an applicant.
 inline constexpr uint32_t CLUB_GRADE_MASTER = 1, CLUB_GRADE_SUB_LEADER = 2, CLUB_GRADE_MEMBER = 3,
                           CLUB_GRADE_APPLICANT = 4;

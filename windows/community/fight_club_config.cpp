@@ -18,6 +18,7 @@
 #include "ui/scroll_bar.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "windows/community/club_rules.h"
 #include "windows/community/community_draw.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
@@ -215,6 +216,7 @@ void CFightClubConfig::UpdateMember(const char* name, int32_t grade, uint32_t ch
     auto found = std::find_if(m_members.begin(), m_members.end(),
                               [name](const Member& m) { return std::strcmp(m.name.c_str(), name) == 0; });
     if (found == m_members.end()) {
+        if (m_members.size() >= CLUB_LIST_MAX) return;
         m_members.emplace_back();
         found = std::prev(m_members.end());
         found->name = name;

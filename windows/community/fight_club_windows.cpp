@@ -461,7 +461,7 @@ void CFightClubCVCWaitWin::UpdateEntry(const char* name, uint32_t flags, int32_t
     auto found =
         std::find_if(m_entries.begin(), m_entries.end(), [name](const Entry& e) { return e.name == name; });
     if (flags & 0x400) {
-        if (found != m_entries.end()) return;
+        if (found != m_entries.end() || m_entries.size() >= CLUB_LIST_MAX) return;
         m_entries.push_back({name, level});
     } else {
         if (found == m_entries.end()) return;

@@ -128,8 +128,8 @@ void CQMMessengerWindow::ResetState() {
     m_dragRow = -1;
     m_dragging = 0;
     m_dropGroup = -1;
-    for (MessengerRequest& r : m_buddyRequests) r = MessengerRequest{};
-    for (MessengerRequest& r : m_confirmRequests) r = MessengerRequest{};
+    // The request slots stay: each is kept while its box shows and freed by
+    // its answer.
     m_menuShown = 0;
     m_menuKind = -1;
     m_menuLeft = m_menuTop = m_menuRight = m_menuBottom = 0;
@@ -342,9 +342,9 @@ void CQMMessengerWindow::Answer(uint32_t kind, uint32_t slot, bool ok) {
             GameSession().SendMessengerAcceptBuddyRequest(r.memberName, r.charName, r.resourceId, r.byte);
         else
             GameSession().SendMessengerRefuseBuddyRequest(r.memberName, r.charName);
-        // The slot is free again once answered.
+        // The slot is free again once answered, and its question may be asked again.
+        if (m_lastQuestion == std::string(r.charName) + GetTableText(14, 371)) m_lastQuestion.clear();
         r = MessengerRequest{};
-        m_lastQuestion.clear();
     } else if (kind == MESSENGER_CONFIRM_BOX) {
         MessengerRequest& r = m_confirmRequests[slot];
         if (!r.memberName[0]) return;

@@ -6,11 +6,14 @@
 
 #include "anim/ani_object.h"
 #include "data/text_tables.h"
+#include "graphics/text_layout.h"
 #include "platform/edit_control.h"
 #include "platform/url.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/ui_services.h"
 #include "ui/window_messages.h"
+#include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
 
 namespace {
@@ -193,24 +196,43 @@ bool CNameMemoWin::OnKeyDown(uint32_t key, CBaseWindow* control) {
     return CBaseWindow::OnKeyDown(key, control);
 }
 
+std::string CNameMemoWin::RowText(int32_t row) const {
+    const int32_t names = int32_t(m_list.Names().size());
+    if (row < 0 || row >= RowCount()) return {};
+    if (row < names) {
+        const NameMemoEntry& entry = m_list.Names()[size_t(row)];
+        char number[24];
+        std::snprintf(number, sizeof number, "%2d : ", int(row));
+        return number + entry.name + " " + KindTag(entry.kind);
+    }
+    const std::string& url = m_list.Urls()[size_t(row - names)];
+    // Cut between characters: the whole address shows under the pointer.
+    return "URL: " + (url.size() > kUrlShown ? std::string(CutAtCharacter(url, kUrlShown)) + "..." : url) +
+           " ";
+}
+
+bool CNameMemoWin::Update() {
+    CWeakRef self(this);
+    CBaseWindow::Update();
+    if (!self || !IsDrawOn()) return true;
+    // An address cut short shows whole beside the pointer resting on its row.
+    const int32_t row = RowAt(WindowMouseX(), WindowMouseY()) - int32_t(m_list.Names().size());
+    if (ICursorObject* cursor = WindowCursor(); cursor && row >= 0) {
+        const std::string& url = m_list.Urls()[size_t(row)];
+        if (url.size() > kUrlShown) cursor->SetText(("URL: " + url + " ").c_str(), 0xFFFFFF);
+    }
+    return true;
+}
+
 bool CNameMemoWin::Draw() {
     if (!IsDrawOn()) return true;
     CWeakRef self(this);
     CBaseWindow::Draw();
     if (!self) return true;
-    const int32_t first = FirstRow(), names = int32_t(m_list.Names().size());
+    const int32_t first = FirstRow();
     for (int32_t i = 0; i < NAME_MEMO_ROWS && first + i < RowCount(); ++i) {
         const int32_t row = first + i, y = m_y + 36 + 16 * i;
-        std::string text;
-        if (row < names) {
-            const NameMemoEntry& entry = m_list.Names()[size_t(row)];
-            char number[24];
-            std::snprintf(number, sizeof number, "%2d : ", int(row));
-            text = number + entry.name + " " + KindTag(entry.kind);
-        } else {
-            const std::string& url = m_list.Urls()[size_t(row - names)];
-            text = "URL: " + (url.size() > kUrlShown ? url.substr(0, kUrlShown) + "..." : url) + " ";
-        }
+        const std::string text = RowText(row);
         const bool selected = row == m_selectedRow;
         if (selected) FillCommunityRect(m_x + 8, y - 2, m_x + 200, y + 14, 0x80FFFFFF);
         DrawCommunityText(m_x + 11, y, text.c_str(), selected ? 0x000000 : 0xFFFFFF);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
@@ -22,6 +23,7 @@ public:
 
     bool Create() override;
     bool Release() override;
+    bool Update() override;
     bool Draw() override;
     bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
@@ -37,6 +39,8 @@ public:
     // The row under the point (names, then addresses), or -1.
     int32_t RowAt(int32_t x, int32_t y) const;
     void ClickRow(int32_t row);
+    // The row's text as the window draws it; empty for no row.
+    std::string RowText(int32_t row) const;
 
     const CNameMemoList& List() const { return m_list; }
     int32_t GetSelectedRow() const { return m_selectedRow; }

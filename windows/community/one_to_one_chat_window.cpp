@@ -406,7 +406,8 @@ void C1V1ChatWin::OpenForEvent() {
 }
 
 bool C1V1ChatWin::SendLine(const char* name, const char* text) {
-    if (!m_chatLogList || Empty(name) || !text) {
+    // Nothing to send: the partner stays open to correction.
+    if (!m_chatLogList || Empty(name) || Empty(text)) {
         m_partnerFixed = 0;
         return false;
     }

@@ -716,6 +716,7 @@ void CTJSWaitRoomWindow::AddOrUpdateMember(const char* name, uint8_t type, uint8
     auto it = std::find_if(m_members.begin(), m_members.end(),
                            [&](const TJSRoomMember& m) { return m.name == name; });
     if (it == m_members.end()) {
+        if (m_members.size() >= TJS_ROOM_MEMBERS) return;  // a room holds no more
         TJSRoomMember member;
         member.name = name;
         it = owner ? m_members.insert(m_members.begin(), member) : m_members.insert(m_members.end(), member);

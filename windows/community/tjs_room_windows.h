@@ -3,6 +3,7 @@
 // ("TJS_WAITROOM") with its members, chat, ready and start.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ inline constexpr char TJS_ROOM_LIST_WINDOW_NAME[] = "TJS_ROOMLIST";
 inline constexpr char TJS_NEW_ROOM_WINDOW_NAME[] = "TJS_NEWROOM";
 inline constexpr char TJS_WAIT_ROOM_WINDOW_NAME[] = "TJS_WAITROOM";
 
+inline constexpr size_t TJS_ROOM_MEMBERS = 16;  // the most players a room holds
 inline constexpr uint32_t TJS_CROSS_ANI = 3569;
 inline constexpr uint32_t TJS_NEW_ROOM_ANI = 3703;
 inline constexpr uint32_t TJS_WAIT_ROOM_ANI = 3704;

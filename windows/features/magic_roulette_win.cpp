@@ -44,11 +44,11 @@ CBaseWindow* InventoryWindow() {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(INVENTORY_WINDOW_NAME) : nullptr;
 }
 
-// The player's bag item with the id, or null.
-CItemObject* SourceItem(uint32_t itemId) {
+// The player's bag item in the slot, or null.
+CItemObject* SourceItem(int32_t slot) {
     CCharData* data = PlayerData();
     CSlotObjectMgr* container = data ? data->Container() : nullptr;
-    return itemId != 0 && container ? container->FindByItemId(itemId) : nullptr;
+    return slot >= 0 && container ? container->GetSlot(slot) : nullptr;
 }
 
 }  // namespace
@@ -96,6 +96,7 @@ bool CMagicRouletteWin::Create() {
     CreateButtons();
     m_price = 0;
     m_sourceId = 0;
+    m_sourceSlot = -1;
     m_npcId = 0;
     CMessageBox* box = MakeInfoBox(this);
     if (box) {
@@ -193,8 +194,9 @@ bool CMagicRouletteWin::SetPosition(int32_t x, int32_t y) {
 
 void CMagicRouletteWin::ReleaseSourceItem() {
     // A source that left the bag has nothing to un-grey.
-    if (CItemObject* source = SourceItem(m_sourceId)) source->SetDisabled(false);
+    if (CItemObject* source = SourceItem(m_sourceSlot)) source->SetDisabled(false);
     m_sourceId = 0;
+    m_sourceSlot = -1;
 }
 
 bool CMagicRouletteWin::OnItemDrop(CItemIcon* item) {
@@ -207,6 +209,9 @@ bool CMagicRouletteWin::OnItemDrop(CItemIcon* item) {
         return false;
     }
     if (colour == 2 && item->GetDword10() == 1) return false;
+    // The source is kept by its bag slot: the bag may hold others of its kind.
+    const int32_t slot = item->GetSlotIndex();
+    if (slot < 0) return false;
     const uint32_t itemId = item->GetItemId();
     m_loaded.reset();
     ReleaseSourceItem();
@@ -215,6 +220,7 @@ bool CMagicRouletteWin::OnItemDrop(CItemIcon* item) {
     m_loaded->SetState(ITEM_LIKE_INVENTORY_10);
     item->SetDisabled(true);
     m_sourceId = itemId;
+    m_sourceSlot = slot;
     m_price = ComputePrice(*item);
     if (CMessageBox* box = GetDescriptionBox()) {
         FillInfoBox(box, *m_loaded);
@@ -264,6 +270,9 @@ void CMagicRouletteWin::OpenAtNpc(uint32_t npcId) {
                                    screen.screenHeight / 2 - ImageHeight() / 2);
     CBaseWindow* inventory = InventoryWindow();
     if (inventory && !inventory->IsDrawOn()) {
+        // Freed from its side button first, whose hover menu would take a
+        // docked bag back at once.
+        if (inventory->GetStateValue() == WINDOW_STATE_DOCKED) inventory->SetStateValue(WINDOW_STATE_FREE);
         inventory->SetPosition(m_x + ImageWidth(), m_y);
         inventory->Show();
         inventory->SetActive(true, false);
@@ -272,9 +281,9 @@ void CMagicRouletteWin::OpenAtNpc(uint32_t npcId) {
     GameSession().SendMagicRouletteOpen(npcId);
 }
 
-void CMagicRouletteWin::RefreshItem(uint32_t itemId) {
-    if (!m_loaded || itemId != m_sourceId) return;
-    if (auto* source = dynamic_cast<CItemIcon*>(SourceItem(itemId))) OnItemDrop(source);
+void CMagicRouletteWin::RefreshItem(int32_t slot) {
+    if (!m_loaded || slot != m_sourceSlot) return;
+    if (auto* source = dynamic_cast<CItemIcon*>(SourceItem(slot))) OnItemDrop(source);
 }
 
 bool CMagicRouletteWin::Hide() {

@@ -49,7 +49,7 @@ public:
     // ---- IRouletteWindow ----
     void OpenAtNpc(uint32_t npcId) override;
     // ---- IRouletteView ----
-    void RefreshItem(uint32_t itemId) override;
+    void RefreshItem(int32_t slot) override;
 
     // OK: spins the loaded item when the money covers the price.
     void StartSpin();
@@ -65,6 +65,7 @@ public:
     // ---- Read by tests ----
     uint32_t GetPrice() const { return m_price; }
     uint32_t GetSourceId() const { return m_sourceId; }
+    int32_t GetSourceSlot() const { return m_sourceSlot; }
     uint32_t GetNpcId() const { return m_npcId; }
     CItemIcon* GetLoadedItem() const { return m_loaded.get(); }
     bool IsSpinning() const { return m_spinning != 0; }
@@ -83,6 +84,7 @@ private:
     uint32_t m_price = 0;
     std::unique_ptr<CItemIcon> m_loaded;
     uint32_t m_sourceId = 0;
+    int32_t m_sourceSlot = -1;  // the source's bag slot, -1 for none
     uint32_t m_npcId = 0;
     uint8_t m_spinning = 0;
     std::unique_ptr<CAniObject> m_spin;

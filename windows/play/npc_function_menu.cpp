@@ -303,10 +303,12 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             OpenHealer(npc);
             break;
         case NPC_ICON_CLUB_DEPOSIT:
-            session.SendClubDepositOpen(npc, 1, false);
-            break;
         case NPC_ICON_CLUB_DEPOSIT_OWN:
-            session.SendClubDepositOpen(npc, 0, true);
+            // The storage's requests and its close name this NPC.
+            session.SendClubDepositOpen(npc, icon == NPC_ICON_CLUB_DEPOSIT ? 1 : 0,
+                                        icon == NPC_ICON_CLUB_DEPOSIT_OWN);
+            if (auto* storage = dynamic_cast<IClubDepositWindow*>(FindTopWindow(CLUB_DEPOSIT_WINDOW_NAME)))
+                storage->SetNpcId(npc);
             break;
         case NPC_ICON_ROULETTE:
             OpenRouletteWindow(npc);

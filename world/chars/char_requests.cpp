@@ -334,10 +334,10 @@ CItemObject* CCharController::AddItemFromRecord(const CInvenItemMsg& record) {
     item->SetFlags(record.m_b1);
     // The window shows the record's count and name, also for an item it had.
     RefreshInventoryWindow();
-    // The roulette loads its item again when that item changed.
+    // The roulette loads its item again when its slot changed.
     if (auto* roulette = dynamic_cast<IRouletteView*>(
             g_pWindowMgr ? g_pWindowMgr->FindWindowByName(ROULETTE_WINDOW_ID) : nullptr))
-        roulette->RefreshItem(record.m_v1);
+        roulette->RefreshItem(record.m_slot);
     return item;
 }
 

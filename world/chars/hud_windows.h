@@ -143,12 +143,12 @@ public:
 
 inline constexpr const char ROULETTE_WINDOW_ID[] = "MAGIC_ROULLETE_WIN";
 
-// The magic roulette as the player's items change: the item loaded from the
-// bag is loaded again when its source changed.
+// The magic roulette as the player's items change: the item loaded from a
+// bag slot is loaded again when that slot's item changed.
 class IRouletteView {
 public:
     virtual ~IRouletteView() = default;
-    virtual void RefreshItem(uint32_t itemId) = 0;
+    virtual void RefreshItem(int32_t slot) = 0;
 };
 
 // The magic roulette found or made, shown and opened for the NPC; false

@@ -10,6 +10,7 @@
 #include "core/main_mgr.h"
 #include "data/data_table.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/test_chat.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
@@ -280,6 +281,23 @@ TEST_F(ClubFixture, OwnGradeChangeAndFlagLock) {
     Members({Entry("Me", 1, 0, 0x20)});
     EXPECT_EQ(m_club->GetFlagWord(), 0x10u);
     EXPECT_EQ(m_club->GetEditedFlagWord(), 0x810u);
+}
+
+// Single member records (message 121) add their names up to the hundred a
+// member list brings, members and applicants alike.
+TEST_F(ClubFixture, SingleRecordsKeepAHundredNames) {
+    Join(1);
+    Members({Entry("Me", 1)});
+    for (int grade : {3, 4})
+        for (int i = 0; i < 120; ++i) {
+            auto record = std::make_unique<CClubMemberMsg>();
+            std::snprintf(record->m_name, sizeof record->m_name, "n%d", i);
+            record->m_kind = uint8_t(grade);
+            PostMessageToPort(0, m_driver.Mgr().GetPort(), 0, WM_MSG_CLUB_MEMBER, std::move(record), nullptr);
+        }
+    m_driver.Frame();
+    EXPECT_EQ(m_club->Members().size(), 100u);
+    EXPECT_EQ(m_club->Applicants().size(), 100u);
 }
 
 TEST_F(ClubFixture, RemovingEntries) {
@@ -824,6 +842,113 @@ TEST_F(ClubFixture, NicknameForTheChosenMember) {
     EXPECT_EQ(Sent().size(), 1u);
     m_club->SetNickname(std::string(21, 'n').c_str());
     EXPECT_TRUE(Sent().empty());
+}
+
+// Every action on a member names the member it was chosen for, whatever
+// happens before it is answered: a member list from the server that re-sorts
+// the rows, another row clicked meanwhile, or the member gone (then nothing
+// goes out). The popup's entries act on the row it opened on; the expel
+// question and the nickname dialog on the member they were opened for.
+TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
+    enum Action { kExpel, kNick, kFlag, kPromote, kDemote };
+    enum Meanwhile { kResorted, kOtherRow, kGone };
+    struct Case {
+        Action action;
+        Meanwhile meanwhile;
+        const char* target;
+    } cases[] = {
+        {kExpel, kResorted, "cid"}, {kExpel, kOtherRow, "cid"},  {kExpel, kGone, "cid"},
+        {kNick, kResorted, "cid"},  {kNick, kOtherRow, "cid"},   {kNick, kGone, "cid"},
+        {kFlag, kResorted, "cid"},  {kFlag, kGone, "cid"},       {kPromote, kResorted, "cid"},
+        {kPromote, kGone, "cid"},   {kDemote, kResorted, "sub"}, {kDemote, kGone, "sub"},
+    };
+    // Through the window manager, as the server's club messages arrive.
+    auto memberList = [this](const std::vector<CClubMemberRecord>& entries) {
+        auto list = std::make_unique<CClubMemberListMsg>();
+        list->m_count = uint16_t(entries.size());
+        std::copy(entries.begin(), entries.end(), list->m_records);
+        PostMessageToPort(0, m_driver.Mgr().GetPort(), 0, WM_MSG_CLUB_MEMBER_LIST, std::move(list), nullptr);
+        m_driver.Frame();
+    };
+    auto playerClick = [this](int button, int32_t x, int32_t y) {
+        qmtest::PlayerClick(m_driver, button, x, y);
+    };
+    auto rowY = [](int32_t row) { return 100 + 74 + 31 * row + 10; };
+    auto* nick = m_driver.Add(new CClubEditNickWindow);
+    nick->GetOkButton()->SetImage(40, 14, "");
+    // The target is on the second row, where the popup's last entries are
+    // inside the window; "ann" and "abe" come before "sub" and "cid" of their
+    // grades.
+    const std::vector<CClubMemberRecord> resorted = {Entry("Me", 1),     Entry("ann", 2, 1),
+                                                     Entry("sub", 2, 2), Entry("abe", 3, 1),
+                                                     Entry("cid", 3, 2), Entry("dan", 3, 3)};
+    const std::vector<CClubMemberRecord> gone = {Entry("Me", 1), Entry("dan", 3, 3)};
+    for (const Case& c : cases) {
+        const char* actions[] = {"expel", "nickname", "flag", "promote", "demote"};
+        const char* meanwhiles[] = {"re-sorted", "another row", "gone"};
+        SCOPED_TRACE(std::string(actions[c.action]) + ", " + meanwhiles[c.meanwhile]);
+        Join(1);
+        m_club->Show();
+        m_club->SetPage(1, CLUB_PAGE_MEMBERS);
+        nick->Hide();
+        Sent();
+        const int32_t x = 160, y = rowY(1);
+        memberList(
+            std::strcmp(c.target, "sub") == 0
+                ? std::vector<CClubMemberRecord>{Entry("Me", 1), Entry("sub", 2, 1), Entry("dan", 3, 3)}
+                : std::vector<CClubMemberRecord>{Entry("Me", 1), Entry("cid", 3, 2), Entry("dan", 3, 3)});
+        playerClick(1, x, y);
+        ASSERT_TRUE(m_club->IsPopupOpen());
+        auto entry = [&](int32_t e) { playerClick(0, x + 20, y + 30 + 15 * e + 5); };
+        auto meanwhile = [&] {
+            if (c.meanwhile == kResorted) memberList(resorted);
+            if (c.meanwhile == kGone) memberList(gone);
+            if (c.meanwhile == kOtherRow) playerClick(0, x, rowY(2));
+        };
+        Bytes expected;
+        switch (c.action) {
+            case kExpel: {
+                entry(5);
+                meanwhile();
+                auto* box = dynamic_cast<CMessageBox*>(
+                    m_driver.Mgr().FindWindowByName("MESSAGE_BOX", CLUB_BOX_EXPEL));
+                ASSERT_NE(box, nullptr);
+                qmtest::PlayerClickButton(m_driver, box->GetOkButton());
+                m_driver.Frame();
+                expected = Request(61, 6, Bytes{7} + Text("Oak") + Text(c.target));
+                break;
+            }
+            case kNick: {
+                entry(1);
+                ASSERT_TRUE(nick->IsDrawOn());
+                // Moved aside, as a player would, to reach the rows.
+                nick->SetPosition(450, 420);
+                meanwhile();
+                nick->GetEditBox()->SetText("Spark");
+                qmtest::PlayerClickButton(m_driver, nick->GetOkButton());
+                expected = Request(61, 7, Bytes{7} + Text(c.target) + Text("Spark"));
+                break;
+            }
+            case kFlag:
+                meanwhile();
+                entry(2);
+                expected = Request(61, 9, Bytes{7} + Text(c.target) + Bytes{1});
+                break;
+            case kPromote:
+            case kDemote:
+                meanwhile();
+                entry(c.action == kPromote ? 6 : 7);
+                expected =
+                    Request(61, 8, Bytes{7} + Text(c.target) + Bytes{uint8_t(c.action == kPromote ? 2 : 3)});
+                break;
+        }
+        if (c.meanwhile == kGone)
+            EXPECT_TRUE(Sent().empty());
+        else
+            EXPECT_EQ(Sent(), std::vector<Bytes>{expected});
+        m_club->OnClubRemoved("Oak");
+        m_driver.Mgr().CloseMessageBoxes();
+    }
 }
 
 }  // namespace

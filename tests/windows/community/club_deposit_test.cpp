@@ -336,6 +336,27 @@ TEST_F(ClubDepositTest, TheServersRecordsAndTheOwnClubsFunction) {
     EXPECT_EQ(m_deposit->GetLogScrollBar()->GetMaximum(), 0);
 }
 
+// A bag item dropped on the storage goes in; it never falls to the field.
+TEST_F(ClubDepositTest, ABagItemDroppedOnTheStorageGoesIn) {
+    JoinAs(3);
+    auto* fragile = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kFragile]));
+    ASSERT_NE(fragile, nullptr);
+    fragile->SetCount(1);
+    fragile->SetSlotIndex(4);
+    fragile->SetState(ITEM_IN_INVENTORY);
+    CSlotObjectMgr* bag = PlayerData()->Container();
+    bag->AddChild(fragile);
+    bag->PutInSlot(fragile, 4);
+    m_deposit->UpdateRect();
+    const WindowRect r = m_deposit->GetRect();
+    m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Frame();
+    ASSERT_TRUE(fragile->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    fragile->EndDrag();
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), std::vector<Bytes>{Storage(4, Bytes{4, 0, 1})});
+}
+
 TEST_F(ClubDepositTest, HidingClosesTheStorageAtItsNpcOnce) {
     m_deposit->Hide();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(1), Bytes{5, 0, 0, 0, 9, 129}}));

@@ -150,6 +150,11 @@ TEST_F(FightClubFixture, ClubWaitListsEachMemberOnceAndEmptiesOnLeaving) {
     EXPECT_EQ(wait->Entries()[0].level, 10);
     entry("bo", 0, 12);
     ASSERT_EQ(wait->Entries().size(), 1u);
+    // The list holds as many as a club's member list: a hundred.
+    for (int i = 0; i < 120; ++i) entry(("m" + std::to_string(i)).c_str(), 0x400, 1);
+    EXPECT_EQ(wait->Entries().size(), 100u);
+    for (int i = 0; i < 120; ++i) entry(("m" + std::to_string(i)).c_str(), 0, 1);
+    ASSERT_EQ(wait->Entries().size(), 1u);
     Sent();
     ClickChild(wait, "FightClubCVCWaitWin_CLOSE_BUTTON");
     Answer(FIGHT_CVC_WAIT_BOX, true);
@@ -304,6 +309,12 @@ protected:
 
     SizedPicker* m_picker = nullptr;
 };
+
+// The picker holds as many as a club's member list: a hundred.
+TEST_F(PickerFixture, TheListKeepsAHundredMembers) {
+    for (int i = 0; i < 120; ++i) Member(("m" + std::to_string(i)).c_str(), 3, 20, uint16_t(1 + i), 5);
+    EXPECT_EQ(m_picker->Members().size(), 100u);
+}
 
 TEST_F(PickerFixture, TheLimitHoldsForClicksAndSelectAllAndOkSendsTheChosen) {
     Team();

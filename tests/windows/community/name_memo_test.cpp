@@ -183,4 +183,51 @@ TEST(NameMemoWindowTest, ClicksCopyARowASecondClickOpensTheAddressAndDeleteRemov
     driver.Mgr().DeleteAllChildren();
 }
 
+// The pointer resting on an address row shows the whole line when the row
+// shows it cut; a short address and a name row show nothing.
+TEST(NameMemoWindowTest, ThePointerOnALongAddressShowsTheWholeLine) {
+    qmtest::TempDir dir;
+    qmtest::ScopedWorkingFolder folder(dir.Path());
+    qmtest::WindowDriver driver;
+    driver.UseCursor();
+    auto* memo = driver.Add(new CNameMemoWin);
+    memo->AddName("Mira", 0);
+    const std::string longUrl = "www.quill.example/" + std::string(22, 'p');  // 40 bytes
+    memo->ScanUrls(("see " + longUrl + " now").c_str());
+    memo->ScanUrls("and www.short.example");
+    memo->Show();
+    memo->SetActive(true, false);
+    memo->SetPosition(100, 100);
+    driver.Frame();
+    const auto rowY = [](int row) { return 100 + 36 + 16 * row + 5; };
+    struct Case {
+        int row;
+        std::string text;
+    } cases[] = {{1, "URL: " + longUrl + " "}, {2, ""}, {0, ""}};
+    ASSERT_EQ(memo->List().Urls(), (std::vector<std::string>{longUrl, "www.short.example"}));
+    // The row shows the address cut to 30 bytes.
+    EXPECT_EQ(memo->RowText(1), "URL: " + longUrl.substr(0, 30) + "... ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        driver.Cursor().m_text.clear();
+        driver.MoveTo(150, rowY(c.row));
+        driver.Frame();
+        EXPECT_EQ(driver.Cursor().m_text, c.text);
+    }
+    driver.Mgr().DeleteAllChildren();
+}
+
+// An address cut where a double-byte character straddles its 30th byte
+// keeps the character out whole.
+TEST(NameMemoWindowTest, ALongAddressIsCutBetweenCharacters) {
+    qmtest::TempDir dir;
+    qmtest::ScopedWorkingFolder folder(dir.Path());
+    qmtest::WindowDriver driver;
+    auto* memo = driver.Add(new CNameMemoWin);
+    const std::string start = "www." + std::string(25, 'a');  // 29 bytes
+    memo->ScanUrls((start + "\x93\xFA" + "bbbb").c_str());
+    EXPECT_EQ(memo->RowText(0), "URL: " + start + "... ");
+    driver.Mgr().DeleteAllChildren();
+}
+
 }  // namespace

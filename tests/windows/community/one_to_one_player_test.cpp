@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "net/handlers/scene_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/message_box.h"
@@ -153,6 +154,27 @@ TEST_F(OneToOnePlayerTest, TalkingToOneselfFromTheWindowSendsNothing) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(25, 19) + Text("Mira") + Text("hello")}));
 }
 
+// Enter on an empty message sends nothing and leaves the partner open to
+// correction: Tab then reaches the name box.
+TEST_F(OneToOnePlayerTest, AnEmptyMessageLeavesTheTypedPartnerOpen) {
+    m_list->OnCommand(2, nullptr);
+    C1V1ChatWin* chat = m_wins[0];
+    ASSERT_TRUE(chat->IsOpen());
+    chat->FocusNameEdit();
+    m_driver.Type("Mira");
+    m_driver.Frame();
+    m_driver.Key(0x1C, plat::VK_RETURN);  // on to the message box
+    m_driver.Frame();
+    ASSERT_TRUE(chat->GetTalkEdit()->IsActiveFlag());
+    m_driver.Key(0x1C, plat::VK_RETURN);  // an empty message
+    m_driver.Frame();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_FALSE(chat->IsPartnerFixed());
+    m_driver.Key(0x0F, plat::VK_TAB);
+    m_driver.Frame();
+    EXPECT_TRUE(chat->GetNameEdit()->IsActiveFlag());
+}
+
 TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
     // The refusal tab: a listed name, the own name and a full list send nothing.
     CNameListMsg list;
@@ -286,6 +308,59 @@ TEST_F(MessengerPlayerTest, AnInvitationsAnswerGoesToTheServerFreesItsSlotAndClo
     // Answered, the same question may be asked again.
     m_window->OnBuddyInvite("Bo", "BoMember", 2000003, 2);
     EXPECT_STREQ(m_window->BuddyRequest(0).charName, "Bo");
+}
+
+// Each buddy request's box answers its own player, whatever happens while
+// it shows: the messenger put away and shown again (what its hot key does),
+// another player's request; once answered, the same player's next request
+// shows a box again.
+TEST_F(MessengerPlayerTest, EachRequestsBoxAnswersItsOwnPlayer) {
+    auto request = [this](const char* name) {
+        auto entry = std::make_unique<CSceneEntryMsg>(MSG_SCENE_ENTRY_107);
+        entry->Set(name, (std::string(name) + "M").c_str(), 2000003, 2);
+        PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_ENTRY_107, std::move(entry), nullptr);
+        m_driver.Frame();
+    };
+    auto answer = [this](const char* name, bool ok) {
+        const std::string question = std::string(name) + "14/371";
+        for (CMsgObject* w : m_driver.Mgr().Children()) {
+            auto* box = dynamic_cast<CMessageBox*>(w);
+            if (!box || !box->IsDrawOn()) continue;
+            std::string text;
+            for (const auto& run : box->Text().Row(0)) text += run.text;
+            if (text != question) continue;
+            qmtest::PlayerClickButton(m_driver, ok ? box->GetOkButton() : box->GetCancelButton());
+            m_driver.Frame(2);
+            return;
+        }
+        ADD_FAILURE() << "no box asks about " << name;
+    };
+    auto accepted = [](const char* name) {
+        return Request(55, 3) + Text(std::string(name) + "M") + Text(name) + qmreq::U32(2000003) + Bytes{2};
+    };
+    auto refused = [](const char* name) {
+        return Request(55, 4) + Text(std::string(name) + "M") + Text(name);
+    };
+    auto toggleTwice = [this] {
+        m_window->Hide();
+        m_window->Show();
+        m_driver.Frame();
+    };
+    // One request, the messenger shown again before OK.
+    request("Bo");
+    toggleTwice();
+    answer("Bo", true);
+    EXPECT_EQ(Asked(), std::vector<Bytes>{accepted("Bo")});
+    // Answered: Bo's next request shows a box again.
+    request("Bo");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Bo14/371"});
+    // Two requesters, the messenger shown again between them.
+    toggleTwice();
+    request("Cy");
+    answer("Cy", false);
+    answer("Bo", true);
+    EXPECT_EQ(Asked(), (std::vector<Bytes>{refused("Cy"), accepted("Bo")}));
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {

@@ -300,6 +300,18 @@ TEST_F(TjsRoomFixture, ReturnSendsTheChatAndTheMenuNeverOpensOnTheOwnRow) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// A room holds sixteen players: member lists bringing twenty new names keep
+// the first sixteen; those listed still change.
+TEST_F(TjsRoomFixture, TheRoomKeepsSixteenMembers) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    for (int i = 0; i < 20; ++i) Member(room, ("p" + std::to_string(i)).c_str(), 0);
+    ASSERT_EQ(room->Members().size(), 16u);
+    EXPECT_EQ(room->Members().back().name, "p15");
+    Member(room, "p3", 0, 1);
+    EXPECT_EQ(room->Members()[3].ready, 1);
+}
+
 TEST_F(TjsRoomFixture, LeavingAndTheOwnRemovalClose) {
     auto* room = Add<CTJSWaitRoomWindow>();
     Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));

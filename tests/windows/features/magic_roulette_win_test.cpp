@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "data/slot_object_mgr.h"
+#include "tests/support/player_clicks.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/message_box.h"
 
@@ -187,10 +189,18 @@ TEST_F(RouletteTest, CancelAndEscapeEmptyTheSlotAndEscapeThenCloses) {
 }
 
 TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) {
-    auto* bag = m_driver.Add(new CBaseWindow);
-    bag->Create();
-    bag->CreateNamedWithAni(WINDOW_DRAG_TYPE, INVENTORY_WINDOW_NAME, 0, true);
+    // The bag hidden is docked to its side button on a panel, as in the
+    // game: a hover menu while docked.
+    auto* panel = m_driver.Add(new uitest::TestWindow("PANEL", 0, 0, 800, 600));
+    auto* side = static_cast<CButton*>(m_driver.Mgr().CreateControl("BAG_SIDE_BUTTON", CONTROL_BUTTON, 0));
+    panel->AddChild(side);
+    side->SetImage(20, 20, "");
+    side->SetPosition(760, 500);
+    auto* bag = m_driver.Add(new uitest::TestWindow(INVENTORY_WINDOW_NAME, 0, 0, 100, 150));
     bag->Hide();
+    bag->SetStateValue(WINDOW_STATE_DOCKED);
+    side->SetLinkedWindow(1, bag, BUTTON_LINK_FOLLOW, 0);
+    panel->SetActive(true, false);
     CItemIcon* charm = Bag(kCharm, 1);
     ASSERT_TRUE(m_roulette->OnItemDrop(charm));
     m_roulette->OpenAtNpc(kNpc);
@@ -202,6 +212,12 @@ TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) 
     EXPECT_EQ(bag->GetX(), m_roulette->GetX() + m_roulette->ImageWidth());
     EXPECT_EQ(bag->GetY(), m_roulette->GetY());
     EXPECT_TRUE(m_roulette->OpenedInventory());
+    // It stays beside the roulette, the pointer away from the side button.
+    m_driver.MoveTo(10, 10);
+    m_driver.Frame();
+    EXPECT_TRUE(bag->IsDrawOn());
+    EXPECT_EQ(bag->GetX(), m_roulette->GetX() + m_roulette->ImageWidth());
+    EXPECT_EQ(bag->GetStateValue(), WINDOW_STATE_FREE);
     m_roulette->Hide();
     EXPECT_FALSE(bag->IsDrawOn());
     EXPECT_EQ(Sent(), (std::vector<Bytes>{kNpcClose}));
@@ -214,20 +230,44 @@ TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) 
     EXPECT_TRUE(bag->IsDrawOn());
 }
 
-TEST_F(RouletteTest, TheChangedSourceIsLoadedAgain) {
-    CItemIcon* charm = Bag(kCharm, 1);
-    ASSERT_TRUE(m_roulette->OnItemDrop(charm));
-    const CItemIcon* before = m_roulette->GetLoadedItem();
-    charm->SetName("Lucky Charm");
-    m_roulette->RefreshItem(kFirstId + kAmulet);  // another item
-    EXPECT_EQ(m_roulette->GetLoadedItem(), before);
-    m_roulette->RefreshItem(kFirstId + kCharm);
+// Two charms in the bag: the one loaded from slot 13 is the one spun, greyed
+// and loaded again when the server changes that slot (item messages through
+// the player's own queue); a change of slot 7's charm leaves the roulette as
+// it is.
+TEST_F(RouletteTest, TheSourceIsKeptByItsBagSlot) {
+    CItemIcon* first = Bag(kCharm, 7);
+    CItemIcon* second = Bag(kCharm, 13);
+    ASSERT_TRUE(m_roulette->OnItemDrop(second));
+    CChar* player = g_pCharMgr->GetPlayer();
+    CSlotObjectMgr* bag = PlayerData()->Container();
+    auto serverChanges = [player](uint8_t slot, int row, const char* name) {
+        auto record = std::make_unique<CInvenItemMsg>();
+        const uint8_t options[CInvenItemMsg::OPTIONS] = {};
+        record->Set(slot, 0, 0, kFirstId + uint32_t(row), 0, 1, name, nullptr, CItemRecord{}, options);
+        PostMessageTo(0, player, 0, MSG_INVEN_ITEM, MsgDataPtr(record.release()), nullptr);
+        player->GetController()->UpdateController(0);
+    };
+    auto spin = [this] { qmtest::PlayerClickButton(m_driver, m_roulette->GetOkButton()); };
+    const CItemIcon* loaded = m_roulette->GetLoadedItem();
+    serverChanges(7, kCharm, "Charm of Seven");
+    EXPECT_EQ(m_roulette->GetLoadedItem(), loaded);
+    EXPECT_FALSE(first->IsDisabled());
+    EXPECT_TRUE(second->IsDisabled());
+    spin();
+    // The spin turned the charm into an amulet.
+    serverChanges(13, kAmulet, "Lucky Amulet");
     ASSERT_NE(m_roulette->GetLoadedItem(), nullptr);
-    EXPECT_STREQ(m_roulette->GetLoadedItem()->GetName(), "Lucky Charm");
-    EXPECT_TRUE(charm->IsDisabled());
-    // Nothing loaded: nothing to refresh.
+    EXPECT_STREQ(m_roulette->GetLoadedItem()->GetName(), "Lucky Amulet");
+    EXPECT_EQ(m_roulette->GetPrice(), 500u);
+    EXPECT_TRUE(bag->GetSlot(13)->IsDisabled());
+    EXPECT_FALSE(bag->GetSlot(7)->IsDisabled());
+    spin();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Spin(13), Spin(13)}));
     m_roulette->ClearSlot();
-    m_roulette->RefreshItem(kFirstId + kCharm);
+    EXPECT_FALSE(bag->GetSlot(13)->IsDisabled());
+    EXPECT_FALSE(bag->GetSlot(7)->IsDisabled());
+    // Nothing loaded: nothing to refresh.
+    serverChanges(13, kCharm, "Charm");
     EXPECT_EQ(m_roulette->GetLoadedItem(), nullptr);
 }
 

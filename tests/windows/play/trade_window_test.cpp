@@ -16,6 +16,7 @@
 #include "graphics/display_settings.h"
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
 #include "tests/windows/play/play_fixture.h"
@@ -687,6 +688,33 @@ TEST_F(NpcMenuTest, TheFightClubIconMakesTheHiddenManagerOnceAndAsksTheServer) {
     m_driver.Mgr().FindWindowByName("FightClub_Manager")->Show();
     ClickAsAPlayer(m_driver, OpenedIcon(m_driver, m_menu, 1u << 27, NPC_ICON_FIGHT_CLUB));
     EXPECT_TRUE(Sent().empty());
+}
+
+class ClubStorageWindow : public uitest::TestWindow, public IClubDepositWindow {
+public:
+    ClubStorageWindow() : TestWindow(CLUB_DEPOSIT_WINDOW_NAME) {}
+    void SetNpcId(uint32_t npcId) override { npcs.push_back(npcId); }
+    std::vector<uint32_t> npcs;
+};
+
+// Either club storage icon asks the server to open the storage and leaves
+// the NPC with the storage window, whose requests name it.
+TEST_F(NpcMenuTest, TheClubStorageIconsLeaveTheNpcWithTheStorage) {
+    auto* storage = m_driver.Add(new ClubStorageWindow);
+    for (int icon : {NPC_ICON_CLUB_DEPOSIT, NPC_ICON_CLUB_DEPOSIT_OWN}) {
+        SCOPED_TRACE(icon);
+        m_menu->SetTarget(40, nullptr);
+        ASSERT_TRUE(m_menu->ApplyFunctions((1u << 17) | (1u << 18)));
+        m_driver.Clock().Advance(400);
+        m_menu->Update();
+        CButton* button = m_menu->GetIcon(icon);
+        button->SetImage(20, 20, "");
+        m_menu->Update();
+        qmtest::PlayerClick(m_driver, 0, button->GetX() + 5, button->GetY() + 5);
+        EXPECT_FALSE(m_menu->IsDrawOn());
+        EXPECT_EQ(Sent().size(), 1u);
+    }
+    EXPECT_EQ(storage->npcs, (std::vector<uint32_t>{40, 40}));
 }
 
 }  // namespace
