@@ -120,14 +120,7 @@ TEST_F(FieldAllSkillsTest, EachSkillOfTheSampleWorldLandsAllItsHitsOnTheDummy) {
                     clickStep = 0;
                 }
                 // The pointer goes onto the dummy, rests a frame, then presses.
-                CChar* dummy = g_pCharMgr->GetChar(dummyId);
-                const IsoPoint at = g_pMap->MapToScreen(dummy->m_x, dummy->m_y);
-                const plat::LParam point = plat::MakeLParam(at.x, at.y - 12);
-                if (clickStep++ == 0) {
-                    plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
-                } else {
-                    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
-                    plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
+                if (ClickStep(g_pCharMgr->GetChar(dummyId), clickStep++)) {
                     ++clicks;
                     waited = 0;
                 }

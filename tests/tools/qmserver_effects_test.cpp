@@ -121,20 +121,24 @@ TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
                   std::string::npos)
             << error;
     }
-    for (const char* line : {"skill_time 3000003", "skill_time 0 50", "skill_time 3000003 0",
-                             "skill_time 3000003 65536", "skill_time 3000003 5 6"}) {
-        std::string error;
-        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
-            << line;
-        EXPECT_NE(error.find("skill_time SKILL_ID TIME"), std::string::npos) << error;
-    }
-    for (const char* line : {"skill_hits 3000003", "skill_hits 0 2", "skill_hits 3000003 0",
-                             "skill_hits 3000003 17", "skill_hits 3000003 2 3"}) {
-        std::string error;
-        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
-            << line;
-        EXPECT_NE(error.find("skill_hits SKILL_ID COUNT"), std::string::npos) << error;
-    }
+    const struct {
+        std::vector<const char*> lines;
+        const char* reason;
+    } wrong[] = {
+        {{"skill_time 3000003", "skill_time 0 50", "skill_time 3000003 0", "skill_time 3000003 65536",
+          "skill_time 3000003 5 6"},
+         "skill_time SKILL_ID TIME"},
+        {{"skill_hits 3000003", "skill_hits 0 2", "skill_hits 3000003 0", "skill_hits 3000003 17",
+          "skill_hits 3000003 2 3"},
+         "skill_hits SKILL_ID COUNT"},
+    };
+    for (const auto& w : wrong)
+        for (const char* line : w.lines) {
+            std::string error;
+            EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
+                << line;
+            EXPECT_NE(error.find(w.reason), std::string::npos) << error;
+        }
 }
 
 // The writer keeps to the readers' layout and to the byte counts.
