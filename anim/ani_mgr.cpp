@@ -31,6 +31,7 @@ CAniMgr::~CAniMgr() {
 
 bool CAniMgr::Init() {
     m_slots.fill(nullptr);
+    m_failed.reset();
     m_ready = 1;
     return true;
 }
@@ -57,6 +58,8 @@ CObjAni* CAniMgr::CreateNewObjAni(uint32_t number, CAniObject* requester) {
         ++ani->m_refCount;
         return ani;
     }
+    // An animation whose file failed was reported at its first request.
+    if (m_failed[number]) return nullptr;
     if (IsLoading(number)) {
         // A child of an animation being loaded leads back to it: the chain is refused.
         if (!m_loopFound)
@@ -73,6 +76,7 @@ CObjAni* CAniMgr::CreateNewObjAni(uint32_t number, CAniObject* requester) {
     if (m_loading.empty()) m_loopFound = false;
     if (!loaded) {
         delete ani;
+        m_failed[number] = true;
         return nullptr;
     }
     snprintf(ani->m_name, sizeof ani->m_name, "%s", name);
@@ -104,6 +108,7 @@ bool CAniMgr::ReleaseAll() {
         delete child;
     }
     m_slots.fill(nullptr);
+    m_failed.reset();
     m_ready = 1;
     return true;
 }

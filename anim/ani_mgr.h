@@ -5,6 +5,7 @@
 // manager's children.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,7 @@ private:
     // Numbers being loaded, outermost first, and whether a child leads back to one.
     std::vector<uint32_t> m_loading;
     bool m_loopFound = false;
+    std::bitset<MAX_OBJANI> m_failed;  // read once and failed: not read (nor reported) again
 };
 
 // The global animation manager (null while it does not exist).

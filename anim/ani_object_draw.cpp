@@ -105,8 +105,9 @@ void CAniObject::DrawTrail() {
     for (const AniAfterimage& a : m_afterimages) {
         CTextureResource* texture = g_pDirect3D->GetTexture(a.m_texture);
         if (!texture) continue;
-        const int32_t left = a.m_left + scroll.x - a.m_scroll.x;
-        const int32_t top = a.m_top + scroll.y - a.m_scroll.y;
+        // Where the map has scrolled to since the capture, the picture moves back.
+        const int32_t left = a.m_left - (scroll.x - a.m_scroll.x);
+        const int32_t top = a.m_top - (scroll.y - a.m_scroll.y);
         const double fade = 1.0 - double(now - a.m_time) / double(ANI_TRAIL_LIFETIME_MS);
         const uint32_t alpha = uint32_t(std::clamp(fade * 255.0, 0.0, 255.0));
         const uint32_t colour = alpha << 24 | 50u << 16 | 50u << 8 | 255u;

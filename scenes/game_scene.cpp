@@ -186,8 +186,8 @@ void CGameScene::StepTransition() {
             break;
         case GAME_MAP_READY:
             ShowCursorObject(true);
-            m_transition = GAME_PLAYING;
-            ShowMapEntry();
+            // The map change is over: its end phase (the shatter, the entry).
+            OnMapChangePhase(1);
             break;
         case GAME_LEAVING_TO_CONNECT:
         case GAME_LEAVING_TO_TITLE:

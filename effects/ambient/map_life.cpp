@@ -17,6 +17,8 @@
 namespace {
 
 constexpr float kDegrees = 3.141592f / 180.0f;
+// Flying creatures flap at a tenth of their animation's pace.
+constexpr float FLYING_FRAME_SPEED = 0.1f;
 
 IsoPoint Camera() {
     IAniField* field = GetAniField();
@@ -160,6 +162,9 @@ bool CFireflyEffect::Create() {
     IAniNameLookup* names = GetAniNameLookup();
     delete m_pObject;
     m_pObject = MakeObject(names ? names->FindAniByName("Bandi") : 0, 0, true);
+    // Each firefly flickers at its own pace: 0.5 to 1.9 times the animation's.
+    const float frameSpeed = float(std::rand() % 15 + 5) * 0.1f;
+    if (m_pObject) m_pObject->SetScale(frameSpeed);
     const int32_t w = std::max(screenfx::ScreenWidth(), 1), h = std::max(screenfx::ScreenHeight(), 1);
     m_x = float(std::rand() % w);
     m_y = float(std::rand() % h);
@@ -262,7 +267,10 @@ bool CFlyingCreature::Create() {
     m_active = true;
     delete m_pObject;
     m_pObject = MakeObject(ANIMATION, uint8_t(std::rand() % 6), true);
-    if (m_pObject) m_pObject->m_startTime -= uint32_t(std::rand() % 1500);
+    if (m_pObject) {
+        m_pObject->m_startTime -= uint32_t(std::rand() % 1500);
+        m_pObject->SetScale(FLYING_FRAME_SPEED);
+    }
     m_x = m_y = m_z = 0.0f;
     NewPath();
     return true;

@@ -49,6 +49,8 @@ private:
 
 class CFireflyEffect : public CBaseObject {
 public:
+    // Its animated object (null when its animation is missing).
+    const CAniObject* Object() const { return m_pObject; }
     static constexpr uint32_t STEP_MS = 33, TURN_MS = 2000;
 
     CFireflyEffect();
@@ -81,6 +83,8 @@ private:
 
 class CFlyingCreature : public CBaseObject {
 public:
+    // Its animated object (null when its animation is missing).
+    const CAniObject* Object() const { return m_pObject; }
     static constexpr uint32_t ANIMATION = 2735;
     // A move of the view farther than this respawns every creature.
     static constexpr float JUMP = 1000.0f;

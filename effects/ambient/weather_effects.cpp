@@ -154,8 +154,9 @@ bool CRainEffect::Update() {
     const int32_t n = ActiveDrops();
     for (int32_t i = 0; i < n; ++i) {
         Drop& d = m_drops[size_t(i)];
-        d.x += float(dx);
-        d.y += float(dy);
+        // The drops stay where they fall as the view moves.
+        d.x -= float(dx);
+        d.y -= float(dy);
         if (d.state == 0) {
             d.x += fallX;
             d.y += fallY;

@@ -45,8 +45,9 @@ bool CEffectPlayer::End() {
         if (CCharData* data = caster->GetData();
             data && (data->m_motion == MOTION_DEAD || data->m_motion == MOTION_HELD_DOWN ||
                      data->m_motion == MOTION_LYING)) {
+            const uint32_t down = data->m_motion;
             data->SetMotion(MOTION_TIMED);
-            data->SetMotion(MOTION_TIMED);
+            data->SetMotion(down);
         }
     return true;
 }
@@ -183,7 +184,7 @@ bool CEffectPlayer::ApplyHit(CChar* attacker, CChar* target, int32_t sparkOption
         bool shown = true;
         if (kind == SKILL_KIND_MARKED) {
             CCharController* controller = attacker->GetController();
-            const bool teammate = controller && controller->IsTeamMember(target->m_ownName);
+            const bool teammate = controller && controller->IsTeamMember(target->GetName());
             const bool levelAsks =
                 g_pSkillTableMgr && (g_pSkillTableMgr->GetLevelByte14(row, record->m_level) != 0 ||
                                      g_pSkillTableMgr->GetLevelDword15(row, record->m_level) != 0);

@@ -297,7 +297,7 @@ void CCellStormEffect::StormStep(CChar* caster) {
             for (int32_t i = 0; i < m_lists.m_count; ++i) {
                 CChar* target = CharById(m_lists.m_ids[size_t(i)]);
                 if (!target) continue;
-                PlayOnCharacter(CreateAniObject(Animation(), 3, RandomDirectionOf3(), 1, 0, FRONT_LAYER),
+                PlayOnCharacter(CreateAniObject(CELL_STORM_ANI, 3, RandomDirectionOf3(), 1, 0, FRONT_LAYER),
                                 target);
                 ApplyHit(caster, target, 0, uint32_t(m_lists.ValueOf(i, m_waveIndex)));
             }

@@ -40,6 +40,7 @@ constexpr uint32_t BANNER_PHASE_MS = 500;
 constexpr float BANNER_SLIDE_STEP = -100.0f;
 constexpr int32_t BANNER_SLIDE_LIMIT = -175;
 constexpr int32_t NARROW_SCREEN_WIDTH = 800;
+constexpr int32_t ZOOM_CENTRE_X = 400, ZOOM_CENTRE_Y = 300;
 
 uint32_t Now() {
     return plat::timeGetTime();
@@ -95,9 +96,8 @@ void CScreenStrikeEffect::ZoomStep(uint8_t& started, uint8_t release) {
     if (!started) {
         started = 1;
         if (ownZoom) {
-            const CDisplaySettings& screen = GetDisplaySettings();
-            SceneZoom()->Start(release, STRIKE_ZOOM_MS, screen.screenWidth / 2, screen.screenHeight / 2,
-                               STRIKE_ZOOM_SCALE);
+            // The zoom takes its centre as a point of an 800 x 600 screen.
+            SceneZoom()->Start(release, STRIKE_ZOOM_MS, ZOOM_CENTRE_X, ZOOM_CENTRE_Y, STRIKE_ZOOM_SCALE);
         }
         m_zoomTime = Now();
         return;

@@ -151,9 +151,10 @@ bool CGammaFadeEffect::Update() {
         }
         return true;
     }
-    uint8_t tint[4];
-    for (int i = 0; i < 4; ++i)
-        tint[i] = RoundTint((double(m_capturedTint[i]) - double(m_targetTint[i])) * s + m_targetTint[i]);
+    // The tint keeps the fade's colour and only its cover ramps: a colour
+    // ramped up from black with it would grey the picture half way.
+    uint8_t tint[4] = {m_targetTint[0], m_targetTint[1], m_targetTint[2], 0};
+    tint[3] = RoundTint((double(m_capturedTint[3]) - double(m_targetTint[3])) * s + m_targetTint[3]);
     m_pDisplay->SetTint(tint);
     m_pDisplay->SetBrightnessLevel(float(t * 100.0));
     if (t == 1.0) m_finished = 1;

@@ -169,7 +169,8 @@ void CParticleObject::MakeAfterimages() {
 void CParticleObject::DrawAfterimages() {
     const IsoPoint camera = Camera();
     for (ParticleAfterimage& a : m_afterimages) {
-        a.object->SetScreenPosition(a.x + camera.x - a.cameraX, a.y + camera.y - a.cameraY, 0);
+        // The view moved since the capture: the picture moves the other way.
+        a.object->SetScreenPosition(a.x - (camera.x - a.cameraX), a.y - (camera.y - a.cameraY), 0);
         a.object->Draw();
     }
 }
@@ -182,7 +183,7 @@ void CParticleObject::DrawRibbon(uint32_t now) {
     for (const ParticlePoint& p : m_points) {
         const float f =
             m_lifetime > 0 ? std::max(1.0f - float(now - p.timeMs) / float(m_lifetime), 0.0f) : 1.0f;
-        const float dx = float(camera.x - p.cameraX), dy = float(camera.y - p.cameraY);
+        const float dx = float(p.cameraX - camera.x), dy = float(p.cameraY - camera.y);
         float x1 = float(p.x1) + dx, y1 = float(p.y1) + dy, x2 = float(p.x2) + dx, y2 = float(p.y2) + dy;
         // The half-width goes from its start to its end over the point's life.
         const float push = (1.0f - f) * (m_endHalfWidth - m_halfWidth);

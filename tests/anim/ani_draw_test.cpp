@@ -243,6 +243,15 @@ TEST_F(AniDrawTest, AfterimagesAreFadingSilhouettesOfTheFrame) {
     EXPECT_NE(ghost, 0);
     EXPECT_EQ(TargetAt(108, 103), 0);
     EXPECT_GT(ghost & 0x1F, (ghost >> 11) & 0x1F);  // more blue than red
+    // The map scrolled 20 right since the capture: the afterimage stands
+    // where it was on the map, 20 left on the screen.
+    field.scroll = {20, 0};
+    ClearTarget(0);
+    object.DrawTrail();
+    EXPECT_EQ(TargetAt(80, 103), ghost);
+    EXPECT_EQ(TargetAt(88, 103), 0);
+    EXPECT_EQ(TargetAt(100, 103), 0) << "a gap of the silhouette where it stood";
+    field.scroll = {};
     m_clock.Advance(700);
     object.UpdateTrail();
     EXPECT_EQ(object.m_afterimages.size(), 2u);  // 700 ms old: still there

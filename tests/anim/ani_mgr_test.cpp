@@ -71,18 +71,22 @@ TEST(AniMgrTest, ReleaseAllLeavesHoldersWithoutAnAnimation) {
     EXPECT_TRUE(object.Draw());
 }
 
-TEST(AniMgrTest, MissingAndMalformedFilesAreNotCached) {
+TEST(AniMgrTest, AMissingOrMalformedFileIsReportedOnceAndNotReadAgain) {
     AniWorld world;
-    EXPECT_EQ(world.Mgr().CreateNewObjAni(5, nullptr), nullptr);
-    EXPECT_EQ(world.Mgr().ChildCount(), 0);
-    ASSERT_EQ(world.Boxes().size(), 1u);  // the file layer's Retry/Cancel, answered Cancel
-    EXPECT_EQ(world.Boxes()[0].type, plat::MB_RETRYCANCEL);
-    world.WriteBytes(5, {14, 1, 0});  // short
-    EXPECT_EQ(world.Mgr().CreateNewObjAni(5, nullptr), nullptr);
-    EXPECT_EQ(world.Boxes().size(), 2u);
-    EXPECT_NE(world.LastBoxText().find("CObjAni::LoadAniFile() Error, short read"), std::string::npos);
-    world.Write(5, OneLayer({Image(0)}));
-    EXPECT_NE(world.Mgr().CreateNewObjAni(5, nullptr), nullptr);
+    world.WriteBytes(7, {14, 1, 0});  // short
+    for (int request = 0; request < 3; ++request) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(world.Mgr().CreateNewObjAni(5, nullptr), nullptr);
+        EXPECT_EQ(world.Mgr().CreateNewObjAni(7, nullptr), nullptr);
+        EXPECT_EQ(world.Mgr().ChildCount(), 0);
+        // The file layer's Retry/Cancel (answered Cancel), then the short read:
+        // each at the first request only.
+        ASSERT_EQ(world.Boxes().size(), 2u);
+        EXPECT_EQ(world.Boxes()[0].type, plat::MB_RETRYCANCEL);
+        EXPECT_NE(world.LastBoxText().find("CObjAni::LoadAniFile() Error, short read"), std::string::npos);
+    }
+    world.Write(6, OneLayer({Image(0)}));
+    EXPECT_NE(world.Mgr().CreateNewObjAni(6, nullptr), nullptr);
 }
 
 TEST(AniMgrTest, ChildAnimationsLoadWithTheirParentAndGoWithIt) {

@@ -97,7 +97,8 @@ struct FakeField : IAniField {
         triggered.push_back({slot, level});
         return hasMap;
     }
-    IsoPoint GetScrollPosition() override { return {}; }
+    IsoPoint GetScrollPosition() override { return scroll; }
+    IsoPoint scroll{};
 };
 
 struct FakeCharacters : IAniCharacters {

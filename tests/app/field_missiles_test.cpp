@@ -112,13 +112,7 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
                 digitsAt[clicks - 1] = frame;
         // The pointer goes onto the dummy, and a frame later clicks.
         if (clicks < 2 && (clicks == 0 || ++wait > kGapFrames)) {
-            const IsoPoint at = g_pMap->MapToScreen(dummy()->m_x, dummy()->m_y);
-            const plat::LParam point = plat::MakeLParam(at.x, at.y - 12);
-            if (step++ == 0) {
-                plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
-            } else {
-                plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
-                plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
+            if (ClickStep(dummy(), step++)) {
                 ++clicks;
                 step = 0;
                 wait = 0;

@@ -36,6 +36,7 @@
 #include "tools/qmserver/server_world.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
+#include "world/map/map.h"
 
 namespace samplefield {
 
@@ -82,6 +83,20 @@ inline uint32_t WalkerId(const CServerWorld& world, const std::string& name) {
     for (size_t n = 0; n < world.walkers.size(); ++n)
         if (world.walkers[n].name == name) return CServerHall::FIRST_WALKER_ID + uint32_t(n);
     return 0;
+}
+
+// A player's click on the character, a step a frame: the pointer goes onto
+// it (step 0), rests, and a frame later presses and lets go (step 1, true).
+inline bool ClickStep(CChar* c, int step) {
+    const IsoPoint at = g_pMap->MapToScreen(c->m_x, c->m_y);
+    const plat::LParam point = plat::MakeLParam(at.x, at.y - 12);
+    if (step == 0) {
+        plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
+        return false;
+    }
+    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
+    plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
+    return true;
 }
 
 // The effect of a class running now, or null.

@@ -119,14 +119,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
         volley = volley || RunningEffect<CHoverVolleyEffect>();
         rain = rain || RunningEffect<CMeteorRainEffect>();
         if (clickStep < 2) {
-            CChar* dummy = g_pCharMgr->GetChar(dummyId);
-            const IsoPoint point = g_pMap->MapToScreen(dummy->m_x, dummy->m_y);
-            const plat::LParam lp = plat::MakeLParam(point.x, point.y - 12);
-            if (clickStep++ == 0) {
-                plat::PostMessage(plat::WM_MOUSEMOVE, 0, lp);
-            } else {
-                plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, lp);
-                plat::PostMessage(plat::WM_LBUTTONUP, 0, lp);
+            if (ClickStep(g_pCharMgr->GetChar(dummyId), clickStep++)) {
                 ++attacks;
                 waited = gap = 0;
                 effectSeen = false;

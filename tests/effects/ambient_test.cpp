@@ -115,6 +115,42 @@ TEST_F(AmbientTest, RainFollowsItsTarget01Every30MsWithItsSoundLevelsOnTheSlot) 
     EXPECT_EQ(m_sound.calls, (std::vector<SoundCall>{{'s', RAIN_SOUND_SLOT, 0, 0}}));
 }
 
+TEST_F(AmbientTest, TheRainStaysWhereItFallsWhenTheViewMoves) {
+    // Two showers alike, the view moving 10 right and 6 down under the second:
+    // its drops are drawn that much left and up of the first's.
+    std::vector<CRainEffect::Drop> drops[2];
+    for (int moved = 0; moved < 2; ++moved) {
+        m_map.View().m_cameraX = 0;
+        m_map.View().m_cameraY = 0;
+        std::srand(5);
+        CRainEffect rain;
+        rain.Create();
+        rain.SetIntensity(100, 100);
+        m_clock.Advance(30);
+        rain.Update();
+        if (moved) {
+            m_map.View().m_cameraX = 10;
+            m_map.View().m_cameraY = 6;
+        }
+        m_clock.Advance(30);
+        rain.Update();
+        drops[moved] = rain.Drops();
+        rain.Release();
+    }
+    ASSERT_EQ(drops[0].size(), drops[1].size());
+    int followed = 0;
+    for (size_t i = 0; i < drops[0].size(); ++i) {
+        const float dx = drops[1][i].x - drops[0][i].x, dy = drops[1][i].y - drops[0][i].y;
+        if (dx == 0.0f && dy == 0.0f) continue;  // fell anew this step
+        EXPECT_NEAR(dx, -10.0f, 0.01f) << i;
+        EXPECT_NEAR(dy, -6.0f, 0.01f) << i;
+        ++followed;
+    }
+    EXPECT_GT(followed, 0);
+    m_map.View().m_cameraX = 0;
+    m_map.View().m_cameraY = 0;
+}
+
 TEST_F(AmbientTest, ThunderOnlyFrom60AndLightningFrom80For60Ms) {
     m_dark.FadeToLevel(50);
     struct Case {

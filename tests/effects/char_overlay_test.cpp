@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "anim/ani_object.h"
+#include "net/handlers/char_records.h"
 #include "tests/effects/effects_fixture.h"
 
 using namespace fxtest;
@@ -119,6 +120,26 @@ TEST_F(CharOverlayTest, AStateMakesItsTintAndItsKindsOverlayOnceAndEachKindShows
     EXPECT_TRUE(Shown(m_target, OVERLAY_RING)->IsVisible());
     // A skill the table does not hold makes nothing.
     EXPECT_FALSE(data->BeginSkillState(SKILL_ID_BASE + 9999, 1));
+}
+
+TEST_F(CharOverlayTest, TheServersStatusBeginsAndEndsTheStatesOverlays) {
+    // Record 36 names the character, the status's value, its skill and its
+    // length; record 37 the character and the skill of the status that ended.
+    auto begins = std::make_unique<CTargetTextMsg>();
+    begins->Set(5, 7, 0, IdOf(kRingRow), "", 30000, 0);
+    m_mgr->PostRecord(std::move(begins), 0);
+    m_mgr->ProcessQueue();
+    m_target->GetController()->ProcessMessages();
+    ASSERT_TRUE(Shown(m_target, OVERLAY_RING));
+    EXPECT_EQ(Shown(m_target, OVERLAY_RING)->SkillId(), IdOf(kRingRow));
+    EXPECT_EQ(Data(m_target)->FindAttachedById(IdOf(kRingRow))->m_value, 7u);
+    auto ends = std::make_unique<CThreeValuesMsg>();
+    ends->Set(5, IdOf(kRingRow), 0);
+    m_mgr->PostRecord(std::move(ends), 0);
+    m_mgr->ProcessQueue();
+    m_target->GetController()->ProcessMessages();
+    EXPECT_EQ(Data(m_target)->FindAttachedById(IdOf(kRingRow)), nullptr);
+    EXPECT_FALSE(Shown(m_target, OVERLAY_RING));
 }
 
 TEST_F(CharOverlayTest, TheTintColoursTheImageForASecondWhileShown) {

@@ -8,6 +8,7 @@
 // QM_REFRESH_GOLDEN=1 rewrites them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -235,6 +236,32 @@ TEST_F(EffectGoldensTest, TheDemoCloudsAndCreatures) {
     CFlyingCreature::FreeObjectArray();
     clouds.Release();
     g_pMap = nullptr;
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(EffectGoldensTest, FirefliesFlickerAtTheirOwnPaceAndFlyingCreaturesFlapSlowly) {
+    demoart::LinkDemoArt(m_dir.Path(), {"4601", "2735", "1460"});
+    StartPlay(demoart::DemoTable("0002.Z5D.txt"));
+    PlayNames names;
+    ScopedAniNameLookup scopedNames{names};
+    std::srand(3);
+    std::vector<float> paces;
+    for (int k = 0; k < 8; ++k) {
+        CFireflyEffect fly;
+        fly.Create();
+        ASSERT_TRUE(fly.Object());
+        paces.push_back(fly.Object()->m_timeScale);
+        EXPECT_GE(paces.back(), 0.5f - 1e-6f);
+        EXPECT_LE(paces.back(), 1.9f + 1e-6f);
+        fly.Release();
+    }
+    EXPECT_NE(std::count(paces.begin(), paces.end(), paces[0]), 8) << "all at one pace";
+    CFlyingCreature::CreateArray(2);
+    for (CFlyingCreature* c : CFlyingCreature::Array()) {
+        ASSERT_TRUE(c->Object());
+        EXPECT_FLOAT_EQ(c->Object()->m_timeScale, 0.1f);
+    }
+    CFlyingCreature::FreeObjectArray();
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 

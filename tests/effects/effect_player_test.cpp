@@ -276,13 +276,41 @@ TEST_F(EffectPlayerTest, AnimatedObjectsAreMadeOffScreenAndAnEmptyCountMakesNone
     EXPECT_TRUE(effect.CreateAniObjects(-1, 133, 0, 2, 0, 0, 6).empty());
 }
 
+TEST_F(EffectPlayerTest, AMarkedSkillShowsNoNumberOverATeamMember) {
+    // Another player, in the caster's team by its name.
+    CCharCreateFields f;
+    f.m_charId = 7;
+    f.m_resourceId = chartest::kPlayerRes;
+    f.m_tileX = 12;
+    f.m_tileY = 10;
+    CopyRecordText(f.m_name, "Ally");
+    CCharCreateMsg msg;
+    msg.Set(f);
+    CChar* ally = m_mgr->AddOrUpdateChar(msg);
+    ASSERT_TRUE(ally);
+    CTeamMember member;
+    CopyRecordText(member.m_name, "Ally");
+    ASSERT_TRUE(m_caster->GetData()->Party().AddOrUpdateMember(member, "Me"));
+    CEffectPlayer* effect = Use(kMarkedRow, {{7, 25, 0, 0}});
+    ASSERT_TRUE(effect);
+    ClearShown();
+    effect->ApplyHit(m_caster, ally, 0, 25);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"4500:0"})) << "the spark, no number";
+}
+
 TEST_F(EffectPlayerTest, EndRestartsTheMotionOfACasterLeftDown) {
-    CEffectPlayer effect;
-    effect.SetCaster(1);
-    m_caster->GetData()->SetMotion(MOTION_HELD_DOWN);
-    effect.End();
-    EXPECT_TRUE(effect.IsFinished());
-    EXPECT_EQ(m_caster->GetData()->m_motion, MOTION_TIMED);
+    // A caster knocked down, held or dead when its effect ends stays so: its
+    // own motion starts again (a timed motion would send it to rest).
+    for (uint32_t down : {MOTION_HELD_DOWN, MOTION_LYING, MOTION_DEAD}) {
+        SCOPED_TRACE(down);
+        m_caster->GetData()->SetMotion(MOTION_STAND);
+        m_caster->GetData()->SetMotion(down);
+        CEffectPlayer effect;
+        effect.SetCaster(1);
+        effect.End();
+        EXPECT_TRUE(effect.IsFinished());
+        EXPECT_EQ(m_caster->GetData()->m_motion, down);
+    }
     // HitAllTargets without the caster ends the effect without hits.
     CEffectPlayer orphan;
     orphan.SetCaster(4242);

@@ -177,8 +177,9 @@ TEST_F(ProgramFadeTest, TheTintMovesToAFullyCoveringColourAndTheEndFillIsInTheSu
     EXPECT_EQ(fade.TargetTint()[3], 255);
     m_clock.Sleep(500);
     fade.Update();
-    EXPECT_EQ(m_primary->TintRed(), 128);
-    EXPECT_EQ(m_primary->TintGreen(), 64);
+    // Half way the colour itself half covers the picture.
+    EXPECT_EQ(m_primary->TintRed(), 255);
+    EXPECT_EQ(m_primary->TintGreen(), 128);
     EXPECT_EQ(m_primary->TintAlpha(), 128);
     EXPECT_NEAR(m_primary->GetBrightness(), 50, 0.01);
     m_clock.Sleep(500);

@@ -4,6 +4,8 @@
 #include "effects/classes/impact_missile_effects.h"
 
 #include "anim/ani_object.h"
+#include "anim/ani_services.h"
+#include "core/global_objects.h"
 #include "effects/trails/particle_mgr.h"
 #include "tests/effects/effect_row_fixture.h"
 #include "world/chars/char.h"
@@ -82,9 +84,10 @@ TEST_F(ImpactMissileEffectsTest, EachMissileLaunchesAtTheHitFrameAndHitsWhereItA
 }
 
 TEST_F(ImpactMissileEffectsTest, TheRibbonsFollowTheirMissilesInTheirColours) {
-    CParticleMgr particles;
-    particles.Create();
-    g_pParticleMgr = &particles;
+    // The running program's particles: a missile deleted lets its ribbon go.
+    ASSERT_TRUE(CreateGlobal(GlobalSlot::ParticleMgr));
+    ASSERT_TRUE(CreateGlobal(GlobalSlot::EffectObjMgr));
+    ASSERT_NE(GetAniParticles(), nullptr);
     const struct {
         uint32_t id;
         uint32_t rgb;  // 0: no ribbon
@@ -97,8 +100,8 @@ TEST_F(ImpactMissileEffectsTest, TheRibbonsFollowTheirMissilesInTheirColours) {
         if (ribbon) EXPECT_EQ(ribbon->m_colour & 0xFFFFFFu, c.rgb);
         Finish();
     }
-    g_pParticleMgr = nullptr;
-    particles.Release();
+    DestroyGlobal(GlobalSlot::EffectObjMgr);
+    DestroyGlobal(GlobalSlot::ParticleMgr);
 }
 
 TEST_F(ImpactMissileEffectsTest, AMissileThatPlaysOnceHitsOnlyWhenItHasPlayedOut) {

@@ -4,6 +4,9 @@
 // the cross of bursts.
 #include "effects/classes/moving_effects.h"
 
+#include <string>
+
+#include "anim/obj_ani.h"
 #include "tests/effects/family_fixture.h"
 
 using namespace fxtest;
@@ -110,6 +113,21 @@ TEST_F(MovingEffectsTest, TheStormLandsOneValuePerTargetAWaveAndAWavePastTenTake
     Frame(330);
     EXPECT_EQ(AppliedEntries(), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(effect->State(), 3);
+    EXPECT_TRUE(RunUntilFinished(effect));
+    EndCase();
+
+    // The second storm keeps its own cloud, but its waves strike with the
+    // first storm's hit.
+    effect = dynamic_cast<CCellStormEffect*>(Begin(39, {{5, 11, 0, 0}}, 1, 12, 10, 1));
+    ASSERT_TRUE(effect);
+    HitFrame(true);
+    Frame();
+    while (effect->State() == 1) Frame(33);
+    EXPECT_EQ(effect->Main()->GetAni()->m_number, CELL_STORM2_ANI);
+    Frame(330);
+    EXPECT_EQ(AppliedCount(), 1);
+    EXPECT_TRUE(Shows(std::to_string(CELL_STORM_ANI) + ":3"));
+    EXPECT_FALSE(Shows(std::to_string(CELL_STORM2_ANI) + ":3"));
     EXPECT_TRUE(RunUntilFinished(effect));
     EndCase();
 

@@ -2,6 +2,10 @@
 // the arc shot, the banner and the caster's flashes.
 #include "effects/classes/screen_ground_arc_effects.h"
 
+#include <utility>
+
+#include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_surface_effect.h"
 #include "graphics/display_settings.h"
 #include "tests/effects/family_fixture.h"
 
@@ -37,6 +41,31 @@ TEST_F(ScreenGroundArcEffectsTest, AStrikeOfAnotherCharacterWaitsAZoomsLengthThe
     EXPECT_TRUE(strike->IsFinished());
     EXPECT_EQ(Applied(), (std::vector<int>{1, 1}));
     EXPECT_TRUE(m_mgr->GetChar(5)->DrawList().empty());
+}
+
+TEST_F(ScreenGroundArcEffectsTest, TheOwnStrikesZoomIsCentredOnEveryScreenSize) {
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings kept = screen;
+    CFieldScreenEffects& effects = FieldScreenEffects();
+    for (auto [width, height] : {std::pair{800, 600}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(width);
+        screen.screenWidth = width;
+        screen.screenHeight = height;
+        effects.Create();
+        ASSERT_TRUE(effects.Zoom());
+        auto* strike = dynamic_cast<CScreenStrikeEffect*>(StartId(1, 2));
+        ASSERT_TRUE(strike);
+        HitFrame(true);
+        FramesUntil([&] { return effects.Zoom()->IsActive() || strike->IsFinished(); });
+        EXPECT_TRUE(effects.Zoom()->IsActive()) << "the user's own strike zooms";
+        EXPECT_EQ(effects.Zoom()->CentreX(), width / 2);
+        EXPECT_EQ(effects.Zoom()->CentreY(), height / 2);
+        FramesUntil([&] { return strike->IsFinished(); });
+        m_caster->GetAction()->EndSkillUse();
+        m_caster->GetController()->m_firstHits = 0;
+        effects.Release();
+    }
+    screen = kept;
 }
 
 TEST_F(ScreenGroundArcEffectsTest, AGroundBurstWithoutTargetsFliesBurstsAndEndsWithoutHits) {

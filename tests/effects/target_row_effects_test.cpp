@@ -82,12 +82,14 @@ TEST_F(TargetRowEffectsTest, OneAnimationLiftedByHalfTheTargetAndTheOtherAtItsFe
     for (uint32_t id : {78u, 79u}) {
         SCOPED_TRACE(id);
         auto* effect = dynamic_cast<CTargetHitEffect*>(StartId(id));
+        // A target 64 high: id 78's animation stands 32 up.
+        CChar* target = m_mgr->GetChar(5);
+        target->GetAniObject()->m_bounds = AniRect{-20, -64, 20, 0};
+        ASSERT_EQ(target->GetAniObject()->GetHeight(), 64);
         HitFrame();
         Frame();
-        CChar* target = m_mgr->GetChar(5);
-        const int32_t half = target->GetAniObject()->GetHeight() / 2;
         EXPECT_EQ(effect->Ani1()->m_currentMotion, id == 78 ? 6u : 7u);
-        EXPECT_EQ(effect->Ani1()->m_mapZ, id == 78 ? half : 0);
+        EXPECT_EQ(effect->Ani1()->m_mapZ, id == 78 ? 32 : 0);
         EXPECT_EQ(effect->Ani1()->m_mapX, target->m_x);
         Reset();
     }

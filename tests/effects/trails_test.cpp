@@ -377,4 +377,35 @@ TEST_F(ParticlesTest, EveryParticleOfAReleasedOwnerLetsItGoAndEndsOnceItsTrailIs
     ClearGlobalFactories();
 }
 
+TEST_F(TrailsTest, ARibbonStaysWhereItWasDrawnOnTheMapWhenTheViewMoves) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    TestField field;
+    SetAniField(&field);
+    CParticleMgr mgr;
+    mgr.Create();
+    CAniObject owner;
+    CParticleObject* p = mgr.CreateParticle(&owner, PARTICLE_RIBBON, 0xFFFFFF, 10, 0, 1000, 6.0f, 6.0f);
+    ASSERT_NE(p, nullptr);
+    for (int32_t x : {100, 150, 200}) {
+        m_clock.Advance(20);
+        owner.m_screenX = x;
+        owner.m_screenY = 300;
+        p->Update();
+    }
+    ASSERT_EQ(p->m_points.size(), 2u);  // at 150 and 200
+    auto lit = [&](int32_t x) { return Target().Row(300)[x] != 0; };
+    plat::raster::Fill(Target(), Target().Bounds(), 0);
+    p->Draw();
+    EXPECT_TRUE(lit(190));
+    EXPECT_FALSE(lit(140));
+    // The view moves 20 right: the ribbon is drawn 20 left, from 130 to 180.
+    field.m_scroll = {20, 0};
+    plat::raster::Fill(Target(), Target().Bounds(), 0);
+    p->Draw();
+    EXPECT_TRUE(lit(140));
+    EXPECT_FALSE(lit(190));
+    mgr.Release();
+    SetAniField(nullptr);
+}
+
 }  // namespace

@@ -320,8 +320,14 @@ TEST_F(GameSceneTest, TheSceneHoldsItsScreenEffectsAndShattersOnEnteringAMap) {
     TestGameScene* scene = MakeScene();
     EXPECT_EQ(effects.calls, std::vector<std::string>{"create"});
     scene->SetTransitionState(GAME_PLAYING);
-    scene->OnMapChangePhase(0);
-    scene->OnMapChangePhase(1);
+    // The map change starts, and ends when the new map is ready.
+    scene->OnMapChange(false);
+    scene->mapReady = true;
+    scene->StepTransition();
+    EXPECT_EQ(scene->GetTransitionState(), GAME_MAP_READY);
+    Frame(scene);
+    Frame(scene);
+    EXPECT_EQ(scene->GetTransitionState(), GAME_PLAYING);
     EXPECT_EQ(effects.calls, (std::vector<std::string>{"create", "clear", "clear", "shatter"}));
     effects.calls.clear();
     scene->Release();

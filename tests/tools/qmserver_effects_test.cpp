@@ -35,7 +35,8 @@ constexpr char kWorld[] =
     "walker monster 2100002 Dummy 15 14\n"
     "skills 3000003 3000051\n"
     "cast 3000051 300\n"
-    "skill_time 3000051 500\n";
+    "skill_time 3000051 500\n"
+    "skill_hits 3000051 3\n";
 
 class QmServerEffectsTest : public QmServerFixture {
 protected:
@@ -91,13 +92,17 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             ASSERT_TRUE(hit);
             EXPECT_EQ(hit->m_skillId, skill);
             EXPECT_EQ(hit->m_actorId, ann.CharId());
-            ASSERT_EQ(hit->m_targetCount, 1u);
-            EXPECT_EQ(hit->m_targetIds[0], dummy);
-            EXPECT_GT(hit->m_targetValues[0], 0u);
+            // The second lands three hits: three entries for the dummy.
+            const size_t hits = skill == 3000051u ? 3 : 1;
+            ASSERT_EQ(hit->m_targetCount, hits);
+            for (size_t n = 0; n < hits; ++n) {
+                EXPECT_EQ(hit->m_targetIds[n], dummy);
+                EXPECT_GT(hit->m_targetValues[n], 0u);
+                EXPECT_EQ(hit->m_targetBytes2[n], code);
+            }
             EXPECT_EQ(hit->m_x, 15u) << "the dummy's tile";
             EXPECT_EQ(hit->m_y, 14u);
             EXPECT_EQ(hit->m_level, 0) << "the level less one";
-            EXPECT_EQ(hit->m_targetBytes2[0], code);
             EXPECT_EQ(hit->m_g, skill == 3000051u ? 5000u : 1200u) << "the use's own length, else 1.2 s";
         }
     }
@@ -116,13 +121,24 @@ TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
                   std::string::npos)
             << error;
     }
-    for (const char* line : {"skill_time 3000003", "skill_time 0 50", "skill_time 3000003 0",
-                             "skill_time 3000003 65536", "skill_time 3000003 5 6"}) {
-        std::string error;
-        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
-            << line;
-        EXPECT_NE(error.find("skill_time SKILL_ID TIME"), std::string::npos) << error;
-    }
+    const struct {
+        std::vector<const char*> lines;
+        const char* reason;
+    } wrong[] = {
+        {{"skill_time 3000003", "skill_time 0 50", "skill_time 3000003 0", "skill_time 3000003 65536",
+          "skill_time 3000003 5 6"},
+         "skill_time SKILL_ID TIME"},
+        {{"skill_hits 3000003", "skill_hits 0 2", "skill_hits 3000003 0", "skill_hits 3000003 17",
+          "skill_hits 3000003 2 3"},
+         "skill_hits SKILL_ID COUNT"},
+    };
+    for (const auto& w : wrong)
+        for (const char* line : w.lines) {
+            std::string error;
+            EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
+                << line;
+            EXPECT_NE(error.find(w.reason), std::string::npos) << error;
+        }
 }
 
 // The writer keeps to the readers' layout and to the byte counts.

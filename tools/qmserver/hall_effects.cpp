@@ -27,6 +27,10 @@ constexpr uint32_t MAX_CAST_MS = 60000;
 // on a line "skill_time SKILL_ID TIME", in the same tens of milliseconds.
 // The hits' values run through these, one a use.
 constexpr uint16_t HIT_VALUES[] = {12, 7, 25, 9, 18};
+// A skill whose effect lands several hits on its target (a volley, a swarm,
+// a run of blows) names their count on a line "skill_hits SKILL_ID COUNT":
+// its use carries that many entries for the target, one a hit.
+constexpr uint32_t MAX_HITS = 16;
 
 bool ReadSkills(const CWorldLine& line, std::vector<uint32_t>* out) {
     if (line.args.empty() || line.args.size() > MAX_SKILLS) return false;
@@ -48,6 +52,11 @@ bool ReadSkillTime(const CWorldLine& line, uint32_t* skillId, uint16_t* time) {
     return true;
 }
 
+bool ReadSkillHits(const CWorldLine& line, uint32_t* skillId, uint32_t* count) {
+    return line.args.size() == 2 && ReadServerNumber(line.args[0], UINT32_MAX, skillId) && *skillId != 0 &&
+           ReadServerNumber(line.args[1], MAX_HITS, count) && *count != 0;
+}
+
 bool ReadCast(const CWorldLine& line, uint32_t* skillId, uint32_t* timeMs) {
     return line.args.size() == 2 && ReadServerNumber(line.args[0], UINT32_MAX, skillId) && *skillId != 0 &&
            ReadServerNumber(line.args[1], MAX_CAST_MS, timeMs) && *timeMs >= 10;
@@ -67,13 +76,21 @@ std::vector<uint8_t> WriteSkillLearned(uint8_t flag, uint32_t skillId, uint8_t l
 
 class CEffectsFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"skills", "cast", "skill_time"}; }
+    std::vector<std::string> Keywords() const override {
+        return {"skills", "cast", "skill_time", "skill_hits"};
+    }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.keyword == "skill_time") {
             uint32_t skillId = 0;
             uint16_t time = 0;
             if (ReadSkillTime(line, &skillId, &time)) return true;
             *reason = "skill_time SKILL_ID TIME (tens of milliseconds, 1-65535)";
+            return false;
+        }
+        if (line.keyword == "skill_hits") {
+            uint32_t skillId = 0, count = 0;
+            if (ReadSkillHits(line, &skillId, &count)) return true;
+            *reason = "skill_hits SKILL_ID COUNT (1 to " + std::to_string(MAX_HITS) + " hits)";
             return false;
         }
         if (line.keyword == "cast") {
@@ -101,6 +118,10 @@ public:
             uint32_t skillId = 0;
             uint16_t time = 0;
             if (ReadSkillTime(*line, &skillId, &time)) m_times[skillId] = time;
+        }
+        for (const CWorldLine* line : hall.World().LinesOf("skill_hits")) {
+            uint32_t skillId = 0, count = 0;
+            if (ReadSkillHits(*line, &skillId, &count)) m_hits[skillId] = count;
         }
     }
     void Tick(CServerHall& hall, uint32_t nowMs) override {
@@ -135,8 +156,18 @@ public:
         if (targetId >= CServerHall::FIRST_WALKER_ID)
             hall.WalkerAt(targetId - CServerHall::FIRST_WALKER_ID, &x, &y);
         const auto own = m_times.find(skillId);
-        Use use{skillId, c.charId, c.x,   c.y,        targetId,
-                x,       y,        value, resultCode, own == m_times.end() ? USE_TIME : own->second,
+        const auto hits = m_hits.find(skillId);
+        Use use{skillId,
+                c.charId,
+                c.x,
+                c.y,
+                targetId,
+                x,
+                y,
+                value,
+                resultCode,
+                own == m_times.end() ? USE_TIME : own->second,
+                hits == m_hits.end() ? 1 : hits->second,
                 0};
         const auto cast = m_castMs.find(skillId);
         if (cast == m_castMs.end()) {
@@ -162,13 +193,15 @@ private:
         uint16_t x, y, value;
         uint8_t resultCode;
         uint16_t length;  // the use's, in the wire's tens of milliseconds
+        uint32_t hits;    // entries for the target
         uint32_t dueMs;   // after a cast
     };
 
     // The use (without a time: its hit gives its length) and its hit.
     static void SendUse(CServerHall& hall, const Use& u) {
         std::vector<CSkillHitTarget> targets;
-        if (u.targetId) targets.push_back({u.targetId, u.value, 0, u.resultCode});
+        if (u.targetId)
+            for (uint32_t n = 0; n < u.hits; ++n) targets.push_back({u.targetId, u.value, 0, u.resultCode});
         const std::vector<uint8_t> use =
             WriteSkillAction(u.skillId, SKILL_LEVEL, u.casterId, u.casterX, u.casterY, 1, 0, u.targetId, 0);
         const std::vector<uint8_t> hit =
@@ -182,6 +215,7 @@ private:
     std::vector<uint32_t> m_skills;
     std::map<uint32_t, uint32_t> m_castMs;  // skill id → its cast time
     std::map<uint32_t, uint16_t> m_times;   // skill id → its use's own length
+    std::map<uint32_t, uint32_t> m_hits;    // skill id → the hits on its target
     std::vector<Use> m_casts;               // cast, waiting for their use
     uint32_t m_now = 0;
     size_t m_turn = 0;

@@ -864,17 +864,23 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
             m_followSource = 0;
             return true;
         case MSG_TARGET_TEXT:
+            // A status begins: the character (a), its value (b), the status's
+            // skill (d) and how long it lasts in ms (e, 0: no end).
             if (auto* status = ReadRecord<CTargetTextMsg>(payload)) {
                 // One entry per status, in a list of bounded size.
                 std::vector<uint32_t>& list = data->m_buffs[0];
                 if (list.size() < MAX_BUFF_ENTRIES &&
                     std::find(list.begin(), list.end(), status->m_d) == list.end())
                     list.push_back(status->m_d);
+                // Its overlays on the character, and the user's icon.
+                data->BeginSkillState(status->m_d, status->m_b);
+                data->UpdateStatusIcon(status->m_b, status->m_d, status->m_e);
             }
             return true;
         case MSG_THREE_VALUES:
             if (auto* status = ReadRecord<CThreeValuesMsg>(payload)) {
                 for (auto& list : data->m_buffs) std::erase(list, status->m_b);
+                data->EndSkillState(status->m_b);
                 data->StatusRemoved(status->m_b);
             }
             return true;

@@ -356,7 +356,18 @@ TEST_F(CharWindowsTest, TheUsersStatusesTellTheIconRowAndTheInfoWindow) {
         ASSERT_TRUE(c1);
         CCharData* data = c1->GetData();
         ASSERT_TRUE(data->AttachStatusObject(1, std::make_unique<CCharStatusObject>(3000012)));
-        data->UpdateStatusIcon(40, 3000012, 9);
+        // The server's word that the user's status began (record 36: the
+        // character, the value, the skill and the length) reaches it through
+        // the character manager.
+        if (c.own) {
+            auto begins = std::make_unique<CTargetTextMsg>();
+            begins->Set(id, 40, 0, 3000012, "", 9, 0);
+            m_mgr->PostRecord(std::move(begins), 0);
+            m_mgr->ProcessQueue();
+            c1->GetController()->ProcessMessages();
+        } else {
+            data->UpdateStatusIcon(40, 3000012, 9);
+        }
         EXPECT_EQ(data->FindAttachedById(3000012)->m_value, 40u);
         data->UpdateStatusIcon(50, 3000099, 9);  // no object of that id
         EXPECT_EQ(data->FindAttachedById(3000012)->m_value, 40u);
