@@ -148,22 +148,33 @@ public:
         m_started = true;
     }
 
-    void Report(benchmark::State& state) {
+    // With screenCopy (seconds, the median of a copy benchmark in the same
+    // run, such as BM_ScreenMemcpy), ratio is the median frame over it and
+    // loop_ratio the one over the copies made inside the frame loop;
+    // without, ratio is the latter.
+    void Report(benchmark::State& state, double screenCopy = 0) {
         if (m_frames.empty() || m_copies.empty()) return;
         const double frame = Median(m_frames), copy = Median(m_copies);
         state.counters["frame_ms"] = frame * 1000;
         state.counters["copy_us"] = copy * 1e6;
-        state.counters["ratio"] = copy > 0 ? frame / copy : 0;
+        if (screenCopy > 0) {
+            state.counters["screen_copy_us"] = screenCopy * 1e6;
+            state.counters["ratio"] = frame / screenCopy;
+            state.counters["loop_ratio"] = copy > 0 ? frame / copy : 0;
+        } else {
+            state.counters["ratio"] = copy > 0 ? frame / copy : 0;
+        }
+    }
+
+    static double Median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
     }
 
 private:
     static constexpr size_t kScreenBytes = 800 * 600 * 2;
     static constexpr int kWarmCopies = 3;
-    static double Median(std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    }
-
     std::vector<uint8_t> m_from, m_to;
     std::vector<double> m_frames, m_copies;
     double m_frameStart = 0;
@@ -184,8 +195,10 @@ struct FieldHooks {
 
 // Runs the program into the field with `walkers` walkers and times its
 // frames; data names the demo data's folder and the run's.
+// The median ratio's denominator: screenCopy (seconds) when given, else the
+// copies made in the frame loop.
 inline void RunFrames(benchmark::State& state, const std::string& data, int walkers,
-                      const FieldHooks& hooks = {}) {
+                      const FieldHooks& hooks = {}, double screenCopy = 0) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string& folder = DemoData(data);
@@ -274,7 +287,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
     fs::remove_all(run);
     if (!field) state.SkipWithError("the field was not reached");
     state.counters["characters"] = double(world.walkers.size() + 1);
-    ratio.Report(state);
+    ratio.Report(state, screenCopy);
 }
 
 }  // namespace demofield

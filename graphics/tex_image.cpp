@@ -41,6 +41,7 @@ void CTexImage::ReleaseTextures() {
     }
     m_tileIds.clear();
     m_tiles.clear();
+    m_tilesPending = false;
     m_tileCount = m_tileColumns = m_tileRows = 0;
     m_sheet3D = 0;
     m_kind = 0;
@@ -56,17 +57,20 @@ bool CTexImage::Load(int32_t number) {
     return true;
 }
 
+bool CTexImage::OpenDtx(CFileResource& file) const {
+    const std::string& folder = g_config.m_folders[FOLDER_TEXTURE];
+    const std::string path = (folder.empty() ? std::string(".\\TEX") : folder) + "/" + m_fileName +
+                             (g_bUseCompressedFiles ? ".DTX.ZIP" : ".DTX");
+    return file.OpenFile(path.c_str(), kFileCompressed, "rb", g_bUsePackFile, g_pPackFile);
+}
+
 bool CTexImage::LoadDtxTexture(const char* name) {
     ReleaseTextures();
     m_number = 0;
     m_refCount = 0;
     std::snprintf(m_fileName, sizeof m_fileName, "%s", name ? name : "");
-    const std::string& folder = g_config.m_folders[FOLDER_TEXTURE];
-    const std::string path = (folder.empty() ? std::string(".\\TEX") : folder) + "/" + m_fileName +
-                             (g_bUseCompressedFiles ? ".DTX.ZIP" : ".DTX");
-
     CFileResource file;
-    if (!file.OpenFile(path.c_str(), kFileCompressed, "rb", g_bUsePackFile, g_pPackFile)) return false;
+    if (!OpenDtx(file)) return false;
     CFileSource source(file);
     DtxHeader header;
     if (!ReadDtxHeader(source, header)) return false;
@@ -74,6 +78,9 @@ bool CTexImage::LoadDtxTexture(const char* name) {
     m_kind = header.kind;
     if (!header.sheet) return CreateImage2D(&file);
 
+    // The header has checked that the file holds every tile's pixels; the
+    // tiles themselves are read when the sheet is first drawn, so that the
+    // sheets of windows that stay closed take no memory.
     m_units = std::move(header.units);
     m_sheetWidth = int32_t(header.width);
     m_sheetHeight = int32_t(header.height);
@@ -82,25 +89,46 @@ bool CTexImage::LoadDtxTexture(const char* name) {
     m_tileCount = uint8_t(header.TileCount());
     m_tiles.assign(m_tileCount, nullptr);
     m_tileIds.assign(m_tileCount, 0);
+    m_tilesPending = true;
+    m_sheet3D = 1;
+    return true;
+}
+
+void CTexImage::LoadTiles() {
+    m_tilesPending = false;
+    CFileResource file;
+    if (!OpenDtx(file)) return;
+    CFileSource source(file);
+    DtxHeader header;
+    // The file changed since its header was read: no tiles, the sprites draw nothing.
+    if (!ReadDtxHeader(source, header) || !header.sheet || header.columns != m_tileColumns ||
+        header.rows != m_tileRows)
+        return;
+    std::vector<uint32_t> ids(m_tileCount, 0);
+    auto dropLoaded = [&] {
+        for (uint32_t id : ids)
+            if (id && g_pDirect3D) g_pDirect3D->ReleaseTexture(id);
+    };
     for (int r = 0; r < m_tileRows; ++r)
         for (int c = 0; c < m_tileColumns; ++c) {
             const plat::raster::Rect rect{256 * c, 256 * r, 256 * c + 256, 256 * r + 256};
             const uint32_t id =
                 g_pDirect3D ? g_pDirect3D->CreateTextureFromData(&file, kTileSwitches, 256, 256, rect) : 0;
-            CTextureResource* tex = id ? g_pDirect3D->GetTexture(id) : nullptr;
-            if (!tex) {
-                ReleaseTextures();
-                return false;
+            if (!id || !g_pDirect3D->GetTexture(id)) {
+                if (id) g_pDirect3D->ReleaseTexture(id);
+                dropLoaded();
+                return;
             }
-            // Older sheets mark their transparent pixels in magenta.
-            if (m_version < 4) CTextureResource::ColorKeyToAlpha(tex->Surface(), 255, 0, 255, 0);
-            ++tex->m_tileUses;
-            const size_t t = size_t(m_tileColumns) * r + c;
-            m_tileIds[t] = id;
-            m_tiles[t] = tex;
+            ids[size_t(m_tileColumns) * size_t(r) + size_t(c)] = id;
         }
-    m_sheet3D = 1;
-    return true;
+    for (size_t t = 0; t < ids.size(); ++t) {
+        CTextureResource* tex = g_pDirect3D->GetTexture(ids[t]);
+        // Older sheets mark their transparent pixels in magenta.
+        if (m_version < 4) CTextureResource::ColorKeyToAlpha(tex->Surface(), 255, 0, 255, 0);
+        ++tex->m_tileUses;
+        m_tileIds[t] = ids[t];
+        m_tiles[t] = tex;
+    }
 }
 
 bool CTexImage::CreateImage2D(CFileResource* stream) {
@@ -121,8 +149,10 @@ const DtxUnit* CTexImage::GetUnit(int32_t index) const {
     return index >= 0 && size_t(index) < m_units.size() ? &m_units[size_t(index)] : nullptr;
 }
 
-CTextureResource* CTexImage::GetTile(int32_t t) const {
-    return t >= 0 && size_t(t) < m_tiles.size() ? m_tiles[size_t(t)] : nullptr;
+CTextureResource* CTexImage::GetTile(int32_t t) {
+    if (t < 0 || size_t(t) >= m_tiles.size()) return nullptr;
+    if (m_tilesPending) LoadTiles();
+    return m_tiles[size_t(t)];
 }
 
 int32_t CTexImage::GetFrameWidth(int32_t frame) const {

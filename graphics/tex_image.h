@@ -36,8 +36,9 @@ public:
     int32_t TotalUnits() const;
     bool IsSheet() const { return m_sheet3D != 0; }
     const DtxUnit* GetUnit(int32_t index) const;
-    // The texture of tile t (row by row); null outside the sheet.
-    CTextureResource* GetTile(int32_t t) const;
+    // The texture of tile t (row by row); null outside the sheet. The first
+    // call reads every tile of the sheet.
+    CTextureResource* GetTile(int32_t t);
 
     // The 8-bit picture's frames: width, height and the four signed 16-bit
     // values at the start of a frame record; 0 outside the frames.
@@ -57,10 +58,13 @@ public:
 
 private:
     void ReleaseTextures();
+    bool OpenDtx(CFileResource& file) const;
+    void LoadTiles();
 
     std::vector<CTextureResource*> m_tiles;
     std::vector<uint32_t> m_tileIds;
     std::vector<DtxUnit> m_units;
+    bool m_tilesPending = false;  // a sheet whose tiles are not read yet
     std::unique_ptr<CImageResource> m_picture;
 };
 

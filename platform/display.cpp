@@ -94,18 +94,41 @@ void PresentPacer::SkipFrame() {
     AdvanceDue(m_clock());
 }
 
-bool ShownFrame::NeedsShowing(const raster::Surface& frame, uint32_t nowMs) const {
-    return !m_valid || nowMs - m_shownAt >= kRefreshMs || frame.Width() != m_frame.Width() ||
-           frame.Height() != m_frame.Height() || frame.Format() != m_frame.Format() ||
-           std::memcmp(frame.Bits(), m_frame.Bits(), size_t(frame.Pitch()) * size_t(frame.Height())) != 0;
+bool ShownFrame::Take(const raster::Surface& frame) {
+    if (m_frame.Width() != frame.Width() || m_frame.Height() != frame.Height() ||
+        m_frame.Format() != raster::PixelFormat::kRgb565) {
+        ConvertToRgb565(frame, m_frame);
+        m_changed = true;
+        return true;
+    }
+    bool changed = false;
+    const size_t rowBytes = size_t(frame.Width()) * 2;
+    for (int y = 0; y < frame.Height(); ++y) {
+        const uint16_t* s = frame.Row(y);
+        uint16_t* d = m_frame.Row(y);
+        if (frame.Format() == raster::PixelFormat::kRgb565) {
+            if (std::memcmp(d, s, rowBytes) == 0) continue;
+            std::memcpy(d, s, rowBytes);
+            changed = true;
+        } else {
+            for (int x = 0; x < frame.Width(); ++x) {
+                const uint16_t p = raster::ToRgb565(frame.Format(), s[x]);
+                changed |= d[x] != p;
+                d[x] = p;
+            }
+        }
+    }
+    m_changed |= changed;
+    return changed;
 }
 
-void ShownFrame::Shown(const raster::Surface& frame, uint32_t nowMs) {
-    if (m_frame.Width() != frame.Width() || m_frame.Height() != frame.Height() ||
-        m_frame.Format() != frame.Format())
-        m_frame.Reset(frame.Width(), frame.Height(), frame.Format());
-    std::memcpy(m_frame.Bits(), frame.Bits(), size_t(frame.Pitch()) * size_t(frame.Height()));
+bool ShownFrame::NeedsShowing(uint32_t nowMs) const {
+    return !m_valid || m_changed || nowMs - m_shownAt >= kRefreshMs;
+}
+
+void ShownFrame::Shown(uint32_t nowMs) {
     m_valid = true;
+    m_changed = false;
     m_shownAt = nowMs;
 }
 
@@ -210,29 +233,35 @@ public:
 
     bool Present(const raster::Surface& frame) override {
         if (!frame.Valid()) return false;
-        ConvertToRgb565(frame, m_last);
+        m_shown.Take(frame);
+        const raster::Surface& last = m_shown.Frame();
         ++m_count;
-        MaybeDumpFrame(m_last);
+        MaybeDumpFrame(last);
         if (!m_texture || frame.Width() != m_width || frame.Height() != m_height) {
             if (!Open(frame.Width(), frame.Height(), false)) return false;
         }
         const uint32_t now = timeGetTime();
         if (m_contentsLost.exchange(false)) m_shown.Invalidate();
-        if (!m_shown.NeedsShowing(m_last, now)) {
+        if (!m_shown.NeedsShowing(now)) {
             m_pacer.SkipFrame();
             return true;
         }
-        if (SDL_UpdateTexture(m_texture, nullptr, m_last.Bits(), m_last.Pitch()) != 0) return false;
-        SDL_RenderClear(m_renderer);
+        if (SDL_UpdateTexture(m_texture, nullptr, last.Bits(), last.Pitch()) != 0) return false;
+        // The frame covers the window unless the window is larger (the
+        // margins of a scaled frame): only then is the window cleared first.
+        int outWidth = 0, outHeight = 0;
+        if (SDL_GetRendererOutputSize(m_renderer, &outWidth, &outHeight) != 0 || outWidth != m_width ||
+            outHeight != m_height)
+            SDL_RenderClear(m_renderer);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         m_pacer.BeforePresent();
         SDL_RenderPresent(m_renderer);
         m_pacer.AfterPresent();
-        m_shown.Shown(m_last, now);
+        m_shown.Shown(now);
         return true;
     }
 
-    const raster::Surface* LastFrame() const override { return m_count ? &m_last : nullptr; }
+    const raster::Surface* LastFrame() const override { return m_count ? &m_shown.Frame() : nullptr; }
     int PresentCount() const override { return m_count; }
 
 private:
@@ -272,7 +301,6 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     int m_width = 0, m_height = 0, m_count = 0;
-    raster::Surface m_last;
     PresentPacer m_pacer{MonotonicMicros, SleepMicros};
     ShownFrame m_shown;
     bool m_watching = false;

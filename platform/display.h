@@ -104,22 +104,29 @@ private:
     int m_probed = 0;
 };
 
-// Whether a frame has to be shown: one that differs from the frame on the
-// screen, the first after the window's contents were lost (uncovered,
-// resized) and, to be safe, one at least a second after the last shown. A
-// still picture is then not sent to the screen again every frame.
+// The display's last frame, in RGB565, and whether it has to be shown: one
+// that differs from the frame on the screen, the first after the window's
+// contents were lost (uncovered, resized) and, to be safe, one at least a
+// second after the last shown. A still picture is then not sent to the screen
+// again every frame. Taking a frame compares and copies it in one pass, row
+// by row, so that the frame is not copied, compared and copied again.
 class ShownFrame {
 public:
     static constexpr uint32_t kRefreshMs = 1000;
 
-    bool NeedsShowing(const raster::Surface& frame, uint32_t nowMs) const;
-    void Shown(const raster::Surface& frame, uint32_t nowMs);
+    // The frame becomes the last frame; true when it differs from the one before.
+    bool Take(const raster::Surface& frame);
+    const raster::Surface& Frame() const { return m_frame; }
+    bool NeedsShowing(uint32_t nowMs) const;
+    // The last frame is on the screen.
+    void Shown(uint32_t nowMs);
     // The screen no longer shows the frame.
     void Invalidate() { m_valid = false; }
 
 private:
     raster::Surface m_frame;
-    bool m_valid = false;
+    bool m_valid = false;    // the screen shows a frame taken earlier
+    bool m_changed = false;  // the last frame differs from the one on the screen
     uint32_t m_shownAt = 0;
 };
 

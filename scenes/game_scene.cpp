@@ -269,9 +269,14 @@ IWebPageView* CGameScene::WebPageView() {
 }
 
 IFishingView* CGameScene::FishingView() {
-    return g_pWindowMgr
-               ? dynamic_cast<IFishingView*>(g_pWindowMgr->FindWindowByName(FISHING_WINDOW_NAME, 0, true))
-               : nullptr;
+    if (!g_pWindowMgr) return nullptr;
+    // Asked for every frame: found by name once, then kept while it lives.
+    auto* window = m_fishingWindow.GetAs<CBaseWindow>();
+    if (!window) {
+        window = g_pWindowMgr->FindWindowByName(FISHING_WINDOW_NAME, 0, true);
+        m_fishingWindow.Assign(window);
+    }
+    return dynamic_cast<IFishingView*>(window);
 }
 
 void CGameScene::OpenTelescope(uint32_t viewId) {

@@ -377,6 +377,7 @@ protected:
     char m_oneFrameLine[256] = {};
 
     std::unique_ptr<CAniObject> m_pTargetMark;
+    CWeakRef m_fishingWindow;  // FishingView's window, once found
     std::unique_ptr<CAniObject> m_pSecondMark;
     std::unique_ptr<CAniObject> m_pMark865;
     int32_t m_pointedId = -1;

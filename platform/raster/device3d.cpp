@@ -248,6 +248,12 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     int y0 = int(std::max<int64_t>(clip.top, (minY + kSubOne - 1) >> kSubBits));
     int y1 = int(std::min<int64_t>(clip.bottom - 1, maxY >> kSubBits));
     if (y0 > y1) return;
+    // Likewise the columns: a triangle wholly left or right of the clip (a
+    // character beside the view) draws nothing, and its set-up is skipped.
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    if (std::max<int64_t>(clip.left, (minX + kSubOne - 1) >> kSubBits) >
+        std::min<int64_t>(clip.right - 1, maxX >> kSubBits))
+        return;
 
     // Attribute planes: value = base + dx * (x - x0) + dy * (y - y0), in pixels.
     const double fx0 = double(X[0]) / kSubOne, fy0 = double(Y[0]) / kSubOne;

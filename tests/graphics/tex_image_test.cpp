@@ -82,6 +82,21 @@ TEST_F(TexImageTest, SheetOf300PixelsIsOneTileAndItsTexturesGoWithIt) {
     EXPECT_EQ(m_textureCache->ChildCount(), 1);
 }
 
+TEST_F(TexImageTest, SheetTakesNoTexturesUntilATileIsAskedFor) {
+    WriteSheet("0005", 3, {SheetUnit(0, 0, 8, 8)}, 512, 256);
+    CTexImage* image = m_texImages.CreateNewTexImage(5);
+    ASSERT_TRUE(image && image->IsSheet());
+    EXPECT_EQ(image->m_tileCount, 2);
+    EXPECT_EQ(image->TotalUnits(), 1);
+    // Only the work texture: the sheet of a window that stays closed costs nothing.
+    EXPECT_EQ(m_textureCache->ChildCount(), 1);
+    EXPECT_EQ(TileTexel(image, 1, 3, 4), Texel(256 + 3, 4));  // the first ask reads every tile
+    EXPECT_EQ(m_textureCache->ChildCount(), 3);
+    EXPECT_EQ(TileTexel(image, 0, 3, 4), Texel(3, 4));
+    EXPECT_EQ(m_textureCache->ChildCount(), 3);
+    EXPECT_EQ(image->GetTile(2), nullptr);
+}
+
 TEST_F(TexImageTest, BadSheetsLoadEmpty) {
     WriteTexture("0007", WriteDtxSheet(4, {SheetUnit(0, 0, 1, 1)}, 4096, 4096, {}));  // 256 tiles
     auto shortTiles = WriteDtxSheet(4, {SheetUnit(0, 0, 1, 1)}, 512, 256, std::vector<uint16_t>(2 * 65536));

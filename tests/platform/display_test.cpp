@@ -111,9 +111,7 @@ TEST(ShownFrame, OnlyAChangedOrLostPictureIsShownAgain) {
     changed.At(3, 2) = 0x0001;
     wider.Reset(5, 3, PixelFormat::kRgb565);
     other.Reset(4, 3, PixelFormat::kRgb555);
-    plat::ShownFrame shown;
-    EXPECT_TRUE(shown.NeedsShowing(picture, 0)) << "nothing shown yet";
-    shown.Shown(picture, 100);
+    other.At(1, 1) = 0x7C00;  // red in 5-5-5
     struct Case {
         const char* what;
         const plat::raster::Surface& frame;
@@ -128,9 +126,33 @@ TEST(ShownFrame, OnlyAChangedOrLostPictureIsShownAgain) {
         {"another size", wider, 200, true},
         {"another pixel layout", other, 200, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(shown.NeedsShowing(c.frame, c.now), c.show) << c.what;
+    for (const Case& c : cases) {
+        // Each case after the picture was shown at 100.
+        plat::ShownFrame shown;
+        shown.Take(picture);
+        EXPECT_TRUE(shown.NeedsShowing(0)) << "nothing shown yet";
+        shown.Shown(100);
+        shown.Take(c.frame);
+        EXPECT_EQ(shown.NeedsShowing(c.now), c.show) << c.what;
+        // The last frame is the one taken, in 5-6-5.
+        plat::raster::Surface expected;
+        plat::ConvertToRgb565(c.frame, expected);
+        ASSERT_EQ(shown.Frame().Width(), expected.Width()) << c.what;
+        for (int y = 0; y < expected.Height(); ++y)
+            for (int x = 0; x < expected.Width(); ++x)
+                EXPECT_EQ(shown.Frame().At(x, y), expected.At(x, y)) << c.what << " at " << x << "," << y;
+    }
+    plat::ShownFrame shown;
+    shown.Take(picture);
+    shown.Shown(100);
+    shown.Take(changed);
+    EXPECT_TRUE(shown.NeedsShowing(200)) << "a change not shown yet";
+    shown.Take(changed);  // the frame that changed was not shown (the window failed to take it)
+    EXPECT_TRUE(shown.NeedsShowing(200))
+        << "a change not shown is shown even when the next frame is the same";
+    shown.Shown(200);
     shown.Invalidate();
-    EXPECT_TRUE(shown.NeedsShowing(picture, 200)) << "the window's contents were lost";
+    EXPECT_TRUE(shown.NeedsShowing(300)) << "the window's contents were lost";
 }
 
 }  // namespace

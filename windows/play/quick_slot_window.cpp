@@ -180,7 +180,8 @@ void CQuickSlotWindow::ApplyRecord(uint8_t count, const uint8_t* slots, const ui
 }
 
 bool CQuickSlotWindow::ProcessMessages() {
-    if (!MainWindow()) return true;
+    // Most frames bring nothing: the main window is not looked for then.
+    if (GetPort()->Messages().Count() == 0 || !MainWindow()) return true;
     uint32_t sender = 0, eventId = 0;
     MsgDataPtr payload, parameter;
     while (GetPort()->PopFields(&sender, &eventId, &payload, &parameter)) {
