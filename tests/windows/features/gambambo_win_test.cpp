@@ -293,17 +293,19 @@ TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
         int32_t dx, dy;
         bool accepted;
         std::vector<Bytes> sent;
+        uint32_t count = 9;
     } cases[] = {
         {"the row's left edge is slot 0", 14, 100, true, {Request({2, 12, 0, 0, 9})}},
         {"slot 2", 90, 68, true, {Request({2, 12, 2, 0, 9})}},
         {"the row's right edge is past slot 4", 180, 143, true, {}},
         {"below the row", 90, 144, false, {}},
         {"the opponent's row", 300, 100, false, {}},
+        {"a count of 0 typed", 14, 100, true, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(m_game->CanDropItem(potion.get(), m_x + c.dx, m_y + c.dy), c.accepted);
-        m_game->OnItemDrop(m_x + c.dx, m_y + c.dy, potion.get(), 9);
+        m_game->OnItemDrop(m_x + c.dx, m_y + c.dy, potion.get(), c.count);
         EXPECT_EQ(Sent(), c.sent);
     }
     EXPECT_FALSE(m_game->CanDropItem(cursed.get(), m_x + 40, m_y + 100));
@@ -343,6 +345,24 @@ TEST_F(GambamboTest, TheBetBoxSendsAChangedBetOnEnter) {
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_TRUE(Sent().empty());
+}
+
+// The bet may reach all the player's money, 2^31 and more too.
+TEST_F(GambamboTest, ABetOfTwoToTheThirtyFirstOrMoreGoesWhole) {
+    Values()[VALUE_MONEY] = 3000000000u;
+    m_game->StartGame(kRival);
+    m_game->SetActive(true, false);
+    CEditBox* box = m_game->GetBetBox();
+    EXPECT_EQ(box->GetMaximum(), 3000000000);
+    box->UpdateRect();
+    const WindowRect r = box->GetRect();
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(box->IsActiveFlag());
+    box->SetText("3000000000");
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({4, 0xB2, 0xD0, 0x5E, 0x00})}));
+    EXPECT_EQ(m_game->GetBet(0), 3000000000u);
 }
 
 TEST_F(GambamboTest, ClosingARunningGameLeavesOnce) {
