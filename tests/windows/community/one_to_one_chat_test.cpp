@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -197,6 +198,24 @@ TEST_F(ChatListTest, LoggedPartnersSurviveInTheListFile) {
     m_list.RemoveLoggedName("Mira");
     m_list.AddLoggedName("Mira");
     EXPECT_EQ(m_list.LoggedNames(), (std::vector<std::string>{"Tester", "Mira"}));
+}
+
+// The list file is read up to 1 MiB: a longer one, and one without end,
+// load as empty at once.
+TEST_F(ChatListTest, AnOverLongOrEndlessListFileLoadsAsEmpty) {
+    ASSERT_TRUE(m_list.AddLoggedName("Mira"));
+    ASSERT_TRUE(m_list.WriteChatLogList());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(CHAT_LOG_LIST_FILE, bytes));
+    bytes.resize(CHAT_LOG_LIST_MAX_SIZE + 1, 'x');
+    ASSERT_TRUE(plat::WriteFileAtomic(CHAT_LOG_LIST_FILE, bytes.data(), bytes.size()));
+    EXPECT_TRUE(CChatLogList().LoggedNames().empty());
+    bytes.resize(CHAT_LOG_LIST_MAX_SIZE);
+    ASSERT_TRUE(plat::WriteFileAtomic(CHAT_LOG_LIST_FILE, bytes.data(), bytes.size()));
+    EXPECT_EQ(CChatLogList().LoggedNames(), std::vector<std::string>{"Mira"});
+    plat::RemoveFile(CHAT_LOG_LIST_FILE);
+    std::filesystem::create_symlink("/dev/zero", m_dir.Path() + "/" + CHAT_LOG_LIST_FILE);
+    EXPECT_TRUE(CChatLogList().LoggedNames().empty());
 }
 
 // A logged partner's line as the scene hands it over: every mark in it is
