@@ -334,6 +334,8 @@ TEST_F(DepositTest, ACountOfZeroTypedForABagStackDepositsNothing) {
     input->SetNumber(0, true);
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame();
+    potion->Update();  // the bag's frame, where the item takes the input's answer
+    EXPECT_FALSE(input->IsDrawOn());
     EXPECT_TRUE(Sent().empty());
 }
 
