@@ -18,6 +18,7 @@
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
+#include "ui/number_input_window.h"
 
 namespace {
 
@@ -293,19 +294,17 @@ TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
         int32_t dx, dy;
         bool accepted;
         std::vector<Bytes> sent;
-        uint32_t count = 9;
     } cases[] = {
         {"the row's left edge is slot 0", 14, 100, true, {Request({2, 12, 0, 0, 9})}},
         {"slot 2", 90, 68, true, {Request({2, 12, 2, 0, 9})}},
         {"the row's right edge is past slot 4", 180, 143, true, {}},
         {"below the row", 90, 144, false, {}},
         {"the opponent's row", 300, 100, false, {}},
-        {"a count of 0 typed", 14, 100, true, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(m_game->CanDropItem(potion.get(), m_x + c.dx, m_y + c.dy), c.accepted);
-        m_game->OnItemDrop(m_x + c.dx, m_y + c.dy, potion.get(), c.count);
+        m_game->OnItemDrop(m_x + c.dx, m_y + c.dy, potion.get(), 9);
         EXPECT_EQ(Sent(), c.sent);
     }
     EXPECT_FALSE(m_game->CanDropItem(cursed.get(), m_x + 40, m_y + 100));
@@ -322,6 +321,32 @@ TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
     EXPECT_FALSE(m_game->CanDropItem(potion.get(), m_x + 40, m_y + 100));
     m_game->OnItemDrop(m_x + 40, m_y + 100, potion.get(), 1);
     ClickAt(m_x + 60, m_y + 100, 1);
+    EXPECT_TRUE(Sent().empty());
+}
+
+// A stack let go over the own row asks how many; a count of 0 typed there
+// stakes nothing.
+TEST_F(GambamboTest, ACountOfZeroTypedForAStackStakesNothing) {
+    m_game->StartGame(kRival);
+    auto potion = Make(itemtest::kPotion);
+    potion->SetSlotIndex(12);
+    potion->SetCount(5);
+    potion->SetState(ITEM_IN_INVENTORY);
+    const int32_t x = m_x + 14, y = m_y + 100;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    potion->EndDrag();
+    m_driver.Frame();
+    CNumberInputWindow* input = nullptr;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
+    ASSERT_NE(input, nullptr);
+    input->SetNumber(0, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    potion->Update();  // the bag's frame, where the item takes the input's answer
+    EXPECT_FALSE(input->IsDrawOn());
     EXPECT_TRUE(Sent().empty());
 }
 
