@@ -179,34 +179,42 @@ int32_t ParseInt32(const char* text) {
 std::string EscapeHtmlText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const std::string whole(text);
-    for (const char* p = whole.c_str(); *p;) {
-        const char* next = plat::CharNextA(p);
-        if (next - p == 1) {
-            switch (*p) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                case '\'':
-                    out += "&#39;";
-                    break;
-                default:
-                    out += *p;
-                    break;
-            }
-        } else {
-            out.append(p, size_t(next - p));
+    // Up to a NUL, as the text would be read as a C string.
+    text = text.substr(0, text.find('\0'));
+    for (size_t i = 0; i < text.size();) {
+        const size_t size = plat::DbcsCharSize(text, i);
+        if (size == 0) {
+            // A lead byte without its trail byte is dropped: the byte after it
+            // is a character of its own and escaped as such.
+            ++i;
+            continue;
         }
-        p = next;
+        if (size == 2) {
+            out.append(text.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        switch (text[i]) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += text[i];
+                break;
+        }
+        ++i;
     }
     return out;
 }

@@ -1,5 +1,9 @@
 #include "data/row_table_mgr.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "core/util.h"
 #include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
 
@@ -7,6 +11,11 @@ CRowTableMgr* g_pRowTableMgr = nullptr;
 
 int32_t CRowHandle::Number(int column) const {
     return m_manager ? m_manager->GetCellInt(column, m_row) : 0;
+}
+
+int64_t CRowHandle::Amount(int column) const {
+    const int64_t value = m_manager ? ParseInt64(m_manager->GetCell(column, m_row)) : 0;
+    return std::min<int64_t>(value, UINT32_MAX);
 }
 
 std::string CRowHandle::Text(int column) const {
@@ -28,11 +37,11 @@ int32_t CRowHandle::GetNumber3() const {
 int32_t CRowHandle::GetNumber4() const {
     return Number(4);
 }
-int32_t CRowHandle::GetNumber11() const {
-    return Number(11);
+int64_t CRowHandle::GetNumber11() const {
+    return Amount(11);
 }
-int32_t CRowHandle::GetNumber12() const {
-    return Number(12);
+int64_t CRowHandle::GetNumber12() const {
+    return Amount(12);
 }
 
 void CRowHandle::GetMaterials(std::vector<CItemObject*>& items, std::vector<int32_t>& counts) const {

@@ -33,13 +33,17 @@ public:
     // pairs of columns 5-6, 7-8 and 9-10 whose id and count are non-zero and
     // whose item the item manager knows: its template and the count.
     virtual void GetMaterials(std::vector<CItemObject*>& items, std::vector<int32_t>& counts) const;
-    virtual int32_t GetNumber11() const;  // column 11
-    virtual int32_t GetNumber12() const;  // column 12
+    // The two costs, columns 11 and 12: u32 amounts, read whole (a text above
+    // 2^31 stays positive); a negative text reads negative and no amount of
+    // money covers it.
+    virtual int64_t GetNumber11() const;
+    virtual int64_t GetNumber12() const;
 
     int32_t GetRow() const { return m_row; }
 
 private:
     int32_t Number(int column) const;
+    int64_t Amount(int column) const;
     std::string Text(int column) const;
     const CRowTableMgr* m_manager;
     int32_t m_row;

@@ -125,6 +125,19 @@ bool IsDBCSLeadByte(uint8_t byte) {
     return IsDBCSLeadByteEx(g_codePage, byte);
 }
 
+bool IsDBCSTrailByteEx(unsigned codePage, uint8_t byte) {
+    if (codePage == CP_KOREAN)
+        return (byte >= 0x41 && byte <= 0x5A) || (byte >= 0x61 && byte <= 0x7A) ||
+               (byte >= 0x81 && byte <= 0xFE);
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+size_t DbcsCharSize(std::string_view text, size_t at) {
+    if (at >= text.size()) return 0;
+    if (!IsDBCSLeadByte(uint8_t(text[at]))) return 1;
+    return at + 1 < text.size() && IsDBCSTrailByteEx(g_codePage, uint8_t(text[at + 1])) ? 2 : 0;
+}
+
 const char* CharNextA(const char* p) {
     if (!p || *p == '\0') return p;
     if (IsDBCSLeadByte(uint8_t(p[0])) && p[1] != '\0') return p + 2;

@@ -24,6 +24,16 @@ bool IsDBCSLeadByteEx(unsigned codePage, uint8_t byte);
 // The same for the code page in use.
 bool IsDBCSLeadByte(uint8_t byte);
 
+// True when the byte can be the second byte of a double-byte character in the
+// given code page (always 0x40 or above, so never an ASCII mark or separator).
+bool IsDBCSTrailByteEx(unsigned codePage, uint8_t byte);
+// The size of the character at text[at] in the code page in use: 2 for a lead
+// byte with a valid trail byte, 1 for a single-byte character, 0 for a lead
+// byte without its trail byte (at the end, or before a byte that cannot
+// follow it). Text from elsewhere is read with this, so that a stray lead
+// byte never takes the next character with it.
+size_t DbcsCharSize(std::string_view text, size_t at);
+
 // The next character after p: p itself at the terminating NUL, two bytes on for
 // a lead byte followed by a non-NUL byte, otherwise one byte on.
 const char* CharNextA(const char* p);

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/codepage.h"
 
 namespace plat {
 namespace {
@@ -48,9 +51,15 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string& fo
 
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name.back() == '.') return false;
-    for (char c : name) {
+    // A character at a time: the trail byte of a double-byte character (0x5C
+    // among them) is part of its character, never a separator.
+    for (size_t i = 0; i < name.size();) {
+        const size_t size = DbcsCharSize(name, i);
+        if (size == 0) return false;
+        const char c = name[i];
         const auto b = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F) return false;
+        if (size == 1 && (c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F)) return false;
+        i += size;
     }
     return true;
 }
@@ -69,7 +78,10 @@ std::string MapPath(std::string_view path) {
     size_t i = 0;
     while (i < path.size()) {
         size_t j = i;
-        while (j < path.size() && path[j] != '/' && path[j] != '\\') ++j;
+        // A 0x5C trail byte belongs to its character and separates nothing.
+        while (j < path.size() && path[j] != '/' && path[j] != '\\')
+            j += std::max<size_t>(1, DbcsCharSize(path, j));
+        j = std::min(j, path.size());
         std::string comp(path.substr(i, j - i));
         i = j + 1;
         if (comp.empty()) continue;

@@ -51,7 +51,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // A name from elsewhere (a character's, a chat partner's) that may name a
 // file of its own in the folder it is put in: not empty, not ending in '.'
 // ("." and ".." among them; some systems drop trailing dots), no '/', '\\',
-// ':' or control byte.
+// ':' or control byte of its own, no lead byte without its trail byte. It is
+// read a character at a time in the code page in use: a trail byte such as
+// 0x5C belongs to its character.
 bool IsPlainFileName(std::string_view name);
 
 }  // namespace plat

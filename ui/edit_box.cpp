@@ -119,7 +119,7 @@ bool CEditBox::SetText(const char* text) {
     if (length >= EDIT_BOX_MAX_LENGTH || length > m_maxLength) return false;
     std::string value = text;
     if (m_numeric) {
-        int32_t number = ParseInt32(text);
+        int64_t number = ParseInt64(text);
         number = std::max(number, m_minimum);
         number = std::min(number, m_maximum);
         value = std::to_string(number);
@@ -144,12 +144,16 @@ int32_t CEditBox::GetNumber() {
     return m_numeric ? ParseInt32(GetCurrentText()) : 0;
 }
 
+uint32_t CEditBox::GetAmount() {
+    return m_numeric ? uint32_t(std::clamp<int64_t>(ParseInt64(GetCurrentText()), 0, UINT32_MAX)) : 0;
+}
+
 void CEditBox::SetMaxLength(uint32_t length) {
     m_maxLength = std::min(length, EDIT_BOX_MAX_LENGTH);
     m_firstVisible = 0;
 }
 
-void CEditBox::SetValueRange(int32_t maximum, int32_t minimum) {
+void CEditBox::SetValueRange(int64_t maximum, int64_t minimum) {
     m_maximum = maximum;
     m_minimum = minimum;
 }

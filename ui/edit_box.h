@@ -56,9 +56,12 @@ public:
     const char* GetCurrentText();
     // The number of the text in numeric mode, else 0.
     int32_t GetNumber();
+    // The number as an amount of money: 0 to 2^32 - 1.
+    uint32_t GetAmount();
     // At most 256; the view goes back to the start.
     void SetMaxLength(uint32_t length);
-    void SetValueRange(int32_t maximum, int32_t minimum);
+    // A numeric box's range; wide enough for any u32 amount.
+    void SetValueRange(int64_t maximum, int64_t minimum);
     void SetInputRect(bool use, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Non-zero: the input method stays alphanumeric with the filter (unless
     // Japanese) and is detached while the box is active; 0: no filter.
@@ -69,8 +72,8 @@ public:
     void SetNotifyPort(CMsgPort* port) { m_notify.Set(port); }
 
     uint32_t GetMaxLength() const { return m_maxLength; }
-    int32_t GetMaximum() const { return m_maximum; }
-    int32_t GetMinimum() const { return m_minimum; }
+    int64_t GetMaximum() const { return m_maximum; }
+    int64_t GetMinimum() const { return m_minimum; }
     bool IsPassword() const { return m_password != 0; }
     bool IsNumeric() const { return m_numeric != 0; }
     uint8_t GetImeMode() const { return m_imeMode; }
@@ -104,8 +107,8 @@ private:
     uint8_t m_useInputRect = 0;
     WindowRect m_inputRect;
     uint32_t m_maxLength = EDIT_BOX_DEFAULT_LENGTH;
-    int32_t m_maximum = INT32_MAX;
-    int32_t m_minimum = 0;
+    int64_t m_maximum = INT32_MAX;
+    int64_t m_minimum = 0;
     uint8_t m_password = 0;
     uint8_t m_numeric = 0;
     uint8_t m_imeMode = 0;

@@ -100,7 +100,8 @@ std::optional<CCharCreateFields> ParseCharAppears(CPacketReader& body) {
     const uint8_t entries = body.GetByte();
     for (uint8_t n = 0; n < entries && !body.Failed(); ++n) {
         // Entries beyond the record's two are read past.
-        char text[CCharCreateFields::NAME_SIZE], second[CCharCreateFields::NAME_SIZE];
+        // Zeroed: the buffers go into the record whole, past their terminators.
+        char text[CCharCreateFields::NAME_SIZE] = {}, second[CCharCreateFields::NAME_SIZE] = {};
         const uint8_t kind = body.GetByte();
         body.GetString(text);
         const uint8_t value = body.GetByte();

@@ -98,7 +98,8 @@ bool CGameSession::LoadStipulation() {
     m_termsChecksum = 0;
     m_termsText.clear();
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(STIPULATION_FILE, bytes)) return false;
+    // No valid file is longer than its header and the longest text.
+    if (!plat::ReadWholeFile(STIPULATION_FILE, bytes, FILE_HEADER_SIZE + MAX_TERMS_TEXT)) return false;
     DecodeTermsFile(bytes, &m_termsChecksum, &m_termsText);
     return true;
 }

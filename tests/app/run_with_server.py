@@ -18,6 +18,10 @@ stops the server and checks what the run left:
   --files GLOB=N       exactly N files of the data folder match GLOB
   --world-lines FILE   lines added to the sample world's world.txt for this run
   --names GLOB=FILES   a file matching GLOB names every file matching FILES
+  --opened URL;URL...  the program asked the system to open exactly these
+                       addresses, in this order (none without it): a stand-in
+                       for the page opener (xdg-open) comes first on PATH and
+                       records each call instead of starting a browser
   the program's exit status is 0, no receiver let a record go unread
   ("UNREAD RECORD" on standard error), and it showed no message box (without a
   display each box is a "caption: text" line on standard error), unless
@@ -29,6 +33,7 @@ Extra arguments after -- go to qmserver (--hostile 60 --from field).
 import argparse
 import glob
 import os
+import shlex
 import shutil
 import signal
 import struct
@@ -91,6 +96,7 @@ def main():
     parser.add_argument("--files", action="append", default=[])
     parser.add_argument("--world-lines", action="append", default=[])
     parser.add_argument("--names", action="append", default=[])
+    parser.add_argument("--opened", default="")
     parser.add_argument("--timeout", type=int, default=240)
     args, server_args = parser.parse_known_args()
     server_args = [a for a in server_args if a != "--"]
@@ -141,9 +147,18 @@ def main():
         server.kill()
         fail("qmserver did not start")
 
+    # The page opener the program starts is a stand-in that only records.
+    opener_dir = os.path.join(work, "bin")
+    opened_log = os.path.join(work, "opened.txt")
+    os.makedirs(opener_dir)
+    opener = os.path.join(opener_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\n' % shlex.quote(opened_log))
+    os.chmod(opener, 0o755)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                QM_INPUT_SCRIPT=script, HOME=work,
-               XDG_CONFIG_HOME=os.path.join(work, "config"))
+               XDG_CONFIG_HOME=os.path.join(work, "config"),
+               PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
     env.pop("QM_QUIT_AFTER_FRAMES", None)
     started = time.time()
     try:
@@ -203,6 +218,16 @@ def main():
                 problems.append("the server log has no %r after the requests before it" % wanted)
                 break
             at += 1
+    # The opener runs beside the program: a moment for a late call to land.
+    time.sleep(0.5)
+    try:
+        with open(opened_log, errors="replace") as f:
+            opened = f.read().splitlines()
+    except OSError:
+        opened = []
+    expected_opened = args.opened.split(";") if args.opened else []
+    if opened != expected_opened:
+        problems.append("the page opener was called with %s, expected %s" % (opened, expected_opened))
     if args.dumps:
         dumps = sorted(name for name in os.listdir(data) if name.endswith(".bmp"))
         if not dumps:

@@ -223,4 +223,34 @@ TEST(UtilStringTest, ParseIntReadsLikeAtoiAndSaturates) {
     EXPECT_EQ(ParseInt32(nullptr), 0);
 }
 
+// Text from other players goes into HTML logs: every mark is escaped whatever
+// byte comes before it. A lead byte counts only with a trail byte of its code
+// page; one without is dropped and the next byte read on its own.
+TEST(UtilStringTest, HtmlEscapingIsNeverSwallowedByAStrayLeadByte) {
+    struct Case {
+        unsigned codePage;
+        const char* text;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {932, "\x81<img>", "&lt;img&gt;"},
+        {932, "a\x81>b", "a&gt;b"},
+        {932, "\x9F&\xE0\"\xFC'", "&amp;&quot;&#39;"},
+        {932, "tail\x81", "tail"},
+        {932, "\x95\x5C<", "\x95\x5C&lt;"},  // a 0x5C trail byte stays with its character
+        {932, "\x88\x9F\x82\xA0<", "\x88\x9F\x82\xA0&lt;"},
+        {932, "\x81\x7F<", "\x7F&lt;"},  // 0x7F is no trail byte
+        {949, "\x81<img>", "&lt;img&gt;"},
+        {949, "\xB1\xB9>\xFE&", "\xB1\xB9&gt;&amp;"},
+        {949, "\xA1\"\xA1'", "&quot;&#39;"},
+        {949, "\xB0\x5C<", "\x5C&lt;"},  // 0x5C follows no lead byte in this code page
+        {949, "tail\xB0", "tail"},
+        {949, "\xB0\xA1\x81\x41<", "\xB0\xA1\x81\x41&lt;"},
+    };
+    for (const Case& c : cases) {
+        plat::ScopedCodePage cp(c.codePage);
+        EXPECT_EQ(EscapeHtmlText(c.text), c.escaped) << c.codePage << " " << c.text;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,25 +132,45 @@ TEST_F(Terms, FilesThatGiveNoText) {
         Bytes file;
         uint32_t checksum;
         std::string text;
+        bool read = true;
     } cases[] = {
         {"whole", FileBytes(5, 3, "abc"), 5, "abc"},
         {"trailing bytes", FileBytes(5, 2, "abc"), 5, "ab"},
         {"length 0", FileBytes(6, 0, ""), 6, ""},
         {"negative length", FileBytes(7, -4, "abcd"), 7, ""},
         {"length past the file", FileBytes(8, 9, "abc"), 0, ""},
-        {"length above 65,535", FileBytes(9, 65536, std::string(65536, 'z')), 0, ""},
+        {"longer than any valid file", FileBytes(9, 65536, std::string(65536, 'z')), 0, "", false},
         {"under 8 bytes", {1, 0, 0, 0, 3, 0, 0}, 0, ""},
         {"empty", {}, 0, ""},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(plat::WriteFileAtomic(STIPULATION_FILE, c.file.data(), c.file.size()));
-        EXPECT_TRUE(m_session->LoadStipulation()) << c.name;
+        EXPECT_EQ(m_session->LoadStipulation(), c.read) << c.name;
         EXPECT_EQ(m_session->m_termsChecksum, c.checksum) << c.name;
         EXPECT_EQ(m_session->m_termsText, c.text) << c.name;
     }
     plat::RemoveFile(STIPULATION_FILE);
     EXPECT_FALSE(m_session->LoadStipulation());
     EXPECT_EQ(m_session->m_termsChecksum, 0u);
+}
+
+// No valid file is longer than its header and 65,535 bytes of text: a longer
+// one, and one without end, read as damaged at once.
+TEST_F(Terms, AFileLongerThanAnyValidOneReadsAsDamaged) {
+    const Bytes longest = FileBytes(5, 65535, std::string(65535, 'a'));
+    ASSERT_TRUE(plat::WriteFileAtomic(STIPULATION_FILE, longest.data(), longest.size()));
+    EXPECT_TRUE(m_session->LoadStipulation());
+    EXPECT_EQ(m_session->m_termsText.size(), 65535u);
+    const Bytes longer = FileBytes(5, 3, "abc" + std::string(70000, 'z'));
+    ASSERT_TRUE(plat::WriteFileAtomic(STIPULATION_FILE, longer.data(), longer.size()));
+    EXPECT_FALSE(m_session->LoadStipulation());
+    EXPECT_EQ(m_session->m_termsChecksum, 0u);
+    EXPECT_EQ(m_session->m_termsText, "");
+    plat::RemoveFile(STIPULATION_FILE);
+    std::filesystem::create_symlink("/dev/zero", STIPULATION_FILE);
+    EXPECT_FALSE(m_session->LoadStipulation());
+    EXPECT_EQ(m_session->m_termsText, "");
+    plat::RemoveFile(STIPULATION_FILE);
 }
 
 TEST_F(Terms, SaveThatCannotWriteKeepsTheOldFile) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,6 +41,33 @@ TEST(PathsTest, NewFileKeepsItsCaseAndReusesAnExistingOne) {
               dir.Path() + "/Options/NewFile.Dat");
     EXPECT_EQ(plat::MapPathForCreate(dir.Path() + "/OPTIONS/existing.dat"),
               dir.Path() + "/Options/Existing.DAT");
+}
+
+TEST(PathsTest, NamesAreReadACharacterAtATime) {
+    // 0x95 0x5C is one Shift-JIS character: its trail byte is no separator.
+    struct Case {
+        unsigned codePage;
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {932, "\x95\x5C", true},   {932, "Mi\x95\x5Cra", true}, {932, "\x81:", false},
+        {932, "a\x95", false},     {932, "\x95\x5C\\x", false}, {932, "\x81\x1F", false},
+        {932, "\x95\x5C.", false}, {949, "\x95\x5C", false},    {949, "\xB0\xA1", true},
+        {949, "\xB0:", false},     {949, "a\xB0", false},
+    };
+    for (const Case& c : cases) {
+        plat::ScopedCodePage cp(c.codePage);
+        EXPECT_EQ(plat::IsPlainFileName(c.name), c.plain) << c.codePage << " " << c.name;
+    }
+    // The file of such a name is found and made where it is named.
+    qmtest::TempDir dir;
+    const std::string name = "\x95\x5C";
+    ASSERT_TRUE(plat::CreateDirectories(dir.Path() + "/Log"));
+    FILE* file = plat::OpenFile(dir.Path() + "/Log/" + name + ".html", "wb");
+    ASSERT_TRUE(file);
+    std::fclose(file);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"Log"});
+    EXPECT_TRUE(plat::FileExists(dir.Path() + "\\Log\\" + name + ".html"));
 }
 
 TEST(PathsTest, OnlyPlainNamesNameFilesOfTheirOwn) {

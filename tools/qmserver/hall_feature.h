@@ -16,6 +16,11 @@
 class CPacketReader;
 class CServerHall;
 
+// A line as a hostile player might write it: a stray lead byte (0x81, with
+// no trail byte after it) before each of the five marks HTML escapes. The
+// "+marks" chat line and the bot's answer to "+marks" send it.
+inline constexpr char STRAY_MARKS_LINE[] = "\x81<b\x81>\x81&\x81\"\x81'";
+
 // A line of the world file that a feature reads: its keyword, its words
 // after the keyword and the rest of the line after the keyword.
 struct CWorldLine {

@@ -51,7 +51,8 @@ public:
         }
         if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
         const std::string line = Text(body);
-        if (body.Failed() || (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop"))
+        if (body.Failed() ||
+            (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" && line != "+marks"))
             return Taken::No;
         hall.LogRequest(c, "14/0", line);
         if (!c.ready) return Taken::Yes;
@@ -68,6 +69,8 @@ public:
         } else if (line == "+ask") {
             hall.Send(c,
                       WriteServerQuestion(QUESTION_BOX_ID, "Shall the keeper light the lamps?", "yes", "no"));
+        } else if (line == "+marks") {
+            hall.Send(c, WriteChatLine(KIND_NOTICE, 0, STRAY_MARKS_LINE));
         } else {
             hall.Drop(c);
         }

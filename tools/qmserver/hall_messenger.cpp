@@ -240,7 +240,9 @@ private:
         }
         hall.Send(c, WriteChannelLine(ONE_TO_ONE, ECHO, name, line));
         if (bot)
-            hall.Send(c, WriteChannelLine(ONE_TO_ONE, PARTNER_LINE, name, "You said: " + line));
+            hall.Send(
+                c, WriteChannelLine(ONE_TO_ONE, PARTNER_LINE, name,
+                                    line == "+marks" ? std::string(STRAY_MARKS_LINE) : "You said: " + line));
         else
             hall.Send(*other, WriteChannelLine(ONE_TO_ONE, PARTNER_LINE, c.name, line));
         return Taken::Yes;

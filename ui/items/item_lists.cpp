@@ -74,10 +74,10 @@ bool QueueVisibleItems(CSlotObjectMgr& items) {
     return true;
 }
 
-void BuildText(const CRowHandle& row, CRichText* grid) {
-    if (!grid) return;
+int32_t BuildText(const CRowHandle& row, CRichText* grid) {
+    if (!grid) return 0;
     grid->FreeRichText();
-    const int32_t values[4] = {row.GetNumber3(), row.GetNumber4(), row.GetNumber11(), row.GetNumber12()};
+    const int64_t values[4] = {row.GetNumber3(), row.GetNumber4(), row.GetNumber11(), row.GetNumber12()};
     int32_t r = 0;
     for (int i = 0; i < 4; ++i)
         grid->ParseRichText(
@@ -90,7 +90,7 @@ void BuildText(const CRowHandle& row, CRichText* grid) {
     std::vector<CItemObject*> materials;
     std::vector<int32_t> counts;
     row.GetMaterials(materials, counts);
-    for (size_t i = 0; i < materials.size() && i < counts.size(); ++i) {
+    for (size_t i = 0; i < materials.size() && i < counts.size() && r < CRichText::ROWS; ++i) {
         const uint32_t colour = ItemNameColour(*materials[i]);
         grid->ParseRichText(
             0, r++,
@@ -98,4 +98,5 @@ void BuildText(const CRowHandle& row, CRichText* grid) {
                 .c_str(),
             colour, 0);
     }
+    return r;
 }

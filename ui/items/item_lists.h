@@ -26,6 +26,7 @@ bool QueueVisibleItems(CSlotObjectMgr& items);
 
 // A recipe row in words: its four values with labels of text table 19
 // (rows 95, 91, 92, 93), the materials heading (row 94) and one line per
-// material in the material's name colour. The row handle's own text, kept
-// here because rich text lies above the data tables.
-void BuildText(const CRowHandle& row, CRichText* grid);
+// material in the material's name colour, as many as the grid's rows hold
+// (the costs unsigned). The row handle's own text, kept here because rich
+// text lies above the data tables. Returns the rows written.
+int32_t BuildText(const CRowHandle& row, CRichText* grid);

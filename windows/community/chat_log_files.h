@@ -13,6 +13,8 @@
 #include "platform/local_time.h"
 
 inline constexpr char CHAT_LOG_LIST_FILE[] = "QM_ChatLogList.Dat";
+// The most of the list file that is read; a longer file reads as a damaged one.
+inline constexpr size_t CHAT_LOG_LIST_MAX_SIZE = 1 << 20;
 inline constexpr char MESSENGER_LOG_FOLDER[] = "MsgerLog";
 inline constexpr size_t CHAT_LOG_NAME_SIZE = 17;  // 16 bytes and the terminator
 inline constexpr size_t CHAT_LOG_HEADER_SIZE = CHAT_LOG_NAME_SIZE + 4;

@@ -70,7 +70,7 @@ bool CChatLogList::Save() {
 bool CChatLogList::ReadChatLogList() {
     m_loggedNames.clear();
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(CHAT_LOG_LIST_FILE, bytes)) return false;
+    if (!plat::ReadWholeFile(CHAT_LOG_LIST_FILE, bytes, CHAT_LOG_LIST_MAX_SIZE)) return false;
     ParseChatLogList(bytes.data(), bytes.size(), m_ownerName, &m_loggedNames);
     return true;
 }

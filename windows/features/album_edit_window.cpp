@@ -7,6 +7,7 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
+#include "data/text_format.h"
 #include "data/text_tables.h"
 #include "graphics/dib.h"
 #include "graphics/direct_draw.h"
@@ -160,10 +161,8 @@ void CPetAlbumEditWindow::SetMode(int32_t mode) {
     if (mode == ALBUM_EDIT_DECO) nameRow = 643;
     if (mode == ALBUM_EDIT_STAMP) nameRow = 644;
     if (nameRow == 0) return;
-    char title[257];
     const char* format = GetTableText(kTexts, kTitleRow);
-    std::snprintf(title, sizeof title, format && *format ? format : "%s", GetTableText(kTexts, nameRow));
-    m_title = title;
+    m_title = FormatTableText(format && *format ? format : "%s", {GetTableText(kTexts, nameRow)});
     if (font) mode == ALBUM_EDIT_TEXT ? font->Show() : font->Hide();
     if (deco) mode == ALBUM_EDIT_DECO ? deco->Show() : deco->Hide();
 }

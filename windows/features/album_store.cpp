@@ -125,9 +125,7 @@ std::string GetEntryKeyName(const std::string& key) {
 }
 
 bool IsAlbumFolderName(const std::string& folder) {
-    if (folder.empty() || folder.find("..") != std::string::npos) return false;
-    return std::none_of(folder.begin(), folder.end(),
-                        [](char c) { return c == '/' || c == '\\' || uint8_t(c) < 0x20 || c == 0x7F; });
+    return folder.find("..") == std::string::npos && plat::IsPlainFileName(folder);
 }
 
 bool IsAlbumRootPath(const std::string& root) {

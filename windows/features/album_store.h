@@ -46,8 +46,8 @@ void ParseSignature(const std::string& text, uint32_t out[ALBUM_SIGNATURE_WORDS]
 // "folder/name" split at its first "/"; both empty when there is none.
 std::string GetEntryKeyFolder(const std::string& key);
 std::string GetEntryKeyName(const std::string& key);
-// Whether a name can be one folder of the album: not empty, no separator, no
-// "..", no control character.
+// Whether a name can be one folder of the album: a plain file name (read a
+// character at a time; see plat::IsPlainFileName) without "..".
 bool IsAlbumFolderName(const std::string& folder);
 // Whether a text can be the album root: a path relative to the working
 // folder that stays inside it (no "..", no absolute path or drive, no control

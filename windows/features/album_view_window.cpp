@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/input_mgr.h"
 #include "core/message.h"
+#include "data/text_format.h"
 #include "data/text_tables.h"
 #include "graphics/dib.h"
 #include "graphics/direct_draw.h"
@@ -443,18 +444,21 @@ void CPetAlbumViewWindow::DrawAlbumList() {
     g_pDirectDraw->FillRectSoftware(left - 1, top + m_highlighted * kListRowHeight - 1, left + 301,
                                     top + m_highlighted * kListRowHeight + kListRowHeight, 0x403C90);
     if (!g_pTextRenderer) return;
-    const char* format = GetTableText(kTexts, kListRowFormat);
-    for (size_t i = 0; i < m_listFolders.size(); ++i) {
-        const std::string& folder = m_listFolders[i];
-        const size_t at = folder.find('@');
-        const std::string character = at == std::string::npos ? folder : folder.substr(0, at);
-        const std::string server = at == std::string::npos ? std::string() : folder.substr(at + 1);
-        char text[600];
-        std::snprintf(text, sizeof text, format && *format ? format : "%s %s", server.c_str(),
-                      character.c_str());
+    for (size_t i = 0; i < m_listFolders.size(); ++i)
         g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), left + 3,
-                                    top + 1 + int32_t(i) * kListRowHeight, text, kListFont, kWhite, 0, true);
-    }
+                                    top + 1 + int32_t(i) * kListRowHeight, ListRowText(i).c_str(), kListFont,
+                                    kWhite, 0, true);
+}
+
+std::string CPetAlbumViewWindow::ListRowText(size_t i) const {
+    if (i >= m_listFolders.size()) return {};
+    const std::string& folder = m_listFolders[i];
+    const size_t at = folder.find('@');
+    const std::string character = at == std::string::npos ? folder : folder.substr(0, at);
+    const std::string server = at == std::string::npos ? std::string() : folder.substr(at + 1);
+    // The row is a table's text: only its matching conversions apply.
+    const char* format = GetTableText(kTexts, kListRowFormat);
+    return FormatTableText(format && *format ? format : "%s %s", {server.c_str(), character.c_str()});
 }
 
 void CPetAlbumViewWindow::DrawPicture() {

@@ -78,6 +78,8 @@ public:
     const CDib* GetPicture() const { return m_picture.get(); }
     bool IsListOpen() const { return m_listOpen; }
     const std::vector<std::string>& GetListFolders() const { return m_listFolders; }
+    // List row i as drawn: the server and the character by text table 14 row 687.
+    std::string ListRowText(size_t i) const;
     int32_t GetHighlighted() const { return m_highlighted; }
     float GetListOffset() const { return m_listOffset; }
     CMessageBox* GetDeleteBox() const;

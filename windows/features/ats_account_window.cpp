@@ -311,8 +311,7 @@ void CATSAccountWin::SetEditBoxesInput(bool on) {
 void CATSAccountWin::LoadInventory() {
     CCharData* data = PlayerData();
     if (!data) return;
-    if (CEditBox* box = GetAmountBox())
-        box->SetValueRange(int32_t(std::min<uint32_t>(data->m_values[VALUE_MONEY], INT32_MAX)), 0);
+    if (CEditBox* box = GetAmountBox()) box->SetValueRange(data->m_values[VALUE_MONEY], 0);
     CSlotObjectMgr* bag = data->Container();
     if (bag)
         for (CMsgObject* child : bag->Children()) {
@@ -468,7 +467,7 @@ void CATSAccountWin::TakeAllBack() {
 
 uint32_t CATSAccountWin::Amount() const {
     CEditBox* box = GetAmountBox();
-    return box ? uint32_t(std::max(box->GetNumber(), 0)) : 0;
+    return box ? box->GetAmount() : 0;
 }
 
 bool CATSAccountWin::CanTransfer() {

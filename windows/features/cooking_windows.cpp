@@ -760,7 +760,7 @@ bool CCookBookWindow::ProcessMessages() {
             if (msg->m_senderId == 0 && msg->m_extra != 0 && count && m_selected >= 0)
                 AskConfirm(
                     FormatTableText(GetTableText(COOKING_TEXT_TABLE, kCookAskRow),
-                                    {unsigned(m_recipes[size_t(m_selected)]->GetCost() * count->GetValue())}),
+                                    {uint64_t(m_recipes[size_t(m_selected)]->GetCost()) * count->GetValue()}),
                     COOKBOOK_COOK_BOX);
         } else if (msg->m_eventId == MESSAGE_BOX_ANSWER) {
             CloseConfirmBox();

@@ -338,7 +338,7 @@ void CDepositWindow::AskFee(uint32_t fee) {
     m_feeQuestion = 1;
     m_fee = fee;
     char text[512];
-    std::snprintf(text, sizeof text, "%s%d%s", GetTableText(kTexts, kFeeRow), int32_t(fee),
+    std::snprintf(text, sizeof text, "%s%u%s", GetTableText(kTexts, kFeeRow), unsigned(fee),
                   GetTableText(kTexts, kFeeEndRow));
     if (!g_pWindowMgr) return;
     // Answered, the question goes (else it would stay over the storage it opened).
@@ -365,7 +365,8 @@ bool CDepositWindow::CanDeposit(const CItemIcon& item, uint32_t count) const {
 }
 
 void CDepositWindow::DepositItem(CItemIcon* icon, uint32_t amount) {
-    if (!icon) return;
+    // A count of 0 typed into the number input deposits nothing.
+    if (!icon || amount == 0) return;
     if (!CanDeposit(*icon, amount)) {
         ShowRow(kNoRoomRow);
         return;

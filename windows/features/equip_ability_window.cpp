@@ -24,6 +24,7 @@
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
 #include "ui/items/item_info.h"
+#include "ui/items/item_lists.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/tooltip_window.h"
@@ -41,9 +42,8 @@ constexpr char kMakeSlot[] = "CEquipEquipmentAbilityWin_MAKESLOT_BUTTON";
 constexpr char kCancel[] = "CEquipEquipmentAbilityWin_CANCEL_BUTTON";
 constexpr char kEquip[] = "CEquipEquipmentAbilityWin_EQUIP_BUTTON";
 constexpr char kScroll[] = "CEquipEquipmentAbilityWin_SCROLLBAR";
-constexpr int kTexts = 14, kLabels = 19;
+constexpr int kTexts = 14;
 constexpr int kNoMoneyRow = 733, kMakeSlotRow = 734, kRefusedRow = 735, kEquipRow = 736;
-constexpr int kKindLabel = 95, kOrderLabel = 91, kMoneyLabel = 92, kSecondLabel = 93, kMaterialsLabel = 94;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kBagSlots = CSlotObjectMgr::SLOT_COUNT;
 constexpr int kNameBytes = 24;
@@ -100,32 +100,6 @@ CButton* Button(const CWeakRef& ref) {
 }
 
 }  // namespace
-
-int32_t BuildInfoText(const CRowHandle& ability, CRichText* grid) {
-    if (!grid) return 0;
-    grid->FreeRichText();
-    int32_t row = 0;
-    const std::pair<int, int32_t> lines[] = {{kKindLabel, ability.GetNumber3()},
-                                             {kOrderLabel, ability.GetNumber4()},
-                                             {kMoneyLabel, ability.GetNumber11()},
-                                             {kSecondLabel, ability.GetNumber12()}};
-    char text[512];
-    for (const auto& [label, value] : lines) {
-        std::snprintf(text, sizeof text, "%s : %d", GetTableText(kLabels, label), value);
-        grid->ParseRichText(0, row++, text, kWhite, 0);
-    }
-    std::snprintf(text, sizeof text, "%s :", GetTableText(kLabels, kMaterialsLabel));
-    grid->ParseRichText(0, row++, text, kWhite, 0);
-    std::vector<CItemObject*> items;
-    std::vector<int32_t> counts;
-    ability.GetMaterials(items, counts);
-    for (size_t n = 0; n < items.size() && row < CRichText::ROWS; ++n) {
-        std::snprintf(text, sizeof text, "  %s x %d", items[n]->GetName() ? items[n]->GetName() : "",
-                      counts[n]);
-        grid->ParseRichText(0, row++, text, ItemNameColour(*items[n]), 0);
-    }
-    return row;
-}
 
 bool AbilityItemBefore(const CItemIcon& a, const CItemIcon& b) {
     const bool ea = a.HasByte41(), eb = b.HasByte41();
@@ -430,8 +404,10 @@ void CEquipEquipmentAbilityWin::AskEquip() {
     CItemIcon* item = SelectedItem();
     if (m_mode != EQUIP_ABILITY_MODE_CHOOSE || !ability || !item) return;
     CCharData* data = PlayerData();
-    bool ok = data && int64_t(data->m_values[VALUE_MONEY]) >= int64_t(ability->GetNumber11()) &&
-              int64_t(data->m_values[VALUE_SECOND_BALANCE]) >= int64_t(ability->GetNumber12());
+    // A cost that reads negative is covered by no money.
+    const int64_t cost = ability->GetNumber11(), second = ability->GetNumber12();
+    bool ok = data && cost >= 0 && second >= 0 && int64_t(data->m_values[VALUE_MONEY]) >= cost &&
+              int64_t(data->m_values[VALUE_SECOND_BALANCE]) >= second;
     std::vector<CItemObject*> materials;
     std::vector<int32_t> counts;
     ability->GetMaterials(materials, counts);
@@ -499,7 +475,7 @@ void CEquipEquipmentAbilityWin::ShowInfo(int32_t hover, int32_t mouseY) {
     if (item)
         FillInfoBox(box, *item);
     else if (ability)
-        box->SetTextRows(BuildInfoText(*ability, &box->EditText()));
+        box->SetTextRows(BuildText(*ability, &box->EditText()));
     else
         return;
     box->Hide();

@@ -40,12 +40,6 @@ enum : int32_t {
     EQUIP_ABILITY_HOVER_SLOT0 = -10  // slots 0-2 are -10 to -8
 };
 
-// The ability's description into the grid: "%s : %d" lines labelled by text
-// table 19 rows 95, 91, 92 and 93 (kind, order key, money, second cost),
-// "%s :" with row 94, then "  %s x %d" for each material in its name
-// colour. Returns the rows used.
-int32_t BuildInfoText(const CRowHandle& ability, CRichText* grid);
-
 // Item list order: equipment (item column 41 non-zero) first, by column 41,
 // then column 6, then the table row; the others by column 6, then the row.
 bool AbilityItemBefore(const CItemIcon& a, const CItemIcon& b);

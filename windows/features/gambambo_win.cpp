@@ -297,7 +297,7 @@ void CGambamboWin::ResetRound() {
         box->SetText("0");
         box->Show();
         if (box->IsActiveFlag()) box->SetActive(false, true);
-        box->SetValueRange(int32_t(std::min<uint32_t>(PlayerMoney(), INT32_MAX)), 0);
+        box->SetValueRange(PlayerMoney(), 0);
     }
     DrawOnly(GetStartButton());
 }
@@ -432,7 +432,8 @@ bool CGambamboWin::CanDropItem(CItemIcon* item, int32_t x, int32_t y) {
 }
 
 void CGambamboWin::OnItemDrop(int32_t x, int32_t y, CItemIcon* icon, uint32_t count) {
-    if (!icon || m_ready[0] || m_state != GAMBAMBO_STAKING || !InOwnRow(x, y)) return;
+    // A count of 0 typed into the number input stakes nothing.
+    if (!icon || count == 0 || m_ready[0] || m_state != GAMBAMBO_STAKING || !InOwnRow(x, y)) return;
     const int32_t slot = (x - m_x - kOwnSlotOrigin) / kSlotPitch;
     if (slot < 0 || slot >= GAMBAMBO_SLOTS) return;
     GameSession().SendGambamboPutItem(uint8_t(icon->GetSlotIndex()), uint8_t(slot),
@@ -449,7 +450,7 @@ void CGambamboWin::TakeBackItem(int32_t x, int32_t y) {
 void CGambamboWin::OnBetChanged() {
     CEditBox* box = GetBetBox();
     if (!box) return;
-    const uint32_t number = uint32_t(std::max(box->GetNumber(), 0));
+    const uint32_t number = box->GetAmount();
     if (number == m_bets[0]) return;
     m_bets[0] = number;
     GameSession().SendGambamboBet(number);
@@ -625,7 +626,7 @@ bool CGambamboWin::Draw() {
     if (!self) return true;
     if (box && !betActive) {
         box->SetDrawOn(betDrawn);
-        DrawRightAligned(m_x + kBetRight, m_y + kBetTextY, uint32_t(std::max(box->GetNumber(), 0)));
+        DrawRightAligned(m_x + kBetRight, m_y + kBetTextY, box->GetAmount());
     }
     UpdateRect();
     const int32_t cx = m_x + ImageWidth() / 2, cy = m_y + ImageHeight() / 2;

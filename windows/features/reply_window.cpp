@@ -1,8 +1,11 @@
 #include "windows/features/reply_window.h"
 
+#include <algorithm>
+
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/message.h"
+#include "data/text_tables.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
@@ -12,12 +15,14 @@
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/edit_mgr.h"
+#include "ui/message_box.h"
 #include "windows/features/feature_parts.h"
 
 namespace {
 
 constexpr uint32_t kCaptionShade = 0xA0000064;  // alpha 160, dark blue
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int REPLY_TEXT_TABLE = 14;
 
 }  // namespace
 
@@ -106,6 +111,10 @@ bool CReplyWindow::Open(uint32_t replyId, const char* echo, const char* caption)
     m_replyId = replyId;
     m_echo = echo;
     m_caption = caption;
+    // The answer gets what the request has left beside the echo. A request
+    // that cannot go even so is refused when sent.
+    const size_t room = REPLY_REQUEST_LIMIT - std::min(REPLY_REQUEST_LIMIT, 8 + m_echo->size());
+    if (m_edit) m_edit->SetMaxLength(uint32_t(std::clamp<size_t>(room, 1, REPLY_MAX_LENGTH)));
     const CDisplaySettings& screen = GetDisplaySettings();
     CReplyWindow::SetPosition(screen.screenWidth / 2 - ImageWidth() / 2,
                               screen.screenHeight / 2 - ImageHeight() / 2);
@@ -136,13 +145,18 @@ void CReplyWindow::EmptyText() {
     if (m_edit) m_edit->SetText("");
 }
 
-void CReplyWindow::SendReply() {
+bool CReplyWindow::SendReply() {
     const char* text = m_edit ? m_edit->GetCurrentText() : "";
-    GameSession().SendReplyText(m_replyId, m_echo ? m_echo->c_str() : "", text ? text : "");
+    return GameSession().SendReplyText(m_replyId, m_echo ? m_echo->c_str() : "", text ? text : "");
 }
 
 void CReplyWindow::SendAndClose() {
-    SendReply();
+    if (!SendReply()) {
+        // Nothing went: the answer stays for the player to shorten.
+        if (CMessageBox* box = ShowFeatureOkBox(GetTableText(REPLY_TEXT_TABLE, REPLY_TOO_LONG_ROW)))
+            box->CentreOnScreen();
+        return;
+    }
     EmptyText();
     Hide();
 }

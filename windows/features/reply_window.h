@@ -18,6 +18,10 @@ inline constexpr char REPLY_WINDOW_NAME[] = "ReplyWindow";
 inline constexpr char REPLY_OK_BUTTON[] = "REPLYWIN_OKBTN";
 inline constexpr char REPLY_EDIT_BOX[] = "REPLYWIN_EDITBOX";
 inline constexpr uint32_t REPLY_MAX_LENGTH = 52;
+// The request's bytes: 8 + the echo's + the answer's, at most this many.
+inline constexpr size_t REPLY_REQUEST_LIMIT = 255;
+// Our notice (text table 14) when an answer cannot go with its echo.
+inline constexpr int REPLY_TOO_LONG_ROW = 5751;
 
 class CReplyWindow;
 
@@ -50,8 +54,10 @@ public:
     // Shows the window for the request (false, nothing changed, when a text is null).
     bool Open(uint32_t replyId, const char* echo, const char* caption);
     // Sends the edit box's text as the answer.
-    void SendReply();
-    // Sends, hides and empties the box (OK and Enter).
+    // False when the request cannot go (longer than a request carries).
+    bool SendReply();
+    // Sends, hides and empties the box (OK and Enter). A request that cannot
+    // go leaves the window open with the answer and shows the notice.
     void SendAndClose();
 
     uint32_t GetReplyId() const { return m_replyId; }

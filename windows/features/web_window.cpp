@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
@@ -257,6 +258,7 @@ bool CWebWindow::Open(uint32_t mode, const char* address) {
     const Placement& p = PlacementOf(mode);
     const bool narrow = g_config.m_screenWidth <= 800;
     m_host = std::make_unique<CWebBrowserHost>();
+    m_pagePressed = false;
     CWebWindow::SetPosition(narrow ? p.narrowX : p.x, narrow ? p.narrowY : p.y);
     Show();
     SetActive(true, false);
@@ -350,9 +352,15 @@ bool CWebWindow::Draw() {
     return true;
 }
 
+bool CWebWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    if (!control && button == 0) m_pagePressed = m_host && IsDrawOn() && m_host->GetRect().Contains(x, y);
+    return CBaseWindow::OnMouseDown(button, x, y, control);
+}
+
 bool CWebWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
-        if (button == 0 && m_host && IsInputOn()) m_host->Click(x, y);
+        const bool pressedHere = std::exchange(m_pagePressed, false);
+        if (button == 0 && pressedHere && m_host && IsInputOn()) m_host->Click(x, y);
         return CBaseWindow::OnControlEvent(button, x, y, nullptr);
     }
     if (button != 0 || !control->IsInputOn() || !IsClickOn(control, x, y))

@@ -54,6 +54,9 @@ public:
     bool Hide() override;
     bool Draw() override;
     bool Update() override;
+    // A press on the page after the window was shown, for its click.
+    bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
+    // The page opens in the browser only on a click whose press was on it.
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
@@ -90,4 +93,8 @@ private:
     std::string m_domain, m_board;
     uint32_t m_refocus = 0;
     bool m_locked = false;
+    // The left button went down on the page since the window was shown: the
+    // click of a press made elsewhere (the one that opened the window, a
+    // press held on the field) never starts the browser.
+    bool m_pagePressed = false;
 };

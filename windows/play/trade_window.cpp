@@ -696,7 +696,8 @@ bool CTradeWindow::OnItemDrop(CItemIcon* item) {
     if (m_mode == TRADE_BUY) {
         if (source == TRADE_SELECTION) return MoveEntry(item, ctrl ? item->GetCount() : 1);
         uint32_t maximum = 255;
-        if (m_limitedStock)
+        // A limited stock and a personal store's goods: no more than are left.
+        if (m_limitedStock || m_userShop)
             if (const CTradeOffer* offer = OfferOf(source, IndexOfEntry(source, item)))
                 maximum = offer->stock > offer->sold ? offer->stock - offer->sold : 0;
         AskQuantity(maximum);
@@ -1126,7 +1127,7 @@ bool CTradeWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWind
     const bool ctrl = CtrlHeld();
     if (m_mode == TRADE_BUY && list == TRADE_OFFERS) {
         uint32_t maximum = 255;
-        if (m_limitedStock)
+        if (m_limitedStock || m_userShop)
             if (const CTradeOffer* offer = OfferOf(list, position))
                 maximum = offer->stock > offer->sold ? offer->stock - offer->sold : 0;
         AskQuantity(maximum);

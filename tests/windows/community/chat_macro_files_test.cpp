@@ -71,6 +71,8 @@ TEST(ChatMacroFileTest, MacrosRoundTripVerbatimAndLongOrShortRecordsAreHandled) 
 
 TEST(ChatMacroFileTest, OnlyAPlainCharacterNameNamesAFile) {
     EXPECT_EQ(CharacterFileName("Tester", "CMD"), "Tester.CMD");
+    // A character named with a double-byte character whose trail byte is 0x5C.
+    EXPECT_EQ(CharacterFileName("\x95\x5C", "EMD"), "\x95\x5C.EMD");
     for (const char* name : {"", ".", "..", "a/b", "a\\b", "a\x01"})
         EXPECT_EQ(CharacterFileName(name, "EMD"), "") << name;
     EXPECT_EQ(CharacterFileName(nullptr, "EMD"), "");

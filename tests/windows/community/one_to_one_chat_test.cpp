@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/support/data_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
+#include "tests/world/chars/char_fixture.h"
 #include "windows/community/chat_log_files.h"
 #include "windows/community/chat_log_list.h"
 #include "windows/community/messenger_edit_window.h"
@@ -117,9 +119,12 @@ TEST(ChatLogFilesTest, TheLogIsAppendedAndItsHeaderWrittenOnce) {
 
 // ---- The chat list and its windows ----
 
-class ChatListTest : public ::testing::Test {
+// Five chat windows handed out by the list, over the test's base (a plain
+// test, or the characters' fixture where the player must exist).
+template <class Base>
+class ChatListOn : public Base {
 protected:
-    ChatListTest() {
+    ChatListOn() {
         for (int i = 0; i < ONE_TO_ONE_WINDOWS; ++i) {
             m_wins[i] = m_driver.Add(new C1V1ChatWin);
             auto* name = m_driver.Add(new C1V1ChatEditBox(0));
@@ -130,7 +135,7 @@ protected:
             m_list.LinkWindow(m_wins[i]);
         }
     }
-    ~ChatListTest() override { m_driver.Mgr().DeleteAllChildren(); }
+    ~ChatListOn() override { m_driver.Mgr().DeleteAllChildren(); }
 
     qmtest::TempDir m_dir;
     qmtest::ScopedWorkingFolder m_folder{m_dir.Path()};
@@ -138,6 +143,8 @@ protected:
     CChatLogList m_list;
     C1V1ChatWin* m_wins[ONE_TO_ONE_WINDOWS] = {};
 };
+
+using ChatListTest = ChatListOn<::testing::Test>;
 
 TEST_F(ChatListTest, HandsOutFiveWindowsAndRefusesASixth) {
     for (const char* name : {"A", "B", "C", "D", "E"}) EXPECT_TRUE(m_list.OnServerChat(name, 3, "hi"));
@@ -191,6 +198,48 @@ TEST_F(ChatListTest, LoggedPartnersSurviveInTheListFile) {
     m_list.RemoveLoggedName("Mira");
     m_list.AddLoggedName("Mira");
     EXPECT_EQ(m_list.LoggedNames(), (std::vector<std::string>{"Tester", "Mira"}));
+}
+
+// The list file is read up to 1 MiB: a longer one, and one without end,
+// load as empty at once.
+TEST_F(ChatListTest, AnOverLongOrEndlessListFileLoadsAsEmpty) {
+    ASSERT_TRUE(m_list.AddLoggedName("Mira"));
+    ASSERT_TRUE(m_list.WriteChatLogList());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(CHAT_LOG_LIST_FILE, bytes));
+    bytes.resize(CHAT_LOG_LIST_MAX_SIZE + 1, 'x');
+    ASSERT_TRUE(plat::WriteFileAtomic(CHAT_LOG_LIST_FILE, bytes.data(), bytes.size()));
+    EXPECT_TRUE(CChatLogList().LoggedNames().empty());
+    bytes.resize(CHAT_LOG_LIST_MAX_SIZE);
+    ASSERT_TRUE(plat::WriteFileAtomic(CHAT_LOG_LIST_FILE, bytes.data(), bytes.size()));
+    EXPECT_EQ(CChatLogList().LoggedNames(), std::vector<std::string>{"Mira"});
+    plat::RemoveFile(CHAT_LOG_LIST_FILE);
+    std::filesystem::create_symlink("/dev/zero", m_dir.Path() + "/" + CHAT_LOG_LIST_FILE);
+    EXPECT_TRUE(CChatLogList().LoggedNames().empty());
+}
+
+// A logged partner's line as the scene hands it over: every mark in it is
+// escaped in the partner's log, whatever stray byte comes before it, and a
+// partner whose name has a 0x5C trail byte gets a log of its own.
+class ChatLogChainTest : public ChatListOn<chartest::CharFixture> {
+protected:
+    void SetUp() override {
+        ChatListOn::SetUp();
+        MakePlayer();
+    }
+};
+
+TEST_F(ChatLogChainTest, APartnersLineIsEscapedInItsLogWhateverComesBefore) {
+    for (const std::string partner : {"Mira", "\x95\x5C"}) {
+        SCOPED_TRACE(partner);
+        ASSERT_TRUE(m_list.AddLoggedName(partner.c_str()));
+        m_list.OnServerChat(partner.c_str(), 3, "\x81<img src=x>\x81\"\x81'\x81&\x81>");
+        m_driver.Frame();
+        const std::string log = qmtest::ReadTextFile(m_dir.Path() + "/MsgerLog/" + partner + ".html");
+        EXPECT_NE(log.find(partner + ":&lt;img src=x&gt;&quot;&#39;&amp;&gt;</font>"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find('<' + std::string("img")), std::string::npos);
+    }
 }
 
 // ---- The messenger ----

@@ -8,8 +8,8 @@
 
 namespace abilitytest {
 
-inline std::vector<std::string> AbilityRow(int id, const char* name, int kind, int order, int money = 0,
-                                           int second = 0, std::vector<int> materials = {}) {
+inline std::vector<std::string> AbilityRow(int id, const char* name, int kind, int order, int64_t money = 0,
+                                           int64_t second = 0, std::vector<int> materials = {}) {
     std::vector<std::string> row(CRowTableMgr::COLUMN_COUNT, "0");
     row[0] = std::to_string(id);
     row[1] = name;

@@ -26,7 +26,7 @@ namespace {
 
 std::map<int, std::vector<std::string>> Texts() {
     std::vector<std::string> rows(700);
-    rows[641] = "Editing: %s";
+    rows[641] = "Editing: %s %d";  // one conversion more than the row's text
     rows[642] = "Text";
     rows[643] = "Decoration";
     rows[644] = "Stamp";
@@ -105,7 +105,7 @@ TEST_F(AlbumEditTest, TheModesShowTheirToolsAndEscapeLeavesThem) {
     Capture(200, 100);
     Click(m_edit, "ALBUM_TEXT_BUTTON");
     EXPECT_EQ(m_edit->GetMode(), ALBUM_EDIT_TEXT);
-    EXPECT_EQ(m_edit->GetTitle(), "Editing: Text");
+    EXPECT_EQ(m_edit->GetTitle(), "Editing: Text %d");
     EXPECT_TRUE(Font()->IsDrawOn());
     EXPECT_FALSE(Deco()->IsDrawOn());
     EXPECT_FALSE(SaveEnabled());
@@ -123,7 +123,7 @@ TEST_F(AlbumEditTest, TheModesShowTheirToolsAndEscapeLeavesThem) {
     // Over the disabled save button the title shows at the cursor.
     m_driver.MoveTo(m_edit->GetX() + 120, m_edit->GetY() + 20);
     m_driver.Frame();
-    EXPECT_EQ(m_driver.Cursor().m_text, "Editing: Decoration");
+    EXPECT_EQ(m_driver.Cursor().m_text, "Editing: Decoration %d");
     Escape();
     EXPECT_FALSE(Deco()->IsDrawOn());
 

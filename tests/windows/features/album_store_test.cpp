@@ -113,9 +113,18 @@ TEST(AlbumSignatureTest, KeysAndFolderNames) {
     struct Case {
         const char* name;
         bool ok;
-    } cases[] = {{"Tester@World1", true}, {"", false},     {"a/b", false}, {"a\\b", false},
-                 {"..", false},           {"a..b", false}, {".", true},    {"tab\there", false},
-                 {"Tester@", true},       {"x\x7F", false}};
+    } cases[] = {{"Tester@World1", true},
+                 {"", false},
+                 {"a/b", false},
+                 {"a\\b", false},
+                 {"..", false},
+                 {"a..b", false},
+                 {".", false},
+                 {"tab\there", false},
+                 {"Tester@", true},
+                 {"x\x7F", false},
+                 {"\x95\x5C@World1", true},
+                 {"World1\x95", false}};
     for (const Case& c : cases) EXPECT_EQ(IsAlbumFolderName(c.name), c.ok) << c.name;
 }
 

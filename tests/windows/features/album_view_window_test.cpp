@@ -40,7 +40,7 @@ std::map<int, std::vector<std::string>> Texts() {
     rows[632] = "Album";
     rows[633] = "Delete this picture?";
     rows[676] = "The album is full.";
-    rows[687] = "%s - %s";
+    rows[687] = "%s - %s %s";  // one conversion more than the row's two texts
     return {{14, rows}};
 }
 
@@ -290,6 +290,7 @@ TEST_F(AlbumViewTest, TheAlbumListPicksAnotherFolder) {
     ASSERT_TRUE(m_view->IsListOpen());
     const std::vector<std::string> folders = {"Aria@Sample", kOwn, "Zed@Other"};
     EXPECT_EQ(m_view->GetListFolders(), folders);
+    EXPECT_EQ(m_view->ListRowText(2), "Other - Zed %s");  // the extra conversion stays as written
     EXPECT_EQ(m_view->GetHighlighted(), 1);
     // The mouse goes back to its anchor; half its movement scrolls the list.
     const int32_t x = m_driver.Input().m_mouseX, y = m_driver.Input().m_mouseY;

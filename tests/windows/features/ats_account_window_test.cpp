@@ -337,6 +337,31 @@ TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
     EXPECT_FALSE(w->IsDrawOn());
 }
 
+// With more than 2^31 - 1, "all money" and a typed amount reach what the
+// player holds, and the request carries it whole.
+TEST_F(AtsTest, AmountsFromTwoToTheThirtyFirstUpArePutInWhole) {
+    m_player->GetData()->m_values[VALUE_MONEY] = 3000000000u;
+    CATSAccountWin* w = Open();
+    ClickControl(w->GetFunctionButton(0));
+    EXPECT_STREQ(w->GetAmountBox()->GetCurrentText(), "3000000000");
+    Type(w->GetAmountBox(), "2999999999");
+    EXPECT_STREQ(w->GetAmountBox()->GetCurrentText(), "2999999999");
+    Type(w->GetAmountBox(), "4000000000");  // more than held: what is held
+    EXPECT_STREQ(w->GetAmountBox()->GetCurrentText(), "3000000000");
+    Type(w->GetNameBox(), "Bob");
+    m_session.Sent();
+    ClickControl(w->GetTransferButton());
+    CMessageBox* question = nullptr;
+    for (CBaseWindow* window : m_driver.Mgr().TopLevelWindows())
+        if (auto* box = dynamic_cast<CMessageBox*>(window);
+            box && box->IsDrawOn() && box->GetKindId() == ATS_TRANSFER_BOX)
+            question = box;
+    ASSERT_NE(question, nullptr);
+    ClickControl(question->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(m_session.Sent(), (std::vector<Bytes>{{70, 3, 'B', 'o', 'b', 0xB2, 0xD0, 0x5E, 0x00, 0}}));
+}
+
 TEST(AtsRequest, ARequestOfMoreThan255BytesIsNotAskedFor) {
     EXPECT_TRUE(FitsAtsRequest(16, 116));
     EXPECT_FALSE(FitsAtsRequest(16, 117));

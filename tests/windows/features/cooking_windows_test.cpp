@@ -151,7 +151,7 @@ protected:
                 Recipe(kStrayRecipe, 0, 0, {{kSalt, 1}}, 1, 10, 1, 9999),  // a dish the items lack
                 Recipe(9001, 0, 0, {{kCarrot, 2}, {kOnion, 0}}, 1, 1150, 5, kPie),
                 Recipe(9002, 0, 0, {{kSalt, 1}}, 1, 20, 2, kBread),
-                Recipe(9003, 0, 0, {{kWater, 1}}, 1, 30, 5, kSoup),
+                Recipe(9003, 0, 0, {{kWater, 1}}, 1, 300000000, 5, kSoup),
             }));
         m_recipes = std::make_unique<CCookRecipeMgr>();
         g_pCookRecipeMgr = m_recipes.get();
@@ -533,6 +533,22 @@ TEST_F(CookBookTest, CookingAsksThePriceThenSendsBeginCookAndEnd) {
     EXPECT_EQ(Sent(),
               (std::vector<Bytes>{{78, 3, 3, 1}, {78, 3, 4, 1, 5, '6', '0', '0', '2', 0, 3}, {78, 3, 5, 1}}));
     EXPECT_TRUE(m_book->IsDrawOn());
+}
+
+// The price asked is the cost times the batches counted whole: 16 batches
+// at 300,000,000 are 4,800,000,000, not what is left of it in 32 bits.
+TEST_F(CookBookTest, ThePriceAskedIsCountedInSixtyFourBits) {
+    List({kSoup});
+    ClickRow(0);
+    Put(kWater, 0, 16);
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_COOK_BUTTON"));
+    CCookingCountWindow* count = m_book->GetCountWindow();
+    ClickControl(count->GetMaximizeButton());
+    EXPECT_STREQ(count->GetEditBox()->GetCurrentText(), "16");
+    ClickControl(count->GetOkButton());
+    m_driver.Frame();
+    ASSERT_NE(Question(), nullptr);
+    EXPECT_EQ(BoxText(Question()), "Cook for 4800000000 gold?");
 }
 
 TEST_F(CookBookTest, ForgettingAsksThenForgetsAndAsksForTheList) {

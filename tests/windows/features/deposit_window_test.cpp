@@ -305,4 +305,38 @@ TEST_F(DepositTest, ABagItemLetGoOverTheWindowIsDeposited) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(3, {12, 0, 1})}));
 }
 
+// A fee of 2^31 or more is asked as the amount it is, never a negative one.
+TEST_F(DepositTest, AFeeOfTwoToTheThirtyFirstOrMoreIsAskedUnsigned) {
+    Values()[VALUE_MONEY] = 4000000000u;
+    m_deposit->AskFee(3000000000u);
+    m_driver.Frame();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Pay 3000000000 gold?"}));
+}
+
+// A stack let go over the window asks how many; a count of 0 typed there
+// deposits nothing.
+TEST_F(DepositTest, ACountOfZeroTypedForABagStackDepositsNothing) {
+    ShowWindow();
+    auto potion = Make(itemtest::kPotion);
+    potion->SetSlotIndex(12);
+    potion->SetCount(5);
+    potion->SetState(ITEM_IN_INVENTORY);
+    const int32_t x = m_deposit->GetX() + 100, y = m_deposit->GetY() + 60;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    potion->EndDrag();
+    m_driver.Frame();
+    CNumberInputWindow* input = nullptr;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
+    ASSERT_NE(input, nullptr);
+    input->SetNumber(0, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    potion->Update();  // the bag's frame, where the item takes the input's answer
+    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+}
+
 }  // namespace

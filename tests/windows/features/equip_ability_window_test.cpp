@@ -254,6 +254,49 @@ TEST_F(EquipAbilityTest, AnAbilityGoesInOnlyWithTheMoneyTheMaterialsAndNoneOfIts
     EXPECT_EQ(m_window->GetSelectedAbility(), -1);
 }
 
+// The costs are u32 amounts: one of 2^31 or more is counted whole (and shown
+// so), one that reads negative is covered by no money.
+TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNegativeOnesNeverPaid) {
+    qmtest::PutMetaTable(
+        *m_cache, EQUIPMENT_ABILITY_TABLE,
+        qmtest::MetaRowsData({AbilityRow(10, "Dear", 0, 1, 3000000000LL),
+                              AbilityRow(11, "Guard", 1, 1, 100, 7), AbilityRow(12, "Odd", 0, 2, 0, -5)}));
+    delete g_pRowTableMgr;
+    g_pRowTableMgr = new CRowTableMgr;
+    Give(kSword, 3, 1, CItemRecord{3, 1, 11, 0, 0});
+    OpenWindow();
+    PressButton(kTab1);
+    ClickRow(0);
+    PressButton(kEquip);
+    ASSERT_EQ(Listed(), (std::vector<std::string>{"Dear", "Odd", "Guard"}));
+    ClickRow(0, 1);
+    CMessageBox* info = m_window->GetInfoBox();
+    ASSERT_TRUE(info->IsDrawOn());
+    EXPECT_EQ(storagetest::BoxText(info), "19/95 : 0");
+    EXPECT_EQ(std::string(info->Text().Row(2).front().text), "19/92 : 3000000000");
+    ClickRow(0);  // a left click hides the box
+    Sent();
+    struct Case {
+        const char* what;
+        int row;
+        uint32_t money, second;
+        const char* box;
+    } cases[] = {
+        {"one short of three thousand million", 0, 2999999999u, 0, "14/735"},
+        {"a second cost of -5 with any balance", 1, 1000, 4000000000u, "14/735"},
+        {"three thousand million", 0, 3000000000u, 0, "14/736"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Values()[VALUE_MONEY] = c.money;
+        Values()[VALUE_SECOND_BALANCE] = c.second;
+        ClickRow(c.row);
+        PressButton(kEquip);
+        EXPECT_EQ(InfoText() + ConfirmText(), c.box);
+        EXPECT_TRUE(Sent().empty());
+    }
+}
+
 TEST_F(EquipAbilityTest, AFilledSlotWhoseAbilityIsUnknownRefusesEveryAbility) {
     Give(kSword, 3, 1, CItemRecord{3, 1, 99, 0, 0});
     OpenWindow();

@@ -18,6 +18,7 @@
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
+#include "ui/number_input_window.h"
 
 namespace {
 
@@ -323,6 +324,32 @@ TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// A stack let go over the own row asks how many; a count of 0 typed there
+// stakes nothing.
+TEST_F(GambamboTest, ACountOfZeroTypedForAStackStakesNothing) {
+    m_game->StartGame(kRival);
+    auto potion = Make(itemtest::kPotion);
+    potion->SetSlotIndex(12);
+    potion->SetCount(5);
+    potion->SetState(ITEM_IN_INVENTORY);
+    const int32_t x = m_x + 14, y = m_y + 100;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    potion->EndDrag();
+    m_driver.Frame();
+    CNumberInputWindow* input = nullptr;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
+    ASSERT_NE(input, nullptr);
+    input->SetNumber(0, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    potion->Update();  // the bag's frame, where the item takes the input's answer
+    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(GambamboTest, TheBetBoxSendsAChangedBetOnEnter) {
     m_game->StartGame(kRival);
     m_game->SetActive(true, false);
@@ -343,6 +370,24 @@ TEST_F(GambamboTest, TheBetBoxSendsAChangedBetOnEnter) {
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_TRUE(Sent().empty());
+}
+
+// The bet may reach all the player's money, 2^31 and more too.
+TEST_F(GambamboTest, ABetOfTwoToTheThirtyFirstOrMoreGoesWhole) {
+    Values()[VALUE_MONEY] = 3000000000u;
+    m_game->StartGame(kRival);
+    m_game->SetActive(true, false);
+    CEditBox* box = m_game->GetBetBox();
+    EXPECT_EQ(box->GetMaximum(), 3000000000);
+    box->UpdateRect();
+    const WindowRect r = box->GetRect();
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(box->IsActiveFlag());
+    box->SetText("3000000000");
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({4, 0xB2, 0xD0, 0x5E, 0x00})}));
+    EXPECT_EQ(m_game->GetBet(0), 3000000000u);
 }
 
 TEST_F(GambamboTest, ClosingARunningGameLeavesOnce) {

@@ -14,6 +14,7 @@
 #include "net/handlers/window_records.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "ui/edit_mgr.h"
+#include "ui/message_box.h"
 #include "windows/features/reply_window.h"
 #include "windows/features/ticker_window.h"
 #include "windows/features/timer_window.h"
@@ -39,7 +40,8 @@ class NoticeWindowsTest : public featuretest::FeatureFixture {
 protected:
     NoticeWindowsTest()
         : FeatureFixture({{14, [] {
-                               std::vector<std::string> rows(731);
+                               std::vector<std::string> rows(REPLY_TOO_LONG_ROW + 1);
+                               rows[REPLY_TOO_LONG_ROW] = "Too long";
                                rows[723] = "Items arrived.";
                                rows[724] = "The shop has news.";
                                rows[730] = "Ticker";
@@ -267,6 +269,42 @@ TEST_F(ReplyWindowTest, TheAnswerHoldsAtMostFiftyTwoCharactersAndASecondRequestR
     m_driver.Key(0, plat::VK_RETURN);
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(2, "b", std::string(52, 'z'))}));
+}
+
+// The request carries the echo and the answer, at most 255 bytes: beside a
+// long echo the box takes only what still fits, and an answer that cannot go
+// at all keeps the window open with our notice.
+TEST_F(ReplyWindowTest, BesideALongEchoTheAnswerTakesWhatStillFits) {
+    struct Case {
+        size_t echo;
+        size_t typed;
+        bool sent;
+    } cases[] = {{40, 52, true}, {200, 47, true}, {246, 1, true}, {250, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.echo);
+        const std::string echo(c.echo, 'e');
+        Ask(3, "Long", echo.c_str());
+        m_driver.Type(std::string(60, 'z'));
+        m_driver.Frame();
+        EXPECT_EQ(std::string(m_reply->GetEditBox()->GetCurrentText()), std::string(c.typed, 'z'));
+        Sent();
+        m_driver.Key(0, plat::VK_RETURN);
+        m_driver.Frame();
+        CMessageBox* notice = nullptr;
+        for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+            if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) notice = box;
+        if (c.sent) {
+            EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(3, echo, std::string(c.typed, 'z'))}));
+            EXPECT_FALSE(m_reply->IsDrawOn());
+            EXPECT_EQ(notice, nullptr);
+        } else {
+            EXPECT_TRUE(Sent().empty());
+            EXPECT_TRUE(m_reply->IsDrawOn());
+            EXPECT_STREQ(m_reply->GetEditBox()->GetCurrentText(), "z");
+            ASSERT_NE(notice, nullptr);
+            EXPECT_EQ(std::string(notice->Text().Row(0).front().text), "Too long");
+        }
+    }
 }
 
 // A record of another type under the request's id opens nothing and is

@@ -171,6 +171,15 @@ TEST_F(ChatWindowTest, EveryLineShownGoesToTheLogWhenItIsOn) {
     const std::string log = qmtest::ReadTextFile(m_dir.Path() + "/ChatLog/QMChatLog_2026_03_07.html");
     EXPECT_NE(log.find("color=\"#ff64ff\"> Hello &lt;b&gt;you&lt;/b&gt; &amp; all</font>"), std::string::npos)
         << log;
+    // A server's line through the window's port, a stray lead byte before
+    // each mark: none of them is let through.
+    CChatWindowSink sink;
+    ScopedMessageWinSink scoped(sink);
+    ShowMessageWinF(3, "%s", "\x81<img src=x>\x81\"\x81'\x81&\x81>");
+    m_driver.Frame();
+    const std::string after = qmtest::ReadTextFile(m_dir.Path() + "/ChatLog/QMChatLog_2026_03_07.html");
+    EXPECT_NE(after.find("> &lt;img src=x&gt;&quot;&#39;&amp;&gt;</font>"), std::string::npos) << after;
+    EXPECT_EQ(after.find("<img"), std::string::npos);
 }
 
 TEST_F(ChatWindowTest, ChatLinesPostedForTheWindowComeThroughItsPort) {

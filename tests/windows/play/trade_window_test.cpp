@@ -349,39 +349,51 @@ TEST_F(TradeTest, ADealWithAnEmptySelectionStopsWithAReason) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// The quantity asked for is capped by what is left: a limited-stock NPC's
+// stock, and a personal store's goods (row 1 of the NPC table keeps one).
 TEST_F(TradeTest, ALimitedStockCapsTheQuantityAndAnEmptyListsArrowIsOutOfUse) {
-    ASSERT_TRUE(Make(CHAR_KIND_NPC, 41, 2200170));
-    m_shop->Hide();
-    m_shop->Open(41);
-    m_shop->SetAvailableModes(true, true, false, false);
-    m_shop->SetPosition(100, 100);
-    Sent();
-    EXPECT_FALSE(m_shop->GetArrow(false)->IsInputOn());  // nothing offered yet
-    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 3, 1), 0);
-    EXPECT_TRUE(m_shop->GetArrow(false)->IsInputOn());
-    EXPECT_FALSE(m_shop->GetArrow(true)->IsInputOn());  // nothing chosen
-    const auto askedMaximum = [&] {
-        m_driver.DoubleClick(0, 200, 100 + 30 + 12);
+    struct Merchant {
+        uint32_t npc, resource;
+        bool arrows;  // a personal store has none
+    } merchants[] = {{41, 2200170, true}, {42, chartest::kNpcRes + 1, false}};
+    for (const auto& [npc, resource, arrows] : merchants) {
+        SCOPED_TRACE(resource);
+        ASSERT_TRUE(Make(CHAR_KIND_NPC, npc, resource));
+        m_shop->Hide();
+        m_shop->Open(npc);
+        m_shop->SetAvailableModes(true, true, false, false);
+        m_shop->SetPosition(100, 100);
+        Sent();
+        EXPECT_FALSE(m_shop->GetArrow(false)->IsInputOn());  // nothing offered yet
+        ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 3, 1), 0);
+        EXPECT_EQ(m_shop->GetArrow(false)->IsInputOn(), arrows);
+        EXPECT_FALSE(m_shop->GetArrow(true)->IsInputOn());  // nothing chosen
+        const auto askedMaximum = [&] {
+            m_driver.MoveTo(200, 100 + 30 + 12);
+            m_driver.Frame();
+            m_driver.DoubleClick(0, 200, 100 + 30 + 12);
+            m_driver.Frame();
+            CNumberInputWindow* input = m_shop->GetQuantityInput();
+            const uint32_t maximum = input->IsDrawOn() ? input->GetMaximum() : 9999;
+            input->Hide();
+            return maximum;
+        };
+        EXPECT_EQ(askedMaximum(), 3u);  // the stock, not 255
+        ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 3));
+        EXPECT_EQ(m_shop->GetArrow(true)->IsInputOn(), arrows);
+        EXPECT_EQ(askedMaximum(), 0u);  // all of it chosen
+        // A price the merchant agreed ends with the next change to the lists.
+        auto done = std::make_unique<CTradeNoticeMsg>();
+        done->m_group = 128;
+        done->m_sub = 1;
+        ASSERT_TRUE(PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(done), nullptr));
         m_driver.Frame();
-        CNumberInputWindow* input = m_shop->GetQuantityInput();
-        const uint32_t maximum = input->IsDrawOn() ? input->GetMaximum() : 9999;
-        input->Hide();
-        return maximum;
-    };
-    EXPECT_EQ(askedMaximum(), 3u);  // the stock, not 255
-    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 3));
-    EXPECT_TRUE(m_shop->GetArrow(true)->IsInputOn());
-    EXPECT_EQ(askedMaximum(), 0u);  // all of it chosen
-    // A price the merchant agreed ends with the next change to the lists.
-    auto done = std::make_unique<CTradeNoticeMsg>();
-    done->m_group = 128;
-    done->m_sub = 1;
-    ASSERT_TRUE(PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(done), nullptr));
-    m_driver.Frame();
-    ASSERT_TRUE(m_shop->IsTypedAmountUsed());
-    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_SELECTION, 0), 1));
-    EXPECT_FALSE(m_shop->IsTypedAmountUsed());
-    EXPECT_EQ(BoxText(m_shop->GetConfirmBox()), "14/65");
+        ASSERT_TRUE(m_shop->IsTypedAmountUsed());
+        ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_SELECTION, 0), 1));
+        EXPECT_FALSE(m_shop->IsTypedAmountUsed());
+        EXPECT_EQ(BoxText(m_shop->GetConfirmBox()), "14/65");
+        m_shop->GetConfirmBox()->Hide();
+    }
 }
 
 // The player's own items in the lists carry what the bag's item carries:
