@@ -75,9 +75,9 @@ TEST_F(EventEffectsTest, AFadeCommandTintsTheScreenUntilItsEndAndAResetClearsIt)
     const Case cases[] = {
         // Direction 0: from the colour back to the picture.
         {0, 0, {0, 0, 0, 255}, {0, 0, 0, 0}},
-        // Otherwise from the picture to the colour.
-        {1, 1, {0, 0, 0, 0}, {255, 255, 255, 255}},
-        {1, 2, {0, 0, 0, 0}, {0, 0, 255, 255}},
+        // Otherwise from the picture to the colour, which is kept all the way.
+        {1, 1, {255, 255, 255, 0}, {255, 255, 255, 255}},
+        {1, 2, {0, 0, 255, 0}, {0, 0, 255, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.direction) * 10 + c.colour);
