@@ -317,25 +317,7 @@ TEST_F(DepositTest, AFeeOfTwoToTheThirtyFirstOrMoreIsAskedUnsigned) {
 // deposits nothing.
 TEST_F(DepositTest, ACountOfZeroTypedForABagStackDepositsNothing) {
     ShowWindow();
-    auto potion = Make(itemtest::kPotion);
-    potion->SetSlotIndex(12);
-    potion->SetCount(5);
-    potion->SetState(ITEM_IN_INVENTORY);
-    const int32_t x = m_deposit->GetX() + 100, y = m_deposit->GetY() + 60;
-    m_driver.MoveTo(x, y);
-    m_driver.Frame();
-    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
-    potion->EndDrag();
-    m_driver.Frame();
-    CNumberInputWindow* input = nullptr;
-    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
-        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
-    ASSERT_NE(input, nullptr);
-    input->SetNumber(0, true);
-    m_driver.Key(0x1C, plat::VK_RETURN);
-    m_driver.Frame();
-    potion->Update();  // the bag's frame, where the item takes the input's answer
-    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_TRUE(DropStackAndTypeZero(m_deposit->GetX() + 100, m_deposit->GetY() + 60));
     EXPECT_TRUE(Sent().empty());
 }
 

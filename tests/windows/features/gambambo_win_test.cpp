@@ -328,25 +328,7 @@ TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
 // stakes nothing.
 TEST_F(GambamboTest, ACountOfZeroTypedForAStackStakesNothing) {
     m_game->StartGame(kRival);
-    auto potion = Make(itemtest::kPotion);
-    potion->SetSlotIndex(12);
-    potion->SetCount(5);
-    potion->SetState(ITEM_IN_INVENTORY);
-    const int32_t x = m_x + 14, y = m_y + 100;
-    m_driver.MoveTo(x, y);
-    m_driver.Frame();
-    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
-    potion->EndDrag();
-    m_driver.Frame();
-    CNumberInputWindow* input = nullptr;
-    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
-        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
-    ASSERT_NE(input, nullptr);
-    input->SetNumber(0, true);
-    m_driver.Key(0x1C, plat::VK_RETURN);
-    m_driver.Frame();
-    potion->Update();  // the bag's frame, where the item takes the input's answer
-    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_TRUE(DropStackAndTypeZero(m_x + 14, m_y + 100));
     EXPECT_TRUE(Sent().empty());
 }
 

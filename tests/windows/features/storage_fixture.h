@@ -25,6 +25,7 @@
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
+#include "ui/number_input_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
@@ -97,6 +98,30 @@ protected:
             dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[row])));
         if (icon && name) icon->SetName(name);
         return icon;
+    }
+    // A stack of five potions from bag slot 12 let go at (x, y) after the
+    // pointer rested there, and 0 typed into the count it asks for; true when
+    // the count was asked and its window went with Enter. Nothing is sent
+    // unless the window dropped on sends it for a count of 0.
+    bool DropStackAndTypeZero(int32_t x, int32_t y) {
+        auto potion = Make(itemtest::kPotion);
+        potion->SetSlotIndex(12);
+        potion->SetCount(5);
+        potion->SetState(ITEM_IN_INVENTORY);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        if (!potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY)) return false;
+        potion->EndDrag();
+        m_driver.Frame();
+        CNumberInputWindow* input = nullptr;
+        for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+            if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
+        if (!input) return false;
+        input->SetNumber(0, true);
+        m_driver.Key(0x1C, plat::VK_RETURN);
+        m_driver.Frame();
+        potion->Update();  // the bag's frame, where the item takes the input's answer
+        return !input->IsDrawOn();
     }
     // The texts of the boxes shown, oldest first.
     std::vector<std::string> Boxes() {
