@@ -10,6 +10,14 @@ stops the server and checks what the run left:
   --requests R;R;...   lines of the server log ("c2 <- 43 Tester"), each after
                        the one before it (a line matches when it starts so)
   --dumps              every frame the script dumped (*.bmp) is not black
+  --golden DUMP=PNG[@X,Y,W,H]
+                       the dump (or its rectangle at X,Y of W x H pixels) is
+                       the golden picture PNG (a path below --source) pixel for
+                       pixel, as the suite's in-process goldens are; a picture
+                       that differs is written beside the dump as
+                       <PNG's name>.actual.png and fails the run.
+                       QM_REFRESH_GOLDEN=1 rewrites the golden instead (look at
+                       it before committing). Implies --dumps.
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
@@ -40,6 +48,7 @@ import struct
 import subprocess
 import sys
 import time
+import zlib
 
 # 127.0.0.1 as the command line's number: the address in network order read as
 # a number (the bytes 127, 0, 0, 1 in memory).
@@ -59,6 +68,150 @@ def dark(path):
         return True
     offset = struct.unpack_from("<I", data, 10)[0]
     return not any(data[offset:])
+
+
+def read_bmp(path):
+    """(width, height, rgb bytes top row first) of a 24- or 32-bit BMP; None
+    for anything else."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 54 or data[:2] != b"BM":
+        return None
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits, compression = struct.unpack_from("<HI", data, 28)
+    if bits not in (24, 32) or compression not in (0, 3) or width <= 0 or height == 0:
+        return None
+    rows = abs(height)
+    step = bits // 8
+    stride = (width * step + 3) & ~3
+    if offset + stride * rows > len(data):
+        return None
+    rgb = bytearray()
+    for y in range(rows):
+        at = offset + stride * (rows - 1 - y if height > 0 else y)
+        row = data[at:at + width * step]
+        for x in range(0, len(row), step):
+            rgb += bytes((row[x + 2], row[x + 1], row[x]))
+    return width, rows, bytes(rgb)
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def write_png(path, width, height, rgb):
+    """Writes an 8-bit RGB PNG (atomically)."""
+    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+    data = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(path + ".tmp", path)
+
+
+def read_png(path):
+    """(width, height, rgb bytes) of an 8-bit RGB, non-interlaced PNG; None
+    for anything else or a damaged file."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    at, header, idat = 8, None, b""
+    while at + 8 <= len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        body = data[at + 8:at + 8 + length]
+        if len(body) != length:
+            return None
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        at += 12 + length
+    if not header or header[2:] != (8, 2, 0, 0, 0):
+        return None
+    width, height = header[0], header[1]
+    try:
+        raw = zlib.decompress(idat)
+    except zlib.error:
+        return None
+    stride = width * 3
+    if len(raw) != (stride + 1) * height:
+        return None
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - 3] if i >= 3 else 0
+            up = previous[i]
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + up) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                corner = previous[i - 3] if i >= 3 else 0
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+            elif kind != 0:
+                return None
+        out += row
+        previous = row
+    return width, height, bytes(out)
+
+
+def compare_golden(dump, golden, rectangle, work):
+    """Compares the dump (or its rectangle) with the golden PNG; a problem
+    text, or None when they match (or the golden was rewritten)."""
+    picture = read_bmp(dump)
+    if picture is None:
+        return "the dump %s is no picture" % os.path.basename(dump)
+    width, height, rgb = picture
+    if rectangle:
+        left, top, w, h = rectangle
+        if left < 0 or top < 0 or w <= 0 or h <= 0 or left + w > width or top + h > height:
+            return "the rectangle %s lies outside the dump %s" % (rectangle, os.path.basename(dump))
+        rgb = b"".join(rgb[((top + y) * width + left) * 3:((top + y) * width + left + w) * 3] for y in range(h))
+        width, height = w, h
+    if os.environ.get("QM_REFRESH_GOLDEN") == "1":
+        write_png(golden, width, height, rgb)
+        print("rewrote " + golden)
+        return None
+    expected = read_png(golden)
+    if expected is None:
+        return "%s is missing or no 8-bit RGB PNG: run with QM_REFRESH_GOLDEN=1" % golden
+    actual = os.path.join(work, os.path.splitext(os.path.basename(golden))[0] + ".actual.png")
+    if expected[:2] != (width, height):
+        write_png(actual, width, height, rgb)
+        return "the picture %s is %d x %d, %s is %d x %d; this run's picture: %s" % (
+            os.path.basename(dump), width, height, golden, expected[0], expected[1], actual)
+    other = expected[2]
+    differing = sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != other[i:i + 3])
+    if differing == 0:
+        return None
+    write_png(actual, width, height, rgb)
+    return "%d pixels of %s differ from %s; this run's picture: %s" % (
+        differing, os.path.basename(dump), golden, actual)
+
+
+def read_golden_option(text):
+    """DUMP=PNG[@X,Y,W,H] as (dump, png, rectangle or None)."""
+    dump, rest = text.split("=", 1)
+    png, _, rectangle = rest.partition("@")
+    numbers = tuple(int(n) for n in rectangle.split(",")) if rectangle else None
+    if numbers is not None and len(numbers) != 4:
+        fail("--golden %s: the rectangle is X,Y,W,H" % text)
+    return dump, png, numbers
 
 
 # The options block's defaults up to the bytes the runs set (a shorter block
@@ -97,10 +250,12 @@ def main():
     parser.add_argument("--world-lines", action="append", default=[])
     parser.add_argument("--names", action="append", default=[])
     parser.add_argument("--opened", default="")
+    parser.add_argument("--golden", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=240)
     args, server_args = parser.parse_known_args()
     server_args = [a for a in server_args if a != "--"]
     program = os.path.abspath(args.program)
+    goldens = [read_golden_option(g) for g in args.golden]
     tools = os.path.abspath(args.tools)
 
     work = os.path.abspath(args.work)
@@ -228,7 +383,7 @@ def main():
     expected_opened = args.opened.split(";") if args.opened else []
     if opened != expected_opened:
         problems.append("the page opener was called with %s, expected %s" % (opened, expected_opened))
-    if args.dumps:
+    if args.dumps or goldens:
         dumps = sorted(name for name in os.listdir(data) if name.endswith(".bmp"))
         if not dumps:
             problems.append("no frame dumps")
@@ -236,6 +391,14 @@ def main():
             os.replace(os.path.join(data, name), os.path.join(work, name))
             if dark(os.path.join(work, name)):
                 problems.append("the dump %s is black" % name)
+        for dump, png, rectangle in goldens:
+            if dump not in dumps:
+                problems.append("no dump %s to compare with %s" % (dump, png))
+                continue
+            problem = compare_golden(os.path.join(work, dump), os.path.join(os.path.abspath(args.source), png),
+                                     rectangle, work)
+            if problem:
+                problems.append(problem)
     for check in args.contains:
         pattern, text = check.split("=", 1)
         found = False

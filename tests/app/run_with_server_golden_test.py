@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The runs against the local server compare a frame dump with a golden
+picture (run_with_server.py --golden): the dump as the program writes it
+(24-bit, rows bottom-up or top-down) or a rectangle of it matches the golden
+pixel for pixel, a single pixel off fails and leaves this run's picture
+beside the dump, and QM_REFRESH_GOLDEN=1 rewrites the golden.
+
+Usage: run_with_server_golden_test.py --work DIR
+"""
+import argparse
+import os
+import shutil
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_with_server  # noqa: E402
+
+
+def fail(message):
+    print("FAILED: " + message)
+    sys.exit(1)
+
+
+def write_bmp(path, width, height, rgb, top_down):
+    """A 24-bit BMP as the program's frame dump writes it."""
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]
+            row += bytes((b, g, r))
+        rows.append(bytes(row) + b"\0" * (stride - width * 3))
+    if not top_down:
+        rows.reverse()
+    body = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, 24, 0, len(body), 0, 0,
+                       0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + body)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    width, height = 7, 5
+    picture = b"".join(bytes(((i % width) * 30, (i // width) * 50, i)) for i in range(width * height))
+    golden = os.path.join(work, "golden", "frame.png")
+    part_golden = os.path.join(work, "golden", "part.png")
+    actual = os.path.join(work, "frame.actual.png")
+    os.environ.pop("QM_REFRESH_GOLDEN", None)
+
+    dump = os.path.join(work, "frame.bmp")
+    write_bmp(dump, width, height, picture, top_down=False)
+    problem = run_with_server.compare_golden(dump, golden, None, work)
+    if not problem or "QM_REFRESH_GOLDEN=1" not in problem:
+        fail("a missing golden is not reported: %r" % problem)
+    os.environ["QM_REFRESH_GOLDEN"] = "1"
+    if run_with_server.compare_golden(dump, golden, None, work) is not None:
+        fail("the golden was not rewritten")
+    if run_with_server.compare_golden(dump, part_golden, (2, 1, 3, 2), work) is not None:
+        fail("the rectangle's golden was not rewritten")
+    os.environ.pop("QM_REFRESH_GOLDEN")
+    part = b"".join(picture[((1 + y) * width + 2) * 3:((1 + y) * width + 5) * 3] for y in range(2))
+    if run_with_server.read_png(part_golden) != (3, 2, part):
+        fail("the rectangle's golden does not hold the rectangle")
+
+    one_off = bytearray(picture)
+    one_off[(4 * width + 6) * 3 + 1] ^= 1  # the bottom right pixel, outside the rectangle
+    cases = [
+        # name, picture, rows top-down, golden, rectangle, a problem naming this or None
+        ("the same picture, bottom-up", picture, False, golden, None, None),
+        ("the same picture, top-down", picture, True, golden, None, None),
+        ("one pixel off", bytes(one_off), False, golden, None, "1 pixels of frame.bmp differ"),
+        ("one pixel off outside the rectangle", bytes(one_off), True, part_golden, (2, 1, 3, 2), None),
+        ("a rectangle of another size", picture, False, part_golden, (2, 1, 3, 3), "is 3 x 3"),
+        ("a rectangle outside the dump", picture, False, part_golden, (5, 1, 3, 2), "lies outside"),
+    ]
+    for name, rgb, top_down, png, rectangle, expected in cases:
+        if os.path.exists(actual):
+            os.remove(actual)
+        write_bmp(dump, width, height, rgb, top_down)
+        problem = run_with_server.compare_golden(dump, png, rectangle, work)
+        if expected is None and problem is not None:
+            fail("%s: %s" % (name, problem))
+        if expected is not None and (problem is None or expected not in problem):
+            fail("%s: expected a problem naming %r, got %r" % (name, expected, problem))
+    # The failing comparison left this run's picture beside the dump.
+    write_bmp(dump, width, height, bytes(one_off), False)
+    run_with_server.compare_golden(dump, golden, None, work)
+    if run_with_server.read_png(actual) != (width, height, bytes(one_off)):
+        fail("the picture that differs is not left as %s" % actual)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
