@@ -315,6 +315,28 @@ std::vector<uint8_t> WriteMessengerChange(uint8_t form, uint8_t byte, const std:
     return m.Take();
 }
 
+std::vector<uint8_t> WriteEventProposal(uint32_t eventId, const std::vector<uint32_t>& readyIds,
+                                        const std::vector<uint8_t>& values) {
+    CMessageWriter m(SERVER_SCENE_FORMS);
+    m.PutByte(2).PutDword(eventId).PutByte(uint8_t(readyIds.size()));
+    for (uint32_t id : readyIds) m.PutDword(id);
+    m.PutByte(uint8_t(values.size()));
+    for (uint8_t v : values) m.PutByte(v);
+    return m.Take();
+}
+
+std::vector<uint8_t> WriteEventPanelClose() {
+    return CMessageWriter(SERVER_SCENE_FORMS).PutByte(3).Take();
+}
+
+std::vector<uint8_t> WriteEventAnswer(uint32_t charId, uint8_t answer) {
+    return CMessageWriter(SERVER_SCENE_FORMS).PutByte(4).PutDword(charId).PutByte(answer).Take();
+}
+
+std::vector<uint8_t> WriteEventHighlight(uint8_t flag) {
+    return CMessageWriter(SERVER_SCENE_FORMS).PutByte(5).PutByte(flag).Take();
+}
+
 std::vector<uint8_t> WriteNameList(uint8_t a, const std::vector<std::pair<std::string, std::string>>& names) {
     CMessageWriter m(SERVER_NAME_LIST);
     m.PutByte(a).PutByte(uint8_t(names.size()));

@@ -47,5 +47,13 @@ std::vector<uint8_t> WriteMessengerEntry(uint8_t form, const std::string& charNa
 // 47 forms 4-8: 4 (text), 5 (byte, text), 6 (byte), 7 (text, byte), 8 (text, text, byte).
 std::vector<uint8_t> WriteMessengerChange(uint8_t form, uint8_t byte, const std::string& text1,
                                           const std::string& text2 = std::string());
+// 48 forms 2-5, the event panel's: an event proposed to the team (its id,
+// the members ready, up to 16 extra values), the panel closed, a member's
+// answer (1 yes, 0 no) and the leader's highlight (1 the event may start).
+std::vector<uint8_t> WriteEventProposal(uint32_t eventId, const std::vector<uint32_t>& readyIds,
+                                        const std::vector<uint8_t>& values);
+std::vector<uint8_t> WriteEventPanelClose();
+std::vector<uint8_t> WriteEventAnswer(uint32_t charId, uint8_t answer);
+std::vector<uint8_t> WriteEventHighlight(uint8_t flag);
 // 111: the refusal switch and the names (type 1 entries with the character name).
 std::vector<uint8_t> WriteNameList(uint8_t a, const std::vector<std::pair<std::string, std::string>>& names);

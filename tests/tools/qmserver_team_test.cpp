@@ -1,6 +1,7 @@
 // The local server's teams with its own players: the invitation answered,
 // the team made with both members on their tiles, the invitee's step to the
 // player (58/7), the leader, the sharing mode and leaving, byte for byte;
+// the event a walker proposes to the team, the partner's yes and START;
 // and the option requests logged.
 #include <gtest/gtest.h>
 
@@ -27,7 +28,11 @@ constexpr char kWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
-    "player Bram 2000001 10 14\n";
+    "player Bram 2000001 10 14\n"
+    "walker npc 2205200 Marshal 14 14\n"
+    "team-event Marshal 7\n";
+// The Marshal's id: the world's first walker.
+constexpr uint32_t kMarshal = CServerHall::FIRST_WALKER_ID;
 
 class QmServerTeamTest : public qmtest::QmServerFixture {
 protected:
@@ -123,6 +128,36 @@ TEST(QmServerTeamStepTest, TheInviteeStepsToAFreeTileBesideThePlayer) {
                          U16(c.y) + U16(0)))
             << c.what;
     }
+}
+
+// The Marshal proposes his event to a team's leader only: the panel opens
+// with the leader ready (48/2), a second later Bram says yes (48/4) and the
+// leader may start (48/5); START (39 [1]) is logged and closes the panel
+// (48/3); a second proposal declined at once (39 [0]) is logged and hears
+// nothing more.
+TEST_F(QmServerTeamTest, TheTeamIsProposedAnEventAndEntersIt) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendNpcTalk(kMarshal); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendEventPanelAccept(); }));
+    EXPECT_TRUE(ann.ReceiveCode(48, 300).empty()) << "no team, no event";
+    EXPECT_TRUE(m_server->Logged("<- 39 1 with no event proposed"));
+
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 1); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendNpcTalk(kMarshal); }));
+    EXPECT_EQ(ann.ReceiveCode(48), (Bytes{48, 2} + U32(7) + Bytes{1} + U32(ann.CharId()) + Bytes{0}));
+    EXPECT_TRUE(m_server->Logged("<- 20 Marshal proposes event 7 to Crew"));
+    EXPECT_EQ(ann.ReceiveCode(48, 3000), (Bytes{48, 4} + U32(700000) + Bytes{1}));
+    EXPECT_EQ(ann.ReceiveCode(48), (Bytes{48, 5, 1}));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendEventPanelAccept(); }));
+    EXPECT_EQ(ann.ReceiveCode(48), (Bytes{48, 3}));
+    EXPECT_TRUE(m_server->Logged("<- 39 1 starts event 7"));
+
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendNpcTalk(kMarshal); }));
+    EXPECT_EQ(ann.ReceiveCode(48)[1], 2);
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendEventPanelDecline(); }));
+    EXPECT_TRUE(ann.ReceiveCode(48, 1500).empty()) << "a declined event gets no answer";
+    EXPECT_TRUE(m_server->Logged("<- 39 0 declines event 7"));
 }
 
 TEST_F(QmServerTeamTest, OptionRequestsAreLogged) {

@@ -84,11 +84,8 @@ public:
 
 private:
     const Talk* FindTalk(CServerHall& hall, uint32_t npcId) const {
-        const std::vector<CServerWalker>& walkers = hall.World().walkers;
         for (const Talk& t : m_talks)
-            for (size_t n = 0; n < walkers.size(); ++n)
-                if (walkers[n].name == t.walker && CServerHall::FIRST_WALKER_ID + uint32_t(n) == npcId)
-                    return &t;
+            if (hall.IsWalkerNamed(npcId, t.walker)) return &t;
         return nullptr;
     }
 

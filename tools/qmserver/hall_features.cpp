@@ -44,10 +44,11 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeSkillsFeature());
     features.push_back(MakeExchangeFeature(bags, purse));
+    // Before the arena: the Marshal's talk proposes a team's event.
+    features.push_back(MakeTeamFeature());
     features.push_back(MakeArenaFeature());
     features.push_back(MakeLobbiesFeature());
     features.push_back(MakeWeatherFeature());
-    features.push_back(MakeTeamFeature());
     features.push_back(MakeNoticesFeature());
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));

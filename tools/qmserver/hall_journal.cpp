@@ -146,7 +146,7 @@ private:
     Taken Talk(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint32_t npcId = body.GetDword();
         if (body.Failed()) return Taken::CutShort;
-        if (m_warpWalker.empty() || !IsWalker(hall, npcId, m_warpWalker)) return Taken::No;
+        if (m_warpWalker.empty() || !hall.IsWalkerNamed(npcId, m_warpWalker)) return Taken::No;
         hall.LogRequest(c, "20", m_warpWalker + " opens the warp list");
         CMessageWriter message(kMessageWarpList);
         message.PutDword(kOpenPoints);
@@ -192,12 +192,6 @@ private:
         if (body.Failed()) return Taken::CutShort;
         hall.LogRequest(c, "64/" + std::to_string(sub));
         return Taken::Yes;
-    }
-    static bool IsWalker(CServerHall& hall, uint32_t npcId, const std::string& name) {
-        const std::vector<CServerWalker>& walkers = hall.World().walkers;
-        for (size_t n = 0; n < walkers.size(); ++n)
-            if (walkers[n].name == name && CServerHall::FIRST_WALKER_ID + uint32_t(n) == npcId) return true;
-        return false;
     }
 
     bool m_journal = false;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "net/handlers/play_messages.h"
+#include "net/handlers/scene_messages.h"
 #include "net/packet_reader.h"
 #include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/server_hall.h"
@@ -34,9 +35,24 @@
 
 namespace {
 
-constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27;
+constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27, kRequestTalk = 20, kRequestEventPanel = 39;
 // How long after the team is made its invitee steps to the player.
 constexpr uint32_t kStepDelayMs = 1000;
+// How long after an event is proposed the partner answers yes.
+constexpr uint32_t kAnswerDelayMs = 1000;
+
+// A walker that proposes an event to a team ("team-event WALKER EVENT").
+struct EventHost {
+    std::string walker;
+    uint32_t eventId = 0;
+};
+
+bool ReadEventHost(const CWorldLine& line, EventHost* out) {
+    if (line.args.size() != 2 || line.args[0].empty() || line.args[0].size() > CServerWorld::MAX_NAME)
+        return false;
+    out->walker = line.args[0];
+    return ReadServerNumber(line.args[1], UINT32_MAX, &out->eventId);
+}
 
 struct Partner {
     std::string name;
@@ -55,6 +71,10 @@ struct Team {
     bool stepDue = false;              // the invitee has yet to step to the player
     bool madeTimed = false;            // madeMs is set (by the first tick after)
     uint32_t madeMs = 0;
+    uint32_t eventId = 0;        // the event proposed, 0 none
+    bool answerDue = false;      // the partner has yet to answer it
+    bool proposedTimed = false;  // proposedMs is set
+    uint32_t proposedMs = 0;
 };
 
 std::string ReadName(CPacketReader& body) {
@@ -63,9 +83,32 @@ std::string ReadName(CPacketReader& body) {
     return text;
 }
 
+// Whether the delay has passed since the first tick that saw the thing due
+// (that tick notes its time in since).
+bool Due(bool& timed, uint32_t& since, uint32_t nowMs, uint32_t delayMs) {
+    if (!timed) {
+        timed = true;
+        since = nowMs;
+        return false;
+    }
+    return nowMs - since >= delayMs;
+}
+
 class CTeamFeature : public CHallFeature {
 public:
+    std::vector<std::string> Keywords() const override { return {"team-event"}; }
+    bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        EventHost host;
+        if (ReadEventHost(line, &host) && host.eventId != 0) return true;
+        *reason = "team-event WALKER EVENT (an event number from 1)";
+        return false;
+    }
+
     void Start(CServerHall& hall) override {
+        for (const CWorldLine* line : hall.World().LinesOf("team-event")) {
+            EventHost host;
+            if (ReadEventHost(*line, &host)) m_hosts.push_back(host);
+        }
         // The server's players are read here as hall_exchange reads them.
         for (const CWorldLine* line : hall.World().LinesOf("player")) {
             if (line->args.size() != 4) continue;
@@ -82,6 +125,8 @@ public:
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestTalk) return Propose(hall, c, body);
+        if (code == kRequestEventPanel) return PanelAnswer(hall, c, body);
         if (code == kRequestOptions) {
             const uint8_t sub = body.GetByte();
             const size_t length = body.Remaining();
@@ -149,13 +194,8 @@ public:
 
     void Tick(CServerHall& hall, uint32_t nowMs) override {
         for (auto& [id, team] : m_teams) {
-            if (!team.stepDue) continue;
-            if (!team.madeTimed) {
-                team.madeTimed = true;
-                team.madeMs = nowMs;
-                continue;
-            }
-            if (nowMs - team.madeMs < kStepDelayMs) continue;
+            if (team.answerDue) Answer(hall, team, nowMs);
+            if (!team.stepDue || !Due(team.madeTimed, team.madeMs, nowMs, kStepDelayMs)) continue;
             team.stepDue = false;
             CHallClient* c = hall.FindClientByCharId(team.charId);
             if (c) StepToPlayer(hall, *c, team);
@@ -171,6 +211,66 @@ public:
     }
 
 private:
+    // Request 20 on a walker of a team-event line by a player who leads a
+    // team with one of the server's players: the event is proposed to the
+    // team (48/2, the player ready), and a second later the partner says yes
+    // (48/4) and the leader may start it (48/5). Anyone else's talk is left
+    // to the walker's other lines.
+    Taken Propose(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        const uint32_t npcId = body.GetDword();
+        if (body.Failed()) return Taken::CutShort;
+        const EventHost* host = HostOf(hall, npcId);
+        Team* team = TeamOf(c);
+        if (!host || !team || team->members.empty() || team->members.front() != c.name ||
+            !IsMember(*team, m_partners[team->partner].name))
+            return Taken::No;
+        team->eventId = host->eventId;
+        team->answerDue = true;
+        team->proposedTimed = false;
+        hall.LogRequest(
+            c, "20", host->walker + " proposes event " + std::to_string(host->eventId) + " to " + team->name);
+        hall.Send(c, WriteEventProposal(host->eventId, {c.charId}, {}));
+        return Taken::Yes;
+    }
+
+    void Answer(CServerHall& hall, Team& team, uint32_t nowMs) {
+        if (!Due(team.proposedTimed, team.proposedMs, nowMs, kAnswerDelayMs)) return;
+        team.answerDue = false;
+        CHallClient* c = hall.FindClientByCharId(team.charId);
+        if (!c) return;
+        hall.Send(*c, WriteEventAnswer(HALL_FIRST_BOT_ID + uint32_t(team.partner), 1));
+        hall.Send(*c, WriteEventHighlight(1));
+        hall.Log(*c, m_partners[team.partner].name + " is ready for event " + std::to_string(team.eventId));
+    }
+
+    // Request 39 [u8]: 1 the leader starts the proposed event (the panel is
+    // closed, 48/3), 0 the player declines it.
+    Taken PanelAnswer(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        const uint8_t answer = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        Team* team = TeamOf(c);
+        if (!team || team->eventId == 0) {
+            hall.LogRequest(c, "39", std::to_string(answer) + " with no event proposed");
+            return Taken::Yes;
+        }
+        const std::string event = "event " + std::to_string(team->eventId);
+        team->eventId = 0;
+        team->answerDue = false;
+        if (answer == 1) {
+            hall.LogRequest(c, "39", "1 starts " + event);
+            hall.Send(c, WriteEventPanelClose());
+        } else {
+            hall.LogRequest(c, "39", std::to_string(answer) + " declines " + event);
+        }
+        return Taken::Yes;
+    }
+
+    const EventHost* HostOf(CServerHall& hall, uint32_t npcId) const {
+        for (const EventHost& h : m_hosts)
+            if (hall.IsWalkerNamed(npcId, h.walker)) return &h;
+        return nullptr;
+    }
+
     const Partner* Find(const std::string& name) const {
         for (const Partner& p : m_partners)
             if (p.name == name) return &p;
@@ -308,6 +408,7 @@ private:
     }
 
     std::vector<Partner> m_partners;
+    std::vector<EventHost> m_hosts;
     std::map<int, Team> m_teams;  // by client
 };
 

@@ -480,6 +480,13 @@ void CServerHall::Drop(CHallClient& c) {
     connection->closing = true;
 }
 
+bool CServerHall::IsWalkerNamed(uint32_t npcId, const std::string& name) const {
+    const std::vector<CServerWalker>& walkers = m_world.walkers;
+    for (size_t n = 0; n < walkers.size(); ++n)
+        if (walkers[n].name == name && FIRST_WALKER_ID + uint32_t(n) == npcId) return true;
+    return false;
+}
+
 bool CServerHall::WalkerAt(size_t n, uint16_t* x, uint16_t* y) const {
     if (n >= m_walkers.size() || m_walkers[n].away) return false;
     *x = m_walkers[n].x;

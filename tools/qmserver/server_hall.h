@@ -102,6 +102,8 @@ public:
     // walks and is not shown to those who come) or coming back (message 7).
     size_t WalkerCount() const { return m_walkers.size(); }
     bool WalkerAt(size_t n, uint16_t* x, uint16_t* y) const;
+    // Whether the NPC id is that of the world file's walker of the name.
+    bool IsWalkerNamed(uint32_t npcId, const std::string& name) const;
     void WalkerLeaves(size_t n);
     void WalkerReturns(size_t n);
     bool WalkerAway(size_t n) const { return n < m_walkers.size() && m_walkers[n].away; }
