@@ -1,5 +1,6 @@
 #include "tools/qmserver/hall_events.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr uint8_t kRequestTalk = 20;
 constexpr uint8_t kRequestEventState = 108;
+// The kind byte of an event order.
+constexpr uint8_t kVisualEvent = 0, kFieldScript = 1;
 // The event value and function index every order carries.
 constexpr uint32_t kEventValue = 1;
 constexpr uint32_t kFunctionIndex = 0;
@@ -20,6 +23,7 @@ struct Talk {
     std::string walker;
     std::string number;
     std::string function;
+    uint8_t kind = kFieldScript;
 };
 
 bool ReadTalk(const CWorldLine& line, Talk* out) {
@@ -35,18 +39,20 @@ bool ReadTalk(const CWorldLine& line, Talk* out) {
 
 class EventsFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"event-talk"}; }
+    std::vector<std::string> Keywords() const override { return {"event-talk", "event-show"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         Talk t;
         if (ReadTalk(line, &t)) return true;
-        *reason = "event-talk WALKER NUMBER FUNCTION (a four-digit number, a name under 64 bytes)";
+        *reason = line.keyword + " WALKER NUMBER FUNCTION (a four-digit number, a name under 64 bytes)";
         return false;
     }
     void Start(CServerHall& hall) override {
-        for (const CWorldLine* line : hall.World().LinesOf("event-talk")) {
-            Talk t;
-            if (ReadTalk(*line, &t)) m_talks.push_back(t);
-        }
+        for (const char* keyword : {"event-talk", "event-show"})
+            for (const CWorldLine* line : hall.World().LinesOf(keyword)) {
+                Talk t;
+                t.kind = line->keyword == "event-show" ? kVisualEvent : kFieldScript;
+                if (ReadTalk(*line, &t)) m_talks.push_back(t);
+            }
     }
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTalk) {
@@ -54,8 +60,13 @@ public:
             if (body.Failed()) return Taken::CutShort;
             const Talk* talk = FindTalk(hall, npcId);
             if (!talk) return Taken::No;
-            hall.LogRequest(c, "20", talk->walker + " starts " + talk->number + " " + talk->function);
-            hall.Send(c, WriteEventOrder(1, talk->number, talk->function, kEventValue, kFunctionIndex));
+            const bool visual = talk->kind == kVisualEvent;
+            hall.LogRequest(c, "20",
+                            talk->walker + " starts " + talk->number + " " + talk->function +
+                                (visual ? " (a visual event)" : ""));
+            hall.Send(c,
+                      WriteEventOrder(talk->kind, talk->number, talk->function, kEventValue, kFunctionIndex));
+            if (visual) m_showing.insert(c.id);
             return Taken::Yes;
         }
         if (code != kRequestEventState) return Taken::No;
@@ -79,7 +90,17 @@ public:
         hall.LogRequest(c, "108",
                         "kind " + std::to_string(kind) + " value " + std::to_string(a) + " function " +
                             std::to_string(b) + " pairs" + pairs);
+        if ((kind == 0 || kind == 1) && m_showing.erase(c.id) != 0 && c.entered) {
+            // The stage is gone with the event: the field comes back.
+            hall.Log(c, "the field comes back after the visual event");
+            c.ready = false;
+            hall.SendOwnCharAfterMapChange(c);
+        }
         return Taken::Yes;
+    }
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_showing.erase(c.id);
     }
 
 private:
@@ -90,6 +111,7 @@ private:
     }
 
     std::vector<Talk> m_talks;
+    std::set<int> m_showing;  // the clients playing a visual event the server ordered
 };
 
 }  // namespace
