@@ -11,7 +11,8 @@
 // caster. Each use's effect is counted under its family (its class): uses,
 // the hits its records carried for the target, those landed, and effects
 // that ended within their use or were cut by its end. A family that lands
-// none of its hits fails the run (the program exits with 1). The whole
+// none of its hits, or a skill never used, fails the run (the program exits
+// with 1). The whole
 // frame is set against copying one 800 x 600 16-bit screen (BM_ScreenMemcpy,
 // run first): ratio = median frame / median copy, the figure to watch
 // (aim: 150 or fewer). Beside it, the ripple alone, rain at 100, twenty
@@ -187,6 +188,10 @@ public:
             table += "\n";
             if (t.lands && t.landed == 0) failed += " " + family;
         }
+        std::set<uint32_t> used;
+        for (const auto& [family, t] : m_families) used.insert(t.skills.begin(), t.skills.end());
+        for (const Skill& skill : m_skills)
+            if (!used.count(skill.id)) failed += " (skill " + std::to_string(skill.id) + " never used)";
         g_familyTable = table;
         state.counters["families"] = double(m_families.size());
         state.counters["uses"] = all.uses;
@@ -196,7 +201,8 @@ public:
         state.counters["cut"] = all.cut;
         if (!failed.empty()) {
             g_failed = true;
-            state.SkipWithError(("families that landed none of their hits:" + failed).c_str());
+            state.SkipWithError(
+                ("families that landed none of their hits, or skills not used:" + failed).c_str());
         }
     }
 
