@@ -1,22 +1,24 @@
 // The program on the demo data set in the field of map 1, for the frame
 // benchmarks. The program runs in process with its own global objects on
-// the demo data (made by scripts/make_demo_data with this build's tools),
-// logged in to the local server's core (also in process) by the five Enters
-// of the way in; in the field stand the user's character and N walkers of
-// the server, each going to and fro between two tiles near the start, at
-// night under a dozen lights with a notice line running. An iteration is one
-// pass of the program's frame loop: the network and sound steps, the game
-// scene's Update and Draw and the present to a display that keeps a copy of
-// the frame (the screen's own display would hold each frame back to its
-// refresh rate). After each timed frame a screen's worth of bytes is copied
-// (timing the last of four copies, so that both buffers are in the cache as
-// in a copy benchmark of its own): ratio = median frame / median copy, both
-// on the thread's own processor time (the local server's thread is not in
-// the frame's).
+// the demo data (made by scripts/make_demo_data with this build's tools into
+// a scratch folder of the run's own, removed when the run ends), logged in to
+// the local server's core (also in process) by the five Enters of the way
+// in; in the field stand the user's character and N walkers of the server,
+// each going to and fro between two tiles near the start (or, as casters,
+// standing on the first), at night under a dozen lights with a notice line
+// running. An iteration is one pass of the program's frame loop: the network
+// and sound steps, the game scene's Update and Draw and the present to a
+// display that keeps a copy of the frame (the screen's own display would
+// hold each frame back to its refresh rate). After each timed frame a
+// screen's worth of bytes is copied (timing the last of four copies, so that
+// both buffers are in the cache as in a copy benchmark of its own): ratio =
+// median frame / median copy, both on the thread's own processor time (the
+// local server's thread is not in the frame's).
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "anim/darkness_overlay.h"
@@ -33,12 +38,14 @@
 #include "core/application.h"
 #include "core/config.h"
 #include "core/global_objects.h"
+#include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "scenes/game_scene.h"
 #include "tests/app/sample_field.h"
+#include "tools/qmserver/hall_exchange.h"
 #include "tools/qmserver/qm_server.h"
 #include "tools/qmserver/server_world.h"
 
@@ -46,12 +53,40 @@ namespace demofield {
 
 namespace fs = std::filesystem;
 
-// The demo data set, made once for the run into a folder of the name.
-inline const std::string& DemoData(const std::string& name) {
-    static const std::string folder = [&name] {
-        const std::string out = (fs::temp_directory_path() / name).string();
-        const std::string make = std::string(QM_SOURCE_DIR) + "/scripts/make_demo_data " + out + " " +
-                                 QM_TOOLS_DIR + " >/dev/null";
+// A folder of the run's own in the system's temporary folder (so that runs
+// on one machine never share one), removed with what it holds when the run
+// ends; empty when none could be made.
+inline const fs::path& Scratch() {
+    struct Folder {
+        fs::path path;
+        Folder() {
+            std::random_device random;
+            std::error_code error;
+            const fs::path temp = fs::temp_directory_path(error);
+            for (int tries = 0; tries < 100 && path.empty() && !error; ++tries) {
+                const fs::path name = temp / ("qm_bench_" + std::to_string(random()));
+                if (fs::create_directory(name, error)) path = name;
+            }
+        }
+        ~Folder() {
+            std::error_code error;
+            if (!path.empty()) fs::remove_all(path, error);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+// The folder of the demo data made for the run (empty when it could not be
+// made); what make_demo_data keeps to make it again faster (several times
+// the set's size) is the one entry the program never reads.
+inline constexpr const char* kDemoDataCache = ".demo_data_cache";
+inline const std::string& DemoData() {
+    static const std::string folder = [] {
+        if (Scratch().empty()) return std::string();
+        const std::string out = (Scratch() / "demo").string();
+        const std::string make = std::string("'") + QM_SOURCE_DIR + "/scripts/make_demo_data' '" + out +
+                                 "' '" + QM_TOOLS_DIR + "' >/dev/null";
         return std::system(make.c_str()) == 0 ? out : std::string();
     }();
     return folder;
@@ -80,10 +115,17 @@ inline std::vector<std::string> OpenCells() {
 }
 
 // The sample world with count walkers in place of its own, each with a loop
-// of two tiles on open ground, spreading out from the start in rings.
-inline CServerWorld CrowdedWorld(const CServerWorld& sample, int count) {
+// of two tiles on open ground, spreading out from the start in rings; as
+// casters, count players of the server in place of its walkers and players,
+// standing on those tiles, each of the sample character's kind (whose
+// animations hold every skill's casting motions and hit frames).
+inline CServerWorld CrowdedWorld(const CServerWorld& sample, int count, bool casters = false) {
     CServerWorld world = sample;
     world.walkers.clear();
+    uint32_t casterKind = 0;
+    for (const auto& [account, characters] : sample.accounts)
+        if (!characters.empty() && !casterKind) casterKind = characters.front().resourceId;
+    if (casters) std::erase_if(world.lines, [](const CWorldLine& line) { return line.keyword == "player"; });
     const std::vector<std::string> cells = OpenCells();
     auto open = [&](int x, int y) {
         const int cx = x / 4, cy = y / 4;
@@ -91,20 +133,40 @@ inline CServerWorld CrowdedWorld(const CServerWorld& sample, int count) {
                (cells[size_t(cy)][size_t(cx)] == '.' || cells[size_t(cy)][size_t(cx)] == ':');
     };
     const int sx = world.startX, sy = world.startY;
-    for (int ring = 1; ring < 60 && int(world.walkers.size()) < count; ++ring)
-        for (int dy = -ring; dy <= ring && int(world.walkers.size()) < count; dy += 2)
-            for (int dx = -ring; dx <= ring && int(world.walkers.size()) < count; dx += 2) {
+    int placed = 0;
+    for (int ring = 1; ring < 60 && placed < count; ++ring)
+        for (int dy = -ring; dy <= ring && placed < count; dy += 2)
+            for (int dx = -ring; dx <= ring && placed < count; dx += 2) {
                 if (std::abs(dx) != ring && std::abs(dy) != ring) continue;
                 const int x = sx + dx, y = sy + dy;
                 if (!open(x, y) || !open(x + 3, y)) continue;
+                const std::string name = "W" + std::to_string(placed++);
+                if (casters) {
+                    world.lines.push_back(
+                        CWorldLine{"player",
+                                   {name, std::to_string(casterKind), std::to_string(x), std::to_string(y)},
+                                   "",
+                                   0});
+                    continue;
+                }
                 CServerWalker walker;
                 walker.monster = world.walkers.size() % 2 == 0;
                 walker.resourceId = walker.monster ? 2100001 : 2200001;
-                walker.name = "W" + std::to_string(world.walkers.size());
+                walker.name = name;
                 walker.loop = {{uint16_t(x), uint16_t(y)}, {uint16_t(x + 3), uint16_t(y)}};
                 world.walkers.push_back(walker);
             }
     return world;
+}
+
+// The ids the server gives the crowd of the world: its walkers, or its
+// players when there are casters.
+inline std::vector<uint32_t> CrowdIds(const CServerWorld& world, bool casters) {
+    std::vector<uint32_t> ids;
+    const size_t count = casters ? world.LinesOf("player").size() : world.walkers.size();
+    for (size_t n = 0; n < count; ++n)
+        ids.push_back((casters ? HALL_FIRST_BOT_ID : CServerHall::FIRST_WALKER_ID) + uint32_t(n));
+    return ids;
 }
 
 // Night over the field, lit by a dozen lights spread over the screen, half
@@ -186,22 +248,54 @@ inline constexpr uint8_t kNoticeKind = 4;
 inline constexpr const char* kNotice = "The keeper waits by the well; the slime walks its square.";
 
 // What a benchmark adds to the field: called once the field stands, before
-// the first timed frame (false skips the run), and at the top of every
-// timed frame, inside its time.
+// the first timed frame, with the world the server serves (false skips the
+// run), and at the top of every timed frame, inside its time.
 struct FieldHooks {
-    std::function<bool(benchmark::State&)> ready;
+    std::function<bool(benchmark::State&, const CServerWorld&)> ready;
     std::function<void()> frame;
+    // The walkers are casters (CrowdedWorld).
+    bool casters = false;
+    // When given, the program runs on this clock, moved on a frame's time
+    // at the top of every frame (the program's 30 frames a second): what the
+    // timed frames show is then the same however fast the machine runs
+    // them. The frames of the way in each wait a moment of real time too,
+    // so that the server's replies come within a few frames.
+    plat::FakeClock* clock = nullptr;
 };
+inline constexpr uint32_t kFrameMs = 33;
+
+// Copies of a screen's bytes timed one by one on the thread's own clock
+// (the state's iterations, or count of them without a state): their median,
+// in seconds.
+inline double TimeScreenCopies(benchmark::State* state, int count) {
+    std::vector<uint8_t> from(800 * 600 * 2, 0x5A), to(800 * 600 * 2);
+    std::vector<double> times;
+    auto copy = [&] {
+        const double t0 = bench::ThreadSeconds();
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        times.push_back(bench::ThreadSeconds() - t0);
+    };
+    copy();  // both buffers in the cache
+    times.clear();
+    if (state) {
+        for (auto _ : *state) copy();
+    } else {
+        for (int i = 0; i < count; ++i) copy();
+    }
+    return FrameVsCopy::Median(times);
+}
 
 // Runs the program into the field with `walkers` walkers and times its
-// frames; data names the demo data's folder and the run's.
+// frames in a copy of the demo data named data in the scratch folder.
 // The median ratio's denominator: screenCopy (seconds) when given, else the
 // copies made in the frame loop.
 inline void RunFrames(benchmark::State& state, const std::string& data, int walkers,
                       const FieldHooks& hooks = {}, double screenCopy = 0) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::string& folder = DemoData(data);
+    const std::string& folder = DemoData();
     std::vector<uint8_t> text;
     std::string error;
     std::optional<CServerWorld> sample;
@@ -210,22 +304,29 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         state.SkipWithError("no demo data");
         return;
     }
-    const CServerWorld world = CrowdedWorld(*sample, walkers);
+    const CServerWorld world = CrowdedWorld(*sample, walkers, hooks.casters);
     CQmServer server(world);
     if (!server.Start(0, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const fs::path run = fs::temp_directory_path() / (data + "_" + std::to_string(walkers));
+    const fs::path run = Scratch() / (data + "_" + std::to_string(walkers));
     fs::remove_all(run);
-    fs::copy(folder, run, fs::copy_options::recursive);
+    fs::create_directory(run);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != kDemoDataCache)
+            fs::copy(entry.path(), run / entry.path().filename(), fs::copy_options::recursive);
+    std::optional<plat::ScopedClock> clock;
+    if (hooks.clock) clock.emplace(*hooks.clock);
     const fs::path before = fs::current_path();
     fs::current_path(run);
     plat::ResetMessageQueue();
     g_options = COptions{};
     g_config = CConfig{};
 
-    const uint32_t last = CServerHall::FIRST_WALKER_ID + uint32_t(world.walkers.size()) - 1;
+    const std::vector<uint32_t> crowd = CrowdIds(world, hooks.casters);
+    // The crowd's ids run on from the first (none: from 1 to 0).
+    const uint32_t first = crowd.empty() ? 1 : crowd.front(), last = crowd.empty() ? 0 : crowd.back();
     samplefield::WayIn way;
     FrameVsCopy ratio;
     int settled = 0;
@@ -236,6 +337,10 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         state.ResumeTiming();
     };
     const int hook = plat::AddPumpHook([&] {
+        if (hooks.clock) {
+            hooks.clock->Advance(kFrameMs);
+            if (!timing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         if (field && !timing) return;  // timed to the end, closing
         if (timing) {
             boundary();
@@ -251,7 +356,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
             plat::CloseAfterFrames(1);
             return;
         }
-        if (!way.Step() || !samplefield::InField(CServerHall::FIRST_WALKER_ID, last)) return;
+        if (!way.Step() || !samplefield::InField(first, last)) return;
         // A few frames for the map's blocks, then the end of the screen's fade-in
         // (a second of the clock, however fast the frames come), then the timed
         // frames: a field standing, not one fading in.
@@ -265,7 +370,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
             state.counters["lights"] = double(g_pDarknessOverlay->GetLightCount());
         }
         if (CGameScene* scene = GameScene()) scene->Overlays().SetNotice(kNoticeKind, kNotice);
-        timing = (!hooks.ready || hooks.ready(state)) && state.KeepRunning();
+        timing = (!hooks.ready || hooks.ready(state, world)) && state.KeepRunning();
         if (timing) {
             boundary();
             if (hooks.frame) hooks.frame();
@@ -286,7 +391,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
     fs::current_path(before);
     fs::remove_all(run);
     if (!field) state.SkipWithError("the field was not reached");
-    state.counters["characters"] = double(world.walkers.size() + 1);
+    state.counters["characters"] = double(crowd.size() + 1);
     ratio.Report(state, screenCopy);
 }
 

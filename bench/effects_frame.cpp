@@ -1,20 +1,34 @@
-// The demo field of 50 characters (bench/demo_field.h) on which every
-// character keeps a skill of the sample field's running on its neighbour:
-// Slash, Sweep, Blast, Rising Aura, Marking, Beacon, Flare, Thrown Blade,
-// Counted Blows, Spirit Arrow and Fire Dart (missiles with their ribbons and
-// lights), Ground Bolt, Arc Shot, Rend, Glow Burst, Flash, Twin Blow, Chain
-// Strike and the skills of every further effect family in turn (their
-// swings, hits, numbers, sweeps, blasts, auras, marks, target animations,
-// missiles, bolts, orbs, swarms, rings, comets and meteors), each use given
-// to the program as the server's use and hit records; the whole frame
-// against copying one 800 x 600 16-bit screen. The ratio of the two is the
-// figure to watch (aim: 150 or fewer). Beside it, the ripple alone, rain at
-// 100, twenty ribbons and a swing trail, each against the same copy.
+// The demo field of 50 characters (bench/demo_field.h), every one of the
+// sample character's kind (whose animations hold every skill's casting
+// motions and hit frames) standing on its tile and keeping a skill of the
+// sample world running on its neighbour, in turn through all of them
+// (Thunder Strike, whose two whole-screen stretches show for the user's own
+// character, every other use of the user's); each use given to the program
+// as the server's cast, use and hit records, with the skill's own length and
+// hits as the sample world names them; in rain at 100, at night under a
+// dozen lights. The program runs on a clock moved on 33 ms a frame (its 30
+// frames a second): 450 frames are 15 s of play, several uses of every
+// caster. Each use's effect is counted under its family (its class): uses,
+// the hits its records carried for the target, those landed, and effects
+// that ended within their use or were cut by its end. A family that lands
+// none of its hits, or a skill never used, fails the run (the program exits
+// with 1). The whole
+// frame is set against copying one 800 x 600 16-bit screen (BM_ScreenMemcpy,
+// run first): ratio = median frame / median copy, the figure to watch
+// (aim: 150 or fewer). Beside it, the ripple alone, rain at 100, twenty
+// ribbons and a swing trail, each against the same copy.
 #include <benchmark/benchmark.h>
+#include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "anim/ani_object.h"
@@ -30,12 +44,15 @@
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
+#include "net/handlers/char_records.h"
+#include "net/handlers/map_records.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 #include "world/chars/skill_action.h"
+#include "world/map/map.h"
 
 namespace {
 
@@ -47,77 +64,270 @@ struct Field : IAniField {
 };
 
 constexpr int kWalkers = 49;  // and the user's character: 50
-// The sample field's attacks (effects 3, 51, 28, 12 and 10), its target
-// effects (102, 119, 142 and 107: animations on the target and a missile),
-// its missiles, bursts and arcs (48, 9, 6 and 14), target hits and hit
-// sequences (58, 73, 145 and 171), a caster-timed flash (24), and its
-// moving, volley, swarm, pattern, homing and comet skills (effects 2, 5, 20,
-// 26, 69, 88, 89, 100, 121, 143, 164, 175 and 178: trails, ribbons, lights
-// and 16-piece patterns among them): every family.
-constexpr uint32_t kSkills[] = {3004503, 3004551, 3004528, 3004512, 3004510, 3004602, 3004619, 3004642,
-                                3004607, 3004791, 3004793, 3004792, 3004794, 3004795, 3004796, 3004797,
-                                3004798, 3004799, 3004800, 3004801, 3004802, 3004803, 3004804, 3004805,
-                                3004806, 3004807, 3004808, 3004809, 3004810, 3004811, 3004812};
-// A caster whose use's effect has ended starts the next use (after two
-// frames at the least, the time its records take).
+constexpr int kFrames = 450;
+constexpr uint32_t kThunderStrike = 3004790;
+// A caster whose use has ended starts the next one after two frames.
 constexpr int kRestFrames = 2;
+constexpr uint32_t kHitValue = 12;
+// Rain comes up by 0.1 every 30 ms step: 1,000 steps to 100.
+constexpr uint8_t kRainKind = 1, kRainStrength = 100;
+constexpr int kRainSteps = 1000;
+constexpr uint32_t kRainStepMs = 30;
+
+// The run fails when a family lands none of its hits (main's exit status).
+bool g_failed = false;
+// The last run's table of families, printed at the end.
+std::string g_familyTable;
+
+// A skill of the sample world as its server serves it.
+struct Skill {
+    uint32_t id = 0;
+    size_t hits = 1;                       // entries for the target
+    uint32_t useMs = samplefield::kUseMs;  // the use's length
+    uint32_t castMs = 0;                   // cast first for this long
+};
+
+uint32_t Number(const std::string& word) {
+    return uint32_t(std::strtoul(word.c_str(), nullptr, 10));
+}
+
+// The skills the server teaches in the order of its lines, with their
+// lengths (tens of milliseconds), hits and casts.
+std::vector<Skill> SampleSkills(const CServerWorld& world) {
+    std::vector<Skill> skills;
+    for (const CWorldLine* line : world.LinesOf("skills"))
+        for (const std::string& word : line->args) skills.push_back(Skill{Number(word)});
+    auto find = [&](const CWorldLine* line) -> Skill* {
+        for (Skill& skill : skills)
+            if (line->args.size() == 2 && skill.id == Number(line->args[0])) return &skill;
+        return nullptr;
+    };
+    for (const CWorldLine* line : world.LinesOf("skill_time"))
+        if (Skill* skill = find(line)) skill->useMs = Number(line->args[1]) * 10;
+    for (const CWorldLine* line : world.LinesOf("skill_hits"))
+        if (Skill* skill = find(line)) skill->hits = Number(line->args[1]);
+    for (const CWorldLine* line : world.LinesOf("cast"))
+        if (Skill* skill = find(line)) skill->castMs = Number(line->args[1]);
+    return skills;
+}
+
+// An effect's family: its class's name.
+std::string FamilyOf(ISkillEffect* effect) {
+    const char* name = typeid(*effect).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string family = status == 0 && readable ? readable : name;
+    std::free(readable);
+    return family;
+}
+
+// What the uses of one family showed.
+struct Tally {
+    int uses = 0;
+    size_t entries = 0;  // the hits its records carried, of skills that land them
+    size_t landed = 0;
+    int ended = 0;       // within its use
+    int cut = 0;         // by the use's end
+    bool lands = false;  // some of its skills land hits
+    std::set<uint32_t> skills;
+};
 
 // Every character keeps a use of one of the skills running on the next.
 class SkillUses {
 public:
-    bool Ready(int walkers) {
-        if (!g_pCharMgr || !g_pEffectPlayerMgr) return false;
-        if (CChar* player = g_pCharMgr->GetPlayer()) m_ids.push_back(player->GetCharId());
-        for (int i = 0; i < walkers; ++i)
-            if (g_pCharMgr->GetChar(CServerHall::FIRST_WALKER_ID + uint32_t(i)))
-                m_ids.push_back(CServerHall::FIRST_WALKER_ID + uint32_t(i));
-        m_lastStart.assign(m_ids.size(), -kRestFrames);
-        return m_ids.size() > 1;
-    }
-    void Frame() {
-        ++m_frame;
-        for (size_t i = 0; i < m_ids.size(); ++i) {
-            CChar* caster = g_pCharMgr->GetChar(m_ids[i]);
-            CChar* target = g_pCharMgr->GetChar(m_ids[(i + 1) % m_ids.size()]);
-            CCharAction* action = caster ? caster->GetAction() : nullptr;
-            const bool playing = action && action->m_pSkillAction && action->m_pSkillAction->Effect();
-            if (!action || !target || playing || m_frame - m_lastStart[i] < kRestFrames) continue;
-            m_lastStart[i] = m_frame;
-            samplefield::UseSkillOn(caster, target, kSkills[(i + size_t(m_turn++)) % std::size(kSkills)], 12);
+    bool Ready(const CServerWorld& world) {
+        m_skills = SampleSkills(world);
+        if (!g_pCharMgr || !g_pEffectPlayerMgr || !g_pMap || m_skills.empty()) return false;
+        std::vector<uint32_t> ids;
+        if (CChar* player = g_pCharMgr->GetPlayer()) ids.push_back(player->GetCharId());
+        for (uint32_t id : demofield::CrowdIds(world, true))
+            if (g_pCharMgr->GetChar(id)) ids.push_back(id);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            Caster caster;
+            caster.id = ids[i];
+            caster.targetId = ids[(i + 1) % ids.size()];
+            caster.next = i;
+            m_casters.push_back(caster);
         }
-        m_running += double(g_pEffectPlayerMgr->GetCount());
-    }
-    void Report(benchmark::State& state) const {
-        if (m_frame > 0) state.counters["effects"] = m_running / double(m_frame);
+        // Rain at its strength from the first timed frame: the server's
+        // weather, then the map's steps of it until it has come up.
+        CWeatherMsg weather;
+        weather.Set(kRainKind, kRainStrength);
+        g_pMap->HandleMessage(weather);
+        g_pMap->ApplyWeather();
+        for (int step = 0; step < kRainSteps; ++step) {
+            m_clock->Advance(kRainStepMs);
+            g_pMap->StepWeather();
+        }
+        return m_casters.size() > 1;
     }
 
+    void Frame() {
+        ++m_frame;
+        for (Caster& c : m_casters) Step(c);
+        m_running += double(g_pEffectPlayerMgr->GetCount());
+    }
+
+    void Report(benchmark::State& state) {
+        if (m_frame == 0) return;
+        state.counters["effects"] = m_running / double(m_frame);
+        Tally all;
+        std::string failed;
+        char line[200];
+        std::string table = "family                           uses  hits landed ended   cut  skills\n";
+        for (const auto& [family, t] : m_families) {
+            all.uses += t.uses;
+            all.entries += t.entries;
+            all.landed += t.landed;
+            all.ended += t.ended;
+            all.cut += t.cut;
+            std::snprintf(line, sizeof line, "%-32s %4d %5zu %6zu %5d %5d ", family.c_str(), t.uses,
+                          t.entries, t.landed, t.ended, t.cut);
+            table += line;
+            for (uint32_t skill : t.skills) table += " " + std::to_string(skill);
+            table += "\n";
+            if (t.lands && t.landed == 0) failed += " " + family;
+        }
+        std::set<uint32_t> used;
+        for (const auto& [family, t] : m_families) used.insert(t.skills.begin(), t.skills.end());
+        for (const Skill& skill : m_skills)
+            if (!used.count(skill.id)) failed += " (skill " + std::to_string(skill.id) + " never used)";
+        g_familyTable = table;
+        state.counters["families"] = double(m_families.size());
+        state.counters["uses"] = all.uses;
+        state.counters["hits"] = double(all.entries);
+        state.counters["landed"] = double(all.landed);
+        state.counters["ended"] = all.ended;
+        state.counters["cut"] = all.cut;
+        if (!failed.empty()) {
+            g_failed = true;
+            state.SkipWithError(
+                ("families that landed none of their hits, or skills not used:" + failed).c_str());
+        }
+    }
+
+    void SetClock(plat::FakeClock* clock) { m_clock = clock; }
+
 private:
-    std::vector<uint32_t> m_ids;
-    std::vector<int> m_lastStart;
-    int m_frame = 0, m_turn = 0;
+    // One caster, its target and the use it runs.
+    struct Caster {
+        uint32_t id = 0, targetId = 0;
+        size_t next = 0;  // its next skill
+        int uses = 0;
+        int restUntil = 0;
+        int useAt = -1;  // the frame its cast ends
+        bool castCounted = false;
+        const Skill* skill = nullptr;
+        bool watching = false;  // its use
+        std::string family;
+        size_t landed = 0;
+        bool running = false;  // its effect ran at the use's last frame
+    };
+
+    void Step(Caster& c) {
+        CChar* caster = g_pCharMgr->GetChar(c.id);
+        CChar* target = g_pCharMgr->GetChar(c.targetId);
+        CCharAction* action = caster ? caster->GetAction() : nullptr;
+        if (!action || !target) return;
+        CSkillAction* use = action->m_pSkillAction;
+        const CSkillHitMsg* record = use ? use->HitRecord() : nullptr;
+        if (c.watching && record) {
+            c.landed = 0;
+            for (size_t k = 0; k < record->m_targetCount && k < CSkillHitMsg::MAX_TARGETS; ++k)
+                c.landed += record->m_appliedBytes[k];
+            ISkillEffect* effect = use->Effect();
+            if (effect && c.family.empty()) c.family = FamilyOf(effect);
+            c.running = effect && !effect->IsFinished();
+            return;
+        }
+        if (c.watching) {  // the use is over
+            Tally& t = m_families[c.family.empty() ? "(no effect)" : c.family];
+            ++t.uses;
+            t.skills.insert(c.skill->id);
+            const bool lands = std::count(std::begin(samplefield::kSkillsWithoutHits),
+                                          std::end(samplefield::kSkillsWithoutHits), c.skill->id) == 0;
+            t.lands = t.lands || lands;
+            t.entries += lands ? c.skill->hits : 0;
+            t.landed += c.landed;
+            ++(c.running ? t.cut : t.ended);
+            c.watching = false;
+            c.restUntil = m_frame + kRestFrames;
+            return;
+        }
+        if (c.useAt >= 0) {  // casting
+            ISkillEffect* effect = action->CastEffect();
+            if (effect && !c.castCounted) {
+                c.castCounted = true;
+                Tally& t = m_families[FamilyOf(effect) + " (cast)"];
+                ++t.uses;
+                t.skills.insert(c.skill->id);
+            }
+            if (m_frame < c.useAt) return;
+            c.useAt = -1;
+            Use(c, caster, target);
+            return;
+        }
+        if (m_frame < c.restUntil) return;
+        // The user's own character strikes with Thunder Strike every other use.
+        c.skill = &m_skills[c.next % m_skills.size()];
+        if (c.id == m_casters.front().id && c.uses % 2 == 0) {
+            for (const Skill& skill : m_skills)
+                if (skill.id == kThunderStrike) c.skill = &skill;
+        } else {
+            ++c.next;
+        }
+        ++c.uses;
+        if (c.skill->castMs == 0) {
+            Use(c, caster, target);
+            return;
+        }
+        CSkillActionMsg cast;
+        cast.Set(c.skill->id, 1, c.id, 0, 0, 1, 0, c.targetId, c.skill->castMs / 10);
+        g_pCharMgr->HandleMessage(cast);
+        c.castCounted = false;
+        c.useAt = m_frame + int(c.skill->castMs / demofield::kFrameMs);
+    }
+
+    void Use(Caster& c, CChar* caster, CChar* target) {
+        samplefield::UseSkillOn(caster, target, c.skill->id, kHitValue, 0, c.skill->hits, c.skill->useMs);
+        c.watching = true;
+        c.family.clear();
+        c.landed = 0;
+        c.running = false;
+    }
+
+    plat::FakeClock* m_clock = nullptr;
+    std::vector<Skill> m_skills;
+    std::vector<Caster> m_casters;
+    std::map<std::string, Tally> m_families;
+    int m_frame = 0;
     double m_running = 0;
 };
 
+// The median of the warm copies BM_ScreenMemcpy timed, in seconds.
+double g_screenCopySeconds = 0;
+
+void BM_ScreenMemcpy(benchmark::State& state) {
+    g_screenCopySeconds = demofield::TimeScreenCopies(&state, 0);
+    state.counters["median_us"] = g_screenCopySeconds * 1e6;
+}
+BENCHMARK(BM_ScreenMemcpy)->Unit(benchmark::kMicrosecond);
+
 void BM_EffectsFrame(benchmark::State& state) {
+    // Run alone (a filter leaving BM_ScreenMemcpy out): copies of its own.
+    if (g_screenCopySeconds <= 0) g_screenCopySeconds = demofield::TimeScreenCopies(nullptr, 1000);
+    plat::FakeClock clock{100000};
     SkillUses uses;
+    uses.SetClock(&clock);
     demofield::FieldHooks hooks;
-    hooks.ready = [&uses](benchmark::State&) { return uses.Ready(kWalkers); };
+    hooks.ready = [&uses](benchmark::State&, const CServerWorld& world) { return uses.Ready(world); };
     hooks.frame = [&uses] { uses.Frame(); };
-    demofield::RunFrames(state, "qm_bench_effects_frame", kWalkers, hooks);
+    hooks.casters = true;
+    hooks.clock = &clock;
+    demofield::RunFrames(state, "effects_frame", kWalkers, hooks, g_screenCopySeconds);
     uses.Report(state);
 }
-BENCHMARK(BM_EffectsFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
-
-void BM_ScreenCopy(benchmark::State& state) {
-    std::vector<uint8_t> from(800 * 600 * 2, 1), to(800 * 600 * 2);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-BENCHMARK(BM_ScreenCopy);
+BENCHMARK(BM_EffectsFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 
 // ---- The screen effects, the trails and the weather ----
 
@@ -257,3 +467,15 @@ BENCHMARK(BM_Ribbons20);
 BENCHMARK(BM_SwingTrail);
 
 }  // namespace
+
+// As the library's own main, with the families of the last effects frame
+// run after the figures, and exit status 1 when a family landed none of its
+// hits.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_familyTable.empty()) std::fprintf(stderr, "%s", g_familyTable.c_str());
+    return g_failed ? 1 : 0;
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -41,9 +42,7 @@ const std::map<uint32_t, uint32_t> kHitsOf = {
     {3004810, 3},  // Volley: three shots
 };
 
-// The skills whose effect shows itself on the dummy but lands no hit: the
-// marking's marks, the beacon's pillar and the ring.
-const std::set<uint32_t> kNoHits = {3004510, 3004602, 3004808};
+const std::set<uint32_t> kNoHits(std::begin(kSkillsWithoutHits), std::end(kSkillsWithoutHits));
 
 // What one use showed.
 struct Use {

@@ -4,7 +4,9 @@
 // the look at the field once the game scene has it. Used by the app tests
 // and the game frame benchmark.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/main_mgr.h"
 #include "net/handlers/char_records.h"
@@ -30,6 +32,10 @@ inline constexpr uint8_t kScanEnter = 0x1C;
 // the sample world's keeper, then its slime.
 inline constexpr uint32_t kKeeperId = CServerHall::FIRST_WALKER_ID;
 inline constexpr uint32_t kSlimeId = CServerHall::FIRST_WALKER_ID + 1;
+
+// The sample world's skills whose effect shows itself on its target but
+// lands no hit: the marking's marks, the beacon's pillar and the ring.
+inline constexpr uint32_t kSkillsWithoutHits[] = {3004510, 3004602, 3004808};
 
 inline void PressEnter() {
     plat::PostMessage(plat::WM_KEYDOWN, plat::VK_RETURN,
@@ -108,20 +114,22 @@ inline bool InField(uint32_t firstWalker, uint32_t lastWalker) {
 }
 
 // The server's use of a skill by the caster on the target and its hit of the
-// value, handed to the character manager as the network hands them (the hit
-// gives the use the local server's length, 1.2 s).
-inline void UseSkillOn(CChar* caster, CChar* target, uint32_t skillId, uint32_t value,
-                       uint8_t resultCode = 0) {
+// value (hits entries for the target, one a hit it lands), handed to the
+// character manager as the network hands them; the hit gives the use its
+// length (the local server's 1.2 s unless a skill names its own).
+inline constexpr uint32_t kUseMs = 1200;
+inline void UseSkillOn(CChar* caster, CChar* target, uint32_t skillId, uint32_t value, uint8_t resultCode = 0,
+                       size_t hits = 1, uint32_t useMs = kUseMs) {
     if (!g_pCharMgr || !caster || !target) return;
-    constexpr uint32_t kUseMs = 1200;
     CSkillActionMsg use;
     use.Set(skillId, 1, caster->GetCharId(), 0, 0, 1, 0, target->GetCharId(), 0);
     g_pCharMgr->HandleMessage(use);
-    const CSkillTarget hit{target->GetCharId(), value, 0, resultCode};
+    hits = std::min(hits, CSkillHitMsg::MAX_TARGETS);
+    const std::vector<CSkillTarget> entries(hits, CSkillTarget{target->GetCharId(), value, 0, resultCode});
     CSkillHitMsg record;
-    record.Set(skillId, 1, caster->GetCharId(), 1, &hit, 0, 0, 0, 0, uint32_t(target->m_x / ISO_TILE_W),
-               uint32_t(target->m_y / ISO_TILE_H), kUseMs / 10, 0);
-    record.m_targetValues[0] = value;
+    record.Set(skillId, 1, caster->GetCharId(), entries.size(), entries.data(), 0, 0, 0, 0,
+               uint32_t(target->m_x / ISO_TILE_W), uint32_t(target->m_y / ISO_TILE_H), useMs / 10, 0);
+    for (size_t n = 0; n < hits; ++n) record.m_targetValues[n] = value;
     g_pCharMgr->HandleMessage(record);
 }
 
