@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "platform/clock.h"
@@ -209,6 +210,56 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->op = AutopilotOp::ClickOk;
         if (args != 1) return "click-ok needs a message box identifier";
         step->text = std::string(words[1]);
+        return {};
+    }
+    if (verb == "wait-use-hits") {
+        step->op = AutopilotOp::WaitUseHits;
+        int64_t landed = 0;
+        if (args < 2 || !ReadNumber(words[1], 0, 255, &n) || !ReadNumber(words[2], 0, n, &landed))
+            return "wait-use-hits needs a count of entries and of those landed";
+        step->a = int32_t(n);
+        step->b = int32_t(landed);
+        return limit(2);
+    }
+    if (verb == "check-misses") {
+        step->op = AutopilotOp::CheckMisses;
+        if (args != 1 || !ReadNumber(words[1], 0, 1000, &n)) return "check-misses needs a count";
+        step->a = int32_t(n);
+        return {};
+    }
+    if (verb == "wait-use-over") {
+        step->op = AutopilotOp::WaitUseOver;
+        return limit(0);
+    }
+    if (verb == "wait-pixels" || verb == "check-pixels") {
+        const bool wait = verb == "wait-pixels";
+        step->op = wait ? AutopilotOp::WaitPixels : AutopilotOp::CheckPixels;
+        const std::string usage = wait ? "wait-pixels needs X Y W H RRGGBB and a count"
+                                       : "check-pixels needs X Y W H RRGGBB and the lowest and highest count";
+        int64_t p[4] = {}, colour = 0, low = 0, high = 0;
+        if (args < (wait ? 6u : 7u)) return usage;
+        for (int i = 0; i < 4; ++i)
+            if (!ReadNumber(words[size_t(i) + 1], 0, 32767, &p[i])) return usage;
+        // RRGGBB, or RRGGBB~T: each channel within T of the colour.
+        std::string_view hex = words[5];
+        int64_t tolerance = 0;
+        if (const size_t tilde = hex.find('~'); tilde != std::string_view::npos) {
+            if (!ReadNumber(hex.substr(tilde + 1), 0, 255, &tolerance)) return usage;
+            hex = hex.substr(0, tilde);
+        }
+        auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), colour, 16);
+        if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size()) return usage;
+        step->tolerance = int32_t(tolerance);
+        if (!ReadNumber(words[6], 0, 1 << 30, &low)) return usage;
+        step->a = int32_t(p[0]);
+        step->b = int32_t(p[1]);
+        step->c = int32_t(p[2]);
+        step->d = int32_t(p[3]);
+        step->colour = uint32_t(colour);
+        step->low = int32_t(low);
+        if (wait) return limit(6);
+        if (args != 7 || !ReadNumber(words[7], low, 1 << 30, &high)) return usage;
+        step->high = int32_t(high);
         return {};
     }
     if (verb == "dump") {
@@ -474,6 +525,52 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             m_release = Release::Held;
             return true;
         }
+        case AutopilotOp::WaitUseHits: {
+            uint32_t skill = 0;
+            int32_t entries = 0, landed = 0;
+            const bool held = m_world.UseHits(&skill, &entries, &landed);
+            if (held && entries != step.a) {
+                Fail(step, "the use of skill " + std::to_string(skill) + " holds " + std::to_string(entries) +
+                               " entries, not " + std::to_string(step.a));
+                return false;
+            }
+            const bool reached = held && landed >= step.b;
+            if (reached && m_log) {
+                std::fprintf(m_log, "autopilot use %u entries %d landed %d frame %llu\n", unsigned(skill),
+                             entries, landed, static_cast<unsigned long long>(plat::FrameCount()));
+                std::fflush(m_log);
+            }
+            return Wait(step, reached, (std::to_string(step.b) + " hits of the use landed").c_str());
+        }
+        case AutopilotOp::WaitUseOver: {
+            uint32_t skill = 0;
+            int32_t entries = 0, landed = 0;
+            return Wait(step, !m_world.UseHits(&skill, &entries, &landed), "the use to end");
+        }
+        case AutopilotOp::CheckMisses: {
+            const uint32_t misses = m_world.PlayerMissWords() - m_missesAtInput;
+            if (misses != uint32_t(step.a)) {
+                Fail(step, std::to_string(misses) + " miss words over the player since the last input, not " +
+                               std::to_string(step.a));
+                return false;
+            }
+            return true;
+        }
+        case AutopilotOp::WaitPixels:
+        case AutopilotOp::CheckPixels: {
+            const int32_t count =
+                m_world.CountFramePixels(step.a, step.b, step.c, step.d, step.colour, step.tolerance);
+            char what[112];
+            std::snprintf(what, sizeof what, "pixels of %06X~%d at %d,%d %dx%d (%d)", unsigned(step.colour),
+                          step.tolerance, step.a, step.b, step.c, step.d, count);
+            if (step.op == AutopilotOp::WaitPixels)
+                return Wait(step, count >= step.low, (std::to_string(step.low) + " " + what).c_str());
+            if (count < step.low || count > step.high) {
+                Fail(step, std::to_string(step.low) + " to " + std::to_string(step.high) + " " + what);
+                return false;
+            }
+            return true;
+        }
         case AutopilotOp::Dump:
             // The picture after the fade, not half-way through it.
             if (m_world.IsScreenFading() && plat::timeGetTime() - m_startMs < kDumpFadeWaitMs) return false;
@@ -522,4 +619,5 @@ void CAutopilot::Fail(const AutopilotStep& step, const std::string& reason) {
 void CAutopilot::NotePlayer() {
     m_playerKnown = m_world.PlayerPosition(&m_playerX, &m_playerY);
     m_hitsAtInput = m_world.PlayerHitReactions();
+    m_missesAtInput = m_world.PlayerMissWords();
 }

@@ -41,6 +41,23 @@
 //                            the mouse moved to the point and, a frame later,
 //                            the item let go there (as the button's release
 //                            lets it go)
+//   wait-use-hits E L [MS]   until the own character's skill use holds the
+//                            server's hits, E entries, and L of them have
+//                            landed; a use with another count of entries
+//                            fails at once. Logs "autopilot use SKILL
+//                            entries E landed L frame F"
+//   wait-use-over [MS]       until the own character holds no server hits of
+//                            a skill use (its use has ended)
+//   check-misses N           the miss words shown over the own character
+//                            since the last input are N, else it fails
+//   wait-pixels X Y W H RRGGBB N [MS]
+//                            until the last shown frame holds at least N
+//                            pixels of the colour (as a dump writes it) in the
+//                            rectangle; RRGGBB~T counts every colour whose
+//                            channels are each within T of it
+//   check-pixels X Y W H RRGGBB LOW HIGH
+//                            the last shown frame holds LOW to HIGH pixels
+//                            of the colour in the rectangle, else it fails
 //   dump FILE.bmp            the last shown frame written to the file
 //   sleep MS                 nothing for MS milliseconds
 //   quit                     the main window closed as the user closes it
@@ -81,6 +98,11 @@ enum class AutopilotOp {
     WaitChar,
     WaitCharGone,
     ClickOk,
+    WaitUseHits,
+    WaitUseOver,
+    CheckMisses,
+    WaitPixels,
+    CheckPixels,
     Dump,
     Sleep,
     Quit,
@@ -88,12 +110,15 @@ enum class AutopilotOp {
 
 struct AutopilotStep {
     AutopilotOp op = AutopilotOp::Quit;
-    int line = 0;          // in the script, from 1
-    std::string text;      // window identifier, script name, key name, typed text, file
-    int32_t a = 0, b = 0;  // scene kind, frame count, key usage, point, sleep
-    int32_t c = 0, d = 0;  // a drag's second point
-    uint8_t heldKey = 0;   // the virtual key of a modifier held with a key, click or move
-    uint32_t limitMs = 0;  // of a wait
+    int line = 0;               // in the script, from 1
+    std::string text;           // window identifier, script name, key name, typed text, file
+    int32_t a = 0, b = 0;       // scene kind, frame count, key usage, point, sleep
+    int32_t c = 0, d = 0;       // a drag's second point; a rectangle's size
+    uint32_t colour = 0;        // of pixels counted (0xRRGGBB)
+    int32_t tolerance = 0;      // of each of its channels
+    int32_t low = 0, high = 0;  // the count of pixels (wait: at least low)
+    uint8_t heldKey = 0;        // the virtual key of a modifier held with a key, click or move
+    uint32_t limitMs = 0;       // of a wait
 };
 
 inline constexpr uint32_t kDefaultWaitMs = 60000;
@@ -144,6 +169,16 @@ public:
     // The screen point in the middle of the OK button of the shown message
     // box with the identifier; false when none is shown.
     virtual bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) = 0;
+    // The own character's skill use that holds the server's hits: its skill,
+    // the record's entries and those landed; false without one.
+    virtual bool UseHits(uint32_t* skill, int32_t* entries, int32_t* landed) = 0;
+    // The miss words shown over the own character (0 without one).
+    virtual uint32_t PlayerMissWords() = 0;
+    // The pixels of the colour (0xRRGGBB, as a dump writes it; each channel
+    // within the tolerance) in the rectangle of the last shown frame; -1
+    // without a frame.
+    virtual int32_t CountFramePixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour,
+                                     int32_t tolerance) = 0;
 };
 
 // Plays the steps, one call a frame (a pump hook of the message queue).
@@ -205,6 +240,8 @@ private:
     int32_t m_playerX = 0, m_playerY = 0;
     // The own character's hit reactions when the last input was posted.
     uint32_t m_hitsAtInput = 0;
+    // And the miss words shown over it.
+    uint32_t m_missesAtInput = 0;
     // A held modifier and the ticks it has left; installed from the first hold on.
     CHeldKeys m_keys;
     bool m_keysInstalled = false;

@@ -2,6 +2,7 @@
 // when the start objects are made, played by a pump hook of the message queue
 // against the main manager's scene, the window manager, the character manager
 // and the display.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,8 +11,10 @@
 #include "core/frame_hooks.h"
 #include "core/global_objects.h"
 #include "core/main_mgr.h"
+#include "net/handlers/char_records.h"
 #include "platform/display.h"
 #include "platform/file_io.h"
+#include "platform/raster/pixel.h"
 #include "platform/window.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene.h"
@@ -26,6 +29,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/skill_action.h"
 #include "world/map/map.h"
 #include "world/map/map_data.h"
 
@@ -118,6 +122,10 @@ public:
         CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
         return player && player->GetAction() ? player->GetAction()->m_hitReactions : 0;
     }
+    uint32_t PlayerMissWords() override {
+        CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+        return player && player->GetAction() ? player->GetAction()->m_missWords : 0;
+    }
     bool HasChar(uint32_t id) override { return g_pCharMgr && g_pCharMgr->GetChar(id); }
     bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) override {
         CMessageBox* box = nullptr;
@@ -134,6 +142,35 @@ public:
         *x = (ok->GetRect().left + ok->GetRect().right) / 2;
         *y = (ok->GetRect().top + ok->GetRect().bottom) / 2;
         return true;
+    }
+
+    bool UseHits(uint32_t* skill, int32_t* entries, int32_t* landed) override {
+        CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+        CSkillAction* use = player && player->GetAction() ? player->GetAction()->m_pSkillAction : nullptr;
+        const CSkillHitMsg* record = use ? use->HitRecord() : nullptr;
+        if (!record) return false;
+        *skill = record->m_skillId;
+        *entries = record->m_targetCount;
+        *landed = 0;
+        for (size_t k = 0; k < record->m_targetCount && k < CSkillHitMsg::MAX_TARGETS; ++k)
+            *landed += record->m_appliedBytes[k];
+        return true;
+    }
+    int32_t CountFramePixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour,
+                             int32_t tolerance) override {
+        const plat::raster::Surface* frame = plat::GetDisplay().LastFrame();
+        if (!frame || !frame->Valid()) return -1;
+        int32_t count = 0;
+        for (int32_t row = std::max(y, 0); row < std::min(y + h, int32_t(frame->Height())); ++row) {
+            const uint16_t* pixels = frame->Row(row);
+            for (int32_t col = std::max(x, 0); col < std::min(x + w, int32_t(frame->Width())); ++col) {
+                const plat::raster::Argb c = plat::raster::Unpack(frame->Format(), pixels[col]);
+                count += std::abs(int32_t(c.r) - int32_t(colour >> 16 & 0xFF)) <= tolerance &&
+                         std::abs(int32_t(c.g) - int32_t(colour >> 8 & 0xFF)) <= tolerance &&
+                         std::abs(int32_t(c.b) - int32_t(colour & 0xFF)) <= tolerance;
+            }
+        }
+        return count;
     }
 
 private:

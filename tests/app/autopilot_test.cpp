@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -128,6 +129,17 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"dump\n", "line 1: dump needs one file"},
         {"sleep 1.5\n", "line 1: sleep needs milliseconds"},
         {"quit now\n", "line 1: quit takes nothing"},
+        {"wait-use-hits 3\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
+        {"wait-use-hits 1 2\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
+        {"wait-use-over 3 4\n", "line 1: too many words"},
+        {"check-misses\n", "line 1: check-misses needs a count"},
+        {"wait-pixels 1 2 3 4 FF00GG 5\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
+        {"wait-pixels 1 2 3 4 FF0000\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
+        {"wait-pixels 1 2 3 4 FF0000~300 5\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
+        {"check-pixels 1 2 3 4 FF0000 5\n",
+         "line 1: check-pixels needs X Y W H RRGGBB and the lowest and highest count"},
+        {"check-pixels 1 2 3 4 FF0000 5 4\n",
+         "line 1: check-pixels needs X Y W H RRGGBB and the lowest and highest count"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -195,12 +207,25 @@ public:
     }
     void LetGo() override { m_letGo.push_back(plat::FrameCount()); }
     uint32_t PlayerHitReactions() override { return m_hits; }
+    uint32_t PlayerMissWords() override { return m_misses; }
     bool HasChar(uint32_t id) override { return m_chars.count(id) != 0; }
     bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) override {
         if (name != m_shownBox) return false;
         *x = 300;
         *y = 280;
         return true;
+    }
+    bool UseHits(uint32_t* skill, int32_t* entries, int32_t* landed) override {
+        if (m_useEntries < 0) return false;
+        *skill = 3004805;
+        *entries = m_useEntries;
+        *landed = m_useLanded;
+        return true;
+    }
+    int32_t CountFramePixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour,
+                             int32_t tolerance) override {
+        m_counted.push_back({x, y, w, h, int32_t(colour), tolerance});
+        return m_pixels;
     }
 
     bool m_hasScene = true;
@@ -217,8 +242,12 @@ public:
     std::vector<int32_t> m_taken;
     std::vector<uint64_t> m_letGo;  // frames
     uint32_t m_hits = 0;
+    uint32_t m_misses = 0;
     std::set<uint32_t> m_chars;
     std::string m_shownBox;
+    int32_t m_useEntries = -1, m_useLanded = 0;  // -1: no use holds hits
+    int32_t m_pixels = -1;
+    std::vector<std::array<int32_t, 6>> m_counted;  // x, y, w, h, colour, tolerance
 };
 
 class AutopilotRunTest : public ::testing::Test {
@@ -617,4 +646,68 @@ TEST_F(AutopilotRunTest, WaitsForAHitAndACharacterAndClicksTheOkOfAShownBox) {
     EXPECT_TRUE(none.HasFailed());
     EXPECT_EQ(qmtest::ReadAll(m_errors),
               "autopilot line 1 failed (no message box MESSAGE_BOX with an OK button is shown)\n");
+}
+
+// The skill use's waits (its hits come, then land, then the use ends) and the
+// frame's pixels: a wait holds until enough show, a check fails at once
+// outside its counts; a use with another count of entries fails its wait.
+TEST_F(AutopilotRunTest, WaitsForAUsesHitsAndThePixelsAndChecksThePixels) {
+    CAutopilot& pilot = Start(
+        "wait-use-hits 3 3 1000\nwait-pixels 10 20 30 40 FF4531~12 5 1000\ncheck-pixels 0 0 800 600 F7F3F7 0 "
+        "0\n"
+        "wait-use-over 1000\ncheck-pixels 0 0 800 600 F7F3F7 0 0\n");
+    Run(2);
+    EXPECT_EQ(pilot.NextStep(), 0u) << "no use holds hits";
+    m_world.m_useEntries = 3;
+    m_world.m_useLanded = 2;
+    Run(2);
+    EXPECT_EQ(pilot.NextStep(), 0u) << "two of three landed";
+    m_world.m_useLanded = 3;
+    m_world.m_pixels = 4;
+    Run(2);
+    EXPECT_EQ(pilot.NextStep(), 1u) << "four pixels of five";
+    EXPECT_EQ(m_world.m_counted.front(), (std::array<int32_t, 6>{10, 20, 30, 40, 0xFF4531, 12}));
+    m_world.m_pixels = 0;
+    Run(1);
+    EXPECT_EQ(pilot.NextStep(), 1u);
+    m_world.m_pixels = 5;
+    m_world.m_counted.clear();
+    Run(2);
+    EXPECT_EQ(m_world.m_counted.size(), 2u) << "the wait, then the check";
+    EXPECT_TRUE(pilot.HasFailed()) << "five pixels where none may be";
+    EXPECT_EQ(qmtest::ReadAll(m_errors),
+              "autopilot line 3 failed (0 to 0 pixels of F7F3F7~0 at 0,0 800x600 (5))\n");
+    EXPECT_NE(qmtest::ReadAll(m_log).find("autopilot use 3004805 entries 3 landed 3 frame "),
+              std::string::npos);
+
+    m_world.m_pixels = 0;
+    CAutopilot& over = Start("wait-use-over 1000\ncheck-pixels 0 0 800 600 F7F3F7 0 0\n");
+    Run(3);
+    EXPECT_EQ(over.NextStep(), 0u) << "the use holds its hits";
+    m_world.m_useEntries = -1;
+    Run(1);
+    EXPECT_TRUE(over.IsDone());
+    EXPECT_FALSE(over.HasFailed());
+
+    // The miss words count from the last input.
+    m_world.m_misses = 2;
+    CAutopilot& misses = Start("click 5 5\nwait-frames 2\ncheck-misses 1\n");
+    Run(1);
+    m_world.m_misses = 3;
+    Run(4);
+    EXPECT_TRUE(misses.IsDone());
+    EXPECT_FALSE(misses.HasFailed());
+    Start("click 5 5\nwait-frames 2\ncheck-misses 0\n");
+    Run(1);
+    m_world.m_misses = 4;
+    EXPECT_EQ(Run(4), kAutopilotFailedStatus);
+    EXPECT_NE(
+        qmtest::ReadAll(m_errors).find("failed (1 miss words over the player since the last input, not 0)"),
+        std::string::npos);
+
+    m_world.m_useEntries = 1;
+    Start("wait-use-hits 3 3\n");
+    EXPECT_EQ(Run(3), kAutopilotFailedStatus);
+    EXPECT_NE(qmtest::ReadAll(m_errors).find("failed (the use of skill 3004805 holds 1 entries, not 3)"),
+              std::string::npos);
 }

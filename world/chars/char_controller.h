@@ -548,6 +548,7 @@ public:
     int32_t m_cellX = -1, m_cellY = -1;  // the claimed cell
     uint8_t m_hitFlag = 0, m_hitWasMoving = 0, m_secondHit = 0;
     uint32_t m_hitReactions = 0;  // hit reactions begun
+    uint32_t m_missWords = 0;     // miss words shown over the character
     uint8_t m_stateFlag = 0;      // the flag of the one-shot motions
     // Dash.
     uint8_t m_dashing = 0;

@@ -154,6 +154,7 @@ void CCharAction::ShowMissWord() {
     CChar* c = Owner();
     if (!c || !g_pMap || !g_pMap->IsBattleAllowed()) return;
     ShowMark(c, FindAniByName(kWordAni), 11, 0, -SpriteHeight(c) - ABOVE_TOP);
+    ++m_missWords;
     if (IsOwn(c)) PlayMissSound();
 }
 
