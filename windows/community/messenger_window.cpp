@@ -290,7 +290,8 @@ void CQMMessengerWindow::SetOneChatFlags(const std::vector<std::string>& names) 
 }
 
 CMessageBox* CQMMessengerWindow::ShowQuestion(const std::string& text, uint32_t kind, int32_t slot) {
-    // The box closes with the player's answer: nothing else would ever close it.
+    // The box closes with the player's answer, or goes with every message box
+    // a map change closes.
     CMessageBox* box = AskCommunityQuestion(text.c_str(), GetPort(), kind);
     if (!box) return nullptr;
     box->SetOkNotify(true, GetPort(), uint32_t(slot));
