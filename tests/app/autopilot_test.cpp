@@ -390,6 +390,9 @@ TEST_F(AutopilotRunTest, AKeyWithAltIsASystemKeyWithAltHeld) {
     EXPECT_EQ(seen[0].wParam, '1');
     EXPECT_EQ(seen[1].message, plat::WM_SYSKEYUP);
     EXPECT_EQ(seen[1].frame, 1);
+    // Ended while the key state it lies over still lives.
+    m_pilot.reset();
+    EXPECT_EQ(&plat::KeyState(), &keys);
 }
 
 // A right click, a double click and a drag, each as the window sends them,

@@ -26,6 +26,8 @@ stops the server and checks what the run left:
   --files GLOB=N       exactly N files of the data folder match GLOB
   --world-lines FILE   lines added to the sample world's world.txt for this run
   --names GLOB=FILES   a file matching GLOB names every file matching FILES
+  --resolution WxH     800x600 (the default) or 1024x768, the screen the
+                       program runs on
   --opened URL;URL...  the program asked the system to open exactly these
                        addresses, in this order (none without it): a stand-in
                        for the page opener (xdg-open) comes first on PATH and
@@ -252,6 +254,9 @@ def main():
     parser.add_argument("--opened", default="")
     parser.add_argument("--golden", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=240)
+    # The screen the program runs on: its command line's switch "/800600 0"
+    # gives 1024 x 768.
+    parser.add_argument("--resolution", choices=["800x600", "1024x768"], default="800x600")
     args, server_args = parser.parse_known_args()
     server_args = [a for a in server_args if a != "--"]
     program = os.path.abspath(args.program)
@@ -318,7 +323,8 @@ def main():
     started = time.time()
     try:
         client = subprocess.run([program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS,
-                                 "/PORT", port, "/ACCOUNT", "tester"],
+                                 "/PORT", port, "/ACCOUNT", "tester"]
+                                + (["/800600", "0"] if args.resolution == "1024x768" else []),
                                 cwd=data, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, errors="replace", timeout=args.timeout)
         status, out, err = client.returncode, client.stdout, client.stderr

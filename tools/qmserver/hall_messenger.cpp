@@ -168,6 +168,15 @@ private:
             case 7:
                 byte = body.GetByte();
                 break;
+            case 3:  // the answers to another player's buddy request: member, character
+            case 4:
+                name = Text(body);
+                name += " " + Text(body);
+                if (sub == 3) {
+                    body.GetDword();
+                    body.GetByte();
+                }
+                break;
             default:
                 return Taken::No;
         }

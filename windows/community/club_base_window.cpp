@@ -1120,10 +1120,13 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
             OpenAutoRankWindow();
             break;
         case 5:
-            m_expelName = m.name;
+            // The box carries the member's name: each question answers for
+            // the member it was opened on.
             if (CMessageBox* box =
-                    AskCommunityQuestion(GetTableText(kTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL))
+                    AskCommunityQuestion(GetTableText(kTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL)) {
+                box->SetNotifyText(m.name);
                 box->CentreOnScreen();
+            }
             break;
         case 6:
         case 7:
@@ -1363,8 +1366,9 @@ bool CClubBaseWindow::ProcessMessages() {
                     GameSession().SendClubCommand6(m_clubNumber, m_clubName, OwnName());
                 } else if (msg->m_senderId == CLUB_BOX_EXPEL) {
                     // The member the question named, while still in the club.
-                    const std::string name = std::exchange(m_expelName, std::string());
-                    if (MemberIndex(name) < 0) break;
+                    auto* named = dynamic_cast<CMsgText*>(msg->m_pParameter.get());
+                    const std::string name = named ? named->m_text : std::string();
+                    if (name.empty() || MemberIndex(name) < 0) break;
                     GameSession().SendClubCommand6(m_clubNumber, m_clubName, name.c_str());
                     if (!Online()) RemoveMemberByName(name.c_str());
                 }

@@ -228,7 +228,7 @@ private:
     int32_t m_selected = -1;
     // The name of the chosen row, and of the members the expel question and
     // the nickname dialog were opened for: their answers act on these names.
-    std::string m_chosenName, m_expelName, m_nickName;
+    std::string m_chosenName, m_nickName;
     int32_t m_scrollTop = 0, m_scrollMax = 0;
     uint8_t m_popupOpen = 0;
     int32_t m_popupEntry = -1;

@@ -37,12 +37,6 @@ constexpr int kLineSpacing = 14;
 // A title of this many bytes or more is shortened.
 constexpr size_t kTitleCut = 30;
 
-// The message's record as the type its id carries, marked read.
-template <class Payload>
-Payload* As(CMsg* msg) {
-    return ReadRecord<Payload>(msg->m_pPayload.get());
-}
-
 uint8_t CtfLobby() {
     return uint8_t(GameSession().m_lobbies.m_ctfNumber);
 }
@@ -102,7 +96,7 @@ constexpr int32_t kMapIconX[3] = {268, 343, 418}, kMapIconY[2] = {48, 111};
 
 }  // namespace
 
-CCTFRoomListWindow::CCTFRoomListWindow() {
+CCTFRoomListWindow::CCTFRoomListWindow() : CRoomListWindow(REFRESH_PAUSE_MS, nullptr) {
     CCTFRoomListWindow::Create();
 }
 
@@ -175,14 +169,6 @@ CEditBox* CCTFRoomListWindow::FilterBox(int which) const {
 
 int CCTFRoomListWindow::MapChecks() const {
     return std::min(MAP_CHECKS, MapCount(m_maps));
-}
-
-bool CCTFRoomListWindow::Show() {
-    if (!IsVisibleInTree()) {
-        Open();
-        return true;
-    }
-    return CBaseWindow::Show();
 }
 
 void CCTFRoomListWindow::Open() {
@@ -349,50 +335,23 @@ bool CCTFRoomListWindow::SetPosition(int32_t x, int32_t y) {
     return true;
 }
 
-bool CCTFRoomListWindow::Update() {
-    CWeakRef self(this);
-    if (!CBaseWindow::Update() || !self.Get()) return true;
-    ReenableAfterPause(m_refresh.GetAs<CBaseWindow>(), m_lastRefresh, REFRESH_PAUSE_MS);
-    return true;
-}
-
-bool CCTFRoomListWindow::ProcessMessages() {
-    while (CMsg* msg = GetPort()->Pop()) {
-        const std::unique_ptr<CMsg> owned(msg);
-        switch (msg->m_eventId) {
-            case MSG_ROOM_LIST_RESET:
-                As<CSignalMsg>(msg);
-                ClearRooms();
-                break;
-            case MSG_CTF_ROOM:
-                if (auto* r = As<CCtfRoomMsg>(msg)) {
-                    r->m_title[sizeof r->m_title - 1] = '\0';
-                    CTFRoomEntry room;
-                    room.number = r->m_number;
-                    room.map = r->m_map;
-                    room.bet = r->m_bet;
-                    room.countA = r->m_countA;
-                    room.orderKey = r->m_orderKey;
-                    room.countC = r->m_countC;
-                    room.minLevel = r->m_minLevel;
-                    room.maxLevel = r->m_maxLevel;
-                    room.listed = r->m_state == 1;
-                    room.title = r->m_title;
-                    room.mode = r->m_mode;
-                    AddRoom(room);
-                }
-                break;
-            case MSG_JOIN_ROOM_ANSWER:
-                if (auto* result = As<CWindowResultMsg>(msg)) {
-                    if (result->m_result != 0)
-                        OnJoinAccepted();
-                    else
-                        OnJoinRefused();
-                }
-                break;
-            default:
-                break;
-        }
+bool CCTFRoomListWindow::TakeRoom(CMsg* msg) {
+    if (msg->m_eventId != MSG_CTF_ROOM) return false;
+    if (auto* r = As<CCtfRoomMsg>(msg)) {
+        r->m_title[sizeof r->m_title - 1] = '\0';
+        CTFRoomEntry room;
+        room.number = r->m_number;
+        room.map = r->m_map;
+        room.bet = r->m_bet;
+        room.countA = r->m_countA;
+        room.orderKey = r->m_orderKey;
+        room.countC = r->m_countC;
+        room.minLevel = r->m_minLevel;
+        room.maxLevel = r->m_maxLevel;
+        room.listed = r->m_state == 1;
+        room.title = r->m_title;
+        room.mode = r->m_mode;
+        AddRoom(room);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "data/data_table.h"
 #include "ui/base_window.h"
+#include "windows/community/room_list_window.h"
 
 class CAniObject;
 class CEditBox;
@@ -35,7 +36,7 @@ std::unique_ptr<CAniObject> MakeCtfMapPicture(const CDataTable& maps, int32_t ma
 // 29 with "...".
 std::string ShownCtfRoomTitle(const std::string& title);
 
-class CCTFRoomListWindow : public CBaseWindow {
+class CCTFRoomListWindow : public CRoomListWindow {
 public:
     struct CTFRoomEntry {
         uint32_t number = 0;
@@ -58,31 +59,24 @@ public:
 
     bool Create() override;
     bool Release() override;
-    // A hidden list comes back through Open.
-    bool Show() override;
     bool Draw() override;
-    bool Update() override;
-    bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
-    int32_t GetWidth() override { return ImageWidth(); }
-    int32_t GetHeight() override { return ImageHeight(); }
 
-    void Open();
-    void ClearRooms();
+    void Open() override;
+    void ClearRooms() override;
     void AddRoom(const CTFRoomEntry& room);
     void ApplyFilter();
     void SetFilterOpen(bool open);
     void OnJoin();
-    void OnJoinAccepted();
-    void OnJoinRefused();
-    void Close();
+    void OnJoinAccepted() override;
+    void OnJoinRefused() override;
+    void Close() override;
 
     const std::vector<CTFRoomEntry>& AllRooms() const { return m_all; }
     // The shown rooms' titles, in their order.
     std::vector<std::string> ShownTitles() const;
-    int32_t GetSelectedRoom() const { return m_selectedRoom; }
     bool IsFilterOpen() const { return m_filterOpen; }
     CEditBox* TitleBox() const;
     // 0 bet, 1 lowest level, 2 highest level.
@@ -90,6 +84,7 @@ public:
     uint8_t GetMapMask() const { return m_mapMask; }
 
 private:
+    bool TakeRoom(CMsg* msg) override;
     void Insert(size_t index);
     void SetScrollRange();
     int32_t ScrollPos() const;
@@ -106,11 +101,9 @@ private:
     bool m_minOn = false, m_maxOn = false;
     uint32_t m_filterBet = 0;
     uint8_t m_betDirection = 0;
-    int32_t m_selectedRoom = -1;
-    uint32_t m_lastRefresh = 0;
     std::unique_ptr<CAniObject> m_detailBack, m_detailFrame, m_preview, m_check;
     std::array<std::unique_ptr<CAniObject>, MAP_CHECKS> m_icons;
-    CWeakRef m_refresh, m_close, m_join, m_create, m_filter, m_betUp, m_betDown, m_levelMin, m_levelMax;
+    CWeakRef m_close, m_join, m_create, m_filter, m_betUp, m_betDown, m_levelMin, m_levelMax;
     CWeakRef m_mapChecks[MAP_CHECKS];
     CWeakRef m_boxes[3], m_titleBox, m_scrollBar;
 };

@@ -20,8 +20,11 @@
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_base_window.h"
+#include "windows/community/lobby_parts.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
+
+using lobby::As;
 
 namespace {
 
@@ -64,12 +67,6 @@ void DrawOnly(CBaseWindow* control) {
     if (!control) return;
     control->Hide();
     control->SetDrawOn(true);
-}
-
-// The message's record as the type its id carries, marked read.
-template <class Payload>
-Payload* As(CMsg* msg) {
-    return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 template <size_t N>

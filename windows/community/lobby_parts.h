@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message.h"
 #include "ui/base_window.h"
 
 class CAniObject;
@@ -16,6 +17,12 @@ namespace lobby {
 
 // Window events that close a lobby window: the map let go, the server changed.
 inline constexpr uint32_t LOBBY_MAP_RELEASED_EVENT = 85, LOBBY_SERVER_CHANGE_EVENT = 86;
+
+// The message's record as the type its id carries, marked read.
+template <class Payload>
+Payload* As(CMsg* msg) {
+    return ReadRecord<Payload>(msg->m_pPayload.get());
+}
 
 void Centre(CBaseWindow* window);
 // The window's own picture: motion 0 in the direction.

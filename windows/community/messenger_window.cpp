@@ -289,17 +289,42 @@ void CQMMessengerWindow::SetOneChatFlags(const std::vector<std::string>& names) 
         b.listFlag = b.Used() && std::find(names.begin(), names.end(), b.memberName) != names.end();
 }
 
-void CQMMessengerWindow::ShowQuestion(const std::string& text, uint32_t kind, int32_t slot) {
-    // The box closes with the player's answer: nothing else would ever close it.
+CMessageBox* CQMMessengerWindow::ShowQuestion(const std::string& text, uint32_t kind, int32_t slot) {
+    // The box closes with the player's answer, or goes with every message box
+    // a map change closes.
     CMessageBox* box = AskCommunityQuestion(text.c_str(), GetPort(), kind);
-    if (!box) return;
+    if (!box) return nullptr;
     box->SetOkNotify(true, GetPort(), uint32_t(slot));
     box->SetCancelNotify(true, GetPort(), uint32_t(slot));
     box->SetPosition(5 * (slot + 10), 5 * (slot + 10));
+    return box;
+}
+
+namespace {
+
+std::string BuddyQuestion(const MessengerRequest& r) {
+    return std::string(r.charName) + GetTableText(14, 371);
+}
+
+}  // namespace
+
+// A box that has gone without an answer (a map change or the scene's start
+// closes every message box) can answer nothing: its request frees the slot,
+// and the same question may be asked again. A box answered is hidden, not
+// gone, until its answer has been read.
+void CQMMessengerWindow::DropRequestsWithoutBox() {
+    for (MessengerRequest& r : m_buddyRequests)
+        if ((r.memberName[0] || r.charName[0]) && !r.box) {
+            if (m_lastQuestion == BuddyQuestion(r)) m_lastQuestion.clear();
+            r = MessengerRequest{};
+        }
+    for (MessengerRequest& r : m_confirmRequests)
+        if ((r.memberName[0] || r.byte != MESSENGER_FREE) && !r.box) r = MessengerRequest{};
 }
 
 void CQMMessengerWindow::OnBuddyInvite(const char* charName, const char* memberName, uint32_t resourceId,
                                        uint8_t group) {
+    DropRequestsWithoutBox();
     for (int32_t slot = 0; slot < MESSENGER_REQUEST_SLOTS; ++slot) {
         MessengerRequest& r = m_buddyRequests[slot];
         if (r.memberName[0] || r.charName[0]) continue;
@@ -307,14 +332,18 @@ void CQMMessengerWindow::OnBuddyInvite(const char* charName, const char* memberN
         CopyRecordText(r.charName, charName ? charName : "");
         r.resourceId = resourceId;
         r.byte = group;
-        const std::string question = std::string(r.charName) + GetTableText(14, 371);
+        const std::string question = BuddyQuestion(r);
         // The same question again shows no box, and without a box nothing
         // would ever answer the slot: it stays free.
         if (question == m_lastQuestion) {
             r = MessengerRequest{};
             return;
         }
-        ShowQuestion(question, MESSENGER_BUDDY_BOX, slot);
+        r.box.Assign(ShowQuestion(question, MESSENGER_BUDDY_BOX, slot));
+        if (!r.box) {
+            r = MessengerRequest{};
+            return;
+        }
         m_lastQuestion = question;
         return;
     }
@@ -322,13 +351,16 @@ void CQMMessengerWindow::OnBuddyInvite(const char* charName, const char* memberN
 
 void CQMMessengerWindow::OnBuddyRequest(const char* memberName, const char* charName, uint8_t byte) {
     if (!memberName || !*memberName || !charName || !*charName) return;
+    DropRequestsWithoutBox();
     for (int32_t slot = 0; slot < MESSENGER_REQUEST_SLOTS; ++slot) {
         MessengerRequest& r = m_confirmRequests[slot];
         if (r.memberName[0] || r.byte != MESSENGER_FREE) continue;
         CopyRecordText(r.memberName, memberName);
         CopyRecordText(r.charName, charName);
         r.byte = byte;
-        ShowQuestion(std::string(charName) + " " + GetTableText(14, 370), MESSENGER_CONFIRM_BOX, slot);
+        r.box.Assign(
+            ShowQuestion(std::string(charName) + " " + GetTableText(14, 370), MESSENGER_CONFIRM_BOX, slot));
+        if (!r.box) r = MessengerRequest{};
         return;
     }
 }
@@ -343,7 +375,7 @@ void CQMMessengerWindow::Answer(uint32_t kind, uint32_t slot, bool ok) {
         else
             GameSession().SendMessengerRefuseBuddyRequest(r.memberName, r.charName);
         // The slot is free again once answered, and its question may be asked again.
-        if (m_lastQuestion == std::string(r.charName) + GetTableText(14, 371)) m_lastQuestion.clear();
+        if (m_lastQuestion == BuddyQuestion(r)) m_lastQuestion.clear();
         r = MessengerRequest{};
     } else if (kind == MESSENGER_CONFIRM_BOX) {
         MessengerRequest& r = m_confirmRequests[slot];

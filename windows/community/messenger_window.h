@@ -17,6 +17,7 @@
 
 class CAniObject;
 class CButton;
+class CMessageBox;
 class CScrollBar;
 class CSceneListMsg;
 class CSceneTextListMsg;
@@ -63,6 +64,9 @@ struct MessengerRequest {
     char charName[15] = {};
     uint32_t resourceId = 0;
     uint8_t byte = MESSENGER_FREE;
+    // The box asking about the request; a request whose box has gone
+    // unanswered (a map change closes the boxes) is dropped.
+    CWeakRef box;
 };
 
 class CQMMessengerWindow : public CBaseWindow, public IEventShownWindow {
@@ -147,7 +151,8 @@ private:
     bool IsOwnName(const char* name, uint8_t kind) const;
     void SendGroupLine(const char* text);
     void Answer(uint32_t kind, uint32_t slot, bool ok);
-    void ShowQuestion(const std::string& text, uint32_t kind, int32_t slot);
+    CMessageBox* ShowQuestion(const std::string& text, uint32_t kind, int32_t slot);
+    void DropRequestsWithoutBox();
     void DrawRow(int32_t row, int32_t y);
     int32_t ScrollPos() const;
 

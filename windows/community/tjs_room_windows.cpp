@@ -38,12 +38,6 @@ constexpr uint32_t kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27;
 constexpr int kRowSummary = 649, kRowLevelRefused = 652, kRowMode0 = 449, kRowMode1 = 450;
 constexpr int kRowMenuChat = 89, kRowMenuOwner = 85;
 
-// The message's record as the type its id carries, marked read.
-template <class Payload>
-Payload* As(CMsg* msg) {
-    return ReadRecord<Payload>(msg->m_pPayload.get());
-}
-
 uint8_t TjsLobby() {
     return uint8_t(GameSession().m_lobbies.m_tjsNumber);
 }
@@ -119,7 +113,7 @@ std::string ShownTjsRoomTitle(const std::string& title) {
     return shown;
 }
 
-CTJSRoomListWindow::CTJSRoomListWindow() {
+CTJSRoomListWindow::CTJSRoomListWindow() : CRoomListWindow(REFRESH_PAUSE_MS, TJS_ROOM_LIST_WINDOW_NAME) {
     CTJSRoomListWindow::Create();
 }
 
@@ -154,14 +148,6 @@ bool CTJSRoomListWindow::Release() {
     m_highlight.reset();
     m_rooms.clear();
     return CBaseWindow::Release();
-}
-
-bool CTJSRoomListWindow::Show() {
-    if (!IsVisibleInTree()) {
-        Open();
-        return true;
-    }
-    return CBaseWindow::Show();
 }
 
 void CTJSRoomListWindow::Open() {
@@ -231,43 +217,18 @@ int32_t CTJSRoomListWindow::RowAt(int32_t x, int32_t y) const {
     return row >= 0 && row < VISIBLE_ROWS ? row : -1;
 }
 
-bool CTJSRoomListWindow::Update() {
-    CWeakRef self(this);
-    if (!CBaseWindow::Update() || !self.Get()) return true;
-    ReenableAfterPause(m_refresh.GetAs<CBaseWindow>(), m_lastRefresh, REFRESH_PAUSE_MS);
+bool CTJSRoomListWindow::TakeRoom(CMsg* msg) {
+    if (msg->m_eventId != MSG_TJS_ROOM) return false;
+    if (auto* r = As<CTjsRoomMsg>(msg)) {
+        r->m_title[sizeof r->m_title - 1] = '\0';
+        AddRoom(TJSRoomEntry{r->m_number, r->m_title, r->m_minLevel, r->m_maxLevel, r->m_countA, r->m_countC,
+                             r->m_map, r->m_orderKey});
+    }
     return true;
 }
 
-bool CTJSRoomListWindow::ProcessMessages() {
-    while (CMsg* msg = GetPort()->Pop()) {
-        const std::unique_ptr<CMsg> owned(msg);
-        switch (msg->m_eventId) {
-            case MSG_ROOM_LIST_RESET:
-                As<CSignalMsg>(msg);
-                ClearRooms();
-                break;
-            case MSG_TJS_ROOM:
-                if (auto* r = As<CTjsRoomMsg>(msg)) {
-                    r->m_title[sizeof r->m_title - 1] = '\0';
-                    AddRoom(TJSRoomEntry{r->m_number, r->m_title, r->m_minLevel, r->m_maxLevel, r->m_countA,
-                                         r->m_countC, r->m_map, r->m_orderKey});
-                }
-                break;
-            case MSG_JOIN_ROOM_ANSWER:
-                if (auto* result = As<CWindowResultMsg>(msg)) {
-                    if (result->m_result != 0)
-                        OnJoinAccepted();
-                    else
-                        OnJoinRefused();
-                }
-                break;
-            default:
-                if (CloseOnEvent(this, msg->m_eventId, true)) CloseIfOpen(TJS_NEW_ROOM_WINDOW_NAME);
-                break;
-        }
-        ReportIfUnread(msg->m_pPayload.get(), TJS_ROOM_LIST_WINDOW_NAME);
-    }
-    return true;
+void CTJSRoomListWindow::OnOtherMessage(CMsg* msg) {
+    if (CloseOnEvent(this, msg->m_eventId, true)) CloseIfOpen(TJS_NEW_ROOM_WINDOW_NAME);
 }
 
 void CTJSRoomListWindow::OpenNewRoom() {

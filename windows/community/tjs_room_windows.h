@@ -11,6 +11,7 @@
 
 #include "ui/base_window.h"
 #include "ui/char_portraits.h"
+#include "windows/community/room_list_window.h"
 
 class CAniObject;
 class CEditBox;
@@ -47,7 +48,7 @@ std::string ShownTjsRoomTitle(const std::string& title);
 void DisableRoomControl(CBaseWindow* control);
 void EnableRoomControl(CBaseWindow* control);
 
-class CTJSRoomListWindow : public CBaseWindow {
+class CTJSRoomListWindow : public CRoomListWindow {
 public:
     struct TJSRoomEntry {
         uint8_t number = 0;
@@ -65,40 +66,33 @@ public:
 
     bool Create() override;
     bool Release() override;
-    // A hidden list comes back through Open.
-    bool Show() override;
     bool Draw() override;
-    bool Update() override;
-    bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
-    int32_t GetWidth() override { return ImageWidth(); }
-    int32_t GetHeight() override { return ImageHeight(); }
 
-    void Open();
-    void ClearRooms();
+    void Open() override;
+    void ClearRooms() override;
     // Kept in descending order of the key; equal keys in arrival order.
     void AddRoom(const TJSRoomEntry& room);
-    void OnJoinAccepted();
-    void OnJoinRefused();
-    void Close();
+    void OnJoinAccepted() override;
+    void OnJoinRefused() override;
+    void Close() override;
 
     const std::vector<TJSRoomEntry>& Rooms() const { return m_rooms; }
-    int32_t GetSelectedRoom() const { return m_selectedRoom; }
     // The row of the window point (relative to the screen); -1 for none.
     int32_t RowAt(int32_t x, int32_t y) const;
 
 private:
+    bool TakeRoom(CMsg* msg) override;
+    void OnOtherMessage(CMsg* msg) override;
     int32_t ScrollPos() const;
     void SetScrollRange();
     void OpenNewRoom();
 
     std::vector<TJSRoomEntry> m_rooms;
-    int32_t m_selectedRoom = -1;
-    uint32_t m_lastRefresh = 0;
     std::unique_ptr<CAniObject> m_highlight;
-    CWeakRef m_close, m_create, m_join, m_refresh, m_scrollBar;
+    CWeakRef m_close, m_create, m_join, m_scrollBar;
 };
 
 class CTJSNewRoomWindow : public CBaseWindow {

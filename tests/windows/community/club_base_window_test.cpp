@@ -844,23 +844,29 @@ TEST_F(ClubFixture, NicknameForTheChosenMember) {
     EXPECT_TRUE(Sent().empty());
 }
 
-// Every action on a member names the member it was chosen for, whatever
-// happens before it is answered: a member list from the server that re-sorts
-// the rows, another row clicked meanwhile, or the member gone (then nothing
-// goes out). The popup's entries act on the row it opened on; the expel
-// question and the nickname dialog on the member they were opened for.
+// Every action on a member or applicant names the one it was chosen for,
+// whatever happens before it is answered: a member list from the server that
+// re-sorts the rows, another row clicked meanwhile, a second expel question
+// opened on another member, or the target gone (then nothing goes out). The
+// popup's entries act on the row it opened on; the expel question and the
+// nickname dialog on the member they were opened for.
 TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
-    enum Action { kExpel, kNick, kFlag, kPromote, kDemote };
-    enum Meanwhile { kResorted, kOtherRow, kGone };
+    enum Action { kExpel, kNick, kFlag, kPromote, kDemote, kAccept, kRefuse };
+    enum Meanwhile { kResorted, kOtherRow, kGone, kSecondQuestion };
     struct Case {
         Action action;
         Meanwhile meanwhile;
         const char* target;
     } cases[] = {
-        {kExpel, kResorted, "cid"}, {kExpel, kOtherRow, "cid"},  {kExpel, kGone, "cid"},
-        {kNick, kResorted, "cid"},  {kNick, kOtherRow, "cid"},   {kNick, kGone, "cid"},
-        {kFlag, kResorted, "cid"},  {kFlag, kGone, "cid"},       {kPromote, kResorted, "cid"},
-        {kPromote, kGone, "cid"},   {kDemote, kResorted, "sub"}, {kDemote, kGone, "sub"},
+        {kExpel, kResorted, "cid"}, {kExpel, kOtherRow, "cid"},
+        {kExpel, kGone, "cid"},     {kExpel, kSecondQuestion, "cid"},
+        {kNick, kResorted, "cid"},  {kNick, kOtherRow, "cid"},
+        {kNick, kGone, "cid"},      {kFlag, kResorted, "cid"},
+        {kFlag, kGone, "cid"},      {kPromote, kResorted, "cid"},
+        {kPromote, kGone, "cid"},   {kDemote, kResorted, "sub"},
+        {kDemote, kGone, "sub"},    {kAccept, kResorted, "eve"},
+        {kAccept, kGone, "eve"},    {kRefuse, kResorted, "eve"},
+        {kRefuse, kGone, "eve"},
     };
     // Through the window manager, as the server's club messages arrive.
     auto memberList = [this](const std::vector<CClubMemberRecord>& entries) {
@@ -873,7 +879,8 @@ TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
     auto playerClick = [this](int button, int32_t x, int32_t y) {
         qmtest::PlayerClick(m_driver, button, x, y);
     };
-    auto rowY = [](int32_t row) { return 100 + 74 + 31 * row + 10; };
+    auto memberRowY = [](int32_t row) { return 100 + 74 + 31 * row + 10; };
+    auto applicantRowY = [](int32_t row) { return 100 + 74 + 19 * row + 9; };
     auto* nick = m_driver.Add(new CClubEditNickWindow);
     nick->GetOkButton()->SetImage(40, 14, "");
     // The target is on the second row, where the popup's last entries are
@@ -883,41 +890,77 @@ TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
                                                      Entry("sub", 2, 2), Entry("abe", 3, 1),
                                                      Entry("cid", 3, 2), Entry("dan", 3, 3)};
     const std::vector<CClubMemberRecord> gone = {Entry("Me", 1), Entry("dan", 3, 3)};
+    // Applicants ("eve" on the second row) come in the order the server
+    // lists them.
+    const std::vector<CClubMemberRecord> applicantsResorted = {Entry("Me", 1), Entry("abe", 4),
+                                                               Entry("zed", 4), Entry("eve", 4)};
+    const std::vector<CClubMemberRecord> applicantsGone = {Entry("Me", 1), Entry("zed", 4)};
+    auto expelBoxes = [this] {
+        std::vector<CMessageBox*> boxes;
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* box = dynamic_cast<CMessageBox*>(w);
+                box && box->IsDrawOn() && box->GetKindId() == CLUB_BOX_EXPEL)
+                boxes.push_back(box);
+        return boxes;
+    };
     for (const Case& c : cases) {
-        const char* actions[] = {"expel", "nickname", "flag", "promote", "demote"};
-        const char* meanwhiles[] = {"re-sorted", "another row", "gone"};
+        const char* actions[] = {"expel", "nickname", "flag", "promote", "demote", "accept", "refuse"};
+        const char* meanwhiles[] = {"re-sorted", "another row", "gone", "a second question"};
         SCOPED_TRACE(std::string(actions[c.action]) + ", " + meanwhiles[c.meanwhile]);
+        const bool applicant = c.action == kAccept || c.action == kRefuse;
+        auto rowY = [&](int32_t row) { return applicant ? applicantRowY(row) : memberRowY(row); };
         Join(1);
         m_club->Show();
-        m_club->SetPage(1, CLUB_PAGE_MEMBERS);
+        m_club->SetPage(1, applicant ? CLUB_PAGE_APPLICANTS : CLUB_PAGE_MEMBERS);
         nick->Hide();
         Sent();
         const int32_t x = 160, y = rowY(1);
-        memberList(
-            std::strcmp(c.target, "sub") == 0
-                ? std::vector<CClubMemberRecord>{Entry("Me", 1), Entry("sub", 2, 1), Entry("dan", 3, 3)}
-                : std::vector<CClubMemberRecord>{Entry("Me", 1), Entry("cid", 3, 2), Entry("dan", 3, 3)});
+        if (applicant)
+            memberList({Entry("Me", 1), Entry("zed", 4), Entry("eve", 4)});
+        else if (std::strcmp(c.target, "sub") == 0)
+            memberList({Entry("Me", 1), Entry("sub", 2, 1), Entry("dan", 3, 3)});
+        else
+            memberList({Entry("Me", 1), Entry("cid", 3, 2), Entry("dan", 3, 3)});
         playerClick(1, x, y);
         ASSERT_TRUE(m_club->IsPopupOpen());
-        auto entry = [&](int32_t e) { playerClick(0, x + 20, y + 30 + 15 * e + 5); };
+        auto entryAt = [&](int32_t rowTop, int32_t e) { playerClick(0, x + 20, rowTop + 30 + 15 * e + 5); };
+        auto entry = [&](int32_t e) { entryAt(y, e); };
         auto meanwhile = [&] {
-            if (c.meanwhile == kResorted) memberList(resorted);
-            if (c.meanwhile == kGone) memberList(gone);
+            if (c.meanwhile == kResorted) memberList(applicant ? applicantsResorted : resorted);
+            if (c.meanwhile == kGone) memberList(applicant ? applicantsGone : gone);
             if (c.meanwhile == kOtherRow) playerClick(0, x, rowY(2));
+            if (c.meanwhile == kSecondQuestion) {
+                // The expel question on "dan", the third row, while the first shows.
+                playerClick(1, x, rowY(2));
+                entryAt(rowY(2), 5);
+            }
         };
         Bytes expected;
         switch (c.action) {
             case kExpel: {
                 entry(5);
                 meanwhile();
-                auto* box = dynamic_cast<CMessageBox*>(
-                    m_driver.Mgr().FindWindowByName("MESSAGE_BOX", CLUB_BOX_EXPEL));
-                ASSERT_NE(box, nullptr);
-                qmtest::PlayerClickButton(m_driver, box->GetOkButton());
+                const std::vector<CMessageBox*> boxes = expelBoxes();
+                ASSERT_EQ(boxes.size(), c.meanwhile == kSecondQuestion ? 2u : 1u);
+                qmtest::PlayerClickButton(m_driver, boxes[0]->GetOkButton());
                 m_driver.Frame();
                 expected = Request(61, 6, Bytes{7} + Text("Oak") + Text(c.target));
+                if (c.meanwhile == kSecondQuestion) {
+                    EXPECT_EQ(Sent(), std::vector<Bytes>{expected});
+                    // The second question answers for its own member.
+                    qmtest::PlayerClickButton(m_driver, boxes[1]->GetOkButton());
+                    m_driver.Frame();
+                    expected = Request(61, 6, Bytes{7} + Text("Oak") + Text("dan"));
+                }
                 break;
             }
+            case kAccept:
+            case kRefuse:
+                meanwhile();
+                entry(c.action == kAccept ? 1 : 2);
+                expected = c.action == kAccept ? Request(61, 8, Bytes{7} + Text(c.target) + Bytes{3})
+                                               : Request(61, 6, Bytes{7} + Text("Oak") + Text(c.target));
+                break;
             case kNick: {
                 entry(1);
                 ASSERT_TRUE(nick->IsDrawOn());
