@@ -38,6 +38,8 @@
 #include "core/application.h"
 #include "core/config.h"
 #include "core/global_objects.h"
+#include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_texture_effect.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
@@ -358,11 +360,14 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         }
         if (!way.Step() || !samplefield::InField(first, last)) return;
         // A few frames for the map's blocks, then the end of the screen's fade-in
-        // (a second of the clock, however fast the frames come), then the timed
-        // frames: a field standing, not one fading in.
+        // (a second of the clock, however fast the frames come) and of the
+        // shatter of the screen that comes with a new map, then the timed
+        // frames: a field standing, not one coming in.
         if (++settled < 30) return;
         if (CGameScene* scene = GameScene())
             if (scene->GetTransitionState() != GAME_PLAYING || !scene->Fade().IsFinished()) return;
+        if (const CScreenTextureEffect* shatter = FieldScreenEffects().Shatter())
+            if (!shatter->IsFinished()) return;
         field = true;
         DarkenWithLights();
         if (g_pDarknessOverlay) {

@@ -74,6 +74,9 @@ public:
 
     int32_t Count() const { return m_count; }
     bool IsEmpty() const { return m_count == 0; }
+    // Grows with every node linked or freed and every clearing: a copy of
+    // the list taken at one value is still the list while the value stands.
+    uint64_t Changes() const { return m_changes; }
 
     // Sentinels and ends for walking: on an empty list First() is End() and
     // Last() is HeadSentinel().
@@ -138,6 +141,7 @@ public:
         next->m_pPrev = node->m_pPrev;
         delete node;
         --m_count;
+        ++m_changes;
         return next;
     }
 
@@ -194,6 +198,7 @@ private:
         m_tail.m_pNext = nullptr;
         m_tail.m_pPrev = &m_head;
         m_count = 0;
+        ++m_changes;
     }
 
     Node* LinkBefore(T* element, Node* before) {
@@ -204,10 +209,12 @@ private:
         before->m_pPrev->m_pNext = node;
         before->m_pPrev = node;
         ++m_count;
+        ++m_changes;
         return node;
     }
 
     Node m_head;
     Node m_tail;
     int32_t m_count = 0;
+    uint64_t m_changes = 0;
 };

@@ -108,11 +108,18 @@ bool CWindowMgr::DeleteAllChildren() {
     return true;
 }
 
-std::vector<CWeakRef> CWindowMgr::Snapshot() const {
-    std::vector<CWeakRef> out;
-    out.reserve(size_t(m_pTopLevel->Count()));
-    for (CBaseWindow* window : *m_pTopLevel) out.emplace_back(window);
-    return out;
+std::shared_ptr<const std::vector<CWeakRef>> CWindowMgr::Snapshot() const {
+    // The copy is made again only when the list has changed since the last
+    // one: a frame's phases share it, and a phase still walking an older
+    // copy keeps that one alive.
+    if (!m_snapshot || m_snapshotChanges != m_pTopLevel->Changes()) {
+        auto out = std::make_shared<std::vector<CWeakRef>>();
+        out->reserve(size_t(m_pTopLevel->Count()));
+        for (CBaseWindow* window : *m_pTopLevel) out->emplace_back(window);
+        m_snapshot = std::move(out);
+        m_snapshotChanges = m_pTopLevel->Changes();
+    }
+    return m_snapshot;
 }
 
 std::vector<CBaseWindow*> CWindowMgr::TopLevelWindows() const {
@@ -123,9 +130,9 @@ std::vector<CBaseWindow*> CWindowMgr::TopLevelWindows() const {
 
 bool CWindowMgr::Draw() {
     const bool eventRunning = IsUiEventRunning();
-    const std::vector<CWeakRef> windows = Snapshot();
+    const auto windows = Snapshot();
     for (int pass = 0; pass < 2; ++pass) {
-        for (const CWeakRef& ref : windows) {
+        for (const CWeakRef& ref : *windows) {
             auto* window = ref.GetAs<CBaseWindow>();
             if (!window || (window->m_drawOnTop != 0) != (pass == 1)) continue;
             if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
@@ -141,7 +148,8 @@ bool CWindowMgr::Update() {
     if (m_pCursor) m_pCursor->ResetWindowState(WindowMouseX(), WindowMouseY());
     if (CBaseWindow* pinned = GetPinnedWindow(m_pCursor)) pinned->SetActive(true, true);
     const bool eventRunning = IsUiEventRunning();
-    for (const CWeakRef& ref : Snapshot()) {
+    const auto windows = Snapshot();
+    for (const CWeakRef& ref : *windows) {
         auto* window = ref.GetAs<CBaseWindow>();
         if (!window) continue;
         if (HasName(window, MESSAGE_BOX_NAME) && !window->IsUpdateOn() && IsMessageBoxAutoClose(window)) {
@@ -163,8 +171,8 @@ bool CWindowMgr::Update() {
 bool CWindowMgr::ProcessInput() {
     HandleMouseButtons();
     const bool eventRunning = IsUiEventRunning();
-    const std::vector<CWeakRef> windows = Snapshot();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    const auto windows = Snapshot();
+    for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
         auto* window = it->GetAs<CBaseWindow>();
         if (!window || (eventRunning && window->m_hideDuringEvents)) continue;
         if (window->IsInputOn()) window->ProcessInput();
@@ -444,8 +452,8 @@ void CWindowMgr::ActivateTopmostShown() {
 
 void CWindowMgr::HideAllWindows() {
     bool closedActive = false;
-    const std::vector<CWeakRef> windows = Snapshot();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    const auto windows = Snapshot();
+    for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
         auto* window = it->GetAs<CBaseWindow>();
         if (!window || !window->m_hideOnClick || !window->IsDrawOn()) continue;
         if (HasName(window, NPC_HEAL_WINDOW_NAME)) {
@@ -461,8 +469,8 @@ void CWindowMgr::HideAllWindows() {
 
 void CWindowMgr::ClosePopupsOutside() {
     bool closedActive = false;
-    const std::vector<CWeakRef> windows = Snapshot();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    const auto windows = Snapshot();
+    for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
         auto* window = it->GetAs<CBaseWindow>();
         if (!window || !window->m_closeOnOutsideClick || !window->IsDrawOn()) continue;
         window->UpdateRect();

@@ -145,7 +145,7 @@ public:
 private:
     bool AddToTopLevel(CMsgObject* object, bool atTop);
     // Weak references to the top-level windows, bottom first.
-    std::vector<CWeakRef> Snapshot() const;
+    std::shared_ptr<const std::vector<CWeakRef>> Snapshot() const;
     // SetActive(true, false) on the topmost window that draws and updates.
     void ActivateTopmostShown();
     // One message of the port; false when it waits for its window.
@@ -153,6 +153,9 @@ private:
 
     ICursorObject* m_pCursor = nullptr;
     std::unique_ptr<TopLevelList> m_pTopLevel;
+    // The last Snapshot and the list's change count it was taken at.
+    mutable std::shared_ptr<const std::vector<CWeakRef>> m_snapshot;
+    mutable uint64_t m_snapshotChanges = 0;
     CBaseWindow* m_pFocusedEditBox = nullptr;
     uint8_t m_mouseOverWindow = 0;
 };

@@ -279,14 +279,9 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     plane(v[0]->sb, v[1]->sb, v[2]->sb, kColorScale, base[6], ddx[6], ddy[6]);
     plane(v[0]->u, v[1]->u, v[2]->u, kCoordScale, base[7], ddx[7], ddy[7]);
     plane(v[0]->v, v[1]->v, v[2]->v, kCoordScale, base[8], ddx[8], ddy[8]);
-    plane(v[0]->z, v[1]->z, v[2]->z, kDepthScale, base[9], ddx[9], ddy[9]);
-    plane(v[0]->u2, v[1]->u2, v[2]->u2, kCoordScale, base[10], ddx[10], ddy[10]);
-    plane(v[0]->v2, v[1]->v2, v[2]->v2, kCoordScale, base[11], ddx[11], ddy[11]);
     auto at = [&](int i, double px, double py) {
         return RoundHalfAway(base[i] + ddx[i] * (px - fx0) + ddy[i] * (py - fy0));
     };
-    SpanValues step;
-    for (int i = 0; i < kSpanValueCount; ++i) *SpanValuePointers(step, i) = RoundHalfAway(ddx[i]);
     Surface* depth = m_state.zEnable && DepthUsable() ? m_depth : nullptr;
 
     // Choose the span shader once for the triangle.
@@ -330,6 +325,18 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         sp.run.keyOn = rs.colorKey && s0.texture->HasColorKey();
         sp.run.keyLow = s0.texture->KeyLow();
         sp.run.keyHigh = s0.texture->KeyHigh();
+    }
+    // Depth and the second coordinates only matter to the other spans, and
+    // the sprite span steps only its texture coordinates.
+    SpanValues step{};
+    if (sprite) {
+        step.u = RoundHalfAway(ddx[7]);
+        step.v = RoundHalfAway(ddx[8]);
+    } else {
+        plane(v[0]->z, v[1]->z, v[2]->z, kDepthScale, base[9], ddx[9], ddy[9]);
+        plane(v[0]->u2, v[1]->u2, v[2]->u2, kCoordScale, base[10], ddx[10], ddy[10]);
+        plane(v[0]->v2, v[1]->v2, v[2]->v2, kCoordScale, base[11], ddx[11], ddy[11]);
+        for (int i = 0; i < kSpanValueCount; ++i) *SpanValuePointers(step, i) = RoundHalfAway(ddx[i]);
     }
     // Shaded: the same stage set-up with any colours across the triangle.
     const bool texturedOk =
@@ -380,7 +387,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     static constexpr int kShadedSpecularValues[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     static constexpr int kAllValues[kSpanValueCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const int* used = !shaded ? kAllValues : specularAdds ? kShadedSpecularValues : kShadedValues;
-    const int usedCount = !shaded ? kSpanValueCount : specularAdds ? 9 : 6;
+    const int usedCount = sprite ? 0 : !shaded ? kSpanValueCount : specularAdds ? 9 : 6;
     SpanValues s{};  // the values no span reads stay 0
     // A value flat over the triangle is the same on every row: set once, and
     // only the others worked out row by row.
