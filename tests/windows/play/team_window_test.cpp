@@ -225,7 +225,11 @@ TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
     EXPECT_EQ(Sent(),
               (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("TheLongestTeamNam") + Bytes{1})}));
 
-    // Closing the form withdraws the invitation and clears it.
+    // Closing the form withdraws the invitation and clears it. (The pointer
+    // resting on the active window freed it; docked and inactive, it stays
+    // docked under the pointer until its detach button is pressed.)
+    m_team->SetStateValue(WINDOW_STATE_DOCKED);
+    m_team->SetActive(false, false);
     Click(m_team->TitleButtons().detach);
     ASSERT_TRUE(m_team->TitleButtons().detached->IsVisibleInTree());
     m_team->SetStateValue(WINDOW_STATE_FREE);
