@@ -359,12 +359,16 @@ TEST_F(TeamWindowTest, TheMiniWindowMarkTogglesOnlyPresentOthers) {
         const char* name;
         bool toggles;
     } cases[] = {{0, "Me", false}, {1, "Bram", true}, {2, "Cid", false}};
+    // The click on a mark ends there: the member is not selected too.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClickAt(markX, 100 + 30 * c.row + 33 + 2);
         EXPECT_EQ(Data()->Party().FindMember(c.name)->m_shown, c.toggles ? 1 : 0);
-        EXPECT_STREQ(m_team->SelectedName(), c.name);
+        EXPECT_STREQ(m_team->SelectedName(), "");
     }
+    // Beside the mark the click selects the member.
+    ClickAt(150, RowY(2) + 12);
+    EXPECT_STREQ(m_team->SelectedName(), "Cid");
     ASSERT_EQ(m_mini->Rows().size(), 1u);
     EXPECT_STREQ(m_mini->Rows()[0].name, "Bram");
     // A state other than 3 takes the row away; 3 brings it back.
