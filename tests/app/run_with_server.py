@@ -10,6 +10,8 @@ stops the server and checks what the run left:
   --requests R;R;...   lines of the server log ("c2 <- 43 Tester"), each after
                        the one before it (a line matches when it starts so)
   --dumps              every frame the script dumped (*.bmp) is not black
+  --pixel DUMP:X,Y=RRGGBB  the dumped frame's pixel at (X, Y) has the colour
+                       (what the screen shows where the check names it)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
@@ -51,6 +53,27 @@ def fail(message):
     sys.exit(1)
 
 
+def pixel(path, x, y):
+    """The colour RRGGBB of the 24- or 32-bit BMP's pixel; None outside it or
+    when the file is no such picture."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+        offset = struct.unpack_from("<I", data, 10)[0]
+        width, height = struct.unpack_from("<ii", data, 18)
+        depth = struct.unpack_from("<H", data, 28)[0] // 8
+    except (OSError, struct.error):
+        return None
+    if depth not in (3, 4) or not (0 <= x < width and 0 <= y < abs(height)):
+        return None
+    stride = (width * depth + 3) & ~3
+    row = abs(height) - 1 - y if height > 0 else y
+    at = offset + row * stride + x * depth
+    if at + 3 > len(data):
+        return None
+    return "%02X%02X%02X" % (data[at + 2], data[at + 1], data[at])
+
+
 def dark(path):
     """True when every pixel of the 24-bit BMP is black."""
     with open(path, "rb") as f:
@@ -89,6 +112,7 @@ def main():
     parser.add_argument("--scenes", default="")
     parser.add_argument("--requests", default="")
     parser.add_argument("--dumps", action="store_true")
+    parser.add_argument("--pixel", action="append", default=[])
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
@@ -236,6 +260,13 @@ def main():
             os.replace(os.path.join(data, name), os.path.join(work, name))
             if dark(os.path.join(work, name)):
                 problems.append("the dump %s is black" % name)
+    for check in args.pixel:
+        where, colour = check.split("=", 1)
+        name, point = where.split(":", 1)
+        x, y = (int(v) for v in point.split(","))
+        seen = pixel(os.path.join(work, name), x, y)
+        if seen != colour.upper():
+            problems.append("the dump %s shows %s at (%d, %d), not %s" % (name, seen, x, y, colour))
     for check in args.contains:
         pattern, text = check.split("=", 1)
         found = False
