@@ -367,9 +367,33 @@ void CAutopilot::Tick() {
     }
     if (m_heldTicks > 0 && --m_heldTicks == 0) m_keys.m_key = 0;
     Release next = Release::None;
+    const plat::LParam pressPoint = plat::MakeLParam(m_pressX, m_pressY);
     switch (m_release) {
         case Release::Key:
             plat::PostKeyEvent(m_releaseA, true, false, ModifiersOf(uint8_t(m_releaseB)));
+            break;
+        // The pointer rested on the point a frame; now the button goes down there.
+        case Release::Press:
+        case Release::RightPress:
+        case Release::DoublePress:
+        case Release::DragPress: {
+            const bool right = m_release == Release::RightPress;
+            plat::PostMessage(right ? plat::WM_RBUTTONDOWN : plat::WM_LBUTTONDOWN,
+                              right ? plat::MK_RBUTTON : plat::MK_LBUTTON, pressPoint);
+            if (m_release == Release::DoublePress) {
+                plat::PostMessage(plat::WM_LBUTTONUP, 0, pressPoint);
+                plat::PostMessage(plat::WM_LBUTTONDBLCLK, plat::MK_LBUTTON, pressPoint);
+            }
+            next = right                             ? Release::RightButton
+                   : m_release == Release::DragPress ? Release::DragStart
+                                                     : Release::Button;
+            break;
+        }
+        case Release::DragStart:
+            // A first small move while held, on the pressed window, starts its drag.
+            plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON,
+                              plat::MakeLParam(m_pressX + 4, m_pressY + 4));
+            next = Release::DragMove;
             break;
         case Release::Button:
             plat::PostMessage(plat::WM_LBUTTONUP, 0, plat::MakeLParam(m_releaseA, m_releaseB));
@@ -454,50 +478,25 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(step.a, step.b));
             return true;
         case AutopilotOp::Click:
-        case AutopilotOp::RightClick: {
-            NotePlayer();
+        case AutopilotOp::RightClick:
             HoldKey(step.heldKey);
-            const bool left = step.op == AutopilotOp::Click;
-            const plat::LParam point = plat::MakeLParam(step.a, step.b);
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
-            plat::PostMessage(left ? plat::WM_LBUTTONDOWN : plat::WM_RBUTTONDOWN,
-                              left ? plat::MK_LBUTTON : plat::MK_RBUTTON, point);
-            m_release = left ? Release::Button : Release::RightButton;
-            m_releaseA = step.a;
-            m_releaseB = step.b;
+            PointAt(step.a, step.b, step.op == AutopilotOp::Click ? Release::Press : Release::RightPress);
             return true;
-        }
-        case AutopilotOp::DoubleClick: {
-            NotePlayer();
-            const plat::LParam point = plat::MakeLParam(step.a, step.b);
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
-            plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
-            plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
-            plat::PostMessage(plat::WM_LBUTTONDBLCLK, plat::MK_LBUTTON, point);
-            m_release = Release::Button;
-            m_releaseA = step.a;
-            m_releaseB = step.b;
+        case AutopilotOp::DoubleClick:
+            PointAt(step.a, step.b, Release::DoublePress);
             return true;
-        }
-        case AutopilotOp::Drag: {
-            NotePlayer();
-            const plat::LParam point = plat::MakeLParam(step.a, step.b);
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
-            plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
-            // A first small move while held, on the pressed window, starts its drag.
-            plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(step.a + 4, step.b + 4));
-            m_release = Release::DragMove;
+        case AutopilotOp::Drag:
+            PointAt(step.a, step.b, Release::DragPress);
             m_releaseA = step.c;
             m_releaseB = step.d;
             return true;
-        }
         case AutopilotOp::ClickOk: {
             int32_t x = 0, y = 0;
             if (!m_world.OkButtonPoint(step.text, &x, &y)) {
                 Fail(step, "no message box " + step.text + " with an OK button is shown");
                 return false;
             }
-            ClickAt(x, y);
+            PointAt(x, y, Release::Press);
             return true;
         }
         case AutopilotOp::WaitPlayerHit:
@@ -588,14 +587,12 @@ bool CAutopilot::Run(const AutopilotStep& step) {
     return true;
 }
 
-void CAutopilot::ClickAt(int32_t x, int32_t y) {
+void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
     NotePlayer();
-    const plat::LParam point = plat::MakeLParam(x, y);
-    plat::PostMessage(plat::WM_MOUSEMOVE, 0, point);
-    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
-    m_release = Release::Button;
-    m_releaseA = x;
-    m_releaseB = y;
+    plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(x, y));
+    m_release = press;
+    m_pressX = m_releaseA = x;
+    m_pressY = m_releaseB = y;
 }
 
 bool CAutopilot::Wait(const AutopilotStep& step, bool reached, const char* what) {

@@ -14,16 +14,19 @@
 //   type TEXT                the rest of the line typed as text (UTF-8)
 //   move X Y [KEY]           the mouse moved to the point (what it points at
 //                            is known to the field a frame later)
-//   click X Y [KEY]          the left button pressed at the point and, a
-//                            frame later, released
+//   click X Y [KEY]          the mouse moved to the point, and a frame later
+//                            (the pointer rested there) the left button
+//                            pressed, released a frame after that
 //   rclick X Y [KEY]         the same with the right button
 //                            KEY: Alt, Shift or Ctrl held from the step until
 //                            three frames later (the key state the game reads,
 //                            no key message)
-//   dclick X Y               a double click at the point: press, release and
-//                            the double click, and a frame later the release
-//   drag X1 Y1 X2 Y2         the left button pressed at the first point and
-//                            the mouse moved 4 pixels right and down, a frame
+//   dclick X Y               the mouse moved to the point, and a frame later a
+//                            double click there: press, release and the double
+//                            click, and a frame after that the release
+//   drag X1 Y1 X2 Y2         the mouse moved to the first point, a frame later
+//                            the left button pressed there, a frame later the
+//                            mouse moved 4 pixels right and down, a frame
 //                            later moved (held) to the second point, and a
 //                            frame after that released there
 //   wait-bag-item SLOT [MS]  until the own character's bag holds an item in
@@ -213,8 +216,25 @@ private:
     // True when the step is done and the next may run in the same frame.
     bool Run(const AutopilotStep& step);
     bool Wait(const AutopilotStep& step, bool reached, const char* what);
-    // The left button pressed at the point now and released a frame later.
-    void ClickAt(int32_t x, int32_t y);
+    // What is owed to the next frame: a key's or a button's release (the key's
+    // usage, or the button's point), or the press of a click, a double click
+    // or a drag at the point the pointer came to, and a drag's moves.
+    enum class Release {
+        None,
+        Key,
+        Press,
+        RightPress,
+        DoublePress,
+        DragPress,
+        DragStart,
+        Button,
+        RightButton,
+        Held,
+        DragMove
+    };
+    // The pointer moved to the point now; the press (`press`) goes down there
+    // a frame later, as a player's hand rests before it presses.
+    void PointAt(int32_t x, int32_t y, Release press);
     void Fail(const AutopilotStep& step, const std::string& reason);
     // Notes where the own character stands and its hit reactions (an input is posted).
     void NotePlayer();
@@ -232,9 +252,9 @@ private:
     bool m_started = false;
     uint32_t m_startMs = 0;
     uint64_t m_startFrame = 0;
-    // A release owed to the next frame: the key's usage, or the button's point.
-    enum class Release { None, Key, Button, RightButton, Held, DragMove } m_release = Release::None;
+    Release m_release = Release::None;
     int32_t m_releaseA = 0, m_releaseB = 0;  // a key's: its usage and held modifier
+    int32_t m_pressX = 0, m_pressY = 0;      // where the pointer came to be pressed
     // Where the own character stood when the last input was posted.
     bool m_playerKnown = false;
     int32_t m_playerX = 0, m_playerY = 0;

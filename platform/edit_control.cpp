@@ -137,9 +137,14 @@ void DeleteSelection(EditControl& edit) {
     PlaceCaret(edit, lo, false);
 }
 
+// A password's text never leaves the control.
+bool Hidden(const EditControl& edit) {
+    return (edit.style & ES_PASSWORD) != 0;
+}
+
 void CopySelection(const EditControl& edit) {
     auto [lo, hi] = Selection(edit);
-    if (hi > lo) SetClipboardText(std::string_view(edit.text).substr(lo, hi - lo));
+    if (hi > lo && !Hidden(edit)) SetClipboardText(std::string_view(edit.text).substr(lo, hi - lo));
 }
 
 // The clipboard's text as the control takes it: single-line up to the first
@@ -193,6 +198,7 @@ void OnChar(EditControl& edit, uint8_t c) {
             CopySelection(edit);
             return;
         case 24:  // Ctrl+X
+            if (Hidden(edit)) return;
             CopySelection(edit);
             DeleteSelection(edit);
             return;

@@ -72,6 +72,7 @@ enum : uint32_t {
 // Edit control styles.
 enum : uint32_t {
     ES_MULTILINE = 0x0004,  // Enter makes a CR LF; Up and Down move between lines
+    ES_PASSWORD = 0x0020,   // nothing is copied or cut out of it
     ES_NUMBER = 0x2000,     // digits only
 };
 
@@ -97,7 +98,7 @@ std::string GetWindowText(WindowHandle edit);
 // The most bytes typing and pasting may make the text; 0 takes nothing.
 void EditSetLimit(WindowHandle edit, uint32_t limit);
 uint32_t EditGetLimit(WindowHandle edit);
-// ES_NUMBER and ES_MULTILINE.
+// ES_NUMBER, ES_MULTILINE and ES_PASSWORD.
 void EditSetStyle(WindowHandle edit, uint32_t style);
 uint32_t EditGetStyle(WindowHandle edit);
 // Selects from start to end (byte offsets, moved back to character

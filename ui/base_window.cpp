@@ -311,6 +311,11 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
     return false;
 }
 
+void CBaseWindow::HandPressToDrag(int32_t x, int32_t y) {
+    OnMouseUp(0, x, y, nullptr);
+    if (ICursorObject* cursor = WindowCursor()) cursor->DropIfHeld(this);
+}
+
 bool CBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnDoubleClick(button, x, y, nullptr);
     if (!IsActive()) return true;

@@ -108,6 +108,10 @@ public:
     // The drag step.
     virtual bool OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control);
     virtual bool OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control);
+    // Before one of its entries starts a drag: the window's own press ends and
+    // the cursor lets go of the window (the pointer resting on it made the
+    // cursor hold it), so that the entry's BeginDrag finds the cursor free.
+    void HandPressToDrag(int32_t x, int32_t y);
     virtual bool OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* control);
     virtual bool OnKeyDown(uint32_t key, CBaseWindow* control);
     // Whether the window is this window's parent or a further ancestor.

@@ -200,7 +200,7 @@ bool CEditBox::OnKeyDown(uint32_t key, CBaseWindow* control) {
 
 // Becoming active: the input method off for a password (on otherwise), the
 // focused box before it deactivated, the hidden control set up with the
-// box's limit, number mode, lines and text (all of it selected) and given
+// box's limit, number mode, password mode, lines and text (all of it selected) and given
 // the keyboard; with the alphanumeric mode the input method is detached.
 // Becoming inactive: the keyboard goes back to the game when this was the
 // focused box (keeping what was typed since the last draw), and the notify
@@ -217,6 +217,7 @@ bool CEditBox::SetActive(bool active, bool keepOrder) {
         if (mgr) {
             mgr->SetLimit(m_maxLength);
             mgr->SetNumbersOnly(m_numeric);
+            mgr->SetPassword(m_password);
         }
         g_textFocus = true;
         if (mgr) mgr->SetInputFocus(true);

@@ -88,6 +88,10 @@ void CEditMgr::SetMultiLine(uint32_t columns, uint32_t lines) {
     if (m_pEdit) m_pEdit->SetMultiLine(columns != 0, columns, lines, true);
 }
 
+void CEditMgr::SetPassword(bool on) {
+    if (m_pEdit) m_pEdit->SetPassword(on);
+}
+
 void CEditMgr::EnableIme(bool on) {
     // Whatever the input language: a password box gets no compositions.
     if (!m_pEdit) return;

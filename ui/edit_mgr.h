@@ -41,6 +41,8 @@ public:
     void SetLimit(uint32_t limit);
     void SetNumbersOnly(bool on);
     void SetMultiLine(uint32_t columns, uint32_t lines);
+    // A password's text is not copied or cut to the clipboard (the text stays).
+    void SetPassword(bool on);
     // true: the input method composes; false: alphanumeric input only.
     void EnableIme(bool on);
     bool IsMultiLine();

@@ -121,6 +121,11 @@ void CImeEdit::SetNumbersOnly(bool on, bool clear) {
     plat::EditSetStyle(m_window, on ? style | plat::ES_NUMBER : style & ~uint32_t(plat::ES_NUMBER));
 }
 
+void CImeEdit::SetPassword(bool on) {
+    const uint32_t style = plat::EditGetStyle(m_window);
+    plat::EditSetStyle(m_window, on ? style | plat::ES_PASSWORD : style & ~uint32_t(plat::ES_PASSWORD));
+}
+
 void CImeEdit::SetLimit(uint32_t limit, bool clear) {
     if (clear) plat::SetWindowText(m_window, "");
     m_limit = limit;

@@ -75,6 +75,8 @@ public:
     // Takes the keyboard focus unless it has it; true when it has it then.
     bool SetFocus();
     void SetNumbersOnly(bool on, bool clear);
+    // On: nothing is copied or cut out of the text (a password).
+    void SetPassword(bool on);
     void SetLimit(uint32_t limit, bool clear);
     // On: the text takes `lines` lines of `columns` bytes, with a CR LF
     // between lines ((columns + 2) x lines - 2 bytes; 0 lines take nothing).

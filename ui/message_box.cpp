@@ -409,8 +409,12 @@ bool CMessageBox::OpenLinkAt(int32_t x, int32_t y) {
 bool CMessageBox::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     CButton* grip = GetGrip();
     if (!control || control != grip) return CBaseWindow::OnMouseMove(button, x, y, control);
-    CDragObject* held = WindowCursor() ? WindowCursor()->GetHeldObject() : nullptr;
+    ICursorObject* cursor = WindowCursor();
+    CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != grip && held != this) return true;
+    // The pointer resting on the grip had the cursor hold the box: the
+    // grip's drag takes over once it is pressed.
+    if (held == this && grip->GetPressedButton() == 0) cursor->DropIfHeld(this);
     const int32_t before = grip->GetY();
     const bool moved = !grip->OnMouseMove(button, x, y, nullptr);
     const int32_t after = grip->GetY();

@@ -10,6 +10,7 @@
 
 class CBaseWindow;
 class CDragObject;
+class CDrawObject;
 
 // The mouse-cursor object (the game world's cursor), as the windows use it.
 // The window manager is given it with SetCursorObject.
@@ -26,6 +27,8 @@ public:
     // With an object: the cursor holds it unless it holds one already. With
     // null: the held object's drag ends and the cursor holds nothing.
     virtual void SetPointedObject(CDragObject* object) = 0;
+    // When the cursor holds the object it lets go of it, ending no drag.
+    virtual void DropIfHeld(CDrawObject* object) = 0;
     // Set while the mouse is over a window this frame.
     virtual bool IsOverWindow() = 0;
     virtual void SetOverWindow(bool over) = 0;

@@ -377,7 +377,9 @@ bool CWindowMgr::RenumberZOrder() {
     for (CBaseWindow* window : *m_pTopLevel) {
         if (window->m_fixedOrder) continue;
         window->SetStackNumber(number++);
-        window->m_active = 0;
+        // The edit box typed into keeps the keyboard: only its own
+        // deactivation hands the keys back to the game.
+        if (window != m_pFocusedEditBox) window->m_active = 0;
     }
     return true;
 }

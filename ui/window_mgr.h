@@ -89,7 +89,8 @@ public:
 
     // ---- Order and closing ----
     // Stacking numbers 0, 1, 2, ... from the bottom for every window without
-    // the fixed-order flag, whose active flag is cleared.
+    // the fixed-order flag, whose active flag is cleared (but the focused
+    // edit box's: it keeps the keyboard until it is deactivated itself).
     bool RenumberZOrder();
     // Posts the event (no payload, no parameter) to every top-level window, topmost first.
     void PostToAllWindows(uint32_t eventId);

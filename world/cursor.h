@@ -147,7 +147,7 @@ public:
     void ClearToolTip() override;
     int32_t GetImageHeight() override;
 
-    // ---- ICursorHooks (drawable objects going away) ----
+    // ---- ICursorHooks and ICursorObject (an object going away, a window handing its press to a drag) ----
     void DropIfHeld(CDrawObject* object) override;
 
     // The object under the mouse; id 0 (or the update phase off) clears.

@@ -321,7 +321,7 @@ protected:
 
 TEST_F(AutopilotRunTest, PostsKeysTextAndClicksAsTheWindowDoesAFrameApart) {
     CAutopilot& pilot = Start("key Enter\ntype ok\nclick 120 45\nrclick 60 70\nkey a\n");
-    Run(8);
+    Run(10);
     EXPECT_TRUE(pilot.IsDone());
     EXPECT_FALSE(pilot.HasFailed());
     const plat::LParam enterDown = plat::MakeKeyLParam(0x1C, false, false, false);
@@ -335,13 +335,13 @@ TEST_F(AutopilotRunTest, PostsKeysTextAndClicksAsTheWindowDoesAFrameApart) {
         {1, plat::WM_CHAR, 'o', 1},
         {1, plat::WM_CHAR, 'k', 1},
         {2, plat::WM_MOUSEMOVE, 0, point},
-        {2, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point},
-        {3, plat::WM_LBUTTONUP, 0, point},
-        {3, plat::WM_MOUSEMOVE, 0, right},
-        {3, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, right},
-        {4, plat::WM_RBUTTONUP, 0, right},
-        {4, plat::WM_KEYDOWN, 'A', plat::MakeKeyLParam(0x1E, false, false, false)},
-        {5, plat::WM_KEYUP, 'A', plat::MakeKeyLParam(0x1E, false, false, true)},
+        {3, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point},
+        {4, plat::WM_LBUTTONUP, 0, point},
+        {4, plat::WM_MOUSEMOVE, 0, right},
+        {5, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, right},
+        {6, plat::WM_RBUTTONUP, 0, right},
+        {6, plat::WM_KEYDOWN, 'A', plat::MakeKeyLParam(0x1E, false, false, false)},
+        {7, plat::WM_KEYUP, 'A', plat::MakeKeyLParam(0x1E, false, false, true)},
     };
     ASSERT_EQ(seen.size(), std::size(expected));
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -395,29 +395,30 @@ TEST_F(AutopilotRunTest, AKeyWithAltIsASystemKeyWithAltHeld) {
     EXPECT_EQ(&plat::KeyState(), &keys);
 }
 
-// A right click, a double click and a drag, each as the window sends them,
-// with the releases and the held move in the frames after.
+// A right click, a double click and a drag, each as the window sends them:
+// the pointer comes to the point, rests a frame, then presses; the releases
+// and a drag's held moves come in the frames after.
 TEST_F(AutopilotRunTest, RightClicksDoubleClicksAndDrags) {
     CAutopilot& pilot = Start("rclick 10 20\ndclick 30 40\ndrag 50 60 70 80\n");
-    Run(8);
+    Run(12);
     EXPECT_TRUE(pilot.IsDone());
     EXPECT_FALSE(pilot.HasFailed());
     const plat::LParam a = plat::MakeLParam(10, 20), b = plat::MakeLParam(30, 40),
                        c = plat::MakeLParam(50, 60), d = plat::MakeLParam(70, 80);
     const Seen expected[] = {
         {0, plat::WM_MOUSEMOVE, 0, a},
-        {0, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, a},
-        {1, plat::WM_RBUTTONUP, 0, a},
-        {1, plat::WM_MOUSEMOVE, 0, b},
-        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, b},
-        {1, plat::WM_LBUTTONUP, 0, b},
-        {1, plat::WM_LBUTTONDBLCLK, plat::MK_LBUTTON, b},
-        {2, plat::WM_LBUTTONUP, 0, b},
-        {2, plat::WM_MOUSEMOVE, 0, c},
-        {2, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, c},
-        {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(54, 64)},
-        {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
-        {4, plat::WM_LBUTTONUP, 0, d},
+        {1, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, a},
+        {2, plat::WM_RBUTTONUP, 0, a},
+        {2, plat::WM_MOUSEMOVE, 0, b},
+        {3, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, b},
+        {3, plat::WM_LBUTTONUP, 0, b},
+        {3, plat::WM_LBUTTONDBLCLK, plat::MK_LBUTTON, b},
+        {4, plat::WM_LBUTTONUP, 0, b},
+        {4, plat::WM_MOUSEMOVE, 0, c},
+        {5, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, c},
+        {6, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(54, 64)},
+        {7, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
+        {8, plat::WM_LBUTTONUP, 0, d},
     };
     const std::vector<Seen> seen = Input();
     ASSERT_EQ(seen.size(), std::size(expected));
@@ -640,6 +641,7 @@ TEST_F(AutopilotRunTest, WaitsForAHitAndACharacterAndClicksTheOkOfAShownBox) {
     const plat::LParam point = plat::MakeLParam(300, 280);
     EXPECT_EQ(seen[1].message, plat::WM_LBUTTONDOWN);
     EXPECT_EQ(seen[1].lParam, point);
+    EXPECT_EQ(seen[1].frame, seen[0].frame + 1) << "the pointer rests a frame on the button";
     EXPECT_EQ(seen[2].message, plat::WM_LBUTTONUP);
     EXPECT_EQ(seen[2].frame, seen[1].frame + 1);
 

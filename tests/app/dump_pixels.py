@@ -7,33 +7,11 @@ Each NAME@X,Y=RRGGBB is a pixel (x right, y down from the top left corner)
 that must hold the colour; --size is the frame's width and height. Prints
 "passed", or each pixel that differs and exits 1.
 """
-import struct
+import os
 import sys
 
-
-def read_bmp(path):
-    """(width, height, pixel(x, y) -> "rrggbb") of a 24-bit BMP; None when it is none."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if len(data) < 54 or data[:2] != b"BM":
-        return None
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    bits = struct.unpack_from("<H", data, 28)[0]
-    if bits != 24 or width <= 0 or height == 0:
-        return None
-    stride = (width * 3 + 3) & ~3
-    rows = abs(height)
-    if len(data) < offset + stride * rows:
-        return None
-
-    def pixel(x, y):
-        row = rows - 1 - y if height > 0 else y  # a positive height stores the bottom row first
-        at = offset + row * stride + x * 3
-        blue, green, red = data[at:at + 3]
-        return "%02x%02x%02x" % (red, green, blue)
-
-    return width, rows, pixel
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run_with_server import read_bmp  # noqa: E402
 
 
 def main():
@@ -51,9 +29,14 @@ def main():
             checks.append(word)
     image = read_bmp(path)
     if image is None:
-        print("FAILED: %s is no 24-bit BMP" % path)
+        print("FAILED: %s is no 24- or 32-bit BMP" % path)
         return 1
-    width, height, pixel = image
+    width, height, rgb = image
+
+    def pixel(x, y):
+        at = (y * width + x) * 3
+        return "%02x%02x%02x" % tuple(rgb[at:at + 3])
+
     problems = []
     if size and size != (width, height):
         problems.append("the frame is %dx%d, expected %dx%d" % (width, height, size[0], size[1]))

@@ -18,6 +18,8 @@ stops the server and checks what the run left:
                        <PNG's name>.actual.png and fails the run.
                        QM_REFRESH_GOLDEN=1 rewrites the golden instead (look at
                        it before committing). Implies --dumps.
+  --pixel DUMP:X,Y=RRGGBB  the dumped frame's pixel at (X, Y) has the colour
+                       (what the screen shows where the check names it)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
@@ -60,6 +62,22 @@ SERVER_ADDRESS = str(0x0100007F)
 def fail(message):
     print("FAILED: " + message)
     sys.exit(1)
+
+
+def pixel(path, x, y):
+    """The colour RRGGBB of the 24- or 32-bit BMP's pixel; None outside it or
+    when the file is no such picture."""
+    try:
+        image = read_bmp(path)
+    except OSError:
+        return None
+    if image is None:
+        return None
+    width, height, rgb = image
+    if not (0 <= x < width and 0 <= y < height):
+        return None
+    at = (y * width + x) * 3
+    return "%02X%02X%02X" % tuple(rgb[at:at + 3])
 
 
 def dark(path):
@@ -244,6 +262,7 @@ def main():
     parser.add_argument("--scenes", default="")
     parser.add_argument("--requests", default="")
     parser.add_argument("--dumps", action="store_true")
+    parser.add_argument("--pixel", action="append", default=[])
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
@@ -405,6 +424,13 @@ def main():
                                      rectangle, work)
             if problem:
                 problems.append(problem)
+    for check in args.pixel:
+        where, colour = check.split("=", 1)
+        name, point = where.split(":", 1)
+        x, y = (int(v) for v in point.split(","))
+        seen = pixel(os.path.join(work, name), x, y)
+        if seen != colour.upper():
+            problems.append("the dump %s shows %s at (%d, %d), not %s" % (name, seen, x, y, colour))
     for check in args.contains:
         pattern, text = check.split("=", 1)
         found = False

@@ -1,5 +1,6 @@
 #include "tests/support/window_driver.h"
 
+#include "core/draw_object.h"
 #include "core/main_window.h"
 #include "platform/window.h"
 
@@ -24,6 +25,10 @@ void FakeCursor::SetPointedObject(CDragObject* object) {
         ++m_drops;
     }
     m_held.Assign(nullptr);
+}
+
+void FakeCursor::DropIfHeld(CDrawObject* object) {
+    if (object && m_held.Get() == object) m_held.Assign(nullptr);
 }
 
 void FakeCursor::SetText(const char* text, uint32_t colour) {
@@ -56,7 +61,17 @@ void WindowDriver::MoveTo(int32_t x, int32_t y) {
     Post(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(x, y));
 }
 
+void WindowDriver::Arrive(int32_t x, int32_t y) {
+    if (m_input.m_mouseX == x && m_input.m_mouseY == y) return;
+    MoveTo(x, y);
+    if (m_restFrame)
+        m_restFrame();
+    else
+        Frame();
+}
+
 void WindowDriver::Press(int button, int32_t x, int32_t y) {
+    Arrive(x, y);
     Post(button == 0 ? plat::WM_LBUTTONDOWN : plat::WM_RBUTTONDOWN, 0, plat::MakeLParam(x, y));
 }
 

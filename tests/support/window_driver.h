@@ -5,8 +5,8 @@
 //
 //     qmtest::WindowDriver driver;
 //     auto* w = driver.Add(new MyWindow);   // owned by the manager
-//     driver.Click(0, 120, 40);             // press and release, delivered next frame
-//     driver.Frame();
+//     driver.Click(0, 120, 40);             // the pointer arrives and rests a frame; press and release next
+//     frame driver.Frame();
 //
 // The driver owns the manager (installed as g_pWindowMgr), the input manager
 // (g_pInputMgr), a fake clock that advances a frame's time before every frame
@@ -14,6 +14,7 @@
 // cursor that tests may hand to the manager with UseCursor().
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     void ResetWindowState(int32_t mouseX, int32_t mouseY) override;
     CDragObject* GetHeldObject() override { return m_held.GetAs<CDragObject>(); }
     void SetPointedObject(CDragObject* object) override;
+    void DropIfHeld(CDrawObject* object) override;
     bool IsOverWindow() override { return m_overWindow; }
     void SetOverWindow(bool over) override { m_overWindow = over; }
     int32_t GetWindowLayer() override { return m_windowLayer; }
@@ -82,12 +84,19 @@ public:
 
     // Window messages delivered at the start of the next frame.
     void MoveTo(int32_t x, int32_t y);
+    // A press as a player makes it: unless the pointer is already there, it
+    // moves there and rests a frame (Frame(), or the frame set by
+    // SetRestFrame); the press comes with the next frame.
     void Press(int button, int32_t x, int32_t y);
     void Release(int button, int32_t x, int32_t y);
-    // Press and release at one point.
+    // Press (as above) and release at one point.
     void Click(int button, int32_t x, int32_t y);
-    // What the system sends for a double-click: press, release, double-click, release.
+    // What the system sends for a double-click, after the pointer's rest:
+    // press, release, double-click, release.
     void DoubleClick(int button, int32_t x, int32_t y);
+    // The frame the pointer rests before a press, for tests that run the
+    // program's own frame (a scene's) rather than the driver's.
+    void SetRestFrame(std::function<void()> frame) { m_restFrame = std::move(frame); }
     void Wheel(int32_t x, int32_t y, int notches);
     // A key by its scan code and virtual key.
     void Key(uint8_t scanCode, uint8_t virtualKey, bool extended = false);
@@ -110,6 +119,8 @@ public:
     uint64_t FrameNumber() const;
 
 private:
+    // The pointer moves to (x, y) and rests a frame there, unless it is there already.
+    void Arrive(int32_t x, int32_t y);
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     plat::FakeClock m_clock{100000};
@@ -125,6 +136,7 @@ private:
     CWindowMgr* m_oldMgr;
     uint32_t m_frameMs = 100;
     bool m_draw = false;
+    std::function<void()> m_restFrame;
 };
 
 }  // namespace qmtest

@@ -188,12 +188,25 @@ TEST_F(EditBoxTest, PasswordShowsStarsAndTakesNoComposition) {
     EXPECT_EQ(Shown(m_box), "*****");
     EXPECT_FALSE(m_edit.IsComposing());
     EXPECT_STREQ(m_box->GetText(), "abcde");
-    // The next box that is not a password gets the input method back.
+    // Selected whole, neither copied nor cut: the clipboard keeps its text,
+    // the box its password.
+    System().m_clipboard = "kept";
+    m_driver.Chars("\x01\x03\x18");  // Ctrl+A, Ctrl+C, Ctrl+X
+    EXPECT_EQ(Shown(m_box), "*****");
+    EXPECT_EQ(System().m_clipboard, "kept");
+    EXPECT_STREQ(m_box->GetText(), "abcde");
+    // The next box that is not a password gets the input method back, and
+    // its text copies.
     CEditBox* chat = MakeBox("PANEL_CHAT", 100, 300);
     chat->SetActive(true, false);
     m_driver.Compose(kUtf8Ka, 1);
     m_driver.Frame();
     EXPECT_TRUE(m_edit.IsComposing());
+    m_driver.Compose("", 0);
+    m_driver.Type("hi");
+    m_driver.Chars("\x01\x03");
+    m_driver.Frame();
+    EXPECT_EQ(System().m_clipboard, "hi");
 }
 
 TEST_F(EditBoxTest, AlphanumericModeDetachesTheInputMethod) {

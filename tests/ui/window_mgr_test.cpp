@@ -510,14 +510,17 @@ TEST(WindowMgrTest, APressHidesHideOnClickWindowsAndClosesTheHealWindow) {
     menu->m_hideOnClick = heal->m_hideOnClick = 1;
     menu->SetActive(true, false);
     CWeakRef healRef(heal);
-    driver.Click(0, 50, 50);  // on the menu
+    driver.MoveTo(50, 50);  // on the menu
+    driver.Frame();
+    const int menuInputs = menu->m_inputs, plainInputs = plain->m_inputs;
+    driver.Click(0, 50, 50);
     driver.Frame();
     EXPECT_FALSE(menu->IsDrawOn());
-    EXPECT_EQ(menu->m_inputs, 0);  // hidden before the press reached it
+    EXPECT_EQ(menu->m_inputs, menuInputs);  // hidden before the press reached it
     EXPECT_FALSE(Alive(healRef));
     // The active menu went, so the topmost shown window was activated (and
     // then missed by the press).
-    EXPECT_EQ(plain->m_inputs, 1);
+    EXPECT_EQ(plain->m_inputs, plainInputs + 1);
     EXPECT_EQ(Names(mgr.TopLevelWindows()), (std::vector<std::string>{"MENU", "PLAIN"}));
 }
 

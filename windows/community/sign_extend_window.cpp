@@ -144,7 +144,8 @@ bool CStoreInterfaceWindowEXT::OnControlEvent(int32_t button, int32_t x, int32_t
         const int32_t row = HitTestLine(x, y);
         UpdateRect();
         if (row < 0 && !HitTest(x, y)) return true;
-        DoRowAction(row);
+        // Only the left button runs a row.
+        if (button == 0) DoRowAction(row);
         return false;
     }
     if (control->IsInputOn() && IsClickOn(control, x, y) && SameText(control->GetName(), kExitButton)) {

@@ -655,7 +655,7 @@ bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
     int pane = ATS_LEFT;
     CItemIcon* item = GetItemAtPointer(x, y, &pane);
     if (item && button == 0 && IsActive() && GetPressedButton() == 0) {
-        OnMouseUp(0, x, y, nullptr);
+        HandPressToDrag(x, y);
         item->BeginDrag(pane == ATS_LEFT ? 8 : 9);
         return false;
     }

@@ -536,7 +536,7 @@ bool CDepositWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
     }
     const int32_t index = HitTestEntry(x, y);
     if (index >= 0 && IsActive() && GetPressedButton() == 0) {
-        OnMouseUp(0, x, y, nullptr);
+        HandPressToDrag(x, y);
         m_entries[index].item->BeginDrag(ITEM_DRAG_FROM_DEPOSIT);
         return false;
     }

@@ -496,7 +496,10 @@ bool CChatWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
         }
     } else if (control == GetMacroButton()) {
         if (CBaseWindow* macros = FindTopWindow("ChatMacroWindow")) macros->Open();
-    } else if (control != GetOneToOneButton()) {
+    } else if (control == GetOneToOneButton()) {
+        // As the one-to-one chat's hot key does.
+        if (IOneToOneChat* chat = FindOneToOneChat()) chat->OnCommand(2, nullptr);
+    } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }
     return false;

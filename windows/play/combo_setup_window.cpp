@@ -554,7 +554,7 @@ bool CComboSetupWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseW
     if (!HitTest(x, y)) return true;
     const int32_t item = HitTestList();
     if (item >= 0 && GetPressedButton() == 0) {
-        OnMouseUp(0, x, y, nullptr);
+        HandPressToDrag(x, y);
         StartDrag(m_tab == TAB_SKILLS ? m_candidateIcons[item].get() : m_finishImages[item].get());
         return false;
     }

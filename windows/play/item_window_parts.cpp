@@ -45,7 +45,7 @@ uint32_t CreatePanelWindow(CBaseWindow* window, const char* name, const char* pi
 bool DragItemOrWindow(CBaseWindow* window, CItemIcon* hovered, uint32_t dragFrom, CBaseWindow* scrollBar,
                       int32_t x, int32_t y) {
     if (hovered && window->GetPressedButton() == 0) {
-        window->OnMouseUp(0, x, y, nullptr);
+        window->HandPressToDrag(x, y);
         hovered->BeginDrag(dragFrom);
         return true;
     }

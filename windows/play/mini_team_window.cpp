@@ -209,7 +209,7 @@ bool CMiniTeamWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
                             ? g_pCharMgr->FindCharByName(m_rows[size_t(m_selected)].name, CHAR_KIND_PLAYER)
                             : nullptr;
         if (member)
-            scene->TryUseSkill(member, -1);
+            scene->ActOnTarget(1, member);
         else
             scene->ShowFloatingText(GetTableText(kNoReachTable, kNoReachRow));
         return false;

@@ -690,7 +690,7 @@ bool CSkillWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow
     const int32_t pressedEntry = RowUnder(m_x + m_pressX, m_y + m_pressY);
     if (pressedEntry >= 0 && ButtonHeld()) {
         m_selected = pressedEntry;
-        OnMouseUp(0, x, y, nullptr);
+        HandPressToDrag(x, y);
         ICursorObject* cursor = WindowCursor();
         Entry* entry = SelectedEntryPtr();
         uint16_t animation = 0, motion = 0;

@@ -589,28 +589,29 @@ const CTeamMember* CTeamWindow::MemberAtMouse(int32_t mx, int32_t my) {
     return &*std::next(team->Members().begin(), index);
 }
 
-void CTeamWindow::ToggleMiniRow(int32_t mx, int32_t my) {
+int CTeamWindow::ToggleMiniRow(int32_t mx, int32_t my) {
     CAniObject* icon = m_rowImages[kShownIcon].get();
     const int32_t width = icon ? icon->GetWidth() : kMarkSize, height = icon ? icon->GetHeight() : kMarkSize;
-    if (mx < m_x + 191 || mx >= m_x + 191 + width) return;
+    if (mx < m_x + 191 || mx >= m_x + 191 + width) return -1;
     for (int32_t i = 0; i < TEAM_VISIBLE_ROWS; ++i) {
         const int32_t top = m_y + kRowHeight * i + 33;
         if (my < top || my >= top + height) continue;
         const CTeamMember* found = MemberAtMouse(mx, my);
         CTeam* team = Team();
         CTeamMember* member = found && team ? team->FindMember(found->m_name) : nullptr;
-        if (!member || member->m_state != 3 || std::strcmp(member->m_name, OwnName()) == 0) return;
+        if (!member || member->m_state != 3 || std::strcmp(member->m_name, OwnName()) == 0) return 0;
         member->m_shown = member->m_shown ? 0 : 1;
         auto* mini = g_pWindowMgr
                          ? dynamic_cast<IMiniTeamWindow*>(g_pWindowMgr->FindWindowByName("MINI_TEAM_WINDOW"))
                          : nullptr;
-        if (!mini) return;
+        if (!mini) return 1;
         if (member->m_shown)
             mini->AddMember(member->m_name);
         else
             mini->RemoveMember(member->m_name);
-        return;
+        return 0;
     }
+    return -1;
 }
 
 bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
@@ -664,7 +665,8 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
         return control->OnControlEvent(button, x, y, nullptr);
     }
     UpdateRect();
-    if (m_mode == 1) ToggleMiniRow(x, y);
+    if (m_mode == 1)
+        if (const int ended = ToggleMiniRow(x, y); ended >= 0) return ended != 0;
     if (IsActive() && HitTest(x, y)) {
         if (m_mode == 0) {
             const int32_t rx = x - m_x, ry = y - m_y;

@@ -142,7 +142,10 @@ private:
     void ShowInfo(const std::string& text);
     void CreateTeam();
     void OpenNameBox();
-    void ToggleMiniRow(int32_t mx, int32_t my);
+    // A click on a member's mark (mode 1): -1 when the point is on no row's
+    // mark; else the click ends there with this result (0 handled, 1 when
+    // there is no mini team window to tell).
+    int ToggleMiniRow(int32_t mx, int32_t my);
     void Talk();
     void DrawForm();
     void DrawMembers();

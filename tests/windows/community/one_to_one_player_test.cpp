@@ -39,12 +39,21 @@ std::vector<std::string> ShownBoxTexts(qmtest::WindowDriver& driver) {
     return texts;
 }
 
+// A chat window whose picture (the test has no art) covers 280 x 145 pixels.
+class SizedChatWin : public C1V1ChatWin {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 280, m_y + 145};
+        return true;
+    }
+};
+
 class OneToOnePlayerTest : public clubtest::ClubFixture {
 protected:
     void SetUp() override {
         ClubFixture::SetUp();
         for (int i = 0; i < ONE_TO_ONE_WINDOWS; ++i) {
-            m_wins[i] = m_driver.Add(new C1V1ChatWin);
+            m_wins[i] = m_driver.Add(new SizedChatWin);
             for (int kind : {0, 1}) m_driver.Add(new C1V1ChatEditBox(kind))->LinkWindow(m_wins[i]);
             m_wins[i]->Hide();
         }
@@ -173,6 +182,39 @@ TEST_F(OneToOnePlayerTest, AnEmptyMessageLeavesTheTypedPartnerOpen) {
     m_driver.Key(0x0F, plat::VK_TAB);
     m_driver.Frame();
     EXPECT_TRUE(chat->GetNameEdit()->IsActiveFlag());
+}
+
+// A player's clicks on an open chat: the pointer rests on the point,
+// presses, and lets go a frame later. The log button logs the partner; the
+// message box, clicked next while the cursor holds the chat (the pointer
+// rests on the active window), keeps the keyboard through the frames the
+// held window is kept active: the typed line goes out with Enter.
+TEST_F(OneToOnePlayerTest, TheMessageBoxClickedOnTheHeldChatTakesTheLine) {
+    m_list->OnCommand(2, "Mira");
+    C1V1ChatWin* chat = m_wins[0];
+    ASSERT_EQ(chat->GetDisplayState(), CHAT_OPEN);
+    CButton* log = chat->Button("1V1CHAT_LOG_BUTTON");
+    ASSERT_NE(log, nullptr);
+    log->SetImage(30, 14, "");
+    log->UpdateRect();
+    // True when the cursor held the chat while the button was down.
+    auto click = [&](int32_t x, int32_t y) {
+        m_driver.Press(0, x, y);
+        m_driver.Frame();
+        const bool held = m_driver.Cursor().GetHeldObject() == chat;
+        m_driver.Release(0, x, y);
+        m_driver.Frame();
+        return held;
+    };
+    click(log->GetRect().left + 3, log->GetRect().top + 3);
+    EXPECT_TRUE(m_list->IsChatLogged("Mira"));
+    EXPECT_TRUE(click(chat->GetX() + 100, chat->GetY() + 129));  // the message box
+    EXPECT_TRUE(chat->GetTalkEdit()->IsActiveFlag());
+    m_driver.Type("hello");
+    m_driver.Frame();
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(25, 19) + Text("Mira") + Text("hello")}));
 }
 
 TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {

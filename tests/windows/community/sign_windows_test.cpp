@@ -144,10 +144,15 @@ TEST_F(SignWindowsTest, ThePopupsRowsAndItsTipFollowTheMouseAndTheTarget) {
                           {100 + 158, 100 + 62, -1}, {100 + 10, 100 + 119, 3}, {100 + 10, 100 + 140, -1}};
     for (const Case& c : cases) EXPECT_EQ(m_popup->HitTestLine(c.x, c.y), c.row) << c.x << "," << c.y;
 
-    // Between two rows nothing happens; the buddy row asks the server.
+    // Between two rows nothing happens, nor does a right click on the buddy
+    // row; a left click there asks the server.
     m_driver.Click(0, 200, 100 + 77);
     m_driver.Frame(2);
     EXPECT_TRUE(m_popup->IsVisibleInTree());
+    m_driver.Click(1, 200, 100 + 125);
+    m_driver.Frame(2);
+    EXPECT_TRUE(m_popup->IsVisibleInTree());
+    EXPECT_TRUE(Sent().empty());
     m_driver.Click(0, 200, 100 + 125);
     m_driver.Frame(2);
     EXPECT_FALSE(m_popup->IsVisibleInTree());

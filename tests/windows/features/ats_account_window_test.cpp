@@ -168,7 +168,8 @@ TEST_F(AtsTest, ARowDraggedWithCtrlOntoTheOtherPaneMovesItsWholeStack) {
     m_driver.MoveTo(x, y);
     m_driver.Press(0, x, y);
     m_driver.Frame();
-    m_driver.MoveTo(x + 3, y + 1);
+    // Farther than the few pixels a pressed button ignores.
+    m_driver.MoveTo(x + 8, y + 1);
     m_driver.Frame();
     CItemIcon* potion = Find(w, ATS_LEFT, kPotion);
     ASSERT_TRUE(potion->IsDragging());

@@ -254,13 +254,14 @@ TEST_F(DepositTest, ARowDraggedOutCarriesTheStorageSourceAndRightClickDescribesI
     m_driver.MoveTo(x, y);
     m_driver.Press(0, x, y);
     m_driver.Frame();
-    m_driver.MoveTo(x + 3, y + 1);
+    // Farther than the few pixels a pressed button ignores.
+    m_driver.MoveTo(x + 8, y + 1);
     m_driver.Frame();
     CItemIcon* scroll = m_deposit->Entry(1).item.get();
     EXPECT_TRUE(scroll->IsDragging());
     EXPECT_EQ(scroll->GetDragMode(), uint32_t(ITEM_DRAG_FROM_DEPOSIT));
     scroll->CancelDrag();
-    m_driver.Release(0, x + 3, y + 1);
+    m_driver.Release(0, x + 8, y + 1);
     m_driver.Frame();
     m_driver.Click(1, x, y);
     m_driver.Frame();

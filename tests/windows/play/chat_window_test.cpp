@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/error_box.h"
+#include "core/main_mgr.h"
 #include "net/handlers/window_records.h"
 #include "platform/local_time.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/ui/test_chat.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/chat_fixture.h"
 #include "ui/button.h"
@@ -301,6 +303,20 @@ TEST_F(ChatWindowTest, TheButtonsOpenTheirWindowsWhenThereAreAny) {
     EXPECT_FALSE(messenger->IsDrawOn());
     // The memo button with no memo window: nothing happens.
     ClickOn(m_chat->GetMemoButton());
+}
+
+// The one-to-one button opens a chat as its hot key does: the game scene's
+// one-to-one chat gets command 2.
+TEST_F(ChatWindowTest, TheOneToOneButtonOpensAChat) {
+    uitest::ChatScene scene;
+    CMainMgr main;
+    main.AddChild(&scene);
+    g_pMainMgr = &main;
+    m_driver.Frame();
+    ClickOn(m_chat->GetOneToOneButton());
+    EXPECT_EQ(scene.chat.calls, (std::vector<std::pair<int32_t, std::string>>{{2, ""}}));
+    main.DetachChild(&scene);
+    g_pMainMgr = nullptr;
 }
 
 TEST_F(ChatWindowTest, DraggingTheHandleSetsTheLinesFromThreeToThirtyFive) {

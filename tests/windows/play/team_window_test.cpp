@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "core/main_mgr.h"
 #include "data/text_format.h"
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "windows/play/mini_team_window.h"
@@ -225,7 +227,11 @@ TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
     EXPECT_EQ(Sent(),
               (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("TheLongestTeamNam") + Bytes{1})}));
 
-    // Closing the form withdraws the invitation and clears it.
+    // Closing the form withdraws the invitation and clears it. (The pointer
+    // resting on the active window freed it; docked and inactive, it stays
+    // docked under the pointer until its detach button is pressed.)
+    m_team->SetStateValue(WINDOW_STATE_DOCKED);
+    m_team->SetActive(false, false);
     Click(m_team->TitleButtons().detach);
     ASSERT_TRUE(m_team->TitleButtons().detached->IsVisibleInTree());
     m_team->SetStateValue(WINDOW_STATE_FREE);
@@ -353,12 +359,16 @@ TEST_F(TeamWindowTest, TheMiniWindowMarkTogglesOnlyPresentOthers) {
         const char* name;
         bool toggles;
     } cases[] = {{0, "Me", false}, {1, "Bram", true}, {2, "Cid", false}};
+    // The click on a mark ends there: the member is not selected too.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClickAt(markX, 100 + 30 * c.row + 33 + 2);
         EXPECT_EQ(Data()->Party().FindMember(c.name)->m_shown, c.toggles ? 1 : 0);
-        EXPECT_STREQ(m_team->SelectedName(), c.name);
+        EXPECT_STREQ(m_team->SelectedName(), "");
     }
+    // Beside the mark the click selects the member.
+    ClickAt(150, RowY(2) + 12);
+    EXPECT_STREQ(m_team->SelectedName(), "Cid");
     ASSERT_EQ(m_mini->Rows().size(), 1u);
     EXPECT_STREQ(m_mini->Rows()[0].name, "Bram");
     // A state other than 3 takes the row away; 3 brings it back.
@@ -484,6 +494,46 @@ TEST_F(MiniTeamTest, ACtrlDragSnapsOntoARowAndClampsAtTheEdge) {
     m_driver.Key(0x53, plat::VK_DELETE, true);
     m_driver.Frame();
     EXPECT_EQ(m_mini->Rows().size(), 1u);
+}
+
+// The running game scene as the mini window reaches it: what it is asked.
+struct ActionsScene : CBaseObject, IGameSceneActions {
+    ActionsScene() { SetKindId(0); }
+    std::vector<std::string> calls;
+    bool TryUseSkill(CChar* target, int32_t row) override {
+        calls.push_back("use " + std::string(target ? target->GetInfo(nullptr) : "-") + " " +
+                        std::to_string(row));
+        return true;
+    }
+    void ActOnTarget(int32_t mode, CChar* target) override {
+        calls.push_back("act " + std::to_string(mode) + " " + (target ? target->GetInfo(nullptr) : "-"));
+    }
+    bool ShowFloatingText(const char* text) override {
+        calls.push_back(std::string("text ") + (text ? text : ""));
+        return true;
+    }
+};
+
+// A right click on a member's row acts on the member as the field's does:
+// through the scene, which refuses a combo skill and waits while the player
+// is busy; a member off the field is told.
+TEST_F(MiniTeamTest, ARightClickOnARowActsOnTheMemberThroughTheScene) {
+    ActionsScene scene;
+    CMainMgr main;
+    main.AddChild(&scene);
+    g_pMainMgr = &main;
+    m_mini->AddMember("Bram");
+    m_mini->AddMember("Gone");
+    m_mini->Layout(0, 300, 300);
+    m_driver.Click(1, 305, 302);
+    m_driver.Frame();
+    m_driver.Click(1, 305, 302 + m_h);
+    m_driver.Frame();
+    const char* noReach = GetTableText(1, 27);
+    EXPECT_EQ(scene.calls,
+              (std::vector<std::string>{"act 1 Bram", std::string("text ") + (noReach ? noReach : "")}));
+    main.DetachChild(&scene);
+    g_pMainMgr = nullptr;
 }
 
 }  // namespace

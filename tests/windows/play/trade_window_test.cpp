@@ -187,6 +187,24 @@ TEST_F(TradeTest, TheServersListsFillTheOffersAndLaterListsAreSortedStably) {
     EXPECT_TRUE(m_shop->IsDealEnabled());
 }
 
+// The pointer rests on an offer, the button goes down and the hand moves
+// on: the offer leaves on the cursor as an offer-list drag.
+TEST_F(TradeTest, AnOfferDragsOutAfterThePointerRestedOnIt) {
+    m_shop->SetPosition(100, 100);
+    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
+    CItemIcon* offer = m_shop->GetEntry(TRADE_OFFERS, 0);
+    m_driver.MoveTo(200, 100 + 30 + 12);
+    m_driver.Frame(2);
+    m_driver.Press(0, 200, 100 + 30 + 12);
+    m_driver.Frame();
+    m_driver.MoveTo(204, 100 + 30 + 16);
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Cursor().GetHeldObject(), offer);
+    EXPECT_EQ(offer->GetDragMode(), 4u);
+    offer->CancelDrag();
+    m_driver.Cursor().m_held.Assign(nullptr);
+}
+
 TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
     m_shop->SetPosition(100, 100);
     m_shop->GetConfirmButton()->SetImage(40, 20, "");
