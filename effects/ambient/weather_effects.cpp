@@ -336,10 +336,10 @@ void CFallingObjectEffect::Spawn(uint32_t now) {
         }
         free->object->SetMotion(0);
         free->object->SetDirection(2);
-        free->object->Play(false);
         free->object->SetKindId(8);
     }
-    free->object->ResetLayers();
+    // Played once from the spawn: a slot's object used again has stopped.
+    free->object->Play(false);
     free->object->m_startTime = now;
     free->active = true;
 }

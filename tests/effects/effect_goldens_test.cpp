@@ -79,6 +79,11 @@ protected:
             }
     }
     void Black() { rs::Fill(Target(), Target().Bounds(), 0); }
+    // The demo's falling leaves (animation 4691) to play.
+    void LinkDemoLeaves() {
+        demoart::LinkDemoArt(m_dir.Path(), {"4691", "1460"});
+        StartPlay(demoart::DemoTable("0002.Z5D.txt"));
+    }
     ::testing::AssertionResult Matches(const char* name) {
         return qmtest::MatchesGolden(qmtest::ToRgb(Target(), 800, 600),
                                      std::string("tests/effects/golden/") + name + ".png");
@@ -240,23 +245,35 @@ TEST_F(EffectGoldensTest, TheDemoCloudsAndCreatures) {
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+// A map of falling objects (weather kind 5), and a fall at full strength
+// from a seeded rand.
+struct LeafMap {
+    LeafMap() {
+        g_pMap = &map;
+        map.m_weatherKind = 5;
+    }
+    ~LeafMap() { g_pMap = nullptr; }
+    static void Start(CFallingObjectEffect& leaves) {
+        std::srand(9);
+        leaves.Create();
+        leaves.SetLevel(100, 100);
+    }
+    CMap map;
+    ScopedAniField scopedField{map};
+};
+
 // The demo's falling leaves (animation 4691) lie on the map: two falls
 // alike, the view scrolled 30 right and 18 down before the last step of the
 // second, draw each leaf of the second that much left and up.
 TEST_F(EffectGoldensTest, FallingLeavesStayOnTheMapAsTheViewScrolls) {
-    demoart::LinkDemoArt(m_dir.Path(), {"4691", "1460"});
-    StartPlay(demoart::DemoTable("0002.Z5D.txt"));
-    CMap map;
-    g_pMap = &map;
-    ScopedAniField scopedField{map};
-    map.m_weatherKind = 5;
+    LinkDemoLeaves();
+    LeafMap field;
+    CMap& map = field.map;
     std::vector<IsoPoint> drawnAt[2];
     for (int scrolled = 0; scrolled < 2; ++scrolled) {
         map.View().m_cameraX = map.View().m_cameraY = 0;
-        std::srand(9);
         CFallingObjectEffect leaves;
-        leaves.Create();
-        leaves.SetLevel(100, 100);
+        LeafMap::Start(leaves);
         for (int i = 0; i < 3; ++i) {
             m_clock.Advance(CFallingObjectEffect::STEP_MS);
             leaves.Update();
@@ -279,7 +296,28 @@ TEST_F(EffectGoldensTest, FallingLeavesStayOnTheMapAsTheViewScrolls) {
         EXPECT_NEAR(drawnAt[1][i].x - drawnAt[0][i].x, -30, 1);
         EXPECT_NEAR(drawnAt[1][i].y - drawnAt[0][i].y, -18, 1);
     }
-    g_pMap = nullptr;
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A fall goes on: a leaf spawned into a slot whose earlier leaf has played
+// out plays again from its spawn. Two seconds at full strength (a spawn every
+// 200 to 600 ms) show several leaves, one after another.
+TEST_F(EffectGoldensTest, TheLeavesKeepFallingFromSlotsUsedAgain) {
+    LinkDemoLeaves();
+    LeafMap field;
+    CFallingObjectEffect leaves;
+    LeafMap::Start(leaves);
+    int arrivals = 0;
+    bool showing = false;
+    for (int i = 0; i < 60; ++i) {
+        m_clock.Advance(CFallingObjectEffect::STEP_MS);
+        leaves.Update();
+        const bool now = leaves.ActiveCount() > 0;
+        arrivals += now && !showing;
+        showing = now;
+    }
+    EXPECT_GE(arrivals, 3);
+    leaves.Release();
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
