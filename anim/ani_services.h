@@ -70,6 +70,8 @@ public:
     virtual bool TriggerEffectSlot(uint32_t slot, uint32_t level, bool skipZero) = 0;
     // The map's scroll position (the afterimage trail follows it).
     virtual IsoPoint GetScrollPosition() = 0;
+    // The map's switch that lets particle trails take samples of their owners.
+    virtual bool AreParticleTrailsOn() { return true; }
 };
 
 class IAniSound {

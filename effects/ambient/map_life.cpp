@@ -10,31 +10,19 @@
 #include "anim/darkness_overlay.h"
 #include "anim/render_queue.h"
 #include "core/util.h"
+#include "effects/ambient/field_points.h"
 #include "effects/screen/screen_drawing.h"
 #include "platform/clock.h"
 #include "world/map/map.h"
+
+using ambient::Camera;
+using ambient::ScreenToMap;
 
 namespace {
 
 constexpr float kDegrees = 3.141592f / 180.0f;
 // Flying creatures flap at a tenth of their animation's pace.
 constexpr float FLYING_FRAME_SPEED = 0.1f;
-
-IsoPoint Camera() {
-    IAniField* field = GetAniField();
-    return field ? field->GetScrollPosition() : IsoPoint{};
-}
-
-// A screen point in map units, through its tile.
-bool ScreenToMap(int32_t x, int32_t y, float* mapX, float* mapY) {
-    IAniField* field = GetAniField();
-    const CIsoView* view = field ? field->GetIsoView() : nullptr;
-    if (!view) return false;
-    const IsoPoint tile = view->ScreenToTile(x, y);
-    *mapX = float(tile.x * 24);
-    *mapY = float(tile.y * 12);
-    return true;
-}
 
 CAniObject* MakeObject(uint32_t animation, uint8_t motion, bool loop) {
     auto* object = new CAniObject;

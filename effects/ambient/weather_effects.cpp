@@ -8,12 +8,14 @@
 #include "anim/ani_services.h"
 #include "anim/darkness_overlay.h"
 #include "anim/field_sound.h"
+#include "effects/ambient/field_points.h"
 #include "effects/screen/screen_drawing.h"
 #include "graphics/surface_resource.h"
 #include "platform/clock.h"
 #include "world/map/map.h"
 
 namespace rs = plat::raster;
+using ambient::Camera;
 
 namespace {
 
@@ -22,11 +24,6 @@ constexpr float kDegrees = 3.141592f / 180.0f;
 constexpr float kRainAngle = 260.0f, kRainSpeed = 0.3f;
 // A camera move above this is a jump the drops do not follow.
 constexpr int32_t kCameraFollowLimit = 50;
-
-IsoPoint Camera() {
-    IAniField* field = GetAniField();
-    return field ? field->GetScrollPosition() : IsoPoint{};
-}
 
 // Moves a value toward the target by at most step.
 float Approach(float value, float target, float step) {
@@ -321,12 +318,14 @@ void CFallingObjectEffect::Spawn(uint32_t now) {
     if (!g_pMap || g_pMap->m_weatherKind != 5 || ActiveCount() >= SLOTS) return;
     auto free = std::find_if(m_slots.begin(), m_slots.end(), [](const Slot& s) { return !s.active; });
     if (free == m_slots.end()) return;
-    // A random quarter of the screen enlarged by 30 pixels on each side.
+    // A random quarter of the screen enlarged by 30 pixels on each side, on
+    // the map: the object stays where it fell as the view scrolls.
     const int32_t w = screenfx::ScreenWidth() + 60, h = screenfx::ScreenHeight() + 60;
     const int32_t quarter = std::rand() % 4;
     const int32_t left = (quarter % 2) * (w / 2) - 30, top = (quarter / 2) * (h / 2) - 30;
-    free->x = float(left + std::rand() % std::max(w / 2, 1));
-    free->y = float(top + std::rand() % std::max(h / 2, 1));
+    const int32_t x = left + std::rand() % std::max(w / 2, 1);
+    const int32_t y = top + std::rand() % std::max(h / 2, 1);
+    if (!ambient::ScreenToMap(x, y, &free->x, &free->y)) return;
     free->speed = float(std::rand() % 10) * m_level * 0.01f;
     if (!free->object) {
         free->object = new CAniObject;
@@ -337,10 +336,10 @@ void CFallingObjectEffect::Spawn(uint32_t now) {
         }
         free->object->SetMotion(0);
         free->object->SetDirection(2);
-        free->object->Play(false);
         free->object->SetKindId(8);
     }
-    free->object->ResetLayers();
+    // Played once from the spawn: a slot's object used again has stopped.
+    free->object->Play(false);
     free->object->m_startTime = now;
     free->active = true;
 }
@@ -362,7 +361,7 @@ bool CFallingObjectEffect::Update() {
         if (!s.active || !s.object) continue;
         s.x += s.speed * 0.5f;
         s.y -= s.speed * 0.3f;
-        s.object->SetScreenPosition(int32_t(s.x), int32_t(s.y), 0);
+        s.object->SetMapPosition(int32_t(s.x), int32_t(s.y), 0);
         s.object->Update();
         if (s.object->m_stopped) s.active = false;
     }

@@ -97,7 +97,8 @@ public:
     struct Slot {
         bool active = false;
         CAniObject* object = nullptr;  // owned, made on the slot's first use
-        float x = 0.0f, y = 0.0f, speed = 0.0f;
+        float x = 0.0f, y = 0.0f;      // map units
+        float speed = 0.0f;
     };
 
     CFallingObjectEffect();

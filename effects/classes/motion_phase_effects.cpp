@@ -152,7 +152,8 @@ bool CLevelSlashEffect::Process() {
                 CChar* target = TargetAt(n);
                 if (!target) continue;
                 ApplyHit(caster, target, NO_DEFAULT_SPARK, TargetValueAt(n));
-                PlayOnCharacter(CreateAniObject(LEVEL_SLASH_ANI, 1, 2, 1, 0, LAYER_FRONT), target);
+                // The play manager alone carries the slash: it follows the target, outside its draw list.
+                PlayFollowingChar(CreateAniObject(LEVEL_SLASH_ANI, 1, 2, 1, 0, LAYER_FRONT), target);
             }
             End();
             break;

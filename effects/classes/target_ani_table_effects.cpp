@@ -1,7 +1,6 @@
 #include "effects/classes/target_ani_table_effects.h"
 
 #include "anim/ani_object.h"
-#include "effects/base/effect_player_mgr.h"
 
 namespace {
 
@@ -22,9 +21,7 @@ constexpr TargetAniSetRow kRows[] = {
 }  // namespace
 
 const TargetAniSetRow* FindTargetAniRow(uint32_t id) {
-    for (const TargetAniSetRow& row : kRows)
-        if (row.id == id) return &row;
-    return nullptr;
+    return FindEffectRow(kRows, id);
 }
 
 CTargetAniTableEffect::CTargetAniTableEffect(uint32_t id) : m_pRow(FindTargetAniRow(id)) {
@@ -68,30 +65,5 @@ bool CTargetAniTableEffect::CreateAnis() {
 }
 
 void RegisterTargetAniTableEffects(CEffectFactory& factory) {
-    factory.Set(102, CEffectFactory::MakeOf<CEffect102>);
-    factory.Set(103, CEffectFactory::MakeOf<CEffect103>);
-    factory.Set(104, CEffectFactory::MakeOf<CEffect104>);
-    factory.Set(105, CEffectFactory::MakeOf<CEffect105>);
-    factory.Set(106, CEffectFactory::MakeOf<CEffect106>);
-    factory.Set(108, CEffectFactory::MakeOf<CEffect108>);
-    factory.Set(109, CEffectFactory::MakeOf<CEffect109>);
-    factory.Set(111, CEffectFactory::MakeOf<CEffect111>);
-    factory.Set(112, CEffectFactory::MakeOf<CEffect112>);
-    factory.Set(113, CEffectFactory::MakeOf<CEffect113>);
-    factory.Set(117, CEffectFactory::MakeOf<CEffect117>);
-    factory.Set(118, CEffectFactory::MakeOf<CEffect118>);
-    factory.Set(123, CEffectFactory::MakeOf<CEffect123>);
-    factory.Set(124, CEffectFactory::MakeOf<CEffect124>);
-    factory.Set(126, CEffectFactory::MakeOf<CEffect126>);
-    factory.Set(127, CEffectFactory::MakeOf<CEffect127>);
-    factory.Set(128, CEffectFactory::MakeOf<CEffect128>);
-    factory.Set(129, CEffectFactory::MakeOf<CEffect129>);
-    factory.Set(130, CEffectFactory::MakeOf<CEffect130>);
-    factory.Set(132, CEffectFactory::MakeOf<CEffect132>);
-    factory.Set(133, CEffectFactory::MakeOf<CEffect133>);
-    factory.Set(134, CEffectFactory::MakeOf<CEffect134>);
-    factory.Set(135, CEffectFactory::MakeOf<CEffect135>);
-    factory.Set(136, CEffectFactory::MakeOf<CEffect136>);
-    factory.Set(137, CEffectFactory::MakeOf<CEffect137>);
-    factory.Set(138, CEffectFactory::MakeOf<CEffect138>);
+    RegisterEffectRows<CTargetAniTableEffect, kRows>(factory);
 }

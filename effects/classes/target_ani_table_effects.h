@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "effects/base/target_ani_effect.h"
-
-class CEffectFactory;
+#include "effects/classes/effect_row_table.h"
 
 // Rows 102-106, 108, 109, 111-113, 117, 118, 123, 124, 126-130 and 132-138.
 void RegisterTargetAniTableEffects(CEffectFactory& factory);
@@ -48,34 +47,29 @@ protected:
 };
 
 // Each effect id's class.
-template <uint32_t Id>
-class CTargetAniTableRow : public CTargetAniTableEffect {
-public:
-    CTargetAniTableRow() : CTargetAniTableEffect(Id) {}
-};
-using CEffect102 = CTargetAniTableRow<102>;
-using CEffect103 = CTargetAniTableRow<103>;
-using CEffect104 = CTargetAniTableRow<104>;
-using CEffect105 = CTargetAniTableRow<105>;
-using CEffect106 = CTargetAniTableRow<106>;
-using CEffect108 = CTargetAniTableRow<108>;
-using CEffect109 = CTargetAniTableRow<109>;
-using CEffect111 = CTargetAniTableRow<111>;
-using CEffect112 = CTargetAniTableRow<112>;
-using CEffect113 = CTargetAniTableRow<113>;
-using CEffect117 = CTargetAniTableRow<117>;
-using CEffect118 = CTargetAniTableRow<118>;
-using CEffect123 = CTargetAniTableRow<123>;
-using CEffect124 = CTargetAniTableRow<124>;
-using CEffect126 = CTargetAniTableRow<126>;
-using CEffect127 = CTargetAniTableRow<127>;
-using CEffect128 = CTargetAniTableRow<128>;
-using CEffect129 = CTargetAniTableRow<129>;
-using CEffect130 = CTargetAniTableRow<130>;
-using CEffect132 = CTargetAniTableRow<132>;
-using CEffect133 = CTargetAniTableRow<133>;
-using CEffect134 = CTargetAniTableRow<134>;
-using CEffect135 = CTargetAniTableRow<135>;
-using CEffect136 = CTargetAniTableRow<136>;
-using CEffect137 = CTargetAniTableRow<137>;
-using CEffect138 = CTargetAniTableRow<138>;
+using CEffect102 = CEffectRow<CTargetAniTableEffect, 102>;
+using CEffect103 = CEffectRow<CTargetAniTableEffect, 103>;
+using CEffect104 = CEffectRow<CTargetAniTableEffect, 104>;
+using CEffect105 = CEffectRow<CTargetAniTableEffect, 105>;
+using CEffect106 = CEffectRow<CTargetAniTableEffect, 106>;
+using CEffect108 = CEffectRow<CTargetAniTableEffect, 108>;
+using CEffect109 = CEffectRow<CTargetAniTableEffect, 109>;
+using CEffect111 = CEffectRow<CTargetAniTableEffect, 111>;
+using CEffect112 = CEffectRow<CTargetAniTableEffect, 112>;
+using CEffect113 = CEffectRow<CTargetAniTableEffect, 113>;
+using CEffect117 = CEffectRow<CTargetAniTableEffect, 117>;
+using CEffect118 = CEffectRow<CTargetAniTableEffect, 118>;
+using CEffect123 = CEffectRow<CTargetAniTableEffect, 123>;
+using CEffect124 = CEffectRow<CTargetAniTableEffect, 124>;
+using CEffect126 = CEffectRow<CTargetAniTableEffect, 126>;
+using CEffect127 = CEffectRow<CTargetAniTableEffect, 127>;
+using CEffect128 = CEffectRow<CTargetAniTableEffect, 128>;
+using CEffect129 = CEffectRow<CTargetAniTableEffect, 129>;
+using CEffect130 = CEffectRow<CTargetAniTableEffect, 130>;
+using CEffect132 = CEffectRow<CTargetAniTableEffect, 132>;
+using CEffect133 = CEffectRow<CTargetAniTableEffect, 133>;
+using CEffect134 = CEffectRow<CTargetAniTableEffect, 134>;
+using CEffect135 = CEffectRow<CTargetAniTableEffect, 135>;
+using CEffect136 = CEffectRow<CTargetAniTableEffect, 136>;
+using CEffect137 = CEffectRow<CTargetAniTableEffect, 137>;
+using CEffect138 = CEffectRow<CTargetAniTableEffect, 138>;

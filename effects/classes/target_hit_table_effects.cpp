@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "anim/ani_object.h"
-#include "effects/base/effect_player_mgr.h"
 
 namespace {
 
@@ -24,9 +23,7 @@ constexpr uint8_t kRandomDirections[5] = {2, 0, 14, 12, 10};
 }  // namespace
 
 const TargetHitSetRow* FindTargetHitRow(uint32_t id) {
-    for (const TargetHitSetRow& row : kRows)
-        if (row.id == id) return &row;
-    return nullptr;
+    return FindEffectRow(kRows, id);
 }
 
 CTargetHitTableEffect::CTargetHitTableEffect(uint32_t id) : m_pRow(FindTargetHitRow(id)) {
@@ -68,13 +65,5 @@ bool CTargetHitTableEffect::AttachLight() {
 }
 
 void RegisterTargetHitTableEffects(CEffectFactory& factory) {
-    factory.Set(119, CEffectFactory::MakeOf<CEffect119>);
-    factory.Set(125, CEffectFactory::MakeOf<CEffect125>);
-    factory.Set(131, CEffectFactory::MakeOf<CEffect131>);
-    factory.Set(139, CEffectFactory::MakeOf<CEffect139>);
-    factory.Set(144, CEffectFactory::MakeOf<CEffect144>);
-    factory.Set(149, CEffectFactory::MakeOf<CEffect149>);
-    factory.Set(152, CEffectFactory::MakeOf<CEffect152>);
-    factory.Set(154, CEffectFactory::MakeOf<CEffect154>);
-    factory.Set(166, CEffectFactory::MakeOf<CEffect166>);
+    RegisterEffectRows<CTargetHitTableEffect, kRows>(factory);
 }

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "effects/base/target_hit_effect.h"
-
-class CEffectFactory;
+#include "effects/classes/effect_row_table.h"
 
 // Rows 119, 125, 131, 139, 144, 149, 152, 154 and 166.
 void RegisterTargetHitTableEffects(CEffectFactory& factory);
@@ -58,17 +57,12 @@ protected:
 };
 
 // Each effect id's class.
-template <uint32_t Id>
-class CTargetHitTableRow : public CTargetHitTableEffect {
-public:
-    CTargetHitTableRow() : CTargetHitTableEffect(Id) {}
-};
-using CEffect119 = CTargetHitTableRow<119>;
-using CEffect125 = CTargetHitTableRow<125>;
-using CEffect131 = CTargetHitTableRow<131>;
-using CEffect139 = CTargetHitTableRow<139>;
-using CEffect144 = CTargetHitTableRow<144>;
-using CEffect149 = CTargetHitTableRow<149>;
-using CEffect152 = CTargetHitTableRow<152>;
-using CEffect154 = CTargetHitTableRow<154>;
-using CEffect166 = CTargetHitTableRow<166>;
+using CEffect119 = CEffectRow<CTargetHitTableEffect, 119>;
+using CEffect125 = CEffectRow<CTargetHitTableEffect, 125>;
+using CEffect131 = CEffectRow<CTargetHitTableEffect, 131>;
+using CEffect139 = CEffectRow<CTargetHitTableEffect, 139>;
+using CEffect144 = CEffectRow<CTargetHitTableEffect, 144>;
+using CEffect149 = CEffectRow<CTargetHitTableEffect, 149>;
+using CEffect152 = CEffectRow<CTargetHitTableEffect, 152>;
+using CEffect154 = CEffectRow<CTargetHitTableEffect, 154>;
+using CEffect166 = CEffectRow<CTargetHitTableEffect, 166>;

@@ -30,9 +30,10 @@ IsoPoint Camera() {
     return field ? field->GetScrollPosition() : IsoPoint{};
 }
 
-bool MapExists() {
+// Trails take samples only over a map whose trail switch is on.
+bool MapSamplesTrails() {
     IAniField* field = GetAniField();
-    return field && field->GetIsoView();
+    return field && field->GetIsoView() && field->AreParticleTrailsOn();
 }
 
 // (rand() mod jitter) with a random sign, 0 without jitter.
@@ -116,7 +117,7 @@ void CParticleObject::Sample(int32_t x, int32_t y) {
 }
 
 bool CParticleObject::Update() {
-    if (MapExists() && m_pOwner && !m_pOwner->m_hidden)
+    if (MapSamplesTrails() && m_pOwner && !m_pOwner->m_hidden)
         Sample(m_pOwner->m_screenX, m_pOwner->m_screenY - m_pOwner->m_screenZ);
     if (m_kind == PARTICLE_RIBBON) return !m_points.empty() || m_pOwner;
     if (m_points.empty() && !m_pOwner && m_afterimages.empty()) return false;

@@ -4,7 +4,8 @@
 // field), with the program's rand seeded: the zoom and the ripple half way,
 // the shatter after ten frames, the demo's swing trail (built by qmmodel,
 // its texture drawn by qmimage) at three times and mirrored, a ribbon,
-// frames of rain and snow, and the demo's clouds and flying creatures.
+// frames of rain and snow, and the demo's clouds and flying creatures; and
+// the demo's falling leaves lying on the map as the view scrolls.
 // QM_REFRESH_GOLDEN=1 rewrites them.
 #include <gtest/gtest.h>
 
@@ -78,6 +79,11 @@ protected:
             }
     }
     void Black() { rs::Fill(Target(), Target().Bounds(), 0); }
+    // The demo's falling leaves (animation 4691) to play.
+    void LinkDemoLeaves() {
+        demoart::LinkDemoArt(m_dir.Path(), {"4691", "1460"});
+        StartPlay(demoart::DemoTable("0002.Z5D.txt"));
+    }
     ::testing::AssertionResult Matches(const char* name) {
         return qmtest::MatchesGolden(qmtest::ToRgb(Target(), 800, 600),
                                      std::string("tests/effects/golden/") + name + ".png");
@@ -236,6 +242,82 @@ TEST_F(EffectGoldensTest, TheDemoCloudsAndCreatures) {
     CFlyingCreature::FreeObjectArray();
     clouds.Release();
     g_pMap = nullptr;
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A map of falling objects (weather kind 5), and a fall at full strength
+// from a seeded rand.
+struct LeafMap {
+    LeafMap() {
+        g_pMap = &map;
+        map.m_weatherKind = 5;
+    }
+    ~LeafMap() { g_pMap = nullptr; }
+    static void Start(CFallingObjectEffect& leaves) {
+        std::srand(9);
+        leaves.Create();
+        leaves.SetLevel(100, 100);
+    }
+    CMap map;
+    ScopedAniField scopedField{map};
+};
+
+// The demo's falling leaves (animation 4691) lie on the map: two falls
+// alike, the view scrolled 30 right and 18 down before the last step of the
+// second, draw each leaf of the second that much left and up.
+TEST_F(EffectGoldensTest, FallingLeavesStayOnTheMapAsTheViewScrolls) {
+    LinkDemoLeaves();
+    LeafMap field;
+    CMap& map = field.map;
+    std::vector<IsoPoint> drawnAt[2];
+    for (int scrolled = 0; scrolled < 2; ++scrolled) {
+        map.View().m_cameraX = map.View().m_cameraY = 0;
+        CFallingObjectEffect leaves;
+        LeafMap::Start(leaves);
+        for (int i = 0; i < 3; ++i) {
+            m_clock.Advance(CFallingObjectEffect::STEP_MS);
+            leaves.Update();
+        }
+        if (scrolled) {
+            map.View().m_cameraX = 30;
+            map.View().m_cameraY = 18;
+        }
+        m_clock.Advance(CFallingObjectEffect::STEP_MS);
+        leaves.Update();
+        for (int32_t k = 0; k < CFallingObjectEffect::SLOTS; ++k)
+            if (const CFallingObjectEffect::Slot& s = leaves.GetSlot(k); s.active && s.object)
+                drawnAt[scrolled].push_back({s.object->m_screenX, s.object->m_screenY});
+        leaves.Release();
+    }
+    ASSERT_FALSE(drawnAt[0].empty()) << "no leaf fell";
+    ASSERT_EQ(drawnAt[0].size(), drawnAt[1].size());
+    for (size_t i = 0; i < drawnAt[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(drawnAt[1][i].x - drawnAt[0][i].x, -30, 1);
+        EXPECT_NEAR(drawnAt[1][i].y - drawnAt[0][i].y, -18, 1);
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A fall goes on: a leaf spawned into a slot whose earlier leaf has played
+// out plays again from its spawn. Two seconds at full strength (a spawn every
+// 200 to 600 ms) show several leaves, one after another.
+TEST_F(EffectGoldensTest, TheLeavesKeepFallingFromSlotsUsedAgain) {
+    LinkDemoLeaves();
+    LeafMap field;
+    CFallingObjectEffect leaves;
+    LeafMap::Start(leaves);
+    int arrivals = 0;
+    bool showing = false;
+    for (int i = 0; i < 60; ++i) {
+        m_clock.Advance(CFallingObjectEffect::STEP_MS);
+        leaves.Update();
+        const bool now = leaves.ActiveCount() > 0;
+        arrivals += now && !showing;
+        showing = now;
+    }
+    EXPECT_GE(arrivals, 3);
+    leaves.Release();
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 

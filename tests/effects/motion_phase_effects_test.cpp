@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "anim/ani_object.h"
+#include "anim/ani_services.h"
 #include "anim/field_sound.h"
+#include "anim/obj_ani.h"
 #include "tests/effects/effect_row_fixture.h"
 
 using namespace fxtest;
@@ -121,6 +123,7 @@ TEST_F(MotionPhaseEffectsTest, TheLevelSlashTakesItsMotionAndDirectionFromTheLev
 }
 
 TEST_F(MotionPhaseEffectsTest, TheLevelSlashHitsEveryTargetWhenItHasPlayed) {
+    ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
     auto* effect = static_cast<CLevelSlashEffect*>(Start(18, {5, 6}));
     Frame();
     EXPECT_EQ(effect->Phase(), 0);
@@ -133,6 +136,18 @@ TEST_F(MotionPhaseEffectsTest, TheLevelSlashHitsEveryTargetWhenItHasPlayed) {
     EXPECT_EQ(AppliedCount(), 2);
     EXPECT_TRUE(Shows("3196:1"));
     EXPECT_FALSE(Shows("4500:0"));  // no default spark
+    // The slash on each target plays from the play manager alone, following
+    // the target, and is not one of the objects drawn with it as well.
+    int slashes = 0;
+    for (CAniPlayEntry* e : m_play.Entries()) {
+        if (e->m_aniIndex != LEVEL_SLASH_ANI) continue;
+        ++slashes;
+        EXPECT_FALSE(e->m_linked);
+    }
+    EXPECT_EQ(slashes, 2);
+    for (uint32_t id : {5u, 6u})
+        for (CAniObject* o : m_mgr->GetChar(id)->DrawList())
+            EXPECT_FALSE(o->GetAni() && o->GetAni()->m_number == LEVEL_SLASH_ANI) << id;
 }
 
 TEST_F(MotionPhaseEffectsTest, TheTripleRoundHitsWholeGroupsOfThreeAndIgnoresTheRest) {

@@ -1,8 +1,8 @@
 // Swing trails and particle trails: MTD files written and read back (and
 // refused when truncated, overlong or unterminated), the cache's numbers and
 // references, the trail's key window, placement and mirror; ribbons sampled
-// from their owner, aged out by time and by a camera jump, afterimages
-// without sources, and owners let go.
+// from their owner while the map's trail switch is on, aged out by time and
+// by a camera jump, afterimages without sources, and owners let go.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "world/map/map.h"
 
 namespace {
 
@@ -299,6 +300,25 @@ TEST_F(ParticlesTest, ARibbonStoresItsFirstSampleOnlySkipsRepeatsAndKeepsItsInte
     m_owner.m_hidden = 1;
     Step(p, 130, 100);
     EXPECT_EQ(p->m_points.size(), 1u);
+}
+
+TEST_F(ParticlesTest, ARibbonSamplesOnlyOverAMapWhoseTrailSwitchIsOn) {
+    CMap map;
+    ScopedAniField onTheMap{map};
+    const struct {
+        uint8_t trails;
+        size_t points;
+    } cases[] = {{0, 0}, {1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.trails));
+        map.m_particleTrails = c.trails;
+        CParticleObject* p = m_mgr.CreateParticle(&m_owner, PARTICLE_RIBBON, 0xFF, 10, 0, 100, 1.0f, 1.0f);
+        Step(p, 0, 0);
+        Step(p, 10, 0);
+        Step(p, 20, 0);
+        EXPECT_EQ(p->m_points.size(), c.points);
+        m_mgr.DeleteAllChildren();
+    }
 }
 
 TEST_F(ParticlesTest, PointsAgeOutAndACameraJumpOfMoreThan500DropsThem) {

@@ -233,6 +233,7 @@ public:
     const CIsoView* GetIsoView() override { return &m_view; }
     bool TriggerEffectSlot(uint32_t slot, uint32_t level, bool skipZero) override;
     IsoPoint GetScrollPosition() override { return {m_view.m_cameraX, m_view.m_cameraY}; }
+    bool AreParticleTrailsOn() override { return m_particleTrails != 0; }
     bool HasMapState() override;
     void ResetMapState() override;
 
@@ -246,6 +247,7 @@ public:
     uint8_t m_timeValues[2] = {0, 0};
     uint8_t m_night = 0;
     uint8_t m_dark = 0;
+    uint8_t m_particleTrails = 1;  // particle trails sample their owners while set
     int32_t m_weatherRequest = -1, m_weatherRequestStrength = 0;
     int32_t m_weatherKind = -1, m_weatherStrength = 0;
     uint8_t m_weatherFadedOut = 1;
