@@ -12,6 +12,7 @@
 #include "net/game_session.h"
 #include "platform/socket.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scoped_config.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "ui/button.h"
@@ -103,6 +104,7 @@ protected:
     // A plain face for a button, so that it takes clicks.
     static void Face(CButton* button) { button->SetImage(60, 16, ""); }
 
+    qmtest::ScopedConfig m_config;
     qmtest::TempDir m_dir;
     qmtest::ScopedWorkingFolder m_folder{m_dir.Path()};
     qmtest::ScopedTextTables m_texts{PlayTexts()};
