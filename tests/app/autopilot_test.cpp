@@ -361,6 +361,8 @@ TEST_F(AutopilotRunTest, AKeyWithAltIsASystemKeyWithAltHeld) {
     EXPECT_EQ(seen[0].wParam, '1');
     EXPECT_EQ(seen[1].message, plat::WM_SYSKEYUP);
     EXPECT_EQ(seen[1].frame, 1);
+    // The autopilot gives back the key state it found while that still lives.
+    m_pilot.reset();
 }
 
 // A right click, a double click and a drag, each as the window sends them,
