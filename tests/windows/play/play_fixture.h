@@ -61,6 +61,8 @@ protected:
         g_config.m_serverAddress = plat::MakeIPv4(127, 0, 0, 1);
         g_config.m_accountName.clear();
         GameSession().Reset();
+        // The minute runs on this test's clock, not on an earlier test's.
+        GameSession().RestartKeepAlive();
         GameSession().m_serverList.clear();
         m_driver.UseCursor();
         EXPECT_TRUE(m_edit.Init(plat::GetMainWindow(), EditSubclassProc));
