@@ -102,6 +102,9 @@ public:
 
     // Back to the state before a connection.
     void Reset();
+    // The keep-alive's minute starts again at the next receive pump, on the
+    // clock as it stands then (Reset keeps it running across connections).
+    void RestartKeepAlive() { m_keepAliveStarted = false; }
     // Once per frame: sends at most one queued request, delivers deferred
     // packets, then every frame the connection holds, then the keep-alive.
     void ReceivePackets();

@@ -20,8 +20,10 @@
 #include "data/premium_item_mgr.h"
 #include "data/skill_table_mgr.h"
 #include "graphics/device_set.h"
+#include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
+#include "graphics/surface_resource.h"
 #include "graphics/text_renderer.h"
 #include "net/connection.h"
 #include "net/game_session.h"
@@ -764,6 +766,19 @@ void CGameScene::DrawField() {
     m_overlays.DrawNotice();
 }
 
+// An event's stage is laid out for an 800 x 600 screen: on a larger one its
+// centred 800 x 600 is stretched over the whole frame before the event's own
+// pictures and the windows are drawn over it.
+void CGameScene::StretchEventStage() {
+    CSurfaceResource* frame = g_pDirectDraw ? g_pDirectDraw->GetRenderSurface() : nullptr;
+    if (!frame) return;
+    const int32_t w = frame->GetWidth(), h = frame->GetHeight();
+    const plat::raster::Rect stage{w / 2 - 400, h / 2 - 300, w / 2 + 400, h / 2 + 300};
+    // An 800 x 600 frame is its own stage.
+    if (stage.left == 0 && stage.top == 0 && stage.right == w && stage.bottom == h) return;
+    frame->StretchBltTo(frame, plat::raster::Rect{0, 0, w, h}, stage);
+}
+
 bool CGameScene::Draw() {
     ISceneEvents* events = GetSceneEvents();
     if (events && events->IsVisualEventRunning()) {
@@ -780,10 +795,13 @@ bool CGameScene::Draw() {
         if (g_pRenderQueue) g_pRenderQueue->Draw();
         if (g_pDarknessOverlay) g_pDarknessOverlay->Draw();
         if (g_showStageGrid && g_pMap) g_pMap->DrawStageGrid();
+        StretchEventStage();
         events->Draw();
         if (g_pWindowMgr) g_pWindowMgr->Draw();
         if (g_pMap) g_pMap->DrawFieldObjects();
         DrawVersionAndClock();
+        if (CSurfaceResource* second = g_pDirect3D ? g_pDirect3D->GetSecondSurface() : nullptr)
+            second->FillSurface(0, nullptr);
         return true;
     }
     if (CBaseWindow* edit = m_albumMode == 3 ? m_windows.Get(gamewin::kAlbumEdit) : nullptr) {

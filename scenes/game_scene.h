@@ -151,6 +151,8 @@ public:
     // The version and clock lines, unless the dark-screen flag is set or the
     // web page window is shown; false when they were not drawn.
     bool DrawVersionAndClock();
+    // During a visual event: the frame's centred 800 x 600 over the whole frame.
+    void StretchEventStage();
     const char* GetFrameRateLine() const { return m_frameRateLine; }
     // The frame-rate line, as ProcessInput rebuilds it.
     void RebuildFrameRateLine();

@@ -324,7 +324,10 @@ bool CFlyingCreature::Update() {
     // Farther from the centre than the corner just off the screen: back in from a side.
     if (std::hypot(m_x - cx, m_y - cy) > std::hypot(-50.0f - cx, -50.0f - cy)) {
         const float beyondX = float(std::rand() % 20 + 30), beyondY = float(std::rand() % 20 + 30);
-        RespawnAt(std::rand() % 2 ? -beyondX : w + beyondX, std::rand() % 2 ? -beyondY : h + beyondY);
+        // One draw after another: the order of a call's arguments is the compiler's.
+        const float x = std::rand() % 2 ? -beyondX : w + beyondX;
+        const float y = std::rand() % 2 ? -beyondY : h + beyondY;
+        RespawnAt(x, y);
     }
     StepPath();
     return true;
@@ -347,7 +350,11 @@ void CFlyingCreature::CreateArray(int32_t count) {
 
 void CFlyingCreature::RespawnAll() {
     const int32_t w = std::max(screenfx::ScreenWidth(), 1), h = std::max(screenfx::ScreenHeight(), 1);
-    for (CFlyingCreature* c : g_creatures) c->RespawnAt(float(std::rand() % w), float(std::rand() % h));
+    for (CFlyingCreature* c : g_creatures) {
+        const float x = float(std::rand() % w);
+        const float y = float(std::rand() % h);
+        c->RespawnAt(x, y);
+    }
 }
 
 void CFlyingCreature::ResetTrackedPoint() {

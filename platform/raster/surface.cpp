@@ -75,8 +75,17 @@ bool Blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& src
     const uint16_t lo = src.KeyLow(), hi = src.KeyHigh();
     const bool convert = dst.Format() != src.Format();
     const bool overlap = &dst == &src;
+    const bool sameSize = dstRect.Width() == srcRect.Width() && dstRect.Height() == srcRect.Height();
+    // Within one surface a stretch reads rows an earlier row of it has
+    // already written, and a keyed run reads pixels it has just written: both
+    // read from a copy taken first. (An unkeyed copy of the same size only
+    // needs the right order of rows.)
+    if (overlap && (!sameSize || keyed)) {
+        const Surface before = src;
+        return Blit(dst, dstRect, before, srcRect, flags);
+    }
 
-    if (dstRect.Width() == srcRect.Width() && dstRect.Height() == srcRect.Height()) {
+    if (sameSize) {
         // Same size: clip both rectangles together.
         int dx = dstRect.left, dy = dstRect.top, sx = srcRect.left, sy = srcRect.top;
         int w = srcRect.Width(), h = srcRect.Height();
@@ -120,15 +129,10 @@ bool Blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& src
     if (dr.Empty()) return false;
     const int64_t dw = dstRect.Width(), dh = dstRect.Height();
     const int64_t sw = srcRect.Width(), sh = srcRect.Height();
-    std::vector<uint16_t> temp;
     for (int y = dr.top; y < dr.bottom; ++y) {
         int sy = srcRect.top + int(((2 * (y - dstRect.top) + 1) * sh) / (2 * dh));
         if (sy < 0 || sy >= src.Height()) continue;
         const uint16_t* s = src.Row(sy);
-        if (overlap) {
-            temp.assign(s, s + src.Width());
-            s = temp.data();
-        }
         uint16_t* d = dst.Row(y);
         for (int x = dr.left; x < dr.right; ++x) {
             int sx = srcRect.left + int(((2 * (x - dstRect.left) + 1) * sw) / (2 * dw));

@@ -10,6 +10,7 @@
 #include "core/application.h"
 #include "platform/display.h"
 #include "tests/app/demo_data.h"
+#include "tests/app/field_program.h"
 #include "tests/core/program_fixture.h"
 
 namespace {
@@ -27,12 +28,16 @@ protected:
     }
     plat::RecordingDisplay* m_display = nullptr;
     std::unique_ptr<plat::Display> m_oldDisplay;
+    // The program's time moves a frame's time at each frame, however fast the build runs.
+    samplefield::FrameStepper m_stepper;
+    plat::ScopedWindowSystem m_stepperScope{m_stepper};
+    plat::ScopedClock m_clockScope{m_stepper.m_clock};
 };
 
 TEST_F(DemoCursorTest, TheCursorIsDrawnAtTheMouse) {
     ASSERT_TRUE(qmtest::MakeDemoData(m_dir.Path(), QM_TOOLS_DIR));
     InstallGlobalFactories();
-    m_system.PostAtFrame(1, plat::WM_MOUSEMOVE, 0, plat::MakeLParam(300, 200));
+    m_stepper.PostAtFrame(1, plat::WM_MOUSEMOVE, 0, plat::MakeLParam(300, 200));
     plat::SetCommandLine("/USE_SERVER 1 /WINDOW");
     plat::CloseAfterFrames(5);
     EXPECT_EQ(RunApplication(), EXIT_NORMAL);

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "tests/net/net_fixture.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scoped_config.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -497,16 +498,6 @@ std::vector<RequestCase> AllRequests() {
     };
 }
 
-// Restores the program's configuration at the end of a test.
-class ScopedConfig {
-public:
-    ScopedConfig() : m_saved(g_config) {}
-    ~ScopedConfig() { g_config = m_saved; }
-
-private:
-    CConfig m_saved;
-};
-
 class RequestsTest : public nettest::ScriptedConnectionTest {
 protected:
     void SetUp() override {
@@ -532,7 +523,7 @@ protected:
         return m_session.QueuedMessage(before);
     }
 
-    ScopedConfig m_config;
+    qmtest::ScopedConfig m_config;
     plat::MemoryRegistry m_registry;
     plat::ScopedRegistry m_registryScope{m_registry};
     CGameSession m_session;

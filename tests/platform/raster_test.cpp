@@ -65,6 +65,43 @@ TEST(RasterBlit, StretchSamplesNearestAndKeys) {
     }
 }
 
+// A blit of a surface onto itself draws what the same blit from a copy of it
+// draws: a stretch of the middle over the whole (the rows below the middle
+// read rows that rows above have already overwritten), a shrink, and copies
+// that overlap, keyed or not, in every direction.
+TEST(RasterBlit, OntoItselfDrawsWhatACopyWouldDraw) {
+    struct Case {
+        const char* name;
+        Rect dst, src;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"centre stretched over the whole", {0, 0, 64, 48}, {12, 9, 52, 39}, kBlitNone},
+        {"centre stretched, keyed", {0, 0, 64, 48}, {12, 9, 52, 39}, kBlitSourceKey},
+        {"whole shrunk to the top left", {0, 0, 32, 24}, {0, 0, 64, 48}, kBlitNone},
+        {"copy down and right", {5, 7, 45, 37}, {0, 0, 40, 30}, kBlitNone},
+        {"copy up and left", {0, 0, 40, 30}, {5, 7, 45, 37}, kBlitNone},
+        {"keyed copy right along the rows", {3, 0, 63, 48}, {0, 0, 60, 48}, kBlitSourceKey},
+        {"keyed copy down", {0, 4, 64, 48}, {0, 0, 64, 44}, kBlitSourceKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each pixel tells its row and column; every seventh is the key.
+        Surface self(64, 48, PixelFormat::kRgb565);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) self.At(x, y) = (x + y) % 7 == 0 ? 0xF81F : uint16_t(y * 64 + x + 1);
+        self.SetColorKey(0xF81F, 0xF81F);
+        Surface expected = self;
+        const Surface copy = self;
+        ASSERT_TRUE(Blit(expected, c.dst, copy, c.src, c.flags));
+        ASSERT_TRUE(Blit(self, c.dst, self, c.src, c.flags));
+        int wrong = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) wrong += self.At(x, y) != expected.At(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(RasterBlit, ConvertsBetweenLayouts) {
     Surface src(1, 1, PixelFormat::kRgb565), dst(1, 1, PixelFormat::kRgb555);
     src.At(0, 0) = 0xF800;  // red

@@ -20,6 +20,7 @@
 #include "platform/socket.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/request_bytes.h"
+#include "tests/support/scoped_config.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "tests/world/chars/char_fixture.h"
@@ -130,6 +131,7 @@ protected:
         Key(kScanEnter, plat::VK_RETURN);
     }
 
+    qmtest::ScopedConfig m_config;
     qmtest::TempDir m_dir;
     qmtest::ScopedWorkingFolder m_folder{m_dir.Path()};
     qmtest::ScopedTextTables m_texts{ChatTexts()};

@@ -12,6 +12,7 @@
 #include "net/game_session.h"
 #include "platform/socket.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scoped_config.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "ui/button.h"
@@ -60,6 +61,8 @@ protected:
         g_config.m_serverAddress = plat::MakeIPv4(127, 0, 0, 1);
         g_config.m_accountName.clear();
         GameSession().Reset();
+        // The minute runs on this test's clock, not on an earlier test's.
+        GameSession().RestartKeepAlive();
         GameSession().m_serverList.clear();
         m_driver.UseCursor();
         EXPECT_TRUE(m_edit.Init(plat::GetMainWindow(), EditSubclassProc));
@@ -103,6 +106,7 @@ protected:
     // A plain face for a button, so that it takes clicks.
     static void Face(CButton* button) { button->SetImage(60, 16, ""); }
 
+    qmtest::ScopedConfig m_config;
     qmtest::TempDir m_dir;
     qmtest::ScopedWorkingFolder m_folder{m_dir.Path()};
     qmtest::ScopedTextTables m_texts{PlayTexts()};

@@ -1,0 +1,97 @@
+// The picture of a visual event in the field, on the demo data against the
+// local server in this process: the event's stage is laid out for an
+// 800 x 600 screen, and on a larger screen its centred 800 x 600 fills the
+// whole frame; at 800 x 600 the stage stands as it is drawn. The Direct3D
+// layer's second surface is cleared at the end of each of its frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/direct3d.h"
+#include "graphics/surface_resource.h"
+#include "platform/paths.h"
+#include "script/event_mgr.h"
+#include "tests/app/field_program.h"
+
+namespace {
+
+using namespace samplefield;
+
+struct ScreenCase {
+    int32_t width, height;
+    const char* golden;
+};
+
+class VisualEventPictureTest : public FieldProgramTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // The demo's settings file with the screen size of the case.
+    void SetScreenSize(int32_t width, int32_t height) {
+        const std::string path = m_dir.Path() + "/Cardane.INI";
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(plat::ReadWholeFile(path, bytes));
+        std::string text(bytes.begin(), bytes.end());
+        for (const auto& [key, value] : {std::pair<std::string, int32_t>{"SCREEN_WIDTH 800", width},
+                                         std::pair<std::string, int32_t>{"SCREEN_HEIGHT 600", height}}) {
+            const size_t at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << key;
+            text.replace(at, key.size(), key.substr(0, key.find(' ') + 1) + std::to_string(value));
+        }
+        ASSERT_TRUE(plat::WriteFileAtomic(path, text.data(), text.size()));
+    }
+};
+
+// Event 379 on its stage (the sample field, the player and the Keeper), once
+// the field has settled: the frame a few frames into the event.
+TEST_P(VisualEventPictureTest, TheStageFillsTheScreen) {
+    const ScreenCase& c = GetParam();
+    SetScreenSize(c.width, c.height);
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    bool started = false, seen = false, secondCleared = false;
+    int frames = 0;
+    qmtest::RgbImage shown;
+    // The second surface's first pixel, -1 without the surface.
+    auto secondSurfacePixel = [] {
+        CSurfaceResource* second = g_pDirect3D ? g_pDirect3D->GetSecondSurface() : nullptr;
+        plat::LockInfo lock;
+        if (!second || !second->Lock(&lock)) return -1;
+        const int pixel = *reinterpret_cast<const uint16_t*>(lock.bits);
+        second->Unlock();
+        return pixel;
+    };
+    EXPECT_EQ(Run([&] {
+                  if (!started) {
+                      if (!InField() || ++frames < 60) return false;
+                      started = true;
+                      frames = 0;
+                      if (!LoadVetFile(379, "")) return true;
+                      // Something left on the second surface is gone after the event's frame.
+                      if (CSurfaceResource* second = g_pDirect3D ? g_pDirect3D->GetSecondSurface() : nullptr)
+                          second->FillSurface(0x1234, nullptr);
+                      return false;
+                  }
+                  if (!g_pEventMgr || !g_pEventMgr->IsVisualEventRunning()) return true;
+                  if (++frames < 10) return false;
+                  shown = Shown();
+                  secondCleared = secondSurfacePixel() == 0;
+                  seen = true;
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    ASSERT_TRUE(seen) << "the event was not seen running";
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+    EXPECT_TRUE(secondCleared) << "the second surface is cleared";
+    EXPECT_TRUE(qmtest::MatchesGolden(shown, std::string("tests/app/golden/") + c.golden + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, VisualEventPictureTest,
+                         ::testing::Values(ScreenCase{800, 600, "visual_event_800x600"},
+                                           ScreenCase{1024, 768, "visual_event_1024x768"}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+}  // namespace
