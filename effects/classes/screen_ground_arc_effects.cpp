@@ -58,6 +58,10 @@ CScreenSurfaceEffect* SceneZoom() {
 CScreenStrikeEffect::CScreenStrikeEffect() = default;
 
 CScreenStrikeEffect::~CScreenStrikeEffect() {
+    // Cut short (its use ended) between the way in and the way out, the strike
+    // would leave the whole screen zoomed in.
+    if (m_zoomHeld)
+        if (CScreenSurfaceEffect* zoom = SceneZoom()) zoom->Stop();
     for (size_t n = 0; n < size_t(EFFECT_TARGET_SLOTS); ++n)
         if (m_anis[n]) {
             RemoveFromCharDrawList(m_aniTargetIds[n], m_anis[n].get());
@@ -98,6 +102,7 @@ void CScreenStrikeEffect::ZoomStep(uint8_t& started, uint8_t release) {
         if (ownZoom) {
             // The zoom takes its centre as a point of an 800 x 600 screen.
             SceneZoom()->Start(release, STRIKE_ZOOM_MS, ZOOM_CENTRE_X, ZOOM_CENTRE_Y, STRIKE_ZOOM_SCALE);
+            m_zoomHeld = release ? 0 : 1;
         }
         m_zoomTime = Now();
         return;

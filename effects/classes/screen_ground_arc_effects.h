@@ -48,6 +48,9 @@ private:
     uint8_t m_firstZoom = 0;
     uint8_t m_secondZoom = 0;
     uint8_t m_anisMade = 0;
+    // The scene's zoom holds in on this strike's start until its way out
+    // starts: a strike cut short lets go of it.
+    uint8_t m_zoomHeld = 0;
 };
 
 // Id 6: a bolt from the caster to the target cell, a burst there, then a

@@ -68,6 +68,23 @@ TEST_F(ScreenGroundArcEffectsTest, TheOwnStrikesZoomIsCentredOnEveryScreenSize) 
     screen = kept;
 }
 
+TEST_F(ScreenGroundArcEffectsTest, AStrikeCutShortByTheEndOfItsUseLetsGoOfTheZoom) {
+    CFieldScreenEffects& effects = FieldScreenEffects();
+    effects.Create();
+    ASSERT_TRUE(effects.Zoom());
+    auto* strike = dynamic_cast<CScreenStrikeEffect*>(StartId(1, 2));
+    ASSERT_TRUE(strike);
+    HitFrame(true);
+    FramesUntil([&] { return effects.Zoom()->IsActive() || strike->IsFinished(); });
+    ASSERT_TRUE(effects.Zoom()->IsActive());
+    ASSERT_EQ(strike->Phase(), 0) << "zoomed in, not yet on the way out";
+    m_caster->GetAction()->EndSkillUse();  // the use ends before the strike does
+    Frame();
+    EXPECT_FALSE(effects.Zoom()->IsActive()) << "the screen stays zoomed in";
+    m_caster->GetController()->m_firstHits = 0;
+    effects.Release();
+}
+
 TEST_F(ScreenGroundArcEffectsTest, AGroundBurstWithoutTargetsFliesBurstsAndEndsWithoutHits) {
     for (int targets : {0, 2}) {
         SCOPED_TRACE(targets);
