@@ -217,7 +217,8 @@ bool CSnowEffect::Create() {
     m_flakes.assign(FLAKES, Flake{});
     for (Flake& f : m_flakes) {
         f.size = std::rand() % 10;
-        f.angle = 290 + (std::rand() % 2 ? 1 : -1) * (std::rand() % 10);
+        const int32_t sign = std::rand() % 2 ? 1 : -1;  // the sign is drawn first, whatever the compiler
+        f.angle = 290 + sign * (std::rand() % 10);
         f.speed = float(std::rand() % 20 + 10) * 0.0033333334f;
     }
     m_lastStep = plat::timeGetTime();

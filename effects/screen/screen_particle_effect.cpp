@@ -21,7 +21,8 @@ constexpr uint16_t kShardIndices[6] = {0, 1, 2, 3, 4, 5};
 
 // (rand() mod 100) x 0.01 with a random sign.
 float SmallRandom() {
-    return float(RandomSign()) * float(std::rand() % 100) * 0.01f;
+    const float sign = float(RandomSign());  // drawn before the size, whatever the compiler
+    return sign * float(std::rand() % 100) * 0.01f;
 }
 
 }  // namespace

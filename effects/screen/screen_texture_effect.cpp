@@ -111,11 +111,16 @@ void CScreenTextureEffect::Restart() {
                 }
             }
             std::copy(std::begin(s.start), std::end(s.start), std::begin(s.working));
-            s.velocity[0] = float(RandomSign()) * float(std::rand() % 100) * 0.00025f;
+            // Each sign is drawn before its size, whatever order the compiler
+            // gives the operands.
+            float sign = float(RandomSign());
+            s.velocity[0] = sign * float(std::rand() % 100) * 0.00025f;
             s.velocity[1] = float(std::rand() % 100) * 0.002f;
             s.velocity[2] = 0.0f;
-            s.spinAxis[0] = float(RandomSign()) * float(std::rand() % 100) * 0.01f;
-            s.spinAxis[1] = float(RandomSign()) * float(std::rand() % 100) * 0.01f;
+            sign = float(RandomSign());
+            s.spinAxis[0] = sign * float(std::rand() % 100) * 0.01f;
+            sign = float(RandomSign());
+            s.spinAxis[1] = sign * float(std::rand() % 100) * 0.01f;
             s.spinAxis[2] = 0.0f;
             s.gone = false;
         }

@@ -38,7 +38,9 @@ bool MapSamplesTrails() {
 
 // (rand() mod jitter) with a random sign, 0 without jitter.
 int32_t Jitter(int32_t jitter) {
-    return jitter > 0 ? (std::rand() % jitter) * RandomSign() : 0;
+    if (jitter <= 0) return 0;
+    const int32_t size = std::rand() % jitter;  // drawn before the sign, whatever the compiler
+    return size * RandomSign();
 }
 
 }  // namespace

@@ -339,7 +339,9 @@ void CPetIncubatorWindow::ShakeEgg() {
         }
     } else if (m_state == EGG_SHAKING_HARD) {
         if (m_shakeCycles <= 1) {
-            m_eggImage->SetScreenPosition(m_x + 66 + std::rand() % 6, m_y + 95 + std::rand() % 2, 0);
+            const int32_t dx = std::rand() % 6;  // x drawn first, whatever the compiler
+            const int32_t dy = std::rand() % 2;
+            m_eggImage->SetScreenPosition(m_x + 66 + dx, m_y + 95 + dy, 0);
             m_eggImage->Update();
         }
     }
