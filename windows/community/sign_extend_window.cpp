@@ -144,8 +144,9 @@ bool CStoreInterfaceWindowEXT::OnControlEvent(int32_t button, int32_t x, int32_t
         const int32_t row = HitTestLine(x, y);
         UpdateRect();
         if (row < 0 && !HitTest(x, y)) return true;
-        // Only the left button runs a row.
-        if (button == 0) DoRowAction(row);
+        // Only the left button runs a row; other buttons pass on.
+        if (button != 0) return true;
+        DoRowAction(row);
         return false;
     }
     if (control->IsInputOn() && IsClickOn(control, x, y) && SameText(control->GetName(), kExitButton)) {
