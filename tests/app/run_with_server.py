@@ -3,9 +3,12 @@
 
 Makes the demo data with scripts/make_demo_data, starts qmserver on a free
 port (with its log), runs quillmarrow with the dummy video and audio drivers,
-/ADDR, /PORT and /ACCOUNT tester and an autopilot script (QM_INPUT_SCRIPT),
+/ADDR, /PORT and /ACCOUNT (tester, a new account, unless --account names
+another) and an autopilot script (QM_INPUT_SCRIPT),
 stops the server and checks what the run left:
 
+  --account NAME       the account the program logs in with (tester; demo is
+                       the sample world's account of Ardent)
   --scenes K,K,...     the scene log of the autopilot, exactly
   --requests R;R;...   lines of the server log ("c2 <- 43 Tester"), each after
                        the one before it (a line matches when it starts so)
@@ -259,6 +262,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--script", required=True, action="append",
                         help="autopilot scripts, played one after the other")
+    parser.add_argument("--account", default="tester")
     parser.add_argument("--scenes", default="")
     parser.add_argument("--requests", default="")
     parser.add_argument("--dumps", action="store_true")
@@ -342,7 +346,7 @@ def main():
     started = time.time()
     try:
         client = subprocess.run([program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS,
-                                 "/PORT", port, "/ACCOUNT", "tester"]
+                                 "/PORT", port, "/ACCOUNT", args.account]
                                 + (["/800600", "0"] if args.resolution == "1024x768" else []),
                                 cwd=data, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, errors="replace", timeout=args.timeout)
