@@ -43,14 +43,20 @@ TEST_F(ScreenGroundArcEffectsTest, AStrikeOfAnotherCharacterWaitsAZoomsLengthThe
     EXPECT_TRUE(m_mgr->GetChar(5)->DrawList().empty());
 }
 
-TEST_F(ScreenGroundArcEffectsTest, TheOwnStrikesZoomIsCentredOnEveryScreenSize) {
+// The own strike's zoom, centred on each screen size; a strike cut short by
+// the end of its use lets go of it rather than leave the screen zoomed in.
+TEST_F(ScreenGroundArcEffectsTest, TheOwnStrikesZoomIsCentredOnEveryScreenSizeAndLetGoWhenCut) {
     CDisplaySettings& screen = GetDisplaySettings();
     const CDisplaySettings kept = screen;
     CFieldScreenEffects& effects = FieldScreenEffects();
-    for (auto [width, height] : {std::pair{800, 600}, std::pair{1024, 768}}) {
-        SCOPED_TRACE(width);
-        screen.screenWidth = width;
-        screen.screenHeight = height;
+    struct Case {
+        int32_t width, height;
+        bool cut;
+    };
+    for (const Case c : {Case{800, 600, false}, Case{1024, 768, false}, Case{800, 600, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.cut ? " cut" : ""));
+        screen.screenWidth = c.width;
+        screen.screenHeight = c.height;
         effects.Create();
         ASSERT_TRUE(effects.Zoom());
         auto* strike = dynamic_cast<CScreenStrikeEffect*>(StartId(1, 2));
@@ -58,31 +64,21 @@ TEST_F(ScreenGroundArcEffectsTest, TheOwnStrikesZoomIsCentredOnEveryScreenSize) 
         HitFrame(true);
         FramesUntil([&] { return effects.Zoom()->IsActive() || strike->IsFinished(); });
         EXPECT_TRUE(effects.Zoom()->IsActive()) << "the user's own strike zooms";
-        EXPECT_EQ(effects.Zoom()->CentreX(), width / 2);
-        EXPECT_EQ(effects.Zoom()->CentreY(), height / 2);
-        FramesUntil([&] { return strike->IsFinished(); });
-        m_caster->GetAction()->EndSkillUse();
+        EXPECT_EQ(effects.Zoom()->CentreX(), c.width / 2);
+        EXPECT_EQ(effects.Zoom()->CentreY(), c.height / 2);
+        if (c.cut) {
+            ASSERT_EQ(strike->Phase(), 0) << "zoomed in, not yet on the way out";
+            m_caster->GetAction()->EndSkillUse();  // the use ends before the strike does
+            Frame();
+            EXPECT_FALSE(effects.Zoom()->IsActive()) << "the screen stays zoomed in";
+        } else {
+            FramesUntil([&] { return strike->IsFinished(); });
+            m_caster->GetAction()->EndSkillUse();
+        }
         m_caster->GetController()->m_firstHits = 0;
         effects.Release();
     }
     screen = kept;
-}
-
-TEST_F(ScreenGroundArcEffectsTest, AStrikeCutShortByTheEndOfItsUseLetsGoOfTheZoom) {
-    CFieldScreenEffects& effects = FieldScreenEffects();
-    effects.Create();
-    ASSERT_TRUE(effects.Zoom());
-    auto* strike = dynamic_cast<CScreenStrikeEffect*>(StartId(1, 2));
-    ASSERT_TRUE(strike);
-    HitFrame(true);
-    FramesUntil([&] { return effects.Zoom()->IsActive() || strike->IsFinished(); });
-    ASSERT_TRUE(effects.Zoom()->IsActive());
-    ASSERT_EQ(strike->Phase(), 0) << "zoomed in, not yet on the way out";
-    m_caster->GetAction()->EndSkillUse();  // the use ends before the strike does
-    Frame();
-    EXPECT_FALSE(effects.Zoom()->IsActive()) << "the screen stays zoomed in";
-    m_caster->GetController()->m_firstHits = 0;
-    effects.Release();
 }
 
 TEST_F(ScreenGroundArcEffectsTest, AGroundBurstWithoutTargetsFliesBurstsAndEndsWithoutHits) {
