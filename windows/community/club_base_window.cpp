@@ -1414,13 +1414,6 @@ bool CClubBaseWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self || !IsUpdateOn()) return true;
-    // The pointer resting on the window while nothing is carried frees it.
-    ICursorObject* pointer = WindowCursor();
-    CScrollBar* scroll = m_scrollBar.GetAs<CScrollBar>();
-    if (GetStateValue() == WINDOW_STATE_DOCKED && pointer && !pointer->GetHeldObject() &&
-        !(scroll && scroll->GetPressedButton() >= 0) && HitTest(WindowMouseX(), WindowMouseY())) {
-        SetStateValue(WINDOW_STATE_FREE);
-    }
     if (m_state != CLUB_STATE_MEMBER) return true;
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>(); bar && bar->IsDrawOn())
         m_scrollTop = std::clamp(int32_t(bar->GetScrollPos() + 0.5f), 0, std::max(m_scrollMax, 0));

@@ -748,8 +748,8 @@ TEST_F(ClubFixture, PortMessages) {
     EXPECT_TRUE(m_club->Members().empty());
 }
 
-// Hidden, the window is docked (its detach button shows); the pointer resting
-// on it frees it (the close button shows); the detach buttons switch modes.
+// Hidden, the window is docked (its detach button shows) and stays docked
+// under the pointer that rests on it; the detach buttons switch the modes.
 TEST_F(ClubFixture, PresentationModes) {
     Join(1);
     m_club->Hide();
@@ -759,16 +759,14 @@ TEST_F(ClubFixture, PresentationModes) {
     m_driver.Frame();
     EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_DOCKED);
     EXPECT_TRUE(m_club->GetButton("CLUBBASE_DETACH_BUTTON")->IsDrawOn());
-    // The pointer that comes to rest on the detach button has freed the
-    // window before it can press it.
     ClickControl("CLUBBASE_DETACH_BUTTON");
-    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_FREE);
-    m_club->SetStateValue(WINDOW_STATE_DETACHED);
-    // Docked again by the pointer that rests on the window: free at once.
-    ClickControl("CLUBBASE_DETACHED_BUTTON");
-    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_FREE);
-    EXPECT_TRUE(m_club->GetButton("CLUBBASE_CLOSE_BUTTON")->IsDrawOn());
+    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_DETACHED);
+    EXPECT_TRUE(m_club->GetButton("CLUBBASE_DETACHED_BUTTON")->IsDrawOn());
     EXPECT_FALSE(m_club->GetButton("CLUBBASE_DETACH_BUTTON")->IsDrawOn());
+    ClickControl("CLUBBASE_DETACHED_BUTTON");
+    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_DOCKED);
+    EXPECT_TRUE(m_club->GetButton("CLUBBASE_DETACH_BUTTON")->IsDrawOn());
+    EXPECT_FALSE(m_club->GetButton("CLUBBASE_CLOSE_BUTTON")->IsDrawOn());
 }
 
 // ---- The dialogs ----

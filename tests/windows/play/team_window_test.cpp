@@ -227,18 +227,31 @@ TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
     EXPECT_EQ(Sent(),
               (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("TheLongestTeamNam") + Bytes{1})}));
 
-    // Closing the form withdraws the invitation and clears it. (The pointer
-    // resting on the active window freed it; docked and inactive, it stays
-    // docked under the pointer until its detach button is pressed.)
-    m_team->SetStateValue(WINDOW_STATE_DOCKED);
-    m_team->SetActive(false, false);
-    Click(m_team->TitleButtons().detach);
-    ASSERT_TRUE(m_team->TitleButtons().detached->IsVisibleInTree());
-    m_team->SetStateValue(WINDOW_STATE_FREE);
+    // The pointer that worked the form freed the window; closing it
+    // withdraws the invitation and clears it.
+    ASSERT_TRUE(m_team->TitleButtons().close->IsVisibleInTree());
     Click(m_team->TitleButtons().close);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 9, Text("Bram"))}));
     EXPECT_FALSE(m_team->HasPendingInvitee());
     EXPECT_FALSE(m_team->IsVisibleInTree());
+}
+
+// Docked, the window's detach button is pressed by the pointer that comes to
+// rest on it (detached, 4), then the detached button (docked again, 2); the
+// pointer that moves on over the window frees it (its close button shows).
+TEST_F(TeamWindowTest, TheDetachButtonsAnswerThePointerRestingOnThem) {
+    ASSERT_EQ(m_team->GetStateValue(), WINDOW_STATE_DOCKED);
+    ASSERT_TRUE(m_team->TitleButtons().detach->IsVisibleInTree());
+    Click(m_team->TitleButtons().detach);
+    EXPECT_EQ(m_team->GetStateValue(), WINDOW_STATE_DETACHED);
+    ASSERT_TRUE(m_team->TitleButtons().detached->IsVisibleInTree());
+    EXPECT_FALSE(m_team->TitleButtons().detach->IsVisibleInTree());
+    Click(m_team->TitleButtons().detached);
+    EXPECT_EQ(m_team->GetStateValue(), WINDOW_STATE_DOCKED);
+    EXPECT_TRUE(m_team->TitleButtons().detach->IsVisibleInTree());
+    MouseAt(100 + 60, 100 + 60);
+    EXPECT_EQ(m_team->GetStateValue(), WINDOW_STATE_FREE);
+    EXPECT_TRUE(m_team->TitleButtons().close->IsVisibleInTree());
 }
 
 // In a team an accepted invitation adds the player (46/4); an unknown name
