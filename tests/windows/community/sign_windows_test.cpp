@@ -171,6 +171,23 @@ TEST_F(SignWindowsTest, ThePopupsRowsAndItsTipFollowTheMouseAndTheTarget) {
     EXPECT_FALSE(m_popup->IsVisibleInTree());
 }
 
+// A right click on the popup is not the popup's: it passes on to what lies
+// below, here the player's sign, which opens the popup on its own text.
+TEST_F(SignWindowsTest, ARightClickOnThePopupPassesOnToTheSignBelow) {
+    const std::string longText = "Selling potions and much more besides";
+    CCharSignWindow* sign = PlacedSign(m_other, longText.c_str(), 300, 300);
+    ASSERT_NE(sign, nullptr);
+    m_popup->ShowSign(m_other, "x", "");
+    m_popup->SetPosition(300 - 10, 255 - 65);  // its first row over the sign's board
+    ASSERT_EQ(m_popup->HitTestLine(300, 255), 0);
+    EXPECT_EQ(m_popup->GetSignText(), "");
+    m_driver.Click(1, 300, 255);
+    m_driver.Frame(2);
+    EXPECT_TRUE(m_popup->IsVisibleInTree());
+    EXPECT_EQ(m_popup->GetSignText(), longText) << "the sign below never had the click";
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(SignWindowsTest, ThePopupShowsThePortraitOfTheOwnersTypeAndNoneForATypeWithout) {
     struct Case {
         uint32_t id;
