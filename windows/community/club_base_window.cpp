@@ -1414,6 +1414,24 @@ bool CClubBaseWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self || !IsUpdateOn()) return true;
+    // The pointer over the window frees it, but not the pointer that comes to
+    // its detach buttons to press them.
+    ICursorObject* pointer = WindowCursor();
+    CScrollBar* scroll = m_scrollBar.GetAs<CScrollBar>();
+    const int32_t mouseX = WindowMouseX(), mouseY = WindowMouseY();
+    auto over = [&](const char* name) {
+        CButton* button = GetButton(name);
+        return button && button->IsDrawOn() && IsClickOn(button, mouseX, mouseY);
+    };
+    // The cursor holds the window (or its control) under a resting pointer;
+    // any other window held, or an item carried, keeps it docked.
+    CBaseWindow* pinned = GetPinnedWindow(pointer);
+    const bool heldHere =
+        pointer && (!pointer->GetHeldObject() || (pinned && (pinned == this || pinned->IsChildOf(this))));
+    if (GetStateValue() == WINDOW_STATE_DOCKED && heldHere && !(scroll && scroll->GetPressedButton() >= 0) &&
+        HitTest(mouseX, mouseY) && !over("CLUBBASE_DETACH_BUTTON") && !over("CLUBBASE_DETACHED_BUTTON")) {
+        SetStateValue(WINDOW_STATE_FREE);
+    }
     if (m_state != CLUB_STATE_MEMBER) return true;
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>(); bar && bar->IsDrawOn())
         m_scrollTop = std::clamp(int32_t(bar->GetScrollPos() + 0.5f), 0, std::max(m_scrollMax, 0));

@@ -748,8 +748,9 @@ TEST_F(ClubFixture, PortMessages) {
     EXPECT_TRUE(m_club->Members().empty());
 }
 
-// Hidden, the window is docked (its detach button shows) and stays docked
-// under the pointer that rests on it; the detach buttons switch the modes.
+// Hidden, the window is docked (its detach button shows); the pointer resting
+// on its detach buttons leaves it docked and they switch the modes, and the
+// pointer over the rest of the window frees it (the close button shows).
 TEST_F(ClubFixture, PresentationModes) {
     Join(1);
     m_club->Hide();
@@ -767,6 +768,15 @@ TEST_F(ClubFixture, PresentationModes) {
     EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_DOCKED);
     EXPECT_TRUE(m_club->GetButton("CLUBBASE_DETACH_BUTTON")->IsDrawOn());
     EXPECT_FALSE(m_club->GetButton("CLUBBASE_CLOSE_BUTTON")->IsDrawOn());
+    CButton* tab = m_club->GetButton("CLUBBASE_MEMBERTAB_BTN");  // elsewhere on the window
+    ASSERT_NE(tab, nullptr);
+    if (!tab->GetImage()) tab->SetImage(40, 14, "");
+    tab->UpdateRect();
+    m_driver.MoveTo((tab->GetRect().left + tab->GetRect().right) / 2,
+                    (tab->GetRect().top + tab->GetRect().bottom) / 2);
+    m_driver.Frame();
+    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_FREE);
+    EXPECT_TRUE(m_club->GetButton("CLUBBASE_CLOSE_BUTTON")->IsDrawOn());
 }
 
 // ---- The dialogs ----
