@@ -148,10 +148,13 @@ TEST(ServerWorldTest, TheSampleWorldHasTheDemoAccountAndWalkers) {
     // page and warp NPCs stand.
     ASSERT_GE(world->walkers.size(), 7u);
     for (const CServerWalker& walker : world->walkers) {
-        if (walker.name == "Keeper" || walker.name == "Slime")
+        if (walker.name == "Keeper" || walker.name == "Slime") {
             EXPECT_GE(walker.loop.size(), 2u) << walker.name;
+        }
         for (const char* standing : {"Elder", "Herald", "Crier", "Guide", "Dummy"})
-            if (walker.name == standing) EXPECT_EQ(walker.loop.size(), 1u) << walker.name;
+            if (walker.name == standing) {
+                EXPECT_EQ(walker.loop.size(), 1u) << walker.name;
+            }
     }
 }
 

@@ -112,7 +112,9 @@ TEST(ClubRules, LevelProgress) {
         const ClubProgress p = ComputeClubProgress(c.level, c.points, &levels);
         EXPECT_EQ(p.percent, c.percent) << c.level << " " << c.points;
         EXPECT_EQ(p.textSet, c.textSet) << c.level << " " << c.points;
-        if (c.textSet) EXPECT_EQ(p.text, c.text) << c.level << " " << c.points;
+        if (c.textSet) {
+            EXPECT_EQ(p.text, c.text) << c.level << " " << c.points;
+        }
     }
 }
 
