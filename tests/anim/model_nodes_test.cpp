@@ -128,7 +128,7 @@ TEST_F(ModelNodes, ToonNodeDrawsItsSharedObject) {
     m_d3d->Device()->SetEventLog(nullptr);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0].kind, plat::raster::DeviceEvent::Kind::kClear);
-    const Matrix& world = reinterpret_cast<const Matrix&>(log[1].world);
+    const plat::raster::Matrix4& world = log[1].world;
     // Turned by 90 degrees about y, then tilted by -30 degrees about x.
     EXPECT_NEAR(world.m[0][0], 0.0f, 1e-6);
     EXPECT_NEAR(world.m[0][1], -0.5f, 1e-6);

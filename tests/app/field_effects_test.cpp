@@ -115,7 +115,9 @@ TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
     for (size_t k = 0; k < std::size(pictures); ++k) {
         SCOPED_TRACE(pictures[k].name);
         EXPECT_TRUE(started[k]);
-        if (k < 5) EXPECT_TRUE(ran[k]) << "the use started its effect";
+        if (k < 5) {
+            EXPECT_TRUE(ran[k]) << "the use started its effect";
+        }
         EXPECT_TRUE(qmtest::MatchesGolden(shown[k],
                                           std::string("tests/effects/golden/") + pictures[k].name + ".png"));
     }

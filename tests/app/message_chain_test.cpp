@@ -455,9 +455,9 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
     for (const ListedCode& w : kWayIn) {
         const std::string out = "-> " + std::to_string(w.code);
         const bool there = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-            const size_t at = line.find(out);
-            return at != std::string::npos &&
-                   (at + out.size() == line.size() || line[at + out.size()] == '/');
+            const size_t found = line.find(out);
+            return found != std::string::npos &&
+                   (found + out.size() == line.size() || line[found + out.size()] == '/');
         });
         EXPECT_TRUE(there) << int(w.code) << ": " << w.why;
     }

@@ -89,9 +89,9 @@ TEST_P(VisualEventPictureTest, TheStageFillsTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, VisualEventPictureTest,
                          ::testing::Values(ScreenCase{800, 600, "visual_event_800x600"},
                                            ScreenCase{1024, 768, "visual_event_1024x768"}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                         [](const auto& test) {
+                             return std::to_string(test.param.width) + "x" +
+                                    std::to_string(test.param.height);
                          });
 
 }  // namespace

@@ -190,7 +190,9 @@ TEST_F(AmbientTest, ThunderOnlyFrom60AndLightningFrom80For60Ms) {
         }
         EXPECT_EQ(thunder > 0, c.thunder);
         EXPECT_EQ(flashes > 0, c.lightning);
-        if (c.lightning) EXPECT_GE(flashSteps, 2 * flashes - 1);  // a flash lasts two 30 ms steps
+        if (c.lightning) {
+            EXPECT_GE(flashSteps, 2 * flashes - 1);  // a flash lasts two 30 ms steps
+        }
         rain.Release();
     }
 }

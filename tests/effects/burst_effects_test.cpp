@@ -45,8 +45,9 @@ TEST_F(BurstEffectsTest, TheFiguresStandAroundTheCasterAndHitOnlyOnceEveryPieceH
             EXPECT_EQ(ani(int(n))->m_mapX, m_caster->m_x + c.offsets[n].first) << n;
             EXPECT_EQ(ani(int(n))->m_mapY, m_caster->m_y + c.offsets[n].second) << n;
         }
-        if (auto* cross = dynamic_cast<CCrossBurstEffect*>(effect))
+        if (auto* cross = dynamic_cast<CCrossBurstEffect*>(effect)) {
             EXPECT_NE(cross->Light(7), -1) << "each piece carries a light";
+        }
         // One piece still playing holds the hits back: piece 1 starts again
         // until piece 0 has played out.
         while (!ani(0)->m_stopped) {
@@ -98,7 +99,9 @@ TEST_F(BurstEffectsTest, TheScatterRisesFromAroundTheTargetAtGrowingSpeedsAndHit
             EXPECT_GE(ani->m_mapX, starts[size_t(n)].first + 500 - 1) << n;
             EXPECT_TRUE(ani->m_stopped);
         }
-        if (!effect->IsFinished()) EXPECT_EQ(AppliedCount(), 0);
+        if (!effect->IsFinished()) {
+            EXPECT_EQ(AppliedCount(), 0);
+        }
     }
     EXPECT_EQ(AppliedCount(), 3);
     EXPECT_TRUE(first->DrawList().empty()) << "every piece has left the target's draw list";

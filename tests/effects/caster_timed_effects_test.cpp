@@ -82,7 +82,9 @@ TEST_F(CasterTimedEffectsTest, TheTripleWaveHitsEveryThirdEntryAHitFrameAndNothi
         CEffectPlayer* effect = StartId(95, c.targets);
         EXPECT_EQ(CasterMotion(), 7);
         EXPECT_EQ(AppliedPerHitFrame(5), c.applied);
-        if (c.targets == 7) EXPECT_EQ(Applied().back(), 0) << "the seventh entry is never hit";
+        if (c.targets == 7) {
+            EXPECT_EQ(Applied().back(), 0) << "the seventh entry is never hit";
+        }
         EXPECT_FALSE(Shows("4501:11")) << "no miss from a wave past the third";
         MotionEnds();
         Frame();
@@ -143,8 +145,12 @@ TEST_F(CasterTimedEffectsTest, TheFlashAndTheAllTargetsAnimationHitWhenTheirAnim
         EXPECT_EQ(Queued(effect), 0u);
         HitFrame();
         Frame();
-        if (id == 24) EXPECT_EQ(Queued(effect), 1u);
-        if (id == 60) EXPECT_EQ(m_mgr->GetChar(6)->DrawList().size(), 1u);
+        if (id == 24) {
+            EXPECT_EQ(Queued(effect), 1u);
+        }
+        if (id == 60) {
+            EXPECT_EQ(m_mgr->GetChar(6)->DrawList().size(), 1u);
+        }
         EXPECT_EQ(AppliedCount(), 0);
         FramesUntil([&] { return AppliedCount() == 2; });
         EXPECT_EQ(AppliedCount(), 2);
@@ -227,8 +233,12 @@ TEST_F(CasterTimedEffectsTest, HitSequencesShowOneSparkOrNumberedImpactPerHitAnd
         std::vector<std::string> impacts;
         for (const std::string& s : shown)
             if (s.rfind(id == 151 ? "133:" : "782:", 0) == 0) impacts.push_back(s);
-        if (id == 153) EXPECT_EQ(impacts, (std::vector<std::string>{"782:0", "782:1", "782:2"}));
-        if (id == 151) EXPECT_EQ(impacts, (std::vector<std::string>{"133:0", "133:0", "133:0"}));
+        if (id == 153) {
+            EXPECT_EQ(impacts, (std::vector<std::string>{"782:0", "782:1", "782:2"}));
+        }
+        if (id == 151) {
+            EXPECT_EQ(impacts, (std::vector<std::string>{"133:0", "133:0", "133:0"}));
+        }
         EXPECT_FALSE(effect->IsFinished());
         MotionEnds();
         Frame();

@@ -106,7 +106,9 @@ TEST_F(EffectBasesTest, ATargetAnimationOnACellDrawsThroughTheQueueAndOnATargetW
         ASSERT_TRUE(effect->IsPlaced());
         EXPECT_EQ(Queued(effect), onCell ? 1u : 0u);
         EXPECT_EQ(InDrawList(target, effect->Ani1()), !onCell);
-        if (onCell) EXPECT_EQ(effect->Ani1()->m_mapX, 14 * 24);
+        if (onCell) {
+            EXPECT_EQ(effect->Ani1()->m_mapX, 14 * 24);
+        }
         FramesUntil([&] { return effect->IsFinished(); });
         EXPECT_TRUE(effect->IsFinished());
         EXPECT_EQ(AppliedCount(), 0) << "no hits of its own";

@@ -97,7 +97,9 @@ TEST_F(ImpactMissileEffectsTest, TheRibbonsFollowTheirMissilesInTheirColours) {
         auto* effect = static_cast<CMissileEffect*>(Start(c.id, 1));
         CParticleObject* ribbon = g_pParticleMgr->FindByOwner(effect->Missile());
         EXPECT_EQ(ribbon != nullptr, c.rgb != 0);
-        if (ribbon) EXPECT_EQ(ribbon->m_colour & 0xFFFFFFu, c.rgb);
+        if (ribbon) {
+            EXPECT_EQ(ribbon->m_colour & 0xFFFFFFu, c.rgb);
+        }
         Finish();
     }
     DestroyGlobal(GlobalSlot::EffectObjMgr);

@@ -38,7 +38,9 @@ TEST_F(LineCometEffectsTest, ThePiercingLineLeavesTheScreenAndHitsEveryTargetEve
         EXPECT_EQ(CasterMotion(), c.motion);
         const std::array<float, 2> unit = effect->Direction();
         EXPECT_NEAR(unit[0] * unit[0] + unit[1] * unit[1], 1.0f, 1e-4f);
-        if (c.cellX == 14) EXPECT_FLOAT_EQ(unit[0], 1.0f);
+        if (c.cellX == 14) {
+            EXPECT_FLOAT_EQ(unit[0], 1.0f);
+        }
         HitFrame(true);  // the second counter does not shoot it
         Frame();
         EXPECT_EQ(effect->Phase(), 0);

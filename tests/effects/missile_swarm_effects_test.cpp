@@ -46,7 +46,9 @@ TEST_F(MissileSwarmEffectsTest, EachHomingMissileLaunches150MsAfterTheLastAndLan
             Frame(33);
             // Entries land in any order as their missiles arrive, each its own.
             for (size_t k = 0; k < 3; ++k)
-                if (AppliedEntries()[k] && !before[k]) EXPECT_TRUE(effect->Arrived(k));
+                if (AppliedEntries()[k] && !before[k]) {
+                    EXPECT_TRUE(effect->Arrived(k));
+                }
         }
         EXPECT_NE(effect->Missile(0)->m_mapX, x);
         EXPECT_EQ(AppliedEntries(), (std::vector<int>{1, 1, 1}));
@@ -66,7 +68,9 @@ TEST_F(MissileSwarmEffectsTest, EightMissilesFallAtTheLeastAndEveryHitWaitsForTh
     Frame(0);
     while (effect->LaunchedCount() < 8) {
         Frame(33);
-        if (effect->Phase() == 1) EXPECT_EQ(AppliedCount(), 0);
+        if (effect->Phase() == 1) {
+            EXPECT_EQ(AppliedCount(), 0);
+        }
     }
     // Three onto the targets, five onto the 16 x 16 tiles from 8 tiles before
     // the cell.

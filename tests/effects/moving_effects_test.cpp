@@ -199,7 +199,9 @@ TEST_F(MovingEffectsTest, TheMeteorsEndOnlyInAStepInWhichEveryMeteorIsDone) {
         bool allDone = true;
         for (int i = 0; i < 3; ++i)
             allDone = allDone && effect->StateOf(i) == CHomingMeteorEffect::METEOR_DONE;
-        if (!allDone) EXPECT_FALSE(effect->IsFinished());
+        if (!allDone) {
+            EXPECT_FALSE(effect->IsFinished());
+        }
         if (allDone && !effect->IsFinished()) ++allDoneFrames;
     }
     EXPECT_TRUE(effect->IsFinished());

@@ -85,7 +85,9 @@ TEST_F(TargetTableEffectsTest, TargetAnimationsFollowTheirOptionSet) {
         CChar* first = m_mgr->GetChar(5);
         const std::vector<CAniObject*> drawn = first->DrawList();
         EXPECT_EQ(Contains(drawn, effect->Ani1()), !c.onCell);
-        if (c.ani2) EXPECT_TRUE(Contains(drawn, effect->Ani2()));
+        if (c.ani2) {
+            EXPECT_TRUE(Contains(drawn, effect->Ani2()));
+        }
         // The first target moves: a cell's animation stays, the others follow.
         first->SetPosition(first->m_x + 48, first->m_y, 0);
         first->GetAniObject()->SetMapPosition(first->m_x, first->m_y, 0);

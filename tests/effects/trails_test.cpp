@@ -177,7 +177,9 @@ TEST_F(TrailsTest, TheKeyWindowTakesTheKeysFromTheTrailsStartToNow) {
                           Case{300, 2, 200}, Case{1000, 0, 0}}) {
         late.BuildPoints(c.t);
         ASSERT_EQ(late.Points().size(), c.points) << c.t;
-        if (c.points) EXPECT_EQ(late.Points()[0].timeMs, c.firstTime) << c.t;
+        if (c.points) {
+            EXPECT_EQ(late.Points()[0].timeMs, c.firstTime) << c.t;
+        }
     }
     // A first key at 0 is reached while t - length is still below it; a
     // window of a single key draws nothing.

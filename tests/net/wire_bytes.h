@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_append.h"
+
 namespace nettest {
 
 using Bytes = std::vector<uint8_t>;
@@ -21,20 +23,20 @@ inline Bytes U32(uint32_t v) {
 // A text on the wire: u8 length and the bytes.
 inline Bytes Text(const std::string& text) {
     Bytes out{uint8_t(text.size())};
-    out.insert(out.end(), text.begin(), text.end());
+    qmtest::AppendBytes(out, text.begin(), text.end());
     return out;
 }
 
 // A text with a u16 length.
 inline Bytes LongText(const std::string& text) {
     Bytes out = U16(uint32_t(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
+    qmtest::AppendBytes(out, text.begin(), text.end());
     return out;
 }
 
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const Bytes& part : parts) qmtest::AppendBytes(out, part.begin(), part.end());
     return out;
 }
 

@@ -150,7 +150,9 @@ TEST_F(EventCommandsTest, PlayMotionCountsItsPlaysAndStopMotionDropsIt) {
         ASSERT_TRUE(Start(w));
         for (int i = 0; i < 30; ++i) StepAll();
         EXPECT_EQ(IsRunning(42), c.running) << c.repeat << c.stopped;
-        if (!c.running) EXPECT_EQ(m_player->GetData()->m_motion, EVENT_REST_STATE);
+        if (!c.running) {
+            EXPECT_EQ(m_player->GetData()->m_motion, EVENT_REST_STATE);
+        }
         g_pEventMgr->StopEvent(false);
     }
 }

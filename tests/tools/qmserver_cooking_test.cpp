@@ -12,6 +12,7 @@
 #include "data/meta_cache.h"
 #include "net/game_session.h"
 #include "net/packet_reader.h"
+#include "tests/support/byte_append.h"
 #include "tests/support/server_bot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/qmserver_fixture.h"
@@ -45,7 +46,7 @@ Bytes BagItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t c
             0,
             0,
             uint8_t(name.size())};
-    b.insert(b.end(), name.begin(), name.end());
+    qmtest::AppendBytes(b, name.begin(), name.end());
     b.insert(b.end(), {0, 0, 0, 0, 0, 0, uint8_t(count >> 8), uint8_t(count)});
     return b;
 }

@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "net/game_session.h"
+#include "tests/support/byte_append.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/qm_server.h"
@@ -36,7 +37,7 @@ Bytes U32(uint32_t v) {
 }
 Bytes Text(const std::string& s) {
     Bytes b{uint8_t(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    qmtest::AppendBytes(b, s.begin(), s.end());
     return b;
 }
 Bytes Cat(std::initializer_list<Bytes> parts) {

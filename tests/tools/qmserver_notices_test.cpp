@@ -11,6 +11,7 @@
 #include "net/game_session.h"
 #include "net/handlers/account_handlers.h"
 #include "net/packet_reader.h"
+#include "tests/support/byte_append.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/server_world.h"
@@ -34,7 +35,7 @@ protected:
 
 std::vector<uint8_t> Chat(uint8_t kind, uint8_t extra, const std::string& text) {
     std::vector<uint8_t> out = {10, kind, extra, uint8_t(text.size())};
-    out.insert(out.end(), text.begin(), text.end());
+    qmtest::AppendBytes(out, text.begin(), text.end());
     return out;
 }
 

@@ -26,6 +26,7 @@
 #include "net/packet_reader.h"
 #include "platform/paths.h"
 #include "platform/socket.h"
+#include "tests/support/byte_append.h"
 #include "tests/support/server_bot.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
@@ -85,7 +86,7 @@ Bytes Chat(const std::string& line) {
     return ClientRequest([&](CGameSession& s) {
         const uint8_t length = uint8_t(line.size() + 1);
         Bytes request = {14, 0, length};
-        request.insert(request.end(), line.begin(), line.end());
+        qmtest::AppendBytes(request, line.begin(), line.end());
         request.push_back(0);
         s.QueueMessage(request.data(), request.size());
     });
@@ -147,10 +148,13 @@ TEST(ServerWorldTest, TheSampleWorldHasTheDemoAccountAndWalkers) {
     // page and warp NPCs stand.
     ASSERT_GE(world->walkers.size(), 7u);
     for (const CServerWalker& walker : world->walkers) {
-        if (walker.name == "Keeper" || walker.name == "Slime")
+        if (walker.name == "Keeper" || walker.name == "Slime") {
             EXPECT_GE(walker.loop.size(), 2u) << walker.name;
+        }
         for (const char* standing : {"Elder", "Herald", "Crier", "Guide", "Dummy"})
-            if (walker.name == standing) EXPECT_EQ(walker.loop.size(), 1u) << walker.name;
+            if (walker.name == standing) {
+                EXPECT_EQ(walker.loop.size(), 1u) << walker.name;
+            }
     }
 }
 

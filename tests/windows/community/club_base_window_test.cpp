@@ -112,7 +112,9 @@ TEST(ClubRules, LevelProgress) {
         const ClubProgress p = ComputeClubProgress(c.level, c.points, &levels);
         EXPECT_EQ(p.percent, c.percent) << c.level << " " << c.points;
         EXPECT_EQ(p.textSet, c.textSet) << c.level << " " << c.points;
-        if (c.textSet) EXPECT_EQ(p.text, c.text) << c.level << " " << c.points;
+        if (c.textSet) {
+            EXPECT_EQ(p.text, c.text) << c.level << " " << c.points;
+        }
     }
 }
 
@@ -162,7 +164,7 @@ TEST(ClubRules, NoticePageStopsAt1023) {
     const std::string page = FormatClubNotices(lines);
     const std::time_t when = 86400 * 1000;
     const std::tm* local = std::localtime(&when);
-    char head[32];
+    char head[64];
     std::snprintf(head, sizeof head, "[%4d.%02d.%02d]</n>", local->tm_year + 1900, local->tm_mon + 1,
                   local->tm_mday);
     const std::string entry = std::string(head) + std::string(200, 'a') + "</n></n>";

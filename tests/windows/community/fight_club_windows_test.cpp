@@ -387,7 +387,7 @@ TEST_F(PickerFixture, AvailabilityByMapOnlineAndBusyAndTheFilter) {
     for (const Case& c : cases) Member(c.name, c.grade, 10, 1, 1, c.map, c.online, c.flags);
     for (const Case& c : cases) {
         auto m = std::find_if(m_picker->Members().begin(), m_picker->Members().end(),
-                              [&](const CFightClubConfig::Member& m) { return m.name == c.name; });
+                              [&](const CFightClubConfig::Member& one) { return one.name == c.name; });
         ASSERT_NE(m, m_picker->Members().end());
         EXPECT_EQ(m->available != 0, c.available) << c.name;
     }

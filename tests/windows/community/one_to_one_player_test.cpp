@@ -439,8 +439,12 @@ TEST_F(MessengerPlayerTest, TheDialogSendsGroupNamesUpTo65BytesAndBuddyNamesUpTo
         EXPECT_EQ(m_edit->Confirm(), c.sent) << c.mode << " " << c.length;
         const std::vector<Bytes> sent = Sent();
         EXPECT_EQ(sent.size(), c.sent ? 1u : 0u) << c.mode << " " << c.length;
-        if (c.sent && c.mode == 1) EXPECT_EQ(sent[0], Request(55, 6, {2}) + Text(name));
-        if (c.sent && c.mode == 3) EXPECT_EQ(sent[0], Request(55, 2) + Text(name) + Bytes{0});
+        if (c.sent && c.mode == 1) {
+            EXPECT_EQ(sent[0], Request(55, 6, {2}) + Text(name));
+        }
+        if (c.sent && c.mode == 3) {
+            EXPECT_EQ(sent[0], Request(55, 2) + Text(name) + Bytes{0});
+        }
     }
 }
 

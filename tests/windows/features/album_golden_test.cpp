@@ -72,8 +72,9 @@ protected:
                                                 : ((x / 20 + y / 20) % 2 ? 0x3870B0u : 0x80B8E0u));
             }
         const std::vector<uint8_t> bytes = plat::EncodeBmp(picture);
-        if (width > ALBUM_PAGE_MAX_WIDTH)
+        if (width > ALBUM_PAGE_MAX_WIDTH) {
             EXPECT_TRUE(qmtest::MatchesFuzzSeed("album_picture", "wide", bytes));
+        }
         std::filesystem::create_directories(m_work.Path() + "/Album");
         CAlbumStore store;
         store.ScanIndexFiles();

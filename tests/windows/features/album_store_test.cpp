@@ -341,8 +341,9 @@ TEST_F(AlbumStoreTest, OddCatalogueLines) {
         EXPECT_TRUE(store.HasFolder(kOwn)) << c.what;
         EXPECT_EQ(Entries(store, kOwn), c.names) << c.what;
         CAlbumEntry entry;
-        if (!c.names.empty() && store.GetEntry(kOwn, c.names[0], entry))
+        if (!c.names.empty() && store.GetEntry(kOwn, c.names[0], entry)) {
             EXPECT_EQ(entry.m_description, c.desc) << c.what;
+        }
     }
     // A signature one digit short reads as zeros: the picture no longer shows.
     m_dir.WriteFile("Album/" + kOwn + "/a.bmp", Bytes(10));

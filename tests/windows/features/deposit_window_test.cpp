@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_append.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kNpc = 9;
 
 Bytes Storage(uint8_t action, Bytes rest = {}) {
     Bytes out = {5, 0, 0, 0, uint8_t(kNpc), 6, action};
-    out.insert(out.end(), rest.begin(), rest.end());
+    qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
 const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};

@@ -17,6 +17,7 @@
 #include "data/slot_object_mgr.h"
 #include "graphics/rich_text.h"
 #include "platform/keyboard.h"
+#include "tests/support/byte_append.h"
 #include "tests/support/meta_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/test_windows.h"
@@ -33,7 +34,7 @@ constexpr uint32_t kHerb = 3001, kSword = 41001, kCap = 41002, kArmour = 41003, 
 
 Bytes Ability(uint8_t action, Bytes rest = {}) {
     Bytes out = {5, 0, 0, 0, uint8_t(kNpc), 11, action};
-    out.insert(out.end(), rest.begin(), rest.end());
+    qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
 const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};

@@ -15,6 +15,7 @@
 #include "core/message.h"
 #include "net/handlers/item_records.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/byte_append.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
@@ -28,7 +29,7 @@ using storagetest::Row;
 constexpr uint32_t kRival = 77;
 Bytes Request(Bytes rest) {
     Bytes out = {78, 1};
-    out.insert(out.end(), rest.begin(), rest.end());
+    qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "net/handlers/window_records.h"
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
+#include "tests/support/byte_append.h"
 #include "tests/windows/features/pet_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
@@ -25,7 +26,7 @@ using pettest::kPet;
 
 Bytes PetRequest(uint8_t sub, Bytes rest = {}) {
     Bytes out = {69, 1, sub};
-    out.insert(out.end(), rest.begin(), rest.end());
+    qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
 

@@ -113,7 +113,9 @@ TEST_F(WebWindowTest, AClickOnThePageOpensItOnceAndOnlyAWebAddress) {
         EXPECT_TRUE(m_web->IsDrawOn()) << c.address;
         ClickPage();
         EXPECT_EQ(m_urls.m_urls.size(), c.opened) << c.address;
-        if (c.opened) EXPECT_EQ(m_urls.m_urls[0], c.address);
+        if (c.opened) {
+            EXPECT_EQ(m_urls.m_urls[0], c.address);
+        }
         m_web->ClosePage();
     }
     // A click on the frame outside the page area opens nothing.

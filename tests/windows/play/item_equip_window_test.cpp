@@ -43,7 +43,9 @@ TEST(EquipPlaces, PlacesTwoAndThreeSixAndSevenAreSwapped) {
     const int32_t indexes[] = {-1, 0, 2, 1, 3, 4, 6, 5, 7, 8, 9, 10, 11, 12, -1};
     for (int32_t position = 0; position <= 14; ++position) {
         EXPECT_EQ(EquipIndexOfPosition(position), indexes[position]) << position;
-        if (indexes[position] >= 0) EXPECT_EQ(EquipPositionOfIndex(indexes[position]), position);
+        if (indexes[position] >= 0) {
+            EXPECT_EQ(EquipPositionOfIndex(indexes[position]), position);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "net/handlers/item_records.h"
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/byte_append.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kBram = 40;
 
 Bytes Request(uint8_t sub, const Bytes& rest = {}) {
     Bytes out = {74, sub, 0, 0, 0, uint8_t(kBram)};
-    out.insert(out.end(), rest.begin(), rest.end());
+    qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
 

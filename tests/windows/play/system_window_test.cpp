@@ -121,7 +121,9 @@ TEST_F(SystemWindowTest, EachButtonsOutcome) {
         EXPECT_FALSE(Box());
         const std::vector<settingstest::Bytes> sent = Sent();
         ASSERT_EQ(sent.size(), c.requests);
-        if (c.requests) EXPECT_EQ(sent[0], (settingstest::Bytes{82, 2}));
+        if (c.requests) {
+            EXPECT_EQ(sent[0], (settingstest::Bytes{82, 2}));
+        }
     }
 }
 

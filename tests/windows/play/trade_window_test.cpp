@@ -262,7 +262,9 @@ TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheM
         EXPECT_EQ(BoxText(box), c.text);
         EXPECT_EQ(box->GetKindId(), c.boxId);
         EXPECT_EQ(box->GetCancelButton() && box->GetCancelButton()->IsDrawOn(), c.cancel);
-        if (c.group == 3) EXPECT_FALSE(m_shop->IsDealPending());
+        if (c.group == 3) {
+            EXPECT_FALSE(m_shop->IsDealPending());
+        }
     }
     EXPECT_EQ(m_shop->GetTypedAmount(), 1500u);
     EXPECT_TRUE(m_shop->IsDealEnabled());
