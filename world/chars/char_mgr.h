@@ -52,6 +52,10 @@ inline constexpr int EQUIP_WEAPON_SLOT = 2;
 // load: the caller then shows its plain hit animation.
 std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar* target);
 
+// The animation's motion in the direction, played once; null when the
+// animation does not load.
+std::unique_ptr<CAniObject> MakePlayedAni(uint32_t animation, uint8_t motion, uint8_t direction);
+
 // A played-once animation (facing 2, on the layer) over the character: the
 // play manager follows it, or places it at the character's tile.
 void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition);

@@ -168,33 +168,31 @@ bool CCharMgr::FindEquipEffect(CChar* character, uint16_t* animation, uint16_t* 
     return GetItemEffectAni(item, animation, motion, direction);
 }
 
-std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar*) {
-    uint16_t animation = 0, motion = 0;
-    uint8_t direction = 0;
-    if (!CCharMgr::FindEquipEffect(attacker, &animation, &motion, &direction)) return nullptr;
+std::unique_ptr<CAniObject> MakePlayedAni(uint32_t animation, uint8_t motion, uint8_t direction) {
     auto object = std::make_unique<CAniObject>();
     if (!object->SetAnimation(animation)) return nullptr;
-    object->SetMotion(uint8_t(motion));
+    object->SetMotion(motion);
     object->SetDirection(direction);
     object->Play(false);
     return object;
 }
 
+std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar*) {
+    uint16_t animation = 0, motion = 0;
+    uint8_t direction = 0;
+    if (!CCharMgr::FindEquipEffect(attacker, &animation, &motion, &direction)) return nullptr;
+    return MakePlayedAni(animation, uint8_t(motion), direction);
+}
+
 void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition) {
     if (!g_pAniPlayMgr || !c) return;
-    auto* object = new CAniObject;
-    if (!object->SetAnimation(animation)) {
-        delete object;
-        return;
-    }
-    object->SetMotion(motion);
-    object->SetDirection(2);
+    std::unique_ptr<CAniObject> object = MakePlayedAni(animation, motion, 2);
+    if (!object) return;
     object->m_layer = layer;
-    object->Play(false);
     if (atMapPosition)
-        g_pAniPlayMgr->AddAtMapPosition(object, c->m_cellX * 24, c->m_cellY * 12, 0, 1, 1, 0, 0);
+        g_pAniPlayMgr->AddAtMapPosition(object.release(), c->m_cellX * 24, c->m_cellY * 12, 0, 1, 1, 0, 0);
     else
-        g_pAniPlayMgr->AddOnChar(object, c, 0, 0, 1, 1, 0, 0);
+        g_pAniPlayMgr->AddOnChar(object.release(), c, 0, 0, 1, 1, 0, 0);
 }
 
 // ---- Records handed at once ----

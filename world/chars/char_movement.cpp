@@ -355,15 +355,8 @@ void CCharAction::SpawnFootstep() {
 
 void PlayOnceAtTile(uint32_t animation, uint8_t direction, int32_t tileX, int32_t tileY) {
     if (!g_pAniPlayMgr || !animation) return;
-    auto* object = new CAniObject;
-    if (!object->SetAnimation(animation)) {
-        delete object;
-        return;
-    }
-    object->SetMotion(0);
-    object->SetDirection(direction);
-    object->Play(false);
-    g_pAniPlayMgr->AddAtMapPosition(object, tileX * 24, tileY * 12, 0, 1, 1, 0, 0);
+    if (std::unique_ptr<CAniObject> object = MakePlayedAni(animation, 0, direction))
+        g_pAniPlayMgr->AddAtMapPosition(object.release(), tileX * 24, tileY * 12, 0, 1, 1, 0, 0);
 }
 
 void CCharAction::RefreshAttachedObjects() {
