@@ -75,6 +75,10 @@ CASES = [
      [QUIET, "setup 5 6", QUIET, "docs 3 3", QUIET], False, [r"over the budget: docs has no line in "]),
     ("a reference line without its CPU seconds is an error, not a guess",
      [QUIET, "setup 5 6", "reference 1.50"], False, [r"times\.txt:3: expected: step wall cpu, or: reference wall cpu"]),
+    ("a reference of no time, or not a number, is an error, not a limit scaled away",
+     [QUIET, "setup 5 6", "reference nan nan"], False, [r"times\.txt:3: expected: step wall cpu, or: reference wall cpu"]),
+    ("a reference that took nothing is an error, not a division by zero",
+     ["reference 0 0", "setup 5 6", QUIET], False, [r"times\.txt:1: expected: step wall cpu, or: reference wall cpu"]),
 ]
 
 
