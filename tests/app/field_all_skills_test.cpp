@@ -37,6 +37,7 @@ using namespace samplefield;
 const std::map<uint32_t, uint32_t> kHitsOf = {
     {3004805, 3},  // Hover Volley: three orbs
     {3004798, 2},  // Twin Blow: two blows
+    {3004799, 4},  // Chain Strike: four blows
     {3004801, 3},  // Spark Swarm: three sparks
     {3004802, 3},  // Cell Storm: three waves
     {3004807, 3},  // Missile Swarm: three missiles
