@@ -274,6 +274,12 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(n);
         return {};
     }
+    if (verb == "frame-time") {
+        step->op = AutopilotOp::FrameTime;
+        if (args != 1 || !ReadNumber(words[1], 0, 10000, &n)) return "frame-time needs milliseconds";
+        step->a = int32_t(n);
+        return {};
+    }
     if (verb == "quit") {
         step->op = AutopilotOp::Quit;
         if (args != 0) return "quit takes nothing";
@@ -355,6 +361,13 @@ void CAutopilot::HoldKey(uint8_t virtualKey) {
 
 void CAutopilot::Tick() {
     if (m_failed) return;
+    // A frame shorter than the frame time asked for is drawn out to it, as a
+    // slower machine draws the program.
+    if (m_frameMs > 0) {
+        const uint32_t spent = plat::timeGetTime() - m_frameStartMs;
+        if (spent < m_frameMs) plat::Sleep(m_frameMs - spent);
+        m_frameStartMs = plat::timeGetTime();
+    }
     uint32_t scene = 0;
     if (m_world.CurrentScene(&scene) && (!m_sceneKnown || scene != m_scene)) {
         m_sceneKnown = true;
@@ -580,6 +593,10 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return true;
         case AutopilotOp::Sleep:
             return plat::timeGetTime() - m_startMs >= uint32_t(step.a);
+        case AutopilotOp::FrameTime:
+            m_frameMs = uint32_t(step.a);
+            m_frameStartMs = plat::timeGetTime();
+            return true;
         case AutopilotOp::Quit:
             if (plat::GetMainWindow()) plat::PostMessage(plat::WM_CLOSE, 0, 0);
             return true;

@@ -108,6 +108,7 @@ enum class AutopilotOp {
     CheckPixels,
     Dump,
     Sleep,
+    FrameTime,
     Quit,
 };
 
@@ -266,6 +267,10 @@ private:
     CHeldKeys m_keys;
     bool m_keysInstalled = false;
     int m_heldTicks = 0;
+    // Each frame lasts at least this long from the frame-time step on (0: as
+    // fast as the program draws); when the last frame began.
+    uint32_t m_frameMs = 0;
+    uint32_t m_frameStartMs = 0;
 };
 
 // Reads QM_INPUT_SCRIPT when it is set and runs it from the program's start

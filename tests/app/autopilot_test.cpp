@@ -128,6 +128,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"drag-item 70 10 10\n", "line 1: drag-item needs a bag slot 0-64 and a point X Y"},
         {"dump\n", "line 1: dump needs one file"},
         {"sleep 1.5\n", "line 1: sleep needs milliseconds"},
+        {"frame-time\n", "line 1: frame-time needs milliseconds"},
         {"quit now\n", "line 1: quit takes nothing"},
         {"wait-use-hits 3\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
         {"wait-use-hits 1 2\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
@@ -544,6 +545,16 @@ TEST_F(AutopilotRunTest, DumpsSleepsAndQuitsAsTheUserCloses) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, plat::WM_CLOSE);
     EXPECT_EQ(seen[0].frame, 3u);  // 300 ms of 100 ms frames after the first dump
+}
+
+TEST_F(AutopilotRunTest, AFrameTimeDrawsEveryLaterFrameOutToIt) {
+    Start("frame-time 125\nwait-frames 4\nquit\n");
+    const uint32_t start = m_clock.Milliseconds();
+    // Frames of 10 ms each last 125 ms from the step on, as a slow machine draws them.
+    EXPECT_EQ(Run(40, 10), 0);
+    const uint32_t spent = m_clock.Milliseconds() - start;
+    EXPECT_GE(spent, 4 * 125u);
+    EXPECT_LT(spent, 6 * 125u);
 }
 
 TEST_F(AutopilotRunTest, ADumpWaitsForTheScreenFadeButNotForever) {

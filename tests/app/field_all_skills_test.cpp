@@ -1,7 +1,8 @@
 // Every skill of the sample world played on the dummy by the player's
 // clicks through the local server, as the sample world names them: each
 // use's hits all land (an entry of the server's record for each, no miss
-// word) and its effect plays to its own end within the use.
+// word) and its effect plays to its own end within the use, also when the
+// program draws only eight frames a second.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +37,7 @@ using namespace samplefield;
 const std::map<uint32_t, uint32_t> kHitsOf = {
     {3004805, 3},  // Hover Volley: three orbs
     {3004798, 2},  // Twin Blow: two blows
+    {3004799, 4},  // Chain Strike: four blows
     {3004801, 3},  // Spark Swarm: three sparks
     {3004802, 3},  // Cell Storm: three waves
     {3004807, 3},  // Missile Swarm: three missiles
@@ -53,9 +55,14 @@ struct Use {
     bool effect = false;   // it ran an effect (or a script)
 };
 
-class FieldAllSkillsTest : public FieldProgramTest {};
+class FieldAllSkillsTest : public FieldProgramTest {
+protected:
+    // Plays every skill with the program's clock moving on frameMs a frame.
+    void PlayEverySkill(uint32_t frameMs);
+};
 
-TEST_F(FieldAllSkillsTest, EachSkillOfTheSampleWorldLandsAllItsHitsOnTheDummy) {
+void FieldAllSkillsTest::PlayEverySkill(uint32_t frameMs) {
+    m_stepper.m_frameMs = frameMs;
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     std::vector<uint32_t> skills;
     for (const CWorldLine& line : m_world.lines)
@@ -142,6 +149,17 @@ TEST_F(FieldAllSkillsTest, EachSkillOfTheSampleWorldLandsAllItsHitsOnTheDummy) {
         EXPECT_EQ(use.missWords, 0) << "miss words";
         EXPECT_FALSE(use.cut) << "the use ended before its effect";
     }
+}
+
+TEST_F(FieldAllSkillsTest, EachSkillOfTheSampleWorldLandsAllItsHitsOnTheDummy) {
+    PlayEverySkill(kFrameMs);
+}
+
+// Eight frames a second, as the sanitised program draws the field on a loaded
+// machine: each step of an effect waits for a frame, so an effect takes
+// longer, and each use still lasts long enough for its effect to land and end.
+TEST_F(FieldAllSkillsTest, EachSkillLandsAndEndsWithinItsUseAtEightFramesASecond) {
+    PlayEverySkill(125);
 }
 
 }  // namespace

@@ -53,12 +53,13 @@ public:
         const uint64_t frame = plat::FrameCount();
         if (frame == m_frame) return;
         m_frame = frame;
-        m_clock.Advance(kFrameMs);
+        m_clock.Advance(m_frameMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (m_step) m_step();
     }
 
     plat::FakeClock m_clock{100000};
+    uint32_t m_frameMs = kFrameMs;  // the program's time from frame to frame
     std::function<void()> m_step;
 
 private:
