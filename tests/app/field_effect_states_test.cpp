@@ -1,0 +1,240 @@
+// Effects in the running program, driven by the local server's messages
+// through the real handlers: the shatter that opens the field, the overlays
+// of the statuses the server begins and ends on the player, and a caster
+// that the server puts down while its effect runs, which stays down when
+// the effect ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "anim/ani_play_mgr.h"
+#include "effects/base/effect_player_mgr.h"
+#include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_texture_effect.h"
+#include "net/handlers/appearance_messages.h"
+#include "net/handlers/combat_handlers.h"
+#include "net/handlers/inline_messages.h"
+#include "net/packet_writer.h"
+#include "script/script_mgr.h"
+#include "tests/app/field_program.h"
+#include "tests/app/sample_field.h"
+#include "world/chars/char.h"
+#include "world/chars/char_controller.h"
+#include "world/chars/char_mgr.h"
+
+namespace {
+
+using namespace samplefield;
+
+constexpr uint32_t kWardingCircle = 3004520, kInnerFire = 3004523, kBladeRing = 3001495;
+constexpr uint32_t kBlast = 3004528;
+constexpr uint32_t kBlastAni = 3237;     // the blast's flash on its caster at the swing's hit frame
+constexpr uint16_t kBlastLength = 400;   // the use's, in the wire's tens of milliseconds
+constexpr uint32_t kStatusLying = 87;    // the status bit of a character lying on the ground
+constexpr uint8_t kPostureHeld = 1;      // the posture of a character held down
+constexpr uint32_t kFirstVisitorId = kSlimeId + 60;
+
+class FieldEffectStatesTest : public FieldProgramTest {};
+
+CChar* Player() {
+    return g_pCharMgr->GetPlayer();
+}
+
+// The status's overlay on the character, shown at the head of its list.
+bool ShowsOverlayOf(CChar* c, uint32_t skill) {
+    const CCharData* data = c ? c->GetData() : nullptr;
+    if (!data) return false;
+    for (int list = 0; list < ATTACHED_LISTS; ++list)
+        if (const CCharStatusObject* shown = data->ShownAttached(list); shown && shown->m_statusId == skill)
+            return true;
+    return false;
+}
+
+// Message 44: the server's word that a status of the skill begins on the character.
+std::vector<uint8_t> StatusBegins(uint32_t charId, uint32_t skill) {
+    return CMessageWriter(44)
+        .PutDword(charId)
+        .PutDword(1)
+        .PutByte(0)
+        .PutDword(skill)
+        .PutText("")
+        .PutDword(0)
+        .PutDword(0)
+        .Take();
+}
+// Message 45: it ends.
+std::vector<uint8_t> StatusEnds(uint32_t charId, uint32_t skill) {
+    return CMessageWriter(45).PutDword(charId).PutDword(skill).PutDword(0).Take();
+}
+
+bool BlastShown() {
+    for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
+        if (e->m_aniIndex == kBlastAni) return true;
+    return false;
+}
+
+uint32_t HitReactions(uint32_t id) {
+    CChar* c = g_pCharMgr->GetChar(id);
+    return c && c->GetAction() ? c->GetAction()->m_hitReactions : 0;
+}
+
+// One step of the run: it acts once, then waits until its condition holds
+// (or its frames run out) and notes what it saw.
+struct Step {
+    std::string name;
+    std::function<void()> act;
+    std::function<bool()> until;  // null: the frames only
+    int frames;                   // at most, or exactly without a condition
+    std::function<void()> note = nullptr;
+};
+
+TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    const uint32_t dummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+
+    std::vector<Step> steps;
+    std::vector<std::string> failures;
+    auto fail = [&](const std::string& what) { failures.push_back(what); };
+    auto send = [&](std::vector<uint8_t> message) { m_server->SendToField(std::move(message)); };
+
+    // The statuses the server begins and ends on the player: a circle at
+    // its feet, a fire over its body, the ring of blades.
+    struct Status {
+        const char* name;
+        uint32_t skill;
+    };
+    const Status statuses[] = {
+        {"warding circle", kWardingCircle},
+        {"inner fire", kInnerFire},
+        {"blade ring", kBladeRing},
+    };
+    for (const Status& s : statuses) {
+        const uint32_t skill = s.skill;
+        const std::string name = s.name;
+        steps.push_back({name + " begins", [&, skill] { send(StatusBegins(Player()->GetCharId(), skill)); },
+                         [skill] { return ShowsOverlayOf(Player(), skill); }, 30, [&, skill, name] {
+                             if (!ShowsOverlayOf(Player(), skill)) fail(name + ": no overlay after message 44");
+                         }});
+        steps.push_back({name + " ends", [&, skill] { send(StatusEnds(Player()->GetCharId(), skill)); },
+                         [skill] { return !Player()->GetData()->FindAttachedById(skill); }, 30, [&, skill, name] {
+                             if (Player()->GetData()->FindAttachedById(skill))
+                                 fail(name + ": the overlay stays after message 45");
+                         }});
+    }
+
+    // Another player blasts the dummy; after the swing, before the blast
+    // lands two seconds later, the server puts it down. The blast lands and
+    // its effect ends: the caster stays down.
+    struct Fall {
+        const char* name;
+        void (*putDown)(CCharCreateFields&);
+        uint32_t motion;
+    };
+    const Fall falls[] = {
+        {"held down", [](CCharCreateFields& f) { f.m_smallFields[2] = kPostureHeld; }, MOTION_HELD_DOWN},
+        {"lying",
+         [](CCharCreateFields& f) { f.m_status[(kStatusLying - 1) / 32] |= 1u << ((kStatusLying - 1) % 32); },
+         MOTION_LYING},
+    };
+    uint32_t hitsBefore = 0;
+    for (size_t k = 0; k < std::size(falls); ++k) {
+        const Fall& fall = falls[k];
+        const uint32_t id = kFirstVisitorId + uint32_t(k);
+        const std::string name = fall.name;
+        auto fields = [id] {
+            CCharCreateFields f;
+            f.m_charId = id;
+            f.m_resourceId = Player()->m_resourceId;
+            const auto [x, y] = TileOf(Player()->GetCharId());
+            f.m_tileX = uint32_t(x);
+            f.m_tileY = uint32_t(y + 1);
+            std::snprintf(f.m_name, sizeof f.m_name, "Visitor%u", id);
+            return f;
+        };
+        steps.push_back({name + ": the caster comes", [&, fields] { send(WriteCharAppears(fields())); },
+                         [id] { return g_pCharMgr->GetChar(id) != nullptr; }, 60});
+        steps.push_back({name + ": settles", nullptr, nullptr, 10});
+        steps.push_back({name + ": the blast's swing",
+                         [&, id] {
+                             hitsBefore = HitReactions(dummyId);
+                             const auto [x, y] = TileOf(id);
+                             const auto [dx, dy] = TileOf(dummyId);
+                             send(WriteSkillAction(kBlast, 1, id, uint16_t(x), uint16_t(y), 1, 0, dummyId, 0));
+                             send(WriteSkillHit(kBlast, id, uint16_t(dx), uint16_t(dy), 1, 0, {{dummyId, 12, 0, 0}},
+                                                kBlastLength));
+                         },
+                         BlastShown, 60, [&, name] {
+                             if (!BlastShown()) fail(name + ": the blast's swing never reached its hit frame");
+                         }});
+        steps.push_back({name + ": put down",
+                         [&, fields, putDown = fall.putDown] {
+                             CCharCreateFields f = fields();
+                             putDown(f);
+                             send(WriteCharAppears(f));
+                         },
+                         [id, motion = fall.motion] {
+                             CChar* c = g_pCharMgr->GetChar(id);
+                             return c && c->GetData()->m_motion == motion;
+                         },
+                         15});
+        // The blast lands and its effect ends, some frames pass.
+        steps.push_back({name + ": the blast lands", nullptr,
+                         [] { return RunningEffect<CEffectPlayer>() == nullptr; }, 150, [&, name] {
+                             if (HitReactions(dummyId) == hitsBefore) fail(name + ": the blast never landed");
+                         }});
+        steps.push_back({name + ": after the effect", nullptr, nullptr, 20, [&, id, name, motion = fall.motion] {
+                             CChar* c = g_pCharMgr->GetChar(id);
+                             if (!c || c->GetData()->m_motion != motion)
+                                 fail(name + ": the caster got up when its effect ended (motion " +
+                                      std::to_string(c ? c->GetData()->m_motion : 0) + ")");
+                         }});
+        steps.push_back({name + ": the caster leaves", [&, id] { send(WriteObjectLeaves(id)); },
+                         [id] { return g_pCharMgr->GetChar(id) == nullptr; }, 60});
+    }
+
+    bool shattered = false;
+    int settled = 0, waited = 0;
+    size_t at = 0;
+    bool acted = false;
+    EXPECT_EQ(Run(
+                  [&] {
+                      // The shatter of the map's entry runs once the map is ready.
+                      if (const CScreenTextureEffect* shatter = FieldScreenEffects().Shatter();
+                          shatter && !shatter->IsFinished() && SceneKind() == SCENE_GAME)
+                          shattered = true;
+                      if (at == steps.size()) return true;
+                      if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                      // The entry's banner, fade and the keeper's greeting are over.
+                      if (settled < 120 || !g_pScriptMgr->Runners().empty()) {
+                          ++settled;
+                          return false;
+                      }
+                      const Step& s = steps[at];
+                      if (!acted) {
+                          if (s.act) s.act();
+                          acted = true;
+                          waited = 0;
+                          return false;
+                      }
+                      ++waited;
+                      if (waited < s.frames && !(s.until && s.until())) return false;
+                      if (s.until && !s.until()) fail(s.name + ": did not come");
+                      if (s.note) s.note();
+                      acted = false;
+                      return ++at == steps.size();
+                  },
+                  4000),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    EXPECT_EQ(at, steps.size()) << "the run ended early";
+    EXPECT_TRUE(shattered) << "no shatter when the field's map was ready";
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
