@@ -1,8 +1,9 @@
 // Effects in the running program, driven by the local server's messages
 // through the real handlers: the shatter that opens the field, the overlays
-// of the statuses the server begins and ends on the player, and a caster
-// that the server puts down while its effect runs, which stays down when
-// the effect ends.
+// of the statuses the server begins and ends on the player, a caster that
+// the server puts down while its effect runs, which stays down when the
+// effect ends, the thunder strike's zoom on a screen of 1024 x 768, and the
+// field objects of an animation the data lacks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,10 +16,12 @@
 #include "anim/ani_play_mgr.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_surface_effect.h"
 #include "effects/screen/screen_texture_effect.h"
 #include "net/handlers/appearance_messages.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
+#include "net/handlers/object_messages.h"
 #include "net/packet_writer.h"
 #include "script/script_mgr.h"
 #include "tests/app/field_program.h"
@@ -32,11 +35,11 @@ namespace {
 using namespace samplefield;
 
 constexpr uint32_t kWardingCircle = 3004520, kInnerFire = 3004523, kBladeRing = 3001495;
-constexpr uint32_t kBlast = 3004528;
-constexpr uint32_t kBlastAni = 3237;     // the blast's flash on its caster at the swing's hit frame
-constexpr uint16_t kBlastLength = 400;   // the use's, in the wire's tens of milliseconds
-constexpr uint32_t kStatusLying = 87;    // the status bit of a character lying on the ground
-constexpr uint8_t kPostureHeld = 1;      // the posture of a character held down
+constexpr uint32_t kBlast = 3004528, kThunderStrike = 3004790;
+constexpr uint32_t kBlastAni = 3237;    // the blast's flash on its caster at the swing's hit frame
+constexpr uint16_t kBlastLength = 400;  // the use's, in the wire's tens of milliseconds
+constexpr uint32_t kStatusLying = 87;   // the status bit of a character lying on the ground
+constexpr uint8_t kPostureHeld = 1;     // the posture of a character held down
 constexpr uint32_t kFirstVisitorId = kSlimeId + 60;
 
 class FieldEffectStatesTest : public FieldProgramTest {};
@@ -118,11 +121,14 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
         const uint32_t skill = s.skill;
         const std::string name = s.name;
         steps.push_back({name + " begins", [&, skill] { send(StatusBegins(Player()->GetCharId(), skill)); },
-                         [skill] { return ShowsOverlayOf(Player(), skill); }, 30, [&, skill, name] {
-                             if (!ShowsOverlayOf(Player(), skill)) fail(name + ": no overlay after message 44");
+                         [skill] { return ShowsOverlayOf(Player(), skill); }, 30,
+                         [&, skill, name] {
+                             if (!ShowsOverlayOf(Player(), skill))
+                                 fail(name + ": no overlay after message 44");
                          }});
         steps.push_back({name + " ends", [&, skill] { send(StatusEnds(Player()->GetCharId(), skill)); },
-                         [skill] { return !Player()->GetData()->FindAttachedById(skill); }, 30, [&, skill, name] {
+                         [skill] { return !Player()->GetData()->FindAttachedById(skill); }, 30,
+                         [&, skill, name] {
                              if (Player()->GetData()->FindAttachedById(skill))
                                  fail(name + ": the overlay stays after message 45");
                          }});
@@ -165,12 +171,15 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
                              hitsBefore = HitReactions(dummyId);
                              const auto [x, y] = TileOf(id);
                              const auto [dx, dy] = TileOf(dummyId);
-                             send(WriteSkillAction(kBlast, 1, id, uint16_t(x), uint16_t(y), 1, 0, dummyId, 0));
-                             send(WriteSkillHit(kBlast, id, uint16_t(dx), uint16_t(dy), 1, 0, {{dummyId, 12, 0, 0}},
-                                                kBlastLength));
+                             send(
+                                 WriteSkillAction(kBlast, 1, id, uint16_t(x), uint16_t(y), 1, 0, dummyId, 0));
+                             send(WriteSkillHit(kBlast, id, uint16_t(dx), uint16_t(dy), 1, 0,
+                                                {{dummyId, 12, 0, 0}}, kBlastLength));
                          },
-                         BlastShown, 60, [&, name] {
-                             if (!BlastShown()) fail(name + ": the blast's swing never reached its hit frame");
+                         BlastShown, 60,
+                         [&, name] {
+                             if (!BlastShown())
+                                 fail(name + ": the blast's swing never reached its hit frame");
                          }});
         steps.push_back({name + ": put down",
                          [&, fields, putDown = fall.putDown] {
@@ -185,15 +194,17 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
                          15});
         // The blast lands and its effect ends, some frames pass.
         steps.push_back({name + ": the blast lands", nullptr,
-                         [] { return RunningEffect<CEffectPlayer>() == nullptr; }, 150, [&, name] {
+                         [] { return RunningEffect<CEffectPlayer>() == nullptr; }, 150,
+                         [&, name] {
                              if (HitReactions(dummyId) == hitsBefore) fail(name + ": the blast never landed");
                          }});
-        steps.push_back({name + ": after the effect", nullptr, nullptr, 20, [&, id, name, motion = fall.motion] {
-                             CChar* c = g_pCharMgr->GetChar(id);
-                             if (!c || c->GetData()->m_motion != motion)
-                                 fail(name + ": the caster got up when its effect ended (motion " +
-                                      std::to_string(c ? c->GetData()->m_motion : 0) + ")");
-                         }});
+        steps.push_back(
+            {name + ": after the effect", nullptr, nullptr, 20, [&, id, name, motion = fall.motion] {
+                 CChar* c = g_pCharMgr->GetChar(id);
+                 if (!c || c->GetData()->m_motion != motion)
+                     fail(name + ": the caster got up when its effect ended (motion " +
+                          std::to_string(c ? c->GetData()->m_motion : 0) + ")");
+             }});
         steps.push_back({name + ": the caster leaves", [&, id] { send(WriteObjectLeaves(id)); },
                          [id] { return g_pCharMgr->GetChar(id) == nullptr; }, 60});
     }
@@ -235,6 +246,95 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
     EXPECT_EQ(at, steps.size()) << "the run ended early";
     EXPECT_TRUE(shattered) << "no shatter when the field's map was ready";
     for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// The player's thunder strike on the dummy, on a screen of 1024 x 768: the
+// zoom that comes with it is centred on the screen, where the player stands.
+TEST_F(FieldEffectStatesTest, TheThunderStrikeZoomsIntoTheMiddleOfA1024By768Screen) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    const uint32_t dummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+    SetScreenSize(1024, 768);
+    int settled = 0, frames = 0;
+    bool sent = false, zoomed = false;
+    int32_t centreX = 0, centreY = 0;
+    EXPECT_EQ(Run(
+                  [&] {
+                      if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                      if (settled < 120 || !g_pScriptMgr->Runners().empty()) {
+                          ++settled;
+                          return false;
+                      }
+                      if (!sent) {
+                          const uint32_t id = Player()->GetCharId();
+                          const auto [x, y] = TileOf(id);
+                          const auto [dx, dy] = TileOf(dummyId);
+                          m_server->SendToField(WriteSkillAction(kThunderStrike, 1, id, uint16_t(x),
+                                                                 uint16_t(y), 1, 0, dummyId, 0));
+                          m_server->SendToField(WriteSkillHit(kThunderStrike, id, uint16_t(dx), uint16_t(dy),
+                                                              1, 0, {{dummyId, 12, 0, 0}}, 120));
+                          sent = true;
+                          return false;
+                      }
+                      if (const CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom();
+                          zoom && zoom->IsActive() && !zoomed) {
+                          zoomed = true;
+                          centreX = zoom->CentreX();
+                          centreY = zoom->CentreY();
+                      }
+                      return zoomed || ++frames > 120;
+                  },
+                  2000),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    ASSERT_TRUE(zoomed) << "the strike never zoomed";
+    EXPECT_EQ(centreX, 512);
+    EXPECT_EQ(centreY, 384);
+}
+
+// Message 7 as a server writes field objects (kind 5) of the animation, one
+// per key from the first.
+std::vector<uint8_t> FieldObjects(uint16_t animation, uint16_t firstKey, uint16_t count) {
+    CMessageWriter m(SERVER_OBJECTS_IN_VIEW);
+    m.PutWord(count);
+    for (uint16_t n = 0; n < count; ++n) {
+        const uint16_t key = uint16_t(firstKey + n);
+        m.PutByte(5).PutDword(90000u + key);
+        // Two values, the tile rectangle, the key, a second word, the animation.
+        for (uint16_t word : {uint16_t(0), uint16_t(0), uint16_t(10 + n), uint16_t(10), uint16_t(10 + n),
+                              uint16_t(10), key, uint16_t(0), animation})
+            m.PutWord(word);
+        m.PutByte(0).PutByte(2).PutByte(0).PutByte(0).PutByte(0);  // motion, direction, shown, two bytes
+        m.PutText("");
+    }
+    return m.Take();
+}
+
+// The server places field objects of an animation the data lacks, twice
+// over: the missing file is reported once, not once for each object.
+TEST_F(FieldEffectStatesTest, AnAnimationTheDataLacksIsReportedOnceForAllItsObjects) {
+    constexpr uint16_t kMissing = 9876;
+    constexpr uint16_t kObjects = 5;
+    int settled = 0, frames = 0, sent = 0;
+    EXPECT_EQ(
+        Run(
+            [&] {
+                if (!InField()) return false;
+                if (settled < 60) {
+                    ++settled;
+                    return false;
+                }
+                if (frames++ % 15 == 0 && sent < 2) {
+                    m_server->SendToField(FieldObjects(kMissing, uint16_t(100 + sent * kObjects), kObjects));
+                    ++sent;
+                }
+                return sent == 2 && frames > 45;
+            },
+            2000),
+        EXIT_NORMAL);
+    EXPECT_EQ(sent, 2);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u) << BoxTexts(m_boxes);
+    EXPECT_NE(m_boxes.Boxes()[0].text.find(std::to_string(kMissing)), std::string::npos) << BoxTexts(m_boxes);
 }
 
 }  // namespace
