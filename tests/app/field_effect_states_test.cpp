@@ -2,8 +2,9 @@
 // through the real handlers: the shatter that opens the field, the overlays
 // of the statuses the server begins and ends on the player, a caster that
 // the server puts down while its effect runs, which stays down when the
-// effect ends, the thunder strike's zoom on a screen of 1024 x 768, and the
-// field objects of an animation the data lacks.
+// effect ends, a visual event's fade to white, the thunder strike's zoom on
+// a screen of 1024 x 768, and the field objects of an animation the data
+// lacks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,13 +20,17 @@
 #include "effects/screen/screen_surface_effect.h"
 #include "effects/screen/screen_texture_effect.h"
 #include "net/handlers/appearance_messages.h"
+#include "net/handlers/char_handlers.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
 #include "net/handlers/object_messages.h"
 #include "net/packet_writer.h"
+#include "platform/paths.h"
+#include "script/event_mgr.h"
 #include "script/script_mgr.h"
 #include "tests/app/field_program.h"
 #include "tests/app/sample_field.h"
+#include "tests/support/event_writer.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
@@ -246,6 +251,63 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
     EXPECT_EQ(at, steps.size()) << "the run ended early";
     EXPECT_TRUE(shattered) << "no shatter when the field's map was ready";
     for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// The mean of each channel of a frame.
+struct Means {
+    double c[3] = {0, 0, 0};
+};
+Means MeansOf(const qmtest::RgbImage& frame) {
+    Means m;
+    const size_t pixels = frame.rgb.size() / 3;
+    if (pixels == 0) return m;
+    for (size_t i = 0; i < frame.rgb.size(); ++i) m.c[i % 3] += frame.rgb[i];
+    for (double& v : m.c) v /= double(pixels);
+    return m;
+}
+
+// A visual event the server orders (on the stage of the Seer's vision)
+// fades the screen to white over two seconds: half way the picture, black
+// as the event begins, is half covered by white, not by grey.
+TEST_F(FieldEffectStatesTest, AFadeToWhiteCoversThePictureWithWhite) {
+    constexpr uint32_t kFadeMs = 2000;
+    constexpr uint16_t kFadeCode = 301;  // a visual event's fade: to a colour (1), white (1), its length
+    constexpr int kHalfFrames = int(kFadeMs / 2 / kFrameMs);
+    const std::string name = m_dir.Path() + "/VISUALEVENT/0950";
+    ASSERT_TRUE(plat::CreateDirectories(m_dir.Path() + "/VISUALEVENT"));
+    qmtest::EventWriter event;
+    event.Function("StartEvent")
+        .Command(kFadeCode, {qmtest::PByte(1), qmtest::PByte(1), qmtest::PText(std::to_string(kFadeMs))});
+    const std::vector<uint8_t> bytes = event.Bytes();
+    ASSERT_TRUE(plat::WriteFileAtomic(name + ".VET", bytes.data(), bytes.size()));
+    const std::string stage = std::string(QM_TOOLS_DIR) + "/qmmap stage '" + qmtest::SourceDir() +
+                              "/demo/pack/VISUALEVENT/0380.VSE.txt' '" + name + ".VSE' >/dev/null";
+    ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
+    Means start, half;
+    bool started = false;
+    int settled = 0, frame = 0;
+    EXPECT_EQ(Run(
+                  [&] {
+                      if (frame == 0 && (!InField() || ++settled < 120 || !g_pScriptMgr->Runners().empty()))
+                          return false;
+                      if (frame++ == 0) m_server->SendToField(WriteEventOrder(0, "0950", "StartEvent", 1, 0));
+                      if (!started) {
+                          started = g_pEventMgr && g_pEventMgr->IsVisualEventRunning();
+                          if (started) frame = 1;
+                          return frame > 90;
+                      }
+                      if (frame == 2) start = MeansOf(Shown());
+                      if (frame == kHalfFrames + 1) half = MeansOf(Shown());
+                      return frame > kHalfFrames + 1;
+                  },
+                  3000),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    ASSERT_TRUE(started) << "the server's order started no visual event";
+    for (int ch = 0; ch < 3; ++ch) {
+        // Half way to white, give or take a frame's step.
+        EXPECT_NEAR(half.c[ch], start.c[ch] + (255.0 - start.c[ch]) / 2.0, 12.0) << "channel " << ch;
+    }
 }
 
 // The player's thunder strike on the dummy, on a screen of 1024 x 768: the
