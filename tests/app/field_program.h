@@ -164,6 +164,21 @@ protected:
         return samplefield::InField(kKeeperId, kSlimeId);
     }
 
+    // The demo's settings file with the screen size, before the run.
+    void SetScreenSize(int32_t width, int32_t height) {
+        const std::string path = m_dir.Path() + "/Cardane.INI";
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(plat::ReadWholeFile(path, bytes));
+        std::string text(bytes.begin(), bytes.end());
+        for (const auto& [key, value] : {std::pair<std::string, int32_t>{"SCREEN_WIDTH 800", width},
+                                         std::pair<std::string, int32_t>{"SCREEN_HEIGHT 600", height}}) {
+            const size_t at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << key;
+            text.replace(at, key.size(), key.substr(0, key.find(' ') + 1) + std::to_string(value));
+        }
+        ASSERT_TRUE(plat::WriteFileAtomic(path, text.data(), text.size()));
+    }
+
     // The last frame shown, as RGB.
     qmtest::RgbImage Shown() const {
         const plat::raster::Surface* frame = m_display->LastFrame();

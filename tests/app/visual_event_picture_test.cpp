@@ -23,23 +23,7 @@ struct ScreenCase {
     const char* golden;
 };
 
-class VisualEventPictureTest : public FieldProgramTest, public ::testing::WithParamInterface<ScreenCase> {
-protected:
-    // The demo's settings file with the screen size of the case.
-    void SetScreenSize(int32_t width, int32_t height) {
-        const std::string path = m_dir.Path() + "/Cardane.INI";
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(plat::ReadWholeFile(path, bytes));
-        std::string text(bytes.begin(), bytes.end());
-        for (const auto& [key, value] : {std::pair<std::string, int32_t>{"SCREEN_WIDTH 800", width},
-                                         std::pair<std::string, int32_t>{"SCREEN_HEIGHT 600", height}}) {
-            const size_t at = text.find(key);
-            ASSERT_NE(at, std::string::npos) << key;
-            text.replace(at, key.size(), key.substr(0, key.find(' ') + 1) + std::to_string(value));
-        }
-        ASSERT_TRUE(plat::WriteFileAtomic(path, text.data(), text.size()));
-    }
-};
+class VisualEventPictureTest : public FieldProgramTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 // Event 379 on its stage (the sample field, the player and the Keeper), once
 // the field has settled: the frame a few frames into the event.
