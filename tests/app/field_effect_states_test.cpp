@@ -2,19 +2,26 @@
 // through the real handlers: the shatter that opens the field, the overlays
 // of the statuses the server begins and ends on the player, a caster that
 // the server puts down while its effect runs, which stays down when the
-// effect ends, a visual event's fade to white, the thunder strike's zoom on
-// a screen of 1024 x 768, and the field objects of an animation the data
-// lacks.
+// effect ends, the player's skills of rows the test adds to its own copy of
+// the data (a marked skill over a team member, the second cell storm's
+// hits, the level slash), a visual event's fade to white, the thunder
+// strike's zoom on a screen of 1024 x 768, and the field objects of an
+// animation the data lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "anim/obj_ani.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/screen_surface_effect.h"
@@ -24,6 +31,7 @@
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
 #include "net/handlers/object_messages.h"
+#include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
 #include "platform/paths.h"
 #include "script/event_mgr.h"
@@ -46,8 +54,6 @@ constexpr uint16_t kBlastLength = 400;  // the use's, in the wire's tens of mill
 constexpr uint32_t kStatusLying = 87;   // the status bit of a character lying on the ground
 constexpr uint8_t kPostureHeld = 1;     // the posture of a character held down
 constexpr uint32_t kFirstVisitorId = kSlimeId + 60;
-
-class FieldEffectStatesTest : public FieldProgramTest {};
 
 CChar* Player() {
     return g_pCharMgr->GetPlayer();
@@ -99,6 +105,47 @@ struct Step {
     std::function<bool()> until;  // null: the frames only
     int frames;                   // at most, or exactly without a condition
     std::function<void()> note = nullptr;
+};
+
+class FieldEffectStatesTest : public FieldProgramTest {
+protected:
+    // Runs the steps in turn once the field is ready with the dummy on it
+    // and the entry's banner, fade and the keeper's greeting are over; the
+    // hook, when given, looks at every frame. A step whose condition never
+    // holds is noted among the failures.
+    void RunSteps(const std::vector<Step>& steps, uint32_t dummyId, std::vector<std::string>& failures,
+                  const std::function<void()>& everyFrame = nullptr) {
+        int settled = 0, waited = 0;
+        size_t at = 0;
+        bool acted = false;
+        EXPECT_EQ(Run(
+                      [&] {
+                          if (everyFrame) everyFrame();
+                          if (at == steps.size()) return true;
+                          if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                          if (settled < 120 || !g_pScriptMgr->Runners().empty()) {
+                              ++settled;
+                              return false;
+                          }
+                          const Step& s = steps[at];
+                          if (!acted) {
+                              if (s.act) s.act();
+                              acted = true;
+                              waited = 0;
+                              return false;
+                          }
+                          ++waited;
+                          if (waited < s.frames && !(s.until && s.until())) return false;
+                          if (s.until && !s.until()) failures.push_back(s.name + ": did not come");
+                          if (s.note) s.note();
+                          acted = false;
+                          return ++at == steps.size();
+                      },
+                      4000),
+                  EXIT_NORMAL);
+        EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+        EXPECT_EQ(at, steps.size()) << "the run ended early";
+    }
 };
 
 TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
@@ -215,42 +262,229 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
     }
 
     bool shattered = false;
-    int settled = 0, waited = 0;
-    size_t at = 0;
-    bool acted = false;
-    EXPECT_EQ(Run(
-                  [&] {
-                      // The shatter of the map's entry runs once the map is ready.
-                      if (const CScreenTextureEffect* shatter = FieldScreenEffects().Shatter();
-                          shatter && !shatter->IsFinished() && SceneKind() == SCENE_GAME)
-                          shattered = true;
-                      if (at == steps.size()) return true;
-                      if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
-                      // The entry's banner, fade and the keeper's greeting are over.
-                      if (settled < 120 || !g_pScriptMgr->Runners().empty()) {
-                          ++settled;
-                          return false;
-                      }
-                      const Step& s = steps[at];
-                      if (!acted) {
-                          if (s.act) s.act();
-                          acted = true;
-                          waited = 0;
-                          return false;
-                      }
-                      ++waited;
-                      if (waited < s.frames && !(s.until && s.until())) return false;
-                      if (s.until && !s.until()) fail(s.name + ": did not come");
-                      if (s.note) s.note();
-                      acted = false;
-                      return ++at == steps.size();
-                  },
-                  4000),
-              EXIT_NORMAL);
-    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
-    EXPECT_EQ(at, steps.size()) << "the run ended early";
+    RunSteps(steps, dummyId, failures, [&] {
+        // The shatter of the map's entry runs once the map is ready.
+        if (const CScreenTextureEffect* shatter = FieldScreenEffects().Shatter();
+            shatter && !shatter->IsFinished() && SceneKind() == SCENE_GAME)
+            shattered = true;
+    });
     EXPECT_TRUE(shattered) << "no shatter when the field's map was ready";
     for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// The levels of a test skill: three, with the sample attacks' times and
+// attribute numbers, and the columns given.
+std::string LevelTable(std::map<int, std::string> columns) {
+    for (const auto& [column, cells] : std::map<int, std::string>{{3, "int code=0 1 1 3"},
+                                                                  {4, "int code=0 0 0 0"},
+                                                                  {5, "dword 0 0 0"},
+                                                                  {28, "int code=2 4 4 3"},
+                                                                  {30, "int code=0 0 1 2"},
+                                                                  {31, "int code=2 6 5 4"},
+                                                                  {32, "int code=2 3 3 2"}})
+        columns.emplace(column, cells);
+    for (int column = 19; column <= 24; ++column) columns.emplace(column, "int code=2 0 0 0");
+    std::string table = "table 3";
+    for (int column = 0; column <= 32; ++column) {
+        const auto it = columns.find(column);
+        table += " column " + (it == columns.end() ? std::string("int code=5") : it->second);
+    }
+    return table + " end";
+}
+
+// A row of the skill table in the form of the demo's row files, with the
+// kind (column 15) that the test's copy of the table holds.
+std::string SkillRow(uint32_t row, const char* name, int kind, int effect, const std::string& levels) {
+    return "row " + std::to_string(row) + " " + std::to_string(3000000 + row) + " \"" + name +
+           "\" 0 1 0 0 0 0 (4204 0 2) (10000 0 0) " + std::to_string(kind) + " 0 1 (0 4) 1 " +
+           std::to_string(effect) + " 0 0 \"\" \"\" (0 0 0) (0 0 0)\n    " + levels + "\n";
+}
+
+// The test's own pack, written over the copy's: the demo's pack tree (as
+// the made data set keeps it, linked, not copied) with the demo's skill
+// table made again with a kind (column 15, 0 on the demo's rows) and the
+// test's rows, and the test's animations. The shipped demo data stays as it
+// is. Arguments: the made set, the demo's pack sources, the tools, the copy.
+constexpr const char* kTestPackScript = R"(set -e
+tree="$4/.test_pack"; table="$4/.test_table"
+cp -as "$1/.demo_data_cache/QuillMarrow" "$tree"
+cp -r "$2/DATABASE/0006.Z5D.txt" "$2/DATABASE/0006.Z5D.d" "$table/"
+sed -i 's/column int code=5       # 15:/column int code=0       # 15:/' "$table/0006.Z5D.txt"
+sed -i -E 's/^(row [0-9]+ [0-9]+ "[^"]*"( [^ ]+){6} \([^)]*\) \([^)]*\))/\1 0/' "$table"/0006.Z5D.d/*.rows
+mv "$table/test.rows" "$table/0006.Z5D.d/"
+rm -f "$tree/DATABASE/0006.Z5D"
+"$3/qmtable" build "$table/0006.Z5D.txt" "$tree/DATABASE/0006.Z5D"
+for ani in "$table"/*.z5a.txt; do
+  name=$(basename "${ani%.txt}")
+  rm -f "$tree/DAC/$name"
+  "$3/qmani" write "$ani" "$tree/DAC/$name"
+done
+"$3/qmpack" create "$4/PACK/QuillMarrow.DAT" "$tree"
+)";
+
+// The test's files (name and text) go in the folder the script reads.
+bool WriteTestPack(const std::string& made, const std::string& dir,
+                   const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string table = dir + "/.test_table";
+    if (!plat::CreateDirectories(table)) return false;
+    for (const auto& [name, text] : files)
+        if (!plat::WriteFileAtomic(table + "/" + name, text.data(), text.size())) return false;
+    if (!plat::WriteFileAtomic(dir + "/.test_pack.sh", kTestPackScript, std::strlen(kTestPackScript)))
+        return false;
+    const std::string command = "bash '" + dir + "/.test_pack.sh' '" + made + "' '" + qmtest::SourceDir() +
+                                "/demo/pack' '" + QM_TOOLS_DIR + "' '" + dir + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// An animation of one texture unit a motion, each played for some frames.
+std::string Animation(const std::vector<std::pair<int, int>>& unitsAndFrames) {
+    std::string text = "version 14\n";
+    for (size_t motion = 0; motion < unitsAndFrames.size(); ++motion)
+        text += "motion " + std::to_string(motion) +
+                "\n  direction 2 height 28 spare 0\n    layer\n      image start 0 texture 1480 unit " +
+                std::to_string(unitsAndFrames[motion].first) + "\n      hold frames " +
+                std::to_string(unitsAndFrames[motion].second) + "\n";
+    return text;
+}
+
+constexpr uint32_t kMarkedCut = 3004906, kSecondStorm = 3004939, kLevelSlash = 3004918;
+constexpr uint32_t kDigitsAni = 9;  // the numbers over another character
+constexpr uint32_t kStormHitAni = 3212, kSecondStormAni = 3398, kLevelSlashAni = 3196;
+
+// The play manager's entries of the animation: how many, and how many of
+// them are also in a character's draw list.
+std::pair<int, int> PlayEntriesOf(uint32_t animation) {
+    int entries = 0, linked = 0;
+    for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
+        if (e->m_aniIndex == animation) {
+            ++entries;
+            linked += e->m_linked ? 1 : 0;
+        }
+    return {entries, linked};
+}
+
+bool DrawnWith(uint32_t charId, uint32_t animation) {
+    CChar* c = g_pCharMgr->GetChar(charId);
+    if (!c) return false;
+    for (CAniObject* o : c->DrawList())
+        if (o->GetAni() && o->GetAni()->m_number == animation) return true;
+    return false;
+}
+
+// The player's skills of the test's own rows, through the server's
+// messages: a marked skill (kind 6) shows its number over another player
+// but none over a member of the player's team; the second cell storm's
+// waves strike with the storm's hit animation, not with its own cloud; the
+// level slash on each target plays from the play manager alone, not also
+// drawn with the target.
+TEST_F(FieldEffectStatesTest, ThePlayersSkillsOfTheTestsRowsShowWhatTheyHit) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    const uint32_t dummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+    const char* made = std::getenv("QM_DEMO_DATA");
+    const std::string rows =
+        SkillRow(kMarkedCut - 3000000, "Marked Cut", 6, 3, LevelTable({{15, "int code=0 1 1 1"}})) +
+        SkillRow(kSecondStorm - 3000000, "Second Storm", 0, 39, LevelTable({{12, "int code=0 3 3 3"}})) +
+        SkillRow(kLevelSlash - 3000000, "Level Slash", 0, 18, LevelTable({}));
+    ASSERT_TRUE(WriteTestPack(made && *made ? made : s_data->Path(), m_dir.Path(),
+                              {{"test.rows", rows},
+                               {"3398.z5a.txt", Animation({{3, 6}, {3, 4}, {3, 6}, {3, 6}})},
+                               {"3196.z5a.txt", Animation({{2, 4}, {11, 6}})}}));
+
+    std::vector<Step> steps;
+    std::vector<std::string> failures;
+    auto fail = [&](const std::string& what) { failures.push_back(what); };
+    auto send = [&](std::vector<uint8_t> message) { m_server->SendToField(std::move(message)); };
+    // The player uses the skill on the target: the use, its hit, and the
+    // frames until its effect has ended.
+    auto use = [&](const std::string& name, uint32_t skill, uint32_t targetId) {
+        steps.push_back(
+            {name,
+             [&, skill, targetId] {
+                 const uint32_t id = Player()->GetCharId();
+                 const auto [x, y] = TileOf(id);
+                 const auto [tx, ty] = TileOf(targetId);
+                 send(WriteSkillAction(skill, 1, id, uint16_t(x), uint16_t(y), 1, 0, targetId, 0));
+                 send(
+                     WriteSkillHit(skill, id, uint16_t(tx), uint16_t(ty), 1, 0, {{targetId, 12, 0, 0}}, 300));
+             },
+             nullptr, 20});
+        steps.push_back({name + ": its effect ends", nullptr,
+                         [] { return RunningEffect<CEffectPlayer>() == nullptr; }, 150});
+        steps.push_back({name + ": after it", nullptr, nullptr, 20});
+    };
+
+    // Two other players stand by the player; the first is a member of its
+    // team.
+    const uint32_t memberId = kFirstVisitorId + 10, otherId = kFirstVisitorId + 11;
+    for (const uint32_t id : {memberId, otherId})
+        steps.push_back({"visitor " + std::to_string(id) + " comes",
+                         [&, id] {
+                             CCharCreateFields f;
+                             f.m_charId = id;
+                             f.m_resourceId = Player()->m_resourceId;
+                             const auto [x, y] = TileOf(Player()->GetCharId());
+                             f.m_tileX = uint32_t(x + int32_t(id - memberId) * 2 - 1);
+                             f.m_tileY = uint32_t(y + 1);
+                             std::snprintf(f.m_name, sizeof f.m_name, "Visitor%u", id);
+                             send(WriteCharAppears(f));
+                         },
+                         [id] { return g_pCharMgr->GetChar(id) != nullptr; }, 60});
+    steps.push_back({"the member joins the team",
+                     [&] {
+                         CPartyMemberOnField member;
+                         member.name = "Visitor" + std::to_string(memberId);
+                         member.resourceId = PARTY_VALUE_BASE + 1;
+                         const auto [x, y] = TileOf(memberId);
+                         member.x = uint16_t(x);
+                         member.y = uint16_t(y);
+                         send(WritePartyMember(5, member));
+                     },
+                     [&] {
+                         return Player()->GetController()->IsTeamMember(
+                             ("Visitor" + std::to_string(memberId)).c_str());
+                     },
+                     60});
+
+    // What the frames of the uses showed.
+    bool digits = false;
+    int stormHits = 0, storm2Hits = 0, slashes = 0, linkedSlashes = 0;
+    bool slashDrawnWithDummy = false;
+    struct Marked {
+        const char* name;
+        uint32_t target;
+        bool numbered;
+    };
+    // The member first: the other's number would still be in the air.
+    for (const Marked& m : {Marked{"the marked cut on a team member", memberId, false},
+                            Marked{"the marked cut on another player", otherId, true}}) {
+        steps.push_back({std::string(m.name) + ": before", [&] { digits = false; }, nullptr, 1});
+        use(m.name, kMarkedCut, m.target);
+        steps.push_back({std::string(m.name) + ": its number", nullptr, nullptr, 1, [&, m] {
+                             if (digits != m.numbered)
+                                 fail(std::string(m.name) +
+                                      (digits ? ": a number shown" : ": no number shown"));
+                         }});
+    }
+    use("the second storm on the dummy", kSecondStorm, dummyId);
+    use("the level slash on the dummy", kLevelSlash, dummyId);
+
+    RunSteps(steps, dummyId, failures, [&] {
+        if (!g_pAniPlayMgr || !g_pCharMgr) return;
+        digits = digits || PlayEntriesOf(kDigitsAni).first > 0;
+        stormHits = std::max(stormHits, PlayEntriesOf(kStormHitAni).first);
+        storm2Hits = std::max(storm2Hits, PlayEntriesOf(kSecondStormAni).first);
+        const auto [entries, linked] = PlayEntriesOf(kLevelSlashAni);
+        slashes = std::max(slashes, entries);
+        linkedSlashes = std::max(linkedSlashes, linked);
+        slashDrawnWithDummy = slashDrawnWithDummy || DrawnWith(dummyId, kLevelSlashAni);
+    });
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    EXPECT_GT(stormHits, 0) << "the second storm's waves showed no storm hit";
+    EXPECT_EQ(storm2Hits, 0) << "the second storm's waves struck with its cloud";
+    EXPECT_GT(slashes, 0) << "no level slash on the dummy";
+    EXPECT_EQ(linkedSlashes, 0) << "the level slash was also put in the dummy's draw list";
+    EXPECT_FALSE(slashDrawnWithDummy) << "the level slash was drawn with the dummy";
 }
 
 // The mean of each channel of a frame.
