@@ -1,5 +1,6 @@
 #include "graphics/text_font.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -49,8 +50,8 @@ bool CTextFont::PrepareScratch() {
 }
 
 bool CTextFont::PreparePage(int32_t page) {
-    if (page < 0 || page >= CTextAtlas::PAGES) return false;
-    if (m_pages[page]) return true;
+    if (page < 0 || page >= m_atlas.PageCount()) return false;
+    if (m_pages[size_t(page)]) return true;
     if (!g_pDirectDraw) return false;
     uint32_t id =
         g_pDirectDraw->CreateSurface(CTextAtlas::PAGE_SIZE, CTextAtlas::PAGE_SIZE, plat::kCapsSystemMemory);
@@ -58,8 +59,8 @@ bool CTextFont::PreparePage(int32_t page) {
     if (!s) return false;
     s->SetColorKey(uint8_t(TEXT_COLOR_KEY), uint8_t(TEXT_COLOR_KEY >> 8), uint8_t(TEXT_COLOR_KEY >> 16),
                    plat::kColorKeySrcBlt);
-    m_pageIds[page] = id;
-    m_pages[page] = s;
+    m_pageIds[size_t(page)] = id;
+    m_pages[size_t(page)] = s;
     return true;
 }
 
@@ -80,7 +81,7 @@ bool CTextFont::RenderInto(const char* text, int32_t n, int32_t need, const std:
     int32_t sourceX = 0;
     for (const TextSpan& span : spans) {
         Rect clip{span.x, span.y, span.x + span.length, span.y + rowHeight};
-        m_scratch->BltToClipped(m_pages[span.page], span.x, span.y, &clip, SurfacePoint{-sourceX, 0});
+        m_scratch->BltToClipped(m_pages[size_t(span.page)], span.x, span.y, &clip, SurfacePoint{-sourceX, 0});
         sourceX += span.length;
     }
     return true;
@@ -92,7 +93,7 @@ void CTextFont::DrawSegments(int x, int y, const std::vector<TextSpan>& spans) {
     int cx = x < 0 ? 0 : x;
     for (const TextSpan& span : spans) {
         CSurfaceResource* page =
-            span.page >= 0 && span.page < CTextAtlas::PAGES ? m_pages[span.page] : nullptr;
+            span.page >= 0 && span.page < m_atlas.PageCount() ? m_pages[size_t(span.page)] : nullptr;
         if (page) {
             Rect clip{cx, y, cx + span.length, y + rowHeight};
             page->BltKeyedToClipped(m_target, cx, y, &clip, SurfacePoint{-span.x, -span.y});
@@ -157,10 +158,8 @@ void CTextFont::Release() {
     }
     m_scratchId = 0;
     m_scratch = nullptr;
-    for (int i = 0; i < CTextAtlas::PAGES; ++i) {
-        m_pageIds[i] = 0;
-        m_pages[i] = nullptr;
-    }
+    std::fill(m_pageIds.begin(), m_pageIds.end(), 0);
+    std::fill(m_pages.begin(), m_pages.end(), nullptr);
     m_target = nullptr;
     // The caches go with the pages; the font can still draw, into new pages.
     m_atlas.Clear();
@@ -168,7 +167,12 @@ void CTextFont::Release() {
 }
 
 CTextFont::CTextFont(plat::HFONT font, int32_t rowHeight)
-    : m_font(font), m_atlas(rowHeight), m_lastWidthSweep(plat::timeGetTime()) {}
+    : m_font(font),
+      m_atlas(rowHeight, int32_t(TEXT_CACHE_BYTES / CTextAtlas::PAGE_BYTES)),
+      m_lastWidthSweep(plat::timeGetTime()) {
+    m_pageIds.assign(size_t(m_atlas.PageCount()), 0);
+    m_pages.assign(size_t(m_atlas.PageCount()), nullptr);
+}
 
 CTextFont::~CTextFont() = default;
 

@@ -1,7 +1,8 @@
 // The game's fonts and their text-surface caches. Every distinct string is
 // rendered once per colour into a scratch surface, cut into row pieces of the
-// font's atlas (eight 256 x 256 pages) and drawn from then on by colour-keyed
-// copies out of the atlas. Widths are measured once and cached too.
+// font's atlas (256 x 256 pages, as many as TEXT_CACHE_BYTES holds, each made
+// when first reached) and drawn from then on by colour-keyed copies out of the
+// atlas. Widths are measured once and cached too.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +16,12 @@ class CSurfaceResource;
 // The colour key of the atlas pages and the scratch surfaces: used as the fill
 // value and as the source colour key, so that it matches in any pixel layout.
 inline constexpr uint32_t TEXT_COLOR_KEY = 0xFF00FF;
+
+// The bytes a font's atlas pages may take: room for the captions and sign
+// texts of a crowded field (a thousand characters, each caption in the few
+// versions a walk shows), so that they are drawn from the cache rather than
+// rendered again every frame.
+inline constexpr int64_t TEXT_CACHE_BYTES = 8 << 20;
 
 class CTextFont {
 public:
@@ -59,8 +66,8 @@ private:
     CSurfaceResource* m_target = nullptr;
     plat::HFONT m_font;
     uint32_t m_colour = 0xFFFFFF;
-    uint32_t m_pageIds[CTextAtlas::PAGES] = {};
-    CSurfaceResource* m_pages[CTextAtlas::PAGES] = {};
+    std::vector<uint32_t> m_pageIds;
+    std::vector<CSurfaceResource*> m_pages;
     uint32_t m_scratchId = 0;
     CSurfaceResource* m_scratch = nullptr;
     CTextAtlas m_atlas;

@@ -85,9 +85,11 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
     if (!f) return false;
     const CDisplaySettings& screen = GetDisplaySettings();
     f->SetTargetSurface(m_scratch);
-    const int32_t w = f->GetTextWidth(text, n);
+    // Off the screen above, below or to the right: not even measured.
     const int h = StringLineHeight(font);
-    if (x >= screen.screenWidth || y >= screen.screenHeight || x + w + 2 <= 0 || y + h <= 0) return true;
+    if (x >= screen.screenWidth || y >= screen.screenHeight || y + h <= 0) return true;
+    const int32_t w = f->GetTextWidth(text, n);
+    if (x + w + 2 <= 0) return true;
     if (!m_scratch && !CreateScratchSurfaces()) return false;
     f->SetTargetSurface(m_scratch);
     // The passes are drawn one column right of where the layout of the passes
