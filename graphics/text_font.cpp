@@ -87,16 +87,18 @@ bool CTextFont::RenderInto(const char* text, int32_t n, int32_t need, const std:
     return true;
 }
 
-void CTextFont::DrawSegments(int x, int y, const std::vector<TextSpan>& spans) {
+void CTextFont::DrawSegments(int x, int y, const std::vector<TextSpan>& spans, const Rect* bounds) {
     if (!m_target) return;
     const int32_t rowHeight = m_atlas.RowHeight();
-    int cx = x < 0 ? 0 : x;
+    int cx = x < 0 && !bounds ? 0 : x;
     for (const TextSpan& span : spans) {
         CSurfaceResource* page =
             span.page >= 0 && span.page < m_atlas.PageCount() ? m_pages[size_t(span.page)] : nullptr;
         if (page) {
             Rect clip{cx, y, cx + span.length, y + rowHeight};
-            page->BltKeyedToClipped(m_target, cx, y, &clip, SurfacePoint{-span.x, -span.y});
+            if (bounds) clip = plat::raster::Intersect(clip, *bounds);
+            if (!clip.Empty())
+                page->BltKeyedToClipped(m_target, cx, y, &clip, SurfacePoint{-span.x, -span.y});
         }
         cx += span.length;
     }
@@ -104,7 +106,15 @@ void CTextFont::DrawSegments(int x, int y, const std::vector<TextSpan>& spans) {
 
 void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
     if (!text || n <= 0) return;
-    const int32_t w = GetTextWidth(text, n);
+    DrawMeasured(x, y, text, n, GetTextWidth(text, n), nullptr);
+}
+
+void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n, int32_t width, const Rect& bounds) {
+    if (!text || n <= 0) return;
+    DrawMeasured(x, y, text, n, width, &bounds);
+}
+
+void CTextFont::DrawMeasured(int x, int y, const char* text, int32_t n, int32_t w, const Rect* bounds) {
     const int screenWidth = ScreenWidth();
     if (w + CTextAtlas::MARGIN > screenWidth) {
         // Too wide for the scratch surface: draw it in pieces that fit, split
@@ -114,14 +124,14 @@ void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
         while (p < n && text[p] != '\0') {
             int32_t c = int32_t(plat::CodePageCharLength(std::string_view(text + p, size_t(n - p))));
             if (p > s && GetTextWidth(text + s, p - s + c) + CTextAtlas::MARGIN > screenWidth) {
-                DrawTextCached(x + advance, y, text + s, p - s);
+                DrawMeasured(x + advance, y, text + s, p - s, GetTextWidth(text + s, p - s), bounds);
                 advance += GetTextWidth(text + s, p - s);
                 s = p;
             }
             p += c;
         }
         if (s > 0) {
-            if (s < n) DrawTextCached(x + advance, y, text + s, n - s);
+            if (s < n) DrawMeasured(x + advance, y, text + s, n - s, GetTextWidth(text + s, n - s), bounds);
             return;
         }
     }
@@ -129,7 +139,7 @@ void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
     std::string_view s(text, size_t(n));
     uint32_t now = plat::timeGetTime();
     if (TextCacheEntry* hit = m_atlas.FindString(s, m_colour, now)) {
-        DrawSegments(x, y, hit->spans);
+        DrawSegments(x, y, hit->spans, bounds);
         return;
     }
     const int32_t need = w + CTextAtlas::MARGIN;
@@ -147,7 +157,7 @@ void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
     }
     ++m_renderCount;
     TextCacheEntry& entry = m_atlas.AddString(s, m_colour, std::move(spans), now);
-    DrawSegments(x, y, entry.spans);
+    DrawSegments(x, y, entry.spans, bounds);
 }
 
 void CTextFont::Release() {

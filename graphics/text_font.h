@@ -10,6 +10,7 @@
 
 #include "graphics/text_atlas.h"
 #include "platform/font.h"
+#include "platform/raster/surface.h"
 
 class CSurfaceResource;
 
@@ -45,6 +46,10 @@ public:
     // surface in the current colour. A text wider than the screen is drawn in
     // pieces split between characters.
     void DrawTextCached(int x, int y, const char* text, int32_t n);
+    // The same with the text's width already measured (GetTextWidth), every
+    // pixel kept inside bounds (a rectangle of the target).
+    void DrawTextCached(int x, int y, const char* text, int32_t n, int32_t width,
+                        const plat::raster::Rect& bounds);
     // Releases the surfaces and empties every cache.
     void Release();
 
@@ -57,7 +62,8 @@ public:
 private:
     bool ReserveSpans(int32_t need);
     void SweepWidthCache(uint32_t maxAge);
-    void DrawSegments(int x, int y, const std::vector<TextSpan>& spans);
+    void DrawMeasured(int x, int y, const char* text, int32_t n, int32_t w, const plat::raster::Rect* bounds);
+    void DrawSegments(int x, int y, const std::vector<TextSpan>& spans, const plat::raster::Rect* bounds);
     bool PreparePage(int32_t page);
     bool PrepareScratch();
     // Renders the text into the scratch surface and copies it into the spans.

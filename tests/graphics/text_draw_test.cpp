@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "graphics/text_layout.h"
 #include "platform/clock.h"
 #include "tests/graphics/text_fixture.h"
 
@@ -184,6 +185,42 @@ TEST_F(TextDrawTest, ACrowdsCaptionsAreRenderedOnceAndDrawnFromTheCacheAfter) {
     EXPECT_LE(int64_t(f->Atlas().PageCount()) * CTextAtlas::PAGE_BYTES, TEXT_CACHE_BYTES);
     EXPECT_TRUE(f->Atlas().CheckCoverage());
     EXPECT_EQ(Row(t, 1, 0, 12, Px(t, kWhite)), Blocks(2));
+}
+
+TEST_F(TextDrawTest, KeyedTextOnTheScreenLandsAsThroughTheScratchSurface) {
+    // Keyed text on a screen-sized target is drawn straight from the cache;
+    // on a larger one it still goes through the scratch surface. Every font
+    // size, style and place on and over the screen's edges gives the same
+    // screen either way.
+    BringUpText(m_fake);
+    CSurfaceResource* screen = MakeTarget(800, 600);
+    CSurfaceResource* larger = MakeTarget(816, 616);
+    const uint32_t styles[] = {0,
+                               TEXT_STYLE_SHADOW,
+                               TEXT_STYLE_OUTLINE,
+                               TEXT_STYLE_BOLD,
+                               TEXT_STYLE_BOLD | TEXT_STYLE_OUTLINE,
+                               TEXT_STYLE_SHADOW | TEXT_STYLE_UNDERLINE};
+    const std::pair<int, int> places[] = {{100, 100}, {1, 1},    {0, 0},   {-3, 50},   {780, 300},
+                                          {400, 590}, {400, -5}, {2, 585}, {795, 598}, {1, 587}};
+    int at = 0;
+    for (const uint32_t style : styles)
+        for (const int font : {0, 2, 5})
+            for (const auto& [x, y] : places) {
+                const std::string text = "[1/1] " + std::to_string(at++) + " " + kNi;
+                for (CSurfaceResource* target : {screen, larger})
+                    ASSERT_TRUE(m_renderer->DrawString(target, x, y + (at % 7) * 2, text.c_str(), font,
+                                                       at % 2 ? kRed : kWhite, style, true));
+            }
+    int drawn = 0, differ = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint16_t p = Pixels(screen).At(x, y);
+            drawn += p != kBackground;
+            if (p != Pixels(larger).At(x, y) && differ++ == 0) ADD_FAILURE() << "first at " << x << "," << y;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 2000);
 }
 
 TEST_F(TextDrawTest, WidthsUnusedForAMinuteAreSweptAtTheNextRender) {
