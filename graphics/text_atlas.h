@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The text cache's hash of a byte string: bytes taken as signed values, each
@@ -106,6 +107,7 @@ private:
     int32_t m_rowsPerPage;
     int32_t m_pageCount;
     std::multimap<uint32_t, TextCacheEntry> m_strings;
-    std::multimap<uint32_t, TextWidthEntry> m_widths;
+    // Looked up for every string drawn: hashed rather than ordered.
+    std::unordered_multimap<uint32_t, TextWidthEntry> m_widths;
     std::list<TextSpan> m_free;
 };
