@@ -66,6 +66,7 @@ bool CDarknessOverlay::Init(int32_t screenWidth, int32_t screenHeight) {
 
 bool CDarknessOverlay::Release() {
     m_lights.clear();
+    m_lightIndex.clear();
     m_freeIds.clear();
     m_nextLightId = 0;
     m_vertices.clear();
@@ -166,6 +167,8 @@ int32_t CDarknessOverlay::AddLight(int32_t x, int32_t y, int32_t radius, int32_t
     light.m_radius = std::clamp(radius, 0, DARK_RADIUS_COUNT - 1);
     light.m_flicker = flicker;
     m_lights.push_back(light);
+    if (m_lightIndex.size() <= size_t(light.m_id)) m_lightIndex.resize(size_t(light.m_id) + 1, -1);
+    m_lightIndex[size_t(light.m_id)] = int32_t(m_lights.size() - 1);
     return light.m_id;
 }
 
@@ -177,11 +180,12 @@ void CDarknessOverlay::RemoveLight(int32_t* id) {
 
 void CDarknessOverlay::RemoveLightId(int32_t id) {
     if (id == DARK_NO_LIGHT) return;
-    auto it =
-        std::find_if(m_lights.begin(), m_lights.end(), [&](const DarknessLight& l) { return l.m_id == id; });
     // Only an id that was in use goes back to the free ids, so no two lights share one.
-    if (it == m_lights.end()) return;
-    m_lights.erase(it);
+    DarknessLight* light = FindLight(id);
+    if (!light) return;
+    auto it = m_lights.erase(m_lights.begin() + (light - m_lights.data()));
+    m_lightIndex[size_t(id)] = -1;
+    for (; it != m_lights.end(); ++it) --m_lightIndex[size_t(it->m_id)];
     m_freeIds.push_back(id);
 }
 
@@ -194,10 +198,9 @@ bool CDarknessOverlay::SetLightPosition(int32_t id, int32_t x, int32_t y) {
 }
 
 DarknessLight* CDarknessOverlay::FindLight(int32_t id) {
-    if (id == DARK_NO_LIGHT) return nullptr;
-    for (DarknessLight& light : m_lights)
-        if (light.m_id == id) return &light;
-    return nullptr;
+    // By the index of its place: every character's light is moved every frame.
+    if (id < 0 || size_t(id) >= m_lightIndex.size() || m_lightIndex[size_t(id)] < 0) return nullptr;
+    return &m_lights[size_t(m_lightIndex[size_t(id)])];
 }
 
 bool CDarknessOverlay::Update() {

@@ -112,6 +112,8 @@ private:
     void StampLight(const DarknessLight& light, int32_t level);
 
     std::vector<DarknessLight> m_lights;
+    // The place in m_lights of each light id in use, -1 for the others.
+    std::vector<int32_t> m_lightIndex;
     int32_t m_nextLightId = 0;
     std::deque<int32_t> m_freeIds;
     std::vector<plat::raster::LitVertex> m_vertices;

@@ -134,6 +134,15 @@ TEST_F(DarknessTest, LightIdsAreReusedAndBounded) {
     EXPECT_TRUE(m_overlay.SetLightPosition(2, 300, 200));
     EXPECT_EQ(m_overlay.FindLight(2)->m_x, 300);
     EXPECT_EQ(m_overlay.FindLight(2)->m_y, 200);
+    // The lights after a removed one are still found and moved by their ids.
+    int32_t first = 0;
+    m_overlay.RemoveLight(&first);
+    EXPECT_EQ(m_overlay.FindLight(0), nullptr);
+    EXPECT_EQ(m_overlay.FindLight(2)->m_x, 300);
+    EXPECT_TRUE(m_overlay.SetLightPosition(3, 40, 50));
+    EXPECT_EQ(m_overlay.FindLight(3)->m_x, 40);
+    EXPECT_EQ(m_overlay.FindLight(1)->m_y, 5);
+    EXPECT_EQ(m_overlay.GetLightCount(), 3u);
 
     while (m_overlay.GetLightCount() < size_t(DARK_MAX_LIGHTS)) ASSERT_NE(m_overlay.AddLight(1, 1, 0, 0), -1);
     EXPECT_EQ(m_overlay.AddLight(1, 1, 0, 0), DARK_NO_LIGHT);
