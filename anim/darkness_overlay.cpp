@@ -66,6 +66,7 @@ bool CDarknessOverlay::Init(int32_t screenWidth, int32_t screenHeight) {
 
 bool CDarknessOverlay::Release() {
     m_lights.clear();
+    m_lightIndex.clear();
     m_freeIds.clear();
     m_nextLightId = 0;
     m_vertices.clear();
@@ -166,6 +167,8 @@ int32_t CDarknessOverlay::AddLight(int32_t x, int32_t y, int32_t radius, int32_t
     light.m_radius = std::clamp(radius, 0, DARK_RADIUS_COUNT - 1);
     light.m_flicker = flicker;
     m_lights.push_back(light);
+    if (m_lightIndex.size() <= size_t(light.m_id)) m_lightIndex.resize(size_t(light.m_id) + 1, -1);
+    m_lightIndex[size_t(light.m_id)] = int32_t(m_lights.size() - 1);
     return light.m_id;
 }
 
@@ -177,11 +180,12 @@ void CDarknessOverlay::RemoveLight(int32_t* id) {
 
 void CDarknessOverlay::RemoveLightId(int32_t id) {
     if (id == DARK_NO_LIGHT) return;
-    auto it =
-        std::find_if(m_lights.begin(), m_lights.end(), [&](const DarknessLight& l) { return l.m_id == id; });
     // Only an id that was in use goes back to the free ids, so no two lights share one.
-    if (it == m_lights.end()) return;
-    m_lights.erase(it);
+    DarknessLight* light = FindLight(id);
+    if (!light) return;
+    auto it = m_lights.erase(m_lights.begin() + (light - m_lights.data()));
+    m_lightIndex[size_t(id)] = -1;
+    for (; it != m_lights.end(); ++it) --m_lightIndex[size_t(it->m_id)];
     m_freeIds.push_back(id);
 }
 
@@ -194,10 +198,9 @@ bool CDarknessOverlay::SetLightPosition(int32_t id, int32_t x, int32_t y) {
 }
 
 DarknessLight* CDarknessOverlay::FindLight(int32_t id) {
-    if (id == DARK_NO_LIGHT) return nullptr;
-    for (DarknessLight& light : m_lights)
-        if (light.m_id == id) return &light;
-    return nullptr;
+    // By the index of its place: every character's light is moved every frame.
+    if (id < 0 || size_t(id) >= m_lightIndex.size() || m_lightIndex[size_t(id)] < 0) return nullptr;
+    return &m_lights[size_t(m_lightIndex[size_t(id)])];
 }
 
 bool CDarknessOverlay::Update() {
@@ -216,6 +219,7 @@ bool CDarknessOverlay::Update() {
     if (!status9 && level < 1) return true;
 
     std::fill(m_colorBuffer.begin(), m_colorBuffer.end(), uint8_t(0));
+    PrepareStampTables(level);
     for (const DarknessLight& light : m_lights) {
         if (status9 && light.m_id != m_playerLightId) continue;
         if (light.m_x < -100 || (light.m_x == 0 && light.m_y == 0)) continue;
@@ -237,6 +241,13 @@ bool CDarknessOverlay::Update() {
     return true;
 }
 
+void CDarknessOverlay::PrepareStampTables(int32_t level) {
+    for (int32_t m = 0; m < 256; ++m) m_maskLight[size_t(m)] = level - m * level / 255;
+    for (int32_t v = 0; v < 256; ++v)
+        for (int k = 0; k < 3; ++k)
+            m_lightColour[size_t(v)][size_t(k)] = ColourByte(float(v) * m_colorFactors[k]);
+}
+
 void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t level) {
     constexpr int32_t S = DARK_SUBDIVISION;
     const DarknessMask& mask = m_masks[size_t(std::clamp(light.m_radius, 0, DARK_RADIUS_COUNT - 1))];
@@ -248,21 +259,25 @@ void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t level) {
     if (y < 0) oy = S - 1 - oy;
     const int64_t firstCol = x / m_cellWidth - mask.m_width / 2 - (x < 0 ? 1 : 0);
     const int64_t firstRow = y / m_cellHeight - mask.m_height / 2 - (y < 0 ? 1 : 0);
+    // Drawn for every flickering light, on the grid or not, so that the
+    // sequence the others take stays the same.
     const int32_t flicker = light.m_flicker == 1 ? int32_t(m_random() % uint32_t(DARK_FLICKER_RANGE)) : 0;
-    for (int32_t cy = 0; cy < mask.m_height; ++cy) {
-        const int64_t row = firstRow + cy;
-        if (row < 0 || row >= m_rows) continue;
-        for (int32_t cx = 0; cx < mask.m_width; ++cx) {
-            const int64_t col = firstCol + cx;
-            if (col < 0 || col >= m_cols) continue;
-            int32_t v = level - int32_t(mask.At(cx, cy, ox, oy)) * level / 255 - flicker;
-            v = std::clamp(v, 0, level);
-            uint8_t* c = &m_colorBuffer[size_t(row * m_cols + col) * 4];
+    // Only the mask's cells that fall on the grid.
+    const int32_t cy0 = int32_t(std::clamp<int64_t>(-firstRow, 0, mask.m_height));
+    const int32_t cy1 = int32_t(std::clamp<int64_t>(m_rows - firstRow, 0, mask.m_height));
+    const int32_t cx0 = int32_t(std::clamp<int64_t>(-firstCol, 0, mask.m_width));
+    const int32_t cx1 = int32_t(std::clamp<int64_t>(m_cols - firstCol, 0, mask.m_width));
+    if (cx0 >= cx1) return;
+    for (int32_t cy = cy0; cy < cy1; ++cy) {
+        uint8_t* c = &m_colorBuffer[size_t((firstRow + cy) * m_cols + firstCol + cx0) * 4];
+        for (int32_t cx = cx0; cx < cx1; ++cx, c += 4) {
+            const int32_t v = std::clamp(m_maskLight[mask.At(cx, cy, ox, oy)] - flicker, 0, level);
             if (v > c[3]) {
+                const std::array<uint8_t, 3>& colour = m_lightColour[size_t(v)];
                 c[3] = uint8_t(v);
-                c[0] = ColourByte(float(v) * m_colorFactors[0]);
-                c[1] = ColourByte(float(v) * m_colorFactors[1]);
-                c[2] = ColourByte(float(v) * m_colorFactors[2]);
+                c[0] = colour[0];
+                c[1] = colour[1];
+                c[2] = colour[2];
             }
         }
     }

@@ -7,6 +7,7 @@
 // Gouraud-shaded triangles with the blend that darkens by the vertex alpha.
 // Visual events and the player's status 9 come from the animation services.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <random>
@@ -106,9 +107,13 @@ private:
     void BuildGrid(int32_t screenWidth, int32_t screenHeight);
     void PlaceVertices();
     void BuildMasks();
+    // Fills the tables the stamping reads for this level and light colour.
+    void PrepareStampTables(int32_t level);
     void StampLight(const DarknessLight& light, int32_t level);
 
     std::vector<DarknessLight> m_lights;
+    // The place in m_lights of each light id in use, -1 for the others.
+    std::vector<int32_t> m_lightIndex;
     int32_t m_nextLightId = 0;
     std::deque<int32_t> m_freeIds;
     std::vector<plat::raster::LitVertex> m_vertices;
@@ -121,6 +126,10 @@ private:
     std::vector<DarknessMask> m_masks;
     bool m_verticesPlaced = false;
     std::minstd_rand m_random;
+    // For the frame's level: the light a mask byte gives before flicker
+    // (level - byte * level / 255), and the colour bytes of each light value.
+    std::array<int32_t, 256> m_maskLight{};
+    std::array<std::array<uint8_t, 3>, 256> m_lightColour{};
 };
 
 extern CDarknessOverlay* g_pDarknessOverlay;

@@ -11,14 +11,16 @@ uint32_t HashText(const char* bytes, size_t n) {
     return h;
 }
 
-CTextAtlas::CTextAtlas(int32_t rowHeight)
-    : m_rowHeight(std::clamp(rowHeight, 1, int32_t(PAGE_SIZE))), m_rowsPerPage(PAGE_SIZE / m_rowHeight) {
+CTextAtlas::CTextAtlas(int32_t rowHeight, int32_t pages)
+    : m_rowHeight(std::clamp(rowHeight, 1, int32_t(PAGE_SIZE))),
+      m_rowsPerPage(PAGE_SIZE / m_rowHeight),
+      m_pageCount(std::max(pages, 1)) {
     Reset();
 }
 
 void CTextAtlas::Reset() {
     m_free.clear();
-    for (int32_t page = 0; page < PAGES; ++page)
+    for (int32_t page = 0; page < m_pageCount; ++page)
         for (int32_t y = 0; y <= PAGE_SIZE - m_rowHeight; y += m_rowHeight)
             m_free.push_back({page, 0, y, PAGE_SIZE});
 }
@@ -139,7 +141,9 @@ void CTextAtlas::EvictAndJoin(int32_t need, int64_t total) {
 }
 
 bool CTextAtlas::TakeSpans(int32_t need, std::vector<TextSpan>* out) {
-    if (FreeLength() < need) return false;
+    int64_t free = 0;
+    for (auto it = m_free.begin(); it != m_free.end() && free < need; ++it) free += it->length;
+    if (free < need) return false;
     int32_t remaining = need;
     while (remaining >= 1) {
         TextSpan& front = m_free.front();
@@ -169,10 +173,10 @@ void CTextAtlas::ReturnSpans(const std::vector<TextSpan>& spans) {
 
 bool CTextAtlas::CheckCoverage() const {
     // One bit per pixel of row length of every row of every page.
-    std::vector<uint8_t> used(size_t(PAGES) * size_t(m_rowsPerPage) * PAGE_SIZE, 0);
+    std::vector<uint8_t> used(size_t(m_pageCount) * size_t(m_rowsPerPage) * PAGE_SIZE, 0);
     auto mark = [&](const TextSpan& s) {
-        if (s.page < 0 || s.page >= PAGES || s.y % m_rowHeight != 0 || s.y / m_rowHeight >= m_rowsPerPage ||
-            s.x < 0 || s.length < 0 || s.x + s.length > PAGE_SIZE)
+        if (s.page < 0 || s.page >= m_pageCount || s.y % m_rowHeight != 0 ||
+            s.y / m_rowHeight >= m_rowsPerPage || s.x < 0 || s.length < 0 || s.x + s.length > PAGE_SIZE)
             return false;
         size_t base = (size_t(s.page) * size_t(m_rowsPerPage) + size_t(s.y / m_rowHeight)) * PAGE_SIZE;
         for (int32_t i = 0; i < s.length; ++i)

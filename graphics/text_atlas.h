@@ -1,5 +1,5 @@
-// The bookkeeping of a font's text cache: the atlas of eight 256 x 256 pages cut
-// into rows of the font's row height, the free runs of those rows, the cache of
+// The bookkeeping of a font's text cache: the atlas of 256 x 256 pages (eight
+// unless told otherwise) cut into rows of the font's row height, the free runs of those rows, the cache of
 // rendered strings (each holding the runs that carry its image) and the cache
 // of measured widths. Pixels live in the font's surfaces (CTextFont); here only
 // the places and the lifetimes are kept.
@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The text cache's hash of a byte string: bytes taken as signed values, each
@@ -45,12 +46,16 @@ class CTextAtlas {
 public:
     static constexpr int PAGES = 8;
     static constexpr int PAGE_SIZE = 256;
+    // The bytes of one page's surface (two bytes a pixel).
+    static constexpr int64_t PAGE_BYTES = int64_t(PAGE_SIZE) * PAGE_SIZE * 2;
     // Extra row length every cached string takes beyond its width.
     static constexpr int MARGIN = 3;
 
-    explicit CTextAtlas(int32_t rowHeight);
+    // pages: how many pages the atlas may use (at least one).
+    explicit CTextAtlas(int32_t rowHeight, int32_t pages = PAGES);
 
     int32_t RowHeight() const { return m_rowHeight; }
+    int32_t PageCount() const { return m_pageCount; }
     int32_t RowsPerPage() const { return m_rowsPerPage; }
     // Row length of one whole page.
     int32_t PageLength() const { return m_rowsPerPage * PAGE_SIZE; }
@@ -100,7 +105,9 @@ private:
 
     int32_t m_rowHeight;
     int32_t m_rowsPerPage;
+    int32_t m_pageCount;
     std::multimap<uint32_t, TextCacheEntry> m_strings;
-    std::multimap<uint32_t, TextWidthEntry> m_widths;
+    // Looked up for every string drawn: hashed rather than ordered.
+    std::unordered_multimap<uint32_t, TextWidthEntry> m_widths;
     std::list<TextSpan> m_free;
 };

@@ -1,5 +1,6 @@
 #include "graphics/text_font.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -49,8 +50,8 @@ bool CTextFont::PrepareScratch() {
 }
 
 bool CTextFont::PreparePage(int32_t page) {
-    if (page < 0 || page >= CTextAtlas::PAGES) return false;
-    if (m_pages[page]) return true;
+    if (page < 0 || page >= m_atlas.PageCount()) return false;
+    if (m_pages[size_t(page)]) return true;
     if (!g_pDirectDraw) return false;
     uint32_t id =
         g_pDirectDraw->CreateSurface(CTextAtlas::PAGE_SIZE, CTextAtlas::PAGE_SIZE, plat::kCapsSystemMemory);
@@ -58,8 +59,8 @@ bool CTextFont::PreparePage(int32_t page) {
     if (!s) return false;
     s->SetColorKey(uint8_t(TEXT_COLOR_KEY), uint8_t(TEXT_COLOR_KEY >> 8), uint8_t(TEXT_COLOR_KEY >> 16),
                    plat::kColorKeySrcBlt);
-    m_pageIds[page] = id;
-    m_pages[page] = s;
+    m_pageIds[size_t(page)] = id;
+    m_pages[size_t(page)] = s;
     return true;
 }
 
@@ -80,22 +81,24 @@ bool CTextFont::RenderInto(const char* text, int32_t n, int32_t need, const std:
     int32_t sourceX = 0;
     for (const TextSpan& span : spans) {
         Rect clip{span.x, span.y, span.x + span.length, span.y + rowHeight};
-        m_scratch->BltToClipped(m_pages[span.page], span.x, span.y, &clip, SurfacePoint{-sourceX, 0});
+        m_scratch->BltToClipped(m_pages[size_t(span.page)], span.x, span.y, &clip, SurfacePoint{-sourceX, 0});
         sourceX += span.length;
     }
     return true;
 }
 
-void CTextFont::DrawSegments(int x, int y, const std::vector<TextSpan>& spans) {
+void CTextFont::DrawSegments(int x, int y, const std::vector<TextSpan>& spans, const Rect* bounds) {
     if (!m_target) return;
     const int32_t rowHeight = m_atlas.RowHeight();
-    int cx = x < 0 ? 0 : x;
+    int cx = x < 0 && !bounds ? 0 : x;
     for (const TextSpan& span : spans) {
         CSurfaceResource* page =
-            span.page >= 0 && span.page < CTextAtlas::PAGES ? m_pages[span.page] : nullptr;
+            span.page >= 0 && span.page < m_atlas.PageCount() ? m_pages[size_t(span.page)] : nullptr;
         if (page) {
             Rect clip{cx, y, cx + span.length, y + rowHeight};
-            page->BltKeyedToClipped(m_target, cx, y, &clip, SurfacePoint{-span.x, -span.y});
+            if (bounds) clip = plat::raster::Intersect(clip, *bounds);
+            if (!clip.Empty())
+                page->BltKeyedToClipped(m_target, cx, y, &clip, SurfacePoint{-span.x, -span.y});
         }
         cx += span.length;
     }
@@ -103,7 +106,15 @@ void CTextFont::DrawSegments(int x, int y, const std::vector<TextSpan>& spans) {
 
 void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
     if (!text || n <= 0) return;
-    const int32_t w = GetTextWidth(text, n);
+    DrawMeasured(x, y, text, n, GetTextWidth(text, n), nullptr);
+}
+
+void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n, int32_t width, const Rect& bounds) {
+    if (!text || n <= 0) return;
+    DrawMeasured(x, y, text, n, width, &bounds);
+}
+
+void CTextFont::DrawMeasured(int x, int y, const char* text, int32_t n, int32_t w, const Rect* bounds) {
     const int screenWidth = ScreenWidth();
     if (w + CTextAtlas::MARGIN > screenWidth) {
         // Too wide for the scratch surface: draw it in pieces that fit, split
@@ -113,14 +124,14 @@ void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
         while (p < n && text[p] != '\0') {
             int32_t c = int32_t(plat::CodePageCharLength(std::string_view(text + p, size_t(n - p))));
             if (p > s && GetTextWidth(text + s, p - s + c) + CTextAtlas::MARGIN > screenWidth) {
-                DrawTextCached(x + advance, y, text + s, p - s);
+                DrawMeasured(x + advance, y, text + s, p - s, GetTextWidth(text + s, p - s), bounds);
                 advance += GetTextWidth(text + s, p - s);
                 s = p;
             }
             p += c;
         }
         if (s > 0) {
-            if (s < n) DrawTextCached(x + advance, y, text + s, n - s);
+            if (s < n) DrawMeasured(x + advance, y, text + s, n - s, GetTextWidth(text + s, n - s), bounds);
             return;
         }
     }
@@ -128,7 +139,7 @@ void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
     std::string_view s(text, size_t(n));
     uint32_t now = plat::timeGetTime();
     if (TextCacheEntry* hit = m_atlas.FindString(s, m_colour, now)) {
-        DrawSegments(x, y, hit->spans);
+        DrawSegments(x, y, hit->spans, bounds);
         return;
     }
     const int32_t need = w + CTextAtlas::MARGIN;
@@ -146,7 +157,7 @@ void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n) {
     }
     ++m_renderCount;
     TextCacheEntry& entry = m_atlas.AddString(s, m_colour, std::move(spans), now);
-    DrawSegments(x, y, entry.spans);
+    DrawSegments(x, y, entry.spans, bounds);
 }
 
 void CTextFont::Release() {
@@ -157,10 +168,8 @@ void CTextFont::Release() {
     }
     m_scratchId = 0;
     m_scratch = nullptr;
-    for (int i = 0; i < CTextAtlas::PAGES; ++i) {
-        m_pageIds[i] = 0;
-        m_pages[i] = nullptr;
-    }
+    std::fill(m_pageIds.begin(), m_pageIds.end(), 0);
+    std::fill(m_pages.begin(), m_pages.end(), nullptr);
     m_target = nullptr;
     // The caches go with the pages; the font can still draw, into new pages.
     m_atlas.Clear();
@@ -168,7 +177,12 @@ void CTextFont::Release() {
 }
 
 CTextFont::CTextFont(plat::HFONT font, int32_t rowHeight)
-    : m_font(font), m_atlas(rowHeight), m_lastWidthSweep(plat::timeGetTime()) {}
+    : m_font(font),
+      m_atlas(rowHeight, int32_t(TEXT_CACHE_BYTES / CTextAtlas::PAGE_BYTES)),
+      m_lastWidthSweep(plat::timeGetTime()) {
+    m_pageIds.assign(size_t(m_atlas.PageCount()), 0);
+    m_pages.assign(size_t(m_atlas.PageCount()), nullptr);
+}
 
 CTextFont::~CTextFont() = default;
 

@@ -1,7 +1,8 @@
 // The game's fonts and their text-surface caches. Every distinct string is
 // rendered once per colour into a scratch surface, cut into row pieces of the
-// font's atlas (eight 256 x 256 pages) and drawn from then on by colour-keyed
-// copies out of the atlas. Widths are measured once and cached too.
+// font's atlas (256 x 256 pages, as many as TEXT_CACHE_BYTES holds, each made
+// when first reached) and drawn from then on by colour-keyed copies out of the
+// atlas. Widths are measured once and cached too.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,12 +10,19 @@
 
 #include "graphics/text_atlas.h"
 #include "platform/font.h"
+#include "platform/raster/surface.h"
 
 class CSurfaceResource;
 
 // The colour key of the atlas pages and the scratch surfaces: used as the fill
 // value and as the source colour key, so that it matches in any pixel layout.
 inline constexpr uint32_t TEXT_COLOR_KEY = 0xFF00FF;
+
+// The bytes a font's atlas pages may take: room for the captions and sign
+// texts of a crowded field (a thousand characters, each caption in the few
+// versions a walk shows), so that they are drawn from the cache rather than
+// rendered again every frame.
+inline constexpr int64_t TEXT_CACHE_BYTES = 8 << 20;
 
 class CTextFont {
 public:
@@ -38,6 +46,10 @@ public:
     // surface in the current colour. A text wider than the screen is drawn in
     // pieces split between characters.
     void DrawTextCached(int x, int y, const char* text, int32_t n);
+    // The same with the text's width already measured (GetTextWidth), every
+    // pixel kept inside bounds (a rectangle of the target).
+    void DrawTextCached(int x, int y, const char* text, int32_t n, int32_t width,
+                        const plat::raster::Rect& bounds);
     // Releases the surfaces and empties every cache.
     void Release();
 
@@ -50,7 +62,8 @@ public:
 private:
     bool ReserveSpans(int32_t need);
     void SweepWidthCache(uint32_t maxAge);
-    void DrawSegments(int x, int y, const std::vector<TextSpan>& spans);
+    void DrawMeasured(int x, int y, const char* text, int32_t n, int32_t w, const plat::raster::Rect* bounds);
+    void DrawSegments(int x, int y, const std::vector<TextSpan>& spans, const plat::raster::Rect* bounds);
     bool PreparePage(int32_t page);
     bool PrepareScratch();
     // Renders the text into the scratch surface and copies it into the spans.
@@ -59,8 +72,8 @@ private:
     CSurfaceResource* m_target = nullptr;
     plat::HFONT m_font;
     uint32_t m_colour = 0xFFFFFF;
-    uint32_t m_pageIds[CTextAtlas::PAGES] = {};
-    CSurfaceResource* m_pages[CTextAtlas::PAGES] = {};
+    std::vector<uint32_t> m_pageIds;
+    std::vector<CSurfaceResource*> m_pages;
     uint32_t m_scratchId = 0;
     CSurfaceResource* m_scratch = nullptr;
     CTextAtlas m_atlas;

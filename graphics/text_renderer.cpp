@@ -85,16 +85,32 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
     if (!f) return false;
     const CDisplaySettings& screen = GetDisplaySettings();
     f->SetTargetSurface(m_scratch);
-    const int32_t w = f->GetTextWidth(text, n);
+    // Off the screen above, below or to the right: not even measured.
     const int h = StringLineHeight(font);
-    if (x >= screen.screenWidth || y >= screen.screenHeight || x + w + 2 <= 0 || y + h <= 0) return true;
-    if (!m_scratch && !CreateScratchSurfaces()) return false;
-    f->SetTargetSurface(m_scratch);
+    if (x >= screen.screenWidth || y >= screen.screenHeight || y + h <= 0) return true;
+    const int32_t w = f->GetTextWidth(text, n);
+    if (x + w + 2 <= 0) return true;
     // The passes are drawn one column right of where the layout of the passes
     // puts them, and the result is copied one column further left: so the
     // outline's left column (pass x = -1) is kept instead of falling under
     // the text at x = 0.
     const int width = std::min(w + 3 + kLeftPad, screen.screenWidth);
+    // A keyed text wholly on a screen-sized target goes straight there: the
+    // passes land where the copy of the scratch surface would put them, kept
+    // to the rectangle it would cover (the captions and signs of a crowd).
+    const Rect copy{x - kLeftPad, y - 1, x - kLeftPad + width, y + h + 2};
+    if (colourKey && target && target->GetWidth() == screen.screenWidth &&
+        target->GetHeight() == screen.screenHeight && copy.left >= 0 && copy.top >= 0 &&
+        copy.right <= screen.screenWidth && copy.bottom <= screen.screenHeight) {
+        f->SetTargetSurface(target);
+        for (const TextPass& pass : StringPasses(style)) {
+            f->SetColor(pass.black ? 0x000000 : colour);
+            f->DrawTextCached(x + pass.dx, y - 1 + pass.dy, text, n, w, copy);
+        }
+        return true;
+    }
+    if (!m_scratch && !CreateScratchSurfaces()) return false;
+    f->SetTargetSurface(m_scratch);
     Rect area{0, 0, width, h + 3};
     m_scratch->FillSurface(colourKey ? TEXT_COLOR_KEY : 0xFFFFFF, &area);
     for (const TextPass& pass : StringPasses(style)) {

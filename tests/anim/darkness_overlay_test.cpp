@@ -134,6 +134,15 @@ TEST_F(DarknessTest, LightIdsAreReusedAndBounded) {
     EXPECT_TRUE(m_overlay.SetLightPosition(2, 300, 200));
     EXPECT_EQ(m_overlay.FindLight(2)->m_x, 300);
     EXPECT_EQ(m_overlay.FindLight(2)->m_y, 200);
+    // The lights after a removed one are still found and moved by their ids.
+    int32_t first = 0;
+    m_overlay.RemoveLight(&first);
+    EXPECT_EQ(m_overlay.FindLight(0), nullptr);
+    EXPECT_EQ(m_overlay.FindLight(2)->m_x, 300);
+    EXPECT_TRUE(m_overlay.SetLightPosition(3, 40, 50));
+    EXPECT_EQ(m_overlay.FindLight(3)->m_x, 40);
+    EXPECT_EQ(m_overlay.FindLight(1)->m_y, 5);
+    EXPECT_EQ(m_overlay.GetLightCount(), 3u);
 
     while (m_overlay.GetLightCount() < size_t(DARK_MAX_LIGHTS)) ASSERT_NE(m_overlay.AddLight(1, 1, 0, 0), -1);
     EXPECT_EQ(m_overlay.AddLight(1, 1, 0, 0), DARK_NO_LIGHT);
@@ -287,6 +296,43 @@ TEST_F(DarknessTest, FlickerTakesAtMost14AndColourFactorsTint) {
     const uint32_t held = steady.GetVertices()[size_t(10 * steady.GetCols() + 10)].diffuse;
     EXPECT_EQ((held >> 16) & 255, 0u);  // 180 - 255, not below 0
     EXPECT_EQ((held >> 8) & 255, 0u);
+}
+
+TEST_F(DarknessTest, LightsOverTheGridsEdgeLightTheCellsOnItAsOnAWiderGrid) {
+    Start();
+    // The same lights, some flickering, over the edges of an 800 x 600 grid
+    // and wholly off it, and on a grid twice as wide and high: the cells the
+    // grids share come out alike, flicker included (every flickering light
+    // takes its turn of the sequence, on the grid or off it).
+    struct Light {
+        int32_t x, y, flicker;
+    };
+    const Light lights[] = {{790, 300, 1}, {400, 595, 0}, {805, 610, 1}, {2000, 300, 1},
+                            {-60, -40, 0}, {400, 300, 1}, {30, 580, 1}};
+    auto stamp = [&](CDarknessOverlay& overlay, int32_t w, int32_t h) {
+        ASSERT_TRUE(overlay.Init(w, h));
+        overlay.FadeToLevel(200);
+        overlay.m_colorFactors[0] = 0.5f;
+        overlay.m_colorFactors[1] = 0.25f;
+        overlay.m_colorFactors[2] = 1.0f;
+        overlay.SeedFlicker(3);
+        for (const Light& l : lights) overlay.AddLight(l.x, l.y, 6, l.flicker);
+        for (int frame = 0; frame < 3; ++frame) overlay.Update();
+    };
+    CDarknessOverlay wide;
+    stamp(m_overlay, 800, 600);
+    stamp(wide, 1600, 1200);
+    int lit = 0;
+    for (int32_t r = 0; r < m_overlay.GetRows(); ++r)
+        for (int32_t c = 0; c < m_overlay.GetCols(); ++c) {
+            const uint8_t* a = m_overlay.GetColorBytes(c, r);
+            const uint8_t* b = wide.GetColorBytes(c, r);
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(a[k], b[k]) << c << "," << r << " byte " << k;
+            lit += a[3] > 0;
+        }
+    EXPECT_GT(lit, 100);
+    EXPECT_GT(m_overlay.GetColorBytes(0, 0)[3], 0);  // the light above and left of the screen
+    EXPECT_GT(m_overlay.GetColorBytes(m_overlay.GetCols() - 1, m_overlay.GetRows() - 1)[3], 0);
 }
 
 TEST_F(DarknessTest, NothingIsDrawnAtLevelZeroOrWithTheSwitchOff) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "graphics/text_layout.h"
 #include "platform/clock.h"
 #include "tests/graphics/text_fixture.h"
 
@@ -121,7 +122,7 @@ TEST_F(TextDrawTest, LeastRecentlyDrawnStringsAreEvictedAndTheirRunsJoined) {
     plat::FakeClock clock(1000);
     plat::ScopedClock useClock(clock);
     BringUpText(m_fake);
-    CTextFont* f = GetTextFont(0, 0);  // 8 pages of 18 rows: 36,864 pixels of row length
+    CTextFont* f = GetTextFont(0, 0);  // pages of 18 rows: 4,608 pixels of row length each
     CSurfaceResource* t = MakeTarget(300, 20);
     f->SetTargetSurface(t);
     f->SetColor(kWhite);
@@ -134,15 +135,20 @@ TEST_F(TextDrawTest, LeastRecentlyDrawnStringsAreEvictedAndTheirRunsJoined) {
         std::string s = text(i);
         f->DrawTextCached(0, 0, s.c_str(), int32_t(s.size()));
     };
-    for (int i = 0; i < 151; ++i) draw(i);
-    EXPECT_EQ(f->RenderCount(), 151u);
-    EXPECT_EQ(f->Atlas().FreeLength(), 36864 - 151 * 243);
+    const int64_t total = int64_t(f->Atlas().PageCount()) * 4608;
+    ASSERT_EQ(f->Atlas().FreeLength(), total);
+    const int fit = int(total / 243);
+    for (int i = 0; i < fit; ++i) draw(i);
+    EXPECT_EQ(f->RenderCount(), uint32_t(fit));
+    const int64_t left = total - int64_t(fit) * 243;
+    EXPECT_EQ(f->Atlas().FreeLength(), left);
     draw(0);  // s0 becomes the most recent
     // The next string needs more than is free: a page's worth (4,608) is freed,
-    // oldest first: s1 to s19.
-    draw(151);
-    EXPECT_EQ(f->RenderCount(), 152u);
-    EXPECT_EQ(f->Atlas().StringCount(), 152u - 19u);
+    // oldest first: s1 onwards.
+    const int evicted = int((4608 - left + 242) / 243);
+    draw(fit);
+    EXPECT_EQ(f->RenderCount(), uint32_t(fit + 1));
+    EXPECT_EQ(f->Atlas().StringCount(), size_t(fit + 1 - evicted));
     EXPECT_TRUE(f->Atlas().CheckCoverage());
     const auto& free = f->Atlas().FreeSpans();
     for (auto it = free.begin(); it != free.end() && std::next(it) != free.end(); ++it) {
@@ -151,10 +157,70 @@ TEST_F(TextDrawTest, LeastRecentlyDrawnStringsAreEvictedAndTheirRunsJoined) {
             << "runs left unjoined";
     }
     draw(0);
-    draw(20);
-    EXPECT_EQ(f->RenderCount(), 152u);
+    draw(evicted + 1);
+    EXPECT_EQ(f->RenderCount(), uint32_t(fit + 1));
     draw(1);
-    EXPECT_EQ(f->RenderCount(), 153u);
+    EXPECT_EQ(f->RenderCount(), uint32_t(fit + 2));
+}
+
+TEST_F(TextDrawTest, ACrowdsCaptionsAreRenderedOnceAndDrawnFromTheCacheAfter) {
+    // A thousand characters' captions, each in two versions (a walker
+    // crossing into the next tile): the second frame renders none again.
+    BringUpText(m_fake);
+    CTextFont* f = GetTextFont(0, 0);
+    CSurfaceResource* t = MakeTarget(200, 20);
+    f->SetTargetSurface(t);
+    f->SetColor(kWhite);
+    auto frame = [&] {
+        for (int i = 0; i < 1000; ++i)
+            for (int step = 0; step < 2; ++step) {
+                const std::string caption = "[1/1] " + std::to_string(100 + i) + "," + std::to_string(step);
+                f->DrawTextCached(0, 0, caption.c_str(), int32_t(caption.size()));
+            }
+    };
+    frame();
+    EXPECT_EQ(f->RenderCount(), 2000u);
+    frame();
+    EXPECT_EQ(f->RenderCount(), 2000u);
+    EXPECT_LE(int64_t(f->Atlas().PageCount()) * CTextAtlas::PAGE_BYTES, TEXT_CACHE_BYTES);
+    EXPECT_TRUE(f->Atlas().CheckCoverage());
+    EXPECT_EQ(Row(t, 1, 0, 12, Px(t, kWhite)), Blocks(2));
+}
+
+TEST_F(TextDrawTest, KeyedTextOnTheScreenLandsAsThroughTheScratchSurface) {
+    // Keyed text on a screen-sized target is drawn straight from the cache;
+    // on a larger one it still goes through the scratch surface. Every font
+    // size, style and place on and over the screen's edges gives the same
+    // screen either way.
+    BringUpText(m_fake);
+    CSurfaceResource* screen = MakeTarget(800, 600);
+    CSurfaceResource* larger = MakeTarget(816, 616);
+    const uint32_t styles[] = {0,
+                               TEXT_STYLE_SHADOW,
+                               TEXT_STYLE_OUTLINE,
+                               TEXT_STYLE_BOLD,
+                               TEXT_STYLE_BOLD | TEXT_STYLE_OUTLINE,
+                               TEXT_STYLE_SHADOW | TEXT_STYLE_UNDERLINE};
+    const std::pair<int, int> places[] = {{100, 100}, {1, 1},    {0, 0},   {-3, 50},   {780, 300},
+                                          {400, 590}, {400, -5}, {2, 585}, {795, 598}, {1, 587}};
+    int at = 0;
+    for (const uint32_t style : styles)
+        for (const int font : {0, 2, 5})
+            for (const auto& [x, y] : places) {
+                const std::string text = "[1/1] " + std::to_string(at++) + " " + kNi;
+                for (CSurfaceResource* target : {screen, larger})
+                    ASSERT_TRUE(m_renderer->DrawString(target, x, y + (at % 7) * 2, text.c_str(), font,
+                                                       at % 2 ? kRed : kWhite, style, true));
+            }
+    int drawn = 0, differ = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint16_t p = Pixels(screen).At(x, y);
+            drawn += p != kBackground;
+            if (p != Pixels(larger).At(x, y) && differ++ == 0) ADD_FAILURE() << "first at " << x << "," << y;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 2000);
 }
 
 TEST_F(TextDrawTest, WidthsUnusedForAMinuteAreSweptAtTheNextRender) {
