@@ -234,6 +234,21 @@ public:
     bool Present(const raster::Surface& frame) override {
         if (!frame.Valid()) return false;
         m_shown.Take(frame);
+        return Show(frame);
+    }
+
+    bool PresentAgain(const raster::Surface& frame) override {
+        if (!frame.Valid()) return false;
+        if (!m_shown.HasFrameOf(frame)) m_shown.Take(frame);
+        return Show(frame);
+    }
+
+    const raster::Surface* LastFrame() const override { return m_count ? &m_shown.Frame() : nullptr; }
+    int PresentCount() const override { return m_count; }
+
+private:
+    // Shows the last frame taken (that of the frame given) when it has to be shown.
+    bool Show(const raster::Surface& frame) {
         const raster::Surface& last = m_shown.Frame();
         ++m_count;
         MaybeDumpFrame(last);
@@ -261,10 +276,6 @@ public:
         return true;
     }
 
-    const raster::Surface* LastFrame() const override { return m_count ? &m_shown.Frame() : nullptr; }
-    int PresentCount() const override { return m_count; }
-
-private:
     // Notes when the window's contents are lost, so that the next frame is
     // shown even when it did not change.
     static int WatchWindow(void* self, SDL_Event* event) {
@@ -348,6 +359,13 @@ bool RecordingDisplay::Present(const raster::Surface& frame) {
     ConvertToRgb565(frame, m_last);
     ++m_count;
     MaybeDumpFrame(m_last);
+    return true;
+}
+
+bool RecordingDisplay::PresentAgain(const raster::Surface& frame) {
+    // Taken whole all the same, so that a repeat that was not one shows.
+    if (!Present(frame)) return false;
+    ++m_repeats;
     return true;
 }
 

@@ -26,6 +26,9 @@ public:
     // Shows the frame (any 16-bit layout; converted to RGB565). False when it
     // could not be shown.
     virtual bool Present(const raster::Surface& frame) = 0;
+    // Shows again the frame presented last, unchanged since (a still
+    // picture): a display that kept it need not read it again.
+    virtual bool PresentAgain(const raster::Surface& frame) { return Present(frame); }
     // The last presented frame in RGB565, or null before the first.
     virtual const raster::Surface* LastFrame() const = 0;
     virtual int PresentCount() const = 0;
@@ -43,8 +46,11 @@ public:
     bool Open(int width, int height, bool fullScreen) override;
     void Close() override { m_open = false; }
     bool Present(const raster::Surface& frame) override;
+    bool PresentAgain(const raster::Surface& frame) override;
     const raster::Surface* LastFrame() const override { return m_count ? &m_last : nullptr; }
     int PresentCount() const override { return m_count; }
+    // How many of the presents were of the last frame again.
+    int RepeatCount() const { return m_repeats; }
 
     bool IsOpen() const { return m_open; }
     bool FullScreen() const { return m_fullScreen; }
@@ -55,7 +61,7 @@ public:
 
 private:
     bool m_open = false, m_fullScreen = false;
-    int m_width = 0, m_height = 0, m_count = 0, m_failures = 0;
+    int m_width = 0, m_height = 0, m_count = 0, m_failures = 0, m_repeats = 0;
     raster::Surface m_last;
 };
 
@@ -116,6 +122,10 @@ public:
 
     // The frame becomes the last frame; true when it differs from the one before.
     bool Take(const raster::Surface& frame);
+    // Whether a frame of this size has been taken.
+    bool HasFrameOf(const raster::Surface& frame) const {
+        return m_frame.Valid() && m_frame.Width() == frame.Width() && m_frame.Height() == frame.Height();
+    }
     const raster::Surface& Frame() const { return m_frame; }
     bool NeedsShowing(uint32_t nowMs) const;
     // The last frame is on the screen.

@@ -108,6 +108,7 @@ HResult DrawDevice::CreateSurface(const SurfaceDesc& desc, SurfacePtr* out) {
     PixelFormatDesc format = Machine().desktopFormat;
     if (s->m_caps & kCapsPrimarySurface) {
         if (!m_primary.expired()) return dderr::kPrimarySurfaceAlreadyExists;
+        m_presented = nullptr;  // a new primary, perhaps where the old one was
         if (m_fullScreen) {
             w = m_modeWidth;
             h = m_modeHeight;
@@ -165,10 +166,52 @@ HResult DrawDevice::SetClipWindow(const SurfacePtr& primary, void* window) {
     return kOk;
 }
 
-void DrawDevice::PresentPrimary(DrawSurface* primary) {
-    ++m_primaryBlits;
-    GetDisplay().Present(primary->m_pixels);
+bool DrawDevice::DisplayShowsPrimary(const DrawSurface* primary) const {
+    const Display& display = GetDisplay();
+    return primary == m_presented && !m_primaryWritten && &display == m_presentedOn &&
+           display.PresentCount() == m_presentedCount;
 }
+
+void DrawDevice::PresentPrimary(DrawSurface* primary, bool unchanged) {
+    ++m_primaryBlits;
+    Display& display = GetDisplay();
+    const bool shown = unchanged && DisplayShowsPrimary(primary) ? display.PresentAgain(primary->m_pixels)
+                                                                 : display.Present(primary->m_pixels);
+    m_presented = shown ? primary : nullptr;
+    m_presentedOn = &display;
+    m_presentedCount = display.PresentCount();
+    m_primaryWritten = false;
+}
+
+namespace {
+
+// A plain copy of one rectangle onto another of the same size and layout,
+// both inside their surfaces (the finished frame onto the primary).
+bool IsPlainCopy(const raster::Surface& dst, const raster::Rect& dr, const raster::Surface& src,
+                 const raster::Rect& sr, uint32_t flags) {
+    const auto inside = [](const raster::Surface& s, const raster::Rect& r) {
+        return r.left >= 0 && r.top >= 0 && r.right <= s.Width() && r.bottom <= s.Height();
+    };
+    return !(flags & kBltKeySrc) && dst.Format() == src.Format() && dr.Width() == sr.Width() &&
+           dr.Height() == sr.Height() && inside(dst, dr) && inside(src, sr) && &dst != &src;
+}
+
+// Copies the rows of a plain copy that differ; true when any did.
+bool CopyChangedRows(raster::Surface& dst, const raster::Rect& dr, const raster::Surface& src,
+                     const raster::Rect& sr) {
+    bool changed = false;
+    const size_t bytes = size_t(dr.Width()) * 2;
+    for (int y = 0; y < dr.Height(); ++y) {
+        uint16_t* d = dst.Row(dr.top + y) + dr.left;
+        const uint16_t* s = src.Row(sr.top + y) + sr.left;
+        if (std::memcmp(d, s, bytes) == 0) continue;
+        std::memcpy(d, s, bytes);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
 
 HResult DrawDevice::Blt(DrawSurface* dst, const raster::Rect* dstRect, DrawSurface* src,
                         const raster::Rect* srcRect, uint32_t flags, uint16_t fill) {
@@ -178,16 +221,23 @@ HResult DrawDevice::Blt(DrawSurface* dst, const raster::Rect* dstRect, DrawSurfa
     if (dst->m_lost || (src && src->m_lost)) return dderr::kSurfaceLost;
     if (dst->m_locked || (src && src->m_locked)) return dderr::kWasStillDrawing;
     raster::Rect dr = dstRect ? *dstRect : dst->m_pixels.Bounds();
+    bool unchanged = false;
     if (flags & kBltColorFill) {
         raster::Fill(dst->m_pixels, dr, fill);
     } else {
         if (!src) return kErrInvalidArg;
         raster::Rect sr = srcRect ? *srcRect : src->m_pixels.Bounds();
         if (sr.Empty() || dr.Empty()) return kErrInvalidArg;
-        raster::Blit(dst->m_pixels, dr, src->m_pixels, sr,
-                     (flags & kBltKeySrc) ? uint32_t(raster::kBlitSourceKey) : 0u);
+        if (dst->IsPrimary() && IsPlainCopy(dst->m_pixels, dr, src->m_pixels, sr, flags)) {
+            // A frame that matches the one on the screen need not be copied
+            // (nor compared again by the display).
+            unchanged = !CopyChangedRows(dst->m_pixels, dr, src->m_pixels, sr);
+        } else {
+            raster::Blit(dst->m_pixels, dr, src->m_pixels, sr,
+                         (flags & kBltKeySrc) ? uint32_t(raster::kBlitSourceKey) : 0u);
+        }
     }
-    if (dst->IsPrimary()) PresentPrimary(dst);
+    if (dst->IsPrimary()) PresentPrimary(dst, unchanged);
     return kOk;
 }
 
@@ -207,6 +257,7 @@ HResult DrawDevice::Lock(DrawSurface* surface, LockInfo* out) {
     if (surface->m_lost) return dderr::kSurfaceLost;
     if (surface->m_locked) return dderr::kWasStillDrawing;
     surface->m_locked = true;
+    if (surface->IsPrimary()) m_primaryWritten = true;
     out->bits = surface->m_pixels.Bits();
     out->pitch = surface->m_pixels.Pitch();
     out->width = surface->m_pixels.Width();

@@ -16,6 +16,7 @@
 
 namespace plat {
 
+class Display;
 using HResult = int32_t;
 
 constexpr HResult kOk = 0;
@@ -234,7 +235,10 @@ public:
 
 private:
     bool TakeFault(FaultPoint point, HResult* code);
-    void PresentPrimary(DrawSurface* primary);
+    // unchanged: the primary holds the frame it was last presented with.
+    void PresentPrimary(DrawSurface* primary, bool unchanged);
+    // Whether the display still shows what the primary held when it was last presented.
+    bool DisplayShowsPrimary(const DrawSurface* primary) const;
 
     bool m_fullScreen = false;
     void* m_window = nullptr;
@@ -243,6 +247,13 @@ private:
     std::map<FaultPoint, std::deque<HResult>> m_faults;
     std::weak_ptr<DrawSurface> m_primary;
     int m_restores = 0, m_primaryBlits = 0;
+    // The last present of the primary: which surface, on which display, as
+    // that display's present count; and whether the primary has been
+    // written (locked) since.
+    const DrawSurface* m_presented = nullptr;
+    const Display* m_presentedOn = nullptr;
+    int m_presentedCount = 0;
+    bool m_primaryWritten = false;
 };
 
 }  // namespace plat

@@ -209,6 +209,44 @@ TEST_F(DisplayTest, WindowedPresentShowsTheRenderTarget) {
     EXPECT_EQ(Pixel(shown, 123, 45), Pixel(Target(), 123, 45));
 }
 
+// A frame that matches the one on the screen is presented as the same picture
+// again; a changed frame, one drawn over on the primary itself, and the first
+// on another display are presented afresh.
+TEST_F(DisplayTest, OnlyAnUnchangedFrameIsPresentedAsTheSameAgain) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    Number(m_d3d->GetRenderTarget());
+    ASSERT_EQ(m_dd->Present(false), plat::kOk);
+    EXPECT_EQ(m_display->RepeatCount(), 0);
+    ASSERT_EQ(m_dd->Present(false), plat::kOk);
+    EXPECT_EQ(m_display->RepeatCount(), 1);
+
+    Target().At(5, 7) = 0x1234;
+    ASSERT_EQ(m_dd->Present(false), plat::kOk);
+    EXPECT_EQ(m_display->RepeatCount(), 1);
+    EXPECT_EQ(Pixel(*m_display->LastFrame(), 5, 7), 0x1234);
+
+    // The primary is written through a lock with what the next frame holds:
+    // the copy finds nothing to change, yet the screen does not show it.
+    plat::DrawDevice* dev = m_dd->Device();
+    plat::DrawSurface* primary = m_dd->GetPrimarySurface()->Surface();
+    plat::LockInfo lock;
+    ASSERT_EQ(dev->Lock(primary, &lock), plat::kOk);
+    primary->Pixels().At(6, 7) = 0x4321;
+    dev->Unlock(primary);
+    Target().At(6, 7) = 0x4321;
+    ASSERT_EQ(m_dd->Present(false), plat::kOk);
+    EXPECT_EQ(m_display->RepeatCount(), 1);
+    EXPECT_EQ(Pixel(*m_display->LastFrame(), 6, 7), 0x4321);
+
+    auto other = std::make_unique<plat::RecordingDisplay>();
+    plat::RecordingDisplay* second = other.get();
+    std::unique_ptr<plat::Display> first = plat::SetDisplay(std::move(other));
+    ASSERT_EQ(m_dd->Present(false), plat::kOk);
+    EXPECT_EQ(second->RepeatCount(), 0);
+    EXPECT_EQ(Pixel(*second->LastFrame(), 6, 7), 0x4321);
+    plat::SetDisplay(std::move(first));
+}
+
 TEST_F(DisplayTest, The800x600SwitchPresentsOnlyThatPartStretched) {
     for (bool fullScreen : {false, true}) {
         ASSERT_EQ(BringUp(1024, 768, fullScreen), plat::kOk);

@@ -1,0 +1,83 @@
+// The end of a frame: the finished 800 x 600 frame copied onto the primary
+// surface and handed to the display, which, as the window's does, keeps the
+// frame it shows and compares each new one with it. BM_PresentFrame/1 is a
+// still frame (most frames of a player standing in the field), /0 a frame
+// that changed everywhere; BM_ScreenMemcpy is one plain copy of the frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/draw_device.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// A display that keeps what it shows as the window's display does.
+class KeepingDisplay : public plat::Display {
+public:
+    bool Open(int, int, bool) override { return true; }
+    void Close() override {}
+    bool Present(const plat::raster::Surface& frame) override {
+        m_shown.Take(frame);
+        ++m_count;
+        return true;
+    }
+    bool PresentAgain(const plat::raster::Surface& frame) override {
+        if (!m_shown.HasFrameOf(frame)) m_shown.Take(frame);
+        ++m_count;
+        return true;
+    }
+    const plat::raster::Surface* LastFrame() const override { return m_count ? &m_shown.Frame() : nullptr; }
+    int PresentCount() const override { return m_count; }
+
+private:
+    plat::ShownFrame m_shown;
+    int m_count = 0;
+};
+
+void BM_PresentFrame(benchmark::State& state) {
+    const bool still = state.range(0) != 0;
+    plat::ResetMachine();
+    std::unique_ptr<plat::Display> old = plat::SetDisplay(std::make_unique<KeepingDisplay>());
+    {
+        std::unique_ptr<plat::DrawDevice> device =
+            plat::DrawDevice::Create(plat::DrawDevice::EnumerateDrivers().front().guid);
+        device->SetClientSize(kWidth, kHeight);
+        plat::SurfaceDesc desc;
+        desc.flags = plat::kDescCaps;
+        desc.caps = plat::kCapsPrimarySurface;
+        plat::SurfacePtr primary, frame;
+        device->CreateSurface(desc, &primary);
+        desc.flags = plat::kDescCaps | plat::kDescWidth | plat::kDescHeight;
+        desc.caps = plat::kCapsOffscreenPlain;
+        desc.width = kWidth;
+        desc.height = kHeight;
+        device->CreateSurface(desc, &frame);
+        plat::raster::Surface& pixels = frame->Pixels();
+        uint16_t shade = 0;
+        for (auto _ : state) {
+            if (!still) {
+                ++shade;
+                for (int y = 0; y < kHeight; ++y) pixels.Row(y)[y % kWidth] = shade;
+            }
+            device->Blt(primary.get(), nullptr, frame.get(), nullptr, plat::kBltWait);
+        }
+    }
+    plat::SetDisplay(std::move(old));
+    plat::ResetMachine();
+}
+BENCHMARK(BM_PresentFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenMemcpy(benchmark::State& state) {
+    std::unique_ptr<uint16_t[]> from(new uint16_t[kWidth * kHeight]()), to(new uint16_t[kWidth * kHeight]);
+    for (auto _ : state) {
+        std::memcpy(to.get(), from.get(), sizeof(uint16_t) * kWidth * kHeight);
+        benchmark::DoNotOptimize(to.get());
+    }
+}
+BENCHMARK(BM_ScreenMemcpy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
