@@ -122,8 +122,13 @@ CHoverVolleyEffect::~CHoverVolleyEffect() {
 }
 
 bool CHoverVolleyEffect::Draw() {
+    // The effects are drawn while the field's draw list is being filled, and
+    // the ground is drawn from that list afterwards: an orb drawn at once here
+    // would lie under the ground. The orbs go on the list with the field's
+    // objects instead.
     if (m_phase == 1 || m_phase == 2)
-        for (int32_t i = 0; i < m_orbCount; ++i) DrawUnlessFinished(m_orbs[size_t(i)].get());
+        for (int32_t i = 0; i < m_orbCount; ++i)
+            if (!m_orbs[size_t(i)]->m_stopped) QueueForDraw(m_orbs[size_t(i)].get());
     return true;
 }
 

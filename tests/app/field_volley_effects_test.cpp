@@ -4,7 +4,8 @@
 // landing (the rain's use lasts long enough for its last meteor); then each
 // skill used directly is pictured at a fixed moment of its effect (with the
 // program's rand seeded). The hover volley's orbs gather where the NPCs'
-// signs stand (above the player): its picture is taken with the signs off.
+// signs stand (above the player): its picture is taken with the signs off,
+// and each orb is seen there while they gather.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/ani_object.h"
+#include "anim/iso_view.h"
 #include "core/message.h"
 #include "effects/base/effect_player_mgr.h"
 #include "effects/classes/burst_effects.h"
@@ -51,6 +54,21 @@ constexpr int kLeft = 200, kTop = 100, kWidth = 400, kHeight = 300;
 
 qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
     return qmtest::PartOf(frame, kLeft, kTop, kWidth, kHeight);
+}
+
+// The pixels of a gathered orb's amber body and bright core within 6 of its
+// screen point, on the picture around the player.
+int OrbPixelsAround(const qmtest::RgbImage& around, IsoPoint orb) {
+    int count = 0;
+    for (int y = orb.y - kTop - 6; y <= orb.y - kTop + 6; ++y)
+        for (int x = orb.x - kLeft - 6; x <= orb.x - kLeft + 6; ++x) {
+            if (x < 0 || y < 0 || x >= around.width || y >= around.height) continue;
+            const uint8_t* p = &around.rgb[(size_t(y) * size_t(around.width) + size_t(x)) * 3];
+            if ((p[0] == 0xCE && p[1] == 0x8A && p[2] == 0x00) ||
+                (p[0] == 0xFF && p[1] == 0xDF && p[2] == 0x42))
+                ++count;
+        }
+    return count;
 }
 
 // The player's use of the skill on the dummy with count entries (values 12,
@@ -207,6 +225,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
     };
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     std::vector<bool> seen(std::size(pictures), false);
+    std::vector<IsoPoint> orbs;  // where the hover volley's orbs were pictured
     size_t at = 0;
     int frame = 0, after = -1;
     EXPECT_EQ(
@@ -228,6 +247,9 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
                 if (after >= 0 && after++ == p.after) {
                     shown[at] = AroundThePlayer(Shown());
                     seen[at] = true;
+                    if (auto* e = RunningEffect<CHoverVolleyEffect>())
+                        for (int32_t i = 0; i < e->OrbCount(); ++i)
+                            orbs.push_back({e->Orb(i)->m_screenX, e->Orb(i)->m_screenY});
                 }
                 // The next once this one's effect is over.
                 if (frame < 400 && (!seen[at] || PlayersEffect())) return false;
@@ -243,6 +265,12 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
     EXPECT_TRUE(rain) << "the second the meteor rain";
     EXPECT_EQ(unhitAtEnd, (std::vector<int>{0, 0})) << "no entry left unhit";
     ASSERT_EQ(at, std::size(pictures)) << "the pictures were not all made";
+    // Gathered, the three orbs hover over the ground, each seen.
+    ASSERT_EQ(orbs.size(), 3u) << "the hover volley's picture shows its three orbs";
+    for (size_t k = 0; k < std::size(pictures); ++k)
+        if (pictures[k].effect == 88)
+            for (const IsoPoint& orb : orbs)
+                EXPECT_GE(OrbPixelsAround(shown[k], orb), 10) << "the orb at " << orb.x << ", " << orb.y;
     for (size_t k = 0; k < std::size(pictures); ++k) {
         SCOPED_TRACE(pictures[k].name);
         ASSERT_TRUE(seen[k]) << "its moment never came";
