@@ -81,9 +81,19 @@ TEST(ToolBatchTest, TheFirstFailingLineStopsTheBatchAndIsNamed) {
     for (const Case& c : cases) {
         qmtest::TempDir dir;
         const std::string in = dir.WriteFile("in.bin", "bytes");
-        std::string text = c.lines;
-        for (size_t at; (at = text.find("IN")) != std::string::npos;) text.replace(at, 2, in);
-        for (size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir.Path());
+        // One pass over the lines: a folder's random name may itself hold "IN" or "DIR".
+        std::string text;
+        for (size_t at = 0; at < c.lines.size();) {
+            if (c.lines.compare(at, 3, "DIR") == 0) {
+                text += dir.Path();
+                at += 3;
+            } else if (c.lines.compare(at, 2, "IN") == 0) {
+                text += in;
+                at += 2;
+            } else {
+                text += c.lines[at++];
+            }
+        }
         const std::string batch = dir.WriteFile("batch.txt", text);
         const ToolRun r = qmtest::RunTool(RunPackTool, {"batch", batch});
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
