@@ -87,6 +87,8 @@ bool CreateAmbientEffectMgr() {
 
 void DestroyAmbientEffectMgr() {
     if (GetFieldEffects() == &g_fieldEffects) SetFieldEffects(nullptr);
+    // The flying creatures of the last stage go with the service that made them.
+    g_fieldEffects.EmptyParticleEmitter();
     if (g_pAmbientEffectMgr) g_pAmbientEffectMgr->Destroy();
     delete g_pAmbientEffectMgr;
     g_pAmbientEffectMgr = nullptr;

@@ -19,6 +19,7 @@ public:
     bool IsFadedOut() override { return m_effect.GetIntensity() <= 0.0f && m_effect.GetTarget() <= 0.0f; }
     void Step() override { m_effect.Update(); }
     void Draw() override { m_effect.Draw(); }
+    const Weather& Effect() const { return m_effect; }
 
 private:
     Weather m_effect;
@@ -32,6 +33,7 @@ public:
     bool IsFadedOut() override { return m_effect.GetLevel() <= 0.0f && m_effect.GetTarget() <= 0.0f; }
     void Step() override { m_effect.Update(); }
     void Draw() override { m_effect.Draw(); }
+    const CFallingObjectEffect& Effect() const { return m_effect; }
 
 private:
     CFallingObjectEffect m_effect;
@@ -51,6 +53,7 @@ public:
     bool IsFadedOut() override { return !m_effect.IsShown(); }
     void Step() override { m_effect.Update(); }
     void Draw() override { m_effect.Draw(); }
+    const CFireflyEffect& Effect() const { return m_effect; }
 
 private:
     CFireflyEffect m_effect;
@@ -72,7 +75,26 @@ private:
     CCloudEffect m_effect;
 };
 
+// The object behind an effect of the wrapper's kind, or null.
+template <class Wrapper>
+auto EffectOf(const IFieldEffect* effect) -> decltype(&static_cast<const Wrapper*>(effect)->Effect()) {
+    const auto* wrapper = dynamic_cast<const Wrapper*>(effect);
+    return wrapper ? &wrapper->Effect() : nullptr;
+}
+
 }  // namespace
+
+const CRainEffect* RainOf(const IFieldEffect* effect) {
+    return EffectOf<IntensityEffect<CRainEffect>>(effect);
+}
+
+const CFallingObjectEffect* FallingObjectsOf(const IFieldEffect* effect) {
+    return EffectOf<FallingEffect>(effect);
+}
+
+const CFireflyEffect* FireflyOf(const IFieldEffect* effect) {
+    return EffectOf<FireflyEffect>(effect);
+}
 
 std::unique_ptr<IFieldEffect> CFieldEffects::MakeEffect(FieldEffectKind kind) {
     switch (kind) {

@@ -4,6 +4,10 @@
 #pragma once
 #include "world/map/map_services.h"
 
+class CFallingObjectEffect;
+class CFireflyEffect;
+class CRainEffect;
+
 class CFieldEffects : public IFieldEffects {
 public:
     std::unique_ptr<IFieldEffect> MakeEffect(FieldEffectKind kind) override;
@@ -15,3 +19,10 @@ public:
     // The particle manager's trails.
     void DeleteAllParticles() override;
 };
+
+// The rain, the falling objects or the firefly an effect MakeEffect made
+// stands for (null for an effect of another kind): where its drops and
+// objects are, for whoever looks at the field.
+const CRainEffect* RainOf(const IFieldEffect* effect);
+const CFallingObjectEffect* FallingObjectsOf(const IFieldEffect* effect);
+const CFireflyEffect* FireflyOf(const IFieldEffect* effect);

@@ -21,7 +21,8 @@ using ambient::ScreenToMap;
 namespace {
 
 constexpr float kDegrees = 3.141592f / 180.0f;
-// Flying creatures flap at a tenth of their animation's pace.
+// A flying creature's frames last a tenth of their length: it beats its
+// wings ten times as fast as its animation.
 constexpr float FLYING_FRAME_SPEED = 0.1f;
 
 CAniObject* MakeObject(uint32_t animation, uint8_t motion, bool loop) {
@@ -150,7 +151,7 @@ bool CFireflyEffect::Create() {
     IAniNameLookup* names = GetAniNameLookup();
     delete m_pObject;
     m_pObject = MakeObject(names ? names->FindAniByName("Bandi") : 0, 0, true);
-    // Each firefly flickers at its own pace: 0.5 to 1.9 times the animation's.
+    // Each firefly flickers at its own pace: its frames last 0.5 to 1.9 times their length.
     const float frameSpeed = float(std::rand() % 15 + 5) * 0.1f;
     if (m_pObject) m_pObject->SetScale(frameSpeed);
     const int32_t w = std::max(screenfx::ScreenWidth(), 1), h = std::max(screenfx::ScreenHeight(), 1);

@@ -178,11 +178,10 @@ void CParticleObject::DrawAfterimages() {
     }
 }
 
-void CParticleObject::DrawRibbon(uint32_t now) {
-    if (m_points.size() < 2) return;
+std::vector<RibbonSides> CParticleObject::RibbonAt(uint32_t now) const {
     const IsoPoint camera = Camera();
-    std::vector<rs::LitVertex> vertices;
-    vertices.reserve(m_points.size() * 2);
+    std::vector<RibbonSides> ribbon;
+    ribbon.reserve(m_points.size());
     for (const ParticlePoint& p : m_points) {
         const float f =
             m_lifetime > 0 ? std::max(1.0f - float(now - p.timeMs) / float(m_lifetime), 0.0f) : 1.0f;
@@ -196,11 +195,20 @@ void CParticleObject::DrawRibbon(uint32_t now) {
         y2 += ay;
         x1 -= ax;
         y1 -= ay;
-        const uint32_t colour = uint32_t(f * 255.0f) << 24 | (m_colour & 0xFFFFFFu);
-        vertices.push_back({screenfx::WorldX(float(int32_t(x1))), screenfx::WorldY(float(int32_t(y1))), 0.0f,
-                            0, colour, 0, 0.0f, 0.0f});
-        vertices.push_back({screenfx::WorldX(float(int32_t(x2))), screenfx::WorldY(float(int32_t(y2))), 0.0f,
-                            0, colour, 0, 0.0f, 0.0f});
+        ribbon.push_back({p.timeMs, x1, y1, x2, y2, uint32_t(f * 255.0f) << 24 | (m_colour & 0xFFFFFFu)});
+    }
+    return ribbon;
+}
+
+void CParticleObject::DrawRibbon(uint32_t now) {
+    if (m_points.size() < 2) return;
+    std::vector<rs::LitVertex> vertices;
+    vertices.reserve(m_points.size() * 2);
+    for (const RibbonSides& r : RibbonAt(now)) {
+        vertices.push_back({screenfx::WorldX(float(int32_t(r.x1))), screenfx::WorldY(float(int32_t(r.y1))),
+                            0.0f, 0, r.colour, 0, 0.0f, 0.0f});
+        vertices.push_back({screenfx::WorldX(float(int32_t(r.x2))), screenfx::WorldY(float(int32_t(r.y2))),
+                            0.0f, 0, r.colour, 0, 0.0f, 0.0f});
     }
     trails::DrawStrip(vertices, 0);
 }

@@ -22,6 +22,14 @@ struct ParticlePoint {
     int32_t cameraX = 0, cameraY = 0;
 };
 
+// A ribbon's sample as it is drawn: its two sides on the screen and its
+// colour with the sample's age in the alpha.
+struct RibbonSides {
+    uint32_t timeMs = 0;  // the sample's
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+    uint32_t colour = 0;
+};
+
 struct ParticleAfterimage {
     CAniObject* object = nullptr;  // owned
     int32_t cameraX = 0, cameraY = 0;
@@ -49,6 +57,10 @@ public:
     CAniObject* AddSourceObject(uint32_t aniId, uint8_t motion, uint8_t direction);
     // One sample of the owner's point (with the clock's time).
     void Sample(int32_t x, int32_t y);
+    // The ribbon's samples, oldest first, where they are drawn at the time:
+    // each stays at its place on the map as the view moves, and widens
+    // from the half-width to the end half-width over its life.
+    std::vector<RibbonSides> RibbonAt(uint32_t now) const;
 
     CAniObject* m_pOwner = nullptr;
     std::vector<CAniObject*> m_sourceObjects;  // owned

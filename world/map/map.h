@@ -271,6 +271,8 @@ public:
     CItemObject* GetFieldSlot(int32_t index) const { return m_fieldSlots[index]; }
     IFieldEffect* GetWeatherEffect(int32_t kind) const;
     IFieldEffect* GetCloudEffect() const { return m_pClouds.get(); }
+    // The fireflies made for weather kind 3, the first m_firefliesShown of them shown.
+    const std::vector<std::unique_ptr<IFieldEffect>>& Fireflies() const { return m_fireflies; }
     CAniObject* GetBannerObject() const { return m_pBanner.get(); }
     const CDataTable& KindTable() const { return m_kindTable; }
     CMapBackdrop* GetBackdrop() const;
