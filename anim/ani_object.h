@@ -192,6 +192,9 @@ public:
     void ClearTrail();
     void UpdateTrail();
     void DrawTrail();
+    // Where the afterimage is drawn now: at its captured left and top, moved
+    // back by the map's scroll since the capture, so it stays on the map.
+    IsoPoint AfterimageAt(const AniAfterimage& a) const;
     // Draws the object's silhouette into a new texture of its bounds and keeps
     // it as an afterimage; false when the bounds are empty or 255 pixels or more.
     bool CaptureAfterimage();

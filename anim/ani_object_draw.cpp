@@ -94,20 +94,24 @@ bool CAniObject::CaptureAfterimage() {
     return true;
 }
 
+IsoPoint CAniObject::AfterimageAt(const AniAfterimage& a) const {
+    IAniField* field = GetAniField();
+    const IsoPoint scroll = field ? field->GetScrollPosition() : IsoPoint{};
+    // Where the map has scrolled to since the capture, the picture moves back.
+    return {a.m_left - (scroll.x - a.m_scroll.x), a.m_top - (scroll.y - a.m_scroll.y)};
+}
+
 void CAniObject::DrawTrail() {
     if (!m_pOwner || !g_pDirect3D || m_afterimages.empty()) return;
     const uint32_t now = plat::timeGetTime();
-    IAniField* field = GetAniField();
-    const IsoPoint scroll = field ? field->GetScrollPosition() : IsoPoint{};
     Matrix identity;
     SetIdentityMatrix(&identity);
     g_pDirect3D->SetWorldTransform(identity);
     for (const AniAfterimage& a : m_afterimages) {
         CTextureResource* texture = g_pDirect3D->GetTexture(a.m_texture);
         if (!texture) continue;
-        // Where the map has scrolled to since the capture, the picture moves back.
-        const int32_t left = a.m_left - (scroll.x - a.m_scroll.x);
-        const int32_t top = a.m_top - (scroll.y - a.m_scroll.y);
+        const IsoPoint at = AfterimageAt(a);
+        const int32_t left = at.x, top = at.y;
         const double fade = 1.0 - double(now - a.m_time) / double(ANI_TRAIL_LIFETIME_MS);
         const uint32_t alpha = uint32_t(std::clamp(fade * 255.0, 0.0, 255.0));
         const uint32_t colour = alpha << 24 | 50u << 16 | 50u << 8 | 255u;

@@ -52,29 +52,43 @@ IsoPoint OnMap(int32_t mapX, int32_t mapY) {
     return {on.x + view.x, on.y + view.y};
 }
 
-// The demo's stage of the field with its ambient life's flag (0x04: the
-// flying creatures) set, built with the project's tools into the test's own
-// pack; the shipped demo data stays as it is. Arguments: the made set, the
-// demo's pack sources, the tools, the copy.
-constexpr const char* kStagePackScript = R"(set -e
-tree="$4/.test_pack"
-cp -as "$1/.demo_data_cache/QuillMarrow" "$tree"
-sed 's/^  @46 /  @41 byte 4\n  @46 /' "$2/FIELDSCRIPT/0001.Z5F.txt" > "$4/.test_stage.txt"
-grep -q '@41 byte 4' "$4/.test_stage.txt"
+// Changes to the test's own pack, shell lines run with $tree the demo's pack
+// tree (as the made data set keeps it, linked), $src the demo's pack
+// sources, $tools the tools and $dir the copy. The shipped demo data stays
+// as it is.
+//
+// The stage of the field asks for its ambient life's flying creatures (flag 0x04).
+constexpr const char* kStageWithCreatures =
+    R"(sed 's/^  @46 /  @41 byte 4\n  @46 /' "$src/FIELDSCRIPT/0001.Z5F.txt" > "$dir/.test_stage.txt"
+grep -q '@41 byte 4' "$dir/.test_stage.txt"
 rm -f "$tree/FIELDSCRIPT/0001.Z5F"
-"$3/qmmap" stage "$4/.test_stage.txt" "$tree/FIELDSCRIPT/0001.Z5F" >/dev/null
-"$3/qmpack" create "$4/PACK/QuillMarrow.DAT" "$tree" >/dev/null
+"$tools/qmmap" stage "$dir/.test_stage.txt" "$tree/FIELDSCRIPT/0001.Z5F" >/dev/null
+)";
+// The mystic's walk (motion 2) turns its afterimage trail on as it starts,
+// in each facing.
+constexpr const char* kWalkWithTrail = R"(awk '/^motion /{walk = $2 == 2} {print}
+  walk && /^  direction /{print "    layer"; print "      map-effect start 0 mode 1 arg 1"}' \
+  "$src/DAC/1001.z5a.txt" > "$dir/.test_1001.txt"
+grep -q 'map-effect' "$dir/.test_1001.txt"
+rm -f "$tree/DAC/1001.z5a"
+"$tools/qmani" write "$dir/.test_1001.txt" "$tree/DAC/1001.z5a" >/dev/null
 )";
 
 class FieldAmbientTest : public FieldProgramTest {
 protected:
-    // The stage of the field asks for flying creatures.
-    bool StageWithCreatures() {
+    // The test's own pack: the demo's pack tree changed by the steps, packed
+    // over the copy's.
+    bool Repack(const std::string& steps) {
         const char* made = std::getenv("QM_DEMO_DATA");
-        const std::string dir = m_dir.Path(), script = dir + "/.test_stage.sh";
-        if (!plat::WriteFileAtomic(script, kStagePackScript, std::strlen(kStagePackScript))) return false;
-        const std::string command = "bash '" + script + "' '" + (made && *made ? made : s_data->Path()) + "' '" +
-                                    qmtest::SourceDir() + "/demo/pack' '" + QM_TOOLS_DIR + "' '" + dir + "'";
+        const std::string dir = m_dir.Path(), script = dir + "/.test_pack.sh";
+        const std::string text =
+            "set -e\nsrc=\"$2\"; tools=\"$3\"; dir=\"$4\"; tree=\"$dir/.test_pack\"\n"
+            "cp -as \"$1/.demo_data_cache/QuillMarrow\" \"$tree\"\n" +
+            steps + "\"$tools/qmpack\" create \"$dir/PACK/QuillMarrow.DAT\" \"$tree\" >/dev/null\n";
+        if (!plat::WriteFileAtomic(script, text.data(), text.size())) return false;
+        const std::string command = "bash '" + script + "' '" + (made && *made ? made : s_data->Path()) +
+                                    "' '" + qmtest::SourceDir() + "/demo/pack' '" + QM_TOOLS_DIR + "' '" +
+                                    dir + "'";
         return std::system(command.c_str()) == 0;
     }
 
@@ -102,7 +116,8 @@ protected:
                           look(leg, legFrame);
                           if (leg == int(points.size())) return true;
                           // The pointer arrives, rests a frame, then presses.
-                          const plat::LParam at = plat::MakeLParam(points[size_t(leg)].x, points[size_t(leg)].y);
+                          const plat::LParam at =
+                              plat::MakeLParam(points[size_t(leg)].x, points[size_t(leg)].y);
                           if (legFrame == 0) plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
                           if (legFrame == 1) {
                               plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
@@ -139,7 +154,7 @@ constexpr uint32_t kSpiritArrow = 3004791, kArcherId = kSlimeId + 70;
 // last a tenth of the animation's, so each starts its wing beat again every
 // frame or so.
 TEST_F(FieldAmbientTest, RainAndRibbonsKeepTheirPlaceOnTheMapAndTheBirdsBeatTheirWingsFast) {
-    ASSERT_TRUE(StageWithCreatures());
+    ASSERT_TRUE(Repack(kStageWithCreatures));
     m_world.lines.push_back(Weather(1, 80));
     const float kRadians = 3.141592f / 180.0f;
     const float fallX = std::cos(260.0f * kRadians) * float(kFrameMs) * 0.3f;
@@ -183,8 +198,8 @@ TEST_F(FieldAmbientTest, RainAndRibbonsKeepTheirPlaceOnTheMapAndTheBirdsBeatThei
             const auto [x, y] = TileOf(kArcherId);
             const auto [tx, ty] = TileOf(dummyId);
             send(WriteSkillAction(kSpiritArrow, 1, kArcherId, uint16_t(x), uint16_t(y), 1, 0, dummyId, 0));
-            send(WriteSkillHit(kSpiritArrow, kArcherId, uint16_t(tx), uint16_t(ty), 1, 0, {{dummyId, 12, 0, 0}},
-                               120));
+            send(WriteSkillHit(kSpiritArrow, kArcherId, uint16_t(tx), uint16_t(ty), 1, 0,
+                               {{dummyId, 12, 0, 0}}, 120));
             ++shots;
         }
 
@@ -205,8 +220,9 @@ TEST_F(FieldAmbientTest, RainAndRibbonsKeepTheirPlaceOnTheMapAndTheBirdsBeatThei
                 const float x = was->second.first - float(dx), y = was->second.second - float(dy);
                 if (std::fabs(middle.first - x) > 0.01f || std::fabs(middle.second - y) > 0.01f)
                     fault("a ribbon's sample at " + std::to_string(middle.first) + "," +
-                          std::to_string(middle.second) + ", not " + std::to_string(x) + "," + std::to_string(y) +
-                          "; the view moved " + std::to_string(dx) + "," + std::to_string(dy));
+                          std::to_string(middle.second) + ", not " + std::to_string(x) + "," +
+                          std::to_string(y) + "; the view moved " + std::to_string(dx) + "," +
+                          std::to_string(dy));
             }
         }
         samplesBefore = std::move(samplesNow);
@@ -241,7 +257,8 @@ TEST_F(FieldAmbientTest, RainAndRibbonsKeepTheirPlaceOnTheMapAndTheBirdsBeatThei
             if (std::fabs(is.x - x) > 0.01f || std::fabs(is.y - y) > 0.01f)
                 fault("drop " + std::to_string(i) + " (state " + std::to_string(was.state) + ") at " +
                       std::to_string(is.x) + "," + std::to_string(is.y) + ", not " + std::to_string(x) + "," +
-                      std::to_string(y) + "; the view moved " + std::to_string(dx) + "," + std::to_string(dy));
+                      std::to_string(y) + "; the view moved " + std::to_string(dx) + "," +
+                      std::to_string(dy));
         }
         before.assign(rain->Drops().begin(), rain->Drops().begin() + std::ptrdiff_t(rain->ActiveDrops()));
     });
@@ -265,22 +282,50 @@ TEST_F(FieldAmbientTest, RainAndRibbonsKeepTheirPlaceOnTheMapAndTheBirdsBeatThei
 // each leaf stays at its point of the map, which moves only by its own fall,
 // so from its spawn its screen point shifts by the view's move the other way
 // and by its fall on the map as the view projects it (a pixel's rounding).
-TEST_F(FieldAmbientTest, FallingLeavesKeepTheirPlaceOnTheMap) {
+// The player's walk turns its afterimage trail on (the test's copy of its
+// animation): the afterimages it leaves stay where they were captured on
+// the map, moving by exactly the view's move the other way.
+TEST_F(FieldAmbientTest, FallingLeavesAndAWalkersAfterimagesKeepTheirPlaceOnTheMap) {
+    ASSERT_TRUE(Repack(kWalkWithTrail));
     m_world.lines.push_back(Weather(5, 100));
     struct Seen {
         uint32_t spawn = 0;
         IsoPoint screen, view, onMap;
     };
     std::map<int32_t, Seen> first;
-    int looks = 0, scrolledLooks = 0, spawns = 0;
+    int looks = 0, scrolledLooks = 0, spawns = 0, images = 0, scrolledImages = 0;
+    std::map<uint32_t, IsoPoint> imagesBefore;  // by their capture time
+    IsoPoint viewBefore{};
     std::vector<std::string> faults;
+    auto fault = [&](const std::string& what) {
+        if (faults.size() < 10) faults.push_back(what);
+    };
     auto leaves = [] { return FallingObjectsOf(g_pMap->GetWeatherEffect(5)); };
     Walk(
         kWalk, kLegFrames,
         [&](int, int) {
+            const IsoPoint view = View();
+            const int32_t dx = view.x - viewBefore.x, dy = view.y - viewBefore.y;
+            viewBefore = view;
+
+            const CAniObject* sprite = g_pCharMgr->GetPlayer()->GetAniObject();
+            std::map<uint32_t, IsoPoint> imagesNow;
+            for (const AniAfterimage& a : sprite ? sprite->m_afterimages : std::vector<AniAfterimage>{}) {
+                const IsoPoint at = sprite->AfterimageAt(a);
+                imagesNow[a.m_time] = at;
+                const auto was = imagesBefore.find(a.m_time);
+                if (was == imagesBefore.end()) continue;
+                ++images;
+                if (dx || dy) ++scrolledImages;
+                if (at.x != was->second.x - dx || at.y != was->second.y - dy)
+                    fault("an afterimage at " + std::to_string(at.x) + "," + std::to_string(at.y) + ", not " +
+                          std::to_string(was->second.x - dx) + "," + std::to_string(was->second.y - dy) +
+                          "; the view moved " + std::to_string(dx) + "," + std::to_string(dy));
+            }
+            imagesBefore = std::move(imagesNow);
+
             const CFallingObjectEffect* effect = leaves();
             if (!effect) return;
-            const IsoPoint view = View();
             for (int32_t i = 0; i < CFallingObjectEffect::SLOTS; ++i) {
                 const CFallingObjectEffect::Slot& slot = effect->GetSlot(i);
                 if (!slot.active || !slot.object) {
@@ -290,30 +335,32 @@ TEST_F(FieldAmbientTest, FallingLeavesKeepTheirPlaceOnTheMap) {
                 const IsoPoint screen{slot.object->m_screenX, slot.object->m_screenY};
                 const IsoPoint onMap = OnMap(int32_t(slot.x), int32_t(slot.y));
                 auto [at, fresh] = first.try_emplace(i, Seen{slot.object->m_startTime, screen, view, onMap});
-                if (fresh) ++spawns;
                 if (at->second.spawn != slot.object->m_startTime) {
-                    ++spawns;
                     at->second = Seen{slot.object->m_startTime, screen, view, onMap};
                     fresh = true;
                 }
-                if (fresh) continue;
+                if (fresh) {
+                    ++spawns;
+                    continue;
+                }
                 const Seen& was = at->second;
                 const int32_t viewX = view.x - was.view.x, viewY = view.y - was.view.y;
                 const int32_t expectX = was.screen.x - viewX + onMap.x - was.onMap.x;
                 const int32_t expectY = was.screen.y - viewY + onMap.y - was.onMap.y;
                 ++looks;
                 if (std::abs(viewX) + std::abs(viewY) >= 4) ++scrolledLooks;
-                if ((std::abs(screen.x - expectX) > 1 || std::abs(screen.y - expectY) > 1) && faults.size() < 10)
-                    faults.push_back("leaf " + std::to_string(i) + " at " + std::to_string(screen.x) + "," +
-                                     std::to_string(screen.y) + ", not " + std::to_string(expectX) + "," +
-                                     std::to_string(expectY) + "; the view moved " + std::to_string(viewX) +
-                                     "," + std::to_string(viewY) + " since it fell");
+                if (std::abs(screen.x - expectX) > 1 || std::abs(screen.y - expectY) > 1)
+                    fault("leaf " + std::to_string(i) + " at " + std::to_string(screen.x) + "," +
+                          std::to_string(screen.y) + ", not " + std::to_string(expectX) + "," +
+                          std::to_string(expectY) + "; the view moved " + std::to_string(viewX) + "," +
+                          std::to_string(viewY) + " since it fell");
             }
         },
         [&] { return leaves() && leaves()->GetLevel() >= 40.0f; });
     EXPECT_GT(m_viewMoved.x, 100) << "the view hardly scrolled";
     EXPECT_GT(scrolledLooks, 10) << "few looks at leaves after the view moved (" << looks << " looks, "
                                  << spawns << " leaves)";
+    EXPECT_GT(scrolledImages, 20) << "few afterimages while the view moved (" << images << ")";
     for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 

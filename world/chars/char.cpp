@@ -159,7 +159,11 @@ bool CChar::Setup(uint32_t resourceId, CMap* map, uint32_t objectId, uint32_t cr
 
 void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
     if (m_pController && m_pController->IsUpdateOn()) m_pController->UpdateController(elapsedMs);
-    if (m_pAniObject) m_pAniObject->Update();
+    if (m_pAniObject) {
+        m_pAniObject->Update();
+        // Its afterimage trail: a capture while it is on, the old ones dropped.
+        m_pAniObject->UpdateTrail();
+    }
     if (m_direction > 15) m_direction = 0;
 
     CCharAction* action = GetAction();
