@@ -389,7 +389,9 @@ bool CStrikeRingOverlay::Update() {
 
 bool CStrikeRingOverlay::Draw() {
     CRingOverlay::Draw();
-    for (HitMark& mark : m_marks) mark.m_pAni->Draw();
+    // With the ring, on the field's draw list: drawn at once here, before the
+    // list, a mark would lie under the ground and the characters.
+    for (HitMark& mark : m_marks) QueueForDraw(mark.m_pAni.get());
     return true;
 }
 

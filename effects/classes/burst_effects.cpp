@@ -89,7 +89,7 @@ bool CFourCornerBurstEffect::StepAnis(CChar*) {
 
 bool CFourCornerBurstEffect::Draw() {
     if (m_phase != 0)
-        for (auto& ani : m_anis) DrawUnlessFinished(ani.get());
+        for (auto& ani : m_anis) QueueUnlessFinished(ani.get());
     return true;
 }
 
@@ -125,7 +125,7 @@ bool CCrossBurstEffect::StepAnis(CChar*) {
 
 bool CCrossBurstEffect::Draw() {
     if (m_phase != 0)
-        for (auto& ani : m_anis) DrawUnlessFinished(ani.get());
+        for (auto& ani : m_anis) QueueUnlessFinished(ani.get());
     return true;
 }
 
@@ -180,6 +180,8 @@ bool CScatterFlightEffect::StepAnis(CChar* first) {
 }
 
 bool CScatterFlightEffect::Draw() {
+    // The pieces show through the first target's draw list, among the
+    // field's objects; drawn at once here they add nothing over the field.
     if (m_phase != 0)
         for (size_t n = 0; n < COUNT; ++n)
             if (!m_done[n] && m_anis[n]) m_anis[n]->Draw();

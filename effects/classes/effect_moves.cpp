@@ -22,8 +22,8 @@ constexpr uint8_t HAND_STRIKE_MOTION = 11;
 
 }  // namespace
 
-void DrawUnlessFinished(CAniObject* object) {
-    if (object && !object->m_stopped) object->Draw();
+void QueueUnlessFinished(CAniObject* object) {
+    if (object && !object->m_stopped) QueueForDraw(object);
 }
 
 bool CasterHitFrame(CEffectPlayer& effect, CChar* caster) {

@@ -14,8 +14,11 @@ class CAniObject;
 class CChar;
 class CEffectPlayer;
 
-// Draws the object at once unless it has finished.
-void DrawUnlessFinished(CAniObject* object);
+// Puts the object on the field's draw list unless it has finished. The
+// effects are drawn while the list is being filled, before the list itself:
+// an object drawn at once would lie under the ground and every other object
+// of the field.
+void QueueUnlessFinished(CAniObject* object);
 
 // The caster's hit frame: the second counter, or the first when the second
 // says nothing.

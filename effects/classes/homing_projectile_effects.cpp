@@ -162,7 +162,7 @@ const CMotionVolleyEffect::Kind& CScatterShotEffect::KindOf() const {
 
 bool CMotionVolleyEffect::Draw() {
     if (m_phase == 0)
-        for (auto& projectile : m_projectiles) projectile->Draw();
+        for (auto& projectile : m_projectiles) QueueForDraw(projectile.get());
     return true;
 }
 
@@ -261,7 +261,7 @@ void CMotionVolleyEffect::Fly(CChar* caster, uint32_t now) {
 
 bool CSpreadShotEffect::Draw() {
     if (m_phase == 1)
-        for (auto& projectile : m_projectiles) projectile->Draw();
+        for (auto& projectile : m_projectiles) QueueForDraw(projectile.get());
     return true;
 }
 
@@ -340,5 +340,5 @@ void CMeteorRainEffect::EachFrame() {
 }
 
 void CMeteorRainEffect::DrawOwn() {
-    DrawUnlessFinished(m_main.get());
+    QueueUnlessFinished(m_main.get());
 }

@@ -122,13 +122,8 @@ CHoverVolleyEffect::~CHoverVolleyEffect() {
 }
 
 bool CHoverVolleyEffect::Draw() {
-    // The effects are drawn while the field's draw list is being filled, and
-    // the ground is drawn from that list afterwards: an orb drawn at once here
-    // would lie under the ground. The orbs go on the list with the field's
-    // objects instead.
     if (m_phase == 1 || m_phase == 2)
-        for (int32_t i = 0; i < m_orbCount; ++i)
-            if (!m_orbs[size_t(i)]->m_stopped) QueueForDraw(m_orbs[size_t(i)].get());
+        for (int32_t i = 0; i < m_orbCount; ++i) QueueUnlessFinished(m_orbs[size_t(i)].get());
     return true;
 }
 
@@ -225,7 +220,7 @@ void CHoverVolleyEffect::Volley(CChar* caster, CChar* first, uint32_t now) {
 
 bool CWaveSwarmEffect::Draw() {
     for (size_t i = 0; i < m_objects.size(); ++i)
-        if (!m_done[i]) m_objects[i]->Draw();
+        if (!m_done[i]) QueueForDraw(m_objects[i].get());
     return true;
 }
 
@@ -283,7 +278,7 @@ bool CWaveSwarmEffect::Process() {
 // ---- Id 97 ----
 
 bool CBoomerangEffect::Draw() {
-    if ((m_phase == 1 || m_phase == 2) && m_object) m_object->Draw();
+    if (m_phase == 1 || m_phase == 2) QueueForDraw(m_object.get());
     return true;
 }
 

@@ -268,7 +268,7 @@ bool CChainBlastEffect::Process() {
 
 bool CScreenCrossEffect::Draw() {
     if (m_flying)
-        for (size_t i = 0; i < m_count; ++i) DrawUnlessFinished(m_projectiles[i].get());
+        for (size_t i = 0; i < m_count; ++i) QueueUnlessFinished(m_projectiles[i].get());
     return true;
 }
 
@@ -372,7 +372,7 @@ CCometEffect::~CCometEffect() {
 }
 
 bool CCometEffect::Draw() {
-    if (m_phase == 2 && m_comet) m_comet->Draw();
+    if (m_phase == 2) QueueForDraw(m_comet.get());
     return true;
 }
 
@@ -480,8 +480,8 @@ CCometShowerEffect::~CCometShowerEffect() {
 }
 
 bool CCometShowerEffect::Draw() {
-    if (m_phase == 2 && m_cometA) m_cometA->Draw();
-    if (m_phase == 4 && m_cometB) m_cometB->Draw();
+    if (m_phase == 2) QueueForDraw(m_cometA.get());
+    if (m_phase == 4) QueueForDraw(m_cometB.get());
     return true;
 }
 

@@ -53,7 +53,7 @@ CEffect116::CEffect116() {
 
 bool CEffect100::Draw() {
     if (m_phase == 1)
-        for (auto& missile : m_missiles) DrawUnlessFinished(missile.get());
+        for (auto& missile : m_missiles) QueueUnlessFinished(missile.get());
     return true;
 }
 
@@ -144,7 +144,7 @@ CEffect115::~CEffect115() {
 bool CEffect115::Draw() {
     if (m_phase != 1) return true;
     DrawOwn();
-    for (auto& missile : m_missiles) DrawUnlessFinished(missile.get());
+    for (auto& missile : m_missiles) QueueUnlessFinished(missile.get());
     return true;
 }
 
@@ -235,7 +235,7 @@ CHomingSwarmEffect::~CHomingSwarmEffect() {
 
 bool CHomingSwarmEffect::Draw() {
     if (m_phase == 1)
-        for (size_t i = 0; i < m_count; ++i) DrawUnlessFinished(m_missiles[i].get());
+        for (size_t i = 0; i < m_count; ++i) QueueUnlessFinished(m_missiles[i].get());
     return true;
 }
 

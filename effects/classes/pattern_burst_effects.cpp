@@ -67,7 +67,7 @@ CEffect114::~CEffect114() {
 
 bool CEffect114::Draw() {
     if (m_phase == 2)
-        for (auto& ani : m_anis) ani->Draw();
+        for (auto& ani : m_anis) QueueForDraw(ani.get());
     return true;
 }
 

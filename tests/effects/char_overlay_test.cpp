@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "anim/ani_object.h"
+#include "anim/render_queue.h"
 #include "net/handlers/char_records.h"
 #include "tests/effects/effects_fixture.h"
 
@@ -250,6 +252,15 @@ TEST_F(CharOverlayTest, HitMarksFlyFromTheRingToTheirTargetsAndShowTheValue) {
     const int32_t startX = ring->Marks()[0].m_x;
     ring->Update();
     EXPECT_EQ(ring->Marks()[0].m_x, startX + 10) << "10 a step toward the target";
+    {
+        // Drawn, the flying mark goes on the field's draw list with the ring.
+        CRenderQueue queue;
+        CRenderQueue* old = std::exchange(g_pRenderQueue, &queue);
+        ring->Draw();
+        g_pRenderQueue = old;
+        ASSERT_EQ(queue.GetCount(), 1u);
+        EXPECT_EQ(queue.Nodes()[0].m_object.Get(), static_cast<CRefTarget*>(ring->Marks()[0].m_pAni.get()));
+    }
     for (int i = 0; i < 40 && !ring->Marks().empty(); ++i) ring->Update();
     EXPECT_TRUE(ring->Marks().empty());
     EXPECT_TRUE(Shows(std::to_string(kSparkAni) + ":0")) << "the hit spark on the target";
