@@ -35,6 +35,7 @@ class FieldAttackTest : public FieldProgramTest {};
 
 TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumber) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
     // The slash is cast first here: the server's cast, then its use.
     m_world.lines.push_back(CWorldLine{"cast", {"3004503", std::to_string(kCastMs)}, "", 0});
     const uint32_t kDummyId = WalkerId(m_world, "Dummy");

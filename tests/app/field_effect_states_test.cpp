@@ -150,6 +150,7 @@ protected:
 
 TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
 
@@ -379,6 +380,7 @@ bool DrawnWith(uint32_t charId, uint32_t animation) {
 // drawn with the target.
 TEST_F(FieldEffectStatesTest, ThePlayersSkillsOfTheTestsRowsShowWhatTheyHit) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
     const char* made = std::getenv("QM_DEMO_DATA");
@@ -548,6 +550,7 @@ TEST_F(FieldEffectStatesTest, AFadeToWhiteCoversThePictureWithWhite) {
 // zoom that comes with it is centred on the screen, where the player stands.
 TEST_F(FieldEffectStatesTest, TheThunderStrikeZoomsIntoTheMiddleOfA1024By768Screen) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
     SetScreenSize(1024, 768);

@@ -47,6 +47,7 @@ class FieldEffectsTest : public FieldProgramTest {};
 
 TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
     auto player = [] { return g_pCharMgr->GetPlayer(); };

@@ -89,6 +89,7 @@ int LandedOfUse() {
 
 TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
     SkillsOfEffectsFirst();
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";

@@ -86,6 +86,15 @@ inline uint32_t WalkerId(const CServerWorld& world, const std::string& name) {
     return 0;
 }
 
+// The sample world's dummy stands out of the reach of the start: a click on
+// it walks the player into reach first. Tests that picture effects (or click
+// it) from the start put it three tiles east and two south of the start,
+// within the reach of the player's strikes.
+inline void DummyBesideTheStart(CServerWorld& world) {
+    for (CServerWalker& walker : world.walkers)
+        if (walker.name == "Dummy") walker.loop = {{15, 14}};
+}
+
 // A player's click on the character, a step a frame: the pointer goes onto
 // it (step 0), rests, and a frame later presses and lets go (step 1, true).
 inline bool ClickStep(CChar* c, int step) {

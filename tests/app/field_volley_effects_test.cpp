@@ -3,14 +3,14 @@
 // server play the hover volley and then the meteor rain, every entry
 // landing (the rain's use lasts long enough for its last meteor); then each
 // skill used directly is pictured at a fixed moment of its effect (with the
-// program's rand seeded). The hover volley's orbs gather where the NPCs'
-// signs stand (above the player): its picture is taken with the signs off,
-// and each orb is seen there while they gather.
+// program's rand seeded). The first click walks the player into reach of
+// the dummy, where the hover volley's orbs gather above it clear of the
+// NPCs: with every NPC's name board shown, each orb is seen there while they
+// gather.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,23 +89,7 @@ void UseOnDummy(uint32_t skillId, uint32_t dummyId, int count) {
     g_pCharMgr->HandleMessage(record);
 }
 
-class FieldVolleyEffectsTest : public FieldProgramTest {
-protected:
-    // Takes the walkers' signs off (kept for SignsBack).
-    void SignsOff() {
-        for (size_t n = 0; n < m_world.walkers.size(); ++n)
-            if (CChar* c = g_pCharMgr->GetChar(CServerHall::FIRST_WALKER_ID + uint32_t(n))) {
-                m_signs[c->GetCharId()] = c->m_signText;
-                c->m_signText[0] = 0;
-            }
-    }
-    void SignsBack() {
-        for (const auto& [id, text] : m_signs)
-            if (CChar* c = g_pCharMgr->GetChar(id)) CopyRecordText(c->m_signText, text.c_str());
-        m_signs.clear();
-    }
-    std::map<uint32_t, std::string> m_signs;
-};
+class FieldVolleyEffectsTest : public FieldProgramTest {};
 
 // The effect the player's current use runs, or null once it has ended.
 ISkillEffect* PlayersEffect() {
@@ -159,7 +143,6 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
         int entries;
         std::function<bool()> moment;  // the picture is taken from here
         int after;                     // frames after the moment
-        bool signsOff = false;
     };
     const Picture pictures[] = {
         {"bolt_flight", 2, 1,
@@ -197,7 +180,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
              auto* e = RunningEffect<CHoverVolleyEffect>();
              return e && e->Phase() == 2;
          },
-         0, true},
+         0},
         {"ring", 121, 1,
          [] {
              auto* e = RunningEffect<CEffect121>();
@@ -226,6 +209,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     std::vector<bool> seen(std::size(pictures), false);
     std::vector<IsoPoint> orbs;  // where the hover volley's orbs were pictured
+    int boards = 0;              // the NPCs with their name boards then
     size_t at = 0;
     int frame = 0, after = -1;
     EXPECT_EQ(
@@ -238,7 +222,6 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
                 if (at == std::size(pictures)) return true;
                 const Picture& p = pictures[at];
                 if (frame == 0) {
-                    if (p.signsOff) SignsOff();
                     std::srand(48);
                     UseOnDummy(SkillOf(p.effect), dummyId, p.entries);
                 }
@@ -247,15 +230,18 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
                 if (after >= 0 && after++ == p.after) {
                     shown[at] = AroundThePlayer(Shown());
                     seen[at] = true;
-                    if (auto* e = RunningEffect<CHoverVolleyEffect>())
+                    if (auto* e = RunningEffect<CHoverVolleyEffect>()) {
                         for (int32_t i = 0; i < e->OrbCount(); ++i)
                             orbs.push_back({e->Orb(i)->m_screenX, e->Orb(i)->m_screenY});
+                        for (size_t n = 0; n < m_world.walkers.size(); ++n)
+                            if (CChar* c = g_pCharMgr->GetChar(CServerHall::FIRST_WALKER_ID + uint32_t(n)))
+                                boards += c->GetKind() == CHAR_KIND_NPC && c->m_signText[0];
+                    }
                 }
                 // The next once this one's effect is over.
                 if (frame < 400 && (!seen[at] || PlayersEffect())) return false;
                 frame = 0;
                 after = -1;
-                SignsBack();
                 return ++at == std::size(pictures);
             },
             6000),
@@ -265,8 +251,10 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
     EXPECT_TRUE(rain) << "the second the meteor rain";
     EXPECT_EQ(unhitAtEnd, (std::vector<int>{0, 0})) << "no entry left unhit";
     ASSERT_EQ(at, std::size(pictures)) << "the pictures were not all made";
-    // Gathered, the three orbs hover over the ground, each seen.
+    // Gathered, the three orbs hover over the ground, each seen over the
+    // NPCs and their name boards.
     ASSERT_EQ(orbs.size(), 3u) << "the hover volley's picture shows its three orbs";
+    EXPECT_GE(boards, 5) << "the NPCs in view show their name boards";
     for (size_t k = 0; k < std::size(pictures); ++k)
         if (pictures[k].effect == 88)
             for (const IsoPoint& orb : orbs)
