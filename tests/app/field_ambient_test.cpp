@@ -160,6 +160,7 @@ TEST_F(FieldAmbientTest, RainAndRibbonsKeepTheirPlaceOnTheMapAndTheBirdsBeatThei
     const float fallX = std::cos(260.0f * kRadians) * float(kFrameMs) * 0.3f;
     const float fallY = -std::sin(260.0f * kRadians) * float(kFrameMs) * 0.3f;
 
+    DummyBesideTheStart(m_world);
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
     auto send = [&](std::vector<uint8_t> message) { m_server->SendToField(std::move(message)); };

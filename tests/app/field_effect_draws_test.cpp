@@ -69,6 +69,7 @@ class FieldEffectDrawsTest : public FieldProgramTest {};
 
 TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
 
