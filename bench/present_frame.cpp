@@ -1,8 +1,10 @@
-// The end of a frame: the finished 800 x 600 frame copied onto the primary
-// surface and handed to the display, which, as the window's does, keeps the
-// frame it shows and compares each new one with it. BM_PresentFrame/1 is a
-// still frame (most frames of a player standing in the field), /0 a frame
-// that changed everywhere; BM_ScreenMemcpy is one plain copy of the frame.
+// The two ends of a frame. The end: the finished 800 x 600 frame copied onto
+// the primary surface and handed to the display, which, as the window's does,
+// keeps the frame it shows and compares each new one with it.
+// BM_PresentFrame/1 is a still frame (most frames of a player standing in the
+// field), /0 a frame that changed everywhere. The start: BM_ClearUnderGround,
+// the clear and the ground's picture over it. BM_ScreenMemcpy is one plain
+// copy of the frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "platform/display.h"
 #include "platform/draw_device.h"
+#include "platform/raster/surface.h"
 
 namespace {
 
@@ -70,6 +73,26 @@ void BM_PresentFrame(benchmark::State& state) {
     plat::ResetMachine();
 }
 BENCHMARK(BM_PresentFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The start of a frame: the clear of the render surface, then the ground's
+// picture copied over it, then a sprite's pixel. /1 the ground covers the
+// whole screen (the clear is left out), /0 it leaves the last column.
+void BM_ClearUnderGround(benchmark::State& state) {
+    const bool covers = state.range(0) != 0;
+    plat::raster::Surface target(kWidth, kHeight, plat::raster::PixelFormat::kRgb565);
+    plat::raster::Surface ground(kWidth, kHeight, plat::raster::PixelFormat::kRgb565);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) ground.At(x, y) = uint16_t(x ^ y);
+    const plat::raster::Rect area{0, 0, covers ? kWidth : kWidth - 1, kHeight};
+    uint16_t shade = 0;
+    for (auto _ : state) {
+        plat::raster::Fill(target, target.Bounds(), 0);
+        plat::raster::Blit(target, area, ground, area, 0);
+        target.Row(kHeight / 2)[kWidth / 2] = ++shade;
+        benchmark::DoNotOptimize(target.Row(0));
+    }
+}
+BENCHMARK(BM_ClearUnderGround)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenMemcpy(benchmark::State& state) {
     std::unique_ptr<uint16_t[]> from(new uint16_t[kWidth * kHeight]()), to(new uint16_t[kWidth * kHeight]);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -94,11 +95,22 @@ void PresentPacer::SkipFrame() {
     AdvanceDue(m_clock());
 }
 
+void ShownFrame::MarkChanged(int first, int end) {
+    if (m_firstChanged >= m_endChanged) {
+        m_firstChanged = first;
+        m_endChanged = end;
+    } else {
+        m_firstChanged = std::min(m_firstChanged, first);
+        m_endChanged = std::max(m_endChanged, end);
+    }
+    m_changed = true;
+}
+
 bool ShownFrame::Take(const raster::Surface& frame) {
     if (m_frame.Width() != frame.Width() || m_frame.Height() != frame.Height() ||
         m_frame.Format() != raster::PixelFormat::kRgb565) {
         ConvertToRgb565(frame, m_frame);
-        m_changed = true;
+        MarkChanged(0, m_frame.Height());
         return true;
     }
     bool changed = false;
@@ -106,20 +118,30 @@ bool ShownFrame::Take(const raster::Surface& frame) {
     for (int y = 0; y < frame.Height(); ++y) {
         const uint16_t* s = frame.Row(y);
         uint16_t* d = m_frame.Row(y);
+        bool rowChanged = false;
         if (frame.Format() == raster::PixelFormat::kRgb565) {
             if (std::memcmp(d, s, rowBytes) == 0) continue;
             std::memcpy(d, s, rowBytes);
-            changed = true;
+            rowChanged = true;
         } else {
             for (int x = 0; x < frame.Width(); ++x) {
                 const uint16_t p = raster::ToRgb565(frame.Format(), s[x]);
-                changed |= d[x] != p;
+                rowChanged |= d[x] != p;
                 d[x] = p;
             }
         }
+        if (rowChanged) MarkChanged(y, y + 1);
+        changed |= rowChanged;
     }
-    m_changed |= changed;
     return changed;
+}
+
+void ConvertRowToXrgb8888(const uint16_t* row, int width, uint32_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = row[x];
+        out[x] = 0xFF000000u | uint32_t(raster::Expand5(p >> 11)) << 16 |
+                 uint32_t(raster::Expand6((p >> 5) & 63)) << 8 | raster::Expand5(p & 31);
+    }
 }
 
 bool ShownFrame::NeedsShowing(uint32_t nowMs) const {
@@ -130,6 +152,7 @@ void ShownFrame::Shown(uint32_t nowMs) {
     m_valid = true;
     m_changed = false;
     m_shownAt = nowMs;
+    m_firstChanged = m_endChanged = 0;
 }
 
 namespace {
@@ -210,12 +233,12 @@ public:
         }
         if (!m_texture || width != m_width || height != m_height) {
             if (m_texture) SDL_DestroyTexture(m_texture);
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                          width, height);
+            m_texture = CreateTexture(window, width, height);
             if (!m_texture) return false;
             m_width = width;
             m_height = height;
             SDL_RenderSetLogicalSize(m_renderer, width, height);
+            m_shown.Invalidate();  // the new texture holds no frame yet
         }
         return true;
     }
@@ -261,7 +284,7 @@ private:
             m_pacer.SkipFrame();
             return true;
         }
-        if (SDL_UpdateTexture(m_texture, nullptr, last.Bits(), last.Pitch()) != 0) return false;
+        if (!Upload(last)) return false;
         // The frame covers the window unless the window is larger (the
         // margins of a scaled frame): only then is the window cleared first.
         int outWidth = 0, outHeight = 0;
@@ -273,6 +296,43 @@ private:
         SDL_RenderPresent(m_renderer);
         m_pacer.AfterPresent();
         m_shown.Shown(now);
+        return true;
+    }
+
+    // A texture in the window's own 32-bit layout, so that showing it is a
+    // plain copy and only the rows that changed are widened, once; 5-6-5
+    // where the window has another layout.
+    SDL_Texture* CreateTexture(SDL_Window* window, int width, int height) {
+        const Uint32 own = SDL_GetWindowPixelFormat(window);
+        if (own == SDL_PIXELFORMAT_RGB888 || own == SDL_PIXELFORMAT_ARGB8888) {
+            if (SDL_Texture* texture =
+                    SDL_CreateTexture(m_renderer, own, SDL_TEXTUREACCESS_STREAMING, width, height)) {
+                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+                m_textureFormat = own;
+                return texture;
+            }
+        }
+        m_textureFormat = SDL_PIXELFORMAT_RGB565;
+        return SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width,
+                                 height);
+    }
+
+    // Puts the rows of the frame that the texture does not hold yet into it.
+    bool Upload(const raster::Surface& last) {
+        if (m_textureFormat == SDL_PIXELFORMAT_RGB565)
+            return SDL_UpdateTexture(m_texture, nullptr, last.Bits(), last.Pitch()) == 0;
+        const auto [first, end] = m_shown.ChangedRows();
+        if (first >= end) return true;
+        const SDL_Rect rows{0, first, m_width, end - first};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_texture, &rows, &pixels, &pitch) != 0) return false;
+        // Every pixel of the locked rows is written.
+        for (int y = first; y < end; ++y)
+            ConvertRowToXrgb8888(
+                last.Row(y), m_width,
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (y - first) * pitch));
+        SDL_UnlockTexture(m_texture);
         return true;
     }
 
@@ -311,6 +371,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
+    Uint32 m_textureFormat = SDL_PIXELFORMAT_RGB565;
     int m_width = 0, m_height = 0, m_count = 0;
     PresentPacer m_pacer{MonotonicMicros, SleepMicros};
     ShownFrame m_shown;

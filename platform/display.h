@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/raster/surface.h"
 
@@ -132,13 +133,25 @@ public:
     void Shown(uint32_t nowMs);
     // The screen no longer shows the frame.
     void Invalidate() { m_valid = false; }
+    // The rows [first, end) in which the last frame differs from the one on
+    // the screen: every row when the screen shows no frame taken before.
+    std::pair<int, int> ChangedRows() const {
+        return m_valid ? std::make_pair(m_firstChanged, m_endChanged) : std::make_pair(0, m_frame.Height());
+    }
 
 private:
+    void MarkChanged(int first, int end);
+
     raster::Surface m_frame;
     bool m_valid = false;    // the screen shows a frame taken earlier
     bool m_changed = false;  // the last frame differs from the one on the screen
     uint32_t m_shownAt = 0;
+    int m_firstChanged = 0, m_endChanged = 0;  // the rows that differ, since the last shown
 };
+
+// One row of an RGB565 frame as 32-bit pixels 0xFFRRGGBB, each channel
+// widened as raster::Unpack widens it.
+void ConvertRowToXrgb8888(const uint16_t* row, int width, uint32_t* out);
 
 // Converts any 16-bit frame to an RGB565 copy.
 void ConvertToRgb565(const raster::Surface& frame, raster::Surface& out);

@@ -262,9 +262,23 @@ bool CButton::RefreshLinkedWindow() {
     return true;
 }
 
+std::pair<int32_t, int32_t> CButton::BesidePoint(CBaseWindow* linked, bool bottomAligned) {
+    return {m_x - linked->ImageWidth(), bottomAligned ? m_y + GetHeight() - linked->ImageHeight() : m_y};
+}
+
 void CButton::PlaceBeside(CBaseWindow* linked, bool bottomAligned) {
-    const int32_t x = m_x - linked->ImageWidth();
-    linked->SetPosition(x, bottomAligned ? m_y + GetHeight() - linked->ImageHeight() : m_y);
+    const auto [x, y] = BesidePoint(linked, bottomAligned);
+    linked->SetPosition(x, y);
+}
+
+bool CButton::IsClosed(CBaseWindow* linked) {
+    return !linked->IsDrawOn() && !linked->IsUpdateOn() && !linked->IsInputOn() && !linked->IsActive();
+}
+
+void CButton::Close(CBaseWindow* linked, bool closed) {
+    if (closed) return;  // hidden and inactive already: nothing to undo
+    linked->Hide();
+    linked->SetActive(false, false);
 }
 
 bool CButton::IsMouseOver() {
@@ -292,19 +306,24 @@ bool CButton::PlaceLinkedWindow() {
             break;
         case WINDOW_STATE_DOCKED: {
             // A hover menu: open while the mouse is over the button or over the menu.
-            PlaceBeside(linked, m_y + linked->ImageHeight() >= GetDisplaySettings().screenHeight);
+            // Closed, it stays beside the button all the same (whatever opens
+            // it finds it there), but is moved, and its controls with it,
+            // only when the button has moved.
+            const bool closed = IsClosed(linked);
+            const bool bottomAligned = m_y + linked->ImageHeight() >= GetDisplaySettings().screenHeight;
+            if (!closed ||
+                BesidePoint(linked, bottomAligned) != std::make_pair(linked->GetX(), linked->GetY()))
+                PlaceBeside(linked, bottomAligned);
             CBaseWindow* held = GetPinnedWindow(WindowCursor());
             if (held && held != this && held != linked && !held->IsChildOf(this) &&
                 !held->IsChildOf(linked)) {
-                linked->Hide();
-                linked->SetActive(false, false);
+                Close(linked, closed);
                 break;
             }
             const bool overButton = IsMouseOver() && IsActive();
             const bool overMenu = linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
             if (!overButton && !overMenu) {
-                linked->Hide();
-                linked->SetActive(false, false);
+                Close(linked, closed);
             } else {
                 if (!linked->IsDrawOn() || !linked->IsUpdateOn() || !linked->IsInputOn()) linked->Show();
                 if (!linked->IsActive()) linked->SetActive(true, false);

@@ -4,6 +4,7 @@
 // window that the button shows, hides and places beside itself.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "core/base_object.h"
 #include "ui/static_text.h"
@@ -95,6 +96,12 @@ private:
     // Places the linked window left of the button: level with its top, or
     // with its bottom on the button's bottom.
     void PlaceBeside(CBaseWindow* linked, bool bottomAligned);
+    // Where PlaceBeside puts the linked window.
+    std::pair<int32_t, int32_t> BesidePoint(CBaseWindow* linked, bool bottomAligned);
+    // True when the linked window is hidden (no phase flag set) and inactive.
+    static bool IsClosed(CBaseWindow* linked);
+    // Hides and deactivates the hover menu unless it is closed already.
+    static void Close(CBaseWindow* linked, bool closed);
     bool IsMouseOver();
     void TellMainInterface(CBaseWindow* linked);
 

@@ -45,7 +45,15 @@ void Surface::Reset(int width, int height, PixelFormat format) {
     m_bytes.assign(size_t(m_pitch) * m_height, 0);
     m_hasKey = false;
     m_alphaExtentsValid = false;
+    m_fillPending = false;
     MarkUniform(0);
+}
+
+void Surface::ApplyPendingFill() const {
+    m_fillPending = false;
+    for (int y = 0; y < m_height; ++y)
+        std::fill_n(reinterpret_cast<uint16_t*>(m_bytes.data() + size_t(y) * m_pitch), m_width,
+                    m_uniformValue);
 }
 
 void Surface::FindAlphaExtents() const {
@@ -105,6 +113,9 @@ bool Blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& src
         clip(dx, sx, w, dst.Width(), src.Width());
         clip(dy, sy, h, dst.Height(), src.Height());
         if (w <= 0 || h <= 0) return false;
+        // A plain copy over the whole of another surface leaves nothing of a fill put off.
+        if (!keyed && !overlap && dx == 0 && dy == 0 && w == dst.Width() && h == dst.Height())
+            dst.DropPendingFill();
         // Copying within one surface goes bottom-up when the rows overlap that way.
         const bool backwards = overlap && dy > sy;
         for (int j = 0; j < h; ++j) {
@@ -148,9 +159,11 @@ bool Blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& src
 void Fill(Surface& dst, const Rect& rect, uint16_t value) {
     Rect r = Intersect(rect, dst.Bounds());
     if (r.Empty()) return;
+    if (r.left == 0 && r.top == 0 && r.right == dst.Width() && r.bottom == dst.Height()) {
+        dst.FillLater(value);
+        return;
+    }
     for (int y = r.top; y < r.bottom; ++y) std::fill_n(dst.Row(y) + r.left, r.Width(), value);
-    if (r.left == 0 && r.top == 0 && r.right == dst.Width() && r.bottom == dst.Height())
-        dst.MarkUniform(value);
 }
 
 }  // namespace plat::raster

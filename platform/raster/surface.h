@@ -35,22 +35,29 @@ public:
     Rect Bounds() const { return {0, 0, m_width, m_height}; }
 
     // Writable access forgets that the surface is uniform (and its alpha extents).
+    // Any access to the pixels makes a fill put off (FillLater) first.
     uint16_t* Row(int y) {
+        if (m_fillPending) ApplyPendingFill();
         m_uniform = false;
         m_alphaExtentsValid = false;
         return reinterpret_cast<uint16_t*>(m_bytes.data() + size_t(y) * m_pitch);
     }
     const uint16_t* Row(int y) const {
+        if (m_fillPending) ApplyPendingFill();
         return reinterpret_cast<const uint16_t*>(m_bytes.data() + size_t(y) * m_pitch);
     }
     uint16_t& At(int x, int y) { return Row(y)[x]; }
     uint16_t At(int x, int y) const { return Row(y)[x]; }
     uint8_t* Bits() {
+        if (m_fillPending) ApplyPendingFill();
         m_uniform = false;
         m_alphaExtentsValid = false;
         return m_bytes.data();
     }
-    const uint8_t* Bits() const { return m_bytes.data(); }
+    const uint8_t* Bits() const {
+        if (m_fillPending) ApplyPendingFill();
+        return m_bytes.data();
+    }
 
     // True while every pixel is known to hold UniformValue(): after Reset and
     // after a Fill of the whole surface, until the next writable access. (A
@@ -61,6 +68,17 @@ public:
         m_uniform = true;
         m_uniformValue = value;
     }
+    // Every pixel holds the value from now on; the writing is put off until
+    // the pixels are first read or written, and left out when a copy over
+    // the whole surface comes first (the clear of a frame that a full-screen
+    // picture then covers).
+    void FillLater(uint16_t value) {
+        MarkUniform(value);
+        m_alphaExtentsValid = false;
+        m_fillPending = true;
+    }
+    // The whole surface is about to be written over: a fill put off is dropped.
+    void DropPendingFill() { m_fillPending = false; }
 
     // A4R4G4B4 only: for row y, the columns [first, end) from the first to the
     // last texel whose alpha is not 0 (an empty range for a wholly clear row),
@@ -85,10 +103,13 @@ public:
 
 private:
     void FindAlphaExtents() const;
+    void ApplyPendingFill() const;
 
     int m_width = 0, m_height = 0, m_pitch = 0;
     PixelFormat m_format = PixelFormat::kRgb565;
-    std::vector<uint8_t> m_bytes;
+    // Mutable for a fill put off, which a read carries out.
+    mutable std::vector<uint8_t> m_bytes;
+    mutable bool m_fillPending = false;
     bool m_hasKey = false;
     uint16_t m_keyLow = 0, m_keyHigh = 0;
     bool m_uniform = false;

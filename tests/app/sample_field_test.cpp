@@ -30,6 +30,7 @@
 #include "core/frame_hooks.h"
 #include "core/global_objects.h"
 #include "core/main_mgr.h"
+#include "graphics/display_settings.h"
 #include "net/connection.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -221,6 +222,88 @@ TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButto
     EXPECT_EQ(links, expected);
     EXPECT_EQ(life, 120u) << "the status block's life";
     EXPECT_EQ(welcome.rfind("Welcome to the sample world!", 0), 0u) << welcome;
+}
+
+// A panel window docked at its side button and opened by its hot key opens
+// beside the button (level with its top, or with its bottom on the button's
+// bottom where it would pass the screen's foot), however long it stood closed,
+// and the key closes it again.
+TEST_F(SampleFieldTest, ADockedWindowOpenedByItsKeyStandsBesideItsSideButton) {
+    struct Case {
+        int key;
+        uint8_t scan;
+        const char* window;
+    };
+    const Case cases[] = {
+        {'I', 0x17, "ItemInventoryWindow"}, {'P', 0x19, "CharInfoWindow"}, {'E', 0x12, "ItemEquipWindow"},
+        {'S', 0x1F, "SKILL_WINDOW"},        {'T', 0x14, "TEAM_WINDOW"},    {'O', 0x18, "Z5_OPTION_WINDOW"},
+    };
+    struct Seen {
+        bool docked = false, shown = false, closed = false;
+        int32_t x = -1, y = -1, expectedX = 0, expectedY = 0;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    size_t at = 0;
+    int settled = 0, waited = 0;
+    enum { PRESS, OPENED, CLOSING } phase = PRESS;
+    auto press = [](const Case& c) {
+        plat::PostMessage(plat::WM_KEYDOWN, plat::WParam(c.key),
+                          plat::MakeKeyLParam(c.scan, false, false, false));
+        plat::PostMessage(plat::WM_KEYUP, plat::WParam(c.key),
+                          plat::MakeKeyLParam(c.scan, false, false, true));
+    };
+    EXPECT_EQ(Run([&] {
+                  if (!InField() || ++settled < 60) return false;
+                  if (at == std::size(cases)) return true;
+                  auto* main = FindWindow<CMainInterface>(MAIN_INTERFACE_NAME);
+                  CBaseWindow* window = g_pWindowMgr->FindWindowByName(cases[at].window);
+                  CButton* button = nullptr;
+                  for (int i = 0; main && i < SIDE_BUTTON_COUNT; ++i)
+                      if (main->SideButton(i) && main->SideButton(i)->GetLinkedWindow() == window)
+                          button = main->SideButton(i);
+                  if (!window || !button) return true;
+                  Seen& s = seen[at];
+                  switch (phase) {
+                      case PRESS:
+                          s.docked = window->GetStateValue() == WINDOW_STATE_DOCKED && !window->IsDrawOn();
+                          press(cases[at]);
+                          phase = OPENED;
+                          waited = 0;
+                          return false;
+                      case OPENED: {
+                          if (!window->IsVisibleInTree()) return ++waited > 30;
+                          s.shown = true;
+                          s.x = window->GetX();
+                          s.y = window->GetY();
+                          const int32_t height = window->ImageHeight();
+                          s.expectedX = button->GetX() - window->ImageWidth();
+                          s.expectedY = button->GetY() + height >= GetDisplaySettings().screenHeight
+                                            ? button->GetY() + button->GetHeight() - height
+                                            : button->GetY();
+                          press(cases[at]);
+                          phase = CLOSING;
+                          waited = 0;
+                          return false;
+                      }
+                      case CLOSING:
+                          if (window->IsVisibleInTree()) return ++waited > 30;
+                          s.closed = true;
+                          ++at;
+                          phase = PRESS;
+                          return false;
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].window);
+        const Seen& s = seen[n];
+        EXPECT_TRUE(s.docked) << "closed at its side button before the key";
+        EXPECT_TRUE(s.shown);
+        EXPECT_EQ(std::make_pair(s.x, s.y), std::make_pair(s.expectedX, s.expectedY));
+        EXPECT_TRUE(s.closed);
+    }
 }
 
 // The keeper and the slime go round their loops: the move orders the server

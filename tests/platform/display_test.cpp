@@ -1,8 +1,13 @@
 #include "platform/display.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,14 +122,18 @@ TEST(ShownFrame, OnlyAChangedOrLostPictureIsShownAgain) {
         const plat::raster::Surface& frame;
         uint32_t now;
         bool show;
+        std::pair<int, int> rows;  // the rows that differ from the picture shown
     } cases[] = {
-        {"the same picture", picture, 200, false},
-        {"the same picture just under a second later", picture, 100 + plat::ShownFrame::kRefreshMs - 1,
-         false},
-        {"the same picture a second later", picture, 100 + plat::ShownFrame::kRefreshMs, true},
-        {"one pixel changed", changed, 200, true},
-        {"another size", wider, 200, true},
-        {"another pixel layout", other, 200, true},
+        {"the same picture", picture, 200, false, {0, 0}},
+        {"the same picture just under a second later",
+         picture,
+         100 + plat::ShownFrame::kRefreshMs - 1,
+         false,
+         {0, 0}},
+        {"the same picture a second later", picture, 100 + plat::ShownFrame::kRefreshMs, true, {0, 0}},
+        {"one pixel changed", changed, 200, true, {2, 3}},
+        {"another size", wider, 200, true, {0, 3}},
+        {"another pixel layout", other, 200, true, {1, 2}},
     };
     for (const Case& c : cases) {
         // Each case after the picture was shown at 100.
@@ -134,6 +143,7 @@ TEST(ShownFrame, OnlyAChangedOrLostPictureIsShownAgain) {
         shown.Shown(100);
         shown.Take(c.frame);
         EXPECT_EQ(shown.NeedsShowing(c.now), c.show) << c.what;
+        EXPECT_EQ(shown.ChangedRows(), c.rows) << c.what;
         // The last frame is the one taken, in 5-6-5.
         plat::raster::Surface expected;
         plat::ConvertToRgb565(c.frame, expected);
@@ -151,8 +161,57 @@ TEST(ShownFrame, OnlyAChangedOrLostPictureIsShownAgain) {
     EXPECT_TRUE(shown.NeedsShowing(200))
         << "a change not shown is shown even when the next frame is the same";
     shown.Shown(200);
+    EXPECT_EQ(shown.ChangedRows(), std::make_pair(0, 0));
+    // Changes not shown yet add up: rows 0 and 2 changed, so rows 0 to 2 are shown.
+    plat::raster::Surface top = changed;
+    top.At(0, 0) = 0x0002;
+    shown.Take(top);
+    shown.Take(picture);
+    EXPECT_EQ(shown.ChangedRows(), std::make_pair(0, 3));
+    shown.Shown(250);
     shown.Invalidate();
     EXPECT_TRUE(shown.NeedsShowing(300)) << "the window's contents were lost";
+    EXPECT_EQ(shown.ChangedRows(), std::make_pair(0, 3)) << "every row, on a window that lost them";
+}
+
+TEST(ShownFrame, RowsAreWidenedAsThePixelLayoutWidensThem) {
+    const uint16_t row[] = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x8410, 0x0821};
+    uint32_t out[std::size(row)];
+    plat::ConvertRowToXrgb8888(row, int(std::size(row)), out);
+    for (size_t x = 0; x < std::size(row); ++x) {
+        const plat::raster::Argb c = plat::raster::Unpack(plat::raster::PixelFormat::kRgb565, row[x]);
+        EXPECT_EQ(out[x], 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) << x;
+    }
+    EXPECT_EQ(out[1], 0xFFFFFFFFu);
+    EXPECT_EQ(out[5], 0xFF848284u);
+}
+
+// The window shows each frame whole, though only the rows that changed are
+// handed to it: a frame with one row changed leaves the rest as they were.
+TEST(SdlDisplay, AFrameWithOneRowChangedShowsTheWholeFrame) {
+    std::unique_ptr<plat::Display> display = plat::CreateSdlDisplay();
+    ASSERT_TRUE(display->Open(8, 6, false)) << SDL_GetError();
+    plat::raster::Surface frame;
+    frame.Reset(8, 6, plat::raster::PixelFormat::kRgb565);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) frame.At(x, y) = uint16_t(0x0841 * (x + y));
+    ASSERT_TRUE(display->Present(frame));
+    frame.At(3, 4) = 0xF800;
+    ASSERT_TRUE(display->Present(frame));
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    SDL_Surface* screen = window ? SDL_GetWindowSurface(window) : nullptr;
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    ASSERT_EQ(screen->w, 8);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t shown = static_cast<const uint32_t*>(screen->pixels)[y * screen->pitch / 4 + x];
+            Uint8 r = 0, g = 0, b = 0;
+            SDL_GetRGB(shown, screen->format, &r, &g, &b);
+            const plat::raster::Argb c =
+                plat::raster::Unpack(plat::raster::PixelFormat::kRgb565, frame.At(x, y));
+            EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b})) << x << "," << y;
+        }
+    display->Close();
 }
 
 }  // namespace

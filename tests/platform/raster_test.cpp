@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -435,6 +436,62 @@ TEST_F(DeviceFixture, VertexColoursAreInterpolatedAcrossTheTriangle) {
             EXPECT_EQ(target.At(x, 2) >> 11, red >> 3) << fast << " " << x;
         }
         EXPECT_EQ(target.At(32, 2), 0xFFFF);
+    }
+}
+
+// A fill of the whole surface is written only when the pixels are first used,
+// and not at all under a copy over the whole surface: whatever comes next
+// sees the same pixels as after an immediate fill.
+TEST(RasterSurface, AWholeFillShowsUnderWhateverComesNext) {
+    constexpr uint16_t kFill = 0x1111;
+    struct Case {
+        const char* what;
+        std::function<void(Surface&)> next;
+        std::function<uint16_t(int x, int y)> expected;
+    } cases[] = {
+        {"nothing", [](Surface&) {}, [](int, int) { return kFill; }},
+        {"a copy over the whole surface",
+         [](Surface& s) {
+             Blit(s, s.Bounds(), ColumnNumbers(6, 4, PixelFormat::kRgb565), Rect{0, 0, 6, 4}, 0);
+         },
+         [](int x, int) { return uint16_t(x + 1); }},
+        {"a copy over all but the last column",
+         [](Surface& s) {
+             Blit(s, Rect{0, 0, 5, 4}, ColumnNumbers(6, 4, PixelFormat::kRgb565), Rect{0, 0, 5, 4}, 0);
+         },
+         [](int x, int) { return x < 5 ? uint16_t(x + 1) : kFill; }},
+        {"a keyed copy over the whole surface",
+         [](Surface& s) {
+             Surface source = ColumnNumbers(6, 4, PixelFormat::kRgb565);
+             source.SetColorKey(2, 3);
+             Blit(s, s.Bounds(), source, source.Bounds(), kBlitSourceKey);
+         },
+         [](int x, int) { return x == 1 || x == 2 ? kFill : uint16_t(x + 1); }},
+        {"a fill of a corner",
+         [](Surface& s) {
+             Fill(s, Rect{0, 0, 2, 2}, 0x2222);
+         },
+         [](int x, int y) { return x < 2 && y < 2 ? uint16_t(0x2222) : kFill; }},
+        {"a copy of itself shifted right",
+         [](Surface& s) {
+             Blit(s, Rect{1, 0, 6, 4}, s, Rect{0, 0, 5, 4}, 0);
+         },
+         [](int, int) { return kFill; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface s = ColumnNumbers(6, 4, PixelFormat::kRgb565);
+        s.SetColorKey(0xFFFF, 0xFFFF);
+        Fill(s, s.Bounds(), kFill);
+        c.next(s);
+        const Surface copy = s;  // read through the copy, as a blit's source reads
+        Surface onto(6, 4, PixelFormat::kRgb565);
+        Blit(onto, onto.Bounds(), copy, copy.Bounds(), 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                EXPECT_EQ(copy.At(x, y), c.expected(x, y)) << x << "," << y;
+                EXPECT_EQ(onto.At(x, y), c.expected(x, y)) << x << "," << y;
+            }
     }
 }
 

@@ -256,6 +256,13 @@ TEST_F(ButtonTest, HoverMenuFollowsTheMouse) {
     m_driver.Frame();
     EXPECT_FALSE(menu->IsDrawOn());
     EXPECT_FALSE(menu->IsActiveFlag());
+    // Closed, it still stands beside the button when the button moves, so
+    // whatever opens it finds it there.
+    m_button->SetPosition(320, 260);
+    m_driver.Frame();
+    EXPECT_FALSE(menu->IsDrawOn());
+    EXPECT_EQ(menu->GetX(), 220);
+    EXPECT_EQ(menu->GetY(), 260);
 }
 
 // A window that closes at once when its button, forwarding to it, is pressed.
