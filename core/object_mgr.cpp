@@ -16,6 +16,7 @@ bool CObjectMgr::Create() {
 bool CObjectMgr::Release() {
     DeleteAllChildren();
     m_children.ClearList();
+    ClearIndex();
     m_idAllocator.Clear();
     m_msgQueue.Release();
     return true;
@@ -24,7 +25,17 @@ bool CObjectMgr::Release() {
 bool CObjectMgr::Register(CMsgObject* object, ChildNode* node) {
     if (!node) return false;
     m_idAllocator.AllocId(&object->m_id);
+    if (!m_nodeOf.emplace(object, node).second) m_objectIndexSure = false;
+    m_nodeById[object->m_id] = node;
+    m_idOfNode[node] = object->m_id;
     return true;
+}
+
+void CObjectMgr::ClearIndex() {
+    m_nodeOf.clear();
+    m_nodeById.clear();
+    m_idOfNode.clear();
+    m_objectIndexSure = true;
 }
 
 bool CObjectMgr::AddChild(CMsgObject* object) {
@@ -46,6 +57,12 @@ bool CObjectMgr::InsertChildBefore(CMsgObject* object, uint32_t beforeId) {
 
 CMsgObject* CObjectMgr::TakeNode(ChildNode* node) {
     CMsgObject* object = node->m_pData;
+    if (auto it = m_nodeOf.find(object); it != m_nodeOf.end() && it->second == node) m_nodeOf.erase(it);
+    if (auto at = m_idOfNode.find(node); at != m_idOfNode.end()) {
+        if (auto it = m_nodeById.find(at->second); it != m_nodeById.end() && it->second == node)
+            m_nodeById.erase(it);
+        m_idOfNode.erase(at);
+    }
     m_children.FreeNode(node);
     if (object) {
         m_idAllocator.FreeId(object->m_id);
@@ -55,7 +72,7 @@ CMsgObject* CObjectMgr::TakeNode(ChildNode* node) {
 }
 
 bool CObjectMgr::DetachChild(CMsgObject* object) {
-    if (ChildNode* node = m_children.Find(object)) TakeNode(node);
+    if (ChildNode* node = FindChildNodeOf(object)) TakeNode(node);
     return true;
 }
 
@@ -66,6 +83,7 @@ bool CObjectMgr::DetachChildById(uint32_t id) {
 
 bool CObjectMgr::DetachAllChildren() {
     m_children.ClearList();
+    ClearIndex();
     return true;
 }
 
@@ -82,9 +100,33 @@ CMsgObject* CObjectMgr::FindNextChild(uint32_t id) {
 
 CObjectMgr::ChildNode* CObjectMgr::FindChildNode(uint32_t id) {
     if (id == 0) return nullptr;
+    if (auto it = m_nodeById.find(id); m_objectIndexSure && it != m_nodeById.end() && it->second->m_pData &&
+                                       it->second->m_pData->GetId() == id)
+        return it->second;
     for (ChildNode* n = m_children.First(); n != m_children.End(); n = n->m_pNext)
         if (n->m_pData && n->m_pData->GetId() == id) return n;
     return nullptr;
+}
+
+CObjectMgr::ChildNode* CObjectMgr::FindChildNodeOf(const CMsgObject* object) const {
+    if (!m_objectIndexSure) return m_children.Find(object);
+    const auto it = m_nodeOf.find(object);
+    return it == m_nodeOf.end() ? nullptr : it->second;
+}
+
+bool CObjectMgr::MoveChildToBack(CMsgObject* object) {
+    ChildNode* node = FindChildNodeOf(object);
+    if (!node) return false;
+    m_children.FreeNode(node);
+    ChildNode* back = m_children.AddTail(object);
+    if (m_objectIndexSure) m_nodeOf[object] = back;
+    if (auto at = m_idOfNode.find(node); at != m_idOfNode.end()) {
+        const uint32_t id = at->second;
+        m_idOfNode.erase(at);
+        m_idOfNode[back] = id;
+        if (auto it = m_nodeById.find(id); it != m_nodeById.end() && it->second == node) it->second = back;
+    }
+    return true;
 }
 
 CMsgObject* CObjectMgr::CreateObject(uint32_t) {

@@ -2,9 +2,11 @@
 // manager deletes them), registers each child under a handle from its own
 // CIdAllocator, and keeps a message queue whose handle lookups go through the
 // manager. A new child goes to the FRONT of the list; the front is processed
-// first. Lookups are linear walks from the front comparing full handles.
+// first. A child is found by its object or its handle through an index kept
+// with the list, so a manager of thousands of children finds one at once.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/base_object.h"
 #include "core/id_allocator.h"
@@ -40,6 +42,11 @@ public:
     // The child after the one with the handle; null when that one is last or absent.
     virtual CMsgObject* FindNextChild(uint32_t id);
     virtual ChildNode* FindChildNode(uint32_t id);
+    // The node holding the object, or null when it is not a child.
+    ChildNode* FindChildNodeOf(const CMsgObject* object) const;
+    bool HasChild(const CMsgObject* object) const { return FindChildNodeOf(object) != nullptr; }
+    // Moves the child to the back of the list; its handle stays. False when absent.
+    bool MoveChildToBack(CMsgObject* object);
     // Factory hook for subclasses; the base makes nothing.
     virtual CMsgObject* CreateObject(uint32_t type);
     // Unlinks the child, frees its handle and deletes it. True also when absent.
@@ -52,6 +59,8 @@ public:
     void ReleaseHandle(uint32_t* id);
 
     CLockedMsgObject* GetMsgQueue() { return &m_msgQueue; }
+    // The children, to walk; they are linked and unlinked only through the
+    // operations above, which keep the index.
     ChildList& Children() { return m_children; }
     int32_t ChildCount() const { return m_children.Count(); }
     CIdAllocator& IdAllocator() { return m_idAllocator; }
@@ -60,8 +69,18 @@ private:
     bool Register(CMsgObject* object, ChildNode* node);
     // Unlinks the node and frees its child's handle; returns the child.
     CMsgObject* TakeNode(ChildNode* node);
+    void ClearIndex();
 
     ChildList m_children;
+    // Each child's node by object and by the handle it was given. An object
+    // linked twice (never done, but allowed) makes the index unsure, and
+    // lookups walk the list from then on, as they did; a handle found in
+    // the index is checked against its child, and one that is not there
+    // walks the list as before.
+    std::unordered_map<const CMsgObject*, ChildNode*> m_nodeOf;
+    std::unordered_map<uint32_t, ChildNode*> m_nodeById;
+    std::unordered_map<const ChildNode*, uint32_t> m_idOfNode;
+    bool m_objectIndexSure = true;
     CIdAllocator m_idAllocator;
     CLockedMsgObject m_msgQueue;
 };

@@ -74,7 +74,7 @@ bool CWindowMgr::Release() {
 }
 
 bool CWindowMgr::AddToTopLevel(CMsgObject* object, bool atTop) {
-    if (!object || Children().Find(object)) return false;
+    if (!object || HasChild(object)) return false;
     auto* window = dynamic_cast<CBaseWindow*>(object);
     if (window && window->GetControlType() == CONTROL_WINDOW) {
         if (atTop)
@@ -360,10 +360,7 @@ CBaseWindow* CWindowMgr::GetWindowAt(int32_t x, int32_t y) {
 }
 
 CBaseWindow* CWindowMgr::HasWindow(CBaseWindow* window) {
-    if (!window) return nullptr;
-    for (CMsgObject* child : Children())
-        if (child == window) return window;
-    return nullptr;
+    return HasChild(window) ? window : nullptr;
 }
 
 CBaseWindow* CWindowMgr::FindWindowById(uint32_t handle) {
@@ -422,8 +419,7 @@ bool CWindowMgr::RemoveWindowById(uint32_t handle) {
 bool CWindowMgr::BringToFront(CBaseWindow* window) {
     if (!HasWindow(window)) return false;
     // The child moves to the end of the list and keeps its handle.
-    Children().FreeNode(Children().Find(window));
-    Children().AddTail(window);
+    MoveChildToBack(window);
     m_pTopLevel->RemoveValue(window);
     if (window->GetControlType() == CONTROL_WINDOW) m_pTopLevel->AddTail(window);
     RenumberZOrder();

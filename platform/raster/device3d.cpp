@@ -443,6 +443,11 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         }
     }
     if (rowMin > rowMax) return;
+    // A sprite's coordinate that does not change down the triangle (u of an
+    // upright quad) is the same on every row that starts in the same column:
+    // worked out again only when the row's first column moves.
+    const bool uByColumn = ddy[7] == 0, vByColumn = ddy[8] == 0;
+    int uColumn = INT32_MIN, vColumn = INT32_MIN;
 
     for (int py = y0; py <= y1; ++py) {
         const int64_t Py = int64_t(py) << kSubBits;
@@ -458,8 +463,14 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         if (xmin > xmax) continue;
         const int x0 = int(xmin), x1 = int(xmax) + 1;
         if (sprite) {
-            s.u = at(7, x0, py);
-            s.v = at(8, x0, py);
+            if (!uByColumn || x0 != uColumn) {
+                s.u = at(7, x0, py);
+                uColumn = x0;
+            }
+            if (!vByColumn || x0 != vColumn) {
+                s.v = at(8, x0, py);
+                vColumn = x0;
+            }
         } else {
             for (int k = 0; k < varyingCount; ++k) *SpanValuePointers(s, varying[k]) = at(varying[k], x0, py);
         }

@@ -157,7 +157,11 @@ struct SpriteLanes {
             g = Channel(V::And(V::template Srli<4>(raw), c15), dg, whiteDiffuse);
             b = Channel(V::And(raw, c15), db, whiteDiffuse);
         }
+        // A block of opaque texels under an opaque diffuse colour blends to
+        // its own colour (the pixel's share is 0): the blend is left out.
         if constexpr (kBlend) {
+            if (opaqueDiffuse && V::MoveMask(V::CmpEq(V::template Srli<12>(raw), c15)) == V::kAllLanes)
+                return V::Or(V::And(pass, Pack(r, g, b)), V::AndNot(pass, p));
             const R ia = V::Sub(c255, a);
             const R r5 = k565 ? V::template Srli<11>(p) : V::And(V::template Srli<10>(p), c31);
             const R gf = V::And(V::template Srli<5>(p), gMask);
@@ -176,13 +180,17 @@ struct SpriteLanes {
                 b = V::Min(V::Add(Mul255Lanes<V>(b, a), Mul255Lanes<V>(pb, ia)), c255);
             }
         }
-        const R out = k565 ? V::Or(V::Or(V::template Slli<11>(V::template Srli<3>(r)),
-                                         V::template Slli<5>(V::template Srli<2>(g))),
-                                   V::template Srli<3>(b))
-                           : V::Or(V::Or(V::template Slli<10>(V::template Srli<3>(r)),
-                                         V::template Slli<5>(V::template Srli<3>(g))),
-                                   V::template Srli<3>(b));
-        return V::Or(V::And(pass, out), V::AndNot(pass, p));
+        return V::Or(V::And(pass, Pack(r, g, b)), V::AndNot(pass, p));
+    }
+
+    // 8-bit channels packed into the target's pixels.
+    static R Pack(R r, R g, R b) {
+        return k565 ? V::Or(V::Or(V::template Slli<11>(V::template Srli<3>(r)),
+                                  V::template Slli<5>(V::template Srli<2>(g))),
+                            V::template Srli<3>(b))
+                    : V::Or(V::Or(V::template Slli<10>(V::template Srli<3>(r)),
+                                  V::template Slli<5>(V::template Srli<3>(g))),
+                            V::template Srli<3>(b));
     }
 
     // A run of at least one block. The last block overlaps the one before;

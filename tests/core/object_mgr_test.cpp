@@ -182,4 +182,69 @@ TEST_F(ObjectMgrTest, ReleaseTwiceThenReuse) {
     EXPECT_EQ(mgr.FindChild(c->GetId()), c);
 }
 
+// Every lookup by object and by handle agrees with a walk of the list, for
+// the children and for objects that have left (whose stale handles and
+// addresses must find nothing).
+void ExpectIndexMatchesList(CObjectMgr& mgr, const std::vector<CMsgObject*>& objects,
+                            const std::vector<uint32_t>& staleIds) {
+    for (CMsgObject* object : objects) {
+        CObjectMgr::ChildNode* walked = mgr.Children().Find(object);
+        EXPECT_EQ(mgr.FindChildNodeOf(object), walked);
+        EXPECT_EQ(mgr.HasChild(object), walked != nullptr);
+        if (walked) EXPECT_EQ(mgr.FindChildNode(object->GetId()), walked);
+    }
+    for (uint32_t id : staleIds) EXPECT_EQ(mgr.FindChild(id), nullptr) << id;
+}
+
+TEST_F(ObjectMgrTest, LookupsFollowTheListThroughEveryChange) {
+    CObjectMgr mgr, other;
+    Child a, b, c, d;
+    std::vector<CMsgObject*> all{&a, &b, &c, &d};
+    mgr.AddChild(&a);
+    mgr.AddChildBack(&b);
+    mgr.InsertChildBefore(&c, b.GetId());
+    ExpectIndexMatchesList(mgr, all, {});
+
+    EXPECT_TRUE(mgr.MoveChildToBack(&a));
+    EXPECT_EQ(Order(mgr), (std::vector<CMsgObject*>{&c, &b, &a}));
+    EXPECT_FALSE(mgr.MoveChildToBack(&d));
+    ExpectIndexMatchesList(mgr, all, {});
+
+    const uint32_t oldB = b.GetId();
+    mgr.DetachChild(&b);
+    mgr.AddChild(&d);
+    ExpectIndexMatchesList(mgr, all, {oldB});
+
+    // A child given a new handle by a second manager: the first finds it by
+    // object and by the handle it carries now, not by the one it had, and
+    // lets it go cleanly.
+    const uint32_t oldC = c.GetId();
+    other.AddChild(&c);
+    EXPECT_EQ(mgr.FindChild(oldC), nullptr);
+    EXPECT_EQ(mgr.FindChild(c.GetId()), &c);
+    EXPECT_TRUE(mgr.HasChild(&c));
+    other.DetachChild(&c);
+    mgr.DetachChild(&c);
+    EXPECT_FALSE(mgr.HasChild(&c));
+    EXPECT_EQ(mgr.FindChild(oldC), nullptr);
+    ExpectIndexMatchesList(mgr, all, {oldB, oldC});
+
+    // The same object linked twice: each link is found until both are gone.
+    mgr.AddChild(&b);
+    mgr.AddChildBack(&b);
+    EXPECT_EQ(mgr.ChildCount(), 4);
+    ExpectIndexMatchesList(mgr, all, {});
+    mgr.DetachChild(&b);
+    EXPECT_TRUE(mgr.HasChild(&b));
+    mgr.DetachChild(&b);
+    EXPECT_FALSE(mgr.HasChild(&b));
+    ExpectIndexMatchesList(mgr, all, {});
+
+    mgr.DetachAllChildren();
+    ExpectIndexMatchesList(mgr, all, {});
+    mgr.AddChild(&c);
+    ExpectIndexMatchesList(mgr, all, {});
+    mgr.DetachAllChildren();
+}
+
 }  // namespace

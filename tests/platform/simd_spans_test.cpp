@@ -56,6 +56,11 @@ TEST(SimdSpans, SpriteRunsAgreeWithTheScalarFormOnRandomSpans) {
         if (round % 3 != 2)
             for (size_t i = rng() % texels.size(), end = i + rng() % 40; i < end && i < texels.size(); ++i)
                 texels[i] &= 0x0FFF;
+        // Stretches of opaque texels, whose blend the vector forms leave out
+        // under an opaque diffuse colour.
+        if (round % 4 != 3)
+            for (size_t i = rng() % texels.size(), end = i + rng() % 48; i < end && i < texels.size(); ++i)
+                texels[i] |= 0xF000;
         for (auto& p : row) p = uint16_t(rng());
         std::vector<uint16_t> expect = row;
         const SpriteRunRef run{expect.data() + offset, texels.data() + offset, n};
