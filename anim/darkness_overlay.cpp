@@ -135,6 +135,18 @@ void CDarknessOverlay::BuildMasks() {
                         const float value = std::min(255.0f, 2.0f * d * inverse * 255.0f);
                         mask.m_bytes[size_t(((w * cy + cx) * S + sy) * S + sx)] = uint8_t(value);
                     }
+        mask.m_litFirst.assign(size_t(h * S * S), int16_t(w));
+        mask.m_litEnd.assign(size_t(h * S * S), 0);
+        for (int32_t cy = 0; cy < h; ++cy)
+            for (int32_t sy = 0; sy < S; ++sy)
+                for (int32_t sx = 0; sx < S; ++sx) {
+                    const size_t at = size_t((cy * S + sy) * S + sx);
+                    for (int32_t cx = 0; cx < w; ++cx)
+                        if (mask.At(cx, cy, sx, sy) != 255) {
+                            mask.m_litFirst[at] = std::min(mask.m_litFirst[at], int16_t(cx));
+                            mask.m_litEnd[at] = int16_t(cx + 1);
+                        }
+                }
     }
 }
 
@@ -268,9 +280,15 @@ void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t level) {
     const int32_t cx0 = int32_t(std::clamp<int64_t>(-firstCol, 0, mask.m_width));
     const int32_t cx1 = int32_t(std::clamp<int64_t>(m_cols - firstCol, 0, mask.m_width));
     if (cx0 >= cx1) return;
+    // A byte of 255 gives no light (level - level), which never beats what a
+    // vertex holds: only the row's lit cells are looked at.
     for (int32_t cy = cy0; cy < cy1; ++cy) {
-        uint8_t* c = &m_colorBuffer[size_t((firstRow + cy) * m_cols + firstCol + cx0) * 4];
-        for (int32_t cx = cx0; cx < cx1; ++cx, c += 4) {
+        const size_t lit = size_t((cy * S + oy) * S + ox);
+        const int32_t from = std::max<int32_t>(cx0, mask.m_litFirst[lit]);
+        const int32_t to = std::min<int32_t>(cx1, mask.m_litEnd[lit]);
+        if (from >= to) continue;
+        uint8_t* c = &m_colorBuffer[size_t((firstRow + cy) * m_cols + firstCol + from) * 4];
+        for (int32_t cx = from; cx < to; ++cx, c += 4) {
             const int32_t v = std::clamp(m_maskLight[mask.At(cx, cy, ox, oy)] - flicker, 0, level);
             if (v > c[3]) {
                 const std::array<uint8_t, 3>& colour = m_lightColour[size_t(v)];

@@ -45,6 +45,10 @@ struct DarknessLight {
 struct DarknessMask {
     int32_t m_width = 0, m_height = 0;
     std::vector<uint8_t> m_bytes;
+    // For each row and sub-sample, ((cy * S + sy) * S + sx), the cells
+    // [first, end) outside which the row's bytes are all 255 (no light):
+    // a stamp leaves the cells beyond them alone.
+    std::vector<int16_t> m_litFirst, m_litEnd;
 
     uint8_t At(int32_t cx, int32_t cy, int32_t sx, int32_t sy) const {
         return m_bytes[size_t(((m_width * cy + cx) * DARK_SUBDIVISION + sy) * DARK_SUBDIVISION + sx)];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tests/anim/ani_test_util.h"
@@ -333,6 +334,63 @@ TEST_F(DarknessTest, LightsOverTheGridsEdgeLightTheCellsOnItAsOnAWiderGrid) {
     EXPECT_GT(lit, 100);
     EXPECT_GT(m_overlay.GetColorBytes(0, 0)[3], 0);  // the light above and left of the screen
     EXPECT_GT(m_overlay.GetColorBytes(m_overlay.GetCols() - 1, m_overlay.GetRows() - 1)[3], 0);
+}
+
+TEST_F(DarknessTest, EachLightReachesEveryVertexItsWholeMaskLights) {
+    Start();
+    // Every radius, at sub-cell offsets and over each edge of the grid, one
+    // light at a time and then all together: the light byte of each vertex
+    // is the brightest any light's mask gives it, reading every cell of
+    // every mask.
+    struct Light {
+        int32_t x, y, radius;
+    };
+    std::vector<Light> lights;
+    for (int32_t k = 0; k < DARK_RADIUS_COUNT; ++k)
+        lights.push_back({(k * 131 + 57) % 900 - 50, (k * 89 + 53) % 700 - 50, k});
+    lights.push_back({-99, -37, 15});
+    lights.push_back({799, 599, 15});
+    lights.push_back({13, 590, 9});
+    const int32_t level = 210;
+    m_overlay.FadeToLevel(level);
+    const int32_t cols = m_overlay.GetCols(), rows = m_overlay.GetRows();
+    auto reference = [&](const Light& l, std::vector<int32_t>& out) {
+        const DarknessMask& mask = m_overlay.GetMask(l.radius);
+        const int32_t ox = std::abs(l.x) % 32 / 4, oy = std::abs(l.y) % 32 / 4;
+        const int32_t sx = l.x < 0 ? 7 - ox : ox, sy = l.y < 0 ? 7 - oy : oy;
+        const int32_t col0 = l.x / 32 - mask.m_width / 2 - (l.x < 0 ? 1 : 0);
+        const int32_t row0 = l.y / 32 - mask.m_height / 2 - (l.y < 0 ? 1 : 0);
+        for (int32_t cy = 0; cy < mask.m_height; ++cy)
+            for (int32_t cx = 0; cx < mask.m_width; ++cx) {
+                const int32_t c = col0 + cx, r = row0 + cy;
+                if (c < 0 || r < 0 || c >= cols || r >= rows) continue;
+                const int32_t v = level - mask.At(cx, cy, sx, sy) * level / 255;
+                int32_t& e = out[size_t(r * cols + c)];
+                e = std::max(e, std::clamp(v, 0, level));
+            }
+    };
+    auto check = [&](const std::vector<int32_t>& expected, const char* what) {
+        m_overlay.Update();
+        int lit = 0;
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < cols; ++c) {
+                EXPECT_EQ(m_overlay.GetColorBytes(c, r)[3], expected[size_t(r * cols + c)])
+                    << what << " at " << c << "," << r;
+                lit += expected[size_t(r * cols + c)] > 0;
+            }
+        EXPECT_GT(lit, 0) << what;
+    };
+    std::vector<int32_t> all(size_t(cols * rows), 0);
+    for (const Light& l : lights) {
+        const int32_t id = m_overlay.AddLight(l.x, l.y, l.radius, 0);
+        std::vector<int32_t> one(size_t(cols * rows), 0);
+        reference(l, one);
+        reference(l, all);
+        check(one, ("radius " + std::to_string(l.radius)).c_str());
+        m_overlay.RemoveLightId(id);
+    }
+    for (const Light& l : lights) m_overlay.AddLight(l.x, l.y, l.radius, 0);
+    check(all, "all");
 }
 
 TEST_F(DarknessTest, NothingIsDrawnAtLevelZeroOrWithTheSwitchOff) {
