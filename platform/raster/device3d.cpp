@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/raster/span_shading.h"
 
@@ -401,6 +402,18 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
             varying[varyingCount++] = i;
     }
     SpriteRunBatch runs;
+    // A sprite's rows are gathered and shaded a batch at a time.
+    SpriteRow spriteRows[64];
+    int spriteRowCount = 0;
+    auto shadeSpriteRows = [&] {
+        if (m_target->Format() == PixelFormat::kRgb565)
+            ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, spriteRows, spriteRowCount, step.u,
+                                                  step.v, runs);
+        else
+            ShadeSpriteRows<PixelFormat::kRgb555>(*m_sprite, *m_target, spriteRows, spriteRowCount, step.u,
+                                                  step.v, runs);
+        spriteRowCount = 0;
+    };
 
     // Narrows [xmin, xmax] to the columns of row Py inside the edge.
     auto bound = [](const Edge& ed, int64_t Py, int64_t& xmin, int64_t& xmax) {
@@ -475,12 +488,8 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
             for (int k = 0; k < varyingCount; ++k) *SpanValuePointers(s, varying[k]) = at(varying[k], x0, py);
         }
         if (sprite) {
-            if (m_target->Format() == PixelFormat::kRgb565)
-                ShadeSpanSprite<PixelFormat::kRgb565>(*m_sprite, *m_target, py, x0, x1, s.u, s.v, step.u,
-                                                      step.v, runs);
-            else
-                ShadeSpanSprite<PixelFormat::kRgb555>(*m_sprite, *m_target, py, x0, x1, s.u, s.v, step.u,
-                                                      step.v, runs);
+            spriteRows[spriteRowCount++] = {py, x0, x1, s.u, s.v};
+            if (spriteRowCount == int(std::size(spriteRows))) shadeSpriteRows();
         } else if (shaded) {
             const bool is565 = m_target->Format() == PixelFormat::kRgb565;
             if (rs.alphaBlend) {
@@ -500,7 +509,10 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
             ShadeSpanGeneral(ctx, py, x0, x1, s, step);
         }
     }
-    if (sprite) FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
+    if (sprite) {
+        if (spriteRowCount > 0) shadeSpriteRows();
+        FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
+    }
 }
 
 }  // namespace plat::raster

@@ -58,32 +58,39 @@ void FlushSpriteRuns(const SpriteSpan& sp, PixelFormat target, SpriteRunBatch& b
 }
 
 template <PixelFormat kTarget>
-void ShadeSpanSprite(const SpriteSpan& sp, Surface& target, int y, int x0, int x1, int64_t u, int64_t v,
-                     int64_t du, int64_t dv, SpriteRunBatch& batch) {
+void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* rows, int count, int64_t du,
+                     int64_t dv, SpriteRunBatch& batch) {
+    // What holds for every row of the triangle.
     const Surface& t = *sp.tex;
     const int tw = t.Width(), th = t.Height();
     const bool pow2u = (tw & (tw - 1)) == 0, pow2v = (th & (th - 1)) == 0;
-    uint16_t* row = target.Row(y);
     const bool keyOn = sp.colorKey && t.HasColorKey();
     const uint16_t klo = t.KeyLow(), khi = t.KeyHigh();
-    // Texel position times 2^32, stepped exactly as the general pipeline steps it.
-    int64_t U = u * tw, dU = du * tw, V = v * th, dV = dv * th;
-    const int texY = dV == 0 ? AddressFast(int(V >> 32), th, pow2v, sp.addrV) : 0;
-    const uint16_t* texRow = dV == 0 ? t.Row(texY) : nullptr;
     constexpr bool k565 = kTarget == PixelFormat::kRgb565;
-    if (texRow && x1 > x0) {
-        // Texel by texel: the step is one texel give or take less than a
-        // texel over the whole span, and the texels lie inside the row.
-        constexpr int64_t kOne = int64_t(1) << 32;
-        const int64_t n = x1 - x0, first = U >> 32, drift = dU - kOne;
-        if (drift > -kOne / 2 && drift < kOne / 2) {
+    constexpr int64_t kOne = int64_t(1) << 32;
+    // Texel position times 2^32, stepped exactly as the general pipeline steps it.
+    const int64_t dU = du * tw, dV = dv * th, drift = dU - kOne;
+    const bool nearOne = drift > -kOne / 2 && drift < kOne / 2;
+    // Texels of alpha 0 change nothing when they fail the alpha test or are
+    // blended away (on 5-5-5 a blend still clears the unused top bit): a run
+    // narrows to the row's other texels.
+    const bool narrowToVisible = !sp.alphaPass[0] || (sp.blend && k565);
+    // A texture drawn onto itself sees each run before the next is read.
+    const bool ontoItself = &t == &target;
+    for (const SpriteRow* r = rows; r != rows + count; ++r) {
+        const int x0 = r->x0, x1 = r->x1;
+        uint16_t* row = target.Row(r->y);
+        int64_t U = r->u * tw, V = r->v * th;
+        const int texY = dV == 0 ? AddressFast(int(V >> 32), th, pow2v, sp.addrV) : 0;
+        const uint16_t* texRow = dV == 0 ? t.Row(texY) : nullptr;
+        if (texRow && x1 > x0 && nearOne) {
+            // Texel by texel: the step is one texel give or take less than a
+            // texel over the whole span, and the texels lie inside the row.
+            const int64_t n = x1 - x0, first = U >> 32;
             const int64_t endFraction = (U & (kOne - 1)) + drift * (n - 1);
             if (first >= 0 && first + n <= tw && endFraction >= 0 && endFraction < kOne) {
                 int64_t from = first, to = first + n;
-                // Texels of alpha 0 change nothing when they fail the alpha
-                // test or are blended away (on 5-5-5 a blend still clears the
-                // unused top bit): the run narrows to the row's other texels.
-                if (!sp.alphaPass[0] || (sp.blend && k565)) {
+                if (narrowToVisible) {
                     int visibleFirst = 0, visibleEnd = 0;
                     t.AlphaExtent(texY, visibleFirst, visibleEnd);
                     from = std::max<int64_t>(from, visibleFirst);
@@ -91,72 +98,71 @@ void ShadeSpanSprite(const SpriteSpan& sp, Surface& target, int y, int x0, int x
                 }
                 if (to > from) {
                     batch.runs[batch.count++] = {row + x0 + (from - first), texRow + from, int(to - from)};
-                    // A texture drawn onto itself sees each run before the next is read.
-                    if (batch.count == SpriteRunBatch::kCapacity || &t == &target)
+                    if (batch.count == SpriteRunBatch::kCapacity || ontoItself)
                         FlushSpriteRuns(sp, kTarget, batch);
                 }
-                return;
+                continue;
             }
         }
-    }
-    if (texRow && dU == 0 && &t != &target) {
-        // One texel for the whole row (a texel stretched over a quad, as the
-        // darkness grid's cells are): the row is that texel repeated, drawn
-        // with the triangle's other runs.
-        const uint16_t raw = texRow[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
-        if (batch.repeatedCount > 0 && batch.repeatedTexel != raw) {
-            FlushSpriteRuns(sp, kTarget, batch);
-            batch.repeatedCount = 0;
-        }
-        batch.repeatedTexel = raw;
-        for (int x = x0; x < x1; x += SpriteRunBatch::kRepeatWidth) {
-            const int n = std::min(SpriteRunBatch::kRepeatWidth, x1 - x);
-            if (batch.repeatedCount < n) {
-                std::fill(batch.repeated + batch.repeatedCount, batch.repeated + n, raw);
-                batch.repeatedCount = n;
+        if (texRow && dU == 0 && !ontoItself) {
+            // One texel for the whole row (a texel stretched over a quad, as the
+            // darkness grid's cells are): the row is that texel repeated, drawn
+            // with the triangle's other runs.
+            const uint16_t raw = texRow[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
+            if (batch.repeatedCount > 0 && batch.repeatedTexel != raw) {
+                FlushSpriteRuns(sp, kTarget, batch);
+                batch.repeatedCount = 0;
             }
-            batch.runs[batch.count++] = {row + x, batch.repeated, n};
-            if (batch.count == SpriteRunBatch::kCapacity) FlushSpriteRuns(sp, kTarget, batch);
+            batch.repeatedTexel = raw;
+            for (int x = x0; x < x1; x += SpriteRunBatch::kRepeatWidth) {
+                const int n = std::min(SpriteRunBatch::kRepeatWidth, x1 - x);
+                if (batch.repeatedCount < n) {
+                    std::fill(batch.repeated + batch.repeatedCount, batch.repeated + n, raw);
+                    batch.repeatedCount = n;
+                }
+                batch.runs[batch.count++] = {row + x, batch.repeated, n};
+                if (batch.count == SpriteRunBatch::kCapacity) FlushSpriteRuns(sp, kTarget, batch);
+            }
+            continue;
         }
-        return;
-    }
-    for (int x = x0; x < x1; ++x, U += dU, V += dV) {
-        const uint16_t* tr = texRow ? texRow : t.Row(AddressFast(int(V >> 32), th, pow2v, sp.addrV));
-        const uint16_t raw = tr[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
-        if (keyOn && raw >= klo && raw <= khi) continue;
-        const int an = raw >> 12;
-        if (!sp.alphaPass[an]) continue;
-        const int rn = (raw >> 8) & 15, gn = (raw >> 4) & 15, bn = raw & 15;
-        uint32_t r, g, b;
-        if (sp.blend) {
-            const uint16_t d = row[x];
-            if (k565) {
-                r = sp.srcR[an][rn] + sp.dstR[an][d >> 11];
-                g = sp.srcG[an][gn] + sp.dstG[an][(d >> 5) & 63];
+        for (int x = x0; x < x1; ++x, U += dU, V += dV) {
+            const uint16_t* tr = texRow ? texRow : t.Row(AddressFast(int(V >> 32), th, pow2v, sp.addrV));
+            const uint16_t raw = tr[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
+            if (keyOn && raw >= klo && raw <= khi) continue;
+            const int an = raw >> 12;
+            if (!sp.alphaPass[an]) continue;
+            const int rn = (raw >> 8) & 15, gn = (raw >> 4) & 15, bn = raw & 15;
+            uint32_t red, green, blue;
+            if (sp.blend) {
+                const uint16_t d = row[x];
+                if (k565) {
+                    red = sp.srcR[an][rn] + sp.dstR[an][d >> 11];
+                    green = sp.srcG[an][gn] + sp.dstG[an][(d >> 5) & 63];
+                } else {
+                    red = sp.srcR[an][rn] + sp.dstR[an][(d >> 10) & 31];
+                    green = sp.srcG[an][gn] + sp.dstG[an][(d >> 5) & 31];
+                }
+                blue = sp.srcB[an][bn] + sp.dstB[an][d & 31];
+                red = red > 255 ? 255 : red;
+                green = green > 255 ? 255 : green;
+                blue = blue > 255 ? 255 : blue;
             } else {
-                r = sp.srcR[an][rn] + sp.dstR[an][(d >> 10) & 31];
-                g = sp.srcG[an][gn] + sp.dstG[an][(d >> 5) & 31];
+                red = sp.r[rn];
+                green = sp.g[gn];
+                blue = sp.b[bn];
             }
-            b = sp.srcB[an][bn] + sp.dstB[an][d & 31];
-            r = r > 255 ? 255 : r;
-            g = g > 255 ? 255 : g;
-            b = b > 255 ? 255 : b;
-        } else {
-            r = sp.r[rn];
-            g = sp.g[gn];
-            b = sp.b[bn];
+            if (k565)
+                row[x] = uint16_t(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
+            else
+                row[x] = uint16_t(((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3));
         }
-        if (k565)
-            row[x] = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-        else
-            row[x] = uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
     }
 }
 
-template void ShadeSpanSprite<PixelFormat::kRgb565>(const SpriteSpan&, Surface&, int, int, int, int64_t,
-                                                    int64_t, int64_t, int64_t, SpriteRunBatch&);
-template void ShadeSpanSprite<PixelFormat::kRgb555>(const SpriteSpan&, Surface&, int, int, int, int64_t,
-                                                    int64_t, int64_t, int64_t, SpriteRunBatch&);
+template void ShadeSpriteRows<PixelFormat::kRgb565>(const SpriteSpan&, Surface&, const SpriteRow*, int,
+                                                    int64_t, int64_t, SpriteRunBatch&);
+template void ShadeSpriteRows<PixelFormat::kRgb555>(const SpriteSpan&, Surface&, const SpriteRow*, int,
+                                                    int64_t, int64_t, SpriteRunBatch&);
 
 // The alpha test's passing values as a range (not equal: the failing one).
 void AlphaTestRange(const RenderState& rs, int& low, int& high, bool& inverted) {

@@ -180,11 +180,20 @@ struct SpriteRunBatch {
 };
 void FlushSpriteRuns(const SpriteSpan& sp, PixelFormat target, SpriteRunBatch& batch);
 
-// Made for the 5-6-5 and 5-5-5 targets. A row whose texels land one to one
-// goes into the batch; the caller flushes it at the end of the triangle.
+// One row of a sprite triangle: pixels [x0, x1) of row y, starting from the
+// texture coordinates (u, v) at x0.
+struct SpriteRow {
+    int y, x0, x1;
+    int64_t u, v;
+};
+
+// Made for the 5-6-5 and 5-5-5 targets: rows of one triangle, in order, each
+// stepping its coordinates by (du, dv) a pixel. A row whose texels land one
+// to one goes into the batch; the caller flushes it at the end of the
+// triangle.
 template <PixelFormat kTarget>
-void ShadeSpanSprite(const SpriteSpan& sp, Surface& target, int y, int x0, int x1, int64_t u, int64_t v,
-                     int64_t du, int64_t dv, SpriteRunBatch& batch);
+void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* rows, int count, int64_t du,
+                     int64_t dv, SpriteRunBatch& batch);
 
 // The shaded case: vertex colours interpolated across the triangle and
 // modulated by a point-sampled texture, then copied or blended source alpha
