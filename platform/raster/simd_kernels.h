@@ -160,8 +160,22 @@ struct SpriteLanes {
         // A block of opaque texels under an opaque diffuse colour blends to
         // its own colour (the pixel's share is 0): the blend is left out.
         if constexpr (kBlend) {
-            if (opaqueDiffuse && V::MoveMask(V::CmpEq(V::template Srli<12>(raw), c15)) == V::kAllLanes)
-                return V::Or(V::And(pass, Pack(r, g, b)), V::AndNot(pass, p));
+            if (opaqueDiffuse) {
+                const R opaque = V::CmpEq(V::template Srli<12>(raw), c15);
+                const int opaqueLanes = V::MoveMask(opaque);
+                if (opaqueLanes == V::kAllLanes)
+                    return V::Or(V::And(pass, Pack(r, g, b)), V::AndNot(pass, p));
+                // On 5-6-5, whose pixels have no unused bit, a texel of alpha 0
+                // blends to the pixel as it was: a block of opaque and clear
+                // texels only (a sprite's hard edge) takes the opaque ones'
+                // colour and leaves the rest.
+                if (k565 && opaqueLanes != 0 &&
+                    V::MoveMask(V::Or(opaque, V::CmpEq(V::template Srli<12>(raw), V::Zero()))) ==
+                        V::kAllLanes) {
+                    const R take = V::And(pass, opaque);
+                    return V::Or(V::And(take, Pack(r, g, b)), V::AndNot(take, p));
+                }
+            }
             const R ia = V::Sub(c255, a);
             const R r5 = k565 ? V::template Srli<11>(p) : V::And(V::template Srli<10>(p), c31);
             const R gf = V::And(V::template Srli<5>(p), gMask);
@@ -228,8 +242,19 @@ void SpriteRunsLanes(const SpriteRunState& st, const SpriteRunRef* runs, int cou
             if (!narrow.Hidden(raw))
                 Sse2Lanes::StoreHalves(row, row + n - 4,
                                        narrow.Shade(raw, Sse2Lanes::LoadHalves(row, row + n - 4)));
-        } else {
-            SpriteRunScalar<k565>(st, row, texels, n);
+        } else if (n > 0) {
+            // The tip of a triangle: its one to three pixels padded to four
+            // lanes with copies of the last, shaded, and only they written.
+            alignas(16) uint16_t pixels[4], raw[4];
+            for (int k = 0; k < 4; ++k) {
+                pixels[k] = row[k < n ? k : n - 1];
+                raw[k] = texels[k < n ? k : n - 1];
+            }
+            const __m128i texelLanes = Sse2Lanes::LoadHalves(raw, raw);
+            if (narrow.Hidden(texelLanes)) continue;
+            Sse2Lanes::StoreHalves(pixels, pixels,
+                                   narrow.Shade(texelLanes, Sse2Lanes::LoadHalves(pixels, pixels)));
+            for (int k = 0; k < n; ++k) row[k] = pixels[k];
         }
     }
 }

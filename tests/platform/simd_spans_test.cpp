@@ -61,6 +61,9 @@ TEST(SimdSpans, SpriteRunsAgreeWithTheScalarFormOnRandomSpans) {
         if (round % 4 != 3)
             for (size_t i = rng() % texels.size(), end = i + rng() % 48; i < end && i < texels.size(); ++i)
                 texels[i] |= 0xF000;
+        // Hard edges: every texel opaque or clear.
+        if (round % 6 == 5)
+            for (auto& t : texels) t = uint16_t((t & 0x0FFF) | (rng() % 2 ? 0xF000 : 0));
         for (auto& p : row) p = uint16_t(rng());
         std::vector<uint16_t> expect = row;
         const SpriteRunRef run{expect.data() + offset, texels.data() + offset, n};
