@@ -35,16 +35,6 @@ Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
     return r;
 }
 
-// std::llround, without a library call for the magnitudes the planes take
-// (below 2^52, where v minus its integer part is exact).
-inline int64_t RoundHalfAway(double v) {
-    if (!(std::fabs(v) < 4503599627370496.0)) return std::llround(v);
-    const int64_t t = int64_t(v);
-    const double f = v - double(t);
-    // Without branches: the fractions are as good as random.
-    return t + int64_t(f >= 0.5) - int64_t(f <= -0.5);
-}
-
 bool ModulatesTextureAndDiffuse(TextureOp op, TextureArg a1, TextureArg a2) {
     return op == TextureOp::kModulate &&
            ((a1 == TextureArg::kTexture && (a2 == TextureArg::kDiffuse || a2 == TextureArg::kCurrent)) ||
@@ -405,7 +395,28 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     // A sprite's rows are gathered and shaded a batch at a time.
     SpriteRow spriteRows[64];
     int spriteRowCount = 0;
+    // The sprite's texture coordinates at the start of each gathered row:
+    // the sums at() works out, two rows at a time.
+    auto rowStarts = [&](int i, int64_t SpriteRow::*value) {
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128d b = _mm_set1_pd(base[i]), dx = _mm_set1_pd(ddx[i]), dy = _mm_set1_pd(ddy[i]);
+        const __m128d ox = _mm_set1_pd(fx0), oy = _mm_set1_pd(fy0);
+        for (; k + 1 < spriteRowCount; k += 2) {
+            SpriteRow& r0 = spriteRows[k];
+            SpriteRow& r1 = spriteRows[k + 1];
+            const __m128d px = _mm_set_pd(double(r1.x0), double(r0.x0));
+            const __m128d py = _mm_set_pd(double(r1.y), double(r0.y));
+            const __m128d sum = _mm_add_pd(_mm_add_pd(b, _mm_mul_pd(dx, _mm_sub_pd(px, ox))),
+                                           _mm_mul_pd(dy, _mm_sub_pd(py, oy)));
+            RoundHalfAwayPair(sum, r0.*value, r1.*value);
+        }
+#endif
+        for (; k < spriteRowCount; ++k) spriteRows[k].*value = at(i, spriteRows[k].x0, spriteRows[k].y);
+    };
     auto shadeSpriteRows = [&] {
+        rowStarts(7, &SpriteRow::u);
+        rowStarts(8, &SpriteRow::v);
         if (m_target->Format() == PixelFormat::kRgb565)
             ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, spriteRows, spriteRowCount, step.u,
                                                   step.v, runs);
@@ -456,11 +467,6 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         }
     }
     if (rowMin > rowMax) return;
-    // A sprite's coordinate that does not change down the triangle (u of an
-    // upright quad) is the same on every row that starts in the same column:
-    // worked out again only when the row's first column moves.
-    const bool uByColumn = ddy[7] == 0, vByColumn = ddy[8] == 0;
-    int uColumn = INT32_MIN, vColumn = INT32_MIN;
 
     for (int py = y0; py <= y1; ++py) {
         const int64_t Py = int64_t(py) << kSubBits;
@@ -475,20 +481,10 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         }
         if (xmin > xmax) continue;
         const int x0 = int(xmin), x1 = int(xmax) + 1;
-        if (sprite) {
-            if (!uByColumn || x0 != uColumn) {
-                s.u = at(7, x0, py);
-                uColumn = x0;
-            }
-            if (!vByColumn || x0 != vColumn) {
-                s.v = at(8, x0, py);
-                vColumn = x0;
-            }
-        } else {
+        if (!sprite)
             for (int k = 0; k < varyingCount; ++k) *SpanValuePointers(s, varying[k]) = at(varying[k], x0, py);
-        }
         if (sprite) {
-            spriteRows[spriteRowCount++] = {py, x0, x1, s.u, s.v};
+            spriteRows[spriteRowCount++] = {py, x0, x1, 0, 0};
             if (spriteRowCount == int(std::size(spriteRows))) shadeSpriteRows();
         } else if (shaded) {
             const bool is565 = m_target->Format() == PixelFormat::kRgb565;

@@ -4,7 +4,12 @@
 // one gives for the same state.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/raster/device3d.h"
 #include "platform/raster/simd_spans.h"
@@ -14,6 +19,46 @@ namespace plat::raster {
 inline uint8_t Clamp255(int v) {
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
+
+// std::llround, without a library call for the magnitudes the planes take
+// (below 2^52, where v minus its integer part is exact).
+inline int64_t RoundHalfAway(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) return std::llround(v);
+    const int64_t t = int64_t(v);
+    const double f = v - double(t);
+    // Without branches: the fractions are as good as random.
+    return t + int64_t(f >= 0.5) - int64_t(f <= -0.5);
+}
+
+#if defined(__SSE2__)
+// RoundHalfAway of both lanes of v, into lo and hi.
+inline void RoundHalfAwayPair(__m128d v, int64_t& lo, int64_t& hi) {
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1125899906842624.0))) != 3) {
+        // 2^50 or more, or not a number, in either lane.
+        alignas(16) double lanes[2];
+        _mm_store_pd(lanes, v);
+        lo = RoundHalfAway(lanes[0]);
+        hi = RoundHalfAway(lanes[1]);
+        return;
+    }
+    // Adding 1.5 * 2^52 rounds to the nearest integer, ties to the even one,
+    // and leaves that integer in the low bits; below 2^50 every step is exact.
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d shifted = _mm_add_pd(v, magic);
+    const __m128d rest = _mm_sub_pd(v, _mm_sub_pd(shifted, magic));
+    __m128i n = _mm_sub_epi64(_mm_castpd_si128(shifted), _mm_castpd_si128(magic));
+    // A tie that went to the even neighbour towards zero goes away from it.
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d up = _mm_and_pd(_mm_cmpeq_pd(rest, _mm_set1_pd(0.5)), _mm_cmpgt_pd(v, zero));
+    const __m128d down = _mm_and_pd(_mm_cmpeq_pd(rest, _mm_set1_pd(-0.5)), _mm_cmplt_pd(v, zero));
+    n = _mm_add_epi64(_mm_sub_epi64(n, _mm_castpd_si128(up)), _mm_castpd_si128(down));
+    alignas(16) int64_t out[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), n);
+    lo = out[0];
+    hi = out[1];
+}
+#endif
 
 inline uint8_t FixedToByte(int64_t f) {
     return Clamp255(int((f + 0x8000) >> 16));

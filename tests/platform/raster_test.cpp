@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -408,6 +409,51 @@ TEST_F(DeviceFixture, SpriteSpansMatchTheGeneralPipeline) {
         }
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << round << ": " << x << "," << y;
+    }
+}
+
+TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
+    // Ties both ways and on both sides of zero, the doubles beside them,
+    // the sizes where the fast forms hand over to the library, and random
+    // values of every size the planes take.
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  1.5,
+                                  -1.5,
+                                  2.5,
+                                  -2.5,
+                                  0.49999999999999994,
+                                  -0.49999999999999994,
+                                  0.5000000000000001,
+                                  -0.5000000000000001,
+                                  4294967296.5,
+                                  -4294967296.5,
+                                  562949953421312.5,
+                                  -562949953421312.5,
+                                  1125899906842623.5,
+                                  -1125899906842623.5,
+                                  1125899906842624.0,
+                                  -1125899906842625.0,
+                                  2251799813685247.5,
+                                  -2251799813685247.5,
+                                  4503599627370497.0,
+                                  -9007199254740993.0};
+    std::mt19937_64 rng(71);
+    for (int i = 0; i < 20000; ++i) {
+        const double size = std::ldexp(1.0, int(rng() % 52));
+        const double v = (double(rng() >> 11) / 9007199254740992.0 - 0.5) * 2 * size;
+        values.push_back(v);
+        values.push_back(std::floor(v) + 0.5);  // a tie
+    }
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const double a = values[i], b = values[i + 1];
+        EXPECT_EQ(RoundHalfAway(a), std::llround(a)) << a;
+        int64_t lo = 0, hi = 0;
+        RoundHalfAwayPair(_mm_set_pd(b, a), lo, hi);
+        ASSERT_EQ(lo, std::llround(a)) << a;
+        ASSERT_EQ(hi, std::llround(b)) << b;
     }
 }
 
