@@ -201,8 +201,8 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
             return;
     int64_t X[3], Y[3];
     for (int k = 0; k < 3; ++k) {
-        X[k] = std::llround(double(v[k]->x) * kSubOne);
-        Y[k] = std::llround(double(v[k]->y) * kSubOne);
+        X[k] = RoundHalfAway(double(v[k]->x) * kSubOne);
+        Y[k] = RoundHalfAway(double(v[k]->y) * kSubOne);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
