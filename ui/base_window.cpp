@@ -161,6 +161,7 @@ bool CBaseWindow::ProcessMessages() {
 bool CBaseWindow::ProcessInput() {
     // A handler may delete this window (a control's handler its parent, say).
     CWeakRef self(this);
+    m_inputRect = false;
     // 1. The children, the last added first.
     std::vector<CWeakRef> children = ChildSnapshot();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -170,6 +171,7 @@ bool CBaseWindow::ProcessInput() {
     if (!self) return true;
     // 2. The manager learns that the mouse is over a window.
     UpdateRect();
+    m_inputRect = true;
     if (g_pWindowMgr && HitTest(WindowMouseX(), WindowMouseY())) g_pWindowMgr->SetMouseOverWindow(true);
 
     // 3. Whose handlers see the events.
@@ -188,6 +190,7 @@ bool CBaseWindow::ProcessInput() {
     CInputEvent* event = input->GetFirstEvent();
     while (event && remaining-- > 0) {
         if (!self || !targetRef) return true;  // a handler deleted the window
+        m_inputRect = false;                   // the handler may move or change the window
         bool pass = true;
         const int32_t x = event->m_x, y = event->m_y;
         if (event->m_kind == INPUT_KEY) {
@@ -228,8 +231,10 @@ bool CBaseWindow::ProcessInput() {
     }
 
     // 5. The mouse movement of the frame, once.
-    if (self && targetRef && input->HasMouseMoved())
+    if (self && targetRef && input->HasMouseMoved()) {
+        m_inputRect = false;
         target->OnMouseMove(0, WindowMouseX(), WindowMouseY(), control);
+    }
     return true;
 }
 

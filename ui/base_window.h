@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/draw_object.h"
@@ -201,6 +202,9 @@ protected:
 
     // The children as weak references, for walks during which windows may go.
     std::vector<CWeakRef> ChildSnapshot() const;
+    // True once, when this window's ProcessInput worked the rectangle out and
+    // no handler has run since: the rectangle is as UpdateRect would make it.
+    bool TakeInputRect() { return std::exchange(m_inputRect, false); }
 
     uint32_t m_controlType = CONTROL_WINDOW;
     WindowRect m_rect;
@@ -216,6 +220,7 @@ protected:
     char m_toolTip[WINDOW_TOOLTIP_MAX + 1] = {};
     int32_t m_stackNumber = 5;
     std::unique_ptr<CBlockList> m_pState;
+    bool m_inputRect = false;  // see TakeInputRect
 };
 
 // An image of the animation playing the motion in the direction, or null

@@ -129,7 +129,8 @@ bool CButton::ProcessInput() {
     CWeakRef self(this);
     CStaticText::ProcessInput();
     if (!self) return true;  // a handler took the button (or its window) away
-    const bool over = IsMouseOver();
+    // The rectangle the base worked out stands unless a handler ran since.
+    const bool over = TakeInputRect() ? HitTest(WindowMouseX(), WindowMouseY()) : IsMouseOver();
     if (m_state == BUTTON_NORMAL && over && !claimed)
         m_state = BUTTON_HOVER;
     else if (m_state == BUTTON_HOVER && !over)

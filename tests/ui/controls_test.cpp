@@ -289,6 +289,47 @@ TEST(ButtonRemovalTest, AButtonWhosePressRemovesItsWindowStopsThere) {
     EXPECT_EQ(driver.Mgr().ChildCount(), 0);
 }
 
+// The hover state looks at the button as it is after the frame's handlers:
+// one that changes the button's face in the same frame is not answered with
+// the rectangle worked out before it ran.
+TEST(ButtonHoverTest, AHandlerThatShrinksTheButtonLeavesItNormal) {
+    enum Handler { kMouseMove, kWheel };
+    struct Shrinking : TestWindow {
+        explicit Shrinking(Handler on) : TestWindow("SHRINKING", 0, 0, 800, 600), on(on) {}
+        bool OnMouseMove(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
+            if (c && on == kMouseMove) static_cast<CButton*>(c)->SetImage(4, 4, "");
+            return TestWindow::OnMouseMove(b, x, y, c);
+        }
+        bool OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* c) override {
+            if (c && on == kWheel) static_cast<CButton*>(c)->SetImage(4, 4, "");
+            return TestWindow::OnMouseWheel(x, y, delta, c);
+        }
+        Handler on;
+    };
+    for (Handler on : {kMouseMove, kWheel}) {
+        qmtest::WindowDriver driver;
+        auto* window = driver.Add(new Shrinking(on));
+        auto* button =
+            static_cast<CButton*>(driver.Mgr().CreateControl("SHRINKING_BUTTON", CONTROL_BUTTON, 0));
+        window->AddChild(button);
+        button->m_forwardToParent = 1;
+        button->SetImage(60, 20, "OK");
+        button->SetPosition(300, 200);
+        driver.MoveTo(330, 215);
+        driver.Frame();
+        if (on == kWheel) {
+            EXPECT_EQ(button->GetState(), BUTTON_HOVER);  // the pointer rests on it
+            driver.Wheel(330, 215, 1);
+            driver.Frame();
+        }
+        EXPECT_EQ(button->GetState(), BUTTON_NORMAL) << on;
+        // Back over what is left of it, it lights again.
+        driver.MoveTo(302, 202);
+        driver.Frame();
+        EXPECT_EQ(button->GetState(), BUTTON_HOVER) << on;
+    }
+}
+
 TEST_F(ButtonTest, PressShowsStateFourForOneDrawAndUpdate) {
     struct Watcher : CButton {
         std::vector<int32_t> seen;

@@ -1,0 +1,61 @@
+// The input phase of a panel of image buttons standing still under a resting
+// pointer, as the main panel's are in every frame of the field: each button
+// works out its rectangle and whether the pointer is over it. The argument is
+// the number of buttons.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "anim/ani_mgr.h"
+#include "bench/bench_animations.h"
+#include "core/config.h"
+#include "core/input_mgr.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "ui/base_window.h"
+#include "ui/button.h"
+#include "ui/window_mgr.h"
+
+namespace {
+
+void BM_ButtonPanelInput(benchmark::State& state) {
+    const int buttons = int(state.range(0));
+    const std::string folder = (std::filesystem::temp_directory_path() / "qm_bench_buttons").string();
+    plat::CreateDirectories(folder);
+    WriteBenchAnimations(folder, {0}, CButton::StateDirection(BUTTON_NORMAL), {"0001"});
+    g_config.m_folders[FOLDER_ANIMATION] = folder;
+
+    plat::FakeClock clock(1000);
+    plat::ScopedClock scoped(clock);
+    CAniMgr aniMgr;
+    g_pAniMgr = &aniMgr;
+    CInputMgr input;
+    input.Init(800, 600);
+    input.m_mouseX = 400;
+    input.m_mouseY = 300;
+    g_pInputMgr = &input;
+    {
+        CWindowMgr mgr;
+        g_pWindowMgr = &mgr;
+        auto* panel = new CBaseWindow;
+        panel->SetPosition(0, 450);
+        mgr.AddChildBack(panel);
+        for (int i = 0; i < buttons; ++i) {
+            CButton* button = MakeChildButton(("BUTTON" + std::to_string(i)).c_str(), panel, 1, 0);
+            button->SetPosition(20 + (i % 20) * 38, 460 + (i / 20) * 38);
+        }
+        for (auto _ : state) {
+            clock.Advance(16);
+            mgr.ProcessInput();
+        }
+        mgr.Release();
+        g_pWindowMgr = nullptr;
+    }
+    g_pInputMgr = nullptr;
+    g_pAniMgr = nullptr;
+    state.SetItemsProcessed(state.iterations() * buttons);
+}
+BENCHMARK(BM_ButtonPanelInput)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
