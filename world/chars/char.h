@@ -128,6 +128,10 @@ public:
     // The countdown fade, the caption under the sprite and the energy gauge;
     // only while the user sees the character.
     void DrawStatusCaption();
+    // The caption under the sprite: the stage and map file numbers of its
+    // map, then its tile ("[1/2] 30,40"). Formatted again only when one of
+    // them has changed since the last time.
+    const char* StatusCaption();
     // "%s!!!" with the name of the skill in use over the head, while the
     // option that shows skill names is on.
     void DrawSkillName(int32_t spriteTop);
@@ -230,6 +234,14 @@ private:
     // The action's sign window; null without one.
     ICharSignView* SignView();
     uint32_t SignId() const;
+
+    // The caption as last formatted and what it was made from.
+    struct CaptionCache {
+        int32_t key[4] = {};
+        int32_t length = -1;  // -1: not yet made
+        char text[64] = {};
+    };
+    CaptionCache m_caption;
 
     struct DrawNode {
         CWeakRef m_ref;
