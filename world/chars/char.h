@@ -56,6 +56,8 @@ public:
     // window manager holds it and switches off the played animations owned by
     // the character.
     bool Release() override;
+    // Also clears the id.
+    void Reset() override;
     bool Draw() override;
     // x of the animated object; y of it less its height offset; 0 without one.
     int32_t GetX() override;
@@ -157,7 +159,13 @@ public:
     ICharEffectList* GetEffects() const { return m_pEffects.get(); }
     uint16_t GetKind() const { return m_typeCode; }
     uint32_t GetCharId() const { return m_kindId; }
-    void SetCharId(uint32_t id) { m_kindId = id; }
+    void SetCharId(uint32_t id) {
+        m_kindId = id;
+        ++s_idChanges;
+    }
+    // Grows with every character's id set or cleared: the character
+    // manager's index by id holds while it stands.
+    static uint64_t IdChanges() { return s_idChanges; }
     // The resource row of the kind's table: -1 when absent.
     int32_t GetRow() const { return m_resourceRow; }
     void SetRow(int32_t row) { m_resourceRow = row; }
@@ -249,6 +257,7 @@ private:
     };
     // Live objects are read through m_ref only.
     std::list<DrawNode> m_drawList;
+    static inline uint64_t s_idChanges = 0;
 };
 
 class CPlayerChar : public CChar {

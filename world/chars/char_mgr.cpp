@@ -193,6 +193,17 @@ bool CCharMgr::IsActive(const CChar* c) const {
 // ---- Lookups ----
 
 CChar* CCharMgr::FindChar(const char* name, uint32_t id) {
+    if (!name) {
+        if (m_byIdChildren != Children().Changes() || m_byIdIds != CChar::IdChanges()) {
+            m_byId.clear();
+            for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext)
+                if (CChar* c = AsChar(n->m_pData)) m_byId.try_emplace(c->GetCharId(), c);
+            m_byIdChildren = Children().Changes();
+            m_byIdIds = CChar::IdChanges();
+        }
+        const auto found = m_byId.find(id);
+        return found == m_byId.end() ? nullptr : found->second;
+    }
     for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext) {
         CChar* c = AsChar(n->m_pData);
         if (!c || c->GetCharId() != id) continue;
