@@ -152,11 +152,10 @@ bool CWindowMgr::Update() {
     for (const CWeakRef& ref : *windows) {
         auto* window = ref.GetAs<CBaseWindow>();
         if (!window) continue;
-        if (HasName(window, MESSAGE_BOX_NAME) && !window->IsUpdateOn() && IsMessageBoxAutoClose(window)) {
-            CloseWindow(window);
-            continue;
-        }
-        if (HasName(window, AUTOHIDE_MESSAGE_BOX_NAME) && !window->IsUpdateOn()) {
+        // A message box that stopped updating goes (the flag is read first:
+        // most of a crowd's windows are not boxes).
+        if (!window->IsUpdateOn() && ((HasName(window, MESSAGE_BOX_NAME) && IsMessageBoxAutoClose(window)) ||
+                                      HasName(window, AUTOHIDE_MESSAGE_BOX_NAME))) {
             CloseWindow(window);
             continue;
         }
