@@ -195,6 +195,10 @@ private:
     // characters at once instead of walking them all for each message.
     std::unordered_map<uint32_t, CChar*> m_byId;
     uint64_t m_byIdChildren = ~uint64_t(0), m_byIdIds = ~uint64_t(0);
+    bool IsIdIndexCurrent();
+    // The character just added (first among the children, the one change of
+    // them since childrenBefore) joins a current index.
+    void IndexNewest(CChar* c, uint64_t childrenBefore);
 
     // Unlinks the child at the node (slot freed) and deletes it.
     void DeleteCharNode(ChildNode* node);

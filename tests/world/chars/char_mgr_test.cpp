@@ -137,7 +137,7 @@ TEST_F(CharMgrTest, LookupsByIdFollowEveryChangeOfTheCharacters) {
     CChar* older = Make(CHAR_KIND_MONSTER, 7);
     CChar* newer = Make(CHAR_KIND_MONSTER, 7);
     ASSERT_TRUE(older && newer);
-    CChar* third = nullptr;
+    CChar *third = nullptr, *fourth = nullptr;
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -149,6 +149,8 @@ TEST_F(CharMgrTest, LookupsByIdFollowEveryChangeOfTheCharacters) {
         {"an id given again", [&] { newer->SetCharId(9); }, 7, [&] { return older; }},
         {"the new id", [] {}, 9, [&] { return newer; }},
         {"a third of the first id", [&] { third = Make(CHAR_KIND_NPC, 7); }, 7, [&] { return third; }},
+        {"a fourth of a new id", [&] { fourth = Make(CHAR_KIND_NPC, 11); }, 11, [&] { return fourth; }},
+        {"the ones before it", [] {}, 9, [&] { return newer; }},
         {"the third removed", [&] { m_mgr->DeleteChild(third->GetId()); }, 7, [&] { return older; }},
         {"a character released keeps its id", [&] { older->Release(); }, 7, [&] { return older; }},
         {"an id cleared by a reset", [&] { newer->Reset(); }, 9, [] { return nullptr; }},
