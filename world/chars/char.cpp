@@ -177,8 +177,8 @@ void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
         action->SpeechWindow()->SetPosition(m_pAniObject->GetX(),
                                             m_pAniObject->GetY() - m_pAniObject->GetHeight());
 
-    ICharSignView* sign = SignView();
-    if (!signSuppressed && m_signText[0] && sign && sign->UpdateHover()) {
+    ICharSignView* sign = !signSuppressed && m_signText[0] ? SignView() : nullptr;
+    if (sign && sign->UpdateHover()) {
         if (!m_signHover && GetType() == 0) CharRequests().SendChatCommand(2, m_kindId);
         m_signHover = 1;
     } else {
@@ -256,7 +256,7 @@ void CChar::SetSignText(const char* text) {
 
 ICharSignView* CChar::SignView() {
     CCharAction* action = GetAction();
-    return action ? dynamic_cast<ICharSignView*>(action->SignWindow()) : nullptr;
+    return action ? action->SignView() : nullptr;
 }
 
 uint32_t CChar::SignId() const {
