@@ -273,10 +273,15 @@ IWebPageView* CGameScene::WebPageView() {
 IFishingView* CGameScene::FishingView() {
     if (!g_pWindowMgr) return nullptr;
     // Asked for every frame: found by name once, then kept while it lives.
+    // Without one, the top-level windows (thousands in a crowd) are looked
+    // through again only once they have changed.
     auto* window = m_fishingWindow.GetAs<CBaseWindow>();
-    if (!window) {
+    const uint64_t changes = g_pWindowMgr->TopLevel().Changes();
+    if (!window && (m_fishingSearchMgr != g_pWindowMgr || m_fishingSearchChanges != changes)) {
         window = g_pWindowMgr->FindWindowByName(FISHING_WINDOW_NAME, 0, true);
         m_fishingWindow.Assign(window);
+        m_fishingSearchMgr = g_pWindowMgr;
+        m_fishingSearchChanges = changes;
     }
     return dynamic_cast<IFishingView*>(window);
 }

@@ -380,6 +380,10 @@ protected:
 
     std::unique_ptr<CAniObject> m_pTargetMark;
     CWeakRef m_fishingWindow;  // FishingView's window, once found
+    // The manager and its top-level list's change count when FishingView
+    // last looked for the window.
+    const CWindowMgr* m_fishingSearchMgr = nullptr;
+    uint64_t m_fishingSearchChanges = 0;
     std::unique_ptr<CAniObject> m_pSecondMark;
     std::unique_ptr<CAniObject> m_pMark865;
     int32_t m_pointedId = -1;

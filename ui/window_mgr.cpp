@@ -57,7 +57,7 @@ CWindowMgr::~CWindowMgr() {
 bool CWindowMgr::Init() {
     CObjectMgr::Create();
     m_pCursor = nullptr;
-    m_pTopLevel->ClearList();
+    ClearTopLevel();
     m_pFocusedEditBox = nullptr;
     m_mouseOverWindow = 0;
     return true;
@@ -69,20 +69,31 @@ bool CWindowMgr::Create() {
 
 bool CWindowMgr::Release() {
     DeleteAllChildren();
-    m_pTopLevel->ClearList();
+    ClearTopLevel();
     return true;
 }
 
 bool CWindowMgr::AddToTopLevel(CMsgObject* object, bool atTop) {
     if (!object || HasChild(object)) return false;
     auto* window = dynamic_cast<CBaseWindow*>(object);
-    if (window && window->GetControlType() == CONTROL_WINDOW) {
-        if (atTop)
-            m_pTopLevel->AddTail(window);
-        else
-            m_pTopLevel->AddHead(window);
-    }
+    if (window && window->GetControlType() == CONTROL_WINDOW) LinkTopLevel(window, atTop);
     return true;
+}
+
+void CWindowMgr::LinkTopLevel(CBaseWindow* window, bool atTop) {
+    m_topLevelNodes[window] = atTop ? m_pTopLevel->AddTail(window) : m_pTopLevel->AddHead(window);
+}
+
+void CWindowMgr::UnlinkTopLevel(const CBaseWindow* window) {
+    const auto found = m_topLevelNodes.find(window);
+    if (found == m_topLevelNodes.end()) return;
+    m_pTopLevel->FreeNode(found->second);
+    m_topLevelNodes.erase(found);
+}
+
+void CWindowMgr::ClearTopLevel() {
+    m_pTopLevel->ClearList();
+    m_topLevelNodes.clear();
 }
 
 bool CWindowMgr::AddChild(CMsgObject* object) {
@@ -95,7 +106,7 @@ bool CWindowMgr::AddChildBack(CMsgObject* object) {
 
 bool CWindowMgr::DeleteAllChildren() {
     ProcessMessages();
-    m_pTopLevel->ClearList();
+    ClearTopLevel();
     std::vector<CWeakRef> children;
     for (CMsgObject* child : Children()) children.emplace_back(child);
     for (const CWeakRef& ref : children) {
@@ -152,11 +163,10 @@ bool CWindowMgr::Update() {
     for (const CWeakRef& ref : *windows) {
         auto* window = ref.GetAs<CBaseWindow>();
         if (!window) continue;
-        if (HasName(window, MESSAGE_BOX_NAME) && !window->IsUpdateOn() && IsMessageBoxAutoClose(window)) {
-            CloseWindow(window);
-            continue;
-        }
-        if (HasName(window, AUTOHIDE_MESSAGE_BOX_NAME) && !window->IsUpdateOn()) {
+        // A message box that stopped updating goes (the flag is read first:
+        // most of a crowd's windows are not boxes).
+        if (!window->IsUpdateOn() && ((HasName(window, MESSAGE_BOX_NAME) && IsMessageBoxAutoClose(window)) ||
+                                      HasName(window, AUTOHIDE_MESSAGE_BOX_NAME))) {
             CloseWindow(window);
             continue;
         }
@@ -201,10 +211,14 @@ bool CWindowMgr::ProcessMessages() {
     CNodeList& queue = GetPort()->Messages();
     int32_t count = queue.Count();
     CListNode* node = queue.First();
+    ++m_closingDepth;
     while (count-- > 0 && node && node != queue.End()) {
         auto* msg = static_cast<CMsg*>(node);
+        // Any other message sees the windows numbered.
+        if (m_renumberDue && msg->m_eventId != WM_MSG_CLOSE_WINDOW) RenumberKeepingShownActive();
         node = HandleMessage(msg) ? queue.Erase(msg) : node->Next();
     }
+    if (--m_closingDepth == 0 && m_renumberDue) RenumberKeepingShownActive();
     while (queue.Count() > MAX_WAITING_WINDOW_MESSAGES) {
         DropRecord(static_cast<CMsg*>(queue.First())->m_pPayload.get());
         queue.Erase(queue.First());
@@ -398,18 +412,26 @@ bool CWindowMgr::CloseWindow(CBaseWindow* window) {
 
 bool CWindowMgr::RemoveWindow(CBaseWindow* window) {
     if (!HasWindow(window)) return false;
-    m_pTopLevel->RemoveValue(window);
+    UnlinkTopLevel(window);
     DeleteChild(window->GetId());
+    if (m_closingDepth > 0)
+        m_renumberDue = true;
+    else
+        RenumberKeepingShownActive();
+    return true;
+}
+
+void CWindowMgr::RenumberKeepingShownActive() {
+    m_renumberDue = false;
     // The windows that stay are numbered again; a shown one keeps its active
     // mark: a window going away elsewhere (a notice whose time is up, closed
     // a frame after it asked) does not take the keyboard from the one the
-    // player is using.
+    // player is using. Done again at once, it changes nothing more.
     std::vector<CBaseWindow*> active;
     for (CBaseWindow* w : *m_pTopLevel)
         if (w->m_active && w->IsVisibleInTree()) active.push_back(w);
     RenumberZOrder();
     for (CBaseWindow* w : active) w->m_active = 1;
-    return true;
 }
 
 bool CWindowMgr::RemoveWindowById(uint32_t handle) {
@@ -420,8 +442,8 @@ bool CWindowMgr::BringToFront(CBaseWindow* window) {
     if (!HasWindow(window)) return false;
     // The child moves to the end of the list and keeps its handle.
     MoveChildToBack(window);
-    m_pTopLevel->RemoveValue(window);
-    if (window->GetControlType() == CONTROL_WINDOW) m_pTopLevel->AddTail(window);
+    UnlinkTopLevel(window);
+    if (window->GetControlType() == CONTROL_WINDOW) LinkTopLevel(window, true);
     RenumberZOrder();
     window->m_active = 1;
     return true;
@@ -433,7 +455,7 @@ void CWindowMgr::CloseMessageBoxes() {
     for (const CWeakRef& ref : children) {
         auto* window = dynamic_cast<CBaseWindow*>(static_cast<CMsgObject*>(ref.Get()));
         if (!HasName(window, MESSAGE_BOX_NAME) || IsMessageBoxKept(window)) continue;
-        m_pTopLevel->RemoveValue(window);
+        UnlinkTopLevel(window);
         DeleteChild(window->GetId());
     }
 }
@@ -567,7 +589,7 @@ bool CWindowMgr::SaveWindowLayout(const char* path) {
 
 void CWindowMgr::ForgetWindow(CBaseWindow* window) {
     if (!window) return;
-    m_pTopLevel->RemoveValue(window);
+    UnlinkTopLevel(window);
     if (m_pFocusedEditBox == window) m_pFocusedEditBox = nullptr;
     DetachChild(window);
 }

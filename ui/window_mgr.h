@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "anim/ani_services.h"
@@ -145,6 +146,12 @@ public:
 
 private:
     bool AddToTopLevel(CMsgObject* object, bool atTop);
+    // The top-level list and the index of its nodes change together.
+    void LinkTopLevel(CBaseWindow* window, bool atTop);
+    void UnlinkTopLevel(const CBaseWindow* window);
+    void ClearTopLevel();
+    // RemoveWindow's renumbering: shown windows keep their active marks.
+    void RenumberKeepingShownActive();
     // Weak references to the top-level windows, bottom first.
     std::shared_ptr<const std::vector<CWeakRef>> Snapshot() const;
     // SetActive(true, false) on the topmost window that draws and updates.
@@ -154,6 +161,14 @@ private:
 
     ICursorObject* m_pCursor = nullptr;
     std::unique_ptr<TopLevelList> m_pTopLevel;
+    // Each top-level window's node, so that a window leaves the list at
+    // once however many there are.
+    std::unordered_map<const CBaseWindow*, TopLevelList::Node*> m_topLevelNodes;
+    // While the queued messages are handled, the windows that their close
+    // messages remove are numbered again once, after the last of them (or
+    // before any other message), not once each.
+    int32_t m_closingDepth = 0;
+    bool m_renumberDue = false;
     // The last Snapshot and the list's change count it was taken at.
     mutable std::shared_ptr<const std::vector<CWeakRef>> m_snapshot;
     mutable uint64_t m_snapshotChanges = 0;

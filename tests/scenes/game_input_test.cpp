@@ -1559,6 +1559,8 @@ TEST_F(GameInputTest, ARodSkillOnWaterStartsFishingWhileTheFishingWindowIsIdle) 
     CChar* player = nullptr;
     WorldScene* scene = SceneWithPlayer(&player);
     ASSERT_NE(player, nullptr);
+    // Asked before there is a window: none; the one that comes next is found.
+    EXPECT_FALSE(scene->StartFishing(1711, 0, 0));
     auto* fishing = m_driver.Add(new FakeFishing);
     CMapData* data = g_pMap->GetMapData();
     ASSERT_NE(data, nullptr);

@@ -142,6 +142,52 @@ TEST(WindowMgrTest, RemovingAWindowKeepsOnlyAShownWindowsActiveMark) {
     EXPECT_FALSE(w->IsActive());
 }
 
+// A crowd's windows closed in one frame (a map left): the ones that stay
+// are numbered from the bottom again and keep what they had, a shown active
+// window its mark, a fixed-order one its number; a hidden active window
+// loses its mark with the next closings.
+TEST(WindowMgrTest, ManyWindowsClosedInOneFrameLeaveTheRestNumberedInOrder) {
+    qmtest::WindowDriver driver;
+    CWindowMgr& mgr = driver.Mgr();
+    std::vector<CWeakRef> going;
+    std::vector<TestWindow*> staying;
+    for (int i = 0; i < 300; ++i) {
+        auto* w = driver.Add(new TestWindow(("W" + std::to_string(i)).c_str()));
+        if (i % 3 == 1)
+            staying.push_back(w);
+        else
+            going.emplace_back(w);
+    }
+    TestWindow* fixed = staying[1];
+    fixed->m_fixedOrder = 1;
+    fixed->SetStackNumber(900);
+    TestWindow* active = staying[10];
+    active->SetActive(true, true);
+    auto closeAll = [&](std::vector<CWeakRef>& windows) {
+        for (const CWeakRef& ref : windows) EXPECT_TRUE(mgr.CloseWindow(ref.GetAs<CBaseWindow>()));
+        driver.Frame();
+        for (const CWeakRef& ref : windows) EXPECT_FALSE(Alive(ref));
+    };
+    closeAll(going);
+    ASSERT_EQ(mgr.TopLevelWindows().size(), staying.size());
+    int32_t number = 0;
+    for (size_t i = 0; i < staying.size(); ++i) {
+        EXPECT_EQ(mgr.TopLevelWindows()[i], staying[i]);
+        if (staying[i] != fixed) EXPECT_EQ(staying[i]->GetStackNumber(), number++) << i;
+    }
+    EXPECT_EQ(fixed->GetStackNumber(), 900);
+    EXPECT_TRUE(active->IsActiveFlag());
+    active->Hide();
+    std::vector<CWeakRef> more{CWeakRef(staying[0]), CWeakRef(staying[50]), CWeakRef(staying.back())};
+    closeAll(more);
+    EXPECT_FALSE(active->IsActiveFlag());
+    EXPECT_EQ(mgr.TopLevelWindows().size(), staying.size() - 3);
+    EXPECT_EQ(mgr.TopLevelWindows().front(), fixed);
+    EXPECT_EQ(mgr.TopLevelWindows().back(), staying[staying.size() - 2]);
+    EXPECT_EQ(staying[2]->GetStackNumber(), 0);
+    EXPECT_EQ(staying[51]->GetStackNumber(), 48);
+}
+
 TEST(WindowMgrTest, AWindowDeletedDirectlyLeavesTheManager) {
     qmtest::WindowDriver driver;
     CWindowMgr& mgr = driver.Mgr();

@@ -36,6 +36,9 @@ bool CCharMessageWindow::Create() {
     m_noImageDraw = 1;
     SetDrawOn(false);
     SetUpdateOn(false);
+    // The bubble has no picture to press and takes the hover in its update:
+    // the input phase passes it by, as it does every character's bubble.
+    SetInputOn(false);
     SetKindId(0);
     std::memset(m_name, 0, sizeof m_name);
     std::memset(m_lines, 0, sizeof m_lines);

@@ -23,7 +23,7 @@ public:
     CCharMessageWindow();
     ~CCharMessageWindow() override = default;
 
-    // Neither drawn nor updated, no lines.
+    // Neither drawn nor updated, no lines; never in the input phase.
     bool Create() override;
     bool Draw() override;
     // Hides the bubble when its time is up; takes the hover from the field.

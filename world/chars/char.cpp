@@ -46,6 +46,7 @@ CChar::~CChar() {
 
 bool CChar::Create() {
     CDrawObject::Create();
+    ++s_idChanges;  // the id is cleared
     m_localPlayer = 0;
     m_x = m_y = m_z = 0;
     m_cellX = m_cellY = 0;
@@ -80,6 +81,11 @@ bool CChar::Release() {
     m_pEmote.reset();
     m_drawList.clear();
     return CDrawObject::Release();
+}
+
+void CChar::Reset() {
+    CDrawObject::Reset();
+    ++s_idChanges;  // the id is cleared
 }
 
 int32_t CChar::GetX() {
@@ -142,7 +148,7 @@ bool CChar::SetupCommon(uint32_t resourceId, CMap* map, uint32_t objectId, uint3
     SetPosition(0, 0, 0);
     m_pAniObject->Stop();
     m_pAniObject->SetUnderlay(true);
-    m_kindId = objectId;
+    SetCharId(objectId);
     m_creationArg = creationArg;
     m_pAniObject->SetOwner(this);
     return CreateController();
@@ -171,8 +177,8 @@ void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
         action->SpeechWindow()->SetPosition(m_pAniObject->GetX(),
                                             m_pAniObject->GetY() - m_pAniObject->GetHeight());
 
-    ICharSignView* sign = SignView();
-    if (!signSuppressed && m_signText[0] && sign && sign->UpdateHover()) {
+    ICharSignView* sign = !signSuppressed && m_signText[0] ? SignView() : nullptr;
+    if (sign && sign->UpdateHover()) {
         if (!m_signHover && GetType() == 0) CharRequests().SendChatCommand(2, m_kindId);
         m_signHover = 1;
     } else {
@@ -250,7 +256,7 @@ void CChar::SetSignText(const char* text) {
 
 ICharSignView* CChar::SignView() {
     CCharAction* action = GetAction();
-    return action ? dynamic_cast<ICharSignView*>(action->SignWindow()) : nullptr;
+    return action ? action->SignView() : nullptr;
 }
 
 uint32_t CChar::SignId() const {

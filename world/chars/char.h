@@ -56,6 +56,8 @@ public:
     // window manager holds it and switches off the played animations owned by
     // the character.
     bool Release() override;
+    // Also clears the id.
+    void Reset() override;
     bool Draw() override;
     // x of the animated object; y of it less its height offset; 0 without one.
     int32_t GetX() override;
@@ -128,6 +130,10 @@ public:
     // The countdown fade, the caption under the sprite and the energy gauge;
     // only while the user sees the character.
     void DrawStatusCaption();
+    // The caption under the sprite: the stage and map file numbers of its
+    // map, then its tile ("[1/2] 30,40"). Formatted again only when one of
+    // them has changed since the last time.
+    const char* StatusCaption();
     // "%s!!!" with the name of the skill in use over the head, while the
     // option that shows skill names is on.
     void DrawSkillName(int32_t spriteTop);
@@ -153,7 +159,13 @@ public:
     ICharEffectList* GetEffects() const { return m_pEffects.get(); }
     uint16_t GetKind() const { return m_typeCode; }
     uint32_t GetCharId() const { return m_kindId; }
-    void SetCharId(uint32_t id) { m_kindId = id; }
+    void SetCharId(uint32_t id) {
+        m_kindId = id;
+        ++s_idChanges;
+    }
+    // Grows with every character's id set or cleared: the character
+    // manager's index by id holds while it stands.
+    static uint64_t IdChanges() { return s_idChanges; }
     // The resource row of the kind's table: -1 when absent.
     int32_t GetRow() const { return m_resourceRow; }
     void SetRow(int32_t row) { m_resourceRow = row; }
@@ -231,12 +243,21 @@ private:
     ICharSignView* SignView();
     uint32_t SignId() const;
 
+    // The caption as last formatted and what it was made from.
+    struct CaptionCache {
+        int32_t key[4] = {};
+        int32_t length = -1;  // -1: not yet made
+        char text[64] = {};
+    };
+    CaptionCache m_caption;
+
     struct DrawNode {
         CWeakRef m_ref;
         CAniObject* m_pObject;
     };
     // Live objects are read through m_ref only.
     std::list<DrawNode> m_drawList;
+    static inline uint64_t s_idChanges = 0;
 };
 
 class CPlayerChar : public CChar {

@@ -406,6 +406,7 @@ bool CCharAction::Create() {
             delete m_pSignWin;
             m_pSignWin = nullptr;
         }
+        m_pSignView = dynamic_cast<ICharSignView*>(m_pSignWin);
     }
     auto marker = std::make_unique<CAniObject>();
     if (marker->SetAnimation(MARKER_ANI)) {
@@ -428,6 +429,7 @@ bool CCharAction::Release() {
         if (*window && g_pWindowMgr && g_pWindowMgr->HasWindow(*window)) g_pWindowMgr->CloseWindow(*window);
         *window = nullptr;
     }
+    m_pSignView = nullptr;
     m_pMarker.reset();
     ResetMapState();
     return CBaseObject::Release();

@@ -24,6 +24,7 @@ class CAniObject;
 class CAniPlayEntry;
 class CBaseWindow;
 class CChar;
+class ICharSignView;
 class CCharController;
 class CItemObject;
 class CPathFinder;
@@ -513,6 +514,8 @@ public:
     CPathFinder* Path() const { return m_pPath.get(); }
     CBaseWindow* SpeechWindow() const { return m_pSpeechWin; }
     CBaseWindow* SignWindow() const { return m_pSignWin; }
+    // The sign window as the character speaks to it; null without one.
+    ICharSignView* SignView() const { return m_pSignView; }
     CAniObject* Marker() const { return m_pMarker.get(); }
 
     // ---- Marks and numbers over the character (char_marks.cpp): each a new
@@ -600,6 +603,7 @@ protected:
     std::unique_ptr<CPathFinder> m_pPath;
     CBaseWindow* m_pSpeechWin = nullptr;  // registered with the window manager
     CBaseWindow* m_pSignWin = nullptr;
+    ICharSignView* m_pSignView = nullptr;  // the same window, cast once when made
     std::unique_ptr<CAniObject> m_pMarker;
     CWeakRef m_hudWindows[HUD_WINDOW_COUNT];
 };

@@ -3,8 +3,10 @@
 // its draw list at or below its layer, the status-55 mark, its body (or the
 // emote that stands in for it), the attached objects above it, the effects
 // in front, its caption and the marks over its head.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "anim/ani_object.h"
@@ -150,13 +152,23 @@ void CChar::DrawStatusCaption() {
     CAniObject* sprite = m_pAniObject;
     if (!sprite) return;
     StepFade();
-    // The stage and map file numbers, then the tile.
-    char caption[64];
-    std::snprintf(caption, sizeof caption, "[%d/%d] %d,%d", m_pMap ? m_pMap->GetStageNumber() : 0,
-                  m_pMap ? m_pMap->GetMapFileNumber() : 0, m_cellX, m_cellY);
-    if (g_pTextRenderer && g_pDirectDraw)
+    if (g_pTextRenderer && g_pDirectDraw) {
+        const char* caption = StatusCaption();
         g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(),
-                                    sprite->m_screenX - 3 * int32_t(std::strlen(caption)),
+                                    sprite->m_screenX - 3 * m_caption.length,
                                     sprite->m_screenY + CAPTION_BELOW, caption, 0, CAPTION_COLOUR, 0, true);
+    }
     UpdateEnergyBar(-1);
+}
+
+const char* CChar::StatusCaption() {
+    // The stage and map file numbers, then the tile.
+    const int32_t key[4] = {m_pMap ? m_pMap->GetStageNumber() : 0, m_pMap ? m_pMap->GetMapFileNumber() : 0,
+                            m_cellX, m_cellY};
+    if (m_caption.length < 0 || !std::equal(std::begin(key), std::end(key), m_caption.key)) {
+        std::copy(std::begin(key), std::end(key), m_caption.key);
+        std::snprintf(m_caption.text, sizeof m_caption.text, "[%d/%d] %d,%d", key[0], key[1], key[2], key[3]);
+        m_caption.length = int32_t(std::strlen(m_caption.text));
+    }
+    return m_caption.text;
 }

@@ -192,7 +192,33 @@ bool CCharMgr::IsActive(const CChar* c) const {
 
 // ---- Lookups ----
 
+bool CCharMgr::IsIdIndexCurrent() {
+    return m_byIdChildren == Children().Changes() && m_byIdIds == CChar::IdChanges();
+}
+
+void CCharMgr::IndexNewest(CChar* c, uint64_t childrenBefore) {
+    // A new child stands first in the list: it is the first of its id. Any
+    // other change of the children since leaves the index to be made again.
+    if (Children().Changes() != childrenBefore + 1 || Children().First() == Children().End() ||
+        Children().First()->m_pData != c)
+        return;
+    m_byId.insert_or_assign(c->GetCharId(), c);
+    m_byIdChildren = Children().Changes();
+    m_byIdIds = CChar::IdChanges();
+}
+
 CChar* CCharMgr::FindChar(const char* name, uint32_t id) {
+    if (!name) {
+        if (!IsIdIndexCurrent()) {
+            m_byId.clear();
+            for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext)
+                if (CChar* c = AsChar(n->m_pData)) m_byId.try_emplace(c->GetCharId(), c);
+            m_byIdChildren = Children().Changes();
+            m_byIdIds = CChar::IdChanges();
+        }
+        const auto found = m_byId.find(id);
+        return found == m_byId.end() ? nullptr : found->second;
+    }
     for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext) {
         CChar* c = AsChar(n->m_pData);
         if (!c || c->GetCharId() != id) continue;
@@ -343,6 +369,10 @@ CChar* CCharMgr::CreateChar(uint32_t resourceId, uint32_t charId, uint8_t kind, 
     } else if (slot < 0 || slot >= CHAR_SLOT_COUNT || m_slots[slot]) {
         return nullptr;  // an explicit slot must be free and inside the table
     }
+    // A character that arrives keeps the index by id current, however many
+    // arrive between two lookups.
+    const bool indexed = IsIdIndexCurrent();
+    const uint64_t childrenBefore = Children().Changes();
     std::unique_ptr<CChar> c;
     switch (kind) {
         case CHAR_KIND_PLAYER:
@@ -367,6 +397,7 @@ CChar* CCharMgr::CreateChar(uint32_t resourceId, uint32_t charId, uint8_t kind, 
     m_slots[slot] = c.get();
     m_active[slot] = 1;
     AddChild(c.get());
+    if (indexed) IndexNewest(c.get(), childrenBefore);
     return c.release();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <unordered_map>
 
 #include "core/object_mgr.h"
 #include "data/data_table.h"
@@ -188,6 +189,17 @@ public:
     uint8_t m_fightClubMatch = 0;
 
 private:
+    // The first character of each id in child order, as FindChar without a
+    // name finds it: made again once the children or any character's id
+    // have changed since, so that a crowd's server traffic finds its
+    // characters at once instead of walking them all for each message.
+    std::unordered_map<uint32_t, CChar*> m_byId;
+    uint64_t m_byIdChildren = ~uint64_t(0), m_byIdIds = ~uint64_t(0);
+    bool IsIdIndexCurrent();
+    // The character just added (first among the children, the one change of
+    // them since childrenBefore) joins a current index.
+    void IndexNewest(CChar* c, uint64_t childrenBefore);
+
     // Unlinks the child at the node (slot freed) and deletes it.
     void DeleteCharNode(ChildNode* node);
     // Handles one queued message; false when it waits.

@@ -48,6 +48,8 @@ TEST(CharMessageWindowTest, TheBubbleGoesAfterFiveSecondsAndANewLineStartsThemAg
     qmtest::WindowDriver driver;
     auto* bubble = driver.Add(new CCharMessageWindow);
     bubble->SetText("Mira", "first");
+    // A crowd's bubbles are passed by in the input phase: they have nothing to press.
+    EXPECT_FALSE(bubble->IsInputOn());
     driver.SetFrameTime(1000);
     driver.Frame(3);
     bubble->SetText("Mira", "second");

@@ -352,4 +352,39 @@ TEST_F(CharDrawTest, TheCaptionCountsDownWhenTheSecondsChange) {
     EXPECT_EQ(m_play.GetCount(), 0u);
 }
 
+// The caption is kept between frames: each thing it shows, changed on its
+// own, shows at once, and a change back too.
+TEST_F(CharDrawTest, TheCaptionShowsEachChangeOfTileAndMap) {
+    CChar* c = Boxed(Make(CHAR_KIND_MONSTER, 1));
+    ASSERT_TRUE(c);
+    CMap other;
+    c->m_pMap = nullptr;
+    c->m_cellX = 30;
+    c->m_cellY = 40;
+    EXPECT_STREQ(c->StatusCaption(), "[0/0] 30,40");
+    auto numbers = [](const CMap& map) {
+        return "[" + std::to_string(map.GetStageNumber()) + "/" + std::to_string(map.GetMapFileNumber()) +
+               "] ";
+    };
+    struct Change {
+        const char* what;
+        void (*apply)(CChar&, CMap&);
+        std::string shown;  // after the map's numbers, or whole without a map
+    };
+    const Change changes[] = {
+        {"the tile's x", [](CChar& ch, CMap&) { ch.m_cellX = 31; }, "[0/0] 31,40"},
+        {"the tile's y", [](CChar& ch, CMap&) { ch.m_cellY = -2; }, "[0/0] 31,-2"},
+        {"both back", [](CChar& ch, CMap&) { ch.m_cellX = 30, ch.m_cellY = 40; }, "[0/0] 30,40"},
+        // A map not loaded yet: its numbers are -1.
+        {"a map", [](CChar& ch, CMap& map) { ch.m_pMap = &map; }, "30,40"},
+        {"no map again", [](CChar& ch, CMap&) { ch.m_pMap = nullptr; }, "[0/0] 30,40"},
+    };
+    for (const Change& change : changes) {
+        change.apply(*c, other);
+        const std::string expected = c->m_pMap ? numbers(*c->m_pMap) + change.shown : change.shown;
+        EXPECT_EQ(c->StatusCaption(), expected) << change.what;
+        c->Draw();  // drawn between changes, as every frame
+    }
+}
+
 }  // namespace

@@ -131,6 +131,37 @@ TEST_F(CharMgrTest, LookupsByIdName) {
     EXPECT_EQ(m_mgr->FindCharByName("Me", CHAR_KIND_PLAYER), player);
 }
 
+// Looked up between every change, the id finds what a walk of the
+// characters would: the newest of the id that is still there.
+TEST_F(CharMgrTest, LookupsByIdFollowEveryChangeOfTheCharacters) {
+    CChar* older = Make(CHAR_KIND_MONSTER, 7);
+    CChar* newer = Make(CHAR_KIND_MONSTER, 7);
+    ASSERT_TRUE(older && newer);
+    CChar *third = nullptr, *fourth = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint32_t id;
+        std::function<CChar*()> expected;
+    };
+    const Step steps[] = {
+        {"the newest of two", [] {}, 7, [&] { return newer; }},
+        {"an id given again", [&] { newer->SetCharId(9); }, 7, [&] { return older; }},
+        {"the new id", [] {}, 9, [&] { return newer; }},
+        {"a third of the first id", [&] { third = Make(CHAR_KIND_NPC, 7); }, 7, [&] { return third; }},
+        {"a fourth of a new id", [&] { fourth = Make(CHAR_KIND_NPC, 11); }, 11, [&] { return fourth; }},
+        {"the ones before it", [] {}, 9, [&] { return newer; }},
+        {"the third removed", [&] { m_mgr->DeleteChild(third->GetId()); }, 7, [&] { return older; }},
+        {"a character released keeps its id", [&] { older->Release(); }, 7, [&] { return older; }},
+        {"an id cleared by a reset", [&] { newer->Reset(); }, 9, [] { return nullptr; }},
+        {"an id never given", [] {}, 12345, [] { return nullptr; }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(m_mgr->FindChar(nullptr, step.id), step.expected()) << step.what;
+    }
+}
+
 TEST_F(CharMgrTest, TypeIndexes) {
     EXPECT_EQ(GetCharTypeIndex(2000015), 1);
     EXPECT_EQ(GetCharTypeIndex(2000014), 0);
