@@ -536,6 +536,57 @@ TEST_F(SampleFieldTest, AClickWalksANoticeShowsAndTheWayOutLeadsToTheTitle) {
     EXPECT_TRUE(titleWithoutServer) << "the title, the connection closed";
 }
 
+// Every character's speech bubble stands made (and hidden) in the field, a
+// hidden bubble's rectangle on the screen's top-left pixel. A press there,
+// the pointer resting on it first, is not a bubble's: none becomes active.
+// (Other windows of the play screen lie over that pixel, so the press is not
+// the field's either.)
+TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelIsNoHiddenBubblesPress) {
+    enum { SETTLE, REST, PRESSED, DONE } phase = SETTLE;
+    int settled = 0, waited = 0;
+    size_t made = 0;
+    bool hidden = false, active = false;
+    // The characters' bubbles under the window manager.
+    auto bubbles = [] {
+        std::vector<CCharMessageWindow*> out;
+        for (CMsgObject* w : g_pWindowMgr->Children())
+            if (auto* b = dynamic_cast<CCharMessageWindow*>(w)) out.push_back(b);
+        return out;
+    };
+    EXPECT_EQ(Run([&] {
+                  const plat::LParam corner = plat::MakeLParam(0, 0);
+                  switch (phase) {
+                      case SETTLE:
+                          if (!InField() || ++settled < 60) return false;
+                          made = bubbles().size();
+                          hidden = true;
+                          for (CCharMessageWindow* b : bubbles()) hidden = hidden && !b->IsDrawOn();
+                          plat::PostMessage(plat::WM_MOUSEMOVE, 0, corner);
+                          phase = REST;
+                          return false;
+                      case REST:
+                          plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, corner);
+                          plat::PostMessage(plat::WM_LBUTTONUP, 0, corner);
+                          phase = PRESSED;
+                          return false;
+                      case PRESSED:
+                          for (CCharMessageWindow* b : bubbles()) active = active || b->IsActiveFlag();
+                          if (++waited < 10) return false;
+                          phase = DONE;
+                          return true;
+                      case DONE:
+                          return true;
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    ASSERT_EQ(phase, DONE);
+    EXPECT_GE(made, 3u) << "the bubbles of the player and the two walkers";
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(active) << "a hidden bubble took the press";
+}
+
 // A quick slot's key pressed while the player reels from a hit is not lost:
 // the item is used (request 28) once the hit is over.
 TEST_F(SampleFieldTest, AQuickSlotKeyPressedDuringAHitUsesTheItemWhenTheHitIsOver) {
