@@ -61,9 +61,16 @@ TEST(SimdSpans, SpriteRunsAgreeWithTheScalarFormOnRandomSpans) {
         if (round % 4 != 3)
             for (size_t i = rng() % texels.size(), end = i + rng() % 48; i < end && i < texels.size(); ++i)
                 texels[i] |= 0xF000;
-        // Hard edges: every texel opaque or clear.
-        if (round % 6 == 5)
+        // Hard edges: every texel opaque or clear, mostly under an opaque
+        // diffuse colour (the colour a sprite is drawn in), now and then with
+        // one texel between opaque and clear among them.
+        if (round % 6 == 5) {
             for (auto& t : texels) t = uint16_t((t & 0x0FFF) | (rng() % 2 ? 0xF000 : 0));
+            if (round % 18 != 17) st.diffuse.a = 255;
+            if (round % 4 == 3 && n > 0)
+                texels[size_t(offset) + rng() % size_t(n)] =
+                    uint16_t((rng() & 0x0FFF) | (1 + rng() % 14) << 12);
+        }
         for (auto& p : row) p = uint16_t(rng());
         std::vector<uint16_t> expect = row;
         const SpriteRunRef run{expect.data() + offset, texels.data() + offset, n};
