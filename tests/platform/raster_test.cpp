@@ -377,39 +377,51 @@ TEST_F(DeviceFixture, SpriteSpansMatchTheGeneralPipeline) {
     Surface tex = Texture4444(16, 16, 3);
     tex.SetColorKey(tex.At(3, 3), tex.At(3, 3));
     std::mt19937 rng(5);
-    for (int round = 0; round < 40; ++round) {
-        Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(rng());
-        auto& s0 = dev.Stage(0);
-        s0.texture = &tex;
-        s0.colorOp = s0.alphaOp = TextureOp::kModulate;
-        s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
-        s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
-        s0.addressU = (round & 1) ? TextureAddress::kClamp : TextureAddress::kWrap;
-        dev.State().alphaBlend = round % 3 != 0;
-        dev.State().srcBlend = BlendFactor::kSrcAlpha;
-        dev.State().destBlend = BlendFactor::kInvSrcAlpha;
-        dev.State().alphaTest = round % 4 != 0;
-        dev.State().alphaFunc = CompareFunc::kGreaterEqual;
-        dev.State().alphaRef = 8;
-        dev.State().colorKey = round % 5 != 0;
-        uint32_t diffuse = uint32_t(rng()) | 0x40000000;
-        float x1 = float(rng() % 300) / 10 - 3, y1 = float(rng() % 200) / 10 - 3;
-        float x2 = x1 + float(rng() % 300) / 10 + 1, y2 = y1 + float(rng() % 200) / 10 + 1;
-        // Some rounds stretch one column of texels across the quad (each row
-        // one texel, changing from row to row) or one texel over all of it.
-        const int stretch = round % 4;
-        const float u0 = stretch >= 2 ? 0.37f : -0.3f, u1 = stretch >= 2 ? 0.37f : 1.7f;
-        const float v0 = stretch == 3 ? 0.61f : 0.1f, v1 = stretch == 3 ? 0.61f : 1.2f;
-        for (bool fast : {true, false}) {
-            dev.SetRenderTarget(fast ? &a : &b);
-            dev.SetFastPathsEnabled(fast);
-            Quad(x1, y1, x2, y2, diffuse, u0, v0, u1, v1);
+    // Small quads, and quads taller than one and than two of the batches of
+    // rows the sprite path shades at a time.
+    struct Case {
+        int width, height, rounds, minHeight;
+    };
+    const Case cases[] = {{40, 30, 40, 0}, {48, 110, 16, 65}, {48, 200, 16, 129}};
+    for (const Case& c : cases)
+        for (int round = 0; round < c.rounds; ++round) {
+            const int w = c.width, h = c.height;
+            Surface a(w, h, PixelFormat::kRgb565), b(w, h, PixelFormat::kRgb565);
+            dev.SetViewport({0, 0, w, h, 0, 1});
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) a.At(x, y) = b.At(x, y) = uint16_t(rng());
+            auto& s0 = dev.Stage(0);
+            s0.texture = &tex;
+            s0.colorOp = s0.alphaOp = TextureOp::kModulate;
+            s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
+            s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
+            s0.addressU = (round & 1) ? TextureAddress::kClamp : TextureAddress::kWrap;
+            dev.State().alphaBlend = round % 3 != 0;
+            dev.State().srcBlend = BlendFactor::kSrcAlpha;
+            dev.State().destBlend = BlendFactor::kInvSrcAlpha;
+            dev.State().alphaTest = round % 4 != 0;
+            dev.State().alphaFunc = CompareFunc::kGreaterEqual;
+            dev.State().alphaRef = 8;
+            dev.State().colorKey = round % 5 != 0;
+            uint32_t diffuse = uint32_t(rng()) | 0x40000000;
+            const uint32_t across = uint32_t(w * 10 - 100), down = uint32_t((h - c.minHeight) * 10 - 100);
+            float x1 = float(rng() % across) / 10 - 3, y1 = float(rng() % down) / 10 - 3;
+            float x2 = x1 + float(rng() % across) / 10 + 1,
+                  y2 = y1 + float(c.minHeight) + float(rng() % down) / 10 + 1;
+            // Some rounds stretch one column of texels across the quad (each row
+            // one texel, changing from row to row) or one texel over all of it.
+            const int stretch = round % 4;
+            const float u0 = stretch >= 2 ? 0.37f : -0.3f, u1 = stretch >= 2 ? 0.37f : 1.7f;
+            const float v0 = stretch == 3 ? 0.61f : 0.1f, v1 = stretch == 3 ? 0.61f : 1.2f;
+            for (bool fast : {true, false}) {
+                dev.SetRenderTarget(fast ? &a : &b);
+                dev.SetFastPathsEnabled(fast);
+                Quad(x1, y1, x2, y2, diffuse, u0, v0, u1, v1);
+            }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(a.At(x, y), b.At(x, y)) << h << " high, " << round << ": " << x << "," << y;
         }
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << round << ": " << x << "," << y;
-    }
 }
 
 TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
