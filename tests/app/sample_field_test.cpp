@@ -543,7 +543,7 @@ TEST_F(SampleFieldTest, AClickWalksANoticeShowsAndTheWayOutLeadsToTheTitle) {
 // the field's either.)
 TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelIsNoHiddenBubblesPress) {
     enum { SETTLE, REST, PRESSED, DONE } phase = SETTLE;
-    int settled = 0, waited = 0;
+    int settled = 0, rested = 0, waited = 0;
     size_t made = 0;
     bool hidden = false, active = false;
     // The characters' bubbles under the window manager.
@@ -565,6 +565,8 @@ TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelIsNoHiddenBubblesPress) {
                           phase = REST;
                           return false;
                       case REST:
+                          // The move lands in the next frame; the press comes a frame after that.
+                          if (++rested < 2) return false;
                           plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, corner);
                           plat::PostMessage(plat::WM_LBUTTONUP, 0, corner);
                           phase = PRESSED;
