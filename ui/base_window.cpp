@@ -251,7 +251,11 @@ bool CBaseWindow::HitTest(int32_t x, int32_t y) {
     // cursor still points at takes only its own.
     CBaseWindow* held = GetPinnedWindow(WindowCursor());
     if (held && held->m_pressedButton >= 0 && (held == this || held->IsChildOf(this))) return true;
-    if (m_rect.Contains(x, y)) return true;
+    // A window with nothing of its own to show (the status icons' row, the
+    // notices' stack) holds no point itself, not even its corner; its
+    // children still hold theirs.
+    const bool own = m_rect.right > m_rect.left && m_rect.bottom > m_rect.top;
+    if (own && m_rect.Contains(x, y)) return true;
     for (const CWeakRef& ref : ChildSnapshot()) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (!child || !child->IsDrawOn() || !child->IsUpdateOn() || !child->IsInputOn()) continue;

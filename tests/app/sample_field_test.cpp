@@ -102,7 +102,8 @@ int32_t LightRadiusOf(uint32_t id) {
 // screen over it: the capture frame follows the mouse the window system
 // reports and grows with Page Up, and nothing in the field walks meanwhile.
 // The keeper carries the light its definition gives, which the day does not
-// show.
+// show. The pointer rests on the screen's top-left pixel, the main window's
+// minimise button, whose tip shows there.
 TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAlbumFramesIt) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     enum { SETTLE, FRAMING, GROWING, DONE } phase = SETTLE;
@@ -539,13 +540,12 @@ TEST_F(SampleFieldTest, AClickWalksANoticeShowsAndTheWayOutLeadsToTheTitle) {
 // Every character's speech bubble stands made (and hidden) in the field, a
 // hidden bubble's rectangle on the screen's top-left pixel. A press there,
 // the pointer resting on it first, is not a bubble's: none becomes active.
-// (Other windows of the play screen lie over that pixel, so the press is not
-// the field's either.)
-TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelIsNoHiddenBubblesPress) {
+// It is the main window's minimise button's, the one window drawn there.
+TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelMinimisesTheMainWindowAndNoHiddenBubbleTakesIt) {
     enum { SETTLE, REST, PRESSED, DONE } phase = SETTLE;
     int settled = 0, rested = 0, waited = 0;
     size_t made = 0;
-    bool hidden = false, active = false;
+    bool hidden = false, active = false, minimisedBefore = true, minimised = false;
     // The characters' bubbles under the window manager.
     auto bubbles = [] {
         std::vector<CCharMessageWindow*> out;
@@ -561,6 +561,8 @@ TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelIsNoHiddenBubblesPress) {
                           made = bubbles().size();
                           hidden = true;
                           for (CCharMessageWindow* b : bubbles()) hidden = hidden && !b->IsDrawOn();
+                          if (auto* main = FindWindow<CMainInterface>(MAIN_INTERFACE_NAME))
+                              minimisedBefore = main->IsMinimized();
                           plat::PostMessage(plat::WM_MOUSEMOVE, 0, corner);
                           phase = REST;
                           return false;
@@ -574,6 +576,8 @@ TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelIsNoHiddenBubblesPress) {
                       case PRESSED:
                           for (CCharMessageWindow* b : bubbles()) active = active || b->IsActiveFlag();
                           if (++waited < 10) return false;
+                          if (auto* main = FindWindow<CMainInterface>(MAIN_INTERFACE_NAME))
+                              minimised = main->IsMinimized();
                           phase = DONE;
                           return true;
                       case DONE:
@@ -587,6 +591,10 @@ TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelIsNoHiddenBubblesPress) {
     EXPECT_GE(made, 3u) << "the bubbles of the player and the two walkers";
     EXPECT_TRUE(hidden);
     EXPECT_FALSE(active) << "a hidden bubble took the press";
+    // The corner is the main window's minimise button: no window without a
+    // picture of its own (the status icons' row, the notices' stack) holds it.
+    EXPECT_FALSE(minimisedBefore);
+    EXPECT_TRUE(minimised) << "the press did not reach the minimise button";
 }
 
 // A quick slot's key pressed while the player reels from a hit is not lost:
