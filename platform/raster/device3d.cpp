@@ -468,17 +468,33 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     }
     if (rowMin > rowMax) return;
 
+    // The rows' bounds a block at a time, each edge walked through the block
+    // on its own: its walk stays in registers instead of going through
+    // memory from row to row.
+    constexpr int kBlockRows = 64;
+    int64_t blockMin[kBlockRows], blockMax[kBlockRows];
+    int blockFirst = y0, blockCount = 0;
     for (int py = y0; py <= y1; ++py) {
-        const int64_t Py = int64_t(py) << kSubBits;
-        int64_t xmin = rowMin, xmax = rowMax;
-        for (int k = 0; k < flatCount; ++k) bound(flat[k], Py, xmin, xmax);
-        for (int k = 0; k < walkCount; ++k) {
-            if (walkBoundsLeft[k])
-                xmin = std::max(xmin, -walks[k].Value());
-            else
-                xmax = std::min(xmax, walks[k].Value());
-            walks[k].Next();
+        if (py == blockFirst + blockCount) {
+            blockFirst = py;
+            blockCount = std::min(kBlockRows, y1 - py + 1);
+            std::fill_n(blockMin, blockCount, rowMin);
+            std::fill_n(blockMax, blockCount, rowMax);
+            for (int k = 0; k < flatCount; ++k)
+                for (int i = 0; i < blockCount; ++i)
+                    bound(flat[k], int64_t(blockFirst + i) << kSubBits, blockMin[i], blockMax[i]);
+            for (int k = 0; k < walkCount; ++k) {
+                FloorWalk walk = walks[k];
+                if (walkBoundsLeft[k])
+                    for (int i = 0; i < blockCount; ++i, walk.Next())
+                        blockMin[i] = std::max(blockMin[i], -walk.Value());
+                else
+                    for (int i = 0; i < blockCount; ++i, walk.Next())
+                        blockMax[i] = std::min(blockMax[i], walk.Value());
+                walks[k] = walk;
+            }
         }
+        const int64_t xmin = blockMin[py - blockFirst], xmax = blockMax[py - blockFirst];
         if (xmin > xmax) continue;
         const int x0 = int(xmin), x1 = int(xmax) + 1;
         if (!sprite)

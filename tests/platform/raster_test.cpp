@@ -424,6 +424,61 @@ TEST_F(DeviceFixture, SpriteSpansMatchTheGeneralPipeline) {
         }
 }
 
+TEST_F(DeviceFixture, TrianglesCoverThePixelsTheirEdgesHoldOfAnyHeightAndSlope) {
+    // Triangles up to three blocks of rows tall, thin and wide, steep and
+    // shallow, some with a vertical or horizontal edge: a pixel (x, y) is
+    // covered just when the snapped corners' three edge functions hold it,
+    // a pixel on an edge only on a top or left edge.
+    constexpr int w = 120, h = 230;
+    Surface surface(w, h, PixelFormat::kRgb565);
+    dev.SetRenderTarget(&surface);
+    dev.SetViewport({0, 0, w, h, 0, 1});
+    dev.State().cull = CullMode::kNone;
+    dev.Stage(0).colorOp = TextureOp::kSelectArg1;
+    dev.Stage(0).colorArg1 = TextureArg::kDiffuse;
+    std::mt19937 rng(41);
+    auto coordinate = [&](int size) { return float(int(rng() % uint32_t(size * 16 + 160)) - 80) / 16; };
+    for (int round = 0; round < 300; ++round) {
+        float x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = coordinate(w);
+            y[k] = coordinate(h);
+        }
+        if (round % 5 == 1) x[1] = x[0];          // a vertical edge
+        if (round % 5 == 2) y[2] = y[1];          // a horizontal one
+        if (round % 7 == 3) y[1] = y[0] + 0.25f;  // a shallow one
+        Fill(surface, surface.Bounds(), 0);
+        const ScreenVertex v[3] = {{x[0], y[0], 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                                   {x[1], y[1], 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                                   {x[2], y[2], 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+        const uint16_t idx[3] = {0, 1, 2};
+        dev.DrawIndexed(v, 3, idx, 3);
+        int64_t X[3], Y[3];
+        for (int k = 0; k < 3; ++k) {
+            X[k] = RoundHalfAway(double(x[k]) * 256);
+            Y[k] = RoundHalfAway(double(y[k]) * 256);
+        }
+        const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        if (area < 0) {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) {
+                bool inside = area != 0;
+                for (int k = 0; k < 3 && inside; ++k) {
+                    const int a = k, b = (k + 1) % 3;
+                    const int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
+                    const int64_t e =
+                        -dy * (int64_t(px) << 8) + dx * (int64_t(py) << 8) + dy * X[a] - dx * Y[a];
+                    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+                    inside = e >= (topLeft ? 0 : 1);
+                }
+                ASSERT_EQ(surface.At(px, py) != 0, inside) << round << ": " << px << "," << py;
+            }
+    }
+}
+
 TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
     // Ties both ways and on both sides of zero, the doubles beside them,
     // the sizes where the fast forms hand over to the library, and random
