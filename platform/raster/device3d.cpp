@@ -51,7 +51,11 @@ Device3D::Device3D() {
 }
 
 void Device3D::SetTransform(TransformKind kind, const Matrix4& m) {
+    // The same matrix again (the sprites set the world one before each
+    // draw) keeps the product of the three.
+    if (std::memcmp(&m_transforms[int(kind)], &m, sizeof m) == 0) return;
     m_transforms[int(kind)] = m;
+    m_productValid = false;
 }
 
 namespace {
@@ -70,7 +74,11 @@ inline void SecondPair(const LitVertex2& v, float& u2, float& v2) {
 template <class V>
 int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t* indices, int indexCount) {
     if (!m_target || !m_target->Valid() || !vertices || !indices) return 0;
-    const Matrix4 wvp = Multiply(Multiply(m_transforms[0], m_transforms[1]), m_transforms[2]);
+    if (!m_productValid) {
+        m_product = Multiply(Multiply(m_transforms[0], m_transforms[1]), m_transforms[2]);
+        m_productValid = true;
+    }
+    const Matrix4& wvp = m_product;
     const Viewport& vp = m_viewport;
     int drawn = 0;
     for (int i = 0; i + 2 < indexCount; i += 3) {
@@ -260,16 +268,17 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     constexpr double kColorScale = 65536.0;
     constexpr double kCoordScale = 4294967296.0;
     constexpr double kDepthScale = 65535.0 * 65536.0;
-    double base[kSpanValueCount], ddx[kSpanValueCount], ddy[kSpanValueCount];
-    plane(v[0]->a, v[1]->a, v[2]->a, kColorScale, base[0], ddx[0], ddy[0]);
-    plane(v[0]->r, v[1]->r, v[2]->r, kColorScale, base[1], ddx[1], ddy[1]);
-    plane(v[0]->g, v[1]->g, v[2]->g, kColorScale, base[2], ddx[2], ddy[2]);
-    plane(v[0]->b, v[1]->b, v[2]->b, kColorScale, base[3], ddx[3], ddy[3]);
-    plane(v[0]->sr, v[1]->sr, v[2]->sr, kColorScale, base[4], ddx[4], ddy[4]);
-    plane(v[0]->sg, v[1]->sg, v[2]->sg, kColorScale, base[5], ddx[5], ddy[5]);
-    plane(v[0]->sb, v[1]->sb, v[2]->sb, kColorScale, base[6], ddx[6], ddy[6]);
+    double base[kSpanValueCount] = {}, ddx[kSpanValueCount] = {}, ddy[kSpanValueCount] = {};
     plane(v[0]->u, v[1]->u, v[2]->u, kCoordScale, base[7], ddx[7], ddy[7]);
     plane(v[0]->v, v[1]->v, v[2]->v, kCoordScale, base[8], ddx[8], ddy[8]);
+    // A colour's plane is flat (both steps exactly 0) just when its three
+    // corners are equal: the differences and the products of the plane are
+    // exact, and a triangle of some area maps no other differences to 0.
+    auto same = [&](float SetupVertex::*c) { return v[0]->*c == v[1]->*c && v[0]->*c == v[2]->*c; };
+    const bool flatDiffuse =
+        same(&SetupVertex::a) && same(&SetupVertex::r) && same(&SetupVertex::g) && same(&SetupVertex::b);
+    const bool noSpecular = v[0]->sr == 0 && v[0]->sg == 0 && v[0]->sb == 0 && same(&SetupVertex::sr) &&
+                            same(&SetupVertex::sg) && same(&SetupVertex::sb);
     auto at = [&](int i, double px, double py) {
         return RoundHalfAway(base[i] + ddx[i] * (px - fx0) + ddy[i] * (py - fy0));
     };
@@ -289,10 +298,22 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         s0.addressV != TextureAddress::kBorder &&
         (!rs.alphaBlend ||
          (rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kInvSrcAlpha)) &&
-        ddx[0] == 0 && ddy[0] == 0 && ddx[1] == 0 && ddy[1] == 0 && ddx[2] == 0 && ddy[2] == 0 &&
-        ddx[3] == 0 && ddy[3] == 0 &&
-        (!rs.specular || (v[0]->sr == 0 && v[0]->sg == 0 && v[0]->sb == 0 && ddx[4] == 0 && ddy[4] == 0 &&
-                          ddx[5] == 0 && ddy[5] == 0 && ddx[6] == 0 && ddy[6] == 0));
+        flatDiffuse && (!rs.specular || noSpecular);
+    // The sprite span takes one diffuse colour; the others the colours' planes.
+    if (sprite) {
+        base[0] = double(v[0]->a) * kColorScale;
+        base[1] = double(v[0]->r) * kColorScale;
+        base[2] = double(v[0]->g) * kColorScale;
+        base[3] = double(v[0]->b) * kColorScale;
+    } else {
+        plane(v[0]->a, v[1]->a, v[2]->a, kColorScale, base[0], ddx[0], ddy[0]);
+        plane(v[0]->r, v[1]->r, v[2]->r, kColorScale, base[1], ddx[1], ddy[1]);
+        plane(v[0]->g, v[1]->g, v[2]->g, kColorScale, base[2], ddx[2], ddy[2]);
+        plane(v[0]->b, v[1]->b, v[2]->b, kColorScale, base[3], ddx[3], ddy[3]);
+        plane(v[0]->sr, v[1]->sr, v[2]->sr, kColorScale, base[4], ddx[4], ddy[4]);
+        plane(v[0]->sg, v[1]->sg, v[2]->sg, kColorScale, base[5], ddx[5], ddy[5]);
+        plane(v[0]->sb, v[1]->sb, v[2]->sb, kColorScale, base[6], ddx[6], ddy[6]);
+    }
     if (sprite) {
         const Argb diffuse{FixedToByte(int64_t(base[0])), FixedToByte(int64_t(base[1])),
                            FixedToByte(int64_t(base[2])), FixedToByte(int64_t(base[3]))};

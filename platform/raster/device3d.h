@@ -212,6 +212,9 @@ private:
     std::vector<DeviceEvent>* m_log = nullptr;
     Viewport m_viewport;
     Matrix4 m_transforms[3];
+    // World times view times projection, while none of them changes.
+    Matrix4 m_product;
+    bool m_productValid = false;
     RenderState m_state;
     StageState m_stages[kMaxStages];
     bool m_fastPaths = true;

@@ -131,6 +131,18 @@ struct DeviceFixture : ::testing::Test {
         const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
         dev.DrawIndexed(v, 4, idx, 6);
     }
+    // The sprites' states: the texture times the diffuse colour, blended by
+    // its alpha over what is there.
+    void SpriteStates(Surface* tex) {
+        auto& s0 = dev.Stage(0);
+        s0.texture = tex;
+        s0.colorOp = s0.alphaOp = TextureOp::kModulate;
+        s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
+        s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
+        dev.State().alphaBlend = true;
+        dev.State().srcBlend = BlendFactor::kSrcAlpha;
+        dev.State().destBlend = BlendFactor::kInvSrcAlpha;
+    }
     int Covered(uint16_t background) {
         int n = 0;
         for (int y = 0; y < target.Height(); ++y)
@@ -479,6 +491,48 @@ TEST_F(DeviceFixture, TrianglesCoverThePixelsTheirEdgesHoldOfAnyHeightAndSlope) 
     }
 }
 
+TEST_F(DeviceFixture, ATriangleTakesTheSpriteSpanOnlyWhenItsCornersColoursAgree) {
+    // Each colour channel, diffuse and specular, differing at one corner
+    // only, by the least step or a large one: drawn as the general pipeline
+    // draws it, under a texture of the sprites' layout.
+    Surface tex = Texture4444(16, 16, 13);
+    SpriteStates(&tex);
+    struct Case {
+        const char* what;
+        uint32_t diffuse, specular;  // the third corner's; the others 0xC0A06040 and 0
+    };
+    const Case cases[] = {
+        {"all alike", 0xC0A06040, 0},
+        {"alpha one less", 0xBFA06040, 0},
+        {"red one more", 0xC0A16040, 0},
+        {"green far off", 0xC0A0FF40, 0},
+        {"blue one less", 0xC0A0603F, 0},
+        {"a red specular", 0xC0A06040, 0x00010000},
+        {"a green specular", 0xC0A06040, 0x00000100},
+        {"a blue specular", 0xC0A06040, 0x00000080},
+    };
+    for (bool specular : {false, true})
+        for (const Case& c : cases) {
+            dev.State().specular = specular;
+            Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 2047 + y * 131);
+            const ScreenVertex v[3] = {{1, 1, 0, 1, 0xC0A06040, 0, 0, 0},
+                                       {39, 3, 0, 1, 0xC0A06040, 0, 1, 0.1f},
+                                       {5, 29, 0, 1, c.diffuse, c.specular, 0.2f, 1}};
+            const uint16_t idx[3] = {0, 1, 2};
+            for (bool fast : {true, false}) {
+                dev.SetRenderTarget(fast ? &a : &b);
+                dev.SetFastPathsEnabled(fast);
+                dev.DrawIndexed(v, 3, idx, 3);
+            }
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ(a.At(x, y), b.At(x, y))
+                        << c.what << (specular ? ", specular on" : "") << ": " << x << "," << y;
+        }
+}
+
 TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
     // Ties both ways and on both sides of zero, the doubles beside them,
     // the sizes where the fast forms hand over to the library, and random
@@ -712,6 +766,45 @@ TEST_F(DeviceFixture, TransformedVerticesGoThroughTheViewport) {
     EXPECT_EQ(dev.DrawIndexed(v, 4, bad, 3), 0);
 }
 
+TEST_F(DeviceFixture, EachTransformSetBetweenDrawsMovesTheNextDraw) {
+    // The top-left quarter of clip space, drawn after each change of one
+    // transform (and after setting one to what it already is): its corner
+    // lands where the three transforms of the moment take it.
+    dev.Stage(0).colorOp = TextureOp::kSelectArg1;
+    dev.Stage(0).colorArg1 = TextureArg::kDiffuse;
+    const LitVertex v[4] = {{-1, 1, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0},
+                            {0, 1, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0},
+                            {0, 0, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0},
+                            {-1, 0, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0}};
+    const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+    auto moved = [](float dx, float dy) {
+        Matrix4 m{};
+        for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+        m.m[3][0] = dx;
+        m.m[3][1] = dy;
+        return m;
+    };
+    struct Step {
+        TransformKind kind;
+        float dx, dy;   // clip-space move the transform makes
+        int left, top;  // the quad's top-left pixel after it
+    };
+    const Step steps[] = {
+        {TransformKind::kWorld, 0.5f, 0, 10, 0}, {TransformKind::kView, 0, -0.5f, 10, 8},
+        {TransformKind::kView, 0, -0.5f, 10, 8}, {TransformKind::kProjection, 0.5f, 0, 20, 8},
+        {TransformKind::kWorld, 0, 0, 10, 8},    {TransformKind::kProjection, 0, 0, 0, 8},
+    };
+    for (const Step& s : steps) {
+        dev.SetTransform(s.kind, moved(s.dx, s.dy));
+        Fill(target, target.Bounds(), 0);
+        dev.DrawIndexed(v, 4, idx, 6);
+        EXPECT_EQ(target.At(s.left, s.top), 0xFFFF) << s.left << "," << s.top;
+        EXPECT_EQ(Covered(0), 20 * 15) << s.left << "," << s.top;
+        if (s.left > 0) EXPECT_EQ(target.At(s.left - 1, s.top), 0) << s.left << "," << s.top;
+        if (s.top > 0) EXPECT_EQ(target.At(s.left, s.top - 1), 0) << s.left << "," << s.top;
+    }
+}
+
 // A solid quad at depth z.
 struct DepthFixture : DeviceFixture {
     Surface depth{40, 30, PixelFormat::kRgb565};
@@ -802,14 +895,7 @@ TEST_F(DepthFixture, SpriteQuadsHonourTheDepthTest) {
     Surface tex = Texture4444(8, 8, 2);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) tex.At(x, y) |= 0xF000;
-    auto& s0 = dev.Stage(0);
-    s0.texture = &tex;
-    s0.colorOp = s0.alphaOp = TextureOp::kModulate;
-    s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
-    s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
-    dev.State().alphaBlend = true;
-    dev.State().srcBlend = BlendFactor::kSrcAlpha;
-    dev.State().destBlend = BlendFactor::kInvSrcAlpha;
+    SpriteStates(&tex);
     dev.State().zEnable = true;
     dev.Clear(kClearZBuffer, 0, 0.2f);
     Quad(0, 0, 8, 8, 0xFFFFFFFF, 0, 0, 1, 1, 0, 0.5f);
