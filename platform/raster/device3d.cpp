@@ -419,6 +419,22 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     // The sprite's texture coordinates at the start of each gathered row:
     // the sums at() works out, two rows at a time.
     auto rowStarts = [&](int i, int64_t SpriteRow::*value) {
+        // A plane whose value is a whole number and whose steps are whole
+        // numbers a sub-pixel (a sprite drawn one to one, mostly) sums to a
+        // whole number below 2^53 at every pixel of the guard band: at()
+        // works it out exactly and rounds nothing, and so do whole numbers.
+        const double stepX = ddx[i] / double(kSubOne), stepY = ddy[i] / double(kSubOne);
+        constexpr double kWholeLimit = 1125899906842624.0, kStepLimit = 16777216.0;  // 2^50, 2^24
+        if (base[i] == std::floor(base[i]) && stepX == std::floor(stepX) && stepY == std::floor(stepY) &&
+            std::fabs(base[i]) <= kWholeLimit && std::fabs(stepX) <= kStepLimit &&
+            std::fabs(stepY) <= kStepLimit) {
+            const int64_t ax = int64_t(stepX), ay = int64_t(stepY);
+            const int64_t origin = int64_t(base[i]) - ax * X[0] - ay * Y[0];
+            for (int k = 0; k < spriteRowCount; ++k)
+                spriteRows[k].*value = origin + ax * (int64_t(spriteRows[k].x0) << kSubBits) +
+                                       ay * (int64_t(spriteRows[k].y) << kSubBits);
+            return;
+        }
         int k = 0;
 #if defined(__SSE2__)
         const __m128d b = _mm_set1_pd(base[i]), dx = _mm_set1_pd(ddx[i]), dy = _mm_set1_pd(ddy[i]);

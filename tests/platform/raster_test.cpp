@@ -533,6 +533,43 @@ TEST_F(DeviceFixture, ATriangleTakesTheSpriteSpanOnlyWhenItsCornersColoursAgree)
         }
 }
 
+TEST_F(DeviceFixture, SpriteQuadsOnWholeTexelsMatchTheGeneralPipeline) {
+    // Quads whose texture coordinates are whole texels of a 256-texel sheet
+    // (the sprites' own case, whose row starts are whole numbers): one to
+    // one, mirrored, upside down, twice as large, on whole and half pixels,
+    // and reaching far beyond the screen on either side.
+    Surface tex = Texture4444(256, 256, 21);
+    SpriteStates(&tex);
+    dev.State().cull = CullMode::kNone;
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+        int u1, v1, u2, v2;  // texels
+    };
+    const Case cases[] = {
+        {"one to one", 3, 2, 35, 27, 10, 40, 42, 65},
+        {"on half pixels", 3.5f, 2.5f, 35.5f, 27.5f, 10, 40, 42, 65},
+        {"mirrored", 3, 2, 35, 27, 42, 40, 10, 65},
+        {"upside down", 3, 2, 35, 27, 10, 65, 42, 40},
+        {"twice as large", 0, 0, 40, 30, 100, 100, 120, 115},
+        {"from far left and above", -20000, -9000, 20, 15, 0, 0, 256, 256},
+        {"to far right and below", 20, 15, 30000, 31000, 0, 0, 256, 256},
+    };
+    for (const Case& c : cases) {
+        Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 977 + y * 3301);
+        for (bool fast : {true, false}) {
+            dev.SetRenderTarget(fast ? &a : &b);
+            dev.SetFastPathsEnabled(fast);
+            Quad(c.x1, c.y1, c.x2, c.y2, 0xF0FFE0C0, float(c.u1) / 256, float(c.v1) / 256, float(c.u2) / 256,
+                 float(c.v2) / 256);
+        }
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << c.what << ": " << x << "," << y;
+    }
+}
+
 TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
     // Ties both ways and on both sides of zero, the doubles beside them,
     // the sizes where the fast forms hand over to the library, and random
