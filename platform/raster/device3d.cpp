@@ -80,42 +80,51 @@ int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t
     }
     const Matrix4& wvp = m_product;
     const Viewport& vp = m_viewport;
+    // A vertex through the transforms and the viewport; false behind the eye.
+    auto transform = [&](const V& lv, SetupVertex& o) {
+        double p[4];
+        for (int c = 0; c < 4; ++c)
+            p[c] = double(lv.x) * wvp.m[0][c] + double(lv.y) * wvp.m[1][c] + double(lv.z) * wvp.m[2][c] +
+                   wvp.m[3][c];
+        // Triangles reaching behind the eye are left out (no clipping).
+        if (p[3] <= 1e-6) return false;
+        double nx = p[0] / p[3], ny = p[1] / p[3], nz = p[2] / p[3];
+        Argb d = FromArgb32(lv.diffuse), s = FromArgb32(lv.specular);
+        o.x = float(vp.x + (nx + 1.0) * 0.5 * vp.width);
+        o.y = float(vp.y + (1.0 - ny) * 0.5 * vp.height);
+        o.z = float(vp.minZ + nz * (vp.maxZ - vp.minZ));
+        o.a = d.a;
+        o.r = d.r;
+        o.g = d.g;
+        o.b = d.b;
+        o.sr = s.r;
+        o.sg = s.g;
+        o.sb = s.b;
+        o.u = lv.tu;
+        o.v = lv.tv;
+        SecondPair(lv, o.u2, o.v2);
+        return true;
+    };
+    // The first vertices, shared by the triangles of a quad or a strip, are
+    // worked out once for the call: 0 not yet, 1 in front of the eye, 2 behind.
+    constexpr int kKept = 16;
+    SetupVertex kept[kKept];
+    uint8_t keptState[kKept] = {};
     int drawn = 0;
     for (int i = 0; i + 2 < indexCount; i += 3) {
         SetupVertex sv[3];
         bool ok = true;
         for (int k = 0; k < 3 && ok; ++k) {
-            int idx = indices[i + k];
+            const int idx = indices[i + k];
             if (idx >= vertexCount) {
                 ok = false;
-                break;
+            } else if (idx < kKept) {
+                if (!keptState[idx]) keptState[idx] = transform(vertices[idx], kept[idx]) ? 1 : 2;
+                ok = keptState[idx] == 1;
+                if (ok) sv[k] = kept[idx];
+            } else {
+                ok = transform(vertices[idx], sv[k]);
             }
-            const V& lv = vertices[idx];
-            double p[4];
-            for (int c = 0; c < 4; ++c)
-                p[c] = double(lv.x) * wvp.m[0][c] + double(lv.y) * wvp.m[1][c] + double(lv.z) * wvp.m[2][c] +
-                       wvp.m[3][c];
-            // Triangles reaching behind the eye are left out (no clipping).
-            if (p[3] <= 1e-6) {
-                ok = false;
-                break;
-            }
-            double nx = p[0] / p[3], ny = p[1] / p[3], nz = p[2] / p[3];
-            Argb d = FromArgb32(lv.diffuse), s = FromArgb32(lv.specular);
-            SetupVertex& o = sv[k];
-            o.x = float(vp.x + (nx + 1.0) * 0.5 * vp.width);
-            o.y = float(vp.y + (1.0 - ny) * 0.5 * vp.height);
-            o.z = float(vp.minZ + nz * (vp.maxZ - vp.minZ));
-            o.a = d.a;
-            o.r = d.r;
-            o.g = d.g;
-            o.b = d.b;
-            o.sr = s.r;
-            o.sg = s.g;
-            o.sb = s.b;
-            o.u = lv.tu;
-            o.v = lv.tv;
-            SecondPair(lv, o.u2, o.v2);
         }
         if (!ok) continue;
         DrawTriangle(sv[0], sv[1], sv[2]);

@@ -842,6 +842,44 @@ TEST_F(DeviceFixture, EachTransformSetBetweenDrawsMovesTheNextDraw) {
     }
 }
 
+TEST_F(DeviceFixture, TrianglesSharingAVertexBehindTheEyeAreLeftOutTogether) {
+    // w = z: a vertex at z <= 0 lies behind the eye. Quads of vertices among
+    // the first sixteen and beyond them, one quad with a corner behind the
+    // eye that only one of its triangles uses, and the same quad again.
+    dev.Stage(0).colorOp = TextureOp::kSelectArg1;
+    dev.Stage(0).colorArg1 = TextureArg::kDiffuse;
+    dev.State().cull = CullMode::kNone;
+    Matrix4 projection{};
+    projection.m[0][0] = projection.m[1][1] = projection.m[2][2] = 1;
+    projection.m[2][3] = 1;
+    dev.SetTransform(TransformKind::kProjection, projection);
+    std::vector<LitVertex> v(24, LitVertex{0, 0, 1, 0, 0xFFFFFFFF, 0, 0, 0});
+    for (int base : {0, 4, 20}) {
+        v[size_t(base)] = {-1, 1, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+        v[size_t(base) + 1] = {0, 1, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+        v[size_t(base) + 2] = {0, 0, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+        v[size_t(base) + 3] = {-1, 0, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+    }
+    v[5].z = -1;  // the second quad's top-right corner, in its first triangle only
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> indices;
+        int drawn, covered;
+    };
+    const Case cases[] = {
+        {"a quad of the first vertices", {0, 1, 2, 2, 3, 0}, 2, 300},
+        {"a quad of later vertices", {20, 21, 22, 22, 23, 20}, 2, 300},
+        {"a corner behind the eye", {4, 5, 6, 6, 7, 4}, 1, 0},
+        {"the same quad twice", {4, 5, 6, 6, 7, 4, 4, 5, 6, 6, 7, 4}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        Fill(target, target.Bounds(), 0);
+        EXPECT_EQ(dev.DrawIndexed(v.data(), int(v.size()), c.indices.data(), int(c.indices.size())), c.drawn)
+            << c.what;
+        if (c.covered) EXPECT_EQ(Covered(0), c.covered) << c.what;
+    }
+}
+
 // A solid quad at depth z.
 struct DepthFixture : DeviceFixture {
     Surface depth{40, 30, PixelFormat::kRgb565};
