@@ -130,6 +130,7 @@ int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t
         DrawTriangle(sv[0], sv[1], sv[2]);
         ++drawn;
     }
+    FlushPendingSprite();
     Log(DeviceEvent::Kind::kDraw, vertexCount, indexCount, drawn, 0);
     return drawn;
 }
@@ -166,6 +167,7 @@ int Device3D::DrawIndexed(const ScreenVertex* vertices, int vertexCount, const u
         DrawTriangle(sv[0], sv[1], sv[2]);
         ++drawn;
     }
+    FlushPendingSprite();
     Log(DeviceEvent::Kind::kDraw, vertexCount, indexCount, drawn, 0);
     return drawn;
 }
@@ -204,6 +206,43 @@ void Device3D::Log(DeviceEvent::Kind kind, int vertexCount, int indexCount, int 
     e.world = m_transforms[int(TransformKind::kWorld)];
     e.clearFlags = clearFlags;
     m_log->push_back(e);
+}
+
+void Device3D::FlushPendingSprite() {
+    if (!m_pendingRows.empty()) {
+        // Each triangle's rows go down the screen: merged in one order, a row
+        // of the first meets the same row of the second where the diagonal
+        // cuts it, and the two join. Where the triangles overlap, each pixel
+        // takes the same shading twice, which no order changes: one plane,
+        // one state.
+        const SpriteRow* rows = m_pendingRows.data();
+        const size_t second = m_pendingSecond, end = m_pendingRows.size();
+        m_joinedRows.resize(end);
+        SpriteRow* joined = m_joinedRows.data();
+        size_t n = 0;
+        auto take = [&](const SpriteRow& r) {
+            if (n > 0 && joined[n - 1].y == r.y && joined[n - 1].x1 == r.x0)
+                joined[n - 1].x1 = r.x1;
+            else
+                joined[n++] = r;
+        };
+        size_t a = 0, b = second;
+        while (a < second && b < end) {
+            const bool fromSecond = rows[b].y != rows[a].y ? rows[b].y < rows[a].y : rows[b].x0 < rows[a].x0;
+            take(fromSecond ? rows[b++] : rows[a++]);
+        }
+        while (a < second) take(rows[a++]);
+        while (b < end) take(rows[b++]);
+        const int64_t du = m_pending.plane[1] << kSubBits, dv = m_pending.plane[4] << kSubBits;
+        SpriteRunBatch runs;
+        if (m_target->Format() == PixelFormat::kRgb565)
+            ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, joined, int(n), du, dv, runs);
+        else
+            ShadeSpriteRows<PixelFormat::kRgb555>(*m_sprite, *m_target, joined, int(n), du, dv, runs);
+        FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
+        m_pendingRows.clear();
+    }
+    m_pendingSecond = 0;
 }
 
 void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, const SetupVertex& v2in) {
@@ -323,6 +362,28 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         plane(v[0]->sg, v[1]->sg, v[2]->sg, kColorScale, base[5], ddx[5], ddy[5]);
         plane(v[0]->sb, v[1]->sb, v[2]->sb, kColorScale, base[6], ddx[6], ddy[6]);
     }
+    // A plane whose value is a whole number and whose steps are whole
+    // numbers a sub-pixel (a sprite drawn one to one, mostly) sums to a
+    // whole number below 2^53 at every pixel of the guard band: at() works
+    // it out exactly and rounds nothing, and so do whole numbers, from the
+    // origin (the value at sub-pixel 0, 0) and the steps a sub-pixel.
+    auto wholePlane = [&](int i, int64_t* origin) {
+        const double stepX = ddx[i] / double(kSubOne), stepY = ddy[i] / double(kSubOne);
+        constexpr double kWholeLimit = 1125899906842624.0, kStepLimit = 16777216.0;  // 2^50, 2^24
+        if (!(base[i] == std::floor(base[i]) && stepX == std::floor(stepX) && stepY == std::floor(stepY) &&
+              std::fabs(base[i]) <= kWholeLimit && std::fabs(stepX) <= kStepLimit &&
+              std::fabs(stepY) <= kStepLimit))
+            return false;
+        origin[1] = int64_t(stepX);
+        origin[2] = int64_t(stepY);
+        origin[0] = int64_t(base[i]) - origin[1] * X[0] - origin[2] * Y[0];
+        return true;
+    };
+    int64_t wholePlanes[6] = {};
+    const bool whole = sprite && wholePlane(7, wholePlanes) && wholePlane(8, wholePlanes + 3);
+    // Anything else drawn comes after the sprite rows put off.
+    if (!sprite) FlushPendingSprite();
+    bool deferred = false;
     if (sprite) {
         const Argb diffuse{FixedToByte(int64_t(base[0])), FixedToByte(int64_t(base[1])),
                            FixedToByte(int64_t(base[2])), FixedToByte(int64_t(base[3]))};
@@ -331,7 +392,18 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         const uint32_t key = ToArgb32(diffuse);
         const uint32_t stateKey = uint32_t(rs.alphaTest) | uint32_t(rs.alphaFunc) << 1 |
                                   uint32_t(rs.alphaRef) << 8 | uint32_t(m_target->Format()) << 16;
-        if (!m_spriteValid || key != m_spriteDiffuse || stateKey != m_spriteState) {
+        const bool newTables = !m_spriteValid || key != m_spriteDiffuse || stateKey != m_spriteState;
+        PendingSprite pending{s0.texture, s0.addressU, s0.addressV, rs.alphaBlend, rs.colorKey, {}};
+        std::copy(wholePlanes, wholePlanes + 6, pending.plane);
+        deferred = whole && s0.texture != m_target;
+        if (!m_pendingRows.empty() &&
+            (!deferred || newTables || m_pendingSecond != 0 || !(pending == m_pending)))
+            FlushPendingSprite();
+        if (deferred) {
+            m_pendingSecond = m_pendingRows.size();
+            m_pending = pending;
+        }
+        if (newTables) {
             BuildSpriteTables(sp, diffuse, rs, m_target->Format());
             m_spriteDiffuse = key;
             m_spriteState = stateKey;
@@ -428,20 +500,11 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     // The sprite's texture coordinates at the start of each gathered row:
     // the sums at() works out, two rows at a time.
     auto rowStarts = [&](int i, int64_t SpriteRow::*value) {
-        // A plane whose value is a whole number and whose steps are whole
-        // numbers a sub-pixel (a sprite drawn one to one, mostly) sums to a
-        // whole number below 2^53 at every pixel of the guard band: at()
-        // works it out exactly and rounds nothing, and so do whole numbers.
-        const double stepX = ddx[i] / double(kSubOne), stepY = ddy[i] / double(kSubOne);
-        constexpr double kWholeLimit = 1125899906842624.0, kStepLimit = 16777216.0;  // 2^50, 2^24
-        if (base[i] == std::floor(base[i]) && stepX == std::floor(stepX) && stepY == std::floor(stepY) &&
-            std::fabs(base[i]) <= kWholeLimit && std::fabs(stepX) <= kStepLimit &&
-            std::fabs(stepY) <= kStepLimit) {
-            const int64_t ax = int64_t(stepX), ay = int64_t(stepY);
-            const int64_t origin = int64_t(base[i]) - ax * X[0] - ay * Y[0];
+        if (whole) {
+            const int64_t* p = wholePlanes + (i == 7 ? 0 : 3);
             for (int k = 0; k < spriteRowCount; ++k)
-                spriteRows[k].*value = origin + ax * (int64_t(spriteRows[k].x0) << kSubBits) +
-                                       ay * (int64_t(spriteRows[k].y) << kSubBits);
+                spriteRows[k].*value = p[0] + p[1] * (int64_t(spriteRows[k].x0) << kSubBits) +
+                                       p[2] * (int64_t(spriteRows[k].y) << kSubBits);
             return;
         }
         int k = 0;
@@ -463,6 +526,11 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     auto shadeSpriteRows = [&] {
         rowStarts(7, &SpriteRow::u);
         rowStarts(8, &SpriteRow::v);
+        if (deferred) {
+            m_pendingRows.insert(m_pendingRows.end(), spriteRows, spriteRows + spriteRowCount);
+            spriteRowCount = 0;
+            return;
+        }
         if (m_target->Format() == PixelFormat::kRgb565)
             ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, spriteRows, spriteRowCount, step.u,
                                                   step.v, runs);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -564,6 +565,60 @@ TEST_F(DeviceFixture, SpriteQuadsOnWholeTexelsMatchTheGeneralPipeline) {
             dev.SetFastPathsEnabled(fast);
             Quad(c.x1, c.y1, c.x2, c.y2, 0xF0FFE0C0, float(c.u1) / 256, float(c.v1) / 256, float(c.u2) / 256,
                  float(c.v2) / 256);
+        }
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << c.what << ": " << x << "," << y;
+    }
+}
+
+TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
+    // Sprites on whole texels of a sheet whose texels are half transparent,
+    // blended, so that the order of what overlaps shows: the fast spans draw
+    // each list of triangles as the general pipeline does.
+    Surface tex = Texture4444(256, 256, 23);
+    SpriteStates(&tex);
+    dev.State().cull = CullMode::kNone;
+    auto at = [](float x, float y, uint32_t colour = 0xFFFFFFFF) {
+        return ScreenVertex{x, y, 0, 1, colour, 0, x / 256, y / 256};
+    };
+    // 0-3 a quad, 4-7 a quad over half of it, 8 a corner beyond the first
+    // quad's diagonal, 9-10 corners of another colour, 11-14 a quad mapped
+    // upside down.
+    const ScreenVertex v[] = {at(2, 2),
+                              at(30, 2),
+                              at(30, 24),
+                              at(2, 24),
+                              at(16, 10),
+                              at(38, 10),
+                              at(38, 28),
+                              at(16, 28),
+                              at(36, 3),
+                              at(12, 6, 0xFFFF8080),
+                              at(25, 20, 0x80FFFFFF),
+                              {5, 5, 0, 1, 0xFFFFFFFF, 0, 0.2f, 0.3f},
+                              {20, 5, 0, 1, 0xFFFFFFFF, 0, 0.25f, 0.3f},
+                              {20, 15, 0, 1, 0xFFFFFFFF, 0, 0.25f, 0.2f},
+                              {5, 15, 0, 1, 0xFFFFFFFF, 0, 0.2f, 0.2f}};
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> indices;
+    };
+    const Case cases[] = {
+        {"one quad", {0, 1, 2, 2, 3, 0}},
+        {"a quad over another", {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}},
+        {"two triangles of one plane overlapping", {0, 1, 2, 0, 8, 3}},
+        {"a triangle of other colours over a quad", {0, 1, 2, 2, 3, 0, 9, 10, 6}},
+        {"a quad then a triangle of the same plane over it", {0, 1, 2, 2, 3, 0, 4, 6, 7}},
+        {"a quad upside down over one", {0, 1, 2, 2, 3, 0, 11, 12, 13, 13, 14, 11}},
+    };
+    for (const Case& c : cases) {
+        Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 1553 + y * 7919);
+        for (bool fast : {true, false}) {
+            dev.SetRenderTarget(fast ? &a : &b);
+            dev.SetFastPathsEnabled(fast);
+            dev.DrawIndexed(v, int(std::size(v)), c.indices.data(), int(c.indices.size()));
         }
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << c.what << ": " << x << "," << y;
