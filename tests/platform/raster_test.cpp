@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "platform/raster/device3d.h"
 #include "platform/raster/span_shading.h"
@@ -143,6 +144,26 @@ struct DeviceFixture : ::testing::Test {
         dev.State().alphaBlend = true;
         dev.State().srcBlend = BlendFactor::kSrcAlpha;
         dev.State().destBlend = BlendFactor::kInvSrcAlpha;
+    }
+    // Draws through the fast spans onto a patterned 40 x 30 surface and
+    // through the general pipeline onto a copy: the first pixel at which the
+    // two differ, as "x,y", or "" when none does.
+    template <class Draw>
+    std::string FastAgainstGeneral(Draw draw) {
+        Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 2047 + y * 7919);
+        for (bool fast : {true, false}) {
+            dev.SetRenderTarget(fast ? &a : &b);
+            dev.SetFastPathsEnabled(fast);
+            draw();
+        }
+        dev.SetRenderTarget(&target);
+        dev.SetFastPathsEnabled(true);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (a.At(x, y) != b.At(x, y)) return std::to_string(x) + "," + std::to_string(y);
+        return "";
     }
     int Covered(uint16_t background) {
         int n = 0;
@@ -515,22 +536,12 @@ TEST_F(DeviceFixture, ATriangleTakesTheSpriteSpanOnlyWhenItsCornersColoursAgree)
     for (bool specular : {false, true})
         for (const Case& c : cases) {
             dev.State().specular = specular;
-            Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
-            for (int y = 0; y < 30; ++y)
-                for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 2047 + y * 131);
             const ScreenVertex v[3] = {{1, 1, 0, 1, 0xC0A06040, 0, 0, 0},
                                        {39, 3, 0, 1, 0xC0A06040, 0, 1, 0.1f},
                                        {5, 29, 0, 1, c.diffuse, c.specular, 0.2f, 1}};
             const uint16_t idx[3] = {0, 1, 2};
-            for (bool fast : {true, false}) {
-                dev.SetRenderTarget(fast ? &a : &b);
-                dev.SetFastPathsEnabled(fast);
-                dev.DrawIndexed(v, 3, idx, 3);
-            }
-            for (int y = 0; y < 30; ++y)
-                for (int x = 0; x < 40; ++x)
-                    ASSERT_EQ(a.At(x, y), b.At(x, y))
-                        << c.what << (specular ? ", specular on" : "") << ": " << x << "," << y;
+            EXPECT_EQ(FastAgainstGeneral([&] { dev.DrawIndexed(v, 3, idx, 3); }), "")
+                << c.what << (specular ? ", specular on" : "");
         }
 }
 
@@ -557,17 +568,12 @@ TEST_F(DeviceFixture, SpriteQuadsOnWholeTexelsMatchTheGeneralPipeline) {
         {"to far right and below", 20, 15, 30000, 31000, 0, 0, 256, 256},
     };
     for (const Case& c : cases) {
-        Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 977 + y * 3301);
-        for (bool fast : {true, false}) {
-            dev.SetRenderTarget(fast ? &a : &b);
-            dev.SetFastPathsEnabled(fast);
-            Quad(c.x1, c.y1, c.x2, c.y2, 0xF0FFE0C0, float(c.u1) / 256, float(c.v1) / 256, float(c.u2) / 256,
-                 float(c.v2) / 256);
-        }
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << c.what << ": " << x << "," << y;
+        EXPECT_EQ(FastAgainstGeneral([&] {
+                      Quad(c.x1, c.y1, c.x2, c.y2, 0xF0FFE0C0, float(c.u1) / 256, float(c.v1) / 256,
+                           float(c.u2) / 256, float(c.v2) / 256);
+                  }),
+                  "")
+            << c.what;
     }
 }
 
@@ -612,16 +618,11 @@ TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
         {"a quad upside down over one", {0, 1, 2, 2, 3, 0, 11, 12, 13, 13, 14, 11}},
     };
     for (const Case& c : cases) {
-        Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 1553 + y * 7919);
-        for (bool fast : {true, false}) {
-            dev.SetRenderTarget(fast ? &a : &b);
-            dev.SetFastPathsEnabled(fast);
-            dev.DrawIndexed(v, int(std::size(v)), c.indices.data(), int(c.indices.size()));
-        }
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << c.what << ": " << x << "," << y;
+        EXPECT_EQ(FastAgainstGeneral([&] {
+                      dev.DrawIndexed(v, int(std::size(v)), c.indices.data(), int(c.indices.size()));
+                  }),
+                  "")
+            << c.what;
     }
 }
 
