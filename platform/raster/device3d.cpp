@@ -51,7 +51,11 @@ Device3D::Device3D() {
 }
 
 void Device3D::SetTransform(TransformKind kind, const Matrix4& m) {
+    // The same matrix again (the sprites set the world one before each
+    // draw) keeps the product of the three.
+    if (std::memcmp(&m_transforms[int(kind)], &m, sizeof m) == 0) return;
     m_transforms[int(kind)] = m;
+    m_productValid = false;
 }
 
 namespace {
@@ -70,49 +74,63 @@ inline void SecondPair(const LitVertex2& v, float& u2, float& v2) {
 template <class V>
 int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t* indices, int indexCount) {
     if (!m_target || !m_target->Valid() || !vertices || !indices) return 0;
-    const Matrix4 wvp = Multiply(Multiply(m_transforms[0], m_transforms[1]), m_transforms[2]);
+    if (!m_productValid) {
+        m_product = Multiply(Multiply(m_transforms[0], m_transforms[1]), m_transforms[2]);
+        m_productValid = true;
+    }
+    const Matrix4& wvp = m_product;
     const Viewport& vp = m_viewport;
+    // A vertex through the transforms and the viewport; false behind the eye.
+    auto transform = [&](const V& lv, SetupVertex& o) {
+        double p[4];
+        for (int c = 0; c < 4; ++c)
+            p[c] = double(lv.x) * wvp.m[0][c] + double(lv.y) * wvp.m[1][c] + double(lv.z) * wvp.m[2][c] +
+                   wvp.m[3][c];
+        // Triangles reaching behind the eye are left out (no clipping).
+        if (p[3] <= 1e-6) return false;
+        double nx = p[0] / p[3], ny = p[1] / p[3], nz = p[2] / p[3];
+        Argb d = FromArgb32(lv.diffuse), s = FromArgb32(lv.specular);
+        o.x = float(vp.x + (nx + 1.0) * 0.5 * vp.width);
+        o.y = float(vp.y + (1.0 - ny) * 0.5 * vp.height);
+        o.z = float(vp.minZ + nz * (vp.maxZ - vp.minZ));
+        o.a = d.a;
+        o.r = d.r;
+        o.g = d.g;
+        o.b = d.b;
+        o.sr = s.r;
+        o.sg = s.g;
+        o.sb = s.b;
+        o.u = lv.tu;
+        o.v = lv.tv;
+        SecondPair(lv, o.u2, o.v2);
+        return true;
+    };
+    // The first vertices, shared by the triangles of a quad or a strip, are
+    // worked out once for the call: 0 not yet, 1 in front of the eye, 2 behind.
+    constexpr int kKept = 16;
+    SetupVertex kept[kKept];
+    uint8_t keptState[kKept] = {};
     int drawn = 0;
     for (int i = 0; i + 2 < indexCount; i += 3) {
         SetupVertex sv[3];
         bool ok = true;
         for (int k = 0; k < 3 && ok; ++k) {
-            int idx = indices[i + k];
+            const int idx = indices[i + k];
             if (idx >= vertexCount) {
                 ok = false;
-                break;
+            } else if (idx < kKept) {
+                if (!keptState[idx]) keptState[idx] = transform(vertices[idx], kept[idx]) ? 1 : 2;
+                ok = keptState[idx] == 1;
+                if (ok) sv[k] = kept[idx];
+            } else {
+                ok = transform(vertices[idx], sv[k]);
             }
-            const V& lv = vertices[idx];
-            double p[4];
-            for (int c = 0; c < 4; ++c)
-                p[c] = double(lv.x) * wvp.m[0][c] + double(lv.y) * wvp.m[1][c] + double(lv.z) * wvp.m[2][c] +
-                       wvp.m[3][c];
-            // Triangles reaching behind the eye are left out (no clipping).
-            if (p[3] <= 1e-6) {
-                ok = false;
-                break;
-            }
-            double nx = p[0] / p[3], ny = p[1] / p[3], nz = p[2] / p[3];
-            Argb d = FromArgb32(lv.diffuse), s = FromArgb32(lv.specular);
-            SetupVertex& o = sv[k];
-            o.x = float(vp.x + (nx + 1.0) * 0.5 * vp.width);
-            o.y = float(vp.y + (1.0 - ny) * 0.5 * vp.height);
-            o.z = float(vp.minZ + nz * (vp.maxZ - vp.minZ));
-            o.a = d.a;
-            o.r = d.r;
-            o.g = d.g;
-            o.b = d.b;
-            o.sr = s.r;
-            o.sg = s.g;
-            o.sb = s.b;
-            o.u = lv.tu;
-            o.v = lv.tv;
-            SecondPair(lv, o.u2, o.v2);
         }
         if (!ok) continue;
         DrawTriangle(sv[0], sv[1], sv[2]);
         ++drawn;
     }
+    FlushPendingSprite();
     Log(DeviceEvent::Kind::kDraw, vertexCount, indexCount, drawn, 0);
     return drawn;
 }
@@ -149,6 +167,7 @@ int Device3D::DrawIndexed(const ScreenVertex* vertices, int vertexCount, const u
         DrawTriangle(sv[0], sv[1], sv[2]);
         ++drawn;
     }
+    FlushPendingSprite();
     Log(DeviceEvent::Kind::kDraw, vertexCount, indexCount, drawn, 0);
     return drawn;
 }
@@ -187,6 +206,43 @@ void Device3D::Log(DeviceEvent::Kind kind, int vertexCount, int indexCount, int 
     e.world = m_transforms[int(TransformKind::kWorld)];
     e.clearFlags = clearFlags;
     m_log->push_back(e);
+}
+
+void Device3D::FlushPendingSprite() {
+    if (!m_pendingRows.empty()) {
+        // Each triangle's rows go down the screen: merged in one order, a row
+        // of the first meets the same row of the second where the diagonal
+        // cuts it, and the two join. Where the triangles overlap, each pixel
+        // takes the same shading twice, which no order changes: one plane,
+        // one state.
+        const SpriteRow* rows = m_pendingRows.data();
+        const size_t second = m_pendingSecond, end = m_pendingRows.size();
+        m_joinedRows.resize(end);
+        SpriteRow* joined = m_joinedRows.data();
+        size_t n = 0;
+        auto take = [&](const SpriteRow& r) {
+            if (n > 0 && joined[n - 1].y == r.y && joined[n - 1].x1 == r.x0)
+                joined[n - 1].x1 = r.x1;
+            else
+                joined[n++] = r;
+        };
+        size_t a = 0, b = second;
+        while (a < second && b < end) {
+            const bool fromSecond = rows[b].y != rows[a].y ? rows[b].y < rows[a].y : rows[b].x0 < rows[a].x0;
+            take(fromSecond ? rows[b++] : rows[a++]);
+        }
+        while (a < second) take(rows[a++]);
+        while (b < end) take(rows[b++]);
+        const int64_t du = m_pending.plane[1] << kSubBits, dv = m_pending.plane[4] << kSubBits;
+        SpriteRunBatch runs;
+        if (m_target->Format() == PixelFormat::kRgb565)
+            ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, joined, int(n), du, dv, runs);
+        else
+            ShadeSpriteRows<PixelFormat::kRgb555>(*m_sprite, *m_target, joined, int(n), du, dv, runs);
+        FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
+        m_pendingRows.clear();
+    }
+    m_pendingSecond = 0;
 }
 
 void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, const SetupVertex& v2in) {
@@ -260,16 +316,17 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     constexpr double kColorScale = 65536.0;
     constexpr double kCoordScale = 4294967296.0;
     constexpr double kDepthScale = 65535.0 * 65536.0;
-    double base[kSpanValueCount], ddx[kSpanValueCount], ddy[kSpanValueCount];
-    plane(v[0]->a, v[1]->a, v[2]->a, kColorScale, base[0], ddx[0], ddy[0]);
-    plane(v[0]->r, v[1]->r, v[2]->r, kColorScale, base[1], ddx[1], ddy[1]);
-    plane(v[0]->g, v[1]->g, v[2]->g, kColorScale, base[2], ddx[2], ddy[2]);
-    plane(v[0]->b, v[1]->b, v[2]->b, kColorScale, base[3], ddx[3], ddy[3]);
-    plane(v[0]->sr, v[1]->sr, v[2]->sr, kColorScale, base[4], ddx[4], ddy[4]);
-    plane(v[0]->sg, v[1]->sg, v[2]->sg, kColorScale, base[5], ddx[5], ddy[5]);
-    plane(v[0]->sb, v[1]->sb, v[2]->sb, kColorScale, base[6], ddx[6], ddy[6]);
+    double base[kSpanValueCount] = {}, ddx[kSpanValueCount] = {}, ddy[kSpanValueCount] = {};
     plane(v[0]->u, v[1]->u, v[2]->u, kCoordScale, base[7], ddx[7], ddy[7]);
     plane(v[0]->v, v[1]->v, v[2]->v, kCoordScale, base[8], ddx[8], ddy[8]);
+    // A colour's plane is flat (both steps exactly 0) just when its three
+    // corners are equal: the differences and the products of the plane are
+    // exact, and a triangle of some area maps no other differences to 0.
+    auto same = [&](float SetupVertex::*c) { return v[0]->*c == v[1]->*c && v[0]->*c == v[2]->*c; };
+    const bool flatDiffuse =
+        same(&SetupVertex::a) && same(&SetupVertex::r) && same(&SetupVertex::g) && same(&SetupVertex::b);
+    const bool noSpecular = v[0]->sr == 0 && v[0]->sg == 0 && v[0]->sb == 0 && same(&SetupVertex::sr) &&
+                            same(&SetupVertex::sg) && same(&SetupVertex::sb);
     auto at = [&](int i, double px, double py) {
         return RoundHalfAway(base[i] + ddx[i] * (px - fx0) + ddy[i] * (py - fy0));
     };
@@ -289,10 +346,44 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         s0.addressV != TextureAddress::kBorder &&
         (!rs.alphaBlend ||
          (rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kInvSrcAlpha)) &&
-        ddx[0] == 0 && ddy[0] == 0 && ddx[1] == 0 && ddy[1] == 0 && ddx[2] == 0 && ddy[2] == 0 &&
-        ddx[3] == 0 && ddy[3] == 0 &&
-        (!rs.specular || (v[0]->sr == 0 && v[0]->sg == 0 && v[0]->sb == 0 && ddx[4] == 0 && ddy[4] == 0 &&
-                          ddx[5] == 0 && ddy[5] == 0 && ddx[6] == 0 && ddy[6] == 0));
+        flatDiffuse && (!rs.specular || noSpecular);
+    // The sprite span takes one diffuse colour; the others the colours' planes.
+    if (sprite) {
+        base[0] = double(v[0]->a) * kColorScale;
+        base[1] = double(v[0]->r) * kColorScale;
+        base[2] = double(v[0]->g) * kColorScale;
+        base[3] = double(v[0]->b) * kColorScale;
+    } else {
+        plane(v[0]->a, v[1]->a, v[2]->a, kColorScale, base[0], ddx[0], ddy[0]);
+        plane(v[0]->r, v[1]->r, v[2]->r, kColorScale, base[1], ddx[1], ddy[1]);
+        plane(v[0]->g, v[1]->g, v[2]->g, kColorScale, base[2], ddx[2], ddy[2]);
+        plane(v[0]->b, v[1]->b, v[2]->b, kColorScale, base[3], ddx[3], ddy[3]);
+        plane(v[0]->sr, v[1]->sr, v[2]->sr, kColorScale, base[4], ddx[4], ddy[4]);
+        plane(v[0]->sg, v[1]->sg, v[2]->sg, kColorScale, base[5], ddx[5], ddy[5]);
+        plane(v[0]->sb, v[1]->sb, v[2]->sb, kColorScale, base[6], ddx[6], ddy[6]);
+    }
+    // A plane whose value is a whole number and whose steps are whole
+    // numbers a sub-pixel (a sprite drawn one to one, mostly) sums to a
+    // whole number below 2^53 at every pixel of the guard band: at() works
+    // it out exactly and rounds nothing, and so do whole numbers, from the
+    // origin (the value at sub-pixel 0, 0) and the steps a sub-pixel.
+    auto wholePlane = [&](int i, int64_t* origin) {
+        const double stepX = ddx[i] / double(kSubOne), stepY = ddy[i] / double(kSubOne);
+        constexpr double kWholeLimit = 1125899906842624.0, kStepLimit = 16777216.0;  // 2^50, 2^24
+        if (!(base[i] == std::floor(base[i]) && stepX == std::floor(stepX) && stepY == std::floor(stepY) &&
+              std::fabs(base[i]) <= kWholeLimit && std::fabs(stepX) <= kStepLimit &&
+              std::fabs(stepY) <= kStepLimit))
+            return false;
+        origin[1] = int64_t(stepX);
+        origin[2] = int64_t(stepY);
+        origin[0] = int64_t(base[i]) - origin[1] * X[0] - origin[2] * Y[0];
+        return true;
+    };
+    int64_t wholePlanes[6] = {};
+    const bool whole = sprite && wholePlane(7, wholePlanes) && wholePlane(8, wholePlanes + 3);
+    // Anything else drawn comes after the sprite rows put off.
+    if (!sprite) FlushPendingSprite();
+    bool deferred = false;
     if (sprite) {
         const Argb diffuse{FixedToByte(int64_t(base[0])), FixedToByte(int64_t(base[1])),
                            FixedToByte(int64_t(base[2])), FixedToByte(int64_t(base[3]))};
@@ -301,7 +392,18 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         const uint32_t key = ToArgb32(diffuse);
         const uint32_t stateKey = uint32_t(rs.alphaTest) | uint32_t(rs.alphaFunc) << 1 |
                                   uint32_t(rs.alphaRef) << 8 | uint32_t(m_target->Format()) << 16;
-        if (!m_spriteValid || key != m_spriteDiffuse || stateKey != m_spriteState) {
+        const bool newTables = !m_spriteValid || key != m_spriteDiffuse || stateKey != m_spriteState;
+        PendingSprite pending{s0.texture, s0.addressU, s0.addressV, rs.alphaBlend, rs.colorKey, {}};
+        std::copy(wholePlanes, wholePlanes + 6, pending.plane);
+        deferred = whole && s0.texture != m_target;
+        if (!m_pendingRows.empty() &&
+            (!deferred || newTables || m_pendingSecond != 0 || !(pending == m_pending)))
+            FlushPendingSprite();
+        if (deferred) {
+            m_pendingSecond = m_pendingRows.size();
+            m_pending = pending;
+        }
+        if (newTables) {
             BuildSpriteTables(sp, diffuse, rs, m_target->Format());
             m_spriteDiffuse = key;
             m_spriteState = stateKey;
@@ -398,6 +500,13 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     // The sprite's texture coordinates at the start of each gathered row:
     // the sums at() works out, two rows at a time.
     auto rowStarts = [&](int i, int64_t SpriteRow::*value) {
+        if (whole) {
+            const int64_t* p = wholePlanes + (i == 7 ? 0 : 3);
+            for (int k = 0; k < spriteRowCount; ++k)
+                spriteRows[k].*value = p[0] + p[1] * (int64_t(spriteRows[k].x0) << kSubBits) +
+                                       p[2] * (int64_t(spriteRows[k].y) << kSubBits);
+            return;
+        }
         int k = 0;
 #if defined(__SSE2__)
         const __m128d b = _mm_set1_pd(base[i]), dx = _mm_set1_pd(ddx[i]), dy = _mm_set1_pd(ddy[i]);
@@ -417,6 +526,11 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     auto shadeSpriteRows = [&] {
         rowStarts(7, &SpriteRow::u);
         rowStarts(8, &SpriteRow::v);
+        if (deferred) {
+            m_pendingRows.insert(m_pendingRows.end(), spriteRows, spriteRows + spriteRowCount);
+            spriteRowCount = 0;
+            return;
+        }
         if (m_target->Format() == PixelFormat::kRgb565)
             ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, spriteRows, spriteRowCount, step.u,
                                                   step.v, runs);
@@ -468,17 +582,33 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     }
     if (rowMin > rowMax) return;
 
+    // The rows' bounds a block at a time, each edge walked through the block
+    // on its own: its walk stays in registers instead of going through
+    // memory from row to row.
+    constexpr int kBlockRows = 64;
+    int64_t blockMin[kBlockRows], blockMax[kBlockRows];
+    int blockFirst = y0, blockCount = 0;
     for (int py = y0; py <= y1; ++py) {
-        const int64_t Py = int64_t(py) << kSubBits;
-        int64_t xmin = rowMin, xmax = rowMax;
-        for (int k = 0; k < flatCount; ++k) bound(flat[k], Py, xmin, xmax);
-        for (int k = 0; k < walkCount; ++k) {
-            if (walkBoundsLeft[k])
-                xmin = std::max(xmin, -walks[k].Value());
-            else
-                xmax = std::min(xmax, walks[k].Value());
-            walks[k].Next();
+        if (py == blockFirst + blockCount) {
+            blockFirst = py;
+            blockCount = std::min(kBlockRows, y1 - py + 1);
+            std::fill_n(blockMin, blockCount, rowMin);
+            std::fill_n(blockMax, blockCount, rowMax);
+            for (int k = 0; k < flatCount; ++k)
+                for (int i = 0; i < blockCount; ++i)
+                    bound(flat[k], int64_t(blockFirst + i) << kSubBits, blockMin[i], blockMax[i]);
+            for (int k = 0; k < walkCount; ++k) {
+                FloorWalk walk = walks[k];
+                if (walkBoundsLeft[k])
+                    for (int i = 0; i < blockCount; ++i, walk.Next())
+                        blockMin[i] = std::max(blockMin[i], -walk.Value());
+                else
+                    for (int i = 0; i < blockCount; ++i, walk.Next())
+                        blockMax[i] = std::min(blockMax[i], walk.Value());
+                walks[k] = walk;
+            }
         }
+        const int64_t xmin = blockMin[py - blockFirst], xmax = blockMax[py - blockFirst];
         if (xmin > xmax) continue;
         const int x0 = int(xmin), x1 = int(xmax) + 1;
         if (!sprite)

@@ -17,6 +17,7 @@
 namespace plat::raster {
 
 struct SpriteSpan;
+struct SpriteRow;
 
 enum class BlendFactor : uint8_t {
     kZero = 1,
@@ -205,6 +206,8 @@ private:
     int DrawTransformed(const V* vertices, int vertexCount, const uint16_t* indices, int indexCount);
     void DrawTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2);
     void Log(DeviceEvent::Kind kind, int vertexCount, int indexCount, int drawn, uint32_t clearFlags);
+    // Shades the sprite rows put off, joined where they meet.
+    void FlushPendingSprite();
     bool DepthUsable() const;
 
     Surface* m_target = nullptr;
@@ -212,6 +215,9 @@ private:
     std::vector<DeviceEvent>* m_log = nullptr;
     Viewport m_viewport;
     Matrix4 m_transforms[3];
+    // World times view times projection, while none of them changes.
+    Matrix4 m_product;
+    bool m_productValid = false;
     RenderState m_state;
     StageState m_stages[kMaxStages];
     bool m_fastPaths = true;
@@ -219,6 +225,21 @@ private:
     std::unique_ptr<SpriteSpan> m_sprite;
     bool m_spriteValid = false;
     uint32_t m_spriteDiffuse = 0, m_spriteState = 0;
+    // The rows of at most two sprite triangles of one state whose texture
+    // coordinates are one plane of whole numbers (the halves of a sprite's
+    // quad), put off until the draw ends or another triangle comes, to be
+    // shaded as whole rows: each pixel's coordinates are the plane's value
+    // there, whichever triangle it belongs to.
+    struct PendingSprite {
+        const Surface* texture = nullptr;
+        TextureAddress addressU = TextureAddress::kWrap, addressV = TextureAddress::kWrap;
+        bool blend = false, colorKey = false;
+        int64_t plane[6] = {};  // origin and steps of u, then of v
+        bool operator==(const PendingSprite&) const = default;
+    };
+    PendingSprite m_pending;
+    std::vector<SpriteRow> m_pendingRows, m_joinedRows;
+    size_t m_pendingSecond = 0;  // where the second triangle's rows start; 0 with one
 };
 
 }  // namespace plat::raster

@@ -77,12 +77,20 @@ void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* row
     const bool narrowToVisible = !sp.alphaPass[0] || (sp.blend && k565);
     // A texture drawn onto itself sees each run before the next is read.
     const bool ontoItself = &t == &target;
+    // The rows of both surfaces reached from their first pixels, asked for
+    // once for the batch (for the target, that is when it carries out a fill
+    // put off and forgets what it knew of its pixels); drawn onto itself, a
+    // texture is asked for each row, as a run may change what the next reads.
+    uint16_t* const targetBits =
+        count > 0 && !ontoItself ? reinterpret_cast<uint16_t*>(target.Bits()) : nullptr;
+    const uint16_t* const texBits = targetBits ? reinterpret_cast<const uint16_t*>(t.Bits()) : nullptr;
+    const ptrdiff_t targetPitch = target.Pitch() / 2, texPitch = t.Pitch() / 2;
     for (const SpriteRow* r = rows; r != rows + count; ++r) {
         const int x0 = r->x0, x1 = r->x1;
-        uint16_t* row = target.Row(r->y);
+        uint16_t* row = targetBits ? targetBits + r->y * targetPitch : target.Row(r->y);
         int64_t U = r->u * tw, V = r->v * th;
         const int texY = dV == 0 ? AddressFast(int(V >> 32), th, pow2v, sp.addrV) : 0;
-        const uint16_t* texRow = dV == 0 ? t.Row(texY) : nullptr;
+        const uint16_t* texRow = dV != 0 ? nullptr : texBits ? texBits + texY * texPitch : t.Row(texY);
         if (texRow && x1 > x0 && nearOne) {
             // Texel by texel: the step is one texel give or take less than a
             // texel over the whole span, and the texels lie inside the row.

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "platform/raster/device3d.h"
 #include "platform/raster/span_shading.h"
@@ -130,6 +132,38 @@ struct DeviceFixture : ::testing::Test {
                              {x1, y2, z, 1, diffuse, specular, u0, v1}};
         const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
         dev.DrawIndexed(v, 4, idx, 6);
+    }
+    // The sprites' states: the texture times the diffuse colour, blended by
+    // its alpha over what is there.
+    void SpriteStates(Surface* tex) {
+        auto& s0 = dev.Stage(0);
+        s0.texture = tex;
+        s0.colorOp = s0.alphaOp = TextureOp::kModulate;
+        s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
+        s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
+        dev.State().alphaBlend = true;
+        dev.State().srcBlend = BlendFactor::kSrcAlpha;
+        dev.State().destBlend = BlendFactor::kInvSrcAlpha;
+    }
+    // Draws through the fast spans onto a patterned 40 x 30 surface and
+    // through the general pipeline onto a copy: the first pixel at which the
+    // two differ, as "x,y", or "" when none does.
+    template <class Draw>
+    std::string FastAgainstGeneral(Draw draw) {
+        Surface a(40, 30, PixelFormat::kRgb565), b(40, 30, PixelFormat::kRgb565);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) a.At(x, y) = b.At(x, y) = uint16_t(x * 2047 + y * 7919);
+        for (bool fast : {true, false}) {
+            dev.SetRenderTarget(fast ? &a : &b);
+            dev.SetFastPathsEnabled(fast);
+            draw();
+        }
+        dev.SetRenderTarget(&target);
+        dev.SetFastPathsEnabled(true);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (a.At(x, y) != b.At(x, y)) return std::to_string(x) + "," + std::to_string(y);
+        return "";
     }
     int Covered(uint16_t background) {
         int n = 0;
@@ -424,6 +458,174 @@ TEST_F(DeviceFixture, SpriteSpansMatchTheGeneralPipeline) {
         }
 }
 
+TEST_F(DeviceFixture, TrianglesCoverThePixelsTheirEdgesHoldOfAnyHeightAndSlope) {
+    // Triangles up to three blocks of rows tall, thin and wide, steep and
+    // shallow, some with a vertical or horizontal edge: a pixel (x, y) is
+    // covered just when the snapped corners' three edge functions hold it,
+    // a pixel on an edge only on a top or left edge.
+    constexpr int w = 120, h = 230;
+    Surface surface(w, h, PixelFormat::kRgb565);
+    dev.SetRenderTarget(&surface);
+    dev.SetViewport({0, 0, w, h, 0, 1});
+    dev.State().cull = CullMode::kNone;
+    dev.Stage(0).colorOp = TextureOp::kSelectArg1;
+    dev.Stage(0).colorArg1 = TextureArg::kDiffuse;
+    std::mt19937 rng(41);
+    auto coordinate = [&](int size) { return float(int(rng() % uint32_t(size * 16 + 160)) - 80) / 16; };
+    for (int round = 0; round < 300; ++round) {
+        float x[3], y[3];
+        for (int k = 0; k < 3; ++k) {
+            x[k] = coordinate(w);
+            y[k] = coordinate(h);
+        }
+        if (round % 5 == 1) x[1] = x[0];          // a vertical edge
+        if (round % 5 == 2) y[2] = y[1];          // a horizontal one
+        if (round % 7 == 3) y[1] = y[0] + 0.25f;  // a shallow one
+        Fill(surface, surface.Bounds(), 0);
+        const ScreenVertex v[3] = {{x[0], y[0], 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                                   {x[1], y[1], 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                                   {x[2], y[2], 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+        const uint16_t idx[3] = {0, 1, 2};
+        dev.DrawIndexed(v, 3, idx, 3);
+        int64_t X[3], Y[3];
+        for (int k = 0; k < 3; ++k) {
+            X[k] = RoundHalfAway(double(x[k]) * 256);
+            Y[k] = RoundHalfAway(double(y[k]) * 256);
+        }
+        const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        if (area < 0) {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) {
+                bool inside = area != 0;
+                for (int k = 0; k < 3 && inside; ++k) {
+                    const int a = k, b = (k + 1) % 3;
+                    const int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
+                    const int64_t e =
+                        -dy * (int64_t(px) << 8) + dx * (int64_t(py) << 8) + dy * X[a] - dx * Y[a];
+                    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+                    inside = e >= (topLeft ? 0 : 1);
+                }
+                ASSERT_EQ(surface.At(px, py) != 0, inside) << round << ": " << px << "," << py;
+            }
+    }
+}
+
+TEST_F(DeviceFixture, ATriangleTakesTheSpriteSpanOnlyWhenItsCornersColoursAgree) {
+    // Each colour channel, diffuse and specular, differing at one corner
+    // only, by the least step or a large one: drawn as the general pipeline
+    // draws it, under a texture of the sprites' layout.
+    Surface tex = Texture4444(16, 16, 13);
+    SpriteStates(&tex);
+    struct Case {
+        const char* what;
+        uint32_t diffuse, specular;  // the third corner's; the others 0xC0A06040 and 0
+    };
+    const Case cases[] = {
+        {"all alike", 0xC0A06040, 0},
+        {"alpha one less", 0xBFA06040, 0},
+        {"red one more", 0xC0A16040, 0},
+        {"green far off", 0xC0A0FF40, 0},
+        {"blue one less", 0xC0A0603F, 0},
+        {"a red specular", 0xC0A06040, 0x00010000},
+        {"a green specular", 0xC0A06040, 0x00000100},
+        {"a blue specular", 0xC0A06040, 0x00000080},
+    };
+    for (bool specular : {false, true})
+        for (const Case& c : cases) {
+            dev.State().specular = specular;
+            const ScreenVertex v[3] = {{1, 1, 0, 1, 0xC0A06040, 0, 0, 0},
+                                       {39, 3, 0, 1, 0xC0A06040, 0, 1, 0.1f},
+                                       {5, 29, 0, 1, c.diffuse, c.specular, 0.2f, 1}};
+            const uint16_t idx[3] = {0, 1, 2};
+            EXPECT_EQ(FastAgainstGeneral([&] { dev.DrawIndexed(v, 3, idx, 3); }), "")
+                << c.what << (specular ? ", specular on" : "");
+        }
+}
+
+TEST_F(DeviceFixture, SpriteQuadsOnWholeTexelsMatchTheGeneralPipeline) {
+    // Quads whose texture coordinates are whole texels of a 256-texel sheet
+    // (the sprites' own case, whose row starts are whole numbers): one to
+    // one, mirrored, upside down, twice as large, on whole and half pixels,
+    // and reaching far beyond the screen on either side.
+    Surface tex = Texture4444(256, 256, 21);
+    SpriteStates(&tex);
+    dev.State().cull = CullMode::kNone;
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+        int u1, v1, u2, v2;  // texels
+    };
+    const Case cases[] = {
+        {"one to one", 3, 2, 35, 27, 10, 40, 42, 65},
+        {"on half pixels", 3.5f, 2.5f, 35.5f, 27.5f, 10, 40, 42, 65},
+        {"mirrored", 3, 2, 35, 27, 42, 40, 10, 65},
+        {"upside down", 3, 2, 35, 27, 10, 65, 42, 40},
+        {"twice as large", 0, 0, 40, 30, 100, 100, 120, 115},
+        {"from far left and above", -20000, -9000, 20, 15, 0, 0, 256, 256},
+        {"to far right and below", 20, 15, 30000, 31000, 0, 0, 256, 256},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FastAgainstGeneral([&] {
+                      Quad(c.x1, c.y1, c.x2, c.y2, 0xF0FFE0C0, float(c.u1) / 256, float(c.v1) / 256,
+                           float(c.u2) / 256, float(c.v2) / 256);
+                  }),
+                  "")
+            << c.what;
+    }
+}
+
+TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
+    // Sprites on whole texels of a sheet whose texels are half transparent,
+    // blended, so that the order of what overlaps shows: the fast spans draw
+    // each list of triangles as the general pipeline does.
+    Surface tex = Texture4444(256, 256, 23);
+    SpriteStates(&tex);
+    dev.State().cull = CullMode::kNone;
+    auto at = [](float x, float y, uint32_t colour = 0xFFFFFFFF) {
+        return ScreenVertex{x, y, 0, 1, colour, 0, x / 256, y / 256};
+    };
+    // 0-3 a quad, 4-7 a quad over half of it, 8 a corner beyond the first
+    // quad's diagonal, 9-10 corners of another colour, 11-14 a quad mapped
+    // upside down.
+    const ScreenVertex v[] = {at(2, 2),
+                              at(30, 2),
+                              at(30, 24),
+                              at(2, 24),
+                              at(16, 10),
+                              at(38, 10),
+                              at(38, 28),
+                              at(16, 28),
+                              at(36, 3),
+                              at(12, 6, 0xFFFF8080),
+                              at(25, 20, 0x80FFFFFF),
+                              {5, 5, 0, 1, 0xFFFFFFFF, 0, 0.2f, 0.3f},
+                              {20, 5, 0, 1, 0xFFFFFFFF, 0, 0.25f, 0.3f},
+                              {20, 15, 0, 1, 0xFFFFFFFF, 0, 0.25f, 0.2f},
+                              {5, 15, 0, 1, 0xFFFFFFFF, 0, 0.2f, 0.2f}};
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> indices;
+    };
+    const Case cases[] = {
+        {"one quad", {0, 1, 2, 2, 3, 0}},
+        {"a quad over another", {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}},
+        {"two triangles of one plane overlapping", {0, 1, 2, 0, 8, 3}},
+        {"a triangle of other colours over a quad", {0, 1, 2, 2, 3, 0, 9, 10, 6}},
+        {"a quad then a triangle of the same plane over it", {0, 1, 2, 2, 3, 0, 4, 6, 7}},
+        {"a quad upside down over one", {0, 1, 2, 2, 3, 0, 11, 12, 13, 13, 14, 11}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FastAgainstGeneral([&] {
+                      dev.DrawIndexed(v, int(std::size(v)), c.indices.data(), int(c.indices.size()));
+                  }),
+                  "")
+            << c.what;
+    }
+}
+
 TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
     // Ties both ways and on both sides of zero, the doubles beside them,
     // the sizes where the fast forms hand over to the library, and random
@@ -657,6 +859,83 @@ TEST_F(DeviceFixture, TransformedVerticesGoThroughTheViewport) {
     EXPECT_EQ(dev.DrawIndexed(v, 4, bad, 3), 0);
 }
 
+TEST_F(DeviceFixture, EachTransformSetBetweenDrawsMovesTheNextDraw) {
+    // The top-left quarter of clip space, drawn after each change of one
+    // transform (and after setting one to what it already is): its corner
+    // lands where the three transforms of the moment take it.
+    dev.Stage(0).colorOp = TextureOp::kSelectArg1;
+    dev.Stage(0).colorArg1 = TextureArg::kDiffuse;
+    const LitVertex v[4] = {{-1, 1, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0},
+                            {0, 1, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0},
+                            {0, 0, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0},
+                            {-1, 0, 0.5f, 0, 0xFFFFFFFF, 0, 0, 0}};
+    const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+    auto moved = [](float dx, float dy) {
+        Matrix4 m{};
+        for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+        m.m[3][0] = dx;
+        m.m[3][1] = dy;
+        return m;
+    };
+    struct Step {
+        TransformKind kind;
+        float dx, dy;   // clip-space move the transform makes
+        int left, top;  // the quad's top-left pixel after it
+    };
+    const Step steps[] = {
+        {TransformKind::kWorld, 0.5f, 0, 10, 0}, {TransformKind::kView, 0, -0.5f, 10, 8},
+        {TransformKind::kView, 0, -0.5f, 10, 8}, {TransformKind::kProjection, 0.5f, 0, 20, 8},
+        {TransformKind::kWorld, 0, 0, 10, 8},    {TransformKind::kProjection, 0, 0, 0, 8},
+    };
+    for (const Step& s : steps) {
+        dev.SetTransform(s.kind, moved(s.dx, s.dy));
+        Fill(target, target.Bounds(), 0);
+        dev.DrawIndexed(v, 4, idx, 6);
+        EXPECT_EQ(target.At(s.left, s.top), 0xFFFF) << s.left << "," << s.top;
+        EXPECT_EQ(Covered(0), 20 * 15) << s.left << "," << s.top;
+        if (s.left > 0) EXPECT_EQ(target.At(s.left - 1, s.top), 0) << s.left << "," << s.top;
+        if (s.top > 0) EXPECT_EQ(target.At(s.left, s.top - 1), 0) << s.left << "," << s.top;
+    }
+}
+
+TEST_F(DeviceFixture, TrianglesSharingAVertexBehindTheEyeAreLeftOutTogether) {
+    // w = z: a vertex at z <= 0 lies behind the eye. Quads of vertices among
+    // the first sixteen and beyond them, one quad with a corner behind the
+    // eye that only one of its triangles uses, and the same quad again.
+    dev.Stage(0).colorOp = TextureOp::kSelectArg1;
+    dev.Stage(0).colorArg1 = TextureArg::kDiffuse;
+    dev.State().cull = CullMode::kNone;
+    Matrix4 projection{};
+    projection.m[0][0] = projection.m[1][1] = projection.m[2][2] = 1;
+    projection.m[2][3] = 1;
+    dev.SetTransform(TransformKind::kProjection, projection);
+    std::vector<LitVertex> v(24, LitVertex{0, 0, 1, 0, 0xFFFFFFFF, 0, 0, 0});
+    for (int base : {0, 4, 20}) {
+        v[size_t(base)] = {-1, 1, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+        v[size_t(base) + 1] = {0, 1, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+        v[size_t(base) + 2] = {0, 0, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+        v[size_t(base) + 3] = {-1, 0, 1, 0, 0xFFFFFFFF, 0, 0, 0};
+    }
+    v[5].z = -1;  // the second quad's top-right corner, in its first triangle only
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> indices;
+        int drawn, covered;
+    };
+    const Case cases[] = {
+        {"a quad of the first vertices", {0, 1, 2, 2, 3, 0}, 2, 300},
+        {"a quad of later vertices", {20, 21, 22, 22, 23, 20}, 2, 300},
+        {"a corner behind the eye", {4, 5, 6, 6, 7, 4}, 1, 0},
+        {"the same quad twice", {4, 5, 6, 6, 7, 4, 4, 5, 6, 6, 7, 4}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        Fill(target, target.Bounds(), 0);
+        EXPECT_EQ(dev.DrawIndexed(v.data(), int(v.size()), c.indices.data(), int(c.indices.size())), c.drawn)
+            << c.what;
+        if (c.covered) EXPECT_EQ(Covered(0), c.covered) << c.what;
+    }
+}
+
 // A solid quad at depth z.
 struct DepthFixture : DeviceFixture {
     Surface depth{40, 30, PixelFormat::kRgb565};
@@ -747,14 +1026,7 @@ TEST_F(DepthFixture, SpriteQuadsHonourTheDepthTest) {
     Surface tex = Texture4444(8, 8, 2);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) tex.At(x, y) |= 0xF000;
-    auto& s0 = dev.Stage(0);
-    s0.texture = &tex;
-    s0.colorOp = s0.alphaOp = TextureOp::kModulate;
-    s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
-    s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
-    dev.State().alphaBlend = true;
-    dev.State().srcBlend = BlendFactor::kSrcAlpha;
-    dev.State().destBlend = BlendFactor::kInvSrcAlpha;
+    SpriteStates(&tex);
     dev.State().zEnable = true;
     dev.Clear(kClearZBuffer, 0, 0.2f);
     Quad(0, 0, 8, 8, 0xFFFFFFFF, 0, 0, 1, 1, 0, 0.5f);
