@@ -113,8 +113,9 @@ public:
     // there: characters added (put first) and removed are not visited.
     template <class Visit>
     void ForEachChar(Visit&& visit) {
+        Chars();
         size_t i = 0;
-        while (i < Chars().size()) {
+        while (i < m_chars.size()) {
             const uint64_t before = Children().Changes();
             visit(m_chars[i]);
             if (Children().Changes() == before) {
