@@ -139,7 +139,7 @@ void CDarknessOverlay::BuildMasks() {
                         const float d = GetWeightedDistance(float(S * cx), float(S * cy), cx0 + float(sx),
                                                             cy0 + float(sy), 2.0f);
                         const float value = std::min(255.0f, 2.0f * d * inverse * 255.0f);
-                        mask.m_bytes[size_t(((w * cy + cx) * S + sy) * S + sx)] = uint8_t(value);
+                        mask.m_bytes[size_t(((sy * S + sx) * h + cy) * w + cx)] = uint8_t(value);
                     }
         mask.m_litFirst.assign(size_t(h * S * S), int16_t(w));
         mask.m_litEnd.assign(size_t(h * S * S), 0);
@@ -153,12 +153,6 @@ void CDarknessOverlay::BuildMasks() {
                             mask.m_litEnd[at] = int16_t(cx + 1);
                         }
                 }
-        mask.m_bySample.resize(mask.m_bytes.size());
-        for (int32_t sy = 0; sy < S; ++sy)
-            for (int32_t sx = 0; sx < S; ++sx)
-                for (int32_t cy = 0; cy < h; ++cy)
-                    for (int32_t cx = 0; cx < w; ++cx)
-                        mask.m_bySample[size_t(((sy * S + sx) * h + cy) * w + cx)] = mask.At(cx, cy, sx, sy);
     }
 }
 

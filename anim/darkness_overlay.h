@@ -44,20 +44,17 @@ struct DarknessLight {
 // cell corners. 0 is full light, 255 none.
 struct DarknessMask {
     int32_t m_width = 0, m_height = 0;
+    // By sub-sample: for each (sy, sx), its rows of cells one after the
+    // other, so that a stamp reads a row's cells in a run.
     std::vector<uint8_t> m_bytes;
     // For each row and sub-sample, ((cy * S + sy) * S + sx), the cells
     // [first, end) outside which the row's bytes are all 255 (no light):
     // a stamp leaves the cells beyond them alone.
     std::vector<int16_t> m_litFirst, m_litEnd;
-    // The same bytes by sub-sample: for each (sy, sx), its rows of cells one
-    // after the other, so that a stamp reads a row's cells in a run.
-    std::vector<uint8_t> m_bySample;
 
-    uint8_t At(int32_t cx, int32_t cy, int32_t sx, int32_t sy) const {
-        return m_bytes[size_t(((m_width * cy + cx) * DARK_SUBDIVISION + sy) * DARK_SUBDIVISION + sx)];
-    }
+    uint8_t At(int32_t cx, int32_t cy, int32_t sx, int32_t sy) const { return SampleRow(cy, sx, sy)[cx]; }
     const uint8_t* SampleRow(int32_t cy, int32_t sx, int32_t sy) const {
-        return &m_bySample[size_t(((sy * DARK_SUBDIVISION + sx) * m_height + cy) * m_width)];
+        return &m_bytes[size_t(((sy * DARK_SUBDIVISION + sx) * m_height + cy) * m_width)];
     }
 };
 
