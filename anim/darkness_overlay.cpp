@@ -72,6 +72,9 @@ bool CDarknessOverlay::Release() {
     m_vertices.clear();
     m_indices.clear();
     m_colorBuffer.clear();
+    m_steadyLights.clear();
+    m_frameLights.clear();
+    m_steadyStale = true;
     m_masks.clear();
     m_cols = m_rows = 0;
     m_verticesPlaced = false;
@@ -90,6 +93,9 @@ void CDarknessOverlay::BuildGrid(int32_t screenWidth, int32_t screenHeight) {
     }
     m_vertices.assign(size_t(m_cols * m_rows), plat::raster::LitVertex{0, 0, 0, 0, 0xFF000000u, 0, 0, 0});
     m_colorBuffer.assign(size_t(m_cols * m_rows) * 4, 0);
+    m_steadyLights.assign(size_t(m_cols * m_rows), 0);
+    m_frameLights.assign(size_t(m_cols * m_rows), 0);
+    m_steadyStale = true;
     m_indices.clear();
     m_indices.reserve(size_t(std::max(m_cols - 1, 0) * std::max(m_rows - 1, 0) * 6));
     for (int32_t row = 0; row + 1 < m_rows; ++row)
@@ -133,7 +139,7 @@ void CDarknessOverlay::BuildMasks() {
                         const float d = GetWeightedDistance(float(S * cx), float(S * cy), cx0 + float(sx),
                                                             cy0 + float(sy), 2.0f);
                         const float value = std::min(255.0f, 2.0f * d * inverse * 255.0f);
-                        mask.m_bytes[size_t(((w * cy + cx) * S + sy) * S + sx)] = uint8_t(value);
+                        mask.m_bytes[size_t(((sy * S + sx) * h + cy) * w + cx)] = uint8_t(value);
                     }
         mask.m_litFirst.assign(size_t(h * S * S), int16_t(w));
         mask.m_litEnd.assign(size_t(h * S * S), 0);
@@ -181,6 +187,7 @@ int32_t CDarknessOverlay::AddLight(int32_t x, int32_t y, int32_t radius, int32_t
     m_lights.push_back(light);
     if (m_lightIndex.size() <= size_t(light.m_id)) m_lightIndex.resize(size_t(light.m_id) + 1, -1);
     m_lightIndex[size_t(light.m_id)] = int32_t(m_lights.size() - 1);
+    m_steadyStale = m_steadyStale || light.m_flicker != 1;
     return light.m_id;
 }
 
@@ -193,8 +200,9 @@ void CDarknessOverlay::RemoveLight(int32_t* id) {
 void CDarknessOverlay::RemoveLightId(int32_t id) {
     if (id == DARK_NO_LIGHT) return;
     // Only an id that was in use goes back to the free ids, so no two lights share one.
-    DarknessLight* light = FindLight(id);
+    DarknessLight* light = LightAt(id);
     if (!light) return;
+    m_steadyStale = m_steadyStale || light->m_flicker != 1;
     auto it = m_lights.erase(m_lights.begin() + (light - m_lights.data()));
     m_lightIndex[size_t(id)] = -1;
     for (; it != m_lights.end(); ++it) --m_lightIndex[size_t(it->m_id)];
@@ -202,14 +210,22 @@ void CDarknessOverlay::RemoveLightId(int32_t id) {
 }
 
 bool CDarknessOverlay::SetLightPosition(int32_t id, int32_t x, int32_t y) {
-    DarknessLight* light = FindLight(id);
+    DarknessLight* light = LightAt(id);
     if (!light) return false;
+    if (light->m_x != x || light->m_y != y) m_steadyStale = m_steadyStale || light->m_flicker != 1;
     light->m_x = x;
     light->m_y = y;
     return true;
 }
 
 DarknessLight* CDarknessOverlay::FindLight(int32_t id) {
+    DarknessLight* light = LightAt(id);
+    // It may be changed in any way, its flicker too.
+    if (light) m_steadyStale = true;
+    return light;
+}
+
+DarknessLight* CDarknessOverlay::LightAt(int32_t id) {
     // By the index of its place: every character's light is moved every frame.
     if (id < 0 || size_t(id) >= m_lightIndex.size() || m_lightIndex[size_t(id)] < 0) return nullptr;
     return &m_lights[size_t(m_lightIndex[size_t(id)])];
@@ -230,16 +246,23 @@ bool CDarknessOverlay::Update() {
     const int32_t level = GetEffectiveLevel();
     if (!status9 && level < 1) return true;
 
-    std::fill(m_colorBuffer.begin(), m_colorBuffer.end(), uint8_t(0));
-    PrepareStampTables(level);
+    StampSteadyLights(level, status9);
+    m_frameLights = m_steadyLights;
     for (const DarknessLight& light : m_lights) {
-        if (status9 && light.m_id != m_playerLightId) continue;
+        if (light.m_flicker != 1 || (status9 && light.m_id != m_playerLightId)) continue;
         if (light.m_x < -100 || (light.m_x == 0 && light.m_y == 0)) continue;
-        StampLight(light, level);
+        // Drawn for every flickering light, on the grid or not, so that the
+        // sequence the others take stays the same.
+        const int32_t flicker = int32_t(m_random() % uint32_t(DARK_FLICKER_RANGE));
+        StampLight(light, flicker, m_frameLights);
     }
 
     for (size_t i = 0; i < m_vertices.size(); ++i) {
-        const uint8_t* c = &m_colorBuffer[i * 4];
+        // A vertex takes the colour of the brightest light that reaches it.
+        uint8_t* c = &m_colorBuffer[i * 4];
+        const uint8_t light = m_frameLights[i];
+        c[3] = light;
+        for (size_t k = 0; k < 3; ++k) c[k] = light > 0 ? m_lightColour[light][k] : 0;
         auto channel = [&](uint8_t value, float factor) {
             const int32_t darkness = std::max(level - int32_t(value), 0);
             return uint32_t(std::min<int32_t>(darkness, ColourByte(factor * 255.0f)));
@@ -254,13 +277,31 @@ bool CDarknessOverlay::Update() {
 }
 
 void CDarknessOverlay::PrepareStampTables(int32_t level) {
-    for (int32_t m = 0; m < 256; ++m) m_maskLight[size_t(m)] = level - m * level / 255;
+    for (int32_t m = 0; m < 256; ++m) m_maskLight[size_t(m)] = uint8_t(level - m * level / 255);
     for (int32_t v = 0; v < 256; ++v)
         for (int k = 0; k < 3; ++k)
             m_lightColour[size_t(v)][size_t(k)] = ColourByte(float(v) * m_colorFactors[k]);
 }
 
-void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t level) {
+void CDarknessOverlay::StampSteadyLights(int32_t level, bool status9) {
+    SteadyStamp stamp{level,
+                      {m_colorFactors[0], m_colorFactors[1], m_colorFactors[2]},
+                      status9,
+                      status9 ? m_playerLightId : DARK_NO_LIGHT};
+    if (!m_steadyStale && stamp == m_steadyStamp) return;
+    PrepareStampTables(level);
+    std::fill(m_steadyLights.begin(), m_steadyLights.end(), uint8_t(0));
+    for (const DarknessLight& light : m_lights) {
+        if (light.m_flicker == 1 || (status9 && light.m_id != m_playerLightId)) continue;
+        if (light.m_x < -100 || (light.m_x == 0 && light.m_y == 0)) continue;
+        StampLight(light, 0, m_steadyLights);
+    }
+    m_steadyStamp = stamp;
+    m_steadyStale = false;
+}
+
+void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t flicker,
+                                  std::vector<uint8_t>& lights) const {
     constexpr int32_t S = DARK_SUBDIVISION;
     const DarknessMask& mask = m_masks[size_t(std::clamp(light.m_radius, 0, DARK_RADIUS_COUNT - 1))];
     const int64_t x = light.m_x, y = light.m_y;
@@ -271,33 +312,30 @@ void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t level) {
     if (y < 0) oy = S - 1 - oy;
     const int64_t firstCol = x / m_cellWidth - mask.m_width / 2 - (x < 0 ? 1 : 0);
     const int64_t firstRow = y / m_cellHeight - mask.m_height / 2 - (y < 0 ? 1 : 0);
-    // Drawn for every flickering light, on the grid or not, so that the
-    // sequence the others take stays the same.
-    const int32_t flicker = light.m_flicker == 1 ? int32_t(m_random() % uint32_t(DARK_FLICKER_RANGE)) : 0;
     // Only the mask's cells that fall on the grid.
     const int32_t cy0 = int32_t(std::clamp<int64_t>(-firstRow, 0, mask.m_height));
     const int32_t cy1 = int32_t(std::clamp<int64_t>(m_rows - firstRow, 0, mask.m_height));
     const int32_t cx0 = int32_t(std::clamp<int64_t>(-firstCol, 0, mask.m_width));
     const int32_t cx1 = int32_t(std::clamp<int64_t>(m_cols - firstCol, 0, mask.m_width));
     if (cx0 >= cx1) return;
-    // A byte of 255 gives no light (level - level), which never beats what a
-    // vertex holds: only the row's lit cells are looked at.
+    // The light a mask byte gives, less the flicker (never below none); a
+    // byte of 255 gives none, which never beats what a vertex holds: only
+    // the row's lit cells are looked at.
+    std::array<uint8_t, 256> lowered;
+    const uint8_t* given = m_maskLight.data();
+    if (flicker > 0) {
+        for (size_t m = 0; m < lowered.size(); ++m)
+            lowered[m] = uint8_t(std::max(int32_t(given[m]) - flicker, 0));
+        given = lowered.data();
+    }
     for (int32_t cy = cy0; cy < cy1; ++cy) {
         const size_t lit = size_t((cy * S + oy) * S + ox);
         const int32_t from = std::max<int32_t>(cx0, mask.m_litFirst[lit]);
         const int32_t to = std::min<int32_t>(cx1, mask.m_litEnd[lit]);
         if (from >= to) continue;
-        uint8_t* c = &m_colorBuffer[size_t((firstRow + cy) * m_cols + firstCol + from) * 4];
-        for (int32_t cx = from; cx < to; ++cx, c += 4) {
-            const int32_t v = std::clamp(m_maskLight[mask.At(cx, cy, ox, oy)] - flicker, 0, level);
-            if (v > c[3]) {
-                const std::array<uint8_t, 3>& colour = m_lightColour[size_t(v)];
-                c[3] = uint8_t(v);
-                c[0] = colour[0];
-                c[1] = colour[1];
-                c[2] = colour[2];
-            }
-        }
+        const uint8_t* bytes = mask.SampleRow(cy, ox, oy) + from;
+        uint8_t* vertex = &lights[size_t((firstRow + cy) * m_cols + firstCol + from)];
+        for (int32_t n = to - from, i = 0; i < n; ++i) vertex[i] = std::max(vertex[i], given[bytes[i]]);
     }
 }
 

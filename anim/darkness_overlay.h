@@ -44,14 +44,17 @@ struct DarknessLight {
 // cell corners. 0 is full light, 255 none.
 struct DarknessMask {
     int32_t m_width = 0, m_height = 0;
+    // By sub-sample: for each (sy, sx), its rows of cells one after the
+    // other, so that a stamp reads a row's cells in a run.
     std::vector<uint8_t> m_bytes;
     // For each row and sub-sample, ((cy * S + sy) * S + sx), the cells
     // [first, end) outside which the row's bytes are all 255 (no light):
     // a stamp leaves the cells beyond them alone.
     std::vector<int16_t> m_litFirst, m_litEnd;
 
-    uint8_t At(int32_t cx, int32_t cy, int32_t sx, int32_t sy) const {
-        return m_bytes[size_t(((m_width * cy + cx) * DARK_SUBDIVISION + sy) * DARK_SUBDIVISION + sx)];
+    uint8_t At(int32_t cx, int32_t cy, int32_t sx, int32_t sy) const { return SampleRow(cy, sx, sy)[cx]; }
+    const uint8_t* SampleRow(int32_t cy, int32_t sx, int32_t sy) const {
+        return &m_bytes[size_t(((sy * DARK_SUBDIVISION + sx) * m_height + cy) * m_width)];
     }
 };
 
@@ -66,6 +69,9 @@ public:
     bool Release() override;
 
     // Per frame: follow the target level and stamp the lights into the grid.
+    // The lights that do not flicker are stamped again only when one of them
+    // was added, removed, moved or changed, or the level, the light colour
+    // or status 9 changed; the flickering ones every frame.
     bool Update() override;
     bool Draw() override;
 
@@ -85,6 +91,8 @@ public:
     void RemoveLight(int32_t* id);
     void RemoveLightId(int32_t id);
     bool SetLightPosition(int32_t id, int32_t x, int32_t y);
+    // A light to change in place (the lights are stamped anew at the next
+    // Update); null for an unknown id.
     DarknessLight* FindLight(int32_t id);
     size_t GetLightCount() const { return m_lights.size(); }
 
@@ -113,7 +121,21 @@ private:
     void BuildMasks();
     // Fills the tables the stamping reads for this level and light colour.
     void PrepareStampTables(int32_t level);
-    void StampLight(const DarknessLight& light, int32_t level);
+    // Raises each vertex's light byte in lights to what the light gives it.
+    void StampLight(const DarknessLight& light, int32_t flicker, std::vector<uint8_t>& lights) const;
+    DarknessLight* LightAt(int32_t id);
+    // The lights that do not flicker stamped anew when they or what they
+    // were stamped for changed.
+    void StampSteadyLights(int32_t level, bool status9);
+
+    // What the steady lights were last stamped for.
+    struct SteadyStamp {
+        int32_t level = -1;
+        float colorFactors[3] = {};
+        bool status9 = false;
+        int32_t playerLightId = DARK_NO_LIGHT;
+        bool operator==(const SteadyStamp&) const = default;
+    };
 
     std::vector<DarknessLight> m_lights;
     // The place in m_lights of each light id in use, -1 for the others.
@@ -125,6 +147,10 @@ private:
     int32_t m_cols = 0, m_rows = 0;
     int32_t m_cellWidth = DARK_CELL_SIZE, m_cellHeight = DARK_CELL_SIZE;
     std::vector<uint8_t> m_colorBuffer;
+    // Light bytes of each vertex: the steady lights' alone, and the frame's.
+    std::vector<uint8_t> m_steadyLights, m_frameLights;
+    SteadyStamp m_steadyStamp;
+    bool m_steadyStale = true;
     int32_t m_currentLevel = DARK_LEVEL_UNSET;
     int32_t m_targetLevel = DARK_LEVEL_UNSET;
     std::vector<DarknessMask> m_masks;
@@ -132,7 +158,7 @@ private:
     std::minstd_rand m_random;
     // For the frame's level: the light a mask byte gives before flicker
     // (level - byte * level / 255), and the colour bytes of each light value.
-    std::array<int32_t, 256> m_maskLight{};
+    std::array<uint8_t, 256> m_maskLight{};
     std::array<std::array<uint8_t, 3>, 256> m_lightColour{};
 };
 

@@ -1,6 +1,7 @@
 #include "graphics/text_atlas.h"
 
 #include <algorithm>
+#include <atomic>
 
 uint32_t HashText(const char* bytes, size_t n) {
     uint32_t h = 0;
@@ -9,6 +10,11 @@ uint32_t HashText(const char* bytes, size_t n) {
         h = (h << 6) ^ b ^ (h & 0xFC000000u);
     }
     return h;
+}
+
+uint64_t CTextAtlas::NextGeneration() {
+    static std::atomic<uint64_t> generations{0};
+    return ++generations;
 }
 
 CTextAtlas::CTextAtlas(int32_t rowHeight, int32_t pages)
@@ -27,6 +33,7 @@ void CTextAtlas::Reset() {
 
 void CTextAtlas::Clear() {
     m_strings.clear();
+    m_generation = NextGeneration();
     m_widths.clear();
     m_free.clear();
 }
@@ -120,6 +127,7 @@ void CTextAtlas::EvictAndJoin(int32_t need, int64_t total) {
             total += s.length;
         }
         m_strings.erase(it);
+        m_generation = NextGeneration();
         if (total >= target) break;
     }
 

@@ -87,6 +87,9 @@ public:
     TextCacheEntry& AddString(std::string_view text, uint32_t colour, std::vector<TextSpan> spans,
                               uint32_t now);
     size_t StringCount() const { return m_strings.size(); }
+    // Changes whenever strings leave the cache (evicted or cleared), and no
+    // two atlases ever share one: an entry found while it held is still there.
+    uint64_t Generation() const { return m_generation; }
     const std::multimap<uint32_t, TextCacheEntry>& Strings() const { return m_strings; }
 
     // Empties both caches and the free list (the pages are gone).
@@ -102,6 +105,7 @@ public:
 
 private:
     void EvictAndJoin(int32_t need, int64_t total);
+    static uint64_t NextGeneration();
 
     int32_t m_rowHeight;
     int32_t m_rowsPerPage;
@@ -110,4 +114,5 @@ private:
     // Looked up for every string drawn: hashed rather than ordered.
     std::unordered_multimap<uint32_t, TextWidthEntry> m_widths;
     std::list<TextSpan> m_free;
+    uint64_t m_generation = NextGeneration();
 };

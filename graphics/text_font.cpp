@@ -114,6 +114,11 @@ void CTextFont::DrawTextCached(int x, int y, const char* text, int32_t n, int32_
     DrawMeasured(x, y, text, n, width, &bounds);
 }
 
+void CTextFont::DrawCachedImage(int x, int y, TextCacheEntry& image, const Rect& bounds, uint32_t now) {
+    image.lastUse = now;
+    DrawSegments(x, y, image.spans, &bounds);
+}
+
 void CTextFont::DrawMeasured(int x, int y, const char* text, int32_t n, int32_t w, const Rect* bounds) {
     const int screenWidth = ScreenWidth();
     if (w + CTextAtlas::MARGIN > screenWidth) {

@@ -50,12 +50,17 @@ public:
     // pixel kept inside bounds (a rectangle of the target).
     void DrawTextCached(int x, int y, const char* text, int32_t n, int32_t width,
                         const plat::raster::Rect& bounds);
+    // Draws a string's cached image (an entry of Atlas() still held, in the
+    // colour it was rendered in) with its top-left at (x, y) on the target
+    // surface, every pixel kept inside bounds; its last use becomes now.
+    void DrawCachedImage(int x, int y, TextCacheEntry& image, const plat::raster::Rect& bounds, uint32_t now);
     // Releases the surfaces and empties every cache.
     void Release();
 
     plat::HFONT Handle() const { return m_font; }
     int32_t RowHeight() const { return m_atlas.RowHeight(); }
     CTextAtlas& Atlas() { return m_atlas; }
+    const CTextAtlas& Atlas() const { return m_atlas; }
     // Strings rendered so far (cache misses that reached the atlas).
     uint32_t RenderCount() const { return m_renderCount; }
 

@@ -78,8 +78,42 @@ bool CTextRenderer::DrawString(CSurfaceResource* target, int x, int y, const cha
     return DrawText(target, x, y, text, int32_t(std::strlen(text)), font, colour, style, colourKey);
 }
 
+bool CTextRenderer::DrawString(CTextRun& run, CSurfaceResource* target, int x, int y, const char* text,
+                               int font, uint32_t colour, uint32_t style, bool colourKey) {
+    if (!text || !*text) return false;
+    return DrawText(target, x, y, text, int32_t(std::strlen(text)), font, colour, style, colourKey, &run);
+}
+
+bool CTextRun::Holds(const CTextFont* font, std::string_view text, uint32_t colour, uint32_t style) const {
+    return !m_images.empty() && m_pFont == font && m_generation == font->Atlas().Generation() &&
+           m_colour == colour && m_style == style &&
+           m_width + CTextAtlas::MARGIN <= GetDisplaySettings().screenWidth && m_text == text;
+}
+
+void CTextRun::LayOut(CTextFont* font, std::string_view text, uint32_t colour, uint32_t style, int32_t width,
+                      std::vector<TextPass> passes) {
+    m_images.clear();
+    // A text too wide for the atlas is drawn in pieces, each its own entry.
+    if (width + CTextAtlas::MARGIN > GetDisplaySettings().screenWidth) return;
+    const uint32_t now = plat::timeGetTime();
+    std::vector<TextCacheEntry*> images;
+    for (const TextPass& pass : passes) {
+        TextCacheEntry* image = font->Atlas().FindString(text, pass.black ? 0x000000 : colour, now);
+        if (!image) return;
+        images.push_back(image);
+    }
+    m_text.assign(text);
+    m_pFont = font;
+    m_colour = colour;
+    m_style = style;
+    m_generation = font->Atlas().Generation();
+    m_width = width;
+    m_passes = std::move(passes);
+    m_images = std::move(images);
+}
+
 bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char* text, int32_t n, int font,
-                             uint32_t colour, uint32_t style, bool colourKey) {
+                             uint32_t colour, uint32_t style, bool colourKey, CTextRun* run) {
     if (!text || n <= 0) return false;
     CTextFont* f = GetTextFont(font, style);
     if (!f) return false;
@@ -88,7 +122,9 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
     // Off the screen above, below or to the right: not even measured.
     const int h = StringLineHeight(font);
     if (x >= screen.screenWidth || y >= screen.screenHeight || y + h <= 0) return true;
-    const int32_t w = f->GetTextWidth(text, n);
+    const std::string_view s(text, size_t(n));
+    const bool laidOut = run && run->Holds(f, s, colour, style);
+    const int32_t w = laidOut ? run->m_width : f->GetTextWidth(text, n);
     if (x + w + 2 <= 0) return true;
     // The passes are drawn one column right of where the layout of the passes
     // puts them, and the result is copied one column further left: so the
@@ -103,10 +139,21 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
         target->GetHeight() == screen.screenHeight && copy.left >= 0 && copy.top >= 0 &&
         copy.right <= screen.screenWidth && copy.bottom <= screen.screenHeight) {
         f->SetTargetSurface(target);
-        for (const TextPass& pass : StringPasses(style)) {
+        if (laidOut) {
+            const uint32_t now = plat::timeGetTime();
+            for (size_t i = 0; i < run->m_passes.size(); ++i) {
+                const TextPass& pass = run->m_passes[i];
+                f->SetColor(pass.black ? 0x000000 : colour);
+                f->DrawCachedImage(x + pass.dx, y - 1 + pass.dy, *run->m_images[i], copy, now);
+            }
+            return true;
+        }
+        std::vector<TextPass> passes = StringPasses(style);
+        for (const TextPass& pass : passes) {
             f->SetColor(pass.black ? 0x000000 : colour);
             f->DrawTextCached(x + pass.dx, y - 1 + pass.dy, text, n, w, copy);
         }
+        if (run) run->LayOut(f, s, colour, style, w, std::move(passes));
         return true;
     }
     if (!m_scratch && !CreateScratchSurfaces()) return false;

@@ -3,11 +3,45 @@
 // scene's drawing; numbers; wrapped, formatted and edit-box text.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/base_object.h"
 #include "graphics/text_layout.h"
 
 class CSurfaceResource;
+class CTextFont;
+struct TextCacheEntry;
+
+// A string drawn again frame after frame (a character's caption), laid out
+// once: its font, its width, its passes and the cached image each pass is
+// drawn from. DrawString with a run takes them as they are while the text,
+// font, colour and style stay the same and the font's cache has let no string
+// go; otherwise it draws as DrawString does and lays the string out anew.
+class CTextRun {
+public:
+    // Forgets the layout: the next draw lays the string out anew.
+    void Clear() { m_images.clear(); }
+    bool IsLaidOut() const { return !m_images.empty(); }
+
+private:
+    friend class CTextRenderer;
+    bool Holds(const CTextFont* font, std::string_view text, uint32_t colour, uint32_t style) const;
+    // Keeps the layout of a string just drawn, when each of its passes is in
+    // the font's cache and it was not drawn in pieces.
+    void LayOut(CTextFont* font, std::string_view text, uint32_t colour, uint32_t style, int32_t width,
+                std::vector<TextPass> passes);
+
+    std::string m_text;
+    const CTextFont* m_pFont = nullptr;
+    uint32_t m_colour = 0;
+    uint32_t m_style = 0;
+    uint64_t m_generation = 0;
+    int32_t m_width = 0;
+    std::vector<TextPass> m_passes;
+    std::vector<TextCacheEntry*> m_images;
+};
 
 // The IME composition of an edit box: the bytes being composed and, inside
 // them, the clause being converted. Offsets are bytes of the edit text.
@@ -53,6 +87,10 @@ public:
     // surfaces cannot be made; true otherwise, also when nothing is visible.
     bool DrawString(CSurfaceResource* target, int x, int y, const char* text, int font, uint32_t colour,
                     uint32_t style, bool colourKey);
+    // The same, with the string's layout kept in run from one draw to the
+    // next: the same pixels, without measuring and looking the text up again.
+    bool DrawString(CTextRun& run, CSurfaceResource* target, int x, int y, const char* text, int font,
+                    uint32_t colour, uint32_t style, bool colourKey);
     // Queues a string (cut between characters to 258 bytes) for
     // FlushQueuedStrings. False for an empty text and when 100 are waiting.
     bool QueueString(CSurfaceResource* target, int x, int y, const char* text, int font, uint32_t colour,
@@ -87,7 +125,7 @@ public:
 
 private:
     bool DrawText(CSurfaceResource* target, int x, int y, const char* text, int32_t n, int font,
-                  uint32_t colour, uint32_t style, bool colourKey);
+                  uint32_t colour, uint32_t style, bool colourKey, CTextRun* run = nullptr);
     void ReleaseScratchSurfaces();
 
     int32_t m_queueCount = 0;

@@ -482,15 +482,9 @@ void CGameScene::HandlePanelMessage(CMsg* msg) {
 void CGameScene::StepCharacters(uint32_t elapsed) {
     if (!g_pCharMgr) return;
     bool signSuppressed = false;
-    for (CCharMgr::ChildNode* n = g_pCharMgr->Children().First(); n != g_pCharMgr->Children().End();
-         n = n->m_pNext)
-        if (auto* c = dynamic_cast<CChar*>(static_cast<CMsgObject*>(n->m_pData)))
-            c->UpdateFrame(elapsed, signSuppressed);
+    g_pCharMgr->ForEachChar([&](CChar* c) { c->UpdateFrame(elapsed, signSuppressed); });
     if (g_pMap) g_pMap->Update();
-    for (CCharMgr::ChildNode* n = g_pCharMgr->Children().First(); n != g_pCharMgr->Children().End();
-         n = n->m_pNext)
-        if (auto* c = dynamic_cast<CChar*>(static_cast<CMsgObject*>(n->m_pData)))
-            c->SetPosition(c->m_x, c->m_y, c->m_z);
+    g_pCharMgr->ForEachChar([](CChar* c) { c->SetPosition(c->m_x, c->m_y, c->m_z); });
 }
 
 void CGameScene::StepWorld(ISceneEvents* events) {

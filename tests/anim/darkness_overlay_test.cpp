@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,92 @@ TEST_F(DarknessTest, EachLightReachesEveryVertexItsWholeMaskLights) {
     }
     for (const Light& l : lights) m_overlay.AddLight(l.x, l.y, l.radius, 0);
     check(all, "all");
+}
+
+TEST_F(DarknessTest, EveryChangeToTheLightingIsStampedAtTheNextFrame) {
+    // The lights that do not flicker are stamped again only when something
+    // they depend on changed. After each change below, one frame of the
+    // overlay gives what a new overlay made with the same lights, level and
+    // colour gives at its first frame (one made once, its lights all
+    // removed and added again).
+    Start();
+    CDarknessOverlay fresh;
+    ASSERT_TRUE(fresh.Init());
+    std::vector<int32_t> freshIds;
+    struct Light {
+        int32_t id, x, y, radius, flicker;
+    };
+    std::vector<Light> lights;
+    auto add = [&](int32_t x, int32_t y, int32_t radius, int32_t flicker) {
+        lights.push_back({m_overlay.AddLight(x, y, radius, flicker), x, y, radius, flicker});
+    };
+    auto at = [&](size_t i) { return m_overlay.FindLight(lights[i].id); };
+    m_overlay.FadeToLevel(200);
+    add(300, 250, 6, 0);
+    add(420, 260, 9, 0);
+    add(200, 400, 5, 1);
+    add(610, 120, 12, 0);
+    uint32_t seed = 11;
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a light moved",
+         [&] { m_overlay.SetLightPosition(lights[0].id, lights[0].x = 340, lights[0].y = 230); }},
+        {"a light set where it stands", [&] { m_overlay.SetLightPosition(lights[1].id, 420, 260); }},
+        {"the flickering light moved",
+         [&] { m_overlay.SetLightPosition(lights[2].id, lights[2].x = 260, 400); }},
+        {"a light added", [&] { add(100, 500, 7, 0); }},
+        {"a light removed",
+         [&] {
+             m_overlay.RemoveLightId(lights[1].id);
+             lights.erase(lights.begin() + 1);
+         }},
+        {"a radius changed in place", [&] { at(0)->m_radius = lights[0].radius = 11; }},
+        {"a light that flickers from now on", [&] { at(2)->m_flicker = lights[2].flicker = 0; }},
+        {"a light off the left", [&] { m_overlay.SetLightPosition(lights[0].id, lights[0].x = -101, 230); }},
+        {"the target level", [&] { m_overlay.FadeToLevel(150); }},
+        {"the light colour", [&] { m_overlay.m_colorFactors[1] = 0.5f; }},
+        {"the brightness", [&] { m_overlay.m_brightness = 60; }},
+        {"status 9", [&] { m_chars.status9 = true, m_overlay.m_playerLightId = lights[1].id; }},
+        {"the player's light", [&] { m_overlay.m_playerLightId = lights[2].id; }},
+        {"status 9 over", [&] { m_chars.status9 = false; }},
+        {"a light at the corner",
+         [&] { m_overlay.SetLightPosition(lights[2].id, lights[2].x = 0, lights[2].y = 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        for (int32_t id : freshIds) fresh.RemoveLightId(id);
+        freshIds.clear();
+        fresh.m_playerLightId = DARK_NO_LIGHT;
+        fresh.SetLevel(m_overlay.GetLevel());
+        fresh.FadeToLevel(m_overlay.GetTargetLevel());
+        std::copy(std::begin(m_overlay.m_colorFactors), std::end(m_overlay.m_colorFactors),
+                  fresh.m_colorFactors);
+        fresh.m_brightness = m_overlay.m_brightness;
+        for (const Light& l : lights) {
+            const int32_t id = fresh.AddLight(l.x, l.y, l.radius, l.flicker);
+            freshIds.push_back(id);
+            if (l.id == m_overlay.m_playerLightId) fresh.m_playerLightId = id;
+        }
+        m_overlay.SeedFlicker(++seed);
+        fresh.SeedFlicker(seed);
+        m_overlay.Update();
+        fresh.Update();
+        int lit = 0;
+        for (int32_t r = 0; r < fresh.GetRows(); ++r)
+            for (int32_t col = 0; col < fresh.GetCols(); ++col) {
+                const uint8_t* a = m_overlay.GetColorBytes(col, r);
+                const uint8_t* b = fresh.GetColorBytes(col, r);
+                for (int k = 0; k < 4; ++k) ASSERT_EQ(a[k], b[k]) << col << "," << r << " byte " << k;
+                ASSERT_EQ(m_overlay.GetVertices()[size_t(r * fresh.GetCols() + col)].diffuse,
+                          fresh.GetVertices()[size_t(r * fresh.GetCols() + col)].diffuse);
+                lit += b[3] > 0;
+            }
+        EXPECT_GT(lit, 0);
+    }
 }
 
 TEST_F(DarknessTest, NothingIsDrawnAtLevelZeroOrWithTheSwitchOff) {

@@ -12,6 +12,7 @@
 
 #include "anim/iso_view.h"
 #include "core/draw_object.h"
+#include "graphics/text_renderer.h"
 
 class CAniObject;
 class CCharAction;
@@ -248,6 +249,7 @@ private:
         int32_t key[4] = {};
         int32_t length = -1;  // -1: not yet made
         char text[64] = {};
+        CTextRun run;  // its layout for the text renderer
     };
     CaptionCache m_caption;
 

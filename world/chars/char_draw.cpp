@@ -154,7 +154,7 @@ void CChar::DrawStatusCaption() {
     StepFade();
     if (g_pTextRenderer && g_pDirectDraw) {
         const char* caption = StatusCaption();
-        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(),
+        g_pTextRenderer->DrawString(m_caption.run, g_pDirectDraw->GetRenderSurface(),
                                     sprite->m_screenX - 3 * m_caption.length,
                                     sprite->m_screenY + CAPTION_BELOW, caption, 0, CAPTION_COLOUR, 0, true);
     }

@@ -192,6 +192,25 @@ bool CCharMgr::IsActive(const CChar* c) const {
 
 // ---- Lookups ----
 
+const std::vector<CChar*>& CCharMgr::Chars() {
+    if (m_charsChildren != Children().Changes()) {
+        m_chars.clear();
+        for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext)
+            if (CChar* c = AsChar(n->m_pData)) m_chars.push_back(c);
+        m_charsChildren = Children().Changes();
+    }
+    return m_chars;
+}
+
+size_t CCharMgr::ResumeAfter(size_t visited) {
+    const std::vector<CChar*> rest(m_chars.begin() + std::ptrdiff_t(visited) + 1, m_chars.end());
+    const std::vector<CChar*>& now = Chars();
+    for (CChar* next : rest)
+        if (auto at = std::find(now.begin(), now.end(), next); at != now.end())
+            return size_t(at - now.begin());
+    return now.size();
+}
+
 bool CCharMgr::IsIdIndexCurrent() {
     return m_byIdChildren == Children().Changes() && m_byIdIds == CChar::IdChanges();
 }
@@ -302,16 +321,15 @@ CChar* CCharMgr::PickCharAt(int32_t x, int32_t y, bool widen, float* distance, b
     CChar* winner = nullptr;
     bool winnerWidened = false;
     int32_t winnerY = 0;
-    for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext) {
-        CChar* c = AsChar(n->m_pData);
-        CAniObject* ani = c ? c->GetAniObject() : nullptr;
-        if (!ani || ani->m_hidden) continue;
-        if (c == m_pPlayer && !includePlayer) continue;
+    ForEachChar([&](CChar* c) {
+        CAniObject* ani = c->GetAniObject();
+        if (!ani || ani->m_hidden) return;
+        if (c == m_pPlayer && !includePlayer) return;
         CCharData* data = c->GetData();
-        if (c->GetKind() != CHAR_KIND_PLAYER && data && data->m_motion == MOTION_DEAD) continue;
-        if (c->GetKind() == CHAR_KIND_PET && g_options.GetByte(OPT_HIDE_PETS)) continue;
+        if (c->GetKind() != CHAR_KIND_PLAYER && data && data->m_motion == MOTION_DEAD) return;
+        if (c->GetKind() == CHAR_KIND_PET && g_options.GetByte(OPT_HIDE_PETS)) return;
         AniRect r = ani->GetBounds(false, false);
-        if (IsEmptyAniRect(r)) continue;
+        if (IsEmptyAniRect(r)) return;
         bool widened = false;
         float d = 0;
         bool measured = false;
@@ -331,17 +349,17 @@ CChar* CCharMgr::PickCharAt(int32_t x, int32_t y, bool widen, float* distance, b
                 widened = true;
             }
         }
-        if (!(x > r.left && x < r.right && y > r.top && y < r.bottom)) continue;
+        if (!(x > r.left && x < r.right && y > r.top && y < r.bottom)) return;
         if (measured && distance) {
-            if (!(d < *distance)) continue;
+            if (!(d < *distance)) return;
             *distance = d;
         } else if (winner && ani->GetY() <= winnerY) {
-            continue;
+            return;
         }
         winner = c;
         winnerY = ani->GetY();
         winnerWidened = widened;
-    }
+    });
     if (winner && winnerWidened && g_pInputMgr) {
         CCharData* data = winner->GetData();
         if (!data || data->m_motion != MOTION_DEAD) {
@@ -569,17 +587,16 @@ bool CCharMgr::Update() {
 }
 
 void CCharMgr::RefreshCharDisplay() {
-    for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext) {
-        CChar* c = AsChar(n->m_pData);
-        if (!c || !c->IsDrawOn()) continue;  // an event may hide the field's characters
+    ForEachChar([](CChar* c) {
+        if (!c->IsDrawOn()) return;  // an event may hide the field's characters
         if (auto* npc = dynamic_cast<CNpcChar*>(c);
             npc && npc->IsUserShopMerchant() && g_options.GetByte(OPT_HIDE_MERCHANTS))
-            continue;
-        if (c->GetKind() == CHAR_KIND_PET && g_options.GetByte(OPT_HIDE_PETS) == 1) continue;
+            return;
+        if (c->GetKind() == CHAR_KIND_PET && g_options.GetByte(OPT_HIDE_PETS) == 1) return;
         if (CCharAction* action = c->GetAction()) action->DrawAttachedObjects();
         if (g_pRenderQueue) g_pRenderQueue->AddObject(c);
         c->DrawSign();
-    }
+    });
 }
 
 void CCharMgr::SetPlayersRunMode(bool run) {

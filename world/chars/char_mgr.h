@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/object_mgr.h"
 #include "data/data_table.h"
@@ -104,6 +105,26 @@ public:
     void RemoveAllButPlayer();
 
     // ---- Per frame ----
+    // Calls visit(CChar*) for each character in the list's order, from a
+    // list of them made again only when the children change, so that the
+    // frame's passes over a crowd walk an array instead of the list's nodes
+    // and cast none of them. When a visit changes the children, the pass
+    // goes on with the characters after the one visited that are still
+    // there: characters added (put first) and removed are not visited.
+    template <class Visit>
+    void ForEachChar(Visit&& visit) {
+        Chars();
+        size_t i = 0;
+        while (i < m_chars.size()) {
+            const uint64_t before = Children().Changes();
+            visit(m_chars[i]);
+            if (Children().Changes() == before) {
+                ++i;
+                continue;
+            }
+            i = ResumeAfter(i);
+        }
+    }
     bool Update();
     void RefreshCharDisplay();
     void SetPlayersRunMode(bool run);
@@ -189,6 +210,15 @@ public:
     uint8_t m_fightClubMatch = 0;
 
 private:
+    // The characters among the children in their order, made again once the
+    // children have changed since.
+    const std::vector<CChar*>& Chars();
+    // Where a pass goes on once the children changed during the visit of
+    // m_chars[visited]: at the first character after it still there, or past
+    // the end.
+    size_t ResumeAfter(size_t visited);
+    std::vector<CChar*> m_chars;
+    uint64_t m_charsChildren = ~uint64_t(0);
     // The first character of each id in child order, as FindChar without a
     // name finds it: made again once the children or any character's id
     // have changed since, so that a crowd's server traffic finds its

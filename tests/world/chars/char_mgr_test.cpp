@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/input_mgr.h"
@@ -159,6 +160,47 @@ TEST_F(CharMgrTest, LookupsByIdFollowEveryChangeOfTheCharacters) {
     for (const Step& step : steps) {
         step.change();
         EXPECT_EQ(m_mgr->FindChar(nullptr, step.id), step.expected()) << step.what;
+    }
+}
+
+TEST_F(CharMgrTest, APassOverTheCharactersFollowsChangesMadeDuringIt) {
+    // A pass visits the characters in the list's order (the newest first).
+    // Whatever a visit adds or removes, every character there from the
+    // start to the end of the pass is visited once, and no other.
+    struct Case {
+        const char* what;
+        uint32_t atId;  // the visit that changes the characters
+        std::function<void(CCharMgr&)> change;
+        std::vector<uint32_t> visited;
+    };
+    auto remove = [](uint32_t id) {
+        return [id](CCharMgr& mgr) { mgr.DeleteChild(mgr.FindChar(nullptr, id)->GetId()); };
+    };
+    const Case cases[] = {
+        {"nothing", 0, nullptr, {4, 3, 2, 1}},
+        {"a character added", 3, [this](CCharMgr&) { Make(CHAR_KIND_NPC, 9); }, {4, 3, 2, 1}},
+        {"the one visited removed", 3, remove(3), {4, 3, 2, 1}},
+        {"the next one removed", 3, remove(2), {4, 3, 1}},
+        {"the last one removed", 4, remove(1), {4, 3, 2}},
+        {"an earlier one removed", 2, remove(4), {4, 3, 2, 1}},
+        {"every other one removed",
+         4,
+         [](CCharMgr& mgr) {
+             for (uint32_t id : {4u, 3u, 2u}) mgr.DeleteChild(mgr.FindChar(nullptr, id)->GetId());
+         },
+         {4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_mgr->RemoveAllChars(false);
+        for (uint32_t id = 1; id <= 4; ++id) ASSERT_TRUE(Make(CHAR_KIND_MONSTER, id));
+        std::vector<uint32_t> visited;
+        m_mgr->ForEachChar([&](CChar* ch) {
+            const uint32_t id = ch->GetCharId();
+            visited.push_back(id);
+            if (id == c.atId && c.change) c.change(*m_mgr);
+        });
+        EXPECT_EQ(visited, c.visited);
     }
 }
 
