@@ -374,7 +374,22 @@ bool CDirect3D::BindTargets() {
 
 int CDirect3D::DrawIndexed(const rs::LitVertex* vertices, int count, const uint16_t* indices,
                            int indexCount) {
-    return BindTargets() ? m_device->DrawIndexed(vertices, count, indices, indexCount) : 0;
+    if (!BindTargets()) return 0;
+    if (m_pictures.InPhase()) return m_pictures.Draw(*m_device, vertices, count, indices, indexCount);
+    return m_device->DrawIndexed(vertices, count, indices, indexCount);
+}
+
+CPicturePhase::CPicturePhase() : m_d3d(g_pDirect3D) {
+    // Not nested: an inner phase leaves the outer one as it is.
+    if (!m_d3d || !m_d3d->Pictures().IsEnabled() || m_d3d->Pictures().InPhase()) {
+        m_d3d = nullptr;
+        return;
+    }
+    m_d3d->Pictures().BeginPhase();
+}
+
+CPicturePhase::~CPicturePhase() {
+    if (m_d3d && m_d3d == g_pDirect3D) m_d3d->Pictures().EndPhase();
 }
 
 plat::HResult CDirect3D::DrawIndexedPrimitive(const rs::LitVertex* vertices, int count,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/base_object.h"
+#include "graphics/draw_pictures.h"
 #include "graphics/math3d.h"
 #include "platform/draw_device.h"
 #include "platform/font.h"
@@ -108,6 +109,9 @@ public:
     bool IsRenderingToTexture() const { return m_pScreenTarget != nullptr; }
 
     plat::raster::Device3D* Device() const { return m_device.get(); }
+    // The pictures of the lit-vertex draws, kept while a phase of them stands
+    // (CPicturePhase).
+    CDrawPictures& Pictures() { return m_pictures; }
     CSurfaceResource* GetRenderTarget() const { return m_pRenderTarget; }
     CSurfaceResource* GetSecondSurface() const { return m_pSecondSurface; }
     CTextureResource* GetWhiteTexture() const { return m_pWhiteTexture; }
@@ -128,6 +132,7 @@ private:
     void ReleaseSurfaces();
 
     std::unique_ptr<plat::raster::Device3D> m_device;
+    CDrawPictures m_pictures;
     CSurfaceResource* m_pRenderTarget = nullptr;
     CSurfaceResource* m_pSecondSurface = nullptr;
     CSurfaceResource* m_pZBuffer = nullptr;
@@ -149,6 +154,19 @@ private:
 };
 
 extern CDirect3D* g_pDirect3D;
+
+// While one stands, the Direct3D layer's lit-vertex draws keep their pictures
+// from one frame to the next (CDrawPictures): the window manager's draw phase.
+class CPicturePhase {
+public:
+    CPicturePhase();
+    ~CPicturePhase();
+    CPicturePhase(const CPicturePhase&) = delete;
+    CPicturePhase& operator=(const CPicturePhase&) = delete;
+
+private:
+    CDirect3D* m_d3d;
+};
 // The texture cache (made by the device set at start-up).
 extern CResourceCache* g_pTextureCache;
 
