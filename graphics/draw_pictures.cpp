@@ -10,60 +10,101 @@ namespace rs = plat::raster;
 
 namespace {
 
-template <class T>
-void Put(std::vector<uint8_t>& key, const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    key.insert(key.end(), p, p + sizeof value);
-}
+// What a draw reads besides its vertices and indices, in a record whose
+// padding is cleared so that two of them compare as bytes.
+struct DrawHeader {
+    const rs::Surface* target;
+    int width, height;
+    rs::PixelFormat format;
+    rs::Viewport viewport;
+    rs::Matrix4 transforms[3];
+    rs::RenderState state;
+    struct Stage {
+        rs::StageState state;  // its texture by address and ...
+        uint64_t version;      // ... version: the same pair is the same pixels
+        int width, height;
+        rs::PixelFormat format;
+        bool hasKey;
+        uint16_t keyLow, keyHigh;
+    } stages[rs::Device3D::kMaxStages];
+    int count, indexCount;
+};
 
-void PutStage(std::vector<uint8_t>& key, const rs::StageState& s) {
-    Put(key, s.colorOp);
-    Put(key, s.colorArg1);
-    Put(key, s.colorArg2);
-    Put(key, s.alphaOp);
-    Put(key, s.alphaArg1);
-    Put(key, s.alphaArg2);
-    Put(key, s.addressU);
-    Put(key, s.addressV);
-    Put(key, s.magFilter);
-    Put(key, s.minFilter);
-    Put(key, s.borderColor);
-    Put(key, s.texCoordIndex);
-    // The texture by address and version: the same pair is the same pixels.
-    Put(key, s.texture);
-    if (s.texture) {
-        Put(key, s.texture->Version());
-        Put(key, s.texture->Width());
-        Put(key, s.texture->Height());
-        Put(key, s.texture->Format());
-        Put(key, s.texture->HasColorKey());
-        Put(key, s.texture->KeyLow());
-        Put(key, s.texture->KeyHigh());
+// The record of the device's state for a draw, every byte of it set.
+void FillHeader(DrawHeader& h, const rs::Device3D& device, int count, int indexCount) {
+    std::memset(static_cast<void*>(&h), 0, sizeof h);
+    const rs::Surface* target = device.RenderTarget();
+    h.target = target;
+    h.width = target->Width();
+    h.height = target->Height();
+    h.format = target->Format();
+    h.viewport = device.GetViewport();
+    for (int k = 0; k < 3; ++k) h.transforms[k] = device.GetTransform(rs::TransformKind(k));
+    // Field by field, leaving the records' own padding cleared.
+    const rs::RenderState& s = device.State();
+    h.state.alphaBlend = s.alphaBlend;
+    h.state.srcBlend = s.srcBlend;
+    h.state.destBlend = s.destBlend;
+    h.state.alphaTest = s.alphaTest;
+    h.state.alphaFunc = s.alphaFunc;
+    h.state.alphaRef = s.alphaRef;
+    h.state.colorKey = s.colorKey;
+    h.state.specular = s.specular;
+    h.state.cull = s.cull;
+    h.state.textureFactor = s.textureFactor;
+    h.state.zEnable = s.zEnable;
+    h.state.zWrite = s.zWrite;
+    h.state.zFunc = s.zFunc;
+    for (int i = 0; i < rs::Device3D::kMaxStages; ++i) {
+        const rs::StageState& from = device.Stage(i);
+        DrawHeader::Stage& to = h.stages[i];
+        to.state.colorOp = from.colorOp;
+        to.state.colorArg1 = from.colorArg1;
+        to.state.colorArg2 = from.colorArg2;
+        to.state.alphaOp = from.alphaOp;
+        to.state.alphaArg1 = from.alphaArg1;
+        to.state.alphaArg2 = from.alphaArg2;
+        to.state.texture = from.texture;
+        to.state.addressU = from.addressU;
+        to.state.addressV = from.addressV;
+        to.state.magFilter = from.magFilter;
+        to.state.minFilter = from.minFilter;
+        to.state.borderColor = from.borderColor;
+        to.state.texCoordIndex = from.texCoordIndex;
+        if (const rs::Surface* texture = from.texture) {
+            to.version = texture->Version();
+            to.width = texture->Width();
+            to.height = texture->Height();
+            to.format = texture->Format();
+            to.hasKey = texture->HasColorKey();
+            to.keyLow = texture->KeyLow();
+            to.keyHigh = texture->KeyHigh();
+        }
     }
-}
-
-void PutState(std::vector<uint8_t>& key, const rs::RenderState& s) {
-    Put(key, s.alphaBlend);
-    Put(key, s.srcBlend);
-    Put(key, s.destBlend);
-    Put(key, s.alphaTest);
-    Put(key, s.alphaFunc);
-    Put(key, s.alphaRef);
-    Put(key, s.colorKey);
-    Put(key, s.specular);
-    Put(key, s.cull);
-    Put(key, s.textureFactor);
-    Put(key, s.zEnable);
-    Put(key, s.zWrite);
-    Put(key, s.zFunc);
+    h.count = count;
+    h.indexCount = indexCount;
 }
 
 // A row vector times a matrix.
-void Transform(double p[4], const rs::Matrix4& m) {
+template <class M>
+void Transform(double p[4], const M& m) {
     double out[4];
     for (int c = 0; c < 4; ++c)
         out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + p[3] * m.m[3][c];
     std::copy(out, out + 4, p);
+}
+
+// The world, view and projection transforms made one.
+CombinedTransform Combine(const rs::Matrix4 (&transforms)[3]) {
+    CombinedTransform c;
+    for (int i = 0; i < 4; ++i) {
+        double row[4] = {transforms[0].m[i][0], transforms[0].m[i][1], transforms[0].m[i][2],
+                         transforms[0].m[i][3]};
+        Transform(row, transforms[1]);
+        Transform(row, transforms[2]);
+        std::copy(row, row + 4, c.m[i]);
+    }
+    return c;
 }
 
 bool IsDrawing(const rs::Device3D& device) {
@@ -80,6 +121,15 @@ CDrawPictures::CDrawPictures() {
 
 bool CDrawPictures::DrawBounds(const rs::Device3D& device, const rs::LitVertex* vertices, int count,
                                const uint16_t* indices, int indexCount, rs::Rect* out) {
+    const rs::Matrix4 transforms[3] = {device.GetTransform(rs::TransformKind::kWorld),
+                                       device.GetTransform(rs::TransformKind::kView),
+                                       device.GetTransform(rs::TransformKind::kProjection)};
+    return BoundsThrough(Combine(transforms), device, vertices, count, indices, indexCount, out);
+}
+
+bool CDrawPictures::BoundsThrough(const CombinedTransform& wvp, const rs::Device3D& device,
+                                  const rs::LitVertex* vertices, int count, const uint16_t* indices,
+                                  int indexCount, rs::Rect* out) {
     if (!IsDrawing(device) || !vertices || !indices || !out) return false;
     const rs::Viewport& vp = device.GetViewport();
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
@@ -89,9 +139,7 @@ bool CDrawPictures::DrawBounds(const rs::Device3D& device, const rs::LitVertex* 
         for (int k = 0; k < 3; ++k) {
             const rs::LitVertex& v = vertices[indices[i + k]];
             double p[4] = {v.x, v.y, v.z, 1.0};
-            for (auto kind :
-                 {rs::TransformKind::kWorld, rs::TransformKind::kView, rs::TransformKind::kProjection})
-                Transform(p, device.GetTransform(kind));
+            Transform(p, wvp);
             // Near the eye's plane a small difference in the arithmetic moves
             // a vertex far: such a draw is not bounded (the device leaves out
             // triangles reaching behind it).
@@ -119,25 +167,30 @@ bool CDrawPictures::DrawBounds(const rs::Device3D& device, const rs::LitVertex* 
     return true;
 }
 
+const CombinedTransform& CDrawPictures::Combined(const rs::Device3D& device) {
+    bool same = m_combinedValid;
+    for (int k = 0; k < 3 && same; ++k)
+        same = std::memcmp(&m_transforms[k], &device.GetTransform(rs::TransformKind(k)),
+                           sizeof(rs::Matrix4)) == 0;
+    if (!same) {
+        for (int k = 0; k < 3; ++k) m_transforms[k] = device.GetTransform(rs::TransformKind(k));
+        m_combined = Combine(m_transforms);
+        m_combinedValid = true;
+    }
+    return m_combined;
+}
+
 void CDrawPictures::MakeKey(const rs::Device3D& device, const rs::LitVertex* vertices, int count,
                             const uint16_t* indices, int indexCount) {
-    m_key.clear();
-    const rs::Surface* target = device.RenderTarget();
-    Put(m_key, target);
-    Put(m_key, target->Width());
-    Put(m_key, target->Height());
-    Put(m_key, target->Format());
-    Put(m_key, device.GetViewport());
-    for (auto kind : {rs::TransformKind::kWorld, rs::TransformKind::kView, rs::TransformKind::kProjection})
-        Put(m_key, device.GetTransform(kind));
-    PutState(m_key, device.State());
-    for (int i = 0; i < rs::Device3D::kMaxStages; ++i) PutStage(m_key, device.Stage(i));
-    Put(m_key, count);
-    Put(m_key, indexCount);
-    const auto* v = reinterpret_cast<const uint8_t*>(vertices);
-    m_key.insert(m_key.end(), v, v + size_t(count) * sizeof(rs::LitVertex));
-    const auto* x = reinterpret_cast<const uint8_t*>(indices);
-    m_key.insert(m_key.end(), x, x + size_t(indexCount) * sizeof(uint16_t));
+    const size_t vertexBytes = size_t(count) * sizeof(rs::LitVertex);
+    const size_t indexBytes = size_t(indexCount) * sizeof(uint16_t);
+    m_key.resize(sizeof(DrawHeader) + vertexBytes + indexBytes);
+    uint8_t* out = m_key.data();
+    DrawHeader header;
+    FillHeader(header, device, count, indexCount);
+    std::memcpy(out, &header, sizeof header);
+    std::memcpy(out + sizeof header, vertices, vertexBytes);
+    std::memcpy(out + sizeof header + vertexBytes, indices, indexBytes);
 }
 
 size_t CDrawPictures::SlotBytes(const Slot& slot) const {
@@ -167,9 +220,10 @@ void CDrawPictures::EndPhase() {
 int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int count,
                         const uint16_t* indices, int indexCount) {
     rs::Rect area;
-    const bool bounded = m_inPhase && vertices && indices && count > 0 && indexCount > 0 &&
-                         !(device.State().zEnable && device.DepthBuffer()) &&
-                         DrawBounds(device, vertices, count, indices, indexCount, &area) && !area.Empty();
+    const bool bounded =
+        m_inPhase && vertices && indices && count > 0 && indexCount > 0 &&
+        !(device.State().zEnable && device.DepthBuffer()) &&
+        BoundsThrough(Combined(device), device, vertices, count, indices, indexCount, &area) && !area.Empty();
     if (!bounded) {
         ++m_counts.drawn;
         return device.DrawIndexed(vertices, count, indices, indexCount);
@@ -178,20 +232,23 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     Slot& slot = m_slots[m_next++];
     MakeKey(device, vertices, count, indices, indexCount);
     rs::Surface& target = *device.RenderTarget();
-    const rs::Surface& shown = target;
     const size_t width = size_t(area.Width());
     const size_t rowBytes = width * sizeof(uint16_t);
+    const size_t pitch = size_t(target.Pitch());
+    const size_t firstByte = size_t(area.top) * pitch + size_t(area.left) * sizeof(uint16_t);
+    // Read without the writable access, which would count as a change.
+    const uint8_t* const shown = static_cast<const rs::Surface&>(target).Bits() + firstByte;
     auto sameRows = [&](const std::vector<uint16_t>& pixels) {
-        for (int y = area.top; y < area.bottom; ++y)
-            if (std::memcmp(shown.Row(y) + area.left, pixels.data() + size_t(y - area.top) * width,
-                            rowBytes) != 0)
-                return false;
+        const uint16_t* kept = pixels.data();
+        for (int y = 0; y < area.Height(); ++y, kept += width)
+            if (std::memcmp(shown + size_t(y) * pitch, kept, rowBytes) != 0) return false;
         return true;
     };
     auto copyRows = [&](std::vector<uint16_t>& pixels) {
         pixels.resize(width * size_t(area.Height()));
-        for (int y = area.top; y < area.bottom; ++y)
-            std::memcpy(pixels.data() + size_t(y - area.top) * width, shown.Row(y) + area.left, rowBytes);
+        uint16_t* kept = pixels.data();
+        for (int y = 0; y < area.Height(); ++y, kept += width)
+            std::memcpy(kept, shown + size_t(y) * pitch, rowBytes);
     };
     const bool same = slot.valid && slot.area.left == area.left && slot.area.top == area.top &&
                       slot.area.right == area.right && slot.area.bottom == area.bottom && slot.key == m_key &&
@@ -212,9 +269,10 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
             return drawn;
         }
         ++m_counts.pasted;
-        for (int y = area.top; y < area.bottom; ++y)
-            std::memcpy(target.Row(y) + area.left, slot.after.data() + size_t(y - area.top) * width,
-                        rowBytes);
+        uint8_t* const to = target.Bits() + firstByte;
+        const uint16_t* kept = slot.after.data();
+        for (int y = 0; y < area.Height(); ++y, kept += width)
+            std::memcpy(to + size_t(y) * pitch, kept, rowBytes);
         return slot.drawn;
     }
     ++m_counts.drawn;

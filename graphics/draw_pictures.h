@@ -13,6 +13,11 @@
 
 #include "platform/raster/device3d.h"
 
+// The world, view and projection transforms as one matrix.
+struct CombinedTransform {
+    double m[4][4];
+};
+
 class CDrawPictures {
 public:
     CDrawPictures();
@@ -68,12 +73,20 @@ private:
         uint32_t retryAt = 0;  // a slot that keeps changing is left alone until this phase
     };
 
+    static bool BoundsThrough(const CombinedTransform& wvp, const plat::raster::Device3D& device,
+                              const plat::raster::LitVertex* vertices, int count, const uint16_t* indices,
+                              int indexCount, plat::raster::Rect* out);
+    // The device's transforms made one, kept while they stay the same.
+    const CombinedTransform& Combined(const plat::raster::Device3D& device);
     void MakeKey(const plat::raster::Device3D& device, const plat::raster::LitVertex* vertices, int count,
                  const uint16_t* indices, int indexCount);
     size_t SlotBytes(const Slot& slot) const;
     void Forget(Slot& slot);
 
     std::vector<Slot> m_slots;
+    plat::raster::Matrix4 m_transforms[3];
+    CombinedTransform m_combined;
+    bool m_combinedValid = false;
     std::vector<uint8_t> m_key;  // the current draw's, built here to keep its storage
     size_t m_next = 0;
     size_t m_bytes = 0;
