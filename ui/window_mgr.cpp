@@ -142,7 +142,7 @@ std::vector<CBaseWindow*> CWindowMgr::TopLevelWindows() const {
 
 bool CWindowMgr::Draw() {
     // The windows draw much the same frame after frame: their triangles' pictures are kept.
-    CPicturePhase pictures;
+    CPicturePhase pictures(CDirect3D::PictureSet::kWindows);
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
     for (int pass = 0; pass < 2; ++pass) {
