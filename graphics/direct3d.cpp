@@ -374,7 +374,26 @@ bool CDirect3D::BindTargets() {
 
 int CDirect3D::DrawIndexed(const rs::LitVertex* vertices, int count, const uint16_t* indices,
                            int indexCount) {
-    return BindTargets() ? m_device->DrawIndexed(vertices, count, indices, indexCount) : 0;
+    if (!BindTargets()) return 0;
+    if (m_activePictures) return m_activePictures->Draw(*m_device, vertices, count, indices, indexCount);
+    return m_device->DrawIndexed(vertices, count, indices, indexCount);
+}
+
+CPicturePhase::CPicturePhase(CDirect3D::PictureSet set) : m_d3d(g_pDirect3D) {
+    if (!m_d3d) return;
+    CDrawPictures& pictures = m_d3d->Pictures(set);
+    // A phase of the set in use already goes on as it is.
+    if (!pictures.IsEnabled() || pictures.InPhase()) return;
+    m_pictures = &pictures;
+    m_outer = m_d3d->ActivePictures();
+    pictures.BeginPhase();
+    m_d3d->SetActivePictures(&pictures);
+}
+
+CPicturePhase::~CPicturePhase() {
+    if (!m_pictures || m_d3d != g_pDirect3D) return;
+    m_pictures->EndPhase();
+    m_d3d->SetActivePictures(m_outer);
 }
 
 plat::HResult CDirect3D::DrawIndexedPrimitive(const rs::LitVertex* vertices, int count,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/base_object.h"
+#include "graphics/draw_pictures.h"
 #include "graphics/math3d.h"
 #include "platform/draw_device.h"
 #include "platform/font.h"
@@ -108,6 +109,16 @@ public:
     bool IsRenderingToTexture() const { return m_pScreenTarget != nullptr; }
 
     plat::raster::Device3D* Device() const { return m_device.get(); }
+    // The pictures of the lit-vertex draws, kept while a phase of them stands
+    // (CPicturePhase): one set for the field's draws, one for the windows'
+    // (which draw the same frame after frame even while the field changes).
+    enum class PictureSet { kField, kWindows };
+    CDrawPictures& Pictures(PictureSet set = PictureSet::kWindows) {
+        return set == PictureSet::kField ? m_fieldPictures : m_pictures;
+    }
+    // The set the draws go through now, null for none.
+    CDrawPictures* ActivePictures() const { return m_activePictures; }
+    void SetActivePictures(CDrawPictures* pictures) { m_activePictures = pictures; }
     CSurfaceResource* GetRenderTarget() const { return m_pRenderTarget; }
     CSurfaceResource* GetSecondSurface() const { return m_pSecondSurface; }
     CTextureResource* GetWhiteTexture() const { return m_pWhiteTexture; }
@@ -128,6 +139,8 @@ private:
     void ReleaseSurfaces();
 
     std::unique_ptr<plat::raster::Device3D> m_device;
+    CDrawPictures m_pictures, m_fieldPictures;
+    CDrawPictures* m_activePictures = nullptr;
     CSurfaceResource* m_pRenderTarget = nullptr;
     CSurfaceResource* m_pSecondSurface = nullptr;
     CSurfaceResource* m_pZBuffer = nullptr;
@@ -149,6 +162,22 @@ private:
 };
 
 extern CDirect3D* g_pDirect3D;
+
+// While one stands, the Direct3D layer's lit-vertex draws keep their pictures
+// from one frame to the next in the set it names (CDrawPictures): the field's
+// drawing, and the window manager's draw phase within it, each with its own.
+class CPicturePhase {
+public:
+    explicit CPicturePhase(CDirect3D::PictureSet set);
+    ~CPicturePhase();
+    CPicturePhase(const CPicturePhase&) = delete;
+    CPicturePhase& operator=(const CPicturePhase&) = delete;
+
+private:
+    CDirect3D* m_d3d;
+    CDrawPictures* m_pictures = nullptr;
+    CDrawPictures* m_outer = nullptr;  // the set in use before, back at the end
+};
 // The texture cache (made by the device set at start-up).
 extern CResourceCache* g_pTextureCache;
 

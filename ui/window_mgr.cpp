@@ -6,6 +6,7 @@
 #include "anim/ani_object.h"
 #include "core/app_state.h"
 #include "core/input_mgr.h"
+#include "graphics/direct3d.h"
 #include "platform/url.h"
 #include "ui/base_window.h"
 #include "ui/button.h"
@@ -140,6 +141,8 @@ std::vector<CBaseWindow*> CWindowMgr::TopLevelWindows() const {
 // ---- The frame phases ----
 
 bool CWindowMgr::Draw() {
+    // The windows draw much the same frame after frame: their triangles' pictures are kept.
+    CPicturePhase pictures(CDirect3D::PictureSet::kWindows);
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
     for (int pass = 0; pass < 2; ++pass) {

@@ -1,6 +1,7 @@
 #include "platform/raster/surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/raster/simd_spans.h"
@@ -46,7 +47,17 @@ void Surface::Reset(int width, int height, PixelFormat format) {
     m_hasKey = false;
     m_alphaExtentsValid = false;
     m_fillPending = false;
+    m_changed = true;
     MarkUniform(0);
+}
+
+uint64_t Surface::Version() const {
+    static std::atomic<uint64_t> next{1};
+    if (m_changed) {
+        m_version = next.fetch_add(1, std::memory_order_relaxed);
+        m_changed = false;
+    }
+    return m_version;
 }
 
 void Surface::ApplyPendingFill() const {

@@ -40,6 +40,7 @@ public:
         if (m_fillPending) ApplyPendingFill();
         m_uniform = false;
         m_alphaExtentsValid = false;
+        m_changed = true;
         return reinterpret_cast<uint16_t*>(m_bytes.data() + size_t(y) * m_pitch);
     }
     const uint16_t* Row(int y) const {
@@ -52,6 +53,7 @@ public:
         if (m_fillPending) ApplyPendingFill();
         m_uniform = false;
         m_alphaExtentsValid = false;
+        m_changed = true;
         return m_bytes.data();
     }
     const uint8_t* Bits() const {
@@ -76,10 +78,16 @@ public:
         MarkUniform(value);
         m_alphaExtentsValid = false;
         m_fillPending = true;
+        m_changed = true;
     }
     // The whole surface is about to be written over: a fill put off is dropped.
     void DropPendingFill() { m_fillPending = false; }
 
+    // A number that stands for the pixels as they are: it changes after any
+    // writable access (or Reset, or FillLater) and is never handed to two
+    // states of any surface, so a picture drawn from a texture can be known
+    // to be the same by the texture's address and this number.
+    uint64_t Version() const;
     // A4R4G4B4 only: for row y, the columns [first, end) from the first to the
     // last texel whose alpha is not 0 (an empty range for a wholly clear row),
     // worked out when first asked after a change.
@@ -116,6 +124,9 @@ private:
     uint16_t m_uniformValue = 0;
     mutable std::vector<int32_t> m_alphaExtents;  // first and end of each row
     mutable bool m_alphaExtentsValid = false;
+    // Written since Version() was last asked: the next call hands out a new one.
+    mutable bool m_changed = true;
+    mutable uint64_t m_version = 0;
 };
 
 enum BlitFlags : uint32_t {

@@ -30,6 +30,7 @@
 #include "core/frame_hooks.h"
 #include "core/global_objects.h"
 #include "core/main_mgr.h"
+#include "graphics/direct3d.h"
 #include "graphics/display_settings.h"
 #include "net/connection.h"
 #include "platform/clock.h"
@@ -223,6 +224,28 @@ TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButto
     EXPECT_EQ(links, expected);
     EXPECT_EQ(life, 120u) << "the status block's life";
     EXPECT_EQ(welcome.rfind("Welcome to the sample world!", 0), 0u) << welcome;
+}
+
+// Standing in the field, the field's draws and the windows' are put back from
+// the pictures they left the frame before; the test build draws each of them
+// for real as well, and a picture that differs from its draw stops the program.
+TEST_F(SampleFieldTest, StandingInTheFieldTheDrawsArePutBackFromTheirPicturesAndMatchTheRealOnes) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    int frames = 0;
+    CDrawPictures::Counts field[2], windows[2];
+    auto counts = [](CDirect3D::PictureSet set) { return g_pDirect3D->Pictures(set).GetCounts(); };
+    EXPECT_EQ(Run([&] {
+                  if (!InField() || ++frames < 100) return false;
+                  const int at = frames == 100 ? 0 : 1;
+                  field[at] = counts(CDirect3D::PictureSet::kField);
+                  windows[at] = counts(CDirect3D::PictureSet::kWindows);
+                  return frames == 130;
+              }),
+              EXIT_NORMAL);
+    EXPECT_TRUE(CDrawPictures().IsChecking()) << "the test build checks every picture put back";
+    // Thirty frames: the field's and the windows' draws matched their pictures.
+    EXPECT_GE(field[1].checked - field[0].checked, 30u * 3);
+    EXPECT_GE(windows[1].checked - windows[0].checked, 30u * 20);
 }
 
 // A panel window docked at its side button and opened by its hot key opens

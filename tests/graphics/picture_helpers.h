@@ -1,6 +1,8 @@
-// Small helpers the picture tests share: sheet units and decoded JPEG files.
+// Small helpers the picture tests share: sheet units, decoded JPEG files and
+// the pixels where two surfaces differ.
 #pragma once
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared first.
@@ -8,6 +10,7 @@
 
 #include "graphics/dtx_format.h"
 #include "platform/paths.h"
+#include "platform/raster/surface.h"
 
 namespace qmtest {
 
@@ -57,6 +60,18 @@ inline bool DecodeJpeg(const std::string& path, DecodedJpeg& out) {
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
+}
+
+// The number of pixels where two surfaces of one size differ.
+inline int DifferentPixels(const plat::raster::Surface& a, const plat::raster::Surface& b) {
+    int n = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        const uint16_t* ra = a.Row(y);
+        const uint16_t* rb = b.Row(y);
+        if (std::memcmp(ra, rb, size_t(a.Width()) * 2) == 0) continue;
+        for (int x = 0; x < a.Width(); ++x) n += ra[x] != rb[x];
+    }
+    return n;
 }
 
 }  // namespace qmtest

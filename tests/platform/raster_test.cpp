@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -21,6 +22,53 @@ Surface ColumnNumbers(int w, int h, PixelFormat f) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) s.At(x, y) = uint16_t(x + 1);
     return s;
+}
+
+// A surface's version changes with every way its pixels can change, and
+// only then: a picture drawn from a texture is known to be the same by it.
+TEST(RasterSurface, TheVersionChangesWithTheWritableAccessesOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(Surface&)> step;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a row to write", [](Surface& s) { s.Row(2)[1] = 7; }, true},
+        {"a pixel to write", [](Surface& s) { s.At(3, 3) = 9; }, true},
+        {"the bits to write", [](Surface& s) { s.Bits()[0] = 1; }, true},
+        {"a fill put off", [](Surface& s) { s.FillLater(0x1234); }, true},
+        {"a new size", [](Surface& s) { s.Reset(8, 8, PixelFormat::kArgb4444); }, true},
+        {"a fill", [](Surface& s) { Fill(s, s.Bounds(), 5); }, true},
+        {"a copy onto it",
+         [](Surface& s) {
+             Blit(s, s.Bounds(), Surface(8, 8, PixelFormat::kRgb565), {0, 0, 8, 8}, 0);
+         },
+         true},
+        {"a row read", [](Surface& s) { (void)static_cast<const Surface&>(s).Row(2)[1]; }, false},
+        {"a pixel read", [](Surface& s) { (void)static_cast<const Surface&>(s).At(1, 1); }, false},
+        {"a copy from it",
+         [](Surface& s) {
+             Surface d(8, 8, PixelFormat::kRgb565);
+             Blit(d, d.Bounds(), s, s.Bounds(), 0);
+         },
+         false},
+        {"a colour key", [](Surface& s) { s.SetColorKey(1, 2); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(8, 8, PixelFormat::kRgb565);
+        const uint64_t before = s.Version();
+        EXPECT_EQ(s.Version(), before);
+        c.step(s);
+        EXPECT_EQ(s.Version() != before, c.changes);
+    }
+    // Two surfaces never share a version for different pixels, even one made
+    // where another was.
+    auto a = std::make_unique<Surface>(4, 4, PixelFormat::kRgb565);
+    const uint64_t first = a->Version();
+    a.reset();
+    auto b = std::make_unique<Surface>(4, 4, PixelFormat::kRgb565);
+    EXPECT_NE(b->Version(), first);
 }
 
 TEST(RasterBlit, ClipsBothRectanglesTogether) {

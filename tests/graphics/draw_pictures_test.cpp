@@ -1,0 +1,254 @@
+// The pictures kept of a phase's draws: a draw put back from its picture leaves
+// exactly the pixels the device would, and any change to what the device reads
+// (vertices, states, transforms, viewport, target, a texture's pixels, the
+// pixels under the draw) draws it again.
+#include "graphics/draw_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "tests/graphics/picture_helpers.h"
+
+namespace rs = plat::raster;
+
+namespace {
+
+// A textured, blended quad over a patterned 5-6-5 target, with vertices in pixels.
+struct Scene {
+    rs::Surface target{64, 48, rs::PixelFormat::kRgb565};
+    rs::Surface target2{64, 48, rs::PixelFormat::kRgb565};
+    rs::Surface texture{16, 16, rs::PixelFormat::kArgb4444};
+    rs::Surface other{16, 16, rs::PixelFormat::kArgb4444};
+    rs::Device3D dev;
+    rs::LitVertex quad[4];
+    uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    int indexCount = 6;
+    uint16_t shade = 0;  // added to the background's pattern
+
+    Scene() {
+        dev.SetRenderTarget(&target);
+        dev.SetViewport({0, 0, 64, 48, 0, 1});
+        rs::Matrix4 pixels{};  // pixel positions to the unit square
+        pixels.m[0][0] = 2.0f / 64;
+        pixels.m[1][1] = -2.0f / 48;
+        pixels.m[2][2] = 1;
+        pixels.m[3][0] = -1;
+        pixels.m[3][1] = 1;
+        pixels.m[3][3] = 1;
+        dev.SetTransform(rs::TransformKind::kProjection, pixels);
+        rs::RenderState& s = dev.State();
+        s.cull = rs::CullMode::kNone;
+        s.alphaBlend = true;
+        s.srcBlend = rs::BlendFactor::kSrcAlpha;
+        s.destBlend = rs::BlendFactor::kInvSrcAlpha;
+        s.colorKey = true;
+        rs::StageState& st = dev.Stage(0);
+        st.colorOp = st.alphaOp = rs::TextureOp::kModulate;
+        st.colorArg1 = st.alphaArg1 = rs::TextureArg::kTexture;
+        st.colorArg2 = st.alphaArg2 = rs::TextureArg::kDiffuse;
+        st.texture = &texture;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                texture.At(x, y) = uint16_t((x * 0x1111 + y * 0x0B05) | 0x8000);
+                other.At(x, y) = uint16_t(0xF000 | (x * 0x0110 + y));
+            }
+        const float x1 = 10, y1 = 8, x2 = 26.5f, y2 = 24;
+        const float corners[4][4] = {{x1, y1, 0, 0}, {x2, y1, 1, 0}, {x2, y2, 1, 1}, {x1, y2, 0, 1}};
+        for (int i = 0; i < 4; ++i)
+            quad[i] = rs::LitVertex{corners[i][0], corners[i][1], 0, 0, 0xFFFFFFFF, 0,
+                                    corners[i][2], corners[i][3]};
+    }
+
+    // The frame's first pixels, as the scene behind the windows would be.
+    void Background() {
+        for (rs::Surface* s : {&target, &target2})
+            for (int y = 0; y < s->Height(); ++y)
+                for (int x = 0; x < s->Width(); ++x) s->At(x, y) = uint16_t(x * 0x0841 + y * 0x1003 + shade);
+    }
+
+    // One frame: the background, then the draw (through the pictures when given).
+    int Frame(CDrawPictures* pictures) {
+        Background();
+        if (!pictures) return dev.DrawIndexed(quad, 4, indices, indexCount);
+        pictures->BeginPhase();
+        const int drawn = pictures->Draw(dev, quad, 4, indices, indexCount);
+        pictures->EndPhase();
+        return drawn;
+    }
+};
+
+TEST(DrawPictures, ADrawPutBackLeavesThePixelsAndEachChangeToWhatItReadsDrawsItAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Scene&) {}},
+        {"a vertex a pixel to the right", [](Scene& s) { s.quad[1].x += 1, s.quad[2].x += 1; }},
+        {"a texture coordinate", [](Scene& s) { s.quad[2].tv = 0.5f; }},
+        {"the diffuse colour",
+         [](Scene& s) {
+             for (auto& v : s.quad) v.diffuse = 0x80FF8040;
+         }},
+        {"a texel written", [](Scene& s) { s.texture.At(3, 3) = 0x0F00; }},
+        {"another texture", [](Scene& s) { s.dev.Stage(0).texture = &s.other; }},
+        {"the texture's colour key",
+         [](Scene& s) { s.texture.SetColorKey(s.texture.At(5, 5), s.texture.At(5, 5)); }},
+        {"blending off", [](Scene& s) { s.dev.State().alphaBlend = false; }},
+        {"the alpha test",
+         [](Scene& s) {
+             s.dev.State().alphaTest = true;
+             s.dev.State().alphaFunc = rs::CompareFunc::kGreater;
+             s.dev.State().alphaRef = 0x80;
+         }},
+        {"the stage's colour operation", [](Scene& s) { s.dev.Stage(0).colorOp = rs::TextureOp::kAdd; }},
+        {"the second stage",
+         [](Scene& s) {
+             s.dev.Stage(1).colorOp = rs::TextureOp::kModulate;
+             s.dev.Stage(1).texture = &s.other;
+         }},
+        {"the world transform",
+         [](Scene& s) {
+             rs::Matrix4 m{};
+             for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+             m.m[3][0] = 3;
+             s.dev.SetTransform(rs::TransformKind::kWorld, m);
+         }},
+        {"the viewport",
+         [](Scene& s) {
+             s.dev.SetViewport({2, 1, 64, 48, 0, 1});
+         }},
+        {"the pixels under the draw", [](Scene& s) { s.shade = 0x0021; }},
+        {"one triangle of the two", [](Scene& s) { s.indexCount = 3; }},
+        {"another target", [](Scene& s) { s.dev.SetRenderTarget(&s.target2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene cached, plain;
+        CDrawPictures pictures;
+        pictures.SetChecking(false);
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(cached.Frame(&pictures), plain.Frame(nullptr));
+            EXPECT_EQ(qmtest::DifferentPixels(cached.target, plain.target), 0);
+        }
+        ASSERT_EQ(pictures.GetCounts().pasted, 1u);  // the second frame's draw was put back
+        c.change(cached);
+        c.change(plain);
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_EQ(cached.Frame(&pictures), plain.Frame(nullptr));
+            EXPECT_EQ(qmtest::DifferentPixels(cached.target, plain.target), 0);
+            EXPECT_EQ(qmtest::DifferentPixels(cached.target2, plain.target2), 0);
+        }
+        // Changed, it is drawn once and its new picture kept.
+        const bool same = std::string(c.name) == "nothing";
+        EXPECT_EQ(pictures.GetCounts().pasted, same ? 3u : 2u);
+    }
+}
+
+TEST(DrawPictures, TheBoundsHoldEveryPixelADrawChanges) {
+    struct View {
+        const char* name;
+        rs::Viewport viewport;
+        float scale, turn;  // of the world transform
+    };
+    const View views[] = {{"pixels", {0, 0, 64, 48, 0, 1}, 1.0f, 0.0f},
+                          {"a viewport off the corner", {5, 7, 40, 30, 0, 1}, 1.0f, 0.0f},
+                          {"scaled and turned", {0, 0, 64, 48, 0, 1}, 1.7f, 0.6f}};
+    std::mt19937 random(73);
+    std::uniform_real_distribution<float> position(-20.0f, 84.0f);
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        Scene s;
+        s.dev.SetViewport(view.viewport);
+        rs::Matrix4 world{};
+        world.m[0][0] = view.scale * std::cos(view.turn);
+        world.m[0][1] = view.scale * std::sin(view.turn);
+        world.m[1][0] = -view.scale * std::sin(view.turn);
+        world.m[1][1] = view.scale * std::cos(view.turn);
+        world.m[2][2] = world.m[3][3] = 1;
+        s.dev.SetTransform(rs::TransformKind::kWorld, world);
+        s.dev.State().alphaBlend = false;
+        for (int n = 0; n < 150; ++n) {
+            for (auto& v : s.quad) v.x = position(random), v.y = position(random);
+            rs::Fill(s.target, s.target.Bounds(), 0);
+            rs::Rect area;
+            ASSERT_TRUE(CDrawPictures::DrawBounds(s.dev, s.quad, 4, s.indices, 6, &area));
+            s.dev.DrawIndexed(s.quad, 4, s.indices, 6);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (s.target.At(x, y) != 0)
+                        ASSERT_TRUE(x >= area.left && x < area.right && y >= area.top && y < area.bottom)
+                            << "pixel " << x << "," << y << " of triangle " << n;
+        }
+    }
+    // A vertex behind the eye cannot be bounded: such a draw keeps no picture.
+    Scene s;
+    s.dev.Stage(0).texture = nullptr;
+    rs::Matrix4 behind{};
+    behind.m[0][0] = behind.m[1][1] = behind.m[2][2] = 1;
+    behind.m[2][3] = 1;  // w = z
+    s.dev.SetTransform(rs::TransformKind::kProjection, behind);
+    for (auto& v : s.quad) v.z = 1;
+    s.quad[2].z = -1;
+    rs::Rect area;
+    EXPECT_FALSE(CDrawPictures::DrawBounds(s.dev, s.quad, 4, s.indices, 6, &area));
+}
+
+TEST(DrawPictures, ADrawTooBigForTheBudgetOrChangingEveryFrameStillDrawsRight) {
+    // Bigger than the budget: drawn every time, nothing kept.
+    {
+        Scene cached, plain;
+        for (Scene* s : {&cached, &plain}) {
+            // The quad over the whole of a 1,280 x 1,280 viewport: two copies of it are 6.25 MB.
+            s->target.Reset(1280, 1280, rs::PixelFormat::kRgb565);
+            s->dev.SetViewport({0, 0, 1280, 1280, 0, 1});
+            s->quad[0].x = s->quad[3].x = 0, s->quad[0].y = s->quad[1].y = 0;
+            s->quad[1].x = s->quad[2].x = 64, s->quad[2].y = s->quad[3].y = 48;
+        }
+        CDrawPictures pictures;
+        for (int frame = 0; frame < 3; ++frame) {
+            cached.Frame(&pictures);
+            plain.Frame(nullptr);
+        }
+        EXPECT_EQ(qmtest::DifferentPixels(cached.target, plain.target), 0);
+        EXPECT_EQ(pictures.GetCounts().pasted + pictures.GetCounts().checked, 0u);
+        EXPECT_EQ(pictures.Bytes(), 0u);
+    }
+    // A quad moving every frame, then standing: each frame is the device's own.
+    Scene cached, plain;
+    CDrawPictures pictures;
+    pictures.SetChecking(false);
+    for (int frame = 0; frame < 60; ++frame) {
+        const float dx = frame < 40 ? 0.25f : 0.0f;
+        for (Scene* s : {&cached, &plain})
+            for (auto& v : s->quad) v.x += dx;
+        cached.Frame(&pictures);
+        plain.Frame(nullptr);
+        ASSERT_EQ(qmtest::DifferentPixels(cached.target, plain.target), 0) << "frame " << frame;
+    }
+    EXPECT_GT(pictures.GetCounts().pasted, 0u);
+    EXPECT_GT(pictures.Bytes(), 0u);
+    // A phase without the draw lets its picture go.
+    pictures.BeginPhase();
+    pictures.EndPhase();
+    EXPECT_EQ(pictures.Bytes(), 0u);
+}
+
+TEST(DrawPicturesDeathTest, CheckingStopsOnAPictureThatNoLongerMatches) {
+    // A texture written through a row taken before the picture was kept: the
+    // version does not see it, and the check does.
+    Scene s;
+    uint16_t* row = s.texture.Row(4);
+    CDrawPictures pictures;
+    pictures.SetChecking(true);
+    s.Frame(&pictures);
+    s.Frame(&pictures);
+    EXPECT_EQ(pictures.GetCounts().checked, 1u);
+    row[7] = 0xF00F;
+    EXPECT_DEATH(s.Frame(&pictures), "left other pixels");
+}
+
+}  // namespace
