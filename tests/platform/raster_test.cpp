@@ -632,12 +632,13 @@ TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
     Surface tex = Texture4444(256, 256, 23);
     SpriteStates(&tex);
     dev.State().cull = CullMode::kNone;
-    auto at = [](float x, float y, uint32_t colour = 0xFFFFFFFF) {
-        return ScreenVertex{x, y, 0, 1, colour, 0, x / 256, y / 256};
+    auto at = [](float x, float y, uint32_t colour = 0xFFFFFFFF, float shift = 0) {
+        return ScreenVertex{x, y, 0, 1, colour, 0, x / 256 + shift, y / 256};
     };
     // 0-3 a quad, 4-7 a quad over half of it, 8 a corner beyond the first
     // quad's diagonal, 9-10 corners of another colour, 11-14 a quad mapped
-    // upside down.
+    // upside down, 15-17 the first quad's second half 64 texels to the right
+    // on the sheet, 18-20 that half in another flat colour.
     const ScreenVertex v[] = {at(2, 2),
                               at(30, 2),
                               at(30, 24),
@@ -652,7 +653,13 @@ TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
                               {5, 5, 0, 1, 0xFFFFFFFF, 0, 0.2f, 0.3f},
                               {20, 5, 0, 1, 0xFFFFFFFF, 0, 0.25f, 0.3f},
                               {20, 15, 0, 1, 0xFFFFFFFF, 0, 0.25f, 0.2f},
-                              {5, 15, 0, 1, 0xFFFFFFFF, 0, 0.2f, 0.2f}};
+                              {5, 15, 0, 1, 0xFFFFFFFF, 0, 0.2f, 0.2f},
+                              at(30, 24, 0xFFFFFFFF, 0.25f),
+                              at(2, 24, 0xFFFFFFFF, 0.25f),
+                              at(2, 2, 0xFFFFFFFF, 0.25f),
+                              at(30, 24, 0xFF80FF80),
+                              at(2, 24, 0xFF80FF80),
+                              at(2, 2, 0xFF80FF80)};
     struct Case {
         const char* what;
         std::vector<uint16_t> indices;
@@ -664,6 +671,8 @@ TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
         {"a triangle of other colours over a quad", {0, 1, 2, 2, 3, 0, 9, 10, 6}},
         {"a quad then a triangle of the same plane over it", {0, 1, 2, 2, 3, 0, 4, 6, 7}},
         {"a quad upside down over one", {0, 1, 2, 2, 3, 0, 11, 12, 13, 13, 14, 11}},
+        {"a quad's halves from two places of the sheet", {0, 1, 2, 15, 16, 17}},
+        {"a quad's halves in two colours", {0, 1, 2, 18, 19, 20}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FastAgainstGeneral([&] {
