@@ -202,13 +202,13 @@ const std::vector<CChar*>& CCharMgr::Chars() {
     return m_chars;
 }
 
-size_t CCharMgr::ResumeAfter(size_t visited) {
-    const std::vector<CChar*> rest(m_chars.begin() + std::ptrdiff_t(visited) + 1, m_chars.end());
-    const std::vector<CChar*>& now = Chars();
+size_t CCharMgr::ResumeAfter(std::vector<CChar*>& chars, size_t visited) {
+    const std::vector<CChar*> rest(chars.begin() + std::ptrdiff_t(visited) + 1, chars.end());
+    chars = Chars();
     for (CChar* next : rest)
-        if (auto at = std::find(now.begin(), now.end(), next); at != now.end())
-            return size_t(at - now.begin());
-    return now.size();
+        if (auto at = std::find(chars.begin(), chars.end(), next); at != chars.end())
+            return size_t(at - chars.begin());
+    return chars.size();
 }
 
 bool CCharMgr::IsIdIndexCurrent() {

@@ -113,16 +113,18 @@ public:
     // there: characters added (put first) and removed are not visited.
     template <class Visit>
     void ForEachChar(Visit&& visit) {
-        Chars();
+        // The pass walks a list of its own: a visit may change the
+        // characters, or walk them itself and so make the kept list again.
+        std::vector<CChar*> chars = Chars();
         size_t i = 0;
-        while (i < m_chars.size()) {
+        while (i < chars.size()) {
             const uint64_t before = Children().Changes();
-            visit(m_chars[i]);
+            visit(chars[i]);
             if (Children().Changes() == before) {
                 ++i;
                 continue;
             }
-            i = ResumeAfter(i);
+            i = ResumeAfter(chars, i);
         }
     }
     bool Update();
@@ -214,9 +216,9 @@ private:
     // children have changed since.
     const std::vector<CChar*>& Chars();
     // Where a pass goes on once the children changed during the visit of
-    // m_chars[visited]: at the first character after it still there, or past
-    // the end.
-    size_t ResumeAfter(size_t visited);
+    // chars[visited]: at the first character after it still there, or past
+    // the end; chars becomes the characters as they are now.
+    size_t ResumeAfter(std::vector<CChar*>& chars, size_t visited);
     std::vector<CChar*> m_chars;
     uint64_t m_charsChildren = ~uint64_t(0);
     // The first character of each id in child order, as FindChar without a

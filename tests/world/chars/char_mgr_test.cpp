@@ -189,6 +189,13 @@ TEST_F(CharMgrTest, APassOverTheCharactersFollowsChangesMadeDuringIt) {
              for (uint32_t id : {4u, 3u, 2u}) mgr.DeleteChild(mgr.FindChar(nullptr, id)->GetId());
          },
          {4, 1}},
+        {"an earlier one removed and the characters walked again inside the visit",
+         2,
+         [](CCharMgr& mgr) {
+             mgr.DeleteChild(mgr.FindChar(nullptr, 4)->GetId());
+             mgr.ForEachChar([](CChar*) {});
+         },
+         {4, 3, 2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
