@@ -244,11 +244,14 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
             if (std::memcmp(shown + size_t(y) * pitch, kept, rowBytes) != 0) return false;
         return true;
     };
+    // Row by row onto the end, without clearing the storage first.
     auto copyRows = [&](std::vector<uint16_t>& pixels) {
-        pixels.resize(width * size_t(area.Height()));
-        uint16_t* kept = pixels.data();
-        for (int y = 0; y < area.Height(); ++y, kept += width)
-            std::memcpy(kept, shown + size_t(y) * pitch, rowBytes);
+        pixels.clear();
+        pixels.reserve(width * size_t(area.Height()));
+        for (int y = 0; y < area.Height(); ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(shown + size_t(y) * pitch);
+            pixels.insert(pixels.end(), row, row + width);
+        }
     };
     const bool same = slot.valid && slot.area.left == area.left && slot.area.top == area.top &&
                       slot.area.right == area.right && slot.area.bottom == area.bottom && slot.key == m_key &&
