@@ -73,7 +73,10 @@ bool CSprite::Build(CTexImage* image) {
             m_vertices[t * 4 + i].tv = m_shadowVertices[t * 4 + i].tv = vs[i];
         }
     }
+    m_hasPending = m_hasLaidOut = false;
+    m_layoutCount = 0;
     SetPosition(-1000, -1000, 0, nullptr, 0xFFFFFFFFu, SPRITE_SHADOW_PROJECTED, 0, 0);
+    LayOut();
     return true;
 }
 
@@ -98,6 +101,18 @@ int32_t CSprite::GetOffsetY() const {
     return u ? u->anchorY : 0;
 }
 
+namespace {
+
+// How much of the vertices a layout in a shadow mode writes: every mode the
+// sprite's places and colours, all but position-only also the texture
+// coordinates, the two shadow modes also the shadow's places.
+int LayoutReach(uint8_t mode) {
+    if (mode == SPRITE_POSITION_ONLY) return 0;
+    return mode == SPRITE_SHADOW_PROJECTED || mode == SPRITE_SHADOW_OFFSET ? 2 : 1;
+}
+
+}  // namespace
+
 void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, uint32_t colour, uint8_t mode,
                           uint8_t /*unused*/, uint32_t additive) {
     const int32_t sx = x + GetOffsetX(), sy = y + GetOffsetY() - z;
@@ -116,11 +131,44 @@ void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, 
         return;
     }
     if (m_grid.tiles.empty()) return;
+    // A place not laid out yet may be passed over only when this one writes
+    // everything it would have written.
+    if (m_hasPending && LayoutReach(m_pending.mode) > LayoutReach(mode)) LayOut();
+    m_pending = LayoutInputs{};
+    m_pending.x = sx;
+    m_pending.y = sy;
+    m_pending.extraWidth = size ? size[0] : 0;
+    m_pending.extraHeight = size ? size[1] : 0;
+    m_pending.colour = colour;
+    m_pending.additive = additive;
+    m_pending.mode = mode;
+    m_hasPending = true;
+}
+
+void CSprite::LayOut() {
+    if (!m_hasPending) return;
+    m_hasPending = false;
+    CDirect3D* d3d = g_pDirect3D;
+    LayoutInputs in = m_pending;
+    const CDisplaySettings& screen = GetDisplaySettings();
+    in.screenWidth = screen.screenWidth;
+    in.screenHeight = screen.screenHeight;
+    if (d3d) {
+        in.device = d3d;
+        in.worldX0 = d3d->ScreenToWorldX(0);
+        in.worldY0 = d3d->ScreenToWorldY(0);
+        in.viewWidth = d3d->GetViewWidth();
+        in.viewHeight = d3d->GetViewHeight();
+    }
+    if (m_hasLaidOut && in == m_laidOut) return;
+    m_laidOut = in;
+    m_hasLaidOut = true;
+    ++m_layoutCount;
+    const uint8_t mode = in.mode;
     m_quads.resize(m_grid.tiles.size());
     m_shadowQuads.resize(m_grid.tiles.size());
-    LayoutSprite(m_grid, m_shadow, m_mirror, sx, sy, size ? size[0] : 0, size ? size[1] : 0, mode, m_quads,
+    LayoutSprite(m_grid, m_shadow, m_mirror, in.x, in.y, in.extraWidth, in.extraHeight, mode, m_quads,
                  m_shadowQuads);
-    CDirect3D* d3d = g_pDirect3D;
     auto wx = [&](int32_t px) { return d3d ? float(d3d->ScreenToWorldX(px)) : float(px); };
     auto wy = [&](int32_t py) { return d3d ? float(d3d->ScreenToWorldY(py)) : float(py); };
     // Only tiles that have their four vertices in both sets are placed.
@@ -141,8 +189,8 @@ void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, 
             }
             v.x = wx(q.x[i]);
             v.y = wy(q.y[i]);
-            v.diffuse = colour;
-            v.specular = additive;
+            v.diffuse = in.colour;
+            v.specular = in.additive;
         }
     }
 }
@@ -223,6 +271,7 @@ std::vector<plat::raster::LitVertex> CSprite::ClippedVertices(const plat::raster
 
 bool CSprite::Draw(bool grey, const plat::raster::Rect* clip) {
     if (m_hidden || !g_pDirect3D) return true;
+    LayOut();
     if (grey) g_pDirect3D->SetGrayscaleStages();
     if (clip)
         DrawTiles(ClippedVertices(*clip), true);
@@ -237,6 +286,7 @@ bool CSprite::Draw(bool grey, const plat::raster::Rect* clip) {
 
 bool CSprite::DrawShadow() {
     if (m_hidden || !g_pDirect3D) return true;
+    LayOut();
     g_pDirect3D->SetBlendMode(0);
     DrawTiles(m_shadowVertices, false);
     return true;

@@ -41,7 +41,10 @@ public:
     // Places the sprite: (x, y) the drawing position, z the height above it,
     // size (two values or null) pixels added to the unit's size, colour the
     // diffuse ARGB, mode the shadow mode (0 projected, 1 offset, 99 position
-    // only), additive the specular ARGB.
+    // only), additive the specular ARGB. The screen place and the hidden
+    // state are kept at once; the vertices are laid out when next read (a
+    // draw, Vertices), and only when what they are made from has changed
+    // since they were last laid out.
     virtual void SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, uint32_t colour,
                              uint8_t mode, uint8_t unused, uint32_t additive);
     virtual int32_t GetWidth() const;
@@ -62,8 +65,16 @@ public:
     int32_t GetScreenY() const { return m_screenY; }
     const SpriteGrid& Grid() const { return m_grid; }
     const SpriteShadowParams& Shadow() const { return m_shadow; }
-    const std::vector<plat::raster::LitVertex>& Vertices() const { return m_vertices; }
-    const std::vector<plat::raster::LitVertex>& ShadowVertices() const { return m_shadowVertices; }
+    const std::vector<plat::raster::LitVertex>& Vertices() {
+        LayOut();
+        return m_vertices;
+    }
+    const std::vector<plat::raster::LitVertex>& ShadowVertices() {
+        LayOut();
+        return m_shadowVertices;
+    }
+    // How many times the vertices have been laid out since the sprite was built.
+    uint32_t LayoutCount() const { return m_layoutCount; }
     CObjSprite* GetOwner() const { return m_pOwner; }
 
 protected:
@@ -74,6 +85,22 @@ protected:
     std::vector<plat::raster::LitVertex> m_shadowVertices;
 
 private:
+    // What one layout of the vertices is made from: the place and the state
+    // given to SetPosition and the device's view it is laid out for.
+    struct LayoutInputs {
+        int32_t x = 0, y = 0, extraWidth = 0, extraHeight = 0;
+        uint32_t colour = 0, additive = 0;
+        uint8_t mode = 0;
+        const void* device = nullptr;
+        double worldX0 = 0, worldY0 = 0;
+        float viewWidth = 0, viewHeight = 0;
+        int32_t screenWidth = 0, screenHeight = 0;
+        bool operator==(const LayoutInputs&) const = default;
+    };
+    // Lays the vertices out for the place SetPosition last gave, unless they
+    // already are laid out from the same inputs.
+    void LayOut();
+
     const DtxUnit* Unit() const;
     // Draws each tile of the grid from its four vertices; a tile without
     // them is refused by the device, which is reported (when report is set).
@@ -92,6 +119,9 @@ private:
     bool m_hidden = false;
     SpriteShadowParams m_shadow;
     std::vector<ScreenQuad> m_quads, m_shadowQuads;
+    LayoutInputs m_pending, m_laidOut;
+    bool m_hasPending = false, m_hasLaidOut = false;
+    uint32_t m_layoutCount = 0;
     bool m_errorReported = false;
 };
 

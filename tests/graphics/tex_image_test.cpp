@@ -187,6 +187,18 @@ protected:
         TexImageTest::TearDown();
     }
 
+    // The sprite's shadow and then the sprite drawn on a grey target, read
+    // back around where it stands.
+    std::vector<uint16_t> DrawnSprite(CSprite* sprite) {
+        ClearTarget(0x8410);
+        sprite->DrawShadow();
+        sprite->Draw(false);
+        std::vector<uint16_t> out;
+        for (int y = 60; y < 150; ++y)
+            for (int x = 60; x < 160; ++x) out.push_back(TargetAt(x, y));
+        return out;
+    }
+
     uint16_t Shown(int x, int y) {
         return plat::raster::Pack(PixelFormat::kRgb565,
                                   plat::raster::Unpack(PixelFormat::kArgb4444, Texel(x, y)));
@@ -325,6 +337,91 @@ TEST_F(SpriteTest, ADrawTheDeviceRefusesIsReportedOnceAndTheOtherTilesDrawn) {
     EXPECT_EQ(TargetAt(108, 100), 0) << "the refused one is not";
     sprite.DrawShadow();
     EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "the shadow reports nothing";
+}
+
+// Where and how a sprite is placed: SetPosition's arguments.
+struct SpritePlace {
+    int32_t x = 100, y = 100, z = 0;
+    int32_t size[2] = {0, 0};
+    uint32_t colour = 0xFFFFFFFFu;
+    uint8_t mode = SPRITE_SHADOW_PROJECTED;
+    uint32_t additive = 0;
+
+    void Apply(CSprite* sprite) const { sprite->SetPosition(x, y, z, size, colour, mode, 0, additive); }
+};
+
+TEST_F(SpriteTest, ASpriteIsLaidOutAgainForEveryChangeOfItsPlaceAndOnlyThen) {
+    // A unit across two tiles of the sheet.
+    WriteSheet("0005", 4, {SheetUnit(0, 0, 8, 8), SheetUnit(250, 0, 10, 8, -4, -6)}, 512, 256);
+    struct Case {
+        const char* name;
+        void (*change)(SpritePlace&);
+    };
+    const Case cases[] = {
+        {"nothing", [](SpritePlace&) {}},
+        {"x", [](SpritePlace& p) { p.x += 3; }},
+        {"y", [](SpritePlace& p) { p.y -= 5; }},
+        {"height", [](SpritePlace& p) { p.z = 4; }},
+        {"size", [](SpritePlace& p) { p.size[0] = 6, p.size[1] = 4; }},
+        {"colour", [](SpritePlace& p) { p.colour = 0x80FF8040u; }},
+        {"additive", [](SpritePlace& p) { p.additive = 0x00303030u; }},
+        {"shadow mode", [](SpritePlace& p) { p.mode = SPRITE_SHADOW_OFFSET; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpritePlace place;
+        CSprite* sprite = CreateObjSprite(&m_sprites, "shared")->AddSprite(5, 1, false);
+        ASSERT_TRUE(sprite);
+        place.Apply(sprite);
+        DrawnSprite(sprite);
+        const uint32_t layouts = sprite->LayoutCount();
+        c.change(place);
+        // Placed three times for one draw, as a frame's update, shadow and body passes do.
+        for (int i = 0; i < 3; ++i) place.Apply(sprite);
+        const std::vector<uint16_t> drawn = DrawnSprite(sprite);
+        EXPECT_EQ(sprite->LayoutCount(), layouts + (std::string(c.name) == "nothing" ? 0 : 1));
+        // The same place on a sprite that was never drawn elsewhere.
+        CSprite* fresh = CreateObjSprite(&m_sprites, "fresh")->AddSprite(5, 1, false);
+        ASSERT_TRUE(fresh);
+        place.Apply(fresh);
+        EXPECT_EQ(drawn, DrawnSprite(fresh));
+        m_sprites.DeleteAllChildren();
+    }
+}
+
+TEST_F(SpriteTest, APlaceNotYetDrawnLeavesTheShadowAndTextureItWouldHaveLeft) {
+    // Placing a sprite by position only keeps the shadow and texture coordinates of
+    // the last full placing, drawn or not. Each sequence is placed on one sprite
+    // that is drawn only at the end, and on one that is laid out after each step.
+    WriteSheet("0005", 4, {SheetUnit(0, 0, 8, 8), SheetUnit(250, 0, 10, 8, -4, -6)}, 512, 256);
+    constexpr uint8_t kOnly = SPRITE_POSITION_ONLY, kNoShadow = 5;
+    struct Step {
+        int32_t x;
+        uint8_t mode;
+    };
+    const std::vector<std::vector<Step>> sequences = {
+        {{100, SPRITE_SHADOW_PROJECTED}, {110, kOnly}},
+        {{100, SPRITE_SHADOW_OFFSET}, {110, kNoShadow}},
+        {{100, SPRITE_SHADOW_OFFSET}, {900, SPRITE_SHADOW_PROJECTED}, {110, kOnly}},
+        {{100, SPRITE_SHADOW_PROJECTED}, {104, kOnly}, {110, SPRITE_SHADOW_OFFSET}},
+        {{100, kNoShadow}, {104, SPRITE_SHADOW_PROJECTED}, {110, kOnly}},
+    };
+    for (size_t n = 0; n < sequences.size(); ++n) {
+        SCOPED_TRACE(n);
+        CSprite* late = CreateObjSprite(&m_sprites, "late")->AddSprite(5, 1, true);
+        CSprite* each = CreateObjSprite(&m_sprites, "each")->AddSprite(5, 1, true);
+        ASSERT_TRUE(late && each);
+        for (const Step& step : sequences[n]) {
+            SpritePlace place;
+            place.x = step.x;
+            place.mode = step.mode;
+            place.Apply(late);
+            place.Apply(each);
+            each->ShadowVertices();
+        }
+        EXPECT_EQ(DrawnSprite(late), DrawnSprite(each));
+        m_sprites.DeleteAllChildren();
+    }
 }
 
 TEST_F(SpriteTest, OnePixelTallUnit) {
