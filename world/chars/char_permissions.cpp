@@ -253,14 +253,17 @@ bool CCharController::CanUseSkill(bool attack, uint32_t skillId, bool force, cha
 
 bool CCharController::IsCharVisible(CChar* viewer) const {
     if (g_hideAllChars || !m_pData || m_pData->m_hiddenMark || m_pData->m_hideByte2) return false;
+    // What follows hides only players and characters under status 9: the
+    // others, most of a crowd, are shown without asking the events.
+    const bool status9 = m_pData->IsStatus(9);
+    if (!status9 && !(m_pOwner && m_pOwner->GetKind() == CHAR_KIND_PLAYER)) return true;
     IAniEvents* events = GetAniEvents();
     if (!viewer || viewer == m_pOwner || (m_pOwner && m_pOwner->m_alwaysVisible) || !g_pMap || !events)
         return true;
     if (events->IsFieldScriptRunning() && events->IsPlayerHideSet() && m_pOwner &&
         m_pOwner->GetKind() == CHAR_KIND_PLAYER)
         return false;
-    if (!events->IsVisualEventRunning() && g_pCharMgr && g_pCharMgr->GetPlayer() && m_pData->IsStatus(9))
-        return false;
+    if (!events->IsVisualEventRunning() && g_pCharMgr && g_pCharMgr->GetPlayer() && status9) return false;
     return true;
 }
 

@@ -358,6 +358,13 @@ TEST_F(CharPermissionsTest, VisibilityToTheUser) {
     EXPECT_TRUE(c->IsCharVisible(m_player));
     other->m_alwaysVisible = 0;
     SetStatus(other->GetData(), 0);
+    // Status 9 hides characters of every kind, not players only.
+    SetStatus(monster->GetData(), 9);
+    EXPECT_FALSE(monster->GetController()->IsCharVisible(m_player));
+    events.visualEvent = true;
+    EXPECT_TRUE(monster->GetController()->IsCharVisible(m_player));
+    events.visualEvent = false;
+    SetStatus(monster->GetData(), 0);
     // A field script with the hide byte hides players only.
     events.fieldScript = events.hide = true;
     EXPECT_FALSE(c->IsCharVisible(m_player));
