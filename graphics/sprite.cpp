@@ -80,20 +80,33 @@ bool CSprite::Build(CTexImage* image) {
     return true;
 }
 
+namespace {
+
+// The unit's size with the pixels added to it, and its anchor: left of the
+// drawing position by the mirrored width when mirrored.
+int32_t UnitWidth(const DtxUnit* u, float extra) {
+    return u ? int32_t(float(u->width) + extra) : 0;
+}
+int32_t UnitHeight(const DtxUnit* u, float extra) {
+    return u ? int32_t(float(u->height) + extra) : 0;
+}
+int32_t UnitOffsetX(const DtxUnit* u, bool mirror, float extraWidth) {
+    if (!u) return 0;
+    return mirror ? -(int32_t(uint16_t(UnitWidth(u, extraWidth))) + u->anchorX) : u->anchorX;
+}
+
+}  // namespace
+
 int32_t CSprite::GetWidth() const {
-    const DtxUnit* u = Unit();
-    return u ? int32_t(float(u->width) + m_extraWidth) : 0;
+    return UnitWidth(Unit(), m_extraWidth);
 }
 
 int32_t CSprite::GetHeight() const {
-    const DtxUnit* u = Unit();
-    return u ? int32_t(float(u->height) + m_extraHeight) : 0;
+    return UnitHeight(Unit(), m_extraHeight);
 }
 
 int32_t CSprite::GetOffsetX() const {
-    const DtxUnit* u = Unit();
-    if (!u) return 0;
-    return m_mirror ? -(int32_t(uint16_t(GetWidth())) + u->anchorX) : u->anchorX;
+    return UnitOffsetX(Unit(), m_mirror, m_extraWidth);
 }
 
 int32_t CSprite::GetOffsetY() const {
@@ -115,7 +128,10 @@ int LayoutReach(uint8_t mode) {
 
 void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, uint32_t colour, uint8_t mode,
                           uint8_t /*unused*/, uint32_t additive) {
-    const int32_t sx = x + GetOffsetX(), sy = y + GetOffsetY() - z;
+    // The unit is looked up once for the anchor (at the size it had) and for
+    // the extent tested against the screen (at the size given now).
+    const DtxUnit* u = Unit();
+    const int32_t sx = x + UnitOffsetX(u, m_mirror, m_extraWidth), sy = y + (u ? u->anchorY : 0) - z;
     m_screenX = sx;
     m_screenY = sy;
     m_z = z;
@@ -125,8 +141,8 @@ void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, 
         m_extraHeight = float(size[1]);
     }
     const CDisplaySettings& screen = GetDisplaySettings();
-    if (sx > screen.screenWidth || sx + 2 * int32_t(uint16_t(GetWidth())) < 0 || sy > screen.screenHeight ||
-        sy + int32_t(uint16_t(GetHeight())) < 0) {
+    if (sx > screen.screenWidth || sx + 2 * int32_t(uint16_t(UnitWidth(u, m_extraWidth))) < 0 ||
+        sy > screen.screenHeight || sy + int32_t(uint16_t(UnitHeight(u, m_extraHeight))) < 0) {
         m_hidden = true;  // keeps its old vertices
         return;
     }
@@ -134,7 +150,6 @@ void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, 
     // A place not laid out yet may be passed over only when this one writes
     // everything it would have written.
     if (m_hasPending && LayoutReach(m_pending.mode) > LayoutReach(mode)) LayOut();
-    m_pending = LayoutInputs{};
     m_pending.x = sx;
     m_pending.y = sy;
     m_pending.extraWidth = size ? size[0] : 0;
