@@ -589,9 +589,9 @@ bool CCharMgr::Update() {
 void CCharMgr::RefreshCharDisplay() {
     ForEachChar([](CChar* c) {
         if (!c->IsDrawOn()) return;  // an event may hide the field's characters
-        if (auto* npc = dynamic_cast<CNpcChar*>(c);
-            npc && npc->IsUserShopMerchant() && g_options.GetByte(OPT_HIDE_MERCHANTS))
-            return;
+        // The option first: with it off, as it mostly is, no character's kind is looked at.
+        if (g_options.GetByte(OPT_HIDE_MERCHANTS))
+            if (auto* npc = dynamic_cast<CNpcChar*>(c); npc && npc->IsUserShopMerchant()) return;
         if (c->GetKind() == CHAR_KIND_PET && g_options.GetByte(OPT_HIDE_PETS) == 1) return;
         if (CCharAction* action = c->GetAction()) action->DrawAttachedObjects();
         if (g_pRenderQueue) g_pRenderQueue->AddObject(c);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/render_queue.h"
 #include "core/config.h"
 #include "core/input_mgr.h"
 #include "data/game_hooks.h"
@@ -412,6 +413,40 @@ TEST_F(CharMgrTest, TheDisplayDrawsTheShownStatusObjectsOfTheCharactersItShows) 
     EXPECT_EQ(monsterDraws, 2);
     EXPECT_EQ(petDraws, 1);  // a hidden pet draws nothing of its own
     g_options.SetByte(OPT_HIDE_PETS, 0);
+}
+
+TEST_F(CharMgrTest, TheDisplayQueuesTheCharactersTheOptionsShow) {
+    CRenderQueue queue;
+    g_pRenderQueue = &queue;
+    CChar* npc = Make(CHAR_KIND_NPC, 60);
+    CChar* merchant = Make(CHAR_KIND_NPC, 61, kNpcRes + 1);
+    CChar* monster = Make(CHAR_KIND_MONSTER, 62);
+    CChar* pet = Make(CHAR_KIND_PET, 63);
+    ASSERT_TRUE(npc && merchant && monster && pet);
+    struct Case {
+        uint8_t hideMerchants, hidePets;
+        bool merchantShown, petShown;
+    };
+    for (const Case& c : {Case{0, 0, true, true}, Case{1, 0, false, true}, Case{0, 1, true, false},
+                          Case{1, 1, false, false}}) {
+        SCOPED_TRACE(int(c.hideMerchants * 2 + c.hidePets));
+        g_options.SetByte(OPT_HIDE_MERCHANTS, c.hideMerchants);
+        g_options.SetByte(OPT_HIDE_PETS, c.hidePets);
+        queue.Release();
+        m_mgr->RefreshCharDisplay();
+        auto queued = [&](CChar* ch) {
+            for (const RenderQueueNode& node : queue.Nodes())
+                if (node.m_object.Get() == static_cast<CRefTarget*>(ch)) return true;
+            return false;
+        };
+        EXPECT_TRUE(queued(npc));
+        EXPECT_TRUE(queued(monster));
+        EXPECT_EQ(queued(merchant), c.merchantShown);
+        EXPECT_EQ(queued(pet), c.petShown);
+    }
+    g_options.SetByte(OPT_HIDE_MERCHANTS, 0);
+    g_options.SetByte(OPT_HIDE_PETS, 0);
+    g_pRenderQueue = nullptr;
 }
 
 }  // namespace
