@@ -3,6 +3,8 @@
 // software, and a child animation; the render command draws the same frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "anim/ani_mgr.h"
 #include "anim/ani_node.h"
 #include "anim/ani_object.h"
@@ -449,4 +451,86 @@ TEST_F(AniDrawTest, AHighlightedPartDrawsBrighterForItsOwnDrawOnly) {
     shown.Draw();
     EXPECT_EQ(Row(10, 10, 3), (V{kRed, kGreen, kBlue}));
     shown.Release();
+}
+
+// Characters of one kind share their animation and so its sprites. Each row
+// changes a character between two frames (each frame updates the characters,
+// then draws them), alone and beside another of its kind; what the second
+// frame shows must be what the same characters show in a first frame of
+// their own, drawn with sprites made anew.
+TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
+    // Animation 7: unit 0, from frame 3 the same unit mirrored, both casting
+    // their own shadow (not the circle) under an underlay; the projected one
+    // falls under the unit itself, the offset one beside it.
+    WriteAni(m_dir, 7,
+             OneLayer({At(Image(0, 1, 0, ANI_IMAGE_SHADOW), 0, 0),
+                       At(Image(3, 1, 0, ANI_IMAGE_MIRROR | ANI_IMAGE_SHADOW), 0, 0), Hold(60)}));
+    const uint8_t oldCircle = g_options.GetByte(ANI_OPT_CIRCLE_SHADOW);
+    g_options.SetByte(ANI_OPT_CIRCLE_SHADOW, 0);
+    struct Case {
+        const char* name;
+        uint32_t later;  // ms from the first frame to the second
+        void (*change)(CAniObject&);
+    };
+    const Case cases[] = {
+        {"nothing", 33, [](CAniObject&) {}},
+        {"next element, mirrored", 4 * 33, [](CAniObject&) {}},
+        {"across", 33, [](CAniObject& o) { o.SetScreenPosition(131, 100, 0); }},
+        {"down", 33, [](CAniObject& o) { o.SetScreenPosition(100, 97, 0); }},
+        {"height", 33, [](CAniObject& o) { o.SetScreenPosition(100, 100, 6); }},
+        {"draw offset", 33, [](CAniObject& o) { o.m_drawOffsetX = 5; }},
+        {"colour", 33,
+         [](CAniObject& o) {
+             o.m_colorSwitch = 1;
+             o.m_drawColor[1] = 64;
+         }},
+        {"dimmed", 33, [](CAniObject& o) { o.m_flag126 = 1; }},
+        {"alpha", 33, [](CAniObject& o) { o.m_alpha = 100; }},
+        {"offset shadow", 33,
+         [](CAniObject& o) {
+             o.m_underlayOn = 1;
+             o.m_underlayMode = 1;
+         }},
+    };
+    auto run = [&](const Case& c, bool beside, bool seenBefore) {
+        m_anis.ReleaseAll();  // the sprites are made anew
+        CAniObject moving, standing;
+        std::vector<CAniObject*> shown = {&moving};
+        if (beside) shown.push_back(&standing);
+        for (CAniObject* o : shown) {
+            EXPECT_TRUE(o->SetAnimation(7));
+            o->SetMotion(0);
+            o->Play(false);
+        }
+        moving.SetScreenPosition(100, 100, 0);
+        standing.SetScreenPosition(60, 140, 0);
+        auto frame = [&] {
+            for (CAniObject* o : shown) o->Update();
+            ClearTarget(0x8410);
+            for (CAniObject* o : shown) o->Draw();
+        };
+        m_clock.Advance(33);
+        if (seenBefore) frame();
+        c.change(moving);
+        m_clock.Advance(c.later);
+        frame();
+        std::vector<uint16_t> pixels;
+        for (int y = 80; y < 160; ++y) {
+            const std::vector<uint16_t> row = Row(40, y, 120);
+            pixels.insert(pixels.end(), row.begin(), row.end());
+        }
+        return pixels;
+    };
+    for (bool beside : {false, true}) {
+        const std::vector<uint16_t> unchanged = run(cases[0], beside, false);
+        EXPECT_NE(std::count(unchanged.begin(), unchanged.end(), uint16_t(0x8410)),
+                  ptrdiff_t(unchanged.size()));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (beside ? ", beside another" : ", alone"));
+            const std::vector<uint16_t> anew = run(c, beside, false);
+            if (&c != &cases[0]) EXPECT_NE(anew, unchanged) << "the change shows";
+            EXPECT_EQ(run(c, beside, true), anew);
+        }
+    }
+    g_options.SetByte(ANI_OPT_CIRCLE_SHADOW, oldCircle);
 }
