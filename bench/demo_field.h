@@ -51,7 +51,29 @@
 #include "tools/qmserver/qm_server.h"
 #include "tools/qmserver/server_world.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QM_BENCH_CALLGRIND 1
+#endif
+
 namespace demofield {
+
+// Under callgrind, the timed frames alone are counted: started with
+// --collect-atstart=no (and, for a quicker way in, --instr-atstart=no), the
+// run collects from the top of the first timed frame to the end of the last,
+// leaving out the copies between them, the way in and the closing (see
+// docs/checks.md). Outside callgrind this does nothing.
+inline void CountTimedFrames(bool on) {
+#ifdef QM_BENCH_CALLGRIND
+    static bool counting = false;
+    if (on == counting) return;
+    if (on) CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_TOGGLE_COLLECT;
+    counting = on;
+#else
+    (void)on;
+#endif
+}
 
 namespace fs = std::filesystem;
 
@@ -334,9 +356,11 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
     int settled = 0;
     bool timing = false, field = false;
     auto boundary = [&] {
+        CountTimedFrames(false);
         state.PauseTiming();
         ratio.FrameBoundary();
         state.ResumeTiming();
+        CountTimedFrames(true);
     };
     const int hook = plat::AddPumpHook([&] {
         if (hooks.clock) {
@@ -347,6 +371,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         if (timing) {
             boundary();
             if (!state.KeepRunning()) {
+                CountTimedFrames(false);
                 timing = false;
                 plat::CloseAfterFrames(1);
             } else if (hooks.frame) {

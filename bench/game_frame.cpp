@@ -3,7 +3,11 @@
 // user's character and N walkers of the server. BM_ScreenMemcpy runs first;
 // each size's ratio= is its median frame over BM_ScreenMemcpy's median copy
 // (both on the thread's own processor time). Aim: 60 or fewer at 200
-// characters, 250 or fewer at 1,000.
+// characters, 250 or fewer at 1,000. The instructions of the timed frames
+// alone (300 field frames, without the way in or the copies):
+//   valgrind --tool=callgrind --collect-atstart=no --instr-atstart=no
+//     build/bench/bench/bench_game_frame --benchmark_filter='GameFrame/1000/'
+// (bench/demo_field.h, CountTimedFrames; no --toggle-collect beside it).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -34,7 +34,11 @@ ICursorObject* WindowCursor() {
 namespace {
 
 bool HasName(CBaseWindow* window, const char* name) {
-    return window && name && std::strcmp(window->GetName(), name) == 0;
+    if (!window || !name) return false;
+    // The names of a crowd's windows differ from the ones looked for in
+    // their first byte: the whole comparison only where that one matches.
+    const char* own = window->GetName();
+    return own[0] == name[0] && std::strcmp(own, name) == 0;
 }
 
 template <size_t N>

@@ -672,6 +672,40 @@ TEST(WindowMgrTest, MessageBoxesThatStopUpdatingClose) {
     EXPECT_FALSE(Alive(c));
     EXPECT_TRUE(Alive(d));
 
+    // The name decides, as it stands when the box stops updating: one
+    // renamed to a box's name closes, one renamed away stays, and names that
+    // share their first bytes with a box's are not a box's.
+    struct Case {
+        const char* made;
+        const char* renamed;  // null: the name stays
+        bool closes;
+    };
+    const Case cases[] = {
+        {"MESSAGE_BOXES", nullptr, false},
+        {"MESSAGE_BO", nullptr, false},
+        {"MINI_TEAM_WINDOW", nullptr, false},
+        {"AUTOHIDE_MESSAGE_BOX_", nullptr, false},
+        {"AUTOHIDE_MESSAGE", nullptr, false},
+        {"", nullptr, false},
+        {"CHAR_SIGNWIN", AUTOHIDE_MESSAGE_BOX_NAME, true},
+        {"CHAR_SIGNWIN", MESSAGE_BOX_NAME, true},
+        {AUTOHIDE_MESSAGE_BOX_NAME, "AUTOHIDE", false},
+        {MESSAGE_BOX_NAME, "MESSAGE_BOX2", false},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(std::string(one.made) + " -> " + (one.renamed ? one.renamed : "(same)"));
+        auto* window = driver.Add(new TestWindow(one.made));
+        boxes.autoClose = {window};
+        driver.Frame();
+        if (one.renamed) window->SetName(one.renamed);
+        window->SetUpdateOn(false);
+        CWeakRef ref(window);
+        driver.Frame();
+        EXPECT_EQ(!Alive(ref), one.closes);
+        if (Alive(ref)) driver.Mgr().RemoveWindow(window);
+    }
+    boxes.autoClose.clear();
+
     // Map and scene changes close the boxes at once, except the kept ones.
     auto* kept = driver.Add(new TestWindow(MESSAGE_BOX_NAME));
     boxes.kept = {kept};

@@ -82,8 +82,12 @@ bool CCharSignWindow::IsLarge() const {
 }
 
 void CCharSignWindow::MeasureBoard() {
-    m_boardWidth = m_board ? m_board->GetWidth() : 0;
-    m_boardHeight = m_board ? m_board->GetHeight() : 0;
+    // Both sides from one look at the board's bounds (it belongs to no
+    // character, so its bounds are worked out afresh).
+    const AniRect r = m_board && m_board->HasMotion() ? m_board->GetBounds(true, false) : AniRect{};
+    const bool empty = IsEmptyAniRect(r);
+    m_boardWidth = empty ? 0 : r.right - r.left;
+    m_boardHeight = empty ? 0 : r.bottom - r.top;
 }
 
 void CCharSignWindow::SetSign(uint32_t signId, const char* text, bool expanded) {
@@ -93,12 +97,15 @@ void CCharSignWindow::SetSign(uint32_t signId, const char* text, bool expanded) 
         m_fullText[0] = m_shortText[0] = 0;
         return;
     }
-    m_expanded = expanded;
-    m_signId = signId;
     Show();
     // The character queues the sign for drawing in the field's order.
     SetDrawOn(false);
     SetUpdateOn(true);
+    // The character gives its sign again every frame it is drawn: the texts
+    // and the board's size change only with what it gives.
+    if (expanded == m_expanded && signId == m_signId && std::strcmp(text, m_fullText) == 0) return;
+    m_expanded = expanded;
+    m_signId = signId;
     CopyRecordText(m_fullText, text);
     CopyRecordText(m_shortText, text);
     if (m_board) m_board->SetDirection(IsLarge() ? kLargeBoard : kSmallBoard);
@@ -173,7 +180,13 @@ bool CCharSignWindow::Update() {
 }
 
 bool CCharSignWindow::Draw() {
-    if (!m_shortText[0] || !Counts()) return true;
+    if (!m_shortText[0]) return true;
+    if (!Counts()) {
+        // Not shown, but the own sign still takes the pointer: its size
+        // follows the board's frames all the same.
+        MeasureBoard();
+        return true;
+    }
     const int32_t layer = m_hovered ? 13 : 12;
     m_stackNumber = layer;
     const bool npc = IsNpcSign();
@@ -188,7 +201,7 @@ bool CCharSignWindow::Draw() {
         m_board->SetScreenPosition(centre - m_boardWidth / 2 - (large ? 2 : 5), base - (large ? 48 : 49), 0);
         m_board->Draw();
     }
-    DrawCommunityText(centre - 3 * length - 8, base - (large ? 41 : 43), text, m_textColour);
+    DrawCommunityText(centre - 3 * length - 8, base - (large ? 41 : 43), text, m_textColour, &m_textRun);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/text_renderer.h"
 #include "ui/base_window.h"
 #include "world/chars/hud_windows.h"
 
@@ -54,6 +55,7 @@ public:
     CAniObject* GetBoard() const { return m_board.get(); }
 
 private:
+    // The board's size as it stands (its direction, motion and frame).
     void MeasureBoard();
 
     char m_fullText[SIGN_TEXT_MAX + 1] = {};
@@ -66,4 +68,6 @@ private:
     int32_t m_signKind = -1;
     int32_t m_boardWidth = 0, m_boardHeight = 0;
     uint32_t m_textColour = 0;
+    // The text's layout, kept from one frame's draw to the next.
+    CTextRun m_textRun;
 };

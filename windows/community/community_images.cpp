@@ -22,8 +22,12 @@ void DrawCommunityImage(CAniObject* image, int32_t x, int32_t y) {
     image->Draw();
 }
 
-void DrawCommunityText(int32_t x, int32_t y, const char* text, uint32_t colour) {
-    if (g_pTextRenderer && g_pDirectDraw && text && text[0])
+void DrawCommunityText(int32_t x, int32_t y, const char* text, uint32_t colour, CTextRun* run) {
+    if (!g_pTextRenderer || !g_pDirectDraw || !text || !text[0]) return;
+    if (run)
+        g_pTextRenderer->DrawString(*run, g_pDirectDraw->GetRenderSurface(), x, y, text, 0, colour,
+                                    TEXT_STYLE_SHADOW, true);
+    else
         g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, 0, colour,
                                     TEXT_STYLE_SHADOW, true);
 }

@@ -11,6 +11,7 @@ class CAniObject;
 class CBaseWindow;
 class CMessageBox;
 class CMsgPort;
+class CTextRun;
 
 // The named animation playing the motion in the direction; null when the
 // name has no animation or it cannot be attached.
@@ -18,8 +19,9 @@ std::unique_ptr<CAniObject> MakeCommunityImage(const char* animation, uint8_t mo
 // Draws the image (null: nothing) with its corner at the screen point.
 void DrawCommunityImage(CAniObject* image, int32_t x, int32_t y);
 // One line of text in font 0 with its shadow at a point of the screen (an
-// empty text draws nothing).
-void DrawCommunityText(int32_t x, int32_t y, const char* text, uint32_t colour);
+// empty text draws nothing). A text drawn again frame after frame keeps its
+// layout in a run of its own.
+void DrawCommunityText(int32_t x, int32_t y, const char* text, uint32_t colour, CTextRun* run = nullptr);
 // The animation's pictures that exist: whether the motion has the direction.
 bool CommunityImageHas(CAniObject* image, uint8_t motion, uint8_t direction);
 // A message box with the text and its OK, centred on the screen.

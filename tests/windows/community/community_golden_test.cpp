@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/config.h"
 #include "data/char_resource_mgr.h"
@@ -207,6 +208,69 @@ TEST_F(CommunityGoldenTest, TheEmoticonsWithTwoSlotsAndTheChatMacros) {
     Clear();
     macros->Draw();
     EXPECT_TRUE(Golden("chat_macros"));
+}
+
+// A sign keeps its texts, its board's size and its text's layout from one
+// frame to the next: each change given to a sign drawn before shows as on a
+// sign made with it afresh, and differs from what was drawn before it.
+TEST_F(CommunityGoldenTest, ASignDrawnAgainAfterAChangeLooksAsOneMadeWithIt) {
+    struct Sign {
+        const char* text;
+        bool expanded;
+        int32_t kind;
+    };
+    struct Case {
+        const char* change;
+        Sign before, after;
+    };
+    const char* kLong = "Potions, bread and rope: ask inside!";
+    const Case cases[] = {
+        {"another text of the same length",
+         {"Keeper of the field", false, 0},
+         {"Keeper of the fjeld", false, 0}},
+        {"a shorter text", {"Keeper of the field", false, 0}, {"Keeper", false, 0}},
+        {"the long text expanded", {kLong, false, 0}, {kLong, true, 0}},
+        {"the long text folded", {kLong, true, 0}, {kLong, false, 0}},
+        {"another long text past its first twenty bytes",
+         {kLong, true, 0},
+         {"Potions, bread and rope: ask the keeper!", true, 0}},
+        {"a dark board with white text",
+         {"Keeper of the field", false, 0},
+         {"Keeper of the field", false, 9}},
+        {"a light board again", {kLong, true, 10}, {kLong, true, 3}},
+        {"another text on a dark board", {"Keeper", false, 9}, {"Keeper of the field", false, 9}},
+    };
+    auto give = [](CCharSignWindow* sign, const Sign& s) {
+        sign->SetSign(0, s.text, s.expanded);
+        sign->SetSignKind(s.kind);
+        sign->SetPosition(300, 300);
+    };
+    // The screen's rows about the sign, as they are.
+    auto drawn = [&](CCharSignWindow* sign) {
+        Clear();
+        sign->Draw();
+        const plat::raster::Surface& screen = Frame()->Surface()->Pixels();
+        std::vector<uint16_t> rows;
+        for (int32_t y = 150; y < 400; ++y) rows.insert(rows.end(), screen.Row(y), screen.Row(y) + 800);
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto* sign = m_driver->Add(new CCharSignWindow);
+        give(sign, c.before);
+        // Drawn twice, as frame after frame: the second draw takes what the first kept.
+        drawn(sign);
+        const std::vector<uint16_t> before = drawn(sign);
+        give(sign, c.after);
+        const std::vector<uint16_t> after = drawn(sign);
+        EXPECT_EQ(drawn(sign), after) << "drawn again unchanged";
+        m_driver->Mgr().RemoveWindow(sign);
+        auto* fresh = m_driver->Add(new CCharSignWindow);
+        give(fresh, c.after);
+        EXPECT_EQ(after, drawn(fresh));
+        EXPECT_NE(after, before) << "the change shows";
+        m_driver->Mgr().RemoveWindow(fresh);
+    }
 }
 
 TEST_F(CommunityGoldenTest, TheKeepersSignALongSignAndThePopup) {
