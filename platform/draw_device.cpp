@@ -268,6 +268,8 @@ HResult DrawDevice::Lock(DrawSurface* surface, LockInfo* out) {
 HResult DrawDevice::Unlock(DrawSurface* surface) {
     if (!surface || !surface->m_locked) return kErrInvalidArg;
     surface->m_locked = false;
+    // What was written through the lock's pointer is a change of the pixels.
+    surface->m_pixels.MarkWritten();
     return kOk;
 }
 

@@ -38,9 +38,7 @@ public:
     // Any access to the pixels makes a fill put off (FillLater) first.
     uint16_t* Row(int y) {
         if (m_fillPending) ApplyPendingFill();
-        m_uniform = false;
-        m_alphaExtentsValid = false;
-        m_changed = true;
+        MarkWritten();
         return reinterpret_cast<uint16_t*>(m_bytes.data() + size_t(y) * m_pitch);
     }
     const uint16_t* Row(int y) const {
@@ -51,10 +49,16 @@ public:
     uint16_t At(int x, int y) const { return Row(y)[x]; }
     uint8_t* Bits() {
         if (m_fillPending) ApplyPendingFill();
+        MarkWritten();
+        return m_bytes.data();
+    }
+    // The pixels were written through a pointer handed out before (a lock's,
+    // given back at its unlock): as a writable access now, so that a version
+    // read while the pointer was out is not taken for these pixels.
+    void MarkWritten() {
         m_uniform = false;
         m_alphaExtentsValid = false;
         m_changed = true;
-        return m_bytes.data();
     }
     const uint8_t* Bits() const {
         if (m_fillPending) ApplyPendingFill();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "graphics/draw_pictures.h"
 #include "graphics_fixture.h"
+#include "tests/graphics/picture_helpers.h"
 
 using plat::raster::Rect;
 using plat::raster::Surface;
@@ -358,6 +362,100 @@ TEST_F(DisplayTest, ClearRenderSurfaceFillsTheFrame) {
     EXPECT_EQ(m_dd->GetRenderSurface(), m_d3d->GetRenderTarget());
     m_dd->ClearRenderSurface(0x1234);
     EXPECT_EQ(Pixel(Target(), 799, 599), 0x1234);
+}
+
+// A frame begins as the ground's picture copied over the cleared target, and
+// only the rows that differ from the frame on the screen are copied on its
+// way there (a frame the same as the last is shown again as it is): each kind
+// of write onto the frame reaches the screen, and so does its going when a
+// frame no longer writes it.
+TEST_F(DisplayTest, EachWriteOntoTheFrameAndItsGoingReachTheScreen) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    plat::DrawDevice* dev = m_dd->Device();
+    plat::DrawSurface* target = m_d3d->GetRenderTarget()->Surface();
+    plat::SurfaceDesc desc;
+    desc.flags = plat::kDescCaps | plat::kDescWidth | plat::kDescHeight;
+    desc.caps = plat::kCapsOffscreenPlain;
+    desc.width = 800;
+    desc.height = 600;
+    plat::SurfacePtr ground, sprite;
+    ASSERT_EQ(dev->CreateSurface(desc, &ground), plat::kOk);
+    desc.width = desc.height = 8;
+    ASSERT_EQ(dev->CreateSurface(desc, &sprite), plat::kOk);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) ground->Pixels().At(x, y) = uint16_t((x * 7) ^ (y * 13));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) sprite->Pixels().At(x, y) = uint16_t(x == y ? 0xFFFF : 0xF81F);
+    const uint32_t key[2] = {0xFFFF, 0xFFFF};
+    dev->SetColorKey(sprite.get(), plat::kColorKeySrcBlt, key);
+    // A white quad over the screen rectangle (x, y)-(x + 30, y + 20).
+    auto quad = [this](int x, int y) {
+        m_d3d->SetTexture(0, m_d3d->GetWhiteTexture());
+        const float x0 = float(m_d3d->ScreenToWorldX(x)), y0 = float(m_d3d->ScreenToWorldY(y));
+        const float x1 = float(m_d3d->ScreenToWorldX(x + 30)), y1 = float(m_d3d->ScreenToWorldY(y + 20));
+        const plat::raster::LitVertex v[4] = {{x0, y0, 0, 0, 0xFF2040C0, 0, 0, 0},
+                                              {x1, y0, 0, 0, 0xFF2040C0, 0, 1, 0},
+                                              {x1, y1, 0, 0, 0xFF2040C0, 0, 1, 1},
+                                              {x0, y1, 0, 0, 0xFF2040C0, 0, 0, 1}};
+        const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+        m_d3d->DrawIndexed(v, 4, idx, 6);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        bool ground = false;  // writes the ground, before it is copied
+    };
+    const Case cases[] = {
+        {"a pixel of a row", [&] { target->Pixels().Row(300)[790] = 0x1234; }},
+        {"a pixel through the whole of the pixels",
+         [&] { reinterpret_cast<uint16_t*>(target->Pixels().Bits())[599 * 800 + 3] = 0x1234; }},
+        {"a pixel under a lock",
+         [&] {
+             plat::LockInfo lock;
+             ASSERT_EQ(dev->Lock(target, &lock), plat::kOk);
+             reinterpret_cast<uint16_t*>(lock.bits + 200 * lock.pitch)[17] = 0x1234;
+             dev->Unlock(target);
+         }},
+        {"a filled rectangle", [&] { m_d3d->FillRect(500, 97, 530, 103, 0xFF00FF00); }},
+        {"a keyed blit",
+         [&] {
+             const Rect to{33, 451, 41, 459};
+             dev->Blt(target, &to, sprite.get(), nullptr, plat::kBltKeySrc);
+         }},
+        {"a triangle", [&] { quad(611, 333); }},
+        {"a picture put back",
+         [&] {
+             CDrawPictures& pictures = m_d3d->Pictures();
+             pictures.SetChecking(false);
+             {
+                 CPicturePhase phase(CDirect3D::PictureSet::kWindows);
+                 quad(250, 570);
+             }
+             pictures.SetChecking(true);
+         }},
+        {"the ground's own pixels", [&] { ground->Pixels().At(123, 456) ^= 0xFFFF; }, true},
+    };
+    const uint64_t pastedBefore = m_d3d->Pictures().GetCounts().pasted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written in the second and third frames, not in the fourth, again in the fifth.
+        for (int frame = 1; frame <= 5; ++frame) {
+            SCOPED_TRACE(frame);
+            const bool written = frame != 1 && frame != 4;
+            if (written && c.ground) c.write();
+            m_dd->ClearRenderSurface(0);
+            ASSERT_EQ(dev->Blt(target, nullptr, ground.get(), nullptr, plat::kBltWait), plat::kOk);
+            if (written && !c.ground) c.write();
+            ASSERT_EQ(m_dd->Present(false), plat::kOk);
+            EXPECT_EQ(qmtest::DifferentPixels(*m_display->LastFrame(), Target()), 0);
+            const int fromGround = qmtest::DifferentPixels(Target(), ground->Pixels());
+            if (written && !c.ground)
+                EXPECT_GT(fromGround, 0);
+            else
+                EXPECT_EQ(fromGround, 0);
+        }
+    }
+    EXPECT_GT(m_d3d->Pictures().GetCounts().pasted, pastedBefore);
 }
 
 }  // namespace

@@ -7,26 +7,51 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "platform/draw_device.h"
 #include "tests/graphics/picture_helpers.h"
 
 namespace rs = plat::raster;
 
 namespace {
 
+// The texture as the program makes one: a surface of the drawing device,
+// written through its locks.
+struct LockableTexture {
+    std::unique_ptr<plat::DrawDevice> device =
+        plat::DrawDevice::Create(plat::DrawDevice::EnumerateDrivers()[0].guid);
+    plat::SurfacePtr surface;
+
+    LockableTexture() {
+        plat::SurfaceDesc desc;
+        desc.flags = plat::kDescCaps | plat::kDescWidth | plat::kDescHeight | plat::kDescPixelFormat;
+        desc.caps = plat::kCapsTexture;
+        desc.width = desc.height = 16;
+        desc.pixelFormat = plat::DescribeFormat(rs::PixelFormat::kArgb4444);
+        device->CreateSurface(desc, &surface);
+    }
+};
+
 // A textured, blended quad over a patterned 5-6-5 target, with vertices in pixels.
 struct Scene {
     rs::Surface target{64, 48, rs::PixelFormat::kRgb565};
     rs::Surface target2{64, 48, rs::PixelFormat::kRgb565};
-    rs::Surface texture{16, 16, rs::PixelFormat::kArgb4444};
+    LockableTexture lockable;
+    rs::Surface& texture = lockable.surface->Pixels();
     rs::Surface other{16, 16, rs::PixelFormat::kArgb4444};
+    rs::Surface depth{64, 48, rs::PixelFormat::kRgb565};
     rs::Device3D dev;
     rs::LitVertex quad[4];
     uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
     int indexCount = 6;
-    uint16_t shade = 0;  // added to the background's pattern
+    uint16_t shade = 0;    // added to the background's pattern
+    bool farNear = false;  // the depth buffer far on even frames, near on odd ones
+    int frames = 0;
+    bool lowPixel = false;                 // one pixel changed under the draw's last row
+    CDrawPictures* ownPictures = nullptr;  // what the frames draw through, for a change that draws one
 
     Scene() {
         dev.SetRenderTarget(&target);
@@ -67,6 +92,9 @@ struct Scene {
         for (rs::Surface* s : {&target, &target2})
             for (int y = 0; y < s->Height(); ++y)
                 for (int x = 0; x < s->Width(); ++x) s->At(x, y) = uint16_t(x * 0x0841 + y * 0x1003 + shade);
+        if (lowPixel) target.At(12, 23) ^= 0x0FF0;
+        if (farNear) rs::Fill(depth, depth.Bounds(), frames % 2 ? 0 : 0xFFFF);
+        ++frames;
     }
 
     // One frame: the background, then the draw (through the pictures when given).
@@ -84,9 +112,10 @@ TEST(DrawPictures, ADrawPutBackLeavesThePixelsAndEachChangeToWhatItReadsDrawsItA
     struct Case {
         const char* name;
         std::function<void(Scene&)> change;
+        int pastedAfter = 1;  // of the two frames after the change, the second is put back
     };
     const Case cases[] = {
-        {"nothing", [](Scene&) {}},
+        {"nothing", [](Scene&) {}, 2},
         {"a vertex a pixel to the right", [](Scene& s) { s.quad[1].x += 1, s.quad[2].x += 1; }},
         {"a texture coordinate", [](Scene& s) { s.quad[2].tv = 0.5f; }},
         {"the diffuse colour",
@@ -94,6 +123,14 @@ TEST(DrawPictures, ADrawPutBackLeavesThePixelsAndEachChangeToWhatItReadsDrawsItA
              for (auto& v : s.quad) v.diffuse = 0x80FF8040;
          }},
         {"a texel written", [](Scene& s) { s.texture.At(3, 3) = 0x0F00; }},
+        {"a texel written under a lock the texture's version was read in",
+         [](Scene& s) {
+             plat::LockInfo lock;
+             ASSERT_EQ(s.lockable.device->Lock(s.lockable.surface.get(), &lock), plat::kOk);
+             s.Frame(s.ownPictures);  // a frame drawn while the lock is held
+             reinterpret_cast<uint16_t*>(lock.bits + 3 * lock.pitch)[3] = 0x0F00;
+             s.lockable.device->Unlock(s.lockable.surface.get());
+         }},
         {"another texture", [](Scene& s) { s.dev.Stage(0).texture = &s.other; }},
         {"the texture's colour key",
          [](Scene& s) { s.texture.SetColorKey(s.texture.At(5, 5), s.texture.At(5, 5)); }},
@@ -122,14 +159,26 @@ TEST(DrawPictures, ADrawPutBackLeavesThePixelsAndEachChangeToWhatItReadsDrawsItA
              s.dev.SetViewport({2, 1, 64, 48, 0, 1});
          }},
         {"the pixels under the draw", [](Scene& s) { s.shade = 0x0021; }},
+        {"one pixel under the draw's last row", [](Scene& s) { s.lowPixel = true; }},
         {"one triangle of the two", [](Scene& s) { s.indexCount = 3; }},
         {"another target", [](Scene& s) { s.dev.SetRenderTarget(&s.target2); }},
+        // The depth buffer is not part of what a picture is known by: a
+        // depth-tested draw is always drawn.
+        {"the depth buffer, far and near by turns",
+         [](Scene& s) {
+             s.dev.SetDepthBuffer(&s.depth);
+             s.dev.State().zEnable = true;
+             s.dev.State().zFunc = rs::CompareFunc::kLess;
+             s.farNear = true;
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene cached, plain;
         CDrawPictures pictures;
         pictures.SetChecking(false);
+        cached.ownPictures = &pictures;
         for (int frame = 0; frame < 2; ++frame) {
             EXPECT_EQ(cached.Frame(&pictures), plain.Frame(nullptr));
             EXPECT_EQ(qmtest::DifferentPixels(cached.target, plain.target), 0);
@@ -143,8 +192,7 @@ TEST(DrawPictures, ADrawPutBackLeavesThePixelsAndEachChangeToWhatItReadsDrawsItA
             EXPECT_EQ(qmtest::DifferentPixels(cached.target2, plain.target2), 0);
         }
         // Changed, it is drawn once and its new picture kept.
-        const bool same = std::string(c.name) == "nothing";
-        EXPECT_EQ(pictures.GetCounts().pasted, same ? 3u : 2u);
+        EXPECT_EQ(pictures.GetCounts().pasted, 1u + c.pastedAfter);
     }
 }
 
