@@ -66,6 +66,7 @@ void CAniObject::ReleaseAnimation() {
     m_aniRef.Assign(nullptr);
     m_motionCount = 0;
     m_layerCount = 0;
+    m_boundsMemo.ani = nullptr;
 }
 
 bool CAniObject::Release() {
@@ -100,6 +101,7 @@ bool CAniObject::SetAnimation(uint32_t index, bool clear) {
     // The animation shown before goes back (taken after the new one, so the same one stays loaded).
     if (GetAni()) ReleaseAnimation();
     m_aniRef.Assign(ani);
+    m_boundsMemo.ani = nullptr;
     m_motionCount = uint32_t(ani->MotionCount());
     m_attached = 1;
     if (m_currentMotion >= m_motionCount) m_currentMotion = ANI_NO_MOTION;
@@ -352,12 +354,46 @@ AniRect CAniObject::GetBounds(bool underlay, bool drawerFlag) {
         r.right = int32_t(uint16_t(m_pDrawable->GetWidth())) + m_pDrawable->GetOffsetX() + m_screenX;
         r.bottom = int32_t(uint16_t(m_pDrawable->GetHeight())) + m_pDrawable->GetOffsetY() + m_screenY;
     } else if (m_kind == ANI_KIND_ANIMATION) {
-        CObjAni* ani = GetAni();
-        ani->m_pOwner = this;
-        r = ani->GetFrameBounds(drawerFlag);
+        r = FrameBounds(GetAni(), drawerFlag);
     }
     m_underlayOn = savedUnderlay;
     m_bounds = r;
+    return r;
+}
+
+bool CAniObject::BoundsMemoHolds(const CObjAni* ani, bool skipMesh) const {
+    const BoundsMemo& memo = m_boundsMemo;
+    if (memo.ani != ani || memo.builds != ani->m_builds || memo.motion != m_currentMotion ||
+        memo.layerCount != m_layerCount || memo.layerDirection != m_layerDirection ||
+        memo.direction != m_direction || memo.underlay != m_underlayOn || memo.skipMesh != uint8_t(skipMesh))
+        return false;
+    for (int32_t k = 0; k < m_layerCount; ++k)
+        if (memo.steps[k] != m_frameLayers[k].m_stepCurrent) return false;
+    return true;
+}
+
+AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
+    ani->m_pOwner = this;
+    const int32_t x = m_screenX + m_drawOffsetX, y = m_screenY + m_drawOffsetY;
+    BoundsMemo& memo = m_boundsMemo;
+    if (BoundsMemoHolds(ani, skipMesh)) {
+        if (IsEmptyAniRect(memo.rect)) return memo.rect;
+        return {memo.rect.left + x, memo.rect.top + y, memo.rect.right + x, memo.rect.bottom + y};
+    }
+    bool settled = false;
+    const AniRect r = ani->GetFrameBounds(skipMesh, &settled);
+    memo.ani = nullptr;
+    if (!settled || m_layerCount > BOUNDS_MEMO_LAYERS) return r;
+    memo.ani = ani;
+    memo.builds = ani->m_builds;
+    memo.motion = m_currentMotion;
+    memo.layerCount = m_layerCount;
+    for (int32_t k = 0; k < m_layerCount; ++k) memo.steps[k] = m_frameLayers[k].m_stepCurrent;
+    memo.layerDirection = m_layerDirection;
+    memo.direction = m_direction;
+    memo.underlay = m_underlayOn;
+    memo.skipMesh = uint8_t(skipMesh);
+    memo.rect = IsEmptyAniRect(r) ? r : AniRect{r.left - x, r.top - y, r.right - x, r.bottom - y};
     return r;
 }
 

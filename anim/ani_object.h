@@ -268,6 +268,25 @@ public:
 
 private:
     using EntryList = CLinkedList<CAniObject, ListDeleteNone>;
+    // The last bounds of the animation's frames, kept against the drawing
+    // point (screen position and draw offset) with what they follow from, so
+    // that asking again for the same frames adds the point instead of going
+    // through the frames' pictures. Kept only for objects of a few layers
+    // whose frames' sizes cannot change by themselves.
+    static constexpr int32_t BOUNDS_MEMO_LAYERS = 4;
+    struct BoundsMemo {
+        const CObjAni* ani = nullptr;  // null: nothing kept
+        uint32_t builds = 0;
+        uint32_t motion = ANI_NO_MOTION;
+        int32_t steps[BOUNDS_MEMO_LAYERS] = {};
+        int32_t layerCount = 0;
+        uint8_t layerDirection = 0, direction = 0, underlay = 0, skipMesh = 0;
+        AniRect rect;  // against the drawing point unless empty
+    };
+    // The frames' bounds of the attached animation (kind 2) with the underlay
+    // switch as it stands.
+    AniRect FrameBounds(CObjAni* ani, bool skipMesh);
+    bool BoundsMemoHolds(const CObjAni* ani, bool skipMesh) const;
     // Copies up to ANI_MAX_WALK entries for a walk that may change the list.
     int32_t CopyEntries(CAniObject** out) const;
     // Priority of an entry as the list orders it (the object itself counts 0).
@@ -283,4 +302,5 @@ private:
 
     CWeakRef m_aniRef;
     EntryList m_entries;
+    BoundsMemo m_boundsMemo;
 };

@@ -302,6 +302,7 @@ bool CObjAni::BuildDirection(CAniMotion* motion, const AniFileDirection& dir) {
 
 bool CObjAni::Build(const AniFile& file) {
     FreeTree();
+    ++m_builds;
     m_version = file.version;
     m_heightExtent = 0;
     m_hasAlphaRamp = m_hasValueRamp = 0;
@@ -482,18 +483,30 @@ bool CObjAni::DrawUnderlay() {
     return true;
 }
 
-AniRect CObjAni::GetFrameBounds(bool skipMesh) {
+AniRect CObjAni::GetFrameBounds(bool skipMesh, bool* settled) {
     AniRect rect = EmptyAniRect();
+    bool fixed = true;
     ForEachOwnerLayer([&](CAniMotion*, CAniLayer& layer, AniFrameLayer& record) {
         const int32_t count = layer.ElementCount();
         if (count == 0) return true;
         CAniNode* node = layer.m_slots[size_t(std::clamp(record.m_stepCurrent, 0, count - 1))];
-        if (node->m_kind == ANI_NODE_TOON && static_cast<CAniToonNode*>(node)->m_tilt)
-            UniteAniRect(rect, static_cast<CAniToonNode*>(node)->GetScreenRect(m_pOwner));
-        if (CAniImageNode* image = ImageNodeOf(node)) UniteAniRect(rect, image->GetBounds(m_pOwner));
+        if (node->m_kind == ANI_NODE_TOON) {
+            fixed = false;
+            if (static_cast<CAniToonNode*>(node)->m_tilt)
+                UniteAniRect(rect, static_cast<CAniToonNode*>(node)->GetScreenRect(m_pOwner));
+        }
+        if (CAniImageNode* image = ImageNodeOf(node)) {
+            UniteAniRect(rect, image->GetBounds(m_pOwner));
+            // A sprite keeps its unit's size unless the frame stretches it.
+            if (!image->m_pSprite || image->m_x2 != 0 || image->m_y2 != 0) fixed = false;
+        }
         if (!skipMesh)
-            if (CAniMeshNode* mesh = MeshNodeOf(node)) UniteAniRect(rect, mesh->GetBounds());
+            if (CAniMeshNode* mesh = MeshNodeOf(node)) {
+                UniteAniRect(rect, mesh->GetBounds());
+                fixed = false;
+            }
         return true;
     });
+    if (settled) *settled = fixed;
     return rect;
 }

@@ -94,7 +94,10 @@ public:
     // The underlay pass of the owner's current frames (shadows).
     bool DrawUnderlay();
     // The union of the owner's current frames on the screen; left 90000 means empty.
-    AniRect GetFrameBounds(bool skipMesh);
+    // With settled, also says whether the union follows from the owner's frames
+    // and drawing point alone: false when a frame's size can change by itself
+    // (a model, a mesh that counts, a picture without a sprite of fixed size).
+    AniRect GetFrameBounds(bool skipMesh, bool* settled = nullptr);
     // The element of the layer current for the owner now; -1 before the first starts.
     int32_t CurrentElement(const CAniMotion* motion, const CAniLayer& layer, struct AniFrameLayer& record);
 
@@ -111,6 +114,7 @@ public:
     std::array<std::unique_ptr<CAniNodePool>, ANI_NODE_KIND_COUNT> m_pools;
     uint8_t m_hasValueRamp = 0;
     uint8_t m_hasAlphaRamp = 0;
+    uint32_t m_builds = 0;  // trees built so far: a rebuilt tree holds other nodes
 
     int32_t MotionCount() const { return int32_t(m_motions.size()); }
 

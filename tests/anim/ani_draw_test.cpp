@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "anim/ani_mgr.h"
 #include "anim/ani_node.h"
@@ -107,6 +109,15 @@ protected:
         PictureFixture::TearDown();
     }
 
+    // Plays motion 0 of the animation at the screen point from its first frame.
+    static void Start(CAniObject& object, uint32_t animation, int32_t x, int32_t y) {
+        ASSERT_TRUE(object.SetAnimation(animation));
+        object.SetMotion(0);
+        object.SetScreenPosition(x, y, 0);
+        object.Play(false);
+        object.Update();
+    }
+
     std::vector<uint16_t> Row(int x, int y, int n) {
         std::vector<uint16_t> row;
         for (int i = 0; i < n; ++i) row.push_back(TargetAt(x + i, y));
@@ -185,11 +196,7 @@ TEST_F(AniDrawTest, AClipCutsASpriteWithItsTexture) {
 
 TEST_F(AniDrawTest, MirroringByDirectionAndOwnerColours) {
     CAniObject object;
-    ASSERT_TRUE(object.SetAnimation(2));
-    object.SetMotion(0);
-    object.SetScreenPosition(50, 50, 0);
-    object.Play(false);
-    object.Update();
+    Start(object, 2, 50, 50);
     ClearTarget(0);
     object.Draw();
     EXPECT_EQ(Row(50, 50, 4), (std::vector<uint16_t>{kGreen, kRed, kWhite, kBlue}));
@@ -533,4 +540,132 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
         }
     }
     g_options.SetByte(ANI_OPT_CIRCLE_SHADOW, oldCircle);
+}
+
+// The bounds an object gives follow every change of its frames and of its
+// place, however often they are asked for between changes.
+TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
+    // Texture 3: unit 0 8 x 6, unit 1 12 x 10 anchored at (-2, -3), unit 2 20 x 4.
+    const std::vector<uint16_t> sheet(256 * 256, 0xFFFF);
+    m_dir.WriteFile("0003.DTX",
+                    WriteDtxSheet(4,
+                                  {qmtest::SheetUnit(0, 0, 8, 6), qmtest::SheetUnit(16, 0, 12, 10, -2, -3),
+                                   qmtest::SheetUnit(32, 0, 20, 4)},
+                                  256, 256, SheetToTiles(sheet.data(), 256, 256)));
+    // Animation 3, motion 0 direction 1: unit 0 then, from frame 5, unit 1 at
+    // (2, 1) over unit 2 at (30, 0); direction 2: unit 1; motion 1: unit 2.
+    // Animation 4: unit 0 in motions 0 and 1.
+    const AniFileElement hold = Hold(60);
+    WriteAni(m_dir, 3,
+             File(14, {Motion(0, {Direction(1, {Layer({Image(0, 3, 0), At(Image(5, 3, 1), 2, 1), hold}),
+                                                Layer({At(Image(0, 3, 2), 30, 0), hold})}),
+                                  Direction(2, {Layer({Image(0, 3, 1), hold})})}),
+                       Motion(1, {Direction(1, {Layer({Image(0, 3, 2), hold})})})}));
+    WriteAni(m_dir, 4,
+             File(14, {Motion(0, {Direction(1, {Layer({Image(0, 3, 0), hold})})}),
+                       Motion(1, {Direction(1, {Layer({Image(0, 3, 0), hold})})})}));
+
+    CAniObject object;
+    Start(object, 3, 100, 100);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        AniRect bounds;
+    };
+    const Case cases[] = {
+        {"none", [] {}, {100, 100, 150, 106}},
+        {"the place", [&] { object.SetScreenPosition(140, 90, 0); }, {140, 90, 190, 96}},
+        {"the draw offset",
+         [&] {
+             object.m_drawOffsetX = 5;
+             object.m_drawOffsetY = -2;
+         },
+         {145, 88, 195, 94}},
+        {"the next frame of a layer",
+         [&] {
+             m_clock.Advance(6 * 33);
+             object.Update();
+         },
+         {145, 86, 195, 96}},
+        {"the underlay, which doubles the widths", [&] { object.SetUnderlay(true); }, {145, 86, 215, 96}},
+        {"the underlay off", [&] { object.SetUnderlay(false); }, {145, 86, 195, 96}},
+        {"another direction", [&] { object.SetDirection(2); }, {143, 85, 155, 95}},
+        {"another motion", [&] { object.SetMotion(1); }, {145, 88, 165, 92}},
+        {"another animation", [&] { ASSERT_TRUE(object.SetAnimation(4)); }, {145, 88, 153, 94}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(object.GetBounds(true, false), c.bounds) << "ask " << ask;
+            EXPECT_EQ(object.GetWidth(), c.bounds.right - c.bounds.left);
+            EXPECT_EQ(object.GetHeight(), c.bounds.bottom - c.bounds.top);
+        }
+    }
+}
+
+// A frame's sprite placed the same way as before is left as it is: whatever
+// changes the placing reaches the sprite as if it were placed anew.
+TEST_F(AniDrawTest, EachChangeOfThePlacingReachesTheSprite) {
+    CAniObject object;
+    Start(object, 1, 100, 100);
+    CAniImageNode* image = ImageNodeOf(object.GetAni()->m_motions[0].m_layers[1][0].m_slots[0]);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->m_pSprite, nullptr);
+    struct Placed {
+        std::vector<plat::raster::LitVertex> vertices, shadow;
+        int32_t x, y;
+        bool hidden;
+    };
+    auto placed = [&] {
+        return Placed{image->m_pSprite->Vertices(), image->m_pSprite->ShadowVertices(),
+                      image->m_pSprite->GetScreenX(), image->m_pSprite->GetScreenY(),
+                      image->m_pSprite->IsHidden()};
+    };
+    auto same = [](const Placed& a, const Placed& b) {
+        auto bytes = [](const std::vector<plat::raster::LitVertex>& v,
+                        const std::vector<plat::raster::LitVertex>& w) {
+            return v.size() == w.size() &&
+                   std::memcmp(v.data(), w.data(), v.size() * sizeof(plat::raster::LitVertex)) == 0;
+        };
+        return bytes(a.vertices, b.vertices) && bytes(a.shadow, b.shadow) && a.x == b.x && a.y == b.y &&
+               a.hidden == b.hidden;
+    };
+    AniFrameLayer& record = object.m_frameLayers[0];
+    const CDisplaySettings screen = GetDisplaySettings();
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"none", [] {}},
+        {"the place", [&] { object.SetScreenPosition(130, 90, 0); }},
+        {"the height", [&] { object.SetScreenPosition(130, 90, 7); }},
+        {"the draw offset", [&] { object.m_drawOffsetX = 3; }},
+        {"off the screen", [&] { object.SetScreenPosition(-300, 90, 0); }},
+        {"back on it", [&] { object.SetScreenPosition(130, 90, 0); }},
+        {"the object's alpha", [&] { object.m_alpha = 100; }},
+        {"the layer's alpha", [&] { record.m_alpha = 60; }},
+        {"the layer's value", [&] { record.m_value = 40; }},
+        {"the draw colour",
+         [&] {
+             object.m_colorSwitch = 1;
+             object.m_drawColor[1] = 90;
+         }},
+        {"the dimming flag", [&] { object.m_flag126 = 1; }},
+        {"the shadow mode", [&] { object.m_underlayMode = SPRITE_SHADOW_OFFSET; }},
+        {"the screen's width", [&] { GetDisplaySettings().screenWidth = 1024; }},
+        {"the screen's height", [&] { GetDisplaySettings().screenHeight = 768; }},
+        {"the texel offset", [&] { g_pDirect3D->m_texelOffsetX = g_pDirect3D->m_texelOffsetY = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        image->PrepareSprite(object.m_screenX, object.m_screenY);
+        const Placed kept = placed();
+        image->m_placed = {};  // forgets how it was placed: placed anew
+        image->PrepareSprite(object.m_screenX, object.m_screenY);
+        EXPECT_TRUE(same(kept, placed()));
+    }
+    GetDisplaySettings() = screen;
 }

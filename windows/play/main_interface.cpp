@@ -85,9 +85,9 @@ void DrawAt(CAniObject* image, int32_t x, int32_t y) {
     image->Draw();
 }
 
-void DrawNumber(int32_t x, int32_t y, const char* text) {
+void DrawNumber(CTextRun& run, int32_t x, int32_t y, const char* text) {
     if (g_pTextRenderer && g_pDirectDraw)
-        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, kPanelFont, kWhite,
+        g_pTextRenderer->DrawString(run, g_pDirectDraw->GetRenderSurface(), x, y, text, kPanelFont, kWhite,
                                     kShadow, true);
 }
 
@@ -760,17 +760,17 @@ void CMainInterface::DrawPanelNumbers(const CCharData* data) {
             for (int i = 0; i < 4; ++i) {
                 std::snprintf(text, sizeof text, "%u/%u", data->m_values[kPanel0Pairs[i][0]],
                               data->m_values[kPanel0Pairs[i][1]]);
-                DrawNumber(kPanel0X, kPanel0PairY[i], text);
+                DrawNumber(m_numberRuns[i], kPanel0X, kPanel0PairY[i], text);
             }
             std::snprintf(text, sizeof text, "%u", data->m_values[kPanel0Single]);
-            DrawNumber(kPanel0X, kPanel0SingleY, text);
+            DrawNumber(m_numberRuns[4], kPanel0X, kPanel0SingleY, text);
         }
     } else if (m_panels[1]) {
         if (m_panelFrames[0]) DrawAt(m_panelFrames[0].get(), kPanelFrameX, kPanelFrameY);
         if (data && g_pMap && g_pMap->IsLoaded()) {
             for (int i = 0; i < 8; ++i) {
                 std::snprintf(text, sizeof text, "%u", data->m_values[kPanel1First + i]);
-                DrawNumber(kPanel1X, kPanel1Y[i], text);
+                DrawNumber(m_numberRuns[i], kPanel1X, kPanel1Y[i], text);
             }
         }
     }

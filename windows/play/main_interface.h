@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/base_object.h"
+#include "graphics/text_renderer.h"
 #include "ui/base_window.h"
 #include "ui/button.h"
 #include "ui/window_messages.h"
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<CAniObject> m_digit;
     std::unique_ptr<CAniObject> m_ringPips[2];
     std::unique_ptr<CAniObject> m_panelFrames[2];  // panel 1, panel 0
+    CTextRun m_numberRuns[8];                      // the shown panel's numbers, laid out
     std::unique_ptr<CAniObject> m_stateIcon;
     std::unique_ptr<CAniObject> m_topImage;
     std::unique_ptr<CAniObject> m_skillIcon;

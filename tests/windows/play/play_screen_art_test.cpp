@@ -6,6 +6,7 @@
 // Each screen is kept as a golden picture.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -101,6 +102,35 @@ TEST_F(PlayScreenArtTest, TheMainInterfaceInItsThreeLooks) {
         ASSERT_TRUE(main->Draw());
         EXPECT_TRUE(
             qmtest::MatchesGolden(Picture(), std::string("tests/windows/golden/") + c.golden + ".png"));
+    }
+}
+
+// The panel's numbers are laid out once and drawn from that layout while
+// they stay the same: each frame shows the values as they are then, as an
+// interface that lays them out anew draws them.
+TEST_F(PlayScreenArtTest, ThePanelNumbersShowTheValuesOfEachFrame) {
+    std::unique_ptr<CMainInterface> kept = MakeMain();
+    uint32_t* v = m_player->GetData()->m_values;
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"none", [] {}},
+        {"a pair's first value", [&] { v[0] = 121; }},
+        {"a pair's second value, wider", [&] { v[1] = 2000; }},
+        {"the single value, narrower", [&] { v[4] = 7; }},
+        {"a value back as it was", [&] { v[0] = 120; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(kept->Draw());
+        const qmtest::RgbImage fromLayout = Picture();
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(MakeMain()->Draw());
+        EXPECT_TRUE(fromLayout == Picture());
     }
 }
 
