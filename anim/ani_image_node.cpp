@@ -16,7 +16,6 @@
 #include "core/config.h"
 #include "data/char_resource_mgr.h"
 #include "graphics/direct3d.h"
-#include "graphics/display_settings.h"
 #include "graphics/image_resource.h"
 #include "graphics/sprite.h"
 #include "graphics/surface_resource.h"
@@ -48,33 +47,6 @@ CImageResource* PictureOf(uint16_t texture, uint32_t unit) {
 
 uint8_t Scale(uint8_t value, uint8_t factor) {
     return uint8_t(uint32_t(value) * factor / 255);
-}
-
-// A number that changes whenever what a sprite's placing reads besides its
-// arguments changes: the screen's size and the device's view and texel offset.
-uint32_t DisplayPlacementEpoch() {
-    struct Display {
-        const CDirect3D* d3d = nullptr;
-        int32_t width = 0, height = 0;
-        float viewWidth = 0.0f, viewHeight = 0.0f, texelX = 0.0f, texelY = 0.0f;
-        bool operator==(const Display&) const = default;
-    };
-    static Display last;
-    static uint32_t epoch = 1;
-    const CDisplaySettings& screen = GetDisplaySettings();
-    const CDirect3D* d3d = g_pDirect3D;
-    const Display now{d3d,
-                      screen.screenWidth,
-                      screen.screenHeight,
-                      d3d ? d3d->GetViewWidth() : 0.0f,
-                      d3d ? d3d->GetViewHeight() : 0.0f,
-                      d3d ? d3d->m_texelOffsetX : 0.0f,
-                      d3d ? d3d->m_texelOffsetY : 0.0f};
-    if (!(now == last)) {
-        last = now;
-        if (++epoch == 0) epoch = 1;
-    }
-    return epoch;
 }
 
 }  // namespace
@@ -132,20 +104,9 @@ void CAniImageNode::PrepareSprite(int32_t x, int32_t y) {
     const uint32_t colour = alpha << 24 | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     const uint32_t v = record ? std::min<uint32_t>(record->m_value, 255) : 0;
     const uint32_t additive = v << 16 | v << 8 | v;
-    const SpritePlacement placement{x + owner->m_drawOffsetX,
-                                    y + owner->m_drawOffsetY,
-                                    owner->m_screenZ,
-                                    colour,
-                                    additive,
-                                    owner->m_underlayMode,
-                                    uint8_t(owner->m_spriteSwitch == 0),
-                                    DisplayPlacementEpoch()};
-    // Only this node places its sprite, and a placing depends on nothing else.
-    if (placement == m_placed) return;
-    m_placed = placement;
     const int32_t size[2] = {m_x2, m_y2};
-    m_pSprite->SetPosition(placement.x, placement.y, placement.z, size, colour, placement.mode,
-                           placement.cast != 0, additive);
+    m_pSprite->SetPosition(x + owner->m_drawOffsetX, y + owner->m_drawOffsetY, owner->m_screenZ, size, colour,
+                           owner->m_underlayMode, owner->m_spriteSwitch == 0, additive);
 }
 
 bool CAniImageNode::Execute(bool) {

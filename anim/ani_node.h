@@ -85,16 +85,6 @@ public:
     void DrawSpriteSilhouette();
 
     CSprite* m_pSprite = nullptr;  // made at load, owned by the animation's sprite object
-    // How the sprite was last placed: placed the same way on the same display,
-    // it would come out as it is, so it is left alone.
-    struct SpritePlacement {
-        int32_t x = 0, y = 0, z = 0;
-        uint32_t colour = 0, additive = 0;
-        uint8_t mode = 0, cast = 0;
-        uint32_t display = 0;  // DisplayPlacementEpoch() of the placing; 0 never placed
-        bool operator==(const SpritePlacement&) const = default;
-    };
-    SpritePlacement m_placed;
     uint16_t m_texture = 0;
     uint32_t m_unit = 0xFFFFFFFF;
     uint8_t m_mirror = 0;

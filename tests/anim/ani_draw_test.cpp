@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 #include "anim/ani_mgr.h"
@@ -602,70 +601,4 @@ TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
             EXPECT_EQ(object.GetHeight(), c.bounds.bottom - c.bounds.top);
         }
     }
-}
-
-// A frame's sprite placed the same way as before is left as it is: whatever
-// changes the placing reaches the sprite as if it were placed anew.
-TEST_F(AniDrawTest, EachChangeOfThePlacingReachesTheSprite) {
-    CAniObject object;
-    Start(object, 1, 100, 100);
-    CAniImageNode* image = ImageNodeOf(object.GetAni()->m_motions[0].m_layers[1][0].m_slots[0]);
-    ASSERT_NE(image, nullptr);
-    ASSERT_NE(image->m_pSprite, nullptr);
-    struct Placed {
-        std::vector<plat::raster::LitVertex> vertices, shadow;
-        int32_t x, y;
-        bool hidden;
-    };
-    auto placed = [&] {
-        return Placed{image->m_pSprite->Vertices(), image->m_pSprite->ShadowVertices(),
-                      image->m_pSprite->GetScreenX(), image->m_pSprite->GetScreenY(),
-                      image->m_pSprite->IsHidden()};
-    };
-    auto same = [](const Placed& a, const Placed& b) {
-        auto bytes = [](const std::vector<plat::raster::LitVertex>& v,
-                        const std::vector<plat::raster::LitVertex>& w) {
-            return v.size() == w.size() &&
-                   std::memcmp(v.data(), w.data(), v.size() * sizeof(plat::raster::LitVertex)) == 0;
-        };
-        return bytes(a.vertices, b.vertices) && bytes(a.shadow, b.shadow) && a.x == b.x && a.y == b.y &&
-               a.hidden == b.hidden;
-    };
-    AniFrameLayer& record = object.m_frameLayers[0];
-    const CDisplaySettings screen = GetDisplaySettings();
-    struct Case {
-        const char* change;
-        std::function<void()> apply;
-    };
-    const Case cases[] = {
-        {"none", [] {}},
-        {"the place", [&] { object.SetScreenPosition(130, 90, 0); }},
-        {"the height", [&] { object.SetScreenPosition(130, 90, 7); }},
-        {"the draw offset", [&] { object.m_drawOffsetX = 3; }},
-        {"off the screen", [&] { object.SetScreenPosition(-300, 90, 0); }},
-        {"back on it", [&] { object.SetScreenPosition(130, 90, 0); }},
-        {"the object's alpha", [&] { object.m_alpha = 100; }},
-        {"the layer's alpha", [&] { record.m_alpha = 60; }},
-        {"the layer's value", [&] { record.m_value = 40; }},
-        {"the draw colour",
-         [&] {
-             object.m_colorSwitch = 1;
-             object.m_drawColor[1] = 90;
-         }},
-        {"the dimming flag", [&] { object.m_flag126 = 1; }},
-        {"the shadow mode", [&] { object.m_underlayMode = SPRITE_SHADOW_OFFSET; }},
-        {"the screen's width", [&] { GetDisplaySettings().screenWidth = 1024; }},
-        {"the screen's height", [&] { GetDisplaySettings().screenHeight = 768; }},
-        {"the texel offset", [&] { g_pDirect3D->m_texelOffsetX = g_pDirect3D->m_texelOffsetY = 0.0f; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.change);
-        c.apply();
-        image->PrepareSprite(object.m_screenX, object.m_screenY);
-        const Placed kept = placed();
-        image->m_placed = {};  // forgets how it was placed: placed anew
-        image->PrepareSprite(object.m_screenX, object.m_screenY);
-        EXPECT_TRUE(same(kept, placed()));
-    }
-    GetDisplaySettings() = screen;
 }
