@@ -50,7 +50,7 @@ struct Scene {
     uint16_t shade = 0;    // added to the background's pattern
     bool farNear = false;  // the depth buffer far on even frames, near on odd ones
     int frames = 0;
-    bool lowPixel = false;                 // one pixel changed under the draw's last row
+    bool lowPixel = false;                 // one pixel changed on the last row its picture holds
     CDrawPictures* ownPictures = nullptr;  // what the frames draw through, for a change that draws one
 
     Scene() {
@@ -92,7 +92,7 @@ struct Scene {
         for (rs::Surface* s : {&target, &target2})
             for (int y = 0; y < s->Height(); ++y)
                 for (int x = 0; x < s->Width(); ++x) s->At(x, y) = uint16_t(x * 0x0841 + y * 0x1003 + shade);
-        if (lowPixel) target.At(12, 23) ^= 0x0FF0;
+        if (lowPixel) target.At(12, 27) ^= 0x0FF0;
         if (farNear) rs::Fill(depth, depth.Bounds(), frames % 2 ? 0 : 0xFFFF);
         ++frames;
     }
@@ -159,7 +159,7 @@ TEST(DrawPictures, ADrawPutBackLeavesThePixelsAndEachChangeToWhatItReadsDrawsItA
              s.dev.SetViewport({2, 1, 64, 48, 0, 1});
          }},
         {"the pixels under the draw", [](Scene& s) { s.shade = 0x0021; }},
-        {"one pixel under the draw's last row", [](Scene& s) { s.lowPixel = true; }},
+        {"one pixel on the last row of the draw's picture", [](Scene& s) { s.lowPixel = true; }},
         {"one triangle of the two", [](Scene& s) { s.indexCount = 3; }},
         {"another target", [](Scene& s) { s.dev.SetRenderTarget(&s.target2); }},
         // The depth buffer is not part of what a picture is known by: a
