@@ -94,6 +94,10 @@ protected:
     }
     void TearDown() override {
         g_config.m_useServer = false;
+        // A window's box that took the keyboard without a window manager to
+        // give it back (the storage's, the lobbies'): the tests after these
+        // press keys again.
+        g_textFocus = false;
         UiPictureFixture::TearDown();
     }
     qmtest::RgbImage Picture() { return qmtest::ToRgb(Frame()->Surface()->Pixels(), 800, 600); }
