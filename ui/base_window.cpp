@@ -61,6 +61,7 @@ bool CBaseWindow::Create() {
     if (m_pChildren)
         for (CBaseWindow* child : *m_pChildren) child->m_pParent = nullptr;
     m_pChildren = std::make_unique<ChildList>();
+    m_childSnapshot.Drop();
     m_pState = std::make_unique<CBlockList>();
     m_pState->SetValue(WINDOW_STATE_FREE);
     m_controlType = CONTROL_WINDOW;
@@ -90,6 +91,7 @@ bool CBaseWindow::Release() {
         // The list goes first, so that a child's destructor finds no parent to leave.
         std::vector<CBaseWindow*> children(m_pChildren->begin(), m_pChildren->end());
         m_pChildren.reset();
+        m_childSnapshot.Drop();
         for (CBaseWindow* child : children) {
             child->m_pParent = nullptr;
             if (g_pWindowMgr && g_pWindowMgr->HasWindow(child))
@@ -113,18 +115,16 @@ bool CBaseWindow::Hide() {
     return true;
 }
 
-std::vector<CWeakRef> CBaseWindow::ChildSnapshot() const {
-    std::vector<CWeakRef> out;
-    if (!m_pChildren) return out;
-    out.reserve(size_t(m_pChildren->Count()));
-    for (CBaseWindow* child : *m_pChildren) out.emplace_back(child);
-    return out;
+CWindowListCopy::Copy CBaseWindow::ChildSnapshot() const {
+    static const auto kNone = std::make_shared<const std::vector<CWeakRef>>();
+    return m_pChildren ? m_childSnapshot.Of(*m_pChildren) : kNone;
 }
 
 bool CBaseWindow::Draw() {
     CWeakRef self(this);
     if (!m_noImageDraw && m_pAniObject) m_pAniObject->Draw();
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (child && child->IsDrawOn()) child->Draw();
     }
@@ -139,7 +139,8 @@ bool CBaseWindow::Update() {
     CWeakRef self(this);
     UpdateToolTip();
     if (m_pAniObject) m_pAniObject->Update();
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (child && child->IsUpdateOn()) child->Update();
     }
@@ -163,8 +164,8 @@ bool CBaseWindow::ProcessInput() {
     CWeakRef self(this);
     m_inputRect = false;
     // 1. The children, the last added first.
-    std::vector<CWeakRef> children = ChildSnapshot();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const auto children = ChildSnapshot();
+    for (auto it = children->rbegin(); it != children->rend(); ++it) {
         auto* child = it->GetAs<CBaseWindow>();
         if (child && child->IsInputOn()) child->ProcessInput();
     }
@@ -256,7 +257,8 @@ bool CBaseWindow::HitTest(int32_t x, int32_t y) {
     // children still hold theirs.
     const bool own = m_rect.right > m_rect.left && m_rect.bottom > m_rect.top;
     if (own && m_rect.Contains(x, y)) return true;
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (!child || !child->IsDrawOn() || !child->IsUpdateOn() || !child->IsInputOn()) continue;
         child->UpdateRect();
@@ -352,7 +354,8 @@ bool CBaseWindow::IsChildOf(CBaseWindow* window) {
 bool CBaseWindow::SetActive(bool active, bool keepOrder) {
     if (!active) {
         m_active = 0;
-        for (const CWeakRef& ref : ChildSnapshot()) {
+        const auto children = ChildSnapshot();
+        for (const CWeakRef& ref : *children) {
             auto* child = ref.GetAs<CBaseWindow>();
             if (child && child->IsInputOn()) child->SetActive(false, false);
         }

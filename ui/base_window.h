@@ -23,6 +23,7 @@
 
 #include "core/draw_object.h"
 #include "core/linked_list.h"
+#include "ui/window_list_copy.h"
 
 class CAniObject;
 
@@ -200,8 +201,8 @@ public:
 protected:
     friend class CWindowMgr;  // clears and sets the active flag when it reorders
 
-    // The children as weak references, for walks during which windows may go.
-    std::vector<CWeakRef> ChildSnapshot() const;
+    // The children as weak references (see CWindowListCopy).
+    CWindowListCopy::Copy ChildSnapshot() const;
     // True once, when this window's ProcessInput worked the rectangle out and
     // no handler has run since: the rectangle is as UpdateRect would make it.
     bool TakeInputRect() { return std::exchange(m_inputRect, false); }
@@ -212,6 +213,7 @@ protected:
     uint32_t m_width = 0, m_height = 0;
     CBaseWindow* m_pParent = nullptr;
     std::unique_ptr<ChildList> m_pChildren;
+    mutable CWindowListCopy m_childSnapshot;  // dropped whenever the list is made anew
     int32_t m_pressedButton = -1;
     int32_t m_dragAnchorX = -1, m_dragAnchorY = -1;
     int32_t m_pressOffsetX = 0, m_pressOffsetY = 0;

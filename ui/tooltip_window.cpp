@@ -285,7 +285,8 @@ void CToolTipStackWindow::AddNotice(const char* text) {
 bool CToolTipStackWindow::SetPosition(int32_t x, int32_t y) {
     bool first = true;
     int32_t placed = 0;
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* notice = ref.GetAs<CBaseWindow>();
         if (!notice) continue;
         int32_t ny = std::min(notice->GetY() + SLIDE_STEP, m_bottomY);

@@ -124,18 +124,8 @@ bool CWindowMgr::DeleteAllChildren() {
     return true;
 }
 
-std::shared_ptr<const std::vector<CWeakRef>> CWindowMgr::Snapshot() const {
-    // The copy is made again only when the list has changed since the last
-    // one: a frame's phases share it, and a phase still walking an older
-    // copy keeps that one alive.
-    if (!m_snapshot || m_snapshotChanges != m_pTopLevel->Changes()) {
-        auto out = std::make_shared<std::vector<CWeakRef>>();
-        out->reserve(size_t(m_pTopLevel->Count()));
-        for (CBaseWindow* window : *m_pTopLevel) out->emplace_back(window);
-        m_snapshot = std::move(out);
-        m_snapshotChanges = m_pTopLevel->Changes();
-    }
-    return m_snapshot;
+CWindowListCopy::Copy CWindowMgr::Snapshot() const {
+    return m_snapshot.Of(*m_pTopLevel);
 }
 
 std::vector<CBaseWindow*> CWindowMgr::TopLevelWindows() const {

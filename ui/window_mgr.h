@@ -19,6 +19,7 @@
 #include "anim/ani_services.h"
 #include "core/linked_list.h"
 #include "core/object_mgr.h"
+#include "ui/window_list_copy.h"
 
 class CBaseWindow;
 class ICursorObject;
@@ -153,7 +154,7 @@ private:
     // RemoveWindow's renumbering: shown windows keep their active marks.
     void RenumberKeepingShownActive();
     // Weak references to the top-level windows, bottom first.
-    std::shared_ptr<const std::vector<CWeakRef>> Snapshot() const;
+    CWindowListCopy::Copy Snapshot() const;
     // SetActive(true, false) on the topmost window that draws and updates.
     void ActivateTopmostShown();
     // One message of the port; false when it waits for its window.
@@ -169,9 +170,8 @@ private:
     // before any other message), not once each.
     int32_t m_closingDepth = 0;
     bool m_renumberDue = false;
-    // The last Snapshot and the list's change count it was taken at.
-    mutable std::shared_ptr<const std::vector<CWeakRef>> m_snapshot;
-    mutable uint64_t m_snapshotChanges = 0;
+    // The last Snapshot: a frame's phases share it.
+    mutable CWindowListCopy m_snapshot;
     CBaseWindow* m_pFocusedEditBox = nullptr;
     uint8_t m_mouseOverWindow = 0;
 };

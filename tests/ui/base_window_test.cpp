@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,94 @@ TEST(BaseWindowTest, ChildrenTakeInputLastAddedFirst) {
     driver.Press(0, 10, 10);
     driver.Frame();
     EXPECT_EQ(log, (Log{"SECOND:down 0"}));
+}
+
+// A window's walks over its children (input, update and drawing) copy the
+// list again only when it has changed since the last copy: every change made
+// between two frames reaches the next frame's walks, a list made anew that has
+// seen as many changes as the old one included.
+TEST(BaseWindowTest, EveryChangeOfTheChildrenReachesTheNextFramesWalks) {
+    struct Scene {
+        TestWindow* parent;
+        Log* log;
+        std::vector<TestWindow*> shown;                  // the children, as the walks should see them
+        std::vector<std::unique_ptr<TestWindow>> loose;  // let go of by the parent
+        TestWindow* Add(const char* name) {
+            auto* child = new TestWindow(name, 0, 0, 50, 50, log);
+            parent->AddChild(child);
+            shown.push_back(child);
+            return child;
+        }
+        void LetGo(TestWindow* child) {
+            std::erase(shown, child);
+            loose.emplace_back(child);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+        Log pressed;
+    } cases[] = {
+        {"nothing", [](Scene&) {}, {"SECOND:down 0"}},
+        {"the last child let go",
+         [](Scene& s) {
+             TestWindow* second = s.shown.back();
+             s.parent->RemoveChild(second);
+             s.LetGo(second);
+         },
+         {"FIRST:down 0"}},
+        {"the last child deleted",
+         [](Scene& s) {
+             TestWindow* second = s.shown.back();
+             s.shown.pop_back();
+             delete second;
+         },
+         {"FIRST:down 0"}},
+        {"a child added", [](Scene& s) { s.Add("THIRD"); }, {"THIRD:down 0"}},
+        {"the last child let go and another added",
+         [](Scene& s) {
+             TestWindow* second = s.shown.back();
+             s.parent->RemoveChild(second);
+             s.LetGo(second);
+             s.Add("THIRD");
+         },
+         {"THIRD:down 0"}},
+        {"the window made again with two new children",
+         [](Scene& s) {
+             s.parent->Create();
+             s.parent->CreateNamed(WINDOW_DRAG_TYPE, "PARENT");
+             s.parent->SetSize(200, 200);
+             for (TestWindow* child : std::vector<TestWindow*>(s.shown)) s.LetGo(child);
+             s.Add("NEW1");
+             s.Add("NEW2");
+         },
+         {"NEW2:down 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qmtest::WindowDriver driver;
+        driver.DrawFrames(true);
+        Log log;
+        Scene scene{driver.Add(new TestWindow("PARENT", 0, 0, 200, 200)), &log, {}, {}};
+        scene.Add("FIRST");
+        scene.Add("SECOND");
+        driver.MoveTo(10, 10);
+        driver.Frame();
+        c.change(scene);
+        std::vector<TestWindow*> all(scene.shown);
+        for (const auto& child : scene.loose) all.push_back(child.get());
+        std::vector<int> before;
+        for (TestWindow* w : all) before.push_back(w->m_inputs + w->m_updates + w->m_draws);
+        driver.Press(0, 10, 10);
+        driver.Frame();
+        EXPECT_EQ(log, c.pressed);
+        for (size_t i = 0; i < all.size(); ++i) {
+            const bool walked =
+                std::find(scene.shown.begin(), scene.shown.end(), all[i]) != scene.shown.end();
+            EXPECT_EQ(all[i]->m_inputs + all[i]->m_updates + all[i]->m_draws - before[i], walked ? 3 : 0)
+                << all[i]->GetName();
+        }
+    }
 }
 
 // While the cursor holds the window being dragged, the window accepts every

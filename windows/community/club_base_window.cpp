@@ -256,7 +256,8 @@ void CClubBaseWindow::CreateControls() {
 
 CButton* CClubBaseWindow::GetButton(const char* name) const {
     if (!m_pChildren || !name) return nullptr;
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (child && child->GetControlType() == CONTROL_BUTTON && std::strcmp(child->GetName(), name) == 0)
             return static_cast<CButton*>(child);

@@ -192,7 +192,8 @@ CScrollBar* CEventLogWindow::GetScrollBar(int n) const {
 }
 
 CBaseWindow* CEventLogWindow::GetControl(const char* name) const {
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (child && std::strcmp(child->GetName(), name) == 0) return child;
     }

@@ -110,7 +110,8 @@ int32_t CWarpWindow::GetListPosition() const {
 }
 
 CBaseWindow* CWarpWindow::GetControl(const char* name) const {
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (child && std::strcmp(child->GetName(), name) == 0) return child;
     }

@@ -208,7 +208,8 @@ bool CWebWindow::Release() {
 }
 
 CButton* CWebWindow::CloseButton() const {
-    for (const CWeakRef& ref : ChildSnapshot()) {
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
         if (child && std::strcmp(child->GetName(), WEB_WINDOW_CLOSE_BUTTON) == 0)
             return static_cast<CButton*>(child);
