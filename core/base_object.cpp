@@ -67,10 +67,6 @@ void CWeakRef::Assign(CRefTarget* object) {
     m_pObject = object;
 }
 
-CRefTarget* CWeakRef::Get() const {
-    return (m_pLiveness && !m_pLiveness->m_dead) ? m_pObject : nullptr;
-}
-
 CMsgObject::CMsgObject(CLockedMsgObject* router) : m_pPort(std::make_unique<CMsgPort>(router, this)) {}
 
 CMsgObject::~CMsgObject() = default;

@@ -50,8 +50,9 @@ public:
 
     // Points the reference at the object (null drops it).
     void Assign(CRefTarget* object);
-    // The object while it lives, else null.
-    CRefTarget* Get() const;
+    // The object while it lives, else null. (Inline: the window phases ask
+    // it of every window each frame.)
+    CRefTarget* Get() const { return (m_pLiveness && !m_pLiveness->m_dead) ? m_pObject : nullptr; }
     template <class T>
     T* GetAs() const {
         return static_cast<T*>(Get());
