@@ -116,8 +116,9 @@ bool CBaseWindow::Hide() {
 }
 
 CWindowListCopy::Copy CBaseWindow::ChildSnapshot() const {
+    // Most windows (a panel's buttons) have none: they share one empty copy.
     static const auto kNone = std::make_shared<const std::vector<CWeakRef>>();
-    return m_pChildren ? m_childSnapshot.Of(*m_pChildren) : kNone;
+    return m_pChildren && !m_pChildren->IsEmpty() ? m_childSnapshot.Of(*m_pChildren) : kNone;
 }
 
 bool CBaseWindow::Draw() {
