@@ -210,6 +210,36 @@ TEST_F(AniDrawTest, MirroringByDirectionAndOwnerColours) {
     EXPECT_EQ(Row(46, 50, 4), (std::vector<uint16_t>{kBlue, 0xFBFF, kRed, 0x03E0}));
 }
 
+// A sprite's alpha is the product of its object's, its layer's and its
+// element's, each a fraction of 255; whole (255) when all three are whole.
+// Each below 255 on its own, and all of them, must reach the sprite.
+TEST_F(AniDrawTest, ASpriteCarriesEachOfItsThreeAlphas) {
+    CAniObject object;
+    Start(object, 1, 50, 50);
+    auto* node = static_cast<CAniImageNode*>(object.GetAni()->m_pools[ANI_NODE_IMAGE]->At(0));
+    ASSERT_TRUE(node && node->m_pSprite);
+    AniFrameLayer* record = object.GetLayerRecord(0);
+    ASSERT_TRUE(record);
+    struct Case {
+        uint16_t owner;
+        uint32_t layer;
+        uint8_t element;
+    };
+    const Case cases[] = {{255, 255, 255}, {254, 255, 255}, {255, 254, 255}, {255, 255, 254}, {100, 255, 255},
+                          {255, 60, 255},  {255, 255, 0},   {100, 60, 200},  {300, 400, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owner << " " << c.layer << " " << int(c.element));
+        object.m_alpha = c.owner;
+        record->m_alpha = c.layer;
+        node->m_color[0] = c.element;
+        node->PrepareSprite(50, 50);
+        const double product = 255.0 * (double(std::min<uint16_t>(c.owner, 255)) / 255.0) *
+                               (double(std::min<uint32_t>(c.layer, 255)) / 255.0) *
+                               (double(c.element) / 255.0);
+        EXPECT_EQ(node->m_pSprite->Vertices()[0].diffuse >> 24, uint32_t(product));
+    }
+}
+
 TEST_F(AniDrawTest, AfterimagesAreFadingSilhouettesOfTheFrame) {
     FakeField field;
     AniServiceSet services;
