@@ -98,9 +98,14 @@ void CAniImageNode::PrepareSprite(int32_t x, int32_t y) {
     if (!(m_color[1] == 255 && m_color[2] == 255 && m_color[3] == 255))
         for (int i = 0; i < 3; ++i) rgb[i] = Scale(rgb[i], m_color[1 + i]);
     const AniFrameLayer* record = GetRecord();
-    const double layerAlpha = record ? double(std::min<uint32_t>(record->m_alpha, 255)) / 255.0 : 1.0;
-    const uint32_t alpha = uint32_t(255.0 * (double(std::min<uint16_t>(owner->m_alpha, 255)) / 255.0) *
-                                    layerAlpha * (double(m_color[0]) / 255.0));
+    const uint32_t ownerAlpha = std::min<uint16_t>(owner->m_alpha, 255);
+    const uint32_t layerAlpha = record ? std::min<uint32_t>(record->m_alpha, 255) : 255;
+    // All three whole, as on nearly every sprite of a frame: the product below
+    // is 255 exactly, without its three divisions.
+    const uint32_t alpha = ownerAlpha == 255 && layerAlpha == 255 && m_color[0] == 255
+                               ? 255
+                               : uint32_t(255.0 * (double(ownerAlpha) / 255.0) *
+                                          (double(layerAlpha) / 255.0) * (double(m_color[0]) / 255.0));
     const uint32_t colour = alpha << 24 | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     const uint32_t v = record ? std::min<uint32_t>(record->m_value, 255) : 0;
     const uint32_t additive = v << 16 | v << 8 | v;

@@ -66,7 +66,7 @@ void CAniObject::ReleaseAnimation() {
     m_aniRef.Assign(nullptr);
     m_motionCount = 0;
     m_layerCount = 0;
-    m_boundsMemo.ani = nullptr;
+    ForgetBounds();
 }
 
 bool CAniObject::Release() {
@@ -101,7 +101,7 @@ bool CAniObject::SetAnimation(uint32_t index, bool clear) {
     // The animation shown before goes back (taken after the new one, so the same one stays loaded).
     if (GetAni()) ReleaseAnimation();
     m_aniRef.Assign(ani);
-    m_boundsMemo.ani = nullptr;
+    ForgetBounds();
     m_motionCount = uint32_t(ani->MotionCount());
     m_attached = 1;
     if (m_currentMotion >= m_motionCount) m_currentMotion = ANI_NO_MOTION;
@@ -362,7 +362,7 @@ AniRect CAniObject::GetBounds(bool underlay, bool drawerFlag) {
 }
 
 bool CAniObject::BoundsMemoHolds(const CObjAni* ani, bool skipMesh) const {
-    const BoundsMemo& memo = m_boundsMemo;
+    const BoundsMemo& memo = CurrentBoundsMemo();
     if (memo.ani != ani || memo.builds != ani->m_builds || memo.motion != m_currentMotion ||
         memo.layerCount != m_layerCount || memo.layerDirection != m_layerDirection ||
         memo.direction != m_direction || memo.underlay != m_underlayOn || memo.skipMesh != uint8_t(skipMesh))
@@ -375,7 +375,7 @@ bool CAniObject::BoundsMemoHolds(const CObjAni* ani, bool skipMesh) const {
 AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
     ani->m_pOwner = this;
     const int32_t x = m_screenX + m_drawOffsetX, y = m_screenY + m_drawOffsetY;
-    BoundsMemo& memo = m_boundsMemo;
+    BoundsMemo& memo = CurrentBoundsMemo();
     if (BoundsMemoHolds(ani, skipMesh)) {
         if (IsEmptyAniRect(memo.rect)) return memo.rect;
         return {memo.rect.left + x, memo.rect.top + y, memo.rect.right + x, memo.rect.bottom + y};

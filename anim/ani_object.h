@@ -272,7 +272,9 @@ private:
     // point (screen position and draw offset) with what they follow from, so
     // that asking again for the same frames adds the point instead of going
     // through the frames' pictures. Kept only for objects of a few layers
-    // whose frames' sizes cannot change by themselves.
+    // whose frames' sizes cannot change by themselves. One is kept with the
+    // underlay and one without: a character's are asked for both ways each
+    // frame (its update with the underlay, the pointer's pick without).
     static constexpr int32_t BOUNDS_MEMO_LAYERS = 4;
     struct BoundsMemo {
         const CObjAni* ani = nullptr;  // null: nothing kept
@@ -287,6 +289,10 @@ private:
     // switch as it stands.
     AniRect FrameBounds(CObjAni* ani, bool skipMesh);
     bool BoundsMemoHolds(const CObjAni* ani, bool skipMesh) const;
+    // The memo for the underlay switch as it stands.
+    BoundsMemo& CurrentBoundsMemo() { return m_boundsMemo[m_underlayOn ? 1 : 0]; }
+    const BoundsMemo& CurrentBoundsMemo() const { return m_boundsMemo[m_underlayOn ? 1 : 0]; }
+    void ForgetBounds() { m_boundsMemo[0].ani = m_boundsMemo[1].ani = nullptr; }
     // Copies up to ANI_MAX_WALK entries for a walk that may change the list.
     int32_t CopyEntries(CAniObject** out) const;
     // Priority of an entry as the list orders it (the object itself counts 0).
@@ -302,5 +308,5 @@ private:
 
     CWeakRef m_aniRef;
     EntryList m_entries;
-    BoundsMemo m_boundsMemo;
+    BoundsMemo m_boundsMemo[2];
 };

@@ -210,6 +210,36 @@ TEST_F(AniDrawTest, MirroringByDirectionAndOwnerColours) {
     EXPECT_EQ(Row(46, 50, 4), (std::vector<uint16_t>{kBlue, 0xFBFF, kRed, 0x03E0}));
 }
 
+// A sprite's alpha is the product of its object's, its layer's and its
+// element's, each a fraction of 255; whole (255) when all three are whole.
+// Each below 255 on its own, and all of them, must reach the sprite.
+TEST_F(AniDrawTest, ASpriteCarriesEachOfItsThreeAlphas) {
+    CAniObject object;
+    Start(object, 1, 50, 50);
+    auto* node = static_cast<CAniImageNode*>(object.GetAni()->m_pools[ANI_NODE_IMAGE]->At(0));
+    ASSERT_TRUE(node && node->m_pSprite);
+    AniFrameLayer* record = object.GetLayerRecord(0);
+    ASSERT_TRUE(record);
+    struct Case {
+        uint16_t owner;
+        uint32_t layer;
+        uint8_t element;
+    };
+    const Case cases[] = {{255, 255, 255}, {254, 255, 255}, {255, 254, 255}, {255, 255, 254}, {100, 255, 255},
+                          {255, 60, 255},  {255, 255, 0},   {100, 60, 200},  {300, 400, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owner << " " << c.layer << " " << int(c.element));
+        object.m_alpha = c.owner;
+        record->m_alpha = c.layer;
+        node->m_color[0] = c.element;
+        node->PrepareSprite(50, 50);
+        const double product = 255.0 * (double(std::min<uint16_t>(c.owner, 255)) / 255.0) *
+                               (double(std::min<uint32_t>(c.layer, 255)) / 255.0) *
+                               (double(c.element) / 255.0);
+        EXPECT_EQ(node->m_pSprite->Vertices()[0].diffuse >> 24, uint32_t(product));
+    }
+}
+
 TEST_F(AniDrawTest, AfterimagesAreFadingSilhouettesOfTheFrame) {
     FakeField field;
     AniServiceSet services;
@@ -542,7 +572,8 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
 }
 
 // The bounds an object gives follow every change of its frames and of its
-// place, however often they are asked for between changes.
+// place, however often they are asked for between changes, with the underlay
+// and without it in turn (as a character's are each frame).
 TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
     // Texture 3: unit 0 8 x 6, unit 1 12 x 10 anchored at (-2, -3), unit 2 20 x 4.
     const std::vector<uint16_t> sheet(256 * 256, 0xFFFF);
@@ -570,6 +601,7 @@ TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
         const char* change;
         std::function<void()> apply;
         AniRect bounds;
+        AniRect plain = EmptyAniRect();  // without the underlay, where it differs
     };
     const Case cases[] = {
         {"none", [] {}, {100, 100, 150, 106}},
@@ -586,19 +618,34 @@ TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
              object.Update();
          },
          {145, 86, 195, 96}},
-        {"the underlay, which doubles the widths", [&] { object.SetUnderlay(true); }, {145, 86, 215, 96}},
+        {"the underlay, which doubles the widths",
+         [&] { object.SetUnderlay(true); },
+         {145, 86, 215, 96},
+         {145, 86, 195, 96}},
+
         {"the underlay off", [&] { object.SetUnderlay(false); }, {145, 86, 195, 96}},
         {"another direction", [&] { object.SetDirection(2); }, {143, 85, 155, 95}},
         {"another motion", [&] { object.SetMotion(1); }, {145, 88, 165, 92}},
         {"another animation", [&] { ASSERT_TRUE(object.SetAnimation(4)); }, {145, 88, 153, 94}},
+        {"the underlay again", [&] { object.SetUnderlay(true); }, {145, 88, 161, 94}, {145, 88, 153, 94}},
+        {"the place under the underlay",
+         [&] { object.SetScreenPosition(150, 90, 0); },
+         {155, 88, 171, 94},
+         {155, 88, 163, 94}},
+        {"another animation under the underlay",
+         [&] { ASSERT_TRUE(object.SetAnimation(3)); },
+         {155, 88, 195, 92},
+         {155, 88, 175, 92}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         c.apply();
+        const AniRect plain = IsEmptyAniRect(c.plain) ? c.bounds : c.plain;
         for (int ask = 0; ask < 2; ++ask) {
             EXPECT_EQ(object.GetBounds(true, false), c.bounds) << "ask " << ask;
             EXPECT_EQ(object.GetWidth(), c.bounds.right - c.bounds.left);
             EXPECT_EQ(object.GetHeight(), c.bounds.bottom - c.bounds.top);
+            EXPECT_EQ(object.GetBounds(false, false), plain) << "ask " << ask << ", without the underlay";
         }
     }
 }

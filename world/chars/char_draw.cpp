@@ -4,8 +4,7 @@
 // emote that stands in for it), the attached objects above it, the effects
 // in front, its caption and the marks over its head.
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <charconv>
 #include <iterator>
 #include <string>
 
@@ -167,8 +166,19 @@ const char* CChar::StatusCaption() {
                             m_cellX, m_cellY};
     if (m_caption.length < 0 || !std::equal(std::begin(key), std::end(key), m_caption.key)) {
         std::copy(std::begin(key), std::end(key), m_caption.key);
-        std::snprintf(m_caption.text, sizeof m_caption.text, "[%d/%d] %d,%d", key[0], key[1], key[2], key[3]);
-        m_caption.length = int32_t(std::strlen(m_caption.text));
+        // "[%d/%d] %d,%d" without the format parser (a crowd's walkers step
+        // onto new tiles every frame): four numbers of at most 11 characters
+        // and their six marks always fit.
+        static_assert(sizeof m_caption.text > 4 * 11 + 6);
+        char* out = m_caption.text;
+        char* const end = m_caption.text + sizeof m_caption.text - 1;
+        const char* const marks[4] = {"[", "/", "] ", ","};
+        for (int i = 0; i < 4; ++i) {
+            for (const char* m = marks[i]; *m; ++m) *out++ = *m;
+            out = std::to_chars(out, end, key[i]).ptr;
+        }
+        *out = '\0';
+        m_caption.length = int32_t(out - m_caption.text);
     }
     return m_caption.text;
 }

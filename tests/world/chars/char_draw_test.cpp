@@ -2,6 +2,7 @@
 // the play manager keeps over it, and its gauges.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,13 @@ TEST_F(CharDrawTest, TheCaptionShowsEachChangeOfTileAndMap) {
     const Change changes[] = {
         {"the tile's x", [](CChar& ch, CMap&) { ch.m_cellX = 31; }, "[0/0] 31,40"},
         {"the tile's y", [](CChar& ch, CMap&) { ch.m_cellY = -2; }, "[0/0] 31,-2"},
+        {"the widest numbers",
+         [](CChar& ch, CMap&) {
+             ch.m_cellX = std::numeric_limits<int32_t>::min(),
+             ch.m_cellY = std::numeric_limits<int32_t>::max();
+         },
+         "[0/0] -2147483648,2147483647"},
+        {"both nought", [](CChar& ch, CMap&) { ch.m_cellX = 0, ch.m_cellY = 0; }, "[0/0] 0,0"},
         {"both back", [](CChar& ch, CMap&) { ch.m_cellX = 30, ch.m_cellY = 40; }, "[0/0] 30,40"},
         // A map not loaded yet: its numbers are -1.
         {"a map", [](CChar& ch, CMap& map) { ch.m_pMap = &map; }, "30,40"},
