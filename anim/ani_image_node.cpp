@@ -9,6 +9,7 @@
 // colour (weight: the low byte of the colour value / 255); a highlighted
 // owner brightens its 16-bit frames.
 #include <algorithm>
+#include <utility>
 
 #include "anim/ani_node.h"
 #include "anim/ani_object.h"
@@ -182,7 +183,7 @@ void CAniImageNode::DrawSpriteSilhouette() {
                 image->GetTile(image->m_tileColumns * (sy / DTX_TILE_SIDE) + sx / DTX_TILE_SIDE);
             if (!tile || !tile->Surface()) continue;
             // Sheet texels are A4R4G4B4: any alpha makes the silhouette opaque white.
-            if (tile->Surface()->Pixels().At(sx % DTX_TILE_SIDE, sy % DTX_TILE_SIDE) & 0xF000)
+            if (std::as_const(tile->Surface()->Pixels()).At(sx % DTX_TILE_SIDE, sy % DTX_TILE_SIDE) & 0xF000)
                 row[x] = 0xFFFF;
         }
     }

@@ -19,6 +19,7 @@
 #include "graphics/image_mgr.h"
 #include "graphics/image_resource.h"
 #include "graphics/sprite.h"
+#include "graphics/tex_image.h"
 #include "graphics/texture_resource.h"
 #include "tests/anim/ani_test_util.h"
 #include "tests/graphics/picture_fixture.h"
@@ -255,10 +256,25 @@ TEST_F(AniDrawTest, AfterimagesAreFadingSilhouettesOfTheFrame) {
     object.StartTrail();
     object.UpdateTrail();
     EXPECT_TRUE(object.m_afterimages.empty());  // not before the interval has passed
+    // The capture reads the frame's tiles: it must not count as writing them,
+    // or every kept picture drawn from them would be drawn again.
+    const auto tileVersions = [] {
+        std::vector<uint64_t> versions;
+        for (uint32_t n = 0; n < 2000; ++n) {
+            CTexImage* image = g_pTexImageMgr->GetTexImage(n);
+            for (int32_t t = 0; image && t < image->m_tileCount; ++t)
+                if (CTextureResource* tile = image->GetTile(t); tile && tile->Surface())
+                    versions.push_back(tile->Surface()->Pixels().Version());
+        }
+        return versions;
+    };
+    const std::vector<uint64_t> before = tileVersions();
+    ASSERT_FALSE(before.empty());
     m_clock.Advance(51);
     object.Update();
     object.UpdateTrail();
     ASSERT_EQ(object.m_afterimages.size(), 1u);
+    EXPECT_EQ(tileVersions(), before);
     const AniAfterimage a = object.m_afterimages[0];
     EXPECT_EQ(a.m_left, 100);
     EXPECT_EQ(a.m_width, 64);
