@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,17 +181,50 @@ const CombinedTransform& CDrawPictures::Combined(const rs::Device3D& device) {
     return m_combined;
 }
 
-void CDrawPictures::MakeKey(const rs::Device3D& device, const rs::LitVertex* vertices, int count,
-                            const uint16_t* indices, int indexCount) {
+void CDrawPictures::AppendKey(std::vector<uint8_t>& out, const rs::Device3D& device,
+                              const rs::LitVertex* vertices, int count, const uint16_t* indices,
+                              int indexCount) {
     const size_t vertexBytes = size_t(count) * sizeof(rs::LitVertex);
     const size_t indexBytes = size_t(indexCount) * sizeof(uint16_t);
-    m_key.resize(sizeof(DrawHeader) + vertexBytes + indexBytes);
-    uint8_t* out = m_key.data();
+    const size_t start = out.size();
+    out.resize(start + sizeof(DrawHeader) + vertexBytes + indexBytes);
+    uint8_t* to = out.data() + start;
     DrawHeader header;
     FillHeader(header, device, count, indexCount);
-    std::memcpy(out, &header, sizeof header);
-    std::memcpy(out + sizeof header, vertices, vertexBytes);
-    std::memcpy(out + sizeof header + vertexBytes, indices, indexBytes);
+    std::memcpy(to, &header, sizeof header);
+    std::memcpy(to + sizeof header, vertices, vertexBytes);
+    std::memcpy(to + sizeof header + vertexBytes, indices, indexBytes);
+}
+
+CDrawPictures::KeyedDraw CDrawPictures::ApplyKey(rs::Device3D& device, const uint8_t* key) {
+    DrawHeader h;
+    std::memcpy(static_cast<void*>(&h), key, sizeof h);
+    device.SetViewport(h.viewport);
+    for (int k = 0; k < 3; ++k) device.SetTransform(rs::TransformKind(k), h.transforms[k]);
+    device.State() = h.state;
+    for (int i = 0; i < rs::Device3D::kMaxStages; ++i) device.Stage(i) = h.stages[i].state;
+    return ReadKey(key);
+}
+
+CDrawPictures::KeyedDraw CDrawPictures::ReadKey(const uint8_t* key) {
+    int count, indexCount;
+    std::memcpy(&count, key + offsetof(DrawHeader, count), sizeof count);
+    std::memcpy(&indexCount, key + offsetof(DrawHeader, indexCount), sizeof indexCount);
+    const size_t vertexBytes = size_t(count) * sizeof(rs::LitVertex);
+    return {reinterpret_cast<const rs::LitVertex*>(key + sizeof(DrawHeader)), count,
+            reinterpret_cast<const uint16_t*>(key + sizeof(DrawHeader) + vertexBytes), indexCount};
+}
+
+void CDrawPictures::SkipTo(size_t next) {
+    if (!m_inPhase) return;
+    if (m_slots.size() < next) m_slots.resize(next);
+    m_next = next;
+}
+
+void CDrawPictures::MakeKey(const rs::Device3D& device, const rs::LitVertex* vertices, int count,
+                            const uint16_t* indices, int indexCount) {
+    m_key.clear();
+    AppendKey(m_key, device, vertices, count, indices, indexCount);
 }
 
 size_t CDrawPictures::SlotBytes(const Slot& slot) const {
