@@ -417,7 +417,8 @@ int RunDraw(plat::FrameAccount::Op& op, const uint8_t* key, plat::FrameAccount::
         const CDrawPictures::KeyedDraw d = CDrawPictures::ReadKey(key);
         if (!pictures) return device->DrawIndexed(d.vertices, d.count, d.indices, d.indexCount);
         const size_t before = pictures->Next();
-        const int drawn = pictures->Draw(*device, d.vertices, d.count, d.indices, d.indexCount);
+        const int drawn = pictures->Draw(*device, d.vertices, d.count, d.indices, d.indexCount, key,
+                                         op.size - sizeof pictures);
         op.slot = pictures->Next() > before ? int(before) : -1;
         return drawn;
     }
@@ -427,7 +428,8 @@ int RunDraw(plat::FrameAccount::Op& op, const uint8_t* key, plat::FrameAccount::
     int drawn;
     if (mode == Mode::kReplay && pictures && op.slot >= 0 && pictures->InPhase()) {
         pictures->SkipTo(size_t(op.slot));
-        drawn = pictures->Draw(*device, d.vertices, d.count, d.indices, d.indexCount);
+        drawn = pictures->Draw(*device, d.vertices, d.count, d.indices, d.indexCount, key,
+                               op.size - sizeof pictures);
     } else {
         drawn = device->DrawIndexed(d.vertices, d.count, d.indices, d.indexCount);
     }

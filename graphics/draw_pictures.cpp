@@ -252,7 +252,7 @@ void CDrawPictures::EndPhase() {
 }
 
 int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int count,
-                        const uint16_t* indices, int indexCount) {
+                        const uint16_t* indices, int indexCount, const uint8_t* madeKey, size_t madeKeySize) {
     rs::Rect area;
     const bool bounded =
         m_inPhase && vertices && indices && count > 0 && indexCount > 0 &&
@@ -264,7 +264,13 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     }
     if (m_next == m_slots.size()) m_slots.emplace_back();
     Slot& slot = m_slots[m_next++];
-    MakeKey(device, vertices, count, indices, indexCount);
+    const uint8_t* key = madeKey;
+    size_t keySize = madeKeySize;
+    if (!key) {
+        MakeKey(device, vertices, count, indices, indexCount);
+        key = m_key.data();
+        keySize = m_key.size();
+    }
     rs::Surface& target = *device.RenderTarget();
     const size_t width = size_t(area.Width());
     const size_t rowBytes = width * sizeof(uint16_t);
@@ -288,7 +294,8 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
         }
     };
     const bool same = slot.valid && slot.area.left == area.left && slot.area.top == area.top &&
-                      slot.area.right == area.right && slot.area.bottom == area.bottom && slot.key == m_key &&
+                      slot.area.right == area.right && slot.area.bottom == area.bottom &&
+                      slot.key.size() == keySize && std::memcmp(slot.key.data(), key, keySize) == 0 &&
                       sameRows(slot.under);
     if (same) {
         slot.misses = 0;
@@ -325,7 +332,7 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     copyRows(slot.under);
     slot.drawn = device.DrawIndexed(vertices, count, indices, indexCount);
     copyRows(slot.after);
-    slot.key = m_key;
+    slot.key.assign(key, key + keySize);
     slot.area = area;
     slot.valid = true;
     m_bytes += SlotBytes(slot);

@@ -24,8 +24,9 @@ public:
 
     // Draws through the device, or puts back what the same draw left the last
     // time. Returns what the device's DrawIndexed returns.
+    // key: the draw's key (AppendKey) when the caller has made it already.
     int Draw(plat::raster::Device3D& device, const plat::raster::LitVertex* vertices, int count,
-             const uint16_t* indices, int indexCount);
+             const uint16_t* indices, int indexCount, const uint8_t* key = nullptr, size_t keySize = 0);
 
     // Off, no phase begins (CPicturePhase): every draw goes to the device.
     void SetEnabled(bool on) { m_enabled = on; }

@@ -32,7 +32,8 @@ void FrameAccount::SetEnabled(bool on) {
 
 void FrameAccount::WatchTarget(bool on) {
     if (m_target)
-        m_target->SetWatch(on ? uint8_t(raster::kWatchRead | raster::kWatchWrite) : raster::kWatchNone);
+        m_target->SetWatch(on ? uint8_t(raster::kWatchRead | raster::kWatchWrite)
+                              : uint8_t(raster::kWatchNone));
 }
 
 void FrameAccount::Unwatch() {
@@ -76,9 +77,9 @@ int FrameAccount::Submit(Runner run, void* context, const raster::Surface* const
     bool readsTarget = false;
     for (int i = 0; i < sourceCount; ++i) readsTarget = readsTarget || sources[i] == m_target;
     if (!m_recording || m_busy || readsTarget || !m_target) {
+        raster::Surface* target = m_target;
         // An op that reads the target's own pixels is not compared by them.
         if (readsTarget) Untracked();
-        raster::Surface* target = m_target;
         if (!target) return 0;
         return run(op, m_key.data(), Mode::kRun, *target);
     }
@@ -139,6 +140,8 @@ void FrameAccount::Untracked() {
     CatchUp();
     WatchTarget(false);
     m_recording = false;
+    // It may be going: nothing of this frame looks at it again.
+    m_target = nullptr;
 }
 
 void FrameAccount::Check() {
