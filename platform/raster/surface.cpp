@@ -85,6 +85,8 @@ Surface& Surface::operator=(const Surface& other) {
 
 Surface& Surface::operator=(Surface&& other) noexcept {
     if (this == &other) return *this;
+    // The pixels leave the other surface: a write of it.
+    if (other.m_watch) other.Touched(true);
     TakeFrom(other);
     m_bytes = std::move(other.m_bytes);
     other.m_bytes.clear();
