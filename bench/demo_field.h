@@ -362,6 +362,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         state.ResumeTiming();
         CountTimedFrames(true);
     };
+    const auto started = std::chrono::steady_clock::now();
     const int hook = plat::AddPumpHook([&] {
         if (hooks.clock) {
             hooks.clock->Advance(kFrameMs);
@@ -379,7 +380,9 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
             }
             return;
         }
-        if (plat::FrameCount() > 100000) {
+        // Frames the same as the last cost next to nothing (the title standing):
+        // the way in is bounded by the time it takes, not by its frames.
+        if (std::chrono::steady_clock::now() - started > std::chrono::minutes(3)) {
             plat::CloseAfterFrames(1);
             return;
         }

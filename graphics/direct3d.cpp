@@ -372,9 +372,93 @@ bool CDirect3D::BindTargets() {
     return true;
 }
 
+namespace {
+
+// What a replayed draw changes on the device, put back after it.
+struct DeviceState {
+    rs::Viewport viewport;
+    rs::Matrix4 transforms[3];
+    rs::RenderState state;
+    rs::StageState stages[rs::Device3D::kMaxStages];
+    rs::Surface* target;
+
+    explicit DeviceState(const rs::Device3D& device)
+        : viewport(device.GetViewport()), state(device.State()), target(device.RenderTarget()) {
+        for (int k = 0; k < 3; ++k) transforms[k] = device.GetTransform(rs::TransformKind(k));
+        for (int i = 0; i < rs::Device3D::kMaxStages; ++i) stages[i] = device.Stage(i);
+    }
+    void PutBack(rs::Device3D& device) const {
+        device.SetViewport(viewport);
+        for (int k = 0; k < 3; ++k) device.SetTransform(rs::TransformKind(k), transforms[k]);
+        device.State() = state;
+        for (int i = 0; i < rs::Device3D::kMaxStages; ++i) device.Stage(i) = stages[i];
+        device.SetRenderTarget(target);
+    }
+};
+
+// A lit-vertex draw onto the frame's target. Its key: the set of pictures in
+// use, then the draw's own key (CDrawPictures::AppendKey). The op's slot is the
+// number of the picture it took in its phase, -1 for none.
+int RunDraw(plat::FrameAccount::Op& op, const uint8_t* key, plat::FrameAccount::Mode mode,
+            rs::Surface& target) {
+    using Mode = plat::FrameAccount::Mode;
+    auto* d3d = static_cast<CDirect3D*>(op.context);
+    rs::Device3D* device = d3d->Device();
+    CDrawPictures* pictures;
+    std::memcpy(static_cast<void*>(&pictures), key, sizeof pictures);
+    key += sizeof pictures;
+    if (mode == Mode::kSkip) {
+        if (pictures && op.slot >= 0) pictures->SkipTo(size_t(op.slot) + 1);
+        return op.result;
+    }
+    if (!device) return 0;
+    if (mode == Mode::kRun) {
+        // Under the device's state as it stands, which the key was made from.
+        const CDrawPictures::KeyedDraw d = CDrawPictures::ReadKey(key);
+        if (!pictures) return device->DrawIndexed(d.vertices, d.count, d.indices, d.indexCount);
+        const size_t before = pictures->Next();
+        const int drawn = pictures->Draw(*device, d.vertices, d.count, d.indices, d.indexCount, key,
+                                         op.size - sizeof pictures);
+        op.slot = pictures->Next() > before ? int(before) : -1;
+        return drawn;
+    }
+    const DeviceState saved(*device);
+    const CDrawPictures::KeyedDraw d = CDrawPictures::ApplyKey(*device, key);
+    device->SetRenderTarget(&target);
+    int drawn;
+    if (mode == Mode::kReplay && pictures && op.slot >= 0 && pictures->InPhase()) {
+        pictures->SkipTo(size_t(op.slot));
+        drawn = pictures->Draw(*device, d.vertices, d.count, d.indices, d.indexCount, key,
+                               op.size - sizeof pictures);
+    } else {
+        drawn = device->DrawIndexed(d.vertices, d.count, d.indices, d.indexCount);
+    }
+    saved.PutBack(*device);
+    return drawn;
+}
+
+plat::FrameAccount* FrameAccountOf() {
+    return g_pDirectDraw && g_pDirectDraw->Device() ? &g_pDirectDraw->Device()->Frames() : nullptr;
+}
+
+}  // namespace
+
 int CDirect3D::DrawIndexed(const rs::LitVertex* vertices, int count, const uint16_t* indices,
                            int indexCount) {
     if (!BindTargets()) return 0;
+    plat::FrameAccount* account = FrameAccountOf();
+    // A draw that reads or writes depths depends on more than its key.
+    if (account && account->Target() && account->Target() == m_device->RenderTarget() && vertices &&
+        indices && count > 0 && indexCount > 0 && !(m_device->State().zEnable && m_device->DepthBuffer())) {
+        std::vector<uint8_t>& key = account->KeyBuffer();
+        CDrawPictures* pictures = m_activePictures;
+        const auto* p = reinterpret_cast<const uint8_t*>(&pictures);
+        key.assign(p, p + sizeof pictures);
+        CDrawPictures::AppendKey(key, *m_device, vertices, count, indices, indexCount);
+        const rs::Surface* sources[rs::Device3D::kMaxStages];
+        for (int i = 0; i < rs::Device3D::kMaxStages; ++i) sources[i] = m_device->Stage(i).texture;
+        return account->Submit(&RunDraw, this, sources, rs::Device3D::kMaxStages, false);
+    }
     if (m_activePictures) return m_activePictures->Draw(*m_device, vertices, count, indices, indexCount);
     return m_device->DrawIndexed(vertices, count, indices, indexCount);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,17 +181,50 @@ const CombinedTransform& CDrawPictures::Combined(const rs::Device3D& device) {
     return m_combined;
 }
 
-void CDrawPictures::MakeKey(const rs::Device3D& device, const rs::LitVertex* vertices, int count,
-                            const uint16_t* indices, int indexCount) {
+void CDrawPictures::AppendKey(std::vector<uint8_t>& out, const rs::Device3D& device,
+                              const rs::LitVertex* vertices, int count, const uint16_t* indices,
+                              int indexCount) {
     const size_t vertexBytes = size_t(count) * sizeof(rs::LitVertex);
     const size_t indexBytes = size_t(indexCount) * sizeof(uint16_t);
-    m_key.resize(sizeof(DrawHeader) + vertexBytes + indexBytes);
-    uint8_t* out = m_key.data();
+    const size_t start = out.size();
+    out.resize(start + sizeof(DrawHeader) + vertexBytes + indexBytes);
+    uint8_t* to = out.data() + start;
     DrawHeader header;
     FillHeader(header, device, count, indexCount);
-    std::memcpy(out, &header, sizeof header);
-    std::memcpy(out + sizeof header, vertices, vertexBytes);
-    std::memcpy(out + sizeof header + vertexBytes, indices, indexBytes);
+    std::memcpy(to, &header, sizeof header);
+    std::memcpy(to + sizeof header, vertices, vertexBytes);
+    std::memcpy(to + sizeof header + vertexBytes, indices, indexBytes);
+}
+
+CDrawPictures::KeyedDraw CDrawPictures::ApplyKey(rs::Device3D& device, const uint8_t* key) {
+    DrawHeader h;
+    std::memcpy(static_cast<void*>(&h), key, sizeof h);
+    device.SetViewport(h.viewport);
+    for (int k = 0; k < 3; ++k) device.SetTransform(rs::TransformKind(k), h.transforms[k]);
+    device.State() = h.state;
+    for (int i = 0; i < rs::Device3D::kMaxStages; ++i) device.Stage(i) = h.stages[i].state;
+    return ReadKey(key);
+}
+
+CDrawPictures::KeyedDraw CDrawPictures::ReadKey(const uint8_t* key) {
+    int count, indexCount;
+    std::memcpy(&count, key + offsetof(DrawHeader, count), sizeof count);
+    std::memcpy(&indexCount, key + offsetof(DrawHeader, indexCount), sizeof indexCount);
+    const size_t vertexBytes = size_t(count) * sizeof(rs::LitVertex);
+    return {reinterpret_cast<const rs::LitVertex*>(key + sizeof(DrawHeader)), count,
+            reinterpret_cast<const uint16_t*>(key + sizeof(DrawHeader) + vertexBytes), indexCount};
+}
+
+void CDrawPictures::SkipTo(size_t next) {
+    if (!m_inPhase) return;
+    if (m_slots.size() < next) m_slots.resize(next);
+    m_next = next;
+}
+
+void CDrawPictures::MakeKey(const rs::Device3D& device, const rs::LitVertex* vertices, int count,
+                            const uint16_t* indices, int indexCount) {
+    m_key.clear();
+    AppendKey(m_key, device, vertices, count, indices, indexCount);
 }
 
 size_t CDrawPictures::SlotBytes(const Slot& slot) const {
@@ -218,7 +252,7 @@ void CDrawPictures::EndPhase() {
 }
 
 int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int count,
-                        const uint16_t* indices, int indexCount) {
+                        const uint16_t* indices, int indexCount, const uint8_t* madeKey, size_t madeKeySize) {
     rs::Rect area;
     const bool bounded =
         m_inPhase && vertices && indices && count > 0 && indexCount > 0 &&
@@ -230,7 +264,13 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     }
     if (m_next == m_slots.size()) m_slots.emplace_back();
     Slot& slot = m_slots[m_next++];
-    MakeKey(device, vertices, count, indices, indexCount);
+    const uint8_t* key = madeKey;
+    size_t keySize = madeKeySize;
+    if (!key) {
+        MakeKey(device, vertices, count, indices, indexCount);
+        key = m_key.data();
+        keySize = m_key.size();
+    }
     rs::Surface& target = *device.RenderTarget();
     const size_t width = size_t(area.Width());
     const size_t rowBytes = width * sizeof(uint16_t);
@@ -254,7 +294,8 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
         }
     };
     const bool same = slot.valid && slot.area.left == area.left && slot.area.top == area.top &&
-                      slot.area.right == area.right && slot.area.bottom == area.bottom && slot.key == m_key &&
+                      slot.area.right == area.right && slot.area.bottom == area.bottom &&
+                      slot.key.size() == keySize && std::memcmp(slot.key.data(), key, keySize) == 0 &&
                       sameRows(slot.under);
     if (same) {
         slot.misses = 0;
@@ -291,7 +332,7 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     copyRows(slot.under);
     slot.drawn = device.DrawIndexed(vertices, count, indices, indexCount);
     copyRows(slot.after);
-    slot.key = m_key;
+    slot.key.assign(key, key + keySize);
     slot.area = area;
     slot.valid = true;
     m_bytes += SlotBytes(slot);

@@ -24,8 +24,9 @@ public:
 
     // Draws through the device, or puts back what the same draw left the last
     // time. Returns what the device's DrawIndexed returns.
+    // key: the draw's key (AppendKey) when the caller has made it already.
     int Draw(plat::raster::Device3D& device, const plat::raster::LitVertex* vertices, int count,
-             const uint16_t* indices, int indexCount);
+             const uint16_t* indices, int indexCount, const uint8_t* key = nullptr, size_t keySize = 0);
 
     // Off, no phase begins (CPicturePhase): every draw goes to the device.
     void SetEnabled(bool on) { m_enabled = on; }
@@ -59,6 +60,27 @@ public:
     // false when the draw cannot be bounded: no target, a vertex behind the eye
     // or a position that is not a finite number. An empty rectangle: nothing
     // can be drawn.
+    // The key of a draw: every input of its pixels but the pixels under it
+    // (the device's state, each texture by address and version, the vertices
+    // and the indices), appended to out.
+    static void AppendKey(std::vector<uint8_t>& out, const plat::raster::Device3D& device,
+                          const plat::raster::LitVertex* vertices, int count, const uint16_t* indices,
+                          int indexCount);
+    // Sets the device's states, transforms and viewport from a key (not its
+    // target) and gives back the draw the key holds.
+    struct KeyedDraw {
+        const plat::raster::LitVertex* vertices;
+        int count;
+        const uint16_t* indices;
+        int indexCount;
+    };
+    static KeyedDraw ApplyKey(plat::raster::Device3D& device, const uint8_t* key);
+    static KeyedDraw ReadKey(const uint8_t* key);
+    // The number the next draw of the phase takes; SkipTo moves it on as
+    // draws left out would have (their pictures stay kept).
+    size_t Next() const { return m_next; }
+    void SkipTo(size_t next);
+
     static bool DrawBounds(const plat::raster::Device3D& device, const plat::raster::LitVertex* vertices,
                            int count, const uint16_t* indices, int indexCount, plat::raster::Rect* out);
 

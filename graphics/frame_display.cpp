@@ -38,6 +38,10 @@ bool CFrameDisplay::BeginScene() {
     if (!g_pDirectDraw) return false;
     GetDisplaySettings().frameStretch = g_options.GetByte(kOptionFrameStretch) != 0;
     if (g_pDirect3D && !g_pDirect3D->Device() && !g_pDirect3D->ResetDevice()) return false;
+    // The frame's writes onto its target are accounted for from its clear to its present.
+    CSurfaceResource* target = g_pDirectDraw->GetRenderSurface();
+    if (plat::DrawDevice* device = g_pDirectDraw->Device())
+        device->Frames().BeginFrame(target && target->Surface() ? &target->Surface()->Pixels() : nullptr);
     g_pDirectDraw->ClearRenderSurface(0);
     if (g_pDirect3D) g_pDirect3D->InitRenderStates();
     return true;
@@ -53,6 +57,8 @@ void CFrameDisplay::EndScene(uint8_t presentOption) {
                                 uint32_t(primary->TintGreen()) << 8 | primary->TintBlue();
         g_pDirect3D->FillRect(0, 0, s.screenWidth, s.screenHeight, colour);
     }
+    // A frame left out leaves the target as it was: the present finds it so by its version.
+    if (plat::DrawDevice* device = g_pDirectDraw->Device()) device->Frames().EndFrame();
     g_pDirectDraw->Present(presentOption != 0);
 }
 

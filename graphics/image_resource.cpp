@@ -1,6 +1,8 @@
 #include "graphics/image_resource.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "core/config.h"
 #include "core/error_box.h"
@@ -62,7 +64,15 @@ CImageFileResource::~CImageFileResource() {
     m_surfaceId = 0;
 }
 
+void CImageFileResource::Changing() {
+    static uint64_t next = 0;
+    m_generation = ++next;
+    // A draw of the frame noted and not yet carried out may read the picture.
+    if (g_pDirectDraw && g_pDirectDraw->Device()) g_pDirectDraw->Device()->Frames().SourceChanging();
+}
+
 void CImageFileResource::Free() {
+    Changing();
     m_picture.spans.clear();
     m_picture.spans.shrink_to_fit();
     m_picture.pixels.clear();
@@ -71,6 +81,7 @@ void CImageFileResource::Free() {
 }
 
 bool CImageFileResource::LoadFromFile(const char* fileName, int32_t kind, uint8_t alpha) {
+    Changing();
     m_fileName = fileName ? fileName : "";
     CFileResource file;
     if (!fileName || !file.OpenFile(fileName, kFileStream, "rb", g_bUsePackFile, g_pPackFile)) {
@@ -96,6 +107,7 @@ bool CImageFileResource::LoadImage(CFileResource* stream, int32_t kind, uint8_t 
 }
 
 bool CImageFileResource::LoadImage(CByteSource& source, int32_t kind, uint8_t alpha) {
+    Changing();
     m_kind = kind;
     m_loaded = ReadSpanPicture(source, kind, alpha, GetDisplayPixelKind(), m_picture);
     m_size = m_picture.bytesRead;
@@ -118,9 +130,69 @@ bool CImageFileResource::Discard() {
     return true;
 }
 
+namespace {
+
+// One picture drawn onto 16-bit memory, clipped, at (x, y) with its origin added.
+void DrawPicture(const SpanPicture& picture, const PixelTarget& target, const ClipRect& clip, int32_t x,
+                 int32_t y, const SpanStyle& style) {
+    const SpanImageView view = ViewOf(picture);
+    if (view.indexed) {
+        IndexedStyle indexed;
+        indexed.mirrored = style.mirrored;
+        BlitSpansIndexed(target, clip, view, x, y, picture.palette.data(), indexed);
+        return;
+    }
+    BlitSpans(target, clip, view, x, y, style);
+}
+
+// A picture drawn onto the frame's target: the picture by address and
+// generation, where it lands and how, in a record whose padding is cleared.
+struct ImageKey {
+    const CImageFileResource* image;
+    uint64_t generation;
+    ClipRect clip;
+    int32_t x, y;
+    SpanStyle style;
+};
+
+int RunImage(plat::FrameAccount::Op&, const uint8_t* bytes, plat::FrameAccount::Mode mode,
+             plat::raster::Surface& target) {
+    if (mode == plat::FrameAccount::Mode::kSkip) return 0;
+    ImageKey key;
+    std::memcpy(static_cast<void*>(&key), bytes, sizeof key);
+    const PixelTarget to{target.Bits(), target.Pitch(), target.Width(), target.Height()};
+    DrawPicture(key.image->Picture(), to, key.clip, key.x, key.y, key.style);
+    target.MarkWritten();
+    return 0;
+}
+
+}  // namespace
+
 bool CImageFileResource::DrawLocked(CSurfaceResource* surface, int32_t x, int32_t y,
                                     const plat::raster::Rect* clip, int32_t opacity, bool mirrored) {
     if (m_picture.spans.empty() || !surface) return true;
+    plat::DrawDevice* device = g_pDirectDraw ? g_pDirectDraw->Device() : nullptr;
+    plat::DrawSurface* drawn = surface->Surface();
+    if (device && drawn && device->Frames().Target() == &drawn->Pixels() && !surface->IsLocked() &&
+        !device->LockRefused(drawn)) {
+        // Onto the frame's target, as a lock of it for the draw would.
+        plat::FrameAccount& account = device->Frames();
+        ImageKey key;
+        std::memset(static_cast<void*>(&key), 0, sizeof key);
+        key.image = this;
+        key.generation = m_generation;
+        const plat::raster::Surface& pixels = drawn->Pixels();
+        const PixelTarget geometry{nullptr, pixels.Pitch(), pixels.Width(), pixels.Height()};
+        key.clip = FormClipRect(clip, geometry);
+        key.x = x + m_originX;
+        key.y = y + m_originY;
+        FillStyle(key.style, opacity, mirrored);
+        std::vector<uint8_t>& bytes = account.KeyBuffer();
+        const auto* from = reinterpret_cast<const uint8_t*>(&key);
+        bytes.assign(from, from + sizeof key);
+        account.Submit(&RunImage, nullptr, nullptr, 0, false);
+        return true;
+    }
     plat::LockInfo lock;
     if (!surface->Lock(&lock)) return true;
     DrawTo(lock, x, y, clip, opacity, mirrored);
@@ -138,21 +210,7 @@ bool CImageFileResource::DrawMirrored(CSurfaceResource* surface, int32_t x, int3
     return DrawLocked(surface, x, y, clip, opacity, true);
 }
 
-bool CImageFileResource::DrawTo(const plat::LockInfo& lock, int32_t x, int32_t y,
-                                const plat::raster::Rect* clip, int32_t opacity, bool mirrored) {
-    if (m_picture.spans.empty()) return true;
-    const PixelTarget target = TargetOf(lock);
-    const ClipRect c = FormClipRect(clip, target);
-    x += m_originX;
-    y += m_originY;
-    const SpanImageView view = ViewOf(m_picture);
-    if (view.indexed) {
-        IndexedStyle style;
-        style.mirrored = mirrored;
-        BlitSpansIndexed(target, c, view, x, y, m_picture.palette.data(), style);
-        return true;
-    }
-    SpanStyle style;
+void CImageFileResource::FillStyle(SpanStyle& style, int32_t opacity, bool mirrored) const {
     style.kind = m_kind;
     style.transparent = GetTransparentColor();
     style.opacity = opacity;
@@ -160,7 +218,15 @@ bool CImageFileResource::DrawTo(const plat::LockInfo& lock, int32_t x, int32_t y
     style.highlight = m_highlight;
     style.tint = m_tint;
     std::copy(m_tintFactors, m_tintFactors + 3, style.tintFactors);
-    BlitSpans(target, c, view, x, y, style);
+}
+
+bool CImageFileResource::DrawTo(const plat::LockInfo& lock, int32_t x, int32_t y,
+                                const plat::raster::Rect* clip, int32_t opacity, bool mirrored) {
+    if (m_picture.spans.empty()) return true;
+    const PixelTarget target = TargetOf(lock);
+    SpanStyle style;
+    FillStyle(style, opacity, mirrored);
+    DrawPicture(m_picture, target, FormClipRect(clip, target), x + m_originX, y + m_originY, style);
     return true;
 }
 

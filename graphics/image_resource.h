@@ -78,6 +78,10 @@ public:
     uint32_t m_surfaceId = 0;  // a surface made from this picture; destroyed with it
 
 private:
+    // The picture is about to change or go.
+    void Changing();
+    // The style of a draw of the picture now.
+    void FillStyle(SpanStyle& style, int32_t opacity, bool mirrored) const;
     void Free();
     // Locks the surface for one draw.
     bool DrawLocked(CSurfaceResource* surface, int32_t x, int32_t y, const plat::raster::Rect* clip,
@@ -89,6 +93,8 @@ private:
     uint32_t m_size = 0;
     bool m_discarded = false;
     std::string m_fileName;
+    // A number for the picture as it is, never handed to two pictures.
+    uint64_t m_generation = 0;
 };
 
 // A multi-frame picture.

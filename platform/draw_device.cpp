@@ -65,6 +65,11 @@ bool DrawDevice::TakeFault(FaultPoint point, HResult* code) {
     return true;
 }
 
+bool DrawDevice::FaultWaits(FaultPoint point) const {
+    auto it = m_faults.find(point);
+    return it != m_faults.end() && !it->second.empty();
+}
+
 HResult DrawDevice::SetCooperativeLevel(void* window, uint32_t flags) {
     m_window = window;
     m_fullScreen = (flags & kCoopFullScreen) != 0;
@@ -221,6 +226,7 @@ HResult DrawDevice::Blt(DrawSurface* dst, const raster::Rect* dstRect, DrawSurfa
     if (dst->m_lost || (src && src->m_lost)) return dderr::kSurfaceLost;
     if (dst->m_locked || (src && src->m_locked)) return dderr::kWasStillDrawing;
     raster::Rect dr = dstRect ? *dstRect : dst->m_pixels.Bounds();
+    if (m_frames.Target() == &dst->m_pixels) return AccountedBlt(dst, dr, src, srcRect, flags, fill);
     bool unchanged = false;
     if (flags & kBltColorFill) {
         raster::Fill(dst->m_pixels, dr, fill);
@@ -231,13 +237,121 @@ HResult DrawDevice::Blt(DrawSurface* dst, const raster::Rect* dstRect, DrawSurfa
         if (dst->IsPrimary() && IsPlainCopy(dst->m_pixels, dr, src->m_pixels, sr, flags)) {
             // A frame that matches the one on the screen need not be copied
             // (nor compared again by the display).
-            unchanged = !CopyChangedRows(dst->m_pixels, dr, src->m_pixels, sr);
+            PrimaryCopy& last = m_lastCopy;
+            const auto same = [](const raster::Rect& a, const raster::Rect& b) {
+                return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+            };
+            unchanged = last.dst == dst && last.src == &src->m_pixels && same(last.dr, dr) &&
+                        same(last.sr, sr) && last.srcVersion == src->m_pixels.Version() &&
+                        last.dstVersion == dst->m_pixels.Version();
+            if (!unchanged) unchanged = !CopyChangedRows(dst->m_pixels, dr, src->m_pixels, sr);
+            last = {dst, &src->m_pixels, dr, sr, dst->m_pixels.Version(), src->m_pixels.Version()};
         } else {
             raster::Blit(dst->m_pixels, dr, src->m_pixels, sr,
                          (flags & kBltKeySrc) ? uint32_t(raster::kBlitSourceKey) : 0u);
         }
     }
     if (dst->IsPrimary()) PresentPrimary(dst, unchanged);
+    return kOk;
+}
+
+namespace {
+
+// A blit or fill onto the frame's target: everything its pixels depend on, in
+// a record whose padding is cleared so that two compare as bytes.
+struct BlitKey {
+    const raster::Surface* src;  // null: a fill
+    uint64_t version;            // 0: the source's pixels under srcRect follow the record
+    int width, height;
+    raster::PixelFormat format;
+    bool hasKey;
+    uint16_t keyLow, keyHigh, fill;
+    raster::Rect dr, sr;
+    uint32_t flags;
+};
+
+// A source rectangle of at most this many pixels is known by its pixels
+// rather than its surface's version: a picture drawn anew each frame into
+// the same scratch surface (a text) is then the same op while it looks the
+// same, and the op reads its pixels from the record.
+constexpr int kPixelsKept = 32768;
+
+int RunBlit(FrameAccount::Op&, const uint8_t* bytes, FrameAccount::Mode mode, raster::Surface& target) {
+    if (mode == FrameAccount::Mode::kSkip) return 0;
+    BlitKey key;
+    std::memcpy(static_cast<void*>(&key), bytes, sizeof key);
+    if (!key.src) {
+        raster::Fill(target, key.dr, key.fill);
+    } else if (key.version || mode == FrameAccount::Mode::kRun) {
+        // (Carried out at once, the source still holds what the record keeps.)
+        raster::Blit(target, key.dr, *key.src, key.sr, key.flags);
+    } else {
+        // The kept pixels in a surface of their own, with the source's layout
+        // and key: the source rectangle lies inside the source, so the blit
+        // reads and clips the same from there.
+        static raster::Surface source;
+        const int width = key.sr.Width(), height = key.sr.Height();
+        if (source.Width() != width || source.Height() != height || source.Format() != key.format)
+            source.Reset(width, height, key.format);
+        if (key.hasKey)
+            source.SetColorKey(key.keyLow, key.keyHigh);
+        else
+            source.ClearColorKey();
+        const size_t rowBytes = size_t(width) * 2;
+        const uint8_t* from = bytes + sizeof key;
+        for (int y = 0; y < height; ++y, from += rowBytes) std::memcpy(source.Row(y), from, rowBytes);
+        key.sr = raster::Rect{0, 0, width, height};
+        raster::Blit(target, key.dr, source, key.sr, key.flags);
+    }
+    return 0;
+}
+
+}  // namespace
+
+HResult DrawDevice::AccountedBlt(DrawSurface* dst, const raster::Rect& dr, DrawSurface* src,
+                                 const raster::Rect* srcRect, uint32_t flags, uint16_t fill) {
+    BlitKey key;
+    std::memset(static_cast<void*>(&key), 0, sizeof key);
+    key.dr = dr;
+    const raster::Surface* source = nullptr;
+    bool covers = false;
+    if (flags & kBltColorFill) {
+        key.fill = fill;
+        const raster::Rect all = dst->m_pixels.Bounds();
+        covers = dr.left <= 0 && dr.top <= 0 && dr.right >= all.right && dr.bottom >= all.bottom;
+    } else {
+        if (!src) return kErrInvalidArg;
+        const raster::Rect sr = srcRect ? *srcRect : src->m_pixels.Bounds();
+        if (sr.Empty() || dr.Empty()) return kErrInvalidArg;
+        source = &src->m_pixels;
+        key.src = source;
+        key.version = source->Version();
+        key.width = source->Width();
+        key.height = source->Height();
+        key.format = source->Format();
+        key.hasKey = source->HasColorKey();
+        key.keyLow = source->KeyLow();
+        key.keyHigh = source->KeyHigh();
+        key.sr = sr;
+        key.flags = (flags & kBltKeySrc) ? uint32_t(raster::kBlitSourceKey) : 0u;
+        const bool inside = sr.left >= 0 && sr.top >= 0 && sr.right <= key.width && sr.bottom <= key.height;
+        if (inside && sr.Width() * sr.Height() <= kPixelsKept && source != m_frames.Target()) {
+            key.version = 0;
+            source = nullptr;
+        }
+    }
+    std::vector<uint8_t>& bytes = m_frames.KeyBuffer();
+    const auto* from = reinterpret_cast<const uint8_t*>(&key);
+    bytes.assign(from, from + sizeof key);
+    if (key.src && !key.version) {
+        const raster::Surface& pixels = *key.src;
+        const size_t rowBytes = size_t(key.sr.Width()) * 2;
+        for (int y = key.sr.top; y < key.sr.bottom; ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(pixels.Row(y) + key.sr.left);
+            bytes.insert(bytes.end(), row, row + rowBytes);
+        }
+    }
+    m_frames.Submit(&RunBlit, this, &source, source ? 1 : 0, covers);
     return kOk;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_account.h"
 #include "platform/raster/device3d.h"
 #include "platform/raster/surface.h"
 
@@ -227,14 +228,26 @@ public:
 
     // Scripting: the next `count` operations at `point` answer `code`.
     void InjectFault(FaultPoint point, HResult code, int count = 1);
+    // Whether a scripted fault waits at the point.
+    bool FaultWaits(FaultPoint point) const;
+    // Whether a lock of the surface would be refused now (lost, locked, or a fault waits).
+    bool LockRefused(const DrawSurface* surface) const {
+        return !surface || surface->m_lost || surface->m_locked || FaultWaits(FaultPoint::kLock);
+    }
     // A lost surface answers kSurfaceLost to blits, locks and IsLost until restored.
     void MarkLost(DrawSurface* surface) { surface->m_lost = true; }
     int RestoreCount() const { return m_restores; }
     int PrimaryBlitCount() const { return m_primaryBlits; }
     SurfacePtr Primary() const { return m_primary.lock(); }
+    // The account of the writes onto the frame's render target: blits and
+    // fills onto it go through it while a frame is open.
+    FrameAccount& Frames() { return m_frames; }
 
 private:
     bool TakeFault(FaultPoint point, HResult* code);
+    // Blt onto the frame's target, through its account.
+    HResult AccountedBlt(DrawSurface* dst, const raster::Rect& dr, DrawSurface* src,
+                         const raster::Rect* srcRect, uint32_t flags, uint16_t fill);
     // unchanged: the primary holds the frame it was last presented with.
     void PresentPrimary(DrawSurface* primary, bool unchanged);
     // Whether the display still shows what the primary held when it was last presented.
@@ -254,6 +267,15 @@ private:
     const Display* m_presentedOn = nullptr;
     int m_presentedCount = 0;
     bool m_primaryWritten = false;
+    // The last plain copy onto the primary and both surfaces' versions after
+    // it: the same copy again with neither changed leaves the same pixels.
+    struct PrimaryCopy {
+        const DrawSurface* dst = nullptr;
+        const raster::Surface* src = nullptr;
+        raster::Rect dr, sr;
+        uint64_t dstVersion = 0, srcVersion = 0;
+    } m_lastCopy;
+    FrameAccount m_frames;
 };
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "platform/raster/simd_spans.h"
 
@@ -37,7 +38,65 @@ Surface::Surface(int width, int height, PixelFormat format) {
     Reset(width, height, format);
 }
 
+namespace {
+WatchHook g_watchHook = nullptr;
+}  // namespace
+
+void SetWatchHook(WatchHook hook) {
+    g_watchHook = hook;
+}
+
+void Surface::Touched(bool write) const {
+    if ((m_watch & (write ? kWatchWrite : kWatchRead)) && g_watchHook) g_watchHook(*this, write);
+}
+
+Surface::Surface(const Surface& other) {
+    *this = other;
+}
+
+Surface::Surface(Surface&& other) noexcept {
+    *this = std::move(other);
+}
+
+// Everything but the watch and the version, which stay the surface's own.
+void Surface::TakeFrom(const Surface& other) {
+    if (m_watch) Touched(true);
+    if (other.m_watch) other.Touched(false);
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_pitch = other.m_pitch;
+    m_format = other.m_format;
+    m_fillPending = other.m_fillPending;
+    m_hasKey = other.m_hasKey;
+    m_keyLow = other.m_keyLow;
+    m_keyHigh = other.m_keyHigh;
+    m_uniform = other.m_uniform;
+    m_uniformValue = other.m_uniformValue;
+    m_alphaExtentsValid = false;
+    m_changed = true;
+}
+
+Surface& Surface::operator=(const Surface& other) {
+    if (this == &other) return *this;
+    TakeFrom(other);
+    m_bytes = other.m_bytes;
+    return *this;
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+    if (this == &other) return *this;
+    // The pixels leave the other surface: a write of it.
+    if (other.m_watch) other.Touched(true);
+    TakeFrom(other);
+    m_bytes = std::move(other.m_bytes);
+    other.m_bytes.clear();
+    other.m_width = other.m_height = other.m_pitch = 0;
+    other.m_changed = true;
+    return *this;
+}
+
 void Surface::Reset(int width, int height, PixelFormat format) {
+    if (m_watch) Touched(true);
     m_width = std::max(width, 0);
     m_height = std::max(height, 0);
     m_format = format;

@@ -18,10 +18,33 @@ struct Rect {
 
 Rect Intersect(const Rect& a, const Rect& b);
 
+class Surface;
+
+// Watching a surface: the hook is called before the surface's pixels (or its
+// colour key) are touched, while the surface carries a watch. kWatchRead asks
+// for every access, kWatchWrite for writable accesses, changes of the key, a
+// Reset and the surface's end. The hook is one for the program, set by
+// whoever watches (the frame's account of the render target's writes).
+enum WatchFlags : uint8_t { kWatchNone = 0, kWatchRead = 1, kWatchWrite = 2 };
+using WatchHook = void (*)(const Surface& surface, bool write);
+void SetWatchHook(WatchHook hook);
+
 class Surface {
 public:
     Surface() = default;
     Surface(int width, int height, PixelFormat format);
+    // A copy holds the pixels, never the watch; a surface written over by
+    // another counts as written.
+    Surface(const Surface& other);
+    Surface(Surface&& other) noexcept;
+    Surface& operator=(const Surface& other);
+    Surface& operator=(Surface&& other) noexcept;
+    ~Surface() {
+        if (m_watch) Touched(true);
+    }
+
+    void SetWatch(uint8_t flags) const { m_watch = flags; }
+    uint8_t Watch() const { return m_watch; }
 
     // Reallocates (contents cleared to 0).
     void Reset(int width, int height, PixelFormat format);
@@ -37,17 +60,20 @@ public:
     // Writable access forgets that the surface is uniform (and its alpha extents).
     // Any access to the pixels makes a fill put off (FillLater) first.
     uint16_t* Row(int y) {
+        if (m_watch) Touched(true);
         if (m_fillPending) ApplyPendingFill();
         MarkWritten();
         return reinterpret_cast<uint16_t*>(m_bytes.data() + size_t(y) * m_pitch);
     }
     const uint16_t* Row(int y) const {
+        if (m_watch) Touched(false);
         if (m_fillPending) ApplyPendingFill();
         return reinterpret_cast<const uint16_t*>(m_bytes.data() + size_t(y) * m_pitch);
     }
     uint16_t& At(int x, int y) { return Row(y)[x]; }
     uint16_t At(int x, int y) const { return Row(y)[x]; }
     uint8_t* Bits() {
+        if (m_watch) Touched(true);
         if (m_fillPending) ApplyPendingFill();
         MarkWritten();
         return m_bytes.data();
@@ -56,11 +82,13 @@ public:
     // given back at its unlock): as a writable access now, so that a version
     // read while the pointer was out is not taken for these pixels.
     void MarkWritten() {
+        if (m_watch) Touched(true);
         m_uniform = false;
         m_alphaExtentsValid = false;
         m_changed = true;
     }
     const uint8_t* Bits() const {
+        if (m_watch) Touched(false);
         if (m_fillPending) ApplyPendingFill();
         return m_bytes.data();
     }
@@ -68,9 +96,13 @@ public:
     // True while every pixel is known to hold UniformValue(): after Reset and
     // after a Fill of the whole surface, until the next writable access. (A
     // uniform texture is sampled once per triangle.)
-    bool IsUniform() const { return m_uniform && Valid(); }
+    bool IsUniform() const {
+        if (m_watch) Touched(false);
+        return m_uniform && Valid();
+    }
     uint16_t UniformValue() const { return m_uniformValue; }
     void MarkUniform(uint16_t value) {
+        if (m_watch) Touched(true);
         m_uniform = true;
         m_uniformValue = value;
     }
@@ -79,13 +111,17 @@ public:
     // the whole surface comes first (the clear of a frame that a full-screen
     // picture then covers).
     void FillLater(uint16_t value) {
+        if (m_watch) Touched(true);
         MarkUniform(value);
         m_alphaExtentsValid = false;
         m_fillPending = true;
         m_changed = true;
     }
     // The whole surface is about to be written over: a fill put off is dropped.
-    void DropPendingFill() { m_fillPending = false; }
+    void DropPendingFill() {
+        if (m_watch) Touched(true);
+        m_fillPending = false;
+    }
 
     // A number that stands for the pixels as they are: it changes after any
     // writable access (or Reset, or FillLater) and is never handed to two
@@ -96,6 +132,7 @@ public:
     // last texel whose alpha is not 0 (an empty range for a wholly clear row),
     // worked out when first asked after a change.
     void AlphaExtent(int y, int& first, int& end) const {
+        if (m_watch) Touched(false);
         if (!m_alphaExtentsValid) FindAlphaExtents();
         first = m_alphaExtents[size_t(y) * 2];
         end = m_alphaExtents[size_t(y) * 2 + 1];
@@ -104,16 +141,23 @@ public:
     // Source colour key: pixels with a raw value in [low, high] are skipped by
     // keyed blits (and, for textures, dropped by the triangle rasteriser).
     void SetColorKey(uint16_t low, uint16_t high) {
+        if (m_watch) Touched(true);
         m_hasKey = true;
         m_keyLow = low;
         m_keyHigh = high;
     }
-    void ClearColorKey() { m_hasKey = false; }
+    void ClearColorKey() {
+        if (m_watch) Touched(true);
+        m_hasKey = false;
+    }
     bool HasColorKey() const { return m_hasKey; }
     uint16_t KeyLow() const { return m_keyLow; }
     uint16_t KeyHigh() const { return m_keyHigh; }
 
 private:
+    // Calls the watch hook when the surface's watch asks for this access.
+    void Touched(bool write) const;
+    void TakeFrom(const Surface& other);
     void FindAlphaExtents() const;
     void ApplyPendingFill() const;
 
@@ -131,6 +175,7 @@ private:
     // Written since Version() was last asked: the next call hands out a new one.
     mutable bool m_changed = true;
     mutable uint64_t m_version = 0;
+    mutable uint8_t m_watch = kWatchNone;
 };
 
 enum BlitFlags : uint32_t {

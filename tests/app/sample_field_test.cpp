@@ -31,11 +31,14 @@
 #include "core/global_objects.h"
 #include "core/main_mgr.h"
 #include "graphics/direct3d.h"
+#include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "net/connection.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
+#include "platform/draw_device.h"
+#include "platform/frame_account.h"
 #include "platform/keyboard.h"
 #include "platform/local_time.h"
 #include "platform/message_box.h"
@@ -235,6 +238,9 @@ TEST_F(SampleFieldTest, StandingInTheFieldTheDrawsArePutBackFromTheirPicturesAnd
     CDrawPictures::Counts field[2], windows[2];
     auto counts = [](CDirect3D::PictureSet set) { return g_pDirect3D->Pictures(set).GetCounts(); };
     EXPECT_EQ(Run([&] {
+                  // Every frame drawn, none left out as the same as the last.
+                  if (g_pDirectDraw && g_pDirectDraw->Device())
+                      g_pDirectDraw->Device()->Frames().SetEnabled(false);
                   if (!InField() || ++frames < 100) return false;
                   const int at = frames == 100 ? 0 : 1;
                   field[at] = counts(CDirect3D::PictureSet::kField);
@@ -246,6 +252,33 @@ TEST_F(SampleFieldTest, StandingInTheFieldTheDrawsArePutBackFromTheirPicturesAnd
     // Thirty frames: the field's and the windows' draws matched their pictures.
     EXPECT_GE(field[1].checked - field[0].checked, 30u * 3);
     EXPECT_GE(windows[1].checked - windows[0].checked, 30u * 20);
+}
+
+// Standing in the field, a frame whose writes onto the frame are all the same
+// as the last frame's is not drawn again: the frame it left is shown again as
+// it is. The test build draws each such frame anyway and compares, and a
+// difference stops the program.
+TEST_F(SampleFieldTest, StandingInTheFieldAFrameTheSameAsTheLastIsShownAgainWithoutDrawing) {
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    int frames = 0;
+    plat::FrameAccount::Counts counts[2];
+    int repeats[2] = {};
+    auto* display = dynamic_cast<plat::RecordingDisplay*>(&plat::GetDisplay());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(Run([&] {
+                  if (!InField() || ++frames < 100) return false;
+                  const int at = frames == 100 ? 0 : 1;
+                  counts[at] = g_pDirectDraw->Device()->Frames().GetCounts();
+                  repeats[at] = display->RepeatCount();
+                  return frames == 160;
+              }),
+              EXIT_NORMAL);
+    const uint64_t skipped = counts[1].framesSkipped - counts[0].framesSkipped;
+    const uint64_t drawn = counts[1].framesDrawn - counts[0].framesDrawn;
+    EXPECT_GT(skipped, 0u) << drawn << " drawn";
+    EXPECT_EQ(counts[1].framesChecked - counts[0].framesChecked, skipped) << "each frame left out is checked";
+    // Each frame left out reached the display as the frame shown before.
+    EXPECT_GE(uint64_t(repeats[1] - repeats[0]), skipped);
 }
 
 // A panel window docked at its side button and opened by its hot key opens

@@ -1,0 +1,207 @@
+#include "platform/frame_account.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+FrameAccount* FrameAccount::s_current = nullptr;
+
+FrameAccount::FrameAccount() {
+#ifndef NDEBUG
+    m_checking = true;
+#endif
+}
+
+FrameAccount::~FrameAccount() {
+    if (m_inFrame) {
+        Unwatch();
+        if (m_recording) WatchTarget(false);
+    }
+    if (s_current == this) s_current = nullptr;
+}
+
+void FrameAccount::SetEnabled(bool on) {
+    m_enabled = on;
+    if (!on) {
+        if (m_inFrame) Untracked();
+        m_lastComplete = false;
+    }
+}
+
+void FrameAccount::WatchTarget(bool on) {
+    if (m_target)
+        m_target->SetWatch(on ? uint8_t(raster::kWatchRead | raster::kWatchWrite)
+                              : uint8_t(raster::kWatchNone));
+}
+
+void FrameAccount::Unwatch() {
+    for (const raster::Surface* s : m_watched) s->SetWatch(uint8_t(s->Watch() & ~raster::kWatchWrite));
+    m_watched.clear();
+}
+
+void FrameAccount::OnWatched(const raster::Surface& surface, bool write) {
+    (void)write;
+    FrameAccount* account = s_current;
+    if (!account || account->m_busy) return;
+    if (&surface == account->m_target)
+        account->Untracked();
+    else if (account->m_deferring)
+        // A surface a noted op reads is about to change or go.
+        account->CatchUp();
+    else
+        surface.SetWatch(raster::kWatchNone);
+}
+
+void FrameAccount::BeginFrame(raster::Surface* target) {
+    if (m_inFrame) EndFrame();
+    m_inFrame = true;
+    s_current = this;
+    raster::SetWatchHook(&FrameAccount::OnWatched);
+    m_target = target;
+    m_ops.clear();
+    m_bytes.clear();
+    m_noted = 0;
+    m_recording = m_enabled && target && target->Valid();
+    // The target must still hold the last frame's picture for this one to be
+    // left out: nothing has written it since.
+    m_deferring = m_recording && m_lastComplete && m_lastTarget == target && !m_lastOps.empty() &&
+                  target->Version() == m_endVersion;
+    if (m_recording) WatchTarget(true);
+}
+
+int FrameAccount::Submit(Runner run, void* context, const raster::Surface* const* sources, int sourceCount,
+                         bool covers) {
+    Op op{run, context, 0, m_key.size(), 0, -1};
+    bool readsTarget = false;
+    for (int i = 0; i < sourceCount; ++i) readsTarget = readsTarget || sources[i] == m_target;
+    if (!m_recording || m_busy || readsTarget || !m_target) {
+        raster::Surface* target = m_target;
+        // An op that reads the target's own pixels is not compared by them.
+        if (readsTarget) Untracked();
+        if (!target) return 0;
+        return run(op, m_key.data(), Mode::kRun, *target);
+    }
+    // Each key starts on a 16-byte boundary, for the records runners read from it.
+    op.offset = (m_bytes.size() + 15) & ~size_t(15);
+    m_bytes.resize(op.offset);
+    m_bytes.insert(m_bytes.end(), m_key.begin(), m_key.end());
+    const size_t index = m_ops.size();
+    if (m_deferring) {
+        const Op* last = index < m_lastOps.size() ? &m_lastOps[index] : nullptr;
+        const bool same = last && last->run == run && last->context == context && last->size == op.size &&
+                          (index > 0 || covers) &&
+                          std::memcmp(KeyOf(m_lastBytes, *last), KeyOf(m_bytes, op), op.size) == 0;
+        if (same) {
+            op.result = last->result;
+            op.slot = last->slot;
+            m_ops.push_back(op);
+            ++m_noted;
+            m_ops.back().run(m_ops.back(), KeyOf(m_bytes, op), Mode::kSkip, *m_target);
+            for (int i = 0; i < sourceCount; ++i) {
+                const raster::Surface* s = sources[i];
+                if (!s || (s->Watch() & raster::kWatchWrite)) continue;
+                s->SetWatch(uint8_t(s->Watch() | raster::kWatchWrite));
+                m_watched.push_back(s);
+            }
+            return op.result;
+        }
+        CatchUp();
+    }
+    m_ops.push_back(op);
+    Op& added = m_ops.back();
+    WatchTarget(false);
+    m_busy = true;
+    added.result = run(added, KeyOf(m_bytes, added), Mode::kRun, *m_target);
+    m_busy = false;
+    WatchTarget(m_recording);
+    return added.result;
+}
+
+void FrameAccount::CatchUp() {
+    if (!m_deferring) return;
+    m_deferring = false;
+    Unwatch();
+    WatchTarget(false);
+    m_busy = true;
+    for (size_t i = 0; i < m_noted; ++i) {
+        Op& op = m_ops[i];
+        op.run(op, KeyOf(m_bytes, op), Mode::kReplay, *m_target);
+    }
+    m_busy = false;
+    m_counts.opsCaughtUp += m_noted;
+    m_noted = 0;
+    WatchTarget(m_recording);
+}
+
+void FrameAccount::Untracked() {
+    if (!m_inFrame || m_busy || !m_recording) return;
+    CatchUp();
+    WatchTarget(false);
+    m_recording = false;
+    // It may be going: nothing of this frame looks at it again.
+    m_target = nullptr;
+}
+
+void FrameAccount::Check() {
+    const raster::Surface& target = *m_target;
+    m_busy = true;
+    raster::Surface scratch(target);
+    for (Op& op : m_ops) {
+        const int result = op.run(op, KeyOf(m_bytes, op), Mode::kCheck, scratch);
+        (void)result;
+    }
+    const size_t rowBytes = size_t(target.Width()) * 2;
+    const raster::Surface& drawn = scratch;
+    for (int y = 0; y < target.Height(); ++y) {
+        const uint16_t* a = target.Row(y);
+        const uint16_t* b = drawn.Row(y);
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
+        int x = 0;
+        while (a[x] == b[x]) ++x;
+        std::fprintf(stderr,
+                     "frame account: a frame left out as the same as the last (%zu ops) differs from its ops "
+                     "drawn again, first at (%d,%d): %04x kept, %04x drawn\n",
+                     m_ops.size(), x, y, unsigned(a[x]), unsigned(b[x]));
+        std::abort();
+    }
+    m_busy = false;
+    ++m_counts.framesChecked;
+}
+
+bool FrameAccount::EndFrame() {
+    if (!m_inFrame) return false;
+    bool skipped = false;
+    if (m_recording) {
+        skipped = m_deferring && m_ops.size() == m_lastOps.size();
+        if (skipped) {
+            Unwatch();
+            WatchTarget(false);
+            if (m_checking) Check();
+            m_deferring = false;
+        }
+        CatchUp();
+        Unwatch();
+        WatchTarget(false);
+        m_lastComplete = true;
+        m_lastTarget = m_target;
+        m_endVersion = m_target->Version();
+        m_ops.swap(m_lastOps);
+        m_bytes.swap(m_lastBytes);
+        ++(skipped ? m_counts.framesSkipped : m_counts.framesDrawn);
+    } else {
+        m_lastComplete = false;
+        m_lastTarget = nullptr;
+        m_lastOps.clear();
+        m_lastBytes.clear();
+    }
+    m_ops.clear();
+    m_bytes.clear();
+    m_noted = 0;
+    m_deferring = m_recording = m_inFrame = false;
+    if (s_current == this) s_current = nullptr;
+    return skipped;
+}
+
+}  // namespace plat

@@ -1,0 +1,249 @@
+#include "platform/frame_account.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/byte_source.h"
+#include "graphics/frame_display.h"
+#include "graphics/image_resource.h"
+#include "graphics/span_image_format.h"
+#include "graphics_fixture.h"
+#include "tests/graphics/picture_helpers.h"
+
+using plat::raster::Rect;
+using plat::raster::Surface;
+
+namespace {
+
+// Frames drawn through the frame's begin and end as the main loop draws them:
+// each case draws the same frames twice, with the account of the frame's
+// writes off and on, and every frame must reach the screen the same. The
+// writes of a frame depend on its number: frames 1 and 2 are the same as
+// frame 0 but for what the case changes in frame 2 (after the writes it shares
+// with frame 1, which are noted and not carried out), frame 3 is the same as
+// frame 2 and frame 4 the same as frame 0.
+class FrameAccountTest : public GraphicsFixture {
+protected:
+    struct Scene {
+        plat::SurfacePtr ground, sprite;
+        uint32_t texture = 0;
+        std::unique_ptr<CImageFileResource> image;
+    };
+
+    // A picture of 6 x 4 pixels with a transparent corner, its colours from seed.
+    static bool LoadPicture(CImageFileResource& image, uint16_t seed) {
+        std::vector<uint16_t> grid(24);
+        for (size_t i = 0; i < grid.size(); ++i) grid[i] = uint16_t(seed + i * 0x0841);
+        grid[0] = 0xF81F;
+        const std::vector<uint8_t> bytes =
+            WriteSpanPicture(MakeSpanPicture(grid.data(), 6, 4, 0xF81F), false);
+        CMemorySource source(bytes.data(), bytes.size());
+        return image.LoadImage(source, 2, 128);
+    }
+
+    void MakeScene(Scene& s) {
+        plat::DrawDevice* dev = m_dd->Device();
+        plat::SurfaceDesc desc;
+        desc.flags = plat::kDescCaps | plat::kDescWidth | plat::kDescHeight;
+        desc.caps = plat::kCapsOffscreenPlain;
+        desc.width = 800;
+        desc.height = 600;
+        ASSERT_EQ(dev->CreateSurface(desc, &s.ground), plat::kOk);
+        desc.width = desc.height = 8;
+        ASSERT_EQ(dev->CreateSurface(desc, &s.sprite), plat::kOk);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) s.ground->Pixels().At(x, y) = uint16_t((x * 7) ^ (y * 13));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) s.sprite->Pixels().At(x, y) = uint16_t(x == y ? 0xFFFF : 0xF81F + x);
+        const uint32_t key[2] = {0xFFFF, 0xFFFF};
+        dev->SetColorKey(s.sprite.get(), plat::kColorKeySrcBlt, key);
+        s.texture = m_d3d->CreateTexture(0, 16, 16, kTexA4R4G4B4);
+        CTextureResource* t = m_d3d->GetTexture(s.texture);
+        ASSERT_NE(t, nullptr);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                t->Surface()->Pixels().At(x, y) = uint16_t(0xF000 | (x * 16 + y) * 13);
+        s.image = std::make_unique<CImageFileResource>();
+        ASSERT_TRUE(LoadPicture(*s.image, 0x1000));
+    }
+
+    // A quad of the scene's texture (or the white one) over (x, y)-(x + 30, y + 20).
+    void Quad(CTextureResource* texture, int x, int y, uint32_t colour = 0xFF2040C0) {
+        m_d3d->SetTexture(0, texture ? texture : m_d3d->GetWhiteTexture());
+        const float x0 = float(m_d3d->ScreenToWorldX(x)), y0 = float(m_d3d->ScreenToWorldY(y));
+        const float x1 = float(m_d3d->ScreenToWorldX(x + 30)), y1 = float(m_d3d->ScreenToWorldY(y + 20));
+        const plat::raster::LitVertex v[4] = {{x0, y0, 0, 0, colour, 0, 0, 0},
+                                              {x1, y0, 0, 0, colour, 0, 1, 0},
+                                              {x1, y1, 0, 0, colour, 0, 1, 1},
+                                              {x0, y1, 0, 0, colour, 0, 0, 1}};
+        const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+        m_d3d->DrawIndexed(v, 4, idx, 6);
+    }
+
+    void Keyed(Scene& s, int x, int y) {
+        const Rect to{x, y, x + 8, y + 8};
+        m_dd->Device()->Blt(m_d3d->GetRenderTarget()->Surface(), &to, s.sprite.get(), nullptr,
+                            plat::kBltKeySrc);
+    }
+
+    // The writes every frame shares: the ground, a keyed blit, a textured and
+    // a plain quad, a filled rectangle, the windows' quads with kept pictures.
+    void Common(Scene& s) {
+        plat::DrawDevice* dev = m_dd->Device();
+        ASSERT_EQ(
+            dev->Blt(m_d3d->GetRenderTarget()->Surface(), nullptr, s.ground.get(), nullptr, plat::kBltWait),
+            plat::kOk);
+        Keyed(s, 40, 50);
+        Quad(m_d3d->GetTexture(s.texture), 100, 100);
+        Quad(nullptr, 300, 200, 0x80FF0000);
+        m_d3d->FillRect(500, 97, 530, 103, 0xFF00FF00);
+        s.image->Draw(m_d3d->GetRenderTarget(), 150, 150, nullptr, 255);
+        CPicturePhase phase(CDirect3D::PictureSet::kWindows);
+        Quad(nullptr, 250, 570);
+        Quad(m_d3d->GetTexture(s.texture), 260, 560, 0xC0FFFFFF);
+    }
+
+    using Change = std::function<void(Scene&, int frame)>;
+
+    // The pictures shown by frames 0-4 of a case, and how many frames the account left out.
+    std::vector<Surface> Run(const Change& change, bool accounted, uint64_t* skipped) {
+        Scene s;
+        MakeScene(s);
+        plat::FrameAccount& account = m_dd->Device()->Frames();
+        account.SetEnabled(accounted);
+        const uint64_t skippedBefore = account.GetCounts().framesSkipped;
+        CFrameDisplay display;
+        std::vector<Surface> shown;
+        for (int frame = 0; frame < 5; ++frame) {
+            EXPECT_TRUE(display.BeginScene());
+            Common(s);
+            change(s, frame == 2 || frame == 3 ? 2 : 0);
+            display.EndScene(0);
+            shown.push_back(*m_display->LastFrame());
+        }
+        if (skipped) *skipped = account.GetCounts().framesSkipped - skippedBefore;
+        m_d3d->ReleaseTexture(s.texture);
+        m_d3d->SetTexture(0, nullptr);
+        return shown;
+    }
+};
+
+TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    struct Case {
+        const char* name;
+        Change change;     // frame 1 is as frame 0; frame 2 changes
+        uint64_t skipped;  // frames left out: 1, and 3 when it is the same as 2
+    };
+    const Case cases[] = {
+        {"a keyed blit moves", [this](Scene& s, int f) { Keyed(s, 60 + f, 70); }, 2},
+        {"a fill of a rectangle",
+         [this](Scene&, int f) {
+             const Rect r{10, 500 + f, 40, 520};
+             m_d3d->GetRenderTarget()->FillSurface(0x1234u + f, &r);
+         },
+         2},
+        {"a quad's colour",
+         [this](Scene&, int f) { Quad(nullptr, 400, 400, 0xFF102030 + uint32_t(f) * 0x40); }, 2},
+        {"a quad's blend mode",
+         [this](Scene& s, int f) {
+             m_d3d->SetBlendMode(uint8_t(f == 2 ? 1 : 0));
+             Quad(m_d3d->GetTexture(s.texture), 410, 300, 0x80FFFFFF);
+             m_d3d->SetBlendMode(0);
+         },
+         2},
+        {"a picture moves",
+         [this](Scene& s, int f) {
+             s.image->DrawMirrored(m_d3d->GetRenderTarget(), 170 + f, 150, nullptr, 255);
+         },
+         2},
+        {"a picture brightened for one draw",
+         [this](Scene& s, int f) {
+             s.image->m_highlight = f == 2;
+             s.image->Draw(m_d3d->GetRenderTarget(), 180, 150, nullptr, 255);
+             s.image->m_highlight = false;
+         },
+         2},
+        {"a picture loaded anew after its draw",
+         [this](Scene& s, int f) {
+             if (f != 2) return;
+             ASSERT_TRUE(LoadPicture(*s.image, 0x2000));
+             s.image->Draw(m_d3d->GetRenderTarget(), 190, 150, nullptr, 255);
+         },
+         1},
+        {"the texels a quad samples, between frames",
+         [this](Scene& s, int f) {
+             CTextureResource* tex = m_d3d->GetTexture(s.texture);
+             // Written after the frame's last draw from it: seen from the next frame on.
+             Quad(tex, 500, 300);
+             if (f == 2) tex->Surface()->Pixels().At(3, 3) ^= 0x0FFF;
+         },
+         1},
+        {"the texels a quad samples, between two draws of it",
+         [this](Scene& s, int f) {
+             if (f != 2) return;
+             CTextureResource* tex = m_d3d->GetTexture(s.texture);
+             tex->Surface()->Pixels().At(5, 5) ^= 0x0F0F;
+             Quad(tex, 600, 100);
+         },
+         1},
+        {"the colour key of a blitted sprite",
+         [this](Scene& s, int f) {
+             if (f != 2) return;
+             const uint32_t key[2] = {0xF81F, 0xF81F};
+             m_dd->Device()->SetColorKey(s.sprite.get(), plat::kColorKeySrcBlt, key);
+             Keyed(s, 700, 10);
+         },
+         1},
+        {"a texture let go after its draw",
+         [this](Scene& s, int f) {
+             if (f != 2) return;
+             m_d3d->SetTexture(0, nullptr);
+             m_d3d->ReleaseTexture(s.texture);
+             s.texture = m_d3d->CreateTexture(0, 16, 16, kTexA4R4G4B4);
+             Quad(m_d3d->GetTexture(s.texture), 100, 130);
+         },
+         1},
+        {"a pixel written straight into the target's row",
+         [this](Scene&, int f) {
+             if (f == 2) Target().Row(300)[790] = 0x1234;
+         },
+         1},
+        {"a pixel under a lock",
+         [this](Scene&, int f) {
+             if (f != 2) return;
+             plat::DrawSurface* target = m_d3d->GetRenderTarget()->Surface();
+             plat::LockInfo lock;
+             ASSERT_EQ(m_dd->Device()->Lock(target, &lock), plat::kOk);
+             reinterpret_cast<uint16_t*>(lock.bits + 200 * lock.pitch)[17] = 0x1234;
+             m_dd->Device()->Unlock(target);
+         },
+         1},
+        {"a read of the target, copied onto it",
+         [this](Scene&, int f) {
+             if (f != 2) return;
+             // What the frame has drawn so far, read back: the quad at (100, 100).
+             const Surface& target = Target();
+             const uint16_t seen = target.At(110, 110);
+             Target().At(0, 599) = seen;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t skipped = 0;
+        const std::vector<Surface> drawn = Run(c.change, false, nullptr);
+        const std::vector<Surface> shown = Run(c.change, true, &skipped);
+        ASSERT_EQ(drawn.size(), shown.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_EQ(qmtest::DifferentPixels(drawn[i], shown[i]), 0) << "frame " << i;
+        // The change shows in frame 2, or in frame 3 for one made after the frame's last use.
+        EXPECT_NE(qmtest::DifferentPixels(drawn[1], drawn[2]) + qmtest::DifferentPixels(drawn[1], drawn[3]),
+                  0);
+        EXPECT_EQ(skipped, c.skipped);
+    }
+}
+
+}  // namespace
