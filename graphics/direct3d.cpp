@@ -459,6 +459,9 @@ int CDirect3D::DrawIndexed(const rs::LitVertex* vertices, int count, const uint1
         for (int i = 0; i < rs::Device3D::kMaxStages; ++i) sources[i] = m_device->Stage(i).texture;
         return account->Submit(&RunDraw, this, sources, rs::Device3D::kMaxStages, false);
     }
+    // Ops put off are carried out before the pictures or the device work
+    // anything out for this draw, not from inside it.
+    m_device->RenderTarget()->WillWrite();
     if (m_activePictures) return m_activePictures->Draw(*m_device, vertices, count, indices, indexCount);
     return m_device->DrawIndexed(vertices, count, indices, indexCount);
 }

@@ -74,6 +74,7 @@ inline void SecondPair(const LitVertex2& v, float& u2, float& v2) {
 template <class V>
 int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t* indices, int indexCount) {
     if (!m_target || !m_target->Valid() || !vertices || !indices) return 0;
+    m_target->WillWrite();
     if (!m_productValid) {
         m_product = Multiply(Multiply(m_transforms[0], m_transforms[1]), m_transforms[2]);
         m_productValid = true;
@@ -148,6 +149,7 @@ int Device3D::DrawIndexed(const LitVertex2* vertices, int vertexCount, const uin
 int Device3D::DrawIndexed(const ScreenVertex* vertices, int vertexCount, const uint16_t* indices,
                           int indexCount) {
     if (!m_target || !m_target->Valid() || !vertices || !indices) return 0;
+    m_target->WillWrite();
     int drawn = 0;
     for (int i = 0; i + 2 < indexCount; i += 3) {
         SetupVertex sv[3];

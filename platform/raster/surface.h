@@ -154,6 +154,13 @@ public:
     uint16_t KeyLow() const { return m_keyLow; }
     uint16_t KeyHigh() const { return m_keyHigh; }
 
+    // About to be written by an operation that works state out before its
+    // first pixel (the triangle rasteriser): whoever watches the surface
+    // hears of it now, before any of that state exists, not in the middle.
+    void WillWrite() const {
+        if (m_watch) Touched(true);
+    }
+
 private:
     // Calls the watch hook when the surface's watch asks for this access.
     void Touched(bool write) const;
