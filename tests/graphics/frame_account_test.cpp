@@ -8,6 +8,7 @@
 #include "core/byte_source.h"
 #include "graphics/frame_display.h"
 #include "graphics/image_resource.h"
+#include "graphics/math3d.h"
 #include "graphics/span_image_format.h"
 #include "graphics_fixture.h"
 #include "tests/graphics/picture_helpers.h"
@@ -80,6 +81,16 @@ protected:
                                               {x0, y1, 0, 0, colour, 0, 0, 1}};
         const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
         m_d3d->DrawIndexed(v, 4, idx, 6);
+    }
+
+    // Draws with the world shrunk to half about its origin.
+    void UnderHalfScale(const std::function<void()>& draw) {
+        Matrix m;
+        MatrixScaling(&m, 0.5f, 0.5f, 1.0f);
+        m_d3d->SetWorldTransform(m);
+        draw();
+        SetIdentityMatrix(&m);
+        m_d3d->SetWorldTransform(m);
     }
 
     void Keyed(Scene& s, int x, int y) {
@@ -221,13 +232,45 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
              m_dd->Device()->Unlock(target);
          },
          1},
-        {"a read of the target, copied onto it",
+        // Draws the account does not note: what is noted must be carried out
+        // before such a draw works out its own transform, not inside it.
+        {"a draw of the second vertex kind under a transform of its own",
          [this](Scene&, int f) {
              if (f != 2) return;
-             // What the frame has drawn so far, read back: the quad at (100, 100).
-             const Surface& target = Target();
-             const uint16_t seen = target.At(110, 110);
-             Target().At(0, 599) = seen;
+             UnderHalfScale([this] {
+                 m_d3d->SetTexture(0, m_d3d->GetWhiteTexture());
+                 const float x0 = float(m_d3d->ScreenToWorldX(100)), y0 = float(m_d3d->ScreenToWorldY(300));
+                 const float x1 = float(m_d3d->ScreenToWorldX(200)), y1 = float(m_d3d->ScreenToWorldY(380));
+                 const uint32_t c = 0xFF00C000;
+                 const plat::raster::LitVertex2 v[4] = {{x0, y0, 0, c, 0, 0, 0, 0, 0},
+                                                        {x1, y0, 0, c, 0, 1, 0, 1, 0},
+                                                        {x1, y1, 0, c, 0, 1, 1, 1, 1},
+                                                        {x0, y1, 0, c, 0, 0, 1, 0, 1}};
+                 const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+                 m_d3d->DrawIndexed(v, 4, idx, 6);
+             });
+         },
+         1},
+        {"a depth-tested draw under a transform of its own",
+         [this](Scene&, int f) {
+             if (f != 2) return;
+             m_d3d->ClearDepth();
+             m_d3d->Device()->State().zEnable = true;
+             UnderHalfScale([this] { Quad(nullptr, 100, 300, 0xFF00C000); });
+             m_d3d->Device()->State().zEnable = false;
+         },
+         1},
+        {"a read of the target, copied onto it",
+         [this](Scene&, int f) {
+             // Read between two quads, over the first and under the second:
+             // what the frame has drawn so far, not what the last frame ended with.
+             Quad(nullptr, 400, 450, 0xFF3060F0);
+             if (f == 2) {
+                 const Surface& target = Target();
+                 const uint16_t seen = target.At(420, 465);
+                 Target().At(0, 599) = seen;
+             }
+             Quad(nullptr, 410, 460, 0xFFF0A020);
          },
          1},
     };
