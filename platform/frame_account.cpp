@@ -32,33 +32,31 @@ void FrameAccount::SetEnabled(bool on) {
 
 void FrameAccount::WatchTarget(bool on) {
     if (m_target)
-        m_target->SetWatch(on ? uint8_t(raster::kWatchRead | raster::kWatchWrite)
-                              : uint8_t(raster::kWatchNone));
+        m_target->SetWatch(
+            on ? uint8_t(raster::kWatchRead | raster::kWatchWrite) : uint8_t(raster::kWatchNone), this);
 }
 
 void FrameAccount::Unwatch() {
-    for (const raster::Surface* s : m_watched) s->SetWatch(uint8_t(s->Watch() & ~raster::kWatchWrite));
+    for (const raster::Surface* s : m_watched) s->SetWatch(uint8_t(s->Watch() & ~raster::kWatchWrite), this);
     m_watched.clear();
 }
 
-void FrameAccount::OnWatched(const raster::Surface& surface, bool write) {
+void FrameAccount::Touched(const raster::Surface& surface, bool write) {
     (void)write;
-    FrameAccount* account = s_current;
-    if (!account || account->m_busy) return;
-    if (&surface == account->m_target)
-        account->Untracked();
-    else if (account->m_deferring)
+    if (m_busy) return;
+    if (&surface == m_target)
+        Untracked();
+    else if (m_deferring)
         // A surface a noted op reads is about to change or go.
-        account->CatchUp();
+        CatchUp();
     else
-        surface.SetWatch(raster::kWatchNone);
+        surface.SetWatch(raster::kWatchNone, nullptr);
 }
 
 void FrameAccount::BeginFrame(raster::Surface* target) {
     if (m_inFrame) EndFrame();
     m_inFrame = true;
     s_current = this;
-    raster::SetWatchHook(&FrameAccount::OnWatched);
     m_target = target;
     m_ops.clear();
     m_bytes.clear();
@@ -102,7 +100,7 @@ int FrameAccount::Submit(Runner run, void* context, const raster::Surface* const
             for (int i = 0; i < sourceCount; ++i) {
                 const raster::Surface* s = sources[i];
                 if (!s || (s->Watch() & raster::kWatchWrite)) continue;
-                s->SetWatch(uint8_t(s->Watch() | raster::kWatchWrite));
+                s->SetWatch(uint8_t(s->Watch() | raster::kWatchWrite), this);
                 m_watched.push_back(s);
             }
             return op.result;

@@ -17,7 +17,7 @@
 
 namespace plat {
 
-class FrameAccount {
+class FrameAccount : private raster::ISurfaceWatcher {
 public:
     enum class Mode : uint8_t {
         kRun,     // carry it out now, under the device's state as it is
@@ -45,7 +45,7 @@ public:
     };
 
     FrameAccount();
-    ~FrameAccount();
+    ~FrameAccount() override;
     FrameAccount(const FrameAccount&) = delete;
     FrameAccount& operator=(const FrameAccount&) = delete;
 
@@ -94,7 +94,8 @@ public:
     static FrameAccount* Current() { return s_current; }
 
 private:
-    static void OnWatched(const raster::Surface& surface, bool write);
+    // A surface this account watches is about to be touched.
+    void Touched(const raster::Surface& surface, bool write) override;
     void CatchUp();
     void Check();
     void Unwatch();

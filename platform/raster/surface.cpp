@@ -38,16 +38,8 @@ Surface::Surface(int width, int height, PixelFormat format) {
     Reset(width, height, format);
 }
 
-namespace {
-WatchHook g_watchHook = nullptr;
-}  // namespace
-
-void SetWatchHook(WatchHook hook) {
-    g_watchHook = hook;
-}
-
 void Surface::Touched(bool write) const {
-    if ((m_watch & (write ? kWatchWrite : kWatchRead)) && g_watchHook) g_watchHook(*this, write);
+    if ((m_watch & (write ? kWatchWrite : kWatchRead)) && m_watcher) m_watcher->Touched(*this, write);
 }
 
 Surface::Surface(const Surface& other) {

@@ -20,14 +20,17 @@ Rect Intersect(const Rect& a, const Rect& b);
 
 class Surface;
 
-// Watching a surface: the hook is called before the surface's pixels (or its
-// colour key) are touched, while the surface carries a watch. kWatchRead asks
-// for every access, kWatchWrite for writable accesses, changes of the key, a
-// Reset and the surface's end. The hook is one for the program, set by
-// whoever watches (the frame's account of the render target's writes).
+// Watching a surface: its watcher hears of an access before the surface's
+// pixels (or its colour key) are touched, while the surface carries a watch.
+// kWatchRead asks for every access, kWatchWrite for writable accesses,
+// changes of the key, a Reset and the surface's end. The watcher (the frame's
+// account of the render target's writes) takes its watches off before it goes.
 enum WatchFlags : uint8_t { kWatchNone = 0, kWatchRead = 1, kWatchWrite = 2 };
-using WatchHook = void (*)(const Surface& surface, bool write);
-void SetWatchHook(WatchHook hook);
+class ISurfaceWatcher {
+public:
+    virtual ~ISurfaceWatcher() = default;
+    virtual void Touched(const Surface& surface, bool write) = 0;
+};
 
 class Surface {
 public:
@@ -43,7 +46,10 @@ public:
         if (m_watch) Touched(true);
     }
 
-    void SetWatch(uint8_t flags) const { m_watch = flags; }
+    void SetWatch(uint8_t flags, ISurfaceWatcher* watcher) const {
+        m_watch = watcher ? flags : uint8_t(kWatchNone);
+        m_watcher = m_watch ? watcher : nullptr;
+    }
     uint8_t Watch() const { return m_watch; }
 
     // Reallocates (contents cleared to 0).
@@ -183,6 +189,7 @@ private:
     mutable bool m_changed = true;
     mutable uint64_t m_version = 0;
     mutable uint8_t m_watch = kWatchNone;
+    mutable ISurfaceWatcher* m_watcher = nullptr;
 };
 
 enum BlitFlags : uint32_t {
