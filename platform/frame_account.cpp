@@ -24,6 +24,7 @@ FrameAccount::~FrameAccount() {
 
 void FrameAccount::SetEnabled(bool on) {
     m_enabled = on;
+    m_drawnInARow = 0;
     if (!on) {
         if (m_inFrame) Untracked();
         m_lastComplete = false;
@@ -61,7 +62,8 @@ void FrameAccount::BeginFrame(raster::Surface* target) {
     m_ops.clear();
     m_bytes.clear();
     m_noted = 0;
-    m_recording = m_enabled && target && target->Valid();
+    const uint32_t phase = m_frameCount++ % kProbeFrames;
+    m_recording = m_enabled && target && target->Valid() && (m_drawnInARow < kBusyFrames || phase < 2);
     // The target must still hold the last frame's picture for this one to be
     // left out: nothing has written it since.
     m_deferring = m_recording && m_lastComplete && m_lastTarget == target && !m_lastOps.empty() &&
@@ -188,7 +190,9 @@ bool FrameAccount::EndFrame() {
         m_ops.swap(m_lastOps);
         m_bytes.swap(m_lastBytes);
         ++(skipped ? m_counts.framesSkipped : m_counts.framesDrawn);
+        m_drawnInARow = skipped ? 0 : m_drawnInARow + 1;
     } else {
+        if (m_enabled) ++m_drawnInARow;
         m_lastComplete = false;
         m_lastTarget = nullptr;
         m_lastOps.clear();

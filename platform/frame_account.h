@@ -90,6 +90,13 @@ public:
     void Untracked();
 
     const Counts& GetCounts() const { return m_counts; }
+
+    // After this many frames drawn in a row (a crowd that never stands
+    // still), keys cost more than they save: only two frames of every
+    // kProbeFrames are accounted for, the second compared with the first,
+    // until a frame is left out again.
+    static constexpr uint32_t kBusyFrames = 8;
+    static constexpr uint32_t kProbeFrames = 16;
     // The account a frame of which is open, if any.
     static FrameAccount* Current() { return s_current; }
 
@@ -112,6 +119,9 @@ private:
     uint64_t m_endVersion = 0;
     const raster::Surface* m_lastTarget = nullptr;
     bool m_lastComplete = false;
+    // Frames drawn in a row, and a count of frames that picks, while they keep
+    // coming, the two of every kProbeFrames that are still accounted for.
+    uint32_t m_drawnInARow = 0, m_frameCount = 0;
     bool m_enabled = true;
     bool m_checking = false;
     bool m_inFrame = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -287,6 +288,48 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
                   0);
         EXPECT_EQ(skipped, c.skipped);
     }
+}
+
+TEST_F(FrameAccountTest, AfterARunOfChangingFramesStandingFramesAreLeftOutAgain) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    // 60 frames with a sprite moving and then standing from frame 24 on: the
+    // moving run goes past the frames after which only a few are accounted
+    // for, and the standing frames must be left out again, every frame
+    // showing what drawing it shows.
+    const auto run = [this](bool accounted, uint64_t* skippedAfter, uint64_t* accountedMoving) {
+        Scene s;
+        MakeScene(s);
+        plat::FrameAccount& account = m_dd->Device()->Frames();
+        account.SetEnabled(accounted);
+        CFrameDisplay display;
+        std::vector<Surface> shown;
+        uint64_t skipped = 0;
+        const uint64_t drawnBefore = account.GetCounts().framesDrawn;
+        for (int frame = 0; frame < 60; ++frame) {
+            if (frame == 24) {
+                skipped = account.GetCounts().framesSkipped;
+                *accountedMoving = account.GetCounts().framesDrawn - drawnBefore;
+            }
+            EXPECT_TRUE(display.BeginScene());
+            Common(s);
+            Keyed(s, 600 + std::min(frame, 24) * 3, 400);
+            display.EndScene(0);
+            shown.push_back(*m_display->LastFrame());
+        }
+        *skippedAfter = account.GetCounts().framesSkipped - skipped;
+        m_d3d->ReleaseTexture(s.texture);
+        m_d3d->SetTexture(0, nullptr);
+        return shown;
+    };
+    uint64_t unused = 0, skipped = 0, accountedMoving = 0;
+    const std::vector<Surface> drawn = run(false, &unused, &unused);
+    const std::vector<Surface> shown = run(true, &skipped, &accountedMoving);
+    for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(qmtest::DifferentPixels(drawn[i], shown[i]), 0) << i;
+    // While moving, most frames went unaccounted for; frame 24 is the first
+    // standing one, and at most a round of the sparse accounting passes
+    // before the next frame like it is left out.
+    EXPECT_LT(accountedMoving, 16u);
+    EXPECT_GE(skipped, 59 - 24 - plat::FrameAccount::kProbeFrames - 1);
 }
 
 }  // namespace
