@@ -580,7 +580,9 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (beside ? ", beside another" : ", alone"));
             const std::vector<uint16_t> anew = run(c, beside, false);
-            if (&c != &cases[0]) EXPECT_NE(anew, unchanged) << "the change shows";
+            if (&c != &cases[0]) {
+                EXPECT_NE(anew, unchanged) << "the change shows";
+            }
             EXPECT_EQ(run(c, beside, true), anew);
         }
     }

@@ -191,7 +191,9 @@ void ExpectIndexMatchesList(CObjectMgr& mgr, const std::vector<CMsgObject*>& obj
         CObjectMgr::ChildNode* walked = mgr.Children().Find(object);
         EXPECT_EQ(mgr.FindChildNodeOf(object), walked);
         EXPECT_EQ(mgr.HasChild(object), walked != nullptr);
-        if (walked) EXPECT_EQ(mgr.FindChildNode(object->GetId()), walked);
+        if (walked) {
+            EXPECT_EQ(mgr.FindChildNode(object->GetId()), walked);
+        }
     }
     for (uint32_t id : staleIds) EXPECT_EQ(mgr.FindChild(id), nullptr) << id;
 }

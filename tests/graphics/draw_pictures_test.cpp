@@ -227,9 +227,10 @@ TEST(DrawPictures, TheBoundsHoldEveryPixelADrawChanges) {
             s.dev.DrawIndexed(s.quad, 4, s.indices, 6);
             for (int y = 0; y < 48; ++y)
                 for (int x = 0; x < 64; ++x)
-                    if (s.target.At(x, y) != 0)
+                    if (s.target.At(x, y) != 0) {
                         ASSERT_TRUE(x >= area.left && x < area.right && y >= area.top && y < area.bottom)
                             << "pixel " << x << "," << y << " of triangle " << n;
+                    }
         }
     }
     // A vertex behind the eye cannot be bounded: such a draw keeps no picture.

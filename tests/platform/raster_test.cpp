@@ -950,8 +950,12 @@ TEST_F(DeviceFixture, EachTransformSetBetweenDrawsMovesTheNextDraw) {
         dev.DrawIndexed(v, 4, idx, 6);
         EXPECT_EQ(target.At(s.left, s.top), 0xFFFF) << s.left << "," << s.top;
         EXPECT_EQ(Covered(0), 20 * 15) << s.left << "," << s.top;
-        if (s.left > 0) EXPECT_EQ(target.At(s.left - 1, s.top), 0) << s.left << "," << s.top;
-        if (s.top > 0) EXPECT_EQ(target.At(s.left, s.top - 1), 0) << s.left << "," << s.top;
+        if (s.left > 0) {
+            EXPECT_EQ(target.At(s.left - 1, s.top), 0) << s.left << "," << s.top;
+        }
+        if (s.top > 0) {
+            EXPECT_EQ(target.At(s.left, s.top - 1), 0) << s.left << "," << s.top;
+        }
     }
 }
 

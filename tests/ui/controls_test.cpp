@@ -295,7 +295,7 @@ TEST(ButtonRemovalTest, AButtonWhosePressRemovesItsWindowStopsThere) {
 TEST(ButtonHoverTest, AHandlerThatShrinksTheButtonLeavesItNormal) {
     enum Handler { kMouseMove, kWheel };
     struct Shrinking : TestWindow {
-        explicit Shrinking(Handler on) : TestWindow("SHRINKING", 0, 0, 800, 600), on(on) {}
+        explicit Shrinking(Handler handler) : TestWindow("SHRINKING", 0, 0, 800, 600), on(handler) {}
         bool OnMouseMove(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
             if (c && on == kMouseMove) static_cast<CButton*>(c)->SetImage(4, 4, "");
             return TestWindow::OnMouseMove(b, x, y, c);

@@ -173,7 +173,9 @@ TEST(WindowMgrTest, ManyWindowsClosedInOneFrameLeaveTheRestNumberedInOrder) {
     int32_t number = 0;
     for (size_t i = 0; i < staying.size(); ++i) {
         EXPECT_EQ(mgr.TopLevelWindows()[i], staying[i]);
-        if (staying[i] != fixed) EXPECT_EQ(staying[i]->GetStackNumber(), number++) << i;
+        if (staying[i] != fixed) {
+            EXPECT_EQ(staying[i]->GetStackNumber(), number++) << i;
+        }
     }
     EXPECT_EQ(fixed->GetStackNumber(), 900);
     EXPECT_TRUE(active->IsActiveFlag());

@@ -567,7 +567,8 @@ void CQMMessengerWindow::RunMenuItem(int32_t item, int32_t kind) {
         &CQMMessengerWindow::OpenMoveBuddy, &CQMMessengerWindow::ToggleBuddyRefusal,
         &CQMMessengerWindow::OpenAssignGroup};
     if (item > 4) return;
-    (this->*(kind == 0 ? kGroup : kBuddy)[item])();
+    const Action action = kind == 0 ? kGroup[item] : kBuddy[item];
+    (this->*action)();
 }
 
 void CQMMessengerWindow::OpenGroupMessage() {
