@@ -255,10 +255,11 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
     // NPCs and their name boards.
     ASSERT_EQ(orbs.size(), 3u) << "the hover volley's picture shows its three orbs";
     EXPECT_GE(boards, 5) << "the NPCs in view show their name boards";
-    for (size_t k = 0; k < std::size(pictures); ++k)
-        if (pictures[k].effect == 88)
-            for (const IsoPoint& orb : orbs)
-                EXPECT_GE(OrbPixelsAround(shown[k], orb), 10) << "the orb at " << orb.x << ", " << orb.y;
+    for (size_t k = 0; k < std::size(pictures); ++k) {
+        if (pictures[k].effect != 88) continue;
+        for (const IsoPoint& orb : orbs)
+            EXPECT_GE(OrbPixelsAround(shown[k], orb), 10) << "the orb at " << orb.x << ", " << orb.y;
+    }
     for (size_t k = 0; k < std::size(pictures); ++k) {
         SCOPED_TRACE(pictures[k].name);
         ASSERT_TRUE(seen[k]) << "its moment never came";

@@ -993,7 +993,9 @@ TEST_F(DeviceFixture, TrianglesSharingAVertexBehindTheEyeAreLeftOutTogether) {
         Fill(target, target.Bounds(), 0);
         EXPECT_EQ(dev.DrawIndexed(v.data(), int(v.size()), c.indices.data(), int(c.indices.size())), c.drawn)
             << c.what;
-        if (c.covered) EXPECT_EQ(Covered(0), c.covered) << c.what;
+        if (c.covered) {
+            EXPECT_EQ(Covered(0), c.covered) << c.what;
+        }
     }
 }
 
