@@ -235,6 +235,9 @@ HResult DrawDevice::Blt(DrawSurface* dst, const raster::Rect* dstRect, DrawSurfa
         raster::Rect sr = srcRect ? *srcRect : src->m_pixels.Bounds();
         if (sr.Empty() || dr.Empty()) return kErrInvalidArg;
         if (dst->IsPrimary() && IsPlainCopy(dst->m_pixels, dr, src->m_pixels, sr, flags)) {
+            // The frame's target while the frame is open: its version does
+            // not show the writes put off, which are carried out first.
+            if (m_frames.Target() == &src->m_pixels) m_frames.Untracked();
             // A frame that matches the one on the screen need not be copied
             // (nor compared again by the display).
             PrimaryCopy& last = m_lastCopy;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "graphics/draw_pictures.h"
 #include "graphics/frame_display.h"
 #include "graphics/image_resource.h"
 #include "graphics/math3d.h"
@@ -117,10 +118,19 @@ protected:
         Quad(m_d3d->GetTexture(s.texture), 260, 560, 0xC0FFFFFF);
     }
 
+    // A phase of the field's kept pictures whose two draws every frame shares.
+    void SameFieldPhase(Scene& s) {
+        CPicturePhase phase(CDirect3D::PictureSet::kField);
+        Quad(m_d3d->GetTexture(s.texture), 20, 300);
+        Quad(nullptr, 30, 310, 0x80FF8000);
+    }
+
     using Change = std::function<void(Scene&, int frame)>;
 
     // The pictures shown by frames 0-4 of a case, and how many frames the account left out.
-    std::vector<Surface> Run(const Change& change, bool accounted, uint64_t* skipped) {
+    // between: run after each frame's present, before the next frame begins.
+    std::vector<Surface> Run(const Change& change, bool accounted, uint64_t* skipped,
+                             const Change& between = nullptr) {
         Scene s;
         MakeScene(s);
         plat::FrameAccount& account = m_dd->Device()->Frames();
@@ -134,6 +144,7 @@ protected:
             change(s, frame == 2 || frame == 3 ? 2 : 0);
             display.EndScene(0);
             shown.push_back(*m_display->LastFrame());
+            if (between) between(s, frame == 2 || frame == 3 ? 2 : 0);
         }
         if (skipped) *skipped = account.GetCounts().framesSkipped - skippedBefore;
         m_d3d->ReleaseTexture(s.texture);
@@ -146,8 +157,9 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
     ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
     struct Case {
         const char* name;
-        Change change;     // frame 1 is as frame 0; frame 2 changes
-        uint64_t skipped;  // frames left out: 1, and 3 when it is the same as 2
+        Change change;             // frame 1 is as frame 0; frame 2 changes
+        uint64_t skipped;          // frames left out: 1, and 3 when it is the same as 2
+        Change between = nullptr;  // after frames 2 and 3 with 2, after the others with 0
     };
     const Case cases[] = {
         {"a keyed blit moves", [this](Scene& s, int f) { Keyed(s, 60 + f, 70); }, 2},
@@ -261,6 +273,49 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
              m_d3d->Device()->State().zEnable = false;
          },
          1},
+        // The ground is one big surface, known to the account by its version:
+        // written while no frame is open, it is seen only by that.
+        {"the ground's pixels, written between frames", [](Scene&, int) {}, 2,
+         [](Scene& s, int f) {
+             if (f == 2) s.ground->Pixels().At(400, 300) ^= 0x0FFF;
+         }},
+        {"the ground's pixels, written under a lock between frames", [](Scene&, int) {}, 2,
+         [this](Scene& s, int f) {
+             if (f != 2) return;
+             plat::LockInfo lock;
+             ASSERT_EQ(m_dd->Device()->Lock(s.ground.get(), &lock), plat::kOk);
+             reinterpret_cast<uint16_t*>(lock.bits + 310 * lock.pitch)[410] ^= 0xF00F;
+             m_dd->Device()->Unlock(s.ground.get());
+         }},
+        // Draws through the kept pictures, noted and then carried out in the
+        // middle of the phase when a later draw of it differs: the pictures
+        // are compared and put back by the number each draw took.
+        {"a quad among the field's kept pictures",
+         [this](Scene& s, int f) {
+             CPicturePhase phase(CDirect3D::PictureSet::kField);
+             Quad(m_d3d->GetTexture(s.texture), 20, 300);
+             Quad(nullptr, 30, 310, 0xFF203040 + uint32_t(f) * 0x40);
+             Quad(m_d3d->GetTexture(s.texture), 40, 320, 0xC0FFFFFF);
+         },
+         2},
+        // Two phases of the same pictures in one frame: the first phase's draws
+        // are carried out while the second is on.
+        {"the first draw of a second phase of the field's pictures",
+         [this](Scene& s, int f) {
+             SameFieldPhase(s);
+             CPicturePhase phase(CDirect3D::PictureSet::kField);
+             Quad(nullptr, 25, 305, 0xFF203040 + uint32_t(f) * 0x40);
+             Quad(m_d3d->GetTexture(s.texture), 35, 315, 0xC0FFFFFF);
+         },
+         2},
+        {"the last draw of a second phase of the field's pictures",
+         [this](Scene& s, int f) {
+             SameFieldPhase(s);
+             CPicturePhase phase(CDirect3D::PictureSet::kField);
+             Quad(m_d3d->GetTexture(s.texture), 35, 315, 0xC0FFFFFF);
+             Quad(nullptr, 25, 305, 0xFF203040 + uint32_t(f) * 0x40);
+         },
+         2},
         {"a read of the target, copied onto it",
          [this](Scene&, int f) {
              // Read between two quads, over the first and under the second:
@@ -275,19 +330,100 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
          },
          1},
     };
+    plat::FrameAccount& account = m_dd->Device()->Frames();
+    CDrawPictures* const pictures[] = {&m_d3d->Pictures(CDirect3D::PictureSet::kField),
+                                       &m_d3d->Pictures(CDirect3D::PictureSet::kWindows)};
+    const auto setChecking = [&](bool on) {
+        account.SetChecking(on);
+        for (CDrawPictures* p : pictures) p->SetChecking(on);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        uint64_t skipped = 0;
-        const std::vector<Surface> drawn = Run(c.change, false, nullptr);
-        const std::vector<Surface> shown = Run(c.change, true, &skipped);
-        ASSERT_EQ(drawn.size(), shown.size());
-        for (size_t i = 0; i < drawn.size(); ++i)
-            EXPECT_EQ(qmtest::DifferentPixels(drawn[i], shown[i]), 0) << "frame " << i;
+        setChecking(true);
+        const std::vector<Surface> drawn = Run(c.change, false, nullptr, c.between);
+        // Checking, a frame left out and a picture put back are drawn anyway
+        // and compared; not checking, as the program runs, they show what the
+        // target and the pictures kept.
+        for (bool checking : {true, false}) {
+            SCOPED_TRACE(checking ? "checking" : "not checking");
+            setChecking(checking);
+            uint64_t skipped = 0;
+            const std::vector<Surface> shown = Run(c.change, true, &skipped, c.between);
+            ASSERT_EQ(drawn.size(), shown.size());
+            for (size_t i = 0; i < drawn.size(); ++i)
+                EXPECT_EQ(qmtest::DifferentPixels(drawn[i], shown[i]), 0) << "frame " << i;
+            EXPECT_EQ(skipped, c.skipped);
+        }
         // The change shows in frame 2, or in frame 3 for one made after the frame's last use.
         EXPECT_NE(qmtest::DifferentPixels(drawn[1], drawn[2]) + qmtest::DifferentPixels(drawn[1], drawn[3]),
                   0);
-        EXPECT_EQ(skipped, c.skipped);
     }
+    setChecking(true);
+}
+
+// Checking, a frame left out is drawn again from its ops onto a copy of the
+// target and compared with the target: a target that no longer holds the
+// last frame's picture, though nothing the account sees wrote it, is reported.
+TEST_F(FrameAccountTest, TheCheckFindsAKeptPictureWrittenBehindTheAccount) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    Scene s;
+    MakeScene(s);
+    plat::FrameAccount& account = m_dd->Device()->Frames();
+    account.SetEnabled(true);
+    account.SetChecking(true);
+    CFrameDisplay display;
+    const auto frame = [&] {
+        EXPECT_TRUE(display.BeginScene());
+        Common(s);
+        display.EndScene(0);
+    };
+    // A row taken before the frames: a write through it later is not seen.
+    uint16_t* row = Target().Row(300);
+    const uint64_t checked = account.GetCounts().framesChecked;
+    frame();
+    frame();
+    EXPECT_EQ(account.GetCounts().framesChecked, checked + 1);
+    row[790] ^= 0x1234;
+    EXPECT_DEATH(
+        frame(),
+        "frame account: a frame left out .* differs from its ops drawn again, first at \\(790,300\\)");
+    m_d3d->ReleaseTexture(s.texture);
+    m_d3d->SetTexture(0, nullptr);
+}
+
+// A present while a frame is open copies what the frame has drawn so far,
+// though the frame's draws so far are the last frame's and are only noted
+// (frames 0 and 1 are presented at their end only, frames 2 and 3 in the
+// middle as well).
+TEST_F(FrameAccountTest, APresentInTheMiddleOfAFrameShowsWhatTheFrameHasDrawnSoFar) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    const auto run = [this](bool accounted) {
+        Scene s;
+        MakeScene(s);
+        m_dd->Device()->Frames().SetEnabled(accounted);
+        CFrameDisplay display;
+        std::vector<Surface> shown;
+        for (int frame = 0; frame < 4; ++frame) {
+            EXPECT_TRUE(display.BeginScene());
+            Common(s);
+            if (frame >= 2) {
+                m_dd->Present(false);
+                shown.push_back(*m_display->LastFrame());
+            }
+            Quad(nullptr, 400, 400, 0xFFFF0000);
+            display.EndScene(0);
+            shown.push_back(*m_display->LastFrame());
+        }
+        m_d3d->ReleaseTexture(s.texture);
+        m_d3d->SetTexture(0, nullptr);
+        return shown;
+    };
+    const std::vector<Surface> drawn = run(false);
+    const std::vector<Surface> shown = run(true);
+    ASSERT_EQ(drawn.size(), shown.size());
+    EXPECT_NE(qmtest::DifferentPixels(drawn[1], drawn[2]), 0);
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(qmtest::DifferentPixels(drawn[i], shown[i]), 0) << "present " << i;
 }
 
 TEST_F(FrameAccountTest, AfterARunOfChangingFramesStandingFramesAreLeftOutAgain) {
