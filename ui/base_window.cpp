@@ -56,8 +56,10 @@ CBaseWindow::~CBaseWindow() {
 
 bool CBaseWindow::Create() {
     CDrawObject::Create();
-    // A window made again lets go of the children it had (it does not own
-    // them through the list alone).
+    // A window made again leaves its parent's list (which would otherwise
+    // keep it after it goes) and lets go of the children it had (it does not
+    // own them through the list alone).
+    if (m_pParent) m_pParent->RemoveChild(this);
     if (m_pChildren)
         for (CBaseWindow* child : *m_pChildren) child->m_pParent = nullptr;
     m_pChildren = std::make_unique<ChildList>();

@@ -157,6 +157,146 @@ TEST(BaseWindowTest, AControlThatRemovesItsWindowEndsThatWindowsPhase) {
     }
 }
 
+// A window takes a window of its own list away through the window manager at
+// once, from its own handler in one of the walks: itself, the one the walk
+// reaches after it, or the one it reached before. The walk goes on over the
+// others and never reaches the one taken after it went; the next frame's walks
+// see the list without it. The same for the controls of a window and for the
+// manager's own windows.
+TEST(BaseWindowTest, AWindowTakenAwayFromItsOwnHandlerDuringAWalkIsNotReachedAgain) {
+    enum class Phase { kNone, kInput, kUpdate, kDraw };
+    enum class Whom { kItself, kNext, kBefore };
+    struct Walker : TestWindow {
+        Walker(const char* name, int32_t x, Log* walks) : TestWindow(name, x, 0, 50, 50), m_walks(walks) {}
+        bool ProcessInput() override {
+            Note("input");
+            return TestWindow::ProcessInput();
+        }
+        bool OnMouseDown(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
+            return Act(Phase::kInput) || TestWindow::OnMouseDown(b, x, y, c);
+        }
+        bool Update() override {
+            Note("update");
+            return Act(Phase::kUpdate) || TestWindow::Update();
+        }
+        bool Draw() override {
+            Note("draw");
+            return Act(Phase::kDraw) || TestWindow::Draw();
+        }
+        void Note(const char* phase) { m_walks->push_back(std::string(GetName()) + ":" + phase); }
+        // True when this window went with it (nothing of it may be touched).
+        bool Act(Phase phase) {
+            if (phase != m_acts) return false;
+            m_acts = Phase::kNone;
+            CWeakRef self(this);
+            EXPECT_TRUE(g_pWindowMgr->RemoveWindow(m_victim));
+            return !self;
+        }
+        Log* m_walks;
+        Phase m_acts = Phase::kNone;
+        CBaseWindow* m_victim = nullptr;
+    };
+    const char* const kPhaseNames[] = {"", "input", "update", "draw"};
+    for (bool controls : {true, false})
+        for (Phase phase : {Phase::kInput, Phase::kUpdate, Phase::kDraw})
+            for (Whom whom : {Whom::kItself, Whom::kNext, Whom::kBefore}) {
+                SCOPED_TRACE(testing::Message() << (controls ? "controls" : "windows") << ", "
+                                                << kPhaseNames[int(phase)] << ", whom " << int(whom));
+                qmtest::WindowDriver driver;
+                driver.DrawFrames(true);
+                Log walks;
+                TestWindow* parent =
+                    controls ? driver.Add(new TestWindow("PARENT", 0, 0, 200, 100)) : nullptr;
+                Walker* w[3];
+                const char* const names[3] = {"A", "B", "C"};
+                for (int i = 0; i < 3; ++i) {
+                    w[i] = new Walker(names[i], 60 * i, &walks);
+                    if (controls) {
+                        // A control the manager knows, drawn and walked by its window.
+                        w[i]->SetControlType(CONTROL_STATIC_TEXT);
+                        driver.Mgr().AddChildBack(w[i]);
+                        parent->AddChild(w[i]);
+                    } else {
+                        driver.Add(w[i]);
+                    }
+                }
+                // Input walks the last added first; update and drawing the first.
+                const std::vector<Walker*> order = phase == Phase::kInput
+                                                       ? std::vector<Walker*>{w[2], w[1], w[0]}
+                                                       : std::vector<Walker*>{w[0], w[1], w[2]};
+                Walker* victim = whom == Whom::kItself ? w[1] : whom == Whom::kNext ? order[2] : order[0];
+                driver.MoveTo(80, 20);
+                driver.Frame();
+                w[1]->m_acts = phase;
+                w[1]->m_victim = victim;
+                const std::string victimName = victim->GetName();
+                Log orderNames;
+                for (Walker* x : order) orderNames.push_back(x->GetName());
+                CWeakRef victimRef(victim);
+                if (phase == Phase::kInput) driver.Press(0, 80, 20);
+                walks.clear();
+                driver.Frame();
+                EXPECT_FALSE(victimRef);
+                const auto walked = [&](const char* name) {
+                    Log out;
+                    for (const std::string& line : walks)
+                        if (line.ends_with(std::string(":") + name))
+                            out.push_back(line.substr(0, line.find(':')));
+                    return out;
+                };
+                Log expected;
+                for (const std::string& name : orderNames)
+                    if (!(whom == Whom::kNext && name == victimName)) expected.push_back(name);
+                EXPECT_EQ(walked(kPhaseNames[int(phase)]), expected);
+                // The next frame walks the two left, each once in every phase.
+                walks.clear();
+                driver.Frame();
+                for (const char* name : {"input", "update", "draw"}) {
+                    Log left = walked(name);
+                    std::sort(left.begin(), left.end());
+                    Log two;
+                    for (const char* n : names)
+                        if (n != victimName) two.push_back(n);
+                    EXPECT_EQ(left, two) << name;
+                }
+                if (controls)
+                    EXPECT_EQ(parent->Children()->Count(), 2);
+                else
+                    EXPECT_EQ(driver.Mgr().TopLevelWindows().size(), 2u);
+            }
+}
+
+// A control made again lets go of its window, as it lets go of its own
+// controls: the window's list no longer holds it, and deleting it later (at
+// once, or through the manager that knows it) leaves nothing behind for the
+// window's walks and its end.
+TEST(BaseWindowTest, AControlMadeAgainLeavesItsWindowsList) {
+    for (bool throughManager : {false, true}) {
+        SCOPED_TRACE(throughManager ? "through the manager" : "deleted");
+        qmtest::WindowDriver driver;
+        driver.DrawFrames(true);
+        auto* parent = driver.Add(new TestWindow("PARENT", 0, 0, 200, 200));
+        auto* kept = new TestWindow("KEPT", 100, 10, 50, 20);
+        auto* control = new TestWindow("CONTROL", 10, 10, 50, 20);
+        control->SetControlType(CONTROL_STATIC_TEXT);
+        driver.Mgr().AddChildBack(control);
+        parent->AddChild(control);
+        parent->AddChild(kept);
+        driver.Frame();
+        control->Create();
+        EXPECT_EQ(control->GetParent(), nullptr);
+        EXPECT_EQ(parent->Children()->Count(), 1);
+        EXPECT_EQ(*parent->Children()->begin(), kept);
+        if (throughManager)
+            EXPECT_TRUE(driver.Mgr().RemoveWindow(control));
+        else
+            delete control;
+        const int draws = kept->m_draws;
+        driver.Frame();
+        EXPECT_EQ(kept->m_draws, draws + 1);
+    }
+}
+
 TEST(BaseWindowTest, ChildrenTakeInputLastAddedFirst) {
     qmtest::WindowDriver driver;
     Log log;
