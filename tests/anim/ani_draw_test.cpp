@@ -225,18 +225,26 @@ TEST_F(AniDrawTest, ASpriteCarriesEachOfItsThreeAlphas) {
         uint16_t owner;
         uint32_t layer;
         uint8_t element;
+        bool record = true;  // false: the node's layer has no record (past the object's layers); whole
     };
-    const Case cases[] = {{255, 255, 255}, {254, 255, 255}, {255, 254, 255}, {255, 255, 254}, {100, 255, 255},
-                          {255, 60, 255},  {255, 255, 0},   {100, 60, 200},  {300, 400, 255}};
+    const Case cases[] = {{255, 255, 255},       {254, 255, 255},       {255, 254, 255},
+                          {255, 255, 254},       {100, 255, 255},       {255, 60, 255},
+                          {255, 255, 0},         {100, 60, 200},        {300, 400, 255},
+                          {255, 60, 255, false}, {100, 60, 255, false}, {255, 0, 254, false},
+                          {100, 60, 200, false}, {300, 0, 255, false}};
+    const int32_t layers = object.m_layerCount;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.owner << " " << c.layer << " " << int(c.element));
+        SCOPED_TRACE(testing::Message() << c.owner << " " << c.layer << " " << int(c.element)
+                                        << (c.record ? "" : ", no record"));
         object.m_alpha = c.owner;
         record->m_alpha = c.layer;
         node->m_color[0] = c.element;
+        object.m_layerCount = c.record ? layers : 0;
         node->PrepareSprite(50, 50);
+        object.m_layerCount = layers;
+        const uint32_t layer = c.record ? std::min<uint32_t>(c.layer, 255) : 255;
         const double product = 255.0 * (double(std::min<uint16_t>(c.owner, 255)) / 255.0) *
-                               (double(std::min<uint32_t>(c.layer, 255)) / 255.0) *
-                               (double(c.element) / 255.0);
+                               (double(layer) / 255.0) * (double(c.element) / 255.0);
         EXPECT_EQ(node->m_pSprite->Vertices()[0].diffuse >> 24, uint32_t(product));
     }
 }
@@ -513,16 +521,30 @@ TEST_F(AniDrawTest, AHighlightedPartDrawsBrighterForItsOwnDrawOnly) {
 TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
     // Animation 7: unit 0, from frame 3 the same unit mirrored, both casting
     // their own shadow (not the circle) under an underlay; the projected one
-    // falls under the unit itself, the offset one beside it.
-    WriteAni(m_dir, 7,
-             OneLayer({At(Image(0, 1, 0, ANI_IMAGE_SHADOW), 0, 0),
-                       At(Image(3, 1, 0, ANI_IMAGE_MIRROR | ANI_IMAGE_SHADOW), 0, 0), Hold(60)}));
+    // falls under the unit itself, the offset one beside it. Direction 2:
+    // unit 1 two pixels across; motion 1: unit 0 mirrored two pixels down.
+    WriteAni(
+        m_dir, 7,
+        File(ANI_LATEST_VERSION,
+             {Motion(0, {Direction(1, {Layer({At(Image(0, 1, 0, ANI_IMAGE_SHADOW), 0, 0),
+                                              At(Image(3, 1, 0, ANI_IMAGE_MIRROR | ANI_IMAGE_SHADOW), 0, 0),
+                                              Hold(60)})}),
+                         Direction(2, {Layer({At(Image(0, 1, 1, ANI_IMAGE_SHADOW), 2, 0), Hold(60)})})}),
+              Motion(1, {Direction(1, {Layer({At(Image(0, 1, 0, ANI_IMAGE_MIRROR | ANI_IMAGE_SHADOW), 0, 2),
+                                              Hold(60)})})})}));
     const uint8_t oldCircle = g_options.GetByte(ANI_OPT_CIRCLE_SHADOW);
     g_options.SetByte(ANI_OPT_CIRCLE_SHADOW, 0);
+    using Set = void (*)(CAniObject&);
+    const Set projected = [](CAniObject& o) { o.SetUnderlay(true); };
+    const Set offset = [](CAniObject& o) {
+        o.SetUnderlay(true);
+        o.m_underlayMode = 1;
+    };
     struct Case {
         const char* name;
         uint32_t later;  // ms from the first frame to the second
-        void (*change)(CAniObject&);
+        Set change;
+        Set before = nullptr;  // the character's state from the start
     };
     const Case cases[] = {
         {"nothing", 33, [](CAniObject&) {}},
@@ -543,6 +565,18 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
              o.m_underlayOn = 1;
              o.m_underlayMode = 1;
          }},
+        // Turned or moved another way while the underlay stays on.
+        {"another direction under the projected shadow", 33, [](CAniObject& o) { o.SetDirection(2); },
+         projected},
+        {"another direction under the offset shadow", 33, [](CAniObject& o) { o.SetDirection(2); }, offset},
+        {"another motion under the projected shadow", 33, [](CAniObject& o) { o.SetMotion(1); }, projected},
+        {"another motion under the offset shadow", 33, [](CAniObject& o) { o.SetMotion(1); }, offset},
+        {"back from another direction under the offset shadow", 33, [](CAniObject& o) { o.SetDirection(1); },
+         [](CAniObject& o) {
+             o.SetDirection(2);
+             o.SetUnderlay(true);
+             o.m_underlayMode = 1;
+         }},
     };
     auto run = [&](const Case& c, bool beside, bool seenBefore) {
         m_anis.ReleaseAll();  // the sprites are made anew
@@ -554,6 +588,7 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
             o->SetMotion(0);
             o->Play(false);
         }
+        if (c.before) c.before(moving);
         moving.SetScreenPosition(100, 100, 0);
         standing.SetScreenPosition(60, 140, 0);
         auto frame = [&] {
@@ -582,6 +617,10 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
             const std::vector<uint16_t> anew = run(c, beside, false);
             if (&c != &cases[0]) {
                 EXPECT_NE(anew, unchanged) << "the change shows";
+            }
+            if (c.before) {
+                const Case still{c.name, c.later, [](CAniObject&) {}, c.before};
+                EXPECT_NE(anew, run(still, beside, false)) << "the change shows from the state it starts in";
             }
             EXPECT_EQ(run(c, beside, true), anew);
         }
@@ -654,6 +693,15 @@ TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
          [&] { ASSERT_TRUE(object.SetAnimation(3)); },
          {155, 88, 195, 92},
          {155, 88, 175, 92}},
+        // Motion 1 played in direction 1, the one it has; motion 0 has direction 2.
+        {"another motion under the underlay",
+         [&] { object.SetMotion(0); },
+         {153, 85, 177, 95},
+         {153, 85, 165, 95}},
+        {"another direction under the underlay",
+         [&] { object.SetDirection(1); },
+         {155, 88, 225, 94},
+         {155, 88, 205, 94}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
