@@ -57,8 +57,8 @@ CBaseWindow::~CBaseWindow() {
 bool CBaseWindow::Create() {
     CDrawObject::Create();
     // A window made again leaves its parent's list (which would otherwise
-    // keep it after it goes) and lets go of the children it had (it does not
-    // own them through the list alone).
+    // keep it after it goes) and lets go of the children it had: they are
+    // no longer its own and are not deleted with it.
     if (m_pParent) m_pParent->RemoveChild(this);
     if (m_pChildren)
         for (CBaseWindow* child : *m_pChildren) child->m_pParent = nullptr;
