@@ -23,8 +23,8 @@ SimdLevel Usable(SimdLevel level) {
     return level <= DetectedSimdLevel() ? level : DetectedSimdLevel();
 }
 
-void KeyedRowsScalar(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n, int rows,
-                     uint16_t low, uint16_t high) {
+void KeyedRowsScalar(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
+                     int rows, uint16_t low, uint16_t high) {
     for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
         for (int x = 0; x < n; ++x)
             if (src[x] < low || src[x] > high) dst[x] = src[x];
@@ -69,8 +69,8 @@ void SpriteRuns(const SpriteRunState& st, PixelFormat target, const SpriteRunRef
     SpriteRunsAt(Active(), st, target, runs, count);
 }
 
-void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride,
-                 int n, int rows, uint16_t low, uint16_t high) {
+void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
+                 ptrdiff_t srcStride, int n, int rows, uint16_t low, uint16_t high) {
     switch (Usable(level)) {
         case SimdLevel::kAvx2:
             KeyedRowsAvx2(dst, dstStride, src, srcStride, n, rows, low, high);

@@ -50,7 +50,7 @@ void KeyedRunAt(SimdLevel level, uint16_t* dst, const uint16_t* src, int n, uint
 // all its rows. The two rectangles must not overlap.
 void KeyedRows(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n, int rows,
                uint16_t low, uint16_t high);
-void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride,
-                 int n, int rows, uint16_t low, uint16_t high);
+void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
+                 ptrdiff_t srcStride, int n, int rows, uint16_t low, uint16_t high);
 
 }  // namespace plat::raster
