@@ -131,13 +131,15 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
     // outline's left column (pass x = -1) is kept instead of falling under
     // the text at x = 0.
     const int width = std::min(w + 3 + kLeftPad, screen.screenWidth);
-    // A keyed text wholly on a screen-sized target goes straight there: the
-    // passes land where the copy of the scratch surface would put them, kept
-    // to the rectangle it would cover (the captions and signs of a crowd).
-    const Rect copy{x - kLeftPad, y - 1, x - kLeftPad + width, y + h + 2};
+    // A keyed text on a screen-sized target goes straight there: the passes
+    // land where the copy of the scratch surface would put them, kept to the
+    // part of the screen it would cover (the captions and signs of a crowd,
+    // also where they stand over the screen's edges).
+    const Rect copy = plat::raster::Intersect(Rect{x - kLeftPad, y - 1, x - kLeftPad + width, y + h + 2},
+                                              Rect{0, 0, screen.screenWidth, screen.screenHeight});
     if (colourKey && target && target->GetWidth() == screen.screenWidth &&
-        target->GetHeight() == screen.screenHeight && copy.left >= 0 && copy.top >= 0 &&
-        copy.right <= screen.screenWidth && copy.bottom <= screen.screenHeight) {
+        target->GetHeight() == screen.screenHeight) {
+        if (copy.Empty()) return true;
         f->SetTargetSurface(target);
         if (laidOut) {
             const uint32_t now = plat::timeGetTime();

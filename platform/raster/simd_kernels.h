@@ -14,7 +14,8 @@ namespace plat::raster {
 
 // The AVX2 forms (simd_spans_avx2.cpp).
 void SpriteRunsAvx2(const SpriteRunState& st, PixelFormat target, const SpriteRunRef* runs, int count);
-void KeyedRunAvx2(uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high);
+void KeyedRowsAvx2(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
+                   int rows, uint16_t low, uint16_t high);
 
 namespace {
 
@@ -316,6 +317,13 @@ void KeyedRunLanes(uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint
     }
     for (int x = 0; x < n; ++x)
         if (src[x] < low || src[x] > high) dst[x] = src[x];
+}
+
+template <class V>
+void KeyedRowsLanes(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
+                    int rows, uint16_t low, uint16_t high) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+        KeyedRunLanes<V>(dst, src, n, low, high);
 }
 
 }  // namespace

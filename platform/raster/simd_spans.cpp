@@ -23,9 +23,11 @@ SimdLevel Usable(SimdLevel level) {
     return level <= DetectedSimdLevel() ? level : DetectedSimdLevel();
 }
 
-void KeyedRunScalar(uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high) {
-    for (int x = 0; x < n; ++x)
-        if (src[x] < low || src[x] > high) dst[x] = src[x];
+void KeyedRowsScalar(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
+                     int rows, uint16_t low, uint16_t high) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+        for (int x = 0; x < n; ++x)
+            if (src[x] < low || src[x] > high) dst[x] = src[x];
 }
 
 }  // namespace
@@ -67,22 +69,28 @@ void SpriteRuns(const SpriteRunState& st, PixelFormat target, const SpriteRunRef
     SpriteRunsAt(Active(), st, target, runs, count);
 }
 
-void KeyedRunAt(SimdLevel level, uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high) {
+void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
+                 ptrdiff_t srcStride, int n, int rows, uint16_t low, uint16_t high) {
     switch (Usable(level)) {
         case SimdLevel::kAvx2:
-            KeyedRunAvx2(dst, src, n, low, high);
+            KeyedRowsAvx2(dst, dstStride, src, srcStride, n, rows, low, high);
             return;
         case SimdLevel::kSse2:
-            KeyedRunLanes<Sse2Lanes>(dst, src, n, low, high);
+            KeyedRowsLanes<Sse2Lanes>(dst, dstStride, src, srcStride, n, rows, low, high);
             return;
         case SimdLevel::kScalar:
             break;
     }
-    KeyedRunScalar(dst, src, n, low, high);
+    KeyedRowsScalar(dst, dstStride, src, srcStride, n, rows, low, high);
 }
 
-void KeyedRun(uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high) {
-    KeyedRunAt(Active(), dst, src, n, low, high);
+void KeyedRows(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n, int rows,
+               uint16_t low, uint16_t high) {
+    KeyedRowsAt(Active(), dst, dstStride, src, srcStride, n, rows, low, high);
+}
+
+void KeyedRunAt(SimdLevel level, uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high) {
+    KeyedRowsAt(level, dst, 0, src, 0, n, 1, low, high);
 }
 
 }  // namespace plat::raster

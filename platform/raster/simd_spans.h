@@ -3,6 +3,7 @@
 // processor) and AVX2, chosen once at run time. Every form gives exactly
 // what the scalar one gives.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/raster/pixel.h"
@@ -43,7 +44,13 @@ void SpriteRunsAt(SimdLevel level, const SpriteRunState& st, PixelFormat target,
                   int count);
 
 // Copies n pixels, leaving those whose source value lies in [low, high].
-void KeyedRun(uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high);
 void KeyedRunAt(SimdLevel level, uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high);
+// The same for rows rows of n pixels, each row's start dstStride (srcStride)
+// pixels after the one before: a keyed rectangle, the level chosen once for
+// all its rows. The two rectangles must not overlap.
+void KeyedRows(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n, int rows,
+               uint16_t low, uint16_t high);
+void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
+                 ptrdiff_t srcStride, int n, int rows, uint16_t low, uint16_t high);
 
 }  // namespace plat::raster

@@ -44,8 +44,9 @@ void SpriteRunsAvx2(const SpriteRunState& st, PixelFormat target, const SpriteRu
     SpriteRunsBy<Avx2Lanes>(st, target, runs, count);
 }
 
-void KeyedRunAvx2(uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high) {
-    KeyedRunLanes<Avx2Lanes>(dst, src, n, low, high);
+void KeyedRowsAvx2(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
+                   int rows, uint16_t low, uint16_t high) {
+    KeyedRowsLanes<Avx2Lanes>(dst, dstStride, src, srcStride, n, rows, low, high);
 }
 
 }  // namespace plat::raster

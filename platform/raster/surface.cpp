@@ -178,17 +178,23 @@ bool Blit(Surface& dst, const Rect& dstRect, const Surface& src, const Rect& src
         // A plain copy over the whole of another surface leaves nothing of a fill put off.
         if (!keyed && !overlap && dx == 0 && dy == 0 && w == dst.Width() && h == dst.Height())
             dst.DropPendingFill();
+        // The rows are reached from the first: one access of each surface
+        // (the watch, a fill put off and the mark of a write) stands for all.
+        uint16_t* const dstFirst = dst.Row(dy) + dx;
+        const uint16_t* const srcFirst = src.Row(sy) + sx;
+        const ptrdiff_t dstStride = dst.Pitch() / 2, srcStride = src.Pitch() / 2;
+        if (keyed && !convert) {
+            KeyedRows(dstFirst, dstStride, srcFirst, srcStride, w, h, lo, hi);
+            return true;
+        }
         // Copying within one surface goes bottom-up when the rows overlap that way.
         const bool backwards = overlap && dy > sy;
         for (int j = 0; j < h; ++j) {
             int row = backwards ? h - 1 - j : j;
-            uint16_t* d = dst.Row(dy + row) + dx;
-            const uint16_t* s = src.Row(sy + row) + sx;
+            uint16_t* d = dstFirst + row * dstStride;
+            const uint16_t* s = srcFirst + row * srcStride;
             if (!convert) {
-                if (keyed)
-                    KeyedRun(d, s, w, lo, hi);
-                else
-                    std::memmove(d, s, size_t(w) * 2);
+                std::memmove(d, s, size_t(w) * 2);
             } else {
                 for (int i = 0; i < w; ++i)
                     if (!keyed || !Keyed(s[i], lo, hi)) d[i] = Pack(dst.Format(), Unpack(src.Format(), s[i]));

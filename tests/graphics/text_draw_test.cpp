@@ -189,13 +189,16 @@ TEST_F(TextDrawTest, ACrowdsCaptionsAreRenderedOnceAndDrawnFromTheCacheAfter) {
 }
 
 TEST_F(TextDrawTest, KeyedTextOnTheScreenLandsAsThroughTheScratchSurface) {
-    // Keyed text on a screen-sized target is drawn straight from the cache;
-    // on a larger one it still goes through the scratch surface. Every font
-    // size, style and place on and over the screen's edges gives the same
-    // screen either way.
+    // Keyed text on a screen-sized target is drawn straight from the cache,
+    // kept to the screen where it stands over an edge, and with a run from
+    // the images the run keeps; on a larger target it still goes through the
+    // scratch surface. Every font size, style and place on and over the
+    // screen's edges gives the same screen each way.
     BringUpText(m_fake);
     CSurfaceResource* screen = MakeTarget(800, 600);
     CSurfaceResource* larger = MakeTarget(816, 616);
+    CSurfaceResource* withRuns = MakeTarget(800, 600);
+    CSurfaceResource* layOutOn = MakeTarget(800, 600);
     const uint32_t styles[] = {0,
                                TEXT_STYLE_SHADOW,
                                TEXT_STYLE_OUTLINE,
@@ -209,18 +212,30 @@ TEST_F(TextDrawTest, KeyedTextOnTheScreenLandsAsThroughTheScratchSurface) {
         for (const int font : {0, 2, 5})
             for (const auto& [x, y] : places) {
                 const std::string text = "[1/1] " + std::to_string(at++) + " " + kNi;
+                const uint32_t colour = at % 2 ? kRed : kWhite;
+                const int top = y + (at % 7) * 2;
                 for (CSurfaceResource* target : {screen, larger})
-                    ASSERT_TRUE(m_renderer->DrawString(target, x, y + (at % 7) * 2, text.c_str(), font,
-                                                       at % 2 ? kRed : kWhite, style, true));
+                    ASSERT_TRUE(
+                        m_renderer->DrawString(target, x, top, text.c_str(), font, colour, style, true));
+                // Laid out by a draw elsewhere (unless wholly off the screen),
+                // then drawn from what the run keeps.
+                CTextRun run;
+                for (CSurfaceResource* target : {layOutOn, withRuns})
+                    ASSERT_TRUE(
+                        m_renderer->DrawString(run, target, x, top, text.c_str(), font, colour, style, true));
+                EXPECT_EQ(run.IsLaidOut(), top < 600) << "at " << x << "," << top;
             }
-    int drawn = 0, differ = 0;
+    int drawn = 0, differ = 0, differWithRuns = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             const uint16_t p = Pixels(screen).At(x, y);
             drawn += p != kBackground;
             if (p != Pixels(larger).At(x, y) && differ++ == 0) ADD_FAILURE() << "first at " << x << "," << y;
+            if (Pixels(withRuns).At(x, y) != Pixels(larger).At(x, y) && differWithRuns++ == 0)
+                ADD_FAILURE() << "with runs, first at " << x << "," << y;
         }
     EXPECT_EQ(differ, 0);
+    EXPECT_EQ(differWithRuns, 0);
     EXPECT_GT(drawn, 2000);
 }
 
@@ -272,7 +287,8 @@ TEST_F(TextDrawTest, ARunDrawsWhatDrawStringDrawsThroughEveryChangeThatMustLayIt
         {"plain again", [&] { caption.style = 0; }, true},
         {"the font's cache let it go", crowdOut, true},
         {"the font released", [] { GetTextFont(0, 0)->Release(); }, true},
-        // Drawn through the scratch surface: the run keeps what it holds.
+        // Over the screen's edge the run is drawn cut at the edge; wholly off
+        // it nothing is drawn and the run keeps what it holds.
         {"partly off the left", [&] { caption.x = -4; }, true},
         {"on the screen again", [&] { caption.x = 20; }, true},
         {"off the bottom", [&] { caption.y = 700; }, true},

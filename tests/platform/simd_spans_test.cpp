@@ -105,6 +105,58 @@ TEST(SimdSpans, KeyedRunsAgreeWithTheScalarFormOnRandomSpans) {
     }
 }
 
+// A keyed blit takes its rows from the first one's place and each surface's
+// own row length: between surfaces whose rows differ in length, clipped at
+// every edge, each level leaves exactly the source's unkeyed pixels in the
+// rectangle and nothing outside it.
+TEST(SimdSpans, KeyedBlitsBetweenSurfacesOfOtherRowLengthsCopyEachRowInPlace) {
+    SimdLevelGuard guard;
+    std::vector<SimdLevel> levels = VectorLevels();
+    levels.push_back(SimdLevel::kScalar);
+    struct Case {
+        const char* name;
+        int srcWidth, dstWidth;
+        Rect dst, src;
+    };
+    const Case cases[] = {
+        {"text strip onto a wider target", 61, 200, {30, 5, 91, 21}, {0, 0, 61, 16}},
+        {"atlas row onto a narrower target", 256, 37, {2, 3, 35, 17}, {100, 40, 133, 54}},
+        {"cut at the left and top", 45, 80, {-7, -3, 38, 13}, {0, 0, 45, 16}},
+        {"cut at the right and bottom", 45, 80, {60, 10, 105, 26}, {0, 0, 45, 16}},
+        {"one row, three pixels", 3, 9, {5, 19, 8, 20}, {0, 7, 3, 8}},
+        {"odd widths, one column", 13, 33, {31, 0, 32, 16}, {12, 0, 13, 16}},
+    };
+    std::mt19937 rng(42);
+    constexpr uint16_t kKey = 0xF81F;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface src(c.srcWidth, 60, PixelFormat::kRgb565);
+        for (int y = 0; y < src.Height(); ++y)
+            for (int x = 0; x < src.Width(); ++x) src.At(x, y) = rng() % 3 == 0 ? kKey : uint16_t(rng() | 1);
+        src.SetColorKey(kKey, kKey);
+        Surface before(c.dstWidth, 24, PixelFormat::kRgb565);
+        for (int y = 0; y < before.Height(); ++y)
+            for (int x = 0; x < before.Width(); ++x) before.At(x, y) = uint16_t(rng() & 0xFFFE);
+        // Pixel by pixel: the source's pixel where it lands and is not the key.
+        Surface expect = before;
+        for (int y = c.dst.top; y < c.dst.bottom; ++y)
+            for (int x = c.dst.left; x < c.dst.right; ++x) {
+                if (x < 0 || y < 0 || x >= expect.Width() || y >= expect.Height()) continue;
+                const uint16_t p = src.At(c.src.left + x - c.dst.left, c.src.top + y - c.dst.top);
+                if (p != kKey) expect.At(x, y) = p;
+            }
+        for (SimdLevel level : levels) {
+            SetSimdLevel(level);
+            Surface got = before;
+            ASSERT_TRUE(Blit(got, c.dst, src, c.src, kBlitSourceKey));
+            int wrong = 0;
+            for (int y = 0; y < got.Height(); ++y)
+                for (int x = 0; x < got.Width(); ++x) wrong += got.At(x, y) != expect.At(x, y);
+            EXPECT_EQ(wrong, 0) << "level " << int(level);
+        }
+    }
+}
+
 // Sprite quads whose texels land one to one on the pixels take the run path;
 // at every level they draw what the general pipeline draws, clipped at the
 // target's edges, on either target layout, at whole and half pixel positions.
