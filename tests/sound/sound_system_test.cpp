@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -478,6 +479,46 @@ TEST_F(StreamFeederTest, ReadsStreamsAheadAndAfterASeek) {
     EXPECT_NEAR(double(stream->GetMsPosition()), 2750.0, 1.0);
     system.ReleaseSound(stream->m_slot);
     EXPECT_EQ(mixer.VoiceCount(), 0u);
+}
+
+// The card takes a stream in pieces at twice the speed it plays, well past
+// the second read ahead at the start: the feeder must read on before the
+// stream runs dry, so that no piece falls silent and every second carries its
+// own tone where it belongs.
+TEST_F(StreamFeederTest, APlayingStreamIsReadOnBeforeItRunsDry) {
+    WriteStream(5, FourSeconds());
+    auto threaded = std::make_unique<ThreadedRecording>();
+    ThreadedRecording* device = threaded.get();
+    plat::ScopedAudio audio(std::move(threaded));
+    CSoundSystem system;
+    ASSERT_TRUE(system.StartupSound("MILES", 44100, 16, 2, 1));
+    system.SetSampleCacheSize(10);
+    system.SetSoundSlotCount(10);
+    auto* stream = static_cast<CSoundStream*>(system.CreateSound(5, SOUND_STREAM));
+    ASSERT_NE(stream, nullptr);
+    CMixer& mixer = *system.GetDriver();
+    ASSERT_TRUE(WaitForFeed(mixer, stream->m_handle));
+    stream->SetVolume(127);
+    stream->Play(1);
+    constexpr int kPiece = 1024;
+    constexpr auto kPieceTime = std::chrono::microseconds(1000000LL * kPiece / 44100 / 2);
+    std::vector<int16_t> mix;
+    size_t silent = 0;
+    for (size_t at = 0; at < 4 * 44100 - 2 * kPiece; at += kPiece) {
+        std::vector<int16_t> piece = device->Render(kPiece);
+        silent += std::all_of(piece.begin(), piece.end(), [](int16_t s) { return s == 0; });
+        mix.insert(mix.end(), piece.begin(), piece.end());
+        std::this_thread::sleep_for(kPieceTime);
+    }
+    EXPECT_EQ(silent, 0u);
+    for (size_t second = 0; second < 4; ++second) {
+        SCOPED_TRACE(second);
+        const size_t from = (second * 44100 + 11025) * 2, to = from + 22050 * 2;
+        ASSERT_LE(to, mix.size());
+        EXPECT_EQ(LoudestTone({mix.begin() + ptrdiff_t(from), mix.begin() + ptrdiff_t(to)}),
+                  kSeconds[second]);
+    }
+    system.ReleaseSound(stream->m_slot);
 }
 
 }  // namespace
