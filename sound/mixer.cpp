@@ -414,8 +414,7 @@ void CMixer::Feed(const std::shared_ptr<Voice>& voice) {
 }
 
 bool CMixer::WantsFeeding(const Voice& v) {
-    return v.kind == Voice::kStream &&
-           (v.seekPending || (!v.endOfFile && v.ring.Count() < kStreamLowWater));
+    return v.kind == Voice::kStream && (v.seekPending || (!v.endOfFile && v.ring.Count() < kStreamLowWater));
 }
 
 void CMixer::FeedStreams() {
