@@ -1,7 +1,6 @@
 #include "sound/mixer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -360,6 +359,10 @@ void CMixer::MixVoice(Voice& v, int32_t* sums, int frames) {
 
 void CMixer::Mix(int16_t* out, int frames) {
     if (frames <= 0) return;
+    if (m_voices.empty()) {  // silence, and nothing to feed
+        std::memset(out, 0, size_t(frames) * kChannels * sizeof(int16_t));
+        return;
+    }
     int at = 0;
     while (at < frames) {
         const int n = std::min(kMixPiece, frames - at);
@@ -370,7 +373,12 @@ void CMixer::Mix(int16_t* out, int frames) {
             out[size_t(at) * 2 + i] = int16_t(std::clamp(m_sums[i], -32768, 32767));
         at += n;
     }
-    if (!m_synchronousFeed) WakeFeeder();
+    if (m_synchronousFeed) return;
+    for (auto& [id, voice] : m_voices)
+        if (WantsFeeding(*voice)) {
+            WakeFeeder();
+            break;
+        }
 }
 
 // ---- Feeding streams ----
@@ -405,6 +413,10 @@ void CMixer::Feed(const std::shared_ptr<Voice>& voice) {
     if (atEnd) voice->endOfFile = true;
 }
 
+bool CMixer::WantsFeeding(const Voice& v) {
+    return v.kind == Voice::kStream && (v.seekPending || (!v.endOfFile && v.ring.Count() < kStreamLowWater));
+}
+
 void CMixer::FeedStreams() {
     std::vector<std::shared_ptr<Voice>> streams;
     {
@@ -428,8 +440,9 @@ void CMixer::FeederLoop() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_feederMutex);
-            m_feederWake.wait_for(lock, std::chrono::milliseconds(20),
-                                  [this] { return m_feederKick || !m_feederRun; });
+            // Woken by whatever gives a stream something to read: a new
+            // stream, a start, a seek, or a playing one running low.
+            m_feederWake.wait(lock, [this] { return m_feederKick || !m_feederRun; });
             if (!m_feederRun) return;
             m_feederKick = false;
         }

@@ -35,6 +35,9 @@ public:
     static constexpr int kChannels = 2;
     // Frames a stream is decoded ahead of what plays.
     static constexpr size_t kStreamAhead = size_t(kFrequency);
+    // Below this many frames ahead a playing stream wakes the feeder, which
+    // otherwise sleeps: half a second leaves it that long to decode.
+    static constexpr size_t kStreamLowWater = kStreamAhead / 2;
     // The render call mixes in pieces of at most this many frames (streams are
     // fed between pieces when the device renders on the caller's thread).
     static constexpr int kMixPiece = 1024;
@@ -110,6 +113,9 @@ private:
     void MixVoice(Voice& v, int32_t* sums, int frames);
     // Tops every stream up to kStreamAhead (the feeder's round).
     void FeedStreams();
+    // Whether a stream wants the feeder: it is to seek, or it has fallen
+    // below kStreamLowWater and its file has more (under the device lock).
+    static bool WantsFeeding(const Voice& v);
     void Feed(const std::shared_ptr<Voice>& voice);
     void FeederLoop();
     void WakeFeeder();

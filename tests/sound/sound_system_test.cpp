@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -454,30 +455,79 @@ bool WaitForFeed(CMixer& mixer, CMixer::VoiceId voice) {
     return false;
 }
 
-class StreamFeederTest : public SoundFixture {};
+class StreamFeederTest : public SoundFixture {
+protected:
+    void TearDown() override {
+        m_system.reset();
+        m_threaded.reset();
+        SoundFixture::TearDown();
+    }
+    // A started sound system on a device of its own thread.
+    void StartSystem(uint32_t slots) {
+        auto threaded = std::make_unique<ThreadedRecording>();
+        m_device = threaded.get();
+        m_threaded = std::make_unique<plat::ScopedAudio>(std::move(threaded));
+        m_system = std::make_unique<CSoundSystem>();
+        ASSERT_TRUE(m_system->StartupSound("MILES", 44100, 16, 2, 1));
+        m_system->SetSampleCacheSize(10);
+        m_system->SetSoundSlotCount(slots);
+    }
+    // The system with the four-second stream made and read a second ahead
+    // before it plays.
+    void StartStream() {
+        WriteStream(5, FourSeconds());
+        ASSERT_NO_FATAL_FAILURE(StartSystem(10));
+        m_stream = static_cast<CSoundStream*>(m_system->CreateSound(5, SOUND_STREAM));
+        ASSERT_NE(m_stream, nullptr);
+        ASSERT_TRUE(WaitForFeed(Mixer(), m_stream->m_handle));
+    }
+    CMixer& Mixer() { return *m_system->GetDriver(); }
+
+    ThreadedRecording* m_device = nullptr;
+    std::unique_ptr<plat::ScopedAudio> m_threaded;
+    std::unique_ptr<CSoundSystem> m_system;
+    CSoundStream* m_stream = nullptr;
+};
 
 TEST_F(StreamFeederTest, ReadsStreamsAheadAndAfterASeek) {
-    WriteStream(5, FourSeconds());
-    auto threaded = std::make_unique<ThreadedRecording>();
-    ThreadedRecording* device = threaded.get();
-    plat::ScopedAudio audio(std::move(threaded));
-    CSoundSystem system;
-    ASSERT_TRUE(system.StartupSound("MILES", 44100, 16, 2, 1));
-    system.SetSampleCacheSize(10);
-    system.SetSoundSlotCount(10);
-    auto* stream = static_cast<CSoundStream*>(system.CreateSound(5, SOUND_STREAM));
-    ASSERT_NE(stream, nullptr);
-    CMixer& mixer = *system.GetDriver();
-    ASSERT_TRUE(WaitForFeed(mixer, stream->m_handle));  // ahead before it plays
-    stream->SetVolume(127);
-    stream->Play(1);
-    EXPECT_EQ(LoudestTone(device->Render(44100 / 2)), 300.0);
-    stream->SetMsPosition(2500);
-    ASSERT_TRUE(WaitForFeed(mixer, stream->m_handle));
-    EXPECT_EQ(LoudestTone(device->Render(44100 / 4)), 700.0);
-    EXPECT_NEAR(double(stream->GetMsPosition()), 2750.0, 1.0);
-    system.ReleaseSound(stream->m_slot);
-    EXPECT_EQ(mixer.VoiceCount(), 0u);
+    ASSERT_NO_FATAL_FAILURE(StartStream());
+    m_stream->SetVolume(127);
+    m_stream->Play(1);
+    EXPECT_EQ(LoudestTone(m_device->Render(44100 / 2)), 300.0);
+    m_stream->SetMsPosition(2500);
+    ASSERT_TRUE(WaitForFeed(Mixer(), m_stream->m_handle));
+    EXPECT_EQ(LoudestTone(m_device->Render(44100 / 4)), 700.0);
+    EXPECT_NEAR(double(m_stream->GetMsPosition()), 2750.0, 1.0);
+    m_system->ReleaseSound(m_stream->m_slot);
+    EXPECT_EQ(Mixer().VoiceCount(), 0u);
+}
+
+// The card takes a stream in pieces at twice the speed it plays, well past
+// the second read ahead at the start: the feeder must read on before the
+// stream runs dry, so that no piece falls silent and every second carries its
+// own tone where it belongs.
+TEST_F(StreamFeederTest, APlayingStreamIsReadOnBeforeItRunsDry) {
+    ASSERT_NO_FATAL_FAILURE(StartStream());
+    m_stream->SetVolume(127);
+    m_stream->Play(1);
+    constexpr int kPiece = 1024;
+    constexpr auto kPieceTime = std::chrono::microseconds(1000000LL * kPiece / 44100 / 2);
+    std::vector<int16_t> mix;
+    size_t silent = 0;
+    for (size_t at = 0; at < 4 * 44100 - 2 * kPiece; at += kPiece) {
+        std::vector<int16_t> piece = m_device->Render(kPiece);
+        silent += std::all_of(piece.begin(), piece.end(), [](int16_t s) { return s == 0; });
+        mix.insert(mix.end(), piece.begin(), piece.end());
+        std::this_thread::sleep_for(kPieceTime);
+    }
+    EXPECT_EQ(silent, 0u);
+    for (size_t second = 0; second < 4; ++second) {
+        SCOPED_TRACE(second);
+        const size_t from = (second * 44100 + 11025) * 2, to = from + 22050 * 2;
+        ASSERT_LE(to, mix.size());
+        EXPECT_EQ(LoudestTone({mix.begin() + ptrdiff_t(from), mix.begin() + ptrdiff_t(to)}),
+                  kSeconds[second]);
+    }
 }
 
 }  // namespace
@@ -490,13 +540,9 @@ namespace {
 TEST_F(StreamFeederTest, TheMainThreadTheMixAndTheFeederMeetSafely) {
     WriteStream(5, FourSeconds());
     WriteLevelEffect(1, 4000, 30);
-    auto threaded = std::make_unique<ThreadedRecording>();
-    ThreadedRecording* device = threaded.get();
-    plat::ScopedAudio audio(std::move(threaded));
-    CSoundSystem system;
-    ASSERT_TRUE(system.StartupSound("MILES", 44100, 16, 2, 1));
-    system.SetSampleCacheSize(10);
-    system.SetSoundSlotCount(20);
+    ASSERT_NO_FATAL_FAILURE(StartSystem(20));
+    ThreadedRecording* device = m_device;
+    CSoundSystem& system = *m_system;
     std::atomic<bool> mixing{true};
     std::atomic<size_t> rendered{0};
     std::thread card([&] {
