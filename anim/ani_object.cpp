@@ -133,7 +133,11 @@ bool CAniObject::SetupLayers() {
     m_layerDirection = uint8_t(direction);
     m_layerCount = std::min<int32_t>(motion->m_layerCount[size_t(direction)], ANI_MAX_FRAME_LAYERS);
     m_layerCount = std::min<int32_t>(m_layerCount, int32_t(motion->m_layers[size_t(direction)].size()));
-    for (int32_t k = 0; k < ANI_MAX_FRAME_LAYERS; ++k) {
+    // Records past both the new layers and those used since the last set-up
+    // are as new already.
+    const int32_t records = std::max(m_recordsUsed, m_layerCount);
+    m_recordsUsed = m_layerCount;
+    for (int32_t k = 0; k < records; ++k) {
         AniFrameLayer& record = m_frameLayers[k];
         record = AniFrameLayer();
         if (k >= m_layerCount) continue;
@@ -312,6 +316,7 @@ void CAniObject::ClearOwner() {
 
 AniFrameLayer* CAniObject::GetLayerRecord(int32_t index) {
     if (m_motionCount == 0 || index < 0 || index >= ANI_MAX_FRAME_LAYERS) return nullptr;
+    m_recordsUsed = std::max(m_recordsUsed, index + 1);
     return &m_frameLayers[index];
 }
 

@@ -50,6 +50,8 @@ struct AniRamp {
     uint32_t m_startTime = 0;
     int32_t m_step = 0;
     uint32_t m_limit = 0;
+
+    bool operator==(const AniRamp&) const = default;
 };
 
 // The playing state of one layer of the current motion and direction.
@@ -75,6 +77,8 @@ struct AniFrameLayer {
         m_drawCurrent = 0;
         m_lastTriggerPos = -1;
     }
+
+    bool operator==(const AniFrameLayer&) const = default;
 };
 
 // The external drawable of kind 0: its size and draw offset (owned by the object).
@@ -326,4 +330,7 @@ private:
     CWeakRef m_aniRef;
     EntryList m_entries;
     BoundsMemo m_boundsMemo[2];
+    // The records from this one on are as new: only the layers played since
+    // the last set-up and the records handed out can have changed.
+    int32_t m_recordsUsed = 0;
 };
