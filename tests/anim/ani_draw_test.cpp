@@ -118,6 +118,17 @@ protected:
         object.Update();
     }
 
+    // Texture 3, white units of three sizes: unit 0 8 x 6, unit 1 12 x 10
+    // anchored at (-2, -3), unit 2 20 x 4.
+    void WriteSizesSheet() {
+        const std::vector<uint16_t> sheet(256 * 256, 0xFFFF);
+        m_dir.WriteFile("0003.DTX", WriteDtxSheet(4,
+                                                  {qmtest::SheetUnit(0, 0, 8, 6),
+                                                   qmtest::SheetUnit(16, 0, 12, 10, -2, -3),
+                                                   qmtest::SheetUnit(32, 0, 20, 4)},
+                                                  256, 256, SheetToTiles(sheet.data(), 256, 256)));
+    }
+
     std::vector<uint16_t> Row(int x, int y, int n) {
         std::vector<uint16_t> row;
         for (int i = 0; i < n; ++i) row.push_back(TargetAt(x + i, y));
@@ -593,13 +604,7 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
 // place, however often they are asked for between changes, with the underlay
 // and without it in turn (as a character's are each frame).
 TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
-    // Texture 3: unit 0 8 x 6, unit 1 12 x 10 anchored at (-2, -3), unit 2 20 x 4.
-    const std::vector<uint16_t> sheet(256 * 256, 0xFFFF);
-    m_dir.WriteFile("0003.DTX",
-                    WriteDtxSheet(4,
-                                  {qmtest::SheetUnit(0, 0, 8, 6), qmtest::SheetUnit(16, 0, 12, 10, -2, -3),
-                                   qmtest::SheetUnit(32, 0, 20, 4)},
-                                  256, 256, SheetToTiles(sheet.data(), 256, 256)));
+    WriteSizesSheet();
     // Animation 3, motion 0 direction 1: unit 0 then, from frame 5, unit 1 at
     // (2, 1) over unit 2 at (30, 0); direction 2: unit 1; motion 1: unit 2.
     // Animation 4: unit 0 in motions 0 and 1.
@@ -673,13 +678,7 @@ TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
 // afresh for that frame alone gives, whatever changed between the passes;
 // with the underlay and without it.
 TEST_F(AniDrawTest, FramesSeenBeforeGiveTheBoundsOfAnObjectMadeAfresh) {
-    // Texture 3: unit 0 8 x 6, unit 1 12 x 10 anchored at (-2, -3), unit 2 20 x 4.
-    const std::vector<uint16_t> sheet(256 * 256, 0xFFFF);
-    m_dir.WriteFile("0003.DTX",
-                    WriteDtxSheet(4,
-                                  {qmtest::SheetUnit(0, 0, 8, 6), qmtest::SheetUnit(16, 0, 12, 10, -2, -3),
-                                   qmtest::SheetUnit(32, 0, 20, 4)},
-                                  256, 256, SheetToTiles(sheet.data(), 256, 256)));
+    WriteSizesSheet();
     // Animation 5: two layers stepping at other frames, so that one layer's
     // element stays while the other's changes. Direction 2 and motion 1 step
     // through other units; animation 6 holds the same frames in another order.
