@@ -133,7 +133,11 @@ bool CAniObject::SetupLayers() {
     m_layerDirection = uint8_t(direction);
     m_layerCount = std::min<int32_t>(motion->m_layerCount[size_t(direction)], ANI_MAX_FRAME_LAYERS);
     m_layerCount = std::min<int32_t>(m_layerCount, int32_t(motion->m_layers[size_t(direction)].size()));
-    for (int32_t k = 0; k < ANI_MAX_FRAME_LAYERS; ++k) {
+    // Records past both the new layers and those used since the last set-up
+    // are as new already.
+    const int32_t records = std::max(m_recordsUsed, m_layerCount);
+    m_recordsUsed = m_layerCount;
+    for (int32_t k = 0; k < records; ++k) {
         AniFrameLayer& record = m_frameLayers[k];
         record = AniFrameLayer();
         if (k >= m_layerCount) continue;
@@ -312,6 +316,7 @@ void CAniObject::ClearOwner() {
 
 AniFrameLayer* CAniObject::GetLayerRecord(int32_t index) {
     if (m_motionCount == 0 || index < 0 || index >= ANI_MAX_FRAME_LAYERS) return nullptr;
+    m_recordsUsed = std::max(m_recordsUsed, index + 1);
     return &m_frameLayers[index];
 }
 
@@ -361,39 +366,55 @@ AniRect CAniObject::GetBounds(bool underlay, bool drawerFlag) {
     return r;
 }
 
-bool CAniObject::BoundsMemoHolds(const CObjAni* ani, bool skipMesh) const {
-    const BoundsMemo& memo = CurrentBoundsMemo();
-    if (memo.ani != ani || memo.builds != ani->m_builds || memo.motion != m_currentMotion ||
-        memo.layerCount != m_layerCount || memo.layerDirection != m_layerDirection ||
-        memo.direction != m_direction || memo.underlay != m_underlayOn || memo.skipMesh != uint8_t(skipMesh))
-        return false;
-    for (int32_t k = 0; k < m_layerCount; ++k)
-        if (memo.steps[k] != m_frameLayers[k].m_stepCurrent) return false;
-    return true;
+const CAniObject::BoundsMemo::Frame* CAniObject::KeptFrame(const BoundsMemo& memo) const {
+    for (const BoundsMemo::Frame& frame : memo.frames) {
+        if (frame.motion != m_currentMotion || frame.layerCount != m_layerCount ||
+            frame.layerDirection != m_layerDirection || frame.direction != m_direction)
+            continue;
+        int32_t k = 0;
+        while (k < m_layerCount && frame.steps[k] == m_frameLayers[k].m_stepCurrent) ++k;
+        if (k == m_layerCount) return &frame;
+    }
+    return nullptr;
 }
 
 AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
     ani->m_pOwner = this;
     const int32_t x = m_screenX + m_drawOffsetX, y = m_screenY + m_drawOffsetY;
     BoundsMemo& memo = CurrentBoundsMemo();
-    if (BoundsMemoHolds(ani, skipMesh)) {
-        if (IsEmptyAniRect(memo.rect)) return memo.rect;
-        return {memo.rect.left + x, memo.rect.top + y, memo.rect.right + x, memo.rect.bottom + y};
-    }
+    const bool holds = memo.ani == ani && memo.builds == ani->m_builds && memo.skipMesh == uint8_t(skipMesh);
+    if (holds)
+        if (const BoundsMemo::Frame* kept = KeptFrame(memo)) {
+            const AniRect& r = kept->rect;
+            if (IsEmptyAniRect(r)) return r;
+            return {r.left + x, r.top + y, r.right + x, r.bottom + y};
+        }
     bool settled = false;
     const AniRect r = ani->GetFrameBounds(skipMesh, &settled);
-    memo.ani = nullptr;
+    // Another animation, a rebuilt one or the other way of asking: the
+    // frames kept go.
+    if (!holds) {
+        memo.ani = nullptr;
+        memo.frames.clear();
+        memo.next = 0;
+    }
     if (!settled || m_layerCount > BOUNDS_MEMO_LAYERS) return r;
     memo.ani = ani;
     memo.builds = ani->m_builds;
-    memo.motion = m_currentMotion;
-    memo.layerCount = m_layerCount;
-    for (int32_t k = 0; k < m_layerCount; ++k) memo.steps[k] = m_frameLayers[k].m_stepCurrent;
-    memo.layerDirection = m_layerDirection;
-    memo.direction = m_direction;
-    memo.underlay = m_underlayOn;
     memo.skipMesh = uint8_t(skipMesh);
-    memo.rect = IsEmptyAniRect(r) ? r : AniRect{r.left - x, r.top - y, r.right - x, r.bottom - y};
+    BoundsMemo::Frame frame;
+    frame.motion = m_currentMotion;
+    for (int32_t k = 0; k < m_layerCount; ++k) frame.steps[k] = m_frameLayers[k].m_stepCurrent;
+    frame.layerCount = uint8_t(m_layerCount);
+    frame.layerDirection = m_layerDirection;
+    frame.direction = m_direction;
+    frame.rect = IsEmptyAniRect(r) ? r : AniRect{r.left - x, r.top - y, r.right - x, r.bottom - y};
+    if (memo.frames.size() < BOUNDS_MEMO_FRAMES) {
+        memo.frames.push_back(frame);
+    } else {
+        memo.frames[memo.next] = frame;
+        memo.next = (memo.next + 1) % BOUNDS_MEMO_FRAMES;
+    }
     return r;
 }
 

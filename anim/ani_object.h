@@ -50,6 +50,8 @@ struct AniRamp {
     uint32_t m_startTime = 0;
     int32_t m_step = 0;
     uint32_t m_limit = 0;
+
+    bool operator==(const AniRamp&) const = default;
 };
 
 // The playing state of one layer of the current motion and direction.
@@ -75,6 +77,8 @@ struct AniFrameLayer {
         m_drawCurrent = 0;
         m_lastTriggerPos = -1;
     }
+
+    bool operator==(const AniFrameLayer&) const = default;
 };
 
 // The external drawable of kind 0: its size and draw offset (owned by the object).
@@ -268,31 +272,48 @@ public:
 
 private:
     using EntryList = CLinkedList<CAniObject, ListDeleteNone>;
-    // The last bounds of the animation's frames, kept against the drawing
-    // point (screen position and draw offset) with what they follow from, so
-    // that asking again for the same frames adds the point instead of going
-    // through the frames' pictures. Kept only for objects of a few layers
-    // whose frames' sizes cannot change by themselves. One is kept with the
-    // underlay and one without: a character's are asked for both ways each
-    // frame (its update with the underlay, the pointer's pick without).
+    // The bounds of the animation's frames seen lately, each kept against the
+    // drawing point (screen position and draw offset) with what it follows
+    // from, so that asking again for frames seen lately adds the point
+    // instead of going through the frames' pictures: a walker's steps, its
+    // stops and its turns come round again every few frames. Kept only for
+    // objects of a few layers whose frames' sizes cannot change by
+    // themselves. One set is kept with the underlay and one without: a
+    // character's are asked for both ways each frame (its update with the
+    // underlay, the pointer's pick without).
     static constexpr int32_t BOUNDS_MEMO_LAYERS = 4;
+    static constexpr size_t BOUNDS_MEMO_FRAMES = 16;
     struct BoundsMemo {
         const CObjAni* ani = nullptr;  // null: nothing kept
         uint32_t builds = 0;
-        uint32_t motion = ANI_NO_MOTION;
-        int32_t steps[BOUNDS_MEMO_LAYERS] = {};
-        int32_t layerCount = 0;
-        uint8_t layerDirection = 0, direction = 0, underlay = 0, skipMesh = 0;
-        AniRect rect;  // against the drawing point unless empty
+        uint8_t skipMesh = 0;
+        // One frame: the motion, the direction, the layers' current elements
+        // and their union (against the drawing point unless empty).
+        struct Frame {
+            uint32_t motion = ANI_NO_MOTION;
+            int32_t steps[BOUNDS_MEMO_LAYERS] = {};
+            uint8_t layerCount = 0, layerDirection = 0, direction = 0;
+            AniRect rect;
+        };
+        // At most BOUNDS_MEMO_FRAMES, the one at next replaced first once full.
+        std::vector<Frame> frames;
+        size_t next = 0;
     };
     // The frames' bounds of the attached animation (kind 2) with the underlay
     // switch as it stands.
     AniRect FrameBounds(CObjAni* ani, bool skipMesh);
-    bool BoundsMemoHolds(const CObjAni* ani, bool skipMesh) const;
+    // The kept frame of the object's frames as they stand, or null.
+    const BoundsMemo::Frame* KeptFrame(const BoundsMemo& memo) const;
     // The memo for the underlay switch as it stands.
     BoundsMemo& CurrentBoundsMemo() { return m_boundsMemo[m_underlayOn ? 1 : 0]; }
     const BoundsMemo& CurrentBoundsMemo() const { return m_boundsMemo[m_underlayOn ? 1 : 0]; }
-    void ForgetBounds() { m_boundsMemo[0].ani = m_boundsMemo[1].ani = nullptr; }
+    void ForgetBounds() {
+        for (BoundsMemo& memo : m_boundsMemo) {
+            memo.ani = nullptr;
+            memo.frames.clear();
+            memo.next = 0;
+        }
+    }
     // Copies up to ANI_MAX_WALK entries for a walk that may change the list.
     int32_t CopyEntries(CAniObject** out) const;
     // Priority of an entry as the list orders it (the object itself counts 0).
@@ -309,4 +330,7 @@ private:
     CWeakRef m_aniRef;
     EntryList m_entries;
     BoundsMemo m_boundsMemo[2];
+    // The records from this one on are as new: only the layers played since
+    // the last set-up and the records handed out can have changed.
+    int32_t m_recordsUsed = 0;
 };

@@ -118,6 +118,17 @@ protected:
         object.Update();
     }
 
+    // Texture 3, white units of three sizes: unit 0 8 x 6, unit 1 12 x 10
+    // anchored at (-2, -3), unit 2 20 x 4.
+    void WriteSizesSheet() {
+        const std::vector<uint16_t> sheet(256 * 256, 0xFFFF);
+        m_dir.WriteFile("0003.DTX", WriteDtxSheet(4,
+                                                  {qmtest::SheetUnit(0, 0, 8, 6),
+                                                   qmtest::SheetUnit(16, 0, 12, 10, -2, -3),
+                                                   qmtest::SheetUnit(32, 0, 20, 4)},
+                                                  256, 256, SheetToTiles(sheet.data(), 256, 256)));
+    }
+
     std::vector<uint16_t> Row(int x, int y, int n) {
         std::vector<uint16_t> row;
         for (int i = 0; i < n; ++i) row.push_back(TargetAt(x + i, y));
@@ -632,13 +643,7 @@ TEST_F(AniDrawTest, ASpriteSharedOrNotShowsEveryChangeOfItsCharacter) {
 // place, however often they are asked for between changes, with the underlay
 // and without it in turn (as a character's are each frame).
 TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
-    // Texture 3: unit 0 8 x 6, unit 1 12 x 10 anchored at (-2, -3), unit 2 20 x 4.
-    const std::vector<uint16_t> sheet(256 * 256, 0xFFFF);
-    m_dir.WriteFile("0003.DTX",
-                    WriteDtxSheet(4,
-                                  {qmtest::SheetUnit(0, 0, 8, 6), qmtest::SheetUnit(16, 0, 12, 10, -2, -3),
-                                   qmtest::SheetUnit(32, 0, 20, 4)},
-                                  256, 256, SheetToTiles(sheet.data(), 256, 256)));
+    WriteSizesSheet();
     // Animation 3, motion 0 direction 1: unit 0 then, from frame 5, unit 1 at
     // (2, 1) over unit 2 at (30, 0); direction 2: unit 1; motion 1: unit 2.
     // Animation 4: unit 0 in motions 0 and 1.
@@ -713,5 +718,105 @@ TEST_F(AniDrawTest, TheBoundsFollowEachChangeOfTheFramesAndThePlace) {
             EXPECT_EQ(object.GetHeight(), c.bounds.bottom - c.bounds.top);
             EXPECT_EQ(object.GetBounds(false, false), plain) << "ask " << ask << ", without the underlay";
         }
+    }
+}
+
+// An object that plays its frames again (a walker's steps come round every
+// few frames) gives, at each frame of each pass, the bounds an object set up
+// afresh for that frame alone gives, whatever changed between the passes;
+// with the underlay and without it.
+TEST_F(AniDrawTest, FramesSeenBeforeGiveTheBoundsOfAnObjectMadeAfresh) {
+    WriteSizesSheet();
+    // Animation 5: two layers stepping at other frames, so that one layer's
+    // element stays while the other's changes. Direction 2 and motion 1 step
+    // through other units; animation 6 holds the same frames in another order.
+    const AniFileElement hold = Hold(60);
+    auto walk = [&](uint16_t a, uint16_t b, uint16_t c) {
+        return std::vector<AniFileLayer>{
+            Layer({Image(0, 3, a), Image(2, 3, b), Image(4, 3, c), At(Image(6, 3, b), 3, 2), hold}),
+            Layer({At(Image(0, 3, 2), 30, 0), At(Image(3, 3, 0), 30, 1), hold})};
+    };
+    WriteAni(m_dir, 5,
+             File(14, {Motion(0, {Direction(1, walk(0, 1, 2)), Direction(2, walk(1, 2, 0))}),
+                       Motion(1, {Direction(1, walk(2, 0, 1)), Direction(2, walk(0, 2, 1))})}));
+    WriteAni(m_dir, 6,
+             File(14, {Motion(0, {Direction(1, walk(2, 1, 0)), Direction(2, walk(1, 0, 2))}),
+                       Motion(1, {Direction(1, walk(1, 2, 0)), Direction(2, walk(2, 1, 1))})}));
+
+    struct Setting {
+        uint32_t animation = 5;
+        uint8_t motion = 0, direction = 1;
+        bool underlay = false;
+        int32_t x = 100, y = 100, offsetX = 0, offsetY = 0;
+    };
+    // Brings the object from one setting to the next as the game would, one
+    // setter for each thing that changed.
+    auto apply = [](CAniObject& o, const Setting& from, const Setting& to) {
+        if (to.animation != from.animation) {
+            ASSERT_TRUE(o.SetAnimation(to.animation));
+        }
+        if (to.animation != from.animation || to.motion != from.motion) o.SetMotion(to.motion);
+        if (to.direction != from.direction) o.SetDirection(to.direction);
+        if (to.underlay != from.underlay) o.SetUnderlay(to.underlay);
+        if (to.x != from.x || to.y != from.y) o.SetScreenPosition(to.x, to.y, 0);
+        o.m_drawOffsetX = to.offsetX;
+        o.m_drawOffsetY = to.offsetY;
+    };
+    struct Case {
+        const char* name;
+        void (*change)(Setting&);
+    };
+    const Case cases[] = {
+        {"none", [](Setting&) {}},
+        {"none again", [](Setting&) {}},
+        {"the place", [](Setting& s) { s.x = 140, s.y = 90; }},
+        {"the draw offset", [](Setting& s) { s.offsetX = 5, s.offsetY = -2; }},
+        {"the underlay", [](Setting& s) { s.underlay = true; }},
+        {"another direction", [](Setting& s) { s.direction = 2; }},
+        {"the underlay off", [](Setting& s) { s.underlay = false; }},
+        {"another motion", [](Setting& s) { s.motion = 1; }},
+        {"the first direction", [](Setting& s) { s.direction = 1; }},
+        {"another animation", [](Setting& s) { s.animation = 6; }},
+        {"the first motion and animation", [](Setting& s) { s.motion = 0, s.animation = 5; }},
+    };
+    CAniObject object;
+    Setting setting;
+    ASSERT_TRUE(object.SetAnimation(setting.animation));
+    object.SetMotion(setting.motion);
+    object.SetScreenPosition(setting.x, setting.y, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setting next = setting;
+        c.change(next);
+        apply(object, setting, next);
+        setting = next;
+        object.Play(false);
+        std::vector<AniRect> seen;
+        for (int frame = 0; frame < 10; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            object.Update();
+            // Made for this frame alone, so that it has seen no other.
+            CAniObject fresh;
+            ASSERT_TRUE(fresh.SetAnimation(setting.animation));
+            fresh.SetMotion(setting.motion);
+            fresh.SetDirection(setting.direction);
+            fresh.SetUnderlay(setting.underlay);
+            fresh.SetScreenPosition(setting.x, setting.y, 0);
+            fresh.m_drawOffsetX = setting.offsetX;
+            fresh.m_drawOffsetY = setting.offsetY;
+            fresh.Play(false);
+            fresh.m_startTime = object.m_startTime;
+            fresh.Update();
+            ASSERT_EQ(object.GetLayerRecord(0)->m_stepCurrent, fresh.GetLayerRecord(0)->m_stepCurrent);
+            ASSERT_EQ(object.GetLayerRecord(1)->m_stepCurrent, fresh.GetLayerRecord(1)->m_stepCurrent);
+            const AniRect bounds = fresh.GetBounds(true, false), plain = fresh.GetBounds(false, false);
+            for (int ask = 0; ask < 2; ++ask) {
+                EXPECT_EQ(object.GetBounds(true, false), bounds) << "ask " << ask;
+                EXPECT_EQ(object.GetBounds(false, false), plain) << "ask " << ask << ", without the underlay";
+            }
+            if (std::find(seen.begin(), seen.end(), bounds) == seen.end()) seen.push_back(bounds);
+            m_clock.Advance(33);
+        }
+        EXPECT_GE(seen.size(), 4u) << "the frames step";
     }
 }

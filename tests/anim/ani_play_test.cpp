@@ -236,3 +236,69 @@ TEST(AniPlayTest, MeshFramePeriodZeroCountsAsOneFrame) {
     owner.m_frame3DPeriod = 11;
     EXPECT_EQ(node.CurrentFrame(&owner), 8);
 }
+
+// Setting an object up for another motion, direction or animation leaves
+// every playing record as one set up afresh for it leaves them: the layers
+// played before, and the records handed out, whatever they hold, start anew.
+TEST(AniPlayTest, ASetUpLeavesTheRecordsOfAnObjectSetUpAfresh) {
+    AniWorld world;
+    auto layers = [](int n) {
+        std::vector<AniFileLayer> out;
+        for (int k = 0; k < n; ++k) out.push_back(Layer({Image(0), Image(uint16_t(k + 1)), Hold(3)}));
+        return out;
+    };
+    world.Write(1, File(14, {Motion(0, {Direction(1, layers(3)), Direction(2, layers(2))}),
+                             Motion(1, {Direction(1, layers(1))})}));
+    world.Write(2, File(14, {Motion(0, {Direction(1, layers(2))})}));
+    struct Shown {
+        uint32_t animation;
+        uint8_t motion, direction;
+    };
+    struct Case {
+        const char* name;
+        Shown from, to;
+        bool handedOut;  // records past the layers are handed out and written
+    };
+    const Case cases[] = {
+        {"fewer layers", {1, 0, 1}, {1, 1, 1}, false},
+        {"fewer layers, records handed out", {1, 0, 1}, {1, 1, 1}, true},
+        {"more layers, records handed out", {1, 1, 1}, {1, 0, 1}, true},
+        {"another direction", {1, 0, 1}, {1, 0, 2}, false},
+        {"another direction, records handed out", {1, 0, 2}, {1, 0, 1}, true},
+        {"another animation", {1, 0, 1}, {2, 0, 1}, false},
+        {"another animation, records handed out", {1, 1, 1}, {2, 0, 1}, true},
+    };
+    auto show = [](CAniObject& o, const Shown& s) {
+        ASSERT_TRUE(o.SetAnimation(s.animation));
+        o.SetMotion(s.motion);
+        o.SetDirection(s.direction);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAniObject object;
+        show(object, c.from);
+        object.Play(false);
+        for (int frame = 0; frame < 3; ++frame) {
+            world.Clock().Advance(40);
+            object.Update();
+        }
+        ASSERT_GE(object.m_frameLayers[0].m_stepCurrent, 0) << "the frames played";
+        if (c.handedOut)
+            for (int32_t k = 0; k < 8; ++k) {
+                AniFrameLayer* record = object.GetLayerRecord(k);
+                record->m_alpha = uint32_t(k + 1);
+                record->m_stepCurrent = 7;
+                record->m_valueRamp.m_step = 2;
+            }
+        if (c.to.animation != c.from.animation) {
+            ASSERT_TRUE(object.SetAnimation(c.to.animation));
+        }
+        object.SetMotion(c.to.motion);
+        object.SetDirection(c.to.direction);
+        CAniObject fresh;
+        show(fresh, c.to);
+        EXPECT_EQ(object.m_layerCount, fresh.m_layerCount);
+        for (int32_t k = 0; k < ANI_MAX_FRAME_LAYERS; ++k)
+            EXPECT_EQ(object.m_frameLayers[k], fresh.m_frameLayers[k]) << "record " << k;
+    }
+}
