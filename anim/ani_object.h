@@ -252,6 +252,9 @@ public:
     CImageFileResource* m_pImage = nullptr;
     int32_t m_imageOffsetX = 0, m_imageOffsetY = 0;
     uint8_t m_imageMode = 0;
+    // Written only below m_layerCount, or through GetLayerRecord: a set-up
+    // resets just those (m_recordsUsed), so a write past them, or through a
+    // record pointer kept over a set-up, would outlive the next one.
     AniFrameLayer m_frameLayers[ANI_MAX_FRAME_LAYERS];
     int32_t m_layerCount = 0;
     uint32_t m_attachedSurface = 0;
