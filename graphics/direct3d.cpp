@@ -454,10 +454,17 @@ int CDirect3D::DrawIndexed(const rs::LitVertex* vertices, int count, const uint1
         CDrawPictures* pictures = m_activePictures;
         const auto* p = reinterpret_cast<const uint8_t*>(&pictures);
         key.assign(p, p + sizeof pictures);
-        CDrawPictures::AppendKey(key, *m_device, vertices, count, indices, indexCount);
+        // The draw's key (CDrawPictures::AppendKey): its header, then the
+        // vertices and indices, compared where they are.
+        CDrawPictures::AppendHeader(key, *m_device, count, indexCount);
+        const size_t vertexBytes = size_t(count) * sizeof(rs::LitVertex);
+        const size_t indexBytes = size_t(indexCount) * sizeof(uint16_t);
+        const plat::FrameAccount::KeyTail tails[2] = {
+            {reinterpret_cast<const uint8_t*>(vertices), vertexBytes, vertexBytes, 1},
+            {reinterpret_cast<const uint8_t*>(indices), indexBytes, indexBytes, 1}};
         const rs::Surface* sources[rs::Device3D::kMaxStages];
         for (int i = 0; i < rs::Device3D::kMaxStages; ++i) sources[i] = m_device->Stage(i).texture;
-        return account->Submit(&RunDraw, this, sources, rs::Device3D::kMaxStages, false);
+        return account->Submit(&RunDraw, this, sources, rs::Device3D::kMaxStages, false, tails, 2);
     }
     // Ops put off are carried out before the pictures or the device work
     // anything out for this draw, not from inside it.

@@ -181,19 +181,26 @@ const CombinedTransform& CDrawPictures::Combined(const rs::Device3D& device) {
     return m_combined;
 }
 
+void CDrawPictures::AppendHeader(std::vector<uint8_t>& out, const rs::Device3D& device, int count,
+                                 int indexCount) {
+    const size_t start = out.size();
+    out.resize(start + sizeof(DrawHeader));
+    DrawHeader header;
+    FillHeader(header, device, count, indexCount);
+    std::memcpy(out.data() + start, &header, sizeof header);
+}
+
 void CDrawPictures::AppendKey(std::vector<uint8_t>& out, const rs::Device3D& device,
                               const rs::LitVertex* vertices, int count, const uint16_t* indices,
                               int indexCount) {
     const size_t vertexBytes = size_t(count) * sizeof(rs::LitVertex);
     const size_t indexBytes = size_t(indexCount) * sizeof(uint16_t);
+    AppendHeader(out, device, count, indexCount);
     const size_t start = out.size();
-    out.resize(start + sizeof(DrawHeader) + vertexBytes + indexBytes);
+    out.resize(start + vertexBytes + indexBytes);
     uint8_t* to = out.data() + start;
-    DrawHeader header;
-    FillHeader(header, device, count, indexCount);
-    std::memcpy(to, &header, sizeof header);
-    std::memcpy(to + sizeof header, vertices, vertexBytes);
-    std::memcpy(to + sizeof header + vertexBytes, indices, indexBytes);
+    std::memcpy(to, vertices, vertexBytes);
+    std::memcpy(to + vertexBytes, indices, indexBytes);
 }
 
 CDrawPictures::KeyedDraw CDrawPictures::ApplyKey(rs::Device3D& device, const uint8_t* key) {

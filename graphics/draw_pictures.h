@@ -66,6 +66,9 @@ public:
     static void AppendKey(std::vector<uint8_t>& out, const plat::raster::Device3D& device,
                           const plat::raster::LitVertex* vertices, int count, const uint16_t* indices,
                           int indexCount);
+    // The key's first part, without the vertices and indices that follow it.
+    static void AppendHeader(std::vector<uint8_t>& out, const plat::raster::Device3D& device, int count,
+                             int indexCount);
     // Sets the device's states, transforms and viewport from a key (not its
     // target) and gives back the draw the key holds.
     struct KeyedDraw {

@@ -346,15 +346,15 @@ HResult DrawDevice::AccountedBlt(DrawSurface* dst, const raster::Rect& dr, DrawS
     std::vector<uint8_t>& bytes = m_frames.KeyBuffer();
     const auto* from = reinterpret_cast<const uint8_t*>(&key);
     bytes.assign(from, from + sizeof key);
+    // The source's pixels under srcRect follow the record, row by row.
+    FrameAccount::KeyTail pixels;
     if (key.src && !key.version) {
-        const raster::Surface& pixels = *key.src;
-        const size_t rowBytes = size_t(key.sr.Width()) * 2;
-        for (int y = key.sr.top; y < key.sr.bottom; ++y) {
-            const auto* row = reinterpret_cast<const uint8_t*>(pixels.Row(y) + key.sr.left);
-            bytes.insert(bytes.end(), row, row + rowBytes);
-        }
+        pixels.data = reinterpret_cast<const uint8_t*>(key.src->Row(key.sr.top) + key.sr.left);
+        pixels.rowBytes = size_t(key.sr.Width()) * 2;
+        pixels.stride = size_t(key.src->Pitch());
+        pixels.rows = size_t(key.sr.Height());
     }
-    m_frames.Submit(&RunBlit, this, &source, source ? 1 : 0, covers);
+    m_frames.Submit(&RunBlit, this, &source, source ? 1 : 0, covers, &pixels, pixels.rows ? 1 : 0);
     return kOk;
 }
 

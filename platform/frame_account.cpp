@@ -60,7 +60,7 @@ void FrameAccount::BeginFrame(raster::Surface* target) {
     s_current = this;
     m_target = target;
     m_ops.clear();
-    m_bytes.clear();
+    m_used = 0;
     m_noted = 0;
     const uint32_t phase = m_frameCount++ % kProbeFrames;
     m_recording = m_enabled && target && target->Valid() && (m_drawnInARow < kBusyFrames || phase < 2);
@@ -71,9 +71,38 @@ void FrameAccount::BeginFrame(raster::Surface* target) {
     if (m_recording) WatchTarget(true);
 }
 
+bool FrameAccount::SameKey(const uint8_t* key, const KeyTail* tails, int tailCount) const {
+    if (std::memcmp(key, m_key.data(), m_key.size()) != 0) return false;
+    key += m_key.size();
+    for (int t = 0; t < tailCount; ++t) {
+        const KeyTail& tail = tails[t];
+        const uint8_t* row = tail.data;
+        for (size_t r = 0; r < tail.rows; ++r, row += tail.stride, key += tail.rowBytes)
+            if (std::memcmp(key, row, tail.rowBytes) != 0) return false;
+    }
+    return true;
+}
+
+namespace {
+
+void AppendTails(std::vector<uint8_t>& bytes, const FrameAccount::KeyTail* tails, int tailCount) {
+    for (int t = 0; t < tailCount; ++t) {
+        const FrameAccount::KeyTail& tail = tails[t];
+        size_t at = bytes.size();
+        bytes.resize(at + tail.Size());
+        const uint8_t* row = tail.data;
+        for (size_t r = 0; r < tail.rows; ++r, row += tail.stride, at += tail.rowBytes)
+            std::memcpy(bytes.data() + at, row, tail.rowBytes);
+    }
+}
+
+}  // namespace
+
 int FrameAccount::Submit(Runner run, void* context, const raster::Surface* const* sources, int sourceCount,
-                         bool covers) {
-    Op op{run, context, 0, m_key.size(), 0, -1};
+                         bool covers, const KeyTail* tails, int tailCount) {
+    size_t size = m_key.size();
+    for (int t = 0; t < tailCount; ++t) size += tails[t].Size();
+    Op op{run, context, 0, size, 0, -1};
     bool readsTarget = false;
     for (int i = 0; i < sourceCount; ++i) readsTarget = readsTarget || sources[i] == m_target;
     if (!m_recording || m_busy || readsTarget || !m_target) {
@@ -81,22 +110,24 @@ int FrameAccount::Submit(Runner run, void* context, const raster::Surface* const
         // An op that reads the target's own pixels is not compared by them.
         if (readsTarget) Untracked();
         if (!target) return 0;
+        AppendTails(m_key, tails, tailCount);
         return run(op, m_key.data(), Mode::kRun, *target);
     }
     // Each key starts on a 16-byte boundary, for the records runners read from it.
-    op.offset = (m_bytes.size() + 15) & ~size_t(15);
-    m_bytes.resize(op.offset);
-    m_bytes.insert(m_bytes.end(), m_key.begin(), m_key.end());
+    op.offset = (m_used + 15) & ~size_t(15);
     const size_t index = m_ops.size();
     if (m_deferring) {
+        // Every op before this one matched its last-frame op, size for size:
+        // the last frame's op of this place has its key at this offset.
         const Op* last = index < m_lastOps.size() ? &m_lastOps[index] : nullptr;
         const bool same = last && last->run == run && last->context == context && last->size == op.size &&
-                          (index > 0 || covers) &&
-                          std::memcmp(KeyOf(m_lastBytes, *last), KeyOf(m_bytes, op), op.size) == 0;
+                          last->offset == op.offset && op.offset + op.size <= m_bytes.size() &&
+                          (index > 0 || covers) && SameKey(KeyOf(m_bytes, op), tails, tailCount);
         if (same) {
             op.result = last->result;
             op.slot = last->slot;
             m_ops.push_back(op);
+            m_used = op.offset + op.size;
             ++m_noted;
             m_ops.back().run(m_ops.back(), KeyOf(m_bytes, op), Mode::kSkip, *m_target);
             for (int i = 0; i < sourceCount; ++i) {
@@ -107,8 +138,13 @@ int FrameAccount::Submit(Runner run, void* context, const raster::Surface* const
             }
             return op.result;
         }
+        // (The noted ops' keys lie before this offset.)
         CatchUp();
     }
+    m_bytes.resize(op.offset);
+    m_bytes.insert(m_bytes.end(), m_key.begin(), m_key.end());
+    AppendTails(m_bytes, tails, tailCount);
+    m_used = m_bytes.size();
     m_ops.push_back(op);
     Op& added = m_ops.back();
     WatchTarget(false);
@@ -188,7 +224,8 @@ bool FrameAccount::EndFrame() {
         m_lastTarget = m_target;
         m_endVersion = m_target->Version();
         m_ops.swap(m_lastOps);
-        m_bytes.swap(m_lastBytes);
+        // This frame's keys, for the next to compare with.
+        m_bytes.resize(m_used);
         ++(skipped ? m_counts.framesSkipped : m_counts.framesDrawn);
         m_drawnInARow = skipped ? 0 : m_drawnInARow + 1;
     } else {
@@ -196,10 +233,10 @@ bool FrameAccount::EndFrame() {
         m_lastComplete = false;
         m_lastTarget = nullptr;
         m_lastOps.clear();
-        m_lastBytes.clear();
+        m_bytes.clear();
     }
     m_ops.clear();
-    m_bytes.clear();
+    m_used = 0;
     m_noted = 0;
     m_deferring = m_recording = m_inFrame = false;
     if (s_current == this) s_current = nullptr;

@@ -72,12 +72,21 @@ public:
         m_key.clear();
         return m_key;
     }
-    // Notes (or carries out) the op whose key is in KeyBuffer(). sources: the
-    // surfaces it reads. covers: it leaves every pixel of the target set
-    // whatever was there, as a frame's first op must for the frame to be left
-    // out. Returns the op's result.
-    int Submit(Runner run, void* context, const raster::Surface* const* sources, int sourceCount,
-               bool covers);
+    // The end of a key that the op's caller holds already (the rows of a
+    // picture, the vertices of a draw): `rows` runs of `rowBytes` bytes,
+    // `stride` bytes apart, following what KeyBuffer() holds. A key that
+    // matches the last frame's is compared from there and never copied.
+    struct KeyTail {
+        const uint8_t* data = nullptr;
+        size_t rowBytes = 0, stride = 0, rows = 0;
+        size_t Size() const { return rowBytes * rows; }
+    };
+    // Notes (or carries out) the op whose key is in KeyBuffer(), followed by
+    // the tails given. sources: the surfaces it reads. covers: it leaves every
+    // pixel of the target set whatever was there, as a frame's first op must
+    // for the frame to be left out. Returns the op's result.
+    int Submit(Runner run, void* context, const raster::Surface* const* sources, int sourceCount, bool covers,
+               const KeyTail* tails = nullptr, int tailCount = 0);
 
     // Something an op noted may read, that is no surface, is about to change or
     // go: what is noted is carried out first.
@@ -111,9 +120,18 @@ private:
         return bytes.data() + op.offset;
     }
 
+    // Whether the key in KeyBuffer() and the tails match the bytes at key.
+    bool SameKey(const uint8_t* key, const KeyTail* tails, int tailCount) const;
+
     raster::Surface* m_target = nullptr;
     std::vector<Op> m_ops, m_lastOps;
-    std::vector<uint8_t> m_bytes, m_lastBytes, m_key;
+    // The keys of the frame's ops, each where the last frame's op of the same
+    // place had its own: while the ops match, one by one, the last frame's
+    // keys are this frame's and are only compared; from the first op that
+    // differs on (when no key of the last frame is read any more), this
+    // frame's are written over them. m_used: the bytes of this frame's keys.
+    std::vector<uint8_t> m_bytes, m_key;
+    size_t m_used = 0;
     std::vector<const raster::Surface*> m_watched;
     size_t m_noted = 0;  // ops noted and not carried out yet
     uint64_t m_endVersion = 0;

@@ -178,6 +178,36 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
              m_d3d->SetBlendMode(0);
          },
          2},
+        // Keys whose ends are compared where the caller holds them: the
+        // pixels of a small source (a text drawn anew into a scratch surface
+        // each frame), rows of a part of it apart by the surface's pitch, and
+        // the vertices and indices of a draw.
+        {"a pixel in the last row of a small source's part, redrawn in place",
+         [this](Scene& s, int f) {
+             // Put back after the blit, as the next frame's first blit of it reads it whole.
+             uint16_t& pixel = s.sprite->Pixels().At(4, 7);
+             const uint16_t was = pixel;
+             if (f == 2) pixel = 0x7BEF;
+             const Rect from{2, 1, 6, 8}, to{700, 500, 704, 507};
+             m_dd->Device()->Blt(m_d3d->GetRenderTarget()->Surface(), &to, s.sprite.get(), &from,
+                                 plat::kBltKeySrc);
+             s.sprite->Pixels().At(4, 7) = was;
+         },
+         2},
+        {"the indices of a draw, its vertices the same",
+         [this](Scene&, int f) {
+             m_d3d->SetTexture(0, m_d3d->GetWhiteTexture());
+             const float x0 = float(m_d3d->ScreenToWorldX(600)), y0 = float(m_d3d->ScreenToWorldY(400));
+             const float x1 = float(m_d3d->ScreenToWorldX(640)), y1 = float(m_d3d->ScreenToWorldY(440));
+             const uint32_t c = 0xFF30C060;
+             const plat::raster::LitVertex v[4] = {{x0, y0, 0, 0, c, 0, 0, 0},
+                                                   {x1, y0, 0, 0, c, 0, 1, 0},
+                                                   {x1, y1, 0, 0, c, 0, 1, 1},
+                                                   {x0, y1, 0, 0, c, 0, 0, 1}};
+             const uint16_t quad[6] = {0, 1, 2, 2, 3, 0}, twice[6] = {0, 1, 2, 0, 1, 2};
+             m_d3d->DrawIndexed(v, 4, f == 2 ? twice : quad, 6);
+         },
+         2},
         {"a picture moves",
          [this](Scene& s, int f) {
              s.image->DrawMirrored(m_d3d->GetRenderTarget(), 170 + f, 150, nullptr, 255);
