@@ -107,6 +107,10 @@ void ShownFrame::MarkChanged(int first, int end) {
 }
 
 bool ShownFrame::Take(const raster::Surface& frame) {
+    return TakeRows(frame, 0, frame.Height());
+}
+
+bool ShownFrame::TakeRows(const raster::Surface& frame, int first, int end) {
     if (m_frame.Width() != frame.Width() || m_frame.Height() != frame.Height() ||
         m_frame.Format() != raster::PixelFormat::kRgb565) {
         ConvertToRgb565(frame, m_frame);
@@ -115,7 +119,7 @@ bool ShownFrame::Take(const raster::Surface& frame) {
     }
     bool changed = false;
     const size_t rowBytes = size_t(frame.Width()) * 2;
-    for (int y = 0; y < frame.Height(); ++y) {
+    for (int y = std::max(first, 0); y < std::min(end, frame.Height()); ++y) {
         const uint16_t* s = frame.Row(y);
         uint16_t* d = m_frame.Row(y);
         bool rowChanged = false;
@@ -263,6 +267,12 @@ public:
     bool PresentAgain(const raster::Surface& frame) override {
         if (!frame.Valid()) return false;
         if (!m_shown.HasFrameOf(frame)) m_shown.Take(frame);
+        return Show(frame);
+    }
+
+    bool PresentRows(const raster::Surface& frame, int first, int end) override {
+        if (!frame.Valid()) return false;
+        m_shown.TakeRows(frame, first, end);
         return Show(frame);
     }
 
@@ -419,6 +429,24 @@ bool RecordingDisplay::Present(const raster::Surface& frame) {
     if (!frame.Valid()) return false;
     ConvertToRgb565(frame, m_last);
     ++m_count;
+    MaybeDumpFrame(m_last);
+    return true;
+}
+
+bool RecordingDisplay::PresentRows(const raster::Surface& frame, int first, int end) {
+    if (!m_count || !frame.Valid() || frame.Width() != m_last.Width() || frame.Height() != m_last.Height())
+        return Present(frame);
+    if (m_failures > 0) {
+        --m_failures;
+        return false;
+    }
+    for (int y = std::max(first, 0); y < std::min(end, frame.Height()); ++y) {
+        const uint16_t* s = frame.Row(y);
+        uint16_t* d = m_last.Row(y);
+        for (int x = 0; x < frame.Width(); ++x) d[x] = raster::ToRgb565(frame.Format(), s[x]);
+    }
+    ++m_count;
+    ++m_rowPresents;
     MaybeDumpFrame(m_last);
     return true;
 }

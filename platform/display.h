@@ -30,6 +30,13 @@ public:
     // Shows again the frame presented last, unchanged since (a still
     // picture): a display that kept it need not read it again.
     virtual bool PresentAgain(const raster::Surface& frame) { return Present(frame); }
+    // Shows a frame that differs from the one presented last only in the rows
+    // [first, end): a display that kept the last need read only those.
+    virtual bool PresentRows(const raster::Surface& frame, int first, int end) {
+        (void)first;
+        (void)end;
+        return Present(frame);
+    }
     // The last presented frame in RGB565, or null before the first.
     virtual const raster::Surface* LastFrame() const = 0;
     virtual int PresentCount() const = 0;
@@ -48,10 +55,14 @@ public:
     void Close() override { m_open = false; }
     bool Present(const raster::Surface& frame) override;
     bool PresentAgain(const raster::Surface& frame) override;
+    // Reads only those rows, as a display that kept the last frame does.
+    bool PresentRows(const raster::Surface& frame, int first, int end) override;
     const raster::Surface* LastFrame() const override { return m_count ? &m_last : nullptr; }
     int PresentCount() const override { return m_count; }
     // How many of the presents were of the last frame again.
     int RepeatCount() const { return m_repeats; }
+    // How many were of the last frame with some of its rows changed.
+    int RowPresentCount() const { return m_rowPresents; }
 
     bool IsOpen() const { return m_open; }
     bool FullScreen() const { return m_fullScreen; }
@@ -62,7 +73,7 @@ public:
 
 private:
     bool m_open = false, m_fullScreen = false;
-    int m_width = 0, m_height = 0, m_count = 0, m_failures = 0, m_repeats = 0;
+    int m_width = 0, m_height = 0, m_count = 0, m_failures = 0, m_repeats = 0, m_rowPresents = 0;
     raster::Surface m_last;
 };
 
@@ -123,6 +134,9 @@ public:
 
     // The frame becomes the last frame; true when it differs from the one before.
     bool Take(const raster::Surface& frame);
+    // The same for a frame of the last frame's size that differs from it only
+    // in the rows [first, end): only those are compared and copied.
+    bool TakeRows(const raster::Surface& frame, int first, int end);
     // Whether a frame of this size has been taken.
     bool HasFrameOf(const raster::Surface& frame) const {
         return m_frame.Valid() && m_frame.Width() == frame.Width() && m_frame.Height() == frame.Height();

@@ -177,14 +177,25 @@ bool DrawDevice::DisplayShowsPrimary(const DrawSurface* primary) const {
            display.PresentCount() == m_presentedCount;
 }
 
-void DrawDevice::PresentPrimary(DrawSurface* primary, bool unchanged) {
+bool DrawDevice::DisplayHoldsPrimary(const DrawSurface* primary) const {
+    return DisplayShowsPrimary(primary) && primary->m_pixels.Version() == m_presentedVersion;
+}
+
+void DrawDevice::PresentPrimary(DrawSurface* primary, bool unchanged, const RowSpan* changedRows) {
     ++m_primaryBlits;
     Display& display = GetDisplay();
-    const bool shown = unchanged && DisplayShowsPrimary(primary) ? display.PresentAgain(primary->m_pixels)
-                                                                 : display.Present(primary->m_pixels);
+    const raster::Surface& pixels = primary->m_pixels;
+    bool shown;
+    if (unchanged && DisplayShowsPrimary(primary))
+        shown = display.PresentAgain(pixels);
+    else if (changedRows && DisplayShowsPrimary(primary))
+        shown = display.PresentRows(pixels, changedRows->first, changedRows->end);
+    else
+        shown = display.Present(pixels);
     m_presented = shown ? primary : nullptr;
     m_presentedOn = &display;
     m_presentedCount = display.PresentCount();
+    m_presentedVersion = pixels.Version();
     m_primaryWritten = false;
 }
 
@@ -201,17 +212,19 @@ bool IsPlainCopy(const raster::Surface& dst, const raster::Rect& dr, const raste
            dr.Height() == sr.Height() && inside(dst, dr) && inside(src, sr) && &dst != &src;
 }
 
-// Copies the rows of a plain copy that differ; true when any did.
-bool CopyChangedRows(raster::Surface& dst, const raster::Rect& dr, const raster::Surface& src,
-                     const raster::Rect& sr) {
-    bool changed = false;
+// Copies the rows of a plain copy that differ; gives the span of the
+// destination's rows that did (empty when none).
+DrawDevice::RowSpan CopyChangedRows(raster::Surface& dst, const raster::Rect& dr, const raster::Surface& src,
+                                    const raster::Rect& sr) {
+    DrawDevice::RowSpan changed{0, 0};
     const size_t bytes = size_t(dr.Width()) * 2;
     for (int y = 0; y < dr.Height(); ++y) {
         uint16_t* d = dst.Row(dr.top + y) + dr.left;
         const uint16_t* s = src.Row(sr.top + y) + sr.left;
         if (std::memcmp(d, s, bytes) == 0) continue;
         std::memcpy(d, s, bytes);
-        changed = true;
+        if (changed.first == changed.end) changed.first = dr.top + y;
+        changed.end = dr.top + y + 1;
     }
     return changed;
 }
@@ -228,6 +241,10 @@ HResult DrawDevice::Blt(DrawSurface* dst, const raster::Rect* dstRect, DrawSurfa
     raster::Rect dr = dstRect ? *dstRect : dst->m_pixels.Bounds();
     if (m_frames.Target() == &dst->m_pixels) return AccountedBlt(dst, dr, src, srcRect, flags, fill);
     bool unchanged = false;
+    // The rows a plain copy changed, when the display holds what the primary
+    // held before it: the display need read only those.
+    RowSpan changedRows{0, 0};
+    bool rowsKnown = false;
     if (flags & kBltColorFill) {
         raster::Fill(dst->m_pixels, dr, fill);
     } else {
@@ -247,14 +264,18 @@ HResult DrawDevice::Blt(DrawSurface* dst, const raster::Rect* dstRect, DrawSurfa
             unchanged = last.dst == dst && last.src == &src->m_pixels && same(last.dr, dr) &&
                         same(last.sr, sr) && last.srcVersion == src->m_pixels.Version() &&
                         last.dstVersion == dst->m_pixels.Version();
-            if (!unchanged) unchanged = !CopyChangedRows(dst->m_pixels, dr, src->m_pixels, sr);
+            if (!unchanged) {
+                rowsKnown = DisplayHoldsPrimary(dst);
+                changedRows = CopyChangedRows(dst->m_pixels, dr, src->m_pixels, sr);
+                unchanged = changedRows.first == changedRows.end;
+            }
             last = {dst, &src->m_pixels, dr, sr, dst->m_pixels.Version(), src->m_pixels.Version()};
         } else {
             raster::Blit(dst->m_pixels, dr, src->m_pixels, sr,
                          (flags & kBltKeySrc) ? uint32_t(raster::kBlitSourceKey) : 0u);
         }
     }
-    if (dst->IsPrimary()) PresentPrimary(dst, unchanged);
+    if (dst->IsPrimary()) PresentPrimary(dst, unchanged, rowsKnown ? &changedRows : nullptr);
     return kOk;
 }
 

@@ -243,15 +243,23 @@ public:
     // fills onto it go through it while a frame is open.
     FrameAccount& Frames() { return m_frames; }
 
+    // Rows [first, end) of a surface.
+    struct RowSpan {
+        int first, end;
+    };
+
 private:
     bool TakeFault(FaultPoint point, HResult* code);
     // Blt onto the frame's target, through its account.
     HResult AccountedBlt(DrawSurface* dst, const raster::Rect& dr, DrawSurface* src,
                          const raster::Rect* srcRect, uint32_t flags, uint16_t fill);
     // unchanged: the primary holds the frame it was last presented with.
-    void PresentPrimary(DrawSurface* primary, bool unchanged);
+    // changedRows: it differs from that frame in these rows only.
+    void PresentPrimary(DrawSurface* primary, bool unchanged, const RowSpan* changedRows = nullptr);
     // Whether the display still shows what the primary held when it was last presented.
     bool DisplayShowsPrimary(const DrawSurface* primary) const;
+    // And whether the primary still holds it: nothing has written it since.
+    bool DisplayHoldsPrimary(const DrawSurface* primary) const;
 
     bool m_fullScreen = false;
     void* m_window = nullptr;
@@ -266,6 +274,7 @@ private:
     const DrawSurface* m_presented = nullptr;
     const Display* m_presentedOn = nullptr;
     int m_presentedCount = 0;
+    uint64_t m_presentedVersion = 0;  // the primary's pixels' version then
     bool m_primaryWritten = false;
     // The last plain copy onto the primary and both surfaces' versions after
     // it: the same copy again with neither changed leaves the same pixels.

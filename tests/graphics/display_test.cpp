@@ -251,6 +251,58 @@ TEST_F(DisplayTest, OnlyAnUnchangedFrameIsPresentedAsTheSameAgain) {
     plat::SetDisplay(std::move(first));
 }
 
+// A frame copied over the last is handed to the display by the rows the copy
+// changed, the display keeping the rest; only while the primary still holds
+// what the display was last given. Each case changes one row of the frame
+// (and the primary as it says) between two presents; the screen must show
+// the primary whole.
+TEST_F(DisplayTest, AFrameChangedInSomeRowsShowsThePrimaryWhole) {
+    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+    plat::DrawDevice* dev = m_dd->Device();
+    plat::DrawSurface* primary = m_dd->GetPrimarySurface()->Surface();
+    struct Case {
+        const char* name;
+        bool hole;                    // presented around the child window's hole
+        std::function<void()> write;  // onto the primary, before the present
+        bool byRows;                  // the display is handed the changed rows only
+    };
+    const Case cases[] = {
+        {"nothing else", false, [] {}, true},
+        {"a pixel of the primary's own, under the hole", true,
+         [&] { primary->Pixels().At(400, 300) = 0x1234; }, false},
+        {"a pixel under a lock, under the hole", true,
+         [&] {
+             plat::LockInfo lock;
+             ASSERT_EQ(dev->Lock(primary, &lock), plat::kOk);
+             reinterpret_cast<uint16_t*>(lock.bits + 301 * lock.pitch)[401] = 0x4321;
+             dev->Unlock(primary);
+         },
+         false},
+        // Presented by the fill itself: what the display holds again.
+        {"a fill onto the primary, under the hole", true,
+         [&] {
+             const Rect r{300, 200, 310, 210};
+             dev->Blt(primary, &r, nullptr, nullptr, plat::kBltColorFill, 0x0F0F);
+         },
+         true},
+    };
+    int row = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dd->SetChildWindow(c.hole ? reinterpret_cast<void*>(1) : nullptr, 0);
+        Number(m_d3d->GetRenderTarget());
+        ASSERT_EQ(m_dd->Present(false), plat::kOk);
+        const int byRowsBefore = m_display->RowPresentCount();
+        Target().At(20, row) ^= 0x0F0F;
+        Target().At(30, ++row) ^= 0x0F0F;
+        c.write();
+        ASSERT_EQ(m_dd->Present(false), plat::kOk);
+        EXPECT_EQ(qmtest::DifferentPixels(*m_display->LastFrame(), primary->Pixels()), 0);
+        EXPECT_EQ(m_display->RowPresentCount() > byRowsBefore, c.byRows);
+    }
+    m_dd->SetChildWindow(nullptr, 0);
+}
+
 TEST_F(DisplayTest, The800x600SwitchPresentsOnlyThatPartStretched) {
     for (bool fullScreen : {false, true}) {
         ASSERT_EQ(BringUp(1024, 768, fullScreen), plat::kOk);

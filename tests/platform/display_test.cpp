@@ -187,7 +187,8 @@ TEST(ShownFrame, RowsAreWidenedAsThePixelLayoutWidensThem) {
 }
 
 // The window shows each frame whole, though only the rows that changed are
-// handed to it: a frame with one row changed leaves the rest as they were.
+// handed to it: a frame with one row changed leaves the rest as they were,
+// whether the display finds the row or is told it.
 TEST(SdlDisplay, AFrameWithOneRowChangedShowsTheWholeFrame) {
     std::unique_ptr<plat::Display> display = plat::CreateSdlDisplay();
     ASSERT_TRUE(display->Open(8, 6, false)) << SDL_GetError();
@@ -196,21 +197,28 @@ TEST(SdlDisplay, AFrameWithOneRowChangedShowsTheWholeFrame) {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) frame.At(x, y) = uint16_t(0x0841 * (x + y));
     ASSERT_TRUE(display->Present(frame));
-    frame.At(3, 4) = 0xF800;
-    ASSERT_TRUE(display->Present(frame));
-    SDL_Window* window = SDL_GetWindowFromID(1);
-    SDL_Surface* screen = window ? SDL_GetWindowSurface(window) : nullptr;
-    ASSERT_NE(screen, nullptr) << SDL_GetError();
-    ASSERT_EQ(screen->w, 8);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const uint32_t shown = static_cast<const uint32_t*>(screen->pixels)[y * screen->pitch / 4 + x];
-            Uint8 r = 0, g = 0, b = 0;
-            SDL_GetRGB(shown, screen->format, &r, &g, &b);
-            const plat::raster::Argb c =
-                plat::raster::Unpack(plat::raster::PixelFormat::kRgb565, frame.At(x, y));
-            EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b})) << x << "," << y;
-        }
+    for (bool told : {false, true}) {
+        SCOPED_TRACE(told ? "told the row" : "finding the row");
+        const int row = told ? 2 : 4;
+        frame.At(3, row) = told ? 0x07E0 : 0xF800;
+        ASSERT_TRUE(told ? display->PresentRows(frame, row, row + 1) : display->Present(frame));
+        SDL_Window* window = SDL_GetWindowFromID(1);
+        SDL_Surface* screen = window ? SDL_GetWindowSurface(window) : nullptr;
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+        ASSERT_EQ(screen->w, 8);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t shown =
+                    static_cast<const uint32_t*>(screen->pixels)[y * screen->pitch / 4 + x];
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(shown, screen->format, &r, &g, &b);
+                const plat::raster::Argb c =
+                    plat::raster::Unpack(plat::raster::PixelFormat::kRgb565, frame.At(x, y));
+                EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b}))
+                    << x << "," << y;
+                EXPECT_EQ(display->LastFrame()->At(x, y), frame.At(x, y)) << x << "," << y;
+            }
+    }
     display->Close();
 }
 
