@@ -2,7 +2,8 @@
 // the primary surface and handed to the display, which, as the window's does,
 // keeps the frame it shows and compares each new one with it.
 // BM_PresentFrame/1 is a still frame (most frames of a player standing in the
-// field), /0 a frame that changed everywhere. The start: BM_ClearUnderGround,
+// field), /0 a frame that changed everywhere, /2 one in which a band of 64
+// rows changed (a walker moved). The start: BM_ClearUnderGround,
 // the clear and the ground's picture over it. BM_ScreenMemcpy is one plain
 // copy of the frame.
 #include <benchmark/benchmark.h>
@@ -33,6 +34,11 @@ public:
         ++m_count;
         return true;
     }
+    bool PresentRows(const plat::raster::Surface& frame, int first, int end) override {
+        m_shown.TakeRows(frame, first, end);
+        ++m_count;
+        return true;
+    }
     const plat::raster::Surface* LastFrame() const override { return m_count ? &m_shown.Frame() : nullptr; }
     int PresentCount() const override { return m_count; }
 
@@ -42,7 +48,9 @@ private:
 };
 
 void BM_PresentFrame(benchmark::State& state) {
-    const bool still = state.range(0) != 0;
+    const bool still = state.range(0) == 1;
+    // The rows that change from frame to frame.
+    const int firstRow = state.range(0) == 2 ? 300 : 0, endRow = state.range(0) == 2 ? 364 : kHeight;
     plat::ResetMachine();
     std::unique_ptr<plat::Display> old = plat::SetDisplay(std::make_unique<KeepingDisplay>());
     {
@@ -64,7 +72,7 @@ void BM_PresentFrame(benchmark::State& state) {
         for (auto _ : state) {
             if (!still) {
                 ++shade;
-                for (int y = 0; y < kHeight; ++y) pixels.Row(y)[y % kWidth] = shade;
+                for (int y = firstRow; y < endRow; ++y) pixels.Row(y)[y % kWidth] = shade;
             }
             device->Blt(primary.get(), nullptr, frame.get(), nullptr, plat::kBltWait);
         }
@@ -72,7 +80,7 @@ void BM_PresentFrame(benchmark::State& state) {
     plat::SetDisplay(std::move(old));
     plat::ResetMachine();
 }
-BENCHMARK(BM_PresentFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The start of a frame: the clear of the render surface, then the ground's
 // picture copied over it, then a sprite's pixel. /1 the ground covers the
