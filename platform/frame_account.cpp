@@ -76,6 +76,12 @@ bool FrameAccount::SameKey(const uint8_t* key, const KeyTail* tails, int tailCou
     key += m_key.size();
     for (int t = 0; t < tailCount; ++t) {
         const KeyTail& tail = tails[t];
+        if (tail.stride == tail.rowBytes) {
+            // Rows one after another: one run.
+            if (std::memcmp(key, tail.data, tail.Size()) != 0) return false;
+            key += tail.Size();
+            continue;
+        }
         const uint8_t* row = tail.data;
         for (size_t r = 0; r < tail.rows; ++r, row += tail.stride, key += tail.rowBytes)
             if (std::memcmp(key, row, tail.rowBytes) != 0) return false;
@@ -89,6 +95,10 @@ void AppendTails(std::vector<uint8_t>& bytes, const FrameAccount::KeyTail* tails
     for (int t = 0; t < tailCount; ++t) {
         const FrameAccount::KeyTail& tail = tails[t];
         size_t at = bytes.size();
+        if (tail.stride == tail.rowBytes) {
+            bytes.insert(bytes.end(), tail.data, tail.data + tail.Size());
+            continue;
+        }
         bytes.resize(at + tail.Size());
         const uint8_t* row = tail.data;
         for (size_t r = 0; r < tail.rows; ++r, row += tail.stride, at += tail.rowBytes)

@@ -118,6 +118,19 @@ protected:
         Quad(m_d3d->GetTexture(s.texture), 260, 560, 0xC0FFFFFF);
     }
 
+    // The sprite's pixel (4, 7) changed in frame 2 for a keyed blit of the
+    // part `from`, and put back after it (the next frame's first blit of the
+    // sprite reads it whole).
+    void RedrawnSprite(Scene& s, int f, const Rect& from) {
+        uint16_t& pixel = s.sprite->Pixels().At(4, 7);
+        const uint16_t was = pixel;
+        if (f == 2) pixel = 0x7BEF;
+        const Rect to{700, 500, 700 + from.Width(), 500 + from.Height()};
+        m_dd->Device()->Blt(m_d3d->GetRenderTarget()->Surface(), &to, s.sprite.get(), &from,
+                            plat::kBltKeySrc);
+        s.sprite->Pixels().At(4, 7) = was;
+    }
+
     // A phase of the field's kept pictures whose two draws every frame shares.
     void SameFieldPhase(Scene& s) {
         CPicturePhase phase(CDirect3D::PictureSet::kField);
@@ -184,14 +197,12 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
         // the vertices and indices of a draw.
         {"a pixel in the last row of a small source's part, redrawn in place",
          [this](Scene& s, int f) {
-             // Put back after the blit, as the next frame's first blit of it reads it whole.
-             uint16_t& pixel = s.sprite->Pixels().At(4, 7);
-             const uint16_t was = pixel;
-             if (f == 2) pixel = 0x7BEF;
-             const Rect from{2, 1, 6, 8}, to{700, 500, 704, 507};
-             m_dd->Device()->Blt(m_d3d->GetRenderTarget()->Surface(), &to, s.sprite.get(), &from,
-                                 plat::kBltKeySrc);
-             s.sprite->Pixels().At(4, 7) = was;
+             RedrawnSprite(s, f, Rect{2, 1, 6, 8});
+         },
+         2},
+        {"a pixel in the last row of a small source, redrawn in place",
+         [this](Scene& s, int f) {
+             RedrawnSprite(s, f, Rect{0, 0, 8, 8});
          },
          2},
         {"the indices of a draw, its vertices the same",
