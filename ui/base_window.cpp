@@ -163,7 +163,7 @@ bool CBaseWindow::Update() {
 
 bool CBaseWindow::ProcessMessages() {
     // Asked of every top-level window each frame, and nearly always empty.
-    if (CMsgPort* port = GetPort(); port && port->Count() != 0) port->Clear();
+    if (CMsgPort* port = GetPort()) port->Clear();
     return true;
 }
 
