@@ -1,7 +1,9 @@
-// The input phase of a panel of image buttons standing still under a resting
-// pointer, as the main panel's are in every frame of the field: each button
-// works out its rectangle and whether the pointer is over it. The argument is
-// the number of buttons.
+// The input and update phases of a panel of image buttons standing still
+// under a resting pointer, as the main panel's are in every frame of the
+// field: in the input phase each button works out its rectangle and whether
+// the pointer is over it; in the update phase each clears the cursor's text
+// when the pointer is over it, steps its picture and marks the cursor. The
+// argument is the number of buttons.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,7 +21,10 @@
 
 namespace {
 
-void BM_ButtonPanelInput(benchmark::State& state) {
+// One phase of the window manager's frame.
+enum class Phase { kInput, kUpdate };
+
+void RunButtonPanel(benchmark::State& state, Phase phase) {
     const int buttons = int(state.range(0));
     const std::string folder = (std::filesystem::temp_directory_path() / "qm_bench_buttons").string();
     plat::CreateDirectories(folder);
@@ -47,7 +52,10 @@ void BM_ButtonPanelInput(benchmark::State& state) {
         }
         for (auto _ : state) {
             clock.Advance(16);
-            mgr.ProcessInput();
+            if (phase == Phase::kInput)
+                mgr.ProcessInput();
+            else
+                mgr.Update();
         }
         mgr.Release();
         g_pWindowMgr = nullptr;
@@ -56,6 +64,15 @@ void BM_ButtonPanelInput(benchmark::State& state) {
     g_pAniMgr = nullptr;
     state.SetItemsProcessed(state.iterations() * buttons);
 }
+
+void BM_ButtonPanelInput(benchmark::State& state) {
+    RunButtonPanel(state, Phase::kInput);
+}
 BENCHMARK(BM_ButtonPanelInput)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_ButtonPanelUpdate(benchmark::State& state) {
+    RunButtonPanel(state, Phase::kUpdate);
+}
+BENCHMARK(BM_ButtonPanelUpdate)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

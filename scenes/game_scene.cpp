@@ -686,9 +686,10 @@ void CGameScene::DrawTeamMarks() {
 // ---- Input ----
 
 void CGameScene::RebuildFrameRateLine() {
-    const std::string line = FormatFrameRateLine(g_pMainMgr ? g_pMainMgr->GetFrameRate() : 0.0f,
-                                                 g_options.GetByte(OPT_FRAME_SKIP) != 0);
-    std::snprintf(m_frameRateLine, sizeof m_frameRateLine, "%s", line.c_str());
+    const std::string& line = m_lines.FrameRate(g_pMainMgr ? g_pMainMgr->GetFrameRate() : 0.0f,
+                                                g_options.GetByte(OPT_FRAME_SKIP) != 0);
+    if (std::strcmp(line.c_str(), m_frameRateLine) != 0)
+        std::snprintf(m_frameRateLine, sizeof m_frameRateLine, "%s", line.c_str());
 }
 
 // ---- Drawing ----
@@ -714,11 +715,11 @@ bool CGameScene::DrawVersionAndClock() {
     if (!g_pTextRenderer) return true;
     const int32_t x = GetDisplaySettings().screenWidth - GAME_LINES_RIGHT_OFFSET;
     CSurfaceResource* surface = g_pDirectDraw ? g_pDirectDraw->GetRenderSurface() : nullptr;
-    const std::string version = FormatVersionLine(g_config.m_clientVersion, g_options);
+    const std::string& version = m_lines.Version(g_config.m_clientVersion, g_options);
     g_pTextRenderer->QueueString(surface, x, GAME_VERSION_LINE_Y, version.c_str(), 0, 0xFFFFFF, 2);
     const plat::LocalTime now = plat::GetLocalTime();
-    const std::string clock = FormatClockLine(now.month, now.day, now.hour, now.minute,
-                                              g_showFrameRate ? m_frameRateLine : nullptr);
+    const std::string& clock =
+        m_lines.Clock(now.month, now.day, now.hour, now.minute, g_showFrameRate ? m_frameRateLine : nullptr);
     g_pTextRenderer->DrawString(surface, x, GAME_CLOCK_LINE_Y, clock.c_str(), 0, 0xFFFFFF, 2, true);
     g_pTextRenderer->FlushQueuedStrings();
     return true;

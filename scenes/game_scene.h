@@ -11,6 +11,7 @@
 
 #include "core/linked_list.h"
 #include "scenes/game_overlays.h"
+#include "scenes/game_scene_lines.h"
 #include "scenes/game_windows.h"
 #include "scenes/scene.h"
 #include "ui/game_scene_windows.h"
@@ -376,6 +377,7 @@ protected:
     uint32_t m_lastElapsed = 0;
     uint32_t m_frameCounter = 0;
     char m_frameRateLine[256] = {};
+    CGameLines m_lines;  // the version, clock and frame-rate lines as last made
     char m_oneFrameLine[256] = {};
 
     std::unique_ptr<CAniObject> m_pTargetMark;

@@ -126,10 +126,12 @@ CWindowListCopy::Copy CBaseWindow::ChildSnapshot() const {
 bool CBaseWindow::Draw() {
     CWeakRef self(this);
     if (!m_noImageDraw && m_pAniObject) m_pAniObject->Draw();
-    const auto children = ChildSnapshot();
-    for (const CWeakRef& ref : *children) {
-        auto* child = ref.GetAs<CBaseWindow>();
-        if (child && child->IsDrawOn()) child->Draw();
+    if (HasChildren()) {
+        const auto children = ChildSnapshot();
+        for (const CWeakRef& ref : *children) {
+            auto* child = ref.GetAs<CBaseWindow>();
+            if (child && child->IsDrawOn()) child->Draw();
+        }
     }
     if (!self) return true;  // a child took this window with it
     if (m_toolTipOn && HitTest(WindowMouseX(), WindowMouseY()) && g_pTextRenderer && g_pDirectDraw)
@@ -142,10 +144,12 @@ bool CBaseWindow::Update() {
     CWeakRef self(this);
     UpdateToolTip();
     if (m_pAniObject) m_pAniObject->Update();
-    const auto children = ChildSnapshot();
-    for (const CWeakRef& ref : *children) {
-        auto* child = ref.GetAs<CBaseWindow>();
-        if (child && child->IsUpdateOn()) child->Update();
+    if (HasChildren()) {
+        const auto children = ChildSnapshot();
+        for (const CWeakRef& ref : *children) {
+            auto* child = ref.GetAs<CBaseWindow>();
+            if (child && child->IsUpdateOn()) child->Update();
+        }
     }
     if (!self) return true;  // a child took this window with it
     ICursorObject* cursor = WindowCursor();
@@ -158,6 +162,7 @@ bool CBaseWindow::Update() {
 }
 
 bool CBaseWindow::ProcessMessages() {
+    // Asked of every top-level window each frame, and nearly always empty.
     if (CMsgPort* port = GetPort()) port->Clear();
     return true;
 }
@@ -167,12 +172,14 @@ bool CBaseWindow::ProcessInput() {
     CWeakRef self(this);
     m_inputRect = false;
     // 1. The children, the last added first.
-    const auto children = ChildSnapshot();
-    for (auto it = children->rbegin(); it != children->rend(); ++it) {
-        auto* child = it->GetAs<CBaseWindow>();
-        if (child && child->IsInputOn()) child->ProcessInput();
+    if (HasChildren()) {
+        const auto children = ChildSnapshot();
+        for (auto it = children->rbegin(); it != children->rend(); ++it) {
+            auto* child = it->GetAs<CBaseWindow>();
+            if (child && child->IsInputOn()) child->ProcessInput();
+        }
+        if (!self) return true;
     }
-    if (!self) return true;
     // 2. The manager learns that the mouse is over a window.
     UpdateRect();
     m_inputRect = true;
@@ -260,6 +267,7 @@ bool CBaseWindow::HitTest(int32_t x, int32_t y) {
     // children still hold theirs.
     const bool own = m_rect.right > m_rect.left && m_rect.bottom > m_rect.top;
     if (own && m_rect.Contains(x, y)) return true;
+    if (!HasChildren()) return false;
     const auto children = ChildSnapshot();
     for (const CWeakRef& ref : *children) {
         auto* child = ref.GetAs<CBaseWindow>();
@@ -357,10 +365,12 @@ bool CBaseWindow::IsChildOf(CBaseWindow* window) {
 bool CBaseWindow::SetActive(bool active, bool keepOrder) {
     if (!active) {
         m_active = 0;
-        const auto children = ChildSnapshot();
-        for (const CWeakRef& ref : *children) {
-            auto* child = ref.GetAs<CBaseWindow>();
-            if (child && child->IsInputOn()) child->SetActive(false, false);
+        if (HasChildren()) {
+            const auto children = ChildSnapshot();
+            for (const CWeakRef& ref : *children) {
+                auto* child = ref.GetAs<CBaseWindow>();
+                if (child && child->IsInputOn()) child->SetActive(false, false);
+            }
         }
         m_dragAnchorX = m_dragAnchorY = -1;
         return true;

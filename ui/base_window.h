@@ -203,6 +203,9 @@ protected:
 
     // The children as weak references (see CWindowListCopy).
     CWindowListCopy::Copy ChildSnapshot() const;
+    // Whether the child list holds any: most controls have none, and their
+    // walks then skip taking a copy (a shared, counted one) at all.
+    bool HasChildren() const { return m_pChildren && !m_pChildren->IsEmpty(); }
     // True once, when this window's ProcessInput worked the rectangle out and
     // no handler has run since: the rectangle is as UpdateRect would make it.
     bool TakeInputRect() { return std::exchange(m_inputRect, false); }

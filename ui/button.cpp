@@ -267,6 +267,11 @@ std::pair<int32_t, int32_t> CButton::BesidePoint(CBaseWindow* linked, bool botto
     return {m_x - linked->ImageWidth(), bottomAligned ? m_y + GetHeight() - linked->ImageHeight() : m_y};
 }
 
+std::pair<int32_t, int32_t> CButton::BesidePoint(CBaseWindow* linked, bool bottomAligned,
+                                                 int32_t linkedHeight) {
+    return {m_x - linked->ImageWidth(), bottomAligned ? m_y + GetHeight() - linkedHeight : m_y};
+}
+
 void CButton::PlaceBeside(CBaseWindow* linked, bool bottomAligned) {
     const auto [x, y] = BesidePoint(linked, bottomAligned);
     linked->SetPosition(x, y);
@@ -311,10 +316,13 @@ bool CButton::PlaceLinkedWindow() {
             // it finds it there), but is moved, and its controls with it,
             // only when the button has moved.
             const bool closed = IsClosed(linked);
-            const bool bottomAligned = m_y + linked->ImageHeight() >= GetDisplaySettings().screenHeight;
-            if (!closed ||
-                BesidePoint(linked, bottomAligned) != std::make_pair(linked->GetX(), linked->GetY()))
-                PlaceBeside(linked, bottomAligned);
+            // The menu's height is asked once: nothing between the two uses
+            // changes its picture (the button's own height may turn the
+            // button's picture, never the menu's).
+            const int32_t linkedHeight = linked->ImageHeight();
+            const bool bottomAligned = m_y + linkedHeight >= GetDisplaySettings().screenHeight;
+            const auto [x, y] = BesidePoint(linked, bottomAligned, linkedHeight);
+            if (!closed || x != linked->GetX() || y != linked->GetY()) linked->SetPosition(x, y);
             CBaseWindow* held = GetPinnedWindow(WindowCursor());
             if (held && held != this && held != linked && !held->IsChildOf(this) &&
                 !held->IsChildOf(linked)) {

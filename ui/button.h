@@ -98,6 +98,8 @@ private:
     void PlaceBeside(CBaseWindow* linked, bool bottomAligned);
     // Where PlaceBeside puts the linked window.
     std::pair<int32_t, int32_t> BesidePoint(CBaseWindow* linked, bool bottomAligned);
+    // The same with the linked window's image height already known.
+    std::pair<int32_t, int32_t> BesidePoint(CBaseWindow* linked, bool bottomAligned, int32_t linkedHeight);
     // True when the linked window is hidden (no phase flag set) and inactive.
     static bool IsClosed(CBaseWindow* linked);
     // Hides and deactivates the hover menu unless it is closed already.

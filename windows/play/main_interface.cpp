@@ -213,15 +213,19 @@ void CMainInterface::CreateButtons() {
     for (int panel = 0; panel < 3; ++panel) {
         CButton* off = MakeChildButton(kPanelOff[panel], this, own, kPanelOffMotion[panel]);
         off->SetToolTip(true, GetTableText(14, kPanelTip[panel]), kToolTipDelay);
-        MakeChildButton(kPanelOn[panel], this, own, kPanelOnMotion[panel]);
+        m_placed[2 * panel].Assign(off);
+        m_placed[2 * panel + 1].Assign(MakeChildButton(kPanelOn[panel], this, own, kPanelOnMotion[panel]));
     }
-    MakeChildButton(kMinimize, this, own, kMinimizeMotion)
-        ->SetToolTip(true, GetTableText(14, kTipMinimize), kToolTipDelay);
+    CButton* minimize = MakeChildButton(kMinimize, this, own, kMinimizeMotion);
+    minimize->SetToolTip(true, GetTableText(14, kTipMinimize), kToolTipDelay);
+    m_placed[6].Assign(minimize);
     CButton* run = MakeChildButton(kRun, this, own, kRunMotion);
     run->SetToolTip(true, GetTableText(14, kTipRun), kToolTipDelay);
     run->Hide();
-    MakeChildButton(kWalk, this, own, kWalkMotion)
-        ->SetToolTip(true, GetTableText(14, kTipWalk), kToolTipDelay);
+    m_placed[7].Assign(run);
+    CButton* walk = MakeChildButton(kWalk, this, own, kWalkMotion);
+    walk->SetToolTip(true, GetTableText(14, kTipWalk), kToolTipDelay);
+    m_placed[8].Assign(walk);
 }
 
 void CMainInterface::CreateImages() {
@@ -276,6 +280,14 @@ CButton* CMainInterface::Control(const char* name) const {
     for (CBaseWindow* child : *m_pChildren)
         if (std::strcmp(child->GetName(), name) == 0) return dynamic_cast<CButton*>(child);
     return nullptr;
+}
+
+CButton* CMainInterface::Placed(int index, const char* name) const {
+    // The button made for the name while it is still this window's control
+    // of that name; else the first control of the name, as Control finds it.
+    auto* button = m_placed[index].GetAs<CButton>();
+    if (button && button->GetParent() == this && std::strcmp(button->GetName(), name) == 0) return button;
+    return Control(name);
 }
 
 CButton* CMainInterface::SideButtonOf(const char* windowName) const {
@@ -373,12 +385,13 @@ void CMainInterface::PlaceSideButtons() {
 
 bool CMainInterface::SetPosition(int32_t x, int32_t y) {
     if (!Player()) return CBaseWindow::SetPosition(x, y);
-    for (int p = 0; p < 3; ++p)
-        for (const char* name : {kPanelOff[p], kPanelOn[p]})
-            if (CButton* button = Control(name)) button->SetPosition(kPanelX[p], kPanelY[p]);
-    if (CButton* minimize = Control(kMinimize)) minimize->SetPosition(0, 0);
-    for (const char* name : {kRun, kWalk})
-        if (CButton* button = Control(name)) button->SetPosition(kMoveX, kMoveY);
+    for (int p = 0; p < 3; ++p) {
+        if (CButton* off = Placed(2 * p, kPanelOff[p])) off->SetPosition(kPanelX[p], kPanelY[p]);
+        if (CButton* on = Placed(2 * p + 1, kPanelOn[p])) on->SetPosition(kPanelX[p], kPanelY[p]);
+    }
+    if (CButton* minimize = Placed(6, kMinimize)) minimize->SetPosition(0, 0);
+    if (CButton* run = Placed(7, kRun)) run->SetPosition(kMoveX, kMoveY);
+    if (CButton* walk = Placed(8, kWalk)) walk->SetPosition(kMoveX, kMoveY);
     for (auto& frame : m_frames)
         if (frame) frame->SetScreenPosition(kFramesX, kFramesY, 0);
     for (auto& frame : m_panelFrames)
@@ -560,8 +573,10 @@ void CMainInterface::StepSlide() {
 }
 
 void CMainInterface::StepShake() {
+    // The amplitude first: the button is looked for by its window's name.
+    if (m_shakeAmplitude <= 1.0f) return;
     CButton* button = SideButtonOf(SIDE_BUTTON_WINDOWS[SIDE_INVENTORY_ID]);
-    if (!button || m_shakeAmplitude <= 1.0f) return;
+    if (!button) return;
     const uint32_t now = plat::timeGetTime();
     if (now - m_shakeTime < kShakeStepMs) return;
     m_shakeTime = now;

@@ -149,6 +149,8 @@ private:
     void CreateButtons();
     void CreateImages();
     void PlaceSideButtons();
+    // The control SetPosition places at the index of m_placed (the name its own).
+    CButton* Placed(int index, const char* name) const;
     // The side button linked to the window (with that name), or null.
     CButton* SideButtonOf(const char* windowName) const;
     void SetSideButtonsInput(bool on);
@@ -181,6 +183,9 @@ private:
     uint32_t m_overlaySuppress = 1;
     std::vector<CWeakRef> m_sideButtons;  // display order
     CWeakRef m_hideButton, m_showButton;
+    // The controls SetPosition places every frame, as made: each number
+    // panel's off and on button, then minimise, run and walk.
+    CWeakRef m_placed[9];
     uint8_t m_panels[3] = {};
     uint8_t m_minimized = 0;
     float m_shakeAmplitude = 0;

@@ -101,11 +101,17 @@ bool CAbnormalStatusIconWin::Update() {
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     if (CCharData* data = player ? player->GetData() : nullptr) {
         const size_t before = m_records.size();
-        auto* info = player->GetAction()
-                         ? dynamic_cast<ISkillEntryView*>(player->GetAction()->HudWindow(HUD_CHAR_INFO))
-                         : nullptr;
+        // The character window is looked for once an icon goes, not every
+        // frame: nothing before that changes what the look finds.
+        bool looked = false;
+        ISkillEntryView* info = nullptr;
         std::erase_if(m_records, [&](const Record& r) {
             if (data->FindAttachedById(r.statusId)) return false;
+            if (!looked) {
+                looked = true;
+                CCharAction* action = player->GetAction();
+                info = action ? dynamic_cast<ISkillEntryView*>(action->HudWindow(HUD_CHAR_INFO)) : nullptr;
+            }
             if (info) info->RemoveSkillEntry(r.statusId);
             return true;
         });

@@ -97,6 +97,33 @@ TEST_F(MainInterfaceTest, TheArrivalLinksTheNineButtonsByIdAndStacksThemOnTheRig
     EXPECT_TRUE(m_main->IsOrderRead());
 }
 
+TEST_F(MainInterfaceTest, EveryFramePutsEachControlBackInItsOwnPlace) {
+    struct Place {
+        const char* name;
+        int32_t x, y;
+    };
+    const Place places[] = {
+        {"STATUS_DISABLED", 66, 109},   {"STATUS_ENALED", 66, 109},   {"EA_DISABLED", 85, 103},
+        {"EA_ENABLED", 85, 103},        {"NUMBER_DISABLED", 100, 91}, {"NUMBER_ENABLED", 100, 91},
+        {"MAINWIN_MINIMIZE_BTN", 0, 0}, {"MAINWIN_RUN_BTN", 92, 73},  {"MAINWIN_WALK_BTN", 92, 73},
+    };
+    for (const Place& place : places) m_main->Control(place.name)->SetPosition(400, 300);
+    m_driver.Frame();
+    for (const Place& place : places) {
+        EXPECT_EQ(m_main->Control(place.name)->GetX(), place.x) << place.name;
+        EXPECT_EQ(m_main->Control(place.name)->GetY(), place.y) << place.name;
+    }
+    // Made again, the window places the controls it made then.
+    m_main->Create();
+    for (const Place& place : places) m_main->Control(place.name)->SetImage(16, 14, "");
+    for (const Place& place : places) m_main->Control(place.name)->SetPosition(400, 300);
+    m_driver.Frame();
+    for (const Place& place : places) {
+        EXPECT_EQ(m_main->Control(place.name)->GetX(), place.x) << place.name;
+        EXPECT_EQ(m_main->Control(place.name)->GetY(), place.y) << place.name;
+    }
+}
+
 TEST_F(MainInterfaceTest, TheSideBarSlidesOutAndBackByItsButtons) {
     std::vector<int32_t> states = {m_main->SlideState()};
     ClickOn(m_main->HideButton());

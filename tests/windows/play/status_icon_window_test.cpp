@@ -10,6 +10,8 @@
 #include "anim/ani_object.h"
 #include "data/skill_table_mgr.h"
 #include "tests/windows/play/chat_fixture.h"
+#include "world/chars/char.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -99,6 +101,29 @@ TEST_F(StatusIconTest, AStatusTheCharacterLostGoes) {
     m_driver.Frame();
     EXPECT_EQ(Shown(), (std::vector<uint32_t>{kPoison}));
     EXPECT_EQ(m_icons->Records()[0].icon->GetX(), 400 - 16);
+}
+
+// The character window's entries of the statuses, as told.
+class SkillEntryWindow : public CBaseWindow, public ISkillEntryView {
+public:
+    void RefreshSkillEntry(uint32_t) override {}
+    void RemoveSkillEntry(uint32_t statusId) override { removed.push_back(statusId); }
+    std::vector<uint32_t> removed;
+};
+
+TEST_F(StatusIconTest, EveryStatusLostInAFrameLeavesTheCharacterWindowToo) {
+    auto* info = m_driver.Add(new SkillEntryWindow);
+    m_player->GetAction()->SetHudWindow(HUD_CHAR_INFO, info);
+    Carry(kPoison);
+    m_icons->AddStatusIcon(1, kPoison, 0);
+    m_icons->AddStatusIcon(2, kStun, 0);  // not carried
+    m_icons->AddStatusIcon(3, kSlow, 0);  // not carried
+    m_driver.Frame();
+    EXPECT_EQ(Shown(), (std::vector<uint32_t>{kPoison}));
+    EXPECT_EQ(info->removed, (std::vector<uint32_t>{kStun, kSlow}));
+    // With every status still carried, the window hears nothing.
+    m_driver.Frame();
+    EXPECT_EQ(info->removed, (std::vector<uint32_t>{kStun, kSlow}));
 }
 
 }  // namespace
