@@ -366,15 +366,23 @@ AniRect CAniObject::GetBounds(bool underlay, bool drawerFlag) {
     return r;
 }
 
-const CAniObject::BoundsMemo::Frame* CAniObject::KeptFrame(const BoundsMemo& memo) const {
-    for (const BoundsMemo::Frame& frame : memo.frames) {
-        if (frame.motion != m_currentMotion || frame.layerCount != m_layerCount ||
-            frame.layerDirection != m_layerDirection || frame.direction != m_direction)
-            continue;
-        int32_t k = 0;
-        while (k < m_layerCount && frame.steps[k] == m_frameLayers[k].m_stepCurrent) ++k;
-        if (k == m_layerCount) return &frame;
-    }
+bool CAniObject::IsCurrentFrame(const BoundsMemo::Frame& frame) const {
+    if (frame.motion != m_currentMotion || frame.layerCount != m_layerCount ||
+        frame.layerDirection != m_layerDirection || frame.direction != m_direction)
+        return false;
+    int32_t k = 0;
+    while (k < m_layerCount && frame.steps[k] == m_frameLayers[k].m_stepCurrent) ++k;
+    return k == m_layerCount;
+}
+
+const CAniObject::BoundsMemo::Frame* CAniObject::KeptFrame(BoundsMemo& memo) const {
+    if (memo.last < memo.frames.size() && IsCurrentFrame(memo.frames[memo.last]))
+        return &memo.frames[memo.last];
+    for (size_t i = 0; i < memo.frames.size(); ++i)
+        if (i != memo.last && IsCurrentFrame(memo.frames[i])) {
+            memo.last = i;
+            return &memo.frames[i];
+        }
     return nullptr;
 }
 
@@ -397,6 +405,7 @@ AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
         memo.ani = nullptr;
         memo.frames.clear();
         memo.next = 0;
+        memo.last = 0;
     }
     if (!settled || m_layerCount > BOUNDS_MEMO_LAYERS) return r;
     memo.ani = ani;
@@ -410,8 +419,10 @@ AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
     frame.direction = m_direction;
     frame.rect = IsEmptyAniRect(r) ? r : AniRect{r.left - x, r.top - y, r.right - x, r.bottom - y};
     if (memo.frames.size() < BOUNDS_MEMO_FRAMES) {
+        memo.last = memo.frames.size();
         memo.frames.push_back(frame);
     } else {
+        memo.last = memo.next;
         memo.frames[memo.next] = frame;
         memo.next = (memo.next + 1) % BOUNDS_MEMO_FRAMES;
     }
