@@ -41,6 +41,9 @@ bool CSprite::Create(uint32_t number, uint32_t unit, bool mirror) {
     ++image->m_refCount;
     m_pTexImage = image;
     m_unit = unit;
+    const DtxUnit* u = image->GetUnit(int32_t(unit));
+    m_hasUnit = u != nullptr;
+    if (u) m_unitCopy = *u;
     return Build(image);
 }
 
@@ -49,7 +52,7 @@ bool CSprite::IsTexImageReady() const {
 }
 
 const DtxUnit* CSprite::Unit() const {
-    return m_pTexImage ? m_pTexImage->GetUnit(int32_t(m_unit)) : nullptr;
+    return m_hasUnit ? &m_unitCopy : nullptr;
 }
 
 bool CSprite::Build(CTexImage* image) {

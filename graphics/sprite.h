@@ -113,6 +113,12 @@ private:
 
     CObjSprite* m_pOwner;
     uint32_t m_unit = 0;
+    // The unit as the texture image gives it, taken when the sprite is
+    // created: placing and measuring the sprite then reads no other object.
+    // An image reads its units once, when it is loaded, and the reference
+    // the sprite holds keeps it, so they cannot change while it lives.
+    DtxUnit m_unitCopy;
+    bool m_hasUnit = false;
     bool m_mirror = false;
     float m_extraWidth = 0.0f, m_extraHeight = 0.0f;
     int32_t m_screenX = 0, m_screenY = 0, m_z = 0;
