@@ -376,12 +376,12 @@ bool CAniObject::IsCurrentFrame(const BoundsMemo::Frame& frame) const {
 }
 
 const CAniObject::BoundsMemo::Frame* CAniObject::KeptFrame(BoundsMemo& memo) const {
-    if (memo.last < memo.frames.size() && IsCurrentFrame(memo.frames[memo.last]))
-        return &memo.frames[memo.last];
-    for (size_t i = 0; i < memo.frames.size(); ++i)
-        if (i != memo.last && IsCurrentFrame(memo.frames[i])) {
-            memo.last = i;
-            return &memo.frames[i];
+    if (memo.hasRecent && IsCurrentFrame(memo.recent)) return &memo.recent;
+    for (const BoundsMemo::Frame& frame : memo.frames)
+        if (IsCurrentFrame(frame)) {
+            memo.recent = frame;
+            memo.hasRecent = true;
+            return &memo.recent;
         }
     return nullptr;
 }
@@ -405,7 +405,7 @@ AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
         memo.ani = nullptr;
         memo.frames.clear();
         memo.next = 0;
-        memo.last = 0;
+        memo.hasRecent = false;
     }
     if (!settled || m_layerCount > BOUNDS_MEMO_LAYERS) return r;
     memo.ani = ani;
@@ -419,13 +419,13 @@ AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
     frame.direction = m_direction;
     frame.rect = IsEmptyAniRect(r) ? r : AniRect{r.left - x, r.top - y, r.right - x, r.bottom - y};
     if (memo.frames.size() < BOUNDS_MEMO_FRAMES) {
-        memo.last = memo.frames.size();
         memo.frames.push_back(frame);
     } else {
-        memo.last = memo.next;
         memo.frames[memo.next] = frame;
         memo.next = (memo.next + 1) % BOUNDS_MEMO_FRAMES;
     }
+    memo.recent = frame;
+    memo.hasRecent = true;
     return r;
 }
 

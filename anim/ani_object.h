@@ -301,10 +301,12 @@ private:
         // At most BOUNDS_MEMO_FRAMES, the one at next replaced first once full.
         std::vector<Frame> frames;
         size_t next = 0;
-        // The frame found or kept last, looked at first: an object mostly
-        // shows the same frame many updates in a row. No two frames have
-        // the same key, so where the search starts cannot change what it finds.
-        size_t last = 0;
+        // A copy of the frame found or kept last, looked at first: an object
+        // mostly shows the same frame many updates in a row. No two frames
+        // have the same key, so where the search starts cannot change what
+        // it finds.
+        Frame recent;
+        bool hasRecent = false;
     };
     // The frames' bounds of the attached animation (kind 2) with the underlay
     // switch as it stands.
@@ -321,7 +323,7 @@ private:
             memo.ani = nullptr;
             memo.frames.clear();
             memo.next = 0;
-            memo.last = 0;
+            memo.hasRecent = false;
         }
     }
     // Copies up to ANI_MAX_WALK entries for a walk that may change the list.
