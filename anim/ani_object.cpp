@@ -520,10 +520,14 @@ void CAniObject::DetachFromParent(CAniObject* parent) {
 // ---- Per frame ----
 
 bool CAniObject::Update() {
-    CAniObject* entries[ANI_MAX_WALK];
-    const int32_t n = CopyEntries(entries);
-    for (int32_t i = 0; i < n; ++i)
-        if (entries[i] != this) entries[i]->Update();
+    // The list always holds the object itself: with one entry there are no
+    // children to update, and the walk (a read of the entry) is left out.
+    if (m_entries.Count() > 1) {
+        CAniObject* entries[ANI_MAX_WALK];
+        const int32_t n = CopyEntries(entries);
+        for (int32_t i = 0; i < n; ++i)
+            if (entries[i] != this) entries[i]->Update();
+    }
 
     CObjAni* ani = GetAni();
     if (m_kind == ANI_KIND_ANIMATION && HasMotion()) {

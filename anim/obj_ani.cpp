@@ -36,20 +36,18 @@ bool DurationSettled(uint8_t kind) {
 
 void CAniLayer::TakeSpans() {
     m_spans.clear();
-    m_reachedEnd.clear();
     m_startsInOrder = false;
     for (const CAniNode* node : m_slots)
         if (!node || !DurationSettled(node->m_kind)) return;
     m_spans.reserve(m_slots.size());
-    m_reachedEnd.reserve(m_slots.size());
     m_startsInOrder = true;
     int64_t reached = std::numeric_limits<int64_t>::min();
     for (CAniNode* node : m_slots) {
-        const Span span{uint32_t(node->m_start) * ANI_FRAME_MS, node->GetDuration()};
+        Span span{uint32_t(node->m_start) * ANI_FRAME_MS, node->GetDuration(), 0};
         if (!m_spans.empty() && span.start < m_spans.back().start) m_startsInOrder = false;
         reached = std::max(reached, int64_t(span.start) + int64_t(span.duration));
+        span.reachedEnd = reached;
         m_spans.push_back(span);
-        m_reachedEnd.push_back(reached);
     }
 }
 
@@ -446,8 +444,10 @@ int32_t CObjAni::CurrentElement(const CAniMotion* /*motion*/, const CAniLayer& l
                 std::upper_bound(s.begin(), s.end(), now,
                                  [](int64_t v, const CAniLayer::Span& e) { return v < int64_t(e.start); }) -
                 s.begin();
-            const auto open = std::lower_bound(layer.m_reachedEnd.begin(), layer.m_reachedEnd.end(), now) -
-                              layer.m_reachedEnd.begin();
+            const auto open =
+                std::lower_bound(s.begin(), s.end(), now,
+                                 [](const CAniLayer::Span& e, int64_t v) { return e.reachedEnd < v; }) -
+                s.begin();
             return int32_t(open < started ? open : started - 1);
         }
         int32_t last = 0;

@@ -37,19 +37,18 @@ struct CAniLayer {
     uint8_t m_blendMode = 0;  // set by layer-blend nodes at load
     uint8_t m_switch = 0;     // set and cleared by layer-switch nodes
     // Each element's start (start frame x 33) and duration in milliseconds,
-    // taken once the tree is built, so that finding the current element
-    // needs no call into the nodes. They rest on the elements' starts and
-    // holds, which nothing changes after the build; empty when a duration is
-    // not settled then (child, mesh, particle and toon nodes ask their
-    // resource each time), and the nodes are asked instead.
+    // and the latest end (start + duration) of the elements up to it, taken
+    // once the tree is built, so that finding the current element needs no
+    // call into the nodes. They rest on the elements' starts and holds, which
+    // nothing changes after the build; empty when a duration is not settled
+    // then (child, mesh, particle and toon nodes ask their resource each
+    // time), and the nodes are asked instead.
     struct Span {
         uint32_t start = 0, duration = 0;
+        int64_t reachedEnd = 0;
     };
     std::vector<Span> m_spans;
-    // With m_spans: whether the starts never go down, and then the largest
-    // end (start + duration) of the elements up to each one.
-    bool m_startsInOrder = false;
-    std::vector<int64_t> m_reachedEnd;
+    bool m_startsInOrder = false;  // with m_spans: the starts never go down
 
     int32_t ElementCount() const { return int32_t(m_slots.size()); }
     // Frames the layer lasts (end time / 33).
