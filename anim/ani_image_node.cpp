@@ -88,6 +88,10 @@ AniRect CAniImageNode::GetBounds(CAniObject* owner) {
 void CAniImageNode::PrepareSprite(int32_t x, int32_t y) {
     CAniObject* owner = GetOwner();
     if (!m_pSprite || !owner) return;
+    PlaceSprite(owner, x, y);
+}
+
+void CAniImageNode::PlaceSprite(CAniObject* owner, int32_t x, int32_t y) {
     if (m_flags & ANI_IMAGE_OFFSET) {
         x += m_x;
         y += m_y;
@@ -98,7 +102,7 @@ void CAniImageNode::PrepareSprite(int32_t x, int32_t y) {
         for (uint8_t& c : rgb) c = uint8_t(c / 2);
     if (!(m_color[1] == 255 && m_color[2] == 255 && m_color[3] == 255))
         for (int i = 0; i < 3; ++i) rgb[i] = Scale(rgb[i], m_color[1 + i]);
-    const AniFrameLayer* record = GetRecord();
+    const AniFrameLayer* record = RecordOf(owner);
     const uint32_t ownerAlpha = std::min<uint16_t>(owner->m_alpha, 255);
     const uint32_t layerAlpha = record ? std::min<uint32_t>(record->m_alpha, 255) : 255;
     // All three whole, as on nearly every sprite of a frame: the product below
@@ -116,7 +120,8 @@ void CAniImageNode::PrepareSprite(int32_t x, int32_t y) {
 }
 
 bool CAniImageNode::Execute(bool) {
-    if (CAniObject* owner = GetOwner()) PrepareSprite(owner->m_screenX, owner->m_screenY);
+    if (!m_pSprite) return false;
+    if (CAniObject* owner = GetOwner()) PlaceSprite(owner, owner->m_screenX, owner->m_screenY);
     return false;
 }
 
@@ -148,7 +153,7 @@ bool CAniImageNode::Draw() {
         DrawUnit(x, y, hasColour ? colour : nullptr);
         return true;
     }
-    PrepareSprite(owner->m_screenX, owner->m_screenY);
+    PlaceSprite(owner, owner->m_screenX, owner->m_screenY);
     if (!m_pSprite->IsTexImageReady() || !g_pDirect3D) return true;
     if (owner->m_targetExplicit) {
         DrawSpriteSilhouette();

@@ -39,8 +39,11 @@ CAniObject* CAniNode::GetOwner() const {
 
 AniFrameLayer* CAniNode::GetRecord() const {
     CAniObject* owner = GetOwner();
-    if (!owner || m_layer >= owner->m_layerCount) return nullptr;
-    return &owner->m_frameLayers[m_layer];
+    return owner ? RecordOf(owner) : nullptr;
+}
+
+AniFrameLayer* CAniNode::RecordOf(CAniObject* owner) const {
+    return m_layer < owner->m_layerCount ? &owner->m_frameLayers[m_layer] : nullptr;
 }
 
 CAniLayer* CAniNode::GetLayer() const {

@@ -35,6 +35,8 @@ public:
     CAniObject* GetOwner() const;
     // The owner's playing record of the node's layer, or null.
     AniFrameLayer* GetRecord() const;
+    // The same for the owner given (GetOwner's, not null).
+    AniFrameLayer* RecordOf(CAniObject* owner) const;
     // The layer record of the node's layer in the owner's direction, or null.
     CAniLayer* GetLayer() const;
     // The once-per-trigger guard: acts (true, and remembers this node) when the
@@ -77,6 +79,8 @@ public:
     void AttachSprite(CObjSprite* sprites);
     // Positions the sprite for the owner drawing at (x, y).
     void PrepareSprite(int32_t x, int32_t y);
+    // The same with the owner (GetOwner's) and the sprite known to be there.
+    void PlaceSprite(CAniObject* owner, int32_t x, int32_t y);
     // The underlay pass: the frame's shadow.
     void DrawShadow();
     // Draws the texture unit without a sprite.

@@ -366,15 +366,23 @@ AniRect CAniObject::GetBounds(bool underlay, bool drawerFlag) {
     return r;
 }
 
-const CAniObject::BoundsMemo::Frame* CAniObject::KeptFrame(const BoundsMemo& memo) const {
-    for (const BoundsMemo::Frame& frame : memo.frames) {
-        if (frame.motion != m_currentMotion || frame.layerCount != m_layerCount ||
-            frame.layerDirection != m_layerDirection || frame.direction != m_direction)
-            continue;
-        int32_t k = 0;
-        while (k < m_layerCount && frame.steps[k] == m_frameLayers[k].m_stepCurrent) ++k;
-        if (k == m_layerCount) return &frame;
-    }
+bool CAniObject::IsCurrentFrame(const BoundsMemo::Frame& frame) const {
+    if (frame.motion != m_currentMotion || frame.layerCount != m_layerCount ||
+        frame.layerDirection != m_layerDirection || frame.direction != m_direction)
+        return false;
+    int32_t k = 0;
+    while (k < m_layerCount && frame.steps[k] == m_frameLayers[k].m_stepCurrent) ++k;
+    return k == m_layerCount;
+}
+
+const CAniObject::BoundsMemo::Frame* CAniObject::KeptFrame(BoundsMemo& memo) const {
+    if (memo.hasRecent && IsCurrentFrame(memo.recent)) return &memo.recent;
+    for (const BoundsMemo::Frame& frame : memo.frames)
+        if (IsCurrentFrame(frame)) {
+            memo.recent = frame;
+            memo.hasRecent = true;
+            return &memo.recent;
+        }
     return nullptr;
 }
 
@@ -397,6 +405,7 @@ AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
         memo.ani = nullptr;
         memo.frames.clear();
         memo.next = 0;
+        memo.hasRecent = false;
     }
     if (!settled || m_layerCount > BOUNDS_MEMO_LAYERS) return r;
     memo.ani = ani;
@@ -415,6 +424,8 @@ AniRect CAniObject::FrameBounds(CObjAni* ani, bool skipMesh) {
         memo.frames[memo.next] = frame;
         memo.next = (memo.next + 1) % BOUNDS_MEMO_FRAMES;
     }
+    memo.recent = frame;
+    memo.hasRecent = true;
     return r;
 }
 
@@ -509,10 +520,14 @@ void CAniObject::DetachFromParent(CAniObject* parent) {
 // ---- Per frame ----
 
 bool CAniObject::Update() {
-    CAniObject* entries[ANI_MAX_WALK];
-    const int32_t n = CopyEntries(entries);
-    for (int32_t i = 0; i < n; ++i)
-        if (entries[i] != this) entries[i]->Update();
+    // The list always holds the object itself: with one entry there are no
+    // children to update, and the walk (a read of the entry) is left out.
+    if (m_entries.Count() > 1) {
+        CAniObject* entries[ANI_MAX_WALK];
+        const int32_t n = CopyEntries(entries);
+        for (int32_t i = 0; i < n; ++i)
+            if (entries[i] != this) entries[i]->Update();
+    }
 
     CObjAni* ani = GetAni();
     if (m_kind == ANI_KIND_ANIMATION && HasMotion()) {

@@ -301,12 +301,20 @@ private:
         // At most BOUNDS_MEMO_FRAMES, the one at next replaced first once full.
         std::vector<Frame> frames;
         size_t next = 0;
+        // A copy of the frame found or kept last, looked at first: an object
+        // mostly shows the same frame many updates in a row. No two frames
+        // have the same key, so where the search starts cannot change what
+        // it finds.
+        Frame recent;
+        bool hasRecent = false;
     };
     // The frames' bounds of the attached animation (kind 2) with the underlay
     // switch as it stands.
     AniRect FrameBounds(CObjAni* ani, bool skipMesh);
     // The kept frame of the object's frames as they stand, or null.
-    const BoundsMemo::Frame* KeptFrame(const BoundsMemo& memo) const;
+    const BoundsMemo::Frame* KeptFrame(BoundsMemo& memo) const;
+    // Whether the kept frame is of the object's frames as they stand.
+    bool IsCurrentFrame(const BoundsMemo::Frame& frame) const;
     // The memo for the underlay switch as it stands.
     BoundsMemo& CurrentBoundsMemo() { return m_boundsMemo[m_underlayOn ? 1 : 0]; }
     const BoundsMemo& CurrentBoundsMemo() const { return m_boundsMemo[m_underlayOn ? 1 : 0]; }
@@ -315,6 +323,7 @@ private:
             memo.ani = nullptr;
             memo.frames.clear();
             memo.next = 0;
+            memo.hasRecent = false;
         }
     }
     // Copies up to ANI_MAX_WALK entries for a walk that may change the list.

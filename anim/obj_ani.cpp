@@ -25,6 +25,32 @@ uint8_t CAniLayer::ValueAt(uint32_t frame) const {
     return m_valueTable[std::min<size_t>(frame, m_valueTable.size() - 1)];
 }
 
+namespace {
+// Kinds whose duration follows from their fields alone (the others ask a
+// child animation, a model, a particle template or a toon object).
+bool DurationSettled(uint8_t kind) {
+    return kind != ANI_NODE_CHILD && kind != ANI_NODE_MESH && kind != ANI_NODE_PARTICLE &&
+           kind != ANI_NODE_TOON;
+}
+}  // namespace
+
+void CAniLayer::TakeSpans() {
+    m_spans.clear();
+    m_startsInOrder = false;
+    for (const CAniNode* node : m_slots)
+        if (!node || !DurationSettled(node->m_kind)) return;
+    m_spans.reserve(m_slots.size());
+    m_startsInOrder = true;
+    int64_t reached = std::numeric_limits<int64_t>::min();
+    for (CAniNode* node : m_slots) {
+        Span span{uint32_t(node->m_start) * ANI_FRAME_MS, node->GetDuration(), 0};
+        if (!m_spans.empty() && span.start < m_spans.back().start) m_startsInOrder = false;
+        reached = std::max(reached, int64_t(span.start) + int64_t(span.duration));
+        span.reachedEnd = reached;
+        m_spans.push_back(span);
+    }
+}
+
 CAniLayer* CAniMotion::Layer(uint32_t direction, uint32_t layer) {
     if (direction >= ANI_DIRECTION_COUNT || layer >= m_layers[direction].size()) return nullptr;
     return &m_layers[direction][layer];
@@ -356,6 +382,7 @@ void CObjAni::PostPass() {
                         if (above > m_heightExtent) m_heightExtent = above;
                     }
                 }
+                layer.TakeSpans();
                 const size_t frames = std::min(layer.FrameCount(), ANI_MAX_TABLE_FRAMES);
                 layer.m_alphaTable.assign(frames, 255);
                 layer.m_valueTable.assign(frames, 0);
@@ -390,20 +417,60 @@ CAniMotion* CObjAni::OwnerMotion() {
     return &m_motions[m_pOwner->m_currentMotion];
 }
 
+// The element current at t milliseconds into the motion at the time scale:
+// the first element that has started and not yet ended (both ends count),
+// else the last one that has started; -1 while the first element has not
+// started. Times are the elements' start and end times the scale, cut to
+// whole milliseconds; "not started" compares t with the uncut product.
 int32_t CObjAni::CurrentElement(const CAniMotion* /*motion*/, const CAniLayer& layer, AniFrameLayer& record) {
     CAniObject* owner = m_pOwner;
     const int32_t count = layer.ElementCount();
     if (owner->m_stopped) return record.m_stepCurrent != -1 ? record.m_stepCurrent : count - 1;
     const uint32_t t = plat::timeGetTime() - owner->m_startTime;
     const double scale = owner->m_timeScale;
+    if (count == 0) {
+        record.m_done = 1;
+        return -1;
+    }
+    const bool spans = !layer.m_spans.empty();
+    if (spans && scale == 1.0) {
+        // At the scale of 1 every time is a whole millisecond: the sums in
+        // integers, and with starts in order two searches.
+        const int64_t now = t;
+        const std::vector<CAniLayer::Span>& s = layer.m_spans;
+        if (now < int64_t(s[0].start)) return -1;
+        if (layer.m_startsInOrder) {
+            const auto started =
+                std::upper_bound(s.begin(), s.end(), now,
+                                 [](int64_t v, const CAniLayer::Span& e) { return v < int64_t(e.start); }) -
+                s.begin();
+            const auto open =
+                std::lower_bound(s.begin(), s.end(), now,
+                                 [](const CAniLayer::Span& e, int64_t v) { return e.reachedEnd < v; }) -
+                s.begin();
+            return int32_t(open < started ? open : started - 1);
+        }
+        int32_t last = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const CAniLayer::Span& e = s[size_t(i)];
+            if (int64_t(e.start) <= now) {
+                last = i;
+                if (int64_t(e.start) + int64_t(e.duration) >= now) return i;
+            }
+        }
+        return last;
+    }
     int32_t last = -1;
     for (int32_t i = 0; i < count; ++i) {
         CAniNode* node = layer.m_slots[size_t(i)];
         if (!node) continue;
-        const double s = double(node->m_start) * ANI_FRAME_MS;
+        const double s =
+            spans ? double(layer.m_spans[size_t(i)].start) : double(node->m_start) * ANI_FRAME_MS;
+        const double duration =
+            spans ? double(layer.m_spans[size_t(i)].duration) : double(node->GetDuration());
         if (double(t) < s * scale && last == -1) return -1;
         const int64_t a = int64_t(s * scale);
-        const int64_t b = int64_t((s + double(node->GetDuration())) * scale);
+        const int64_t b = int64_t((s + duration) * scale);
         if (a <= int64_t(t)) {
             last = i;
             if (b >= int64_t(t)) return i;

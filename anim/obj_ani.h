@@ -36,6 +36,19 @@ struct CAniLayer {
     std::vector<uint8_t> m_valueTable;
     uint8_t m_blendMode = 0;  // set by layer-blend nodes at load
     uint8_t m_switch = 0;     // set and cleared by layer-switch nodes
+    // Each element's start (start frame x 33) and duration in milliseconds,
+    // and the latest end (start + duration) of the elements up to it, taken
+    // once the tree is built, so that finding the current element needs no
+    // call into the nodes. They rest on the elements' starts and holds, which
+    // nothing changes after the build; empty when a duration is not settled
+    // then (child, mesh, particle and toon nodes ask their resource each
+    // time), and the nodes are asked instead.
+    struct Span {
+        uint32_t start = 0, duration = 0;
+        int64_t reachedEnd = 0;
+    };
+    std::vector<Span> m_spans;
+    bool m_startsInOrder = false;  // with m_spans: the starts never go down
 
     int32_t ElementCount() const { return int32_t(m_slots.size()); }
     // Frames the layer lasts (end time / 33).
@@ -43,6 +56,8 @@ struct CAniLayer {
     // The table entries of the frame, clamped to the table.
     uint8_t AlphaAt(uint32_t frame) const;
     uint8_t ValueAt(uint32_t frame) const;
+    // Takes m_spans (and what goes with them) from the layer's nodes.
+    void TakeSpans();
 };
 
 struct CAniMotion {

@@ -41,6 +41,10 @@ bool CSprite::Create(uint32_t number, uint32_t unit, bool mirror) {
     ++image->m_refCount;
     m_pTexImage = image;
     m_unit = unit;
+    m_repeatable = false;
+    const DtxUnit* u = image->GetUnit(int32_t(unit));
+    m_hasUnit = u != nullptr;
+    if (u) m_unitCopy = *u;
     return Build(image);
 }
 
@@ -49,7 +53,7 @@ bool CSprite::IsTexImageReady() const {
 }
 
 const DtxUnit* CSprite::Unit() const {
-    return m_pTexImage ? m_pTexImage->GetUnit(int32_t(m_unit)) : nullptr;
+    return m_hasUnit ? &m_unitCopy : nullptr;
 }
 
 bool CSprite::Build(CTexImage* image) {
@@ -75,6 +79,7 @@ bool CSprite::Build(CTexImage* image) {
     }
     m_hasPending = m_hasLaidOut = false;
     m_layoutCount = 0;
+    m_repeatable = false;
     SetPosition(-1000, -1000, 0, nullptr, 0xFFFFFFFFu, SPRITE_SHADOW_PROJECTED, 0, 0);
     LayOut();
     return true;
@@ -128,6 +133,15 @@ int LayoutReach(uint8_t mode) {
 
 void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, uint32_t colour, uint8_t mode,
                           uint8_t /*unused*/, uint32_t additive) {
+    const CDisplaySettings& screen = GetDisplaySettings();
+    const Placing placing{x,      y,        z,    size != nullptr,    size ? size[0] : 0, size ? size[1] : 0,
+                          colour, additive, mode, screen.screenWidth, screen.screenHeight};
+    if (m_repeatable && placing == m_lastPlacing) {
+        if (!m_hidden && !m_grid.tiles.empty()) m_hasPending = true;
+        return;
+    }
+    m_lastPlacing = placing;
+    m_repeatable = !size || (m_extraWidth == float(size[0]) && m_extraHeight == float(size[1]));
     // The unit is looked up once for the anchor (at the size it had) and for
     // the extent tested against the screen (at the size given now).
     const DtxUnit* u = Unit();
@@ -140,7 +154,6 @@ void CSprite::SetPosition(int32_t x, int32_t y, int32_t z, const int32_t* size, 
         m_extraWidth = float(size[0]);
         m_extraHeight = float(size[1]);
     }
-    const CDisplaySettings& screen = GetDisplaySettings();
     if (sx > screen.screenWidth || sx + 2 * int32_t(uint16_t(UnitWidth(u, m_extraWidth))) < 0 ||
         sy > screen.screenHeight || sy + int32_t(uint16_t(UnitHeight(u, m_extraHeight))) < 0) {
         m_hidden = true;  // keeps its old vertices

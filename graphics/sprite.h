@@ -113,6 +113,12 @@ private:
 
     CObjSprite* m_pOwner;
     uint32_t m_unit = 0;
+    // The unit as the texture image gives it, taken when the sprite is
+    // created: placing and measuring the sprite then reads no other object.
+    // An image reads its units once, when it is loaded, and the reference
+    // the sprite holds keeps it, so they cannot change while it lives.
+    DtxUnit m_unitCopy;
+    bool m_hasUnit = false;
     bool m_mirror = false;
     float m_extraWidth = 0.0f, m_extraHeight = 0.0f;
     int32_t m_screenX = 0, m_screenY = 0, m_z = 0;
@@ -121,6 +127,23 @@ private:
     std::vector<ScreenQuad> m_quads, m_shadowQuads;
     LayoutInputs m_pending, m_laidOut;
     bool m_hasPending = false, m_hasLaidOut = false;
+    // The last placing's arguments and the screen's size then. Placing again
+    // with the same ones, while the sprite's unit and mirroring (set when it is
+    // created) and its added size (which only a placing sets) stand, gives
+    // the same screen place and hidden state and leaves the same place to lay
+    // out: it only marks that place as not laid out. Not repeatable when the
+    // last placing changed the added size, which the anchor had used before.
+    struct Placing {
+        int32_t x = 0, y = 0, z = 0;
+        bool sized = false;
+        int32_t width = 0, height = 0;
+        uint32_t colour = 0, additive = 0;
+        uint8_t mode = 0;
+        int32_t screenWidth = 0, screenHeight = 0;
+        bool operator==(const Placing&) const = default;
+    };
+    Placing m_lastPlacing;
+    bool m_repeatable = false;
     uint32_t m_layoutCount = 0;
     bool m_errorReported = false;
 };

@@ -2,6 +2,9 @@
 // they become current, and how an object ends or loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "anim/ani_node.h"
 #include "anim/ani_object.h"
 #include "anim/obj_ani.h"
@@ -33,7 +36,76 @@ struct Player {
     }
 };
 
+// The element current at t ms into the motion at the scale, from the nodes'
+// own starts and durations: the first that has started and not yet ended
+// (times scaled, then cut to whole milliseconds), else the last that has
+// started; -1 while the first has not started (t against the uncut time).
+int32_t ElementByTheNodes(const CAniLayer& layer, uint32_t t, float scale) {
+    int32_t last = -1;
+    for (int32_t i = 0; i < layer.ElementCount(); ++i) {
+        CAniNode* node = layer.m_slots[size_t(i)];
+        const double start = double(node->m_start) * ANI_FRAME_MS;
+        if (i == 0 && double(t) < start * scale) return -1;
+        if (int64_t(start * scale) > int64_t(t)) continue;
+        last = i;
+        if (int64_t((start + node->GetDuration()) * scale) >= int64_t(t)) return i;
+    }
+    return last;
+}
+
 }  // namespace
+
+// Every millisecond of a layer's timeline, and times from a start still to
+// come, give the element its nodes' times give, at time scales of one (whole
+// milliseconds) and others, for starts in order and out of order, elements of
+// no length and elements that outlast later ones.
+TEST(AniPlayTest, TheCurrentElementIsTheOneTheNodesTimesGiveAtEveryTime) {
+    struct Case {
+        const char* name;
+        std::vector<AniFileElement> elements;
+        bool inOrder;
+    };
+    const Case cases[] = {
+        {"in order with a gap", {Image(0), Hold(2), Image(4)}, true},
+        {"a late first element", {Image(3), Image(5)}, true},
+        {"elements of no length on one start",
+         {Image(0), Hold(0), Image(1), Hold(0), Image(1), Sound(2, 5), Image(2)},
+         true},
+        {"an element over the next ones", {Image(0), Hold(9), Image(2), Image(4), Hold(1)}, true},
+        {"starts out of order", {Image(5), Hold(3), Image(2), Image(8), Image(3), Hold(6), Image(1)}, false},
+        {"the end node alone", {}, true},
+    };
+    const float scales[] = {1.0f, 2.0f, 0.5f, 1.0f / 3.0f, 1.7f, 0.0f};
+    for (const Case& c : cases) {
+        for (float scale : scales) {
+            SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(scale));
+            AniWorld world;
+            world.Write(1, OneLayer(c.elements));
+            CAniObject object;
+            ASSERT_TRUE(object.SetAnimation(1));
+            object.SetMotion(0);
+            object.SetScale(scale);
+            object.Play(false);
+            CObjAni* ani = object.GetAni();
+            CAniMotion* motion = object.GetCurrentMotionRecord();
+            const CAniLayer& layer = motion->m_layers[1][0];
+            EXPECT_EQ(layer.m_spans.size(), layer.m_slots.size());
+            EXPECT_EQ(layer.m_startsInOrder, c.inOrder);
+            std::vector<uint32_t> times;
+            const uint32_t horizon = uint32_t(double(layer.m_endTime) * std::max(1.0f, scale)) + 40;
+            for (uint32_t t = 0; t <= horizon; ++t) times.push_back(t);
+            for (uint32_t before = 1; before <= 3; ++before) times.push_back(0u - before);
+            for (uint32_t t : times) {
+                world.Clock().SetMilliseconds(object.m_startTime + t);
+                ani->m_pOwner = &object;
+                AniFrameLayer record;
+                ASSERT_EQ(ani->CurrentElement(motion, layer, record), ElementByTheNodes(layer, t, scale))
+                    << "t " << t;
+                EXPECT_EQ(record.m_done, 0);
+            }
+        }
+    }
+}
 
 TEST(AniPlayTest, CurrentElementTimelineAtTimeScales) {
     // Image at 0 held 2 frames (66 ms), image at frame 4, end node at frame 5.

@@ -389,6 +389,56 @@ TEST_F(SpriteTest, ASpriteIsLaidOutAgainForEveryChangeOfItsPlaceAndOnlyThen) {
     }
 }
 
+// Placing a sprite again with the same arguments is not always placing it
+// where it stands: the anchor of a mirrored unit follows the size added by the
+// placing before, and the screen's size decides whether it is hidden. Each
+// step gives the screen place and hidden state after it (a unit 10 wide,
+// anchored 4 left of the drawing point, mirrored: 6 + the size added left of it).
+TEST_F(SpriteTest, PlacingAgainWithTheSameArgumentsFollowsWhatChangedSince) {
+    WriteSheet("0005", 4, {SheetUnit(0, 0, 8, 8), SheetUnit(250, 0, 10, 8, -4, -6)}, 512, 256);
+    struct Step {
+        const char* what;
+        SpritePlace place;
+        int32_t screenWidth;
+        int32_t x;
+        bool hidden;
+    };
+    auto sized = [](int32_t w) {
+        SpritePlace p;
+        p.size[0] = w;
+        return p;
+    };
+    auto at = [](int32_t x) {
+        SpritePlace p;
+        p.x = x;
+        return p;
+    };
+    const Step steps[] = {
+        {"placed", SpritePlace(), 800, 94, false},
+        {"again", SpritePlace(), 800, 94, false},
+        {"a size added", sized(6), 800, 94, false},
+        {"again, the anchor following the size", sized(6), 800, 88, false},
+        {"again", sized(6), 800, 88, false},
+        {"the size taken away", SpritePlace(), 800, 88, false},
+        {"again", SpritePlace(), 800, 94, false},
+        {"near the right edge", at(795), 800, 789, false},
+        {"again on a narrower screen", at(795), 780, 789, true},
+        {"again", at(795), 780, 789, true},
+        {"again on the wider screen", at(795), 800, 789, false},
+    };
+    CSprite* sprite = CreateObjSprite(&m_sprites, "a")->AddSprite(5, 1, true);
+    ASSERT_TRUE(sprite);
+    const int32_t savedWidth = GetDisplaySettings().screenWidth;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        GetDisplaySettings().screenWidth = step.screenWidth;
+        step.place.Apply(sprite);
+        EXPECT_EQ(sprite->GetScreenX(), step.x);
+        EXPECT_EQ(sprite->IsHidden(), step.hidden);
+    }
+    GetDisplaySettings().screenWidth = savedWidth;
+}
+
 TEST_F(SpriteTest, APlaceNotYetDrawnLeavesTheShadowAndTextureItWouldHaveLeft) {
     // Placing a sprite by position only keeps the shadow and texture coordinates of
     // the last full placing, drawn or not. Each sequence is placed on one sprite
