@@ -148,13 +148,16 @@ int FrameAccount::Submit(Runner run, void* context, const raster::Surface* const
             }
             return op.result;
         }
-        // (The noted ops' keys lie before this offset.)
-        CatchUp();
     }
+    // The op's key goes into the frame's bytes before the noted ops are
+    // carried out (their keys lie before this offset), so that nothing they
+    // do can change it: a runner may reuse the key buffer, or write what a
+    // tail points at.
     m_bytes.resize(op.offset);
     m_bytes.insert(m_bytes.end(), m_key.begin(), m_key.end());
     AppendTails(m_bytes, tails, tailCount);
     m_used = m_bytes.size();
+    CatchUp();
     m_ops.push_back(op);
     Op& added = m_ops.back();
     WatchTarget(false);

@@ -162,7 +162,6 @@ bool CBaseWindow::Update() {
 }
 
 bool CBaseWindow::ProcessMessages() {
-    // Asked of every top-level window each frame, and nearly always empty.
     if (CMsgPort* port = GetPort()) port->Clear();
     return true;
 }

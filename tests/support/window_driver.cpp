@@ -41,6 +41,10 @@ WindowDriver::WindowDriver(int width, int height) : m_oldInput(g_pInputMgr), m_o
     m_input.Init(width, height);
     g_pInputMgr = &m_input;
     g_pWindowMgr = &m_mgr;
+    // The keyboard is the game's, as when the program starts: a text box of
+    // an earlier test that had it without a manager to give it back to (a
+    // picture test's window drawn on its own) does not keep it.
+    g_textFocus = false;
     CreateMainWindow(width, height, false);
 }
 
