@@ -18,11 +18,11 @@
 
 namespace plat {
 
-void ConvertToRgb565(const raster::Surface& frame, raster::Surface& out) {
-    if (out.Width() != frame.Width() || out.Height() != frame.Height() ||
-        out.Format() != raster::PixelFormat::kRgb565)
-        out.Reset(frame.Width(), frame.Height(), raster::PixelFormat::kRgb565);
-    for (int y = 0; y < frame.Height(); ++y) {
+namespace {
+
+// Rows [first, end) of frame into out, a 16-bit picture of the same size.
+void ConvertRowsToRgb565(const raster::Surface& frame, raster::Surface& out, int first, int end) {
+    for (int y = std::max(first, 0); y < std::min(end, frame.Height()); ++y) {
         const uint16_t* s = frame.Row(y);
         uint16_t* d = out.Row(y);
         if (frame.Format() == raster::PixelFormat::kRgb565) {
@@ -31,6 +31,15 @@ void ConvertToRgb565(const raster::Surface& frame, raster::Surface& out) {
             for (int x = 0; x < frame.Width(); ++x) d[x] = raster::ToRgb565(frame.Format(), s[x]);
         }
     }
+}
+
+}  // namespace
+
+void ConvertToRgb565(const raster::Surface& frame, raster::Surface& out) {
+    if (out.Width() != frame.Width() || out.Height() != frame.Height() ||
+        out.Format() != raster::PixelFormat::kRgb565)
+        out.Reset(frame.Width(), frame.Height(), raster::PixelFormat::kRgb565);
+    ConvertRowsToRgb565(frame, out, 0, frame.Height());
 }
 
 bool SaveFrameBmp(const raster::Surface& frame, std::string_view path) {
@@ -440,11 +449,7 @@ bool RecordingDisplay::PresentRows(const raster::Surface& frame, int first, int 
         --m_failures;
         return false;
     }
-    for (int y = std::max(first, 0); y < std::min(end, frame.Height()); ++y) {
-        const uint16_t* s = frame.Row(y);
-        uint16_t* d = m_last.Row(y);
-        for (int x = 0; x < frame.Width(); ++x) d[x] = raster::ToRgb565(frame.Format(), s[x]);
-    }
+    ConvertRowsToRgb565(frame, m_last, first, end);
     ++m_count;
     ++m_rowPresents;
     MaybeDumpFrame(m_last);

@@ -264,7 +264,7 @@ bool CButton::RefreshLinkedWindow() {
 }
 
 std::pair<int32_t, int32_t> CButton::BesidePoint(CBaseWindow* linked, bool bottomAligned) {
-    return {m_x - linked->ImageWidth(), bottomAligned ? m_y + GetHeight() - linked->ImageHeight() : m_y};
+    return BesidePoint(linked, bottomAligned, linked->ImageHeight());
 }
 
 std::pair<int32_t, int32_t> CButton::BesidePoint(CBaseWindow* linked, bool bottomAligned,
