@@ -356,7 +356,10 @@ void CDirect3D::SetTexture(int stage, CTextureResource* texture, bool addressMod
     // The stage holds its texture's pixels until another is set, even when the
     // texture itself is released meanwhile.
     plat::SurfacePtr& bound = m_boundTextures[stage & 1];
-    bound = texture ? texture->SurfacePtr() : nullptr;
+    // Tile after tile sets the same texture: the reference it holds already
+    // is not taken again (a count up and down for nothing).
+    plat::DrawSurface* const surface = texture ? texture->SurfacePtr().get() : nullptr;
+    if (bound.get() != surface) bound = texture ? texture->SurfacePtr() : nullptr;
     s.texture = bound ? &bound->Pixels() : nullptr;
     if (texture && addressModes) {
         s.addressU = ToAddress(texture->m_addressU);

@@ -183,11 +183,11 @@ const CombinedTransform& CDrawPictures::Combined(const rs::Device3D& device) {
 
 void CDrawPictures::AppendHeader(std::vector<uint8_t>& out, const rs::Device3D& device, int count,
                                  int indexCount) {
-    const size_t start = out.size();
-    out.resize(start + sizeof(DrawHeader));
     DrawHeader header;
     FillHeader(header, device, count, indexCount);
-    std::memcpy(out.data() + start, &header, sizeof header);
+    // Copied onto the end at once, without clearing the room first.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
+    out.insert(out.end(), bytes, bytes + sizeof header);
 }
 
 void CDrawPictures::AppendKey(std::vector<uint8_t>& out, const rs::Device3D& device,

@@ -308,14 +308,31 @@ TEST_F(Direct3DTest, RenderTargetOutlivesAnOverBudgetSurfaceCache) {
 }
 
 TEST_F(Direct3DTest, ABoundTextureStaysValidAfterItsRelease) {
-    ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
-    const uint32_t id = m_d3d->CreateTexture(0, 4, 4, kTexA4R4G4B4);
-    m_d3d->GetTexture(id)->Fill(0xF0F0);
-    m_d3d->SetTexture(0, m_d3d->GetTexture(id));
-    ASSERT_TRUE(m_d3d->ReleaseTexture(id));
-    // The device still draws with the texture it was given, as the hardware would.
-    ASSERT_EQ(DrawTexturedSquare(*m_d3d, 4), 2);
-    EXPECT_EQ(Target().At(1, 1), 0x07E0);
+    // Textures set in turn on stage 0 ('a' green, 'b' red, '-' none: the white of the vertices), all of
+    // them released before the draw: the device still draws with the last
+    // one it was given, as the hardware would, however often it was set.
+    struct Case {
+        const char* sets;
+        uint16_t pixel;  // at (1, 1) after the draw
+    };
+    for (const Case& c :
+         {Case{"a", 0x07E0}, Case{"aa", 0x07E0}, Case{"ba", 0x07E0}, Case{"ab", 0xF800}, Case{"aab", 0xF800},
+          Case{"bab", 0xF800}, Case{"a-", 0xFFFF}, Case{"a-a", 0x07E0}}) {
+        SCOPED_TRACE(c.sets);
+        ASSERT_EQ(BringUp(800, 600, false), plat::kOk);
+        const uint32_t a = m_d3d->CreateTexture(0, 4, 4, kTexA4R4G4B4);
+        const uint32_t b = m_d3d->CreateTexture(0, 4, 4, kTexA4R4G4B4);
+        m_d3d->GetTexture(a)->Fill(0xF0F0);
+        m_d3d->GetTexture(b)->Fill(0xFF00);
+        for (const char* k = c.sets; *k; ++k)
+            m_d3d->SetTexture(0, *k == '-' ? nullptr : m_d3d->GetTexture(*k == 'a' ? a : b));
+        ASSERT_TRUE(m_d3d->ReleaseTexture(a));
+        ASSERT_TRUE(m_d3d->ReleaseTexture(b));
+        ASSERT_EQ(DrawTexturedSquare(*m_d3d, 4), 2);
+        EXPECT_EQ(Target().At(1, 1), c.pixel);
+        m_d3d.reset();
+        m_dd.reset();
+    }
 }
 
 TEST_F(Direct3DTest, TextureSizesFollowTheDeviceCaps) {
