@@ -171,7 +171,7 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
 }
 
 bool CTextRenderer::QueueString(CSurfaceResource* target, int x, int y, const char* text, int font,
-                                uint32_t colour, uint32_t style) {
+                                uint32_t colour, uint32_t style, CTextRun* run) {
     if (!text || !*text) return false;
     // The queue is full until the next flush.
     if (m_queueCount >= QUEUE_SIZE) return false;
@@ -185,13 +185,17 @@ bool CTextRenderer::QueueString(CSurfaceResource* target, int x, int y, const ch
     q.colour = colour;
     q.style = uint8_t(style);
     q.target = target;
+    q.run = run;
     return true;
 }
 
 void CTextRenderer::FlushQueuedStrings() {
     for (int i = 0; i < m_queueCount; ++i) {
         const QueuedString& q = m_queue[i];
-        DrawString(q.target, q.x, q.y, q.text, q.font, q.colour, q.style, true);
+        if (q.run)
+            DrawString(*q.run, q.target, q.x, q.y, q.text, q.font, q.colour, q.style, true);
+        else
+            DrawString(q.target, q.x, q.y, q.text, q.font, q.colour, q.style, true);
     }
     m_queueCount = 0;
 }

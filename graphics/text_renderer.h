@@ -70,6 +70,7 @@ public:
         uint8_t style = 0;
         char text[QUEUE_TEXT_MAX + 1] = {};
         CSurfaceResource* target = nullptr;
+        CTextRun* run = nullptr;  // the layout the flush draws it with, when given
     };
 
     CTextRenderer();
@@ -93,8 +94,9 @@ public:
                     uint32_t colour, uint32_t style, bool colourKey);
     // Queues a string (cut between characters to 258 bytes) for
     // FlushQueuedStrings. False for an empty text and when 100 are waiting.
+    // A run given must live until the flush, which draws the string with it.
     bool QueueString(CSurfaceResource* target, int x, int y, const char* text, int font, uint32_t colour,
-                     uint32_t style);
+                     uint32_t style, CTextRun* run = nullptr);
     void FlushQueuedStrings();
     int QueueCount() const { return m_queueCount; }
     const QueuedString& Queued(int i) const { return m_queue[i]; }

@@ -562,7 +562,7 @@ void CGameScene::UpdateDuringEvent() {
 }
 
 void CGameScene::TakeSystemWindowChoice() {
-    CBaseWindow* window = m_windows.Get(gamewin::kSystemWindow);
+    CBaseWindow* window = m_windows.GetSystemWindow();
     auto* system = dynamic_cast<ISystemWindowChoice*>(window);
     if (!system || window->IsVisibleInTree()) return;
     const int32_t choice = system->GetChoice();
@@ -711,16 +711,18 @@ CChar* CGameScene::TargetMarkChar() {
 
 bool CGameScene::DrawVersionAndClock() {
     if (g_darkScreen) return false;
-    if (CBaseWindow* web = m_windows.Get(gamewin::kWebWindow); web && web->IsVisibleInTree()) return false;
+    if (CBaseWindow* web = m_windows.GetWebWindow(); web && web->IsVisibleInTree()) return false;
     if (!g_pTextRenderer) return true;
     const int32_t x = GetDisplaySettings().screenWidth - GAME_LINES_RIGHT_OFFSET;
     CSurfaceResource* surface = g_pDirectDraw ? g_pDirectDraw->GetRenderSurface() : nullptr;
     const std::string& version = m_lines.Version(g_config.m_clientVersion, g_options);
-    g_pTextRenderer->QueueString(surface, x, GAME_VERSION_LINE_Y, version.c_str(), 0, 0xFFFFFF, 2);
+    g_pTextRenderer->QueueString(surface, x, GAME_VERSION_LINE_Y, version.c_str(), 0, 0xFFFFFF, 2,
+                                 &m_versionRun);
     const plat::LocalTime now = plat::GetLocalTime();
     const std::string& clock =
         m_lines.Clock(now.month, now.day, now.hour, now.minute, g_showFrameRate ? m_frameRateLine : nullptr);
-    g_pTextRenderer->DrawString(surface, x, GAME_CLOCK_LINE_Y, clock.c_str(), 0, 0xFFFFFF, 2, true);
+    g_pTextRenderer->DrawString(m_clockRun, surface, x, GAME_CLOCK_LINE_Y, clock.c_str(), 0, 0xFFFFFF, 2,
+                                true);
     g_pTextRenderer->FlushQueuedStrings();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/linked_list.h"
+#include "graphics/text_renderer.h"
 #include "scenes/game_overlays.h"
 #include "scenes/game_scene_lines.h"
 #include "scenes/game_windows.h"
@@ -377,7 +378,8 @@ protected:
     uint32_t m_lastElapsed = 0;
     uint32_t m_frameCounter = 0;
     char m_frameRateLine[256] = {};
-    CGameLines m_lines;  // the version, clock and frame-rate lines as last made
+    CGameLines m_lines;                 // the version, clock and frame-rate lines as last made
+    CTextRun m_versionRun, m_clockRun;  // and as last laid out
     char m_oneFrameLine[256] = {};
 
     std::unique_ptr<CAniObject> m_pTargetMark;

@@ -205,6 +205,14 @@ CBaseWindow* CGameWindowSet::Get(const char* identifier) const {
     return it == m_windows.end() ? nullptr : it->second.GetAs<CBaseWindow>();
 }
 
+CBaseWindow* CGameWindowSet::GetSystemWindow() const {
+    return m_systemWindow.GetAs<CBaseWindow>();
+}
+
+CBaseWindow* CGameWindowSet::GetWebWindow() const {
+    return m_webWindow.GetAs<CBaseWindow>();
+}
+
 CMessageBox* CGameWindowSet::GetRequestBox() const {
     return m_requestBox.GetAs<CMessageBox>();
 }
@@ -218,6 +226,8 @@ std::vector<std::string> CGameWindowSet::Identifiers() const {
 
 void CGameWindowSet::Keep(const std::string& identifier, CBaseWindow* window) {
     m_windows[identifier].Assign(window);
+    if (identifier == gamewin::kSystemWindow) m_systemWindow.Assign(window);
+    if (identifier == gamewin::kWebWindow) m_webWindow.Assign(window);
     m_made.push_back(identifier);
 }
 
@@ -229,6 +239,8 @@ CBaseWindow* CGameWindowSet::Make(const std::string& identifier) {
 
 void CGameWindowSet::CreateGameWindows(CWindowMgr& manager, CMsgPort* scenePort, bool noBattleZone) {
     m_windows.clear();
+    m_systemWindow.Assign(nullptr);
+    m_webWindow.Assign(nullptr);
     m_made.clear();
     m_oneToOne.reset();
     if (IOneToOneChatMaker* maker = GetOneToOneChatMaker()) m_oneToOne = maker->MakeOneToOneChat();
@@ -343,6 +355,8 @@ void CGameWindowSet::Close(CWindowMgr* manager) {
         }
     }
     m_windows.clear();
+    m_systemWindow.Assign(nullptr);
+    m_webWindow.Assign(nullptr);
     m_made.clear();
     m_requestBox.Assign(nullptr);
     m_oneToOne.reset();

@@ -75,6 +75,10 @@ public:
     // The set's window with the identifier while it lives, else null.
     CBaseWindow* Get(const char* identifier) const;
     CMessageBox* GetRequestBox() const;
+    // Get(gamewin::kSystemWindow) and Get(gamewin::kWebWindow) without the
+    // look-up by name: the scene asks them every frame.
+    CBaseWindow* GetSystemWindow() const;
+    CBaseWindow* GetWebWindow() const;
     // The one-to-one chat object, made first and deleted after the windows;
     // null without its maker.
     IOneToOneChat* GetOneToOneChat() const { return m_oneToOne.get(); }
@@ -88,6 +92,8 @@ private:
     std::map<std::string, CWeakRef> m_windows;
     std::vector<std::string> m_made;
     CWeakRef m_requestBox;
+    // The windows kept under gamewin::kSystemWindow and gamewin::kWebWindow.
+    CWeakRef m_systemWindow, m_webWindow;
     std::unique_ptr<IOneToOneChat> m_oneToOne;
 };
 

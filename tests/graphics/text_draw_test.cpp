@@ -429,6 +429,38 @@ TEST_F(TextDrawTest, QueuedStringsDrawInOrderAndTheQueueHoldsAHundred) {
     EXPECT_EQ(std::string(m_renderer->Queued(0).text), longText.substr(0, 257));
 }
 
+TEST_F(TextDrawTest, AStringQueuedWithARunIsDrawnByTheFlushAsWithout) {
+    // The version line is queued every frame with its run: the flush lays it
+    // out and draws it from the run after, the same as a plain queued string
+    // also when the text changes to one as long, and a text too wide for one
+    // piece is not laid out.
+    BringUpText(m_fake);
+    CSurfaceResource* withRun = MakeTarget(800, 600);
+    CSurfaceResource* plain = MakeTarget(800, 600);
+    CTextRun run;
+    const struct {
+        std::string text;
+        bool laidOutAfter;
+    } cases[] = {{"v 1.0", true}, {"v 1.0", true}, {"v 2.0", true}, {std::string(200, 'w'), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (CSurfaceResource* t : {withRun, plain}) t->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(m_renderer->QueueString(plain, 30, 40, c.text.c_str(), 0, kWhite, TEXT_STYLE_SHADOW));
+        ASSERT_TRUE(
+            m_renderer->QueueString(withRun, 30, 40, c.text.c_str(), 0, kWhite, TEXT_STYLE_SHADOW, &run));
+        m_renderer->FlushQueuedStrings();
+        int differ = 0, ink = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                differ += Pixels(withRun).At(x, y) != Pixels(plain).At(x, y);
+                ink += Pixels(withRun).At(x, y) != kBackground;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(run.IsLaidOut(), c.laidOutAfter);
+    }
+}
+
 TEST_F(TextDrawTest, FormattedTextPlacesAndCentresLines) {
     BringUpText(m_fake);
     CSurfaceResource* t = MakeTarget(300, 60);

@@ -132,6 +132,58 @@ TEST_F(GameWindowSetTest, RequestBoxIsKeptAndAnswersTheSceneWithMessage9) {
     EXPECT_EQ(set.GetRequestBox(), box);
 }
 
+// The scene reads the system and web windows every frame through references
+// of their own: each is always the window Get finds under its name, also when
+// the set is made again without it while the old window still lives, and
+// once closed.
+TEST_F(GameWindowSetTest, TheWindowsTheSceneReadsEveryFrameAreTheOnesKeptUnderTheirNames) {
+    const struct {
+        const char* name;
+        CBaseWindow* (CGameWindowSet::*kept)() const;
+    } windows[] = {{"SYSTEM_WINDOW", &CGameWindowSet::GetSystemWindow},
+                   {"WebWindow", &CGameWindowSet::GetWebWindow}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        CGameWindowSet set;
+        CMsgPort port;
+        const auto same = [&](const char* when) { EXPECT_EQ((set.*w.kept)(), set.Get(w.name)) << when; };
+        same("before the set is made");
+        ClearWindowClasses();
+        Register({w.name, "MSGWIN"});
+        set.CreateGameWindows(m_driver.Mgr(), &port, false);
+        CBaseWindow* first = set.Get(w.name);
+        ASSERT_NE(first, nullptr);
+        same("made");
+
+        // Made again without the class: the first window is still the manager's.
+        ClearWindowClasses();
+        Register({"MSGWIN"});
+        set.CreateGameWindows(m_driver.Mgr(), &port, false);
+        ASSERT_NE(m_driver.Mgr().HasWindow(first), nullptr);
+        EXPECT_EQ((set.*w.kept)(), nullptr);
+        same("made again without it");
+
+        ClearWindowClasses();
+        Register({w.name});
+        set.CreateGameWindows(m_driver.Mgr(), &port, false);
+        ASSERT_NE(set.Get(w.name), nullptr);
+        EXPECT_NE(set.Get(w.name), first);
+        same("made again with it");
+
+        m_driver.Mgr().CloseWindow(set.Get(w.name));
+        m_driver.Frame();
+        same("its window closed");
+
+        set.CreateGameWindows(m_driver.Mgr(), &port, false);
+        ASSERT_NE((set.*w.kept)(), nullptr);
+        set.Close(&m_driver.Mgr());
+        EXPECT_EQ((set.*w.kept)(), nullptr);
+        same("the set closed");
+        m_driver.Frame();
+        m_driver.Mgr().DeleteAllChildren();
+    }
+}
+
 TEST_F(GameWindowSetTest, ComboTimerStartsHiddenOnANoBattleMap) {
     Register({"ComboTimer"});
     CGameWindowSet set;

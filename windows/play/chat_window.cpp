@@ -611,9 +611,10 @@ void CChatWindow::DrawLines() {
     const size_t count = std::min(size_t(std::max(m_visibleLines, 0)), m_lineCount);
     for (size_t i = size_t(std::max(m_firstShown, 0)), drawn = 0; i < m_lineCount && drawn < count;
          ++i, ++drawn) {
-        const ChatLine& line = Line(i);
-        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), m_x + kLineX, y, line.text, 0,
-                                    line.colour, kTextStyleShadow, true);
+        const size_t slot = (m_firstLine + i) % CHAT_LINE_CAPACITY;
+        const ChatLine& line = m_lines[slot];
+        g_pTextRenderer->DrawString(m_lineRuns[slot], g_pDirectDraw->GetRenderSurface(), m_x + kLineX, y,
+                                    line.text, 0, line.colour, kTextStyleShadow, true);
         y += CHAT_LINE_PITCH;
     }
 }

@@ -17,6 +17,7 @@
 
 #include "core/base_object.h"
 #include "core/error_box.h"
+#include "graphics/text_renderer.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
 #include "ui/window_links.h"
@@ -165,6 +166,9 @@ private:
     static bool IsModeOffered(int32_t mode);
 
     std::array<ChatLine, CHAT_LINE_CAPACITY> m_lines;
+    // The layout of each slot's line as last drawn (it checks the text itself,
+    // so a slot given a new line is laid out again).
+    std::array<CTextRun, CHAT_LINE_CAPACITY> m_lineRuns;
     size_t m_firstLine = 0;  // the oldest kept line in m_lines
     size_t m_lineCount = 0;
     int32_t m_visibleLines = CHAT_MIN_LINES;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "anim/ani_object.h"
 #include "core/input_mgr.h"
@@ -175,6 +177,53 @@ TEST_F(PlayScreenArtTest, TheChatWindowWithLinesOfSeveralKinds) {
     ASSERT_TRUE(chat.Draw());
     EXPECT_GT(chat.ImageWidth(), 500);
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_chat_window.png"));
+}
+
+// A chat window drawn every frame keeps the layout of each line it drew; as
+// the kept 300 wrap round and a slot drawn before takes a new line (as long
+// as the one it had, or the same text in another colour) it shows exactly
+// what a window given the same lines and drawn once shows.
+TEST_F(PlayScreenArtTest, AChatWindowDrawnEveryFrameShowsWhatANewOneShows) {
+    using Lines = std::vector<std::pair<std::string, uint32_t>>;
+    // 297 lines, then three for the slots the first three lines had.
+    const auto round = [](Lines last) {
+        Lines lines;
+        for (int i = 0; i < 297; ++i) lines.emplace_back("line " + std::to_string(i), 0xFFFFFF);
+        lines.insert(lines.end(), last.begin(), last.end());
+        return lines;
+    };
+    const struct {
+        const char* what;
+        Lines lines;
+    } steps[] = {
+        {"the first lines", {{"alpha", 0xFFFFFF}, {"bravo", 0x00FF00}, {"gamma", 0xFFFFFF}}},
+        {"lines as long as the ones drawn in their slots",
+         round({{"delta", 0xFFFFFF}, {"omega", 0x00FF00}, {"sigma", 0xFFFFFF}})},
+        {"the same lines in other colours",
+         round({{"delta", 0x00FF00}, {"omega", 0xFFFFFF}, {"sigma", 0xFF}})},
+        {"one more line", {{"tau", 0xFFFFFF}}},
+    };
+    CChatWindow kept;
+    kept.SetVisibleLines(4);
+    Lines all;
+    for (const auto& step : steps) {
+        for (const auto& [text, colour] : step.lines) {
+            kept.AddLine(text.c_str(), colour);
+            all.emplace_back(text, colour);
+        }
+        kept.Update();
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(kept.Draw());
+        const qmtest::RgbImage drawnEveryFrame = Picture();
+
+        CChatWindow fresh;
+        fresh.SetVisibleLines(4);
+        for (const auto& [text, colour] : all) fresh.AddLine(text.c_str(), colour);
+        fresh.Update();
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(fresh.Draw());
+        EXPECT_TRUE(drawnEveryFrame == Picture()) << step.what;
+    }
 }
 
 // The bag, the equipment (both views), the quick slots and the character
