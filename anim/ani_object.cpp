@@ -567,6 +567,12 @@ bool CAniObject::Draw() {
 
 void CAniObject::DrawPass(bool underlay) {
     if (m_hideable && g_options.GetByte(ANI_OPT_HIDE_HIDEABLE)) return;
+    // The list always holds the object itself: with one entry the walk is
+    // the object's own drawing alone, and its copy is left out.
+    if (m_entries.Count() == 1) {
+        DrawOwn(underlay);
+        return;
+    }
     CAniObject* entries[ANI_MAX_WALK];
     const int32_t n = CopyEntries(entries);
     for (int32_t i = 0; i < n; ++i) {
@@ -579,20 +585,27 @@ void CAniObject::DrawPass(bool underlay) {
             e->DrawPass(underlay);
             continue;
         }
-        if (m_kind == ANI_KIND_IMAGE) {
-            DrawImage();
-            return;
-        }
-        if (m_kind == ANI_KIND_DRAWABLE) return;
-        if (HasMotion() && !m_hidden) {
-            CObjAni* ani = GetAni();
-            ani->m_pOwner = this;
-            if (underlay)
-                ani->DrawUnderlay();
-            else
-                ani->Draw();
-        }
+        // An external picture or drawable ends the walk: the children after
+        // the object's own entry are not drawn.
+        if (!DrawOwn(underlay)) return;
     }
+}
+
+bool CAniObject::DrawOwn(bool underlay) {
+    if (m_kind == ANI_KIND_IMAGE) {
+        DrawImage();
+        return false;
+    }
+    if (m_kind == ANI_KIND_DRAWABLE) return false;
+    if (HasMotion() && !m_hidden) {
+        CObjAni* ani = GetAni();
+        ani->m_pOwner = this;
+        if (underlay)
+            ani->DrawUnderlay();
+        else
+            ani->Draw();
+    }
+    return true;
 }
 
 bool CAniObject::EndDrag() {

@@ -334,6 +334,9 @@ private:
     void ReleaseAnimation();
     void ReleaseAttachedSurface();
     void DrawImage();
+    // The object's own drawing in a pass; false when it shows an external
+    // picture or drawable (its pass ends there).
+    bool DrawOwn(bool underlay);
     template <class F>
     void ForEachChild(F f);
     // Tiled drawing, one axis.

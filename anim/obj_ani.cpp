@@ -34,6 +34,13 @@ bool DurationSettled(uint8_t kind) {
 }
 }  // namespace
 
+void CAniLayer::NoteFlatTables() {
+    const uint8_t alpha = AlphaAt(0), value = ValueAt(0);
+    m_tablesFlat =
+        std::all_of(m_alphaTable.begin(), m_alphaTable.end(), [&](uint8_t a) { return a == alpha; }) &&
+        std::all_of(m_valueTable.begin(), m_valueTable.end(), [&](uint8_t v) { return v == value; });
+}
+
 void CAniLayer::TakeSpans() {
     m_spans.clear();
     m_startsInOrder = false;
@@ -390,6 +397,10 @@ void CObjAni::PostPass() {
         }
     }
     if (m_hasAlphaRamp || m_hasValueRamp) FillRampTables();
+    for (CAniMotion& motion : m_motions)
+        for (uint32_t d = 0; d < ANI_DIRECTION_COUNT; ++d)
+            if (motion.m_present[d])
+                for (CAniLayer& layer : motion.m_layers[d]) layer.NoteFlatTables();
 }
 
 void CObjAni::FillRampTables() {
@@ -528,9 +539,13 @@ bool CObjAni::Draw() {
     ForEachOwnerLayer([&](CAniMotion* motion, CAniLayer& layer, AniFrameLayer& record) {
         CAniNode* node = DrawElement(motion, layer, record);
         if (!node) return true;
-        const uint32_t frames = layer.FrameCount();
-        uint32_t f = (plat::timeGetTime() - m_pOwner->m_startTime) / ANI_FRAME_MS;
-        if (frames > 0) f = std::min(f, frames - 1);
+        // Tables of one value give it at every frame: the time is not read.
+        uint32_t f = 0;
+        if (!layer.m_tablesFlat) {
+            const uint32_t frames = layer.FrameCount();
+            f = (plat::timeGetTime() - m_pOwner->m_startTime) / ANI_FRAME_MS;
+            if (frames > 0) f = std::min(f, frames - 1);
+        }
         record.m_alpha = layer.AlphaAt(f);
         record.m_value = layer.ValueAt(f);
         node->Draw();

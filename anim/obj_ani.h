@@ -49,6 +49,10 @@ struct CAniLayer {
     };
     std::vector<Span> m_spans;
     bool m_startsInOrder = false;  // with m_spans: the starts never go down
+    // Every entry of the alpha table is AlphaAt(0) and every entry of the
+    // value table ValueAt(0): the frame asked for makes no difference. Set
+    // with the tables; the tables are not written after the tree is built.
+    bool m_tablesFlat = true;
 
     int32_t ElementCount() const { return int32_t(m_slots.size()); }
     // Frames the layer lasts (end time / 33).
@@ -58,6 +62,8 @@ struct CAniLayer {
     uint8_t ValueAt(uint32_t frame) const;
     // Takes m_spans (and what goes with them) from the layer's nodes.
     void TakeSpans();
+    // Sets m_tablesFlat from the tables as they stand.
+    void NoteFlatTables();
 };
 
 struct CAniMotion {

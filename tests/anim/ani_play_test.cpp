@@ -107,6 +107,40 @@ TEST(AniPlayTest, TheCurrentElementIsTheOneTheNodesTimesGiveAtEveryTime) {
     }
 }
 
+// Drawing sets each layer's alpha and value from its tables at the frame of
+// the time since the start (the last frame past the end), for a layer the
+// ramps change over time, one a ramp sets to a single other value from the
+// start, and one no ramp touches.
+TEST(AniPlayTest, DrawingTakesEachLayersAlphaAndValueFromItsTablesAtTheFrame) {
+    Player p(
+        File(14, {Motion(0, {Direction(1, {Layer({Image(0), Hold(19)}), Layer({Image(0), Hold(19)}),
+                                           Layer({Image(0), Hold(19)}),
+                                           Layer({Ramp(ANI_NODE_ALPHA_RAMP, 0, false, 255, 0, 1),
+                                                  Ramp(ANI_NODE_VALUE_RAMP, 1, true, 100, 250, 0),
+                                                  Ramp(ANI_NODE_ALPHA_RAMP, 2, false, 50, 100, 0)})})})}));
+    struct Case {
+        uint32_t t;
+        uint32_t alpha0, value0;
+    };
+    const Case cases[] = {{0, 255, 0},     {40, 255, 100},  {70, 205, 200},   {100, 155, 250},
+                          {140, 105, 250}, {170, 100, 250}, {5000, 100, 250}, {40, 255, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        p.world.Clock().SetMilliseconds(p.t0 + c.t);
+        for (int32_t k = 0; k < 3; ++k) {
+            p.object.GetLayerRecord(k)->m_alpha = 7;
+            p.object.GetLayerRecord(k)->m_value = 7;
+        }
+        p.object.Draw();
+        EXPECT_EQ(p.object.GetLayerRecord(0)->m_alpha, c.alpha0);
+        EXPECT_EQ(p.object.GetLayerRecord(0)->m_value, c.value0);
+        EXPECT_EQ(p.object.GetLayerRecord(1)->m_alpha, 0u);
+        EXPECT_EQ(p.object.GetLayerRecord(1)->m_value, 0u);
+        EXPECT_EQ(p.object.GetLayerRecord(2)->m_alpha, 255u);
+        EXPECT_EQ(p.object.GetLayerRecord(2)->m_value, 0u);
+    }
+}
+
 TEST(AniPlayTest, CurrentElementTimelineAtTimeScales) {
     // Image at 0 held 2 frames (66 ms), image at frame 4, end node at frame 5.
     const AniFile file = OneLayer({Image(0), Hold(2), Image(4)});
