@@ -110,14 +110,17 @@ TEST(AniPlayTest, TheCurrentElementIsTheOneTheNodesTimesGiveAtEveryTime) {
 // Drawing sets each layer's alpha and value from its tables at the frame of
 // the time since the start (the last frame past the end), for a layer the
 // ramps change over time, one a ramp sets to a single other value from the
-// start, and one no ramp touches.
+// start, one no ramp touches, and two whose value only or alpha only changes.
 TEST(AniPlayTest, DrawingTakesEachLayersAlphaAndValueFromItsTablesAtTheFrame) {
     Player p(
         File(14, {Motion(0, {Direction(1, {Layer({Image(0), Hold(19)}), Layer({Image(0), Hold(19)}),
                                            Layer({Image(0), Hold(19)}),
                                            Layer({Ramp(ANI_NODE_ALPHA_RAMP, 0, false, 255, 0, 1),
                                                   Ramp(ANI_NODE_VALUE_RAMP, 1, true, 100, 250, 0),
-                                                  Ramp(ANI_NODE_ALPHA_RAMP, 2, false, 50, 100, 0)})})})}));
+                                                  Ramp(ANI_NODE_ALPHA_RAMP, 2, false, 50, 100, 0),
+                                                  Ramp(ANI_NODE_VALUE_RAMP, 1, true, 100, 250, 4),
+                                                  Ramp(ANI_NODE_ALPHA_RAMP, 2, false, 50, 100, 5)}),
+                                           Layer({Image(0), Hold(19)}), Layer({Image(0), Hold(19)})})})}));
     struct Case {
         uint32_t t;
         uint32_t alpha0, value0;
@@ -127,13 +130,17 @@ TEST(AniPlayTest, DrawingTakesEachLayersAlphaAndValueFromItsTablesAtTheFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         p.world.Clock().SetMilliseconds(p.t0 + c.t);
-        for (int32_t k = 0; k < 3; ++k) {
+        for (int32_t k = 0; k < 6; ++k) {
             p.object.GetLayerRecord(k)->m_alpha = 7;
             p.object.GetLayerRecord(k)->m_value = 7;
         }
         p.object.Draw();
         EXPECT_EQ(p.object.GetLayerRecord(0)->m_alpha, c.alpha0);
         EXPECT_EQ(p.object.GetLayerRecord(0)->m_value, c.value0);
+        EXPECT_EQ(p.object.GetLayerRecord(4)->m_alpha, 255u);
+        EXPECT_EQ(p.object.GetLayerRecord(4)->m_value, c.value0);
+        EXPECT_EQ(p.object.GetLayerRecord(5)->m_alpha, c.alpha0);
+        EXPECT_EQ(p.object.GetLayerRecord(5)->m_value, 0u);
         EXPECT_EQ(p.object.GetLayerRecord(1)->m_alpha, 0u);
         EXPECT_EQ(p.object.GetLayerRecord(1)->m_value, 0u);
         EXPECT_EQ(p.object.GetLayerRecord(2)->m_alpha, 255u);
