@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/checking.h"
+
 namespace rs = plat::raster;
 
 namespace {
@@ -114,11 +116,7 @@ bool IsDrawing(const rs::Device3D& device) {
 
 }  // namespace
 
-CDrawPictures::CDrawPictures() {
-#ifndef NDEBUG
-    m_checking = true;
-#endif
-}
+CDrawPictures::CDrawPictures() : m_checking(plat::kCheckingBuild) {}
 
 bool CDrawPictures::DrawBounds(const rs::Device3D& device, const rs::LitVertex* vertices, int count,
                                const uint16_t* indices, int indexCount, rs::Rect* out) {

@@ -4,15 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/checking.h"
+
 namespace plat {
 
 FrameAccount* FrameAccount::s_current = nullptr;
 
-FrameAccount::FrameAccount() {
-#ifndef NDEBUG
-    m_checking = true;
-#endif
-}
+FrameAccount::FrameAccount() : m_checking(kCheckingBuild) {}
 
 FrameAccount::~FrameAccount() {
     if (m_inFrame) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/draw_device.h"
+#include "platform/frame_account.h"
 #include "tests/graphics/picture_helpers.h"
 
 namespace rs = plat::raster;
@@ -284,6 +285,14 @@ TEST(DrawPictures, ADrawTooBigForTheBudgetOrChangingEveryFrameStillDrawsRight) {
     pictures.BeginPhase();
     pictures.EndPhase();
     EXPECT_EQ(pictures.Bytes(), 0u);
+}
+
+// A test build checks every frame the frame account leaves out and every
+// picture put back, whatever its optimisation: an optimised build of the tests
+// (NDEBUG) once ran them all unchecked.
+TEST(DrawPictures, TheTestBuildChecksThePicturesAndTheFramesLeftOut) {
+    EXPECT_TRUE(CDrawPictures().IsChecking());
+    EXPECT_TRUE(plat::FrameAccount().IsChecking());
 }
 
 TEST(DrawPicturesDeathTest, CheckingStopsOnAPictureThatNoLongerMatches) {
