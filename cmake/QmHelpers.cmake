@@ -1,3 +1,15 @@
+# qm_optimise(<target>)
+# With QM_OPTIMISED_LIBS, the target's own files compile with -O1 in a Debug
+# build (scripts/suite_build's): the sanitised suite's libraries, whose code every test, run of
+# the program and fuzz input spends its time in, run several times as fast,
+# while the tests' own files stay unoptimised (they cost compilation, not
+# running time).
+function(qm_optimise target)
+  if(QM_OPTIMISED_LIBS)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O1>)
+  endif()
+endfunction()
+
 # qm_module(<name> [DEPS <targets>...])
 # Builds every .cpp below the calling folder into the static library qm_<name>
 # (a folder with no sources yet becomes an interface library). Headers are
@@ -9,6 +21,7 @@ function(qm_module name)
     add_library(qm_${name} STATIC ${srcs})
     target_include_directories(qm_${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(qm_${name} PUBLIC ${ARG_DEPS})
+    qm_optimise(qm_${name})
   else()
     add_library(qm_${name} INTERFACE)
     target_include_directories(qm_${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -48,6 +61,7 @@ function(qm_tool name)
   add_library(qm_tool_${name} STATIC ${srcs})
   target_include_directories(qm_tool_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(qm_tool_${name} PUBLIC ${ARG_DEPS})
+  qm_optimise(qm_tool_${name})
   add_executable(${name} main.cpp)
   target_link_libraries(${name} PRIVATE qm_tool_${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

@@ -103,7 +103,6 @@ private:
     uint32_t m_bytesHeld = 0;
     uint32_t m_budget = 0;
     uint8_t m_skipCount = 0;
-    int32_t m_extra = 0;
     // The cache's clock: milliseconds accumulated from timeGetTime, so that
     // the 32-bit counter's wrap does not make new entries look old.
     uint32_t m_lastTick = 0;

@@ -13,7 +13,7 @@
 namespace {
 
 // The frame-stretch user option.
-constexpr size_t kOptionFrameStretch = 34;
+constexpr size_t kOptionStretchFrame = 34;
 
 std::unique_ptr<CResourceCache> g_surfaceCacheOwner, g_textureCacheOwner;
 
@@ -36,7 +36,7 @@ void CFrameDisplay::RestoreSurface() {
 
 bool CFrameDisplay::BeginScene() {
     if (!g_pDirectDraw) return false;
-    GetDisplaySettings().frameStretch = g_options.GetByte(kOptionFrameStretch) != 0;
+    GetDisplaySettings().frameStretch = g_options.GetByte(kOptionStretchFrame) != 0;
     if (g_pDirect3D && !g_pDirect3D->Device() && !g_pDirect3D->ResetDevice()) return false;
     // The frame's writes onto its target are accounted for from its clear to its present.
     CSurfaceResource* target = g_pDirectDraw->GetRenderSurface();

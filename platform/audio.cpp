@@ -142,14 +142,14 @@ std::unique_ptr<Audio>& AudioSlot() {
     return audio;
 }
 
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void PutLe16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     out[at] = uint8_t(v);
     out[at + 1] = uint8_t(v >> 8);
 }
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    Put16(out, at, v & 0xFFFF);
-    Put16(out, at + 2, v >> 16);
+void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    PutLe16(out, at, v & 0xFFFF);
+    PutLe16(out, at + 2, v >> 16);
 }
 
 }  // namespace
@@ -277,19 +277,19 @@ bool WriteWavFile(const std::string& path, const int16_t* samples, size_t frameC
     if (dataBytes > 0xFFFFFFFFull - 36) return false;
     std::vector<uint8_t> out(44 + size_t(dataBytes));
     std::memcpy(out.data(), "RIFF", 4);
-    Put32(out, 4, uint32_t(36 + dataBytes));
+    PutLe32(out, 4, uint32_t(36 + dataBytes));
     std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-    Put32(out, 16, 16);
-    Put16(out, 20, 1);
-    Put16(out, 22, uint32_t(channels));
-    Put32(out, 24, uint32_t(frequency));
-    Put32(out, 28, uint32_t(frequency * channels * 2));
-    Put16(out, 32, uint32_t(channels * 2));
-    Put16(out, 34, 16);
+    PutLe32(out, 16, 16);
+    PutLe16(out, 20, 1);
+    PutLe16(out, 22, uint32_t(channels));
+    PutLe32(out, 24, uint32_t(frequency));
+    PutLe32(out, 28, uint32_t(frequency * channels * 2));
+    PutLe16(out, 32, uint32_t(channels * 2));
+    PutLe16(out, 34, 16);
     std::memcpy(out.data() + 36, "data", 4);
-    Put32(out, 40, uint32_t(dataBytes));
+    PutLe32(out, 40, uint32_t(dataBytes));
     for (size_t i = 0; i < size_t(frameCount) * size_t(channels); ++i)
-        Put16(out, 44 + i * 2, uint16_t(samples[i]));
+        PutLe16(out, 44 + i * 2, uint16_t(samples[i]));
     return WriteFileAtomic(path, out.data(), out.size());
 }
 

@@ -20,7 +20,9 @@ extern "C" {
 
 namespace plat {
 
-namespace {
+// The FFmpeg wrappers the decoders below hold (named, so that the decoders
+// may hold them as members).
+namespace ffmpeg {
 
 // ---- Inputs ----
 
@@ -79,7 +81,7 @@ private:
 // short. Our own sounds and movies need blocks of a few megabytes at most.
 constexpr size_t kMaxAllocation = size_t(64) << 20;
 
-void QuietLibraries() {
+static void QuietLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_level(AV_LOG_QUIET);
@@ -89,14 +91,14 @@ void QuietLibraries() {
 
 constexpr int kIoBufferSize = 32768;
 
-int ReadPacket(void* opaque, uint8_t* buffer, int size) {
+static int ReadPacket(void* opaque, uint8_t* buffer, int size) {
     const int64_t n = static_cast<MediaInput*>(opaque)->Read(buffer, size_t(size));
     if (n < 0) return AVERROR(EIO);
     if (n == 0) return AVERROR_EOF;
     return int(n);
 }
 
-int64_t SeekInput(void* opaque, int64_t offset, int whence) {
+static int64_t SeekInput(void* opaque, int64_t offset, int whence) {
     auto* input = static_cast<MediaInput*>(opaque);
     const int64_t size = int64_t(input->Size());
     whence &= ~AVSEEK_FORCE;
@@ -154,7 +156,7 @@ struct Container {
     }
 };
 
-AVCodecContext* OpenDecoder(const AVStream* stream) {
+static AVCodecContext* OpenDecoder(const AVStream* stream) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
     AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -254,7 +256,7 @@ private:
 constexpr const char* kSoundFormats = "wav,mp3";
 constexpr const char* kSoundCodecs = "pcm_u8,pcm_s16le,adpcm_ima_wav,mp3float,mp3";
 
-SoundFileKind KindOf(const AVFormatContext* format, const AVStream* stream) {
+static SoundFileKind KindOf(const AVFormatContext* format, const AVStream* stream) {
     const char* name = format->iformat ? format->iformat->name : "";
     const AVCodecID id = stream->codecpar->codec_id;
     if (std::strcmp(name, "wav") == 0) {
@@ -338,13 +340,13 @@ struct SoundReader {
     }
 };
 
-uint32_t MsOf(int64_t value, AVRational base) {
+static uint32_t MsOf(int64_t value, AVRational base) {
     if (value == AV_NOPTS_VALUE || value < 0) return 0;
     const int64_t ms = av_rescale_q(value, base, AVRational{1, 1000});
     return ms > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(ms);
 }
 
-}  // namespace
+}  // namespace ffmpeg
 
 bool HasDecoder(const char* name) {
     return name && avcodec_find_decoder_by_name(name) != nullptr;
@@ -353,11 +355,11 @@ bool HasDecoder(const char* name) {
 std::unique_ptr<MediaInput> OpenFileInput(std::string_view path) {
     FILE* file = OpenFile(path, "rb");
     if (!file) return nullptr;
-    return std::make_unique<FileInput>(file);
+    return std::make_unique<ffmpeg::FileInput>(file);
 }
 
 std::unique_ptr<MediaInput> OpenMemoryInput(const uint8_t* data, size_t size) {
-    return std::make_unique<MemoryInput>(data, size);
+    return std::make_unique<ffmpeg::MemoryInput>(data, size);
 }
 
 bool DecodeSoundFile(const uint8_t* data, size_t size, DecodedSound& out) {
@@ -368,7 +370,7 @@ bool DecodeSoundFile(const uint8_t* data, size_t size, DecodedSound& out) {
 
 bool DecodeSoundFile(std::unique_ptr<MediaInput> input, DecodedSound& out) {
     out = DecodedSound{};
-    SoundReader reader;
+    ffmpeg::SoundReader reader;
     if (!input || !reader.Open(std::move(input))) return false;
     out.kind = reader.kind;
     out.sourceFrequency = reader.decoder->sample_rate;
@@ -382,7 +384,7 @@ bool DecodeSoundFile(std::unique_ptr<MediaInput> input, DecodedSound& out) {
 // ---- AudioStreamDecoder ----
 
 struct AudioStreamDecoder::Impl {
-    SoundReader reader;
+    ffmpeg::SoundReader reader;
     uint32_t lengthMs = 0;
     std::vector<int16_t> pending;  // decoded frames not yet read
     size_t pendingAt = 0;
@@ -393,23 +395,23 @@ struct AudioStreamDecoder::Impl {
         const AVStream* s = reader.Stream();
         if (f->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
             if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
-                lengthMs = MsOf(s->duration, s->time_base);
+                lengthMs = ffmpeg::MsOf(s->duration, s->time_base);
                 return;
             }
             if (f->duration != AV_NOPTS_VALUE && f->duration > 0) {
-                lengthMs = MsOf(f->duration, AVRational{1, AV_TIME_BASE});
+                lengthMs = ffmpeg::MsOf(f->duration, AVRational{1, AV_TIME_BASE});
                 return;
             }
         }
         // No header gives it: add up the packets, then go back to the start.
         int64_t total = 0;
-        PacketPtr packet;
+        ffmpeg::PacketPtr packet;
         while (packet.p && av_read_frame(f, packet.p) >= 0) {
             if (packet.p->stream_index == reader.stream && packet.p->duration > 0)
                 total += packet.p->duration;
             av_packet_unref(packet.p);
         }
-        lengthMs = MsOf(total, s->time_base);
+        lengthMs = ffmpeg::MsOf(total, s->time_base);
         av_seek_frame(f, reader.stream, 0, AVSEEK_FLAG_BACKWARD);
         reader.inputDone = false;
     }
@@ -442,7 +444,7 @@ bool AudioStreamDecoder::AtEnd() const {
 
 bool AudioStreamDecoder::Seek(uint32_t ms) {
     Impl& m = *m_impl;
-    SoundReader& r = m.reader;
+    ffmpeg::SoundReader& r = m.reader;
     if (!r.decoder) return false;
     const AVStream* s = r.Stream();
     // A little before the target, so that a decoder that needs the frames
@@ -532,16 +534,16 @@ AVPixelFormat AvFormatOf(raster::PixelFormat format) {
 }  // namespace
 
 struct MovieSource::Impl {
-    Container container;
+    ffmpeg::Container container;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
     int videoStream = -1, audioStream = -1;
     SwsContext* scaler = nullptr;
     uint8_t* scaled = nullptr;  // the scaler's output rows (av_malloc)
     size_t scaledSize = 0;
-    AudioConverter converter;
-    PacketPtr packet;
-    FramePtr frame;
+    ffmpeg::AudioConverter converter;
+    ffmpeg::PacketPtr packet;
+    ffmpeg::FramePtr frame;
     raster::PixelFormat format = raster::PixelFormat::kRgb565;
     int outWidth = 0, outHeight = 0;
     bool inputDone = false, flushSent = false, videoDrained = false;
@@ -621,7 +623,7 @@ bool MovieSource::Open(std::unique_ptr<MediaInput> input, raster::PixelFormat fo
         ok = p->width > 0 && p->height > 0 && p->width <= kMaxMovieSide && p->height <= kMaxMovieSide;
     }
     if (ok) {
-        m.video = OpenDecoder(f->streams[m.videoStream]);
+        m.video = ffmpeg::OpenDecoder(f->streams[m.videoStream]);
         ok = m.video != nullptr;
     }
     if (!ok) {
@@ -632,7 +634,7 @@ bool MovieSource::Open(std::unique_ptr<MediaInput> input, raster::PixelFormat fo
     m.outHeight = m.video->height;
     m.audioStream = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, m.videoStream, nullptr, 0);
     if (m.audioStream >= 0) {
-        m.audio = OpenDecoder(f->streams[m.audioStream]);
+        m.audio = ffmpeg::OpenDecoder(f->streams[m.audioStream]);
         if (!m.audio) m.audioStream = -1;  // plays silent
     }
     return true;

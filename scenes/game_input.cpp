@@ -26,7 +26,7 @@
 
 namespace {
 
-bool Held(int key) {
+bool KeyHeld(int key) {
     return (uint16_t(plat::GetAsyncKeyState(key)) & 0x8000) != 0;
 }
 
@@ -274,7 +274,7 @@ bool CGameScene::ProcessInput() {
             m_pPlayer = nullptr;
             // The windows the event keeps (its talk and choices) take theirs first.
             if (g_pWindowMgr) g_pWindowMgr->ProcessInput();
-            const bool ctrl = Held(plat::VK_CONTROL);
+            const bool ctrl = KeyHeld(plat::VK_CONTROL);
             CInputEvent* event = input->GetFirstEvent();
             for (int32_t n = input->GetEventCount(); event && n > 0; --n) {
                 bool consume = false;
@@ -312,7 +312,8 @@ bool CGameScene::ProcessInput() {
             g_pWindowMgr->ProcessInput();
             overWindow = g_pWindowMgr->IsMouseOverWindow();
         }
-        const bool ctrl = Held(plat::VK_CONTROL), alt = Held(plat::VK_MENU), shift = Held(plat::VK_SHIFT);
+        const bool ctrl = KeyHeld(plat::VK_CONTROL), alt = KeyHeld(plat::VK_MENU),
+                   shift = KeyHeld(plat::VK_SHIFT);
         CInputEvent* event = input->GetFirstEvent();
         for (int32_t n = input->GetEventCount(); event && n > 0; --n) {
             bool consume = false;

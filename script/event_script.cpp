@@ -30,7 +30,7 @@
 
 namespace {
 
-void PutText(uint8_t* out, const std::string& text, size_t field) {
+void PutScriptText(uint8_t* out, const std::string& text, size_t field) {
     std::memcpy(out, text.data(), std::min(text.size(), field - 1));
 }
 
@@ -46,8 +46,8 @@ std::string GetText(const uint8_t* in, size_t field) {
 std::array<uint8_t, EVENT_CHOICE_SIZE> EventChoiceRecord::Pack() const {
     std::array<uint8_t, EVENT_CHOICE_SIZE> out{};
     out[0] = deciding;
-    PutText(&out[1], file, EVENT_FILE_NAME_SIZE);
-    PutText(&out[101], function, EVENT_FUNCTION_FIELD);
+    PutScriptText(&out[1], file, EVENT_FILE_NAME_SIZE);
+    PutScriptText(&out[101], function, EVENT_FUNCTION_FIELD);
     StoreU32Le(&out[168], selection);
     StoreU16Le(&out[172], typeIndex);
     StoreU32Le(&out[176], charId);

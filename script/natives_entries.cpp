@@ -241,7 +241,7 @@ void NativeMapZ(NativeCall& c) {  // 19
     CAniPlayEntry* e = OwnEntry(c, 0);
     c.Set(e ? e->m_pObject->m_mapZ : 0);
 }
-void NativePlayedOut(NativeCall& c) {  // 20
+void NativeEntryPlayedOut(NativeCall& c) {  // 20
     CAniPlayEntry* e = OwnEntry(c, 0);
     c.Set(!e || PlayedOut(e) ? 1.0 : 0.0);
 }
@@ -327,7 +327,7 @@ void RegisterEntryNatives(CScript* script) {
         {17, NativeMapX},
         {18, NativeMapY},
         {19, NativeMapZ},
-        {20, NativePlayedOut},
+        {20, NativeEntryPlayedOut},
         {45, NativeLight},
         {46, NativeLightOff},
         {48, NativeSound},

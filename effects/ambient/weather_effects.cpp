@@ -19,7 +19,7 @@ using ambient::Camera;
 
 namespace {
 
-constexpr float kDegrees = 3.141592f / 180.0f;
+constexpr float kWeatherRadiansPerDegree = 3.141592f / 180.0f;
 // The fall of a drop: 260 degrees at 0.3 pixels a millisecond.
 constexpr float kRainAngle = 260.0f, kRainSpeed = 0.3f;
 // A camera move above this is a jump the drops do not follow.
@@ -145,8 +145,8 @@ bool CRainEffect::Update() {
     m_cameraY = camera.y;
     if (std::abs(dx) > kCameraFollowLimit) dx = 0;
     if (std::abs(dy) > kCameraFollowLimit) dy = 0;
-    const float fallX = std::cos(kRainAngle * kDegrees) * float(elapsed) * kRainSpeed;
-    const float fallY = -std::sin(kRainAngle * kDegrees) * float(elapsed) * kRainSpeed;
+    const float fallX = std::cos(kRainAngle * kWeatherRadiansPerDegree) * float(elapsed) * kRainSpeed;
+    const float fallY = -std::sin(kRainAngle * kWeatherRadiansPerDegree) * float(elapsed) * kRainSpeed;
     const float h = float(screenfx::ScreenHeight());
     const int32_t n = ActiveDrops();
     for (int32_t i = 0; i < n; ++i) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-void NotifyWeapon(CChar* caster, uint32_t value) {
+void NotifyHitWeapon(CChar* caster, uint32_t value) {
     if (CCharData* data = caster ? caster->GetData() : nullptr) data->NotifyEquippedItem(value);
 }
 
@@ -42,7 +42,7 @@ bool CTargetHitEffect::Process() {
         for (CAniObject* ani : anis)
             if (ani) ani->SetOwner(caster);
         if (first != caster) FaceChar(caster, first);
-        if (m_showsWeapon) NotifyWeapon(caster, 1);
+        if (m_showsWeapon) NotifyHitWeapon(caster, 1);
         PlayCasterMotion(caster, m_castingMotion);
         Start();
         return true;
@@ -79,7 +79,7 @@ bool CTargetHitEffect::Process() {
         m_animsDone = 1;
     }
     if (m_animsDone && CasterMotionEnded(caster, m_castingMotion)) {
-        if (m_showsWeapon) NotifyWeapon(caster, 0);
+        if (m_showsWeapon) NotifyHitWeapon(caster, 0);
         End();
     }
     return true;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t LAYER_FRONT = 6;
+constexpr uint32_t ATTACHED_LAYER_FRONT = 6;
 constexpr uint32_t LAYER_BACK = 4;
 constexpr uint32_t LAYER_BANNER = 7;
 constexpr uint32_t STEP_MS = 33;
@@ -146,7 +146,7 @@ bool CCastingAuraEffect::End() {
 
 void CCastingAuraPulseEffect::ResetPhase() {
     CCastingAuraEffect::ResetPhase();
-    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 0, 2, 1, 0, LAYER_FRONT), CasterById());
+    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 0, 2, 1, 0, ATTACHED_LAYER_FRONT), CasterById());
 }
 
 CCastingBannerEffect::CCastingBannerEffect() : m_stepTime(plat::timeGetTime()) {}
@@ -204,7 +204,7 @@ CDoubleAuraEffect::CDoubleAuraEffect() {
 }
 
 void CDoubleAuraEffect::CreateAuras(CChar* caster) {
-    m_first = CAttachedAni(CreateAniObject(DOUBLE_AURA_FRONT_ANI, 0, 2, 1, 0, LAYER_FRONT), caster);
+    m_first = CAttachedAni(CreateAniObject(DOUBLE_AURA_FRONT_ANI, 0, 2, 1, 0, ATTACHED_LAYER_FRONT), caster);
     m_second = CAttachedAni(CreateAniObject(DOUBLE_AURA_BACK_ANI, 0, 2, 1, 0, LAYER_BACK), caster);
 }
 
@@ -225,7 +225,7 @@ bool CDoubleAuraEffect::Process() {
 // ---- Ids 11 and 36 ----
 
 void CHitFrameAuraEffect::CreateAura(CChar* caster) {
-    std::unique_ptr<CAniObject> aura = CreateAniObject(AuraAnimation(), 0, 2, 1, 0, LAYER_FRONT);
+    std::unique_ptr<CAniObject> aura = CreateAniObject(AuraAnimation(), 0, 2, 1, 0, ATTACHED_LAYER_FRONT);
     aura->SetDrawOn(false);
     m_aura = CAttachedAni(std::move(aura), caster);
 }
@@ -291,7 +291,8 @@ void CLevelAuraEffect::Begin(CChar* caster) {
     PlayCasterMotion(caster, m_motionId);
     CAniObject* body = caster->GetAniObject();
     m_aura = CAttachedAni(
-        CreateAniObject(LEVEL_AURA_ANI, m_band, body ? body->m_direction : 2, 1, 0, LAYER_FRONT), caster);
+        CreateAniObject(LEVEL_AURA_ANI, m_band, body ? body->m_direction : 2, 1, 0, ATTACHED_LAYER_FRONT),
+        caster);
 }
 
 void CLevelBurstEffect::Begin(CChar* caster) {
@@ -299,7 +300,7 @@ void CLevelBurstEffect::Begin(CChar* caster) {
     SelectBand();
     FaceRecordCell(caster, Record());
     PlayCasterMotion(caster, m_motionId);
-    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 1, 2, 1, 0, LAYER_FRONT), caster);
+    PlayOnCharacter(CreateAniObject(CASTING_PULSE_ANI, 1, 2, 1, 0, ATTACHED_LAYER_FRONT), caster);
 }
 
 void CLevelAuraEffect::HitStep(CChar* caster) {
@@ -337,7 +338,7 @@ bool CLevelAuraEffect::Process() {
 
 void CTargetMarkEffect::CreateMarks(CChar*) {
     std::vector<std::unique_ptr<CAniObject>> marks =
-        CreateAniObjects(m_markCount, MarkAnimation(), 0, 2, 1, 0, LAYER_FRONT);
+        CreateAniObjects(m_markCount, MarkAnimation(), 0, 2, 1, 0, ATTACHED_LAYER_FRONT);
     m_marks.clear();
     for (size_t i = 0; i < marks.size(); ++i)
         m_marks.emplace_back(std::move(marks[i]), FindChar(m_targetIds[i]));
@@ -403,7 +404,7 @@ bool CTargetShakeEffect::Process() {
     }
     if (!m_shown && ConsumeHitFlag2(caster)) {
         std::vector<std::unique_ptr<CAniObject>> marks = CreateAniObjects(
-            int32_t(TargetCount()), TARGET_SHAKE_ANI, SHAKE_ANI_MOTION, 2, 1, 0, LAYER_FRONT);
+            int32_t(TargetCount()), TARGET_SHAKE_ANI, SHAKE_ANI_MOTION, 2, 1, 0, ATTACHED_LAYER_FRONT);
         for (size_t i = 0; i < marks.size(); ++i) {
             CChar* target = TargetAt(i);
             if (!target) marks[i]->m_hidden = 1;

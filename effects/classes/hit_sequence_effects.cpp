@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t LAYER_FRONT = 6;
+constexpr uint32_t SEQUENCE_LAYER_FRONT = 6;
 constexpr uint32_t SEQUENCE_ANI = 776;
 constexpr uint32_t STRIKE_ANI_147 = 773;
 constexpr uint32_t BURST_ANI = 792;
@@ -30,7 +30,7 @@ int32_t HalfHeight(CChar* character) {
 // ---- Id 145 ----
 
 bool CEffect145::CreateAnis() {
-    m_pAni = CreateAniObject(SEQUENCE_ANI, 0, 2, 1, 1, LAYER_FRONT);
+    m_pAni = CreateAniObject(SEQUENCE_ANI, 0, 2, 1, 1, SEQUENCE_LAYER_FRONT);
     return true;
 }
 
@@ -80,16 +80,16 @@ CEffect147::CEffect147() {
 
 bool CEffect147::ShowOnTarget(CChar* target) {
     if (target)
-        PlayAtMapPoint(CreateAniObject(STRIKE_ANI_147, 0, 2, 1, 0, LAYER_FRONT), target->m_x, target->m_y,
-                       HalfHeight(target));
+        PlayAtMapPoint(CreateAniObject(STRIKE_ANI_147, 0, 2, 1, 0, SEQUENCE_LAYER_FRONT), target->m_x,
+                       target->m_y, HalfHeight(target));
     return true;
 }
 
 // ---- Id 150 ----
 
 void CEffect150::Burst(CChar* first) {
-    PlayAtMapPoint(CreateAniObject(BURST_ANI, uint32_t(std::rand() % 2), 2, 1, 0, LAYER_FRONT), first->m_x,
-                   first->m_y, 0);
+    PlayAtMapPoint(CreateAniObject(BURST_ANI, uint32_t(std::rand() % 2), 2, 1, 0, SEQUENCE_LAYER_FRONT),
+                   first->m_x, first->m_y, 0);
 }
 
 bool CEffect150::Process() {
@@ -153,13 +153,13 @@ uint32_t CEffect151::SequenceMotion() const {
 void CEffect151::ShowHit(CChar* caster, CChar* first) {
     static const int32_t kDirections[5] = {2, 0, 14, 12, 10};
     const int32_t direction = kDirections[std::rand() % 5];
-    std::unique_ptr<CAniObject> spark = CreateWeaponSpark(caster, first, direction, LAYER_FRONT);
+    std::unique_ptr<CAniObject> spark = CreateWeaponSpark(caster, first, direction, SEQUENCE_LAYER_FRONT);
     PlayAtMapPoint(std::move(spark), first->m_x, first->m_y, HalfHeight(first));
 }
 
 void CEffect153::ShowHit(CChar*, CChar* first) {
-    PlayAtMapPoint(CreateAniObject(NUMBERED_IMPACT_ANI, m_hitIndex, 2, 1, 0, LAYER_FRONT), first->m_x,
-                   first->m_y, HalfHeight(first));
+    PlayAtMapPoint(CreateAniObject(NUMBERED_IMPACT_ANI, m_hitIndex, 2, 1, 0, SEQUENCE_LAYER_FRONT),
+                   first->m_x, first->m_y, HalfHeight(first));
 }
 
 void RegisterHitSequenceEffects(CEffectFactory& factory) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t FRONT_LAYER = 6;
+constexpr uint32_t VOLLEY_FRONT_LAYER = 6;
 constexpr uint32_t ORB_LAYER = 5;
 constexpr uint8_t BOLT_CASTER_MOTION = 4;
 constexpr uint8_t SWARM_CASTER_MOTION = 6;
@@ -56,9 +56,9 @@ bool CAfterimageBoltEffect::Process() {
     CChar* caster = CasterWithFirstTarget(*this);
     if (!caster) return true;
     if (!IsStarted()) {
-        m_bolt = CreateAniObject(AFTERIMAGE_BOLT_ANI, 0, 2, 0, 0, FRONT_LAYER);
+        m_bolt = CreateAniObject(AFTERIMAGE_BOLT_ANI, 0, 2, 0, 0, VOLLEY_FRONT_LAYER);
         for (auto& image : m_afterimages) {
-            image = CreateAniObject(AFTERIMAGE_BOLT_ANI, 3, 2, 0, 0, FRONT_LAYER);
+            image = CreateAniObject(AFTERIMAGE_BOLT_ANI, 3, 2, 0, 0, VOLLEY_FRONT_LAYER);
             image->Stop();
         }
         m_targetX = TargetCellMapX();
@@ -231,7 +231,8 @@ bool CWaveSwarmEffect::Process() {
     const size_t count = TargetCount();
     if (!IsStarted()) {
         for (size_t i = 0; i < count; ++i)
-            m_objects.push_back(CreateAniObject(WAVE_SWARM_ANI, 11, RandomDirectionOf5(), 1, 1, FRONT_LAYER));
+            m_objects.push_back(
+                CreateAniObject(WAVE_SWARM_ANI, 11, RandomDirectionOf5(), 1, 1, VOLLEY_FRONT_LAYER));
         m_speeds.assign(count, SWARM_START_SPEED);
         m_done.assign(count, 0);
         m_acceleration = 2.0f;
@@ -324,7 +325,7 @@ bool CBoomerangEffect::Process() {
             const HomingStep next = StepPast(float(m_object->m_mapX), float(m_object->m_mapY), float(m_destX),
                                              float(m_destY), m_speed);
             if (next.arrived) {
-                PlayAtMapPoint(CreateAniObject(BOOMERANG_IMPACT_ANI, 1, 2, 1, 0, FRONT_LAYER),
+                PlayAtMapPoint(CreateAniObject(BOOMERANG_IMPACT_ANI, 1, 2, 1, 0, VOLLEY_FRONT_LAYER),
                                m_object->m_mapX, m_object->m_mapY, 0);
                 for (size_t n = 0; n < TargetCount(); ++n) ApplyHit(caster, first, 0, TargetValueAt(n));
                 m_speed = BOOMERANG_SPEED;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t LAYER_FRONT = 6;
+constexpr uint32_t PHASE_LAYER_FRONT = 6;
 constexpr uint32_t LAYER_MIDDLE = 5;
 constexpr uint8_t SLASH_MOTION = 5;
 constexpr uint8_t TRIPLE_ROUND_MOTION = 5;
@@ -67,7 +67,7 @@ bool CHitCountEffect::Process() {
     if (!IsStarted()) {
         const int32_t count = int32_t(TargetCount());
         m_pAni = CreateAniObject(HIT_COUNT_ANI, count > 5 ? 1 : 0, kFiveDirections[(count - 1) % 5], 0, 0,
-                                 LAYER_FRONT);
+                                 PHASE_LAYER_FRONT);
         m_hitCount = count;
         m_pAni->SetOwner(caster);
         FaceChar(caster, first);
@@ -111,7 +111,7 @@ bool CLevelSlashEffect::Process() {
     CChar* caster = CasterForFrame(NEED_FIRST_TARGET);
     if (!caster) return true;
     if (!IsStarted()) {
-        m_pAni = CreateAniObject(LEVEL_SLASH_ANI, 0, 2, 0, 0, LAYER_FRONT);
+        m_pAni = CreateAniObject(LEVEL_SLASH_ANI, 0, 2, 0, 0, PHASE_LAYER_FRONT);
         const CSkillHitMsg* record = Record();
         const uint8_t level = g_pSkillTableMgr ? g_pSkillTableMgr->GetLevelByte12(
                                                      SkillIdToRow(record->m_skillId), record->m_level)
@@ -153,7 +153,7 @@ bool CLevelSlashEffect::Process() {
                 if (!target) continue;
                 ApplyHit(caster, target, NO_DEFAULT_SPARK, TargetValueAt(n));
                 // The play manager alone carries the slash: it follows the target, outside its draw list.
-                PlayFollowingChar(CreateAniObject(LEVEL_SLASH_ANI, 1, 2, 1, 0, LAYER_FRONT), target);
+                PlayFollowingChar(CreateAniObject(LEVEL_SLASH_ANI, 1, 2, 1, 0, PHASE_LAYER_FRONT), target);
             }
             End();
             break;
@@ -194,9 +194,9 @@ bool CTripleRoundEffect::Process() {
             m_pAni->Play(false);
             for (++k; k < groups; ++k)
                 if (CChar* other = TargetAt(k * TRIPLE_ROUND_HITS))
-                    PlayAtMapPoint(
-                        CreateAniObject(TRIPLE_ROUND_ANI, TRIPLE_ROUND_ANI_MOTION, 2, 1, 0, LAYER_FRONT),
-                        other->m_x, other->m_y, 0);
+                    PlayAtMapPoint(CreateAniObject(TRIPLE_ROUND_ANI, TRIPLE_ROUND_ANI_MOTION, 2, 1, 0,
+                                                   PHASE_LAYER_FRONT),
+                                   other->m_x, other->m_y, 0);
             m_phase = 1;
             break;
         }
@@ -230,7 +230,7 @@ bool CMultiHitEffect::Process() {
     if (!caster) return true;
     CChar* first = TargetAt(0);
     if (!IsStarted()) {
-        m_pAni = CreateAniObject(MULTI_HIT_ANI, 0, 2, 0, 0, LAYER_FRONT);
+        m_pAni = CreateAniObject(MULTI_HIT_ANI, 0, 2, 0, 0, PHASE_LAYER_FRONT);
         m_pAni->SetOwner(caster);
         FaceChar(caster, first);
         PlayCasterMotion(caster, MULTI_HIT_MOTION);
@@ -275,7 +275,7 @@ bool CTwoStageHitEffect::Process() {
     if (!caster) return true;
     CChar* first = TargetAt(0);
     if (!IsStarted()) {
-        m_pAni = CreateAniObject(TWO_STAGE_ANI, 0, 2, 1, 1, LAYER_FRONT);
+        m_pAni = CreateAniObject(TWO_STAGE_ANI, 0, 2, 1, 1, PHASE_LAYER_FRONT);
         FaceChar(caster, first);
         PlayCasterMotion(caster, TWO_STAGE_FIRST_MOTION);
         Start();
@@ -329,7 +329,7 @@ bool CRandomFlurryEffect::Process() {
     CChar* caster = CasterForFrame(NEED_FIRST_TARGET);
     if (!caster) return true;
     if (!IsStarted()) {
-        m_pAni = CreateAniObject(RANDOM_FLURRY_ANI, 0, 2, 1, 1, LAYER_FRONT);
+        m_pAni = CreateAniObject(RANDOM_FLURRY_ANI, 0, 2, 1, 1, PHASE_LAYER_FRONT);
         PlaceAtMapPoint(m_pAni.get(), caster);
         m_pAni->Play(false);
         Start();
@@ -366,7 +366,7 @@ bool CChargeReleaseEffect::Process() {
     if (!caster) return true;
     CChar* first = TargetAt(0);
     if (!IsStarted()) {
-        m_pAni = CreateAniObject(CHARGE_RELEASE_ANI, 0, 2, 1, 1, LAYER_FRONT);
+        m_pAni = CreateAniObject(CHARGE_RELEASE_ANI, 0, 2, 1, 1, PHASE_LAYER_FRONT);
         if (CCharData* data = caster->GetData()) data->NotifyEquippedItem(1);
         FaceChar(caster, first);
         PlayCasterMotion(caster, CHARGE_MOTION);
@@ -422,7 +422,7 @@ bool CCellBarrageEffect::Process() {
     if (!caster) return true;
     const size_t count = TargetCount();
     if (!IsStarted()) {
-        m_pAni = CreateAniObject(CELL_BARRAGE_ANI, 0, 2, 1, 1, LAYER_FRONT);
+        m_pAni = CreateAniObject(CELL_BARRAGE_ANI, 0, 2, 1, 1, PHASE_LAYER_FRONT);
         FaceCell(caster, int32_t(Record()->m_x), int32_t(Record()->m_y));
         m_startMotion = uint8_t(COUNTED_MOTION_BASE + count);
         PlayCasterMotion(caster, m_startMotion);
@@ -437,7 +437,7 @@ bool CCellBarrageEffect::Process() {
         if (m_nextTarget < count && ConsumeHitFlag(caster)) {
             if (CChar* target = TargetAt(m_nextTarget)) {
                 CAniObject* body = target->GetAniObject();
-                PlayAtMapPoint(CreateAniObject(CELL_BARRAGE_ANI, 1, 2, 1, 0, LAYER_FRONT), target->m_x,
+                PlayAtMapPoint(CreateAniObject(CELL_BARRAGE_ANI, 1, 2, 1, 0, PHASE_LAYER_FRONT), target->m_x,
                                target->m_y, body ? body->GetHeight() / 2 : 0);
                 ApplyHit(caster, target, 0, TargetValueAt(m_nextTarget));
             }

@@ -18,15 +18,15 @@
 
 namespace {
 
-constexpr uint32_t FRONT_LAYER = 6;
-constexpr uint32_t PIECE_LAYER = 5;
-constexpr uint32_t BACK_LAYER = 4;
+constexpr uint32_t MOVING_FRONT_LAYER = 6;
+constexpr uint32_t MOVING_PIECE_LAYER = 5;
+constexpr uint32_t MOVING_BACK_LAYER = 4;
 constexpr uint8_t BOLT_CASTER_MOTION = 4;
-constexpr uint8_t SWARM_CASTER_MOTION = 11;
+constexpr uint8_t MOVING_SWARM_CASTER_MOTION = 11;
 constexpr uint8_t STORM_CASTER_MOTION = 11;
 constexpr uint8_t PILLAR_CASTER_MOTION = 7;
 constexpr uint8_t METEOR_CASTER_MOTION = 4;
-constexpr uint8_t CROSS_CASTER_MOTION = 4;
+constexpr uint8_t MOVING_CROSS_CASTER_MOTION = 4;
 // The bolt's ribbon: white, a sample every 10 ms living 100 ms, 5 wide
 // narrowing to 1.
 constexpr uint32_t BOLT_RIBBON_COLOUR = 0xFFFFFFFFu;
@@ -107,7 +107,7 @@ bool CHomingBoltEffect::Process() {
     CChar* caster = CasterOrEnd(*this);
     if (!caster) return true;
     if (!IsStarted()) {
-        if (!m_bolt) m_bolt = CreateAniObject(HOMING_BOLT_ANI, 0, 2, 1, 1, FRONT_LAYER);
+        if (!m_bolt) m_bolt = CreateAniObject(HOMING_BOLT_ANI, 0, 2, 1, 1, MOVING_FRONT_LAYER);
         if (CChar* first = TargetAt(0)) FaceChar(caster, first);
         PlayCasterMotion(caster, BOLT_CASTER_MOTION);
         Start();
@@ -154,7 +154,7 @@ bool CSparkSwarmEffect::Process() {
     if (!caster) return true;
     if (!IsStarted()) {
         if (CChar* first = TargetAt(0)) FaceChar(caster, first);
-        PlayCasterMotion(caster, SWARM_CASTER_MOTION);
+        PlayCasterMotion(caster, MOVING_SWARM_CASTER_MOTION);
         m_spawned = m_stepCounter = 0;
         // A hundred sparks at the most; the entries past them land with the
         // last spark.
@@ -207,7 +207,7 @@ bool CSparkSwarmEffect::Step(CChar* caster) {
             const uint8_t direction = RandomDirectionOf3();
             const uint8_t motion =
                 TileScreenPointOf(int32_t(spark.m_x), int32_t(spark.m_y)).x < targetScreenX ? 2 : 1;
-            PlayAtMapPoint(CreateAniObject(SPARK_SWARM_ANI, motion, direction, 1, 0, PIECE_LAYER),
+            PlayAtMapPoint(CreateAniObject(SPARK_SWARM_ANI, motion, direction, 1, 0, MOVING_PIECE_LAYER),
                            int32_t(spark.m_x), int32_t(spark.m_y), 0);
         }
         const HomingStep next =
@@ -216,7 +216,7 @@ bool CSparkSwarmEffect::Step(CChar* caster) {
         if (next.arrived) {
             if (CChar* present = CasterById()) {
                 ApplyHit(present, first, 0, TargetValueAt(size_t(k)));
-                PlayAtMapPoint(CreateAniObject(SPARK_SWARM_ANI, 0, 2, 1, 0, PIECE_LAYER), first->m_x,
+                PlayAtMapPoint(CreateAniObject(SPARK_SWARM_ANI, 0, 2, 1, 0, MOVING_PIECE_LAYER), first->m_x,
                                first->m_y, 0);
             }
             spark.m_arrived = 1;
@@ -252,7 +252,7 @@ bool CCellStormEffect::Process() {
         m_waveIndex = 0;
         FaceRecordCell(caster, record);
         PlayCasterMotion(caster, STORM_CASTER_MOTION);
-        m_main = CreateAniObject(Animation(), 0, 2, 1, 0, FRONT_LAYER);
+        m_main = CreateAniObject(Animation(), 0, 2, 1, 0, MOVING_FRONT_LAYER);
         m_lists.Build(record, TargetCount());
         Start();
         return true;
@@ -297,8 +297,9 @@ void CCellStormEffect::StormStep(CChar* caster) {
             for (int32_t i = 0; i < m_lists.m_count; ++i) {
                 CChar* target = CharById(m_lists.m_ids[size_t(i)]);
                 if (!target) continue;
-                PlayOnCharacter(CreateAniObject(CELL_STORM_ANI, 3, RandomDirectionOf3(), 1, 0, FRONT_LAYER),
-                                target);
+                PlayOnCharacter(
+                    CreateAniObject(CELL_STORM_ANI, 3, RandomDirectionOf3(), 1, 0, MOVING_FRONT_LAYER),
+                    target);
                 ApplyHit(caster, target, 0, uint32_t(m_lists.ValueOf(i, m_waveIndex)));
             }
             ++m_waveIndex;
@@ -336,7 +337,7 @@ bool CWaveEffect::Process() {
     if (!IsStarted()) {
         FaceRecordCell(caster, Record());
         PlayCasterMotion(caster, CasterMotion());
-        m_head = CreateAniObject(Animation(), PieceMotions()[0], 2, 1, 1, FRONT_LAYER);
+        m_head = CreateAniObject(Animation(), PieceMotions()[0], 2, 1, 1, MOVING_FRONT_LAYER);
         m_head->m_hidden = 1;
         m_stepCounter = 0;
         const int32_t gx = TargetCellMapX(), gy = TargetCellMapY();
@@ -377,13 +378,13 @@ void CWaveEffect::WaveStep(CChar* caster) {
         const std::array<int32_t, 2> sides[3] = {back, Along(back[0], back[1], 50.0f, 90.0f),
                                                  Along(back[0], back[1], 50.0f, -90.0f)};
         for (const std::array<int32_t, 2>& at : sides)
-            PlayAtMapPoint(CreateAniObject(Animation(), PieceMotions()[1], 2, 1, 0, PIECE_LAYER), at[0],
-                           at[1], 0);
+            PlayAtMapPoint(CreateAniObject(Animation(), PieceMotions()[1], 2, 1, 0, MOVING_PIECE_LAYER),
+                           at[0], at[1], 0);
     }
     if (s != 0 && s % 10 == 0) {
         const std::array<int32_t, 2> at = Along(head[0], head[1], 1200.0f, 180.0f);
-        PlayAtMapPoint(CreateAniObject(Animation(), PieceMotions()[2], 2, 1, 0, PIECE_LAYER), at[0], at[1],
-                       0);
+        PlayAtMapPoint(CreateAniObject(Animation(), PieceMotions()[2], 2, 1, 0, MOVING_PIECE_LAYER), at[0],
+                       at[1], 0);
     }
 }
 
@@ -401,7 +402,7 @@ bool CRisingPillarEffect::Process() {
     if (!IsStarted()) {
         FaceRecordCell(caster, Record());
         PlayCasterMotion(caster, PILLAR_CASTER_MOTION);
-        m_pillar = CreateAniObject(PILLAR_ANI, 0, 2, 1, 1, PIECE_LAYER);
+        m_pillar = CreateAniObject(PILLAR_ANI, 0, 2, 1, 1, MOVING_PIECE_LAYER);
         m_pillar->m_hidden = 1;
         m_pillar->SetMapPosition(TargetCellMapX(), TargetCellMapY(), 0);
         m_stepTime = plat::timeGetTime();
@@ -413,7 +414,7 @@ bool CRisingPillarEffect::Process() {
         m_pillar->m_hidden = 0;
         for (size_t n = 0; n < TargetCount(); ++n)
             if (CChar* target = TargetAt(n)) ApplyHit(caster, target, 0, TargetValueAt(n));
-        PlayAtMapPoint(CreateAniObject(PILLAR_ANI, 1, 2, 1, 0, PIECE_LAYER), TargetCellMapX(),
+        PlayAtMapPoint(CreateAniObject(PILLAR_ANI, 1, 2, 1, 0, MOVING_PIECE_LAYER), TargetCellMapX(),
                        TargetCellMapY(), 0);
     }
     // The clock runs from the start; the pillar rises only once shown, from
@@ -454,7 +455,7 @@ bool CHomingMeteorEffect::Process() {
         m_meteorCount = int32_t(std::min<size_t>(TargetCount(), CAPACITY));
         for (int32_t i = 0; i < m_meteorCount; ++i) {
             Meteor& meteor = m_meteors[size_t(i)];
-            meteor.m_object = CreateAniObject(METEOR_ANI, 8, 2, 1, 0, FRONT_LAYER);
+            meteor.m_object = CreateAniObject(METEOR_ANI, 8, 2, 1, 0, MOVING_FRONT_LAYER);
             meteor.m_speed = float(std::rand() % 5 + 1);
             meteor.m_acceleration = float(std::rand() % 10 + 5);
             meteor.m_state = METEOR_NEW;
@@ -517,7 +518,7 @@ bool CHomingMeteorEffect::MeteorStep(CChar* caster) {
                 meteor.m_speed += meteor.m_acceleration;
                 object->SetMapPosition(int32_t(next.x), int32_t(next.y), 0);
                 if (next.arrived) {
-                    PlayOnCharacter(CreateAniObject(METEOR_ANI, 10, 2, 1, 0, FRONT_LAYER), target);
+                    PlayOnCharacter(CreateAniObject(METEOR_ANI, 10, 2, 1, 0, MOVING_FRONT_LAYER), target);
                     ApplyHit(caster, target, 0, TargetValueAt(size_t(i)));
                     meteor.m_state = METEOR_DONE;
                 }
@@ -547,7 +548,7 @@ bool CTripleCrossBurstEffect::Process() {
     if (!caster) return true;
     if (!IsStarted()) {
         FaceRecordCell(caster, Record());
-        PlayCasterMotion(caster, CROSS_CASTER_MOTION);
+        PlayCasterMotion(caster, MOVING_CROSS_CASTER_MOTION);
         m_shown = 0;
         Start();
         return true;
@@ -555,7 +556,7 @@ bool CTripleCrossBurstEffect::Process() {
     if (!m_shown) {
         if (!ConsumeHitFlag2(caster)) return true;
         m_shown = 1;
-        m_objects = CreateAniObjects(m_objectCount, TRIPLE_CROSS_ANI, 11, 2, 1, 0, BACK_LAYER);
+        m_objects = CreateAniObjects(m_objectCount, TRIPLE_CROSS_ANI, 11, 2, 1, 0, MOVING_BACK_LAYER);
         // Two bursts on each side: 200 and 400 along x, 100 and 200 along y.
         const int32_t q = m_objectCount / 4, cx = caster->m_x, cy = caster->m_y;
         for (int32_t k = 0; k < q; ++k) {

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr uint32_t LAYER_BEHIND = 4;
+constexpr uint32_t ARC_LAYER_BEHIND = 4;
 constexpr uint32_t LAYER_MISSILE = 5;
-constexpr uint32_t LAYER_FRONT = 6;
+constexpr uint32_t ARC_LAYER_FRONT = 6;
 constexpr uint32_t LAYER_BANNER_FRONT = 7;
 
 constexpr uint32_t STRIKE_MOTION = 11;
@@ -122,7 +122,7 @@ void CScreenStrikeEffect::StrikeStep(CChar* caster) {
         m_anisMade = 1;
         for (size_t n = 0; n < count; ++n)
             if (CChar* target = TargetAt(n)) {
-                m_anis[n] = CreateAniObject(STRIKE_TARGET_ANI, 0, 2, 1, 0, LAYER_BEHIND);
+                m_anis[n] = CreateAniObject(STRIKE_TARGET_ANI, 0, 2, 1, 0, ARC_LAYER_BEHIND);
                 m_aniTargetIds[n] = target->GetCharId();
                 target->AddDrawObject(m_anis[n].get());
             }
@@ -175,7 +175,7 @@ bool CGroundBurstEffect::Process() {
     const uint32_t now = Now();
     const size_t count = TargetCount();
     if (!IsStarted()) {
-        m_pBolt = CreateAniObject(GROUND_BOLT_ANI, 2, 2, 0, 0, LAYER_FRONT);
+        m_pBolt = CreateAniObject(GROUND_BOLT_ANI, 2, 2, 0, 0, ARC_LAYER_FRONT);
         const CSkillHitMsg* record = Record();
         const uint8_t level =
             g_pSkillTableMgr && record
@@ -183,7 +183,7 @@ bool CGroundBurstEffect::Process() {
                 : 0;
         const int32_t direction = level == 2 ? 0 : level == 3 ? 14 : 2;
         for (size_t n = 0; n < count; ++n)
-            m_anis[n] = CreateAniObject(GROUND_BOLT_ANI, 1, direction, 0, 0, LAYER_FRONT);
+            m_anis[n] = CreateAniObject(GROUND_BOLT_ANI, 1, direction, 0, 0, ARC_LAYER_FRONT);
         m_pointX = TargetCellMapX();
         m_pointY = TargetCellMapY();
         FaceCell(caster, m_pointX / 24, m_pointY / 12);
@@ -335,11 +335,11 @@ bool CArcShotEffect::Process() {
 // ---- Ids 33 and 170 ----
 
 CEffect33::CEffect33() {
-    SetValues(11, 3241, 0, 2, LAYER_FRONT);
+    SetValues(11, 3241, 0, 2, ARC_LAYER_FRONT);
 }
 
 CEffect170::CEffect170() {
-    SetValues(11, 787, 0, 2, LAYER_FRONT);
+    SetValues(11, 787, 0, 2, ARC_LAYER_FRONT);
 }
 
 // ---- Id 35 ----
@@ -377,7 +377,7 @@ bool CScreenBannerEffect::Process() {
     }
     if (!m_anisMade) {
         m_anisMade = 1;
-        m_pAni1 = CreateAniObject(SCREEN_BANNER_ANI, 2, 2, 1, 1, LAYER_FRONT);
+        m_pAni1 = CreateAniObject(SCREEN_BANNER_ANI, 2, 2, 1, 1, ARC_LAYER_FRONT);
         m_pAni2 = CreateAniObject(SCREEN_BANNER_ANI, 3, 2, 1, 1, LAYER_BANNER_FRONT);
         if (CAniObject* body = caster->GetAniObject()) {
             body->SetMotion(uint8_t(BANNER_CASTER_MOTION));

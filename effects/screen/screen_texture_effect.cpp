@@ -15,7 +15,7 @@ namespace rs = plat::raster;
 
 namespace {
 
-constexpr float kBackZ = -0.1f;
+constexpr float kTextureBackZ = -0.1f;
 constexpr uint32_t kFrameMs = 33;
 
 // Faces of the box as corner numbers: 0-3 the front (top left, top right,
@@ -92,8 +92,14 @@ void CScreenTextureEffect::Restart() {
                 screenfx::CaptureToTexture(s.texture, left, top, SQUARE, SQUARE);
             const float x0 = screenfx::WorldX(float(left)), x1 = screenfx::WorldX(float(left + SQUARE));
             const float y0 = screenfx::WorldY(float(top)), y1 = screenfx::WorldY(float(top + SQUARE));
-            const Vec3 corners[8] = {{x0, y0, 0},      {x1, y0, 0},      {x1, y1, 0},      {x0, y1, 0},
-                                     {x0, y0, kBackZ}, {x1, y0, kBackZ}, {x1, y1, kBackZ}, {x0, y1, kBackZ}};
+            const Vec3 corners[8] = {{x0, y0, 0},
+                                     {x1, y0, 0},
+                                     {x1, y1, 0},
+                                     {x0, y1, 0},
+                                     {x0, y0, kTextureBackZ},
+                                     {x1, y0, kTextureBackZ},
+                                     {x1, y1, kTextureBackZ},
+                                     {x0, y1, kTextureBackZ}};
             static constexpr float kU[4] = {0, 1, 1, 0}, kV[4] = {0, 0, 1, 1};
             for (int f = 0; f < 6; ++f) {
                 const Vec3& a = corners[kFaces[f][0]];

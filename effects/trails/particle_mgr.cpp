@@ -21,7 +21,7 @@ CParticleMgr* g_pParticleMgr = nullptr;
 
 namespace {
 
-constexpr float kDegrees = 3.141592f / 180.0f;
+constexpr float kParticleRadiansPerDegree = 3.141592f / 180.0f;
 // How far the camera may move before the points made before it are dropped.
 constexpr float kCameraJumpLimit = 500.0f;
 
@@ -105,7 +105,8 @@ void CParticleObject::Sample(int32_t x, int32_t y) {
     }
     if (x < -1000 || y < -1000) return;
     const float a = GetAngle(float(m_lastX), float(m_lastY), float(x), float(y));
-    const float left = (a + 90.0f) * kDegrees, right = (a - 90.0f) * kDegrees;
+    const float left = (a + 90.0f) * kParticleRadiansPerDegree,
+                right = (a - 90.0f) * kParticleRadiansPerDegree;
     p.x1 = int32_t(float(x) + std::cos(left) * m_halfWidth);
     p.y1 = int32_t(float(y) + std::sin(left) * m_halfWidth);
     p.x2 = int32_t(float(x) + std::cos(right) * m_halfWidth);

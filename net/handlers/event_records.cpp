@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr size_t MAX_LIST = UINT16_MAX;
+constexpr size_t MAX_EVENT_LIST = UINT16_MAX;
 
 void SetPairs(CBytePairs& pairs, size_t count, const uint8_t* first, const uint8_t* second) {
-    const size_t kept = first && second ? std::min(count, MAX_LIST) : 0;
+    const size_t kept = first && second ? std::min(count, MAX_EVENT_LIST) : 0;
     pairs.m_first.assign(first, first + kept);
     pairs.m_second.assign(second, second + kept);
 }
@@ -32,6 +32,6 @@ void CEventInputMsg::Set(uint8_t kind, uint8_t value, const char* text1, const c
 void CEventBlockMsg::Set(uint32_t a, uint32_t b, size_t length, const uint8_t* bytes) {
     m_a = a;
     m_b = b;
-    const size_t kept = bytes ? std::min(length, MAX_LIST) : 0;
+    const size_t kept = bytes ? std::min(length, MAX_EVENT_LIST) : 0;
     m_bytes.assign(bytes, bytes + kept);
 }

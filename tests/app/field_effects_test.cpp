@@ -26,9 +26,9 @@ namespace {
 
 using namespace samplefield;
 
-constexpr uint32_t kSlash = 3004503, kBlast = 3004528, kRisingAura = 3004512;
+constexpr uint32_t kSlash = 3004503, kBlastEffect = 3004528, kRisingAura = 3004512;
 constexpr uint32_t kBeacon = 3004602, kThrownBlade = 3004642;
-constexpr uint32_t kWardingCircle = 3004520, kInnerFire = 3004523, kBladeRing = 3001495;
+constexpr uint32_t kWardingCircleAni = 3004520, kInnerFireEffect = 3004523, kBladeRingEffect = 3001495;
 constexpr uint8_t kRingHitSkill = 96;
 constexpr int32_t kBlades = 6;
 constexpr uint32_t kRingTurnMs = 360 * 5;
@@ -70,22 +70,22 @@ TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
         {"target_pillar", [&] { return use(kBeacon), true; }, 10, none},
         // The thrown blade's strike faces by the result code: 3, down to the right.
         {"thrown_blade_code3", [&] { return use(kThrownBlade, 3), true; }, 14, none},
-        {"blast", [&] { return use(kBlast), true; }, 10, none},
-        {"overlay_ground", [&] { return state(kWardingCircle); }, 8, end(kWardingCircle)},
-        {"overlay_body", [&] { return state(kInnerFire); }, 6, end(kInnerFire)},
+        {"blast", [&] { return use(kBlastEffect), true; }, 10, none},
+        {"overlay_ground", [&] { return state(kWardingCircleAni); }, 8, end(kWardingCircleAni)},
+        {"overlay_body", [&] { return state(kInnerFireEffect); }, 6, end(kInnerFireEffect)},
         {"overlay_ring",
          [&] {
              // The ring turns with the clock (a turn each 1.8 s): it starts at
              // the top of a turn.
              const uint32_t now = m_stepper.m_clock.Milliseconds();
              m_stepper.m_clock.Advance((kRingTurnMs - now % kRingTurnMs) % kRingTurnMs);
-             if (!state(kBladeRing)) return false;
+             if (!state(kBladeRingEffect)) return false;
              // The server's hit result of skill 96 on the player sets the count.
              auto hit = std::make_unique<CHitResultMsg>();
              hit->Set(player()->GetCharId(), kBlades, 1, kRingHitSkill, dummyId);
              return g_pCharMgr->PostRecord(std::move(hit), 0);
          },
-         10, end(kBladeRing)},
+         10, end(kBladeRingEffect)},
     };
     std::vector<qmtest::RgbImage> shown(std::size(pictures));
     std::vector<bool> started(std::size(pictures), false), ran(std::size(pictures), false);

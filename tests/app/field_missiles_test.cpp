@@ -37,16 +37,16 @@ namespace {
 
 using namespace samplefield;
 
-constexpr uint32_t kThunderStrike = 3004790, kSpiritArrow = 3004791, kGroundBolt = 3004792,
+constexpr uint32_t kThunderStrikeMissile = 3004790, kSpiritArrow = 3004791, kGroundBolt = 3004792,
                    kArcShot = 3004794, kChainStrike = 3004799;
-constexpr uint32_t kDigitsAni = 9;
-constexpr int kGapFrames = 60;
+constexpr uint32_t kMissileDigitsAni = 9;
+constexpr int kMissileGapFrames = 60;
 
 // The part of the screen around the player (at the middle) and the dummy.
-constexpr int kLeft = 250, kTop = 40, kWidth = 300, kHeight = 320;
+constexpr int kMissileLeft = 250, kMissileTop = 40, kMissileWidth = 300, kMissileHeight = 320;
 
 qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
-    return qmtest::PartOf(frame, kLeft, kTop, kWidth, kHeight);
+    return qmtest::PartOf(frame, kMissileLeft, kMissileTop, kMissileWidth, kMissileHeight);
 }
 
 // The use of the skill by the caster on the target, its hit record naming
@@ -71,7 +71,7 @@ protected:
     void SkillsOfEffectsFirst() {
         std::stable_partition(m_world.lines.begin(), m_world.lines.end(), [](const CWorldLine& line) {
             return line.keyword == "skills" && !line.args.empty() &&
-                   line.args[0] == std::to_string(kThunderStrike);
+                   line.args[0] == std::to_string(kThunderStrikeMissile);
         });
     }
 };
@@ -109,10 +109,10 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
         }
         if (CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom()) zoomed = zoomed || zoom->IsActive();
         for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
-            if (e->m_aniIndex == kDigitsAni && clicks > 0 && digitsAt[clicks - 1] < 0)
+            if (e->m_aniIndex == kMissileDigitsAni && clicks > 0 && digitsAt[clicks - 1] < 0)
                 digitsAt[clicks - 1] = frame;
         // The pointer goes onto the dummy, and a frame later clicks.
-        if (clicks < 2 && (clicks == 0 || ++wait > kGapFrames)) {
+        if (clicks < 2 && (clicks == 0 || ++wait > kMissileGapFrames)) {
             if (ClickStep(dummy(), step++)) {
                 ++clicks;
                 step = 0;
@@ -120,7 +120,7 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
             }
             return false;
         }
-        return clicks == 2 && ++wait > kGapFrames;
+        return clicks == 2 && ++wait > kMissileGapFrames;
     };
 
     // Then each skill used directly, pictured when its moment comes.
@@ -133,7 +133,7 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
     const Picture pictures[] = {
         // The zoom has reached its scale and holds it.
         {"strike_zoom",
-         kThunderStrike,
+         kThunderStrikeMissile,
          {12},
          [] {
              CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom();
@@ -172,13 +172,13 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
                       if (!InField() || !dummy()) return false;
                       if (clicks == 0 && step == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
                           return false;
-                      if (!(clicks == 2 && wait > kGapFrames)) return clicking(), false;
+                      if (!(clicks == 2 && wait > kMissileGapFrames)) return clicking(), false;
                       if (at == std::size(pictures)) return true;
                       const Picture& p = pictures[at];
                       if (since == 0) UseSkillWithHits(player(), dummy(), p.skill, p.values);
                       if (shown[at].rgb.empty() && since > 0 && p.moment())
                           shown[at] = AroundThePlayer(Shown());
-                      if (++since < kGapFrames) return false;
+                      if (++since < kMissileGapFrames) return false;
                       since = 0;
                       return ++at == std::size(pictures);
                   },

@@ -50,18 +50,18 @@ uint32_t SkillOf(uint32_t effectId) {
 }
 
 // The part of the screen around the player (at the middle) and the dummy.
-constexpr int kLeft = 200, kTop = 100, kWidth = 400, kHeight = 300;
+constexpr int kVolleyLeft = 200, kVolleyTop = 100, kVolleyWidth = 400, kVolleyHeight = 300;
 
 qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
-    return qmtest::PartOf(frame, kLeft, kTop, kWidth, kHeight);
+    return qmtest::PartOf(frame, kVolleyLeft, kVolleyTop, kVolleyWidth, kVolleyHeight);
 }
 
 // The pixels of a gathered orb's amber body and bright core within 6 of its
 // screen point, on the picture around the player.
 int OrbPixelsAround(const qmtest::RgbImage& around, IsoPoint orb) {
     int count = 0;
-    for (int y = orb.y - kTop - 6; y <= orb.y - kTop + 6; ++y)
-        for (int x = orb.x - kLeft - 6; x <= orb.x - kLeft + 6; ++x) {
+    for (int y = orb.y - kVolleyTop - 6; y <= orb.y - kVolleyTop + 6; ++y)
+        for (int x = orb.x - kVolleyLeft - 6; x <= orb.x - kVolleyLeft + 6; ++x) {
             if (x < 0 || y < 0 || x >= around.width || y >= around.height) continue;
             const uint8_t* p = &around.rgb[(size_t(y) * size_t(around.width) + size_t(x)) * 3];
             if ((p[0] == 0xCE && p[1] == 0x8A && p[2] == 0x00) ||

@@ -25,7 +25,7 @@ namespace {
 
 // The sample character's first combo skill, and the length its hit gives
 // the use (in the wire's tens of milliseconds).
-constexpr uint32_t kSlash = 3004503;
+constexpr uint32_t kCharsSlash = 3004503;
 constexpr uint16_t kSlashLength = 100;
 // An empty quick slot of the first page, and the item put there.
 constexpr uint8_t kQuickSlot = 5;
@@ -40,7 +40,7 @@ constexpr uint16_t kYell = 14;
 // the time (in tens of milliseconds), or the use itself (0).
 std::vector<uint8_t> SlashAction(uint16_t time) {
     const auto [x, y] = TileOf(PlayerId());
-    return WriteSkillAction(kSlash, 1, PlayerId(), uint16_t(x), uint16_t(y), 1, 0, kSlimeId, time);
+    return WriteSkillAction(kCharsSlash, 1, PlayerId(), uint16_t(x), uint16_t(y), 1, 0, kSlimeId, time);
 }
 
 CSkillAction* PlayerSkillUse() {
@@ -96,8 +96,8 @@ std::vector<ChainCase> CharacterChainCases(ChainState&) {
         {19, "the slash's hit: the slime reels, and the use ends at the hit's length",
          [] {
              const auto [x, y] = TileOf(kSlimeId);
-             return WriteSkillHit(kSlash, PlayerId(), uint16_t(x), uint16_t(y), 1, 0, {{kSlimeId, 12, 0, 1}},
-                                  kSlashLength);
+             return WriteSkillHit(kCharsSlash, PlayerId(), uint16_t(x), uint16_t(y), 1, 0,
+                                  {{kSlimeId, 12, 0, 1}}, kSlashLength);
          },
          [my] {
              my->slashLanded = my->slashLanded || Hits(kSlimeId) > my->slimeHits;

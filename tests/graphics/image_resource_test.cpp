@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint16_t kKey = 0xF81F;
+constexpr uint16_t kImageKey = 0xF81F;
 
 class ImageTest : public PictureFixture {
 protected:
@@ -39,10 +39,10 @@ TEST_F(ImageTest, PalettisedAndSixteenBitPicturesReadInTurnFromOneStream) {
     palette[1] = 0xF800;
     palette[2] = 0x001F;
     const std::vector<uint8_t> indices = {1, 0, 2};
-    const std::vector<uint16_t> pixels = {0x07E0, kKey, 0x1234};
+    const std::vector<uint16_t> pixels = {0x07E0, kImageKey, 0x1234};
     const auto bytes =
         Concat(WriteSpanPicture(MakeIndexedSpanPicture(indices.data(), 3, 1, 0, palette), true),
-               WriteSpanPicture(MakeSpanPicture(pixels.data(), 3, 1, kKey), false));
+               WriteSpanPicture(MakeSpanPicture(pixels.data(), 3, 1, kImageKey), false));
     CFileResource stream;
     ASSERT_TRUE(stream.OpenMemory(bytes.data(), uint32_t(bytes.size())));
     CImageFileResource* indexed = m_images.CreateImage(&stream);
@@ -70,7 +70,7 @@ TEST_F(ImageTest, PalettisedAndSixteenBitPicturesReadInTurnFromOneStream) {
 TEST_F(ImageTest, CorruptPictureIsRefusedWithItsBox) {
     qmtest::ScopedTextTables texts({{9, {"", "", "", "", "", "no memory", "bad picture"}}});
     const std::vector<uint16_t> pixels = {0x07E0, 0x1234};
-    auto bytes = WriteSpanPicture(MakeSpanPicture(pixels.data(), 2, 1, kKey), false);
+    auto bytes = WriteSpanPicture(MakeSpanPicture(pixels.data(), 2, 1, kImageKey), false);
     bytes.resize(bytes.size() - 1);
     CFileResource stream;
     ASSERT_TRUE(stream.OpenMemory(bytes.data(), uint32_t(bytes.size())));
@@ -84,7 +84,7 @@ TEST_F(ImageTest, CorruptPictureIsRefusedWithItsBox) {
 
 TEST_F(ImageTest, MirroredDrawFollowsTheRulesOfDraw) {
     // Last pixel transparent, tint on: mirrored gives the same tinted pixels reversed.
-    const std::vector<uint16_t> pixels = {(20 << 11) | (40 << 5) | 10, (2 << 11) | (4 << 5) | 1, kKey};
+    const std::vector<uint16_t> pixels = {(20 << 11) | (40 << 5) | 10, (2 << 11) | (4 << 5) | 1, kImageKey};
     SpanPicture pic;
     pic.width = 4;
     pic.height = 1;
@@ -115,7 +115,7 @@ TEST_F(ImageTest, MirroredDrawFollowsTheRulesOfDraw) {
 
 TEST_F(ImageTest, ReleaseImageDropsOneUseAndTheLastRemovesIt) {
     const std::vector<uint16_t> pixels = {0x07E0};
-    const auto bytes = WriteSpanPicture(MakeSpanPicture(pixels.data(), 1, 1, kKey), false);
+    const auto bytes = WriteSpanPicture(MakeSpanPicture(pixels.data(), 1, 1, kImageKey), false);
     CFileResource stream;
     ASSERT_TRUE(stream.OpenMemory(bytes.data(), uint32_t(bytes.size())));
     CImageFileResource* image = m_images.CreateImageEx(&stream);
@@ -136,7 +136,7 @@ TEST_F(ImageTest, ReleaseImageDropsOneUseAndTheLastRemovesIt) {
 
 TEST_F(ImageTest, StreamPicturesAreNeverDiscardedFilePicturesComeBack) {
     const std::vector<uint16_t> pixels = {0x07E0, 0x001F};
-    const auto bytes = WriteSpanPicture(MakeSpanPicture(pixels.data(), 2, 1, kKey), false);
+    const auto bytes = WriteSpanPicture(MakeSpanPicture(pixels.data(), 2, 1, kImageKey), false);
     CFileResource stream;
     ASSERT_TRUE(stream.OpenMemory(bytes.data(), uint32_t(bytes.size())));
     CImageFileResource* fromStream = m_images.CreateImageEx(&stream);
@@ -169,7 +169,7 @@ TEST_F(ImageTest, TransparentColourFollowsTheDisplayKind) {
 
 FramePicture OneFrame(std::vector<uint16_t> pixels, int32_t width) {
     FramePicture p;
-    AddFrame(p, pixels.data(), width, int32_t(pixels.size()) / width, kKey);
+    AddFrame(p, pixels.data(), width, int32_t(pixels.size()) / width, kImageKey);
     return p;
 }
 

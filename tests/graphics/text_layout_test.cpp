@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kNi = "\x93\xFA";  // one double-byte character
+const std::string kLayoutNi = "\x93\xFA";  // one double-byte character
 
 TEST(StringPassesTest, PassCountsAndOffsets) {
     using P = TextPass;
@@ -43,15 +43,16 @@ TEST(WrapTest, ByteWidthsAndDoubleByteCharacters) {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(WrapByBytes("ABCDEFG", 3), (V{"ABC", "DEF", "G"}));
     EXPECT_EQ(WrapByBytes("", 3), V{});
-    EXPECT_EQ(WrapByBytes("AB" + kNi + "C", 3), (V{"AB", kNi + "C"}));
-    EXPECT_EQ(WrapByBytes(kNi + kNi, 1), (V{kNi, kNi}));  // wider than the width: a line of its own
+    EXPECT_EQ(WrapByBytes("AB" + kLayoutNi + "C", 3), (V{"AB", kLayoutNi + "C"}));
+    EXPECT_EQ(WrapByBytes(kLayoutNi + kLayoutNi, 1),
+              (V{kLayoutNi, kLayoutNi}));  // wider than the width: a line of its own
     EXPECT_EQ(WrapByBytes("AB\r\nCD", 10, true), (V{"AB", "CD"}));
     EXPECT_EQ(WrapByBytes("AB\r\n", 10, true), (V{"AB", ""}));
     EXPECT_EQ(WrapByBytes("AB\r\nCD", 10, false), (V{"AB\r\nCD"}));
 
     EXPECT_EQ(CutAtCharacter("ABC", 2), "AB");
-    EXPECT_EQ(CutAtCharacter("A" + kNi, 2), "A");
-    EXPECT_EQ(CutAtCharacter("A" + kNi, 3), "A" + kNi);
+    EXPECT_EQ(CutAtCharacter("A" + kLayoutNi, 2), "A");
+    EXPECT_EQ(CutAtCharacter("A" + kLayoutNi, 3), "A" + kLayoutNi);
     EXPECT_EQ(CutAtCharacter("A\x93", 5), "A\x93");  // a lead byte at the very end counts alone
 }
 
@@ -91,7 +92,7 @@ TEST(FormattedTextTest, ColourEscapes) {
 }
 
 TEST(FormattedTextTest, LinesBreaksAndCentring) {
-    FormattedLayout l = LayoutFormattedText("ABCDE\\nF\x01G\\aCHI\\nJK\\aN\\nL" + kNi + kNi, 4);
+    FormattedLayout l = LayoutFormattedText("ABCDE\\nF\x01G\\aCHI\\nJK\\aN\\nL" + kLayoutNi + kLayoutNi, 4);
     // Lines: "ABCD" "E" "F" "GHI" "JK", "L" and one double-byte character, the other one.
     ASSERT_EQ(l.lines.size(), 7u);
     std::vector<int> bytes;
@@ -101,7 +102,7 @@ TEST(FormattedTextTest, LinesBreaksAndCentring) {
     EXPECT_EQ(centred, (std::vector<bool>{false, false, false, false, true, false, false}));
     // "\aC" after "G" leaves that line as it is; the next line is centred.
     EXPECT_EQ(l.runs.front().text, "ABCD");
-    EXPECT_EQ(l.runs.back().text, kNi);
+    EXPECT_EQ(l.runs.back().text, kLayoutNi);
     EXPECT_EQ(l.runs.back().line, 6);
 
     EXPECT_EQ(LayoutFormattedText("", 10).lines.size(), 1u);

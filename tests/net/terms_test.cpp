@@ -16,7 +16,7 @@ namespace {
 
 using nettest::Bytes;
 
-Bytes Deflated(const std::string& text) {
+Bytes TermsDeflated(const std::string& text) {
     uLongf size = compressBound(uLong(text.size()));
     Bytes out(size);
     compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()));
@@ -66,7 +66,7 @@ TEST_F(Terms, AnnouncedChecksumAsksForTheTextOnlyWhenItDiffers) {
 
 TEST_F(Terms, FullTextIsStoredAndReadsBackWithItsChecksum) {
     const std::string text("Terms\0with a zero inside", 24);
-    Dispatch(96, TextMessage(Deflated(text)));
+    Dispatch(96, TextMessage(TermsDeflated(text)));
     EXPECT_EQ(m_session->m_termsText, text);
     EXPECT_EQ(m_session->m_termsChecksum, Crc(text));
     EXPECT_EQ(m_session->m_termsReady, 1u);
@@ -79,7 +79,7 @@ TEST_F(Terms, FullTextIsStoredAndReadsBackWithItsChecksum) {
 }
 
 TEST_F(Terms, FormsAndStreamsThatChangeNothing) {
-    const Bytes good = Deflated("Some terms of use, long enough to cut.");
+    const Bytes good = TermsDeflated("Some terms of use, long enough to cut.");
     Bytes damaged = good;
     damaged[damaged.size() / 2] ^= 0x55;
     damaged[damaged.size() - 1] ^= 0x55;
@@ -105,7 +105,7 @@ TEST_F(Terms, FormsAndStreamsThatChangeNothing) {
 TEST_F(Terms, TextBeyond65535BytesIsKeptCut) {
     std::string text(70000, 'x');
     for (size_t i = 0; i < text.size(); i += 7) text[i] = char('a' + i % 26);
-    Dispatch(96, TextMessage(Deflated(text)));
+    Dispatch(96, TextMessage(TermsDeflated(text)));
     ASSERT_EQ(m_session->m_termsText.size(), MAX_TERMS_TEXT);
     EXPECT_EQ(m_session->m_termsText, text.substr(0, MAX_TERMS_TEXT));
     EXPECT_EQ(m_session->m_termsChecksum, Crc(text.substr(0, MAX_TERMS_TEXT)));
@@ -114,7 +114,7 @@ TEST_F(Terms, TextBeyond65535BytesIsKeptCut) {
 
     Fresh(true);
     const std::string exact(MAX_TERMS_TEXT, 'e');
-    Dispatch(96, TextMessage(Deflated(exact)));
+    Dispatch(96, TextMessage(TermsDeflated(exact)));
     EXPECT_EQ(m_session->m_termsText, exact);
 }
 
@@ -122,7 +122,7 @@ TEST_F(Terms, LauncherLogInIgnoresTheTerms) {
     m_session->m_launcherLogin = 1;
     const std::string before = Describe();
     Dispatch(96, {0, 0, 0, 0, 9});
-    Dispatch(96, TextMessage(Deflated("x")));
+    Dispatch(96, TextMessage(TermsDeflated("x")));
     EXPECT_EQ(Describe(), before);
 }
 
@@ -192,7 +192,7 @@ TEST_F(Terms, SaveThatCannotWriteKeepsTheOldFile) {
 // Seeds of the terms-file fuzz target: files as the client writes them, and a
 // compressed text ('z' first). With QM_REFRESH_GOLDEN=1 this rewrites them.
 TEST(TermsSeeds, FuzzSeedsAreFilesTheClientWrites) {
-    const Bytes compressed = Deflated("Terms of use.");
+    const Bytes compressed = TermsDeflated("Terms of use.");
     std::string longText;
     for (int i = 0; i < 60; ++i) longText += "Article " + std::to_string(i) + ": \x82\xA0 play fair.\r\n";
     const Bytes full = EncodeTermsFile(Crc("Terms of use."), "Terms of use.");
@@ -206,7 +206,7 @@ TEST(TermsSeeds, FuzzSeedsAreFilesTheClientWrites) {
         {"long_text", EncodeTermsFile(Crc(longText), longText)},
         {"wrong_checksum", EncodeTermsFile(Crc("other"), "Terms of use.")},
         {"cut_text", Bytes(full.begin(), full.end() - 4)},
-        {"compressed_long", Cat2({'z'}, Deflated(longText))},
+        {"compressed_long", Cat2({'z'}, TermsDeflated(longText))},
         {"compressed_cut", Cat2({'z'}, Bytes(compressed.begin(), compressed.end() - 3))},
     };
     for (const auto& seed : seeds) EXPECT_TRUE(qmtest::MatchesFuzzSeed("terms_file", seed.name, seed.bytes));

@@ -27,7 +27,7 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kSmith = CServerHall::FIRST_WALKER_ID;
 
-constexpr char kWorld[] =
+constexpr char kAbilityWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -49,7 +49,7 @@ Bytes SlottedSword(const std::vector<std::string>& lastFirst) {
 
 class QmServerAbilityTest : public qmtest::QmServerFixture {
 protected:
-    QmServerAbilityTest() : QmServerFixture(kWorld) {}
+    QmServerAbilityTest() : QmServerFixture(kAbilityWorld) {}
     void SetUp() override {
         QmServerFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(EnterNew(m_ann, "Ann"));

@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kArenaWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "character demo Ardent 2000001\n"
@@ -30,7 +30,7 @@ constexpr uint32_t kMarshal = CServerHall::FIRST_WALKER_ID;
 
 class ServerArenaTest : public qmtest::QmServerFixture {
 protected:
-    ServerArenaTest() : QmServerFixture(kWorld) {}
+    ServerArenaTest() : QmServerFixture(kArenaWorld) {}
 };
 
 TEST_F(ServerArenaTest, AnEntryWaitsAndTheMatchBegins) {
@@ -64,8 +64,9 @@ TEST_F(ServerArenaTest, ATeamEntryLeftBeforeTheMatchEndsQuietly) {
 
 TEST(ServerArenaWorldTest, ATalkNeedsAServiceOfAFeature) {
     std::string error;
-    EXPECT_TRUE(CServerWorld::Parse(std::string(kWorld) + "talk Marshal club-storage\n", &error)) << error;
-    EXPECT_FALSE(CServerWorld::Parse(std::string(kWorld) + "talk Marshal juggling\n", &error));
+    EXPECT_TRUE(CServerWorld::Parse(std::string(kArenaWorld) + "talk Marshal club-storage\n", &error))
+        << error;
+    EXPECT_FALSE(CServerWorld::Parse(std::string(kArenaWorld) + "talk Marshal juggling\n", &error));
     EXPECT_NE(error.find("line 6"), std::string::npos) << error;
 }
 

@@ -25,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kChatWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "terms Be kind.\n"
@@ -44,7 +44,7 @@ constexpr char kWorld[] =
 
 class ServerChatTest : public qmtest::QmServerFixture {
 protected:
-    ServerChatTest() : QmServerFixture(kWorld) {}
+    ServerChatTest() : QmServerFixture(kChatWorld) {}
 };
 
 TEST_F(ServerChatTest, AnEnteringPlayerGetsTheStatusBlockAndTheWelcome) {

@@ -29,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kClubsWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "character demo Ardent 2000001\n"
@@ -55,7 +55,7 @@ uint8_t Sub(const Bytes& message) {
 
 class ServerClubsTest : public qmtest::QmServerFixture {
 protected:
-    ServerClubsTest() : QmServerFixture(kWorld) {}
+    ServerClubsTest() : QmServerFixture(kClubsWorld) {}
     // The next club message of the sub-code the bot receives.
     static Bytes NextClub(ServerBot& bot, uint8_t sub) {
         for (int i = 0; i < 20; ++i) {

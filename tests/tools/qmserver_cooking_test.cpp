@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kCookingWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -53,7 +53,7 @@ Bytes BagItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t c
 
 class QmServerCookingTest : public qmtest::QmServerFixture {
 protected:
-    QmServerCookingTest() : QmServerFixture(kWorld) {}
+    QmServerCookingTest() : QmServerFixture(kCookingWorld) {}
 };
 
 TEST_F(QmServerCookingTest, TheRecipeTableIsAnnouncedAndSentAsTheClientReadsIt) {

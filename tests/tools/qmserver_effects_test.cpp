@@ -28,7 +28,7 @@ using qmtest::ReadCombatRecord;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kEffectsWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -40,7 +40,7 @@ constexpr char kWorld[] =
 
 class QmServerEffectsTest : public QmServerFixture {
 protected:
-    QmServerEffectsTest() : QmServerFixture(kWorld) {}
+    QmServerEffectsTest() : QmServerFixture(kEffectsWorld) {}
 };
 
 TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {

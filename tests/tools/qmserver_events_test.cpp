@@ -14,7 +14,7 @@
 namespace {
 
 // The Elder's talk is a field script, the Seer's a visual event.
-constexpr char kWorld[] =
+constexpr char kEventsWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "walker npc 2200002 Elder 9 11\n"
@@ -27,7 +27,7 @@ using qmtest::ClientRequest;
 
 class QmServerEventsTest : public qmtest::QmServerFixture {
 protected:
-    QmServerEventsTest() : QmServerFixture(kWorld) {}
+    QmServerEventsTest() : QmServerFixture(kEventsWorld) {}
 };
 
 TEST_F(QmServerEventsTest, AVisualEventsEndBringsTheFieldBack) {

@@ -21,7 +21,7 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kBram = 700000;
 
-constexpr char kWorld[] =
+constexpr char kExchangeWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -36,13 +36,13 @@ Bytes Offered(uint8_t side, uint8_t index, uint32_t itemId, const std::string& n
     return Bytes{66, 2, side, index} + U32(itemId) + Bytes{0} + Text(name) + U32(0) + Bytes{0} + U16(count);
 }
 // 15: the bag's slot with its item.
-Bytes BagItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t count) {
+Bytes ExchangeBagItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_t count) {
     return Bytes{15, slot} + U32(itemId) + U32(0) + Bytes{0} + Text(name) + U32(0) + Bytes{0, 0} + U16(count);
 }
 
 class QmServerExchangeTest : public qmtest::QmServerFixture {
 protected:
-    QmServerExchangeTest() : QmServerFixture(kWorld) {}
+    QmServerExchangeTest() : QmServerFixture(kExchangeWorld) {}
     void Enter(ServerBot& bot) {
         ASSERT_NO_FATAL_FAILURE(EnterNew(bot, "Ann"));
         ASSERT_FALSE(bot.ReceiveCode(15).empty());
@@ -99,8 +99,8 @@ TEST_F(QmServerExchangeTest, AnExchangeWithItGoesStepByStepAndMovesTheItemsAndMo
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 5, 0}));
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 5, 1}));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
-    EXPECT_EQ(ann.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 2));
-    EXPECT_EQ(ann.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 2));
+    EXPECT_EQ(ann.ReceiveCode(15), ExchangeBagItem(0, 3001, "Wild Herb", 2));
+    EXPECT_EQ(ann.ReceiveCode(15), ExchangeBagItem(1, 41006, "Red Potion", 2));
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 1} + Text("")));
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 6, 1} + Text("")));
     EXPECT_TRUE(m_server->Logged("<- 74/6 gives 3 Wild Herb and 200, takes what Bram offered"));

@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kFishingWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -34,7 +34,7 @@ constexpr char kWorld[] =
 
 class QmServerFishingTest : public qmtest::QmServerFixture {
 protected:
-    QmServerFishingTest() : QmServerFixture(kWorld) {}
+    QmServerFishingTest() : QmServerFixture(kFishingWorld) {}
 };
 
 TEST_F(QmServerFishingTest, ACastBitesAndAStrikePutsTheFishIntoTheBag) {

@@ -22,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kItemsWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -73,7 +73,7 @@ Bytes Leaves(uint32_t objectId) {
 
 class QmServerItemsTest : public qmtest::QmServerFixture {
 protected:
-    QmServerItemsTest() : QmServerFixture(kWorld) {}
+    QmServerItemsTest() : QmServerFixture(kItemsWorld) {}
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kLobbiesWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "character demo Ardent 2000001\n"
@@ -40,7 +40,7 @@ constexpr uint8_t kTjs = 1, kCtf = 2;
 
 class ServerLobbiesTest : public qmtest::QmServerFixture {
 protected:
-    ServerLobbiesTest() : QmServerFixture(kWorld) {}
+    ServerLobbiesTest() : QmServerFixture(kLobbiesWorld) {}
 };
 
 CLobbyRoom Room(uint8_t number, uint32_t key, uint8_t map, uint32_t bet, uint8_t mode, uint8_t state,
@@ -134,13 +134,13 @@ TEST_F(ServerLobbiesTest, TheTjsMapNamesAreAnnouncedAndSentAsQuotedNames) {
 
 TEST(ServerLobbiesWorldTest, RoomLinesAreChecked) {
     std::string error;
-    EXPECT_TRUE(CServerWorld::Parse(std::string(kWorld) + "room ctf 7 1 1 2 0 0 0 1 Open\n", &error))
+    EXPECT_TRUE(CServerWorld::Parse(std::string(kLobbiesWorld) + "room ctf 7 1 1 2 0 0 0 1 Open\n", &error))
         << error;
     const std::string longName = "tjs-map " + std::string(100, 'a') + "\n";
     for (const char* bad : {"room tjs 4 9 1 99 2 0 0 0\n", "room dm 4 9 1 99 2 0 0 0 Title\n",
                             "room ctf 4 9 1 999 2 0 0 0 Title\n", "talk Usher juggling\n",
                             "tjs-map Say \"when\"\n", longName.c_str()}) {
-        EXPECT_FALSE(CServerWorld::Parse(std::string(kWorld) + bad, &error)) << bad;
+        EXPECT_FALSE(CServerWorld::Parse(std::string(kLobbiesWorld) + bad, &error)) << bad;
         EXPECT_NE(error.find("line 12"), std::string::npos) << error;
     }
 }

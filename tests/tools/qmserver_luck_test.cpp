@@ -27,7 +27,7 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kCroupier = CServerHall::FIRST_WALKER_ID, kBram = HALL_FIRST_BOT_ID;
 
-constexpr char kWorld[] =
+constexpr char kLuckWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -54,7 +54,7 @@ bool Holds(const Bytes& message, const Bytes& part) {
 
 class QmServerLuckTest : public qmtest::QmServerFixture {
 protected:
-    QmServerLuckTest() : QmServerFixture(kWorld) {}
+    QmServerLuckTest() : QmServerFixture(kLuckWorld) {}
     void SetUp() override {
         QmServerFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(EnterNew(m_ann, "Ann"));

@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kMessengerWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "terms Be kind.\n"
@@ -36,7 +36,7 @@ constexpr char kWorld[] =
 
 class ServerMessengerTest : public qmtest::QmServerFixture {
 protected:
-    ServerMessengerTest() : QmServerFixture(kWorld) {}
+    ServerMessengerTest() : QmServerFixture(kMessengerWorld) {}
 
     template <class Call>
     bool Request(ServerBot& bot, Call call) {

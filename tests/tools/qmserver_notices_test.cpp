@@ -22,7 +22,7 @@ using qmtest::ClientRequest;
 using qmtest::QmServerFixture;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kNoticesWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -30,7 +30,7 @@ constexpr char kWorld[] =
 
 class QmServerNoticesTest : public QmServerFixture {
 protected:
-    QmServerNoticesTest() : QmServerFixture(kWorld) {}
+    QmServerNoticesTest() : QmServerFixture(kNoticesWorld) {}
 };
 
 std::vector<uint8_t> Chat(uint8_t kind, uint8_t extra, const std::string& text) {

@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kPetsWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -39,7 +39,7 @@ std::vector<uint32_t> List(CPacketReader& r) {
 
 class QmServerPetsTest : public qmtest::QmServerFixture {
 protected:
-    QmServerPetsTest() : QmServerFixture(kWorld) {}
+    QmServerPetsTest() : QmServerFixture(kPetsWorld) {}
     // The next pet message: its window byte and sub-code, the rest in the reader.
     Bytes Next(ServerBot& bot, uint8_t window, uint8_t sub) {
         const Bytes m = bot.ReceiveCode(34);

@@ -24,7 +24,7 @@ using qmtest::QmServerFixture;
 using qmtest::ReadCombatRecord;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kSkillsWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "skills 3000003 3000051\n"
@@ -36,7 +36,7 @@ constexpr char kWorld[] =
 
 class QmServerSkillsTest : public QmServerFixture {
 protected:
-    QmServerSkillsTest() : QmServerFixture(kWorld) {}
+    QmServerSkillsTest() : QmServerFixture(kSkillsWorld) {}
     // The next skill update: id, level in use, learned level, flag.
     std::vector<uint32_t> NextSkill(ServerBot& bot) {
         auto skill = ReadCombatRecord<CSkillUpdateMsg>(bot.ReceiveCode(SERVER_SKILL_UPDATE));

@@ -23,7 +23,7 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kVendor = kBanker + 1;
 
-constexpr char kWorld[] =
+constexpr char kStorageWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -44,7 +44,7 @@ Bytes StoredItem(uint8_t slot, uint32_t itemId, const std::string& name, uint16_
 
 class QmServerStorageTest : public qmtest::QmServerFixture {
 protected:
-    QmServerStorageTest() : QmServerFixture(kWorld) {}
+    QmServerStorageTest() : QmServerFixture(kStorageWorld) {}
     void SetUp() override {
         QmServerFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(EnterNew(m_ann, "Ann"));

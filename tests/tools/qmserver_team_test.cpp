@@ -24,7 +24,7 @@ using namespace qmreq;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kTeamWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -36,7 +36,7 @@ constexpr uint32_t kMarshal = CServerHall::FIRST_WALKER_ID;
 
 class QmServerTeamTest : public qmtest::QmServerFixture {
 protected:
-    QmServerTeamTest() : QmServerFixture(kWorld) {}
+    QmServerTeamTest() : QmServerFixture(kTeamWorld) {}
     template <class F>
     static bool Ask(ServerBot& bot, F request) {
         return bot.Send(ClientRequest([&](CGameSession& s) { request(s); }));

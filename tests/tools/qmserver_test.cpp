@@ -44,7 +44,7 @@ using qmtest::EnterOnHall;
 using qmtest::HallClient;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kServerWorld[] =
     "# a small world for the tests\n"
     "world 1 Quill\n"
     "world 2 Marrow Deep\n"
@@ -64,7 +64,7 @@ std::string TestWorldText() {
         x = x * 1103515245u + 12345u;
         line.push_back(char('a' + (x >> 16) % 26));
     }
-    return kWorld + line + "\n";
+    return kServerWorld + line + "\n";
 }
 
 CServerWorld TestWorld() {
@@ -627,7 +627,7 @@ TEST(ServerRequestSeeds, FuzzSeedsAreTheConversation) {
 TEST(ServerWelcomeTest, AWalkerUsesItsSkillOnEachCharacterWhoseMapIsReady) {
     std::string error;
     std::optional<CServerWorld> world = CServerWorld::Parse(
-        std::string(kWorld) + "welcome Keeper 3000049 1500\nwelcome Nobody 3000001 100\n", &error);
+        std::string(kServerWorld) + "welcome Keeper 3000049 1500\nwelcome Nobody 3000001 100\n", &error);
     ASSERT_TRUE(world) << error;
     std::vector<std::string> log;
     CServerHall hall(*world, 40000, 1, [&](const std::string& line) { log.push_back(line); });

@@ -22,7 +22,7 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kElder = CServerHall::FIRST_WALKER_ID;
 
-constexpr char kWorld[] =
+constexpr char kTradeWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -36,7 +36,7 @@ constexpr char kWorld[] =
 
 class QmServerTradeTest : public qmtest::QmServerFixture {
 protected:
-    QmServerTradeTest() : QmServerFixture(kWorld) {}
+    QmServerTradeTest() : QmServerFixture(kTradeWorld) {}
     void SetUp() override {
         QmServerFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(EnterNew(m_ann, "Ann"));

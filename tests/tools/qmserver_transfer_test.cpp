@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kTransferWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -29,7 +29,7 @@ constexpr char kWorld[] =
 
 class QmServerTransferTest : public qmtest::QmServerFixture {
 protected:
-    QmServerTransferTest() : QmServerFixture(kWorld) {}
+    QmServerTransferTest() : QmServerFixture(kTransferWorld) {}
 };
 
 TEST_F(QmServerTransferTest, TheClerksMenuOffersTheTransferWhichTakesThePiecesAndTheMoney) {

@@ -19,7 +19,7 @@ namespace {
 using qmtest::QmServerFixture;
 using qmtest::ServerBot;
 
-constexpr char kWorld[] =
+constexpr char kWeatherWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
@@ -28,7 +28,7 @@ constexpr char kWorld[] =
 
 class QmServerWeatherTest : public QmServerFixture {
 protected:
-    QmServerWeatherTest() : QmServerFixture(kWorld) {}
+    QmServerWeatherTest() : QmServerFixture(kWeatherWorld) {}
 };
 
 TEST_F(QmServerWeatherTest, AClientWhoseMapIsReadyIsToldTheWeather) {

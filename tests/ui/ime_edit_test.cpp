@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kScanEnter = 0x1C, kScanA = 0x1E, kScanUp = 0x48, kScanDown = 0x50;
+constexpr uint8_t kImeScanEnter = 0x1C, kScanA = 0x1E, kScanUp = 0x48, kScanDown = 0x50;
 
 TEST(ImeEditTextTest, NumberOnlyAndAlphanumericReadings) {
     struct Case {
@@ -158,7 +158,7 @@ TEST_F(TextEntryTest, ForwardedKeysReachTheGame) {
         m_driver.Frame();
         return GameKeys();
     };
-    EXPECT_EQ(press(kScanEnter, plat::VK_RETURN), std::vector<uint32_t>{plat::VK_RETURN});
+    EXPECT_EQ(press(kImeScanEnter, plat::VK_RETURN), std::vector<uint32_t>{plat::VK_RETURN});
     EXPECT_EQ(press(kScanA, 'A'), std::vector<uint32_t>{});  // typing stays with the control
     EXPECT_EQ(press(kScanUp, plat::VK_UP), std::vector<uint32_t>{plat::VK_UP});
     m_driver.Compose(kUtf8Ka, 1);

@@ -17,7 +17,7 @@ using uitest::TestWindow;
 
 namespace {
 
-constexpr uint8_t kScanEnter = 0x1C, kScanEscape = 0x01;
+constexpr uint8_t kNumberScanEnter = 0x1C, kNumberScanEscape = 0x01;
 constexpr uint32_t kParameter = 77, kKind = 9;
 
 // The window at (100, 100), its buttons given plain faces (the left arrow at
@@ -53,7 +53,7 @@ protected:
     void Enter(const std::string& digits) {
         Ime().SetSelection(0, -1);
         m_driver.Chars(digits);
-        m_driver.Key(kScanEnter, plat::VK_RETURN);
+        m_driver.Key(kNumberScanEnter, plat::VK_RETURN);
         m_driver.Frame();
     }
     // The outcomes the owner received: their extra words.
@@ -116,7 +116,7 @@ TEST_F(NumberInputTest, EnterTakesAValueWithinTheRange) {
 
 TEST_F(NumberInputTest, EscapeCancels) {
     m_driver.Chars("12");
-    m_driver.Key(kScanEscape, plat::VK_ESCAPE);
+    m_driver.Key(kNumberScanEscape, plat::VK_ESCAPE);
     m_driver.Frame();
     EXPECT_FALSE(m_window->IsDrawOn());
     EXPECT_EQ(m_window->GetResult(), 0);
@@ -126,7 +126,7 @@ TEST_F(NumberInputTest, EscapeCancels) {
     EXPECT_TRUE(Box()->IsActiveFlag());
     EXPECT_TRUE(System().m_textInput);
     m_window->SetNotify(0, m_owner->GetPort(), kParameter);  // no notice asked for
-    m_driver.Key(kScanEscape, plat::VK_ESCAPE);
+    m_driver.Key(kNumberScanEscape, plat::VK_ESCAPE);
     m_driver.Frame();
     EXPECT_TRUE(Outcomes().empty());
 }
@@ -146,7 +146,7 @@ TEST_F(NumberInputTest, OpenedAndActivatedItTakesTheTypingFromAnotherBoxIntoItsO
     EXPECT_FALSE(other->IsActiveFlag());
     EXPECT_TRUE(Box()->IsActiveFlag());
     m_driver.Chars("4");
-    m_driver.Key(kScanEnter, plat::VK_RETURN);
+    m_driver.Key(kNumberScanEnter, plat::VK_RETURN);
     m_driver.Frame();
     EXPECT_EQ(m_window->GetValue(), 4u);
     EXPECT_EQ(Outcomes(), std::vector<uint32_t>{1});

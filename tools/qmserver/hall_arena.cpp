@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestNpc = 5, kRequestTalk = 20;
+constexpr uint8_t kArenaRequestNpc = 5, kArenaRequestTalk = 20;
 constexpr uint8_t kFightClub = 9;
 constexpr uint8_t kOpen = 1, kEnter = 2, kLeave = 3;
 constexpr uint8_t kMatchAction = 6;
@@ -41,14 +41,14 @@ public:
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTalk) {
+        if (code == kArenaRequestTalk) {
             const uint32_t npcId = body.GetDword();
             if (body.Failed() || !IsMarshal(npcId)) return Taken::No;
             hall.LogRequest(c, "20", "the fight club");
             hall.Send(c, WriteFightClubFigures(Figures()));
             return Taken::Yes;
         }
-        if (code != kRequestNpc) return Taken::No;
+        if (code != kArenaRequestNpc) return Taken::No;
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
         if (body.Failed() || function != kFightClub || (npcId != 0 && !IsMarshal(npcId)) ||

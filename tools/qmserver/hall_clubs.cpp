@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestClub = 61, kRequestNpc = 5;
+constexpr uint8_t kRequestClub = 61, kClubsRequestNpc = 5;
 // The club storage icon of an NPC's menu.
 constexpr uint32_t kStorageBit = 1u << 17;
 constexpr uint8_t kStorageFunction = 7, kOwnStorageFunction = 10;
@@ -208,7 +208,7 @@ public:
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestNpc) return StorageRequest(hall, c, body);
+        if (code == kClubsRequestNpc) return StorageRequest(hall, c, body);
         if (code != kRequestClub) return Taken::No;
         const uint8_t sub = body.GetByte();
         const uint8_t number = body.GetByte();

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestPastime = 78, kCategoryCooking = 3, kRequestTables = 15;
+constexpr uint8_t kRequestPastime = 78, kCategoryCooking = 3, kCookingRequestTables = 15;
 constexpr uint32_t kMaxId = 0xFFFFFFFEu, kMaxAmount = 65535, kMaxIngredients = 10;
 
 struct Recipe {
@@ -29,7 +29,7 @@ struct Recipe {
     std::string dishName;
 };
 
-bool IsNumber(const std::string& word) {
+bool IsCookingNumber(const std::string& word) {
     return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
 }
 
@@ -43,7 +43,7 @@ bool ReadRecipe(const CWorldLine& line, Recipe* recipe) {
         !ReadServerNumber(a[3], kMaxId, &recipe->cost) || !ReadServerNumber(a[4], kMaxId, &recipe->sortKey))
         return false;
     size_t n = 5;
-    for (; n + 1 < a.size() && IsNumber(a[n]); n += 2) {
+    for (; n + 1 < a.size() && IsCookingNumber(a[n]); n += 2) {
         uint32_t id = 0, amount = 0;
         if (!ReadServerNumber(a[n], kMaxId, &id) || id == 0 ||
             !ReadServerNumber(a[n + 1], kMaxAmount, &amount) || amount == 0)
@@ -51,7 +51,7 @@ bool ReadRecipe(const CWorldLine& line, Recipe* recipe) {
         recipe->ingredients.emplace_back(id, amount);
     }
     if (recipe->ingredients.empty() || recipe->ingredients.size() > kMaxIngredients || n >= a.size() ||
-        IsNumber(a[n]))
+        IsCookingNumber(a[n]))
         return false;
     for (; n < a.size(); ++n) recipe->dishName += (recipe->dishName.empty() ? "" : " ") + a[n];
     return recipe->dishName.size() <= CServerWorld::MAX_NAME;
@@ -117,7 +117,7 @@ public:
     void Closed(CServerHall&, CHallClient& c) override { m_books.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTables) return ServeServerTable(hall, c, body, COOK_RECIPE_TABLE, m_table);
+        if (code == kCookingRequestTables) return ServeServerTable(hall, c, body, COOK_RECIPE_TABLE, m_table);
         if (code != kRequestPastime || body.GetByte() != kCategoryCooking) return Taken::No;
         const uint8_t sub = body.GetByte();
         const uint8_t book = body.GetByte();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestTalk = 20, kRequestRoom = 81, kRequestTables = 15;
+constexpr uint8_t kLobbyRequestTalk = 20, kRequestRoom = 81, kRequestTables = 15;
 // The TJS lobby's map names: a table of quoted names, 99 bytes at most each.
 constexpr char kWarpTable[] = "TeamWarp.meta";
 constexpr size_t kWarpNameBytes = 99;
@@ -96,7 +96,7 @@ public:
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTalk) {
+        if (code == kLobbyRequestTalk) {
             const uint32_t npcId = body.GetDword();
             auto keeper = m_keepers.find(npcId);
             if (body.Failed() || keeper == m_keepers.end()) return Taken::No;

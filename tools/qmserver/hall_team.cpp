@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27, kRequestTalk = 20, kRequestEventPanel = 39;
+constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27, kTeamRequestTalk = 20, kRequestEventPanel = 39;
 // How long after the team is made its invitee steps to the player.
 constexpr uint32_t kStepDelayMs = 1000;
 // How long after an event is proposed the partner answers yes.
@@ -125,7 +125,7 @@ public:
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestTalk) return Propose(hall, c, body);
+        if (code == kTeamRequestTalk) return Propose(hall, c, body);
         if (code == kRequestEventPanel) return PanelAnswer(hall, c, body);
         if (code == kRequestOptions) {
             const uint8_t sub = body.GetByte();

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestNpc = 5;
+constexpr uint8_t kTradeRequestNpc = 5;
 constexpr uint8_t kOpen = 0, kBuy = 1, kSell = 2, kRepair = 3, kMix = 4, kHeal = 5, kClose = 129;
 constexpr uint32_t kSellPrice = 10, kRepairPrice = 5;
 constexpr int kHealOptions = 5;
@@ -141,7 +141,7 @@ public:
     void AddFunctions(uint32_t walkerId, uint32_t bits) override { m_shops[walkerId].flags |= bits; }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code != kRequestNpc) return Taken::No;
+        if (code != kTradeRequestNpc) return Taken::No;
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
         if (body.Failed()) return Taken::No;

@@ -5,7 +5,7 @@
 #include "data/text_tables.h"
 
 namespace {
-constexpr int kItemTextTable = 19;
+constexpr int kExpiryTextTable = 19;
 constexpr int kCountRow = 102, kLongDateRow = 85, kShortDateRow = 86, kMorningRow = 87, kAfternoonRow = 88;
 }  // namespace
 
@@ -23,12 +23,12 @@ void CItemExpiry::SetDate(const uint8_t* date) {
 }
 
 std::string CItemExpiry::Format(bool longForm) const {
-    if (m_count > 0) return FormatTableText(GetTableText(kItemTextTable, kCountRow), {unsigned(m_count)});
+    if (m_count > 0) return FormatTableText(GetTableText(kExpiryTextTable, kCountRow), {unsigned(m_count)});
     if (!HasDate()) return {};
-    const char* halfDay = GetTableText(kItemTextTable, m_hour < 12 ? kMorningRow : kAfternoonRow);
+    const char* halfDay = GetTableText(kExpiryTextTable, m_hour < 12 ? kMorningRow : kAfternoonRow);
     const unsigned hour = m_hour % 12 == 0 ? 12u : unsigned(m_hour % 12);
     return FormatTableText(
-        GetTableText(kItemTextTable, longForm ? kLongDateRow : kShortDateRow),
+        GetTableText(kExpiryTextTable, longForm ? kLongDateRow : kShortDateRow),
         {unsigned(m_year) + 2000u, unsigned(m_month), unsigned(m_day), halfDay, hour, unsigned(m_minute)});
 }
 

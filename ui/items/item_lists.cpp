@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kItemTextTable = 19;
+constexpr int kListTextTable = 19;
 constexpr int kValueRows[4] = {95, 91, 92, 93};
 constexpr int kMaterialsRow = 94;
 
@@ -82,10 +82,10 @@ int32_t BuildText(const CRowHandle& row, CRichText* grid) {
     for (int i = 0; i < 4; ++i)
         grid->ParseRichText(
             0, r++,
-            FormatTableText("%s : %d", {GetTableText(kItemTextTable, kValueRows[i]), values[i]}).c_str(),
+            FormatTableText("%s : %d", {GetTableText(kListTextTable, kValueRows[i]), values[i]}).c_str(),
             kRichWhite, 0);
     grid->ParseRichText(0, r++,
-                        FormatTableText("%s :", {GetTableText(kItemTextTable, kMaterialsRow)}).c_str(),
+                        FormatTableText("%s :", {GetTableText(kListTextTable, kMaterialsRow)}).c_str(),
                         kRichWhite, 0);
     std::vector<CItemObject*> materials;
     std::vector<int32_t> counts;

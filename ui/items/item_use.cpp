@@ -18,7 +18,7 @@ constexpr uint32_t kDeathStatus = 49;
 constexpr uint32_t kSkillIdBase = 3000000;
 constexpr uint32_t kReuseGuardMs = 2000;
 constexpr uint8_t kTargetedUse = 0x10;  // column 36: used on a target the player picks
-constexpr int kItemTextTable = 19, kNoAlbumRow = 75;
+constexpr int kUseTextTable = 19, kNoAlbumRow = 75;
 
 enum : uint32_t {
     kAlbumItemA = 1003670,
@@ -120,7 +120,7 @@ bool CItemIcon::UseItem() {
             // The item world looks for the album in the player's own bag.
             if (world && world->RunAlbumOperation(this)) return true;
             if (g_pWindowMgr) {
-                auto* box = new CMessageBox(GetTableText(kItemTextTable, kNoAlbumRow), true, false, true, 0);
+                auto* box = new CMessageBox(GetTableText(kUseTextTable, kNoAlbumRow), true, false, true, 0);
                 g_pWindowMgr->AddChild(box);
                 box->SetActive(true, false);
             }

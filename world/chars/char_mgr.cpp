@@ -57,7 +57,7 @@ bool IsPlayerItemLeaving(uint32_t itemId) {
 
 namespace {
 
-constexpr uint32_t RING_ANI = 1867, STATUS_MARK_ANI = 1419, STATUS_101_ANI = 3843;
+constexpr uint32_t RING_ANI = 1867, STATUS_RING_MARK_ANI = 1419, STATUS_101_ANI = 3843;
 constexpr char kEnergyBarName[] = "Char_Energy_Bar";
 constexpr char kQuickSlotWindow[] = "QuickSlotWindow";
 constexpr char kComboSetupWindow[] = "COMBO_SETUP_WINDOW";
@@ -121,8 +121,8 @@ bool CCharMgr::Create() {
     m_pSpeech = std::make_unique<CSpeechData>();
     m_marks[0] = MakeLoopedMark(RING_ANI, 1);
     m_marks[1] = MakeLoopedMark(RING_ANI, 0);
-    m_marks[2] = MakeLoopedMark(STATUS_MARK_ANI, 0);
-    m_marks[3] = MakeLoopedMark(STATUS_MARK_ANI, 1);
+    m_marks[2] = MakeLoopedMark(STATUS_RING_MARK_ANI, 0);
+    m_marks[3] = MakeLoopedMark(STATUS_RING_MARK_ANI, 1);
     m_marks[4] = MakeLoopedMark(STATUS_101_ANI, 0);
     m_ownStartX = m_ownStartY = 0;
     const uint32_t bar = FindAniByName(kEnergyBarName);

@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kOwn[] = "Hero@Sample";
+constexpr char kViewOwn[] = "Hero@Sample";
 
 std::map<int, std::vector<std::string>> Texts() {
     std::vector<std::string> rows(700);
@@ -152,7 +152,7 @@ TEST_F(AlbumViewTest, TheCounterAndTheArrowsFollowTheIndex) {
         SCOPED_TRACE(std::to_string(c.pictures) + " from " + std::to_string(c.from));
         fs::remove_all(m_dir.Path() + "/Album");
         m_driver.Mgr().DeleteAllChildren();
-        if (c.pictures) Store(kOwn, c.pictures);
+        if (c.pictures) Store(kViewOwn, c.pictures);
         Open();
         ASSERT_EQ(m_view->GetPictureCount(), c.pictures);
         GoTo(c.from);
@@ -167,7 +167,7 @@ TEST_F(AlbumViewTest, TheCounterAndTheArrowsFollowTheIndex) {
 }
 
 TEST_F(AlbumViewTest, KeysPageThroughTheAlbum) {
-    Store(kOwn, 8);
+    Store(kViewOwn, 8);
     Open();
     struct Step {
         uint8_t key;
@@ -185,7 +185,7 @@ TEST_F(AlbumViewTest, KeysPageThroughTheAlbum) {
 }
 
 TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
-    Store(kOwn, 3);
+    Store(kViewOwn, 3);
     Open();
     GoTo(2);
     const std::string last = m_view->GetPictureNames()[2];
@@ -205,11 +205,11 @@ TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     EXPECT_FALSE(box->IsDrawOn());
     EXPECT_EQ(m_view->GetPictureCount(), 2);
     EXPECT_EQ(m_view->GetIndex(), 1) << "the new last picture";
-    EXPECT_FALSE(fs::exists(m_dir.Path() + "/Album/" + kOwn + "/" + last));
+    EXPECT_FALSE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + last));
     CAlbumStore reread;
     reread.ScanIndexFiles();
     CAlbumEntry entry;
-    EXPECT_FALSE(reread.GetEntry(kOwn, last, entry)) << "the index no longer names it";
+    EXPECT_FALSE(reread.GetEntry(kViewOwn, last, entry)) << "the index no longer names it";
 }
 
 TEST_F(AlbumViewTest, AnEmptyAlbumDeletesCopiesAndEditsNothing) {
@@ -223,20 +223,20 @@ TEST_F(AlbumViewTest, AnEmptyAlbumDeletesCopiesAndEditsNothing) {
 }
 
 TEST_F(AlbumViewTest, CopyMakesTheNextFreeNameAndAFullAlbumWarns) {
-    Store(kOwn, 2);
+    Store(kViewOwn, 2);
     Open();
     // The copy is made in the second of the first picture: it takes the next free one.
     plat::ScopedLocalTime now({2026, 12, 12, 1, 0, 0, 0});
     Click("ALBUM_VIEW_COPY_BUTTON");
     ASSERT_EQ(m_view->GetPictureCount(), 3);
     EXPECT_EQ(m_view->GetPictureNames()[2], NameAt(2));
-    EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kOwn + "/" + NameAt(2)));
+    EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + NameAt(2)));
 
     // 1,000 pictures: the warning instead of a copy.
     std::string index;
     for (int i = 0; i < ALBUM_MAX_PICTURES; ++i) index += "+++\nName: " + NameAt(100 + i) + "\n---\n";
-    m_view->GetStore()->ReadIndexFile(kOwn, std::vector<uint8_t>(index.begin(), index.end()));
-    m_view->OpenAlbum(kOwn);
+    m_view->GetStore()->ReadIndexFile(kViewOwn, std::vector<uint8_t>(index.begin(), index.end()));
+    m_view->OpenAlbum(kViewOwn);
     const int32_t count = m_view->GetPictureCount();
     ASSERT_GE(count, ALBUM_MAX_PICTURES);
     Click("ALBUM_VIEW_COPY_BUTTON");
@@ -252,9 +252,9 @@ TEST_F(AlbumViewTest, CopyMakesTheNextFreeNameAndAFullAlbumWarns) {
 }
 
 TEST_F(AlbumViewTest, APictureThatFailsToVerifyIsNotReadAgainUntilTheIndexMoves) {
-    Store(kOwn, 2);
+    Store(kViewOwn, 2);
     Open();
-    const std::string path = m_dir.Path() + "/Album/" + kOwn + "/" + m_view->GetPictureNames()[0];
+    const std::string path = m_dir.Path() + "/Album/" + kViewOwn + "/" + m_view->GetPictureNames()[0];
     std::vector<uint8_t> good(fs::file_size(path));
     std::ifstream(path, std::ios::binary)
         .read(reinterpret_cast<char*>(good.data()), std::streamsize(good.size()));
@@ -280,7 +280,7 @@ TEST_F(AlbumViewTest, APictureThatFailsToVerifyIsNotReadAgainUntilTheIndexMoves)
 }
 
 TEST_F(AlbumViewTest, TheAlbumListPicksAnotherFolder) {
-    Store(kOwn, 2);
+    Store(kViewOwn, 2);
     Store("Aria@Sample", 1);
     Store("Zed@Other", 3);
     Open();
@@ -288,7 +288,7 @@ TEST_F(AlbumViewTest, TheAlbumListPicksAnotherFolder) {
     m_driver.Frame();
     Click("ALBUM_VIEW_SELECT_ALBUM_BUTTON");
     ASSERT_TRUE(m_view->IsListOpen());
-    const std::vector<std::string> folders = {"Aria@Sample", kOwn, "Zed@Other"};
+    const std::vector<std::string> folders = {"Aria@Sample", kViewOwn, "Zed@Other"};
     EXPECT_EQ(m_view->GetListFolders(), folders);
     EXPECT_EQ(m_view->ListRowText(2), "Other - Zed %s");  // the extra conversion stays as written
     EXPECT_EQ(m_view->GetHighlighted(), 1);
@@ -304,7 +304,7 @@ TEST_F(AlbumViewTest, TheAlbumListPicksAnotherFolder) {
     m_driver.Click(1, x, y);  // a right click cancels
     m_driver.Frame();
     EXPECT_FALSE(m_view->IsListOpen());
-    EXPECT_EQ(m_view->GetAlbum(), kOwn);
+    EXPECT_EQ(m_view->GetAlbum(), kViewOwn);
 
     Click("ALBUM_VIEW_SELECT_ALBUM_BUTTON");
     m_driver.MoveTo(m_driver.Input().m_mouseX, m_driver.Input().m_mouseY - 32);
@@ -318,7 +318,7 @@ TEST_F(AlbumViewTest, TheAlbumListPicksAnotherFolder) {
 }
 
 TEST_F(AlbumViewTest, ASingleFolderListScrollsWithinOneRow) {
-    Store(kOwn, 1);
+    Store(kViewOwn, 1);
     Open();
     Click("ALBUM_VIEW_SELECT_ALBUM_BUTTON");
     ASSERT_EQ(m_view->GetListFolders().size(), 1u);
@@ -335,7 +335,7 @@ TEST_F(AlbumViewTest, ASingleFolderListScrollsWithinOneRow) {
 }
 
 TEST_F(AlbumViewTest, ARootThatLeavesTheWorkingFolderIsRefused) {
-    Store(kOwn, 2);
+    Store(kViewOwn, 2);
     // Each text names the same album, but by a path that leaves the working
     // folder (or steps up on the way): the view reads and makes nothing.
     const std::string here = fs::path(m_dir.Path()).filename().string();
@@ -353,7 +353,7 @@ TEST_F(AlbumViewTest, ARootThatLeavesTheWorkingFolderIsRefused) {
 }
 
 TEST_F(AlbumViewTest, WithoutAnOwnFolderTheAlbumIsEmpty) {
-    Store(kOwn, 2);
+    Store(kViewOwn, 2);
     std::strcpy(reinterpret_cast<char*>(g_options.m_block + OPT_TEXT_2), "../up");
     Open();
     EXPECT_EQ(m_view->GetPictureCount(), 0);

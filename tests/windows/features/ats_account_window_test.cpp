@@ -39,14 +39,12 @@ struct ItemRow {
     uint8_t colourClass, sort6, sort41;
     const char* cash;
 };
-constexpr uint32_t kPotion = 9001, kHerb = 9002, kSword = 9003, kRelic = 9004, kPouch = 9005, kOre = 9006;
+constexpr uint32_t kAtsPotion = 9001, kHerb = 9002, kAtsSword = 9003, kRelic = 9004, kPouch = 9005,
+                   kOre = 9006;
 const ItemRow kItems[] = {
-    {kPotion, "Potion", 0, 2, 0, ""},
-    {kHerb, "Herb", 1, 1, 0, ""},
-    {kSword, "Sword", 2, 0, 3, ""},
-    {kRelic, "Relic", 5, 0, 0, ""},
-    {kPouch, "Pouch", 0, 0, 0, "qCanDropCash"},
-    {kOre, "Iron Ore From The Deep", 0, 3, 0, ""},
+    {kAtsPotion, "Potion", 0, 2, 0, ""},        {kHerb, "Herb", 1, 1, 0, ""},
+    {kAtsSword, "Sword", 2, 0, 3, ""},          {kRelic, "Relic", 5, 0, 0, ""},
+    {kPouch, "Pouch", 0, 0, 0, "qCanDropCash"}, {kOre, "Iron Ore From The Deep", 0, 3, 0, ""},
 };
 
 std::map<int, std::vector<std::string>> AtsTexts() {
@@ -102,8 +100,8 @@ protected:
 };
 
 TEST_F(AtsTest, OpeningListsTheBagsCopiesCentredAndHoldsTheItemLocksWhileShown) {
-    Put(kPotion, 2, 5);
-    Put(kSword, 4, 1);
+    Put(kAtsPotion, 2, 5);
+    Put(kAtsSword, 4, 1);
     Put(kHerb, 7, 3);
     CATSAccountWin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -111,14 +109,14 @@ TEST_F(AtsTest, OpeningListsTheBagsCopiesCentredAndHoldsTheItemLocksWhileShown) 
     EXPECT_EQ(w->Count(ATS_LEFT), 3);
     EXPECT_EQ(w->Count(ATS_RIGHT), 0);
     // Copies: the bag keeps its own; each copy is in the window's state.
-    EXPECT_NE(Find(w, ATS_LEFT, kPotion), m_player->GetData()->Container()->GetSlot(2));
-    EXPECT_EQ(Find(w, ATS_LEFT, kPotion)->GetState(), uint32_t(ITEM_IN_ACCOUNT));
+    EXPECT_NE(Find(w, ATS_LEFT, kAtsPotion), m_player->GetData()->Container()->GetSlot(2));
+    EXPECT_EQ(Find(w, ATS_LEFT, kAtsPotion)->GetState(), uint32_t(ITEM_IN_ACCOUNT));
     // Order 0: items without column 41 first, by column 6: herb, potion, then the sword.
     EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetItemId(), kHerb);
-    EXPECT_EQ(w->ItemAt(ATS_LEFT, 1)->GetItemId(), kPotion);
-    EXPECT_EQ(w->ItemAt(ATS_LEFT, 2)->GetItemId(), kSword);
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 1)->GetItemId(), kAtsPotion);
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 2)->GetItemId(), kAtsSword);
     ClickControl(w->GetSortButton(0));
-    EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetItemId(), kSword);
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetItemId(), kAtsSword);
     const uint8_t* locks = m_player->GetController()->m_itemWindowLocks;
     EXPECT_EQ((std::vector<uint8_t>{locks[0], locks[1], locks[2]}), (std::vector<uint8_t>{1, 1, 1}));
     ClickControl(w->GetCloseButton());
@@ -130,9 +128,9 @@ TEST_F(AtsTest, OpeningListsTheBagsCopiesCentredAndHoldsTheItemLocksWhileShown) 
 }
 
 TEST_F(AtsTest, DroppedPiecesMergeByBagSlotAndAZeroCountMovesNothing) {
-    Put(kPotion, 2, 5);
+    Put(kAtsPotion, 2, 5);
     CATSAccountWin* w = Open();
-    CItemIcon* potion = Find(w, ATS_LEFT, kPotion);
+    CItemIcon* potion = Find(w, ATS_LEFT, kAtsPotion);
     const int32_t rightX = PaneX(w, ATS_RIGHT), leftX = PaneX(w, ATS_LEFT), y = RowY(w, 0);
     EXPECT_TRUE(w->IsDropToOtherPane(potion, rightX, y));
     EXPECT_FALSE(w->IsDropToOtherPane(potion, leftX, y));
@@ -162,7 +160,7 @@ TEST_F(AtsTest, DroppedPiecesMergeByBagSlotAndAZeroCountMovesNothing) {
 }
 
 TEST_F(AtsTest, ARowDraggedWithCtrlOntoTheOtherPaneMovesItsWholeStack) {
-    Put(kPotion, 2, 5);
+    Put(kAtsPotion, 2, 5);
     CATSAccountWin* w = Open();
     const int32_t x = PaneX(w, ATS_LEFT), y = RowY(w, 0);
     m_driver.MoveTo(x, y);
@@ -171,7 +169,7 @@ TEST_F(AtsTest, ARowDraggedWithCtrlOntoTheOtherPaneMovesItsWholeStack) {
     // Farther than the few pixels a pressed button ignores.
     m_driver.MoveTo(x + 8, y + 1);
     m_driver.Frame();
-    CItemIcon* potion = Find(w, ATS_LEFT, kPotion);
+    CItemIcon* potion = Find(w, ATS_LEFT, kAtsPotion);
     ASSERT_TRUE(potion->IsDragging());
     EXPECT_EQ(potion->GetDragMode(), 8u);
     m_driver.Keys().SetKeyDown(plat::VK_CONTROL, true);
@@ -187,7 +185,7 @@ TEST_F(AtsTest, ARowDraggedWithCtrlOntoTheOtherPaneMovesItsWholeStack) {
 }
 
 TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {
-    Put(kPotion, 2, 5);
+    Put(kAtsPotion, 2, 5);
     Put(kRelic, 3, 1);
     Put(kPouch, 4, 1);
     Put(kOre, 5, 300);
@@ -226,11 +224,11 @@ TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {
 }
 
 TEST_F(AtsTest, TheOrdersAreStrictAndEqualKeysCompareEqual) {
-    Put(kPotion, 2, 1);
-    Put(kSword, 3, 1);
+    Put(kAtsPotion, 2, 1);
+    Put(kAtsSword, 3, 1);
     CATSAccountWin* w = Open();
-    CItemIcon* potion = Find(w, ATS_LEFT, kPotion);
-    CItemIcon* sword = Find(w, ATS_LEFT, kSword);
+    CItemIcon* potion = Find(w, ATS_LEFT, kAtsPotion);
+    CItemIcon* sword = Find(w, ATS_LEFT, kAtsSword);
     std::unique_ptr<CItemIcon> twin(potion->Clone());
     struct Case {
         const CItemIcon *a, *b;
@@ -244,7 +242,7 @@ TEST_F(AtsTest, TheOrdersAreStrictAndEqualKeysCompareEqual) {
 }
 
 TEST_F(AtsTest, TheTransferNeedsAnotherNameAndMoneyOrAnItem) {
-    Put(kPotion, 2, 5);
+    Put(kAtsPotion, 2, 5);
     CATSAccountWin* w = Open();
     struct Case {
         const char* name;
@@ -297,10 +295,10 @@ TEST_F(AtsTest, EnterEndsTheNameTypedAndKeepsIt) {
 }
 
 TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
-    Put(kPotion, 2, 5);
+    Put(kAtsPotion, 2, 5);
     Put(kHerb, 7, 3);
     CATSAccountWin* w = Open();
-    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kPotion), 4));
+    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kAtsPotion), 4));
     EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kHerb), 3));
     Type(w->GetNameBox(), "Bob");
     Type(w->GetAmountBox(), "1234");

@@ -56,20 +56,20 @@ struct ItemRow {
     uint8_t itemClass;
 };
 constexpr uint32_t kRecipeItem = 5001, kPrepItem = 5002, kStrayRecipe = 5003, kCookbook = 1003953;
-constexpr uint32_t kStew = 6001, kPie = 6002, kBread = 6003, kSoup = 6004, kJam = 6005;
-constexpr uint32_t kCarrot = 7001, kOnion = 7002, kSalt = 7003, kWater = 7004, kPepper = 7005;
+constexpr uint32_t kCookingStew = 6001, kPie = 6002, kBread = 6003, kSoup = 6004, kJam = 6005;
+constexpr uint32_t kCookingCarrot = 7001, kCookingOnion = 7002, kSalt = 7003, kWater = 7004, kPepper = 7005;
 const ItemRow kItems[] = {
     {kRecipeItem, "Stew Recipe", 10},
     {kPrepItem, "Pickle Recipe", 11},
     {kStrayRecipe, "Odd Recipe", 10},
     {kCookbook, "Cookbook", 0},
-    {kStew, "Stew", 0},
+    {kCookingStew, "Stew", 0},
     {kPie, "A Very Long Pie Name Indeed", 0},
     {kBread, "Bread", 0},
     {kSoup, "Soup", 0},
     {kJam, "Jam", 0},
-    {kCarrot, "Carrot", 0},
-    {kOnion, "Onion", 0},
+    {kCookingCarrot, "Carrot", 0},
+    {kCookingOnion, "Onion", 0},
     {kSalt, "Salt", 0},
     {kWater, "Water", 0},
     {kPepper, "Pepper", 0},
@@ -146,10 +146,11 @@ protected:
             *m_cache, COOK_RECIPE_TABLE,
             qmtest::MetaRowsData({
                 Recipe(kRecipeItem, kCookingSkill, 3,
-                       {{kCarrot, 2}, {kOnion, 1}, {kSalt, 1}, {kWater, 3}, {kPepper, 1}}, 1, 1000, 5, kStew),
+                       {{kCookingCarrot, 2}, {kCookingOnion, 1}, {kSalt, 1}, {kWater, 3}, {kPepper, 1}}, 1,
+                       1000, 5, kCookingStew),
                 Recipe(kPrepItem, 0, 0, {{kSalt, 1}}, 2, 10, 1, kJam),
                 Recipe(kStrayRecipe, 0, 0, {{kSalt, 1}}, 1, 10, 1, 9999),  // a dish the items lack
-                Recipe(9001, 0, 0, {{kCarrot, 2}, {kOnion, 0}}, 1, 1150, 5, kPie),
+                Recipe(9001, 0, 0, {{kCookingCarrot, 2}, {kCookingOnion, 0}}, 1, 1150, 5, kPie),
                 Recipe(9002, 0, 0, {{kSalt, 1}}, 1, 20, 2, kBread),
                 Recipe(9003, 0, 0, {{kWater, 1}}, 1, 300000000, 5, kSoup),
             }));
@@ -205,7 +206,7 @@ protected:
 TEST_F(CookingTest, ARecipeNamesItsItemsCostKeyAndIngredientsUpToTheFirstEmptyId) {
     CCookRecipe* stew = m_recipes->FindRecipeByItemId(kRecipeItem);
     ASSERT_NE(stew, nullptr);
-    EXPECT_EQ(stew, m_recipes->FindRecipeByResultId(kStew));
+    EXPECT_EQ(stew, m_recipes->FindRecipeByResultId(kCookingStew));
     EXPECT_STREQ(stew->GetItem()->GetName(), "Stew Recipe");
     EXPECT_STREQ(stew->GetResultItem()->GetName(), "Stew");
     EXPECT_EQ(stew->GetCost(), 1000u);
@@ -213,10 +214,10 @@ TEST_F(CookingTest, ARecipeNamesItsItemsCostKeyAndIngredientsUpToTheFirstEmptyId
     std::vector<uint32_t> ids;
     std::vector<uint16_t> amounts;
     stew->GetIngredients(ids, amounts);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{kCarrot, kOnion, kSalt, kWater, kPepper}));
+    EXPECT_EQ(ids, (std::vector<uint32_t>{kCookingCarrot, kCookingOnion, kSalt, kWater, kPepper}));
     EXPECT_EQ(amounts, (std::vector<uint16_t>{2, 1, 1, 3, 1}));
     EXPECT_EQ(m_recipes->FindRecipeByItemId(kStrayRecipe)->GetResultItem(), nullptr);
-    EXPECT_EQ(m_recipes->FindRecipeByItemId(kStew), nullptr);
+    EXPECT_EQ(m_recipes->FindRecipeByItemId(kCookingStew), nullptr);
 }
 
 TEST_F(CookingTest, LearningNeedsTheRecipesSkillAtItsLevel) {
@@ -375,7 +376,7 @@ TEST_F(CookingTest, AClickBesideACookingWindowIsLeftToTheWindowsBelow) {
          [&](CCookingWindowBase* w) {
              auto record = std::make_unique<CWindowListMsg>(MSG_COOKBOOK_LIST);
              record->m_kind = 1;
-             record->m_values = {kStew, kBread};
+             record->m_values = {kCookingStew, kBread};
              PostMessageTo(0, w, 0, MSG_COOKBOOK_LIST, std::move(record), nullptr);
              m_driver.Frame();
          },
@@ -441,14 +442,14 @@ TEST_F(CookBookTest, OpeningAsksForTheListWhichArrivesOrderedByKeyThenName) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 3, 2, 1}}));
     EXPECT_TRUE(m_book->IsDrawOn());
     // Unknown ids and dishes of the other book are left out; equal keys go by name.
-    List({kSoup, 4242, kStew, kJam, kBread, kPie});
+    List({kSoup, 4242, kCookingStew, kJam, kBread, kPie});
     EXPECT_EQ(Names(), (std::vector<std::string>{"Bread", "A Very Long Pie Name Indeed", "Soup", "Stew"}));
     EXPECT_EQ(m_book->GetListBar()->GetMaximum(), 0);
     // A list of the other book is ignored.
     List({kBread}, 2);
     EXPECT_EQ(m_book->GetRecipeCount(), 4);
     // Nine ids of which two are unknown still scroll by two.
-    List({kSoup, kStew, kBread, kPie, kSoup, kStew, kBread, 4242, 4343});
+    List({kSoup, kCookingStew, kBread, kPie, kSoup, kCookingStew, kBread, 4242, 4343});
     EXPECT_EQ(m_book->GetRecipeCount(), 7);
     EXPECT_EQ(m_book->GetListBar()->GetMaximum(), 2);
 }
@@ -465,7 +466,7 @@ TEST_F(CookBookTest, AListOfAnotherTypeIsReportedUnread) {
 }
 
 TEST_F(CookBookTest, OnlyListedRowsAreHit) {
-    List({kStew, kBread});
+    List({kCookingStew, kBread});
     EXPECT_EQ(m_book->RowAt(50, 30), (std::pair<int, int32_t>{0, 0}));
     EXPECT_EQ(m_book->RowAt(50, 2), (std::pair<int, int32_t>{0, 0}));  // row 0 reaches up to 2
     EXPECT_EQ(m_book->RowAt(50, 55), (std::pair<int, int32_t>{0, 1}));
@@ -480,7 +481,7 @@ TEST_F(CookBookTest, OnlyListedRowsAreHit) {
 }
 
 TEST_F(CookBookTest, TheBatchesCountPooledStacksAndTheCountWindowOffersOneToSixteen) {
-    List({kStew, kPie, kBread});  // Bread (2), Pie (5), Stew (5)
+    List({kCookingStew, kPie, kBread});  // Bread (2), Pie (5), Stew (5)
     struct Case {
         const char* name;
         int32_t row;
@@ -488,12 +489,12 @@ TEST_F(CookBookTest, TheBatchesCountPooledStacksAndTheCountWindowOffersOneToSixt
         uint32_t batches, offered;
     } cases[] = {
         {"nothing carried", 0, {}, 0, 1},
-        {"two stacks of 3, 2 a batch", 1, {{kCarrot, 3}, {kCarrot, 3}}, 3, 3},
-        {"an amount of 0 takes no part", 1, {{kCarrot, 4}, {kOnion, 5}}, 2, 2},
+        {"two stacks of 3, 2 a batch", 1, {{kCookingCarrot, 3}, {kCookingCarrot, 3}}, 3, 3},
+        {"an amount of 0 takes no part", 1, {{kCookingCarrot, 4}, {kCookingOnion, 5}}, 2, 2},
         {"forty batches", 0, {{kSalt, 40}}, 40, 16},
         {"the scarcest ingredient counts",
          2,
-         {{kCarrot, 8}, {kOnion, 1}, {kSalt, 5}, {kWater, 9}, {kPepper, 2}},
+         {{kCookingCarrot, 8}, {kCookingOnion, 1}, {kSalt, 5}, {kWater, 9}, {kPepper, 2}},
          1,
          1},
     };
@@ -515,9 +516,9 @@ TEST_F(CookBookTest, TheBatchesCountPooledStacksAndTheCountWindowOffersOneToSixt
 }
 
 TEST_F(CookBookTest, CookingAsksThePriceThenSendsBeginCookAndEnd) {
-    List({kStew, kPie});
+    List({kCookingStew, kPie});
     ClickRow(0);  // the pie
-    for (int n = 0; n < 10; ++n) Put(kCarrot, n, 2);
+    for (int n = 0; n < 10; ++n) Put(kCookingCarrot, n, 2);
     Sent();
     ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_COOK_BUTTON"));
     CCookingCountWindow* count = m_book->GetCountWindow();
@@ -552,7 +553,7 @@ TEST_F(CookBookTest, ThePriceAskedIsCountedInSixtyFourBits) {
 }
 
 TEST_F(CookBookTest, ForgettingAsksThenForgetsAndAsksForTheList) {
-    List({kStew});
+    List({kCookingStew});
     ClickRow(0);
     Sent();
     ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
@@ -564,7 +565,7 @@ TEST_F(CookBookTest, ForgettingAsksThenForgetsAndAsksForTheList) {
     Answer(true);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 3, 1, 1, 5, '6', '0', '0', '1', 0}, {78, 3, 2, 1}}));
     // Without a selection the buttons do nothing.
-    List({kStew});
+    List({kCookingStew});
     ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
     EXPECT_EQ(Question(), nullptr);
     ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON"));

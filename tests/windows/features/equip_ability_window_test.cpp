@@ -29,15 +29,15 @@ namespace {
 
 using storagetest::Bytes;
 
-constexpr uint32_t kNpc = 9;
+constexpr uint32_t kEquipNpc = 9;
 constexpr uint32_t kHerb = 3001, kSword = 41001, kCap = 41002, kArmour = 41003, kRing = 41004;
 
 Bytes Ability(uint8_t action, Bytes rest = {}) {
-    Bytes out = {5, 0, 0, 0, uint8_t(kNpc), 11, action};
+    Bytes out = {5, 0, 0, 0, uint8_t(kEquipNpc), 11, action};
     qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
-const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};
+const Bytes kEquipNpcClose = {5, 0, 0, 0, uint8_t(kEquipNpc), 129};
 
 std::map<int, std::vector<std::string>> Texts() {
     auto tables = storagetest::Texts();
@@ -115,7 +115,7 @@ protected:
         return out;
     }
     void OpenWindow() {
-        m_window->Open(kNpc);
+        m_window->Open(kEquipNpc);
         m_window->SetActive(true, false);
         m_driver.Frame();
     }
@@ -173,8 +173,8 @@ TEST_F(EquipAbilityTest, OpeningListsTheItemsEachTabTakesInOrderAndASecondNpcIsI
     std::vector<std::string> abilities;
     for (CRowHandle* a : m_window->Abilities()) abilities.push_back(a->GetText1());
     EXPECT_EQ(abilities, (std::vector<std::string>{"Swift", "Might", "Guard"}));
-    m_window->Open(kNpc + 1);
-    EXPECT_EQ(m_window->GetNpc(), kNpc);
+    m_window->Open(kEquipNpc + 1);
+    EXPECT_EQ(m_window->GetNpc(), kEquipNpc);
     EXPECT_TRUE(Sent().empty());
     // The second tab: items with slots and room in them.
     PressButton(kTab1);
@@ -395,12 +395,12 @@ TEST_F(EquipAbilityTest, EscapeAndCancelLeaveTheChoiceFirstThenCloseTheNpc) {
     m_driver.Frame();
     EXPECT_FALSE(m_window->IsDrawOn());
     EXPECT_EQ(m_window->GetNpc(), 0u);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kEquipNpcClose}));
     // Closed, it may be opened again for another NPC.
-    m_window->Open(kNpc);
+    m_window->Open(kEquipNpc);
     PressButton(kCancel);
     EXPECT_FALSE(m_window->IsDrawOn());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Ability(0), kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Ability(0), kEquipNpcClose}));
 }
 
 TEST_F(EquipAbilityTest, AChangeOfThePlayersItemsEndsTheChoice) {

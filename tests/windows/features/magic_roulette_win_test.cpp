@@ -29,7 +29,7 @@ Bytes Spin(uint16_t slot) {
 
 // The table's rows: name, colour class (8), value (10), worn place (41),
 // column 42, column 65.
-struct ItemRow {
+struct RouletteItemRow {
     const char* name;
     uint8_t colour;
     uint32_t value;
@@ -38,7 +38,7 @@ struct ItemRow {
     uint8_t percent;
 };
 enum : int { kCharm, kAmulet, kBlade, kBauble, kTrinket, kRelic, kCursed, kBound, kHerb, kCrown, kRows };
-constexpr ItemRow kItems[kRows] = {
+constexpr RouletteItemRow kRouletteItems[kRows] = {
     {"Charm", 0, 1000, 9, 0, 0},  {"Amulet", 1, 1000, 9, 0, 0},
     {"Blade", 2, 1000, 2, 0, 15}, {"Bauble", 2, 1, 9, 0, 0},
     {"Trinket", 2, 2, 9, 0, 0},   {"Relic", 6, 1000, 9, 0, 0},
@@ -54,7 +54,7 @@ protected:
         qmtest::TableBuilder t(kRows, ITEM_COL_PERCENT_65 + 1);
         t.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U32(ITEM_COL_LIST_SORT);
         for (int row = 0; row < kRows; ++row) {
-            const ItemRow& r = kItems[row];
+            const RouletteItemRow& r = kRouletteItems[row];
             t.Set(ITEM_COL_NAME, row, r.name).Set(ITEM_COL_ITEM_ID, row, kFirstId + uint32_t(row));
             t.Set(ITEM_COL_COLOR_CLASS, row, r.colour).Set(ITEM_COL_LIST_SORT, row, r.value);
             t.Set(ITEM_COL_SORT_1, row, r.place).Set(ITEM_COL_BYTE_42, row, r.barred);
@@ -110,7 +110,7 @@ TEST_F(RouletteTest, ItemsAreTakenOrRefusedAndPricedByTheirClass) {
     };
     int32_t slot = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(kItems[c.row].name);
+        SCOPED_TRACE(kRouletteItems[c.row].name);
         m_roulette->ClearSlot();
         CItemIcon* item = Bag(c.row, slot++);
         EXPECT_EQ(m_roulette->OnItemDrop(item), c.taken);
