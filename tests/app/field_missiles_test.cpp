@@ -45,7 +45,7 @@ constexpr int kMissileGapFrames = 60;
 // The part of the screen around the player (at the middle) and the dummy.
 constexpr int kMissileLeft = 250, kMissileTop = 40, kMissileWidth = 300, kMissileHeight = 320;
 
-qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
+qmtest::RgbImage MissileAroundThePlayer(const qmtest::RgbImage& frame) {
     return qmtest::PartOf(frame, kMissileLeft, kMissileTop, kMissileWidth, kMissileHeight);
 }
 
@@ -177,7 +177,7 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
                       const Picture& p = pictures[at];
                       if (since == 0) UseSkillWithHits(player(), dummy(), p.skill, p.values);
                       if (shown[at].rgb.empty() && since > 0 && p.moment())
-                          shown[at] = AroundThePlayer(Shown());
+                          shown[at] = MissileAroundThePlayer(Shown());
                       if (++since < kMissileGapFrames) return false;
                       since = 0;
                       return ++at == std::size(pictures);

@@ -52,7 +52,7 @@ uint32_t SkillOf(uint32_t effectId) {
 // The part of the screen around the player (at the middle) and the dummy.
 constexpr int kVolleyLeft = 200, kVolleyTop = 100, kVolleyWidth = 400, kVolleyHeight = 300;
 
-qmtest::RgbImage AroundThePlayer(const qmtest::RgbImage& frame) {
+qmtest::RgbImage VolleyAroundThePlayer(const qmtest::RgbImage& frame) {
     return qmtest::PartOf(frame, kVolleyLeft, kVolleyTop, kVolleyWidth, kVolleyHeight);
 }
 
@@ -228,7 +228,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
                 ++frame;
                 if (after < 0 && p.moment()) after = 0;
                 if (after >= 0 && after++ == p.after) {
-                    shown[at] = AroundThePlayer(Shown());
+                    shown[at] = VolleyAroundThePlayer(Shown());
                     seen[at] = true;
                     if (auto* e = RunningEffect<CHoverVolleyEffect>()) {
                         for (int32_t i = 0; i < e->OrbCount(); ++i)

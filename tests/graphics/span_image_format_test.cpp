@@ -15,7 +15,7 @@ std::vector<uint16_t> SmallGrid() {
             kKey,   kKey,   kKey,   kKey};
 }
 
-std::vector<uint8_t> Bytes(const SpanPicture& p, bool indexed) {
+std::vector<uint8_t> SpanBytes(const SpanPicture& p, bool indexed) {
     return WriteSpanPicture(p, indexed);
 }
 
@@ -27,7 +27,7 @@ TEST(SpanPictureTest, RoundTripKeepsRunsAndPixels) {
     EXPECT_EQ(written.spans[0], (SpanRun{0, 0, 3}));
     EXPECT_EQ(written.spans[2], (SpanRun{2, 1, 1}));
 
-    auto bytes = Bytes(written, false);
+    auto bytes = SpanBytes(written, false);
     bytes.push_back(0x77);  // whatever follows in the stream stays unread
     CMemorySource src(bytes);
     SpanPicture read;
@@ -46,7 +46,7 @@ TEST(SpanPictureTest, RoundTripKeepsRunsAndPixels) {
 TEST(SpanPictureTest, SixteenBitKindsConvertEveryPixel) {
     // An odd-length run checks that the last pixel of a pair-wise conversion is done too.
     std::vector<uint16_t> grid = {0xFFFF, 0xF800, 0x07E0, 0x0000, 0x001F};
-    auto bytes = Bytes(MakeSpanPicture(grid.data(), 5, 1, kKey), false);
+    auto bytes = SpanBytes(MakeSpanPicture(grid.data(), 5, 1, kKey), false);
     struct Case {
         int kind;
         std::vector<uint16_t> want;
@@ -70,7 +70,7 @@ TEST(SpanPictureTest, IndexedPictureConvertsItsPaletteToTheDisplay) {
     palette[2] = 0xF800;
     palette[3] = 0x07E0;
     std::vector<uint8_t> grid = {1, 0, 2, 3};
-    auto bytes = Bytes(MakeIndexedSpanPicture(grid.data(), 2, 2, 0, palette), true);
+    auto bytes = SpanBytes(MakeIndexedSpanPicture(grid.data(), 2, 2, 0, palette), true);
 
     CMemorySource src(bytes);
     SpanPicture read;
@@ -91,7 +91,7 @@ TEST(SpanPictureTest, NoRunsIsAnEmptyPictureOfItsSize) {
     SpanPicture p;
     p.width = 30;
     p.height = 20;
-    auto bytes = Bytes(p, false);
+    auto bytes = SpanBytes(p, false);
     EXPECT_EQ(bytes.size(), 14u);
     CMemorySource src(bytes);
     SpanPicture read;
@@ -115,7 +115,7 @@ void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 TEST(SpanPictureTest, CorruptFilesAreRefusedAndLeaveNothing) {
     auto grid = SmallGrid();
-    const auto good = Bytes(MakeSpanPicture(grid.data(), 4, 3, kKey), false);
+    const auto good = SpanBytes(MakeSpanPicture(grid.data(), 4, 3, kKey), false);
     // Layout: header 0, width 2, height 6, count 10, data size 14, first run at 18 (x, y, length), pixels
     // at 30.
     const Patch cases[] = {

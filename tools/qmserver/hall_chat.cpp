@@ -19,11 +19,6 @@ constexpr uint8_t WHISPER = 0;
 // Message 10's kinds: a whisper, a notice.
 constexpr uint8_t KIND_WHISPER = 2, KIND_NOTICE = 3;
 
-std::string Text(CPacketReader& reader) {
-    std::string text = reader.GetString();
-    return text.substr(0, std::strlen(text.c_str()));
-}
-
 class CChatFeature : public CHallFeature {
 public:
     std::vector<std::string> Keywords() const override { return {"greeting", "status"}; }
@@ -72,7 +67,7 @@ public:
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == REQUEST_CHAT_LINE) {
             const uint8_t kind = body.GetByte();
-            const std::string line = kind == 0 ? Text(body) : std::string();
+            const std::string line = kind == 0 ? ReadText(body) : std::string();
             if (body.Failed()) return Taken::CutShort;
             hall.LogRequest(c, "14/" + std::to_string(kind), line);
             // Everyone in the field hears it, the speaker too.
@@ -80,8 +75,8 @@ public:
             return Taken::Yes;
         }
         if (code != REQUEST_CHAT_TO_NAME || body.GetByte() != WHISPER) return Taken::No;
-        const std::string name = Text(body);
-        const std::string line = Text(body);
+        const std::string name = ReadText(body);
+        const std::string line = ReadText(body);
         if (body.Failed()) return Taken::CutShort;
         hall.LogRequest(c, "25/0", name + " " + line);
         if (!c.ready || line.empty()) return Taken::Yes;

@@ -72,11 +72,6 @@ struct Club {
     std::vector<CDatedLine> storageLog;
 };
 
-std::string Text(CPacketReader& reader) {
-    std::string text = reader.GetString();
-    return text.substr(0, std::strlen(text.c_str()));
-}
-
 // The line's first numbers, each within its limit, and a name after them
 // unless the line is only numbers.
 bool Numbers(const CWorldLine& line, const std::vector<uint32_t>& limits, std::vector<uint32_t>* values,
@@ -231,7 +226,7 @@ public:
             }
             case 3: {
                 const uint16_t low = body.GetWord(), high = body.GetWord();
-                const std::string homepage = Text(body), introduction = Text(body);
+                const std::string homepage = ReadText(body), introduction = ReadText(body);
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, std::to_string(low) + " " + std::to_string(high) + " " + homepage);
                 if (!Leads(self)) return Taken::Yes;
@@ -255,11 +250,11 @@ public:
             }
             case 7:
             case 8: {
-                const std::string who = Text(body);
+                const std::string who = ReadText(body);
                 std::string nickname;
                 uint8_t grade = 0;
                 if (sub == 7)
-                    nickname = Text(body);
+                    nickname = ReadText(body);
                 else
                     grade = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
@@ -276,7 +271,7 @@ public:
             }
             case 19: {
                 body.GetByte();
-                const std::string notice = Text(body);
+                const std::string notice = ReadText(body);
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, notice);
                 if (!Leads(self) || notice.empty()) return Taken::Yes;
@@ -285,7 +280,7 @@ public:
                 return Taken::Yes;
             }
             case 6: {
-                const std::string clubName = Text(body), who = Text(body);
+                const std::string clubName = ReadText(body), who = ReadText(body);
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, clubName + " " + who);
                 if (!self || !FindMember(*club, who)) return Taken::Yes;
@@ -302,7 +297,7 @@ public:
             case 1:
                 return Found(hall, c, number, body);
             case 5: {
-                const std::string clubName = Text(body), who = Text(body);
+                const std::string clubName = ReadText(body), who = ReadText(body);
                 body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, clubName + " " + who);
@@ -336,9 +331,9 @@ private:
     // master of a new club of a free number and a name no club has.
     Taken Found(CServerHall& hall, CHallClient& c, uint8_t option, CPacketReader& body) {
         if (c.version >= CLUB_MAKE_SECOND_BYTE_VERSION) body.GetByte();
-        const std::string clubName = Text(body);
+        const std::string clubName = ReadText(body);
         const uint16_t low = body.GetWord(), high = body.GetWord();
-        const std::string homepage = Text(body), introduction = Text(body);
+        const std::string homepage = ReadText(body), introduction = ReadText(body);
         if (body.Failed()) return Taken::CutShort;
         hall.LogRequest(c, "61/1", std::to_string(option) + " " + clubName);
         uint8_t number = 1;

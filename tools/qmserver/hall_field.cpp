@@ -23,11 +23,6 @@ constexpr int STRIKE_REACH = 2;  // tiles, either way
 constexpr uint32_t RETURN_MS = 5000;
 constexpr uint32_t DAMAGE_LOW = 3, DAMAGE_HIGH = 12;
 
-std::string Text(CPacketReader& reader) {
-    std::string text = reader.GetString();
-    return text.substr(0, std::strlen(text.c_str()));
-}
-
 // The first walker of the kind, or SIZE_MAX.
 size_t FirstWalker(const CServerHall& hall, bool monster) {
     const std::vector<CServerWalker>& walkers = hall.World().walkers;
@@ -42,7 +37,7 @@ public:
         if (code == REQUEST_CHAT_TO_NAME) {
             if (body.GetByte() != BOX_ANSWER) return Taken::No;
             const uint32_t box = body.GetDword();
-            const std::string answer = Text(body);
+            const std::string answer = ReadText(body);
             if (body.Failed()) return Taken::CutShort;
             hall.LogRequest(c, "25/21", std::to_string(box) + " " + answer);
             if (box == QUESTION_BOX_ID && answer == "yes")
@@ -50,7 +45,7 @@ public:
             return Taken::Yes;
         }
         if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
-        const std::string line = Text(body);
+        const std::string line = ReadText(body);
         if (body.Failed() ||
             (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" && line != "+marks"))
             return Taken::No;

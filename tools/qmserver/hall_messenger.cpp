@@ -21,11 +21,6 @@ constexpr uint8_t ONE_TO_ONE = 19;
 // 113 kind 19's sub-kinds: not reachable, the own line's echo, the partner's line.
 constexpr uint8_t NOT_REACHABLE = 0, ECHO = 2, PARTNER_LINE = 3;
 
-std::string Text(CPacketReader& reader) {
-    std::string text = reader.GetString();
-    return text.substr(0, std::strlen(text.c_str()));
-}
-
 struct Buddy {
     std::string name;
     uint32_t resourceId = 0;
@@ -158,20 +153,20 @@ private:
             case 5:
             case 8:
             case 9:
-                name = Text(body);
+                name = ReadText(body);
                 byte = body.GetByte();
                 break;
             case 6:
                 byte = body.GetByte();
-                name = Text(body);
+                name = ReadText(body);
                 break;
             case 7:
                 byte = body.GetByte();
                 break;
             case 3:  // the answers to another player's buddy request: member, character
             case 4:
-                name = Text(body);
-                name += " " + Text(body);
+                name = ReadText(body);
+                name += " " + ReadText(body);
                 if (sub == 3) {
                     body.GetDword();
                     body.GetByte();
@@ -234,8 +229,8 @@ private:
 
     Taken OneToOne(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         if (body.GetByte() != ONE_TO_ONE) return Taken::No;
-        const std::string name = Text(body);
-        const std::string line = Text(body);
+        const std::string name = ReadText(body);
+        const std::string line = ReadText(body);
         if (body.Failed()) return Taken::CutShort;
         hall.LogRequest(c, "25/19", name + " " + line);
         if (!c.ready || line.empty()) return Taken::Yes;
@@ -263,10 +258,10 @@ private:
         std::string name;
         uint8_t byte = 0;
         if (sub == 0) {
-            name = Text(body);
+            name = ReadText(body);
             byte = body.GetByte();
         } else if (sub == 1) {
-            name = Text(body);
+            name = ReadText(body);
         } else if (sub == 2) {
             byte = body.GetByte();
         } else if (sub != 3) {

@@ -25,11 +25,6 @@ constexpr char kTimerName[] = "Harvest";
 constexpr uint32_t kTimerSeconds = 90;
 constexpr uint32_t kTimerEndAfterMs = 30000;
 
-std::string Text(CPacketReader& reader) {
-    std::string text = reader.GetString();
-    return text.substr(0, std::strlen(text.c_str()));
-}
-
 // 38 form 0: one item in each list (the second with its two texts).
 std::vector<uint8_t> PremiumItems() {
     CMessageWriter m(kMessagePremium);
@@ -103,8 +98,8 @@ public:
         }
         if (code != kRequestChatToName || body.GetByte() != kChatReply) return Taken::No;
         const uint32_t id = body.GetDword();
-        const std::string echo = Text(body);
-        const std::string answer = Text(body);
+        const std::string echo = ReadText(body);
+        const std::string answer = ReadText(body);
         if (body.Failed()) return Taken::CutShort;
         hall.LogRequest(c, "25/22", std::to_string(id) + " " + echo + " " + answer);
         // The answer is thanked in a self-hiding notice.

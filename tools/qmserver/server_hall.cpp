@@ -30,12 +30,6 @@ constexpr uint8_t FIELD_ATTRIBUTES = 1;
 // The chat kind the game screen shows as its notice line.
 constexpr uint8_t NOTICE_KIND = 4;
 
-// A u8-length text, cut at its first 0 byte.
-std::string Text(CPacketReader& reader) {
-    std::string text = reader.GetString();
-    return text.substr(0, std::strlen(text.c_str()));
-}
-
 std::string CodeName(const std::vector<uint8_t>& message) {
     if (message.empty()) return "empty";
     std::string name = std::to_string(message[0]);
@@ -53,6 +47,11 @@ std::string Dotted(uint32_t addressNet) {
 }
 
 }  // namespace
+
+std::string ReadText(CPacketReader& reader) {
+    std::string text = reader.GetString();
+    return text.substr(0, std::strlen(text.c_str()));
+}
 
 struct CServerHall::Connection : CHallClient {
     uint32_t dialled = 0;
@@ -306,8 +305,8 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             Send(c, WriteTermsText(m_world.terms));
             return true;
         case 3: {  // log-in: any account and password
-            const std::string account = Text(body);
-            Text(body);
+            const std::string account = ReadText(body);
+            ReadText(body);
             if (!done("account " + account)) return false;
             if (account.empty() || account.size() > CServerWorld::MAX_NAME) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name cannot be used."));
@@ -322,7 +321,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         }
         case 44: {  // create a character
             const uint32_t resource = body.GetDword();
-            const std::string name = Text(body);
+            const std::string name = ReadText(body);
             if (!done(name)) return false;
             if (!c.loggedIn || c.entered) return true;
             bool taken = name.empty() || name.size() > CServerWorld::MAX_NAME;
@@ -338,8 +337,8 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             return true;
         }
         case 45: {  // delete a character
-            const std::string name = Text(body);
-            Text(body);
+            const std::string name = ReadText(body);
+            ReadText(body);
             if (!done(name)) return false;
             if (!c.loggedIn || c.entered) return true;
             std::vector<CServerCharacter>& characters = m_world.accounts[c.account];
@@ -355,7 +354,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             return true;
         }
         case 43: {  // enter the field
-            const std::string name = Text(body);
+            const std::string name = ReadText(body);
             if (!done(name)) return false;
             if (c.loggedIn && !c.entered) EnterField(c, name);
             return true;

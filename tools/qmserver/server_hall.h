@@ -16,6 +16,11 @@
 
 #include "tools/qmserver/server_world.h"
 
+class CPacketReader;
+
+// A u8-length text of a request, cut at its first 0 byte.
+std::string ReadText(CPacketReader& reader);
+
 // Hostile mode: honest up to a phase (the log-in: the first request of a
 // connection; the field: the map is ready), then for the time given a few
 // hundred frames a second of what a broken or malicious server might send.

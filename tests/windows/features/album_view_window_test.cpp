@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr char kViewOwn[] = "Hero@Sample";
 
-std::map<int, std::vector<std::string>> Texts() {
+std::map<int, std::vector<std::string>> ViewTexts() {
     std::vector<std::string> rows(700);
     rows[632] = "Album";
     rows[633] = "Delete this picture?";
@@ -78,7 +78,7 @@ std::vector<uint8_t> Picture(int width, int height, uint32_t colour) {
 
 class AlbumViewTest : public featuretest::FeatureFixture {
 protected:
-    AlbumViewTest() : FeatureFixture(Texts()) {}
+    AlbumViewTest() : FeatureFixture(ViewTexts()) {}
     void SetUp() override {
         FeatureFixture::SetUp();
         std::strcpy(g_currentCharName, "Hero");
@@ -341,7 +341,7 @@ TEST_F(AlbumViewTest, ARootThatLeavesTheWorkingFolderIsRefused) {
     const std::string here = fs::path(m_dir.Path()).filename().string();
     for (const std::string& root : {m_dir.Path() + "/Album", "../" + here + "/Album",
                                     std::string("Album/../Album"), "../" + here + "/Made"}) {
-        std::map<int, std::vector<std::string>> texts = Texts();
+        std::map<int, std::vector<std::string>> texts = ViewTexts();
         texts[14][632] = root;
         qmtest::ScopedTextTables hostile(texts);
         Open();

@@ -34,8 +34,8 @@ namespace {
 using chattest::ChatFixture;
 
 // The club window as the chat sees it.
-struct ClubWindow : uitest::TestWindow, IClubChat {
-    ClubWindow() : TestWindow("Club_BaseWindow") {}
+struct ChatClubWindow : uitest::TestWindow, IClubChat {
+    ChatClubWindow() : TestWindow("Club_BaseWindow") {}
     bool allowed = true;
     std::vector<std::string> sent;
     bool IsActionAllowed(int32_t category, int32_t action) override {
@@ -247,7 +247,7 @@ TEST_F(ChatWindowTest, EachModeKeepsItsHeadword) {
 }
 
 TEST_F(ChatWindowTest, TheModeIconsOpenAndChooseThroughClicks) {
-    auto* club = m_driver.Add(new ClubWindow);
+    auto* club = m_driver.Add(new ChatClubWindow);
     club->allowed = false;
     m_driver.Frame();
     ClickOn(m_chat->GetTypeIcon(CHAT_MODE_NORMAL));
