@@ -15,30 +15,30 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using CacheBytes = std::vector<uint8_t>;
 
-Bytes B(const std::string& s) {
-    return Bytes(s.begin(), s.end());
+CacheBytes B(const std::string& s) {
+    return CacheBytes(s.begin(), s.end());
 }
 
 struct CacheRecord {
     std::string name;
-    Bytes data;
+    CacheBytes data;
     uint32_t nameLengthField = 0;  // 0: the real length
 };
 
 // A cache file written the way the description gives it, with the key words given.
-Bytes CacheFile(const std::vector<CacheRecord>& records, const uint32_t (&keyWords)[4],
-                bool terminate = true) {
+CacheBytes CacheFile(const std::vector<CacheRecord>& records, const uint32_t (&keyWords)[4],
+                     bool terminate = true) {
     uint8_t key[16];
     for (int w = 0; w < 4; ++w)
         for (int b = 0; b < 4; ++b) key[4 * w + b] = uint8_t(keyWords[w] >> (8 * b));
     CRC4Cipher cipher = RC4SetKey(key, 16, META_CACHE_DROP);
-    Bytes out;
+    CacheBytes out;
     auto u32 = [&out](uint32_t v) {
         for (int n = 0; n < 4; ++n) out.push_back(uint8_t(v >> (8 * n)));
     };
-    auto enciphered = [&out, &cipher](const Bytes& bytes) {
+    auto enciphered = [&out, &cipher](const CacheBytes& bytes) {
         size_t at = out.size();
         out.resize(at + bytes.size());
         cipher.Crypt(out.data() + at, bytes.data(), bytes.size());
@@ -78,7 +78,7 @@ TEST_F(MetaCacheTest, WantedTablesInTheirOrder) {
 }
 
 TEST_F(MetaCacheTest, StoredTablesAreWrittenAtShutdownAndReadBack) {
-    const Bytes speech = B("speech rows"), warp = B("\"A\" \"B\" \"\""), warp2 = B("\"C\"");
+    const CacheBytes speech = B("speech rows"), warp = B("\"A\" \"B\" \"\""), warp2 = B("\"C\"");
     {
         CMetaCache cache(Path());
         qmtest::PutMetaTable(cache, "TeamWarp.meta", warp);
@@ -91,7 +91,7 @@ TEST_F(MetaCacheTest, StoredTablesAreWrittenAtShutdownAndReadBack) {
                   (std::vector<std::string>{"TEAMWARP.meta", "Speech_Substitution.meta", "Unwanted.meta"}));
         CMetaRecord* record = cache.FindTableByName("teamWarp.Meta");
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(Bytes(record->GetData(), record->GetData() + record->GetSize()), warp2);
+        EXPECT_EQ(CacheBytes(record->GetData(), record->GetData() + record->GetSize()), warp2);
         EXPECT_EQ(record->GetCrc(), crc32(0, warp2.data(), uInt(warp2.size())));
     }
     // The file holds the wanted tables in the order of the wanted list, with the key.
@@ -121,27 +121,28 @@ TEST_F(MetaCacheTest, ForeignOrDamagedFilesGiveNoTables) {
     const CacheRecord good{"TeamWarp.meta", B("\"x\"")};
     struct Case {
         const char* what;
-        Bytes file;
+        CacheBytes file;
         std::vector<std::string> names;
     };
-    Bytes cutData = CacheFile({good, {"EquipmentAbility.meta", B("0123456789")}}, META_CACHE_KEY_WORDS);
+    CacheBytes cutData = CacheFile({good, {"EquipmentAbility.meta", B("0123456789")}}, META_CACHE_KEY_WORDS);
     cutData.resize(cutData.size() - 8);
-    Bytes cutName = CacheFile({good, {"EquipmentAbility.meta", B("")}}, META_CACHE_KEY_WORDS, false);
+    CacheBytes cutName = CacheFile({good, {"EquipmentAbility.meta", B("")}}, META_CACHE_KEY_WORDS, false);
     cutName.resize(cutName.size() - 10);
     const Case cases[] = {
         {"another key", CacheFile({good}, otherKey), {}},
         {"name length 0", CacheFile({{"TeamWarp.meta", B("x"), 0xFFFFFFFF}}, META_CACHE_KEY_WORDS), {}},
         {"name length 256", CacheFile({{"TeamWarp.meta", B("x"), 256}}, META_CACHE_KEY_WORDS), {}},
-        {"first name length 0", Bytes{0, 0, 0, 0, 5, 0, 0, 0}, {}},
+        {"first name length 0", CacheBytes{0, 0, 0, 0, 5, 0, 0, 0}, {}},
         {"data cut short", cutData, {"TeamWarp.meta"}},
         {"name cut short", cutName, {"TeamWarp.meta"}},
         {"data length above 0x20000",
-         CacheFile({good, {"EquipmentAbility.meta", Bytes(META_MAX_CACHED_SIZE + 1)}}, META_CACHE_KEY_WORDS),
+         CacheFile({good, {"EquipmentAbility.meta", CacheBytes(META_MAX_CACHED_SIZE + 1)}},
+                   META_CACHE_KEY_WORDS),
          {"TeamWarp.meta"}},
         {"data length 0x20000",
-         CacheFile({good, {"EquipmentAbility.meta", Bytes(META_MAX_CACHED_SIZE)}}, META_CACHE_KEY_WORDS),
+         CacheFile({good, {"EquipmentAbility.meta", CacheBytes(META_MAX_CACHED_SIZE)}}, META_CACHE_KEY_WORDS),
          {"TeamWarp.meta", "EquipmentAbility.meta"}},
-        {"empty file", Bytes{}, {}},
+        {"empty file", CacheBytes{}, {}},
         {"no terminator", CacheFile({good}, META_CACHE_KEY_WORDS, false), {"TeamWarp.meta"}},
     };
     for (const Case& c : cases) {
@@ -161,27 +162,27 @@ TEST_F(MetaCacheTest, TableThatDoesNotInflateKeepsTheOldCopy) {
     qmtest::PutMetaTable(cache, "TeamWarp.meta", B("old"));
     CMetaCache fresh(m_dir.Path() + "/other.DAT");
 
-    Bytes stream = qmtest::Deflate(B("new data"));
-    Bytes cut(stream.begin(), stream.end() - 3);
-    Bytes garbage = B("not a zlib stream");
-    Bytes huge = qmtest::Deflate(Bytes(META_MAX_TABLE_SIZE + 1, 'x'));
-    for (const Bytes* bad : {&cut, &garbage, &huge}) {
+    CacheBytes stream = qmtest::Deflate(B("new data"));
+    CacheBytes cut(stream.begin(), stream.end() - 3);
+    CacheBytes garbage = B("not a zlib stream");
+    CacheBytes huge = qmtest::Deflate(CacheBytes(META_MAX_TABLE_SIZE + 1, 'x'));
+    for (const CacheBytes* bad : {&cut, &garbage, &huge}) {
         EXPECT_FALSE(cache.StoreTable("TeamWarp.meta", uint16_t(bad->size()), bad->data()));
         EXPECT_FALSE(fresh.StoreTable("TeamWarp.meta", uint16_t(bad->size()), bad->data()));
     }
     const CMetaRecord* record = cache.FindTableByName("TeamWarp.meta");
-    EXPECT_EQ(Bytes(record->GetData(), record->GetData() + record->GetSize()), B("old"));
+    EXPECT_EQ(CacheBytes(record->GetData(), record->GetData() + record->GetSize()), B("old"));
     EXPECT_EQ(fresh.GetRecordCount(), 0u);
     EXPECT_FALSE(fresh.IsDirty());
     EXPECT_FALSE(cache.StoreTable("", uint16_t(stream.size()), stream.data()));
 
     // The largest table the server may send still fits.
-    Bytes largest(META_MAX_TABLE_SIZE, 'y');
+    CacheBytes largest(META_MAX_TABLE_SIZE, 'y');
     qmtest::PutMetaTable(fresh, "Speech_Substitution.meta", largest);
     EXPECT_EQ(fresh.FindTableByName("Speech_Substitution.meta")->GetSize(), META_MAX_TABLE_SIZE);
 }
 
-CMetaRecord* Table(CMetaCache& cache, const Bytes& data) {
+CMetaRecord* Table(CMetaCache& cache, const CacheBytes& data) {
     qmtest::PutMetaTable(cache, "TeamWarp.meta", data);
     return cache.FindTableByName("TeamWarp.meta");
 }
@@ -266,22 +267,23 @@ TEST_F(MetaCacheTest, BinaryRowsDropEachRowsLastCell) {
 
 TEST_F(MetaCacheTest, BinaryRowsCutShortKeepWhatWasRead) {
     CMetaCache cache(Path());
-    const Bytes whole = qmtest::MetaRowsData({{"ab", "cd"}, {"ef", "gh", "ij"}});
+    const CacheBytes whole = qmtest::MetaRowsData({{"ab", "cd"}, {"ef", "gh", "ij"}});
     // Every cut of the data fails, and keeps the rows and cells read before the cut.
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         std::vector<MetaRow> rows;
-        EXPECT_FALSE(ParseMetaRows(*Table(cache, Bytes(whole.begin(), whole.begin() + cut)), rows)) << cut;
+        EXPECT_FALSE(ParseMetaRows(*Table(cache, CacheBytes(whole.begin(), whole.begin() + cut)), rows))
+            << cut;
         if (cut >= 2 + 1 + 2) {
             EXPECT_EQ(rows.at(0).at(0), "ab") << cut;
         }
     }
     std::vector<MetaRow> rows;
-    Bytes cutInSecondRow(whole.begin(), whole.end() - 5);
+    CacheBytes cutInSecondRow(whole.begin(), whole.end() - 5);
     EXPECT_FALSE(ParseMetaRows(*Table(cache, cutInSecondRow), rows));
     EXPECT_EQ(rows, (std::vector<MetaRow>{{"ab", "cd"}, {"ef", "gh", "ij"}}));
     // A row count larger than the rows there are.
     rows.clear();
-    Bytes moreRows = whole;
+    CacheBytes moreRows = whole;
     moreRows[1] = 3;
     EXPECT_FALSE(ParseMetaRows(*Table(cache, moreRows), rows));
     EXPECT_EQ(rows.size(), 3u);
