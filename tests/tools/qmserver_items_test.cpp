@@ -9,7 +9,7 @@
 
 #include "core/config.h"
 #include "net/game_session.h"
-#include "tests/support/byte_append.h"
+#include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/qm_server.h"
@@ -19,6 +19,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qmreq::Text;
+using qmreq::U16;
+using qmreq::U32;
 using qmtest::ClientRequest;
 using qmtest::ServerBot;
 
@@ -29,17 +32,6 @@ constexpr char kItemsWorld[] =
     "item 0 3001 5 Wild Herb\n"
     "item 2 3002 1 Stone\n";
 
-Bytes U16(uint16_t v) {
-    return {uint8_t(v >> 8), uint8_t(v)};
-}
-Bytes U32(uint32_t v) {
-    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
-Bytes Text(const std::string& s) {
-    Bytes b{uint8_t(s.size())};
-    qmtest::AppendBytes(b, s.begin(), s.end());
-    return b;
-}
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());

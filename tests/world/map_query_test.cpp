@@ -52,9 +52,9 @@ protected:
         return *m_map.GetMapData();
     }
 
-    FakeSound m_sound;
+    worldtest::FakeSound m_sound;
     ScopedFieldSound m_scopedSound{m_sound};
-    FakeEffects m_effects;
+    worldtest::FakeEffects m_effects;
     ScopedFieldEffects m_scopedEffects{m_effects};
     FakeCharacters m_chars;
     ScopedMapCharacters m_scopedChars{m_chars};

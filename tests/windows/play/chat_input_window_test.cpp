@@ -90,7 +90,7 @@ TEST_F(ChatInputTest, ALineGoesOutByItsMode) {
         int32_t mode;
         const char* headword;
         std::string line;
-        std::vector<Bytes> sent;
+        std::vector<chattest::Bytes> sent;
         int32_t modeAfter;
     };
     const Case cases[] = {
@@ -136,21 +136,21 @@ TEST_F(ChatInputTest, TheEighthLineInFiveSecondsIsRefused) {
     }
     EXPECT_EQ(Sent().size(), 7u);
     Submit("line 8");
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(14, 3)}));
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(14, 3)}));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"14/145"}));
     EXPECT_FALSE(m_input->IsActiveFlag());
     EXPECT_STREQ(m_input->HistoryEntry(0), "line 7");
     // Once the oldest of the eight is older than five seconds, lines go out again.
     m_driver.Clock().Advance(5000);
     Submit("line 9");
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(14, 0, TextZ("line 9"))}));
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(14, 0, TextZ("line 9"))}));
 }
 
 TEST_F(ChatInputTest, TheFourthEqualLineInARowIsRefused) {
     for (int i = 0; i < 3; ++i) Submit("again");
     EXPECT_EQ(Sent().size(), 3u);
     Submit("again");
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(14, 3)}));
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(14, 3)}));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"14/146"}));
     // After five seconds the same line may go again.
     m_driver.Clock().Advance(5100);
@@ -164,7 +164,7 @@ TEST_F(ChatInputTest, SlashLines) {
     struct Case {
         const char* what;
         std::string line;
-        std::vector<Bytes> sent;
+        std::vector<chattest::Bytes> sent;
     };
     const Case cases[] = {
         {"an emoticon the player may use", "/hello", {Request(35, 7)}},
@@ -264,7 +264,7 @@ TEST_F(ChatInputTest, AWindowClosingWhileThePlayerTypesLeavesTheFieldTyping) {
     m_driver.Type(" and the rest");
     m_driver.Frame();
     Key(kScanEnter, plat::VK_RETURN);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(14, 0, TextZ("half a line and the rest"))}));
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(14, 0, TextZ("half a line and the rest"))}));
 }
 
 TEST_F(ChatInputTest, TopicQueriesListAndSayATopicLineByLine) {
@@ -306,11 +306,11 @@ TEST_F(ChatInputTest, ATopicsLinesAreSaidEveryHalfSecond) {
     m_driver.SetFrameTime(100);
     Submit("/.Hello");
     // The query itself went out as a line of chat.
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(14, 0, TextZ("/.Hello"))}));
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(14, 0, TextZ("/.Hello"))}));
     std::vector<size_t> sentAt;
     for (int frame = 1; frame <= 12; ++frame) {
         m_driver.Frame();
-        for (const Bytes& request : Sent()) {
+        for (const chattest::Bytes& request : Sent()) {
             EXPECT_EQ(request, Request(14, 0, TextZ(sentAt.empty() ? "one" : "two")));
             sentAt.push_back(size_t(frame));
         }
