@@ -98,7 +98,6 @@ private:
     uint8_t m_blink = 0;
     std::unique_ptr<CAniObject> m_images[8];
     std::unique_ptr<CAniObject> m_face;
-    uint32_t m_faceId = 0;
     TalkLine m_lines[EVENT_TALK_LINES];
     uint8_t m_letterbox = 0;
     uint8_t m_shown = 0;
