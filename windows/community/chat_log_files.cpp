@@ -78,7 +78,7 @@ std::string MessengerLogLine(const plat::LocalTime& time, const char* speaker, c
 }
 
 std::string MessengerLogPath(const char* partner) {
-    if (!partner) return {};
+    if (!partner || !*partner) return {};
     return plat::FileInside(std::string("./") + MESSENGER_LOG_FOLDER,
                             plat::MakePlainFileName(partner) + ".html");
 }
