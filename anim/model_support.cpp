@@ -14,14 +14,15 @@ bool DataFileExists(const char* path) {
 
 uint32_t LoadModelTexture(const std::string& folder, const std::string& fileName) {
     if (!g_pDirect3D || fileName.empty()) return 0;
-    const size_t slash = fileName.find_last_of("/\\");
-    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    // The file's own name, read as the file layer reads it.
+    const std::string base(plat::LastPathComponent(fileName));
     const size_t dot = base.find_last_of('.');
     const std::string title = dot == std::string::npos ? base : base.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : base.substr(dot + 1);
-    std::string path = folder + "/" + title + "." + extension;
+    // A name from the model file that would step out of the folder names nothing.
+    std::string path = plat::PathInside(folder, title + "." + extension);
     StrToUpper(path.data());
-    if (!DataFileExists(path.c_str())) return 0;
+    if (path.empty() || !DataFileExists(path.c_str())) return 0;
     return g_pDirect3D->LoadTexture(path.c_str(), 16, 0, 0, -1, -1, 0);
 }
 

@@ -1,16 +1,29 @@
 // Fuzzes the album's catalogue readers. The first byte picks the file: 'I' an
 // "index.dat" of the player's own folder, 'S' a "sharing.dat" read over one
-// entry. What reads must write out and read back the same.
+// entry. What reads must write out and read back the same, and no entry's
+// path may lead out of its folder as the file operations read it.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "windows/features/album_store.h"
 
 namespace {
 
 const char* const kOwn = "Tester@World1";
+const char* const kRoot = "/nonexistent-album-root";
+
+// Whether the path, mapped as every file operation maps it, stays below the
+// own folder: it begins there and no component steps up.
+bool InsideOwnFolder(const std::string& path) {
+    const std::string mapped = plat::MapPath(path);
+    const std::string folder = std::string(kRoot) + "/" + kOwn + "/";
+    if (mapped.compare(0, folder.size(), folder) != 0) return false;
+    const std::string rest = "/" + mapped.substr(folder.size()) + "/";
+    return rest.find("/../") == std::string::npos;
+}
 
 bool SameEntries(const CAlbumStore& a, const CAlbumStore& b) {
     std::vector<std::string> namesA, namesB;
@@ -36,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t kind = data[0];
     const std::vector<uint8_t> bytes(data + 1, data + size);
     // No folder on disk: only the readers and the texts run.
-    CAlbumStore store("/nonexistent-album-root", kOwn);
+    CAlbumStore store(kRoot, kOwn);
     if (kind == 'I') {
         store.ReadIndexFile(kOwn, bytes);
     } else if (kind == 'S') {
@@ -48,9 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string text = store.IndexFileText(kOwn);
     const std::string shared = store.SharingListText();
-    CAlbumStore again("/nonexistent-album-root", kOwn);
+    CAlbumStore again(kRoot, kOwn);
     again.ReadIndexFile(kOwn, std::vector<uint8_t>(text.begin(), text.end()));
     again.ReadSharingList(std::vector<uint8_t>(shared.begin(), shared.end()));
     if (!SameEntries(store, again)) std::abort();
+    std::vector<std::string> names;
+    store.ListEntries(kOwn, names);
+    for (const std::string& name : names) {
+        const std::string path = store.GetEntryPath(kOwn, name);
+        if (!path.empty() && !InsideOwnFolder(path)) std::abort();
+    }
     return 0;
 }

@@ -1,5 +1,8 @@
-// Hostile text through the code-page conversions, the character stepping and
-// the string helpers that cut into small buffers.
+// Hostile text through the code-page conversions, the character stepping,
+// the string helpers that cut into small buffers, and the readers of names
+// and paths: the containment check, the case-folding compare and the name
+// made plain.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 
 #include "core/util.h"
 #include "platform/codepage.h"
+#include "platform/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -47,5 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> upper(s, end + 1);
     StrToUpper(upper.data());
     SpacesToZeros(upper.data());
+
+    // A path that stays inside maps with no component stepping up.
+    if (plat::StaysInside(text)) {
+        const std::string mapped = "/" + plat::MapPath("/nonexistent-root/" + text) + "/";
+        if (mapped.find("/../") != std::string::npos) std::abort();
+    }
+    // Case folding: symmetric, the same as comparing the keys, and never a
+    // change to a double-byte character.
+    const std::string folded = plat::FoldNameCase(text);
+    if (!plat::EqualsNoCase(text, folded) || !plat::EqualsNoCase(folded, text)) std::abort();
+    for (size_t i = 0; i < text.size(); i += std::max<size_t>(1, plat::DbcsCharSize(text, i)))
+        if (plat::DbcsCharSize(text, i) == 2 && folded.compare(i, 2, text, i, 2) != 0) std::abort();
+    // A name made plain is plain, and a plain one stays as it was.
+    const std::string plain = plat::MakePlainFileName(text);
+    if (!text.empty() && !plat::IsPlainFileName(plain)) std::abort();
+    if (plat::IsPlainFileName(text) && plain != text) std::abort();
     return 0;
 }

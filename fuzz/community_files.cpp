@@ -1,12 +1,16 @@
 // Fuzzes the community windows' file readers. The first byte picks the
 // reader, the rest is the file: 'L' the logged-partner list (owner "Tester"),
 // 'M' the name memo's list, 'E' the emoticon slot file, 'C' the chat macro
-// file. What reads must write back and read the same.
+// file, 'P' a partner's name (in the code page the second byte picks, bit 0
+// Korean) as its log's file name. What reads must write back and read the
+// same; a partner's log is one plain file of the log folder.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+#include "platform/paths.h"
 #include "windows/community/chat_log_files.h"
 #include "windows/community/chat_macro_files.h"
 #include "windows/community/name_memo_list.h"
@@ -40,6 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EmoticonSlots back;
         ParseEmoticonSlots(again.data(), again.size(), &back);
         if (back != slots) std::abort();
+    } else if (kind == 'P' && size >= 1) {
+        plat::ScopedCodePage cp((data[0] & 1) ? plat::CP_KOREAN : plat::CP_SHIFT_JIS);
+        const std::string partner(reinterpret_cast<const char*>(data + 1), size - 1);
+        const std::string path = MessengerLogPath(partner.c_str());
+        const std::string folder = std::string("./") + MESSENGER_LOG_FOLDER + "/";
+        // Logged under a name of its own (cut at its terminator, as the name is).
+        if (partner.c_str()[0] == 0) {
+            if (!path.empty()) std::abort();
+        } else if (path.compare(0, folder.size(), folder) != 0 ||
+                   !plat::IsPlainFileName(path.substr(folder.size()))) {
+            std::abort();
+        }
     } else if (kind == 'C') {
         ChatMacros macros;
         if (!ParseChatMacros(data, size, &macros)) return 0;

@@ -33,7 +33,8 @@ namespace {
 
 // Byte of the user options that stretches the frame through the margin surface.
 constexpr size_t kOptionFrameStretch = 34;
-// The folder screenshots go to when text table 5 has none.
+// The folder screenshots go to when text table 5 has none (or one that
+// leaves the working folder).
 constexpr const char* kDefaultScreenshotFolder = "ScreenShot";
 
 IScreenshotSavedHook* g_screenshotSaved = nullptr;
@@ -185,8 +186,10 @@ bool CDirectX::ClearScreens() {
 bool CDirectX::SaveScreenshot() {
     if (!m_pDirectDraw) return false;
     const plat::LocalTime now = plat::GetLocalTime();
+    // The folder's text comes with the data: one that would lead out of the
+    // working folder gives way to the default.
     std::string folder = GetTableText(5, 1);
-    if (folder.empty()) folder = kDefaultScreenshotFolder;
+    if (plat::PathInside(".", folder).empty()) folder = kDefaultScreenshotFolder;
     plat::CreateDirectories("./" + folder);
     const std::string path =
         ScreenshotPath(folder, now, [](const std::string& p) { return plat::FileExists(p); });

@@ -14,6 +14,7 @@
 #include "graphics/surface_resource.h"
 #include "graphics/texture_resource.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 
 using plat::HResult;
 namespace rs = plat::raster;
@@ -678,11 +679,6 @@ bool CDirect3D::ReleaseAllTextures() {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 uint32_t TranslateAddress(uint8_t v) {
     return v <= 3 ? uint32_t(v) + 1 : 1;
 }
@@ -696,18 +692,15 @@ void CDirect3D::BuildAddressModeMap() {
     for (int32_t row = 0; row < table.GetRowCount(); ++row) {
         const char* name = table.GetText(0, row);
         if (!name || !*name) continue;
-        m_addressModes[Lower(name)] = {TranslateAddress(GetTableEntryByte(&table, 1, row)),
-                                       TranslateAddress(GetTableEntryByte(&table, 2, row))};
+        m_addressModes[plat::FoldNameCase(name)] = {TranslateAddress(GetTableEntryByte(&table, 1, row)),
+                                                    TranslateAddress(GetTableEntryByte(&table, 2, row))};
     }
 }
 
 uint32_t CDirect3D::GetAddressMode(const char* name, int which) {
     if (!m_addressModesBuilt) BuildAddressModeMap();
     if (!name) return 1;
-    std::string key = name;
-    const size_t slash = key.find_last_of("/\\");
-    if (slash != std::string::npos) key = key.substr(slash + 1);
-    auto it = m_addressModes.find(Lower(key));
+    auto it = m_addressModes.find(plat::FoldNameCase(plat::LastPathComponent(name)));
     if (it == m_addressModes.end()) return 1;
     return which == 0 ? it->second.first : it->second.second;
 }

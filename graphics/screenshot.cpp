@@ -8,12 +8,13 @@
 
 std::string ScreenshotPath(const std::string& folder, const plat::LocalTime& t,
                            const std::function<bool(const std::string&)>& exists) {
-    char base[256];
-    std::snprintf(base, sizeof base, "./%s/ZIDE_%d_%d_%d_%d_%d_%d", folder.c_str(), t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-    std::string path = std::string(base) + ".jpg";
-    for (int n = 2; exists && exists(path) && n < 1000; ++n)
-        path = std::string(base) + "-" + std::to_string(n) + ".jpg";
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "ZIDE_%d_%d_%d_%d_%d_%d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    // Never cut: a long folder text must not lose the file's name.
+    const std::string base = "./" + folder + "/" + stamp;
+    std::string path = base + ".jpg";
+    for (int n = 2; exists && exists(path) && n < 1000; ++n) path = base + "-" + std::to_string(n) + ".jpg";
     return path;
 }
 

@@ -19,6 +19,25 @@ char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
+// The size of the character at text[at] as names are read: a stray lead
+// byte is one byte of its own.
+size_t CharSize(std::string_view text, size_t at) {
+    return std::max<size_t>(1, DbcsCharSize(text, at));
+}
+
+// The component of path that starts at at, which moves past it and its
+// separator. Split at '/' and '\\' a character at a time: a 0x5C trail byte
+// belongs to its character and separates nothing. Every reader of a path's
+// components (MapPath, StaysInside) goes through here.
+std::string_view NextComponent(std::string_view path, size_t& at) {
+    size_t end = at;
+    while (end < path.size() && path[end] != '/' && path[end] != '\\') end += CharSize(path, end);
+    end = std::min(end, path.size());
+    const std::string_view component = path.substr(at, end - at);
+    at = end + 1;
+    return component;
+}
+
 bool Exists(const std::string& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
@@ -66,9 +85,81 @@ bool IsPlainFileName(std::string_view name) {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    for (size_t i = 0; i < a.size();) {
+        const size_t size = CharSize(a, i);
+        if (size == 1) {
+            if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+        } else if (a.compare(i, size, b, i, size) != 0) {
+            // A double-byte character is compared as it is, trail byte and all.
+            return false;
+        }
+        i += size;
+    }
     return true;
+}
+
+std::string FoldNameCase(std::string_view name) {
+    std::string key(name);
+    for (size_t i = 0; i < key.size(); i += CharSize(key, i))
+        if (CharSize(key, i) == 1) key[i] = LowerAscii(key[i]);
+    return key;
+}
+
+std::string MakePlainFileName(std::string_view name) {
+    if (IsPlainFileName(name)) return std::string(name);
+    std::string plain;
+    for (size_t i = 0; i < name.size();) {
+        const size_t size = DbcsCharSize(name, i);
+        const char c = name[i];
+        const auto b = static_cast<unsigned char>(c);
+        const bool last = i + std::max<size_t>(size, 1) == name.size();
+        if (size == 2) {
+            plain.append(name.substr(i, 2));
+        } else if (size == 0 || c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F ||
+                   (last && c == '.')) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(b));
+            plain += escaped;
+        } else {
+            plain.push_back(c);
+        }
+        i += std::max<size_t>(size, 1);
+    }
+    return plain;
+}
+
+bool StaysInside(std::string_view relative) {
+    if (relative.empty() || relative[0] == '/' || relative[0] == '\\') return false;
+    bool namesSomething = false;
+    for (size_t i = 0; i < relative.size();) {
+        const size_t size = DbcsCharSize(relative, i);
+        const auto b = static_cast<unsigned char>(relative[i]);
+        if (size == 0 || (size == 1 && (b == ':' || b < 0x20 || b == 0x7F))) return false;
+        i += size;
+    }
+    for (size_t at = 0; at < relative.size();) {
+        const std::string_view component = NextComponent(relative, at);
+        if (component == "..") return false;
+        if (!component.empty() && component != ".") namesSomething = true;
+    }
+    return namesSomething;
+}
+
+std::string PathInside(std::string_view folder, std::string_view relative) {
+    if (!StaysInside(relative)) return {};
+    return folder.empty() ? std::string(relative) : std::string(folder) + "/" + std::string(relative);
+}
+
+std::string FileInside(std::string_view folder, std::string_view name) {
+    return IsPlainFileName(name) ? PathInside(folder, name) : std::string();
+}
+
+std::string_view LastPathComponent(std::string_view path) {
+    std::string_view last;
+    size_t at = 0;
+    do last = NextComponent(path, at);
+    while (at <= path.size());
+    return last;
 }
 
 std::string MapPath(std::string_view path) {
@@ -77,13 +168,7 @@ std::string MapPath(std::string_view path) {
     bool matching = true;  // false once a component is missing: the rest is kept as given
     size_t i = 0;
     while (i < path.size()) {
-        size_t j = i;
-        // A 0x5C trail byte belongs to its character and separates nothing.
-        while (j < path.size() && path[j] != '/' && path[j] != '\\')
-            j += std::max<size_t>(1, DbcsCharSize(path, j));
-        j = std::min(j, path.size());
-        std::string comp(path.substr(i, j - i));
-        i = j + 1;
+        std::string comp(NextComponent(path, i));
         if (comp.empty()) continue;
         if (matching && comp != "." && comp != "..") {
             std::string dir =

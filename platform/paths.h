@@ -45,8 +45,14 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, size_t maxS
 // is left untouched and false is returned.
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 
-// Case-insensitive (ASCII) equality of two names.
+// Case-insensitive equality of two names, read a character at a time in the
+// code page in use: only single-byte letters 'A'-'Z' fold, never the trail
+// byte of a double-byte character (in 932 0x83 0x41 and 0x83 0x61 are two
+// characters, and two names).
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// The name with the same folding, as a key: two names are EqualsNoCase
+// exactly when their keys are equal.
+std::string FoldNameCase(std::string_view name);
 
 // A name from elsewhere (a character's, a chat partner's) that may name a
 // file of its own in the folder it is put in: not empty, not ending in '.'
@@ -55,5 +61,28 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // read a character at a time in the code page in use: a trail byte such as
 // 0x5C belongs to its character.
 bool IsPlainFileName(std::string_view name);
+// A name from elsewhere made plain: a plain name stays as it is; in any other
+// each byte that keeps it from being one (a stray lead byte, a separator,
+// ':', a control byte, a final '.') becomes "%XX", its value in hexadecimal.
+// Empty for an empty name.
+std::string MakePlainFileName(std::string_view name);
+
+// The one check for a path built from text that came from elsewhere (a file,
+// the server, another player): whether relative, put below a folder, names
+// something inside it. It is read as MapPath reads it: split at '/' and '\'
+// a character at a time (a trail byte separates nothing), so that no
+// component may be "..", whichever separator it is written with. Refused as
+// well: an absolute path ('/' or '\' first), a drive or stream (any ':'), a
+// control byte, a lead byte without its trail byte, and a path that names
+// the folder itself (empty, or only "." components).
+bool StaysInside(std::string_view relative);
+// folder + "/" + relative when StaysInside(relative), else "". An empty
+// folder is the working folder: relative itself.
+std::string PathInside(std::string_view folder, std::string_view relative);
+// The same for one file of the folder: a name that IsPlainFileName.
+std::string FileInside(std::string_view folder, std::string_view name);
+// The last component of a path as MapPath reads it (a trail byte 0x5C is no
+// separator); empty when the path ends in a separator.
+std::string_view LastPathComponent(std::string_view path);
 
 }  // namespace plat

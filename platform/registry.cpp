@@ -180,8 +180,7 @@ bool FileRegistry::SetValue(std::string_view key, std::string_view name, uint32_
 
 std::string MemoryRegistry::Slot(std::string_view key, std::string_view name) {
     std::string slot = std::string(key) + "\\" + std::string(name);
-    for (char& c : slot) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return slot;
+    return FoldNameCase(slot);
 }
 
 bool MemoryRegistry::QueryValue(std::string_view key, std::string_view name, uint32_t* value) {

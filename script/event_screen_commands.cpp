@@ -17,6 +17,7 @@
 #include "graphics/display_settings.h"
 #include "graphics/surface_resource.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/url.h"
 #include "script/event_commands.h"
 #include "script/event_mgr.h"
@@ -341,8 +342,10 @@ public:
             m_state = Now();
             TakeScreen();
             const CDisplaySettings& screen = GetDisplaySettings();
-            if (IEventMovies* movies = GetEventMovies())
-                m_pMovie = movies->OpenMovie(MoviePath().c_str(), screen.screenWidth, screen.screenHeight);
+            const std::string path = MoviePath();
+            IEventMovies* movies = GetEventMovies();
+            if (movies && !path.empty())
+                m_pMovie = movies->OpenMovie(path.c_str(), screen.screenWidth, screen.screenHeight);
             if (m_pMovie) {
                 ++g_openMovies;
             } else {
@@ -396,7 +399,10 @@ private:
         CEventScript* event = GetScript();
         const std::string folder = event ? event->GetPath() : std::string();
         const size_t slash = folder.find_last_of("/\\");
-        return slash == std::string::npos ? std::string(name) : folder.substr(0, slash + 1) + name;
+        // The name comes from the event file: a movie beside the event's file
+        // or below it, never one that steps out (then nothing plays).
+        return plat::PathInside(slash == std::string::npos ? std::string() : folder.substr(0, slash),
+                                name ? name : "");
     }
     void TakeScreen() {
         if (m_screenTaken) return;

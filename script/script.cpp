@@ -7,6 +7,7 @@
 #include "data/file_resource.h"
 #include "data/file_source.h"
 #include "data/pack_archive.h"
+#include "platform/paths.h"
 
 bool IsScriptNameAllowed(const char* name) {
     if (!name || !*name) return false;
@@ -18,9 +19,10 @@ bool IsScriptNameAllowed(const char* name) {
 bool CScript::Load(const char* name) {
     m_name = name && IsScriptNameAllowed(name) ? name : "";
     if (m_name.empty()) return false;
-    const std::string path = g_config.m_folders[FOLDER_SCRIPT] + "/" + m_name;
+    // The name comes from an event file or the server: one file of the folder.
+    const std::string path = plat::FileInside(g_config.m_folders[FOLDER_SCRIPT], m_name);
     // A missing script is reported once, by the manager.
-    if (!DataFileExists(path.c_str())) return false;
+    if (path.empty() || !DataFileExists(path.c_str())) return false;
     CFileResource file;
     if (!file.OpenFile(path.c_str(), kFileStream, "rb", g_bUsePackFile, g_pPackFile)) return false;
     CFileSource source(file);

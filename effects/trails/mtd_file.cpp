@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "anim/model_io.h"
+#include "core/util.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -77,12 +79,10 @@ std::vector<uint8_t> WriteMtdFile(const MtdFile& file) {
 }
 
 std::string MtdTexturePath(const std::string& bitmapFolder, const std::string& name) {
-    const size_t slash = name.find_last_of("\\/");
-    std::string tail = slash == std::string::npos ? name : name.substr(slash + 1);
-    const size_t dot = tail.find_last_of('.');
-    std::string path = bitmapFolder + "/" + tail.substr(0, dot);
-    if (dot != std::string::npos) path += "." + tail.substr(dot + 1);
-    for (char& c : path)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    // The file's own name, read as the file layer reads it; one that would
+    // step out of the folder ("..") names nothing.
+    std::string path = plat::PathInside(bitmapFolder, plat::LastPathComponent(name));
+    // A character at a time: a trail byte that looks like a letter stays.
+    StrToUpper(path.data());
     return path;
 }

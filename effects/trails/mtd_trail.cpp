@@ -55,7 +55,7 @@ CMtdTrail::CMtdTrail(CMtdTrailCache* cache, uint16_t number, MtdFile file)
     m_totalLength = m_file.keys.empty() ? 0.0f : m_file.keys.back().distance;
     if (m_file.textured && !m_file.textureName.empty() && g_pDirect3D) {
         const std::string path = MtdTexturePath(g_config.m_folders[FOLDER_BITMAP], m_file.textureName);
-        m_texture = g_pDirect3D->LoadTexture(path.c_str(), 16, 0, 0, -1, -1, 0);
+        if (!path.empty()) m_texture = g_pDirect3D->LoadTexture(path.c_str(), 16, 0, 0, -1, -1, 0);
     }
 }
 

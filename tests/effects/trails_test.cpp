@@ -16,6 +16,7 @@
 #include "effects/trails/mtd_trail.h"
 #include "effects/trails/particle_mgr.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -116,6 +117,12 @@ TEST_F(TrailsTest, OnlyTheTextureNamesBaseAndExtensionReachThePath) {
     EXPECT_EQ(MtdTexturePath(".\\BMP", "C:\\art\\blade.bmp"), ".\\BMP/BLADE.BMP");
     EXPECT_EQ(MtdTexturePath("bmp", "../../etc/passwd"), "BMP/PASSWD");
     EXPECT_EQ(MtdTexturePath("bmp", "a/b\\swing.v2.tga"), "BMP/SWING.V2.TGA");
+    // A name that steps up names nothing; a trail byte that looks like a
+    // letter or a separator stays what it is.
+    EXPECT_EQ(MtdTexturePath("bmp", "art\\.."), "");
+    plat::ScopedCodePage cp(plat::CP_SHIFT_JIS);
+    EXPECT_EQ(MtdTexturePath("bmp", "\x83\x61.bmp"), "BMP/\x83\x61.BMP");
+    EXPECT_EQ(MtdTexturePath("bmp", "art\\\x95\x5C.bmp"), "BMP/\x95\x5C.BMP");
 }
 
 TEST_F(TrailsTest, TheCacheSharesEntriesByNumberAndRefusesWhatItCannotHold) {

@@ -248,6 +248,28 @@ TEST_F(DeviceSetTest, ScreenshotNamedAfterTheTimeAndDecodedBack) {
     std::filesystem::current_path(oldDir);
 }
 
+// The folder's text comes with the data: one that would lead out of the
+// working folder (with either separator) gives way to the default folder.
+TEST_F(DeviceSetTest, AScreenshotFolderThatLeavesTheWorkingFolderIsNotUsed) {
+    const auto oldDir = std::filesystem::current_path();
+    std::filesystem::create_directory(m_dir.Path() + "/work");
+    std::filesystem::current_path(m_dir.Path() + "/work");
+    ASSERT_TRUE(StartDirectX());
+    const std::vector<std::string> before = m_dir.List();
+    int shot = 0;
+    for (const char* folder : {"..\\outside", "../outside", "shots\\..\\..\\outside", "C:\\outside", ""}) {
+        SCOPED_TRACE(folder);
+        std::vector<std::string> rows = TableFive();
+        rows[1] = folder;
+        qmtest::ScopedTextTables texts({{5, rows}});
+        plat::ScopedLocalTime time({2007, 3, 3, 14, 5, shot++});
+        EXPECT_TRUE(g_pDirectX->SaveScreenshot());
+        EXPECT_TRUE(plat::FileExists("ScreenShot/ZIDE_2007_3_3_14_5_" + std::to_string(shot - 1) + ".jpg"));
+        EXPECT_EQ(m_dir.List(), before);
+    }
+    std::filesystem::current_path(oldDir);
+}
+
 TEST_F(DeviceSetTest, AScreenshotThatCannotBeWrittenIsNotAnnounced) {
     const auto oldDir = std::filesystem::current_path();
     std::filesystem::current_path(m_dir.Path());

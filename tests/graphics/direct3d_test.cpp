@@ -9,6 +9,7 @@
 #include "data/file_resource.h"
 #include "graphics/dib.h"
 #include "graphics_fixture.h"
+#include "platform/codepage.h"
 #include "tests/support/temp_dir.h"
 
 using plat::raster::Argb;
@@ -549,15 +550,18 @@ TEST_F(TextureFileTest, ColorKeyToAlphaClearsMagenta) {
 
 TEST_F(TextureFileTest, AddressModesComeFromTable127) {
     TablePlan layout;
-    layout.rows = 4;
+    // Names are folded a character at a time: 0x83 0x41 is not 0x83 0x61, and
+    // 0x95 0x5C is one character, not a separator.
+    plat::ScopedCodePage cp(plat::CP_SHIFT_JIS);
+    layout.rows = 6;
     ColumnPlan name;
     name.type = kColText;
     name.width = 32;
-    name.texts = {"Water.TGA", "", "sky.bmp", "WATER.tga"};
+    name.texts = {"Water.TGA", "", "sky.bmp", "WATER.tga", "\x83\x41.tga", "\x95\x5C.tga"};
     ColumnPlan u, v;
     u.type = v.type = kColByte;
-    u.values = {{1}, {2}, {2}, {3}};
-    v.values = {{2}, {2}, {0}, {1}};
+    u.values = {{1}, {2}, {2}, {3}, {2}, {0}};
+    v.values = {{2}, {2}, {0}, {1}, {3}, {2}};
     layout.columns = {name, u, v};
     std::string error;
     const std::vector<uint8_t> bytes = WriteDataTable(layout, &error);
@@ -571,7 +575,8 @@ TEST_F(TextureFileTest, AddressModesComeFromTable127) {
     };
     // Rows: Water.TGA (mirror, clamp), replaced by WATER.tga (border, mirror); sky.bmp (clamp, wrap).
     const Case cases[] = {
-        {"Effect\\water.tga", 4, 2}, {"a/b/SKY.BMP", 3, 1}, {"nothing.bmp", 1, 1}, {"", 1, 1}};
+        {"Effect\\water.tga", 4, 2}, {"a/b/SKY.BMP", 3, 1},  {"nothing.bmp", 1, 1},    {"", 1, 1},
+        {"\x83\x41.TGA", 3, 4},      {"\x83\x61.tga", 1, 1}, {"x\\\x95\x5C.tga", 1, 3}};
     for (const Case& c : cases) {
         EXPECT_EQ(m_d3d->GetAddressMode(c.name, 0), c.u) << c.name;
         EXPECT_EQ(m_d3d->GetAddressMode(c.name, 1), c.v) << c.name;
@@ -579,7 +584,7 @@ TEST_F(TextureFileTest, AddressModesComeFromTable127) {
     CDataTable table;
     ASSERT_TRUE(table.LoadDataTable(127));
     EXPECT_EQ(GetTableEntryByte(&table, 1, 3), 3);
-    EXPECT_EQ(GetTableEntryByte(&table, 1, 4), 0);
+    EXPECT_EQ(GetTableEntryByte(&table, 1, 6), 0);
     EXPECT_EQ(GetTableEntryByte(&table, 1, -1), 0);
     EXPECT_EQ(GetTableEntryByte(nullptr, 1, 0), 0);
     SetDatabaseFolder("");

@@ -154,22 +154,27 @@ TEST(CodePageTest, BadBytesAreReplacedAndTheRestKept) {
 }
 
 // Seeds of the code-page fuzz target: the first byte picks the page (bit 0:
-// Korean), the second the buffers' size; then text with single-byte, double-
-// byte and extended characters, 0x5C and markup trail bytes, stray lead bytes
-// before markup and a lead byte at the end. With QM_REFRESH_GOLDEN=1 this
-// rewrites them.
+// Korean), the second the buffers' size (both kept though the first is 0); then text with single-byte,
+// double- byte and extended characters, 0x5C and markup trail bytes, stray lead bytes before markup and a
+// lead byte at the end; paths that step up with either separator, and names whose trail bytes look like
+// letters. With QM_REFRESH_GOLDEN=1 this rewrites them.
 TEST(CodePageTest, FuzzSeedsHoldEveryKindOfCharacter) {
     const struct {
         const char* name;
         std::string bytes;
     } seeds[] = {
-        {"ascii", std::string("\x00\x0c") + "Hello, world"},
-        {"korean", std::string("\x01\x05") + "\xB0\xA1\xC7\xD1 x"},
-        {"shift_jis", std::string("\x00\x0a") + "A\x82\xA0\xB1\x95\x5C<b>&\x81\x40z\x81"},
-        {"korean_extended", std::string("\x01\x07") + "Hi \x81\x41\xB0\xA1\xFE\xFE.\xC9"},
-        {"stray_leads", std::string("\x00\x17") + "\x81<\x9F>\xE0&\xFC\"\x81'\xA0\xDF\x80"},
-        {"stray_leads_korean", std::string("\x01\x17") + "\x81<\xA1>\xFE&\x8F\"\xC8'\xFF"},
-        {"words_and_dots", std::string("\x00\x09") + "  first word.name.txt \x82\xA0 . "},
+        {"ascii", std::string("\x00\x0c", 2) + "Hello, world"},
+        {"korean", std::string("\x01\x05", 2) + "\xB0\xA1\xC7\xD1 x"},
+        {"shift_jis", std::string("\x00\x0a", 2) + "A\x82\xA0\xB1\x95\x5C<b>&\x81\x40z\x81"},
+        {"korean_extended", std::string("\x01\x07", 2) + "Hi \x81\x41\xB0\xA1\xFE\xFE.\xC9"},
+        {"stray_leads", std::string("\x00\x17", 2) + "\x81<\x9F>\xE0&\xFC\"\x81'\xA0\xDF\x80"},
+        {"stray_leads_korean", std::string("\x01\x17", 2) + "\x81<\xA1>\xFE&\x8F\"\xC8'\xFF"},
+        {"words_and_dots", std::string("\x00\x09", 2) + "  first word.name.txt \x82\xA0 . "},
+        {"paths", std::string("\x00\x10", 2) + "..\\..\\victim.txt/sub\\..\x95\x5C..\\x\x81/../C:\\"},
+        {"path_inside", std::string("\x00\x10", 2) + "sub\\x\x95\x5C..\\y/./z.bmp"},
+        {"folded_names", std::string("\x00\x08", 2) + "\x83\x41\x83\x61Mira\x81<i>M8."},
+        {"folded_names_korean", std::string("\x01\x08", 2) + "\x81\x41\x81\x61\xB0\xA1"
+                                                             "aZ/.."},
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.name);

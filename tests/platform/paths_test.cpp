@@ -77,6 +77,122 @@ TEST(PathsTest, OnlyPlainNamesNameFilesOfTheirOwn) {
         EXPECT_TRUE(plat::IsPlainFileName(good)) << good;
 }
 
+// Names that differ only in a trail byte that looks like a letter are two
+// names: a case-folding compare reads a character at a time.
+TEST(PathsTest, OnlySingleByteLettersFoldTheirCase) {
+    struct Case {
+        unsigned codePage;
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {932, "Mira.CMD", "mIRA.cmd", true},
+        {932, "\x83\x41", "\x83\x61", false},  // two katakana whose trail bytes are 'A' and 'a'
+        {932, "\x83\x41x", "\x83\x41X", true},
+        {932, "x\x83\x5A", "X\x83\x7A", false},
+        {949, "\x81\x41", "\x81\x61", false},  // extended Hangul pairs up the same way
+        {949,
+         "\xB0\xA1"
+         "a",
+         "\xB0\xA1"
+         "A",
+         true},
+        {932, "a\x83", "A\x83", true},  // a stray lead byte at the end is a byte of its own
+    };
+    for (const Case& c : cases) {
+        plat::ScopedCodePage cp(c.codePage);
+        EXPECT_EQ(plat::EqualsNoCase(c.a, c.b), c.equal) << c.codePage << " " << c.a;
+        EXPECT_EQ(plat::EqualsNoCase(c.b, c.a), c.equal) << c.codePage << " " << c.a;
+        EXPECT_EQ(plat::FoldNameCase(c.a) == plat::FoldNameCase(c.b), c.equal) << c.codePage << " " << c.a;
+    }
+    // A file of one such name is not found under the other.
+    plat::ScopedCodePage cp(932);
+    qmtest::TempDir dir;
+    dir.WriteFile("\x83\x61.CMD", "m");
+    EXPECT_FALSE(plat::FileExists(dir.Path() + "/\x83\x41.CMD"));
+    EXPECT_TRUE(plat::FileExists(dir.Path() + "/\x83\x61.cmd"));
+}
+
+// The one containment check reads a path as MapPath does: both separators,
+// a character at a time. What it lets through maps below the folder.
+TEST(PathsTest, APathFromElsewhereStaysInsideItsFolder) {
+    struct Case {
+        unsigned codePage;
+        const char* relative;
+        bool inside;
+    } cases[] = {
+        {932, "x.bmp", true},
+        {932, "sub/x.bmp", true},
+        {932, "sub\\x.bmp", true},
+        {932, "./x/./y", true},
+        {932, "...", true},
+        {932, "a..b\\c..", true},
+        {932, "\x95\x5C..\\x", true},  // 0x95 0x5C is one character: that component is no ".."
+        {932, "../x", false},
+        {932, "..\\x", false},
+        {932, "..\\..\\victim.txt", false},
+        {932, "sub\\..\\..\\x", false},
+        {932, "sub/..\\../x", false},
+        {932, "sub\\..", false},
+        {932, "", false},
+        {932, ".", false},
+        {932, ".\\/.", false},
+        {932, "/etc/passwd", false},
+        {932, "\\x", false},
+        {932, "C:x", false},
+        {932, "C:\\x", false},
+        {932, "a\tb", false},
+        {932, "\x81/../x", false},  // a lead byte before '/' has no trail: the '/' separates
+        {932, "x\x81", false},
+        {949, "\x95\x5C..\\x", false},  // in 949 0x5C is no trail byte
+        {949, "\xB0\xA1/x", true},
+    };
+    qmtest::TempDir dir;
+    const std::string folder = dir.Path() + "/in";
+    ASSERT_TRUE(plat::CreateDirectories(folder));
+    for (const Case& c : cases) {
+        plat::ScopedCodePage cp(c.codePage);
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + c.relative);
+        EXPECT_EQ(plat::StaysInside(c.relative), c.inside);
+        const std::string path = plat::PathInside(folder, c.relative);
+        EXPECT_EQ(path.empty(), !c.inside);
+        if (!c.inside) continue;
+        EXPECT_EQ(path, folder + "/" + c.relative);
+        EXPECT_EQ(plat::MapPath(path).rfind(folder + "/", 0), 0u) << plat::MapPath(path);
+    }
+    EXPECT_EQ(plat::PathInside("", "x.CMD"), "x.CMD");
+    // One file of the folder: a plain name only.
+    EXPECT_EQ(plat::FileInside("Log", "Mira.html"), "Log/Mira.html");
+    for (const char* name : {"a/b", "a\\b", "..", "x."}) EXPECT_EQ(plat::FileInside("Log", name), "") << name;
+    EXPECT_EQ(plat::LastPathComponent("a\\b/c.bmp"), "c.bmp");
+    EXPECT_EQ(plat::LastPathComponent("a/\x95\x5C"), "\x95\x5C");
+    EXPECT_EQ(plat::LastPathComponent("a/"), "");
+}
+
+// A name that is no plain file name is made one: the bytes that keep it
+// from being one are written as "%XX"; a plain name stays as it is.
+TEST(PathsTest, ANameIsMadePlain) {
+    plat::ScopedCodePage cp(932);
+    struct Case {
+        const char* name;
+        const char* plain;
+    } cases[] = {
+        {"Mira", "Mira"},
+        {"\x95\x5C", "\x95\x5C"},
+        {"\x81<i>M8", "%81<i>M8"},  // a lead byte without its trail byte
+        {"a\x81", "a%81"},
+        {"../x", "..%2Fx"},
+        {"..", ".%2E"},
+        {"a\\b:c", "a%5Cb%3Ac"},
+        {"tab\t", "tab%09"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::MakePlainFileName(c.name), c.plain) << c.name;
+        if (*c.name) EXPECT_TRUE(plat::IsPlainFileName(plat::MakePlainFileName(c.name))) << c.name;
+    }
+}
+
 TEST(PathsTest, AtomicWriteReplacesWholeFileAndFailsCleanly) {
     qmtest::TempDir dir;
     dir.WriteFile("opt.dat", "old contents");

@@ -505,9 +505,15 @@ TEST_F(EventCommandsTest, AFadeIsDrawnAloneOverTheEvent) {
 TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
     struct Case {
         const char* page;
+        const char* movie;
+        bool asked;  // whether the movie is asked for at all
         bool opened;
     };
-    for (const Case c : {Case{"https://example.invalid/movie", true}, Case{"file:///etc/passwd", false}}) {
+    // A name from the event file that steps out of the event's folder is
+    // never asked for: the movie does not open.
+    for (const Case c : {Case{"https://example.invalid/movie", "missing.bik", true, true},
+                         Case{"file:///etc/passwd", "missing.bik", true, false},
+                         Case{"https://example.invalid/movie", "..\\..\\movie.bik", false, true}}) {
         std::vector<std::string> rows(739, "");
         rows[738] = c.page;
         qmtest::ScopedTextTables texts({{14, rows}});
@@ -515,7 +521,8 @@ TEST_F(EventCommandsTest, AMovieThatDoesNotOpenSendsItsPageAfterThreeSeconds) {
         movies.m_opens = false;
         ScopedEventMovies scoped(movies);
         plat::ScopedUrlRecorder urls;
-        StartMovie("missing.bik");
+        StartMovie(c.movie);
+        EXPECT_EQ(movies.m_paths.size(), c.asked ? 1u : 0u) << c.movie;
         EXPECT_TRUE(IsRunning(76));
         EXPECT_TRUE(urls.m_urls.empty());
         Step(3000);

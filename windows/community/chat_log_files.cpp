@@ -77,11 +77,17 @@ std::string MessengerLogLine(const plat::LocalTime& time, const char* speaker, c
            entry + "</font></br>\n";
 }
 
+std::string MessengerLogPath(const char* partner) {
+    if (!partner || !*partner) return {};
+    return plat::FileInside(std::string("./") + MESSENGER_LOG_FOLDER,
+                            plat::MakePlainFileName(partner) + ".html");
+}
+
 bool AppendMessengerLog(const char* partner, const char* speaker, const char* text, bool own) {
-    if (!partner || !plat::IsPlainFileName(partner)) return false;
+    const std::string path = MessengerLogPath(partner);
+    if (path.empty()) return false;
     const plat::LocalTime time = plat::GetLocalTime();
     plat::CreateDirectories(MESSENGER_LOG_FOLDER);
-    const std::string path = std::string("./") + MESSENGER_LOG_FOLDER + "/" + partner + ".html";
     const bool fresh = !plat::FileExists(path);
     FILE* file = plat::OpenFile(path, "ab");
     if (!file) return false;

@@ -1,7 +1,7 @@
 // The files behind the one-to-one chat: the list of logged partners
 // "QM_ChatLogList.Dat" (17-byte owner, u32 count, 17-byte names, little
 // endian) and the per-partner HTML log "./MsgerLog/%s.html". Partner names
-// come from other players, so a name only becomes a file name when it is a
+// come from other players, so a name becomes a file name only once made a
 // plain one, and their text is escaped before it goes into the HTML.
 #pragma once
 #include <cstddef>
@@ -30,7 +30,10 @@ bool ParseChatLogList(const uint8_t* data, size_t size, const char* owner, std::
 // with the date and time words of text table 0.
 std::string MessengerLogHeader(const plat::LocalTime& time);
 std::string MessengerLogLine(const plat::LocalTime& time, const char* speaker, const char* text, bool own);
-// Appends a line to "./MsgerLog/<partner>.html" (the header first when the
-// file is new); false when the partner's name is not a plain file name or
-// the file cannot be opened.
+// "./MsgerLog/<partner>.html", the name made plain (plat::MakePlainFileName)
+// when it is no plain file name, so that such a partner's lines are logged
+// too, inside the folder; "" for an empty name.
+std::string MessengerLogPath(const char* partner);
+// Appends a line to the partner's log (the header first when the file is
+// new); false for an empty name or when the file cannot be opened.
 bool AppendMessengerLog(const char* partner, const char* speaker, const char* text, bool own);

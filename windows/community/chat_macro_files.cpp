@@ -18,7 +18,7 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
 
 std::string CharacterFileName(const char* character, const char* extension) {
     if (!character || !plat::IsPlainFileName(character)) return {};
-    return std::string(character) + "." + extension;
+    return plat::FileInside("", std::string(character) + "." + extension);
 }
 
 std::vector<uint8_t> BuildEmoticonSlots(const EmoticonSlots& slots) {

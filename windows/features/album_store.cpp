@@ -61,13 +61,6 @@ uint32_t ReadSize(const std::string& rest) {
     return uint32_t(std::atol(rest.c_str()));
 }
 
-std::string Normalised(const std::string& path) {
-    std::error_code ec;
-    fs::path full = fs::absolute(fs::path(path), ec);
-    if (ec) return {};
-    return full.lexically_normal().generic_string();
-}
-
 }  // namespace
 
 void ComputeFileSignature(const std::string& folder, const uint8_t* data, size_t size,
@@ -129,19 +122,7 @@ bool IsAlbumFolderName(const std::string& folder) {
 }
 
 bool IsAlbumRootPath(const std::string& root) {
-    if (root.empty() || root[0] == '/' || root[0] == '\\' || root.find(':') != std::string::npos)
-        return false;
-    if (std::any_of(root.begin(), root.end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; }))
-        return false;
-    // No component may step up, whichever separator it is written with.
-    size_t start = 0;
-    for (;;) {
-        const size_t end = root.find_first_of("/\\", start);
-        if (root.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
-            return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
+    return plat::StaysInside(root);
 }
 
 std::string GetAlbumRootFolder() {
@@ -176,23 +157,16 @@ std::string CAlbumStore::FolderPath(const std::string& folder) const {
 }
 
 std::string CAlbumStore::GetEntryPath(const std::string& folder, const std::string& name) const {
-    if (m_root.empty() || !IsAlbumFolderName(folder) || name.empty()) return {};
-    const std::string a = FolderPath(folder);
-    const std::string b = a + "/" + name;
-    const std::string fullA = Normalised(a);
-    const std::string fullB = Normalised(b);
-    if (fullA.empty() || fullB.empty()) return {};
-    // Inside the folder: below it, not beside it ("root/ab" against
-    // "root/abc/..."), and not the folder itself.
-    const std::string inside = fullA + "/";
-    if (fullB.size() <= inside.size() || fullB.compare(0, inside.size(), inside) != 0 || fullB.back() == '/')
-        return {};
-    return b;
+    if (m_root.empty() || !IsAlbumFolderName(folder)) return {};
+    // The name is read as every file operation reads it: "..\\x" steps up
+    // as surely as "../x".
+    return plat::PathInside(FolderPath(folder), name);
 }
 
 bool CAlbumStore::EnsureFolder(const std::string& folder) const {
     if (m_root.empty() || !IsAlbumFolderName(folder)) return false;
-    const fs::path path(FolderPath(folder));
+    // The folders are read as every file operation reads them.
+    const fs::path path(plat::MapPath(FolderPath(folder)));
     std::error_code ec;
     if (fs::exists(path, ec)) return true;
     // Only this last level: the root has to exist.
@@ -205,7 +179,7 @@ void CAlbumStore::ScanIndexFiles() {
     m_unreadableFolders.clear();
     if (m_root.empty()) return;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(m_root), ec);
+    fs::directory_iterator it(fs::path(plat::MapPath(m_root)), ec);
     if (ec) return;
     std::vector<std::string> folders;
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -324,7 +298,7 @@ bool CAlbumStore::SaveSharingList() {
     // Nor is the list rewritten while the own index could not be read: none
     // of the entries it names is known, so every name would be dropped.
     if (m_root.empty() || m_ownFolder.empty() || m_sharingUnreadable || IsFolderUnreadable(m_ownFolder) ||
-        !fs::is_directory(fs::path(FolderPath(m_ownFolder))))
+        !plat::DirectoryExists(FolderPath(m_ownFolder)))
         return false;
     const std::string text = SharingListText();
     return plat::WriteFileAtomic(FolderPath(m_ownFolder) + "/sharing.dat", text.data(), text.size());

@@ -381,7 +381,10 @@ void CCharSelectWindow::SendDelete(const char* name, const char* confirmation) {
 void CCharSelectWindow::DeleteCharacterFiles(const char* name) {
     // The name is the server's: it may only name files in the working folder.
     if (!name || !plat::IsPlainFileName(name)) return;
-    for (const char* extension : {".CMD", ".EMD"}) plat::RemoveFile(std::string(name) + extension);
+    for (const char* extension : {".CMD", ".EMD"}) {
+        const std::string file = plat::FileInside("", std::string(name) + extension);
+        if (!file.empty()) plat::RemoveFile(file);
+    }
 }
 
 // ---- Frame ----

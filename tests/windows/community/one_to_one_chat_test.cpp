@@ -113,8 +113,11 @@ TEST(ChatLogFilesTest, TheLogIsAppendedAndItsHeaderWrittenOnce) {
     const std::string text(second.begin(), second.end());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
     EXPECT_EQ(text.rfind(std::string(first.begin(), first.end()), 0), 0u);
-    EXPECT_FALSE(AppendMessengerLog("../evil", "Ardent", "x", true));
+    // A name that would lead out of the folder is logged inside it, made plain.
+    EXPECT_TRUE(AppendMessengerLog("../evil", "Ardent", "x", true));
     EXPECT_FALSE(plat::FileExists("evil.html"));
+    EXPECT_TRUE(plat::FileExists("MsgerLog/..%2Fevil.html"));
+    EXPECT_FALSE(AppendMessengerLog("", "Ardent", "x", true));
 }
 
 // ---- The chat list and its windows ----
@@ -239,6 +242,43 @@ TEST_F(ChatLogChainTest, APartnersLineIsEscapedInItsLogWhateverComesBefore) {
         EXPECT_NE(log.find(partner + ":&lt;img src=x&gt;&quot;&#39;&amp;&gt;</font>"), std::string::npos)
             << log;
         EXPECT_EQ(log.find('<' + std::string("img")), std::string::npos);
+    }
+}
+
+// Each logged partner's lines go to a log of its own inside the log folder:
+// two names that differ only in a trail byte that looks like a letter keep
+// two logs, and a name that is no plain file name (a lead byte without its
+// trail byte) is logged under the name made plain.
+TEST_F(ChatLogChainTest, EachPartnerKeepsALogOfItsOwnInsideTheFolder) {
+    plat::ScopedCodePage cp(plat::CP_SHIFT_JIS);
+    struct Case {
+        std::string partner, file;
+    } cases[] = {
+        {"\x83\x41", "\x83\x41.html"},
+        {"\x83\x61", "\x83\x61.html"},
+        {"\x81<i>M8", "%81<i>M8.html"},
+        {"..\x81", "..%81.html"},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(m_list.AddLoggedName(c.partner.c_str())) << c.file;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        m_list.OnServerChat(cases[i].partner.c_str(), 3, ("from partner " + std::to_string(i)).c_str());
+        m_driver.Frame();
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() + "/MsgerLog"))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.file);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string log = qmtest::ReadTextFile(m_dir.Path() + "/MsgerLog/" + c.file);
+        EXPECT_NE(log.find(":from partner " + std::to_string(i) + "<"), std::string::npos) << c.file;
+        // One partner's lines only.
+        EXPECT_EQ(log.find("</b></font></br></br></br>"), log.rfind("</b></font></br></br></br>")) << c.file;
+        EXPECT_EQ(log.find(":from "), log.rfind(":from ")) << c.file;
     }
 }
 

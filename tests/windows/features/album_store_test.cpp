@@ -236,9 +236,14 @@ TEST_F(AlbumStoreTest, PathsStayInsideTheirFolder) {
     fs::create_directories(Root() + "/" + kOwn + "/sub");
     EXPECT_EQ(store.GetEntryPath(kOwn, "sub/x.bmp"), Root() + "/" + kOwn + "/sub/x.bmp");
     EXPECT_EQ(store.GetEntryPath(kOwn, "x.bmp"), Root() + "/" + kOwn + "/x.bmp");
+    // Every file operation reads '\\' as a separator too.
+    EXPECT_EQ(store.GetEntryPath(kOwn, "sub\\x.bmp"), Root() + "/" + kOwn + "/sub\\x.bmp");
     for (const std::string& name :
          {std::string("../x.bmp"), "../" + kOwn + "x/y.bmp", std::string("sub/../../x.bmp"), std::string(""),
-          std::string("."), std::string("sub/..")})
+          std::string("."), std::string("sub/.."), std::string("..\\x.bmp"),
+          std::string("..\\..\\victim.txt"), "..\\" + kOwn + "x\\y.bmp", std::string("sub\\..\\..\\x.bmp"),
+          std::string("sub\\.."), std::string("sub/..\\../x.bmp"), std::string("\\x.bmp"),
+          std::string("C:\\x.bmp")})
         EXPECT_EQ(store.GetEntryPath(kOwn, name), "") << name;
     // The folder's name is compared with its case and up to a separator.
     EXPECT_EQ(store.GetEntryPath(kOwn, "../" + std::string("tester@World1") + "/x.bmp"), "");
@@ -247,8 +252,10 @@ TEST_F(AlbumStoreTest, PathsStayInsideTheirFolder) {
     const std::vector<uint8_t> data = Bytes(10);
     CAlbumEntry record;
     record.m_pictureSize = 10;
-    EXPECT_FALSE(store.WritePicture(kOwn, "../escape.bmp", record, data.data(), 10));
-    EXPECT_FALSE(fs::exists(Root() + "/escape.bmp"));
+    for (const char* escape : {"../escape.bmp", "..\\escape.bmp"}) {
+        EXPECT_FALSE(store.WritePicture(kOwn, escape, record, data.data(), 10)) << escape;
+        EXPECT_FALSE(fs::exists(Root() + "/escape.bmp")) << escape;
+    }
     EXPECT_TRUE(store.WritePicture(kOwn, "sub/in.bmp", record, data.data(), 10));
     EXPECT_TRUE(Shows(store, kOwn, "sub/in.bmp"));
     // Without a root (its text missing) the paths would start at the file

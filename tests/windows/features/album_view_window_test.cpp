@@ -212,6 +212,55 @@ TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     EXPECT_FALSE(reread.GetEntry(kViewOwn, last, entry)) << "the index no longer names it";
 }
 
+// Every file outside the player's album folder, with its bytes.
+std::map<std::string, std::string> FilesOutside(const std::string& top, const std::string& album) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        const std::string path = entry.path().string();
+        if (!entry.is_regular_file() || path.rfind(album + "/", 0) == 0) continue;
+        std::ifstream in(path, std::ios::binary);
+        files[path] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_F(AlbumViewTest, DeletingADamagedEntryTouchesNoFileOutsideTheAlbum) {
+    Store(kOwn, 1);
+    // A damaged index names files beside the folder, with the separator
+    // every file operation reads as one.
+    const std::string album = m_dir.Path() + "/Album/" + kOwn;
+    {
+        std::ofstream index(album + "/index.dat", std::ios::binary | std::ios::app);
+        index << "+++\nName: ..\\..\\victim.txt\nSize0: 10\nSize1: 10\n---\n"
+              << "+++\nName: ..\\x.bmp\n---\n";
+    }
+    for (const char* victim : {"victim.txt", "victim.txt.thumb.bmp", "Album/x.bmp", "Album/x.bmp.thumb.bmp"})
+        m_dir.WriteFile(victim, "not the album's");
+    const std::map<std::string, std::string> before = FilesOutside(m_dir.Path(), album);
+    Open();
+    ASSERT_EQ(m_view->GetPictureCount(), 3);
+    CMessageBox* box = m_view->GetDeleteBox();
+    ASSERT_NE(box, nullptr);
+    // The damaged names sort first: each Delete takes the one shown.
+    for (const char* damaged : {"..\\..\\victim.txt", "..\\x.bmp"}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_EQ(m_view->GetPictureNames().at(size_t(m_view->GetIndex())), damaged);
+        Click("ALBUM_VIEW_DELETE_BUTTON");
+        ASSERT_TRUE(box->IsDrawOn());
+        ClickControl(box->GetOkButton());
+        m_driver.Frame();
+        ASSERT_FALSE(box->IsDrawOn());
+        EXPECT_EQ(FilesOutside(m_dir.Path(), album), before);
+    }
+    // The entries are gone from the index; the album's own picture stays.
+    EXPECT_EQ(m_view->GetPictureCount(), 1);
+    CAlbumStore reread;
+    reread.ScanIndexFiles();
+    std::vector<std::string> names;
+    reread.ListEntries(kOwn, names);
+    EXPECT_EQ(names, std::vector<std::string>{NameAt(0)});
+}
+
 TEST_F(AlbumViewTest, AnEmptyAlbumDeletesCopiesAndEditsNothing) {
     Open();
     for (const char* button :

@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "data/char_resource_mgr.h"
 #include "net/handlers/login_records.h"
+#include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "tests/anim/ani_test_util.h"
@@ -341,8 +342,12 @@ TEST_F(CharSelectTest, FilesGoOnlyAfterTheServerAcceptsAndNeverForUnsafeNames) {
         const char* file;  // the character's files, from the temporary folder
         bool accepted, filesGo;
     };
+    // Two characters whose names differ only in a trail byte that looks like a
+    // letter (0x83 0x41 and 0x83 0x61) are two characters with files of their own.
+    plat::ScopedCodePage cp(plat::CP_SHIFT_JIS);
     for (const Case& c : {Case{"alice", "work/alice", false, false}, Case{"alice", "work/alice", true, true},
-                          Case{"../x", "x", true, false}, Case{"C:x", "work/C:x", true, false}}) {
+                          Case{"../x", "x", true, false}, Case{"C:x", "work/C:x", true, false},
+                          Case{"\x83\x41", "work/\x83\x61", true, false}}) {
         for (const char* ext : {".CMD", ".EMD"}) m_dir.WriteFile(std::string(c.file) + ext, "m");
         Load({Entry(c.name, 1)});
         ClickButton(CCharSelectWindow::kDelete);
