@@ -357,6 +357,37 @@ TEST_F(ClubDepositTest, ABagItemDroppedOnTheStorageGoesIn) {
     EXPECT_EQ(Sent(), std::vector<Bytes>{Storage(4, Bytes{4, 0, 1})});
 }
 
+// A stack let go over the storage asks how many; a count of 0 typed there
+// sends nothing, and neither does a withdrawal of 0.
+TEST_F(ClubDepositTest, ACountOfZeroMovesNothingInOrOut) {
+    JoinAs(3);
+    auto* potion = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kPotion]));
+    ASSERT_NE(potion, nullptr);
+    potion->SetCount(5);
+    potion->SetSlotIndex(6);
+    potion->SetState(ITEM_IN_INVENTORY);
+    CSlotObjectMgr* bag = PlayerData()->Container();
+    bag->AddChild(potion);
+    bag->PutInSlot(potion, 6);
+    m_deposit->UpdateRect();
+    const WindowRect r = m_deposit->GetRect();
+    m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Frame();
+    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    potion->EndDrag();
+    m_driver.Frame();
+    CNumberInputWindow* input = nullptr;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
+    ASSERT_NE(input, nullptr);
+    input->SetNumber(0, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_TRUE(Sent().empty());
+    m_deposit->WithdrawItem(3, 0);
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(ClubDepositTest, HidingClosesTheStorageAtItsNpcOnce) {
     m_deposit->Hide();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(1), Bytes{5, 0, 0, 0, 9, 129}}));
