@@ -361,20 +361,20 @@ TEST_F(ClubDepositTest, ABagItemDroppedOnTheStorageGoesIn) {
 // sends nothing, and neither does a withdrawal of 0.
 TEST_F(ClubDepositTest, ACountOfZeroMovesNothingInOrOut) {
     JoinAs(3);
-    auto* potion = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kPotion]));
-    ASSERT_NE(potion, nullptr);
-    potion->SetCount(5);
-    potion->SetSlotIndex(6);
-    potion->SetState(ITEM_IN_INVENTORY);
+    auto* stack = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kFragile]));
+    ASSERT_NE(stack, nullptr);
+    stack->SetCount(5);
+    stack->SetSlotIndex(6);
+    stack->SetState(ITEM_IN_INVENTORY);
     CSlotObjectMgr* bag = PlayerData()->Container();
-    bag->AddChild(potion);
-    bag->PutInSlot(potion, 6);
+    bag->AddChild(stack);
+    bag->PutInSlot(stack, 6);
     m_deposit->UpdateRect();
     const WindowRect r = m_deposit->GetRect();
     m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     m_driver.Frame();
-    ASSERT_TRUE(potion->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
-    potion->EndDrag();
+    ASSERT_TRUE(stack->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+    stack->EndDrag();
     m_driver.Frame();
     CNumberInputWindow* input = nullptr;
     for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
