@@ -65,7 +65,7 @@ TEST_F(ConfigTest, MissingOrOldOptionsFileGivesDefaults) {
     path = OptionsFile(54, std::vector<uint8_t>(OPTIONS_BLOCK_SIZE + 1, 7));
     EXPECT_TRUE(LoadOptions(path.c_str()));
     ExpectDefaults(g_options);
-    EXPECT_EQ(g_options.GetByte(OPT_LOADED), 0);
+    EXPECT_EQ(g_options.GetByte(5), 0);
 }
 
 TEST_F(ConfigTest, Version54BlockIsLoadedAndMarked) {
