@@ -121,7 +121,7 @@ protected:
     // The player's club and grade; what joining asked for is dropped.
     // A stack of the fragile item (one the storage takes) in the bag's slot,
     // carried over the storage and let go there.
-    void DropBagItemOnTheStorage(uint32_t count, int32_t slot) {
+    void DropBagItemOnTheStorage(uint32_t count, uint8_t slot) {
         auto* item =
             dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kFragile]));
         ASSERT_NE(item, nullptr);
