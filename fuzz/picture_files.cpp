@@ -1,6 +1,7 @@
 // The picture readers on hostile bytes: single and multi-frame span pictures
 // (16-bit and palettised) and texture-image headers, each followed by a draw
-// of whatever was accepted, so that an accepted picture is also a safe one.
+// of whatever was accepted (the sprite grid of each texture unit), so that an
+// accepted picture is also a safe one.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "graphics/blitters.h"
 #include "graphics/dtx_format.h"
 #include "graphics/span_image_format.h"
+#include "graphics/sprite_grid.h"
 
 namespace {
 
@@ -55,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         default: {
             DtxHeader h;
-            ReadDtxHeader(src, h);
+            if (ReadDtxHeader(src, h))
+                for (const DtxUnit& unit : h.units) {
+                    SpriteGrid grid;
+                    BuildSpriteGrid(unit, h.columns, h.rows, grid);
+                }
             break;
         }
     }

@@ -1568,7 +1568,7 @@ void CClubBaseWindow::DrawMembers() {
         char figures[32];
         std::snprintf(figures, sizeof figures, "%d", int32_t(m.level));
         Text(kRowLeft + 210, top + 8, figures);
-        std::snprintf(figures, sizeof figures, "%d", int32_t(m.points));
+        std::snprintf(figures, sizeof figures, "%u", unsigned(m.points));
         Text(kRowLeft + 250, top + 8, figures);
     }
 }

@@ -432,7 +432,8 @@ void CClubDepositWin::FormatDepositLogLine(const std::vector<CDatedLine>& lines)
 // ---- Items in and out ----
 
 void CClubDepositWin::DepositItem(CItemIcon* icon, uint32_t amount) {
-    if (!icon) return;
+    // A count of 0 typed into the number input moves nothing.
+    if (!icon || amount == 0) return;
     if (Online()) {
         GameSession().SendClubDepositItemIn(m_npcId, 1, OwnClub(), uint8_t(icon->GetSlotIndex()),
                                             uint16_t(std::min<uint32_t>(amount, 0xFFFF)));
@@ -449,7 +450,7 @@ void CClubDepositWin::DepositItem(CItemIcon* icon, uint32_t amount) {
 }
 
 void CClubDepositWin::WithdrawItem(int32_t slotIndex, uint32_t amount) {
-    if (slotIndex < 0 || slotIndex > 255) return;
+    if (amount == 0 || slotIndex < 0 || slotIndex > 255) return;
     if (Online()) {
         GameSession().SendClubDepositItemOut(m_npcId, 1, OwnClub(), uint8_t(slotIndex),
                                              uint16_t(std::min<uint32_t>(amount, 0xFFFF)));

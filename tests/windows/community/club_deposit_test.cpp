@@ -119,6 +119,26 @@ protected:
         ClubFixture::TearDown();
     }
     // The player's club and grade; what joining asked for is dropped.
+    // A stack of the fragile item (one the storage takes) in the bag's slot,
+    // carried over the storage and let go there.
+    void DropBagItemOnTheStorage(uint32_t count, uint8_t slot) {
+        auto* item =
+            dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kFragile]));
+        ASSERT_NE(item, nullptr);
+        item->SetCount(count);
+        item->SetSlotIndex(slot);
+        item->SetState(ITEM_IN_INVENTORY);
+        CSlotObjectMgr* bag = PlayerData()->Container();
+        bag->AddChild(item);
+        bag->PutInSlot(item, slot);
+        m_deposit->UpdateRect();
+        const WindowRect r = m_deposit->GetRect();
+        m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        m_driver.Frame();
+        ASSERT_TRUE(item->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+        item->EndDrag();
+        m_driver.Frame();
+    }
     void JoinAs(uint8_t grade) {
         Join(grade);
         Sent();
@@ -339,22 +359,25 @@ TEST_F(ClubDepositTest, TheServersRecordsAndTheOwnClubsFunction) {
 // A bag item dropped on the storage goes in; it never falls to the field.
 TEST_F(ClubDepositTest, ABagItemDroppedOnTheStorageGoesIn) {
     JoinAs(3);
-    auto* fragile = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kFragile]));
-    ASSERT_NE(fragile, nullptr);
-    fragile->SetCount(1);
-    fragile->SetSlotIndex(4);
-    fragile->SetState(ITEM_IN_INVENTORY);
-    CSlotObjectMgr* bag = PlayerData()->Container();
-    bag->AddChild(fragile);
-    bag->PutInSlot(fragile, 4);
-    m_deposit->UpdateRect();
-    const WindowRect r = m_deposit->GetRect();
-    m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    m_driver.Frame();
-    ASSERT_TRUE(fragile->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
-    fragile->EndDrag();
-    m_driver.Frame();
+    DropBagItemOnTheStorage(1, 4);
     EXPECT_EQ(Sent(), std::vector<Bytes>{Storage(4, Bytes{4, 0, 1})});
+}
+
+// A stack let go over the storage asks how many; a count of 0 typed there
+// sends nothing, and neither does a withdrawal of 0.
+TEST_F(ClubDepositTest, ACountOfZeroMovesNothingInOrOut) {
+    JoinAs(3);
+    DropBagItemOnTheStorage(5, 6);
+    CNumberInputWindow* input = nullptr;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
+    ASSERT_NE(input, nullptr);
+    input->SetNumber(0, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_TRUE(Sent().empty());
+    m_deposit->WithdrawItem(3, 0);
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ClubDepositTest, HidingClosesTheStorageAtItsNpcOnce) {

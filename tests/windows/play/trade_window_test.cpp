@@ -612,6 +612,17 @@ TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
     EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName(NPC_HEAL_WINDOW_NAME, &healers), 0);
 }
 
+TEST(HealerPrice, PricesAreShownAsTheU32sTheServerSends) {
+    const struct {
+        uint32_t price;
+        const char* shown;
+    } cases[] = {{0, "      0 seed"},
+                 {1500, "   1500 seed"},
+                 {2147483648u, "2147483648 seed"},
+                 {4294967295u, "4294967295 seed"}};
+    for (const auto& c : cases) EXPECT_EQ(HealerPriceText(c.price), c.shown) << c.price;
+}
+
 TEST_F(NpcMenuTest, AHealerTextOfMoreThanAHundredCharactersIsRefused) {
     m_menu->SetTarget(40, nullptr);
     EXPECT_TRUE(m_menu->SetHealerText(std::string(100, 'a').c_str()));
