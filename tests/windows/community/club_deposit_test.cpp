@@ -270,6 +270,9 @@ TEST_F(ClubDepositTest, TheDropDownSetsWhoMayTakeTheItemOut) {
 // at the height of an item's drawn icon changes that item's slot, and the
 // pointer resting on the icon names that item's depositor.
 TEST_F(ClubDepositTest, TheButtonAndTheHoverBesideADrawnItemAreThatItems) {
+    std::map<int, std::vector<std::string>> texts = ClubTexts();
+    texts[14][447] = "Left by %s";
+    qmtest::ScopedTextTables depositorText(texts);
     JoinAs(1);
     Item(4, itemtest::kPotion, "Ann", 0, 1);
     Item(5, itemtest::kScroll, "Bob", 0, 2);
@@ -281,7 +284,7 @@ TEST_F(ClubDepositTest, TheButtonAndTheHoverBesideADrawnItemAreThatItems) {
         const ClubDepositEntry& entry = *m_deposit->Entries()[i];
         SCOPED_TRACE(entry.icon->GetName());
         // Where the icon was drawn (its top left corner and a little inside).
-        const int32_t x = entry.icon->GetX() + 4, y = entry.icon->GetY() + 4;
+        const int32_t x = entry.icon->GetPositionX() + 4, y = entry.icon->GetPositionY() + 4;
         qmtest::PlayerClick(m_driver, 0, 200 + 150, 100 + 300);  // the info box away
         m_driver.MoveTo(x, y);
         m_driver.Frame();
