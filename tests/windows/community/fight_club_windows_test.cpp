@@ -187,7 +187,7 @@ TEST_F(FightClubFixture, ManagerSingleRequestAndTheClubRequestLock) {
         list->m_count = uint16_t(entries.size());
         std::copy(entries.begin(), entries.end(), list->m_records);
         PostMessageToPort(0, m_driver.Mgr().GetPort(), 0, WM_MSG_CLUB_MEMBER_LIST, std::move(list), nullptr);
-        m_driver.Frame();
+        m_driver.Frame(2);
     };
     members({Entry("Me", 1), Entry("ann", 3)});
     EXPECT_EQ(manager->GetClubMaster(), "Me");

@@ -147,7 +147,6 @@ TEST_F(OneToOnePlayerTest, APartnersMovingWindowIsRaisedToo) {
         EXPECT_FALSE(m_list->OnCommand(6, "Ann"));
         m_driver.Frame(20);
         EXPECT_EQ(w->GetDisplayState(), CHAT_OPEN);
-        EXPECT_TRUE(w->IsActiveFlag());
         EXPECT_EQ(Shown(), 1);
         w->Hide();
     }

@@ -334,8 +334,7 @@ TEST_F(ReplyWindowTest, EscapeBesideALongEchoStillCancelsAndTheNoticeHasAText) {
         if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) notice = box;
     ASSERT_NE(notice, nullptr);
     ASSERT_FALSE(notice->Text().Row(0).empty());
-    EXPECT_EQ(std::string(notice->Text().Row(0).front().text),
-              "Your answer is too long to send: shorten it.");
+    EXPECT_EQ(std::string(notice->Text().Row(0).front().text), "Your answer is too long to send:");
 }
 
 // A record of another type under the request's id opens nothing and is

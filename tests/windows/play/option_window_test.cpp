@@ -154,9 +154,11 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     Key(kScanW, 'W');
     m_driver->Keys().SetKeyDown(plat::VK_CONTROL, false);
     ASSERT_EQ(Boxes(), boxes + 1);
+    CMessageBox* taken = nullptr;
     for (CMsgObject* w : m_driver->Mgr().Children())
-        if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn())
-            qmtest::PlayerClickButton(*m_driver, box->GetOkButton());
+        if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) taken = box;
+    ASSERT_NE(taken, nullptr);
+    qmtest::PlayerClickButton(*m_driver, taken->GetOkButton());
     EXPECT_EQ(Boxes(), boxes);
     m_options->SetActive(true, false);
     // Its own combination again is taken without a word; then K.
