@@ -51,8 +51,10 @@ constexpr uint8_t kSortFrames[CLUB_DEPOSIT_SORT_MODES] = {1, 2, 3, 5, 6};
 constexpr int32_t kCloseX = 327, kCloseY = 4;
 constexpr WindowRect kItemTrack{339, 41, 350, 202}, kLogTrack{339, 249, 350, 323};
 constexpr WindowRect kListArea{6, 49, 193, 195};
-constexpr int32_t kNameCentre = 113, kNameY = 79, kIconX = 18, kIconY = 83;
-constexpr int32_t kCountCentre = 225, kLimitCentre = 289, kValueY = 78;
+// Each row draws inside its own band of the list (from y 49, 25 high), beside
+// its drop-down button (from y 52).
+constexpr int32_t kNameCentre = 113, kNameY = 54, kIconX = 18, kIconY = 58;
+constexpr int32_t kCountCentre = 225, kLimitCentre = 289, kValueY = 53;
 constexpr int32_t kMenuWidth = 88, kMenuX = 261, kMenuY = 65, kMenuEntryX = 266, kMenuEntryY = 68,
                   kMenuStep = 16;
 constexpr int32_t kMoneyRight = 155, kMoneyY = 207;

@@ -66,6 +66,16 @@ CBaseWindow* FindOrMakeWindow(const char* identifier) {
     return window;
 }
 
+CBaseWindow* AimFightClubManager(uint32_t npcId) {
+    const bool made = g_pWindowMgr && !g_pWindowMgr->FindWindowByName(FIGHT_CLUB_MANAGER_NAME);
+    CBaseWindow* window = FindOrMakeWindow(FIGHT_CLUB_MANAGER_NAME);
+    if (!window) return nullptr;
+    if (made) window->Hide();
+    if (!window->IsDrawOn())
+        if (auto* manager = dynamic_cast<IFightClubManager*>(window)) manager->SetNpcId(npcId);
+    return window;
+}
+
 CBaseWindow* OpenCentredWindow(const char* identifier) {
     CBaseWindow* window = FindOrMakeWindow(identifier);
     if (!window) return nullptr;

@@ -12,6 +12,7 @@
 #include "data/item_table_mgr.h"
 #include "net/handlers/window_records.h"
 #include "platform/keyboard.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/items/item_fixture.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/edit_box.h"
@@ -282,6 +283,48 @@ TEST_F(ClubDepositTest, TheDropDownSetsWhoMayTakeTheItemOut) {
         EXPECT_FALSE(grade->IsDrawOn()) << c.typed;
         EXPECT_FALSE(m_deposit->IsWaitingForGrade());
         EXPECT_EQ(Sent(), c.sent) << c.typed;
+    }
+}
+
+// Each row is drawn beside its own drop-down button and hover band: the "v"
+// at the height of an item's drawn icon changes that item's slot, and the
+// pointer resting on the icon names that item's depositor.
+TEST_F(ClubDepositTest, TheButtonAndTheHoverBesideADrawnItemAreThatItems) {
+    std::map<int, std::vector<std::string>> texts = ClubTexts();
+    texts[14][447] = "Left by %s";
+    qmtest::ScopedTextTables depositorText(texts);
+    JoinAs(1);
+    Item(4, itemtest::kPotion, "Ann", 0, 1);
+    Item(5, itemtest::kScroll, "Bob", 0, 2);
+    Item(6, itemtest::kBomb, "Cid", 0, 3);
+    m_driver.Frame();
+    const std::vector<std::string> depositors = {"Ann", "Bob", "Cid"};
+    ASSERT_EQ(m_deposit->Entries().size(), 3u);
+    for (size_t i = 0; i < m_deposit->Entries().size(); ++i) {
+        const ClubDepositEntry& entry = *m_deposit->Entries()[i];
+        SCOPED_TRACE(entry.icon->GetName());
+        // Where the icon was drawn (its top left corner and a little inside).
+        const int32_t x = entry.icon->GetPositionX() + 4, y = entry.icon->GetPositionY() + 4;
+        qmtest::PlayerClick(m_driver, 0, 200 + 150, 100 + 300);  // the info box away
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        EXPECT_NE(m_driver.Cursor().m_text.find(depositors[i]), std::string::npos)
+            << m_driver.Cursor().m_text;
+        // The "v" at the icon's height.
+        CButton* beside = nullptr;
+        for (int32_t row = 0; row < CLUB_DEPOSIT_ROWS; ++row) {
+            CButton* drop = m_deposit->GetDropDownButton(row);
+            if (!drop->GetImage()) drop->SetImage(16, 16, "");
+            drop->UpdateRect();
+            if (drop->IsDrawOn() && drop->GetRect().top <= y && y <= drop->GetRect().bottom) beside = drop;
+        }
+        ASSERT_NE(beside, nullptr);
+        Sent();
+        qmtest::PlayerClickButton(m_driver, beside);
+        ASSERT_TRUE(m_deposit->IsMenuOpen());
+        // "Every member", the menu's fourth entry under the button's row.
+        qmtest::PlayerClick(m_driver, 0, 200 + 280, beside->GetY() - 52 + 70 + 16 * 3);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(8, {uint8_t(entry.icon->GetSlotIndex()), 1, 0, 0})}));
     }
 }
 
