@@ -503,7 +503,7 @@ void CClubBaseWindow::SetMemberList(uint16_t count, uint32_t, const CClubMemberR
             m_members.push_back(m);
         }
         SortMembers(m_members);
-        SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+        RefreshListScroll();
         FollowChosenName();
         return;
     }
@@ -541,8 +541,7 @@ void CClubBaseWindow::UpdateMember(const CClubMemberMsg& msg) {
     m.status[2] = msg.m_i;
     if (m.grade == CLUB_GRADE_APPLICANT) {
         SetApplicantFrom(m, msg.m_c, true);
-        if (m_subTab == CLUB_PAGE_APPLICANTS)
-            SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
+        RefreshListScroll();
         return;
     }
     auto it = std::find_if(m_members.begin(), m_members.end(),
@@ -588,11 +587,17 @@ void CClubBaseWindow::OnOwnEntry(const ClubMember& own, uint32_t flags) {
 
 void CClubBaseWindow::AfterMemberChange() {
     SortMembers(m_members);
-    if (m_subTab == CLUB_PAGE_APPLICANTS)
-        SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
-    else
-        SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    RefreshListScroll();
     FollowChosenName();
+}
+
+// Only a shown member or applicant page scrolls with its list: the other
+// pages keep the bar their own text set, or none.
+void CClubBaseWindow::RefreshListScroll() {
+    if (m_subTab == CLUB_PAGE_MEMBERS)
+        SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    else if (m_subTab == CLUB_PAGE_APPLICANTS)
+        SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
 }
 
 int32_t CClubBaseWindow::MemberIndex(const std::string& name) const {
@@ -654,7 +659,7 @@ void CClubBaseWindow::RemoveApplicant(int32_t index) {
 void CClubBaseWindow::RemoveMember(int32_t index) {
     if (index < 0 || index >= int32_t(m_members.size())) return;
     m_members.erase(m_members.begin() + index);
-    if (m_subTab == CLUB_PAGE_MEMBERS) SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    RefreshListScroll();
     FollowChosenName();
 }
 

@@ -175,6 +175,7 @@ private:
     void SetFace();
     void OnOwnEntry(const ClubMember& own, uint32_t flags);
     void AfterMemberChange();
+    void RefreshListScroll();
     int32_t MemberIndex(const std::string& name) const;
     void ChooseRow(int32_t selected);
     void FollowChosenName();

@@ -453,12 +453,13 @@ void CClubDepositWin::DepositItem(CItemIcon* icon, uint32_t amount) {
 
 void CClubDepositWin::WithdrawItem(int32_t slotIndex, uint32_t amount) {
     if (amount == 0 || slotIndex < 0 || slotIndex > 255) return;
+    // A count the request carries in 16 bits; offline it never becomes the "all" of a negative count.
+    const uint16_t count = uint16_t(std::min<uint32_t>(amount, 0xFFFF));
     if (Online()) {
-        GameSession().SendClubDepositItemOut(m_npcId, 1, OwnClub(), uint8_t(slotIndex),
-                                             uint16_t(std::min<uint32_t>(amount, 0xFFFF)));
+        GameSession().SendClubDepositItemOut(m_npcId, 1, OwnClub(), uint8_t(slotIndex), count);
         return;
     }
-    RemoveItem(uint8_t(slotIndex), int32_t(amount));
+    RemoveItem(uint8_t(slotIndex), int32_t(count));
 }
 
 // ---- The drop-down and the grade prompt ----
@@ -718,8 +719,8 @@ bool CClubDepositWin::Draw() {
         icon->SetPosition(m_x + kIconX, m_y + kIconY + r);
         icon->Draw();
         if (icon->HasByte41())
-            std::snprintf(text, sizeof text, "%d/%d", int32_t(icon->GetCurrent()),
-                          int32_t(icon->GetMaximum()));
+            std::snprintf(text, sizeof text, "%u/%u", unsigned(icon->GetCurrent()),
+                          unsigned(icon->GetMaximum()));
         else
             std::snprintf(text, sizeof text, "%u", icon->GetCount());
         CentredText(kCountCentre, kValueY + r, text, kWhite);

@@ -289,7 +289,7 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             // With a chat name the talk is the one-to-one chat with that
             // name: nothing goes to the NPC.
             if (!m_hasChatName) {
-                AimFightClubManager(npc);
+                AimTalkAnswerWindows(npc);
                 session.SendNpcTalk(npc);
             } else if (IOneToOneChat* chat = FindOneToOneChat())
                 chat->OnCommand(6, m_chatName);

@@ -3,6 +3,7 @@
 #include "graphics/display_settings.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
+#include "ui/items/item_targets.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -74,6 +75,17 @@ CBaseWindow* AimFightClubManager(uint32_t npcId) {
     if (!window->IsDrawOn())
         if (auto* manager = dynamic_cast<IFightClubManager*>(window)) manager->SetNpcId(npcId);
     return window;
+}
+
+void AimTalkAnswerWindows(uint32_t npcId) {
+    AimFightClubManager(npcId);
+    const bool made = g_pWindowMgr && !g_pWindowMgr->FindWindowByName(DEPOSIT_WINDOW_NAME);
+    CBaseWindow* storage = FindOrMakeWindow(DEPOSIT_WINDOW_NAME);
+    if (!storage) return;
+    if (made) storage->Hide();
+    if (!storage->IsDrawOn())
+        if (auto* deposit = dynamic_cast<IDepositWindow*>(storage); deposit && !deposit->IsAskingFee())
+            deposit->SetNpc(npcId);
 }
 
 CBaseWindow* OpenCentredWindow(const char* identifier) {

@@ -119,6 +119,10 @@ CBaseWindow* FindOrMakeWindow(const char* identifier);
 // it keeps the NPC, whose arena the server may open for it (through the
 // NPC's fight-club icon or a talk). Null as above.
 CBaseWindow* AimFightClubManager(uint32_t npcId);
+// A talk to the NPC: the windows the server may open in answer (the fight
+// club's manager, the private storage with its fee question) keep the NPC,
+// unless they show already for another.
+void AimTalkAnswerWindows(uint32_t npcId);
 // The same window placed in the middle of the screen and shown (the NPC
 // services' windows made on demand); null as above.
 CBaseWindow* OpenCentredWindow(const char* identifier);
