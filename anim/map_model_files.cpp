@@ -1,6 +1,7 @@
 #include "anim/map_model_files.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "platform/paths.h"
@@ -171,6 +172,10 @@ bool CheckNode(const ModelNode& n, size_t materialCount, std::string* error) {
                             std::to_string(n.vertices.size()));
     if (!n.hidden && n.type != kModelNodeDummy && n.materialIndex >= materialCount)
         return fail("material " + std::to_string(n.materialIndex) + " of " + std::to_string(materialCount));
+    // The bounds become screen pixels: each must be a number of the world's size.
+    for (const Vec3& c : {n.boundsMin, n.boundsMax})
+        for (float v : {c.x, c.y, c.z})
+            if (!(std::fabs(v) <= kMaxModelExtent)) return fail("bounds of " + std::to_string(v));
     return true;
 }
 
@@ -249,7 +254,7 @@ bool LoadKeyframeData(const uint8_t* data, size_t size, KeyframeData& keys, std:
 bool ReadImageList(const char* path, std::vector<std::string>& names) {
     names.clear();
     std::vector<uint8_t> bytes;
-    if (!path || !plat::ReadWholeFile(path, bytes)) return false;
+    if (!path || !plat::ReadWholeFile(path, bytes, kMaxImageListFileSize)) return false;
     std::vector<std::string> tokens;
     std::string token;
     for (uint8_t c : bytes) {

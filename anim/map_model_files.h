@@ -112,6 +112,11 @@ void Transfer(IO& io, ModelMeshData& mesh);
 template <class IO>
 void Transfer(IO& io, KeyframeData& keys);
 
+// The farthest a node's bounds may reach from the model's origin, in world
+// units either way: far beyond any field, near enough that a bound is a
+// screen pixel count.
+constexpr float kMaxModelExtent = 100000.0f;
+
 // Reading from the file's bytes with the checks above; false with the reason.
 bool LoadModelMeshData(const uint8_t* data, size_t size, ModelMeshData& mesh, std::string* error = nullptr);
 bool LoadKeyframeData(const uint8_t* data, size_t size, KeyframeData& keys, std::string* error = nullptr);
@@ -120,4 +125,7 @@ bool LoadKeyframeData(const uint8_t* data, size_t size, KeyframeData& keys, std:
 // (each without its last four characters, at most 31 bytes) when the file
 // could be read and holds at most 10 names.
 constexpr size_t kMaxImageListNames = 10;
+// The most an image list file may hold: its count and ten names of a path's
+// length, with room to spare.
+constexpr size_t kMaxImageListFileSize = 4096;
 bool ReadImageList(const char* path, std::vector<std::string>& names);

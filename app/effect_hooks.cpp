@@ -67,6 +67,13 @@ void SetEmitterValue(CParticleObject& p, size_t index, double value) {
 // The most particles a script's spray may ask for: each flies an animated
 // object of its own.
 constexpr int32_t kMaxSprayParticles = 1000;
+// What one runner may hold at once, as it may hold only so many play
+// entries: a script that makes sprays in a loop would otherwise make
+// thousands of objects a frame. Groups and entries count wherever they are;
+// the sources an entry throws from count per entry.
+constexpr size_t kMaxRunnerSprayGroups = 16;
+constexpr size_t kMaxRunnerSprayEntries = 16;
+constexpr size_t kMaxSpraySources = 16;
 
 class ScriptEffects : public IScriptEffects {
 public:
@@ -92,28 +99,31 @@ public:
         return true;
     }
 
-    uint32_t CreateAmbientGroup() override {
-        if (!g_pAmbientEffectMgr) return 0;
+    uint32_t CreateAmbientGroup(uint32_t runner) override {
+        if (!g_pAmbientEffectMgr || g_pAmbientEffectMgr->GroupCountOf(runner) >= kMaxRunnerSprayGroups)
+            return 0;
         CAmbientGroup* group = g_pAmbientEffectMgr->CreateGroup();
         group->SetKey(g_pAmbientEffectMgr->NewKey());
+        group->SetOwner(runner);
         return group->Key();
     }
     // The values: mode, particle count, angle bounds a and b, speed bounds a
     // and b, tile x and y, height, duration (ms).
-    uint32_t CreateAmbientEntry(uint32_t group, const double v[10]) override {
+    uint32_t CreateAmbientEntry(uint32_t runner, uint32_t group, const double v[10]) override {
         CAmbientGroup* g = g_pAmbientEffectMgr ? g_pAmbientEffectMgr->FindGroup(group) : nullptr;
-        if (!g) return 0;
+        if (!g || g_pAmbientEffectMgr->EntryCountOf(runner) >= kMaxRunnerSprayEntries) return 0;
         const int32_t count = std::clamp(Whole<int32_t>(v[1]), 0, kMaxSprayParticles);
         CAmbientEntry* e = g->CreateEntry(Whole<uint8_t>(v[0]), count, Whole<int32_t>(v[2]),
                                           Whole<int32_t>(v[3]), Whole<int32_t>(v[4]), Whole<int32_t>(v[5]),
                                           Whole<int32_t>(v[6]), Whole<int32_t>(v[7]),
                                           float(std::isfinite(v[8]) ? v[8] : 0.0), Whole<uint32_t>(v[9]));
         e->SetKey(g_pAmbientEffectMgr->NewKey());
+        e->SetOwner(runner);
         return e->Key();
     }
     bool AddAmbientObject(uint32_t group, uint32_t entry, CAniObject* object) override {
         CAmbientEntry* e = FindEntry(group, entry);
-        if (e && e->AddSource(object)) return true;
+        if (e && e->SourceCount() < kMaxSpraySources && e->AddSource(object)) return true;
         delete object;
         return false;
     }

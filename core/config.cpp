@@ -33,7 +33,8 @@ bool LoadOptions(const char* path) {
     // the bytes it lacks.
     InitDefaultOptions();
     std::vector<uint8_t> bytes;
-    if (plat::ReadWholeFile(path, bytes) && bytes.size() >= 4 && LoadU32Le(bytes.data()) >= OPTIONS_VERSION) {
+    if (plat::ReadWholeFile(path, bytes, 4 + OPTIONS_BLOCK_SIZE) && bytes.size() >= 4 &&
+        LoadU32Le(bytes.data()) >= OPTIONS_VERSION) {
         size_t stored = bytes.size() - 4 < OPTIONS_BLOCK_SIZE ? bytes.size() - 4 : OPTIONS_BLOCK_SIZE;
         memcpy(g_options.m_block, bytes.data() + 4, stored);
         g_options.SetByte(OPT_LOADED, 1);

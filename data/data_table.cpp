@@ -69,7 +69,8 @@ public:
     enum Result { kOk, kEmpty, kError };
 
     // Reads go to the file as asked, so a short stream read shows its box.
-    explicit DataTableReader(CFileResource& file) : m_src(file, true) {}
+    explicit DataTableReader(CFileResource& file)
+        : m_file(file), m_src(file, true), m_rowsLeft(m_src.Remaining()) {}
 
     Result Read(CDataTable& table, int depth) {
         table.Clear();
@@ -77,7 +78,16 @@ public:
         if (depth > CDataTable::kMaxDepth || !m_src.ReadExact(counts, sizeof counts)) return kError;
         const int32_t columns = int32_t(LoadU32Le(counts)), rows = int32_t(LoadU32Le(counts + 4));
         if (columns < 1 || rows < 1) return kEmpty;
-        if (!m_src.FitsCount(uint64_t(columns), 1)) return kError;  // a type byte each at least
+        if (!Fits(uint64_t(columns), 1)) return kError;  // a type byte each at least
+        // A row holds a byte of the file at least, wherever it is: the rows
+        // of the table and of all its nested tables together are no more
+        // than the file's bytes, also when columns carry no data, so what
+        // their owners make or walk per row stays within what the file holds.
+        if (uint64_t(rows) > m_rowsLeft) {
+            m_file.ReportShortRead(uint64_t(rows), m_rowsLeft);
+            return kError;
+        }
+        m_rowsLeft -= uint64_t(rows);
         std::unique_ptr<CDataColumn[]> records(new (std::nothrow) CDataColumn[size_t(columns)]);
         if (!records) {
             databox::Ok(GetTableText(15, 0), "");
@@ -94,10 +104,18 @@ public:
     }
 
 private:
+    // Whether count elements of size bytes are left; when not, a stream shows
+    // the short-read box its read would have shown, and nothing is read.
+    bool Fits(uint64_t count, uint64_t size) {
+        if (m_src.FitsCount(count, size)) return true;
+        m_file.ReportShortRead(count, m_src.Remaining() / size);
+        return false;
+    }
+
     template <class T>
     bool Array(std::vector<T>& out, uint64_t count) {
         if (count == 0) return true;
-        if (!m_src.FitsCount(count, sizeof(T))) return false;
+        if (!Fits(count, sizeof(T))) return false;
         out.resize(size_t(count));
         return m_src.ReadExact(out.data(), size_t(count) * sizeof(T));
     }
@@ -139,7 +157,7 @@ private:
             case kColByte:
                 return Array(c.m_values8, rows);
             case kColTable: {
-                if (!m_src.FitsCount(rows, 8)) return false;  // two counts each at least
+                if (!Fits(rows, 8)) return false;  // two counts each at least
                 c.m_tables.reset(new (std::nothrow) CDataTable[rows]);
                 if (!c.m_tables) return false;
                 for (uint32_t r = 0; r < rows; ++r)
@@ -157,7 +175,7 @@ private:
             case kColSkip:
                 if (!m_src.ReadU16(w)) return false;
                 c.m_textWidth = w;  // kept for dumps only: the bytes are not
-                return m_src.Skip(uint64_t(rows) * w);
+                return Fits(rows, w) && m_src.Skip(uint64_t(rows) * w);
             case kColBytes3:
                 return Array(c.m_bytes3, uint64_t(rows) * 3);
             case kColList:
@@ -192,7 +210,9 @@ private:
         return true;
     }
 
+    CFileResource& m_file;
     CFileSource m_src;
+    uint64_t m_rowsLeft;  // rows the file may still claim: its bytes, less every row claimed
 };
 
 CDataTable::CDataTable() {

@@ -225,10 +225,7 @@ size_t CFileResource::ReadInto(void* buffer, size_t size, size_t count) {
     size_t total = size * count;
     if (m_mode == kFileStream) {
         size_t got = total ? std::fread(buffer, 1, total, m_stream) : 0;
-        if (got < total) {
-            std::string text = FormatTableText(GetTableText(22, 2), {uint64_t(count), uint64_t(got / size)});
-            databox::Error(text);
-        }
+        if (got < total) ReportShortRead(count, got / size);
         return got;
     }
     if (m_mode == kFileClosed) return 0;
@@ -250,6 +247,10 @@ uint32_t CFileResource::ReadBytes(void* buffer, uint32_t size, uint32_t count) {
         return size;
     }
     return uint32_t(ReadInto(buffer, 1, m_size - m_readPos));
+}
+
+void CFileResource::ReportShortRead(uint64_t count, uint64_t got) const {
+    if (m_mode == kFileStream) databox::Error(FormatTableText(GetTableText(22, 2), {count, got}));
 }
 
 bool CFileResource::ReadExact(void* buffer, size_t count) {

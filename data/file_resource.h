@@ -51,6 +51,9 @@ public:
     // Reads exactly count bytes; false (and the short-read box for a stream)
     // when fewer are there.
     bool ReadExact(void* buffer, size_t count);
+    // The short-read box of a stream that was asked for count elements and
+    // has only got of them; nothing from memory, where a short read is silent.
+    void ReportShortRead(uint64_t count, uint64_t got) const;
     bool Write(const void* buffer, uint32_t size, uint32_t count);
     // origin 0 start, 1 current, 2 end. In memory the position stays inside
     // the data: a target outside it is clamped and the result is false.

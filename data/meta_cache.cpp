@@ -112,7 +112,7 @@ void CMetaCache::LoadMetaTables() {
 
 bool CMetaCache::ReadMetaCache() {
     std::vector<uint8_t> file;
-    if (!plat::ReadWholeFile(m_path, file)) return false;
+    if (!plat::ReadWholeFile(m_path, file, META_CACHE_FILE_MAX)) return false;
     CRC4Cipher cipher = RC4SetKey(m_key, sizeof m_key, META_CACHE_DROP);
     CMemorySource in(file);
     for (;;) {

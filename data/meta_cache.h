@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ inline constexpr const char* META_WANTED_TABLES[] = {
     "Manufactures_Cook.meta",
     "EquipmentAbility.meta",
 };
+
+// The longest cache file the program writes: each wanted table once, with
+// its name length, its longest name, its size and its largest data.
+inline constexpr size_t META_CACHE_FILE_MAX =
+    std::size(META_WANTED_TABLES) * (4 + (META_NAME_SIZE - 1) + 4 + META_MAX_CACHED_SIZE);
 
 class CMetaRecord {
 public:

@@ -14,8 +14,8 @@ int32_t CRowHandle::Number(int column) const {
 }
 
 int64_t CRowHandle::Amount(int column) const {
-    const int64_t value = m_manager ? ParseInt64(m_manager->GetCell(column, m_row)) : 0;
-    return std::min<int64_t>(value, UINT32_MAX);
+    // As written: outside 0 to 2^32 - 1 it is no amount, and its users refuse it.
+    return m_manager ? ParseInt64(m_manager->GetCell(column, m_row)) : 0;
 }
 
 std::string CRowHandle::Text(int column) const {

@@ -34,8 +34,8 @@ public:
     // whose item the item manager knows: its template and the count.
     virtual void GetMaterials(std::vector<CItemObject*>& items, std::vector<int32_t>& counts) const;
     // The two costs, columns 11 and 12: u32 amounts, read whole (a text above
-    // 2^31 stays positive); a negative text reads negative and no amount of
-    // money covers it.
+    // 2^31 stays positive). A text outside 0 to 2^32 - 1 reads as written,
+    // negative or beyond every u32, and no amount of money covers it.
     virtual int64_t GetNumber11() const;
     virtual int64_t GetNumber12() const;
 

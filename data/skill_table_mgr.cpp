@@ -200,10 +200,11 @@ uint32_t CSkillTableMgr::LevelInt(int32_t row, int32_t level, int column) const 
 }
 
 int64_t CSkillTableMgr::LevelIntOrMissing(int32_t row, int32_t level, int column) const {
+    if (!m_table || row < 0 || row >= m_table->GetRowCount()) return 0;
+    // A row whose level column holds no nested table has no levels at all.
     const CDataTable* levels = Levels(row);
-    if (!levels) return 0;
-    if (level >= levels->GetRowCount()) return -1;
-    if (level < 0) return 0;
+    if (level >= (levels ? levels->GetRowCount() : 0)) return -1;
+    if (level < 0 || !levels) return 0;
     return levels->GetInt(column, level);
 }
 

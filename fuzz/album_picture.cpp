@@ -1,9 +1,10 @@
 // Fuzzes an album picture as the view window shows it: the bytes are read as
 // a 5-6-5 and a 5-5-5 picture and copied into the picture area, clipped to
-// the area and the screen. A picture that reads is also stored as a picture
-// of the player's own album (an album root of its own in a scratch folder,
-// made once), the view window reads it back through its store, and it is
-// copied where the view stands and hanging over the screen's corner.
+// the area and the screen, where the view stands and hanging over the
+// screen's corner. A small picture that reads is also stored as a picture of
+// the player's own album (an album root of its own in a scratch folder, made
+// once), read back by the view window through its store and taken out again,
+// so that each input finds the album empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,13 @@
 namespace {
 
 constexpr char kName[] = "QM_Album_2026-12-12_01-00-00.bmp";
+
+// The store's round trip gives the view the bytes stored, which it reads with
+// the reader above: what it checks (the view finds, reads and shows what was
+// stored) does not depend on the picture's size, while each byte costs two
+// signatures, a write and a read. A picture of any layout fits in this, as
+// the seed of a small page does; the wide seed's pictures do not.
+constexpr size_t kRoundTripBytes = 16384;
 
 // The new folder becomes the working folder, the album root's text (table 14,
 // row 632) "Album" inside it (a root must be a path inside the working
@@ -70,21 +78,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::unique_ptr<CDib> decoded = LoadAlbumPicture(data, size, kPixel565);
     if (!decoded) return 0;
 
-    // A picture that reads goes the view's way too: stored in the album, read
-    // back through the store and drawn where the view shows it. Bytes that
-    // are no picture stop at the reader above: storing them (two signatures
-    // over the file) would only test the store, which fuzz_album_index does.
-    CAlbumStore* store = view->GetStore();
-    const std::string own = store->OwnFolder();
-    CAlbumEntry record;
-    record.m_pictureSize = uint32_t(size);
-    if (!store->WritePicture(own, kName, record, data, record.m_pictureSize)) std::abort();
-    if (!view->OpenAlbum(own) || view->GetPictureCount() != 1) std::abort();
-    view->LoadCurrentPicture();
-    const CDib* picture = view->GetPicture();
-    if (!picture || picture->GetWidth() != decoded->GetWidth() ||
-        picture->GetHeight() != decoded->GetHeight())
-        std::abort();
+    // A small picture that reads goes the view's way too: stored in the album,
+    // read back through the store and drawn where the view shows it. Bytes
+    // that are no picture stop at the reader above: storing them (two
+    // signatures over the file) would only test the store, which
+    // fuzz_album_index does.
+    const CDib* picture = decoded.get();
+    if (size <= kRoundTripBytes) {
+        CAlbumStore* store = view->GetStore();
+        const std::string own = store->OwnFolder();
+        CAlbumEntry record;
+        record.m_pictureSize = uint32_t(size);
+        if (!store->WritePicture(own, kName, record, data, record.m_pictureSize)) std::abort();
+        if (!view->OpenAlbum(own) || view->GetPictureCount() != 1) std::abort();
+        view->LoadCurrentPicture();
+        picture = view->GetPicture();
+        if (!picture || picture->GetWidth() != decoded->GetWidth() ||
+            picture->GetHeight() != decoded->GetHeight())
+            std::abort();
+        store->DeleteEntry(own, kName);
+    }
     DrawAlbumPicture(*picture, screen, 24 + ALBUM_VIEW_AREA_X, 20 + ALBUM_VIEW_AREA_Y);
     DrawAlbumPicture(*picture, screen, 500, 400);
     DrawAlbumPicture(*picture, screen, -300, -200);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/message_box.h"
 
@@ -80,6 +81,18 @@ inline const std::filesystem::path& EnterScratchFolder(const char* name) {
     }();
     if (!entered) std::abort();
     return detail::ScratchFolderPath();
+}
+
+// Removes what earlier inputs left in the scratch folder (when there is
+// one), so that an input finds it as the first input did.
+inline void EmptyScratchFolder() {
+    const std::filesystem::path& path = detail::ScratchFolderPath();
+    if (path.empty()) return;
+    std::error_code error;
+    std::vector<std::filesystem::path> left;
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+        left.push_back(it->path());
+    for (const std::filesystem::path& entry : left) std::filesystem::remove_all(entry, error);
 }
 
 // Answers every box with its default answer and shows nothing.

@@ -1,6 +1,8 @@
 // The picture readers on hostile bytes: single and multi-frame span pictures
 // (16-bit and palettised) and texture-image headers, each followed by a draw
-// of whatever was accepted, so that an accepted picture is also a safe one.
+// of whatever was accepted (the sprite grid of each texture unit), so that an
+// accepted picture is also a safe one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,11 +10,19 @@
 #include "graphics/blitters.h"
 #include "graphics/dtx_format.h"
 #include "graphics/span_image_format.h"
+#include "graphics/sprite_grid.h"
 
 namespace {
 
-void Draw(const SpanImageView& view, const uint16_t* palette) {
+// The pixels drawn on; each input starts on a black canvas, since shadows
+// blend with what is under them.
+std::vector<uint16_t>& Canvas() {
     static std::vector<uint16_t> canvas(64 * 48);
+    return canvas;
+}
+
+void Draw(const SpanImageView& view, const uint16_t* palette) {
+    std::vector<uint16_t>& canvas = Canvas();
     PixelTarget t{reinterpret_cast<uint8_t*>(canvas.data()), 128, 64, 48};
     const ClipRect clip = MakeClipRect(nullptr, t, 64, 48);
     for (int32_t x : {-20, 5}) {
@@ -37,6 +47,7 @@ void Draw(const SpanImageView& view, const uint16_t* palette) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    std::fill(Canvas().begin(), Canvas().end(), uint16_t(0));
     const uint8_t which = data[0] % 5;
     CMemorySource src(data + 1, size - 1);
     switch (which) {
@@ -55,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         default: {
             DtxHeader h;
-            ReadDtxHeader(src, h);
+            if (ReadDtxHeader(src, h))
+                for (const DtxUnit& unit : h.units) {
+                    SpriteGrid grid;
+                    BuildSpriteGrid(unit, h.columns, h.rows, grid);
+                }
             break;
         }
     }

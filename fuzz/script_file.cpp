@@ -15,7 +15,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallSilentBoxes();
-    static plat::FakeClock clock(100000);
+    // Every input starts at the same time, so that one that fails fails
+    // again alone (the clock would otherwise run on from input to input).
+    static plat::FakeClock clock;
+    clock.SetMilliseconds(100000);
     plat::SetClock(&clock);
     CMemorySource source(data, size, "fuzz");
     auto script = std::make_shared<CScript>();

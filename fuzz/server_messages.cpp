@@ -2,7 +2,11 @@
 // installed, on a connected scripted socket, with recording receivers and
 // windows, in a temporary working folder. Input: a flags byte (bit 0: the
 // receivers and windows exist; bit 1: a launcher log-in; bit 2: in game),
-// then messages, each a u8 length and that many bytes (code first).
+// then messages, each a u8 length and that many bytes (code first). Each
+// input starts from the same state: a new harness (receivers, windows,
+// connection, session, clock), the options and configuration as they were
+// before the first input, the game's own session reset and the scratch
+// folder empty, so that an input that fails fails again on its own.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -70,17 +74,14 @@ public:
     CMsgPort* GetManagerPort() override { return &m_port; }
     void PostToAllWindows(uint32_t) override {}
     CMsgObject* FindAnyWindowByName(const char* name) override { return FindWindowByName(name); }
-    // Every window exists; visibility flips with each question.
+    // Every window exists; visibility flips with each question, starting
+    // hidden with each input.
     bool IsWindowVisible(const char*) override { return m_visible = !m_visible; }
     bool ShowWindow(const char*) override { return true; }
     bool HideWindow(const char*) override { return true; }
     bool OpenWindow(const char*) override { return true; }
     bool CenterWindow(const char*) override { return true; }
     bool CreateWindow(const char*, bool) override { return true; }
-    void Clear() {
-        m_windows.clear();
-        m_port.Clear();
-    }
 
 private:
     std::map<std::string, std::unique_ptr<CMsgObject>> m_windows;
@@ -98,12 +99,42 @@ public:
     void ShowNamedNotice(const char*, const char*) override {}
 };
 
+// What the process sets up once: the scratch folder, the socket layer, the
+// silent boxes, and the options and configuration every input starts from.
+struct Process {
+    COptions options;
+    CConfig config;
+    Process() {
+        fuzz::InstallSilentBoxes();
+        fuzz::EnterScratchFolder("messages");
+        plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
+        g_config.m_clientVersion = 189;
+        options = g_options;
+        config = g_config;
+    }
+    // The handlers change options, configuration and files; the game's own
+    // session (some replies go through it) keeps what it queued.
+    void Restore() const {
+        g_options = options;
+        g_config = config;
+        fuzz::EmptyScratchFolder();
+        GameSession().Reset();
+    }
+};
+
+// Everything an input's messages reach, made anew for each input.
 struct Harness {
     plat::FakeClock clock;
     plat::ScopedClock clockScope{clock};
     plat::ScriptedSockets sockets;
     plat::ScopedSockets socketScope{sockets};
+    // Socket notifications go nowhere.
+    struct NoPoster : plat::ISocketNotifyPoster {
+        void Post(uint32_t, uintptr_t, intptr_t) override {}
+    } poster;
+    plat::ScopedSocketNotifyPoster posterScope{poster};
     World world;
+    ScopedGameWorldHooks worldScope{world};
     Windows windows;
     Boxes boxes;
     CPremiumItemNotifyMgr premium;
@@ -111,25 +142,13 @@ struct Harness {
     CCharResourceMgr charResources;
     CConnection connection{nullptr, WM_SOCKET_NOTIFY};
     CGameSession session;
-    // Socket notifications go nowhere.
-    struct NoPoster : plat::ISocketNotifyPoster {
-        void Post(uint32_t, uintptr_t, intptr_t) override {}
-    } poster;
 
-    Harness() {
-        fuzz::EnterScratchFolder("messages");
-        plat::WSAStartup(plat::MakeWord(2, 2), nullptr);
-        plat::SetSocketNotifyPoster(&poster);
+    explicit Harness(bool present) {
         auto* scene = new CBaseObject;
         scene->SetKindId(0);
         mainMgr.AddChild(scene);
         g_connection = &connection;
-        g_config.m_clientVersion = 189;
         InstallPacketHandlers(session);
-        SetGameWorldHooks(&world);
-    }
-
-    void Present(bool present) {
         world.m_present = present;
         SetServerWindows(present ? &windows : nullptr);
         SetServerMessageBoxes(present ? &boxes : nullptr);
@@ -137,27 +156,29 @@ struct Harness {
         g_pMainMgr = present ? &mainMgr : nullptr;
         g_pCharResourceMgr = present ? &charResources : nullptr;
     }
+    ~Harness() {
+        SetServerWindows(nullptr);
+        SetServerMessageBoxes(nullptr);
+        g_pPremiumItemNotifyMgr = nullptr;
+        g_pMainMgr = nullptr;
+        g_pCharResourceMgr = nullptr;
+        g_connection = nullptr;
+    }
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
 };
-
-Harness& GetHarness() {
-    static Harness* harness = [] {
-        fuzz::InstallSilentBoxes();
-        return new Harness;
-    }();
-    return *harness;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    Harness& h = GetHarness();
-    h.Present(data[0] & 1);
-    h.session.Reset();
+    static const Process process;
+    process.Restore();
+    Harness h(data[0] & 1);
     h.session.m_launcherLogin = data[0] & 2 ? 1 : 0;
     h.session.SetInGame(data[0] & 4 ? 1 : 0);
     h.session.m_loginPhase = CGameSession::PHASE_FIRST_REQUEST_SENT;
-    if (!h.connection.IsConnected()) h.connection.Connect(plat::MakeIPv4(127, 0, 0, 1), 40000);
+    h.connection.Connect(plat::MakeIPv4(127, 0, 0, 1), 40000);
     h.connection.SetRawMode(true, false);
     size_t pos = 1;
     while (pos < size) {
@@ -166,10 +187,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length > 0) h.session.DispatchPacket(data + pos, length);
         pos += length;
     }
-    h.windows.Clear();
-    h.mainMgr.GetMsgQueue()->Queue().Clear();
-    h.premium.Clear();
-    h.charResources.ClearIdFlags();  // each input starts with an empty id register
-    h.sockets.ClearCalls();          // the scripted sockets' call log would grow with every input
     return 0;
 }

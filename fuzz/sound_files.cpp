@@ -1,9 +1,10 @@
 // The sound and movie readers on hostile bytes. The first byte chooses the
 // reader: 0 a music list (what is read is written back and read again), 1 a
-// sound file as the sound system loads it and as a stream (read, sought and
-// read again), 2 and 3 a movie, in clear or through the deciphering reader
-// with the key "fuzz", decoded frame by frame with its sound, then played
-// through the players' pacing on a clock moved by hand.
+// sound file decoded whole from an input as the sound system loads it (here
+// from memory: the file under it adds nothing to the decoder) and as a stream
+// (read, sought and read again), 2 and 3 a movie, in clear or through the
+// deciphering reader with the key "fuzz", decoded frame by frame with its
+// sound, then played through the players' pacing on a clock moved by hand.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,6 @@
 #include "sound/movie_playback.h"
 #include "sound/movie_reader.h"
 #include "sound/music_list.h"
-#include "sound/sound_system.h"
 
 namespace {
 
@@ -38,12 +38,9 @@ constexpr size_t kMaxSoundBytes = 4096;
 
 void Sound(const uint8_t* data, size_t size) {
     size = std::min(size, kMaxSoundBytes);
-    {
-        fuzz::InputFile input("sound_files");
-        if (!input.Write(data, size)) return;
-        std::shared_ptr<const PcmFrames> frames = CSoundSystem::LoadSoundFile(input.Path());
-        if (frames && frames->size() % 2) std::abort();
-    }
+    plat::DecodedSound sound;
+    if (plat::DecodeSoundFile(plat::OpenMemoryInput(data, size), sound) && sound.samples.size() % 2)
+        std::abort();
 
     plat::AudioStreamDecoder stream;
     if (!stream.Open(plat::OpenMemoryInput(data, size))) return;

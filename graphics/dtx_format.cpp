@@ -54,8 +54,14 @@ bool ReadDtxHeader(CByteSource& src, DtxHeader& out, std::string* error) {
     if (uint64_t(count) * DTX_UNIT_BYTES > src.Remaining())
         return Fail(out, error, "unit table exceeds the data");
     out.units.resize(count);
-    for (DtxUnit& u : out.units)
+    for (DtxUnit& u : out.units) {
         if (!ReadUnit(src, u)) return Fail(out, error, "short unit record");
+        // Texture coordinates inside a tile, 0 to 1: the sprite grid turns
+        // them into pixel counts, which a value that is no number, or one
+        // far outside, would make meaningless.
+        if (!(u.u >= 0.0f && u.u <= 1.0f && u.v >= 0.0f && u.v <= 1.0f))
+            return Fail(out, error, "unit texture coordinate outside 0 to 1");
+    }
     if (!src.ReadU32(out.width) || !src.ReadU32(out.height)) return Fail(out, error, "short sheet size");
     out.columns = out.width >> 8;
     out.rows = out.height >> 8;

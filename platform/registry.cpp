@@ -15,11 +15,12 @@ std::string_view Trim(std::string_view text) {
 }
 
 // The lines of the file, without their line ends. A missing file has none;
-// false when the file exists and cannot be read.
+// false when the file exists and cannot be read, or holds more than any
+// settings file the program writes.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
     std::vector<uint8_t> bytes;
     lines.clear();
-    if (!ReadWholeFile(path, bytes)) return !FileExists(path);
+    if (!ReadWholeFile(path, bytes, REGISTRY_FILE_MAX)) return !FileExists(path);
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     while (!text.empty()) {
         size_t end = text.find('\n');

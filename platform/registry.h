@@ -8,6 +8,7 @@
 // Key paths and value names compare case-insensitively. Writes replace the
 // file atomically. Tests install a MemoryRegistry that records the look-ups.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,6 +35,11 @@ void SetRegistry(IRegistry* registry);
 // The calls the game code makes.
 bool RegQueryDword(std::string_view key, std::string_view name, uint32_t* value);
 bool RegSetDword(std::string_view key, std::string_view name, uint32_t value);
+
+// The most the settings file may hold: a few keys of a few numbers each take
+// a few hundred bytes; a larger file is none the program wrote and is
+// neither read nor replaced.
+inline constexpr size_t REGISTRY_FILE_MAX = 64 * 1024;
 
 // The settings file: $XDG_CONFIG_HOME/quillmarrow/settings.ini, else
 // $HOME/.config/quillmarrow/settings.ini, else "settings.ini" in the working folder.

@@ -51,7 +51,11 @@ bool CCharCreateScene::ProcessInput() {
 bool CCharCreateScene::Update() {
     if (g_pWindowMgr) g_pWindowMgr->Update();
     m_fade.Update();
-    if (m_fade.IsFadeOutDone()) LeaveTo(SCENE_CONNECT);
+    // The fade has covered the screen: the cursor goes with the scene.
+    if (m_fade.IsFadeOutDone()) {
+        ShowCursorObject(false);
+        LeaveTo(SCENE_CONNECT);
+    }
     return true;
 }
 

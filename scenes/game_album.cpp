@@ -71,7 +71,7 @@ bool CGameScene::StartAlbumCapture() {
         auto* box =
             g_pWindowMgr ? dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName(kWarningName)) : nullptr;
         if (!box && g_pWindowMgr) {
-            box = new CMessageBox(text, true, false, false, 0);
+            box = new CMessageBox(text, true, false, true, 0);
             box->SetName(kWarningName);
             g_pWindowMgr->AddChild(box);
             box->CentreOnScreen();

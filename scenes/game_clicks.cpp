@@ -447,6 +447,8 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         }
     } else if (npc->m_functionFlags == 0) {
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
+        // The windows the server may open for the talk are this NPC's.
+        AimTalkAnswerWindows(npc->GetCharId());
         GameSession().SendNpcTalk(npc->GetCharId());
     }
     const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;

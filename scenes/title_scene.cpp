@@ -140,7 +140,7 @@ void CTitleScene::ActOnChoice(ITitleScreenWindow* title) {
         case TITLE_CHOICE_INTRO:
             if (!plat::FileExists(INTRO_MOVIE_FILE)) {
                 if (g_pWindowMgr) {
-                    auto* box = new CMessageBox(GetTableText(10, 3), true, false, false, 0);
+                    auto* box = new CMessageBox(GetTableText(10, 3), true, false, true, 0);
                     g_pWindowMgr->AddChild(box);
                     box->SetActive(true, false);
                 }

@@ -270,13 +270,13 @@ void NativeSound(NativeCall& c) {  // 48
 
 void NativeNewGroup(NativeCall& c) {  // 49
     IScriptEffects* effects = GetScriptEffects();
-    c.Set(effects ? effects->CreateAmbientGroup() : 0);
+    c.Set(effects ? effects->CreateAmbientGroup(c.runner->GetSerial()) : 0);
 }
 void NativeNewAmbientEntry(NativeCall& c) {  // 50
     IScriptEffects* effects = GetScriptEffects();
     double values[10];
     for (uint32_t i = 0; i < 10; ++i) values[i] = c.Arg(i + 1);
-    c.Set(effects ? effects->CreateAmbientEntry(c.Id(0), values) : 0);
+    c.Set(effects ? effects->CreateAmbientEntry(c.runner->GetSerial(), c.Id(0), values) : 0);
 }
 void NativeAmbientObject(NativeCall& c) {  // 51
     IScriptEffects* effects = GetScriptEffects();

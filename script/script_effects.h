@@ -24,12 +24,15 @@ public:
     // when it has none.
     virtual bool SetEmitterValues(CAniObject* owner, const double* values, size_t count) = 0;
 
-    // The key of a new ambient group (0: none made).
-    virtual uint32_t CreateAmbientGroup() = 0;
-    // The key of a new entry of the group from the ten values (0: none made).
-    virtual uint32_t CreateAmbientEntry(uint32_t group, const double values[10]) = 0;
+    // The key of a new ambient group that the runner of the serial makes (0:
+    // none made, among them when the runner holds as many as it may).
+    virtual uint32_t CreateAmbientGroup(uint32_t runner) = 0;
+    // The key of a new entry of the group from the ten values, made by the
+    // runner of the serial (0: none made, among them when the runner's
+    // entries in all groups are as many as it may hold).
+    virtual uint32_t CreateAmbientEntry(uint32_t runner, uint32_t group, const double values[10]) = 0;
     // Adds the object (taken over either way) to the group's entry; false
-    // when the entry is missing or holds it already.
+    // when the entry is missing, holds it already or as many as it may.
     virtual bool AddAmbientObject(uint32_t group, uint32_t entry, CAniObject* object) = 0;
     // The group exists and is of the live kind.
     virtual bool IsAmbientGroupLive(uint32_t group) = 0;

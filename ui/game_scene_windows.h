@@ -285,6 +285,8 @@ public:
     virtual ~IDepositWindow() = default;
     virtual void SetNpc(uint32_t npcId) = 0;
     virtual void Reset() = 0;
+    // While its fee question waits for the player, the storage stays the NPC's it asked for.
+    virtual bool IsAskingFee() const { return false; }
 };
 
 // The club storage ("CLUB_DEPOSIT_WINDOW"): the storage NPC its requests

@@ -53,10 +53,8 @@ bool CLayoutWriter::Commit(std::string_view path) const {
 
 bool CLayoutReader::Open(std::string_view path) {
     Close();
-    const int64_t size = plat::FileSize(path);
-    if (size < 0 || uint64_t(size) > LAYOUT_FILE_MAX) return false;
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes) || bytes.size() > LAYOUT_FILE_MAX) return false;
+    if (!plat::ReadWholeFile(path, bytes, LAYOUT_FILE_MAX)) return false;
     OpenBytes(std::string(bytes.begin(), bytes.end()));
     return true;
 }

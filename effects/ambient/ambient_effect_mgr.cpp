@@ -124,6 +124,11 @@ CAmbientEntry* CAmbientGroup::FindEntryByKey(uint32_t key) const {
     return nullptr;
 }
 
+size_t CAmbientGroup::EntryCountOf(uint32_t owner) const {
+    return size_t(std::count_if(m_entries.begin(), m_entries.end(),
+                                [&](const auto& e) { return e->Owner() == owner; }));
+}
+
 bool CAmbientGroup::RemoveEntry(const CAmbientEntry* entry) {
     const size_t before = m_entries.size();
     m_entries.remove_if([&](const auto& e) { return e.get() == entry; });
@@ -147,6 +152,17 @@ CAmbientEntry* CAmbientEffectMgr::FindEntry(CAmbientEntry* handle) const {
     for (const auto& g : m_groups)
         if (g->Holds(handle)) return handle;
     return nullptr;
+}
+
+size_t CAmbientEffectMgr::GroupCountOf(uint32_t owner) const {
+    return size_t(
+        std::count_if(m_groups.begin(), m_groups.end(), [&](const auto& g) { return g->Owner() == owner; }));
+}
+
+size_t CAmbientEffectMgr::EntryCountOf(uint32_t owner) const {
+    size_t count = 0;
+    for (const auto& g : m_groups) count += g->EntryCountOf(owner);
+    return count;
 }
 
 void CAmbientEffectMgr::UpdateAll() {

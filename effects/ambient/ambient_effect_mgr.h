@@ -39,6 +39,9 @@ public:
     // The script's handle, unique among the manager's entries (0: none).
     uint32_t Key() const { return m_key; }
     void SetKey(uint32_t key) { m_key = key; }
+    // Who made it (a script runner's serial; 0: nobody in particular).
+    uint32_t Owner() const { return m_owner; }
+    void SetOwner(uint32_t owner) { m_owner = owner; }
 
 private:
     void Spawn();
@@ -48,7 +51,7 @@ private:
     uint8_t m_mode;
     int32_t m_angle[2], m_speed[2];
     std::vector<std::unique_ptr<CAniObject>> m_sources;
-    uint32_t m_key = 0;
+    uint32_t m_key = 0, m_owner = 0;
     int32_t m_tileX, m_tileY;
     float m_z;
     uint32_t m_spawnTime = 0, m_duration;
@@ -69,10 +72,14 @@ public:
     bool RemoveEntry(const CAmbientEntry* entry);
     uint32_t Key() const { return m_key; }
     void SetKey(uint32_t key) { m_key = key; }
+    uint32_t Owner() const { return m_owner; }
+    void SetOwner(uint32_t owner) { m_owner = owner; }
+    // Entries of the group that the owner made.
+    size_t EntryCountOf(uint32_t owner) const;
 
 private:
     std::list<std::unique_ptr<CAmbientEntry>> m_entries;
-    uint32_t m_key = 0;
+    uint32_t m_key = 0, m_owner = 0;
 };
 
 class CAmbientEffectMgr {
@@ -88,6 +95,9 @@ public:
     void DrawAll();
     void Destroy();
     size_t GroupCount() const { return m_groups.size(); }
+    // Groups, and entries in any group, that the owner made.
+    size_t GroupCountOf(uint32_t owner) const;
+    size_t EntryCountOf(uint32_t owner) const;
 
 private:
     std::list<std::unique_ptr<CAmbientGroup>> m_groups;

@@ -7,6 +7,7 @@
 #include "anim/map_model_files.h"
 #include "anim/toon_files.h"
 #include "model_test_util.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 
@@ -222,6 +223,22 @@ end)";
     ASSERT_TRUE(LoadModelMeshData(hostile.data(), hostile.size(), c));
     EXPECT_TRUE(c.materials.empty());
     EXPECT_TRUE(c.nodes.empty());
+    // Bounds that are no number, or reach beyond any field, refuse the model:
+    // they become screen pixels.
+    for (const char* bound : {"nan", "inf", "-1e30", "200000"}) {
+        std::string text = v1;
+        text.replace(text.find("bounds_max 1 1 0"), 16, std::string("bounds_max 1 ") + bound + " 0");
+        const std::vector<uint8_t> bytes = Build(ModelFileKind::kMapMesh, text);
+        ModelMeshData m;
+        std::string error;
+        EXPECT_FALSE(LoadModelMeshData(bytes.data(), bytes.size(), m, &error)) << bound;
+        EXPECT_NE(error.find("bounds"), std::string::npos) << error;
+        if (std::string(bound) == "nan") {  // the model fuzz target's seed (3 picks the map mesh)
+            std::vector<uint8_t> seed = {3};
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            EXPECT_TRUE(qmtest::MatchesFuzzSeed("model_files", "msh_nan_bounds", seed));
+        }
+    }
 }
 
 // Every prefix of a valid file is refused (and read without a fault under the sanitizers).

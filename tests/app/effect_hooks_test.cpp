@@ -242,4 +242,32 @@ TEST_F(ScriptEffectsTest, SprayNativesKnowTheirGroupsAndEntriesByKeysThatGoStale
     EXPECT_NE(Native(49, {}), group);
 }
 
+TEST_F(ScriptEffectsTest, ARunnerHoldsOnlySoManySpraysGroupsAndSources) {
+    // A script in a loop: groups, then entries of a thousand particles in
+    // one group, then sources of one entry; each stops at its cap.
+    std::vector<double> groups, entries;
+    for (int i = 0; i < 100; ++i)
+        if (const double g = Native(49, {}); g != 0.0) groups.push_back(g);
+    EXPECT_EQ(groups.size(), 16u);
+    EXPECT_EQ(m_sprays.GroupCount(), 16u);
+    for (int i = 0; i < 100; ++i)
+        if (const double e = Native(50, {groups[i % 2], 0, 1000, 0, 0, 1, 1, 5, 5, 0, 60000}); e != 0.0)
+            entries.push_back(e);
+    EXPECT_EQ(entries.size(), 16u);
+    EXPECT_EQ(m_sprays.EntryCountOf(m_runner->GetSerial()), 16u);
+    int sources = 0;
+    for (int i = 0; i < 100; ++i)
+        sources += Native(51, {groups[0], entries[0], double(kShortAni), 0, 2}) != 0.0;
+    EXPECT_EQ(sources, 16);
+    // Another runner has caps of its own, also in the first runner's group;
+    // an entry removed makes room again.
+    CScriptRunner* other = Idle("other");
+    ASSERT_TRUE(other);
+    EXPECT_NE(CallNative(other, 49, {}).result, 0.0);
+    EXPECT_NE(CallNative(other, 50, {groups[0], 0, 10, 0, 0, 1, 1, 5, 5, 0, 60000}).result, 0.0);
+    ASSERT_EQ(Native(53, {groups[0], entries[0]}), 1.0);
+    EXPECT_NE(Native(50, {groups[0], 0, 10, 0, 0, 1, 1, 5, 5, 0, 60000}), 0.0);
+    EXPECT_EQ(Native(50, {groups[0], 0, 10, 0, 0, 1, 1, 5, 5, 0, 60000}), 0.0);
+}
+
 }  // namespace

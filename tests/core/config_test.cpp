@@ -59,6 +59,13 @@ TEST_F(ConfigTest, MissingOrOldOptionsFileGivesDefaults) {
     g_options = COptions{};
     EXPECT_TRUE(LoadOptions(m_dir.WriteFile("short.DAT", std::string("\x36\x00", 2)).c_str()));
     ExpectDefaults(g_options);
+
+    // A file longer than any the program writes is none of its own.
+    g_options = COptions{};
+    path = OptionsFile(54, std::vector<uint8_t>(OPTIONS_BLOCK_SIZE + 1, 7));
+    EXPECT_TRUE(LoadOptions(path.c_str()));
+    ExpectDefaults(g_options);
+    EXPECT_EQ(g_options.GetByte(5), 0);
 }
 
 TEST_F(ConfigTest, Version54BlockIsLoadedAndMarked) {

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/golden_image.h"
 
 namespace {
 
@@ -235,15 +236,23 @@ TEST(DataTable, EveryTruncationFailsCleanly) {
         EXPECT_EQ(t.GetRowCount(), 0) << len;
         EXPECT_EQ(t.GetColumn(0), nullptr) << len;
     }
-    // From a stream each short read shows its box as well.
+    // From a stream each short read shows the short-read box once, a column
+    // refused for the bytes it lacks as well as a read that comes up short.
     qmtest::TempDir dir;
-    std::string path = dir.WriteFile("t.Z5D", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 9));
-    plat::ScopedMessageBoxRecorder boxes;
-    CFileResource f;
-    ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
-    CDataTable t;
-    EXPECT_FALSE(t.ReadTableBinary(f));
-    EXPECT_EQ(t.GetRowCount(), 0);
+    std::vector<std::string> t22 = {"", "", "asked %d got %d"};
+    qmtest::ScopedTextTables texts({{22, t22}});
+    for (size_t len = 0; len < bytes.size(); ++len) {
+        std::string path =
+            dir.WriteFile("t.Z5D", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(len)));
+        plat::ScopedMessageBoxRecorder boxes;
+        CFileResource f;
+        ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
+        CDataTable t;
+        EXPECT_FALSE(t.ReadTableBinary(f)) << len;
+        EXPECT_EQ(t.GetRowCount(), 0) << len;
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << len;
+        EXPECT_EQ(boxes.Boxes()[0].text.rfind("asked ", 0), 0u) << len << ": " << boxes.Boxes()[0].text;
+    }
 }
 
 std::vector<uint8_t> U32s(std::initializer_list<uint32_t> values) {
@@ -281,14 +290,39 @@ TEST(DataTable, HostileCountsAndTypesFailBeforeAllocating) {
     }
 }
 
-TEST(DataTable, ColumnsWithoutDataMayClaimManyRows) {
-    std::vector<uint8_t> bytes = U32s({2, 0x7fffffff});
-    bytes.insert(bytes.end(), {0, 5, 8, 0, 0});  // type 0 storing nothing, type 8 of width 0
-    CDataTable t;
-    ASSERT_TRUE(Read(t, bytes));
-    EXPECT_EQ(t.GetRowCount(), 0x7fffffff);
-    EXPECT_EQ(t.GetInt(0, 0x7ffffffe), 0u);
-    EXPECT_EQ(DumpTableText(t), "table 2147483647\n  column int code=5\n  column skip width=0\nend\n");
+TEST(DataTable, RowsAreBoundedByTheBytesLeftEvenWhenColumnsCarryNoData) {
+    auto table = [](uint32_t columns, uint32_t rows, std::initializer_list<uint8_t> tail) {
+        std::vector<uint8_t> bytes = U32s({columns, rows});
+        bytes.insert(bytes.end(), tail);
+        return bytes;
+    };
+    // Type 0 storing nothing, type 8 of width 0, text of width 0, a list of
+    // no values: not one byte a row.
+    const std::initializer_list<uint8_t> noData = {0, 5, 8, 0, 0, 1, 0, 0, 11, 0};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int rows;  // 0: refused
+    } cases[] = {
+        {"2^31 - 1 rows in 13 bytes", table(2, 0x7fffffff, {0, 5, 8, 0, 0}), 0},
+        {"2^31 - 1 rows in 10 bytes", table(1, 0x7fffffff, {0, 5}), 0},
+        {"a row for each of the file's 18 bytes", table(4, 18, noData), 18},
+        {"one row more than the file's bytes", table(4, 19, noData), 0},
+        {"a nested table claiming 2^31 - 1 rows", table(1, 1, {3, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5}),
+         0},
+        // Two nested tables of 14 rows each: with the outer two rows they
+        // claim more rows than the file's 29 bytes.
+        {"nested tables claiming more rows together than the file's bytes",
+         table(1, 2, {3, 1, 0, 0, 0, 14, 0, 0, 0, 0, 5, 1, 0, 0, 0, 14, 0, 0, 0, 0, 5}), 0},
+        {"nested tables whose rows together fit",
+         table(1, 2, {3, 1, 0, 0, 0, 6, 0, 0, 0, 0, 5, 1, 0, 0, 0, 6, 0, 0, 0, 0, 5}), 2},
+    };
+    for (const Case& c : cases) {
+        CDataTable t;
+        EXPECT_EQ(Read(t, c.bytes), c.rows != 0) << c.what;
+        EXPECT_EQ(t.GetRowCount(), c.rows) << c.what;
+    }
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("data_table", "many_rows_no_data.z5d", cases[1].bytes));
 }
 
 TEST(DataTable, NestingDepthIsBounded) {

@@ -257,6 +257,19 @@ TEST_F(ItemTableTest, TemplatesOnePerRow) {
     EXPECT_FALSE(boxes.Boxes().empty());
 }
 
+TEST_F(ItemTableTest, ADamagedTableClaimingMoreRowsThanItsBytesBuildsNoTemplates) {
+    // Ten bytes: one column carrying no data, 2^31 - 1 rows.
+    const std::vector<uint8_t> damaged = {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5};
+    qmtest::ScopedDatabase db;
+    db.WriteBytes(CItemTableMgr::ITEM_TABLE_FILE, damaged);
+    plat::ScopedMessageBoxRecorder boxes;
+    CItemTableMgr& manager = *g_pItemTableMgr;
+    EXPECT_TRUE(manager.BuildItemIcons());  // the file was opened
+    EXPECT_EQ(manager.GetTemplateCount(), 0);
+    EXPECT_EQ(manager.GetTemplate(0), nullptr);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);  // the loose file's short-read box
+}
+
 TEST_F(ItemTableTest, TemplateValuesByKindAndByItemIdAndDeletedTemplates) {
     CItemTableMgr& manager = *g_pItemTableMgr;
     ASSERT_EQ(manager.GetTemplateCount(), 3);

@@ -128,6 +128,9 @@ TEST_F(MetaCacheTest, ForeignOrDamagedFilesGiveNoTables) {
     cutData.resize(cutData.size() - 8);
     CacheBytes cutName = CacheFile({good, {"EquipmentAbility.meta", B("")}}, META_CACHE_KEY_WORDS, false);
     cutName.resize(cutName.size() - 10);
+    // A good record followed by more than the longest file the cache writes holds.
+    Bytes overlong = CacheFile({good}, META_CACHE_KEY_WORDS, false);
+    overlong.resize(META_CACHE_FILE_MAX + 1);
     const Case cases[] = {
         {"another key", CacheFile({good}, otherKey), {}},
         {"name length 0", CacheFile({{"TeamWarp.meta", B("x"), 0xFFFFFFFF}}, META_CACHE_KEY_WORDS), {}},
@@ -144,6 +147,7 @@ TEST_F(MetaCacheTest, ForeignOrDamagedFilesGiveNoTables) {
          {"TeamWarp.meta", "EquipmentAbility.meta"}},
         {"empty file", CacheBytes{}, {}},
         {"no terminator", CacheFile({good}, META_CACHE_KEY_WORDS, false), {"TeamWarp.meta"}},
+        {"longer than any cache file", overlong, {}},
     };
     for (const Case& c : cases) {
         m_dir.WriteFile("QM_MCache.DAT", c.file);

@@ -244,6 +244,25 @@ TEST_F(SkillTableTest, LevelValues) {
     EXPECT_EQ(s.GetLevelTime32(0, 1), 320);
 }
 
+TEST_F(SkillTableTest, ALevelColumnWithoutNestedTablesHasNoLevels) {
+    FakeChar user;
+    user.requirements[0] = 5;
+    user.requirements[1] = 100;
+    user.requirements[2] = 2;
+    ASSERT_TRUE(m_skills->CanUseSkill(C(user), 0, 0));
+    for (uint8_t type : {kColDword, kColText}) {
+        qmtest::TableBuilder t = SkillTable(kColText);
+        t.Define(SKILL_COL_LEVELS, type, 0, 0, 8);
+        Load(t);
+        EXPECT_EQ(m_skills->GetLevelByte3(0, 0), -1) << int(type);
+        EXPECT_EQ(m_skills->GetLevelByte4(0, 0), -1) << int(type);
+        EXPECT_EQ(m_skills->GetLevelDword5(0, 0), -1) << int(type);
+        EXPECT_EQ(m_skills->GetLevelByte3(0, -1), 0) << int(type);
+        EXPECT_EQ(m_skills->GetLevelByte3(3, 0), 0) << int(type);  // a row outside the table
+        EXPECT_FALSE(m_skills->CanUseSkill(C(user), 0, 0)) << int(type);
+    }
+}
+
 TEST_F(SkillTableTest, WeaponValues) {
     qmtest::TableBuilder itemTable(2, 60);
     itemTable.Pair16(ITEM_COL_RANGE).Set(ITEM_COL_RANGE, 0, {3, 40});

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "picture_helpers.h"
+#include "tests/support/golden_image.h"
 
 namespace {
 
@@ -88,6 +91,31 @@ TEST(DtxFormatTest, BadSheetsAreRefused) {
         EXPECT_FALSE(ReadDtxHeader(src, h, &error)) << c.what;
         EXPECT_TRUE(h.units.empty()) << c.what;
     }
+    // A unit whose texture coordinates are no number, or outside its tile.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float u, v;
+        bool read;
+    } coordinates[] = {{0.0f, 1.0f, true},    {0.5f, 0.25f, true},  {nan, 0.0f, false},
+                       {0.0f, nan, false},    {inf, 0.0f, false},   {0.0f, -inf, false},
+                       {-0.01f, 0.0f, false}, {0.0f, 1.01f, false}, {3e38f, 0.0f, false}};
+    for (const auto& c : coordinates) {
+        DtxUnit unit = Unit(0, 0, 1, 1);
+        unit.u = c.u;
+        unit.v = c.v;
+        auto sheet = WriteDtxSheet(4, {Unit(0, 0, 1, 1), unit}, 256, 256, std::vector<uint16_t>(65536));
+        CMemorySource src(sheet);
+        DtxHeader h;
+        EXPECT_EQ(ReadDtxHeader(src, h), c.read) << c.u << " " << c.v;
+        EXPECT_EQ(h.units.size(), c.read ? 2u : 0u) << c.u << " " << c.v;
+    }
+    // The picture reader's fuzz target starts from such a unit (4 picks the texture header).
+    DtxUnit nanUnit = Unit(0, 0, 1, 1);
+    nanUnit.u = nan;
+    std::vector<uint8_t> seed = {4};
+    const std::vector<uint8_t> sheet = WriteDtxSheet(4, {nanUnit}, 0, 0, {});
+    seed.insert(seed.end(), sheet.begin(), sheet.end());
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("picture_files", "dtx_nan_unit", seed));
     // A unit table cut short.
     auto bytes = WriteDtxSheet(4, {Unit(0, 0, 1, 1), Unit(0, 0, 1, 1)}, 0, 0, {});
     for (size_t n = 0; n < bytes.size(); ++n) {

@@ -61,6 +61,21 @@ TEST(FileRegistry, WritesKeepEverythingElse) {
     EXPECT_EQ(folder.List(), (std::vector<std::string>{"settings.ini"})) << "no temporary file left";
 }
 
+// A settings file longer than the program ever writes is neither read nor
+// replaced.
+TEST(FileRegistry, AnOverlongFileIsNeitherReadNorReplaced) {
+    qmtest::TempDir folder;
+    const std::string text =
+        "[Software\\Vemra\\Quillmarrow]\nISP_Code=7\n" + std::string(plat::REGISTRY_FILE_MAX, ';');
+    const std::string path = folder.WriteFile("settings.ini", text);
+    plat::FileRegistry registry(path);
+    uint32_t value = 9;
+    EXPECT_FALSE(registry.QueryValue(KEY, "ISP_Code", &value));
+    EXPECT_EQ(value, 9u);
+    EXPECT_FALSE(registry.SetValue(KEY, "ISP_Code", 8));
+    EXPECT_EQ(qmtest::ReadTextFile(path), text);
+}
+
 TEST(FileRegistry, ValuesThatAreNotNumbersAreAbsent) {
     qmtest::TempDir folder;
     plat::FileRegistry registry(folder.WriteFile("settings.ini",

@@ -47,8 +47,8 @@ struct FakeScriptEffects : IScriptEffects {
         log.push_back("values " + Join(values, count));
         return true;
     }
-    uint32_t CreateAmbientGroup() override { return 31; }
-    uint32_t CreateAmbientEntry(uint32_t group, const double values[10]) override {
+    uint32_t CreateAmbientGroup(uint32_t) override { return 31; }
+    uint32_t CreateAmbientEntry(uint32_t, uint32_t group, const double values[10]) override {
         log.push_back("entry " + std::to_string(group) + ": " + Join(values, 10));
         return 32;
     }

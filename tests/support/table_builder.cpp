@@ -69,4 +69,10 @@ void ScopedDatabase::Write(int fileNumber, const TablePlan& layout) {
     WriteDataFile(m_dir.Path() + "/DATABASE", fileNumber, layout);
 }
 
+void ScopedDatabase::WriteBytes(int fileNumber, const std::vector<uint8_t>& bytes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DATABASE/%04d.Z5D", fileNumber);
+    m_dir.WriteFile(name, bytes);
+}
+
 }  // namespace qmtest

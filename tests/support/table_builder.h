@@ -58,6 +58,8 @@ public:
 
     void Write(int fileNumber, const TablePlan& layout);
     void Write(int fileNumber, const TableBuilder& table) { Write(fileNumber, table.Layout()); }
+    // The file's bytes as given (a damaged table).
+    void WriteBytes(int fileNumber, const std::vector<uint8_t>& bytes);
     const std::string& Path() const { return m_dir.Path(); }
 
 private:

@@ -70,7 +70,8 @@ public:
                     for (uint16_t n = 0; n < count && !body.Failed(); ++n) team += " " + body.GetString();
                 }
                 if (body.Failed()) return Taken::CutShort;
-                hall.LogRequest(c, name, (mode == 0 ? "single" : "club") + team);
+                hall.LogRequest(c, name,
+                                (mode == 0 ? "single" : "club") + team + " at NPC " + std::to_string(npcId));
                 m_waiting[c.id] = Wait{c.charId, m_now + kMatchDelayMs};
                 hall.Send(c, WriteFightClubWait(m_marshals.front(), mode == 0 ? 0 : 1, 1,
                                                 uint32_t(m_waiting.size())));

@@ -198,10 +198,16 @@ void CChatLogList::RaiseWindowByName(const char* name) {
         C1V1ChatWin* w = GetChatWin(i);
         if (!IsShown(w) || !(SameText(w->GetTypedPartner(), name) || SameText(w->GetPartner(), name)))
             continue;
-        if (w->GetDisplayState() == CHAT_OPEN) {
+        // Open: brought forward. On its way to open: brought forward, the
+        // focus comes as it arrives. A bar, or one sliding or moving to the
+        // bars: it opens.
+        const int32_t state = w->GetDisplayState();
+        if (state == CHAT_OPEN) {
             w->SetActive(true, false);
             w->FocusTalkEdit();
-        } else if (w->GetDisplayState() == CHAT_BAR) {
+        } else if (state == CHAT_OPENING) {
+            w->SetActive(true, false);
+        } else {
             w->Undock();
         }
     }

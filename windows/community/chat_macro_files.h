@@ -15,6 +15,10 @@ inline constexpr int32_t EMOTICON_SLOTS = 10;
 inline constexpr int32_t EMOTICON_GROUPS = 5;
 inline constexpr int32_t CHAT_MACROS = 10;
 inline constexpr size_t CHAT_MACRO_MAX = 254;  // a slot holds 254 bytes and its terminator
+// The longest files the program writes: each macro's length and text, each
+// slot's three values.
+inline constexpr size_t CHAT_MACRO_FILE_MAX = size_t(CHAT_MACROS) * (4 + CHAT_MACRO_MAX);
+inline constexpr size_t EMOTICON_FILE_MAX = size_t(EMOTICON_SLOTS) * 12;
 inline constexpr uint32_t EMOTICON_NONE = 0xFFFFFFFF;
 inline constexpr uint8_t EMOTICON_DIRECTIONS[5] = {2, 0, 14, 12, 10};
 

@@ -100,7 +100,7 @@ void CChatMacroWindow::LoadChatMacros() {
     m_loaded = true;
     std::vector<uint8_t> bytes;
     const std::string file = MacroFile();
-    if (file.empty() || !plat::ReadWholeFile(file, bytes) ||
+    if (file.empty() || !plat::ReadWholeFile(file, bytes, CHAT_MACRO_FILE_MAX) ||
         !ParseChatMacros(bytes.data(), bytes.size(), &m_macros)) {
         for (int32_t i = 0; i < CHAT_MACROS; ++i) {
             char text[CHAT_MACRO_MAX + 1];

@@ -503,7 +503,7 @@ void CClubBaseWindow::SetMemberList(uint16_t count, uint32_t, const CClubMemberR
             m_members.push_back(m);
         }
         SortMembers(m_members);
-        SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+        RefreshListScroll();
         FollowChosenName();
         return;
     }
@@ -541,8 +541,7 @@ void CClubBaseWindow::UpdateMember(const CClubMemberMsg& msg) {
     m.status[2] = msg.m_i;
     if (m.grade == CLUB_GRADE_APPLICANT) {
         SetApplicantFrom(m, msg.m_c, true);
-        if (m_subTab == CLUB_PAGE_APPLICANTS)
-            SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
+        RefreshListScroll();
         return;
     }
     auto it = std::find_if(m_members.begin(), m_members.end(),
@@ -588,11 +587,17 @@ void CClubBaseWindow::OnOwnEntry(const ClubMember& own, uint32_t flags) {
 
 void CClubBaseWindow::AfterMemberChange() {
     SortMembers(m_members);
-    if (m_subTab == CLUB_PAGE_APPLICANTS)
-        SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
-    else
-        SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    RefreshListScroll();
     FollowChosenName();
+}
+
+// Only a shown member or applicant page scrolls with its list: the other
+// pages keep the bar their own text set, or none.
+void CClubBaseWindow::RefreshListScroll() {
+    if (m_subTab == CLUB_PAGE_MEMBERS)
+        SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    else if (m_subTab == CLUB_PAGE_APPLICANTS)
+        SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
 }
 
 int32_t CClubBaseWindow::MemberIndex(const std::string& name) const {
@@ -607,7 +612,7 @@ void CClubBaseWindow::ChooseRow(int32_t selected) {
     m_chosenName.clear();
     if (selected < 0) return;
     if (m_subTab == CLUB_PAGE_APPLICANTS)
-        m_chosenName = m_applicants[size_t(m_scrollTop + selected)].name;
+        m_chosenName = m_applicants[size_t(selected)].name;
     else
         m_chosenName = m_members[size_t(selected)].name;
 }
@@ -618,8 +623,7 @@ void CClubBaseWindow::FollowChosenName() {
     int32_t row = -1;
     if (m_subTab == CLUB_PAGE_APPLICANTS) {
         for (size_t i = 0; i < m_applicants.size() && !m_chosenName.empty(); ++i)
-            if (m_chosenName == m_applicants[i].name) row = int32_t(i) - m_scrollTop;
-        if (row >= CLUB_APPLICANT_ROWS) row = -1;
+            if (m_chosenName == m_applicants[i].name) row = int32_t(i);
     } else {
         row = MemberIndex(m_chosenName);
     }
@@ -633,12 +637,14 @@ void CClubBaseWindow::FollowChosenName() {
     m_popupEntry = -1;
 }
 
+// The bar shows whenever the page holds more than it shows.
 void CClubBaseWindow::SetScrollMaximum(int32_t maximum) {
     m_scrollMax = maximum;
     if (m_scrollTop > std::max(maximum, 0)) m_scrollTop = 0;
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>()) {
         bar->SetMaximum(maximum);
         bar->SetScrollPos(float(m_scrollTop));
+        ShowControl(bar, maximum > 0);
     }
 }
 
@@ -653,7 +659,7 @@ void CClubBaseWindow::RemoveApplicant(int32_t index) {
 void CClubBaseWindow::RemoveMember(int32_t index) {
     if (index < 0 || index >= int32_t(m_members.size())) return;
     m_members.erase(m_members.begin() + index);
-    if (m_subTab == CLUB_PAGE_MEMBERS) SetScrollMaximum(int32_t(m_members.size()) - CLUB_MEMBER_ROWS);
+    RefreshListScroll();
     FollowChosenName();
 }
 
@@ -951,6 +957,17 @@ bool CClubBaseWindow::UpdateRect() {
     return true;
 }
 
+bool CClubBaseWindow::HitTest(int32_t x, int32_t y) {
+    if (m_state == CLUB_STATE_MEMBER && m_popupOpen) {
+        const int32_t entries =
+            m_subTab == CLUB_PAGE_MEMBERS ? CLUB_MEMBER_POPUP_ENTRIES : CLUB_APPLICANT_POPUP_ENTRIES;
+        const int32_t dx = x - m_x - m_popupX, dy = y - m_y - m_popupY;
+        if (dx >= 0 && dx < kPopupWidth && dy >= 0 && dy < kPopupRowTop + kPopupRowHeight * entries)
+            return true;
+    }
+    return CBaseWindow::HitTest(x, y);
+}
+
 bool CClubBaseWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
     PlaceControls();
@@ -1061,7 +1078,7 @@ int32_t CClubBaseWindow::PopupEntryAt(int32_t x, int32_t y) const {
 
 bool CClubBaseWindow::IsPopupEntryAllowed(int32_t entry) const {
     if (m_subTab == CLUB_PAGE_APPLICANTS) {
-        if (m_selected < 0 || m_scrollTop + m_selected >= int32_t(m_applicants.size())) return false;
+        if (m_selected < 0 || m_selected >= int32_t(m_applicants.size())) return false;
         if (entry == 1) return (m_permissions & kClubBitAccept) != 0;
         return entry == 0 || entry == 2;
     }
@@ -1093,7 +1110,7 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
     if (!IsPopupEntryAllowed(entry)) return;
     CGameSession& session = GameSession();
     if (m_subTab == CLUB_PAGE_APPLICANTS) {
-        const ClubApplicant& a = m_applicants[size_t(m_scrollTop + m_selected)];
+        const ClubApplicant& a = m_applicants[size_t(m_selected)];
         if (entry == 0) OpenMemberChat(a.name);
         if (m_clubNumber == 0) return;
         if (entry == 1) session.SendClubCommand8(m_clubNumber, a.name, CLUB_GRADE_MEMBER);
@@ -1200,8 +1217,8 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             if (row < 0) return;
             const int32_t size =
                 int32_t(m_subTab == CLUB_PAGE_MEMBERS ? m_members.size() : m_applicants.size());
-            const int32_t index = m_subTab == CLUB_PAGE_MEMBERS ? m_scrollTop + row : row;
-            if (m_scrollTop + row >= size) {
+            const int32_t index = m_scrollTop + row;
+            if (index >= size) {
                 ChooseRow(-1);
                 return;
             }
@@ -1568,7 +1585,7 @@ void CClubBaseWindow::DrawMembers() {
         char figures[32];
         std::snprintf(figures, sizeof figures, "%d", int32_t(m.level));
         Text(kRowLeft + 210, top + 8, figures);
-        std::snprintf(figures, sizeof figures, "%d", int32_t(m.points));
+        std::snprintf(figures, sizeof figures, "%u", unsigned(m.points));
         Text(kRowLeft + 250, top + 8, figures);
     }
 }
@@ -1579,7 +1596,7 @@ void CClubBaseWindow::DrawApplicants() {
         if (index >= int32_t(m_applicants.size())) break;
         const ClubApplicant& a = m_applicants[size_t(index)];
         const int32_t top = kApplicantTop + 1 + kApplicantStep * row;
-        if (row == m_selected && m_popups[2])
+        if (index == m_selected && m_popups[2])
             DrawCommunityImage(m_popups[2].get(), m_x + kApplicantLeft, m_y + top - 1);
         if (m_face) {
             m_face->SetMotion(uint8_t(a.charType));

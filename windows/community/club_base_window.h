@@ -79,6 +79,8 @@ public:
     bool SetPosition(int32_t x, int32_t y) override;
     // The picture's bounds, or the frame's size while the picture is missing.
     bool UpdateRect() override;
+    // An open popup takes the points it covers, also past the window's edge.
+    bool HitTest(int32_t x, int32_t y) override;
 
     // ---- IClubBaseWindow: the server's club messages ----
     void SetClubInfo(const CClubInfoMsg& info) override;
@@ -173,6 +175,7 @@ private:
     void SetFace();
     void OnOwnEntry(const ClubMember& own, uint32_t flags);
     void AfterMemberChange();
+    void RefreshListScroll();
     int32_t MemberIndex(const std::string& name) const;
     void ChooseRow(int32_t selected);
     void FollowChosenName();
@@ -224,7 +227,8 @@ private:
     std::string m_statusLine;
     std::vector<ClubMember> m_members;
     std::vector<ClubApplicant> m_applicants;
-    // View.
+    // View. The chosen entry's index in its list (members or applicants),
+    // not its row on the page.
     int32_t m_selected = -1;
     // The name of the chosen row, and of the members the expel question and
     // the nickname dialog were opened for: their answers act on these names.

@@ -51,8 +51,10 @@ constexpr uint8_t kSortFrames[CLUB_DEPOSIT_SORT_MODES] = {1, 2, 3, 5, 6};
 constexpr int32_t kCloseX = 327, kCloseY = 4;
 constexpr WindowRect kItemTrack{339, 41, 350, 202}, kLogTrack{339, 249, 350, 323};
 constexpr WindowRect kListArea{6, 49, 193, 195};
-constexpr int32_t kNameCentre = 113, kNameY = 79, kIconX = 18, kIconY = 83;
-constexpr int32_t kCountCentre = 225, kLimitCentre = 289, kValueY = 78;
+// Each row draws inside its own band of the list (from y 49, 25 high), beside
+// its drop-down button (from y 52).
+constexpr int32_t kNameCentre = 113, kNameY = 54, kIconX = 18, kIconY = 58;
+constexpr int32_t kCountCentre = 225, kLimitCentre = 289, kValueY = 53;
 constexpr int32_t kMenuWidth = 88, kMenuX = 261, kMenuY = 65, kMenuEntryX = 266, kMenuEntryY = 68,
                   kMenuStep = 16;
 constexpr int32_t kMoneyRight = 155, kMoneyY = 207;
@@ -432,7 +434,8 @@ void CClubDepositWin::FormatDepositLogLine(const std::vector<CDatedLine>& lines)
 // ---- Items in and out ----
 
 void CClubDepositWin::DepositItem(CItemIcon* icon, uint32_t amount) {
-    if (!icon) return;
+    // A count of 0 typed into the number input moves nothing.
+    if (!icon || amount == 0) return;
     if (Online()) {
         GameSession().SendClubDepositItemIn(m_npcId, 1, OwnClub(), uint8_t(icon->GetSlotIndex()),
                                             uint16_t(std::min<uint32_t>(amount, 0xFFFF)));
@@ -449,13 +452,14 @@ void CClubDepositWin::DepositItem(CItemIcon* icon, uint32_t amount) {
 }
 
 void CClubDepositWin::WithdrawItem(int32_t slotIndex, uint32_t amount) {
-    if (slotIndex < 0 || slotIndex > 255) return;
+    if (amount == 0 || slotIndex < 0 || slotIndex > 255) return;
+    // A count the request carries in 16 bits; offline it never becomes the "all" of a negative count.
+    const uint16_t count = uint16_t(std::min<uint32_t>(amount, 0xFFFF));
     if (Online()) {
-        GameSession().SendClubDepositItemOut(m_npcId, 1, OwnClub(), uint8_t(slotIndex),
-                                             uint16_t(std::min<uint32_t>(amount, 0xFFFF)));
+        GameSession().SendClubDepositItemOut(m_npcId, 1, OwnClub(), uint8_t(slotIndex), count);
         return;
     }
-    RemoveItem(uint8_t(slotIndex), int32_t(amount));
+    RemoveItem(uint8_t(slotIndex), int32_t(count));
 }
 
 // ---- The drop-down and the grade prompt ----
@@ -715,8 +719,8 @@ bool CClubDepositWin::Draw() {
         icon->SetPosition(m_x + kIconX, m_y + kIconY + r);
         icon->Draw();
         if (icon->HasByte41())
-            std::snprintf(text, sizeof text, "%d/%d", int32_t(icon->GetCurrent()),
-                          int32_t(icon->GetMaximum()));
+            std::snprintf(text, sizeof text, "%u/%u", unsigned(icon->GetCurrent()),
+                          unsigned(icon->GetMaximum()));
         else
             std::snprintf(text, sizeof text, "%u", icon->GetCount());
         CentredText(kCountCentre, kValueY + r, text, kWhite);

@@ -21,7 +21,7 @@ void FillCommunityRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t 
 
 void ShowCommunityOkBox(const char* text) {
     if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
+    auto* box = new CMessageBox(text, true, false, true, 0);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
 }

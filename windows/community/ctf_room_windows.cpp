@@ -129,6 +129,7 @@ bool CCTFRoomListWindow::Create() {
     m_boxes[0].Assign(MakeBox(this, "CTF_ROOMLIST_FILTER_BET_EDITBOX", 10, "0", true));
     m_boxes[1].Assign(MakeBox(this, "CTF_ROOMLIST_FILTER_LVMIN_EDITBOX", 3, "0", true));
     m_boxes[2].Assign(MakeBox(this, "CTF_ROOMLIST_FILTER_LVMAX_EDITBOX", 3, "255", true));
+    if (CEditBox* box = FilterBox(0)) box->SetValueRange(UINT32_MAX, 0);  // a bet is a u32
     for (int i = 1; i <= 2; ++i)
         if (CEditBox* box = FilterBox(i)) box->SetValueRange(255, 0);
     m_titleBox.Assign(MakeBox(this, "CTF_ROOMLIST_TITLE_EDITBOX", 100, "", false));
@@ -248,11 +249,11 @@ void CCTFRoomListWindow::SetFilterOpen(bool open) {
         ShowControl(m_mapChecks[i].GetAs<CBaseWindow>(), open && i < MapChecks());
     for (int i = 0; i < 3; ++i) ShowControl(m_boxes[i].GetAs<CBaseWindow>(), open);
     if (open) {
-        const int32_t values[3] = {int32_t(m_filterBet), m_filterMin, m_filterMax};
+        const uint32_t values[3] = {m_filterBet, m_filterMin, m_filterMax};
         for (int i = 0; i < 3; ++i)
             if (CEditBox* box = FilterBox(i)) box->SetText(std::to_string(values[i]).c_str());
     } else if (wasOpen) {
-        if (CEditBox* box = FilterBox(0)) m_filterBet = uint32_t(std::max(0, box->GetNumber()));
+        if (CEditBox* box = FilterBox(0)) m_filterBet = box->GetAmount();
         if (CEditBox* box = FilterBox(1)) m_filterMin = uint8_t(std::clamp(box->GetNumber(), 0, 255));
         if (CEditBox* box = FilterBox(2)) m_filterMax = uint8_t(std::clamp(box->GetNumber(), 0, 255));
         ApplyFilter();
@@ -508,7 +509,7 @@ void CCTFNewRoomWindow::ResetForm() {
         box->SetValueRange(255, 0);
         box->SetText("255");
     }
-    if (CEditBox* box = Box(3)) box->SetValueRange(int32_t(std::min<uint32_t>(OwnMoney(), INT32_MAX)), 0);
+    if (CEditBox* box = Box(3)) box->SetValueRange(OwnMoney(), 0);
     CBaseWindow::Show();
     m_map = 0;
     m_unlisted = 0;
@@ -528,12 +529,17 @@ void CCTFNewRoomWindow::StepMap(int32_t step) {
     m_preview = MakeCtfMapPicture(m_maps, m_map, 0);
 }
 
+uint32_t CCTFNewRoomWindow::Bet() const {
+    CEditBox* box = Box(3);
+    return box ? box->GetAmount() : 0;
+}
+
 void CCTFNewRoomWindow::OnOk() {
     CEditBox* title = Box(0);
     auto number = [&](int which) { return Box(which) ? Box(which)->GetNumber() : 0; };
     GameSession().SendCTFRoomCreate(CtfLobby(), title ? title->GetCurrentText() : "",
                                     m_unlisted ? CTF_UNLISTED_PASSWORD : "", 16, uint8_t(number(1)),
-                                    uint8_t(number(2)), m_map, uint32_t(std::max(0, number(3))), m_mode);
+                                    uint8_t(number(2)), m_map, Bet(), m_mode);
     DisableRoomControl(m_ok.GetAs<CBaseWindow>());
 }
 
@@ -546,8 +552,7 @@ void CCTFNewRoomWindow::OnCreateAccepted() {
     CloseIfOpen(CTF_ROOM_LIST_WINDOW_NAME);
     auto number = [&](int which) { return Box(which) ? Box(which)->GetNumber() : 0; };
     if (auto* room = dynamic_cast<CCTFWaitRoomWindow*>(FindOrMakeCommunityWindow(CTF_WAIT_ROOM_WINDOW_NAME)))
-        room->EnterRoom(m_map, uint32_t(std::max(0, number(3))), uint8_t(number(1)), uint8_t(number(2)),
-                        m_mode);
+        room->EnterRoom(m_map, Bet(), uint8_t(number(1)), uint8_t(number(2)), m_mode);
 }
 
 void CCTFNewRoomWindow::Close() {

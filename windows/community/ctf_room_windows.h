@@ -136,6 +136,8 @@ public:
     uint8_t GetMode() const { return m_mode; }
     // 0 title, 1 lowest level, 2 highest level, 3 bet.
     CEditBox* Box(int which) const;
+    // The bet box's amount: 0 to the player's money, a u32.
+    uint32_t Bet() const;
 
 private:
     CDataTable m_maps;

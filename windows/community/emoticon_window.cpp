@@ -165,7 +165,7 @@ void CEmoticonWindow::SetSlot(int32_t slot, const EmoticonSlot& value) {
 void CEmoticonWindow::LoadEmoticonSlots() {
     const std::string file = SlotFile();
     std::vector<uint8_t> bytes;
-    if (!HasPlayerChar() || file.empty() || !plat::ReadWholeFile(file, bytes)) return;
+    if (!HasPlayerChar() || file.empty() || !plat::ReadWholeFile(file, bytes, EMOTICON_FILE_MAX)) return;
     EmoticonSlots read = m_slots;
     ParseEmoticonSlots(bytes.data(), bytes.size(), &read);
     for (int32_t i = 0; i < EMOTICON_SLOTS; ++i)

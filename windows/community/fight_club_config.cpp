@@ -20,6 +20,7 @@
 #include "ui/window_mgr.h"
 #include "windows/community/club_rules.h"
 #include "windows/community/community_draw.h"
+#include "windows/community/lobby_parts.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 
@@ -108,7 +109,7 @@ int Compare(int32_t mode, const Member& a, const Member& b) {
 
 void OpenNotice(const char* text) {
     if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
+    auto* box = new CMessageBox(text, true, false, true, 0);
     box->SetKindId(FIGHT_CONFIG_BOX);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
@@ -341,6 +342,8 @@ bool CFightClubConfig::ProcessMessages() {
         if (msg->m_eventId == MSG_FIGHT_CONFIG_VALUE) {
             if (auto* value = ReadRecord<CWindowValueMsg>(msg->m_pPayload.get()))
                 SetLimit(int32_t(value->m_value));
+        } else if (msg->m_eventId == lobby::LOBBY_MAP_RELEASED_EVENT) {
+            Hide();
         } else if (msg->m_eventId == MSG_FIGHT_CONFIG_MEMBER) {
             if (auto* m = ReadRecord<CFightConfigMemberMsg>(msg->m_pPayload.get())) {
                 m->m_name[sizeof m->m_name - 1] = '\0';

@@ -97,6 +97,7 @@ bool CFightClubManager::Create() {
     for (auto& section : m_figures) std::fill(std::begin(section), std::end(section), 0);
     m_amountA = m_amountB = 0;
     m_clubMaster.clear();
+    m_masterFromClub = 0;
     m_cvcLocked = 0;
     CButton* close = MakeChildButton(kManagerClose, this, FIGHT_SMALL_FRAME_ANI, 2);
     if (close) close->SetToolTip(true, GetTableText(kTexts, kRowClose), WINDOW_TOOLTIP_PARAM);
@@ -124,11 +125,20 @@ void CFightClubManager::SetAmounts(uint32_t a, uint32_t b) {
 
 void CFightClubManager::SetClubMaster(const char* name) {
     m_clubMaster = name ? name : "";
+    m_masterFromClub = 0;
+}
+
+std::string CFightClubManager::GetClubMaster() const {
+    if (!m_masterFromClub) return m_clubMaster;
+    const CClubBaseWindow* club = FindClubBaseWindow();
+    const char* master = club ? club->FindMasterName() : nullptr;
+    return master ? master : "";
 }
 
 bool CFightClubManager::CvcAllowed() const {
     const char* own = OwnName();
-    return own && !m_clubMaster.empty() && m_clubMaster == own && m_cvcLocked == 0;
+    const std::string master = GetClubMaster();
+    return own && !master.empty() && master == own && m_cvcLocked == 0;
 }
 
 bool CFightClubManager::SetPosition(int32_t x, int32_t y) {
@@ -164,14 +174,18 @@ bool CFightClubManager::ProcessMessages() {
                     SetAmounts(values->m_a, values->m_b);
                 }
                 break;
-            case MSG_FIGHT_MANAGER_REFRESH: {
+            case MSG_FIGHT_MANAGER_REFRESH:
+                // The member list that names the master comes to the club
+                // window after this refresh: the master is read when the
+                // entry is judged.
                 As<CSignalMsg>(msg);
-                const CClubBaseWindow* club = FindClubBaseWindow();
-                const char* master = club ? club->FindMasterName() : nullptr;
-                SetClubMaster(master ? master : "");
+                m_clubMaster.clear();
+                m_masterFromClub = 1;
                 SetCvcLocked(0);
                 break;
-            }
+            case lobby::LOBBY_MAP_RELEASED_EVENT:
+                Hide();
+                break;
             default:
                 break;
         }
@@ -363,6 +377,8 @@ bool CFightClubWaitWin::ProcessMessages() {
                 m_npcId = values->m_values[0];
                 SetNumbers(int32_t(values->m_values[1]), int32_t(values->m_values[2]));
             }
+        } else if (msg->m_eventId == lobby::LOBBY_MAP_RELEASED_EVENT) {
+            Hide();
         } else if (msg->m_eventId == MSG_CVC_ENTRY) {
             auto* club = dynamic_cast<CFightClubCVCWaitWin*>(this);
             if (auto* entry = club ? As<CCvcEntryMsg>(msg) : nullptr) {

@@ -40,7 +40,7 @@ public:
     virtual void OpenFor(uint32_t npcId) = 0;
 };
 
-class CFightClubManager : public CBaseWindow {
+class CFightClubManager : public CBaseWindow, public IFightClubManager {
 public:
     CFightClubManager();
     ~CFightClubManager() override;
@@ -59,13 +59,15 @@ public:
     void SetAmounts(uint32_t a, uint32_t b);
     void SetClubMaster(const char* name);
     void SetCvcLocked(uint8_t flag) { m_cvcLocked = flag; }
-    void SetNpcId(uint32_t npcId) { m_npcId = npcId; }
+    void SetNpcId(uint32_t npcId) override { m_npcId = npcId; }
 
     uint32_t GetNpcId() const { return m_npcId; }
     // The club request is allowed: the player is the club's master and the
     // club entry is not locked.
     bool CvcAllowed() const;
-    const std::string& GetClubMaster() const { return m_clubMaster; }
+    // The master's name given, or, once the club's refresh came, the master
+    // the club window lists now (its member list may come after the refresh).
+    std::string GetClubMaster() const;
 
 private:
     void Text(int32_t x, int32_t y, const char* text) const;
@@ -75,6 +77,7 @@ private:
     int32_t m_figures[2][4] = {};
     uint32_t m_amountA = 0, m_amountB = 0;
     std::string m_clubMaster;
+    uint8_t m_masterFromClub = 0;
     uint8_t m_cvcLocked = 0;
     CWeakRef m_buttons[3];  // close, single request, club request
 };

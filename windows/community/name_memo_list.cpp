@@ -108,6 +108,6 @@ bool CNameMemoList::SaveNameMemoList(const char* path) const {
 void CNameMemoList::LoadNameMemoList(const char* path) {
     m_names.clear();
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) return;
+    if (!plat::ReadWholeFile(path, bytes, NAME_MEMO_FILE_MAX)) return;
     ParseNameMemoList(bytes.data(), bytes.size(), &m_names);
 }

@@ -17,6 +17,9 @@ inline constexpr size_t NAME_MEMO_LIMIT = 40;
 inline constexpr size_t NAME_MEMO_NAME_MAX = 63;  // an entry holds 64 bytes with the terminator
 inline constexpr size_t NAME_MEMO_URL_LIMIT = 5;
 inline constexpr size_t NAME_MEMO_URL_MAX = 1024;
+// The longest list file the program writes: the version, the count and
+// NAME_MEMO_LIMIT entries of the longest name with its kind byte.
+inline constexpr size_t NAME_MEMO_FILE_MAX = 8 + NAME_MEMO_LIMIT * (4 + NAME_MEMO_NAME_MAX + 1);
 
 struct NameMemoEntry {
     uint8_t kind = 0;

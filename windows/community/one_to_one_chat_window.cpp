@@ -271,6 +271,11 @@ void C1V1ChatWin::Dock() {
 }
 
 void C1V1ChatWin::Undock() {
+    // A bar still sliding in has no open place yet: the usual one.
+    if (m_displayState == CHAT_SLIDING_IN) {
+        m_openX = GetDisplaySettings().screenWidth - ImageWidth() - 18;
+        m_openY = 21;
+    }
     const int32_t slot = m_slot;
     if (m_chatLogList)
         for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS; ++i)

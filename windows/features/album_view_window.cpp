@@ -289,7 +289,7 @@ void CPetAlbumViewWindow::ShowWarning() {
     const char* text = GetTableText(kTexts, kTooManyRow);
     auto* box = dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName(ALBUM_WARNING_BOX_NAME));
     if (!box) {
-        box = new CMessageBox(text, true, false, false, 0);
+        box = new CMessageBox(text, true, false, true, 0);
         box->SetName(ALBUM_WARNING_BOX_NAME);
         box->SetKindId(0);
         g_pWindowMgr->AddChild(box);

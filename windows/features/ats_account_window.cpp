@@ -751,11 +751,11 @@ void CATSAccountWin::DrawPane(int pane, int32_t mouseX, int32_t mouseY, bool* ti
         char count[32];
         int32_t countX = 0;
         if (item->HasByte41()) {
-            std::snprintf(count, sizeof count, "%d/%d", int32_t(item->GetCurrent()),
-                          int32_t(item->GetMaximum()));
+            std::snprintf(count, sizeof count, "%u/%u", unsigned(item->GetCurrent()),
+                          unsigned(item->GetMaximum()));
             countX = m_x + p.countRight - 3 * int32_t(std::strlen(count));
         } else {
-            std::snprintf(count, sizeof count, "%d", int32_t(item->GetCount()));
+            std::snprintf(count, sizeof count, "%u", unsigned(item->GetCount()));
             countX = m_x + p.countRight - int32_t(std::strlen(count));
         }
         const int32_t line = m_y + kTextY + kRowPitch * r;

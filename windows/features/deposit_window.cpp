@@ -629,12 +629,12 @@ bool CDepositWindow::Draw() {
         char count[32];
         uint32_t countColour = kWhite;
         if (item->HasByte41()) {
-            std::snprintf(count, sizeof count, "%d/%d", int32_t(item->GetCurrent()),
-                          int32_t(item->GetMaximum()));
+            std::snprintf(count, sizeof count, "%u/%u", unsigned(item->GetCurrent()),
+                          unsigned(item->GetMaximum()));
             if (item->GetCurrent() <= 1 || uint64_t(item->GetCurrent()) * 10 < item->GetMaximum())
                 countColour = kRed;
         } else {
-            std::snprintf(count, sizeof count, "%d", int32_t(item->GetCount()));
+            std::snprintf(count, sizeof count, "%u", unsigned(item->GetCount()));
         }
         Text(m_x + kCountCentre - kCharWidth / 2 * int32_t(std::strlen(count)), line, count, countColour);
         item->SetPosition(m_x + kIconX, m_y + kIconY + kRowPitch * k);

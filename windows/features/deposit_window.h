@@ -110,7 +110,7 @@ public:
     uint8_t GetSortMode() const { return m_sortMode; }
     uint32_t GetNpc() const { return m_npcId; }
     uint32_t GetFee() const { return m_fee; }
-    bool IsAskingFee() const { return m_feeQuestion != 0; }
+    bool IsAskingFee() const override { return m_feeQuestion != 0; }
     uint8_t GetPendingMode() const { return m_pendingMode; }
     CNumberInputWindow* GetNumberInput() const;
     CMessageBox* GetInfoBox() const;

@@ -404,9 +404,10 @@ void CEquipEquipmentAbilityWin::AskEquip() {
     CItemIcon* item = SelectedItem();
     if (m_mode != EQUIP_ABILITY_MODE_CHOOSE || !ability || !item) return;
     CCharData* data = PlayerData();
-    // A cost that reads negative is covered by no money.
+    // A cost that is no u32 amount (negative, or beyond 2^32 - 1) is covered by no money.
     const int64_t cost = ability->GetNumber11(), second = ability->GetNumber12();
-    bool ok = data && cost >= 0 && second >= 0 && int64_t(data->m_values[VALUE_MONEY]) >= cost &&
+    const auto amount = [](int64_t v) { return v >= 0 && v <= int64_t(UINT32_MAX); };
+    bool ok = data && amount(cost) && amount(second) && int64_t(data->m_values[VALUE_MONEY]) >= cost &&
               int64_t(data->m_values[VALUE_SECOND_BALANCE]) >= second;
     std::vector<CItemObject*> materials;
     std::vector<int32_t> counts;

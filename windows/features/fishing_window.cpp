@@ -218,7 +218,7 @@ bool CChangeLureWindow::Draw() {
         DrawText(m_x + 17, m_y + 36 + kRowPitch * i, lure->GetName() ? lure->GetName() : "",
                  ItemNameColour(*lure));
         char count[16];
-        std::snprintf(count, sizeof count, "%d", int32_t(lure->GetCount()));
+        std::snprintf(count, sizeof count, "%u", unsigned(lure->GetCount()));
         DrawText(m_x + 137 - 3 * int32_t(std::strlen(count)), m_y + 37 + kRowPitch * i, count, kWhite);
         if (m_selectedRow == top + i) DrawFeatureImage(m_highlight.get(), m_x + 10, m_y + 34 + kRowPitch * i);
     }

@@ -266,9 +266,19 @@ void CMagicRouletteWin::OpenAtNpc(uint32_t npcId) {
     ShowButtons(false);
     const CDisplaySettings& screen = GetDisplaySettings();
     UpdateRect();
-    CMagicRouletteWin::SetPosition(screen.screenWidth / 2 - ImageWidth() / 2,
-                                   screen.screenHeight / 2 - ImageHeight() / 2);
     CBaseWindow* inventory = InventoryWindow();
+    // Centred, or, when the bag opened beside it would pass the screen's
+    // right edge (and be pushed back over the roulette's buttons), moved
+    // left so that both fit.
+    int32_t left = screen.screenWidth / 2 - ImageWidth() / 2;
+    if (inventory && !inventory->IsDrawOn()) {
+        inventory->UpdateRect();
+        const WindowRect bag = inventory->GetRect();
+        const int32_t bagWidth = std::max(inventory->GetWidth(), bag.right - bag.left + 1);
+        if (left + ImageWidth() + bagWidth > screen.screenWidth)
+            left = std::max(0, screen.screenWidth - ImageWidth() - bagWidth);
+    }
+    CMagicRouletteWin::SetPosition(left, screen.screenHeight / 2 - ImageHeight() / 2);
     if (inventory && !inventory->IsDrawOn()) {
         // Freed from its side button first, whose hover menu would take a
         // docked bag back at once.

@@ -611,7 +611,7 @@ void CPetWindow::ClickTabs(int32_t x, int32_t y) {
                 SetDescription(m_pet.second[0]);
                 SetPage(5);
             } else if (g_pWindowMgr) {
-                auto* box = new CMessageBox(GetTableText(kTexts, kNoSecondRow), true, false, false, 0);
+                auto* box = new CMessageBox(GetTableText(kTexts, kNoSecondRow), true, false, true, 0);
                 g_pWindowMgr->AddChild(box);
                 box->SetActive(true, false);
             }

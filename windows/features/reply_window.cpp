@@ -1,6 +1,7 @@
 #include "windows/features/reply_window.h"
 
 #include <algorithm>
+#include <string>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
@@ -12,6 +13,7 @@
 #include "graphics/text_renderer.h"
 #include "net/game_session.h"
 #include "net/handlers/window_records.h"
+#include "net/packet_writer.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/edit_mgr.h"
@@ -23,6 +25,11 @@ namespace {
 constexpr uint32_t kCaptionShade = 0xA0000064;  // alpha 160, dark blue
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int REPLY_TEXT_TABLE = 14;
+// The notice when text table 14 lacks its row.
+constexpr char kTooLongText[] = "Your answer is too long to send: shorten it.";
+// A reply's bytes besides the echo and the answer: code, kind, the reply id
+// and the two length bytes.
+constexpr size_t kReplyHead = 8;
 
 }  // namespace
 
@@ -153,8 +160,8 @@ bool CReplyWindow::SendReply() {
 void CReplyWindow::SendAndClose() {
     if (!SendReply()) {
         // Nothing went: the answer stays for the player to shorten.
-        if (CMessageBox* box = ShowFeatureOkBox(GetTableText(REPLY_TEXT_TABLE, REPLY_TOO_LONG_ROW)))
-            box->CentreOnScreen();
+        const char* text = GetTableText(REPLY_TEXT_TABLE, REPLY_TOO_LONG_ROW);
+        if (CMessageBox* box = ShowFeatureOkBox(text && text[0] ? text : kTooLongText)) box->CentreOnScreen();
         return;
     }
     EmptyText();
@@ -208,7 +215,14 @@ bool CReplyWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (control) return control->OnKeyDown(key, nullptr);
     if (key != plat::VK_ESCAPE) return true;
     EmptyText();
-    GameSession().SendReplyText(m_replyId, m_echo ? m_echo->c_str() : "", "");
+    // The empty answer tells the server the player declined. An echo too long
+    // to go beside it is cut to what fits: the reply id names the request.
+    std::string echo = m_echo ? *m_echo : std::string();
+    if (!GameSession().SendReplyText(m_replyId, echo.c_str(), "") &&
+        echo.size() > MAX_MESSAGE_LENGTH - kReplyHead) {
+        echo.resize(MAX_MESSAGE_LENGTH - kReplyHead);
+        GameSession().SendReplyText(m_replyId, echo.c_str(), "");
+    }
     Hide();
     return false;
 }

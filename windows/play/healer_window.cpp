@@ -195,6 +195,12 @@ bool CHealerInterface::Hide() {
     return CBaseWindow::Hide();
 }
 
+std::string HealerPriceText(uint32_t price) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%7u seed", unsigned(price));
+    return text;
+}
+
 bool CHealerInterface::Draw() {
     if (!IsDrawOn()) return true;
     CWeakRef self(this);
@@ -202,13 +208,11 @@ bool CHealerInterface::Draw() {
     if (!self) return true;
     const std::string title = GetTableText(kTexts, kRowTitle);
     DrawItemText(CentredX(m_x + kTitleCentre, title), m_y + kTitleY, title, ITEM_TEXT_WHITE);
-    char price[32];
     for (int k = 0; k < HEALER_OPTIONS; ++k) {
         const uint32_t colour = m_optionAvailable[k] ? ITEM_TEXT_WHITE : 0x808080;
         const int32_t y = m_y + kLabelY + kOptionStep * k;
         DrawItemText(m_x + kLabelX, y, GetTableText(kTexts, kRowFirstOption + k), colour);
-        std::snprintf(price, sizeof price, "%7d seed", int32_t(m_optionPrice[k]));
-        const std::string line = price;
+        const std::string line = HealerPriceText(m_optionPrice[k]);
         DrawItemText(m_x + kPriceRight - 6 * int32_t(line.size()), y, line, colour);
     }
     DrawItemText(m_x + kLabelX, m_y + kChooseY, GetTableText(kTexts, kRowChoose), ITEM_TEXT_WHITE);

@@ -6,6 +6,7 @@
 // gauges and plays the heal animation on the player.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "ui/base_window.h"
 
@@ -16,6 +17,10 @@ inline constexpr char HEALER_IMAGE_NAME[] = "Healer_Interface";
 inline constexpr int HEALER_OPTIONS = 5;
 // The heal animations: kinds 0-3 and kind 4.
 inline constexpr uint32_t HEAL_ANIMATION = 590, CURE_ANIMATION = 589;
+
+// An option's price as the window shows it: a u32, right-aligned in seven
+// places at least.
+std::string HealerPriceText(uint32_t price);
 
 class CHealerInterface : public CBaseWindow {
 public:

@@ -397,7 +397,8 @@ void CItemEquipWindow::DrawRows() {
         item->SetPosition(m_x + kIconX, top + kIconDown);
         item->Draw();
         item->SetState(state);
-        std::snprintf(text, sizeof text, "(%d/%d)", int32_t(item->GetCurrent()), int32_t(item->GetMaximum()));
+        std::snprintf(text, sizeof text, "(%u/%u)", unsigned(item->GetCurrent()),
+                      unsigned(item->GetMaximum()));
         const std::string value = text;
         DrawItemText(CentredX(m_x + kValueCentre, value), top + kValueDown, value,
                      WornValueColour(item->GetCurrent(), item->GetMaximum()));

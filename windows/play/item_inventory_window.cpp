@@ -309,13 +309,13 @@ void CItemInventoryWindow::DrawList() {
         CItemIcon* item = GetItemAt(entry);
         if (!item) continue;
         if (item->HasByte41()) {
-            std::snprintf(text, sizeof text, "%d/%d", int32_t(item->GetCurrent()),
-                          int32_t(item->GetMaximum()));
+            std::snprintf(text, sizeof text, "%u/%u", unsigned(item->GetCurrent()),
+                          unsigned(item->GetMaximum()));
             line = text;
             DrawItemText(CentredX(x + kValueCentre, line), y + kTextTop + INVENTORY_ROW_HEIGHT * r, line,
                          BagValueColour(item->GetCurrent(), item->GetMaximum()));
         } else {
-            std::snprintf(text, sizeof text, "%d", int32_t(item->GetCount()));
+            std::snprintf(text, sizeof text, "%u", unsigned(item->GetCount()));
             line = text;
             DrawItemText(CentredX(x + kValueCentre, line), y + kTextTop + INVENTORY_ROW_HEIGHT * r, line,
                          ITEM_TEXT_WHITE);
@@ -637,7 +637,7 @@ void CPremiumItemInventoryWindow::DrawList() {
     for (int32_t r = 0; r < INVENTORY_ROWS; ++r) {
         CItemIcon* item = GetEntryItem(first + r);
         if (!item) continue;
-        std::snprintf(text, sizeof text, "%d", int32_t(item->GetCount()));
+        std::snprintf(text, sizeof text, "%u", unsigned(item->GetCount()));
         const std::string line = text;
         DrawItemText(CentredX(m_x + kValueCentre, line), m_y + kTextTop + INVENTORY_ROW_HEIGHT * r, line,
                      ITEM_TEXT_WHITE);

@@ -68,7 +68,7 @@ bool RememberAccountId() {
 
 std::optional<std::string> ReadSavedAccountId(const char* path) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes) || bytes.size() < 4) return std::nullopt;
+    if (!plat::ReadWholeFile(path, bytes, 4 + ACCOUNT_ID_MAX) || bytes.size() < 4) return std::nullopt;
     const uint32_t count = LoadU32Le(bytes.data());
     // A count the window never writes, or one past the file, reads nothing.
     if (count > ACCOUNT_ID_MAX || count > bytes.size() - 4) return std::nullopt;

@@ -288,9 +288,10 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
         case NPC_ICON_TALK:
             // With a chat name the talk is the one-to-one chat with that
             // name: nothing goes to the NPC.
-            if (!m_hasChatName)
+            if (!m_hasChatName) {
+                AimTalkAnswerWindows(npc);
                 session.SendNpcTalk(npc);
-            else if (IOneToOneChat* chat = FindOneToOneChat())
+            } else if (IOneToOneChat* chat = FindOneToOneChat())
                 chat->OnCommand(6, m_chatName);
             break;
         case NPC_ICON_STORE:
@@ -314,9 +315,9 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             OpenRouletteWindow(npc);
             break;
         case NPC_ICON_FIGHT_CLUB: {
-            // Made hidden on first use: the server's answer fills and shows it.
-            CBaseWindow* fight = FindTopWindow("FightClub_Manager");
-            if (!fight && (fight = FindOrMakeWindow("FightClub_Manager"))) fight->Hide();
+            // Made hidden on first use: the server's answer fills and shows it;
+            // its requests name this NPC.
+            CBaseWindow* fight = AimFightClubManager(npc);
             if (!fight || !fight->IsDrawOn()) session.SendFightClubOpen(npc);
             break;
         }

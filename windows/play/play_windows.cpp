@@ -18,7 +18,7 @@
 
 void ShowOkMessageBox(const char* text) {
     if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, false, false, 0);
+    auto* box = new CMessageBox(text, true, false, true, 0);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
 }

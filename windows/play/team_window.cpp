@@ -599,7 +599,9 @@ int CTeamWindow::ToggleMiniRow(int32_t mx, int32_t my) {
         const CTeamMember* found = MemberAtMouse(mx, my);
         CTeam* team = Team();
         CTeamMember* member = found && team ? team->FindMember(found->m_name) : nullptr;
-        if (!member || member->m_state != 3 || std::strcmp(member->m_name, OwnName()) == 0) return 0;
+        // Only a toggle ends the click: on the player's own mark, or on one
+        // of a member away, the click selects the row as any other.
+        if (!member || member->m_state != 3 || std::strcmp(member->m_name, OwnName()) == 0) return -1;
         member->m_shown = member->m_shown ? 0 : 1;
         auto* mini = g_pWindowMgr
                          ? dynamic_cast<IMiniTeamWindow*>(g_pWindowMgr->FindWindowByName("MINI_TEAM_WINDOW"))

@@ -1211,8 +1211,8 @@ void CTradeWindow::DrawRows() {
             else if (m_mode == TRADE_BUY && m_limitedStock)
                 std::snprintf(suffix, sizeof suffix, " x %u", unsigned(offer.stock));
             else if (m_mode == TRADE_REPAIR)
-                std::snprintf(suffix, sizeof suffix, "(%d/%d)", int32_t(item->GetCurrent()),
-                              int32_t(item->GetMaximum()));
+                std::snprintf(suffix, sizeof suffix, "(%u/%u)", unsigned(item->GetCurrent()),
+                              unsigned(item->GetMaximum()));
             const std::string name = item->GetName() ? item->GetName() : "";
             const int room = kNameBytes - int(std::strlen(suffix));
             const bool hovered = list == m_hoverList && position == m_hoverPosition;

@@ -431,6 +431,9 @@ bool CCharAction::Release() {
     }
     m_pSignView = nullptr;
     m_pMarker.reset();
+    // The cell the character claimed goes back to the map before it is
+    // forgotten: the others would walk round it until the map reloads.
+    ReleaseClaimedCell();
     ResetMapState();
     return CBaseObject::Release();
 }

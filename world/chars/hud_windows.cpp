@@ -3,6 +3,7 @@
 #include "graphics/display_settings.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
+#include "ui/items/item_targets.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -64,6 +65,27 @@ CBaseWindow* FindOrMakeWindow(const char* identifier) {
         window = nullptr;
     }
     return window;
+}
+
+CBaseWindow* AimFightClubManager(uint32_t npcId) {
+    const bool made = g_pWindowMgr && !g_pWindowMgr->FindWindowByName(FIGHT_CLUB_MANAGER_NAME);
+    CBaseWindow* window = FindOrMakeWindow(FIGHT_CLUB_MANAGER_NAME);
+    if (!window) return nullptr;
+    if (made) window->Hide();
+    if (!window->IsDrawOn())
+        if (auto* manager = dynamic_cast<IFightClubManager*>(window)) manager->SetNpcId(npcId);
+    return window;
+}
+
+void AimTalkAnswerWindows(uint32_t npcId) {
+    AimFightClubManager(npcId);
+    const bool made = g_pWindowMgr && !g_pWindowMgr->FindWindowByName(DEPOSIT_WINDOW_NAME);
+    CBaseWindow* storage = FindOrMakeWindow(DEPOSIT_WINDOW_NAME);
+    if (!storage) return;
+    if (made) storage->Hide();
+    if (!storage->IsDrawOn())
+        if (auto* deposit = dynamic_cast<IDepositWindow*>(storage); deposit && !deposit->IsAskingFee())
+            deposit->SetNpc(npcId);
 }
 
 CBaseWindow* OpenCentredWindow(const char* identifier) {

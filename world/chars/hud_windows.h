@@ -49,6 +49,15 @@ public:
     virtual void Start() = 0;
 };
 
+// The fight club's manager ("FightClub_Manager"): the arena NPC its requests
+// name.
+class IFightClubManager {
+public:
+    virtual ~IFightClubManager() = default;
+    virtual void SetNpcId(uint32_t npcId) = 0;
+};
+inline constexpr const char FIGHT_CLUB_MANAGER_NAME[] = "FightClub_Manager";
+
 // A window that belongs to one character: it is told the character's id and
 // the data whose items it shows.
 class IPlayWindowOwner {
@@ -106,6 +115,14 @@ CBaseWindow* FindPlayerWindow(const char* identifier);
 // and added to the window manager when there is none; null without a window
 // manager or a class.
 CBaseWindow* FindOrMakeWindow(const char* identifier);
+// The fight club's manager, made hidden when there is none; unless it shows,
+// it keeps the NPC, whose arena the server may open for it (through the
+// NPC's fight-club icon or a talk). Null as above.
+CBaseWindow* AimFightClubManager(uint32_t npcId);
+// A talk to the NPC: the windows the server may open in answer (the fight
+// club's manager, the private storage with its fee question) keep the NPC,
+// unless they show already for another.
+void AimTalkAnswerWindows(uint32_t npcId);
 // The same window placed in the middle of the screen and shown (the NPC
 // services' windows made on demand); null as above.
 CBaseWindow* OpenCentredWindow(const char* identifier);

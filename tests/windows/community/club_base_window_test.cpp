@@ -18,6 +18,7 @@
 #include "ui/edit_box.h"
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
+#include "ui/scroll_bar.h"
 #include "ui/window_messages.h"
 #include "windows/community/club_dialogs.h"
 #include "windows/community/club_rules.h"
@@ -203,7 +204,7 @@ TEST_F(ClubFixture, MemberListOfApplicantsOnly) {
     EXPECT_STREQ(m_club->Applicants()[1].name, "bob");
     EXPECT_EQ(m_club->Applicants()[1].level, 12u);
     EXPECT_EQ(m_club->Applicants()[1].date, ClubApplicationDate(86400 * 400));
-    EXPECT_EQ(m_club->GetScrollMaximum(), -5);
+    EXPECT_LE(m_club->GetScrollMaximum(), 0) << "an empty member list has nothing to scroll";
     EXPECT_EQ(m_club->GetScrollTop(), 0);
 }
 
@@ -1045,5 +1046,111 @@ TEST_F(ClubFixture, TheEmblemSquareByBitAndMoney) {
         // Tidy up for the next case.
         if (box) m_driver.Mgr().RemoveWindow(box);
         if (marks) marks->Hide();
+    }
+}
+
+// Each list and text page scrolls by the wheel to what lies past its rows,
+// and a popup acts on the name it was opened on, however the list scrolls
+// under it.
+TEST_F(ClubFixture, PagesScrollToWhatLiesPastTheirRows) {
+    auto memberRowY = [](int32_t row) { return 100 + 74 + 31 * row + 10; };
+    auto applicantRowY = [](int32_t row) { return 100 + 74 + 19 * row + 9; };
+    auto scrollBar = [this]() -> CBaseWindow* {
+        for (CBaseWindow* child : *m_club->Children())
+            if (auto* bar = dynamic_cast<CScrollBar*>(child)) return bar;
+        return nullptr;
+    };
+    auto expelBox = [this]() -> CMessageBox* {
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) return box;
+        return nullptr;
+    };
+    auto wheel = [this](int32_t x, int32_t y, int notches) {
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        for (int i = 0; i < std::abs(notches); ++i) {
+            m_driver.Wheel(x, y, notches < 0 ? -1 : 1);
+            m_driver.Frame();
+        }
+    };
+    const int32_t x = 160;
+    // A club of seven: the sixth member is expelled after a scroll.
+    {
+        SCOPED_TRACE("members");
+        Join(1);
+        std::vector<CClubMemberRecord> seven = {Entry("Me", 1)};
+        for (int i = 1; i <= 6; ++i)
+            seven.push_back(Entry(("m" + std::to_string(i)).c_str(), 3, uint16_t(i)));
+        Members(seven);
+        m_club->Show();
+        ClickControl("CLUBBASE_MEMBERTAB_BTN");
+        ASSERT_NE(scrollBar(), nullptr);
+        EXPECT_TRUE(scrollBar()->IsDrawOn());
+        Sent();
+        wheel(x, memberRowY(2), -2);
+        EXPECT_EQ(m_club->GetScrollTop(), 2);
+        // "m5" is the sixth member, on the fourth row now.
+        qmtest::PlayerClick(m_driver, 1, x, memberRowY(3) - 9);
+        ASSERT_TRUE(m_club->IsPopupOpen());
+        // Entry 5 asks first; its OK expels the member.
+        qmtest::PlayerClick(m_driver, 0, x + 20, memberRowY(3) - 9 + 30 + 15 * 5 + 5);
+        CMessageBox* box = expelBox();
+        ASSERT_NE(box, nullptr);
+        qmtest::PlayerClickButton(m_driver, box->GetOkButton());
+        m_driver.Frame();
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 6, Bytes{7} + Text("Oak") + Text("m5"))}));
+        m_club->OnClubRemoved("Oak");
+        m_driver.Mgr().CloseMessageBoxes();
+    }
+    // Ten applicants: the tenth is reached; a popup opened on "ap1" accepts
+    // "ap1" after a notch of the wheel moved the list under it.
+    struct Case {
+        const char* what;
+        int notchesBefore;
+        int32_t row;
+        int notchesUnder;
+        const char* accepted;
+    } cases[] = {
+        {"the tenth applicant", -2, 7, 0, "ap9"},
+        {"a notch under the popup", 0, 1, -1, "ap1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Join(1);
+        std::vector<CClubMemberRecord> list = {Entry("Me", 1)};
+        for (int i = 0; i < 10; ++i) list.push_back(Entry(("ap" + std::to_string(i)).c_str(), 4));
+        Members(list);
+        m_club->Show();
+        ClickControl("CLUBBASE_MEMBERTAB_BTN");
+        ClickControl("CLUBBASE_JOIN_SUBTAB_BTN");
+        ASSERT_EQ(m_club->GetSubTab(), CLUB_PAGE_APPLICANTS);
+        EXPECT_TRUE(scrollBar()->IsDrawOn());
+        Sent();
+        wheel(x, applicantRowY(1), c.notchesBefore);
+        const int32_t y = applicantRowY(c.row);
+        qmtest::PlayerClick(m_driver, 1, x, y);
+        ASSERT_TRUE(m_club->IsPopupOpen());
+        wheel(x + 20, y + 30 + 15 + 5, c.notchesUnder);
+        qmtest::PlayerClick(m_driver, 0, x + 20, y + 30 + 15 + 5);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 8, Bytes{7} + Text(c.accepted) + Bytes{3})}));
+        m_club->OnClubRemoved("Oak");
+    }
+    // The notice board's lines past its ten rows.
+    {
+        SCOPED_TRACE("notices");
+        Join(3, 0);
+        Members({Entry("boss", 1), Entry("Me", 3, 1)});
+        std::vector<CDatedLine> lines(6);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i].m_date = 86400 * 1000;
+            std::snprintf(lines[i].m_text, sizeof lines[i].m_text, "notice %zu", i);
+        }
+        m_club->FormatNotice(1, lines);
+        m_club->Show();
+        ClickControl("CLUBBASE_ETCTAB_BTN");
+        ASSERT_EQ(m_club->GetSubTab(), CLUB_PAGE_NOTICE);
+        EXPECT_TRUE(scrollBar()->IsDrawOn());
+        wheel(x, 100 + 120, -3);
+        EXPECT_EQ(m_club->GetScrollTop(), 3);
     }
 }

@@ -12,6 +12,7 @@
 #include "data/item_table_mgr.h"
 #include "net/handlers/window_records.h"
 #include "platform/keyboard.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/items/item_fixture.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/edit_box.h"
@@ -119,6 +120,26 @@ protected:
         ClubFixture::TearDown();
     }
     // The player's club and grade; what joining asked for is dropped.
+    // A stack of the fragile item (one the storage takes) in the bag's slot,
+    // carried over the storage and let go there.
+    void DropBagItemOnTheStorage(uint32_t count, uint8_t slot) {
+        auto* item =
+            dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kFragile]));
+        ASSERT_NE(item, nullptr);
+        item->SetCount(count);
+        item->SetSlotIndex(slot);
+        item->SetState(ITEM_IN_INVENTORY);
+        CSlotObjectMgr* bag = PlayerData()->Container();
+        bag->AddChild(item);
+        bag->PutInSlot(item, slot);
+        m_deposit->UpdateRect();
+        const WindowRect r = m_deposit->GetRect();
+        m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        m_driver.Frame();
+        ASSERT_TRUE(item->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+        item->EndDrag();
+        m_driver.Frame();
+    }
     void JoinAs(uint8_t grade) {
         Join(grade);
         Sent();
@@ -265,6 +286,48 @@ TEST_F(ClubDepositTest, TheDropDownSetsWhoMayTakeTheItemOut) {
     }
 }
 
+// Each row is drawn beside its own drop-down button and hover band: the "v"
+// at the height of an item's drawn icon changes that item's slot, and the
+// pointer resting on the icon names that item's depositor.
+TEST_F(ClubDepositTest, TheButtonAndTheHoverBesideADrawnItemAreThatItems) {
+    std::map<int, std::vector<std::string>> texts = ClubTexts();
+    texts[14][447] = "Left by %s";
+    qmtest::ScopedTextTables depositorText(texts);
+    JoinAs(1);
+    Item(4, itemtest::kPotion, "Ann", 0, 1);
+    Item(5, itemtest::kScroll, "Bob", 0, 2);
+    Item(6, itemtest::kBomb, "Cid", 0, 3);
+    m_driver.Frame();
+    const std::vector<std::string> depositors = {"Ann", "Bob", "Cid"};
+    ASSERT_EQ(m_deposit->Entries().size(), 3u);
+    for (size_t i = 0; i < m_deposit->Entries().size(); ++i) {
+        const ClubDepositEntry& entry = *m_deposit->Entries()[i];
+        SCOPED_TRACE(entry.icon->GetName());
+        // Where the icon was drawn (its top left corner and a little inside).
+        const int32_t x = entry.icon->GetPositionX() + 4, y = entry.icon->GetPositionY() + 4;
+        qmtest::PlayerClick(m_driver, 0, 200 + 150, 100 + 300);  // the info box away
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        EXPECT_NE(m_driver.Cursor().m_text.find(depositors[i]), std::string::npos)
+            << m_driver.Cursor().m_text;
+        // The "v" at the icon's height.
+        CButton* beside = nullptr;
+        for (int32_t row = 0; row < CLUB_DEPOSIT_ROWS; ++row) {
+            CButton* drop = m_deposit->GetDropDownButton(row);
+            if (!drop->GetImage()) drop->SetImage(16, 16, "");
+            drop->UpdateRect();
+            if (drop->IsDrawOn() && drop->GetRect().top <= y && y <= drop->GetRect().bottom) beside = drop;
+        }
+        ASSERT_NE(beside, nullptr);
+        Sent();
+        qmtest::PlayerClickButton(m_driver, beside);
+        ASSERT_TRUE(m_deposit->IsMenuOpen());
+        // "Every member", the menu's fourth entry under the button's row.
+        qmtest::PlayerClick(m_driver, 0, 200 + 280, beside->GetY() - 52 + 70 + 16 * 3);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(8, {uint8_t(entry.icon->GetSlotIndex()), 1, 0, 0})}));
+    }
+}
+
 TEST_F(ClubDepositTest, MoneyGoesInAndOutOnlyWhenThereIsSome) {
     JoinAs(1);
     CNumberInputWindow* input = m_deposit->GetMoneyInput();
@@ -339,22 +402,25 @@ TEST_F(ClubDepositTest, TheServersRecordsAndTheOwnClubsFunction) {
 // A bag item dropped on the storage goes in; it never falls to the field.
 TEST_F(ClubDepositTest, ABagItemDroppedOnTheStorageGoesIn) {
     JoinAs(3);
-    auto* fragile = dynamic_cast<CItemIcon*>(g_pItemTableMgr->CreateItem(itemtest::kIds[itemtest::kFragile]));
-    ASSERT_NE(fragile, nullptr);
-    fragile->SetCount(1);
-    fragile->SetSlotIndex(4);
-    fragile->SetState(ITEM_IN_INVENTORY);
-    CSlotObjectMgr* bag = PlayerData()->Container();
-    bag->AddChild(fragile);
-    bag->PutInSlot(fragile, 4);
-    m_deposit->UpdateRect();
-    const WindowRect r = m_deposit->GetRect();
-    m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    m_driver.Frame();
-    ASSERT_TRUE(fragile->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
-    fragile->EndDrag();
-    m_driver.Frame();
+    DropBagItemOnTheStorage(1, 4);
     EXPECT_EQ(Sent(), std::vector<Bytes>{Storage(4, Bytes{4, 0, 1})});
+}
+
+// A stack let go over the storage asks how many; a count of 0 typed there
+// sends nothing, and neither does a withdrawal of 0.
+TEST_F(ClubDepositTest, ACountOfZeroMovesNothingInOrOut) {
+    JoinAs(3);
+    DropBagItemOnTheStorage(5, 6);
+    CNumberInputWindow* input = nullptr;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
+    ASSERT_NE(input, nullptr);
+    input->SetNumber(0, true);
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_TRUE(Sent().empty());
+    m_deposit->WithdrawItem(3, 0);
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ClubDepositTest, HidingClosesTheStorageAtItsNpcOnce) {

@@ -117,6 +117,40 @@ TEST_F(CtfRoomFixture, TheFilterAppliesWhenItsPanelClosesAndTheMoneyAlways) {
     EXPECT_EQ(list->ShownTitles(), (std::vector<std::string>{"cheap"}));
 }
 
+TEST_F(CtfRoomFixture, BetsAboveTwoToTheThirtyOneAreTypedSentAndFiltered) {
+    Level(20);
+    Money(4000000000u);
+    Maps(1);
+    // The new room's bet, above 2^31.
+    auto* form = Add<CCTFNewRoomWindow>();
+    form->ResetForm();
+    form->Box(0)->SetText("Rich");
+    form->Box(3)->SetText("3000000000");
+    m_driver.Frame();
+    Sent();
+    ClickChild(form, "CTF_NEWROOM_OK_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 1} + Text("Rich") + Text("") +
+                                          Bytes{16, 0, 255, 0, 0xB2, 0xD0, 0x5E, 0x00, 0}}));
+    // The list's filter bet: rooms of at least 2,400,000,000.
+    auto* list = Add<CCTFRoomListWindow>();
+    list->Show();
+    CtfRoom(list, 1, "dear", 5, 1, 2500000000u);
+    CtfRoom(list, 2, "less dear", 4, 1, 2300000000u);
+    ClickChild(list, "CTF_ROOMLIST_FILTER_BUTTON");
+    ASSERT_TRUE(list->IsFilterOpen());
+    CBaseWindow* bet = Child(list, "CTF_ROOMLIST_FILTER_BET_EDITBOX");
+    ASSERT_NE(bet, nullptr);
+    static_cast<CEditBox*>(bet)->SetText("");
+    ClickChild(list, "CTF_ROOMLIST_FILTER_BET_EDITBOX");
+    m_driver.Type("2400000000");
+    m_driver.Frame();
+    ClickChild(list, "CTF_ROOMLIST_FILTER_BUTTON");
+    EXPECT_EQ(list->ShownTitles(), (std::vector<std::string>{"dear"}));
+    // Opened again, the panel shows the filter bet as it is.
+    ClickChild(list, "CTF_ROOMLIST_FILTER_BUTTON");
+    EXPECT_STREQ(static_cast<CEditBox*>(bet)->GetCurrentText(), "2400000000");
+}
+
 TEST(CtfRoomTitle, ThirtyBytesAreCut) {
     EXPECT_EQ(ShownCtfRoomTitle(std::string(29, 'a')), std::string(29, 'a'));
     EXPECT_EQ(ShownCtfRoomTitle(std::string(30, 'a')), std::string(26, 'a') + "...");

@@ -162,6 +162,30 @@ TEST_F(EmoticonMacroTest, SlotsComeFromTheFileWhenShownAndAnUnsetFieldLeavesTheS
     EXPECT_EQ(m_macros->GetX(), 250);
 }
 
+// A character's file longer than any the windows write is read as none: the
+// slots stay empty and the macros start from the table.
+TEST_F(EmoticonMacroTest, FilesLongerThanTheWindowsWriteAreNotRead) {
+    EmoticonSlots slots;
+    slots[0] = {1, 2, 3};
+    std::vector<uint8_t> emoticons = BuildEmoticonSlots(slots);
+    emoticons.resize(EMOTICON_FILE_MAX + 1, 0xFF);
+    ASSERT_TRUE(plat::WriteFileAtomic("Me.EMD", emoticons.data(), emoticons.size()));
+    m_emoticons->Hide();
+    m_emoticons->Show();
+    EXPECT_TRUE(m_emoticons->Slots()[0].Empty());
+    ChatMacros macros;
+    for (std::string& m : macros) m = std::string(CHAT_MACRO_MAX, 'm');
+    std::vector<uint8_t> longest = BuildChatMacros(macros);
+    ASSERT_EQ(longest.size(), CHAT_MACRO_FILE_MAX);
+    ASSERT_TRUE(plat::WriteFileAtomic("Me.CMD", longest.data(), longest.size()));
+    m_macros->LoadChatMacros();
+    EXPECT_EQ(m_macros->GetMacro(9), macros[9]);
+    longest.push_back(0);
+    ASSERT_TRUE(plat::WriteFileAtomic("Me.CMD", longest.data(), longest.size()));
+    m_macros->LoadChatMacros();
+    EXPECT_STREQ(m_macros->GetMacro(9), "Macro 9");
+}
+
 TEST_F(EmoticonMacroTest, MacrosStartFromTheTableAreWrittenOnHideAndEditedInTheirBoxes) {
     m_macros->LoadChatMacros();
     EXPECT_STREQ(m_macros->GetMacro(0), "Macro 0");

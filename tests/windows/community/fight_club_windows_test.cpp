@@ -11,11 +11,13 @@
 
 #include "core/message.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/message_box.h"
 #include "windows/community/fight_club_config.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
+#include "world/map/map_windows.h"
 
 namespace {
 
@@ -174,12 +176,18 @@ TEST_F(FightClubFixture, ManagerSingleRequestAndTheClubRequestLock) {
     EXPECT_TRUE(cvc->IsDrawOn());
     EXPECT_FALSE(cvc->IsInputOn());  // drawn, but locked until the player is the master
     // The club's refresh names the master from the club window (the one the
-    // player's window set made).
+    // player's window set made), whose member list comes in the same frame
+    // through the window manager, as the server's club messages do.
     CClubBaseWindow* club = FindClubBaseWindow();
     ASSERT_NE(club, nullptr);
     auto members = [&](std::vector<CClubMemberRecord> entries) {
-        club->SetMemberList(uint16_t(entries.size()), 0, entries.data());
-        Post(manager, std::make_unique<CSignalMsg>(MSG_FIGHT_MANAGER_REFRESH));
+        ASSERT_TRUE(PostMessageTo(0, manager, 0, MSG_FIGHT_MANAGER_REFRESH,
+                                  std::make_unique<CSignalMsg>(MSG_FIGHT_MANAGER_REFRESH), nullptr));
+        auto list = std::make_unique<CClubMemberListMsg>();
+        list->m_count = uint16_t(entries.size());
+        std::copy(entries.begin(), entries.end(), list->m_records);
+        PostMessageToPort(0, m_driver.Mgr().GetPort(), 0, WM_MSG_CLUB_MEMBER_LIST, std::move(list), nullptr);
+        m_driver.Frame(2);
     };
     members({Entry("Me", 1), Entry("ann", 3)});
     EXPECT_EQ(manager->GetClubMaster(), "Me");
@@ -194,6 +202,18 @@ TEST_F(FightClubFixture, ManagerSingleRequestAndTheClubRequestLock) {
     ClickChild(manager, "FightClub_Manager_ReqPVP_BUTTON");
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5} + Npc(kNpc) + Bytes{9, 2, 0}}));
     EXPECT_FALSE(manager->IsVisibleInTree());
+}
+
+// A map change (the map's message to every window) closes the manager, the
+// picker and both waiting windows.
+TEST_F(FightClubFixture, AMapChangeClosesEveryFightClubWindow) {
+    std::vector<CBaseWindow*> windows = {Add<CFightClubManager>(), Add<CFightClubConfig>(),
+                                         Add<CFightClubWaitWin>(), Add<CFightClubCVCWaitWin>()};
+    m_driver.Frame();
+    for (CBaseWindow* w : windows) ASSERT_TRUE(w->IsVisibleInTree()) << w->GetName();
+    m_driver.Mgr().PostToAllWindows(mapwin::kMapReleasedEvent);
+    m_driver.Frame();
+    for (CBaseWindow* w : windows) EXPECT_FALSE(w->IsVisibleInTree()) << w->GetName();
 }
 
 TEST(FightClubNotice, CountSegments) {
@@ -329,7 +349,9 @@ TEST_F(PickerFixture, TheLimitHoldsForClicksAndSelectAllAndOkSendsTheChosen) {
     EXPECT_EQ(Chosen().size(), 4u);
     ASSERT_NE(Notice(), nullptr);
     EXPECT_TRUE(Notice()->IsVisibleInTree());
-    m_driver.Mgr().RemoveWindow(Notice());
+    // Its OK closes it.
+    qmtest::PlayerClickButton(m_driver, Notice()->GetOkButton());
+    EXPECT_FALSE(Notice() && Notice()->IsVisibleInTree());
     ClickRow(2);  // a second click takes the choice back
     EXPECT_EQ(Chosen(), (std::vector<std::string>{"Me", "ann", "cy"}));
 

@@ -117,6 +117,14 @@ TEST(NameMemoListTest, TheFileKeepsTheNamesNewestFirstAndBadFilesLoadWhatFits) {
     CNameMemoList missing;
     missing.LoadNameMemoList((dir.Path() + "/none").c_str());
     EXPECT_TRUE(missing.Names().empty());
+
+    // A list longer than the program writes is not read.
+    std::vector<uint8_t> overlong = bytes;
+    overlong.resize(NAME_MEMO_FILE_MAX + 1, 0);
+    const std::string overlongPath = dir.WriteFile("overlong.DAT", overlong);
+    CNameMemoList refused;
+    refused.LoadNameMemoList(overlongPath.c_str());
+    EXPECT_TRUE(refused.Names().empty());
 }
 
 // The fuzz seeds of the community files are what the writers write.

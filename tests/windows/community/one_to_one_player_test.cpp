@@ -122,6 +122,36 @@ TEST_F(OneToOnePlayerTest, OnCommandOpensRaisesOrRefuses) {
     EXPECT_EQ(Shown(), 5);
 }
 
+// Asking to talk to a partner whose window is still sliding in, docking or
+// opening brings that window open, in front.
+TEST_F(OneToOnePlayerTest, APartnersMovingWindowIsRaisedToo) {
+    struct Case {
+        const char* what;
+        int32_t state;
+    } cases[] = {{"sliding in", CHAT_SLIDING_IN}, {"shrinking", CHAT_SHRINKING}, {"opening", CHAT_OPENING}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_list->OnCommand(1, "Ann"));
+        C1V1ChatWin* w = m_wins[0];
+        if (c.state != CHAT_SLIDING_IN) {
+            m_driver.Frame(80);
+            ASSERT_EQ(w->GetDisplayState(), CHAT_BAR);
+            w->Undock();
+            if (c.state == CHAT_SHRINKING) {
+                m_driver.Frame(20);
+                ASSERT_EQ(w->GetDisplayState(), CHAT_OPEN);
+                w->Dock();
+            }
+        }
+        ASSERT_EQ(w->GetDisplayState(), c.state);
+        EXPECT_FALSE(m_list->OnCommand(6, "Ann"));
+        m_driver.Frame(20);
+        EXPECT_EQ(w->GetDisplayState(), CHAT_OPEN);
+        EXPECT_EQ(Shown(), 1);
+        w->Hide();
+    }
+}
+
 TEST_F(OneToOnePlayerTest, WithoutItsWindowsTheListOpensNothing) {
     CChatLogList bare;
     EXPECT_FALSE(bare.OnCommand(2, "Mira"));

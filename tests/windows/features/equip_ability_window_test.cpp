@@ -256,12 +256,14 @@ TEST_F(EquipAbilityTest, AnAbilityGoesInOnlyWithTheMoneyTheMaterialsAndNoneOfIts
 }
 
 // The costs are u32 amounts: one of 2^31 or more is counted whole (and shown
-// so), one that reads negative is covered by no money.
-TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNegativeOnesNeverPaid) {
+// so), one that reads negative or beyond 2^32 - 1 is covered by no money.
+TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNoU32CostIsEverPaid) {
     qmtest::PutMetaTable(
         *m_cache, EQUIPMENT_ABILITY_TABLE,
         qmtest::MetaRowsData({AbilityRow(10, "Dear", 0, 1, 3000000000LL),
-                              AbilityRow(11, "Guard", 1, 1, 100, 7), AbilityRow(12, "Odd", 0, 2, 0, -5)}));
+                              AbilityRow(11, "Guard", 1, 1, 100, 7), AbilityRow(12, "Odd", 0, 2, 0, -5),
+                              AbilityRow(13, "Beyond", 0, 3, 5000000000LL),
+                              AbilityRow(14, "Far", 0, 4, 0, 4294967296LL)}));
     delete g_pRowTableMgr;
     g_pRowTableMgr = new CRowTableMgr;
     Give(kSword, 3, 1, CItemRecord{3, 1, 11, 0, 0});
@@ -269,7 +271,7 @@ TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNegativ
     PressButton(kTab1);
     ClickRow(0);
     PressButton(kEquip);
-    ASSERT_EQ(Listed(), (std::vector<std::string>{"Dear", "Odd", "Guard"}));
+    ASSERT_EQ(Listed(), (std::vector<std::string>{"Dear", "Odd", "Beyond", "Far", "Guard"}));
     ClickRow(0, 1);
     CMessageBox* info = m_window->GetInfoBox();
     ASSERT_TRUE(info->IsDrawOn());
@@ -286,6 +288,8 @@ TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNegativ
         {"one short of three thousand million", 0, 2999999999u, 0, "14/735"},
         {"a second cost of -5 with any balance", 1, 1000, 4000000000u, "14/735"},
         {"three thousand million", 0, 3000000000u, 0, "14/736"},
+        {"a cost of five thousand million with all the money there is", 2, UINT32_MAX, 0, "14/735"},
+        {"a second cost of 2^32 with every balance", 3, 1000, UINT32_MAX, "14/735"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -230,6 +230,26 @@ TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) 
     EXPECT_TRUE(bag->IsDrawOn());
 }
 
+// A bag too wide to stand right of the centred roulette on an 800-pixel
+// screen: the pair moves left so that both fit, the bag clear of the
+// roulette's close button and OK.
+TEST_F(RouletteTest, AWideBagAndTheRouletteBothFitOnTheScreen) {
+    auto* bag = m_driver.Add(new uitest::TestWindow(INVENTORY_WINDOW_NAME, 0, 0, 360, 300));
+    bag->Hide();
+    m_roulette->Show();
+    m_roulette->OpenAtNpc(kNpc);
+    ASSERT_TRUE(bag->IsDrawOn());
+    m_driver.Frame();
+    bag->UpdateRect();
+    EXPECT_GE(m_roulette->GetX(), 0);
+    EXPECT_GE(bag->GetX(), m_roulette->GetX() + m_roulette->ImageWidth());
+    EXPECT_LE(bag->GetRect().right, 800);
+    for (CButton* button : {m_roulette->GetCloseButton(), m_roulette->GetOkButton()}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_LT(button->GetX(), bag->GetX());
+    }
+}
+
 // Two charms in the bag: the one loaded from slot 13 is the one spun, greyed
 // and loaded again when the server changes that slot (item messages through
 // the player's own queue); a change of slot 7's charm leaves the roulette as

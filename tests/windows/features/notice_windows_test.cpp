@@ -307,6 +307,36 @@ TEST_F(ReplyWindowTest, BesideALongEchoTheAnswerTakesWhatStillFits) {
     }
 }
 
+// Escape beside an echo too long for any answer still tells the server: the
+// cancel goes with the echo cut to what fits; without the text table's row
+// the notice of a refused answer has a text of its own.
+TEST_F(ReplyWindowTest, EscapeBesideALongEchoStillCancelsAndTheNoticeHasAText) {
+    for (size_t length : {size_t(240), size_t(248), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string echo(length, 'e');
+        Ask(4, "Long", echo.c_str());
+        Sent();
+        m_reply->GetEditBox()->SetActive(false, false);
+        m_reply->SetActive(true, false);
+        m_driver.Key(0, plat::VK_ESCAPE);
+        m_driver.Frame();
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, echo.substr(0, 247), "")}));
+        EXPECT_FALSE(m_reply->IsDrawOn());
+    }
+    qmtest::ScopedTextTables bare({{14, {"14/0"}}});
+    Ask(5, "Long", std::string(250, 'e').c_str());
+    m_driver.Type("z");
+    m_driver.Frame();
+    m_driver.Key(0, plat::VK_RETURN);
+    m_driver.Frame();
+    CMessageBox* notice = nullptr;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) notice = box;
+    ASSERT_NE(notice, nullptr);
+    ASSERT_FALSE(notice->Text().Row(0).empty());
+    EXPECT_EQ(std::string(notice->Text().Row(0).front().text), "Your answer is too long to send:");
+}
+
 // A record of another type under the request's id opens nothing and is
 // reported unread.
 TEST_F(ReplyWindowTest, ARecordOfAnotherTypeIsReportedUnread) {

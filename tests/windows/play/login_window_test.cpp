@@ -68,6 +68,7 @@ TEST_F(LoginWindowTest, SavedIdFileRoundTripAndDamagedFiles) {
         {"count past the file", SavedIdBytes(6, "alice"), std::nullopt},
         {"short", std::string("\x05\0", 2), std::nullopt},
         {"empty id", SavedIdBytes(0, ""), ""},
+        {"longer than any saved id", SavedIdBytes(5, "alice") + std::string(12, '\0'), std::nullopt},
     };
     g_options.SetByte(OPT_REMEMBER_ID, 1);
     g_config.m_accountName = "carol";

@@ -9,6 +9,7 @@
 
 #include "core/input_mgr.h"
 #include "platform/paths.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/settings_fixture.h"
 #include "ui/button.h"
@@ -146,6 +147,18 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     EXPECT_EQ(m_options->GetEditEntry().binding, DefaultKeyBinding(16));
     // The box answered, the window has the keys again.
     Key(kScanEnter, plat::VK_RETURN);
+    EXPECT_EQ(Boxes(), boxes);
+    m_options->SetActive(true, false);
+    // A second refusal's box closes on a click of its OK.
+    m_driver->Keys().SetKeyDown(plat::VK_CONTROL, true);
+    Key(kScanW, 'W');
+    m_driver->Keys().SetKeyDown(plat::VK_CONTROL, false);
+    ASSERT_EQ(Boxes(), boxes + 1);
+    CMessageBox* taken = nullptr;
+    for (CMsgObject* w : m_driver->Mgr().Children())
+        if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) taken = box;
+    ASSERT_NE(taken, nullptr);
+    qmtest::PlayerClickButton(*m_driver, taken->GetOkButton());
     EXPECT_EQ(Boxes(), boxes);
     m_options->SetActive(true, false);
     // Its own combination again is taken without a word; then K.

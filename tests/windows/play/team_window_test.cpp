@@ -371,13 +371,15 @@ TEST_F(TeamWindowTest, TheMiniWindowMarkTogglesOnlyPresentOthers) {
         int row;
         const char* name;
         bool toggles;
-    } cases[] = {{0, "Me", false}, {1, "Bram", true}, {2, "Cid", false}};
-    // The click on a mark ends there: the member is not selected too.
+        const char* selected;
+    } cases[] = {{0, "Me", false, "Me"}, {1, "Bram", true, "Me"}, {2, "Cid", false, "Cid"}};
+    // A click that toggles a mark ends there: the member is not selected too;
+    // one that toggles nothing selects the row as any click in the list.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClickAt(markX, 100 + 30 * c.row + 33 + 2);
         EXPECT_EQ(Data()->Party().FindMember(c.name)->m_shown, c.toggles ? 1 : 0);
-        EXPECT_STREQ(m_team->SelectedName(), "");
+        EXPECT_STREQ(m_team->SelectedName(), c.selected);
     }
     // Beside the mark the click selects the member.
     ClickAt(150, RowY(2) + 12);

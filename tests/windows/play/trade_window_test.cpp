@@ -26,6 +26,7 @@
 #include "ui/number_input_window.h"
 #include "windows/play/healer_window.h"
 #include "windows/play/npc_function_menu.h"
+#include "world/chars/hud_windows.h"
 
 namespace {
 
@@ -612,6 +613,17 @@ TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
     EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName(NPC_HEAL_WINDOW_NAME, &healers), 0);
 }
 
+TEST(HealerPrice, PricesAreShownAsTheU32sTheServerSends) {
+    const struct {
+        uint32_t price;
+        const char* shown;
+    } cases[] = {{0, "      0 seed"},
+                 {1500, "   1500 seed"},
+                 {2147483648u, "2147483648 seed"},
+                 {4294967295u, "4294967295 seed"}};
+    for (const auto& c : cases) EXPECT_EQ(HealerPriceText(c.price), c.shown) << c.price;
+}
+
 TEST_F(NpcMenuTest, AHealerTextOfMoreThanAHundredCharactersIsRefused) {
     m_menu->SetTarget(40, nullptr);
     EXPECT_TRUE(m_menu->SetHealerText(std::string(100, 'a').c_str()));
@@ -666,6 +678,33 @@ CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, u
 // A player's click on the control.
 void ClickAsAPlayer(qmtest::WindowDriver& driver, CBaseWindow* control) {
     playtest::ClickAsAPlayer(driver, control->GetX() + 5, control->GetY() + 5);
+}
+
+// The fight club's manager as the menu finds it: the NPC it was given.
+class ArenaManager : public uitest::TestWindow, public IFightClubManager {
+public:
+    ArenaManager() : TestWindow(FIGHT_CLUB_MANAGER_NAME) {}
+    void SetNpcId(uint32_t npcId) override { npc = npcId; }
+    uint32_t npc = 0;
+};
+
+// The fight-club icon and the talk keep the NPC in the manager (made hidden
+// when missing), so that its entries name the arena's NPC.
+TEST_F(NpcMenuTest, TheFightClubIconAndTheTalkKeepTheNpcInTheManager) {
+    RegisterWindowClass(FIGHT_CLUB_MANAGER_NAME, [] { return static_cast<CBaseWindow*>(new ArenaManager); });
+    for (int icon : {NPC_ICON_FIGHT_CLUB, NPC_ICON_TALK}) {
+        SCOPED_TRACE(icon);
+        if (auto* made =
+                dynamic_cast<ArenaManager*>(m_driver.Mgr().FindWindowByName(FIGHT_CLUB_MANAGER_NAME)))
+            made->npc = 0;
+        CButton* button = OpenedIcon(m_driver, m_menu, 1u << 27, icon);
+        ASSERT_NE(button, nullptr);
+        ClickAsAPlayer(m_driver, button);
+        auto* manager = dynamic_cast<ArenaManager*>(m_driver.Mgr().FindWindowByName(FIGHT_CLUB_MANAGER_NAME));
+        ASSERT_NE(manager, nullptr);
+        EXPECT_FALSE(manager->IsDrawOn());
+        EXPECT_EQ(manager->npc, 40u);
+    }
 }
 
 TEST_F(NpcMenuTest, TheShopAndTheHealerOpenInTheMiddleOfTheScreen) {

@@ -177,6 +177,9 @@ TEST_F(CharMovementTest, CellsKnowWhoStandsAndWhoIsComing) {
     c->m_reportFlag = 1;
     c->GetAction()->HoldCell(41, 21);
     EXPECT_EQ(Sent("33/1"), (std::vector<std::vector<int>>{{5, 41, 21}}));
+    // A character that leaves the field gives its claimed cell back.
+    ASSERT_TRUE(m_mgr->RemoveCharacter(5));
+    EXPECT_EQ(grid->GetCell(10, 5)->m_occupants[0], 0u);
 }
 
 TEST_F(CharMovementTest, FreeSpotsAreTheNearestPassableCellOfTheFirstSquareThatHasOne) {
