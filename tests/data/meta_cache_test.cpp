@@ -129,7 +129,7 @@ TEST_F(MetaCacheTest, ForeignOrDamagedFilesGiveNoTables) {
     CacheBytes cutName = CacheFile({good, {"EquipmentAbility.meta", B("")}}, META_CACHE_KEY_WORDS, false);
     cutName.resize(cutName.size() - 10);
     // A good record followed by more than the longest file the cache writes holds.
-    Bytes overlong = CacheFile({good}, META_CACHE_KEY_WORDS, false);
+    CacheBytes overlong = CacheFile({good}, META_CACHE_KEY_WORDS, false);
     overlong.resize(META_CACHE_FILE_MAX + 1);
     const Case cases[] = {
         {"another key", CacheFile({good}, otherKey), {}},
