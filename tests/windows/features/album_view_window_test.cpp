@@ -225,10 +225,10 @@ std::map<std::string, std::string> FilesOutside(const std::string& top, const st
 }
 
 TEST_F(AlbumViewTest, DeletingADamagedEntryTouchesNoFileOutsideTheAlbum) {
-    Store(kOwn, 1);
+    Store(kViewOwn, 1);
     // A damaged index names files beside the folder, with the separator
     // every file operation reads as one.
-    const std::string album = m_dir.Path() + "/Album/" + kOwn;
+    const std::string album = m_dir.Path() + "/Album/" + kViewOwn;
     {
         std::ofstream index(album + "/index.dat", std::ios::binary | std::ios::app);
         index << "+++\nName: ..\\..\\victim.txt\nSize0: 10\nSize1: 10\n---\n"
@@ -257,7 +257,7 @@ TEST_F(AlbumViewTest, DeletingADamagedEntryTouchesNoFileOutsideTheAlbum) {
     CAlbumStore reread;
     reread.ScanIndexFiles();
     std::vector<std::string> names;
-    reread.ListEntries(kOwn, names);
+    reread.ListEntries(kViewOwn, names);
     EXPECT_EQ(names, std::vector<std::string>{NameAt(0)});
 }
 
