@@ -392,8 +392,9 @@ private:
         if (function == kStorageFunction) body.GetByte();
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
-        const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action) + " at NPC " +
-                                 std::to_string(npcId);
+        // The request as a refusal names it, and as the log names it taken.
+        const std::string request = "5/" + std::to_string(function) + "/" + std::to_string(action);
+        const std::string name = request + " at NPC " + std::to_string(npcId);
         Club* club = ClubOf(c.name);
         Member* self = club ? FindMember(*club, c.name) : nullptr;
         if (action == 0 || action == 1) {
@@ -402,7 +403,7 @@ private:
             return Taken::Yes;
         }
         if (!self || self->grade == kApplicant) {
-            hall.Refuse(c, name, CHallRule::NoClubRank, c.name + " is no member of a club");
+            hall.Refuse(c, request, CHallRule::NoClubRank, c.name + " is no member of a club");
             hall.Send(c, WriteClubStorageNotice("Only the members of a club keep things here."));
             return Taken::Yes;
         }
@@ -436,12 +437,12 @@ private:
                     std::to_string(slot) + " " + std::to_string(everyMember) + " " + std::to_string(limit));
                 auto it = club->stored.find(slot);
                 if (it == club->stored.end()) {
-                    hall.Refuse(c, name, CHallRule::SlotEmpty,
+                    hall.Refuse(c, request, CHallRule::SlotEmpty,
                                 "storage slot " + std::to_string(slot) + " holds nothing");
                     return Taken::Yes;
                 }
                 if (self->grade != kMaster && it->second.depositor != c.name) {
-                    hall.Refuse(c, name, CHallRule::NoClubRank,
+                    hall.Refuse(c, request, CHallRule::NoClubRank,
                                 "only the master or the depositor sets who takes " + it->second.name);
                     return Taken::Yes;
                 }
