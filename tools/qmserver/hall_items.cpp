@@ -140,11 +140,8 @@ private:
 
     void Drop(CServerHall& hall, CHallClient& c, uint8_t slot, uint16_t count, uint16_t x, uint16_t y) {
         Bag& bag = m_bags[c.id];
+        if (!CheckBagSlot(hall, c, bag, "8", slot, count)) return;
         auto it = bag.find(slot);
-        if (it == bag.end() || count == 0 || count > it->second.count) {
-            hall.LogRequest(c, "8", "nothing to drop in slot " + std::to_string(slot));
-            return;
-        }
         GroundItem ground{it->second, x, y};
         ground.item.count = count;
         const uint32_t objectId = hall.NewObjectId();
@@ -189,6 +186,38 @@ private:
 
 std::unique_ptr<CHallFeature> MakeItemsFeature() {
     return std::make_unique<CItemsFeature>();
+}
+
+CHallBagItem* CheckBagSlot(CServerHall& hall, const CHallClient& c, CHallBag& bag, const std::string& name,
+                           uint32_t slot, int64_t count, uint32_t itemId) {
+    const std::string where = "bag slot " + std::to_string(slot);
+    if (slot >= HALL_BAG_SLOTS) {
+        hall.Refuse(c, name, CHallRule::SlotOutOfRange,
+                    where + " is past the last, " + std::to_string(HALL_BAG_SLOTS - 1));
+        return nullptr;
+    }
+    auto it = bag.find(slot);
+    if (it == bag.end() || it->second.count == 0) {
+        hall.Refuse(c, name, CHallRule::SlotEmpty, where + " holds nothing");
+        return nullptr;
+    }
+    if (itemId != 0 && it->second.itemId != itemId) {
+        hall.Refuse(
+            c, name, CHallRule::SlotHoldsOther,
+            where + " holds " + std::to_string(it->second.itemId) + ", not " + std::to_string(itemId));
+        return nullptr;
+    }
+    if (count >= 0 && !CheckAmount(hall, c, name, uint64_t(count), it->second.count, where)) return nullptr;
+    return &it->second;
+}
+
+bool CheckAmount(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t amount,
+                 uint64_t held, const std::string& what) {
+    if (amount == 0) return hall.Refuse(c, name, CHallRule::AmountBelowOne, "an amount of 0 from " + what);
+    if (amount > held)
+        return hall.Refuse(c, name, CHallRule::AmountAboveHeld,
+                           std::to_string(amount) + " where " + what + " holds " + std::to_string(held));
+    return true;
 }
 
 IHallBags* HallBagsOf(CHallFeature* feature) {

@@ -156,7 +156,11 @@ TEST_F(NoticeWindowsTest, EachEndKindEndsItsOwnWay) {
     }
 }
 
-TEST_F(NoticeWindowsTest, ANegativeValueBecomesOneAndFinishesAfterThirtyFrames) {
+// A value past the positive range reads as 1 and counts once toward the
+// finish; the count down to 0 then rests there until the server ends it. The
+// server sending such values again and again finishes the timer on the 31st:
+// the window resets and hides by itself.
+TEST_F(NoticeWindowsTest, ANegativeValueBecomesOneAndTheThirtyFirstFinishesTheTimer) {
     auto* timer = m_driver.Add(new CTimerWindow);
     timer->StartTimer("Wrap", 0x80000000u);
     timer->Draw();
@@ -169,6 +173,22 @@ TEST_F(NoticeWindowsTest, ANegativeValueBecomesOneAndFinishesAfterThirtyFrames) 
     Run(2000);
     EXPECT_EQ(timer->GetValue(), 0);
     EXPECT_TRUE(timer->IsDrawOn());
+    // Twenty-nine more values past the range: each reads 1 (counted down in
+    // time) and the timer goes on.
+    for (int n = 2; n <= 30; ++n) {
+        timer->StartTimer("Wrap", 0x80000000u + uint32_t(n));
+        m_driver.Frame();
+        ASSERT_LE(timer->GetValue(), 1) << n;
+        ASSERT_TRUE(timer->IsDrawOn()) << n;
+        ASSERT_STREQ(timer->GetTimerName(), "Wrap") << n;
+    }
+    timer->StartTimer("Wrap", 0xFFFFFFFFu);
+    m_driver.Frame();
+    for (int i = 0; i < 3 && timer->IsDrawOn(); ++i) timer->Draw();
+    EXPECT_FALSE(timer->IsDrawOn()) << "the 31st finishes it";
+    EXPECT_EQ(timer->GetTimerName(), nullptr);
+    EXPECT_EQ(timer->GetState(), CTimerWindow::kIdle);
+    EXPECT_EQ(timer->GetValue(), 0);
 }
 
 // ---- Reply ----
