@@ -83,7 +83,8 @@ TEST_F(MovingEffectsTest, AHitFallingDueInTheFrameItsUseEndsStillLands) {
     Clock().Advance(length);
     g_pSkillTableMgr->UpdateSkillUses();
     EXPECT_EQ(Action(), nullptr) << "the use has ended";
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"4500:0", "9:11"})) << "its hit landed first";
+    // Its hit landed first, once: one spark and the two digits of the 11 dealt.
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"4500:0", "9:1", "9:1"}));
     EndCase();
 }
 

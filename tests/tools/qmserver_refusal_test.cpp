@@ -102,8 +102,9 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          "<- 5/7/0 refused [npc-no-function]",
          call([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 1, false); }),
          "<- 5/7/0 at NPC 500003 opens the storage"},
+        // Not a refusal: any NPC may be talked to, and one with nothing to say gives no answer.
         {"a talk to an NPC with nothing to say", call([](CGameSession& s) { s.SendNpcTalk(kIdler); }),
-         "<- 20 refused [npc-no-function]: Idler keeps no talk"},
+         "<- 20 talks to Idler, who has nothing to say"},
         {"a monster's storage", call([](CGameSession& s) { s.SendDepositOpen(kSlime); }),
          "<- 5/6/0 refused [npc-no-function]: Slime keeps no service 5/6/0"},
         {"a drop from past the bag's last slot", [] { return Drop(70, 1); },

@@ -377,9 +377,15 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             LogRequest(c, r.name, "leaves NPC " + std::to_string(r.npcId));
             return true;
         }
+        // Every NPC may be talked to (the player clicks any of them); one with
+        // nothing to say gives no answer. A service it does not keep is refused.
+        if (r.namesNpc && code == 20) {
+            LogRequest(c, r.name, "talks to " + WalkerName(r.npcId) + ", who has nothing to say");
+            return true;
+        }
         if (r.namesNpc) {
             Refuse(c, r.name, CHallRule::NpcLacksFunction,
-                   WalkerName(r.npcId) + " keeps no " + (code == 20 ? "talk" : "service " + r.name));
+                   WalkerName(r.npcId) + " keeps no service " + r.name);
             return true;
         }
     }
