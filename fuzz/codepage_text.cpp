@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plat::EqualsNoCase(text, folded) || !plat::EqualsNoCase(folded, text)) std::abort();
     for (size_t i = 0; i < text.size(); i += std::max<size_t>(1, plat::DbcsCharSize(text, i)))
         if (plat::DbcsCharSize(text, i) == 2 && folded.compare(i, 2, text, i, 2) != 0) std::abort();
-    // A name made plain is plain, and a plain one stays as it was.
+    // A name made plain is plain, and a plain one without '%' stays as it was.
     const std::string plain = plat::MakePlainFileName(text);
     if (!text.empty() && !plat::IsPlainFileName(plain)) std::abort();
-    if (plat::IsPlainFileName(text) && plain != text) std::abort();
+    if (plat::IsPlainFileName(text) && text.find('%') == std::string::npos && plain != text) std::abort();
     return 0;
 }

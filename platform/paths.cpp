@@ -106,7 +106,10 @@ std::string FoldNameCase(std::string_view name) {
 }
 
 std::string MakePlainFileName(std::string_view name) {
-    if (IsPlainFileName(name)) return std::string(name);
+    // '%' starts every escape, so a name holding one of its own has it
+    // escaped too: otherwise a plain "%81" and a stray byte 0x81 made plain
+    // would name one file.
+    if (IsPlainFileName(name) && name.find('%') == std::string_view::npos) return std::string(name);
     std::string plain;
     for (size_t i = 0; i < name.size();) {
         const size_t size = DbcsCharSize(name, i);
@@ -115,7 +118,7 @@ std::string MakePlainFileName(std::string_view name) {
         const bool last = i + std::max<size_t>(size, 1) == name.size();
         if (size == 2) {
             plain.append(name.substr(i, 2));
-        } else if (size == 0 || c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F ||
+        } else if (size == 0 || c == '/' || c == '\\' || c == ':' || c == '%' || b < 0x20 || b == 0x7F ||
                    (last && c == '.')) {
             char escaped[4];
             std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(b));

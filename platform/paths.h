@@ -61,10 +61,11 @@ std::string FoldNameCase(std::string_view name);
 // read a character at a time in the code page in use: a trail byte such as
 // 0x5C belongs to its character.
 bool IsPlainFileName(std::string_view name);
-// A name from elsewhere made plain: a plain name stays as it is; in any other
-// each byte that keeps it from being one (a stray lead byte, a separator,
-// ':', a control byte, a final '.') becomes "%XX", its value in hexadecimal.
-// Empty for an empty name.
+// A name from elsewhere made plain: a plain name without '%' stays as it is;
+// in any other each byte that keeps it from being one (a stray lead byte, a
+// separator, ':', a control byte, a final '.') and each '%' becomes "%XX",
+// its value in hexadecimal, so that two names never make one. Empty for an
+// empty name.
 std::string MakePlainFileName(std::string_view name);
 
 // The one check for a path built from text that came from elsewhere (a file,

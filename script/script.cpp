@@ -13,7 +13,9 @@ bool IsScriptNameAllowed(const char* name) {
     if (!name || !*name) return false;
     const size_t length = strnlen(name, SCRIPT_NAME_MAX + 1);
     if (length > SCRIPT_NAME_MAX) return false;
-    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+    // One file of the folder, read a character at a time: a trail byte 0x5C
+    // belongs to its character and separates nothing.
+    return plat::IsPlainFileName(std::string_view(name, length)) && !std::strstr(name, "..");
 }
 
 bool CScript::Load(const char* name) {

@@ -170,7 +170,8 @@ TEST(PathsTest, APathFromElsewhereStaysInsideItsFolder) {
 }
 
 // A name that is no plain file name is made one: the bytes that keep it
-// from being one are written as "%XX"; a plain name stays as it is.
+// from being one, and any '%', are written as "%XX"; a plain name stays as it
+// is, so no two partners share a log.
 TEST(PathsTest, ANameIsMadePlain) {
     plat::ScopedCodePage cp(932);
     struct Case {
@@ -185,6 +186,8 @@ TEST(PathsTest, ANameIsMadePlain) {
         {"..", ".%2E"},
         {"a\\b:c", "a%5Cb%3Ac"},
         {"tab\t", "tab%09"},
+        {"%81<i>M8", "%2581<i>M8"},  // not the name of the stray byte above
+        {"100%", "100%25"},
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/byte_source.h"
+#include "platform/codepage.h"
 #include "script/script.h"
 #include "tests/support/alloc_meter.h"
 #include "tests/support/script_writer.h"
@@ -175,9 +176,11 @@ TEST(ScriptFileTest, AFileCutAnywhereIsRefused) {
 }
 
 TEST(ScriptFileTest, ScriptsLoadByNameFromTheScriptFolderOnly) {
+    plat::ScopedCodePage cp(932);
     qmtest::ScopedScriptFolder folder;
     folder.Write("Sparkle", EveryCount());
     folder.Write("a..b", EveryCount());
+    folder.Write("\x95\x5C", EveryCount());  // a name whose trail byte is 0x5C
     struct Case {
         std::string name;
         bool loads;
@@ -190,6 +193,8 @@ TEST(ScriptFileTest, ScriptsLoadByNameFromTheScriptFolderOnly) {
         {"a..b", false},
         {"sub/Sparkle", false},
         {"sub\\Sparkle", false},
+        {"\x95\x5C", true},
+        {"\x95", false},  // a lead byte without its trail byte
         {std::string(SCRIPT_NAME_MAX + 1, 'a'), false},
     };
     for (const Case& c : cases) {
