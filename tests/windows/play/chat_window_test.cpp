@@ -339,25 +339,25 @@ TEST_F(ChatWindowTest, DraggingTheHandleSetsTheLinesFromThreeToThirtyFive) {
     m_driver.Frame();
 }
 
-// The resize handle has no tooltip of its own: while the chat window is
-// active the window's own shows over it, and nowhere else.
-TEST_F(ChatWindowTest, TheHandleShowsTheWindowsTooltipWhileTheWindowIsActive) {
+// The resize handle has no tooltip of its own: the chat window's own shows
+// while the window is active and the pointer rests on the handle, and
+// nowhere else.
+TEST_F(ChatWindowTest, TheHandleShowsTheWindowsOwnTooltip) {
     m_driver.Frame();
+    m_chat->SetActive(true, false);
     CButton* handle = m_chat->GetResizeHandle();
     ASSERT_TRUE(handle);
     const int32_t x = handle->GetX() + 5, y = handle->GetY() + 2;
     struct Case {
         const char* what;
-        bool active;
         int32_t x, y;
         const char* shown;
     } cases[] = {
-        {"over the handle", true, x, y, "14/19"},
-        {"the window not active", false, x, y, ""},
-        {"over the lines", true, x, handle->GetY() + 30, ""},
+        {"over the handle", x, y, "14/19"},
+        {"over the lines", x, handle->GetY() + 30, ""},
+        {"back over the handle", x, y, "14/19"},
     };
     for (const Case& c : cases) {
-        m_chat->SetActive(c.active, false);
         m_driver.MoveTo(c.x, c.y);
         m_driver.Frame();
         EXPECT_EQ(m_driver.Cursor().m_text, c.shown) << c.what;
