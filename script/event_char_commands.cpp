@@ -82,10 +82,10 @@ bool CanWalkTo(const CChar& character, int32_t x, int32_t y) {
 }
 
 // 38, 39: walk to a cell. The character manager walks the character; in a
-// field script the walk is reported to the server. A cell that cannot be
-// walked to (not passable, no way there) or a walk that stops short puts the
-// character on the cell at once, as a skipped walk does, so that the event
-// goes on.
+// field script the walk is reported to the server. A cell with no way there,
+// or a walk that stops short, puts the character on the cell at once, as a
+// skipped walk does, so that the event goes on; a cell no one can stand on
+// puts it on the free cell nearest.
 class CWalkCommand : public CTargetCommand {
 public:
     explicit CWalkCommand(uint32_t kind) : CTargetCommand(kind) {}
@@ -102,7 +102,11 @@ protected:
         if (m_state == 0) {
             if (g_pMap && !g_pMap->IsPassableAt(x, y)) {
                 ReportEventError(m_kind == 38 ? 8 : 9, {int(x), int(y)});
-                return Place(target, x, y);
+                // No one stands on the cell: the walker stands on the free one
+                // nearest it, from where it can walk again.
+                CCharController* controller = target.GetController();
+                const IsoPoint free = controller ? controller->FindFreeSpot(x, y) : IsoPoint{-4, -4};
+                return free.x >= 0 ? Place(target, free.x, free.y) : Place(target, x, y);
             }
             if (!CanWalkTo(target, x, y)) return Place(target, x, y);
             m_state = kPosted;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,10 +182,11 @@ TEST_F(EventSafetyTest, ASlowMoveOrPanEndsOnceTheLongestAMoveTakesHasPassed) {
     }
 }
 
-// A walk to a cell the walker cannot get to (one no one stands on, or one
-// it never sets off for) puts it there, as a skipped walk does: the command
-// finishes, and the event with it.
-TEST_F(EventSafetyTest, AWalkThatCannotGetThereEndsWithTheWalkerOnTheCell) {
+// A walk to a cell the walker cannot get to ends: one no one stands on puts
+// the walker on the free cell nearest it, one it never sets off for puts it
+// on the cell, as a skipped walk does; the command finishes, and the event
+// with it.
+TEST_F(EventSafetyTest, AWalkThatCannotGetThereEndsWithTheWalkerPlaced) {
     std::string field = OpenField(20, 20);
     field[field.find("cells\n") + 6 + 21 * 4 + 4] = '#';  // cell (4, 4): tiles 16-19
     LoadField(field);
@@ -192,9 +194,10 @@ TEST_F(EventSafetyTest, AWalkThatCannotGetThereEndsWithTheWalkerOnTheCell) {
         const char* what;
         int32_t x, y;
         uint32_t stepMs;
+        bool onTheCell;
     } cases[] = {
-        {"a blocked cell", 17, 17, 33},
-        {"a walk never set off", 30, 30, 500},
+        {"a blocked cell", 17, 17, 33, false},
+        {"a walk never set off", 30, 30, 500, true},
     };
     for (const Case& c : cases) {
         m_sent.m_sent.clear();
@@ -207,8 +210,13 @@ TEST_F(EventSafetyTest, AWalkThatCannotGetThereEndsWithTheWalkerOnTheCell) {
             .Command(1);
         ASSERT_TRUE(Start(w)) << c.what;
         for (int i = 0; i < 40 && g_pEventMgr->GetEvent(); ++i) Step(c.stepMs);
-        EXPECT_EQ(player->m_cellX, c.x) << c.what;
-        EXPECT_EQ(player->m_cellY, c.y) << c.what;
+        if (c.onTheCell) {
+            EXPECT_EQ(player->m_cellX, c.x) << c.what;
+            EXPECT_EQ(player->m_cellY, c.y) << c.what;
+        } else {
+            EXPECT_TRUE(g_pMap->IsPassableAt(player->m_cellX, player->m_cellY)) << c.what;
+            EXPECT_LE(std::abs(player->m_cellX - c.x) + std::abs(player->m_cellY - c.y), 8) << c.what;
+        }
         ExpectEnded(c.what);
     }
 }
