@@ -231,7 +231,8 @@ public:
     // target (null: the place); false when the row is not learned or the
     // controller refuses.
     bool UseLearnedSkill(int32_t row, CChar* target);
-    // To the character's tile, or the free one beside it nearest the player.
+    // To the character's approach point two tiles short of it on the way
+    // from the player; no step when the player stands that near already.
     bool WalkToward(CChar* character);
     // A click by the user on an NPC: the request 67, the NPC turning to the
     // player, its talk; beyond both radii and 12 pixels the player walks to it.

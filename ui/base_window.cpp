@@ -320,6 +320,10 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
     }
     if (!HitTest(m_dragAnchorX, m_dragAnchorY)) return true;
     ICursorObject* cursor = WindowCursor();
+    // A window pressed here is dragged from here: another window the cursor
+    // holds only held it while the pointer rested there.
+    if (CBaseWindow* pinned = GetPinnedWindow(cursor); pinned && pinned != this && m_pressedButton == 0)
+        cursor->DropIfHeld(pinned);
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != this) return true;
     if (cursor) cursor->SetPointedObject(this);
@@ -334,7 +338,12 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
 
 void CBaseWindow::HandPressToDrag(int32_t x, int32_t y) {
     OnMouseUp(0, x, y, nullptr);
-    if (ICursorObject* cursor = WindowCursor()) cursor->DropIfHeld(this);
+    ICursorObject* cursor = WindowCursor();
+    if (!cursor) return;
+    // The press is this window's: whichever window the cursor holds (this
+    // one, or another the pointer crossed before the press) only held it
+    // while the pointer rested there. A dragged item it holds stays.
+    if (CBaseWindow* pinned = GetPinnedWindow(cursor)) cursor->DropIfHeld(pinned);
 }
 
 bool CBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

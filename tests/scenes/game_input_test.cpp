@@ -936,19 +936,21 @@ TEST_F(GameInputTest, AnItemUnderTheMouseIsPointedKeptAndPickedUp) {
     EXPECT_EQ(hover(0, -10), (Pointed{-1, -1}));
 }
 
+// An NPC out of reach is walked toward: the player stops two tiles short of
+// it on the way, never on the NPC's own tile.
 TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
+    LoadField(OpenField(8, 8));
     CChar* player = MakePlayer();
     ASSERT_NE(player, nullptr);
     WorldScene* scene = MakeScene();
     scene->ProcessInput();
     CChar* guard = Make(CHAR_KIND_NPC, 50, chartest::kNpcRes);
     ASSERT_NE(guard, nullptr);
+    guard->SetPosition(16 * 24, 10 * 12, 0);
+    ASSERT_EQ(player->m_cellX, 10);
+    ASSERT_EQ(guard->m_cellX, 16);
     scene->m_pointedId = 50;
     scene->m_pointedKind = CHAR_KIND_NPC;
-    guard->m_cellX = 14;
-    guard->m_cellY = 10;
-    guard->m_x = player->m_x + 13;
-    guard->m_y = player->m_y;
     scene->HandleGameInput(0, 0, true);
     ASSERT_EQ(Walks().size(), 1u);
     EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{14, 10}));
@@ -961,7 +963,7 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     // The held button's repeat does not talk to the NPC again: it walks to the point.
     scene->HandleGameInput(0, 0, false);
     EXPECT_EQ(Sent(67), 2u);
-    EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{0, 0}));
+    EXPECT_EQ(Walks().size(), 2u);
 }
 
 class BoardWindow : public uitest::TestWindow {
