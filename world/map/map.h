@@ -216,6 +216,9 @@ public:
     void DrawStageNumber();
     void DrawSmallStageNumber();
     void DrawStageGrid();
+    // The two weather layers over the drawn field, by the weather kind: the
+    // snow (kind 2) and the rain (kind 1); both in kind 0 with a strength.
+    void DrawWeatherLayers();
     void SetZoneMarker(const CZoneMarkerMsg& msg);
     void RemoveZoneMarker(uint32_t id);
     void AddFieldObject(CItemObject* object);
