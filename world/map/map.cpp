@@ -343,7 +343,7 @@ bool CMap::Update() {
     UpdateLights();
     bool finished = false;
     for (CItemObject*& slot : m_fieldSlots) {
-        if (slot && !slot->Update()) {
+        if (slot && StepFieldObject(slot)) {
             delete slot;
             slot = nullptr;
             finished = true;

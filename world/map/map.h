@@ -222,6 +222,9 @@ public:
     void SetZoneMarker(const CZoneMarkerMsg& msg);
     void RemoveZoneMarker(uint32_t id);
     void AddFieldObject(CItemObject* object);
+    // One frame of a field-slot object; true when it has finished (it is then
+    // deleted and the main interface refreshed).
+    bool StepFieldObject(CItemObject* object);
     // The item lying on the field under the server's object id (the object
     // layer; the slots above hold only items leaving it), or null.
     CItemObject* FindFieldObject(uint32_t objectId) const;
