@@ -2,7 +2,6 @@
 // characters' test bed: hot keys, plain keys, the visual-event pass.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -855,12 +854,12 @@ TEST_F(GameInputTest, AnItemMovedIntoTheFieldSlotsFliesIntoTheBag) {
     auto* icon = dynamic_cast<CItemIcon*>(item);
     ASSERT_NE(icon, nullptr);
     const std::pair<int32_t, int32_t> start{icon->GetPositionX(), icon->GetPositionY()};
-    // Halfway (frame 10 of 20): between the two, well above both.
+    // Halfway (frame 10 of 20): between the two, 150 pixels above their middle.
     m_driver.Clock().Advance(10 * 33);
     m_field.Update();
     ASSERT_EQ(m_field.GetFieldSlot(0), item);
     EXPECT_EQ(icon->GetPositionX(), (start.first + 705) / 2);
-    EXPECT_LT(icon->GetPositionY(), std::min(start.second, 110) - 100);
+    EXPECT_EQ(icon->GetPositionY(), (start.second + 110) / 2 - 150);
     // At frame 20 it stands on the button; after it, it is gone.
     m_driver.Clock().Advance(10 * 33);
     m_field.Update();
