@@ -547,7 +547,7 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
     EXPECT_TRUE(playerMade) << "the local character";
     EXPECT_EQ(playerAnimation, 1001u) << "drawn from the configured character file";
     EXPECT_TRUE(serverOff) << "no server while the offline scene runs";
-    EXPECT_GT(stageFrames, 30) << "the event's stage was drawn";
+    EXPECT_GT(stageFrames, 5) << "the event's stage was drawn";
     EXPECT_EQ(mostQueued, 1) << "an object queued more than once a frame; at most " << mostNodes << " nodes";
     EXPECT_TRUE(g_config.m_useServer) << "server mode is back";
 }

@@ -105,8 +105,8 @@ TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
     ASSERT_TRUE(bob.Send(ClientRequest([&](CGameSession& s) { s.SendPickUp(object); })));
     EXPECT_EQ(bob.ReceiveCode(90), Cat({{90}, U32(object), U16(13), U16(12)}));
     EXPECT_EQ(ann.ReceiveCode(14), Leaves(object));
-    EXPECT_TRUE(bob.ReceiveCode(14, 300).empty());
     EXPECT_EQ(bob.ReceiveCode(15), BagItem(1, 3001, "Wild Herb", 2));
+    EXPECT_TRUE(bob.ReceiveCode(14, 300).empty());
     EXPECT_TRUE(m_server->Logged("<- 7 picks up object 600000, Wild Herb into slot 1"));
     // It is gone: a second pick-up finds nothing.
     ASSERT_TRUE(ann.Send(ClientRequest([&](CGameSession& s) { s.SendPickUp(object); })));
