@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 
+#include "core/app_state.h"
 #include "core/linked_list.h"
 #include "graphics/text_renderer.h"
 #include "scenes/game_overlays.h"
@@ -289,7 +290,7 @@ public:
     // ---- State (the input and the tests read it) ----
     CChar* GetPlayer() const { return m_pPlayer; }
     uint32_t GetLastElapsed() const { return m_lastElapsed; }
-    uint32_t GetFrameCounter() const { return m_frameCounter; }
+    uint32_t GetFrameCounter() const { return g_fieldFrameCounter; }
     bool IsTelescopeOn() const { return m_telescope != 0; }
     int32_t GetAlbumMode() const override { return m_albumMode; }
     uint32_t GetAttacksStarted() const { return m_attacksStarted; }
@@ -359,7 +360,6 @@ protected:
     void HandleMessage(CMsg* msg);
     void HandlePanelMessage(CMsg* msg);
     void TakeSystemWindowChoice();
-    void StepCharacters(uint32_t elapsed);
     // The windows, the elapsed time (20 ms the first time), the characters
     // and the map, the animations and the events.
     void StepWorld(ISceneEvents* events);
@@ -377,7 +377,6 @@ protected:
     CChar* m_pPlayer = nullptr;
     uint32_t m_prevUpdate = 0;  // 0 until the first update
     uint32_t m_lastElapsed = 0;
-    uint32_t m_frameCounter = 0;
     char m_frameRateLine[256] = {};
     CGameLines m_lines;                 // the version, clock and frame-rate lines as last made
     CTextRun m_versionRun, m_clockRun;  // and as last laid out

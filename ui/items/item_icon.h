@@ -101,7 +101,8 @@ public:
 
     bool IsDragging() { return GetDragState() == 1; }
     bool CancelDrag();
-    // Taken into the map's field items: location 7 at its sprite's place.
+    // Taken into the map's field items: location 7 at its place on the
+    // screen, from where FlyToMainWindow flies it to the bag.
     void StartFieldMotion();
 
     // A copy of the item: fields, row, id, name, expiry and extra record; no
@@ -126,10 +127,6 @@ public:
     void UpdateDropFlight();
     // One step of the flight to the main window; true when it has finished.
     bool FlyToMainWindow();
-    void SetFlyToStart(float x, float y) {
-        m_flyToX = x;
-        m_flyToY = y;
-    }
 
     // The expiry text (long or short form); false when there is nothing to show.
     bool FormatExpiry(char* buffer, size_t size, bool longForm) const {

@@ -97,7 +97,6 @@ TEST_F(ItemTest, AnItemFliesInToTheInventorysButtonOrElseTheWindowsCorner) {
         SCOPED_TRACE(answers);
         main->answers = answers;
         CItemIcon* icon = Icon(kPotion, ITEM_IN_INVENTORY);
-        icon->SetFlyToStart(400, 300);
         icon->StartFieldMotion();
         m_driver.Clock().Advance(ITEM_FLIGHT_FRAMES * 33);
         EXPECT_FALSE(icon->FlyToMainWindow());
