@@ -319,11 +319,8 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
         m_dragAnchorY = y;
     }
     if (!HitTest(m_dragAnchorX, m_dragAnchorY)) return true;
+    DropOtherWindowsHold();
     ICursorObject* cursor = WindowCursor();
-    // A window pressed here is dragged from here: another window the cursor
-    // holds only held it while the pointer rested there.
-    if (CBaseWindow* pinned = GetPinnedWindow(cursor); pinned && pinned != this && m_pressedButton == 0)
-        cursor->DropIfHeld(pinned);
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != this) return true;
     if (cursor) cursor->SetPointedObject(this);
@@ -344,6 +341,12 @@ void CBaseWindow::HandPressToDrag(int32_t x, int32_t y) {
     // one, or another the pointer crossed before the press) only held it
     // while the pointer rested there. A dragged item it holds stays.
     if (CBaseWindow* pinned = GetPinnedWindow(cursor)) cursor->DropIfHeld(pinned);
+}
+
+void CBaseWindow::DropOtherWindowsHold() {
+    if (m_pressedButton != 0) return;
+    ICursorObject* cursor = WindowCursor();
+    if (CBaseWindow* pinned = GetPinnedWindow(cursor); pinned && pinned != this) cursor->DropIfHeld(pinned);
 }
 
 bool CBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

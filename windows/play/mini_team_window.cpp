@@ -225,10 +225,8 @@ bool CMiniTeamWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
     if (!IsActive() || !m_draggable || m_selected < 0 || size_t(m_selected) >= m_rows.size() ||
         m_pressedButton != 0)
         return true;
+    DropOtherWindowsHold();
     ICursorObject* cursor = WindowCursor();
-    // The row pressed here is dragged: a window the cursor held while the
-    // pointer rested on it lets go.
-    if (CBaseWindow* pinned = GetPinnedWindow(cursor); pinned && pinned != this) cursor->DropIfHeld(pinned);
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != this) return true;
     if (cursor) cursor->SetPointedObject(this);
