@@ -31,9 +31,6 @@
 
 namespace {
 
-// How near (in tiles) a walk toward a character stops: beside it, never on its tile.
-constexpr int32_t kTalkApproachTiles = 2;
-
 bool Held(int key) {
     return (uint16_t(plat::GetAsyncKeyState(key)) & 0x8000) != 0;
 }
@@ -498,11 +495,12 @@ void CGameScene::OpenStorage(CNpcChar* npc) {
 bool CGameScene::WalkToward(CChar* character) {
     if (!m_pPlayer || !character) return false;
     const int32_t px = m_pPlayer->m_cellX, py = m_pPlayer->m_cellY;
-    // Beside it already: no step (its own tile is the character's, not the player's).
-    if (TileDistance(px, py, character->m_cellX, character->m_cellY) <= float(kTalkApproachTiles))
-        return true;
+    // As near as two characters come when one walks up to the other; that
+    // near already, no step (its own tile is the character's, not the player's).
+    const int32_t distance = ApproachDistance(m_pPlayer, character);
+    if (TileDistance(px, py, character->m_cellX, character->m_cellY) <= float(distance)) return true;
     // The point that far back along the way from the player to the character.
-    const IsoPoint p = character->FindApproachPoint(kTalkApproachTiles, px, py, m_pPlayer);
+    const IsoPoint p = character->FindApproachPoint(distance, px, py, m_pPlayer);
     return WalkTo(p.x, p.y);
 }
 

@@ -232,8 +232,9 @@ public:
     // target (null: the place); false when the row is not learned or the
     // controller refuses.
     bool UseLearnedSkill(int32_t row, CChar* target);
-    // To the character's approach point two tiles short of it on the way
-    // from the player; no step when the player stands that near already.
+    // To the character's approach point, as far short of it on the way from
+    // the player as two characters walking up to each other keep apart; no
+    // step when the player stands that near already.
     bool WalkToward(CChar* character);
     // A click by the user on an NPC: the request 67, the NPC turning to the
     // player, its talk; beyond both radii and 12 pixels the player walks to it.

@@ -833,7 +833,7 @@ TEST_F(GameInputTest, ANamedPlacedObjectUnderTheMouseLabelsTheCursor) {
 
 // An item the server moves into the field's slots (message 90) leaves the
 // ground and flies from where it lay on the screen, up in an arc, to the
-// main interface's bag button; there it is gone, 20 frames on.
+// main interface's bag button; there it is gone, 30 frames on.
 TEST_F(GameInputTest, AnItemMovedIntoTheFieldSlotsFliesIntoTheBag) {
     CChar* player = nullptr;
     RegisterWindowClass("Z5MAINWIN", [] { return static_cast<CBaseWindow*>(new MainInterface); });
@@ -854,14 +854,14 @@ TEST_F(GameInputTest, AnItemMovedIntoTheFieldSlotsFliesIntoTheBag) {
     auto* icon = dynamic_cast<CItemIcon*>(item);
     ASSERT_NE(icon, nullptr);
     const std::pair<int32_t, int32_t> start{icon->GetPositionX(), icon->GetPositionY()};
-    // Halfway (frame 10 of 20): between the two, 150 pixels above their middle.
-    m_driver.Clock().Advance(10 * 33);
+    // Halfway (frame 15 of 30): between the two, 150 pixels above their middle.
+    m_driver.Clock().Advance(15 * 33);
     m_field.Update();
     ASSERT_EQ(m_field.GetFieldSlot(0), item);
     EXPECT_EQ(icon->GetPositionX(), (start.first + 705) / 2);
     EXPECT_EQ(icon->GetPositionY(), (start.second + 110) / 2 - 150);
-    // At frame 20 it stands on the button; after it, it is gone.
-    m_driver.Clock().Advance(10 * 33);
+    // At frame 30 it stands on the button; after it, it is gone.
+    m_driver.Clock().Advance(15 * 33);
     m_field.Update();
     ASSERT_EQ(m_field.GetFieldSlot(0), item);
     EXPECT_EQ(std::make_pair(icon->GetPositionX(), icon->GetPositionY()), std::make_pair(705, 110));
@@ -967,8 +967,8 @@ TEST_F(GameInputTest, AnItemUnderTheMouseIsPointedKeptAndPickedUp) {
     EXPECT_EQ(hover(0, -10), (Pointed{-1, -1}));
 }
 
-// An NPC out of reach is walked toward: the player stops two tiles short of
-// it on the way, never on the NPC's own tile.
+// An NPC out of reach is walked toward: the player stops as far short of it
+// on the way as two bodies keep apart (four tiles), never on the NPC's own tile.
 TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     LoadField(OpenField(8, 8));
     CChar* player = MakePlayer();
@@ -984,7 +984,7 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     scene->m_pointedKind = CHAR_KIND_NPC;
     scene->HandleGameInput(0, 0, true);
     ASSERT_EQ(Walks().size(), 1u);
-    EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{14, 10}));
+    EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{12, 10}));
     EXPECT_EQ(Sent(67), 1u);
     EXPECT_EQ(Sent(20), 1u);  // an NPC without functions talks
     guard->m_x = player->m_x + 10;
