@@ -438,11 +438,12 @@ void CItemIcon::StartFieldMotion() {
     if (m_state == ITEM_ON_GROUND)
         m_sprite->SetMapPosition(m_position[0] * kTileWidth, m_position[1] * kTileHeight, 0);
     m_state = ITEM_GROUND_FRAME;
+    m_sprite->m_layer = ITEM_FLY_IN_LAYER;
     m_position[0] = m_sprite->GetX();
     m_position[1] = m_sprite->GetY();
     m_flyToX = float(m_position[0]);
     m_flyToY = float(m_position[1]);
-    m_flightDuration = ITEM_FLIGHT_FRAMES;
+    m_flightDuration = ITEM_FLY_IN_FRAMES;
     m_flightFrame = 0;
     m_flightStart = plat::timeGetTime();
 }

@@ -66,6 +66,10 @@ enum : int {
 };
 
 inline constexpr int32_t ITEM_FLIGHT_FRAMES = 20;
+// The flight from the field into the bag, and the draw layer it flies on
+// (over the characters and the effects in front of them).
+inline constexpr int32_t ITEM_FLY_IN_FRAMES = 30;
+inline constexpr int32_t ITEM_FLY_IN_LAYER = 8;
 inline constexpr double ITEM_FRAMES_PER_MS = 0.030303031;  // one frame per 33 ms
 inline constexpr uint32_t ITEM_EFFECT_KEY_BASE = 1000000;  // effect key: item row + this
 inline constexpr uint16_t ITEM_NO_EFFECT = 10000;
