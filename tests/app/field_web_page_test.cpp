@@ -1,7 +1,7 @@
 // The game's web page in the sample field: the Herald's click opens the page
 // window and nothing more; only the player's own click on the page hands the
 // address to the browser, and a page the server opens while a press is held
-// on the field is not clicked by its release.
+// on the field is not clicked by its release where the press was made.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,7 +47,8 @@ TEST_F(FieldWebPageTest, OnlyThePlayersClickOnThePageStartsTheBrowser) {
     const uint32_t heraldId = WalkerId(m_world, "Herald");
     ASSERT_NE(heraldId, 0u) << "the sample world has the Herald";
     int step = 0, settled = 0, wait = 0;
-    bool shownAfterNpc = false, shownByServer = false;
+    bool shownAfterNpc = false, shownByServer = false, releasedOnPage = false;
+    int32_t pressX = 0, pressY = 0;  // the press held on the field; its release comes there
     std::vector<std::string> afterNpc, afterPage, afterServer;
     EXPECT_EQ(Run(
                   [&] {
@@ -104,6 +105,8 @@ TEST_F(FieldWebPageTest, OnlyThePlayersClickOnThePageStartsTheBrowser) {
                               ++step;
                               return false;
                           case 7: {  // a press held there while the server opens a page
+                              pressX = fieldX;
+                              pressY = fieldY;
                               Post(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, fieldX, fieldY);
                               ++step;
                               return false;
@@ -115,15 +118,11 @@ TEST_F(FieldWebPageTest, OnlyThePlayersClickOnThePageStartsTheBrowser) {
                               ++step;
                               return false;
                           }
-                          case 9:  // the window shows; the press is let go over it
+                          case 9:  // the window shows; the press is let go where it was made, now the page
                               if (!web || !web->IsDrawOn()) return ++wait > 600;
                               shownByServer = true;
-                              {
-                                  const WindowRect r = web->GetHost()->GetRect();
-                                  Post(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, (r.left + r.right) / 2,
-                                       (r.top + r.bottom) / 2);
-                                  Post(plat::WM_LBUTTONUP, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-                              }
+                              releasedOnPage = web->GetHost()->GetRect().Contains(pressX, pressY);
+                              Post(plat::WM_LBUTTONUP, 0, pressX, pressY);
                               wait = 0;
                               ++step;
                               return false;
@@ -139,6 +138,7 @@ TEST_F(FieldWebPageTest, OnlyThePlayersClickOnThePageStartsTheBrowser) {
     EXPECT_TRUE(afterNpc.empty()) << "the click that opened the window started the browser";
     EXPECT_EQ(afterPage, std::vector<std::string>{kPage});
     EXPECT_TRUE(shownByServer) << "the server's page showed no window";
+    EXPECT_TRUE(releasedOnPage) << "the page does not cover the point of the field's press";
     EXPECT_TRUE(afterServer.empty()) << "a field press's release started the browser";
 }
 

@@ -259,7 +259,7 @@ bool CWebWindow::Open(uint32_t mode, const char* address) {
     const Placement& p = PlacementOf(mode);
     const bool narrow = g_config.m_screenWidth <= 800;
     m_host = std::make_unique<CWebBrowserHost>();
-    m_pagePressed = false;
+    m_pagePressed = m_pageReleased = false;
     CWebWindow::SetPosition(narrow ? p.narrowX : p.x, narrow ? p.narrowY : p.y);
     Show();
     SetActive(true, false);
@@ -354,13 +354,25 @@ bool CWebWindow::Draw() {
 }
 
 bool CWebWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && button == 0) m_pagePressed = m_host && IsDrawOn() && m_host->GetRect().Contains(x, y);
+    if (button == 0) {
+        m_pagePressed = !control && m_host && IsDrawOn() && m_host->GetRect().Contains(x, y);
+        m_pageReleased = false;
+    }
     return CBaseWindow::OnMouseDown(button, x, y, control);
+}
+
+bool CWebWindow::OnMouseUp(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    // The release ends the press: only the click that comes with this very
+    // release may use it, never one of a later press made elsewhere. The page's
+    // own control hands its events on first; the window's own release is the
+    // one that counts, as for the press.
+    if (button == 0 && !control) m_pageReleased = std::exchange(m_pagePressed, false);
+    return CBaseWindow::OnMouseUp(button, x, y, control);
 }
 
 bool CWebWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
-        const bool pressedHere = std::exchange(m_pagePressed, false);
+        const bool pressedHere = std::exchange(m_pageReleased, false);
         if (button == 0 && pressedHere && m_host && IsInputOn()) m_host->Click(x, y);
         return CBaseWindow::OnControlEvent(button, x, y, nullptr);
     }

@@ -57,6 +57,7 @@ public:
     // A press on the page after the window was shown, for its click.
     bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     // The page opens in the browser only on a click whose press was on it.
+    bool OnMouseUp(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
@@ -97,4 +98,6 @@ private:
     // click of a press made elsewhere (the one that opened the window, a
     // press held on the field) never starts the browser.
     bool m_pagePressed = false;
+    // That press was let go on the page just now: its click may follow.
+    bool m_pageReleased = false;
 };
