@@ -24,6 +24,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_events.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/char_steps.h"
 #include "world/chars/hud_windows.h"
 #include "world/map/map.h"
 #include "world/map/map_data.h"
@@ -492,25 +493,15 @@ void CGameScene::OpenStorage(CNpcChar* npc) {
 }
 
 bool CGameScene::WalkToward(CChar* character) {
-    if (!m_pPlayer) return false;
-    const int32_t tx = character->m_cellX, ty = character->m_cellY;
-    if (IsPassableAt(tx, ty)) return WalkTo(tx, ty);
-    // The character's own tile is taken: the free tile beside it nearest the player.
-    int32_t bestX = -1, bestY = -1;
-    float best = 0;
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx || dy) && IsPassableAt(tx + dx, ty + dy)) {
-                const float d = GetDistance(float(tx + dx), float(ty + dy), float(m_pPlayer->m_cellX),
-                                            float(m_pPlayer->m_cellY));
-                if (bestX < 0 || d < best) {
-                    bestX = tx + dx;
-                    bestY = ty + dy;
-                    best = d;
-                }
-            }
-        }
-    return bestX >= 0 && WalkTo(bestX, bestY);
+    if (!m_pPlayer || !character) return false;
+    const int32_t px = m_pPlayer->m_cellX, py = m_pPlayer->m_cellY;
+    // As near as two characters come when one walks up to the other; that
+    // near already, no step (its own tile is the character's, not the player's).
+    const int32_t distance = ApproachDistance(m_pPlayer, character);
+    if (TileDistance(px, py, character->m_cellX, character->m_cellY) <= float(distance)) return true;
+    // The point that far back along the way from the player to the character.
+    const IsoPoint p = character->FindApproachPoint(distance, px, py, m_pPlayer);
+    return WalkTo(p.x, p.y);
 }
 
 CChar* CGameScene::PointedChar() {

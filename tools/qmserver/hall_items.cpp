@@ -10,9 +10,11 @@
 //     slot is dropped on tile (x, y): every client in the field sees it lie
 //     there (message 7, an item on the ground), and a part that stays in the
 //     bag is sent again with its new count (message 15);
-//   7 [u32 object id]: the item lying there is picked up: it leaves everyone's
-//     view (message 14) and comes into the picker's bag (message 15), in the
-//     first free slot.
+//   7 [u32 object id]: the item lying there is picked up: for the picker it
+//     moves off the ground into the field's slots (message 90, with its tile),
+//     from where it flies into the bag, for everyone else it leaves the view
+//     (message 14); it comes into the picker's bag (message 15), in the first
+//     free slot.
 // A client entering the field sees the items lying on the ground.
 #include "tools/qmserver/hall_items.h"
 
@@ -168,11 +170,13 @@ private:
             return;
         }
         const Item item = it->second.item;
+        const uint16_t x = it->second.x, y = it->second.y;
         m_ground.erase(it);
         hall.LogRequest(c, "7",
                         "picks up object " + std::to_string(objectId) + ", " + item.name + " into slot " +
                             std::to_string(slot));
-        hall.ToAll(WriteObjectLeaves(objectId));
+        hall.Send(c, WriteMapObjectMoves(objectId, x, y));
+        hall.ToOthers(&c, WriteObjectLeaves(objectId));
         bag[slot] = item;
         SendBagSlot(hall, c, slot, item);
     }
