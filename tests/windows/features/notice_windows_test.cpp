@@ -343,6 +343,19 @@ TEST_F(ReplyWindowTest, EscapeBesideALongEchoStillCancelsAndTheNoticeHasAText) {
         EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, echo.substr(0, 247), "")}));
         EXPECT_FALSE(m_reply->IsDrawOn());
     }
+    {
+        // Double-byte characters are cut between characters, never after a
+        // lead byte.
+        std::string echo = "ee";
+        for (int i = 0; i < 124; ++i) echo += "\x93\xFA";
+        Ask(4, "Long", echo.c_str());
+        Sent();
+        m_reply->GetEditBox()->SetActive(false, false);
+        m_reply->SetActive(true, false);
+        m_driver.Key(0, plat::VK_ESCAPE);
+        m_driver.Frame();
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, echo.substr(0, 246), "")}));
+    }
     qmtest::ScopedTextTables bare({{14, {"14/0"}}});
     Ask(5, "Long", std::string(250, 'e').c_str());
     m_driver.Type("z");
