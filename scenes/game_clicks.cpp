@@ -452,8 +452,11 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         AimTalkAnswerWindows(npc->GetCharId());
         GameSession().SendNpcTalk(npc->GetCharId());
     }
+    // Beyond both radii and 12 pixels the player walks up to the NPC; one who
+    // already stands where that walk ends has come as near as he will.
     const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;
-    if (GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) > reach)
+    if (GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) > reach &&
+        !IsAtApproach(npc))
         return WalkToward(npc);
     // The page NPCs open the game's web pages; the others see the player turn to them.
     if (npc->m_resourceId == NPC_WEB_PAGE || npc->m_resourceId == NPC_WEB_NOTICE) {
@@ -492,15 +495,21 @@ void CGameScene::OpenStorage(CNpcChar* npc) {
     if (menu) menu->SetTarget(npc->GetCharId(), nullptr);
 }
 
+bool CGameScene::IsAtApproach(CChar* character) const {
+    // As near as two characters come when one walks up to the other (its own
+    // tile is the character's, not the player's).
+    return m_pPlayer && character &&
+           TileDistance(m_pPlayer->m_cellX, m_pPlayer->m_cellY, character->m_cellX, character->m_cellY) <=
+               float(ApproachDistance(m_pPlayer, character));
+}
+
 bool CGameScene::WalkToward(CChar* character) {
     if (!m_pPlayer || !character) return false;
-    const int32_t px = m_pPlayer->m_cellX, py = m_pPlayer->m_cellY;
-    // As near as two characters come when one walks up to the other; that
-    // near already, no step (its own tile is the character's, not the player's).
-    const int32_t distance = ApproachDistance(m_pPlayer, character);
-    if (TileDistance(px, py, character->m_cellX, character->m_cellY) <= float(distance)) return true;
+    // That near already: no step.
+    if (IsAtApproach(character)) return true;
     // The point that far back along the way from the player to the character.
-    const IsoPoint p = character->FindApproachPoint(distance, px, py, m_pPlayer);
+    const IsoPoint p = character->FindApproachPoint(ApproachDistance(m_pPlayer, character),
+                                                    m_pPlayer->m_cellX, m_pPlayer->m_cellY, m_pPlayer);
     return WalkTo(p.x, p.y);
 }
 

@@ -236,6 +236,9 @@ public:
     // the player as two characters walking up to each other keep apart; no
     // step when the player stands that near already.
     bool WalkToward(CChar* character);
+    // Whether the player stands as near the character as a walk toward it
+    // brings him.
+    bool IsAtApproach(CChar* character) const;
     // A click by the user on an NPC: the request 67, the NPC turning to the
     // player, its talk; beyond both radii and 12 pixels the player walks to it.
     bool ClickNpc(CChar* npc);

@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core/config.h"
 #include "core/input_mgr.h"
+#include "core/util.h"
 #include "core/key_bindings.h"
 #include "core/main_mgr.h"
 #include "core/main_window.h"
@@ -995,6 +996,18 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     scene->HandleGameInput(0, 0, false);
     EXPECT_EQ(Sent(67), 2u);
     EXPECT_EQ(Walks().size(), 2u);
+    // Where the walk to the NPC ends the player is still beyond both radii and
+    // 12 pixels, but as near as a walk brings him: a click there takes no step
+    // and he turns to the NPC.
+    guard->SetPosition(16 * 24, 10 * 12, 0);
+    player->SetPosition(12 * 24, 10 * 12, 0);
+    ASSERT_EQ(player->m_cellX, 12);
+    const uint8_t toGuard =
+        uint8_t(GetDirection(float(player->m_x), float(player->m_y), float(guard->m_x), float(guard->m_y)));
+    player->SetDirection(uint8_t((toGuard + 4) % 8));
+    scene->HandleGameInput(0, 0, true);
+    EXPECT_EQ(Walks().size(), 2u);
+    EXPECT_EQ(player->m_direction, toGuard) << "the player who walked up does not turn to the NPC";
 }
 
 class BoardWindow : public uitest::TestWindow {
