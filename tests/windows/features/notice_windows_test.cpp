@@ -331,30 +331,25 @@ TEST_F(ReplyWindowTest, BesideALongEchoTheAnswerTakesWhatStillFits) {
 // cancel goes with the echo cut to what fits; without the text table's row
 // the notice of a refused answer has a text of its own.
 TEST_F(ReplyWindowTest, EscapeBesideALongEchoStillCancelsAndTheNoticeHasAText) {
-    for (size_t length : {size_t(240), size_t(248), size_t(255)}) {
-        SCOPED_TRACE(length);
-        const std::string echo(length, 'e');
-        Ask(4, "Long", echo.c_str());
+    std::string kanji = "ee";  // double-byte characters are cut between characters
+    for (int i = 0; i < 124; ++i) kanji += "\x93\xFA";
+    const struct Case {
+        std::string echo;
+        size_t sent;  // the bytes of the echo that go with the cancel
+    } cases[] = {{std::string(240, 'e'), 240},
+                 {std::string(248, 'e'), 247},
+                 {std::string(255, 'e'), 247},
+                 {kanji, 246}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.echo.size());
+        Ask(4, "Long", c.echo.c_str());
         Sent();
         m_reply->GetEditBox()->SetActive(false, false);
         m_reply->SetActive(true, false);
         m_driver.Key(0, plat::VK_ESCAPE);
         m_driver.Frame();
-        EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, echo.substr(0, 247), "")}));
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, c.echo.substr(0, c.sent), "")}));
         EXPECT_FALSE(m_reply->IsDrawOn());
-    }
-    {
-        // Double-byte characters are cut between characters, never after a
-        // lead byte.
-        std::string echo = "ee";
-        for (int i = 0; i < 124; ++i) echo += "\x93\xFA";
-        Ask(4, "Long", echo.c_str());
-        Sent();
-        m_reply->GetEditBox()->SetActive(false, false);
-        m_reply->SetActive(true, false);
-        m_driver.Key(0, plat::VK_ESCAPE);
-        m_driver.Frame();
-        EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, echo.substr(0, 246), "")}));
     }
     qmtest::ScopedTextTables bare({{14, {"14/0"}}});
     Ask(5, "Long", std::string(250, 'e').c_str());
