@@ -24,6 +24,7 @@ bool CRenderQueue::Release() {
 void CRenderQueue::Clear() {
     m_nodes.clear();
     m_sorted = true;
+    if (m_drawing) m_walkCleared = true;
 }
 
 // Keys ascend, and equal keys keep the order in which they were queued.
@@ -34,7 +35,11 @@ void CRenderQueue::Insert(RenderQueueNode&& node) {
         auto at = std::upper_bound(
             m_nodes.begin(), m_nodes.end(), node.m_key,
             [](const RenderQueueKey& key, const RenderQueueNode& n) { return key < n.m_key; });
+        const size_t place = size_t(at - m_nodes.begin());
+        node.m_walkDepth = uint8_t(std::min(m_walkDepth + 1, 2));
         m_nodes.insert(at, std::move(node));
+        // Behind the walk: the node being drawn moves up with the rest.
+        if (!m_walkCleared && place <= m_walkAt) ++m_walkAt;
         return;
     }
     if (!m_nodes.empty() && node.m_key < m_nodes.back().m_key) m_sorted = false;
@@ -96,12 +101,16 @@ void CRenderQueue::AddText(const char* text, uint32_t colour, int32_t x, int32_t
 }
 
 bool CRenderQueue::Draw() {
+    if (m_drawing) return true;  // the walk under way draws the queue
     Sort();
-    const bool outer = !m_drawing;
     m_drawing = true;
-    // By index: a Draw that queues or clears leaves nothing dangling here.
-    for (size_t i = 0; i < m_nodes.size(); ++i) {
-        RenderQueueNode& node = m_nodes[i];
+    m_walkCleared = false;
+    for (RenderQueueNode& node : m_nodes) node.m_walkDepth = 0;
+    // By index: a draw may queue nodes (the vector grows) or clear the queue.
+    for (m_walkAt = 0; !m_walkCleared && m_walkAt < m_nodes.size(); ++m_walkAt) {
+        const RenderQueueNode& node = m_nodes[m_walkAt];
+        if (node.m_walkDepth > 1) continue;
+        m_walkDepth = node.m_walkDepth;
         switch (node.m_kind) {
             case QUEUE_NODE_OBJECT:
                 if (CBaseObject* object = node.m_object.GetAs<CBaseObject>()) object->Draw();
@@ -117,6 +126,7 @@ bool CRenderQueue::Draw() {
                 break;
         }
     }
-    if (outer) m_drawing = false;
+    m_drawing = false;
+    m_walkCleared = false;
     return true;
 }

@@ -41,6 +41,9 @@ struct RenderQueueNode {
     CWeakRef m_model;    // models: likewise
     std::string m_text;  // texts
     uint32_t m_colour = 0;
+    // How it came into the walk under way: 0 queued before it began, 1 queued
+    // by the draw of a node of depth 0, 2 queued by the draw of a deeper one.
+    uint8_t m_walkDepth = 0;
 };
 
 class CRenderQueue : public CBaseObject {
@@ -52,7 +55,15 @@ public:
     bool Release() override;
     void Reset() override { Clear(); }
     // Draws the queue in order: objects through their Draw, models through
-    // theirs, texts in font 0 with a shadow on the render surface.
+    // theirs, texts in font 0 with a shadow on the render surface. A node
+    // queued while the queue is drawn belongs to this frame: it is drawn in
+    // this walk when its place lies ahead of the node being drawn and it was
+    // queued by a node that was in the queue when the walk began. A node whose
+    // place the walk has passed, or one queued by a node that was itself queued
+    // during the walk, stays in the queue undrawn, so that no node is drawn
+    // twice and a draw that queues on every call cannot keep the walk going.
+    // A Draw called while the queue is being drawn does nothing; a Clear ends
+    // the walk.
     bool Draw() override;
 
     void AddObject(CBaseObject* object);
@@ -73,6 +84,11 @@ private:
     mutable std::vector<RenderQueueNode> m_nodes;
     mutable bool m_sorted = true;
     bool m_drawing = false;
+    // While drawing: the node being drawn, its depth, and whether a Clear
+    // ended the walk.
+    size_t m_walkAt = 0;
+    uint8_t m_walkDepth = 0;
+    bool m_walkCleared = false;
 };
 
 extern CRenderQueue* g_pRenderQueue;

@@ -102,6 +102,10 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->text = std::string(words[1]);
         return limit(1);
     }
+    if (verb == "wait-map-ready" || verb == "wait-no-screen-effect") {
+        step->op = verb == "wait-map-ready" ? AutopilotOp::WaitMapReady : AutopilotOp::WaitNoScreenEffect;
+        return limit(0);
+    }
     if (verb == "wait-script") {
         step->op = AutopilotOp::WaitScript;
         if (args < 1) return "wait-script needs a script name";
@@ -432,6 +436,7 @@ void CAutopilot::Tick() {
         if (!m_started) {
             m_started = true;
             m_startMs = plat::timeGetTime();
+            m_heldLastTick = false;
             m_startFrame = plat::FrameCount();
         }
         const bool done = Run(step);
@@ -458,6 +463,11 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return Wait(step, m_world.IsWindowShown(step.text), "the window");
         case AutopilotOp::WaitHidden:
             return Wait(step, !m_world.IsWindowShown(step.text), "the window to hide");
+        case AutopilotOp::WaitMapReady:
+            return WaitHeld(step, m_world.IsFieldPlaying() && !m_world.IsScreenEffectRunning(),
+                            "the field's map to be ready");
+        case AutopilotOp::WaitNoScreenEffect:
+            return WaitHeld(step, !m_world.IsScreenEffectRunning(), "the screen effects to end");
         case AutopilotOp::WaitPlayerMoved: {
             int32_t x = 0, y = 0;
             const bool there = m_world.PlayerPosition(&x, &y);
@@ -619,6 +629,12 @@ bool CAutopilot::Wait(const AutopilotStep& step, bool reached, const char* what)
                        (step.text.empty() ? std::string() : " " + step.text) +
                        (step.op == AutopilotOp::WaitScene ? " " + std::to_string(step.a) : std::string()));
     return false;
+}
+
+bool CAutopilot::WaitHeld(const AutopilotStep& step, bool reached, const char* what) {
+    const bool held = reached && m_heldLastTick;
+    m_heldLastTick = reached && !held;
+    return Wait(step, held, what);
 }
 
 void CAutopilot::Fail(const AutopilotStep& step, const std::string& reason) {

@@ -6,7 +6,15 @@
 //   wait-hidden NAME [MS]    until it is not shown (or is no more)
 //   wait-player-moved [MS]   until the own character stands elsewhere than
 //                            when the last input was posted
-//   wait-frames N [MS]       until N more frames have run
+//   wait-frames N [MS]       until N more frames have run (for pacing input:
+//                            a check waits on the state it needs instead)
+//   wait-map-ready [MS]      until the field is playing on its map with the
+//                            own character, the map change and every screen
+//                            effect over, for a whole shown frame
+//   wait-no-screen-effect [MS]
+//                            until no screen effect runs (the scene's fade,
+//                            a map change, the shatter of a new map, the
+//                            zoom) for a whole shown frame
 //   wait-script NAME [MS]    until a runner of the named script runs
 //   key NAME                 a key pressed and, a frame later, released;
 //                            "Alt+1" (Shift+, Ctrl+) holds the modifier with
@@ -86,6 +94,8 @@ enum class AutopilotOp {
     WaitHidden,
     WaitPlayerMoved,
     WaitFrames,
+    WaitMapReady,
+    WaitNoScreenEffect,
     WaitScript,
     Key,
     Type,
@@ -157,6 +167,10 @@ public:
     virtual bool DumpFrame(const std::string& path) = 0;
     // The running scene's screen fade has not finished (a dump waits for it).
     virtual bool IsScreenFading() { return false; }
+    // A screen effect runs: the fade, a map change, the new map's shatter or the zoom.
+    virtual bool IsScreenEffectRunning() { return IsScreenFading(); }
+    // The field plays on a loaded map with the own character in it.
+    virtual bool IsFieldPlaying() { return false; }
     // Whether the own character's bag holds an item in the slot.
     virtual bool HasBagItem(int32_t slot) = 0;
     // The items lying on the map's ground (-1 without a map).
@@ -217,6 +231,9 @@ private:
     // True when the step is done and the next may run in the same frame.
     bool Run(const AutopilotStep& step);
     bool Wait(const AutopilotStep& step, bool reached, const char* what);
+    // The same for a state that must hold on two ticks running, so that the
+    // frame shown between them (the one a dump or a pixel check reads) has it.
+    bool WaitHeld(const AutopilotStep& step, bool reached, const char* what);
     // What is owed to the next frame: a key's or a button's release (the key's
     // usage, or the button's point), or the press of a click, a double click
     // or a drag at the point the pointer came to, and a drag's moves.
@@ -253,6 +270,7 @@ private:
     bool m_started = false;
     uint32_t m_startMs = 0;
     uint64_t m_startFrame = 0;
+    bool m_heldLastTick = false;  // a WaitHeld's state held on the tick before
     Release m_release = Release::None;
     int32_t m_releaseA = 0, m_releaseB = 0;  // a key's: its usage and held modifier
     int32_t m_pressX = 0, m_pressY = 0;      // where the pointer came to be pressed

@@ -11,6 +11,9 @@
 #include "core/frame_hooks.h"
 #include "core/global_objects.h"
 #include "core/main_mgr.h"
+#include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_surface_effect.h"
+#include "effects/screen/screen_texture_effect.h"
 #include "net/handlers/char_records.h"
 #include "platform/display.h"
 #include "platform/file_io.h"
@@ -100,6 +103,20 @@ public:
                 if (game && game->GetTransitionState() != GAME_PLAYING) return true;
                 return !scene->Fade().IsFinished();
             }
+        return false;
+    }
+    bool IsScreenEffectRunning() override {
+        if (IsScreenFading()) return true;
+        const CFieldScreenEffects& effects = FieldScreenEffects();
+        if (effects.Shatter() && !effects.Shatter()->IsFinished()) return true;
+        return effects.Zoom() && effects.Zoom()->IsActive();
+    }
+    bool IsFieldPlaying() override {
+        if (!g_pMainMgr || !g_pMap || !g_pMap->GetMapData() || !g_pCharMgr || !g_pCharMgr->GetPlayer())
+            return false;
+        for (CMsgObject* child : g_pMainMgr->Children())
+            if (auto* game = dynamic_cast<CGameScene*>(child))
+                return game->GetTransitionState() == GAME_PLAYING;
         return false;
     }
     bool DumpFrame(const std::string& path) override {

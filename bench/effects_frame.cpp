@@ -8,11 +8,16 @@
 // hits as the sample world names them; in rain at 100, at night under a
 // dozen lights. The program runs on a clock moved on 33 ms a frame (its 30
 // frames a second): 450 frames are 15 s of play, several uses of every
-// caster. Each use's effect is counted under its family (its class): uses,
-// the hits its records carried for the target, those landed, and effects
-// that ended within their use or were cut by its end. A family that lands
-// none of its hits, or a skill never used, fails the run (the program exits
-// with 1). The whole
+// caster. A caster starts its next use in the frame its effect has ended
+// and the use's hits have all landed (a use that lingers after both shows
+// nothing more), so that every character has an effect running in every
+// timed frame: 50 effects at the least (the counters effects, the mean, and
+// effects_min, the fewest in a frame). Each use's effect is counted under
+// its family (its class): uses, the hits its records carried for the
+// target, those landed, and effects that ended within their use or were cut
+// by its end. A family that lands fewer hits than its uses were sent, a
+// skill never used or a timed frame with fewer than 50 effects fails the
+// run (the program exits with 1). The whole
 // frame is set against copying one 800 x 600 16-bit screen (BM_ScreenMemcpy,
 // run first): ratio = median frame / median copy, the figure to watch
 // (aim: 150 or fewer). Beside it, the ripple alone, rain at 100, twenty
@@ -66,15 +71,16 @@ struct Field : IAniField {
 constexpr int kWalkers = 49;  // and the user's character: 50
 constexpr int kFrames = 450;
 constexpr uint32_t kThunderStrike = 3004790;
-// A caster whose use has ended starts the next one after two frames.
-constexpr int kRestFrames = 2;
+// The effects every timed frame keeps running: one a character.
+constexpr size_t kRunningEffects = 50;
 constexpr uint32_t kHitValue = 12;
 // Rain comes up by 0.1 every 30 ms step: 1,000 steps to 100.
 constexpr uint8_t kRainKind = 1, kRainStrength = 100;
 constexpr int kRainSteps = 1000;
 constexpr uint32_t kRainStepMs = 30;
 
-// The run fails when a family lands none of its hits (main's exit status).
+// The run fails when a family lands fewer hits than it was sent, a skill is
+// never used or a frame runs fewer effects (main's exit status).
 bool g_failed = false;
 // The last run's table of families, printed at the end.
 std::string g_familyTable;
@@ -165,12 +171,15 @@ public:
     void Frame() {
         ++m_frame;
         for (Caster& c : m_casters) Step(c);
-        m_running += double(g_pEffectPlayerMgr->GetCount());
+        const size_t running = g_pEffectPlayerMgr->GetCount();
+        m_running += double(running);
+        m_fewest = std::min(m_fewest, running);
     }
 
     void Report(benchmark::State& state) {
         if (m_frame == 0) return;
         state.counters["effects"] = m_running / double(m_frame);
+        state.counters["effects_min"] = double(m_fewest);
         Tally all;
         std::string failed;
         char line[200];
@@ -186,7 +195,7 @@ public:
             table += line;
             for (uint32_t skill : t.skills) table += " " + std::to_string(skill);
             table += "\n";
-            if (t.lands && t.landed == 0) failed += " " + family;
+            if (t.landed < t.entries) failed += " " + family;
         }
         std::set<uint32_t> used;
         for (const auto& [family, t] : m_families) used.insert(t.skills.begin(), t.skills.end());
@@ -199,10 +208,14 @@ public:
         state.counters["landed"] = double(all.landed);
         state.counters["ended"] = all.ended;
         state.counters["cut"] = all.cut;
+        if (m_fewest < kRunningEffects)
+            failed += " (a frame ran " + std::to_string(m_fewest) + " effects, not " +
+                      std::to_string(kRunningEffects) + ")";
         if (!failed.empty()) {
             g_failed = true;
             state.SkipWithError(
-                ("families that landed none of their hits, or skills not used:" + failed).c_str());
+                ("families that landed fewer hits than they were sent, or skills not used:" + failed)
+                    .c_str());
         }
     }
 
@@ -214,7 +227,6 @@ private:
         uint32_t id = 0, targetId = 0;
         size_t next = 0;  // its next skill
         int uses = 0;
-        int restUntil = 0;
         int useAt = -1;  // the frame its cast ends
         bool castCounted = false;
         const Skill* skill = nullptr;
@@ -238,21 +250,20 @@ private:
             ISkillEffect* effect = use->Effect();
             if (effect && c.family.empty()) c.family = FamilyOf(effect);
             c.running = effect && !effect->IsFinished();
-            return;
+            // Its effect over and its hits landed, what is left of the use
+            // shows nothing: the next begins now.
+            if (c.running || c.landed < HitsDue(*c.skill)) return;
         }
-        if (c.watching) {  // the use is over
+        if (c.watching) {  // the use is over, or shows nothing more
             Tally& t = m_families[c.family.empty() ? "(no effect)" : c.family];
             ++t.uses;
             t.skills.insert(c.skill->id);
-            const bool lands = std::count(std::begin(samplefield::kSkillsWithoutHits),
-                                          std::end(samplefield::kSkillsWithoutHits), c.skill->id) == 0;
-            t.lands = t.lands || lands;
-            t.entries += lands ? c.skill->hits : 0;
+            const size_t due = HitsDue(*c.skill);
+            t.lands = t.lands || due > 0;
+            t.entries += due;
             t.landed += c.landed;
             ++(c.running ? t.cut : t.ended);
             c.watching = false;
-            c.restUntil = m_frame + kRestFrames;
-            return;
         }
         if (c.useAt >= 0) {  // casting
             ISkillEffect* effect = action->CastEffect();
@@ -267,7 +278,6 @@ private:
             Use(c, caster, target);
             return;
         }
-        if (m_frame < c.restUntil) return;
         // The user's own character strikes with Thunder Strike every other use.
         c.skill = &m_skills[c.next % m_skills.size()];
         if (c.id == m_casters.front().id && c.uses % 2 == 0) {
@@ -288,6 +298,14 @@ private:
         c.useAt = m_frame + int(c.skill->castMs / demofield::kFrameMs);
     }
 
+    // The hits a use of the skill lands on its target (none for the skills
+    // that show no hit).
+    static size_t HitsDue(const Skill& skill) {
+        const bool lands = std::count(std::begin(samplefield::kSkillsWithoutHits),
+                                      std::end(samplefield::kSkillsWithoutHits), skill.id) == 0;
+        return lands ? skill.hits : 0;
+    }
+
     void Use(Caster& c, CChar* caster, CChar* target) {
         samplefield::UseSkillOn(caster, target, c.skill->id, kHitValue, 0, c.skill->hits, c.skill->useMs);
         c.watching = true;
@@ -302,6 +320,7 @@ private:
     std::map<std::string, Tally> m_families;
     int m_frame = 0;
     double m_running = 0;
+    size_t m_fewest = SIZE_MAX;
 };
 
 // The median of the warm copies BM_ScreenMemcpy timed, in seconds.

@@ -17,6 +17,9 @@ extern uint8_t g_cipherMode;                 // 1 once start-up is done; read by
 extern uint8_t g_showFrameRate;
 extern uint8_t g_darkScreen;
 extern uint8_t g_showStageGrid;
+// The field's frame counter: advanced once per full update of the field by
+// the scene that runs it (the game scene or the offline scene).
+extern uint32_t g_fieldFrameCounter;
 // Rows 14-27 of text table 0, copied at start-up for the world and effect code,
 // and a zeroed work area of theirs.
 extern char g_textBuffers[14][64];

@@ -142,13 +142,17 @@ bool CConnectScene::Update() {
         m_started = true;
         StartSession();
     }
-    // A connect that was refused (or a connection lost) before any list came
-    // leaves the status line as the connection set it and the way back only;
-    // one still under way is waited for.
-    if (m_state == STATE_WAITING && !IsServerConnected() && !IsServerConnecting()) {
+    // A connect that was refused, or a connection lost at any time before the
+    // scene fades out (waiting for the list, choosing, or waiting for the
+    // world), leaves the status line as the connection set it and the way
+    // back only; a connect still under way (a server change too) is waited for.
+    if (!m_connectFailed && m_fade.IsFadeIn() && !IsServerConnected() && !IsServerConnecting()) {
         m_connectFailed = true;
         m_state = STATE_SELECTING;
-        if (ICharSelectWindow* select = SelectWindow()) select->ShowBackButtonOnly();
+        if (ICharSelectWindow* select = SelectWindow()) {
+            select->SetAction(CHAR_SELECT_NONE);
+            select->ShowBackButtonOnly();
+        }
     }
     if ((m_state != STATE_SELECTING || m_connectFailed) && m_pStatus) {
         m_pStatus->SetText(ConnectStatusText, kStatusColour);

@@ -24,6 +24,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_events.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/char_steps.h"
 #include "world/chars/hud_windows.h"
 #include "world/map/map.h"
 #include "world/map/map_data.h"
@@ -451,8 +452,11 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         AimTalkAnswerWindows(npc->GetCharId());
         GameSession().SendNpcTalk(npc->GetCharId());
     }
+    // Beyond both radii and 12 pixels the player walks up to the NPC; one who
+    // already stands where that walk ends has come as near as he will.
     const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;
-    if (GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) > reach)
+    if (GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) > reach &&
+        !IsAtApproach(npc))
         return WalkToward(npc);
     // The page NPCs open the game's web pages; the others see the player turn to them.
     if (npc->m_resourceId == NPC_WEB_PAGE || npc->m_resourceId == NPC_WEB_NOTICE) {
@@ -491,26 +495,22 @@ void CGameScene::OpenStorage(CNpcChar* npc) {
     if (menu) menu->SetTarget(npc->GetCharId(), nullptr);
 }
 
+bool CGameScene::IsAtApproach(CChar* character) const {
+    // As near as two characters come when one walks up to the other (its own
+    // tile is the character's, not the player's).
+    return m_pPlayer && character &&
+           TileDistance(m_pPlayer->m_cellX, m_pPlayer->m_cellY, character->m_cellX, character->m_cellY) <=
+               float(ApproachDistance(m_pPlayer, character));
+}
+
 bool CGameScene::WalkToward(CChar* character) {
-    if (!m_pPlayer) return false;
-    const int32_t tx = character->m_cellX, ty = character->m_cellY;
-    if (IsPassableAt(tx, ty)) return WalkTo(tx, ty);
-    // The character's own tile is taken: the free tile beside it nearest the player.
-    int32_t bestX = -1, bestY = -1;
-    float best = 0;
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            if ((dx || dy) && IsPassableAt(tx + dx, ty + dy)) {
-                const float d = GetDistance(float(tx + dx), float(ty + dy), float(m_pPlayer->m_cellX),
-                                            float(m_pPlayer->m_cellY));
-                if (bestX < 0 || d < best) {
-                    bestX = tx + dx;
-                    bestY = ty + dy;
-                    best = d;
-                }
-            }
-        }
-    return bestX >= 0 && WalkTo(bestX, bestY);
+    if (!m_pPlayer || !character) return false;
+    // That near already: no step.
+    if (IsAtApproach(character)) return true;
+    // The point that far back along the way from the player to the character.
+    const IsoPoint p = character->FindApproachPoint(ApproachDistance(m_pPlayer, character),
+                                                    m_pPlayer->m_cellX, m_pPlayer->m_cellY, m_pPlayer);
+    return WalkTo(p.x, p.y);
 }
 
 CChar* CGameScene::PointedChar() {

@@ -100,7 +100,7 @@ bool CGameScene::Create() {
     if (g_pWindowMgr) g_pWindowMgr->CloseMessageBoxes();
     m_lastDraw = m_updateDuration = 0;
     m_frameLag = 0;
-    m_frameCounter = 0;
+    g_fieldFrameCounter = 0;
     m_albumMode = 0;
     m_albumOption = 0;
     m_albumWidth = GAME_ALBUM_FRAME_WIDTH;
@@ -479,14 +479,6 @@ void CGameScene::HandlePanelMessage(CMsg* msg) {
 
 // ---- Update ----
 
-void CGameScene::StepCharacters(uint32_t elapsed) {
-    if (!g_pCharMgr) return;
-    bool signSuppressed = false;
-    g_pCharMgr->ForEachChar([&](CChar* c) { c->UpdateFrame(elapsed, signSuppressed); });
-    if (g_pMap) g_pMap->Update();
-    g_pCharMgr->ForEachChar([](CChar* c) { c->SetPosition(c->m_x, c->m_y, c->m_z); });
-}
-
 void CGameScene::StepWorld(ISceneEvents* events) {
     // While a page is edited only its window runs.
     if (CBaseWindow* edit = m_albumMode == 3 ? m_windows.Get(gamewin::kAlbumEdit) : nullptr)
@@ -498,7 +490,7 @@ void CGameScene::StepWorld(ISceneEvents* events) {
     const uint32_t now = plat::timeGetTime();
     m_lastElapsed = m_prevUpdate == 0 ? GAME_FIRST_ELAPSED_MS : now - m_prevUpdate;
     m_prevUpdate = now;
-    StepCharacters(m_lastElapsed);
+    StepFieldCharacters(m_lastElapsed);
     if (g_pAniPlayMgr) g_pAniPlayMgr->UpdateAll();
     if (events) events->Update();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Step();
@@ -533,7 +525,7 @@ bool CGameScene::Update() {
         UpdatePointedTarget();
         UpdateCursorTarget();
     }
-    ++m_frameCounter;
+    ++g_fieldFrameCounter;
     if (g_pDarknessOverlay) g_pDarknessOverlay->Update();
     StepTransition();
     if (m_pTargetMark && (m_pointedId != -1 || HasQueuedAction())) m_pTargetMark->Update();
@@ -556,7 +548,7 @@ void CGameScene::UpdateDuringEvent() {
     StepWorld(events);
     m_pointedId = m_pointedKind = -1;
     UpdatePointedTarget();
-    ++m_frameCounter;
+    ++g_fieldFrameCounter;
     if (g_pDarknessOverlay) g_pDarknessOverlay->Update();
     if (m_pTargetMark && (m_pointedId != -1 || HasQueuedAction())) m_pTargetMark->Update();
 }
@@ -757,6 +749,7 @@ void CGameScene::DrawField() {
         if (HasQueuedTarget() && g_options.GetByte(OPT_QUEUED_TARGET_BAR) == 1) target->UpdateEnergyBar(-1);
     }
     if (g_options.GetByte(OPT_PARTY_MARKS) == 1) DrawTeamMarks();
+    if (g_pMap) g_pMap->DrawWeatherLayers();
     if (g_pDarknessOverlay) g_pDarknessOverlay->Draw();
     if (g_showStageGrid && g_pMap) g_pMap->DrawStageGrid();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->DrawScreenEffects();
@@ -798,6 +791,7 @@ bool CGameScene::Draw() {
         if (g_pCharMgr) g_pCharMgr->RefreshCharDisplay();
         events->QueueEventObjects();
         if (g_pRenderQueue) g_pRenderQueue->Draw();
+        if (g_pMap) g_pMap->DrawWeatherLayers();
         if (g_pDarknessOverlay) g_pDarknessOverlay->Draw();
         if (g_showStageGrid && g_pMap) g_pMap->DrawStageGrid();
         StretchEventStage();

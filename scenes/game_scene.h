@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 
+#include "core/app_state.h"
 #include "core/linked_list.h"
 #include "graphics/text_renderer.h"
 #include "scenes/game_overlays.h"
@@ -231,8 +232,13 @@ public:
     // target (null: the place); false when the row is not learned or the
     // controller refuses.
     bool UseLearnedSkill(int32_t row, CChar* target);
-    // To the character's tile, or the free one beside it nearest the player.
+    // To the character's approach point, as far short of it on the way from
+    // the player as two characters walking up to each other keep apart; no
+    // step when the player stands that near already.
     bool WalkToward(CChar* character);
+    // Whether the player stands as near the character as a walk toward it
+    // brings him.
+    bool IsAtApproach(CChar* character) const;
     // A click by the user on an NPC: the request 67, the NPC turning to the
     // player, its talk; beyond both radii and 12 pixels the player walks to it.
     bool ClickNpc(CChar* npc);
@@ -288,7 +294,7 @@ public:
     // ---- State (the input and the tests read it) ----
     CChar* GetPlayer() const { return m_pPlayer; }
     uint32_t GetLastElapsed() const { return m_lastElapsed; }
-    uint32_t GetFrameCounter() const { return m_frameCounter; }
+    uint32_t GetFrameCounter() const { return g_fieldFrameCounter; }
     bool IsTelescopeOn() const { return m_telescope != 0; }
     int32_t GetAlbumMode() const override { return m_albumMode; }
     uint32_t GetAttacksStarted() const { return m_attacksStarted; }
@@ -358,7 +364,6 @@ protected:
     void HandleMessage(CMsg* msg);
     void HandlePanelMessage(CMsg* msg);
     void TakeSystemWindowChoice();
-    void StepCharacters(uint32_t elapsed);
     // The windows, the elapsed time (20 ms the first time), the characters
     // and the map, the animations and the events.
     void StepWorld(ISceneEvents* events);
@@ -376,7 +381,6 @@ protected:
     CChar* m_pPlayer = nullptr;
     uint32_t m_prevUpdate = 0;  // 0 until the first update
     uint32_t m_lastElapsed = 0;
-    uint32_t m_frameCounter = 0;
     char m_frameRateLine[256] = {};
     CGameLines m_lines;                 // the version, clock and frame-rate lines as last made
     CTextRun m_versionRun, m_clockRun;  // and as last laid out

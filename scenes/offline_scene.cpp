@@ -3,6 +3,7 @@
 #include "anim/ani_play_mgr.h"
 #include "anim/darkness_overlay.h"
 #include "anim/render_queue.h"
+#include "core/app_state.h"
 #include "core/config.h"
 #include "data/char_resource_mgr.h"
 #include "data/item_table_mgr.h"
@@ -14,18 +15,6 @@
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
-
-namespace {
-
-// The characters of the character manager.
-template <class F>
-void ForEachChar(F f) {
-    if (!g_pCharMgr) return;
-    for (CMsgObject* object : g_pCharMgr->Children())
-        if (auto* character = dynamic_cast<CChar*>(object)) f(character);
-}
-
-}  // namespace
 
 uint32_t LocalCharResourceId() {
     const int32_t number = g_config.m_charNum;
@@ -137,10 +126,10 @@ void COfflineScene::RunWorldFrame() {
     const uint32_t now = plat::timeGetTime();
     const uint32_t elapsed = m_lastFrame == 0 ? FIRST_FRAME_MS : now - m_lastFrame;
     m_lastFrame = now ? now : 1;
-    ForEachChar([elapsed](CChar* character) { character->UpdateFrame(elapsed, false); });
-    g_pMap->Update();
+    StepFieldCharacters(elapsed);
     if (g_pAniPlayMgr) g_pAniPlayMgr->UpdateAll();
     if (events) events->Update();
+    ++g_fieldFrameCounter;
     if (g_pDarknessOverlay) g_pDarknessOverlay->Update();
 }
 
@@ -155,11 +144,15 @@ bool COfflineScene::Draw() {
         return true;
     }
     if (ISceneScripts* scripts = GetSceneScripts()) scripts->DrawScripts();
+    // The frame's draw queue starts empty.
+    if (g_pRenderQueue) g_pRenderQueue->Reset();
     g_pMap->Draw();
     if (g_pCharMgr) g_pCharMgr->RefreshCharDisplay();
     events->QueueEventObjects();
     if (g_pRenderQueue) g_pRenderQueue->Draw();
+    g_pMap->DrawWeatherLayers();
     if (g_pDarknessOverlay) g_pDarknessOverlay->Draw();
+    if (g_showStageGrid) g_pMap->DrawStageGrid();
     events->Draw();
     if (g_pWindowMgr) g_pWindowMgr->Draw();
     g_pMap->DrawFieldObjects();

@@ -14,6 +14,7 @@
 #include "scenes/title_scene.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 
@@ -129,4 +130,10 @@ void ResetFieldManagers() {
         g_pMap->Release();
         g_pMap->Create();
     }
+}
+
+void StepFieldCharacters(uint32_t elapsedMs) {
+    if (g_pCharMgr) g_pCharMgr->ForEachChar([elapsedMs](CChar* c) { c->UpdateFrame(elapsedMs, false); });
+    if (g_pMap) g_pMap->Update();
+    if (g_pCharMgr) g_pCharMgr->ForEachChar([](CChar* c) { c->SetPosition(c->m_x, c->m_y, c->m_z); });
 }

@@ -101,3 +101,7 @@ void ClearCursorPointedObject();
 // The characters and the map of a field the scene leaves: emptied and made
 // ready for the next.
 void ResetFieldManagers();
+// One step of the field's characters and map: each character's frame with
+// the elapsed time, the map's update, then each character placed again at
+// its position (the camera may have moved with the map).
+void StepFieldCharacters(uint32_t elapsedMs);

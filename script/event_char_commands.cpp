@@ -6,6 +6,7 @@
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
 #include "graphics/display_settings.h"
+#include "platform/clock.h"
 #include "script/event_commands.h"
 #include "script/event_mgr.h"
 #include "script/event_script.h"
@@ -14,6 +15,7 @@
 #include "world/chars/char_events.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
+#include "world/map/path_finder.h"
 
 namespace {
 
@@ -61,24 +63,54 @@ protected:
     }
 };
 
+// Whether the character is on its way: a walk step waits or runs, or it
+// walks or runs.
+bool IsOnItsWay(CChar& character) {
+    CCharController* controller = character.GetController();
+    CCharActionHolder* holder = controller ? controller->Holder() : nullptr;
+    if (holder && holder->PendingCount() != 0) return true;
+    const CCharData* data = character.GetData();
+    return data && (data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN);
+}
+
+// Whether a path leads from where the character stands to the cell.
+bool CanWalkTo(const CChar& character, int32_t x, int32_t y) {
+    if (!g_pMap) return true;
+    if (character.m_x == x * 24 && character.m_y == y * 12) return true;
+    CPathFinder finder;
+    return finder.FindPath(float(character.m_x), float(character.m_y), x * 24, y * 12, 0);
+}
+
 // 38, 39: walk to a cell. The character manager walks the character; in a
-// field script the walk is reported to the server.
+// field script the walk is reported to the server. A cell with no way there,
+// or a walk that stops short, puts the character on the cell at once, as a
+// skipped walk does, so that the event goes on; a cell no one can stand on
+// puts it on the free cell nearest.
 class CWalkCommand : public CTargetCommand {
 public:
     explicit CWalkCommand(uint32_t kind) : CTargetCommand(kind) {}
 
 protected:
+    enum : uint32_t { kPosted = 1, kUnderWay = 2 };
+    // How long the character may take to set off once the walk is posted.
+    static constexpr uint32_t kSetOffMs = 3000;
+
     bool ActOn(CChar& target, uint8_t skip) override {
         int32_t x = 0, y = 0;
         GetPointParam(&x, &y, 3);
-        if (skip) {
-            target.SetPosition(x * 24, y * 12, 0);
-            return false;
-        }
+        if (skip) return Place(target, x, y);
         if (m_state == 0) {
-            m_state = 1;
-            if (g_pMap && !g_pMap->IsPassableAt(x, y))
+            if (g_pMap && !g_pMap->IsPassableAt(x, y)) {
                 ReportEventError(m_kind == 38 ? 8 : 9, {int(x), int(y)});
+                // No one stands on the cell: the walker stands on the free one
+                // nearest it, from where it can walk again.
+                CCharController* controller = target.GetController();
+                const IsoPoint free = controller ? controller->FindFreeSpot(x, y) : IsoPoint{-4, -4};
+                return free.x >= 0 ? Place(target, free.x, free.y) : Place(target, x, y);
+            }
+            if (!CanWalkTo(target, x, y)) return Place(target, x, y);
+            m_state = kPosted;
+            m_postedAt = plat::timeGetTime();
             auto walk = std::make_unique<CCharMoveMsg>(target.GetCharId(), uint32_t(std::max(0, x)),
                                                        uint32_t(std::max(0, y)));
             CEventScript* event = GetScript();
@@ -86,8 +118,25 @@ protected:
             if (g_pCharMgr) g_pCharMgr->PostRecord(std::move(walk), 0);
             return GetByteParam(6, 0) == 0;
         }
-        if (target.m_cellX != x || target.m_cellY != y) return true;
-        HoldRestMotion(target);
+        if (target.m_cellX == x && target.m_cellY == y) {
+            HoldRestMotion(target);
+            return false;
+        }
+        if (IsOnItsWay(target)) {
+            m_state = kUnderWay;
+            return true;
+        }
+        // Stopped short of the cell after setting off, or never set off.
+        if (m_state == kUnderWay || plat::timeGetTime() - m_postedAt > kSetOffMs) return Place(target, x, y);
+        return true;
+    }
+
+private:
+    uint32_t m_postedAt = 0;
+
+    bool Place(CChar& target, int32_t x, int32_t y) {
+        target.SetPosition(x * 24, y * 12, 0);
+        if (m_state != 0) HoldRestMotion(target);
         return false;
     }
 };

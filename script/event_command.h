@@ -30,6 +30,16 @@ inline constexpr uint32_t EVENT_NPC_BASE = 2200000;
 inline constexpr uint32_t EVENT_LEAD_ID = 9999999;
 // The frame length the wait and move commands count in.
 inline constexpr uint32_t EVENT_STEP_MS = 33;
+// The least distance a move or a pan covers in each started step (its
+// speed and acceleration aside), so that every one ends.
+inline constexpr double EVENT_STEP_FLOOR = 0.1;
+// The longest a move or a pan takes: past it, the object or the view is
+// where it was going, however slow it was.
+inline constexpr uint32_t EVENT_MOVE_LONGEST_MS = 20000;
+// The least distance after the started steps.
+inline double EventStepFloor(double steps) {
+    return EVENT_STEP_FLOOR * (steps > 1.0 ? steps : 1.0);
+}
 // The motion state of a character standing in its rest motion.
 inline constexpr uint32_t EVENT_REST_STATE = 106;
 // Text table of the event errors.

@@ -48,11 +48,13 @@ void TakeScreenBrightness() {
 
 // The distance a pan has covered after t ms: the speed s, plus the
 // acceleration a after each whole 10-ms step (s + i a for i = 0 to k - 1),
-// and the part of the step under way; in closed form.
+// and the part of the step under way; in closed form; at least the step
+// floor a whole step, as a move covers.
 double PanDistance(uint32_t t, double s, double a) {
     const double k = double(t / 10);
     const double part = t > 10 ? double(t % 10) * 0.1 * s : 0.0;
-    return part + k * s + a * k * (k - 1) / 2;
+    const double d = part + k * s + a * k * (k - 1) / 2;
+    return std::isfinite(d) ? std::max(d, EventStepFloor(k)) : d;
 }
 
 // 27: pan the view releasing the player; 28: pan; 30: set the view.
@@ -85,8 +87,9 @@ public:
         const double d = PanDistance(t, speed, acceleration);
         // A pan whose speed is no longer above 0 and will not grow again
         // never gets there: it goes there and finishes.
-        const bool stalled =
-            !std::isfinite(d) || (acceleration <= 0 && speed + double(t / 10) * acceleration <= 0);
+        // Nor does one past the longest a pan takes.
+        const bool stalled = !std::isfinite(d) || t >= EVENT_MOVE_LONGEST_MS ||
+                             (acceleration <= 0 && speed + double(t / 10) * acceleration <= 0);
         if (d < remaining && !stalled) {
             const double angle = std::atan2(dy, dx);
             map->SetFocus(float(m_startX + 2.0 * d * std::cos(angle)), float(m_startY + d * std::sin(angle)));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "anim/ani_object.h"
@@ -555,11 +556,11 @@ namespace {
 
 // The distance a move has covered after t ms: the speed of each started
 // 33-ms step, the acceleration added after each, summed in closed form; at
-// least 0.1 a started step (and 0.1 at the start), so that every move ends.
+// least the step floor a started step (and one at the start).
 float MoveDistance(uint32_t t, float speed, float acceleration) {
     const double steps = double((uint64_t(t) + EVENT_STEP_MS - 1) / EVENT_STEP_MS);
     const double distance = steps * speed + double(acceleration) * steps * (steps - 1) / 2;
-    const double least = 0.1 * std::max(1.0, steps);
+    const double least = EventStepFloor(steps);
     return float(distance > least ? distance : least);
 }
 
@@ -574,7 +575,11 @@ void CEventScript::MoveCreatedObjects() {
     const uint32_t now = plat::timeGetTime();
     for (EventCreatedObject& o : m_created) {
         if (!o.moving || !o.object) continue;
-        const float distance = MoveDistance(now - o.moveStart, o.speed, o.acceleration);
+        const uint32_t elapsed = now - o.moveStart;
+        // Past the longest a move takes it has arrived.
+        const float distance = elapsed >= EVENT_MOVE_LONGEST_MS
+                                   ? std::numeric_limits<float>::infinity()
+                                   : MoveDistance(elapsed, o.speed, o.acceleration);
         float sx = float(o.startX), sy = float(o.startY), tx = float(o.targetX), ty = float(o.targetY);
         if (!o.screen) {
             // Map pixels and cells to the screen points the map draws them

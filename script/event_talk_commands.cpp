@@ -84,10 +84,12 @@ protected:
         return talk->AddLine(flag, mode, speaker, name, text, face, value);
     }
     // A playable character of the id made on the map to speak the line; it
-    // is deleted when the line ends or is refused.
+    // is deleted when the line ends or is refused. It only lends the line its
+    // look and name: it is never drawn on the field.
     CChar* MakeSpeaker(uint32_t id) {
         if (!g_pCharMgr) return nullptr;
         CChar* made = g_pCharMgr->CreateCharAt(id, id, -1, 0, 0, CHAR_KIND_PLAYER, -1);
+        if (made) made->SetDrawOn(false);
         m_madeId = made ? made->GetCharId() : 0;
         return made;
     }

@@ -34,10 +34,10 @@ void NativePlayMotion(NativeCall& c) {  // 29
         if (t.object && !t.object->m_stopped && t.object->GetCurrentMotionId() == motion) c.Wait();
         return;
     }
-    if (!t.object) return c.Set(0.0);
-    t.object->SetMotion(uint8_t(motion));
-    t.object->ResetLayers();
-    t.object->Play(false);
+    CCharAction* action = t.character ? t.character->GetAction() : nullptr;
+    if (!t.object || !action) return c.Set(0.0);
+    // A one-shot motion of the character's own: once played, it is back at rest.
+    action->PlayMotion107(uint8_t(motion));
     c.Set(1.0);
     if (c.Arg(2) != 0.0) c.Wait();
 }

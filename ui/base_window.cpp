@@ -319,6 +319,7 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
         m_dragAnchorY = y;
     }
     if (!HitTest(m_dragAnchorX, m_dragAnchorY)) return true;
+    DropOtherWindowsHold();
     ICursorObject* cursor = WindowCursor();
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != this) return true;
@@ -334,7 +335,18 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
 
 void CBaseWindow::HandPressToDrag(int32_t x, int32_t y) {
     OnMouseUp(0, x, y, nullptr);
-    if (ICursorObject* cursor = WindowCursor()) cursor->DropIfHeld(this);
+    ICursorObject* cursor = WindowCursor();
+    if (!cursor) return;
+    // The press is this window's: whichever window the cursor holds (this
+    // one, or another the pointer crossed before the press) only held it
+    // while the pointer rested there. A dragged item it holds stays.
+    if (CBaseWindow* pinned = GetPinnedWindow(cursor)) cursor->DropIfHeld(pinned);
+}
+
+void CBaseWindow::DropOtherWindowsHold() {
+    if (m_pressedButton != 0) return;
+    ICursorObject* cursor = WindowCursor();
+    if (CBaseWindow* pinned = GetPinnedWindow(cursor); pinned && pinned != this) cursor->DropIfHeld(pinned);
 }
 
 bool CBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

@@ -114,6 +114,10 @@ public:
     // the cursor lets go of the window (the pointer resting on it made the
     // cursor hold it), so that the entry's BeginDrag finds the cursor free.
     void HandPressToDrag(int32_t x, int32_t y);
+    // While this window holds its own left press: a hold the cursor keeps on
+    // another window (the pointer rested there before the press) is let go,
+    // so that it does not keep this window's drag from starting.
+    void DropOtherWindowsHold();
     virtual bool OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* control);
     virtual bool OnKeyDown(uint32_t key, CBaseWindow* control);
     // Whether the window is this window's parent or a further ancestor.

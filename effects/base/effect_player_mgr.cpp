@@ -162,3 +162,12 @@ bool CEffectPlayerMgr::IsRunning(ISkillEffect* effect) {
 void CEffectPlayerMgr::RemoveEffect(ISkillEffect* effect) {
     RemoveEffect(Find(effect));
 }
+
+void CEffectPlayerMgr::StepBeforeEnd(ISkillEffect* effect) {
+    CEffectPlayer* player = Find(effect);
+    if (!player || (player->SkillAction() && !player->Record())) return;
+    ++m_walking;
+    player->Process();
+    --m_walking;
+    Sweep();
+}

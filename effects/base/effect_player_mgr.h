@@ -79,6 +79,7 @@ public:
     ISkillEffect* StartCastEffect(uint32_t effectId, CChar* caster) override;
     bool IsRunning(ISkillEffect* effect) override;
     void RemoveEffect(ISkillEffect* effect) override;
+    void StepBeforeEnd(ISkillEffect* effect) override;
 
 private:
     CEffectPlayer* Find(const ISkillEffect* effect) const;

@@ -5,7 +5,9 @@
 // anything else, and acts only when the reader has not failed. A message that
 // lacks any field the handler reads, fields it only passes over included, is
 // dropped whole: no state changes, no request is queued, no record is posted,
-// no box shows and the connection is not asked for write notification again.
+// no box shows and the connection is not asked for write notification again
+// (save by the log-in phase's messages 0 to 3, which ask for it after every
+// message, dropped or not, while the connection is open).
 // Bytes after the last field are ignored. Texts are cut to their destination
 // by the reader, entries beyond a record's capacity are read past, lists are
 // read whole and then applied in wire order, and nothing is allocated from a

@@ -185,6 +185,10 @@ std::vector<uint8_t> WriteObjectLeaves(uint32_t objectId) {
     return CMessageWriter(SERVER_OBJECT_LEAVES).PutDword(objectId).Take();
 }
 
+std::vector<uint8_t> WriteMapObjectMoves(uint32_t objectId, uint16_t x, uint16_t y) {
+    return CMessageWriter(SERVER_MAP_OBJECT_MOVES).PutDword(objectId).PutWord(x).PutWord(y).Take();
+}
+
 std::vector<uint8_t> WriteTimeEcho(uint32_t value) {
     return CMessageWriter(SERVER_TIME_ECHO).PutDword(value).Take();
 }

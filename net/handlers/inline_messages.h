@@ -35,6 +35,8 @@ std::optional<CWebMessage> ParseWebMessage(CPacketReader& body);
 // 4, 14, 102 and 103 as a server writes them, code first.
 std::vector<uint8_t> WritePlayerPosition(uint16_t tileX, uint16_t tileY);
 std::vector<uint8_t> WriteObjectLeaves(uint32_t objectId);
+// Message 90: the map object moves (into the field's slots); x and y its tile.
+std::vector<uint8_t> WriteMapObjectMoves(uint32_t objectId, uint16_t x, uint16_t y);
 std::vector<uint8_t> WriteTimeEcho(uint32_t value);
 std::vector<uint8_t> WriteRequest118();
 

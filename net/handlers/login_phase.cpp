@@ -87,7 +87,6 @@ void HandleKeyMessage(CGameSession& session, CPacketReader& body) {
         default:
             break;
     }
-    RearmConnection();
 }
 
 std::optional<CLoginReply> ParseLoginReply(CPacketReader& body) {
@@ -193,24 +192,21 @@ void HandleLoginMessage(CGameSession& session, uint8_t code, CPacketReader& body
     switch (code) {
         case 0:
             HandleKeyMessage(session, body);
-            return;
+            break;
         case 1:
             break;
-        case 2: {
-            std::optional<CLoginReply> reply = ParseLoginReply(body);
-            if (!reply) return;
-            ApplyLoginReply(session, *reply);
+        case 2:
+            if (std::optional<CLoginReply> reply = ParseLoginReply(body)) ApplyLoginReply(session, *reply);
             break;
-        }
-        case 3: {
-            std::optional<CServerChange> change = ParseServerChange(body);
-            if (!change) return;
-            ApplyServerChange(session, *change);
+        case 3:
+            if (std::optional<CServerChange> change = ParseServerChange(body))
+                ApplyServerChange(session, *change);
             break;
-        }
         default:
             return;
     }
+    // Each of the four asks for write notification again, whether its body
+    // was read whole or dropped.
     RearmConnection();
 }
 

@@ -154,6 +154,63 @@ TEST(RenderQueueTest, ADrawThatChangesTheQueueEndsTheWalk) {
     EXPECT_EQ(q.GetCount(), 0u);
 }
 
+// Queues its targets each time it is drawn (the first ten times: a walk
+// that never ends still ends in the test).
+class QueueingDrawn : public FakeDrawn {
+public:
+    QueueingDrawn(CRenderQueue& queue, std::string name, int32_t layer)
+        : FakeDrawn(std::move(name), layer, 0, 0), m_queue(queue) {}
+    bool Draw() override {
+        FakeDrawn::Draw();
+        if (++m_draws <= 10)
+            for (CBaseObject* target : m_targets) m_queue.AddObject(target);
+        return true;
+    }
+    int m_draws = 0;
+    CRenderQueue& m_queue;
+    std::vector<CBaseObject*> m_targets;
+};
+
+// What a draw queues during the walk: a node ahead of the walk is drawn in
+// its place this frame; one behind it is not, and does not make the walk
+// draw the current node again; what a node queued during the walk queues in
+// turn is left undrawn, so a draw that queues on every call ends.
+TEST(RenderQueueTest, NodesQueuedDuringTheWalkNeitherRepeatNorProlongIt) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> targetLayers;  // what the drawer (layer 6) queues: "t<layer>", or 0 itself
+        std::vector<std::string> drawn;
+        size_t left;  // nodes in the queue afterwards
+    } cases[] = {
+        {"behind", {4}, {"first", "drawer", "last"}, 4},
+        {"ahead", {8}, {"first", "drawer", "t8", "last"}, 4},
+        {"behind and ahead", {4, 8, 4}, {"first", "drawer", "t8", "last"}, 6},
+        {"itself, every call", {0}, {"first", "drawer", "drawer", "last"}, 5},
+        {"itself three times", {0, 0, 0}, {"first", "drawer", "drawer", "drawer", "drawer", "last"}, 15},
+    };
+    for (const Case& c : cases) {
+        g_drawn.clear();
+        CRenderQueue q;
+        FakeDrawn first("first", 5, 0, 0), last("last", 9, 0, 0);
+        QueueingDrawn drawer(q, "drawer", 6);
+        std::vector<std::unique_ptr<FakeDrawn>> targets;
+        for (int32_t layer : c.targetLayers) {
+            if (layer == 0) {
+                drawer.m_targets.push_back(&drawer);
+                continue;
+            }
+            targets.push_back(std::make_unique<FakeDrawn>("t" + std::to_string(layer), layer, 0, 0));
+            drawer.m_targets.push_back(targets.back().get());
+        }
+        q.AddObject(&last);
+        q.AddObject(&drawer);
+        q.AddObject(&first);
+        q.Draw();
+        EXPECT_EQ(g_drawn, c.drawn) << c.name;
+        EXPECT_EQ(q.GetCount(), c.left) << c.name;
+    }
+}
+
 TEST(RenderQueueTest, LongTextsAreCutBetweenCharacters) {
     CRenderQueue q;
     std::string text(QUEUE_TEXT_MAX - 1, 'a');

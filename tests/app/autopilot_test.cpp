@@ -199,6 +199,8 @@ public:
         return m_dumpWorks;
     }
     bool IsScreenFading() override { return m_fading; }
+    bool IsScreenEffectRunning() override { return m_fading || m_effect; }
+    bool IsFieldPlaying() override { return m_fieldPlaying; }
     bool HasBagItem(int32_t slot) override { return m_bag.count(slot) != 0; }
     int32_t GroundItems() override { return m_groundItems; }
     bool TakeBagItem(int32_t slot) override {
@@ -237,6 +239,8 @@ public:
     int32_t m_playerX = 0, m_playerY = 0;
     bool m_dumpWorks = true;
     bool m_fading = false;
+    bool m_effect = false;
+    bool m_fieldPlaying = false;
     std::vector<std::string> m_dumps;
     std::set<int32_t> m_bag;
     int32_t m_groundItems = -1;
@@ -571,6 +575,38 @@ TEST_F(AutopilotRunTest, ADumpWaitsForTheScreenFadeButNotForever) {
     Start("dump b.bmp\n");
     Run(int(kDumpFadeWaitMs / 500) + 2, 500);
     EXPECT_EQ(m_world.m_dumps, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
+// The map and the screen effects are waited on until they held for a whole
+// shown frame: a dump right after reads a frame that has them.
+TEST_F(AutopilotRunTest, TheMapAndTheScreenEffectsAreWaitedOnForAWholeFrame) {
+    CAutopilot& pilot = Start("wait-map-ready\ndump a.bmp\nwait-no-screen-effect\ndump b.bmp\n");
+    m_world.m_effect = true;
+    Run(3);
+    m_world.m_fieldPlaying = true;
+    Run(3);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the shatter still falls";
+    m_world.m_effect = false;
+    Run(1);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "no frame was shown without it yet";
+    Run(1);
+    EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+    // A zoom that starts again holds the second dump.
+    m_world.m_effect = true;
+    Run(3);
+    EXPECT_EQ(m_world.m_dumps.size(), 1u);
+    m_world.m_effect = false;
+    Run(3);
+    EXPECT_EQ(m_world.m_dumps, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_TRUE(pilot.IsDone());
+    // A map that never becomes ready fails the run at the wait's limit.
+    m_world.m_fieldPlaying = false;
+    Start("wait-map-ready 300\nquit\n");
+    EXPECT_EQ(Run(50), kAutopilotFailedStatus);
+    rewind(m_errors);
+    char line[200] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, m_errors), nullptr);
+    EXPECT_NE(std::string(line).find("the field's map to be ready"), std::string::npos) << line;
 }
 
 TEST_F(AutopilotRunTest, AFailedDumpEndsTheRun) {

@@ -170,6 +170,10 @@ std::vector<ChainCase> ItemWindowChainCases(ChainState& s) {
          [&s, st] {
              st->click.Release();
              if (CMessageBox* box = FeeQuestion(); box && Deposit()->GetFee() == 100 && !st->answered) {
+                 // The chain sends the question without the talk that asks it:
+                 // the storage is the Banker's (of the sample
+                 // world, walker 500011), as the talk would have made it.
+                 Deposit()->SetNpc(500011);
                  st->click.Press(box->GetCancelButton());
                  st->answered = true;
              }

@@ -37,6 +37,12 @@ stops the server and checks what the run left:
                        addresses, in this order (none without it): a stand-in
                        for the page opener (xdg-open) comes first on PATH and
                        records each call instead of starting a browser
+  --any-refusals       the server may refuse any request (hostile mode)
+  the server refused no request ("<- NAME refused [RULE]: ..." in its log)
+  but those a script names as expected, each in a line of its own:
+      # the server refuses: NAME [RULE]
+  (NAME as the log gives it, "5/9/2"; the line matches a refusal of that
+  request by that rule);
   the program's exit status is 0, no receiver let a record go unread
   ("UNREAD RECORD" on standard error), and it showed no message box (without a
   display each box is a "caption: text" line on standard error), unless
@@ -227,6 +233,38 @@ def compare_golden(dump, golden, rectangle, work):
         differing, os.path.basename(dump), golden, actual)
 
 
+EXPECT_REFUSAL = "# the server refuses:"
+
+
+def read_expected_refusals(script_text):
+    """The refusals a script names as expected: ("NAME", "RULE") pairs."""
+    found = []
+    for line in script_text.splitlines():
+        line = line.strip()
+        if not line.startswith(EXPECT_REFUSAL):
+            continue
+        name, _, rule = line[len(EXPECT_REFUSAL):].strip().partition(" ")
+        found.append((name, rule.strip().strip("[]")))
+    return found
+
+
+def unexpected_refusals(log_lines, expected):
+    """The server log's refusals ("<- NAME refused [RULE]: ...") that no
+    expected (NAME, RULE) names."""
+    unexpected = []
+    for line in log_lines:
+        at = line.find(" refused [")
+        if at < 0 or "<- " not in line[:at]:
+            continue
+        name = line[line.index("<- ") + 3:at]
+        if " " in name:  # a chat line or a name holding the words
+            continue
+        rule = line[at + len(" refused ["):].split("]", 1)[0]
+        if (name, rule) not in expected:
+            unexpected.append(line)
+    return unexpected
+
+
 def read_golden_option(text):
     """DUMP=PNG[@X,Y,W,H] as (dump, png, rectangle or None)."""
     dump, rest = text.split("=", 1)
@@ -268,6 +306,7 @@ def main():
     parser.add_argument("--dumps", action="store_true")
     parser.add_argument("--pixel", action="append", default=[])
     parser.add_argument("--allow-boxes", action="store_true")
+    parser.add_argument("--any-refusals", action="store_true")
     parser.add_argument("--option", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
     parser.add_argument("--saved-option", action="append", default=[])
@@ -307,10 +346,13 @@ def main():
             world.write("\n" + f.read())
 
     script = os.path.join(work, "script.txt")
+    expected_refusals = []
     with open(script, "w") as out:
         for part in args.script:
             with open(part) as f:
-                out.write(f.read())
+                text = f.read()
+            out.write(text)
+            expected_refusals += read_expected_refusals(text)
     server_log = os.path.join(work, "server.log")
     server_out = open(os.path.join(work, "server.out"), "w+")
     server = subprocess.Popen([os.path.join(tools, "qmserver"), "--port", "0", "--world",
@@ -391,6 +433,14 @@ def main():
         scenes = [line.split()[2] for line in out.splitlines() if line.startswith("autopilot scene ")]
         if scenes != args.scenes.split(","):
             problems.append("scene log %s, expected %s" % (",".join(scenes), args.scenes))
+    try:
+        with open(server_log, errors="replace") as f:
+            refused = unexpected_refusals(f.read().splitlines(), expected_refusals)
+    except OSError:
+        refused = []
+    if refused and not args.any_refusals:
+        problems.append("the server refused what the scripts do not name as expected (a line "
+                        "'# the server refuses: NAME [RULE]' names one):\n" + "\n".join(refused))
     if args.requests:
         with open(server_log, errors="replace") as f:
             log = f.read().splitlines()

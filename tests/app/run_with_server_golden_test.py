@@ -96,7 +96,27 @@ def main():
     run_with_server.compare_golden(dump, golden, None, work)
     if run_with_server.read_png(actual) != (width, height, bytes(one_off)):
         fail("the picture that differs is not left as %s" % actual)
+    check_refusals()
     print("passed")
+
+
+def check_refusals():
+    """A refusal in the server log fails the run unless a script names that
+    request and rule as expected; a refusal of the same request by another
+    rule, or of another request by the same rule, still fails."""
+    script = "click 1 2\n# the server refuses: 5/9/2 [npc-zero]\n  # the server refuses: 8 [slot-empty]\nquit\n"
+    expected = run_with_server.read_expected_refusals(script)
+    if expected != [("5/9/2", "npc-zero"), ("8", "slot-empty")]:
+        fail("the expected refusals read are %r" % expected)
+    log = ["c2 <- 5/9/2 refused [npc-zero]: the NPC id is 0",
+           "c2 <- 5/9/2 refused [npc-out-of-reach]: Marshal at 20,19 is 9 tiles from the player at 12,12",
+           "c2 <- 5/9/1 refused [npc-zero]: the NPC id is 0",
+           "c2 <- 8 refused [slot-empty]: bag slot 4 holds nothing",
+           "c2 <- 14/0 a chat line that says refused [npc-zero] is no refusal",
+           "c2 <- 8 drops 1 Wild Herb from slot 0 at 18,24: object 600000"]
+    unexpected = run_with_server.unexpected_refusals(log, expected)
+    if unexpected != [log[1], log[2]]:
+        fail("the unexpected refusals found are %r" % unexpected)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "anim/ani_play_mgr.h"
 #include "anim/darkness_overlay.h"
 #include "anim/obj_ani.h"
+#include "anim/render_queue.h"
 #include "app/globals.h"
 #include "core/application.h"
 #include "core/config.h"
@@ -491,7 +493,9 @@ TEST_F(SampleFieldTest, TheCharacterScreensShowTheAccountsCharacterAndTheTypes) 
 // Offline on the title: the offline scene makes the local character from the
 // demo's player table, plays the visual event 0379 on its stage (the player
 // as its lead, the Keeper beside) to its end without a box and hands back to
-// the title; server mode is back after it.
+// the title; server mode is back after it. Each frame draws what stands on
+// the stage once: its draw queue holds each object once, not once more a
+// frame.
 TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheTitle) {
     // The character file of "Cardane.INI": the mystic's animation on the
     // first type (the knight's is 1000).
@@ -504,7 +508,8 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
     std::vector<uint32_t> scenes;
     bool playerMade = false, serverOff = false;
     uint32_t playerAnimation = 0;
-    int settled = 0;
+    int settled = 0, stageFrames = 0, mostQueued = 0;
+    size_t mostNodes = 0;
     EXPECT_EQ(Run([&] {
                   const uint32_t kind = SceneKind();
                   if (scenes.empty() || scenes.back() != kind) {
@@ -518,6 +523,15 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
                       if (CAniObject* ani = player ? player->GetAniObject() : nullptr)
                           if (ani->GetAni()) playerAnimation = ani->GetAni()->m_number;
                       serverOff = !g_config.m_useServer;
+                      // The last frame's draw queue: how often its most queued object stands in it.
+                      if (g_pRenderQueue && g_pRenderQueue->GetCount() > 0) {
+                          std::map<const CBaseObject*, int> queued;
+                          for (const RenderQueueNode& node : g_pRenderQueue->Nodes())
+                              if (const auto* object = node.m_object.GetAs<CBaseObject>())
+                                  mostQueued = std::max(mostQueued, ++queued[object]);
+                          mostNodes = std::max(mostNodes, g_pRenderQueue->GetCount());
+                          ++stageFrames;
+                      }
                   }
                   auto* title = FindWindow<CTitleScreen>(TITLE_SCREEN_WINDOW_NAME);
                   if (kind != SCENE_TITLE || !title || !title->IsActive()) return false;
@@ -533,6 +547,8 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
     EXPECT_TRUE(playerMade) << "the local character";
     EXPECT_EQ(playerAnimation, 1001u) << "drawn from the configured character file";
     EXPECT_TRUE(serverOff) << "no server while the offline scene runs";
+    EXPECT_GT(stageFrames, 5) << "the event's stage was drawn";
+    EXPECT_EQ(mostQueued, 1) << "an object queued more than once a frame; at most " << mostNodes << " nodes";
     EXPECT_TRUE(g_config.m_useServer) << "server mode is back";
 }
 

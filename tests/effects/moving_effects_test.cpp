@@ -65,6 +65,29 @@ TEST_F(MovingEffectsTest, TheBoltStepsSevenThenNineThenSnapsOntoTheTargetAndHits
     EXPECT_EQ(effect->Bolt()->m_mapX, m_caster->m_x + 20);
 }
 
+// A slow frame that holds both the bolt's hit and the end of its use: the
+// uses are updated before the effects, and the effect takes its step before
+// its use ends, so that the hit the server dealt still shows.
+TEST_F(MovingEffectsTest, AHitFallingDueInTheFrameItsUseEndsStillLands) {
+    Target(5)->SetPosition(m_caster->m_x + 20, m_caster->m_y, 0);
+    auto* effect = dynamic_cast<CHomingBoltEffect*>(Begin(2, Targets(1)));
+    ASSERT_TRUE(effect);
+    HitFrame(false);
+    Frame(0);
+    Frame(100);
+    ASSERT_TRUE(effect->Arrived());
+    ASSERT_EQ(AppliedCount(), 0);
+    const uint32_t length = Action()->Duration();
+    ASSERT_GT(length, 0u);
+    ClearShown();
+    Clock().Advance(length);
+    g_pSkillTableMgr->UpdateSkillUses();
+    EXPECT_EQ(Action(), nullptr) << "the use has ended";
+    // Its hit landed first, once: one spark and the two digits of the 11 dealt.
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"4500:0", "9:1", "9:1"}));
+    EndCase();
+}
+
 TEST_F(MovingEffectsTest, TheSwarmSendsOneSparkPerEntryEveryTenStepsEachLandingItsOwnEntry) {
     struct Case {
         int entries;

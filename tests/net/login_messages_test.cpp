@@ -104,6 +104,28 @@ TEST_F(LoginMessages, KeySetUpSwitchesTogetherOrEndsTheLink) {
     }
 }
 
+// A log-in phase message cut short is dropped, but the connection is still
+// asked for write notification again, as after every message 0 to 3.
+TEST_F(LoginMessages, ACutMessageStillAsksForWriteNotification) {
+    const std::pair<uint8_t, Bytes> cut[] = {
+        {0, {}},                             // no sub-code
+        {0, Cat({{0, 7}, {5, 'K', 'e'}})},   // a key set-up whose key is cut
+        {0, Cat({{1}, Text("why"), {2}})},   // a refusal without its lists
+        {0, {2, 0}},                         // a version refusal without its version
+        {2, {0}},                            // a log-in reply without its text
+        {3, Cat({{127, 0, 0, 2}, {0x9C}})},  // a server change without its port
+    };
+    for (const auto& [code, body] : cut) {
+        Fresh(true);
+        ASSERT_EQ(g_connection->SelectMask(), CConnection::READ_CLOSE_EVENTS);
+        Dispatch(code, body);
+        EXPECT_EQ(g_connection->SelectMask(), CConnection::WRITE_CLOSE_EVENTS)
+            << int(code) << ": " << body.size() << " bytes";
+        EXPECT_TRUE(g_connection->RawMode()) << "the key set-up did not happen";
+        EXPECT_TRUE(Queued().empty());
+    }
+}
+
 TEST_F(LoginMessages, ServerChangeConnectsWithTheTicketsKey) {
     // 127.0.0.2:40001; the address is a big-endian number whose value is the
     // address in network order.

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -505,6 +506,11 @@ std::vector<Sample> Samples() {
 // Codes handed whole to a receiver that reads them itself: a prefix reaches it as it is.
 const std::set<uint8_t> kHandedRaw = {11, 17, 69, 100};
 
+// The state described without the connection's select mask.
+std::string WithoutMask(const std::string& described) {
+    return std::regex_replace(described, std::regex(" mask [0-9]+"), "");
+}
+
 class ServerMessages : public nettest::MessageHarness {
 protected:
     // Runs the sample's body cut to length on a fresh state; returns whether
@@ -515,7 +521,11 @@ protected:
         const std::string before = Describe();
         Dispatch(sample.code, Bytes(sample.body.begin(), sample.body.begin() + std::ptrdiff_t(length)));
         const std::string after = Describe();
-        if (before != after && !kHandedRaw.count(sample.code) && length < sample.body.size()) {
+        // The log-in phase's messages ask for write notification after every
+        // message, cut or whole: for them only the rest counts.
+        const bool cutChanged =
+            sample.code <= 3 ? WithoutMask(before) != WithoutMask(after) : before != after;
+        if (cutChanged && !kHandedRaw.count(sample.code) && length < sample.body.size()) {
             ADD_FAILURE() << sample.name << ": the prefix of " << length << " bytes, present " << present
                           << ", changed\n"
                           << before << "\n--- to ---\n"
@@ -573,7 +583,12 @@ TEST_F(ServerMessages, EmptyBodyChangesNothingUnlessItIsTheWholeMessage) {
             Fresh(present);
             const std::string before = Describe();
             Dispatch(uint8_t(code), {});
-            EXPECT_EQ(Describe(), before) << "code " << code << " present " << present;
+            // The log-in phase's messages still ask for write notification.
+            if (code <= 3)
+                EXPECT_EQ(WithoutMask(Describe()), WithoutMask(before))
+                    << "code " << code << " present " << present;
+            else
+                EXPECT_EQ(Describe(), before) << "code " << code << " present " << present;
         }
     }
 }

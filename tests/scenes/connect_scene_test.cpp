@@ -256,6 +256,33 @@ TEST_F(ConnectSceneTest, AConnectRefusedLateOffersTheWayBackOnly) {
     EXPECT_TRUE(m_select->m_backOnly);
 }
 
+// The server hangs up after the list came, while the player chooses or
+// waits for the world: the next frame offers the way back only (the lost
+// connection's box is the session's), not a wait for a world that cannot come.
+class ConnectionLostTest : public ConnectSceneTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConnectionLostTest, AConnectionLostAfterTheListOffersTheWayBackAtOnce) {
+    Start();
+    ReachSelecting();
+    if (GetParam()) Enter();
+    m_sockets.PeerClose(g_connection->Socket());
+    PumpSockets();
+    m_f.Frame();
+    EXPECT_FALSE(IsServerConnected());
+    EXPECT_TRUE(m_scene->HasConnectFailed());
+    EXPECT_EQ(m_scene->GetState(), CConnectScene::STATE_SELECTING);
+    EXPECT_TRUE(m_select->m_backOnly);
+    EXPECT_EQ(m_select->m_action, CHAR_SELECT_NONE);
+    m_select->m_action = CHAR_SELECT_ENTER;
+    m_f.Frame();
+    EXPECT_NE(m_scene->GetState(), CConnectScene::STATE_ENTERING) << "no world to wait for";
+    m_select->m_action = CHAR_SELECT_BACK;
+    m_f.RunFor(1100);
+    EXPECT_EQ(m_f.Made(), std::vector<uint32_t>{SCENE_TITLE}) << "back to the log-in";
+}
+
+INSTANTIATE_TEST_SUITE_P(ChoosingOrEntering, ConnectionLostTest, ::testing::Bool());
+
 TEST_F(ConnectSceneTest, TheWorldIsAwaitedSixtySecondsAtMost) {
     Start();
     ReachSelecting();

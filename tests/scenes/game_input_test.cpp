@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/key_bindings.h"
 #include "core/main_mgr.h"
 #include "core/main_window.h"
+#include "core/util.h"
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
 #include "data/premium_item_mgr.h"
@@ -439,7 +441,11 @@ struct MainInterface : uitest::TestWindow, IMainInterfaceWindow {
     void StartBlink() override {}
     void StopBlink() override {}
     void ShakeItemButton() override {}
-    bool GetInventoryButtonPosition(int32_t*, int32_t*) override { return false; }
+    std::pair<int32_t, int32_t> bagButton{-1, -1};  // none shown
+    bool GetInventoryButtonPosition(int32_t* x, int32_t* y) override {
+        std::tie(*x, *y) = bagButton;
+        return bagButton.first >= 0;
+    }
     void SetSkillIcon(int32_t) override {}
     void SetStyle(uint8_t s) override { style = s; }
     uint8_t GetStyle() override { return style; }
@@ -827,16 +833,42 @@ TEST_F(GameInputTest, ANamedPlacedObjectUnderTheMouseLabelsTheCursor) {
 }
 
 // An item the server moves into the field's slots (message 90) leaves the
-// ground and starts its motion there.
-TEST_F(GameInputTest, AnItemMovedIntoTheFieldSlotsLeavesTheGround) {
+// ground and flies from where it lay on the screen, up in an arc, to the
+// main interface's bag button; there it is gone, 30 frames on.
+TEST_F(GameInputTest, AnItemMovedIntoTheFieldSlotsFliesIntoTheBag) {
+    CChar* player = nullptr;
+    RegisterWindowClass("Z5MAINWIN", [] { return static_cast<CBaseWindow*>(new MainInterface); });
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* main = dynamic_cast<MainInterface*>(scene->Windows().Get("Z5MAINWIN"));
+    ASSERT_NE(main, nullptr);
+    main->bagButton = {700, 100};
     CItemObject* item = DropItem(4242, 20, 10);
     ASSERT_NE(item, nullptr);
     CObjectToFieldMsg moved;
     moved.Set(4242, 20, 10);
     m_field.HandleMessage(moved);
     EXPECT_EQ(m_field.FindFieldObject(4242), nullptr);
+    ASSERT_EQ(m_field.GetFieldSlot(0), item);
     EXPECT_EQ(item->GetState(), uint32_t(ITEM_GROUND_FRAME));
     EXPECT_EQ(item->GetMapPoint(), (std::pair<int32_t, int32_t>{-1, -1})) << "no longer on the ground";
+    auto* icon = dynamic_cast<CItemIcon*>(item);
+    ASSERT_NE(icon, nullptr);
+    const std::pair<int32_t, int32_t> start{icon->GetPositionX(), icon->GetPositionY()};
+    // Halfway (frame 15 of 30): between the two, 150 pixels above their middle.
+    m_driver.Clock().Advance(15 * 33);
+    m_field.Update();
+    ASSERT_EQ(m_field.GetFieldSlot(0), item);
+    EXPECT_EQ(icon->GetPositionX(), (start.first + 705) / 2);
+    EXPECT_EQ(icon->GetPositionY(), (start.second + 110) / 2 - 150);
+    // At frame 30 it stands on the button; after it, it is gone.
+    m_driver.Clock().Advance(15 * 33);
+    m_field.Update();
+    ASSERT_EQ(m_field.GetFieldSlot(0), item);
+    EXPECT_EQ(std::make_pair(icon->GetPositionX(), icon->GetPositionY()), std::make_pair(705, 110));
+    m_driver.Clock().Advance(33);
+    m_field.Update();
+    EXPECT_EQ(m_field.GetFieldSlot(0), nullptr) << "landed in the bag";
 }
 
 TEST_F(GameInputTest, PlacedObjectsAreWalkedOntoBeforeTheirRequest) {
@@ -936,22 +968,24 @@ TEST_F(GameInputTest, AnItemUnderTheMouseIsPointedKeptAndPickedUp) {
     EXPECT_EQ(hover(0, -10), (Pointed{-1, -1}));
 }
 
+// An NPC out of reach is walked toward: the player stops as far short of it
+// on the way as two bodies keep apart (four tiles), never on the NPC's own tile.
 TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
+    LoadField(OpenField(8, 8));
     CChar* player = MakePlayer();
     ASSERT_NE(player, nullptr);
     WorldScene* scene = MakeScene();
     scene->ProcessInput();
     CChar* guard = Make(CHAR_KIND_NPC, 50, chartest::kNpcRes);
     ASSERT_NE(guard, nullptr);
+    guard->SetPosition(16 * 24, 10 * 12, 0);
+    ASSERT_EQ(player->m_cellX, 10);
+    ASSERT_EQ(guard->m_cellX, 16);
     scene->m_pointedId = 50;
     scene->m_pointedKind = CHAR_KIND_NPC;
-    guard->m_cellX = 14;
-    guard->m_cellY = 10;
-    guard->m_x = player->m_x + 13;
-    guard->m_y = player->m_y;
     scene->HandleGameInput(0, 0, true);
     ASSERT_EQ(Walks().size(), 1u);
-    EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{14, 10}));
+    EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{12, 10}));
     EXPECT_EQ(Sent(67), 1u);
     EXPECT_EQ(Sent(20), 1u);  // an NPC without functions talks
     guard->m_x = player->m_x + 10;
@@ -961,7 +995,19 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     // The held button's repeat does not talk to the NPC again: it walks to the point.
     scene->HandleGameInput(0, 0, false);
     EXPECT_EQ(Sent(67), 2u);
-    EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{0, 0}));
+    EXPECT_EQ(Walks().size(), 2u);
+    // Where the walk to the NPC ends the player is still beyond both radii and
+    // 12 pixels, but as near as a walk brings him: a click there takes no step
+    // and he turns to the NPC.
+    guard->SetPosition(16 * 24, 10 * 12, 0);
+    player->SetPosition(12 * 24, 10 * 12, 0);
+    ASSERT_EQ(player->m_cellX, 12);
+    const uint8_t toGuard =
+        uint8_t(GetDirection(float(player->m_x), float(player->m_y), float(guard->m_x), float(guard->m_y)));
+    player->SetDirection(uint8_t((toGuard + 4) % 8));
+    scene->HandleGameInput(0, 0, true);
+    EXPECT_EQ(Walks().size(), 2u);
+    EXPECT_EQ(player->m_direction, toGuard) << "the player who walked up does not turn to the NPC";
 }
 
 class BoardWindow : public uitest::TestWindow {

@@ -597,8 +597,9 @@ TEST_F(EventCommandsTest, AMovingMapObjectFollowsTheScrolledView) {
 }
 
 // A dialogue line whose playable speaker is not on the field makes it for
-// the line, named by the character table, and deletes it when the line has
-// been read or when the window refuses it (a speech text that is missing).
+// the line, named by the character table, out of sight (the field's draw
+// leaves it out), and deletes it when the line has been read or when the
+// window refuses it (a speech text that is missing).
 TEST_F(EventCommandsTest, ADialogueLineMakesItsMissingSpeakerForTheLineOnly) {
     qmtest::WindowDriver windows;
     CEventTalkWindow* talk = windows.Add(new CEventTalkWindow);
@@ -616,6 +617,7 @@ TEST_F(EventCommandsTest, ADialogueLineMakesItsMissingSpeakerForTheLineOnly) {
         g_pEventMgr->Update();
         if (speech == 1) {
             ASSERT_TRUE(g_pCharMgr->GetChar(kMade)) << "made for the line";
+            EXPECT_FALSE(g_pCharMgr->GetChar(kMade)->IsDrawOn()) << "not standing on the field";
             ASSERT_FALSE(talk->IsEmpty());
             EXPECT_EQ(talk->Line(0).name, "Info3");
             EXPECT_EQ(talk->Line(0).speakerId, kMade);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -127,12 +128,13 @@ TEST_F(EventSafetyTest, APanThatCannotGetThereGoesThereAndEnds) {
         const char* acceleration;
         int mostFrames;
     } cases[] = {
-        {"0", "0", 3},      // never moves
-        {"-2", "0", 3},     // moves away
-        {"2", "-0.5", 5},   // slows to a stop after 4 steps, 5 pixels out
-        {"0", "0.05", 20},  // starts still, speeds up and gets there
-        {"20", "0", 5},     // gets there
-        {"nan", "0", 3},    // no number
+        {"0", "0", 3},       // never moves
+        {"-2", "0", 3},      // moves away
+        {"2", "-0.5", 5},    // slows to a stop after 4 steps, 5 pixels out
+        {"0", "0.05", 20},   // starts still, speeds up and gets there
+        {"0", "1e-9", 260},  // starts still and all but stays: 0.1 pixels a 10-ms step
+        {"20", "0", 5},      // gets there
+        {"nan", "0", 3},     // no number
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.speed) + " " + c.acceleration;
@@ -146,6 +148,76 @@ TEST_F(EventSafetyTest, APanThatCannotGetThereGoesThereAndEnds) {
         EXPECT_EQ(map->GetTargetX(), 120.0f) << name;
         EXPECT_EQ(map->GetTargetY(), 60.0f) << name;
         ExpectEnded(name);
+    }
+}
+
+// However slow, a move or a pan lets go of the controls once the longest a
+// move takes has passed: a created object moved 60 cells at no speed, and
+// the view panned 60 cells at no speed and a tiny acceleration.
+TEST_F(EventSafetyTest, ASlowMoveOrPanEndsOnceTheLongestAMoveTakesHasPassed) {
+    struct Case {
+        const char* what;
+        uint16_t code;
+        std::vector<EventParam> params;
+    };
+    const Case cases[] = {
+        {"a move", 505, {PText("7"), PPoint(62, 2), PText("0"), PText("0"), PByte(0)}},
+        {"a pan", 601, {PPoint(60, 60), PText("0"), PText("0.000001")}},
+    };
+    for (const Case& c : cases) {
+        m_sent.m_sent.clear();
+        g_pMap->GetMapData()->SetFocus(7, 7);
+        EventWriter w;
+        w.Command(500, {PTriple(uint16_t(scripttest::kLongAni), 0, 2), PText("7"), PPoint(2, 2), PText("0"),
+                        PByte(1)})
+            .Command(c.code, c.params);
+        ASSERT_TRUE(Start(w)) << c.what;
+        uint32_t elapsed = 0;
+        while (g_pEventMgr->GetEvent() && elapsed < 10 * EVENT_MOVE_LONGEST_MS) {
+            Step(500);
+            elapsed += 500;
+        }
+        EXPECT_LE(elapsed, EVENT_MOVE_LONGEST_MS + 1000) << c.what;
+        ExpectEnded(c.what);
+    }
+}
+
+// A walk to a cell the walker cannot get to ends: one no one stands on puts
+// the walker on the free cell nearest it, one it never sets off for puts it
+// on the cell, as a skipped walk does; the command finishes, and the event
+// with it.
+TEST_F(EventSafetyTest, AWalkThatCannotGetThereEndsWithTheWalkerPlaced) {
+    std::string field = OpenField(20, 20);
+    field[field.find("cells\n") + 6 + 21 * 4 + 4] = '#';  // cell (4, 4): tiles 16-19
+    LoadField(field);
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        uint32_t stepMs;
+        bool onTheCell;
+    } cases[] = {
+        {"a blocked cell", 17, 17, 33, false},
+        {"a walk never set off", 30, 30, 500, true},
+    };
+    for (const Case& c : cases) {
+        m_sent.m_sent.clear();
+        CChar* player = MakePlayer(1);
+        ASSERT_TRUE(player) << c.what;
+        player->SetPosition(10 * 24, 10 * 12, 0);
+        EventWriter w;
+        w.Command(300, {PByte(2), PShort(8, 0), PTriple(0, 0, 0), PPoint(c.x, c.y), PByte(0), PText("1000"),
+                        PByte(0)})
+            .Command(1);
+        ASSERT_TRUE(Start(w)) << c.what;
+        for (int i = 0; i < 40 && g_pEventMgr->GetEvent(); ++i) Step(c.stepMs);
+        if (c.onTheCell) {
+            EXPECT_EQ(player->m_cellX, c.x) << c.what;
+            EXPECT_EQ(player->m_cellY, c.y) << c.what;
+        } else {
+            EXPECT_TRUE(g_pMap->IsPassableAt(player->m_cellX, player->m_cellY)) << c.what;
+            EXPECT_LE(std::abs(player->m_cellX - c.x) + std::abs(player->m_cellY - c.y), 8) << c.what;
+        }
+        ExpectEnded(c.what);
     }
 }
 

@@ -428,6 +428,10 @@ TEST_F(NativesTest, HitNativesWaitForTheirCounterAndCountItOff) {
     body->Stop();
     EXPECT_TRUE(CallNative(m_runner, 29, {monster, 3, 1}, false).done);
     EXPECT_EQ(CallNative(m_runner, 31, {monster}).result, 1.0);
+    // Played out, the character goes back to rest: its frames do not play the motion again.
+    for (int frame = 0; frame < 5; ++frame) m_monster->GetController()->UpdateController(33);
+    EXPECT_NE(body->GetCurrentMotionId(), 3);
+    EXPECT_EQ(m_monster->GetData()->m_motion, m_monster->GetData()->m_restMotion);
 }
 
 TEST_F(NativesTest, ValueNativesFinishAtOnce) {

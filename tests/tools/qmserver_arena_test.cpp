@@ -41,9 +41,12 @@ TEST_F(ServerArenaTest, AnEntryWaitsAndTheMatchBegins) {
     ASSERT_GT(figures.size(), 2u);
     EXPECT_EQ(figures[1], 9);
     EXPECT_EQ(figures[2], 1) << "the figures";
-    // The client keeps no NPC id: 0 is taken.
+    // An entry naming no marshal is refused; his own is taken.
     ASSERT_TRUE(
         ardent.Send(ClientRequest([](CGameSession& s) { s.SendFightClubRequest(0, 0, nullptr, 0); })));
+    EXPECT_TRUE(WaitLogged("<- 5/9/2 refused [npc-zero]"));
+    ASSERT_TRUE(
+        ardent.Send(ClientRequest([](CGameSession& s) { s.SendFightClubRequest(kMarshal, 0, nullptr, 0); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteFightClubWait(kMarshal, 0, 1, 1));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_CHAR_ACTION, 6000), WriteCharAction(ardent.CharId(), 6));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteFightClubClose());
@@ -54,9 +57,10 @@ TEST_F(ServerArenaTest, ATeamEntryLeftBeforeTheMatchEndsQuietly) {
     ServerBot ardent;
     Enter(ardent, "demo", "Ardent");
     const char* const team[] = {"Birch", "Wren"};
-    ASSERT_TRUE(ardent.Send(ClientRequest([&](CGameSession& s) { s.SendFightClubRequest(0, 1, team, 2); })));
+    ASSERT_TRUE(
+        ardent.Send(ClientRequest([&](CGameSession& s) { s.SendFightClubRequest(kMarshal, 1, team, 2); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteFightClubWait(kMarshal, 1, 1, 1));
-    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendFightClubReply(0, 1); })));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendFightClubReply(kMarshal, 1); })));
     EXPECT_TRUE(ardent.ReceiveCode(SERVER_CHAR_ACTION, 3500).empty());
     EXPECT_TRUE(m_server->Logged("<- 5/9/2 club Birch Wren"));
     EXPECT_TRUE(m_server->Logged("<- 5/9/3 leaves the queue 1"));

@@ -212,10 +212,11 @@ TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
     Enter(mira, "mira", "Mira");
     ASSERT_FALSE(NextClub(mira, 17).empty());
     auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
-    // Requests that name no storage NPC are not taken.
+    // Requests that name no storage NPC are refused.
     ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(0, 1, false, 0, 2); }));
     EXPECT_TRUE(ardent.ReceiveCode(SERVER_ITEM_ADDED, 300).empty());
-    EXPECT_FALSE(m_server->Logged("<- 5/7/4"));
+    EXPECT_TRUE(WaitLogged("<- 5/7/4 refused [npc-zero]"));
+    EXPECT_FALSE(m_server->Logged("<- 5/7/4 at NPC"));
     // Two of the three herbs go in: the bag keeps one, the storage's third slot.
     ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(kSteward, 1, false, 0, 2); }));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ITEM_ADDED), WriteInventoryItem(0, 3001, 0, "Wild Herb", 1));

@@ -92,7 +92,9 @@ TEST_F(QmServerExchangeTest, AnExchangeWithItGoesStepByStepAndMovesTheItemsAndMo
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeMoney(kBram, 1001); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeMoney(kBram, 200); }));
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 3, 0} + U32(200)));
-    EXPECT_TRUE(m_server->Logged("<- 74/3 refused 1001"));
+    EXPECT_TRUE(m_server->Logged("<- 74/3 refused [amount-above-held]: 1001 where the purse holds 1000"));
+    EXPECT_TRUE(m_server->Logged("<- 74/2 refused [amount-above-held]: 6 where bag slot 0 holds 5"));
+    EXPECT_TRUE(m_server->Logged("<- 74/2 refused [slot-empty]: bag slot 9 holds nothing"));
 
     // Confirmed by her, then by Bram; the exchange moves both sides' offers.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));

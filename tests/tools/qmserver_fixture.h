@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +47,12 @@ protected:
         ASSERT_TRUE(m_server->Start(0, &error)) << error;
     }
     void TearDown() override {
-        if (m_server) m_server->Stop();
+        if (!m_server) return;
+        m_server->Stop();
+        // A failed test shows what the server logged (its refusals above all).
+        if (HasFailure())
+            for (const std::string& line : m_server->LogLines())
+                std::fprintf(stderr, "server: %s\n", line.c_str());
     }
 
     // A bot in the field as the account's character of the world file.

@@ -91,11 +91,14 @@ TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(2, 2, 13, 12); })));
     EXPECT_TRUE(ann.ReceiveCode(7, 300).empty());
 
-    // Bob picks them up: they leave everyone's view and come into his first free slot.
+    // Bob picks them up: for him they move off the ground into the field's
+    // slots, from where they fly into his bag's first free slot; for Ann they
+    // leave the view.
     ASSERT_TRUE(bob.Send(ClientRequest([&](CGameSession& s) { s.SendPickUp(object); })));
-    EXPECT_EQ(bob.ReceiveCode(14), Leaves(object));
+    EXPECT_EQ(bob.ReceiveCode(90), Cat({{90}, U32(object), U16(13), U16(12)}));
     EXPECT_EQ(ann.ReceiveCode(14), Leaves(object));
     EXPECT_EQ(bob.ReceiveCode(15), BagItem(1, 3001, "Wild Herb", 2));
+    EXPECT_TRUE(bob.ReceiveCode(14, 300).empty());
     EXPECT_TRUE(m_server->Logged("<- 7 picks up object 600000, Wild Herb into slot 1"));
     // It is gone: a second pick-up finds nothing.
     ASSERT_TRUE(ann.Send(ClientRequest([&](CGameSession& s) { s.SendPickUp(object); })));

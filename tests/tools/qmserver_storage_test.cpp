@@ -73,13 +73,13 @@ TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid)
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcTalk(kBanker); }));
     EXPECT_EQ(m_ann.ReceiveCode(27), StoredItem(1, 41006, "Red Potion", 4));
     EXPECT_EQ(m_ann.ReceiveCode(106), (Bytes{106, 6, 0} + U32(100)));
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(0, 1); }));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
     EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{40, 50}));
     EXPECT_EQ(m_ann.ReceiveCode(106), (Bytes{106, 6, 1}));
     // Too poor for a second fee: nothing opens.
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(0, 1); }));
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositClose(0); }));
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(0); }));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositClose(kBanker); }));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kBanker); }));
     EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
     EXPECT_TRUE(m_server->Logged("<- 5/6/2"));
     EXPECT_TRUE(m_ann.ReceiveCode(106, 300).empty());

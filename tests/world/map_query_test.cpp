@@ -278,6 +278,37 @@ TEST_F(MapQueryTest, WeatherFadesTheOldKindBeforeTheNew) {
     EXPECT_EQ(m_map.m_weatherRequest, 5);
 }
 
+// The snow and the rain are drawn over the field by the scene, by the
+// weather kind; never the falling objects, which the map draws itself.
+TEST_F(MapQueryTest, TheWeatherLayersAreDrawnOverTheFieldByTheKind) {
+    Stage(20, "");
+    Enter(20);
+    m_map.SetWeather(2, 5);
+    m_map.ApplyWeather();
+    m_map.SetWeather(1, 5);
+    m_effects.made[0].second->fadedOut = true;
+    m_map.ApplyWeather();
+    m_map.SetWeather(5, 5);
+    m_effects.made[1].second->fadedOut = true;
+    m_map.ApplyWeather();
+    ASSERT_EQ(m_effects.made.size(), 3u);
+    FakeEffect *snow = m_effects.made[0].second, *rain = m_effects.made[1].second,
+               *falling = m_effects.made[2].second;
+    struct Case {
+        int32_t kind, strength;
+        int snow, rain;
+    } cases[] = {{1, 5, 0, 1}, {2, 5, 1, 0}, {0, 3, 1, 1}, {0, 0, 0, 0}, {3, 2, 0, 0}, {5, 1, 0, 0}};
+    for (const Case& c : cases) {
+        m_map.m_weatherKind = c.kind;
+        m_map.m_weatherStrength = c.strength;
+        snow->draws = rain->draws = falling->draws = 0;
+        m_map.DrawWeatherLayers();
+        EXPECT_EQ(snow->draws, c.snow) << c.kind << " " << c.strength;
+        EXPECT_EQ(rain->draws, c.rain) << c.kind << " " << c.strength;
+        EXPECT_EQ(falling->draws, 0);
+    }
+}
+
 TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
     // Group 11, one row a light: the point (entry 1) and the radius (entry 2).
     std::string zeros, points, radii;

@@ -63,12 +63,12 @@ struct FakeSound : IFieldSound {
 struct FakeEffect : IFieldEffect {
     int32_t strength = 0;
     bool fadedOut = false;
-    int steps = 0;
+    int steps = 0, draws = 0;
     void SetStrength(int32_t s) override { strength = s; }
     int32_t GetStrength() override { return strength; }
     bool IsFadedOut() override { return fadedOut; }
     void Step() override { ++steps; }
-    void Draw() override {}
+    void Draw() override { ++draws; }
 };
 
 struct FakeEffects : IFieldEffects {

@@ -51,9 +51,7 @@ public:
         if (code != kArenaRequestNpc) return Taken::No;
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
-        if (body.Failed() || function != kFightClub || (npcId != 0 && !IsMarshal(npcId)) ||
-            m_marshals.empty())
-            return Taken::No;
+        if (body.Failed() || function != kFightClub || !IsMarshal(npcId)) return Taken::No;
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         const std::string name = "5/9/" + std::to_string(action);
@@ -73,8 +71,7 @@ public:
                 hall.LogRequest(c, name,
                                 (mode == 0 ? "single" : "club") + team + " at NPC " + std::to_string(npcId));
                 m_waiting[c.id] = Wait{c.charId, m_now + kMatchDelayMs};
-                hall.Send(c, WriteFightClubWait(m_marshals.front(), mode == 0 ? 0 : 1, 1,
-                                                uint32_t(m_waiting.size())));
+                hall.Send(c, WriteFightClubWait(npcId, mode == 0 ? 0 : 1, 1, uint32_t(m_waiting.size())));
                 return Taken::Yes;
             }
             case kLeave: {

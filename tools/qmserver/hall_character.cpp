@@ -107,6 +107,7 @@ public:
                 values.push_back(value);
             }
             ApplyStatusLine(m_startStatus, line->args[0], values);
+            m_lifeGiven = m_lifeGiven || line->args[0] == "life";
         }
     }
 
@@ -121,6 +122,8 @@ public:
             hall.Send(c, WriteCharItem(worn.itemId, worn.itemId, worn.name));
         }
         hall.Send(c, WriteStatusBlock(s.status));
+        // A character whose life the world gives as 0 enters dead.
+        c.dead = m_lifeGiven && s.status.m_group02[0] == 0;
         std::vector<std::pair<uint8_t, uint32_t>> entries;
         if (!m_quickSlots.count(c.name)) m_quickSlots[c.name] = m_startQuickSlots;
         for (const auto& [slot, value] : m_quickSlots[c.name]) entries.emplace_back(slot, value);
@@ -167,8 +170,14 @@ public:
                 const uint8_t kind = body.GetByte(), slot = body.GetByte();
                 const uint32_t id = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
+                if (slot > kQuickSlots) {
+                    hall.Refuse(c, "6", CHallRule::SlotOutOfRange,
+                                "quick slot " + std::to_string(slot) + " is past the last, " +
+                                    std::to_string(kQuickSlots));
+                    return Taken::Yes;
+                }
                 std::map<uint8_t, uint32_t>& slots = m_quickSlots[c.name];
-                if (kind == 0 || slot > kQuickSlots)
+                if (kind == 0)
                     slots.erase(slot);
                 else
                     slots[slot] = id;
@@ -219,11 +228,13 @@ private:
 
     void MoveItems(CServerHall& hall, CHallClient& c, uint16_t from, uint16_t to, uint16_t count) {
         CHallBag& bag = m_bags->BagOf(c);
-        auto source = bag.find(from);
-        if (source == bag.end() || count == 0 || count > source->second.count) {
-            hall.LogRequest(c, "48/8", "nothing to move from slot " + std::to_string(from));
+        if (!CheckBagSlot(hall, c, bag, "48/8", from, count)) return;
+        if (to >= HALL_BAG_SLOTS) {
+            hall.Refuse(c, "48/8", CHallRule::SlotOutOfRange,
+                        "bag slot " + std::to_string(to) + " is past the last");
             return;
         }
+        auto source = bag.find(from);
         uint32_t target = to;
         if (from == to) {
             const int32_t free = m_bags->FreeSlot(c);
@@ -256,11 +267,8 @@ private:
 
     void UseItem(CServerHall& hall, CHallClient& c, uint8_t slot) {
         CHallBag& bag = m_bags->BagOf(c);
+        if (!CheckBagSlot(hall, c, bag, "28", slot)) return;
         auto it = bag.find(slot);
-        if (it == bag.end()) {
-            hall.LogRequest(c, "28", "nothing to use in slot " + std::to_string(slot));
-            return;
-        }
         if (auto gear = m_gear.find(it->second.itemId); gear != m_gear.end()) {
             Wear(hall, c, slot, gear->second);
             return;
@@ -300,8 +308,17 @@ private:
         State& s = m_states[c.id];
         auto worn = s.worn.find(place);
         const int32_t free = m_bags->FreeSlot(c);
-        if (worn == s.worn.end() || free < 0) {
-            hall.LogRequest(c, "31", "nothing to take off at place " + std::to_string(place));
+        if (place < 1 || place > kPlaces) {
+            hall.Refuse(c, "31", CHallRule::SlotOutOfRange,
+                        "equipment place " + std::to_string(place) + " is not 1-" + std::to_string(kPlaces));
+            return;
+        }
+        if (worn == s.worn.end()) {
+            hall.Refuse(c, "31", CHallRule::SlotEmpty, "nothing is worn at place " + std::to_string(place));
+            return;
+        }
+        if (free < 0) {
+            hall.LogRequest(c, "31", "no free bag slot for " + worn->second.name);
             return;
         }
         hall.LogRequest(c, "31", "takes off " + worn->second.name + " into slot " + std::to_string(free));
@@ -333,6 +350,7 @@ private:
     std::vector<Worn> m_startWorn;
     std::map<uint8_t, uint32_t> m_startQuickSlots;  // the quick_slot lines
     CStatusBlockFields m_startStatus;
+    bool m_lifeGiven = false;                                         // a status line gives the life
     std::map<int, State> m_states;                                    // by client
     std::map<std::string, std::map<uint8_t, uint32_t>> m_quickSlots;  // by character, kept between entries
 };

@@ -387,8 +387,9 @@ private:
         if (function == kStorageFunction) body.GetByte();
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
-        const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action) + " at NPC " +
-                                 std::to_string(npcId);
+        // The request as a refusal names it, and as the log names it taken.
+        const std::string request = "5/" + std::to_string(function) + "/" + std::to_string(action);
+        const std::string name = request + " at NPC " + std::to_string(npcId);
         Club* club = ClubOf(c.name);
         Member* self = club ? FindMember(*club, c.name) : nullptr;
         if (action == 0 || action == 1) {
@@ -397,7 +398,8 @@ private:
             return Taken::Yes;
         }
         if (!self || self->grade == kApplicant) {
-            hall.LogRequest(c, name, "of no club");
+            hall.Refuse(c, request, CHallRule::NoClubRank, c.name + " is no member of a club");
+            hall.Send(c, WriteClubStorageNotice("Only the members of a club keep things here."));
             return Taken::Yes;
         }
         switch (action) {
@@ -429,8 +431,16 @@ private:
                     c, name,
                     std::to_string(slot) + " " + std::to_string(everyMember) + " " + std::to_string(limit));
                 auto it = club->stored.find(slot);
-                if (it == club->stored.end() || (self->grade != kMaster && it->second.depositor != c.name))
+                if (it == club->stored.end()) {
+                    hall.Refuse(c, request, CHallRule::SlotEmpty,
+                                "storage slot " + std::to_string(slot) + " holds nothing");
                     return Taken::Yes;
+                }
+                if (self->grade != kMaster && it->second.depositor != c.name) {
+                    hall.Refuse(c, request, CHallRule::NoClubRank,
+                                "only the master or the depositor sets who takes " + it->second.name);
+                    return Taken::Yes;
+                }
                 it->second.everyMember = everyMember == 1;
                 it->second.limit = it->second.everyMember ? kMasterOnly : limit;
                 hall.Send(c, StoredMessage(slot, it->second));
@@ -445,9 +455,13 @@ private:
     // A bag slot's items (all or some) into a free storage slot.
     void PutIn(CServerHall& hall, CHallClient& c, Club& club, uint8_t bagSlot, uint16_t count) {
         CHallBag& bag = m_bags->BagOf(c);
+        if (!CheckBagSlot(hall, c, bag, "5/7/4", bagSlot, count)) {
+            hall.Send(c, WriteClubStorageNotice("That cannot be put in."));
+            return;
+        }
         auto from = bag.find(bagSlot);
         const uint8_t slot = FreeStorageSlot(club);
-        if (from == bag.end() || count == 0 || count > from->second.count || slot == 0) {
+        if (slot == 0) {
             hall.Send(c, WriteClubStorageNotice("That cannot be put in."));
             return;
         }
@@ -470,8 +484,15 @@ private:
                  uint16_t count) {
         auto it = club.stored.find(slot);
         const int32_t bagSlot = m_bags->FreeSlot(c);
-        if (it == club.stored.end() || count == 0 || count > it->second.count || bagSlot < 0 ||
-            !MayTake(self, it->second)) {
+        const std::string where = "storage slot " + std::to_string(slot);
+        const bool refused =
+            it == club.stored.end()
+                ? !hall.Refuse(c, "5/7/5", CHallRule::SlotEmpty, where + " holds nothing")
+                : !CheckAmount(hall, c, "5/7/5", count, it->second.count, where) ||
+                      (!MayTake(self, it->second) &&
+                       !hall.Refuse(c, "5/7/5", CHallRule::NoClubRank,
+                                    c.name + "'s grade may not take out " + it->second.name));
+        if (refused || bagSlot < 0) {
             hall.Send(c, WriteClubStorageNotice("That cannot be taken out."));
             return;
         }
@@ -499,7 +520,12 @@ private:
                    uint32_t amount) {
         const uint64_t purse = m_purse->MoneyOf(c);
         const uint64_t from = in ? purse : club.money, to = in ? club.money : purse;
-        if (amount == 0 || amount > from || to + amount > 0xFFFFFFFFu || (!in && self.grade > kSubLeader)) {
+        const std::string name = in ? "5/7/6" : "5/7/7";
+        const bool refused = (!in && self.grade > kSubLeader &&
+                              !hall.Refuse(c, name, CHallRule::NoClubRank,
+                                           "only the master and sub-leaders take money out")) ||
+                             !CheckAmount(hall, c, name, amount, from, in ? "the purse" : "the club's money");
+        if (refused || to + amount > 0xFFFFFFFFu) {
             hall.Send(c, WriteClubStorageNotice("That sum cannot be moved."));
             return;
         }

@@ -172,12 +172,15 @@ private:
     }
 
     void Learn(CServerHall& hall, CHallClient& c, const std::string& name, uint8_t book, uint8_t slot) {
-        CHallBag* bag = m_bags ? &m_bags->BagOf(c) : nullptr;
-        auto item = bag ? bag->find(slot) : CHallBag::iterator();
-        const Recipe* recipe =
-            bag && item != bag->end() ? FindBy(&Recipe::item, item->second.itemId, book) : nullptr;
+        if (!m_bags) return;
+        CHallBag* bag = &m_bags->BagOf(c);
+        if (!CheckBagSlot(hall, c, *bag, name, slot)) return;
+        auto item = bag->find(slot);
+        const Recipe* recipe = FindBy(&Recipe::item, item->second.itemId, book);
         if (!recipe) {
-            hall.LogRequest(c, name, "no recipe in slot " + std::to_string(slot));
+            hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+                        "bag slot " + std::to_string(slot) + " holds " + item->second.name +
+                            ", no recipe of book " + std::to_string(book));
             return;
         }
         hall.LogRequest(c, name,

@@ -142,10 +142,14 @@ public:
             case 3: {
                 const uint32_t amount = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
-                if (!deal.open || deal.confirmed || (m_purse && amount > m_purse->MoneyOf(c))) {
-                    hall.LogRequest(c, name, "refused " + std::to_string(amount));
+                if (!deal.open || deal.confirmed) {
+                    hall.LogRequest(c, name, "nothing open to offer " + std::to_string(amount) + " in");
                     return Taken::Yes;
                 }
+                // A sum of 0 takes the offer back.
+                if (amount > 0 && m_purse &&
+                    !CheckAmount(hall, c, name, amount, m_purse->MoneyOf(c), "the purse"))
+                    return Taken::Yes;
                 deal.money = amount;
                 hall.LogRequest(c, name, "offers " + std::to_string(amount));
                 hall.Send(c, WriteExchangeMoney(0, amount));
@@ -155,6 +159,7 @@ public:
                 hall.LogRequest(c, name, deal.open ? "calls it off" : "nothing open");
                 if (deal.open) hall.Send(c, WriteExchangeFinished(0, 0, ""));
                 deal = Deal();
+                c.tradingWith = 0;
                 return Taken::Yes;
             case 5:
                 if (!deal.open || deal.confirmed) {
@@ -191,6 +196,7 @@ private:
         deal = Deal();
         deal.open = true;
         deal.bot = partner - kFirstBotId;
+        c.tradingWith = partner;
         const Bot& bot = m_bots[deal.bot];
         hall.LogRequest(c, name, "begins with " + bot.name);
         hall.Send(c, WriteExchangeBegin(c.charId, partner));
@@ -202,19 +208,16 @@ private:
 
     void Offer(CServerHall& hall, CHallClient& c, Deal& deal, uint8_t slot, uint8_t count,
                const std::string& name) {
-        if (!deal.open || deal.confirmed || !m_bags || count == 0 || deal.offers.size() >= kMaxOffers) {
-            hall.LogRequest(c, name, "refused");
+        if (!deal.open || deal.confirmed || !m_bags || deal.offers.size() >= kMaxOffers) {
+            hall.LogRequest(c, name, "no offer taken now");
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
-        auto it = bag.find(slot);
         uint32_t offered = count;
         for (const auto& [s, n] : deal.offers)
             if (s == slot) offered += n;
-        if (it == bag.end() || offered > it->second.count) {
-            hall.LogRequest(c, name, "no such item in slot " + std::to_string(slot));
-            return;
-        }
+        if (!CheckBagSlot(hall, c, bag, name, slot, count == 0 ? 0 : offered)) return;
+        auto it = bag.find(slot);
         hall.Send(
             c, WriteExchangeItem(0, uint8_t(deal.offers.size()), it->second.itemId, it->second.name, count));
         deal.offers.emplace_back(slot, count);
@@ -255,6 +258,7 @@ private:
         hall.Send(c, WriteExchangeFinished(0, 1, ""));
         hall.Send(c, WriteExchangeFinished(1, 1, ""));
         deal = Deal();
+        c.tradingWith = 0;
     }
 
     Bot* Named(const std::string& name) {

@@ -41,7 +41,30 @@ struct CHallClient {
     uint32_t charId = 0, resourceId = 0;
     uint16_t x = 0, y = 0;
     uint8_t direction = 0;
+    bool dead = false;         // its life is 0: it may not act until raised
+    uint32_t tradingWith = 0;  // the partner of the exchange it has open (0: none)
 };
+
+// The rules by which the server refuses a request a real server would not
+// take. Each refusal is logged "<- NAME refused [RULE]: what was wrong", RULE
+// the rule's word (HallRuleWord), so that a run can tell an expected refusal
+// from a fault of the client.
+enum class CHallRule {
+    NpcZero,           // npc-zero: the NPC id is 0
+    NpcNotOnMap,       // npc-not-on-map: no NPC of that id stands on the player's map
+    NpcOutOfReach,     // npc-out-of-reach: the NPC stands farther than the reach
+    NpcLacksFunction,  // npc-no-function: the NPC keeps no such service
+    SlotOutOfRange,    // slot-out-of-range: a bag, equipment, quick or storage slot past the last
+    SlotEmpty,         // slot-empty: the slot holds nothing
+    SlotHoldsOther,    // slot-holds-other: the slot holds another item than the one named
+    AmountBelowOne,    // amount-below-one: a count or sum of 0
+    AmountAboveHeld,   // amount-above-held: more than the player (or the storage) holds
+    Dead,              // dead: the character's life is 0
+    InTrade,           // in-trade: the player has an exchange open
+    NoClubRank,        // no-club-rank: the player's club grade does not allow it
+    NotInField,        // not-in-field: the character's map is not ready
+};
+const char* HallRuleWord(CHallRule rule);
 
 class CHallFeature {
 public:

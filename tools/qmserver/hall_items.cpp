@@ -10,9 +10,11 @@
 //     slot is dropped on tile (x, y): every client in the field sees it lie
 //     there (message 7, an item on the ground), and a part that stays in the
 //     bag is sent again with its new count (message 15);
-//   7 [u32 object id]: the item lying there is picked up: it leaves everyone's
-//     view (message 14) and comes into the picker's bag (message 15), in the
-//     first free slot.
+//   7 [u32 object id]: the item lying there is picked up: for the picker it
+//     moves off the ground into the field's slots (message 90, with its tile),
+//     from where it flies into the bag, for everyone else it leaves the view
+//     (message 14); it comes into the picker's bag (message 15), in the first
+//     free slot.
 // A client entering the field sees the items lying on the ground.
 #include "tools/qmserver/hall_items.h"
 
@@ -140,11 +142,8 @@ private:
 
     void Drop(CServerHall& hall, CHallClient& c, uint8_t slot, uint16_t count, uint16_t x, uint16_t y) {
         Bag& bag = m_bags[c.id];
+        if (!CheckBagSlot(hall, c, bag, "8", slot, count)) return;
         auto it = bag.find(slot);
-        if (it == bag.end() || count == 0 || count > it->second.count) {
-            hall.LogRequest(c, "8", "nothing to drop in slot " + std::to_string(slot));
-            return;
-        }
         GroundItem ground{it->second, x, y};
         ground.item.count = count;
         const uint32_t objectId = hall.NewObjectId();
@@ -171,11 +170,13 @@ private:
             return;
         }
         const Item item = it->second.item;
+        const uint16_t x = it->second.x, y = it->second.y;
         m_ground.erase(it);
         hall.LogRequest(c, "7",
                         "picks up object " + std::to_string(objectId) + ", " + item.name + " into slot " +
                             std::to_string(slot));
-        hall.ToAll(WriteObjectLeaves(objectId));
+        hall.Send(c, WriteMapObjectMoves(objectId, x, y));
+        hall.ToOthers(&c, WriteObjectLeaves(objectId));
         bag[slot] = item;
         SendBagSlot(hall, c, slot, item);
     }
@@ -189,6 +190,38 @@ private:
 
 std::unique_ptr<CHallFeature> MakeItemsFeature() {
     return std::make_unique<CItemsFeature>();
+}
+
+CHallBagItem* CheckBagSlot(CServerHall& hall, const CHallClient& c, CHallBag& bag, const std::string& name,
+                           uint32_t slot, int64_t count, uint32_t itemId) {
+    const std::string where = "bag slot " + std::to_string(slot);
+    if (slot >= HALL_BAG_SLOTS) {
+        hall.Refuse(c, name, CHallRule::SlotOutOfRange,
+                    where + " is past the last, " + std::to_string(HALL_BAG_SLOTS - 1));
+        return nullptr;
+    }
+    auto it = bag.find(slot);
+    if (it == bag.end() || it->second.count == 0) {
+        hall.Refuse(c, name, CHallRule::SlotEmpty, where + " holds nothing");
+        return nullptr;
+    }
+    if (itemId != 0 && it->second.itemId != itemId) {
+        hall.Refuse(
+            c, name, CHallRule::SlotHoldsOther,
+            where + " holds " + std::to_string(it->second.itemId) + ", not " + std::to_string(itemId));
+        return nullptr;
+    }
+    if (count >= 0 && !CheckAmount(hall, c, name, uint64_t(count), it->second.count, where)) return nullptr;
+    return &it->second;
+}
+
+bool CheckAmount(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t amount,
+                 uint64_t held, const std::string& what) {
+    if (amount == 0) return hall.Refuse(c, name, CHallRule::AmountBelowOne, "an amount of 0 from " + what);
+    if (amount > held)
+        return hall.Refuse(c, name, CHallRule::AmountAboveHeld,
+                           std::to_string(amount) + " where " + what + " holds " + std::to_string(held));
+    return true;
 }
 
 IHallBags* HallBagsOf(CHallFeature* feature) {

@@ -35,6 +35,17 @@ public:
     virtual int32_t FreeSlot(const CHallClient& c) = 0;
 };
 
+// The checks of a request naming a bag slot: the slot in range (0-64),
+// holding an item, the item of itemId when one is named (not 0), and, when a
+// count is named (not -1), a count of 1 up to the stack's. Null when refused
+// (logged with the rule).
+CHallBagItem* CheckBagSlot(CServerHall& hall, const CHallClient& c, CHallBag& bag, const std::string& name,
+                           uint32_t slot, int64_t count = -1, uint32_t itemId = 0);
+// An amount (a count or a sum of money) of 1 up to what is held of it (what:
+// "the purse", "the stored stack", ...). False when refused.
+bool CheckAmount(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t amount,
+                 uint64_t held, const std::string& what);
+
 std::unique_ptr<CHallFeature> MakeItemsFeature();
 // The items feature's bags (null for another feature).
 IHallBags* HallBagsOf(CHallFeature* feature);

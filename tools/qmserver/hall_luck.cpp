@@ -125,6 +125,7 @@ private:
         body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         CHallBag& bag = m_bags->BagOf(c);
+        if (!CheckBagSlot(hall, c, bag, name, slot)) return Taken::Yes;
         auto held = bag.find(slot);
         const Prize* prize = nullptr;
         for (const Prize& p : roulette->second)
@@ -171,12 +172,17 @@ private:
                 const uint8_t stake = body.GetByte();
                 const uint16_t count = body.GetWord();
                 if (body.Failed()) return Taken::CutShort;
-                const CHallBag& bag = m_bags->BagOf(c);
+                CHallBag& bag = m_bags->BagOf(c);
+                if (!CheckBagSlot(hall, c, bag, name, bagSlot, count)) return Taken::Yes;
+                if (stake >= kSlots) {
+                    hall.Refuse(c, name, CHallRule::SlotOutOfRange,
+                                "stake slot " + std::to_string(stake) + " past the last, " +
+                                    std::to_string(kSlots - 1));
+                    return Taken::Yes;
+                }
                 auto held = bag.find(bagSlot);
                 hall.LogRequest(c, name,
                                 "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
-                if (held == bag.end() || stake >= kSlots || count == 0 || count > held->second.count)
-                    return Taken::Yes;
                 game.stakes[stake] = bagSlot;
                 hall.Send(c, WriteGambamboItem(0, stake, held->second.itemId, held->second.name, count));
                 BotStakes(hall, c, game);

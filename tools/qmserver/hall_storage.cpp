@@ -113,8 +113,7 @@ public:
         if (code != kRequestNpc) return Taken::No;
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
-        // The storage window made by a stored item keeps no NPC: its requests carry 0.
-        if (body.Failed() || (npcId != 0 && !IsStorageNpc(npcId))) return Taken::No;
+        if (body.Failed() || !IsStorageNpc(npcId)) return Taken::No;
         if (function == kNpcClose) {
             hall.LogRequest(c, "5/129", "leaves the storage");
             return Taken::Yes;
@@ -195,8 +194,8 @@ private:
     void PutIn(CServerHall& hall, CHallClient& c, uint8_t bagSlot, uint16_t count) {
         CHallBag& bag = m_bags->BagOf(c);
         Storage& storage = StorageOf(c);
+        if (!CheckBagSlot(hall, c, bag, "5/6/3", bagSlot, count)) return;
         auto from = bag.find(bagSlot);
-        if (from == bag.end() || count == 0 || count > from->second.count) return;
         uint8_t slot = 0;
         for (const auto& [s, item] : storage)
             if (item.itemId == from->second.itemId && uint32_t(item.count) + count <= UINT16_MAX) slot = s;
@@ -215,8 +214,15 @@ private:
     void TakeOut(CServerHall& hall, CHallClient& c, uint8_t slot, uint16_t count) {
         Storage& storage = StorageOf(c);
         auto it = storage.find(slot);
+        if (slot == 0)
+            return (void)hall.Refuse(c, "5/6/4", CHallRule::SlotOutOfRange, "storage slot 0 is none (1-255)");
+        if (it == storage.end())
+            return (void)hall.Refuse(c, "5/6/4", CHallRule::SlotEmpty,
+                                     "storage slot " + std::to_string(slot) + " holds nothing");
+        if (!CheckAmount(hall, c, "5/6/4", count, it->second.count, "storage slot " + std::to_string(slot)))
+            return;
         const int32_t bagSlot = m_bags->FreeSlot(c);
-        if (it == storage.end() || count == 0 || count > it->second.count || bagSlot < 0) return;
+        if (bagSlot < 0) return;
         Stored& item = it->second;
         m_bags->BagOf(c)[uint32_t(bagSlot)] = CHallBagItem{item.itemId, item.name, count};
         m_bags->SendSlot(hall, c, uint32_t(bagSlot));
@@ -232,7 +238,10 @@ private:
     void MoveMoney(CServerHall& hall, CHallClient& c, bool in, uint32_t amount) {
         const uint64_t purse = m_purse->MoneyOf(c), stored = m_purse->StoredMoneyOf(c);
         const uint64_t from = in ? purse : stored, to = in ? stored : purse;
-        if (amount == 0 || amount > from || to + amount > UINT32_MAX) return;
+        if (!CheckAmount(hall, c, in ? "5/6/5" : "5/6/6", amount, from,
+                         in ? "the purse" : "the stored money"))
+            return;
+        if (to + amount > UINT32_MAX) return;
         m_purse->SetStoredMoney(hall, c, uint32_t(in ? stored + amount : stored - amount));
         m_purse->SetMoney(hall, c, uint32_t(in ? purse - amount : purse + amount));
     }

@@ -148,6 +148,7 @@ public:
         auto shop = m_shops.find(npcId);
         if (shop == m_shops.end()) return Taken::No;
         const std::string name = "5/" + std::to_string(function);
+        if (!Keeps(shop->second, function)) return Taken::No;  // another feature's, or refused by the hall
         switch (function) {
             case kOpen:
                 hall.LogRequest(c, name, "opens NPC " + std::to_string(npcId));
@@ -170,6 +171,22 @@ public:
     }
 
 private:
+    // Whether the shop's menu offers the function (buy, sell, repair, mix: bits
+    // 0-3; heal: bit 7 or 8); opening and closing the menu always.
+    static bool Keeps(const Shop& shop, uint8_t function) {
+        switch (function) {
+            case kBuy:
+            case kSell:
+            case kRepair:
+            case kMix:
+                return (shop.flags >> (function - kBuy)) & 1;
+            case kHeal:
+                return shop.heals && (shop.flags & ((1u << 7) | (1u << 8)));
+            default:
+                return true;
+        }
+    }
+
     struct Line {
         uint16_t key = 0, count = 0;
     };
@@ -314,14 +331,11 @@ private:
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
-        for (const Line& line : lines) {
-            auto it = bag.find(line.key);
-            if (it == bag.end() || line.count == 0 || line.count > it->second.count) {
-                hall.LogRequest(c, name, "no such material " + std::to_string(line.key));
+        for (const Line& line : lines)
+            if (!CheckBagSlot(hall, c, bag, name, line.key, line.count)) {
                 hall.Send(c, WriteMixRefused(130));
                 return;
             }
-        }
         for (const Line& line : lines) {
             auto it = bag.find(line.key);
             it->second.count = uint16_t(it->second.count - line.count);
@@ -372,8 +386,14 @@ private:
              const std::string& name) {
         uint64_t price = 0;
         for (const Line& line : lines) {
-            if (line.key >= shop.goods.size() || line.count == 0) {
-                hall.LogRequest(c, name, "no such goods " + std::to_string(line.key));
+            if (line.key >= shop.goods.size()) {
+                hall.Refuse(c, name, CHallRule::SlotOutOfRange,
+                            "goods " + std::to_string(line.key) + " past the last, " +
+                                std::to_string(shop.goods.size()));
+                return;
+            }
+            if (line.count == 0) {
+                hall.Refuse(c, name, CHallRule::AmountBelowOne, "0 of goods " + std::to_string(line.key));
                 return;
             }
             price += uint64_t(shop.goods[line.key].price) * line.count;
@@ -412,9 +432,11 @@ private:
         CHallBag& bag = m_bags->BagOf(c);
         uint64_t paid = 0;
         std::string sold;
+        for (const Line& line : lines)
+            if (!CheckBagSlot(hall, c, bag, name, line.key, line.count)) return;
         for (const Line& line : lines) {
             auto it = bag.find(line.key);
-            if (it == bag.end() || line.count == 0 || line.count > it->second.count) continue;
+            if (it == bag.end() || line.count > it->second.count) continue;  // named twice
             paid += uint64_t(SellPrice(shop, it->second.itemId)) * line.count;
             sold += " " + std::to_string(line.count) + " " + it->second.name;
             it->second.count = uint16_t(it->second.count - line.count);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/config.h"
@@ -222,13 +223,170 @@ std::string CServerHall::NewKey() {
     return key;
 }
 
+const char* HallRuleWord(CHallRule rule) {
+    switch (rule) {
+        case CHallRule::NpcZero:
+            return "npc-zero";
+        case CHallRule::NpcNotOnMap:
+            return "npc-not-on-map";
+        case CHallRule::NpcOutOfReach:
+            return "npc-out-of-reach";
+        case CHallRule::NpcLacksFunction:
+            return "npc-no-function";
+        case CHallRule::SlotOutOfRange:
+            return "slot-out-of-range";
+        case CHallRule::SlotEmpty:
+            return "slot-empty";
+        case CHallRule::SlotHoldsOther:
+            return "slot-holds-other";
+        case CHallRule::AmountBelowOne:
+            return "amount-below-one";
+        case CHallRule::AmountAboveHeld:
+            return "amount-above-held";
+        case CHallRule::Dead:
+            return "dead";
+        case CHallRule::InTrade:
+            return "in-trade";
+        case CHallRule::NoClubRank:
+            return "no-club-rank";
+        case CHallRule::NotInField:
+            return "not-in-field";
+    }
+    return "unknown";
+}
+
+bool CServerHall::Refuse(const CHallClient& c, const std::string& name, CHallRule rule,
+                         const std::string& why) {
+    Log(c, "<- " + name + " refused [" + HallRuleWord(rule) + "]: " + why);
+    return false;
+}
+
+std::string CServerHall::WalkerName(uint32_t npcId) const {
+    if (npcId < FIRST_WALKER_ID || npcId - FIRST_WALKER_ID >= m_world.walkers.size()) return std::string();
+    return m_world.walkers[npcId - FIRST_WALKER_ID].name;
+}
+
+bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32_t npcId, bool reach) {
+    if (npcId == 0) return Refuse(c, name, CHallRule::NpcZero, "the NPC id is 0");
+    const std::string walker = WalkerName(npcId);
+    uint16_t x = 0, y = 0;
+    if (walker.empty() || !WalkerAt(npcId - FIRST_WALKER_ID, &x, &y))
+        return Refuse(c, name, CHallRule::NpcNotOnMap,
+                      "no NPC " + std::to_string(npcId) + " stands on the map");
+    const int dx = std::abs(int(x) - int(c.x)), dy = std::abs(int(y) - int(c.y));
+    if (reach && std::max(dx, dy) > REACH_TILES)
+        return Refuse(c, name, CHallRule::NpcOutOfReach,
+                      walker + " at " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                          std::to_string(std::max(dx, dy)) + " tiles from the player at " +
+                          std::to_string(c.x) + "," + std::to_string(c.y));
+    return true;
+}
+
+bool CServerHall::CheckActing(const CHallClient& c, const std::string& name, bool inTradeAllowed) {
+    if (!c.ready) return Refuse(c, name, CHallRule::NotInField, "the character is not in the field");
+    if (c.dead) return Refuse(c, name, CHallRule::Dead, c.name + " is dead");
+    if (c.tradingWith != 0 && !inTradeAllowed)
+        return Refuse(c, name, CHallRule::InTrade, c.name + " has an exchange open");
+    return true;
+}
+
+namespace {
+
+// The request's name as the log gives it ("5/6/3", "20", "8") and, for the
+// requests that name an NPC (5 but the personal store's, and 20), its id.
+struct CNpcRequest {
+    std::string name;
+    uint32_t npcId = 0;
+    bool namesNpc = false;
+    bool closes = false;  // it closes a service's window: taken at any distance
+};
+
+CNpcRequest ReadNpcRequest(const std::vector<uint8_t>& message) {
+    constexpr uint8_t kOpen = 0, kClubStorage = 7, kOwnClubStorage = 10, kStorage = 6, kFightClub = 9,
+                      kPersonalStore = 128, kClose = 129;
+    CNpcRequest r;
+    r.name = std::to_string(message[0]);
+    CPacketReader body(message.data() + 1, message.size() - 1);
+    if (message[0] == 20) {
+        r.npcId = body.GetDword();
+        r.namesNpc = !body.Failed();
+        return r;
+    }
+    if (message[0] != 5) return r;
+    r.npcId = body.GetDword();
+    const uint8_t function = body.GetByte();
+    if (body.Failed() || function == kPersonalStore) return r;
+    r.namesNpc = true;
+    r.name += "/" + std::to_string(function);
+    if (function == kOpen || function == kClose) {
+        r.closes = function == kClose;
+        return r;
+    }
+    if (function == kClubStorage) body.GetByte();  // the kind
+    const uint8_t action = body.GetByte();
+    if (body.Failed()) return r;
+    r.name += "/" + std::to_string(action);
+    r.closes = (function == kStorage && action == 2) ||
+               ((function == kClubStorage || function == kOwnClubStorage) && action == 1) ||
+               (function == kFightClub && action == 3);
+    return r;
+}
+
+// The requests that act in the field, which neither the dead nor a player in
+// an exchange make: using and moving items, skills, NPCs and transfers.
+bool ActsInField(uint8_t code) {
+    switch (code) {
+        case 5:
+        case 7:
+        case 8:
+        case 19:
+        case 20:
+        case 28:
+        case 31:
+        case 70:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
+    // The log-in and the way into the field take no such checks.
+    if (!c.entered || !ActsInField(message[0])) return true;
+    const CNpcRequest r = ReadNpcRequest(message);
+    if (!CheckActing(c, r.name, r.closes)) return false;
+    return !r.namesNpc || CheckNpc(c, r.name, r.npcId, !r.closes);
+}
+
 bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
     const uint8_t code = message[0];
+    if (!Admit(c, message)) return true;
     for (const auto& feature : m_features) {
         CPacketReader featureBody(message.data() + 1, message.size() - 1);
         const CHallFeature::Taken taken = feature->Request(*this, c, code, featureBody);
         if (taken == CHallFeature::Taken::Yes) return true;
         if (taken == CHallFeature::Taken::CutShort) return false;
+    }
+    if (c.entered && (code == 5 || code == 20)) {
+        const CNpcRequest r = ReadNpcRequest(message);
+        if (r.namesNpc && r.closes) {
+            // Any NPC's window may be closed; the feature that keeps it needs no word.
+            LogRequest(c, r.name, "leaves NPC " + std::to_string(r.npcId));
+            return true;
+        }
+        // Every NPC may be talked to (the player clicks any of them); one with
+        // nothing to say gives no answer. A service it does not keep is refused.
+        if (r.namesNpc && code == 20) {
+            LogRequest(c, r.name, "talks to " + WalkerName(r.npcId) + ", who has nothing to say");
+            return true;
+        }
+        if (r.namesNpc) {
+            Refuse(c, r.name, CHallRule::NpcLacksFunction,
+                   WalkerName(r.npcId) + " keeps no service " + r.name);
+            return true;
+        }
     }
     CPacketReader body(message.data() + 1, message.size() - 1);
     auto done = [&](const std::string& note = std::string()) {

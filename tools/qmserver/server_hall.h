@@ -90,6 +90,20 @@ public:
     // A request taken, as "<- NAME note" in the log (NAME as "61/20").
     void LogRequest(const CHallClient& c, const std::string& name, const std::string& note = std::string());
     void Log(const CHallClient& c, const std::string& text);
+    // A request refused by a rule: "<- NAME refused [RULE]: why" in the log.
+    // Always false, so that a check may return it.
+    bool Refuse(const CHallClient& c, const std::string& name, CHallRule rule, const std::string& why);
+    // The NPC checks of a request naming an NPC: not 0, a walker standing on
+    // the player's map (not away) and within REACH_TILES of the player's tile
+    // unless reach is not asked (closing a window). False when refused.
+    bool CheckNpc(const CHallClient& c, const std::string& name, uint32_t npcId, bool reach = true);
+    // The state checks of a request that acts in the field: the map ready,
+    // not dead and, unless inTradeAllowed, no exchange open. False when refused.
+    bool CheckActing(const CHallClient& c, const std::string& name, bool inTradeAllowed = false);
+    // The tiles (on either axis) within which the player reaches an NPC: the
+    // field the player sees round him, since a click on an NPC asks for its
+    // service at once and walks up to it afterwards.
+    static constexpr uint16_t REACH_TILES = 24;
     // The map change (21) to the world's map, then the client's own character
     // on its tile (c.x, c.y) and its position.
     void SendOwnCharAfterMapChange(CHallClient& c);
@@ -109,6 +123,8 @@ public:
     bool WalkerAt(size_t n, uint16_t* x, uint16_t* y) const;
     // Whether the NPC id is that of the world file's walker of the name.
     bool IsWalkerNamed(uint32_t npcId, const std::string& name) const;
+    // The walker's name of an NPC id, empty when no walker has the id.
+    std::string WalkerName(uint32_t npcId) const;
     void WalkerLeaves(size_t n);
     void WalkerReturns(size_t n);
     bool WalkerAway(size_t n) const { return n < m_walkers.size() && m_walkers[n].away; }
@@ -123,6 +139,9 @@ private:
     void SendTo(Connection& c, const std::vector<uint8_t>& message);
     // Handles one request; false when it was cut short.
     bool Request(Connection& c, const std::vector<uint8_t>& message);
+    // The checks every request naming an NPC (5, 20) or acting in the field
+    // passes before a feature sees it; false when it was refused.
+    bool Admit(Connection& c, const std::vector<uint8_t>& message);
     void SendCharList(Connection& c);
     void EnterField(Connection& c, const std::string& name);
     void MapReady(Connection& c);

@@ -432,10 +432,19 @@ bool CItemIcon::CancelDrag() {
 }
 
 void CItemIcon::StartFieldMotion() {
-    m_state = ITEM_GROUND_FRAME;
     EnsureSprite();
+    // From where it lies on the screen now (the camera may have moved since
+    // it was last drawn).
+    if (m_state == ITEM_ON_GROUND)
+        m_sprite->SetMapPosition(m_position[0] * kTileWidth, m_position[1] * kTileHeight, 0);
+    m_state = ITEM_GROUND_FRAME;
+    m_sprite->m_layer = ITEM_FLY_IN_LAYER;
     m_position[0] = m_sprite->GetX();
     m_position[1] = m_sprite->GetY();
+    m_flyToX = float(m_position[0]);
+    m_flyToY = float(m_position[1]);
+    m_flightDuration = ITEM_FLY_IN_FRAMES;
+    m_flightFrame = 0;
     m_flightStart = plat::timeGetTime();
 }
 

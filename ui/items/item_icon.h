@@ -66,6 +66,10 @@ enum : int {
 };
 
 inline constexpr int32_t ITEM_FLIGHT_FRAMES = 20;
+// The flight from the field into the bag, and the draw layer it flies on
+// (over the characters and the effects in front of them).
+inline constexpr int32_t ITEM_FLY_IN_FRAMES = 30;
+inline constexpr int32_t ITEM_FLY_IN_LAYER = 8;
 inline constexpr double ITEM_FRAMES_PER_MS = 0.030303031;  // one frame per 33 ms
 inline constexpr uint32_t ITEM_EFFECT_KEY_BASE = 1000000;  // effect key: item row + this
 inline constexpr uint16_t ITEM_NO_EFFECT = 10000;
@@ -101,7 +105,8 @@ public:
 
     bool IsDragging() { return GetDragState() == 1; }
     bool CancelDrag();
-    // Taken into the map's field items: location 7 at its sprite's place.
+    // Taken into the map's field items: location 7 at its place on the
+    // screen, from where FlyToMainWindow flies it to the bag.
     void StartFieldMotion();
 
     // A copy of the item: fields, row, id, name, expiry and extra record; no
@@ -126,10 +131,6 @@ public:
     void UpdateDropFlight();
     // One step of the flight to the main window; true when it has finished.
     bool FlyToMainWindow();
-    void SetFlyToStart(float x, float y) {
-        m_flyToX = x;
-        m_flyToY = y;
-    }
 
     // The expiry text (long or short form); false when there is nothing to show.
     bool FormatExpiry(char* buffer, size_t size, bool longForm) const {

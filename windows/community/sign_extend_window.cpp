@@ -7,6 +7,7 @@
 #include "data/text_tables.h"
 #include "graphics/display_settings.h"
 #include "net/game_session.h"
+#include "platform/codepage.h"
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
 #include "ui/tooltip_window.h"
@@ -207,7 +208,7 @@ bool CStoreInterfaceWindowEXT::Draw() {
             m_rowImage->Draw();
         }
         std::string text = GetTableText(14, kFirstRowText + i);
-        if (text.size() > kRowTextMax) text.resize(kRowTextMax);
+        text.resize(plat::DbcsPrefixLength(text, kRowTextMax));
         DrawCommunityText(m_x + 9, m_y + 62 + 20 * i, text.c_str(), kRowColour);
     }
     if (CButton* exit = FindChildButton(this, kExitButton)) exit->Draw();

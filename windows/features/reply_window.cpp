@@ -14,6 +14,7 @@
 #include "net/game_session.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_writer.h"
+#include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/edit_mgr.h"
@@ -220,7 +221,9 @@ bool CReplyWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     std::string echo = m_echo ? *m_echo : std::string();
     if (!GameSession().SendReplyText(m_replyId, echo.c_str(), "") &&
         echo.size() > MAX_MESSAGE_LENGTH - kReplyHead) {
-        echo.resize(MAX_MESSAGE_LENGTH - kReplyHead);
+        // Cut between characters: a stray lead byte would make an echo the
+        // server never sent.
+        echo.resize(plat::DbcsPrefixLength(echo, MAX_MESSAGE_LENGTH - kReplyHead));
         GameSession().SendReplyText(m_replyId, echo.c_str(), "");
     }
     Hide();

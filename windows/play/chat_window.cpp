@@ -38,6 +38,8 @@ constexpr uint8_t kUpperMotion = 3, kEmoticonMotion = 5, kOneToOneMotion = 4, kM
 // Text table 14's tooltip rows.
 constexpr int kTypeIconTips[CHAT_MODE_COUNT] = {14, 15, 16, 427};
 constexpr int kEmoticonTip = 17, kOneToOneTip = 18, kMessengerTip = 566, kMacroTip = 567, kMemoTip = 635;
+// The window's own tooltip: the hint its resize handle shows.
+constexpr int kHandleTip = 19;
 // Places relative to the window's corner.
 constexpr int32_t kIconX = 4, kIconY = 6;
 constexpr int32_t kMemoX = 420, kMessengerX = 442, kOneToOneX = 463, kMacroX = 484, kEmoticonX = 505,
@@ -174,6 +176,9 @@ void CChatWindow::CreateButtons(uint32_t image) {
         icon->Hide();
         m_typeIcons[mode].Assign(icon);
     }
+    // The handle has no tooltip of its own: the window shows its own over it
+    // (Update), kept here without the base window drawing it.
+    SetToolTip(false, GetTableText(14, kHandleTip), kToolTipDelay);
     CButton* upper = make("CHAT_UPPER_BTN", kUpperMotion, -1, 0);
     upper->m_draggable = 1;
     upper->m_lockHorizontal = 1;
@@ -566,6 +571,7 @@ bool CChatWindow::Update() {
         m_blinkOn = m_blinkOn ? 0 : 1;
         if (!m_blinkOn) --m_blinkCount;
     }
+    ShowHandleTip();
     if (!m_pending.empty() && now - m_pendingTime > CHAT_PENDING_STEP_MS) {
         m_pendingTime = now;
         const std::string line = m_pending.front();
@@ -575,6 +581,14 @@ bool CChatWindow::Update() {
             input->SubmitLine(line.c_str());
     }
     return true;
+}
+
+void CChatWindow::ShowHandleTip() {
+    CButton* handle = GetResizeHandle();
+    ICursorObject* cursor = WindowCursor();
+    if (!m_active || !handle || !cursor || !handle->IsDrawOn() || GetToolTip()[0] == 0) return;
+    handle->UpdateRect();
+    if (handle->HitTest(WindowMouseX(), WindowMouseY())) cursor->SetText(GetToolTip(), 0xFFFFFF);
 }
 
 void CChatWindow::QueuePendingLine(const std::string& line) {

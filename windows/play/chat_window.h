@@ -160,6 +160,9 @@ private:
     int32_t BarHeight();
     // Activates one field, the other first deactivated.
     void ActivateField(bool input);
+    // While the window is active and the pointer rests on the resize handle,
+    // the cursor's tooltip shows the window's own tooltip.
+    void ShowHandleTip();
     void DrawLines();
     // The mode can be chosen: the club's permission for club chat, a team
     // for team chat.

@@ -50,15 +50,10 @@ bool DragItemOrWindow(CBaseWindow* window, CItemIcon* hovered, uint32_t dragFrom
         return true;
     }
     ICursorObject* cursor = WindowCursor();
+    if (CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr; held && held == scrollBar)
+        return !window->CBaseWindow::OnMouseMove(0, x, y, nullptr);
+    window->DropOtherWindowsHold();
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
-    if (held && held == scrollBar) return !window->CBaseWindow::OnMouseMove(0, x, y, nullptr);
-    // The window took the press: another window the cursor holds only held it
-    // while the pointer rested there, and does not keep this one from moving.
-    if (held && held != window && window->GetPressedButton() == 0)
-        if (CBaseWindow* pinned = GetPinnedWindow(cursor); pinned && pinned == held) {
-            cursor->DropIfHeld(pinned);
-            held = cursor->GetHeldObject();
-        }
     if (held && held != window) return false;
     if (window->GetPressedButton() == 0) window->SetStateValue(WINDOW_STATE_FREE);
     return !window->CBaseWindow::OnMouseMove(0, x, y, nullptr);

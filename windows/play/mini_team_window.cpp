@@ -225,6 +225,7 @@ bool CMiniTeamWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
     if (!IsActive() || !m_draggable || m_selected < 0 || size_t(m_selected) >= m_rows.size() ||
         m_pressedButton != 0)
         return true;
+    DropOtherWindowsHold();
     ICursorObject* cursor = WindowCursor();
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != this) return true;

@@ -7,7 +7,6 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
-#include "core/input_mgr.h"
 #include "data/data_table.h"
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
@@ -50,10 +49,6 @@ constexpr float kRowScale = 1.0f / 29.0f;
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0, kLearnableColour = 0xFF0000, kBlockedColour = 0x0000FF;
 constexpr uint32_t kHelpFill = 0x80000000;
 constexpr int32_t kHelpWidth = 30, kHelpLines = 100, kHelpLineHeight = 13, kDescriptionLineHeight = 13;
-
-bool ButtonHeld() {
-    return g_pInputMgr && g_pInputMgr->IsButtonHeld(0);
-}
 
 bool CtrlHeld() {
     return plat::GetAsyncKeyState(plat::VK_CONTROL) < 0;
@@ -355,7 +350,7 @@ void CSkillWindow::ScrollSections(bool up) {
 // ---- Hit tests ----
 
 void CSkillWindow::HitPoint(int32_t& x, int32_t& y) const {
-    if (ButtonHeld()) {
+    if (GetPressedButton() >= 0) {
         x = m_x + m_pressX;
         y = m_y + m_pressY;
     } else {
@@ -687,8 +682,10 @@ bool CSkillWindow::OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow
 bool CSkillWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseMove(button, x, y, nullptr);
     UpdateRect();
-    const int32_t pressedEntry = RowUnder(m_x + m_pressX, m_y + m_pressY);
-    if (pressedEntry >= 0 && ButtonHeld()) {
+    // Only a press this window took starts a drag, from the row it pressed
+    // (the press point is stale once the press ended or another window took it).
+    const int32_t pressedEntry = GetPressedButton() == 0 ? RowUnder(m_x + m_pressX, m_y + m_pressY) : -1;
+    if (pressedEntry >= 0) {
         m_selected = pressedEntry;
         HandPressToDrag(x, y);
         ICursorObject* cursor = WindowCursor();

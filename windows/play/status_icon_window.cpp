@@ -14,6 +14,14 @@ namespace {
 
 inline constexpr char kWindowName[] = "ABNORMAL_STATUS_ICON_WIN";
 
+// Whether the character carries the status: it is in one of the status lists
+// the server's status messages fill, with or without an overlay of its own.
+bool Carries(const CCharData& data, uint32_t statusId) {
+    for (const auto& list : data.m_buffs)
+        if (std::find(list.begin(), list.end(), statusId) != list.end()) return true;
+    return false;
+}
+
 float BlinkInterval(uint32_t remaining) {
     return std::max(float(remaining) * 0.01f, STATUS_BLINK_MIN_MS);
 }
@@ -106,7 +114,7 @@ bool CAbnormalStatusIconWin::Update() {
         bool looked = false;
         ISkillEntryView* info = nullptr;
         std::erase_if(m_records, [&](const Record& r) {
-            if (data->FindAttachedById(r.statusId)) return false;
+            if (Carries(*data, r.statusId)) return false;
             if (!looked) {
                 looked = true;
                 CCharAction* action = player->GetAction();

@@ -18,11 +18,11 @@ constexpr float FOLLOW_NEAR_TILES = 5.0f;
 
 // The distance two characters keep when one walks up to the other: their
 // body sizes added, whole tiles, at least 4.
+}  // namespace
+
 int32_t ApproachDistance(const CChar* a, const CChar* b) {
     return std::max(MIN_APPROACH_TILES, int32_t(a->m_bodySize + b->m_bodySize));
 }
-
-}  // namespace
 
 float TileDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const double dx = double(x2 - x1), dy = double(y2 - y1);

@@ -24,6 +24,9 @@ inline constexpr uint32_t STEP_PERIOD_MS = 1000;
 
 // The distance in tiles between two tiles.
 float TileDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// How far apart (in tiles) one character stops when it walks up to another:
+// their two body sizes added, at least four tiles.
+int32_t ApproachDistance(const CChar* a, const CChar* b);
 
 class CCharStep : public CBaseObject {
 public:

@@ -164,6 +164,11 @@ bool CSkillAction::Update() {
         // while it has something to show, and not past the wait for its hit.
         const uint32_t elapsed = plat::timeGetTime() - m_startTime;
         if (elapsed >= (m_duration != 0 ? m_duration : SKILL_UNTIMED_USE_MS)) {
+            ISkillEffect* effect = m_scriptMode ? nullptr : Effect();
+            ISkillEffects* effects = GetSkillEffects();
+            if (effect && effects && effects->IsRunning(effect) && !effect->IsFinished())
+                effects->StepBeforeEnd(effect);
+            if (!IsCasterValid()) return true;  // the step ended the use another way
             if (CCharAction* action = m_pCaster->GetAction()) action->EndSkillUse();
             return true;
         }

@@ -42,6 +42,11 @@ public:
     // Whether the effect is still one of the manager's.
     virtual bool IsRunning(ISkillEffect* effect) = 0;
     virtual void RemoveEffect(ISkillEffect* effect) = 0;
+    // The effect's step of this frame, taken before its use ends in the
+    // frame (the uses are updated before the effects): what fell due by now,
+    // a hit above all, still happens. A slow frame can hold both the hit's
+    // moment and the use's end.
+    virtual void StepBeforeEnd(ISkillEffect* effect) { (void)effect; }
 };
 
 void SetSkillEffects(ISkillEffects* effects);

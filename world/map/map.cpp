@@ -343,7 +343,7 @@ bool CMap::Update() {
     UpdateLights();
     bool finished = false;
     for (CItemObject*& slot : m_fieldSlots) {
-        if (slot && !slot->Update()) {
+        if (slot && StepFieldObject(slot)) {
             delete slot;
             slot = nullptr;
             finished = true;
@@ -374,8 +374,15 @@ bool CMap::Draw() {
     if (m_pClouds) m_pClouds->Draw();
     for (int32_t i = 0; i < m_firefliesShown && i < int32_t(m_fireflies.size()); ++i)
         m_fireflies[size_t(i)]->Draw();
-    for (IFieldEffect* effect : {m_pAmbientA.get(), m_pAmbientB.get(), m_pAmbientC.get()})
-        if (effect) effect->Draw();
+    // The falling objects lie among the field; the rain and snow are drawn
+    // over it by the scene (DrawWeatherLayers).
+    if (m_pAmbientC) m_pAmbientC->Draw();
     DrawZoneMarkers();
     return true;
+}
+
+void CMap::DrawWeatherLayers() {
+    const bool both = m_weatherKind == 0 && m_weatherStrength != 0;
+    if (m_pAmbientA && (m_weatherKind == 2 || both)) m_pAmbientA->Draw();
+    if (m_pAmbientB && (m_weatherKind == 1 || both)) m_pAmbientB->Draw();
 }

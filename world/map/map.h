@@ -216,9 +216,15 @@ public:
     void DrawStageNumber();
     void DrawSmallStageNumber();
     void DrawStageGrid();
+    // The two weather layers over the drawn field, by the weather kind: the
+    // snow (kind 2) and the rain (kind 1); both in kind 0 with a strength.
+    void DrawWeatherLayers();
     void SetZoneMarker(const CZoneMarkerMsg& msg);
     void RemoveZoneMarker(uint32_t id);
     void AddFieldObject(CItemObject* object);
+    // One frame of a field-slot object; true when it has finished (it is then
+    // deleted and the main interface refreshed).
+    bool StepFieldObject(CItemObject* object);
     // The item lying on the field under the server's object id (the object
     // layer; the slots above hold only items leaving it), or null.
     CItemObject* FindFieldObject(uint32_t objectId) const;

@@ -247,6 +247,14 @@ void CMap::AddFieldObject(CItemObject* object) {
     delete object;
 }
 
+bool CMap::StepFieldObject(CItemObject* object) {
+    auto* icon = dynamic_cast<CItemIcon*>(object);
+    if (!icon) return !object->Update();
+    // An item flies from where it lay to the main interface's bag button.
+    icon->Update();
+    return icon->FlyToMainWindow();
+}
+
 CItemObject* CMap::FindFieldObject(uint32_t objectId) const {
     return m_pMapData ? m_pMapData->FindGroundItem(objectId) : nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "anim/ani_object.h"
 #include "tests/ui/items/item_fixture.h"
 #include "tests/ui/test_windows.h"
 #include "ui/message_box.h"
@@ -97,9 +98,14 @@ TEST_F(ItemTest, AnItemFliesInToTheInventorysButtonOrElseTheWindowsCorner) {
         SCOPED_TRACE(answers);
         main->answers = answers;
         CItemIcon* icon = Icon(kPotion, ITEM_IN_INVENTORY);
-        icon->SetFlyToStart(400, 300);
         icon->StartFieldMotion();
-        m_driver.Clock().Advance(ITEM_FLIGHT_FRAMES * 33);
+        ASSERT_NE(icon->GetAniObject(), nullptr);
+        EXPECT_EQ(icon->GetAniObject()->m_layer, ITEM_FLY_IN_LAYER);
+        // Short of its 30 frames it still flies; on the last it stands at the end.
+        m_driver.Clock().Advance((ITEM_FLY_IN_FRAMES - 10) * 33);
+        EXPECT_FALSE(icon->FlyToMainWindow());
+        EXPECT_NE(icon->GetPositionX(), answers ? 769 : 8);
+        m_driver.Clock().Advance(10 * 33);
         EXPECT_FALSE(icon->FlyToMainWindow());
         EXPECT_EQ(icon->GetPositionX(), answers ? 769 : 8);
         EXPECT_EQ(icon->GetPositionY(), answers ? 118 : 12);

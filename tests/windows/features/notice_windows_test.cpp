@@ -156,7 +156,11 @@ TEST_F(NoticeWindowsTest, EachEndKindEndsItsOwnWay) {
     }
 }
 
-TEST_F(NoticeWindowsTest, ANegativeValueBecomesOneAndFinishesAfterThirtyFrames) {
+// A value past the positive range reads as 1 and counts once toward the
+// finish; the count down to 0 then rests there until the server ends it. The
+// server sending such values again and again finishes the timer on the 31st:
+// the window resets and hides by itself.
+TEST_F(NoticeWindowsTest, ANegativeValueBecomesOneAndTheThirtyFirstFinishesTheTimer) {
     auto* timer = m_driver.Add(new CTimerWindow);
     timer->StartTimer("Wrap", 0x80000000u);
     timer->Draw();
@@ -169,6 +173,22 @@ TEST_F(NoticeWindowsTest, ANegativeValueBecomesOneAndFinishesAfterThirtyFrames) 
     Run(2000);
     EXPECT_EQ(timer->GetValue(), 0);
     EXPECT_TRUE(timer->IsDrawOn());
+    // Twenty-nine more values past the range: each reads 1 (counted down in
+    // time) and the timer goes on.
+    for (int n = 2; n <= 30; ++n) {
+        timer->StartTimer("Wrap", 0x80000000u + uint32_t(n));
+        m_driver.Frame();
+        ASSERT_LE(timer->GetValue(), 1) << n;
+        ASSERT_TRUE(timer->IsDrawOn()) << n;
+        ASSERT_STREQ(timer->GetTimerName(), "Wrap") << n;
+    }
+    timer->StartTimer("Wrap", 0xFFFFFFFFu);
+    m_driver.Frame();
+    for (int i = 0; i < 3 && timer->IsDrawOn(); ++i) timer->Draw();
+    EXPECT_FALSE(timer->IsDrawOn()) << "the 31st finishes it";
+    EXPECT_EQ(timer->GetTimerName(), nullptr);
+    EXPECT_EQ(timer->GetState(), CTimerWindow::kIdle);
+    EXPECT_EQ(timer->GetValue(), 0);
 }
 
 // ---- Reply ----
@@ -311,16 +331,24 @@ TEST_F(ReplyWindowTest, BesideALongEchoTheAnswerTakesWhatStillFits) {
 // cancel goes with the echo cut to what fits; without the text table's row
 // the notice of a refused answer has a text of its own.
 TEST_F(ReplyWindowTest, EscapeBesideALongEchoStillCancelsAndTheNoticeHasAText) {
-    for (size_t length : {size_t(240), size_t(248), size_t(255)}) {
-        SCOPED_TRACE(length);
-        const std::string echo(length, 'e');
-        Ask(4, "Long", echo.c_str());
+    std::string kanji = "ee";  // double-byte characters are cut between characters
+    for (int i = 0; i < 124; ++i) kanji += "\x93\xFA";
+    const struct Case {
+        std::string echo;
+        size_t sent;  // the bytes of the echo that go with the cancel
+    } cases[] = {{std::string(240, 'e'), 240},
+                 {std::string(248, 'e'), 247},
+                 {std::string(255, 'e'), 247},
+                 {kanji, 246}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.echo.size());
+        Ask(4, "Long", c.echo.c_str());
         Sent();
         m_reply->GetEditBox()->SetActive(false, false);
         m_reply->SetActive(true, false);
         m_driver.Key(0, plat::VK_ESCAPE);
         m_driver.Frame();
-        EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, echo.substr(0, 247), "")}));
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(4, c.echo.substr(0, c.sent), "")}));
         EXPECT_FALSE(m_reply->IsDrawOn());
     }
     qmtest::ScopedTextTables bare({{14, {"14/0"}}});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/url.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "windows/features/web_browser_host.h"
 
@@ -124,6 +125,33 @@ TEST_F(WebWindowTest, AClickOnThePageOpensItOnceAndOnlyAWebAddress) {
     m_driver.Click(0, m_web->GetX() + 5, m_web->GetY() + 20);
     m_driver.Frame();
     EXPECT_TRUE(m_urls.m_urls.empty());
+}
+
+// A press on the page that is let go off it makes no click and is over: a
+// later click whose press a window over the page took opens nothing.
+TEST_F(WebWindowTest, APressLetGoOffThePageIsOver) {
+    struct Cover : uitest::TestWindow {
+        using TestWindow::TestWindow;
+        bool OnMouseDown(int32_t, int32_t, int32_t, CBaseWindow*) override { return false; }
+    };
+    ASSERT_TRUE(m_web->OpenUrl("http://127.0.0.1/x"));
+    const WindowRect r = m_web->GetHost()->GetRect();
+    const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    m_driver.Press(0, x, y);
+    m_driver.Frame();
+    m_driver.MoveTo(r.right + 40, y);
+    m_driver.Frame();
+    m_driver.Release(0, r.right + 40, y);
+    m_driver.Frame();
+    ASSERT_TRUE(m_urls.m_urls.empty());
+    m_driver.Add(new Cover("Cover", x - 5, y - 5, 10, 10));
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    m_driver.Click(0, x, y);
+    m_driver.Frame();
+    EXPECT_TRUE(m_urls.m_urls.empty()) << "a click pressed on another window opened the page";
 }
 
 TEST_F(WebWindowTest, CloseButtonAndEscapeHideTheWindowAndUnlock) {

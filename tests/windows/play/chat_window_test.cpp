@@ -339,6 +339,31 @@ TEST_F(ChatWindowTest, DraggingTheHandleSetsTheLinesFromThreeToThirtyFive) {
     m_driver.Frame();
 }
 
+// The resize handle has no tooltip of its own: the chat window's own shows
+// while the window is active and the pointer rests on the handle, and
+// nowhere else.
+TEST_F(ChatWindowTest, TheHandleShowsTheWindowsOwnTooltip) {
+    m_driver.Frame();
+    m_chat->SetActive(true, false);
+    CButton* handle = m_chat->GetResizeHandle();
+    ASSERT_TRUE(handle);
+    const int32_t x = handle->GetX() + 5, y = handle->GetY() + 2;
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        const char* shown;
+    } cases[] = {
+        {"over the handle", x, y, "14/19"},
+        {"over the lines", x, handle->GetY() + 30, ""},
+        {"back over the handle", x, y, "14/19"},
+    };
+    for (const Case& c : cases) {
+        m_driver.MoveTo(c.x, c.y);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().m_text, c.shown) << c.what;
+    }
+}
+
 TEST_F(ChatWindowTest, SettingsRoundTripAndThirtyFiveLinesReadBackAsThree) {
     m_chat->SetVisibleLines(12);
     m_chat->SetPosition(100, 400);

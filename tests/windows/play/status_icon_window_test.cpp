@@ -9,8 +9,10 @@
 
 #include "anim/ani_object.h"
 #include "data/skill_table_mgr.h"
+#include "net/handlers/char_records.h"
 #include "tests/windows/play/chat_fixture.h"
 #include "world/chars/char.h"
+#include "world/chars/char_mgr.h"
 #include "world/chars/hud_windows.h"
 
 namespace {
@@ -36,9 +38,25 @@ protected:
         m_skills.reset();
         ChatFixture::TearDown();
     }
-    // The status is on the player (its data carries the object).
-    void Carry(uint32_t statusId) {
-        m_player->GetData()->AttachStatusObject(0, std::make_unique<CCharStatusObject>(statusId));
+    // The status is on the player (in its data's status list).
+    void Carry(uint32_t statusId) { m_player->GetData()->m_buffs[0].push_back(statusId); }
+    // The server's word about the player's status reaches it through the
+    // character manager: record 36 (the character, the value, the status and
+    // how long it lasts in ms) that it began, record 37 that it left.
+    void Begins(uint32_t value, uint32_t statusId, uint32_t ms) {
+        auto begins = std::make_unique<CTargetTextMsg>();
+        begins->Set(m_player->GetCharId(), value, 0, statusId, "", ms, 0);
+        Deliver(std::move(begins));
+    }
+    void Ends(uint32_t statusId) {
+        auto gone = std::make_unique<CThreeValuesMsg>();
+        gone->Set(m_player->GetCharId(), statusId, 0);
+        Deliver(std::move(gone));
+    }
+    void Deliver(std::unique_ptr<CMsgPayload> record) {
+        m_mgr->PostRecord(std::move(record), 0);
+        m_mgr->ProcessQueue();
+        m_player->GetController()->ProcessMessages();
     }
     std::vector<uint32_t> Shown() const {
         std::vector<uint32_t> ids;
@@ -92,6 +110,24 @@ TEST_F(StatusIconTest, TheLastTenSecondsBlinkFasterAndANoEndStatusNever) {
     m_driver.Frame(20);  // past the end: the time left stays 0
     EXPECT_FLOAT_EQ(m_icons->Records()[0].blinkInterval, STATUS_BLINK_MIN_MS);
     EXPECT_FALSE(m_icons->Records()[1].blinking);
+}
+
+// A status of no overlay of its own (none of the rows has one) shows as long
+// as the character carries it, blinks in its last ten seconds and goes with
+// the server's word.
+TEST_F(StatusIconTest, AStatusWithoutAnOverlayShowsBlinksAndGoes) {
+    Begins(1, kPoison, 12000);
+    ASSERT_EQ(m_player->GetData()->FindAttachedById(kPoison), nullptr) << "no overlay";
+    m_driver.SetFrameTime(500);
+    m_driver.Frame();
+    ASSERT_EQ(Shown(), (std::vector<uint32_t>{kPoison}));
+    EXPECT_FALSE(m_icons->Records()[0].blinking);
+    m_driver.Frame(5);
+    ASSERT_EQ(Shown(), (std::vector<uint32_t>{kPoison}));
+    EXPECT_TRUE(m_icons->Records()[0].blinking);
+    Ends(kPoison);
+    m_driver.Frame();
+    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(StatusIconTest, AStatusTheCharacterLostGoes) {

@@ -1,0 +1,275 @@
+// The local server refuses what a real server would not take, and logs each
+// refusal with the request and the rule: an NPC id of 0, an NPC not on the
+// map, out of reach or without the service asked of it; a bag, equipment,
+// quick or storage slot out of range, empty or holding another item; an
+// amount below 1 or above what is held; and a request the character's state
+// does not allow (dead, in an exchange, a club grade too low). A refused
+// request changes nothing: the same request made right is taken afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/game_session.h"
+#include "tests/support/request_bytes.h"
+#include "tests/support/server_bot.h"
+#include "tests/tools/qmserver_fixture.h"
+#include "tools/qmserver/qm_server.h"
+#include "tools/qmserver/server_hall.h"
+#include "tools/qmserver/server_world.h"
+
+namespace {
+
+using namespace qmreq;
+using qmtest::ClientRequest;
+using qmtest::ServerBot;
+
+constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kMarshal = kBanker + 1, kElder = kBanker + 2,
+                   kSteward = kBanker + 3, kHermit = kBanker + 4, kIdler = kBanker + 5, kSlime = kBanker + 6,
+                   kBram = 700000;
+
+// The player enters at 12,12; every NPC but the Hermit stands within reach.
+constexpr char kWorld[] =
+    "world 1 Quill\n"
+    "map 1 12 12\n"
+    "item 0 3001 5 Wild Herb\n"
+    "item 1 41006 2 Red Potion\n"
+    "item 2 57002 1 Carrot\n"
+    "potion 41006 40\n"
+    "status life 120 200\n"
+    "status money 150\n"
+    "status stored-money 40\n"
+    "walker npc 2205800 Banker 13 12\n"
+    "walker npc 2205200 Marshal 11 12\n"
+    "walker npc 2200002 Elder 12 13\n"
+    "walker npc 2205100 Steward 12 11\n"
+    "walker npc 2200003 Hermit 40 40\n"
+    "walker npc 2200004 Idler 13 13\n"
+    "walker monster 2100001 Slime 11 11\n"
+    "talk Banker storage\n"
+    "storage-item 41006 4 Red Potion\n"
+    "talk Marshal fight-club\n"
+    "shop Elder 1\n"
+    "goods Elder 41006 50 2 Red Potion\n"
+    "talk Steward club-storage\n"
+    "talk Hermit storage\n"
+    "club 1 3 420 7 Lantern\n"
+    "member 1 3 2000001 8 120 Ann\n"
+    "club-money 1 25000\n"
+    "stored 1 51001 12 0 Birch Lantern Oil\n"
+    "recipe 1 57001 57004 150 1 57002 2 Carrot Stew\n"
+    "player Bram 2000001 14 14\n";
+
+Bytes Drop(uint8_t slot, uint16_t count) {
+    return Bytes{8, slot} + U16(count) + U16(12) + U16(12);
+}
+
+struct RefusalCase {
+    const char* what;
+    std::function<Bytes()> request;
+    const char* logged;                      // the refusal's log line, from the request's name on
+    std::function<Bytes()> right = nullptr;  // the same request made right, taken after it (none: skip)
+    const char* taken = nullptr;             // its log line
+};
+
+class QmServerRefusalTest : public qmtest::QmServerFixture {
+protected:
+    QmServerRefusalTest() : QmServerFixture(kWorld) {}
+};
+
+TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
+    auto call = [](std::function<void(CGameSession&)> f) { return [f] { return ClientRequest(f); }; };
+    const RefusalCase cases[] = {
+        {"an NPC id of 0", call([](CGameSession& s) { s.SendFightClubOpen(0); }),
+         "<- 5/9/1 refused [npc-zero]: the NPC id is 0",
+         call([](CGameSession& s) { s.SendFightClubOpen(kMarshal); }), "<- 5/9/1 the figures"},
+        {"an NPC id of 0 on the storage", call([](CGameSession& s) { s.SendDepositOpen(0); }),
+         "<- 5/6/0 refused [npc-zero]"},
+        {"an NPC no walker has", call([](CGameSession& s) { s.SendNpcTalk(kBanker + 90); }),
+         "<- 20 refused [npc-not-on-map]: no NPC 500090 stands on the map"},
+        {"an NPC out of reach", call([](CGameSession& s) { s.SendNpcTalk(kHermit); }),
+         "<- 20 refused [npc-out-of-reach]: Hermit at 40,40 is 28 tiles from the player at 12,12"},
+        {"a fight club at the storage's keeper", call([](CGameSession& s) { s.SendFightClubOpen(kBanker); }),
+         "<- 5/9/1 refused [npc-no-function]: Banker keeps no service 5/9/1"},
+        {"healing at a shop that only sells", call([](CGameSession& s) { s.SendNpcHealOpen(kElder); }),
+         "<- 5/5/0 refused [npc-no-function]"},
+        {"the club storage at the private storage",
+         call([](CGameSession& s) { s.SendClubDepositOpen(kBanker, 1, false); }),
+         "<- 5/7/0 refused [npc-no-function]",
+         call([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 1, false); }),
+         "<- 5/7/0 at NPC 500003 opens the storage"},
+        // Not a refusal: any NPC may be talked to, and one with nothing to say gives no answer.
+        {"a talk to an NPC with nothing to say", call([](CGameSession& s) { s.SendNpcTalk(kIdler); }),
+         "<- 20 talks to Idler, who has nothing to say"},
+        {"a monster's storage", call([](CGameSession& s) { s.SendDepositOpen(kSlime); }),
+         "<- 5/6/0 refused [npc-no-function]: Slime keeps no service 5/6/0"},
+        {"a drop from past the bag's last slot", [] { return Drop(70, 1); },
+         "<- 8 refused [slot-out-of-range]: bag slot 70 is past the last, 64"},
+        {"a drop from an empty slot", [] { return Drop(9, 1); },
+         "<- 8 refused [slot-empty]: bag slot 9 holds nothing"},
+        {"a drop of more than the stack", [] { return Drop(0, 6); },
+         "<- 8 refused [amount-above-held]: 6 where bag slot 0 holds 5", [] { return Drop(0, 5); },
+         "<- 8 drops 5 Wild Herb from slot 0"},
+        {"a drop of none", [] { return Drop(1, 0); },
+         "<- 8 refused [amount-below-one]: an amount of 0 from bag slot 1"},
+        {"a use of an empty slot",
+         [] {
+             return Bytes{28, 7};
+         },
+         "<- 28 refused [slot-empty]"},
+        {"taking off past the last place",
+         [] {
+             return Bytes{31, 20};
+         },
+         "<- 31 refused [slot-out-of-range]: equipment place 20 is not 1-13"},
+        {"taking off a place that wears nothing",
+         [] {
+             return Bytes{31, 5};
+         },
+         "<- 31 refused [slot-empty]"},
+        {"a quick slot past the last", call([](CGameSession& s) { s.SendQuickSlot(1, 40, 41006); }),
+         "<- 6 refused [slot-out-of-range]: quick slot 40 is past the last, 16",
+         call([](CGameSession& s) { s.SendQuickSlot(1, 3, 41006); }), "<- 6 quick slot 3 = 41006"},
+        {"a split of more than the stack",
+         [] {
+             return Bytes{48, 8} + U16(1) + U16(1) + U16(3);
+         },
+         "<- 48/8 refused [amount-above-held]"},
+        {"a move to past the bag's last slot",
+         [] {
+             return Bytes{48, 8} + U16(1) + U16(99) + U16(1);
+         },
+         "<- 48/8 refused [slot-out-of-range]"},
+        {"taking out storage slot 0",
+         [] {
+             return Bytes{5} + U32(kBanker) + Bytes{6, 4, 0} + U16(1);
+         },
+         "<- 5/6/4 refused [slot-out-of-range]"},
+        {"taking out an empty storage slot",
+         [] {
+             return Bytes{5} + U32(kBanker) + Bytes{6, 4, 9} + U16(1);
+         },
+         "<- 5/6/4 refused [slot-empty]: storage slot 9 holds nothing"},
+        {"taking out more than is stored",
+         [] {
+             return Bytes{5} + U32(kBanker) + Bytes{6, 4, 1} + U16(5);
+         },
+         "<- 5/6/4 refused [amount-above-held]: 5 where storage slot 1 holds 4"},
+        {"storing more money than the purse holds",
+         [] {
+             return Bytes{5} + U32(kBanker) + Bytes{6, 5} + U32(151);
+         },
+         "<- 5/6/5 refused [amount-above-held]: 151 where the purse holds 150"},
+        {"storing no money",
+         [] {
+             return Bytes{5} + U32(kBanker) + Bytes{6, 5} + U32(0);
+         },
+         "<- 5/6/5 refused [amount-below-one]"},
+        {"a member taking the master's item",
+         [] {
+             return Bytes{5} + U32(kSteward) + Bytes{7, 1, 5, 1} + U16(1);
+         },
+         "<- 5/7/5 refused [no-club-rank]: Ann's grade may not take out Lantern Oil"},
+        {"a member taking the club's money",
+         [] {
+             return Bytes{5} + U32(kSteward) + Bytes{7, 1, 7} + U32(100);
+         },
+         "<- 5/7/7 refused [no-club-rank]: only the master and sub-leaders take money out"},
+        {"selling at a shop that only buys",
+         [] {
+             return Bytes{5} + U32(kElder) + Bytes{2, 1, 0} + U16(1) + U16(9) + U16(1);
+         },
+         "<- 5/2/1 refused [npc-no-function]"},
+        {"buying none",
+         [] {
+             return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(0);
+         },
+         "<- 5/1/1 refused [amount-below-one]: 0 of goods 0"},
+        {"learning from a slot without a recipe",
+         [] {
+             return Bytes{78, 3, 0, 1, 2};
+         },
+         "<- 78/3/0 refused [slot-holds-other]: bag slot 2 holds Carrot, no recipe of book 1"},
+    };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_FALSE(ann.ReceiveCode(15).empty());
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ann.Send(c.request()));
+        EXPECT_TRUE(WaitLogged(c.logged)) << c.logged;
+        if (!c.right) continue;
+        ASSERT_TRUE(ann.Send(c.right()));
+        EXPECT_TRUE(WaitLogged(c.taken)) << c.taken;
+    }
+}
+
+TEST_F(QmServerRefusalTest, AnExchangeHoldsOffEveryOtherUseOfTheBagAndNPCs) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeRequest(kBram); })));
+    ASSERT_TRUE(WaitLogged("<- 74/0 begins with Bram"));
+    ASSERT_TRUE(ann.Send(Drop(0, 1)));
+    EXPECT_TRUE(WaitLogged("<- 8 refused [in-trade]: Ann has an exchange open"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kBanker); })));
+    EXPECT_TRUE(WaitLogged("<- 20 refused [in-trade]"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 6); })));
+    EXPECT_TRUE(WaitLogged("<- 74/2 refused [amount-above-held]: 6 where bag slot 0 holds 5"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeMoney(kBram, 500); })));
+    EXPECT_TRUE(WaitLogged("<- 74/3 refused [amount-above-held]: 500 where the purse holds 150"));
+    // Once it is called off the bag is the player's again.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeCancel(kBram); })));
+    ASSERT_TRUE(WaitLogged("<- 74/4 calls it off"));
+    ASSERT_TRUE(ann.Send(Drop(0, 1)));
+    EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0"));
+}
+
+TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(38, 37, 0, 1); })));
+    ASSERT_TRUE(WaitLogged("<- 51 38 37"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kHermit); })));
+    EXPECT_TRUE(WaitLogged("<- 20 the storage"));
+    // The Banker is now far away, but his window may still be closed.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendDepositOpen(kBanker); })));
+    EXPECT_TRUE(WaitLogged("<- 5/6/0 refused [npc-out-of-reach]: Banker at 13,12 is 25 tiles"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcClose(kBanker); })));
+    EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
+}
+
+TEST(QmServerDeadTest, TheDeadActOnNothing) {
+    const std::string world = std::string(kWorld) + "status life 0 200\n";
+    g_config.m_clientVersion = CLIENT_VERSION;
+    std::string error;
+    std::optional<CServerWorld> parsed = CServerWorld::Parse(world, &error);
+    ASSERT_TRUE(parsed) << error;
+    CQmServer server(*parsed, 7);
+    ASSERT_TRUE(server.Start(0, &error)) << error;
+    ServerBot ann;
+    ASSERT_TRUE(ann.LogIn(CServerHall::OwnAddress(), server.Port(), "account Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.RequestCharCreate(2000001, "Ann"); })));
+    ASSERT_FALSE(ann.ReceiveCode(107).empty());
+    ASSERT_TRUE(ann.Enter("Ann"));
+    ASSERT_FALSE(ann.ReceiveCode(8).empty());
+    const Bytes requests[] = {Bytes{28, 1}, Drop(0, 1),
+                              ClientRequest([](CGameSession& s) { s.SendNpcTalk(kBanker); })};
+    for (const Bytes& request : requests) ASSERT_TRUE(ann.Send(request));
+    auto logged = [&](const std::string& text) {
+        for (int waited = 0; waited < 2000; waited += 10) {
+            if (server.Logged(text)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    EXPECT_TRUE(logged("<- 28 refused [dead]: Ann is dead"));
+    EXPECT_TRUE(logged("<- 8 refused [dead]"));
+    EXPECT_TRUE(logged("<- 20 refused [dead]"));
+    server.Stop();
+}
+
+}  // namespace
