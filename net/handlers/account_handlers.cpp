@@ -10,6 +10,7 @@
 #include "net/handlers/handler_rules.h"
 #include "net/handlers/login_records.h"
 #include "net/handlers/server_windows.h"
+#include "net/handlers/window_names.h"
 #include "net/packet_fields.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
@@ -18,8 +19,6 @@ static_assert(CCharListEntry::OPTIONAL_COUNT == OPTIONAL_VALUE_COUNT);
 
 namespace {
 
-constexpr char CHAR_SELECT_WINDOW[] = "CharSelectWindow";
-constexpr char TITLE_WINDOW[] = "Z5_TITLE_WINDOW";
 // The smallest server-list entry: id, address, port, an empty name, state.
 constexpr size_t MIN_SERVER_ENTRY = 1 + 4 + 2 + 1 + 1;
 

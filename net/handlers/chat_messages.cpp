@@ -12,17 +12,13 @@
 #include "net/handlers/handler_rules.h"
 #include "net/handlers/list_fields.h"
 #include "net/handlers/server_windows.h"
+#include "net/handlers/window_names.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 
 namespace {
 
-constexpr char CHAT_WINDOW[] = "MSGWIN";
-constexpr char REPLY_WINDOW[] = "ReplyWindow";
-constexpr char EVENT_TALK_WINDOW[] = "EventTalkWindows";
-constexpr char PET_WINDOW[] = "Pet_Interface";
-constexpr char INCUBATOR_WINDOW[] = "Pet_Incubator_Window";
 constexpr char PET_WARNING_BOX[] = "Pet_Warning_MessageBox";
 constexpr char INCUBATOR_WARNING_BOX[] = "Incubator_Warning_MessageBox";
 

@@ -12,22 +12,13 @@
 #include "net/connection.h"
 #include "net/handlers/list_fields.h"
 #include "net/handlers/server_windows.h"
+#include "net/handlers/window_names.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "platform/codepage.h"
 
 namespace {
-
-constexpr char CLUB_WINDOW[] = "Club_BaseWindow";
-constexpr char CLUB_MAKE_WINDOW[] = "Club_MakeWindow";
-constexpr char CLUB_JOIN_WINDOW[] = "Club_JoinWindow";
-constexpr char CLUB_DEPOSIT_WINDOW[] = "CLUB_DEPOSIT_WINDOW";
-constexpr char MINIMAP_WINDOW[] = "MINIMAP_WINDOW";
-constexpr char CVC_WAIT_WINDOW[] = "FightClubCVCWaitWin";
-constexpr char FIGHT_CONFIG_WINDOW[] = "FightClub_Config";
-constexpr char FIGHT_MANAGER_WINDOW[] = "FightClub_Manager";
-constexpr char FORTRESS_WINDOW[] = "FORTRESS_BOARD_WIN";
 
 constexpr uint32_t CLUB_VALUE_FLAG = 0x40;
 // The smallest team entry of the team list: two empty names and the values.

@@ -7,14 +7,13 @@
 #include "net/handlers/item_records.h"
 #include "net/handlers/list_fields.h"
 #include "net/handlers/server_windows.h"
+#include "net/handlers/window_names.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_fields.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 
 namespace {
-
-constexpr char ITEM_CLUB_DEPOSIT_WINDOW[] = "ITEM_CLUB_DEPOSIT_WINDOW";
 
 constexpr int OPTION_BYTES = 13;
 constexpr int OPTION_UNUSED = 9;  // the tenth is read and ignored
@@ -140,7 +139,7 @@ void ItemStored(CPacketReader& body) {
     if (everyMember == 1) record->m_gradeLimit = CLUB_DEPOSIT_LIMIT_EVERY_MEMBER;
     record->m_a = body.GetDword();
     record->m_b = body.GetDword();
-    if (!body.Failed()) PostToWindow(ITEM_CLUB_DEPOSIT_WINDOW, std::move(record));
+    if (!body.Failed()) PostToWindow(CLUB_DEPOSIT_WINDOW, std::move(record));
 }
 
 void StoreSlot(CPacketReader& body) {
@@ -152,11 +151,11 @@ void StoreSlot(CPacketReader& body) {
         record->Set(value);
         Post(std::move(record));
     } else if (value == 0) {
-        PostToWindow(ITEM_CLUB_DEPOSIT_WINDOW, std::make_unique<CSignalMsg>(MSG_CLUB_DEPOSIT_CLEAR));
+        PostToWindow(CLUB_DEPOSIT_WINDOW, std::make_unique<CSignalMsg>(MSG_CLUB_DEPOSIT_CLEAR));
     } else {
         auto record = std::make_unique<CClubDepositRemoveMsg>();
         record->m_slot = value;
-        PostToWindow(ITEM_CLUB_DEPOSIT_WINDOW, std::move(record));
+        PostToWindow(CLUB_DEPOSIT_WINDOW, std::move(record));
     }
 }
 

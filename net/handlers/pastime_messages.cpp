@@ -13,6 +13,7 @@
 #include "net/handlers/list_fields.h"
 #include "net/handlers/server_windows.h"
 #include "net/handlers/trade_messages.h"
+#include "net/handlers/window_names.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
@@ -26,10 +27,6 @@ struct LobbyWindows {
 };
 constexpr LobbyWindows TJS_WINDOWS = {"TJS_ROOMLIST", "TJS_NEWROOM", "TJS_WAITROOM"};
 constexpr LobbyWindows CTF_WINDOWS = {"CTF_ROOMLIST", "CTF_NEWROOM", "CTF_WAITROOM"};
-
-constexpr char GAMBAMBO_WINDOW[] = "GAMBAMBO_WIN";
-constexpr char FISHING_WINDOW[] = "Fishing_Window";
-constexpr char COOKBOOK_WINDOW[] = "COOKING_COOKBOOK_WINDOW";
 
 // The refusal of an invitation: [78][1][1][inviter][0].
 constexpr uint8_t REQUEST_PASTIME = 78;

@@ -10,16 +10,12 @@
 #include "net/handlers/char_records.h"
 #include "net/handlers/list_fields.h"
 #include "net/handlers/server_windows.h"
+#include "net/handlers/window_names.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 
 namespace {
-
-constexpr char TEAM_WINDOW[] = "TEAM_WINDOW";
-constexpr char TRADE_WINDOW[] = "TRADE_WINDOW";
-constexpr char NPC_MENU_WINDOW[] = "NPC_FUNCTION_SELECT_WIN";
-constexpr char COMBO_SETUP_WINDOW[] = "COMBO_SETUP_WINDOW";
 
 // The member block; false for a detail form that is not known.
 bool GetMember(CPacketReader& body, CPartyMember& member) {

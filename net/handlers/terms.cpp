@@ -9,6 +9,7 @@
 #include "net/game_session.h"
 #include "net/handlers/login_records.h"
 #include "net/handlers/server_windows.h"
+#include "net/handlers/window_names.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "platform/paths.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr size_t FILE_HEADER_SIZE = 8;
-constexpr char TITLE_WINDOW[] = "Z5_TITLE_WINDOW";
 
 uint32_t ReadLittle32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

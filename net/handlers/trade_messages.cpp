@@ -7,6 +7,7 @@
 #include "net/handlers/handler_rules.h"
 #include "net/handlers/list_fields.h"
 #include "net/handlers/server_windows.h"
+#include "net/handlers/window_names.h"
 #include "net/handlers/window_records.h"
 #include "net/packet_fields.h"
 #include "net/packet_reader.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-constexpr char EXCHANGE_WINDOW[] = "ITEM_EXCHANGE_WINDOW";
-constexpr char TRADE_WINDOW[] = "TRADE_WINDOW";
-constexpr char NPC_MENU_WINDOW[] = "NPC_FUNCTION_SELECT_WIN";
-constexpr char HEAL_WINDOW[] = "NPCHEALWIN";
-constexpr char DEPOSIT_WINDOW[] = "DepositWindow";
-constexpr char CLUB_DEPOSIT_WINDOW[] = "CLUB_DEPOSIT_WINDOW";
-constexpr char FIGHT_WAIT_WINDOW[] = "FightClub_WaitWin";
-constexpr char CVC_WAIT_WINDOW[] = "FightClubCVCWaitWin";
-constexpr char FIGHT_MANAGER_WINDOW[] = "FightClub_Manager";
-constexpr char FIGHT_CONFIG_WINDOW[] = "FightClub_Config";
 constexpr const char* FIGHT_WINDOWS[] = {FIGHT_WAIT_WINDOW, FIGHT_MANAGER_WINDOW, FIGHT_CONFIG_WINDOW,
                                          CVC_WAIT_WINDOW};
 
