@@ -30,7 +30,7 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kMarshal = kBanker + 1, kElder = kBanker + 2,
                    kSteward = kBanker + 3, kHermit = kBanker + 4, kIdler = kBanker + 5, kSlime = kBanker + 6,
-                   kBram = 700000;
+                   kBotBram = 700000;
 
 // The player enters at 12,12; every NPC but the Hermit stands within reach.
 constexpr char kWorld[] =
@@ -211,18 +211,18 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
 TEST_F(QmServerRefusalTest, AnExchangeHoldsOffEveryOtherUseOfTheBagAndNPCs) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeRequest(kBram); })));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); })));
     ASSERT_TRUE(WaitLogged("<- 74/0 begins with Bram"));
     ASSERT_TRUE(ann.Send(Drop(0, 1)));
     EXPECT_TRUE(WaitLogged("<- 8 refused [in-trade]: Ann has an exchange open"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kBanker); })));
     EXPECT_TRUE(WaitLogged("<- 20 refused [in-trade]"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 6); })));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeOffer(kBotBram, 0, 6); })));
     EXPECT_TRUE(WaitLogged("<- 74/2 refused [amount-above-held]: 6 where bag slot 0 holds 5"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeMoney(kBram, 500); })));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeMoney(kBotBram, 500); })));
     EXPECT_TRUE(WaitLogged("<- 74/3 refused [amount-above-held]: 500 where the purse holds 150"));
     // Once it is called off the bag is the player's again.
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeCancel(kBram); })));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeCancel(kBotBram); })));
     ASSERT_TRUE(WaitLogged("<- 74/4 calls it off"));
     ASSERT_TRUE(ann.Send(Drop(0, 1)));
     EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0"));
