@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/input_mgr.h"
 #include "core/message.h"
 #include "net/handlers/event_records.h"
@@ -118,6 +120,43 @@ TEST_F(EventMgrTest, AMissingStartFunctionLeavesNoEventAndNoLock) {
     EXPECT_FALSE(g_pEventMgr->GetEvent());
     EXPECT_FALSE(g_pEventMgr->IsControlLocked());
     EXPECT_FALSE(g_pEventMgr->IsEventActive());
+}
+
+// However the running event loses its function (a jump or a restart at a
+// name the file lacks, a start of another event whose file is missing), it
+// ends and the player's controls are his again.
+TEST_F(EventMgrTest, AnEventLeftWithNothingToRunFreesThePlayer) {
+    struct Case {
+        const char* what;
+        std::function<void(EventWriter&)> write;
+        std::function<void()> act;
+        bool reportsStop;
+    };
+    const Case cases[] = {
+        {"goto a missing function", [](EventWriter& w) { w.Command(0, {PName("Nowhere")}).Command(3); },
+         [] {}, true},
+        {"restart at a missing function", [](EventWriter& w) { w.Command(3); },
+         [] { EXPECT_FALSE(g_pEventMgr->StartFieldScript("0003.EVT", "Nowhere")); }, true},
+        {"start a missing field script", [](EventWriter& w) { w.Command(6, {PShort(2, 9)}).Command(3); },
+         [] {}, false},
+        {"start a missing visual event", [](EventWriter& w) { w.Command(5, {PShort(2, 9)}).Command(3); },
+         [] {}, false},
+    };
+    for (const Case& c : cases) {
+        m_sent.m_sent.clear();
+        EventWriter w;
+        c.write(w);
+        ASSERT_TRUE(Start(w)) << c.what;
+        Step();
+        c.act();
+        for (int i = 0; i < 4; ++i) Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+        EXPECT_FALSE(g_pEventMgr->IsControlLocked()) << c.what;
+        EXPECT_FALSE(g_pEventMgr->IsEventActive()) << c.what;
+        const bool stopReported = !m_sent.m_sent.empty() && m_sent.m_sent.back().kind == 1;
+        EXPECT_EQ(stopReported, c.reportsStop) << c.what;
+        g_pEventMgr->StopEvent(false);
+    }
 }
 
 TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
