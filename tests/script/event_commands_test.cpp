@@ -596,6 +596,22 @@ TEST_F(EventCommandsTest, AMovingMapObjectFollowsTheScrolledView) {
     g_pEventMgr->StopEvent(false);
 }
 
+// An object created and waited for ends its command once it has played: an
+// object played without end ends it after its first play (it is taken away
+// then), one with a repeat count when its plays are used up.
+TEST_F(EventCommandsTest, AWaitedCreatedObjectEndsItsCommandWhateverItsRepeatCount) {
+    for (const char* repeat : {"0", "1", "2"}) {
+        EventWriter w;
+        w.Command(500, {PTriple(uint16_t(scripttest::kShortAni), 0, 2), PText("7"), PPoint(2, 2),
+                        PText(repeat), PByte(0)});
+        ASSERT_TRUE(Start(w)) << repeat;
+        for (int i = 0; i < 60 && g_pEventMgr->GetEvent(); ++i) Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << repeat;
+        EXPECT_FALSE(g_pEventMgr->IsControlLocked()) << repeat;
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 // A dialogue line whose playable speaker is not on the field makes it for
 // the line, named by the character table, out of sight (the field's draw
 // leaves it out), and deletes it when the line has been read or when the
