@@ -355,7 +355,10 @@ public:
         }
         EventCreatedObject* entry = event.FindCreated(id);
         if (!entry) return false;
-        if (!entry->object || entry->object->m_stopped == 0) return entry->object != nullptr;
+        // The event's update plays an object without end again as soon as
+        // it has finished: its count of plays tells that it has.
+        const bool played = entry->repeat == 0 && entry->plays > 0;
+        if (!entry->object || (entry->object->m_stopped == 0 && !played)) return entry->object != nullptr;
         std::vector<EventCreatedObject>& list = event.CreatedObjects();
         list.erase(list.begin() + (entry - list.data()));
         return false;

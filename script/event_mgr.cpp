@@ -171,8 +171,12 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
     if (m_pEvent && m_pEvent->GetKind() == kind && std::strcmp(m_pEvent->GetFileName(), file) == 0) {
         m_pEvent->StopFunction();
         m_pEvent->ResetForRestart();
-        return m_pEvent->StartFunction(name.empty() ? "StartEvent" : name);
+        if (m_pEvent->StartFunction(name.empty() ? "StartEvent" : name)) return true;
+        // Nothing of the event runs any more: it ends and frees the player.
+        StopEvent(true);
+        return false;
     }
+    const bool replacing = m_pEvent != nullptr;
     DropEvent(false);
     auto event = std::make_unique<CEventScript>();
     std::unique_ptr<CStageData> stage;
@@ -191,6 +195,9 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
     std::unique_ptr<CSpeechData> speech = LoadEventSpeech(speechNumber);
     if (!speech || !event->LoadFile(kind, file, EventPath(visual, file))) {
         ReportEventError(visual ? 20 : 21, {file});
+        // The event this one was to replace is gone, and with it what held
+        // the player.
+        if (replacing) m_eventActive = m_controlLock = 0;
         return false;
     }
     event->SetSpeech(std::move(speech));
@@ -323,7 +330,14 @@ bool CEventMgr::Update() {
         StartEvent(m_pendingKind, file.c_str(), function.c_str());
     }
     if (!m_pEvent || m_pEvent->RunningIndex() == -1) return true;
-    if (!m_pEvent->Update() && !m_pending) EndFunction();
+    const bool going = m_pEvent->Update();
+    // A jump to a function the file lacks leaves nothing running: the event
+    // is stopped as a start at a missing function is, and frees the player.
+    if (m_pEvent && m_pEvent->RunningIndex() == -1) {
+        StopEvent(true);
+        return true;
+    }
+    if (!going && !m_pending) EndFunction();
     return true;
 }
 

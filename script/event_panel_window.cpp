@@ -161,7 +161,7 @@ void CEventPanelWindow::OpenForTeam(const CTeam& team, const char* own, uint32_t
         for (uint32_t r = 0; r < m_memberCount; ++r) m_rows[r].state = EVENT_MEMBER_READY;
     m_valueCount = std::min<uint32_t>(valueCount, EVENT_PANEL_VALUES);
     for (uint32_t i = 0; values && i < m_valueCount; ++i) m_values[i] = values[i];
-    if (CScrollBar* bar = GetScrollBar()) bar->SetMaximum(std::max(0, NthRow(false, -1) - kRowsShown));
+    FitScrollBar();
     Show();
     ShowStartButton();
     SetActive(true, false);
@@ -187,7 +187,13 @@ bool CEventPanelWindow::SetMemberAnswer(uint32_t charId, uint8_t answer) {
         }
         if (row.charId == charId) row.state = answer == 0 ? EVENT_MEMBER_WAITING : EVENT_MEMBER_READY;
     }
+    // The answer may move the member between the columns.
+    FitScrollBar();
     return true;
+}
+
+void CEventPanelWindow::FitScrollBar() {
+    if (CScrollBar* bar = GetScrollBar()) bar->SetMaximum(std::max(0, NthRow(false, -1) - kRowsShown));
 }
 
 void CEventPanelWindow::SetHighlight(uint8_t flag) {

@@ -85,6 +85,9 @@ private:
     // The index of the n-th row that is ready (or not), or -1.
     int32_t NthRow(bool ready, int32_t n) const;
     int32_t ScrollTop() const;
+    // The scroll bar as long as the others' column, its arrows shown when
+    // that column holds more than it shows.
+    void FitScrollBar();
     void DrawMember(const MemberRow& row, int32_t x, int32_t y);
     void ShowStartButton();
 

@@ -166,6 +166,13 @@ private:
 class CShakeCommand : public CEventCommand {
 public:
     CShakeCommand() : CEventCommand(33) {}
+    // An event that goes while the view shakes (stopped, replaced) leaves
+    // the view where it belongs.
+    ~CShakeCommand() override { Settle(); }
+    bool ResetState() override {
+        Settle();
+        return CEventCommand::ResetState();
+    }
     using CBaseObject::Execute;
     bool Execute(uint8_t) override {
         CMapData* map = MapData();
@@ -174,13 +181,23 @@ public:
         if (m_state == 0) m_state = Now();
         if (GetByteParam(1, 0) == 0 || duration == 0 || plat::timeGetTime() - m_state >= duration) {
             map->m_offsets[0][0] = map->m_offsets[0][1] = 0;
+            m_shaking = false;
             return false;
         }
         const int32_t amplitude = TextInt(0);
         map->m_offsets[0][0] = (std::rand() & 1 ? 1 : -1) * amplitude;
         map->m_offsets[0][1] = (std::rand() & 1 ? 1 : -1) * amplitude;
+        m_shaking = true;
         return true;
     }
+
+private:
+    void Settle() {
+        if (!m_shaking) return;
+        m_shaking = false;
+        if (CMapData* map = MapData()) map->m_offsets[0][0] = map->m_offsets[0][1] = 0;
+    }
+    bool m_shaking = false;
 };
 
 // 34: the cinema bars grow or shrink.

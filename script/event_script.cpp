@@ -498,6 +498,10 @@ void CEventScript::Teardown() {
         if (auto* talk =
                 dynamic_cast<CEventTalkWindow*>(g_pWindowMgr->FindWindowByName(EVENT_TALK_WINDOW_NAME)))
             talk->Close();
+    // A question still open goes with its event: no one would read its answer.
+    if (m_selection.waiting)
+        if (CEventSelectionWindow* window = SelectionWindow()) window->CloseSelection();
+    m_selection.waiting = false;
     if (IEventEffects* effects = GetEventEffects()) effects->Stop(EVENT_SURFACE);
     if (!IsVisual()) {
         if (g_pCharMgr)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
+#include "world/map/map_data.h"
 #include "world/map/stage_text.h"
 
 namespace {
@@ -206,6 +208,31 @@ TEST_F(EventCommandsTest, TheMessageBoxHoldsTheFunctionUntilItIsClosed) {
     Step();
     EXPECT_EQ(Running(), std::vector<uint32_t>{3});
     g_pEventMgr->StopEvent(false);
+}
+
+// A shake that is cut short, by a stop of its event or by a start of the
+// same event again, leaves the view where it belongs.
+TEST_F(EventCommandsTest, AShakeCutShortLeavesTheViewStill) {
+    CMapData* map = g_pMap->GetMapData();
+    ASSERT_TRUE(map);
+    const struct {
+        const char* how;
+        std::function<void()> cut;
+    } cases[] = {
+        {"stopped", [] { g_pEventMgr->StopEvent(true); }},
+        {"started again", [] { g_pEventMgr->StartFieldScript("0003.EVT", "StartEvent"); }},
+    };
+    for (const auto& c : cases) {
+        EventWriter w;
+        w.Command(702, {PText("5"), PByte(1), PText("60000")}).Command(3);
+        ASSERT_TRUE(Start(w)) << c.how;
+        for (int i = 0; i < 3; ++i) Step();
+        EXPECT_EQ(std::abs(map->m_offsets[0][0]), 5) << c.how << ": shaking";
+        c.cut();
+        EXPECT_EQ(map->m_offsets[0][0], 0) << c.how;
+        EXPECT_EQ(map->m_offsets[0][1], 0) << c.how;
+        g_pEventMgr->StopEvent(false);
+    }
 }
 
 TEST_F(EventCommandsTest, TheDarknessColourIsAQuarterOfTheValue) {
@@ -594,6 +621,22 @@ TEST_F(EventCommandsTest, AMovingMapObjectFollowsTheScrolledView) {
     EXPECT_EQ(object->m_mapX, 8 * 24);
     EXPECT_EQ(object->m_mapY, 2 * 12);
     g_pEventMgr->StopEvent(false);
+}
+
+// An object created and waited for ends its command once it has played: an
+// object played without end ends it after its first play (it is taken away
+// then), one with a repeat count when its plays are used up.
+TEST_F(EventCommandsTest, AWaitedCreatedObjectEndsItsCommandWhateverItsRepeatCount) {
+    for (const char* repeat : {"0", "1", "2"}) {
+        EventWriter w;
+        w.Command(500, {PTriple(uint16_t(scripttest::kShortAni), 0, 2), PText("7"), PPoint(2, 2),
+                        PText(repeat), PByte(0)});
+        ASSERT_TRUE(Start(w)) << repeat;
+        for (int i = 0; i < 60 && g_pEventMgr->GetEvent(); ++i) Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << repeat;
+        EXPECT_FALSE(g_pEventMgr->IsControlLocked()) << repeat;
+        g_pEventMgr->StopEvent(false);
+    }
 }
 
 // A dialogue line whose playable speaker is not on the field makes it for

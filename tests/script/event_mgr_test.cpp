@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/input_mgr.h"
 #include "core/message.h"
 #include "net/handlers/event_records.h"
 #include "script/event_script.h"
+#include "script/event_selection_window.h"
 #include "tests/script/event_fixture.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/event_writer.h"
+#include "tests/support/window_driver.h"
 
 namespace {
 
@@ -120,6 +124,43 @@ TEST_F(EventMgrTest, AMissingStartFunctionLeavesNoEventAndNoLock) {
     EXPECT_FALSE(g_pEventMgr->IsEventActive());
 }
 
+// However the running event loses its function (a jump or a restart at a
+// name the file lacks, a start of another event whose file is missing), it
+// ends and the player's controls are his again.
+TEST_F(EventMgrTest, AnEventLeftWithNothingToRunFreesThePlayer) {
+    struct Case {
+        const char* what;
+        std::function<void(EventWriter&)> write;
+        std::function<void()> act;
+        bool reportsStop;
+    };
+    const Case cases[] = {
+        {"goto a missing function", [](EventWriter& w) { w.Command(0, {PName("Nowhere")}).Command(3); },
+         [] {}, true},
+        {"restart at a missing function", [](EventWriter& w) { w.Command(3); },
+         [] { EXPECT_FALSE(g_pEventMgr->StartFieldScript("0003.EVT", "Nowhere")); }, true},
+        {"start a missing field script", [](EventWriter& w) { w.Command(6, {PShort(2, 9)}).Command(3); },
+         [] {}, false},
+        {"start a missing visual event", [](EventWriter& w) { w.Command(5, {PShort(2, 9)}).Command(3); },
+         [] {}, false},
+    };
+    for (const Case& c : cases) {
+        m_sent.m_sent.clear();
+        EventWriter w;
+        c.write(w);
+        ASSERT_TRUE(Start(w)) << c.what;
+        Step();
+        c.act();
+        for (int i = 0; i < 4; ++i) Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+        EXPECT_FALSE(g_pEventMgr->IsControlLocked()) << c.what;
+        EXPECT_FALSE(g_pEventMgr->IsEventActive()) << c.what;
+        const bool stopReported = !m_sent.m_sent.empty() && m_sent.m_sent.back().kind == 1;
+        EXPECT_EQ(stopReported, c.reportsStop) << c.what;
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
     EventWriter w;
     w.Command(3);
@@ -199,6 +240,40 @@ TEST_F(EventMgrTest, ASelectionSettlesOnTheEchoedRecord) {
 // The server's records are read; a record under an order's or a block's id
 // that is not of its type, or of an id the manager has no use for, is let go
 // unread and reported.
+// A question the player has not answered yet goes with its event, whether
+// the server stops the event or orders another one: the selection window,
+// which covers the screen, does not stay open with no one to read its
+// answer.
+TEST_F(EventMgrTest, AnOpenSelectionClosesWhenItsEventGoes) {
+    MakePlayer(1);
+    qmtest::WindowDriver windows;
+    auto* window = windows.Add(new CEventSelectionWindow);
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } cases[] = {
+        {"stopped", [] { g_pEventMgr->StopEvent(true); }},
+        {"replaced", [this] { Order(1, "StartEvent"); }},
+    };
+    for (const auto& c : cases) {
+        EventWriter w;
+        w.Function("StartEvent")
+            .Command(906, {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"),
+                           qmtest::PLong(0)})
+            .Command(908, {PShort(7, 0), PText("0"), PName("")})
+            .Command(910);
+        ASSERT_TRUE(Start(w, "StartEvent", "0004.EVT")) << c.how;
+        for (int i = 0; i < 4; ++i) Step();
+        windows.Frame();
+        ASSERT_TRUE(window->IsDrawOn()) << c.how;
+        c.end();
+        Step();
+        windows.Frame();
+        EXPECT_FALSE(window->IsDrawOn()) << c.how;
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 TEST_F(EventMgrTest, RecordsOfAnotherTypeAreReportedUnread) {
     const size_t before = UnreadRecordReports().size();
     auto stop = std::make_unique<CEventInputMsg>();

@@ -277,6 +277,32 @@ TEST_F(PanelTest, TheScrolledColumnOpensTheChatWithTheMemberItShows) {
     EXPECT_EQ(scene.m_calls, (ChatCalls{{6, "Cat"}, {6, "Ivy"}}));
 }
 
+// Members who answer move between the columns: when the others outgrow the
+// seven rows shown, the scroll bar's arrows appear and the last of them can
+// be scrolled to, even when the panel opened with no one on the right.
+TEST_F(PanelTest, AnswersThatFillTheScrolledColumnLetItScroll) {
+    ChatScene scene;
+    const char* names[] = {"Ann", "Bob", "Cat", "Dan", "Eve", "Fay", "Gus", "Hal"};
+    std::vector<std::pair<const char*, uint8_t>> team = {{"Me", 1}};
+    for (uint32_t i = 0; i < 8; ++i) {
+        team.emplace_back(names[i], 1);
+        if (i > 0) ASSERT_NE(Other(2 + i, names[i]), nullptr);
+    }
+    Team(team);
+    const uint32_t ready[] = {2, 3};  // two ready: everyone is
+    ASSERT_TRUE(m_panel->Open(31, 2, ready, 0, nullptr));
+    for (uint32_t id = 2; id < 10; ++id) EXPECT_TRUE(m_panel->SetMemberAnswer(id, 0));
+    m_driver.Frame();
+    CButton* down = m_panel->GetScrollBar()->GetSecondArrow();
+    ASSERT_NE(down, nullptr);
+    ASSERT_TRUE(down->IsDrawOn());
+    down->SetImage(11, 11, "");
+    ClickOn(down);
+    m_driver.DoubleClick(0, 100 + 280, 100 + 78 + 6 * 31 + 5);
+    m_driver.Frame();
+    EXPECT_EQ(scene.m_calls, (ChatCalls{{6, "Hal"}}));
+}
+
 TEST_F(PanelTest, TheChatWithTheFirstMemberNeedsATeamAndAScene) {
     Team({{"Ann", 1}, {"Me", 1}});
     EXPECT_FALSE(m_panel->ChatWithFirstMember());  // no game scene
