@@ -148,6 +148,19 @@ TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
         EXPECT_NE(std::string(member.begin(), member.end()).find("Spark"), std::string::npos);
         EXPECT_EQ(std::string(member.begin(), member.end()).find("Boss"), std::string::npos);
     }
+    // The master marks Mira and sets the auto-rank through the master's own
+    // name; a setting outside 4, 6, 8 and 10 is not taken. The log keeps both.
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand9(4, "Mira", 1); })));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand9(4, "Ardent", 7); })));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand9(4, "Ardent", 10); })));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubTextRequest(4, 0); })));
+    {
+        const Bytes log = NextClub(ardent, 20);
+        const std::string text(log.begin(), log.end());
+        EXPECT_NE(text.find("Ardent marked Mira."), std::string::npos);
+        EXPECT_NE(text.find("Ardent set the auto-rank to 10."), std::string::npos);
+        EXPECT_EQ(text.find("auto-rank to 7"), std::string::npos);
+    }
     // Mira leaves: she is told the club is gone, Ardent that she left.
     ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Mira"); })));
     EXPECT_EQ(NextClub(mira, 2), WriteClubRemoved(0, "Lantern"));

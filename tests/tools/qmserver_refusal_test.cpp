@@ -59,6 +59,7 @@ constexpr char kWorld[] =
     "talk Hermit storage\n"
     "club 1 3 420 7 Lantern\n"
     "member 1 3 2000001 8 120 Ann\n"
+    "member 1 2 2000004 10 300 Birch\n"
     "club-money 1 25000\n"
     "stored 1 51001 12 0 Birch Lantern Oil\n"
     "recipe 1 57001 57004 150 1 57002 2 Carrot Stew\n"
@@ -179,6 +180,25 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
              return Bytes{5} + U32(kSteward) + Bytes{7, 1, 7} + U32(100);
          },
          "<- 5/7/7 refused [no-club-rank]: only the master and sub-leaders take money out"},
+        // What a plain member asks of the club that only its master, or its
+        // master and sub-leaders, may do.
+        {"a member changing the settings",
+         call([](CGameSession& s) { s.SendClubSettings(1, 1, 2, "http://ann", "Mine."); }),
+         "<- 61/3 refused [no-club-rank]: only the master and sub-leaders change the settings"},
+        {"a member choosing the emblem", call([](CGameSession& s) { s.SendClubSetMark(1, 1, 3); }),
+         "<- 61/4 refused [no-club-rank]: only the master may choose the emblem"},
+        {"a member naming another", call([](CGameSession& s) { s.SendClubSetNick(1, "Birch", "Boss"); }),
+         "<- 61/7 refused [no-club-rank]: only the master may name members"},
+        {"a member setting a grade", call([](CGameSession& s) { s.SendClubCommand8(1, "Birch", 3); }),
+         "<- 61/8 refused [no-club-rank]: only the master may set grades"},
+        {"a member marking another", call([](CGameSession& s) { s.SendClubCommand9(1, "Birch", 1); }),
+         "<- 61/9 refused [no-club-rank]: only the master may set a member's flag or the auto-rank"},
+        {"a member expelling another",
+         call([](CGameSession& s) { s.SendClubCommand6(1, "Lantern", "Birch"); }),
+         "<- 61/6 refused [no-club-rank]: only the master and sub-leaders expel members or refuse "
+         "applicants"},
+        {"a member posting a notice", call([](CGameSession& s) { s.SendClubNotice(1, 1, "Mine"); }),
+         "<- 61/19 refused [no-club-rank]: only the master and sub-leaders post notices"},
         {"selling at a shop that only buys",
          [] {
              return Bytes{5} + U32(kElder) + Bytes{2, 1, 0} + U16(1) + U16(9) + U16(1);

@@ -44,6 +44,7 @@ struct Member {
     uint16_t level = 1;
     uint32_t points = 0;
     uint32_t applied = 0;
+    uint8_t flag = 0;  // set by the master (61/9 with 1), cleared with 0
 };
 
 // An item of the club's storage.
@@ -68,6 +69,7 @@ struct Club {
     std::vector<CDatedLine> notices, log;
     std::string texts[2];
     uint32_t money = 0;
+    uint8_t autoRank = 0;  // the master's auto-rank setting (61/9 naming the master): 4, 6, 8 or 10
     std::map<uint8_t, Stored> stored;  // by storage slot, 1-255
     std::vector<CDatedLine> storageLog;
 };
@@ -229,7 +231,7 @@ public:
                 const std::string homepage = ReadText(body), introduction = ReadText(body);
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, std::to_string(low) + " " + std::to_string(high) + " " + homepage);
-                if (!Leads(self)) return Taken::Yes;
+                if (!MayLead(hall, c, name, self, "change the settings")) return Taken::Yes;
                 club->minLevel = low;
                 club->maxLevel = high;
                 club->homepage = homepage;
@@ -243,7 +245,8 @@ public:
                 const uint32_t emblem = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, std::to_string(emblem));
-                if (!self || self->grade != kMaster || emblem > kEmblems) return Taken::Yes;
+                if (!IsMaster(hall, c, name, self, "choose the emblem") || emblem > kEmblems)
+                    return Taken::Yes;
                 club->emblem = emblem;
                 SendInfoToMembers(hall, *club);
                 return Taken::Yes;
@@ -259,7 +262,9 @@ public:
                     grade = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, who + " " + (sub == 7 ? nickname : std::to_string(grade)));
-                Member* target = self && self->grade == kMaster ? FindMember(*club, who) : nullptr;
+                if (!IsMaster(hall, c, name, self, sub == 7 ? "name members" : "set grades"))
+                    return Taken::Yes;
+                Member* target = FindMember(*club, who);
                 if (!target || (sub == 8 && (grade < 2 || grade > 3))) return Taken::Yes;
                 if (sub == 7)
                     target->nickname = nickname.substr(0, 20);
@@ -269,12 +274,33 @@ public:
                 ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *target)));
                 return Taken::Yes;
             }
+            case 9: {
+                // A member's flag (1 or 0), or the auto-rank setting when
+                // the name is the master's (4 or 8, plus 2 when checked).
+                const std::string who = Text(body);
+                const uint8_t value = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, who + " " + std::to_string(value));
+                if (!IsMaster(hall, c, name, self, "set a member's flag or the auto-rank")) return Taken::Yes;
+                Member* target = FindMember(*club, who);
+                if (!target || target->grade == kApplicant) return Taken::Yes;
+                if (target->grade == kMaster) {
+                    if (value != 4 && value != 6 && value != 8 && value != 10) return Taken::Yes;
+                    club->autoRank = value;
+                    Note(*club, c.name + " set the auto-rank to " + std::to_string(value) + ".");
+                } else {
+                    if (value > 1) return Taken::Yes;
+                    target->flag = value;
+                    Note(*club, c.name + (value ? " marked " : " unmarked ") + who + ".");
+                }
+                return Taken::Yes;
+            }
             case 19: {
                 body.GetByte();
                 const std::string notice = ReadText(body);
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, notice);
-                if (!Leads(self) || notice.empty()) return Taken::Yes;
+                if (!MayLead(hall, c, name, self, "post notices") || notice.empty()) return Taken::Yes;
                 club->notices.push_back(Dated(uint32_t(std::time(nullptr)), c.name + ": " + notice));
                 ToMembers(hall, *club, WriteClubDatedLines(1, club->notices));
                 return Taken::Yes;
@@ -284,6 +310,11 @@ public:
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, clubName + " " + who);
                 if (!self || !FindMember(*club, who)) return Taken::Yes;
+                // Another's name expels a member or refuses an applicant: the
+                // master's and the sub-leaders' matter, and never the master.
+                if (who != c.name && (!MayLead(hall, c, name, self, "expel members or refuse applicants") ||
+                                      FindMember(*club, who)->grade == kMaster))
+                    return Taken::Yes;
                 if (who == c.name) {
                     hall.Send(c, WriteClubRemoved(0, club->name));
                     Remove(*club, who);
@@ -324,6 +355,17 @@ private:
     // the emblem, nicknames and grades the master's alone.
     static bool Leads(const Member* self) {
         return self && (self->grade == kMaster || self->grade == kSubLeader);
+    }
+    // The same, refusing with a log line a member whose grade may not.
+    static bool MayLead(CServerHall& hall, const CHallClient& c, const std::string& name, const Member* self,
+                        const char* what) {
+        return Leads(self) || hall.Refuse(c, name, CHallRule::NoClubRank,
+                                          std::string("only the master and sub-leaders ") + what);
+    }
+    static bool IsMaster(CServerHall& hall, const CHallClient& c, const std::string& name, const Member* self,
+                         const char* what) {
+        return (self && self->grade == kMaster) ||
+               hall.Refuse(c, name, CHallRule::NoClubRank, std::string("only the master may ") + what);
     }
 
     // 61/1: [u8 b from version 191][text name][u16 min][u16 max][text

@@ -1198,7 +1198,8 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
                 }
                 CBaseWindow* marks = FindOrMakeCommunityWindow(CLUB_MARK_WINDOW_NAME);
                 if (auto* picker = dynamic_cast<IClubMarkPicker*>(marks)) {
-                    marks->SetPosition(400 - marks->ImageWidth() / 2, 300 - marks->ImageHeight() / 2);
+                    marks->SetPosition(g_config.m_screenWidth / 2 - marks->ImageWidth() / 2,
+                                       g_config.m_screenHeight / 2 - marks->ImageHeight() / 2);
                     marks->Show();
                     marks->SetActive(true, false);
                     picker->SetCurrentMark(m_emblem);
@@ -1278,8 +1279,8 @@ bool CClubBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseW
 
 void CClubBaseWindow::AskLeave() {
     if (CMessageBox* box = AskCommunityQuestion(GetTableText(kTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE)) {
-        const int32_t height = g_config.m_screenHeight;
-        box->SetPosition(400 - box->BackgroundWidth() / 2, height / 2 - 100);
+        box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
+                         g_config.m_screenHeight / 2 - 100);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/main_mgr.h"
 #include "data/data_table.h"
+#include "graphics/display_settings.h"
 #include "net/handlers/window_records.h"
 #include "tests/support/player_clicks.h"
 #include "tests/ui/test_chat.h"
@@ -1047,6 +1048,51 @@ TEST_F(ClubFixture, TheEmblemSquareByBitAndMoney) {
         if (box) m_driver.Mgr().RemoveWindow(box);
         if (marks) marks->Hide();
     }
+}
+
+// The emblem picker opens in the middle of the screen, and the leave question
+// in the middle of its width, 100 above half its height, whatever the screen.
+TEST_F(ClubFixture, ThePickerAndTheLeaveQuestionCentreOnTheScreen) {
+    struct Case {
+        int32_t width, height;
+    } cases[] = {{800, 600}, {1024, 768}};
+    const int32_t oldWidth = g_config.m_screenWidth, oldHeight = g_config.m_screenHeight;
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings before = screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        g_config.m_screenWidth = screen.screenWidth = c.width;
+        g_config.m_screenHeight = screen.screenHeight = c.height;
+        // The master clicks the emblem square of a club without an emblem.
+        Join(1, ~0u, 0, 0);
+        Members({Entry("Me", 1), Entry("cid", 3)});
+        m_club->Show();
+        m_club->SetActive(true, false);
+        qmtest::PlayerClick(m_driver, 0, 100 + 347, 100 + 97);
+        CBaseWindow* marks = m_driver.Mgr().FindWindowByName(CLUB_MARK_WINDOW_NAME);
+        ASSERT_NE(marks, nullptr);
+        ASSERT_TRUE(marks->IsDrawOn());
+        EXPECT_EQ(marks->GetX() + marks->ImageWidth() / 2, c.width / 2);
+        EXPECT_EQ(marks->GetY() + marks->ImageHeight() / 2, c.height / 2);
+        marks->Hide();
+        m_club->OnClubRemoved("Oak");
+        // A member's leave button asks first.
+        Join(3);
+        Members({Entry("Me", 3), Entry("boss", 1)});
+        m_club->Show();
+        ClickControl("CLUBBASE_SECESSION_BTN");
+        auto* box =
+            dynamic_cast<CMessageBox*>(m_driver.Mgr().FindWindowByName("MESSAGE_BOX", CLUB_BOX_LEAVE));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetX() + box->BackgroundWidth() / 2, c.width / 2);
+        EXPECT_EQ(box->GetY(), c.height / 2 - 100);
+        m_driver.Mgr().CloseMessageBoxes();
+        m_driver.Frame();
+        m_club->OnClubRemoved("Oak");
+    }
+    g_config.m_screenWidth = oldWidth;
+    g_config.m_screenHeight = oldHeight;
+    screen = before;
 }
 
 // Each list and text page scrolls by the wheel to what lies past its rows,
