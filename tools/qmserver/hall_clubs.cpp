@@ -277,7 +277,7 @@ public:
             case 9: {
                 // A member's flag (1 or 0), or the auto-rank setting when
                 // the name is the master's (4 or 8, plus 2 when checked).
-                const std::string who = Text(body);
+                const std::string who = ReadText(body);
                 const uint8_t value = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, who + " " + std::to_string(value));
