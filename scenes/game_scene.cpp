@@ -226,6 +226,8 @@ void CGameScene::OnMapChange(bool kind3) {
 
 void CGameScene::OnMapChangePhase(int32_t phase) {
     ClearQueuedActions();
+    // An item or skill aimed on the old map has nothing to land on here.
+    if (m_actionMode != 0) EndAiming();
     // What the cursor held (an item, a window) belongs to the old map's play.
     ClearCursorPointedObject();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Clear();

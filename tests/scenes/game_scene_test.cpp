@@ -28,6 +28,7 @@
 #include "net/handlers/window_records.h"
 #include "platform/socket.h"
 #include "scenes/game_actions.h"
+#include "tests/scenes/scene_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -274,6 +275,28 @@ TEST_F(GameSceneTest, AMapChangeDropsTheQueuedActionsClosesTheFightNoticeAndNeve
     EXPECT_EQ(scene->GetTransitionState(), GAME_LEAVING_TO_TITLE);
     Frame(scene);
     EXPECT_EQ(g_madeScenes, std::vector<uint32_t>{SCENE_TITLE});
+}
+
+// An item or a skill aimed on the old map is not aimed on the new one: the
+// map's change ends the aim and the cursor's aiming shape with it.
+TEST_F(GameSceneTest, AMapChangeEndsTheAim) {
+    scenetest::ScopedFieldCursor fieldCursor;
+    CCursor& cursor = fieldCursor.cursor;
+    TestGameScene* scene = MakeScene();
+    Frame(scene);
+    Frame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_PLAYING);
+    for (const bool skill : {false, true}) {
+        SCOPED_TRACE(skill ? "a skill" : "an item");
+        if (skill)
+            scene->BeginSkillAiming(3);
+        else
+            scene->BeginItemAiming(4, 1, 0, 0);
+        ASSERT_NE(scene->GetActionMode(), 0);
+        scene->OnMapChange(false);
+        EXPECT_EQ(scene->GetActionMode(), 0);
+        EXPECT_EQ(cursor.GetMode(), 0u);
+    }
 }
 
 // A map change puts down what the cursor held (its drag ends); leaving the
