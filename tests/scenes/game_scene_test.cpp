@@ -277,9 +277,10 @@ TEST_F(GameSceneTest, AMapChangeDropsTheQueuedActionsClosesTheFightNoticeAndNeve
     EXPECT_EQ(g_madeScenes, std::vector<uint32_t>{SCENE_TITLE});
 }
 
-// An item or a skill aimed on the old map is not aimed on the new one: the
-// map's change ends the aim and the cursor's aiming shape with it.
-TEST_F(GameSceneTest, AMapChangeEndsTheAim) {
+// An item or a skill aimed on the old map is not aimed on the new one, nor in
+// the next field after the player left this one (the game-over window's
+// Characters): the aim ends, and the cursor's aiming shape with it.
+TEST_F(GameSceneTest, AMapChangeOrLeavingTheFieldEndsTheAim) {
     scenetest::ScopedFieldCursor fieldCursor;
     CCursor& cursor = fieldCursor.cursor;
     TestGameScene* scene = MakeScene();
@@ -297,6 +298,19 @@ TEST_F(GameSceneTest, AMapChangeEndsTheAim) {
         EXPECT_EQ(scene->GetActionMode(), 0);
         EXPECT_EQ(cursor.GetMode(), 0u);
     }
+    scene->SetTransitionState(GAME_PLAYING);
+    scene->BeginItemAiming(4, 1, 0, 0);
+    auto* system = dynamic_cast<SystemWindow*>(scene->Windows().Get("SYSTEM_WINDOW"));
+    ASSERT_NE(system, nullptr);
+    system->choice = 1;
+    system->Hide();
+    Frame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_LEAVING_TO_CONNECT);
+    Frame(scene);
+    ASSERT_EQ(g_madeScenes, std::vector<uint32_t>{SCENE_CONNECT});
+    m_main.ApplyPendingChildren();  // the scene is removed and deleted
+    ASSERT_EQ(m_main.FindChildByKind(SCENE_GAME), nullptr);
+    EXPECT_EQ(cursor.GetMode(), 0u);
 }
 
 // A map change puts down what the cursor held (its drag ends); leaving the
