@@ -1,10 +1,12 @@
-// The name-memo markers: an Alt-click on a character hands its name to the
-// name memo window and sends a marker flying to the chat window's memo button.
+// The name-memo markers: an Alt-click on a character or an item on the ground
+// hands its name to the name memo window and sends a marker flying to the chat
+// window's memo button.
 #include <cmath>
 
 #include "anim/ani_object.h"
 #include "core/input_mgr.h"
 #include "core/util.h"
+#include "data/item_object.h"
 #include "scenes/game_scene.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
@@ -17,10 +19,16 @@ constexpr float kMarkerStep = 20.0f;
 }  // namespace
 
 void CGameScene::ShowNameMemoMark(int32_t id, int32_t kind) {
-    if (kind >= 0 && kind <= 3 && g_pCharMgr && g_pWindowMgr) {
+    // A character's name, or the name of the item on the ground.
+    if (auto* memo = g_pWindowMgr ? dynamic_cast<INameMemo*>(
+                                        g_pWindowMgr->FindWindowByName(gamewin::kNameMemo, 0, true))
+                                  : nullptr) {
         char name[CHAR_TEXT_SIZE] = {};
-        auto* memo = dynamic_cast<INameMemo*>(g_pWindowMgr->FindWindowByName(gamewin::kNameMemo, 0, true));
-        if (memo && g_pCharMgr->GetCharName(uint32_t(id), name, sizeof name)) memo->AddName(name, kind);
+        if (kind >= 0 && kind <= 3 && g_pCharMgr && g_pCharMgr->GetCharName(uint32_t(id), name, sizeof name))
+            memo->AddName(name, kind);
+        else if (kind == POINTED_MAP_OBJECT)
+            if (CItemObject* item = FindGroundItem(id); item && item->GetName()[0])
+                memo->AddName(item->GetName(), kind);
     }
     MemoMarker marker;
     marker.x = float(g_pInputMgr ? g_pInputMgr->m_mouseX : 0);

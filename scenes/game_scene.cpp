@@ -95,6 +95,7 @@ bool CGameScene::Create() {
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->CreateScreenEffects();
     m_overlays.Create();
     m_pointedId = m_pointedKind = -1;
+    EndAiming();
     SetTransitionState(GAME_MAP_READY);
     m_prevUpdate = 0;
     if (g_pWindowMgr) g_pWindowMgr->CloseMessageBoxes();
@@ -140,6 +141,8 @@ bool CGameScene::Release() {
         events->SetEventActive(false);
         events->SetControlLock(false);
     }
+    // An aim the player left the field with ends here, not in the next field.
+    EndAiming();
     m_pPlayer = nullptr;
     GameSession().SetInGame(0);
     return true;
@@ -226,6 +229,8 @@ void CGameScene::OnMapChange(bool kind3) {
 
 void CGameScene::OnMapChangePhase(int32_t phase) {
     ClearQueuedActions();
+    // An item or skill aimed on the old map has nothing to land on here.
+    if (m_actionMode != 0) EndAiming();
     // What the cursor held (an item, a window) belongs to the old map's play.
     ClearCursorPointedObject();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Clear();

@@ -755,12 +755,8 @@ TEST_F(GameInputTest, APickUpPressedDuringAHitGoesOnWhenTheHitIsOver) {
 }
 
 TEST_F(GameInputTest, AnItemTheServerDropsIsNamedWhenPointedAndPickedUpByTheKey) {
-    CCursor cursor;
-    cursor.Create();
-    g_pCursor = &cursor;
-    struct ForgetCursor {
-        ~ForgetCursor() { g_pCursor = nullptr; }
-    } forgetCursor;
+    scenetest::ScopedFieldCursor fieldCursor;
+    CCursor& cursor = fieldCursor.cursor;
     CChar* player = nullptr;
     WorldScene* scene = SceneWithPlayer(&player);  // at tile (10, 10)
     ASSERT_NE(player, nullptr);
@@ -802,12 +798,8 @@ TEST_F(GameInputTest, AnItemTheServerDropsIsNamedWhenPointedAndPickedUpByTheKey)
 // With nothing else pointed, a named placed object under the mouse labels
 // the cursor (kind 10); an unnamed one leaves it bare.
 TEST_F(GameInputTest, ANamedPlacedObjectUnderTheMouseLabelsTheCursor) {
-    CCursor cursor;
-    cursor.Create();
-    g_pCursor = &cursor;
-    struct ForgetCursor {
-        ~ForgetCursor() { g_pCursor = nullptr; }
-    } forgetCursor;
+    scenetest::ScopedFieldCursor fieldCursor;
+    CCursor& cursor = fieldCursor.cursor;
     CChar* player = nullptr;
     WorldScene* scene = SceneWithPlayer(&player);
     ASSERT_NE(player, nullptr);
@@ -1229,6 +1221,42 @@ TEST_F(GameInputTest, AltClickSendsAMarkerToTheMemoButtonOrDropsItWithoutAChatWi
     scene->UpdateNameMemoMarks();
     EXPECT_EQ(scene->GetMemoMarkerCount(), 0u);
     EXPECT_EQ(chat->blinks, 1);
+}
+
+class NameMemoWindow : public uitest::TestWindow, public INameMemo {
+public:
+    NameMemoWindow() : TestWindow("NAME_MEMO_WIN") {}
+    void AddName(const char* name, int32_t kind) override { names.emplace_back(name, kind); }
+    void ScanUrls(const char*) override {}
+    std::vector<std::pair<std::string, int32_t>> names;
+};
+
+// With Alt held, the pointer rests on an item on the ground and presses: the
+// name memo takes the item's name and kind, as it takes a character's.
+TEST_F(GameInputTest, AnAltClickOnAnItemOnTheGroundHandsItsNameToTheNameMemo) {
+    RegisterWindowClass("NAME_MEMO_WIN", [] { return static_cast<CBaseWindow*>(new NameMemoWindow); });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    scene->SetTransitionState(GAME_PLAYING);
+    auto* memo = dynamic_cast<NameMemoWindow*>(m_driver.Mgr().FindWindowByName("NAME_MEMO_WIN", 0, true));
+    ASSERT_NE(memo, nullptr);
+    CItemObject* item = DropItem(4242, 20, 10, "Healing potion");
+    ASSERT_NE(item, nullptr);
+    plat::FakeKeyState keys;
+    plat::ScopedKeyState scopedKeys(keys);
+    keys.SetKeyDown(plat::VK_MENU, true);
+    m_driver.SetRestFrame([&] { ProgramFrame(); });
+    const AniRect box = item->GetAniObject()->GetBounds(false, false);
+    const int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+    m_driver.MoveTo(x, y);
+    m_driver.Click(0, x, y);
+    ProgramFrame();
+    m_driver.SetRestFrame(nullptr);
+    EXPECT_EQ(scene->GetPointedKind(), POINTED_MAP_OBJECT);
+    EXPECT_EQ(memo->names,
+              (std::vector<std::pair<std::string, int32_t>>{{"Healing potion", POINTED_MAP_OBJECT}}));
+    EXPECT_TRUE(PickUps().empty()) << "the Alt-click does nothing else";
 }
 
 TEST_F(GameInputTest, NoTargetMarkOverAStoreMerchantWhileItsOptionIsOff) {

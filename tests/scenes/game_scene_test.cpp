@@ -28,6 +28,7 @@
 #include "net/handlers/window_records.h"
 #include "platform/socket.h"
 #include "scenes/game_actions.h"
+#include "tests/scenes/scene_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -274,6 +275,42 @@ TEST_F(GameSceneTest, AMapChangeDropsTheQueuedActionsClosesTheFightNoticeAndNeve
     EXPECT_EQ(scene->GetTransitionState(), GAME_LEAVING_TO_TITLE);
     Frame(scene);
     EXPECT_EQ(g_madeScenes, std::vector<uint32_t>{SCENE_TITLE});
+}
+
+// An item or a skill aimed on the old map is not aimed on the new one, nor in
+// the next field after the player left this one (the game-over window's
+// Characters): the aim ends, and the cursor's aiming shape with it.
+TEST_F(GameSceneTest, AMapChangeOrLeavingTheFieldEndsTheAim) {
+    scenetest::ScopedFieldCursor fieldCursor;
+    CCursor& cursor = fieldCursor.cursor;
+    TestGameScene* scene = MakeScene();
+    Frame(scene);
+    Frame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_PLAYING);
+    for (const bool skill : {false, true}) {
+        SCOPED_TRACE(skill ? "a skill" : "an item");
+        if (skill)
+            scene->BeginSkillAiming(3);
+        else
+            scene->BeginItemAiming(4, 1, 0, 0);
+        ASSERT_NE(scene->GetActionMode(), 0);
+        scene->OnMapChange(false);
+        EXPECT_EQ(scene->GetActionMode(), 0);
+        EXPECT_EQ(cursor.GetMode(), 0u);
+    }
+    scene->SetTransitionState(GAME_PLAYING);
+    scene->BeginItemAiming(4, 1, 0, 0);
+    auto* system = dynamic_cast<SystemWindow*>(scene->Windows().Get("SYSTEM_WINDOW"));
+    ASSERT_NE(system, nullptr);
+    system->choice = 1;
+    system->Hide();
+    Frame(scene);
+    ASSERT_EQ(scene->GetTransitionState(), GAME_LEAVING_TO_CONNECT);
+    Frame(scene);
+    ASSERT_EQ(g_madeScenes, std::vector<uint32_t>{SCENE_CONNECT});
+    m_main.ApplyPendingChildren();  // the scene is removed and deleted
+    ASSERT_EQ(m_main.FindChildByKind(SCENE_GAME), nullptr);
+    EXPECT_EQ(cursor.GetMode(), 0u);
 }
 
 // A map change puts down what the cursor held (its drag ends); leaving the

@@ -14,6 +14,7 @@
 #include "scenes/scene.h"
 #include "scenes/scene_services.h"
 #include "ui/window_mgr.h"
+#include "world/cursor.h"
 
 namespace scenetest {
 
@@ -85,6 +86,18 @@ public:
     void ResetScripts() override { ++m_resets; }
 
     int m_updates = 0, m_draws = 0, m_resets = 0;
+};
+
+// The field's cursor (g_pCursor) for the length of a test.
+struct ScopedFieldCursor {
+    ScopedFieldCursor() {
+        cursor.Create();
+        g_pCursor = &cursor;
+    }
+    ~ScopedFieldCursor() { g_pCursor = nullptr; }
+    ScopedFieldCursor(const ScopedFieldCursor&) = delete;
+    ScopedFieldCursor& operator=(const ScopedFieldCursor&) = delete;
+    CCursor cursor;
 };
 
 class SceneFixture {
