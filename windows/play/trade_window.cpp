@@ -248,9 +248,11 @@ bool CTradeWindow::Open(uint32_t npcId) {
     SetDealEnabled(false);
     m_dealPending = 0;
     m_useTypedAmount = 0;
+    // Until this NPC's modes arrive only buying is tried, and only while the
+    // last modes had it: no other mode's list is asked of this NPC for
+    // the last NPC's sake.
     m_mode = TRADE_NO_MODE;
-    // Keep the server's modes until its answer: the tabs show as they are.
-    SetAvailableModes(m_available[0], m_available[1], m_available[2], m_available[3]);
+    SelectMode(TRADE_BUY);
     return true;
 }
 

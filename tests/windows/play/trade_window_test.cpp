@@ -392,6 +392,29 @@ TEST_F(TradeTest, ADealWithAnEmptySelectionStopsWithAReason) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// Opening the shop at the next NPC asks for the buy list only, and only when
+// the last NPC's modes had buying: a mode of the last NPC is never asked of
+// this one before its own modes arrive.
+TEST_F(TradeTest, OpeningAtTheNextNpcAsksOnlyForItsBuyList) {
+    struct Case {
+        bool last[4];
+        std::vector<Bytes> sent;
+    };
+    const Case cases[] = {
+        {{true, true, false, false}, {Open(1)}},
+        {{false, true, true, false}, {}},
+        {{false, false, false, true}, {}},
+    };
+    for (const Case& c : cases) {
+        m_shop->SetAvailableModes(c.last[0], c.last[1], c.last[2], c.last[3]);
+        m_shop->Hide();
+        Sent();
+        m_shop->Open(kNpc);
+        EXPECT_EQ(Sent(), c.sent) << c.last[0] << c.last[1] << c.last[2] << c.last[3];
+        EXPECT_EQ(m_shop->GetMode(), c.last[0] ? TRADE_BUY : TRADE_NO_MODE);
+    }
+}
+
 // The quantity asked for is capped by what is left: a limited-stock NPC's
 // stock, and a personal store's goods (row 1 of the NPC table keeps one).
 TEST_F(TradeTest, ALimitedStockCapsTheQuantityAndAnEmptyListsArrowIsOutOfUse) {
