@@ -345,7 +345,10 @@ int32_t CComboSetupWindow::HitTestSlot() const {
 }
 
 int32_t CComboSetupWindow::HitTestList() const {
-    const int32_t x = WindowMouseX(), y = WindowMouseY();
+    return ListItemAt(WindowMouseX(), WindowMouseY());
+}
+
+int32_t CComboSetupWindow::ListItemAt(int32_t x, int32_t y) const {
     if (!Within(x, m_x + 181, m_x + 383) || !Within(y, m_y + 28, m_y + 158)) return -1;
     const int32_t row = int32_t(float(y - m_y - 28) * kListScale);
     const int32_t item = row + (m_tab == TAB_SKILLS ? ListPosition() : 1);
@@ -552,8 +555,11 @@ bool CComboSetupWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseW
     if (control) return control->OnMouseMove(button, x, y, nullptr);
     UpdateRect();
     if (!HitTest(x, y)) return true;
-    const int32_t item = HitTestList();
-    if (item >= 0 && GetPressedButton() == 0) {
+    // The item pressed is the one carried, however far the hand went
+    // before the first move.
+    const int32_t item =
+        GetPressedButton() == 0 ? ListItemAt(m_x + m_pressOffsetX, m_y + m_pressOffsetY) : -1;
+    if (item >= 0) {
         HandPressToDrag(x, y);
         StartDrag(m_tab == TAB_SKILLS ? m_candidateIcons[item].get() : m_finishImages[item].get());
         return false;

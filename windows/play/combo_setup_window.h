@@ -66,6 +66,8 @@ public:
     // The slot (skills) or list item under the pointer, -1 for none.
     int32_t HitTestSlot() const;
     int32_t HitTestList() const;
+    // The list item at the point, -1 for none.
+    int32_t ListItemAt(int32_t x, int32_t y) const;
     void DropIcon(CAniObject* object);
     // Which of finishes 1-4 may be chosen (the server's answer).
     void SetFinishFlags(const uint8_t flags[COMBO_FINISHES]);

@@ -248,9 +248,11 @@ bool CTradeWindow::Open(uint32_t npcId) {
     SetDealEnabled(false);
     m_dealPending = 0;
     m_useTypedAmount = 0;
+    // Until this NPC's modes arrive only buying is tried, and only while the
+    // last modes had it: no other mode's list is asked of this NPC for
+    // the last NPC's sake.
     m_mode = TRADE_NO_MODE;
-    // Keep the server's modes until its answer: the tabs show as they are.
-    SetAvailableModes(m_available[0], m_available[1], m_available[2], m_available[3]);
+    SelectMode(TRADE_BUY);
     return true;
 }
 
@@ -1139,10 +1141,21 @@ bool CTradeWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWind
     return false;
 }
 
+void CTradeWindow::ListPoint(int32_t* px, int32_t* py) const {
+    if (GetPressedButton() >= 0) {
+        *px = m_x + m_pressOffsetX;
+        *py = m_y + m_pressOffsetY;
+    } else {
+        *px = MouseX();
+        *py = MouseY();
+    }
+}
+
 bool CTradeWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseMove(button, x, y, nullptr);
-    int32_t list = -1, position = -1;
-    HitList(x, y, &list, &position);
+    int32_t list = -1, position = -1, px = x, py = y;
+    ListPoint(&px, &py);
+    HitList(px, py, &list, &position);
     CItemIcon* item = GetEntry(list, position);
     if (item && list == TRADE_OFFERS && !Eligible(m_lists[list][size_t(position)].offer)) item = nullptr;
     if (item && GetPressedButton() == 0) {
@@ -1157,7 +1170,9 @@ bool CTradeWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self) return true;
-    HitList(MouseX(), MouseY(), &m_hoverList, &m_hoverPosition);
+    int32_t px = 0, py = 0;
+    ListPoint(&px, &py);
+    HitList(px, py, &m_hoverList, &m_hoverPosition);
     ShowItemUseHint(GetEntry(m_hoverList, m_hoverPosition));
     for (int list = 0; list < 2; ++list) {
         const int32_t rows = list == 0 ? TRADE_OFFER_ROWS : TRADE_SELECTION_ROWS;

@@ -209,6 +209,33 @@ TEST_F(ComboWindowsTest, SlotsFillAndWrapAndLockedSlotsTakeNothing) {
     EXPECT_EQ(m_setup->Slot(1), uint32_t(kKick));
 }
 
+// The pointer rests on a candidate, the button goes down and the hand
+// reaches the next row before the first move is seen: the pressed
+// candidate's icon is the one carried.
+TEST_F(ComboWindowsTest, TheListDragsThePressedCandidate) {
+    OpenSetup(1);
+    struct Case {
+        int32_t row, dy;
+    };
+    for (const Case& c : {Case{0, 4}, Case{0, 30}, Case{2, -30}}) {
+        m_driver.MoveTo(200 + 250, ListY(c.row));
+        m_driver.Frame(2);
+        m_driver.Press(0, 200 + 250, ListY(c.row));
+        m_driver.Frame();
+        m_driver.MoveTo(200 + 254, ListY(c.row) + c.dy);
+        m_driver.Frame();
+        CDragObject* held = m_driver.Cursor().GetHeldObject();
+        EXPECT_EQ(held, m_setup->CandidateIcon(c.row)) << c.row << " " << c.dy;
+        // Let go over nothing that takes it.
+        m_driver.MoveTo(200 + 100, 150 + 100);
+        m_driver.Frame();
+        ScopedAniWindows drops(m_driver.Mgr());
+        if (held) held->EndDrag();
+        m_driver.Release(0, 200 + 100, 150 + 100);
+        m_driver.Frame();
+    }
+}
+
 TEST_F(ComboWindowsTest, FinishesFollowTheServersFlags) {
     OpenSetup(0);
     Sent();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/premium_item_mgr.h"
 #include "data/slot_object_mgr.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
@@ -266,6 +267,45 @@ TEST_F(InventoryTest, ABagLongerThanTheListDragsThePressedItem) {
         pressed->CancelDrag();
         m_driver.Cursor().m_held.Assign(nullptr);
     }
+}
+
+// The item shop's panel under the bag: the pointer rests on a bought item,
+// the button goes down and the hand reaches the next row before the first
+// move is seen: the pressed item is the one carried.
+TEST_F(InventoryTest, TheItemShopPanelDragsThePressedItem) {
+    CPremiumItemNotifyMgr premium;
+    g_pPremiumItemNotifyMgr = &premium;
+    std::vector<CPremiumAnnouncement> bought(3);
+    for (size_t n = 0; n < bought.size(); ++n) {
+        bought[n].m_itemId = kIds[n];
+        bought[n].m_count = uint16_t(n + 1);
+    }
+    premium.SetEntries(bought);
+    m_bag->ShowPremiumPanel();
+    CPremiumItemInventoryWindow* panel = m_bag->GetItemShopPanel();
+    ASSERT_TRUE(panel && panel->IsDrawOn());
+    const int32_t top = panel->GetY();
+    struct Case {
+        int32_t row, dy;
+    };
+    for (const Case& c : {Case{0, 4}, Case{0, 30}, Case{2, -28}}) {
+        CItemObject* pressed = premium.GetEntry(0, c.row)->m_item.get();
+        const int32_t y = top + 35 + 25 * c.row + 12;
+        m_driver.MoveTo(150, y);
+        m_driver.Frame(2);
+        m_driver.Press(0, 150, y);
+        m_driver.Frame();
+        m_driver.MoveTo(154, y + c.dy);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().GetHeldObject(), pressed) << c.row << " " << c.dy;
+        if (auto* icon = dynamic_cast<CItemIcon*>(pressed)) icon->CancelDrag();
+        m_driver.Cursor().m_held.Assign(nullptr);
+        m_driver.Release(0, 154, y + c.dy);
+        m_driver.Frame();
+    }
+    panel->Hide();
+    premium.Clear();
+    g_pPremiumItemNotifyMgr = nullptr;
 }
 
 // Cooking's rule, refusing with a value.

@@ -188,22 +188,44 @@ TEST_F(TradeTest, TheServersListsFillTheOffersAndLaterListsAreSortedStably) {
     EXPECT_TRUE(m_shop->IsDealEnabled());
 }
 
-// The pointer rests on an offer, the button goes down and the hand moves
-// on: the offer leaves on the cursor as an offer-list drag.
-TEST_F(TradeTest, AnOfferDragsOutAfterThePointerRestedOnIt) {
+// The pointer rests on an entry, the button goes down and the hand moves
+// on: the pressed entry leaves on the cursor, an offer as an offer-list drag
+// and a chosen one as a selection drag, even when the hand reached the next
+// row before the first move was seen.
+TEST_F(TradeTest, ThePressedEntryDragsOutAfterThePointerRestedOnIt) {
+    struct Case {
+        int32_t list, row, dx, dy;
+    };
+    const Case cases[] = {
+        {TRADE_OFFERS, 0, 4, 4},
+        {TRADE_OFFERS, 0, 4, 30},     // into row 1 before the first move
+        {TRADE_OFFERS, 1, 3, -27},    // back into row 0
+        {TRADE_SELECTION, 0, 4, 28},  // into the second chosen row
+    };
     m_shop->SetPosition(100, 100);
     ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
-    CItemIcon* offer = m_shop->GetEntry(TRADE_OFFERS, 0);
-    m_driver.MoveTo(200, 100 + 30 + 12);
-    m_driver.Frame(2);
-    m_driver.Press(0, 200, 100 + 30 + 12);
-    m_driver.Frame();
-    m_driver.MoveTo(204, 100 + 30 + 16);
-    m_driver.Frame();
-    EXPECT_EQ(m_driver.Cursor().GetHeldObject(), offer);
-    EXPECT_EQ(offer->GetDragMode(), 4u);
-    offer->CancelDrag();
-    m_driver.Cursor().m_held.Assign(nullptr);
+    ASSERT_EQ(m_shop->AddBuyEntry(6, kIds[kHerb], "Herb", 1, 10, 0, 1), 1);
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1));
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 1), 1));
+    ASSERT_EQ(m_shop->GetCount(TRADE_SELECTION), 2);
+    for (const Case& c : cases) {
+        const int32_t top = c.list == TRADE_OFFERS ? 100 + 30 : 100 + 235;
+        const int32_t x = 200, y = top + 12 + 25 * c.row;
+        CItemIcon* pressed = m_shop->GetEntry(c.list, c.row);
+        ASSERT_TRUE(pressed);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame(2);
+        m_driver.Press(0, x, y);
+        m_driver.Frame();
+        m_driver.MoveTo(x + c.dx, y + c.dy);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().GetHeldObject(), pressed) << c.list << " " << c.row << " " << c.dy;
+        EXPECT_EQ(pressed->GetDragMode(), c.list == TRADE_OFFERS ? 4u : 5u) << c.list << " " << c.row;
+        pressed->CancelDrag();
+        m_driver.Cursor().m_held.Assign(nullptr);
+        m_driver.Release(0, x + c.dx, y + c.dy);
+        m_driver.Frame();
+    }
 }
 
 TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
@@ -368,6 +390,29 @@ TEST_F(TradeTest, ADealWithAnEmptySelectionStopsWithAReason) {
     EXPECT_EQ(Boxes(), before + 1);  // the reason
     EXPECT_FALSE(m_shop->IsDealPending());
     EXPECT_TRUE(Sent().empty());
+}
+
+// Opening the shop at the next NPC asks for the buy list only, and only when
+// the last NPC's modes had buying: a mode of the last NPC is never asked of
+// this one before its own modes arrive.
+TEST_F(TradeTest, OpeningAtTheNextNpcAsksOnlyForItsBuyList) {
+    struct Case {
+        bool last[4];
+        std::vector<Bytes> sent;
+    };
+    const Case cases[] = {
+        {{true, true, false, false}, {Open(1)}},
+        {{false, true, true, false}, {}},
+        {{false, false, false, true}, {}},
+    };
+    for (const Case& c : cases) {
+        m_shop->SetAvailableModes(c.last[0], c.last[1], c.last[2], c.last[3]);
+        m_shop->Hide();
+        Sent();
+        m_shop->Open(kNpc);
+        EXPECT_EQ(Sent(), c.sent) << c.last[0] << c.last[1] << c.last[2] << c.last[3];
+        EXPECT_EQ(m_shop->GetMode(), c.last[0] ? TRADE_BUY : TRADE_NO_MODE);
+    }
 }
 
 // The quantity asked for is capped by what is left: a limited-stock NPC's
