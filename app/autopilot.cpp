@@ -376,6 +376,7 @@ void CAutopilot::Tick() {
     if (m_world.CurrentScene(&scene) && (!m_sceneKnown || scene != m_scene)) {
         m_sceneKnown = true;
         m_scene = scene;
+        m_scenesBegun.push_back(scene);
         if (m_log) {
             std::fprintf(m_log, "autopilot scene %u frame %llu\n", unsigned(scene),
                          static_cast<unsigned long long>(plat::FrameCount()));
@@ -456,8 +457,16 @@ void CAutopilot::Tick() {
 bool CAutopilot::Run(const AutopilotStep& step) {
     switch (step.op) {
         case AutopilotOp::WaitScene: {
+            // A scene that began since the last scene waited on counts though it
+            // has already given way: a slow machine may draw a short scene (the
+            // intro movie) in the frames a script paces its input with.
             uint32_t scene = 0;
-            return Wait(step, m_world.CurrentScene(&scene) && scene == uint32_t(step.a), "the scene");
+            const bool running = m_world.CurrentScene(&scene) && scene == uint32_t(step.a);
+            const bool begun = std::find(m_scenesBegun.begin(), m_scenesBegun.end(), uint32_t(step.a)) !=
+                               m_scenesBegun.end();
+            if (!Wait(step, running || begun, "the scene")) return false;
+            m_scenesBegun.clear();
+            return true;
         }
         case AutopilotOp::WaitWindow:
             return Wait(step, m_world.IsWindowShown(step.text), "the window");

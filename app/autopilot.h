@@ -1,7 +1,8 @@
 // The autopilot: with QM_INPUT_SCRIPT=<file> the program plays a script of
 // input and waits, one line a step:
 //
-//   wait-scene K [MS]        until the running scene is of kind K
+//   wait-scene K [MS]        until the running scene is of kind K, or one of
+//                            kind K has begun since the last wait-scene
 //   wait-window NAME [MS]    until the window with the identifier is shown
 //   wait-hidden NAME [MS]    until it is not shown (or is no more)
 //   wait-player-moved [MS]   until the own character stands elsewhere than
@@ -266,6 +267,7 @@ private:
     // The scene last logged.
     bool m_sceneKnown = false;
     uint32_t m_scene = 0;
+    std::vector<uint32_t> m_scenesBegun;  // since the last scene waited on
     // The step under way: when it started (ms and frame).
     bool m_started = false;
     uint32_t m_startMs = 0;

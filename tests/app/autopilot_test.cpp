@@ -488,6 +488,22 @@ TEST_F(AutopilotRunTest, WaitsForSceneWindowAndFramesAndLogsEachSceneWithItsFram
               "autopilot scene 4 frame 5\n");
 }
 
+// A slow machine draws a short scene in fewer frames than a script paces its
+// input with: the scene that began meanwhile and already gave way is the one
+// waited on, but one that began before the last scene waited on is not.
+TEST_F(AutopilotRunTest, ASceneThatBeganSinceTheLastSceneWaitedOnCountsThoughItHasGone) {
+    CAutopilot& pilot = Start("wait-scene 65535\nwait-frames 5\nwait-scene 6\nwait-scene 6 300\n");
+    Run(2);
+    EXPECT_EQ(pilot.NextStep(), 1u);
+    m_world.m_scene = 6;
+    Run(2);
+    m_world.m_scene = 4;
+    Run(4);
+    EXPECT_EQ(pilot.NextStep(), 3u) << "the intro's scene 6 began during the paced frames";
+    EXPECT_EQ(Run(100, 10), kAutopilotFailedStatus) << "scene 6 has gone and has not begun again";
+    EXPECT_EQ(qmtest::ReadAll(m_errors), "autopilot line 4 failed (waited 300 ms for the scene 6)\n");
+}
+
 TEST_F(AutopilotRunTest, AWaitPastItsLimitEndsTheLoopWithStatusThreeAndTheReason) {
     CAutopilot& pilot = Start("wait-frames 1\n\nwait-window LOGIN_WINDOW 500\nkey Enter\n");
     // Frames of 100 ms: the window never comes.
