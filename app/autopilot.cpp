@@ -120,7 +120,9 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->op = AutopilotOp::WaitFrames;
         if (args < 1 || !ReadNumber(words[1], 0, 1000000, &n)) return "wait-frames needs a frame count";
         step->a = int32_t(n);
-        return limit(1);
+        const std::string error = limit(1);
+        if (error.empty() && args == 1) step->limitMs = kNoWaitLimitMs;
+        return error;
     }
     if (verb == "key") {
         step->op = AutopilotOp::Key;
@@ -633,7 +635,7 @@ void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
 
 bool CAutopilot::Wait(const AutopilotStep& step, bool reached, const char* what) {
     if (reached) return true;
-    if (plat::timeGetTime() - m_startMs >= step.limitMs)
+    if (step.limitMs != kNoWaitLimitMs && plat::timeGetTime() - m_startMs >= step.limitMs)
         Fail(step, std::string("waited ") + std::to_string(step.limitMs) + " ms for " + what +
                        (step.text.empty() ? std::string() : " " + step.text) +
                        (step.op == AutopilotOp::WaitScene ? " " + std::to_string(step.a) : std::string()));

@@ -8,7 +8,8 @@
 //   wait-player-moved [MS]   until the own character stands elsewhere than
 //                            when the last input was posted
 //   wait-frames N [MS]       until N more frames have run (for pacing input:
-//                            a check waits on the state it needs instead)
+//                            a check waits on the state it needs instead);
+//                            no time limit unless MS is given
 //   wait-map-ready [MS]      until the field is playing on its map with the
 //                            own character, the map change and every screen
 //                            effect over, for a whole shown frame
@@ -137,6 +138,9 @@ struct AutopilotStep {
 };
 
 inline constexpr uint32_t kDefaultWaitMs = 60000;
+// The limit of a wait-frames without one: frames that pace input never run
+// out (a program that stops drawing them is ended by the run's own limit).
+inline constexpr uint32_t kNoWaitLimitMs = UINT32_MAX;
 // The ticks a modifier named by a click or move stays held.
 inline constexpr int kHeldKeyTicks = 3;
 // The longest a dump waits for a screen fade to finish.
