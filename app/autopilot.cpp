@@ -120,7 +120,9 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->op = AutopilotOp::WaitFrames;
         if (args < 1 || !ReadNumber(words[1], 0, 1000000, &n)) return "wait-frames needs a frame count";
         step->a = int32_t(n);
-        return limit(1);
+        const std::string error = limit(1);
+        if (error.empty() && args == 1) step->limitMs = kNoWaitLimitMs;
+        return error;
     }
     if (verb == "key") {
         step->op = AutopilotOp::Key;
@@ -376,6 +378,7 @@ void CAutopilot::Tick() {
     if (m_world.CurrentScene(&scene) && (!m_sceneKnown || scene != m_scene)) {
         m_sceneKnown = true;
         m_scene = scene;
+        m_scenesBegun.push_back(scene);
         if (m_log) {
             std::fprintf(m_log, "autopilot scene %u frame %llu\n", unsigned(scene),
                          static_cast<unsigned long long>(plat::FrameCount()));
@@ -456,8 +459,16 @@ void CAutopilot::Tick() {
 bool CAutopilot::Run(const AutopilotStep& step) {
     switch (step.op) {
         case AutopilotOp::WaitScene: {
+            // A scene that began since the last scene waited on counts though it
+            // has already given way: a slow machine may draw a short scene (the
+            // intro movie) in the frames a script paces its input with.
             uint32_t scene = 0;
-            return Wait(step, m_world.CurrentScene(&scene) && scene == uint32_t(step.a), "the scene");
+            const bool running = m_world.CurrentScene(&scene) && scene == uint32_t(step.a);
+            const bool begun = std::find(m_scenesBegun.begin(), m_scenesBegun.end(), uint32_t(step.a)) !=
+                               m_scenesBegun.end();
+            if (!Wait(step, running || begun, "the scene")) return false;
+            m_scenesBegun.clear();
+            return true;
         }
         case AutopilotOp::WaitWindow:
             return Wait(step, m_world.IsWindowShown(step.text), "the window");
@@ -624,7 +635,7 @@ void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
 
 bool CAutopilot::Wait(const AutopilotStep& step, bool reached, const char* what) {
     if (reached) return true;
-    if (plat::timeGetTime() - m_startMs >= step.limitMs)
+    if (step.limitMs != kNoWaitLimitMs && plat::timeGetTime() - m_startMs >= step.limitMs)
         Fail(step, std::string("waited ") + std::to_string(step.limitMs) + " ms for " + what +
                        (step.text.empty() ? std::string() : " " + step.text) +
                        (step.op == AutopilotOp::WaitScene ? " " + std::to_string(step.a) : std::string()));

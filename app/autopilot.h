@@ -1,13 +1,15 @@
 // The autopilot: with QM_INPUT_SCRIPT=<file> the program plays a script of
 // input and waits, one line a step:
 //
-//   wait-scene K [MS]        until the running scene is of kind K
+//   wait-scene K [MS]        until the running scene is of kind K, or one of
+//                            kind K has begun since the last wait-scene
 //   wait-window NAME [MS]    until the window with the identifier is shown
 //   wait-hidden NAME [MS]    until it is not shown (or is no more)
 //   wait-player-moved [MS]   until the own character stands elsewhere than
 //                            when the last input was posted
 //   wait-frames N [MS]       until N more frames have run (for pacing input:
-//                            a check waits on the state it needs instead)
+//                            a check waits on the state it needs instead);
+//                            no time limit unless MS is given
 //   wait-map-ready [MS]      until the field is playing on its map with the
 //                            own character, the map change and every screen
 //                            effect over, for a whole shown frame
@@ -136,6 +138,9 @@ struct AutopilotStep {
 };
 
 inline constexpr uint32_t kDefaultWaitMs = 60000;
+// The limit of a wait-frames without one: frames that pace input never run
+// out (a program that stops drawing them is ended by the run's own limit).
+inline constexpr uint32_t kNoWaitLimitMs = UINT32_MAX;
 // The ticks a modifier named by a click or move stays held.
 inline constexpr int kHeldKeyTicks = 3;
 // The longest a dump waits for a screen fade to finish.
@@ -266,6 +271,7 @@ private:
     // The scene last logged.
     bool m_sceneKnown = false;
     uint32_t m_scene = 0;
+    std::vector<uint32_t> m_scenesBegun;  // since the last scene waited on
     // The step under way: when it started (ms and frame).
     bool m_started = false;
     uint32_t m_startMs = 0;

@@ -48,10 +48,11 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
                             "click 5 6 alt\n"
                             "rclick 7 8 Shift\n"
                             "move 9 10 CTRL\n"
-                            "key Alt+1",
+                            "key Alt+1\n"
+                            "wait-frames 12",
                             &steps, &error))
         << error;
-    ASSERT_EQ(steps.size(), 20u);
+    ASSERT_EQ(steps.size(), 21u);
     struct Expected {
         AutopilotOp op;
         int line;
@@ -81,6 +82,8 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
         {AutopilotOp::RightClick, 20, "", 7, 8, 0, plat::VK_SHIFT},
         {AutopilotOp::Move, 21, "", 9, 10, 0, plat::VK_CONTROL},
         {AutopilotOp::Key, 22, "Alt+1", 30, 0, 0, plat::VK_MENU},
+        // Frames that pace input run out on no clock, however slowly they come.
+        {AutopilotOp::WaitFrames, 23, "", 12, 0, kNoWaitLimitMs},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -486,6 +489,32 @@ TEST_F(AutopilotRunTest, WaitsForSceneWindowAndFramesAndLogsEachSceneWithItsFram
     EXPECT_EQ(qmtest::ReadAll(m_log),
               "autopilot scene 65535 frame 0\nautopilot scene 6 frame 3\n"
               "autopilot scene 4 frame 5\n");
+}
+
+// A slow machine draws a short scene in fewer frames than a script paces its
+// input with: the scene that began meanwhile and already gave way is the one
+// waited on, but one that began before the last scene waited on is not.
+TEST_F(AutopilotRunTest, ASceneThatBeganSinceTheLastSceneWaitedOnCountsThoughItHasGone) {
+    CAutopilot& pilot = Start("wait-scene 65535\nwait-frames 5\nwait-scene 6\nwait-scene 6 300\n");
+    Run(2);
+    EXPECT_EQ(pilot.NextStep(), 1u);
+    m_world.m_scene = 6;
+    Run(2);
+    m_world.m_scene = 4;
+    Run(4);
+    EXPECT_EQ(pilot.NextStep(), 3u) << "the intro's scene 6 began during the paced frames";
+    EXPECT_EQ(Run(100, 10), kAutopilotFailedStatus) << "scene 6 has gone and has not begun again";
+    EXPECT_EQ(qmtest::ReadAll(m_errors), "autopilot line 4 failed (waited 300 ms for the scene 6)\n");
+}
+
+// A busy machine may draw a frame a second: the frames that pace input take
+// as long as they take, where a wait on a state runs out.
+TEST_F(AutopilotRunTest, PacingFramesHaveNoTimeLimitOfTheirOwn) {
+    CAutopilot& pilot = Start("wait-frames 90\nkey Enter\n");
+    EXPECT_EQ(Run(95, 1000), -1);
+    EXPECT_FALSE(pilot.HasFailed());
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_TRUE(qmtest::ReadAll(m_errors).empty());
 }
 
 TEST_F(AutopilotRunTest, AWaitPastItsLimitEndsTheLoopWithStatusThreeAndTheReason) {

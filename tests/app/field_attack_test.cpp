@@ -27,7 +27,10 @@ using namespace samplefield;
 
 constexpr uint32_t kSlashRow = 4503;  // the first of the "skills" line: effect 3
 constexpr uint32_t kSparkAni = 3600, kDigitsAni = 9;
+// The picture: four frames of the program's time after the burst shows.
 constexpr int kFramesAfterSpark = 4;
+// Frames the program's time may stand still for a server's answer.
+constexpr int kHeldFramesLimit = 600;
 constexpr uint32_t kSwingTrail = 46;  // the slash motion's trail, textured
 constexpr uint32_t kCastMs = 400;
 
@@ -38,9 +41,15 @@ TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumb
     DummyBesideTheStart(m_world);
     // The slash is cast first here: the server's cast, then its use.
     m_world.lines.push_back(CWorldLine{"cast", {"3004503", std::to_string(kCastMs)}, "", 0});
+    // The server ends the cast by the program's clock. The program's time
+    // stands still from the click until the server's cast comes and from the
+    // cast's end until its use comes: the cast lasts its own time in every
+    // run, however many frames a busy machine draws meanwhile, and so the
+    // cast's ring on the dummy turns as far in every picture.
+    m_serverOnProgramClock = true;
     const uint32_t kDummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(kDummyId, 0u) << "the sample world has a dummy";
-    int settled = 0, clickStep = 0, afterSpark = -1;
+    int settled = 0, clickStep = 0, afterSpark = -1, heldFrames = 0;
     uint32_t comboRow = 0;
     bool usedSkill = false, swung = false, digits = false, trail = false;
     bool cast = false, castBeforeUse = false, inUse = false;
@@ -64,13 +73,24 @@ TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumb
                           } else {
                               plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
                               plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
+                              m_stepper.m_held = true;
                           }
                           return false;
                       }
                       ++settled;
-                      // The cast's delay is set on entering the cast (the server's
-                      // use may follow within the same frame on a busy machine).
                       const CCharData* data = player->GetData();
+                      if (m_stepper.m_held && ++heldFrames > kHeldFramesLimit) {
+                          ADD_FAILURE() << "the server's " << (cast ? "use" : "cast") << " did not come";
+                          return true;
+                      }
+                      // Held from the click: the cast has come. Then held again once
+                      // it has lasted its time, until the use comes.
+                      const uint32_t castFor =
+                          plat::timeGetTime() - data->m_actionStart[CCharData::DELAY_ATTACK_CAST];
+                      if (!cast && data->m_motion == MOTION_CAST) m_stepper.m_held = false;
+                      if (cast && !inUse && castFor >= kCastMs) m_stepper.m_held = true;
+                      if (data->m_motion == MOTION_SKILL) m_stepper.m_held = false;
+                      // The cast's delay is set on entering the cast.
                       cast = cast || data->m_motion == MOTION_CAST ||
                              data->m_actionDelay[CCharData::DELAY_ATTACK_CAST] == kCastMs;
                       if (data->m_motion == MOTION_SKILL && !inUse) {
@@ -86,9 +106,10 @@ TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumb
                               if (e->m_aniIndex == kSparkAni) afterSpark = 0;
                           return false;
                       }
+                      if (++afterSpark < kFramesAfterSpark) return false;
+                      // The pictured frame shows the hit's number.
                       for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
                           if (e->m_aniIndex == kDigitsAni) digits = true;
-                      if (++afterSpark < kFramesAfterSpark) return false;
                       frame = Shown();
                       return true;
                   },
@@ -100,7 +121,7 @@ TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumb
     EXPECT_TRUE(swung) << "the use's effect ran";
     EXPECT_TRUE(trail) << "the slash's swing trail was loaded with its texture";
     ASSERT_GE(afterSpark, kFramesAfterSpark) << "no burst of a hit";
-    EXPECT_TRUE(digits) << "no damage number";
+    EXPECT_TRUE(digits) << "no damage number in the pictured frame";
     EXPECT_TRUE(qmtest::MatchesGolden(frame, "tests/app/golden/field_attack.png"));
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -53,13 +54,19 @@ public:
         const uint64_t frame = plat::FrameCount();
         if (frame == m_frame) return;
         m_frame = frame;
-        m_clock.Advance(m_frameMs);
+        if (!m_held) m_clock.Advance(m_frameMs);
+        m_nowMs = m_clock.Milliseconds();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (m_step) m_step();
     }
 
     plat::FakeClock m_clock{100000};
     uint32_t m_frameMs = kFrameMs;  // the program's time from frame to frame
+    // While held, frames run at one moment of the program's time (waiting
+    // for the server's answer that falls due at it).
+    bool m_held = false;
+    // The program's time, for the server's thread.
+    std::atomic<uint32_t> m_nowMs{100000};
     std::function<void()> m_step;
 
 private:
@@ -153,6 +160,7 @@ protected:
     // limit passes); the program's exit status.
     int Run(const std::function<bool()>& step, uint64_t frameLimit = 6000) {
         m_server = std::make_unique<CQmServer>(m_world);
+        if (m_serverOnProgramClock) m_server->SetClock([this] { return m_stepper.m_nowMs.load(); });
         std::string error;
         if (!m_server->Start(0, &error)) {
             ADD_FAILURE() << error;
@@ -197,6 +205,8 @@ protected:
     static inline std::unique_ptr<qmtest::TempDir> s_data;
     static inline bool s_made = false;
     FrameStepper m_stepper;
+    // The server times its answers by the program's clock, not the wall's.
+    bool m_serverOnProgramClock = false;
     plat::ScopedWindowSystem m_stepperScope{m_stepper};
     plat::ScopedClock m_clockScope{m_stepper.m_clock};
     plat::ScopedLocalTime m_localTime{plat::LocalTime{2026, 12, 11, 9, 5, 0, 0}};

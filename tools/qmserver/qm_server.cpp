@@ -193,7 +193,7 @@ void CQmServer::Run() {
                 clients.erase(p.fd);
             }
         }
-        m_hall->Tick(NowMs());
+        m_hall->Tick(m_clock ? m_clock() : NowMs());
         std::vector<std::string> announcements;
         std::vector<std::vector<uint8_t>> fieldMessages;
         {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,12 @@ public:
     // Hostile mode (set before Start) and how it went so far.
     void SetHostile(const CHostilePlan& plan) { m_hostile = plan; }
     CHostileReport HostileReport() const;
+    // The clock its timed answers keep, in ms (set before Start; the wall
+    // clock by default). A program run in the same process on a clock of its
+    // own has the server keep that one, so that what the server times (a
+    // cast's end) comes at the program's time and not after however many
+    // frames the machine drew meanwhile. Called on the server's thread.
+    void SetClock(std::function<uint32_t()> nowMs) { m_clock = std::move(nowMs); }
 
     // Clients connected now.
     size_t ClientCount() const { return m_clientCount.load(); }
@@ -68,6 +75,7 @@ private:
     mutable std::mutex m_logMutex;
     std::deque<std::string> m_log;  // the latest lines
     CHostilePlan m_hostile;
+    std::function<uint32_t()> m_clock;
     CHostileReport m_hostileReport;  // under m_logMutex
     std::mutex m_announceMutex;
     std::vector<std::string> m_announcements;           // under m_announceMutex
