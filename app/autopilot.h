@@ -105,6 +105,7 @@ enum class AutopilotOp {
     DoubleClick,
     Drag,
     WaitBagItem,
+    WaitBagEmpty,
     WaitGroundItems,
     DragItem,
     WaitPlayerHit,
