@@ -178,9 +178,9 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         }
         return {};
     }
-    if (verb == "wait-bag-item") {
-        step->op = AutopilotOp::WaitBagItem;
-        if (args < 1 || !ReadNumber(words[1], 0, 64, &n)) return "wait-bag-item needs a bag slot 0-64";
+    if (verb == "wait-bag-item" || verb == "wait-bag-empty") {
+        step->op = verb == "wait-bag-item" ? AutopilotOp::WaitBagItem : AutopilotOp::WaitBagEmpty;
+        if (args < 1 || !ReadNumber(words[1], 0, 64, &n)) return std::string(verb) + " needs a bag slot 0-64";
         step->a = int32_t(n);
         return limit(1);
     }
@@ -545,6 +545,9 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::WaitBagItem:
             return Wait(step, m_world.HasBagItem(step.a),
                         ("the bag's item in slot " + std::to_string(step.a)).c_str());
+        case AutopilotOp::WaitBagEmpty:
+            return Wait(step, !m_world.HasBagItem(step.a),
+                        ("the bag's slot " + std::to_string(step.a) + " to empty").c_str());
         case AutopilotOp::WaitGroundItems:
             return Wait(step, m_world.GroundItems() == step.a,
                         (std::to_string(step.a) + " items on the ground").c_str());

@@ -107,6 +107,7 @@ enum class AutopilotOp {
     DoubleClick,
     Drag,
     WaitBagItem,
+    WaitBagEmpty,
     WaitGroundItems,
     DragItem,
     WaitPlayerHit,

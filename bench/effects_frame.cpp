@@ -488,8 +488,9 @@ BENCHMARK(BM_SwingTrail);
 }  // namespace
 
 // As the library's own main, with the families of the last effects frame
-// run after the figures, and exit status 1 when a family landed none of its
-// hits.
+// run after the figures, and exit status 1 when a family landed fewer hits
+// than it was sent, a skill was never used or a frame ran fewer than 50
+// effects.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -126,6 +126,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"dclick 10 x\n", "line 1: dclick needs a point X Y"},
         {"drag 1 2 3\n", "line 1: drag needs two points X1 Y1 X2 Y2"},
         {"wait-bag-item 65\n", "line 1: wait-bag-item needs a bag slot 0-64"},
+        {"wait-bag-empty\n", "line 1: wait-bag-empty needs a bag slot 0-64"},
         {"wait-ground-items\n", "line 1: wait-ground-items needs an item count"},
         {"drag-item 0 10\n", "line 1: drag-item needs a bag slot 0-64 and a point X Y"},
         {"drag-item 70 10 10\n", "line 1: drag-item needs a bag slot 0-64 and a point X Y"},
@@ -465,6 +466,26 @@ TEST_F(AutopilotRunTest, CarriesAnItemFromTheBagAndWaitsForItToLie) {
     EXPECT_EQ(Run(5), kAutopilotFailedStatus);
     EXPECT_TRUE(empty.HasFailed());
     EXPECT_EQ(qmtest::ReadAll(m_errors), "autopilot line 1 failed (no item in the bag's slot 4)\n");
+}
+
+// A slot the server empties (the item put into a storage, offered, sold):
+// the run goes on once the bag no longer holds it, and fails with the slot
+// named when it never empties.
+TEST_F(AutopilotRunTest, WaitsForABagSlotToEmpty) {
+    m_world.m_bag.insert(2);
+    CAutopilot& pilot = Start("wait-bag-empty 2 5000\nkey z\n");
+    Run(3);
+    EXPECT_EQ(pilot.NextStep(), 0u) << "the slot still holds its item";
+    m_world.m_bag.erase(2);
+    Run(2);
+    EXPECT_EQ(pilot.NextStep(), 2u);
+
+    m_world.m_bag.insert(2);
+    CAutopilot& held = Start("wait-bag-empty 2 200\n");
+    EXPECT_EQ(Run(100, 50), kAutopilotFailedStatus);
+    EXPECT_TRUE(held.HasFailed());
+    EXPECT_EQ(qmtest::ReadAll(m_errors),
+              "autopilot line 1 failed (waited 200 ms for the bag's slot 2 to empty)\n");
 }
 
 TEST_F(AutopilotRunTest, WaitsForSceneWindowAndFramesAndLogsEachSceneWithItsFrame) {
