@@ -407,8 +407,10 @@ public:
         } else if (entry->screen) {
             CentreFrame(&x, &y);
         }
-        event.StartMove(id, float(TextReal(2)), float(TextReal(3)), x, y);
-        return GetByteParam(4, 0) == 0;
+        // Unless told not to, the command runs until the move ends: the event waits on it.
+        const bool waited = GetByteParam(4, 0) == 0;
+        event.StartMove(id, float(TextReal(2)), float(TextReal(3)), x, y, waited);
+        return waited;
     }
 };
 

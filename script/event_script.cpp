@@ -537,10 +537,12 @@ EventObject* CEventScript::FindEventObject(uint32_t id) {
     return nullptr;
 }
 
-bool CEventScript::StartMove(uint32_t id, float speed, float acceleration, int32_t targetX, int32_t targetY) {
+bool CEventScript::StartMove(uint32_t id, float speed, float acceleration, int32_t targetX, int32_t targetY,
+                             bool waited) {
     EventCreatedObject* o = FindCreated(id);
     if (!o || !o->object) return false;
     o->moving = 1;
+    o->waited = waited ? 1 : 0;
     o->speed = speed;
     o->acceleration = acceleration;
     o->moveStart = plat::timeGetTime();
@@ -568,6 +570,14 @@ float MoveDistance(uint32_t t, float speed, float acceleration) {
     return float(distance > least ? distance : least);
 }
 
+// Whether a move's own speed no longer carries it after t ms: the speed of
+// the next step is not above 0 and does not grow, or is no number.
+bool MoveStalled(uint32_t t, float speed, float acceleration) {
+    const double steps = double((uint64_t(t) + EVENT_STEP_MS - 1) / EVENT_STEP_MS);
+    const double next = double(speed) + steps * double(acceleration);
+    return !std::isfinite(next) || (acceleration <= 0 && next <= 0);
+}
+
 // Where the map draws the cell on the screen.
 IsoPoint CellOnScreen(int32_t x, int32_t y) {
     return g_pMap ? g_pMap->TileToScreen(x, y) : CIsoView().TileToScreen(x, y);
@@ -580,10 +590,14 @@ void CEventScript::MoveCreatedObjects() {
     for (EventCreatedObject& o : m_created) {
         if (!o.moving || !o.object) continue;
         const uint32_t elapsed = now - o.moveStart;
-        // Past the longest a move takes it has arrived.
-        const float distance = elapsed >= EVENT_MOVE_LONGEST_MS
-                                   ? std::numeric_limits<float>::infinity()
-                                   : MoveDistance(elapsed, o.speed, o.acceleration);
+        // A move the event waits on holds the player's controls: past the
+        // longest a move takes it has arrived. One it does not wait on runs
+        // its course, however long; when its own speed no longer carries it
+        // it is put on its target, as a skipped walk puts its walker.
+        const bool there =
+            o.waited ? elapsed >= EVENT_MOVE_LONGEST_MS : MoveStalled(elapsed, o.speed, o.acceleration);
+        const float distance =
+            there ? std::numeric_limits<float>::infinity() : MoveDistance(elapsed, o.speed, o.acceleration);
         float sx = float(o.startX), sy = float(o.startY), tx = float(o.targetX), ty = float(o.targetY);
         if (!o.screen) {
             // Map pixels and cells to the screen points the map draws them

@@ -122,6 +122,10 @@ struct EventCreatedObject {
     uint8_t screen = 0;
     uint32_t moveStart = 0;
     uint8_t moving = 0;
+    // The event waits on the move (its command runs until it arrives), so
+    // it holds the player's controls: it is bounded in time. A move the event
+    // does not wait on runs its course.
+    uint8_t waited = 0;
     int32_t startX = 0, startY = 0;
     int32_t targetX = 0, targetY = 0;
     float speed = 0, acceleration = 0;
@@ -230,9 +234,10 @@ public:
     EventSound* FindEventSound(uint32_t number);
     // Stops and drops the sound of the number.
     void RemoveEventSound(uint32_t number);
-    // Starts the move of the first created object with the id; false when
-    // there is none.
-    bool StartMove(uint32_t id, float speed, float acceleration, int32_t targetX, int32_t targetY);
+    // Starts the move of the first created object with the id, one the event
+    // waits on or not; false when there is none.
+    bool StartMove(uint32_t id, float speed, float acceleration, int32_t targetX, int32_t targetY,
+                   bool waited);
     void MoveCreatedObjects();
     void UpdateObjects();
 

@@ -182,6 +182,54 @@ TEST_F(EventSafetyTest, ASlowMoveOrPanEndsOnceTheLongestAMoveTakesHasPassed) {
     }
 }
 
+// A move the event does not wait on holds no controls: it runs its course
+// past the longest a move the event waits on takes, and one whose own speed
+// no longer carries it is put on its target at once; meanwhile the event
+// goes on with its wait.
+TEST_F(EventSafetyTest, AMoveTheEventDoesNotWaitOnRunsItsCourse) {
+    struct Case {
+        const char* what;
+        const char* speed;
+        const char* acceleration;
+        uint32_t arrivesAfterMs, arrivesByMs;  // the clock since the move began
+    } cases[] = {
+        // 60 cells (about 800 pixels on the screen) at a pixel a step.
+        {"slow and steady", "1", "0", EVENT_MOVE_LONGEST_MS + 2000, 30000},
+        {"never moves", "0", "0", 0, 100},
+        {"slows to a stop", "2", "-0.5", 0, 300},
+        {"no number", "nan", "0", 0, 100},
+    };
+    for (const Case& c : cases) {
+        m_sent.m_sent.clear();
+        EventWriter w;
+        // 500: object 7 at cell (2, 2), made without waiting; 505: moved to
+        // cell (62, 2) without waiting; 2: the event waits 1,200 frames.
+        w.Command(500, {PTriple(uint16_t(scripttest::kLongAni), 0, 2), PText("7"), PPoint(2, 2), PText("0"),
+                        PByte(1)})
+            .Command(505, {PText("7"), PPoint(62, 2), PText(c.speed), PText(c.acceleration), PByte(1)})
+            .Command(2, {PText("1200")});
+        ASSERT_TRUE(Start(w)) << c.what;
+        Step(0);
+        Step();
+        EventCreatedObject* object = g_pEventMgr->GetEvent()->FindCreated(7);
+        ASSERT_TRUE(object && object->object) << c.what;
+        auto there = [&] {
+            return !object->moving && object->object->m_mapX == 62 * 24 && object->object->m_mapY == 2 * 12;
+        };
+        uint32_t elapsed = 0;
+        while (!there() && elapsed < 60000) {
+            Step(100);
+            elapsed += 100;
+            ASSERT_TRUE(g_pEventMgr->GetEvent()) << c.what << ": the event waits on, " << elapsed;
+        }
+        EXPECT_TRUE(there()) << c.what;
+        EXPECT_GE(elapsed, c.arrivesAfterMs) << c.what;
+        EXPECT_LE(elapsed, c.arrivesByMs) << c.what;
+        EXPECT_TRUE(m_sent.m_sent.empty()) << c.what << ": the event has not ended";
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 // A walk to a cell the walker cannot get to ends: one no one stands on puts
 // the walker on the free cell nearest it, one it never sets off for puts it
 // on the cell, as a skipped walk does; the command finishes, and the event

@@ -872,11 +872,14 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
             // A status begins: the character (a), its value (b), the status's
             // skill (d) and how long it lasts in ms (e, 0: no end).
             if (auto* status = ReadRecord<CTargetTextMsg>(payload)) {
-                // One entry per status, in a list of bounded size.
+                // One entry per status, in a list of bounded size. A full
+                // list takes no new status: the status gets neither overlay
+                // nor icon, so nothing shows that the list does not hold.
                 std::vector<uint32_t>& list = data->m_buffs[0];
-                if (list.size() < MAX_BUFF_ENTRIES &&
-                    std::find(list.begin(), list.end(), status->m_d) == list.end())
+                if (std::find(list.begin(), list.end(), status->m_d) == list.end()) {
+                    if (list.size() >= MAX_BUFF_ENTRIES) return true;
                     list.push_back(status->m_d);
+                }
                 // Its overlays on the character, and the user's icon.
                 data->BeginSkillState(status->m_d, status->m_b);
                 data->UpdateStatusIcon(status->m_b, status->m_d, status->m_e);

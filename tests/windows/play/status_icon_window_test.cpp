@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,30 @@ TEST_F(StatusIconTest, AStatusWithoutAnOverlayShowsBlinksAndGoes) {
     Ends(kPoison);
     m_driver.Frame();
     EXPECT_TRUE(Shown().empty());
+}
+
+// A status that comes while the character's status list is full is not
+// taken: no icon shows for it, not even for a frame, while the list has no
+// room; once a status leaves, it comes in and stays.
+TEST_F(StatusIconTest, AStatusTheFullListCannotTakeShowsNoIcon) {
+    // Other statuses fill the list.
+    for (uint32_t k = 0; k < MAX_BUFF_ENTRIES; ++k) Begins(1, SKILL_ID_BASE + 100 + k, 0);
+    const std::vector<uint32_t>& list = m_player->GetData()->m_buffs[0];
+    ASSERT_EQ(list.size(), MAX_BUFF_ENTRIES);
+    auto poisonShown = [&] {
+        const std::vector<uint32_t> shown = Shown();
+        return std::count(shown.begin(), shown.end(), kPoison);
+    };
+    Begins(1, kPoison, 0);
+    EXPECT_EQ(poisonShown(), 0) << "as it comes";
+    m_driver.Frame();
+    EXPECT_EQ(poisonShown(), 0) << "a frame later";
+    EXPECT_EQ(std::count(list.begin(), list.end(), kPoison), 0);
+    Ends(SKILL_ID_BASE + 100);
+    Begins(1, kPoison, 0);
+    m_driver.Frame(3);
+    EXPECT_EQ(poisonShown(), 1);
+    EXPECT_EQ(list.size(), MAX_BUFF_ENTRIES);
 }
 
 TEST_F(StatusIconTest, AStatusTheCharacterLostGoes) {
