@@ -284,7 +284,8 @@ bool CGameScene::ProcessInput() {
                         consume = true;
                     }
                 } else if (event->m_kind == INPUT_MOUSE) {
-                    if (event->m_code == MOUSE_LUP || event->m_code == MOUSE_RUP) ClearCursorPointedObject();
+                    if (event->m_code == MOUSE_LUP || event->m_code == MOUSE_RUP)
+                        LetGoAt(WindowCursor(), event->m_x, event->m_y);
                     consume = event->m_code <= MOUSE_RUP || event->m_code == MOUSE_LDBLCLICK;
                 }
                 event = consume ? input->RemoveEvent(event) : input->GetNextEvent(event);
@@ -354,7 +355,7 @@ bool CGameScene::ProcessInput() {
                     case MOUSE_RUP: {
                         ICursorObject* cursor = WindowCursor();
                         if (m_actionMode == 0 && !(cursor && cursor->GetHeldObject())) ClearHoldFlags();
-                        ClearCursorPointedObject();
+                        LetGoAt(cursor, event->m_x, event->m_y);
                         consume = true;
                         break;
                     }

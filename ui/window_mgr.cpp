@@ -31,6 +31,16 @@ ICursorObject* WindowCursor() {
     return g_pWindowMgr ? g_pWindowMgr->GetCursorObject() : nullptr;
 }
 
+void LetGoAt(ICursorObject* cursor, int32_t x, int32_t y) {
+    if (!cursor) return;
+    CInputMgr* input = g_pInputMgr;
+    if (!input || !cursor->GetHeldObject()) return cursor->SetPointedObject(nullptr);
+    const int32_t pointerX = input->m_mouseX, pointerY = input->m_mouseY;
+    input->SetMousePos(x, y);
+    cursor->SetPointedObject(nullptr);
+    if (g_pInputMgr == input) input->SetMousePos(pointerX, pointerY);
+}
+
 namespace {
 
 bool HasName(CBaseWindow* window, const char* name) {
@@ -509,7 +519,7 @@ void CWindowMgr::HandleMouseButtons() {
          event = input->GetNextEvent(event)) {
         if (event->m_kind != INPUT_MOUSE) continue;
         if (event->m_code == MOUSE_LUP || event->m_code == MOUSE_RUP) {
-            if (m_pCursor) m_pCursor->SetPointedObject(nullptr);
+            LetGoAt(m_pCursor, event->m_x, event->m_y);
         } else if (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN) {
             if (!GetPinnedWindow(m_pCursor)) {
                 HideAllWindows();

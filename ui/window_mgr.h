@@ -183,6 +183,10 @@ int32_t WindowMouseX();
 int32_t WindowMouseY();
 // The window manager's cursor object, or null.
 ICursorObject* WindowCursor();
+// The cursor lets go of what it holds where the button came up, at (x, y):
+// for the drop the mouse stands there, even when the pointer moved on
+// later in the same frame; afterwards it is back where the pointer is.
+void LetGoAt(ICursorObject* cursor, int32_t x, int32_t y);
 
 // A control of the type (see CreateControl), named and of the kind, at
 // (0, 0), not added anywhere; null for other types.

@@ -8,6 +8,7 @@
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/window_mgr.h"
 
 using namespace itemtest;
 
@@ -106,6 +107,70 @@ TEST_F(ItemDropTest, EachLocationAndWindowHasItsOperation) {
             if (w) m_driver.Mgr().RemoveWindow(w);
     }
     Ctrl(false);
+}
+
+// A player's drag onto each window that takes items: the pointer rests where
+// the item is, presses, moves off, comes to rest over the window and lets go
+// there; the pointer moves on before the frame ends (a quick hand, or a busy
+// frame). The item goes to the window it was let go over.
+TEST_F(ItemDropTest, AnItemGoesWhereTheButtonCameUpThoughThePointerMovedOnInTheFrame) {
+    struct Case {
+        Row row;
+        uint32_t location;
+        uint32_t origin;
+        const char* window;
+        std::vector<std::string> calls;
+        const char* source = nullptr;  // the window the item came from, away from the pointer
+    } cases[] = {
+        {kPotion, 2, 0, ITEM_EXCHANGE_WINDOW_NAME, {"ITEM_EXCHANGE_WINDOW: offer one Potion x1"}},
+        {kFragile, 2, 0, CLUB_DEPOSIT_WINDOW_NAME, {"CLUB_DEPOSIT_WINDOW: deposit Fragile x1"}},
+        {kFragile, 2, 0, USER_STORE_WINDOW_NAME, {"MyStoreWindow: store Fragile x1"}},
+        {kPotion, 2, 0, DEPOSIT_WINDOW_NAME, {"DepositWindow: deposit Potion x1"}},
+        {kPotion, 2, 0, QUICK_SLOT_WINDOW_NAME, {"QuickSlotWindow: icon Potion x1"}},
+        {kPotion, 2, 0, GAMBLE_WINDOW_NAME, {"GAMBAMBO_WIN: game Potion x1"}},
+        {kPotion, 19, 0, ACCOUNT_WINDOW_NAME, {"ATS_ACCOUNT_WIN: game Potion x1"}},
+        {kSword, 2, 0, ROULETTE_WINDOW_NAME, {"MAGIC_ROULLETE_WIN: icon Sword x1"}},
+        {kPotion, 6, 0, TRADE_WINDOW_NAME, {"TRADE_WINDOW: icon Potion x1"}},
+        {kSword, 2, 0, INVENTORY_WINDOW_NAME, {"ItemInventoryWindow: icon Sword x1"}},
+        {kSword, 2, 0, EQUIP_WINDOW_NAME, {"equip Sword (server)"}},
+        {kSword, 1, 1, INVENTORY_WINDOW_NAME, {"unequip Sword (server)"}},
+        {kPotion, 2, 0, PET_WINDOW_NAME, {"Pet_Interface: icon Potion x1"}},
+        {kPotion, 2, 0, INCUBATOR_WINDOW_NAME, {"Pet_Incubator_Window: icon Potion x1"}},
+        {kPotion,
+         9,
+         7,
+         INVENTORY_WINDOW_NAME,
+         {"CLUB_DEPOSIT_WINDOW: withdraw slot 5 x1"},
+         CLUB_DEPOSIT_WINDOW_NAME},
+        {kPotion, 8, 6, INVENTORY_WINDOW_NAME, {"DepositWindow: withdraw slot 5 x1"}, DEPOSIT_WINDOW_NAME},
+    };
+    const int32_t fromX = 450, fromY = 420, overX = 150, overY = 150, onX = 760, onY = 560;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " location " + std::to_string(c.location));
+        TargetWindow* source =
+            c.source ? m_driver.Add(new TargetWindow(c.source, &m_calls, 400, 380, 150, 100)) : nullptr;
+        TargetWindow* target = m_driver.Add(new TargetWindow(c.window, &m_calls, 100, 100, 200, 150));
+        CItemIcon* icon = Icon(c.row, c.location);
+        m_driver.Press(0, fromX, fromY);
+        m_driver.Frame();
+        // The move after the press picks the item up, as its window does.
+        m_driver.MoveTo(fromX + 4, fromY + 4);
+        ASSERT_TRUE(icon->BeginDrag(c.origin));
+        m_driver.Frame();
+        m_driver.MoveTo(overX, overY);
+        m_driver.Frame();
+        m_driver.Release(0, overX, overY);
+        m_driver.MoveTo(onX, onY);
+        m_driver.Frame();
+        EXPECT_EQ(Calls(), c.calls);
+        EXPECT_FALSE(icon->IsDragging());
+        EXPECT_EQ(m_driver.Cursor().GetHeldObject(), nullptr);
+        // The pointer is where it went.
+        EXPECT_EQ(WindowMouseX(), onX);
+        EXPECT_EQ(WindowMouseY(), onY);
+        for (TargetWindow* w : {target, source})
+            if (w) m_driver.Mgr().RemoveWindow(w);
+    }
 }
 
 TEST_F(ItemDropTest, AStackAsksForItsAmountOneQuestionAtATime) {

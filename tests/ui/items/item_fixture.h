@@ -142,8 +142,9 @@ class TargetWindow : public uitest::TestWindow,
                      public IItemEquipTarget,
                      public IItemWorldMapTarget {
 public:
-    TargetWindow(const char* name, std::vector<std::string>* log)
-        : TestWindow(name, 0, 0, 800, 600), m_log(log) {
+    TargetWindow(const char* name, std::vector<std::string>* log, int32_t x = 0, int32_t y = 0,
+                 uint32_t w = 800, uint32_t h = 600)
+        : TestWindow(name, x, y, w, h), m_log(log) {
         m_pickable = 1;
     }
     void DepositItem(CItemIcon* icon, uint32_t n) override { Log("deposit", icon, n); }
