@@ -168,17 +168,23 @@ public:
         return m_casters.size() > 1;
     }
 
+    // At the top of each timed frame, before the program's update: what the
+    // frame before ran is counted (the first frame's uses make their effects
+    // in its update), then the casters go on.
     void Frame() {
+        if (m_frame > 0) {
+            const size_t running = g_pEffectPlayerMgr->GetCount();
+            m_running += double(running);
+            ++m_counted;
+            m_fewest = std::min(m_fewest, running);
+        }
         ++m_frame;
         for (Caster& c : m_casters) Step(c);
-        const size_t running = g_pEffectPlayerMgr->GetCount();
-        m_running += double(running);
-        m_fewest = std::min(m_fewest, running);
     }
 
     void Report(benchmark::State& state) {
         if (m_frame == 0) return;
-        state.counters["effects"] = m_running / double(m_frame);
+        state.counters["effects"] = m_counted ? m_running / double(m_counted) : 0;
         state.counters["effects_min"] = double(m_fewest);
         Tally all;
         std::string failed;
@@ -320,6 +326,7 @@ private:
     std::map<std::string, Tally> m_families;
     int m_frame = 0;
     double m_running = 0;
+    int m_counted = 0;  // frames whose effects were counted
     size_t m_fewest = SIZE_MAX;
 };
 
