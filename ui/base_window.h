@@ -177,6 +177,15 @@ public:
     uint32_t GetToolTipParam() const { return m_toolTipParam; }
     bool IsToolTipOn() const { return m_toolTipOn != 0; }
     int32_t GetPressedButton() const { return m_pressedButton; }
+    // While this window's own press lasts, puts the point it was pressed at
+    // in (x, y) and returns true, so that a drag carries what was pressed;
+    // otherwise leaves (x, y) as they are.
+    bool PressPoint(int32_t* x, int32_t* y) const {
+        if (m_pressedButton < 0) return false;
+        *x = m_x + m_pressOffsetX;
+        *y = m_y + m_pressOffsetY;
+        return true;
+    }
 
     bool AcceptsMouse() const { return m_acceptsMouse != 0; }
     void SetAcceptsMouse(bool on) { m_acceptsMouse = on; }

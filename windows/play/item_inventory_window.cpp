@@ -597,14 +597,7 @@ int32_t CPremiumItemInventoryWindow::ComputeHovered() {
     m_hovered = -1;
     UpdateRect();
     int32_t mx = WindowMouseX(), my = WindowMouseY();
-    if (GetPressedButton() >= 0) {
-        // While the panel's press lasts the pressed entry stays the one
-        // hovered, so a drag carries what was pressed.
-        mx = m_x + m_pressOffsetX;
-        my = m_y + m_pressOffsetY;
-    } else if (!HitTest(mx, my)) {
-        return -1;
-    }
+    if (!PressPoint(&mx, &my) && !HitTest(mx, my)) return -1;
     const int32_t row = ItemListRowAt(m_x, m_y, mx, my);
     if (row < 0 || row >= INVENTORY_ROWS) return -1;
     auto* bar = m_scrollBar.GetAs<CScrollBar>();

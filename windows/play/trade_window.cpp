@@ -1141,20 +1141,10 @@ bool CTradeWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWind
     return false;
 }
 
-void CTradeWindow::ListPoint(int32_t* px, int32_t* py) const {
-    if (GetPressedButton() >= 0) {
-        *px = m_x + m_pressOffsetX;
-        *py = m_y + m_pressOffsetY;
-    } else {
-        *px = MouseX();
-        *py = MouseY();
-    }
-}
-
 bool CTradeWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseMove(button, x, y, nullptr);
     int32_t list = -1, position = -1, px = x, py = y;
-    ListPoint(&px, &py);
+    PressPoint(&px, &py);
     HitList(px, py, &list, &position);
     CItemIcon* item = GetEntry(list, position);
     if (item && list == TRADE_OFFERS && !Eligible(m_lists[list][size_t(position)].offer)) item = nullptr;
@@ -1170,8 +1160,8 @@ bool CTradeWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self) return true;
-    int32_t px = 0, py = 0;
-    ListPoint(&px, &py);
+    int32_t px = MouseX(), py = MouseY();
+    PressPoint(&px, &py);
     HitList(px, py, &m_hoverList, &m_hoverPosition);
     ShowItemUseHint(GetEntry(m_hoverList, m_hoverPosition));
     for (int list = 0; list < 2; ++list) {

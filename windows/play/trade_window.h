@@ -160,10 +160,6 @@ public:
     CButton* GetArrow(bool up) const { return up ? m_up : m_down; }
     // The list and position under the point (position -1 off the rows).
     void HitList(int32_t px, int32_t py, int32_t* list, int32_t* position) const;
-    // The point the lists are read at: the pressed point while this
-    // window's press lasts (the entry pressed is the one dragged, however
-    // far the hand went before the first move), else the pointer.
-    void ListPoint(int32_t* px, int32_t* py) const;
 
 private:
     struct CEntry {
