@@ -380,11 +380,14 @@ bool CGameScene::ShowSinsuMenu(CChar* monster) {
     return true;
 }
 
-void CGameScene::ShowNpcMenu(CChar* npcChar) {
+void CGameScene::AimNpcMenu(CChar* npcChar) {
     CBaseWindow* window = nullptr;
     IFunctionMenu* menu = FunctionMenu(gamewin::kNpcMenu, &window);
     auto* npc = dynamic_cast<CNpcChar*>(npcChar);
     if (!menu || !npc) return;
+    // Aimed anew, the menu waits hidden for the server's answer, which shows
+    // it with this NPC's icons: shown at once it would offer the icons of the
+    // NPC it served last.
     if (menu->GetTargetId() != npc->GetCharId()) {
         window->Hide();
         GameSession().SendNpcOpen(npc->GetCharId());
@@ -394,8 +397,6 @@ void CGameScene::ShowNpcMenu(CChar* npcChar) {
                        g_pCharMgr->GetCharName(npc->GetCharId(), name, sizeof name);
     menu->SetTarget(npc->GetCharId(), named ? name : nullptr);
     window->SetPosition(npc->GetX(), npc->GetY());
-    window->Show();
-    window->SetActive(true, false);
 }
 
 void CGameScene::TurnNpcToPlayer(CNpcChar* npc) {
@@ -599,7 +600,7 @@ bool CGameScene::HandleRightClick(int32_t x, int32_t y) {
     if (ISceneEvents* events = GetSceneEvents(); events && events->IsVisualEventRunning()) return true;
     if (IAniEvents* events = GetAniEvents(); events && events->IsFieldScriptRunning()) return true;
     TurnNpcToPlayer(npc);
-    ShowNpcMenu(npc);
+    AimNpcMenu(npc);
     return true;
 }
 

@@ -273,8 +273,9 @@ public:
     // ring over it, when it is not up already. False when it does not open.
     bool ShowSinsuMenu(CChar* monster);
     // The NPC menu aimed at the NPC at its screen position; a menu aimed at
-    // another NPC is hidden and the new NPC's service opened first.
-    void ShowNpcMenu(CChar* npc);
+    // another NPC is hidden and the new NPC's service opened, whose answer
+    // shows the menu with the NPC's icons.
+    void AimNpcMenu(CChar* npc);
     // Shift on a click: the player faces the tile (and tells the server)
     // while it is under control.
     void TurnPlayerToward(IsoPoint tile);

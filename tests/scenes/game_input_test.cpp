@@ -1091,18 +1091,25 @@ TEST_F(GameInputTest, FunctionMenusAreAimedAtTheCharacterTheyServe) {
     CChar* someone = Make(CHAR_KIND_PLAYER, 60);
     ASSERT_TRUE(guard && other && someone);
 
-    // A right click on an NPC: its service opened once, the menu aimed at it.
+    // A right click on an NPC: its service opened once, the menu aimed at it
+    // and left hidden: the server's answer shows it with the NPC's icons.
     scene->m_pointedId = 50;
     scene->m_pointedKind = CHAR_KIND_NPC;
     EXPECT_TRUE(scene->HandleRightClick(0, 0));
     EXPECT_EQ(npcMenu->target, 50u);
-    EXPECT_TRUE(npcMenu->IsVisibleInTree());
+    EXPECT_FALSE(npcMenu->IsVisibleInTree());
+    npcMenu->Show();  // the answer came
     scene->HandleRightClick(0, 0);
     EXPECT_EQ(Sent(5), 1u);
+    EXPECT_TRUE(npcMenu->IsVisibleInTree());
+    // Another NPC: the menu, still holding the first one's icons, goes away
+    // until the second one's answer.
     scene->m_pointedId = 51;
     scene->HandleRightClick(0, 0);
     EXPECT_EQ(Sent(5), 2u);
     EXPECT_EQ(npcMenu->target, 51u);
+    EXPECT_FALSE(npcMenu->IsVisibleInTree());
+    npcMenu->Show();
     // A left click on an NPC that only talks puts the menu away.
     scene->HandleGameInput(0, 0, true);
     EXPECT_FALSE(npcMenu->IsVisibleInTree());
