@@ -367,6 +367,12 @@ void CPetIncubatorWindow::Hold(CItemIcon* icon) {
     m_held.Assign(icon);
 }
 
+bool CPetIncubatorWindow::Hide() {
+    if (m_question) m_question->Hide();
+    ReleaseHeld();
+    return CBaseWindow::Hide();
+}
+
 void CPetIncubatorWindow::ReleaseHeld() {
     if (CItemIcon* held = GetHeldItem()) held->Enable();
     m_held.Assign(nullptr);
@@ -463,6 +469,8 @@ bool CPetIncubatorWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
 
 void CPetIncubatorWindow::UpdateHover() {
     m_hoverMode = 0;
+    // Under a window above, the tips and highlights are that window's.
+    if (!PointerOnWindow(*this)) return;
     const int32_t mx = WindowMouseX(), my = WindowMouseY();
     ICursorObject* cursor = WindowCursor();
     auto* dragged = cursor ? dynamic_cast<CItemIcon*>(cursor->GetHeldObject()) : nullptr;
