@@ -1,7 +1,6 @@
 #include "windows/features/feature_parts.h"
 
 #include <cstring>
-#include <vector>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
@@ -55,15 +54,6 @@ void SetPlayerItemWindowLocks(bool on) {
     CChar* player = PlayerChar();
     if (CCharController* controller = player ? player->GetController() : nullptr)
         controller->SetItemWindowLocks(on);
-}
-
-bool PointerOnWindow(const CBaseWindow& window) {
-    if (!g_pWindowMgr) return true;
-    const int32_t x = WindowMouseX(), y = WindowMouseY();
-    const std::vector<CBaseWindow*> windows = g_pWindowMgr->TopLevelWindows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        if ((*it)->IsVisibleInTree() && (*it)->IsUpdateOn() && (*it)->HitTest(x, y)) return *it == &window;
-    return false;
 }
 
 CMessageBox* ShowFeatureOkBox(const char* text) {

@@ -26,10 +26,6 @@ CBaseWindow* FindChildControl(const CBaseWindow& window, const char* name);
 // window (a list row) leaves it. True when the move is for the control.
 bool ScrollBarTakesMove(CBaseWindow* control);
 
-// Whether the window is the top one under the pointer: its tooltips show
-// whether or not it has the keyboard, never through a window above it.
-bool PointerOnWindow(const CBaseWindow& window);
-
 // A message box with the text and only an OK button, added to the window
 // manager and made active; the box, or null without a window manager.
 CMessageBox* ShowFeatureOkBox(const char* text);

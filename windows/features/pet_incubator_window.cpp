@@ -469,8 +469,6 @@ bool CPetIncubatorWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
 
 void CPetIncubatorWindow::UpdateHover() {
     m_hoverMode = 0;
-    // Under a window above, the tips and highlights are that window's.
-    if (!PointerOnWindow(*this)) return;
     const int32_t mx = WindowMouseX(), my = WindowMouseY();
     ICursorObject* cursor = WindowCursor();
     auto* dragged = cursor ? dynamic_cast<CItemIcon*>(cursor->GetHeldObject()) : nullptr;

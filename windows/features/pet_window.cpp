@@ -847,7 +847,7 @@ void CPetWindow::UpdateTooltips() {
     } else {
         UpdateSkillTooltip(-1);
     }
-    if (!cursor || !PointerOnWindow(*this)) return;
+    if (!cursor) return;
     if (m_page >= 1 && m_page <= 6 && OnPetPicture(mx, my)) {
         cursor->SetText(GetTableText(kTexts, kPictureRow), kWhite);
         return;

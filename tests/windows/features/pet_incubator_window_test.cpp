@@ -171,18 +171,6 @@ TEST_F(IncubatorTest, ClosingWithTheQuestionOpenGivesTheItemBack) {
     EXPECT_EQ(Sent().size(), 1u) << "only the open request, no item";
 }
 
-// Its tips never show through a window above it.
-TEST_F(IncubatorTest, NoTipUnderAWindowAbove) {
-    m_driver.MoveTo(100 + 260, 100 + 15);
-    m_driver.Frame();
-    EXPECT_EQ(m_driver.Cursor().m_text, "14/495");
-    auto* above = m_driver.Add(new uitest::TestWindow("above", 340, 100, 60, 60));
-    m_driver.MoveTo(100 + 261, 100 + 15);
-    m_driver.Frame();
-    EXPECT_TRUE(above->IsDrawOn());
-    EXPECT_EQ(m_driver.Cursor().m_text, "");
-}
-
 TEST_F(IncubatorTest, TheHatchTellsTheServerAndShowsThePetWindow) {
     auto* pets = m_driver.Add(new CPetWindow);
     pets->SetPetInfo(std::to_string(pettest::kPet).c_str(), "Pip", 0, 0, 10, 0, 0, 0, 0, {}, {}, {});
