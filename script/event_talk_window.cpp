@@ -299,6 +299,7 @@ bool CEventTalkWindow::SetNotice(const char* text, uint16_t soundId, uint32_t ow
         m_bannerY = -27;
         m_bannerAlpha = 0;
         m_noticeX = -10 * int32_t(m_notice.size());
+        m_noticeStep = now;
         if (!m_noticeTimed && soundId != 0) PlayEventEffect(soundId);
     } else if (!text && owner == m_noticeOwner && m_noticeState == 1) {
         m_noticeState = 2;
@@ -392,10 +393,16 @@ void CEventTalkWindow::DrawLine(TalkLine& line) {
 
 void CEventTalkWindow::DrawNotice() {
     if (m_noticeState == 0) return;
+    // Once the banner is opaque the text slides in a pixel a millisecond,
+    // whatever the frame rate.
+    const uint32_t now = plat::timeGetTime();
+    const uint32_t elapsed = now - m_noticeStep;
+    m_noticeStep = now;
     if (m_noticeState == 1) {
         m_bannerY = std::min(16, m_bannerY + 1);
         m_bannerAlpha = std::min(255, m_bannerAlpha + 2);
-        if (m_bannerAlpha == 255) m_noticeX = std::min(14, m_noticeX + 10);
+        if (m_bannerAlpha == 255)
+            m_noticeX = int32_t(std::min<int64_t>(14, int64_t(m_noticeX) + int64_t(elapsed)));
     } else {
         m_bannerAlpha = std::max(0, m_bannerAlpha - 4);
     }

@@ -81,6 +81,9 @@ public:
 
     const TalkLine& Line(int i) const { return m_lines[i]; }
     int32_t NoticeState() const { return m_noticeState; }
+    // Where the notice's text starts and how opaque its banner is.
+    int32_t NoticeX() const { return m_noticeX; }
+    int32_t BannerAlpha() const { return m_bannerAlpha; }
     const std::string& NoticeText() const { return m_notice; }
     // Lines a page holds in the mode.
     static int32_t PerPage(uint32_t mode) { return mode == 0 ? 4 : 3; }
@@ -105,6 +108,8 @@ private:
     int32_t m_noticeX = 0;
     int32_t m_noticeState = 0;
     uint32_t m_noticeTime = 0;
+    // When the notice last moved.
+    uint32_t m_noticeStep = 0;
     uint32_t m_noticeOwner = 0;
     uint8_t m_noticeTimed = 0;
     uint32_t m_noticeStart = 0;

@@ -38,7 +38,6 @@ constexpr uint8_t kCancelFrame[2] = {9, 11};
 constexpr uint32_t kShade = 0x80000000;  // black at half strength
 constexpr int32_t kRunCellWidth = 6;
 constexpr int32_t kRunHeight = 13;
-constexpr int32_t kTextLeft = 10;
 constexpr int kTradeTextTable = 14;
 constexpr int kDisconnectTable = 0, kDisconnectRow = 10;
 
@@ -257,9 +256,10 @@ bool CMessageBox::Draw() {
     const int32_t top = m_y + BackgroundHeight() + 4;
     for (int32_t k = 0; k < count; ++k)
         for (const CRichTextRun& run : m_text.Row(first + k))
-            g_pTextRenderer->DrawString(
-                g_pDirectDraw->GetRenderSurface(), m_x + kTextLeft + run.startColumn * kRunCellWidth,
-                top + MESSAGE_BOX_ROW_HEIGHT * k, run.text, 0, run.colour, run.style, true);
+            g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(),
+                                        m_x + MESSAGE_BOX_TEXT_LEFT + run.startColumn * kRunCellWidth,
+                                        top + MESSAGE_BOX_ROW_HEIGHT * k, run.text, 0, run.colour, run.style,
+                                        true);
     return true;
 }
 
@@ -389,7 +389,7 @@ bool CMessageBox::OpenLinkAt(int32_t x, int32_t y) {
     CBaseWindow* clicked = nullptr;
     ForEachLinkedWindow([&](const CRichTextRun& run, int32_t row, CBaseWindow* window) {
         if (clicked || row < first || row >= first + count) return;
-        const int32_t left = m_x + kTextLeft + run.startColumn * kRunCellWidth;
+        const int32_t left = m_x + MESSAGE_BOX_TEXT_LEFT + run.startColumn * kRunCellWidth;
         const int32_t length = int32_t(std::strlen(run.text));
         const int32_t rowTop = top + MESSAGE_BOX_ROW_HEIGHT * (row - first);
         if (x >= left && x < left + length * kRunCellWidth && y >= rowTop && y < rowTop + kRunHeight)

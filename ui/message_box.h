@@ -30,6 +30,8 @@ class CScrollBar;
 
 inline constexpr uint32_t MESSAGE_BOX_ANSWER = 9;  // event of an answer
 inline constexpr int32_t MESSAGE_BOX_ROW_HEIGHT = 14;
+// The text's margin from the box's left edge.
+inline constexpr int32_t MESSAGE_BOX_TEXT_LEFT = 10;
 inline constexpr int32_t MESSAGE_BOX_MIN_ROWS = 3;
 inline constexpr int32_t MESSAGE_BOX_RESULT_NONE = -1;
 inline constexpr uint32_t MESSAGE_BOX_DISCONNECT_KIND = 9;  // kind id of the connection-lost box

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -78,6 +79,37 @@ TEST_F(TalkWindowTest, BoxesAtOneAnchorStandSideBySide) {
     ASSERT_TRUE(m_talk->AddLine(0, 3, nullptr, "", "second", 0, 0));
     EXPECT_EQ(m_talk->Line(0).y, m_talk->Line(1).y);
     EXPECT_EQ(std::abs(m_talk->Line(1).x - m_talk->Line(0).x), 159 + 10);
+}
+
+// Once its banner is opaque the notice's text slides in by the time gone,
+// a pixel a millisecond, to 14: quicker frames do not hurry it.
+TEST_F(TalkWindowTest, TheNoticeSlidesInByTimeNotByFrames) {
+    for (uint32_t frameMs : {2u, 16u}) {
+        m_driver.SetFrameTime(frameMs);
+        m_talk->SetNotice("Hear ye", 0, 7, 0);
+        ASSERT_EQ(m_talk->NoticeX(), -70);
+        for (int i = 0; i < 400 && m_talk->BannerAlpha() < 255; ++i) {
+            m_driver.Frame();
+            m_talk->Draw();
+        }
+        ASSERT_EQ(m_talk->BannerAlpha(), 255) << frameMs;
+        const int32_t opaqueAt = m_talk->NoticeX();
+        for (int i = 0; i < 3; ++i) {
+            m_driver.Frame();
+            m_talk->Draw();
+        }
+        EXPECT_EQ(m_talk->NoticeX(), std::min(14, opaqueAt + 3 * int32_t(frameMs))) << frameMs;
+        for (int i = 0; i < 100 && m_talk->NoticeX() < 14; ++i) {
+            m_driver.Frame();
+            m_talk->Draw();
+        }
+        EXPECT_EQ(m_talk->NoticeX(), 14) << frameMs;
+        m_talk->SetNotice(nullptr, 0, 7, 0);
+        for (int i = 0; i < 100 && m_talk->NoticeState() != 0; ++i) {
+            m_driver.Frame();
+            m_talk->Draw();
+        }
+    }
 }
 
 TEST_F(TalkWindowTest, ANoticeClosesOnlyForItsOwner) {

@@ -622,6 +622,10 @@ bool CClubDepositWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
     return CBaseWindow::OnMouseMove(button, x, y, control);
 }
 
+CMessageBox* CClubDepositWin::GetInfoBox() const {
+    return m_infoBox.GetAs<CMessageBox>();
+}
+
 bool CClubDepositWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
         // A click on the window itself: the drop-down's choice, or the item's description.
@@ -634,7 +638,9 @@ bool CClubDepositWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
                 info->UpdateRect();
                 const WindowRect& r = info->GetRect();
                 const int32_t width = r.right - r.left, height = r.bottom - r.top;
-                int32_t bx = x - width;
+                // Its right edge at the cursor but for the text's margin; right
+                // of the cursor when it would leave the screen.
+                int32_t bx = x - width + MESSAGE_BOX_TEXT_LEFT;
                 if (bx < 0) bx = x;
                 const int32_t screenHeight = GetDisplaySettings().screenHeight;
                 const int32_t by = y + height > screenHeight ? screenHeight - height : y;

@@ -126,6 +126,8 @@ public:
     CScrollBar* GetItemScrollBar() const;
     CScrollBar* GetLogScrollBar() const;
     CButton* GetDropDownButton(int32_t row) const;
+    // The item's description box that a click on an item opens.
+    CMessageBox* GetInfoBox() const;
     CButton* GetSortButton(int32_t mode) const;
     CButton* GetMoneyButton(bool out) const;
     CClubGradeInputWin* GetGradeInput() const;

@@ -275,17 +275,15 @@ void CEventLogWindow::AddLine(uint8_t total, uint8_t count, const char (*texts)[
             std::move(m_lines + drop, m_lines + m_lineCount, m_lines);
             m_lineCount = keep;
         }
-        bool undated = false;
+        // Each appended line without a time asks for the log again.
         for (uint32_t i = 0; i < n; ++i) {
             copy(m_lineCount + i, i);
-            if (m_lines[m_lineCount + i].time == 0) undated = true;
+            if (m_lines[m_lineCount + i].time == 0) {
+                AskAgain(false);
+                m_askedForBatch = true;
+            }
         }
         m_lineCount += n;
-        // Once for the batch, however many of its lines lack a time.
-        if (undated) {
-            AskAgain(false);
-            m_askedForBatch = true;
-        }
         if (m_lineCount != total) AskAgain(true);
     }
     if (CScrollBar* bar = GetScrollBar(2))

@@ -367,6 +367,12 @@ void CPetIncubatorWindow::Hold(CItemIcon* icon) {
     m_held.Assign(icon);
 }
 
+bool CPetIncubatorWindow::Hide() {
+    if (m_question) m_question->Hide();
+    ReleaseHeld();
+    return CBaseWindow::Hide();
+}
+
 void CPetIncubatorWindow::ReleaseHeld() {
     if (CItemIcon* held = GetHeldItem()) held->Enable();
     m_held.Assign(nullptr);

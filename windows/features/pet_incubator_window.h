@@ -51,6 +51,8 @@ public:
     bool Create() override;
     bool Release() override;
     bool Show() override;
+    // An open question goes with the window and its item is let go.
+    bool Hide() override;
     bool Draw() override;
     bool Update() override;
     bool ProcessMessages() override;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
@@ -125,6 +127,14 @@ const char* SkillName(uint32_t skillId) {
     return name ? name : "";
 }
 
+// A maximum the server sends as 0 is kept as the value + 1, so that the
+// gauge and its text never divide by zero and stay below full; at the
+// type's top, where + 1 would wrap, the 0 stays (an empty gauge).
+template <typename T>
+T MaximumOrAbove(T value, T maximum) {
+    return maximum == 0 && value < std::numeric_limits<T>::max() ? T(value + 1) : maximum;
+}
+
 // The icons of a list, rebuilt only where the id at that place changed.
 template <size_t N>
 void RebuildIcons(std::unique_ptr<CAniObject> (&icons)[N], const std::vector<uint32_t>& had,
@@ -206,6 +216,7 @@ bool CPetWindow::Create() {
     m_pet = PetRecord{};
     m_offered.clear();
     m_selected = 0;
+    m_chosenSkill = 0;
     m_hovered = -1;
     m_page = 0;
     SetPage(0);
@@ -273,6 +284,8 @@ void CPetWindow::SetPage(int32_t page) {
         y = screen.screenWidth == 800 ? kSmallBarY : kBarY;
         m_soundCounter = m_talkCounter = 1;
         m_popupOpen = false;
+        // Folded to the bar: a question asked on a page goes with it.
+        PutQuestionAway();
         if (m_nameEdit) {
             m_nameEdit->Hide();
             m_nameEdit->SetActive(false, false);
@@ -366,10 +379,10 @@ void CPetWindow::SetPetInfo(const char* kindText, const char* name, uint32_t sta
     m_pet.name = CutPetName(name);
     m_pet.stage = stage;
     m_pet.experience = experience;
-    m_pet.next = next;
+    m_pet.next = MaximumOrAbove(experience, next);
     m_pet.intimacy = intimacy;
     m_pet.value = value;
-    m_pet.maximum = maximum;
+    m_pet.maximum = MaximumOrAbove(value, maximum);
     m_pet.appearance = appearance;
     m_pet.items = items;
     m_pet.learned = learned;
@@ -408,10 +421,10 @@ void CPetWindow::SetPetStats(uint32_t stage, uint32_t experience, uint32_t next,
                              uint16_t value, uint16_t maximum) {
     m_pet.stage = stage;
     m_pet.experience = experience;
-    m_pet.next = next;
+    m_pet.next = MaximumOrAbove(experience, next);
     m_pet.intimacy = intimacy;
     m_pet.value = value;
-    m_pet.maximum = maximum;
+    m_pet.maximum = MaximumOrAbove(value, maximum);
     RebuildGauges();
     ApplyEvolveRule();
 }
@@ -427,9 +440,17 @@ void CPetWindow::RebuildGauges() {
 }
 
 void CPetWindow::SetSkillChoices(const std::vector<uint32_t>& ids) {
+    const uint32_t shown = SelectedSkill();
     RebuildIcons(m_offeredIcons, m_offered, ids);
     m_offered = ids;
-    if (m_selected >= int32_t(m_offered.size()) && m_page == 3) m_selected = 0;
+    if (m_page != 3) return;
+    // The page stays on the skill it showed when the new list still offers it.
+    const auto found = std::find(m_offered.begin(), m_offered.end(), shown);
+    const int32_t selected = found != m_offered.end() ? int32_t(found - m_offered.begin()) : 0;
+    if (selected != m_selected || found == m_offered.end()) {
+        m_selected = selected;
+        if (!m_offered.empty()) SetDescription(m_offered[size_t(m_selected)]);
+    }
 }
 
 void CPetWindow::ShowEvolution(const char* kindText) {
@@ -463,6 +484,17 @@ void CPetWindow::AskQuestion(uint32_t kind, const std::string& text) {
                             m_y + ImageHeight() / 2 - m_question->BackgroundHeight() / 2);
     m_question->Show();
     m_question->SetActive(true, false);
+}
+
+bool CPetWindow::Hide() {
+    PutQuestionAway();
+    return CBaseWindow::Hide();
+}
+
+void CPetWindow::PutQuestionAway() {
+    if (m_question) m_question->Hide();
+    m_chosenSkill = 0;
+    ReleaseHeld();
 }
 
 void CPetWindow::ReleaseHeld() {
@@ -541,9 +573,11 @@ void CPetWindow::AnswerQuestion(uint32_t kind, bool ok) {
         return;
     }
     if (kind != PET_LEARN_QUESTION) return;
-    // The index is checked: the offered list may have changed while the question was open.
-    if (ok && m_selected >= 0 && m_selected < int32_t(m_offered.size())) {
-        GameSession().SendPetLearnSkill(m_offered[size_t(m_selected)], uint8_t(m_pet.learned.size() + 1));
+    // The skill asked about, while it is still offered: a new list may have
+    // come while the question was open.
+    const uint32_t chosen = std::exchange(m_chosenSkill, 0);
+    if (ok && chosen && std::find(m_offered.begin(), m_offered.end(), chosen) != m_offered.end()) {
+        GameSession().SendPetLearnSkill(chosen, uint8_t(m_pet.learned.size() + 1));
         SetSkillChoices({});
     }
     SetPage(2);
@@ -707,6 +741,7 @@ bool CPetWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
                 SetPage(2);
                 return false;
             case BUTTON_CONFIRM:
+                m_chosenSkill = SelectedSkill();
                 AskQuestion(PET_LEARN_QUESTION, GetTableText(kTexts, kLearnRow));
                 return false;
             case BUTTON_LEFT:
@@ -812,7 +847,7 @@ void CPetWindow::UpdateTooltips() {
     } else {
         UpdateSkillTooltip(-1);
     }
-    if (!cursor || !IsActive()) return;
+    if (!cursor) return;
     if (m_page >= 1 && m_page <= 6 && OnPetPicture(mx, my)) {
         cursor->SetText(GetTableText(kTexts, kPictureRow), kWhite);
         return;
@@ -864,9 +899,9 @@ bool CPetWindow::Update() {
     return true;
 }
 
-void CPetWindow::DrawSkill(uint32_t skillId, CAniObject* icon, int32_t x, int32_t y) {
+void CPetWindow::DrawSkill(uint32_t skillId, CAniObject* icon, int32_t x, int32_t y, const char* text) {
     DrawFeatureImage(icon, x, y);
-    PlainText(x + kSkillSize + 6, y + 5, SkillName(skillId), kWhite);
+    PlainText(x + kSkillSize + 6, y + 5, text ? text : SkillName(skillId), kWhite);
 }
 
 bool CPetWindow::Draw() {
@@ -919,17 +954,16 @@ bool CPetWindow::Draw() {
         }
         case 2: {
             const size_t learned = std::min(m_pet.learned.size(), PET_LEARNED_ICONS);
+            // The skill under the mouse shows its running description in its name's place.
             for (size_t k = 0; k < learned; ++k)
-                DrawSkill(m_pet.learned[k], m_learnedIcons[k].get(), SkillSlotX(), SkillSlotY(int32_t(k)));
+                DrawSkill(m_pet.learned[k], m_learnedIcons[k].get(), SkillSlotX(), SkillSlotY(int32_t(k)),
+                          int32_t(k) == m_hovered && !m_marquee.empty() ? m_marquee.c_str() : nullptr);
             if (!m_offered.empty())
                 PlainText(
                     SkillSlotX(), SkillSlotY(int32_t(learned)) + 5,
                     FormatTableText(GetTableText(kTexts, kNextSkillRow), {int32_t(m_pet.learned.size() + 1)})
                         .c_str(),
                     kWhite);
-            if (!m_marquee.empty() && m_hovered >= 0)
-                PlainText(SkillSlotX() + kSkillSize + 6, SkillSlotY(m_hovered) + 5, m_marquee.c_str(),
-                          kWhite);
             break;
         }
         case 3:

@@ -64,6 +64,8 @@ public:
     bool Create() override;
     bool Release() override;
     bool Show() override;
+    // An open question goes with the window and a held item is let go.
+    bool Hide() override;
     bool Draw() override;
     bool Update() override;
     bool ProcessMessages() override;
@@ -148,6 +150,7 @@ private:
     void SetDescription(uint32_t skillId);
     void AskQuestion(uint32_t kind, const std::string& text);
     void ReleaseHeld();
+    void PutQuestionAway();
     void OpenFromBar();
     void ClickTabs(int32_t x, int32_t y);
     void ClickSkills(int32_t x, int32_t y);
@@ -160,12 +163,15 @@ private:
     void AnswerQuestion(uint32_t kind, bool ok);
     uint32_t SelectedSkill() const;
     const CDataTable* TalkRecords(int32_t column) const;
-    void DrawSkill(uint32_t skillId, CAniObject* icon, int32_t x, int32_t y);
+    // The icon and the name, or the text given in the name's place.
+    void DrawSkill(uint32_t skillId, CAniObject* icon, int32_t x, int32_t y, const char* text = nullptr);
 
     PetRecord m_pet;
     std::vector<uint32_t> m_offered;
     int32_t m_page = 0;
     int32_t m_selected = 0;
+    // The offered skill the learning question asks about.
+    uint32_t m_chosenSkill = 0;
     std::vector<std::string> m_description;
     std::string m_gaugeText[3];
     std::unique_ptr<CAniObject> m_gauges[3], m_popupImage, m_popupHighlight, m_stripImage;

@@ -333,7 +333,13 @@ bool CWebWindow::Update() {
         ClosePage();
         return true;
     }
-    if (IsDrawOn() && g_pWindowMgr && !IsActiveFlag()) g_pWindowMgr->BringToFront(this);
+    if (IsDrawOn() && g_pWindowMgr) {
+        if (!IsActiveFlag()) g_pWindowMgr->BringToFront(this);
+        // The page takes the keyboard: the edit box that had it (the chat
+        // line) gives it up, or the keys meant for the page would reach it.
+        CBaseWindow* focused = g_pWindowMgr->GetFocusedEditBox();
+        if (focused && focused != this && focused->IsActiveFlag()) focused->SetActive(false, false);
+    }
     return true;
 }
 

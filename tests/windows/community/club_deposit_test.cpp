@@ -328,6 +328,35 @@ TEST_F(ClubDepositTest, TheButtonAndTheHoverBesideADrawnItemAreThatItems) {
     }
 }
 
+// A right click on an item opens its description with the box's right
+// edge at the cursor but for the text's margin, or right of the cursor
+// where there is no room to its left.
+TEST_F(ClubDepositTest, TheDescriptionOpensBesideTheCursor) {
+    JoinAs(1);
+    Item(4, itemtest::kPotion, "Ann");
+    // The bed has no picture for the box: it gets a picture's size.
+    ASSERT_NE(m_deposit->GetInfoBox(), nullptr);
+    m_deposit->GetInfoBox()->SetSize(240, 30);
+    for (const int32_t windowX : {500, 0}) {
+        SCOPED_TRACE(windowX);
+        m_deposit->SetPosition(windowX, 100);
+        m_driver.Frame();
+        const ClubDepositEntry& entry = *m_deposit->Entries()[0];
+        const int32_t x = entry.icon->GetPositionX() + 4, y = entry.icon->GetPositionY() + 4;
+        qmtest::PlayerClick(m_driver, 1, x, y);
+        CMessageBox* info = m_deposit->GetInfoBox();
+        ASSERT_NE(info, nullptr);
+        ASSERT_TRUE(info->IsDrawOn());
+        info->UpdateRect();
+        const int32_t width = info->GetRect().right - info->GetRect().left;
+        ASSERT_EQ(width, 240);
+        EXPECT_EQ(info->GetX(), windowX ? x - width + MESSAGE_BOX_TEXT_LEFT : x);
+        EXPECT_EQ(info->GetY(), y);
+        qmtest::PlayerClick(m_driver, 1, windowX + 150, 100 + 300);
+        EXPECT_FALSE(info->IsDrawOn());
+    }
+}
+
 TEST_F(ClubDepositTest, MoneyGoesInAndOutOnlyWhenThereIsSome) {
     JoinAs(1);
     CNumberInputWindow* input = m_deposit->GetMoneyInput();

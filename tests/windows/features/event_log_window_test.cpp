@@ -193,12 +193,12 @@ TEST_F(EventLogTest, ReplacingAndAppendingLines) {
     Sent();
 }
 
-TEST_F(EventLogTest, UndatedLinesAndGapsAskTheServerOncePerBatch) {
+TEST_F(EventLogTest, EachUndatedLineAndEveryGapAskTheServer) {
     Make();
     Lines(1, {{5, "a"}});
     EXPECT_TRUE(Sent().empty());
     Lines(3, {{0, "undated"}, {0, "undated too"}});
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{kAskLog, AskCategory(1)}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kAskLog, AskCategory(1), kAskLog, AskCategory(1)}));
     Lines(9, {{7, "b"}});  // 4 lines held against a total of 9
     EXPECT_EQ(Sent(), (std::vector<Bytes>{kAskLog, AskCategory(0), AskCategory(1), AskCategory(2),
                                           AskCategory(3), AskCategory(4), AskCategory(5)}));
@@ -278,6 +278,33 @@ TEST_F(EventLogTest, TabsCategoriesAndARowThroughTheInputQueue) {
         ClickControl(m_log->GetControl("EVENTLOG_EPOISODE_BUTTON"));
         EXPECT_EQ(m_log->GetCategory(), expected);
     }
+}
+
+// Each tab keeps where its list was scrolled to while the other is shown.
+TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 8; ++i) rows.push_back({1, 1, 14, 1, 0, 9, "Quest " + std::to_string(i), "A quest."});
+    for (int i = 0; i < 7; ++i)
+        rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "An event."});
+    WriteTables(rows, {});
+    Make();
+    const uint8_t key = 1, value = 1;
+    m_log->SetKeyValueTable(1, 1, &key, &value);
+    m_driver.Frame();
+    // The event list (7 entries, 5 rows) scrolled to its end by the wheel over its bar.
+    m_driver.MoveTo(100 + 195, 100 + 120);
+    m_driver.Frame();
+    for (int i = 0; i < 4; ++i) {
+        m_driver.Wheel(100 + 195, 100 + 120, -1);
+        m_driver.Frame();
+    }
+    ASSERT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 2.0f);
+    ClickControl(m_log->GetControl("EVENTLOG_QUEST_OFF_BUTTON"));
+    EXPECT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 0.0f);
+    EXPECT_EQ(m_log->GetScrollBar(0)->GetMaximum(), 3);
+    ClickControl(m_log->GetControl("EVENTLOG_EVENT_OFF_BUTTON"));
+    EXPECT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 2.0f);
+    EXPECT_EQ(m_log->GetScrollBar(0)->GetMaximum(), 2);
 }
 
 TEST(EventLogLine, TimeStampIsZeroPadded) {

@@ -10,6 +10,7 @@
 #include "anim/ani_object.h"
 #include "data/char_resource_mgr.h"
 #include "data/skill_table_mgr.h"
+#include "tests/support/window_driver.h"
 #include "tests/windows/features/feature_golden.h"
 #include "windows/features/pet_incubator_window.h"
 #include "windows/features/pet_message_box.h"
@@ -72,6 +73,24 @@ TEST_F(PetGoldenTest, PetPagesOneAndSix) {
     pet.SetPosition(200, 150);
     ASSERT_TRUE(pet.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_pet_skills.png"));
+}
+
+// The pointer rests on the first learned skill: its description runs in the
+// name's place, the other skill keeps its name.
+TEST_F(PetGoldenTest, TheSkillUnderThePointerShowsItsDescriptionInItsNamesPlace) {
+    qmtest::WindowDriver driver;
+    auto* pet = driver.Add(new CPetWindow);
+    pet->SetPetInfo(std::to_string(kPip).c_str(), "Pip", 2, 300, 1000, 6500, 4, 9, 0, {}, {3005400, 3005401},
+                    {});
+    ASSERT_TRUE(pet->IsDrawOn());
+    pet->SetPage(2);
+    pet->SetPosition(200, 150);
+    driver.MoveTo(pet->SkillSlotX() + 5, pet->SkillSlotY(0) + 5);
+    for (int i = 0; i < 20 && pet->Marquee().empty(); ++i) driver.Frame();
+    ASSERT_FALSE(pet->Marquee().empty());
+    Frame()->FillSurface(featuregolden::kBackground, nullptr);
+    ASSERT_TRUE(pet->Draw());
+    EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_pet_skill_marquee.png"));
 }
 
 TEST_F(PetGoldenTest, IncubatorWithAnEggAndThePetsMessageBox) {

@@ -154,6 +154,23 @@ TEST_F(IncubatorTest, AnEggOnTheSlotIsAskedAndCancelSendsNothing) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{IncubatorItem(9, 1)}));
 }
 
+// Closed with its question open, the dropped egg is given back and a later
+// opening asks nothing.
+TEST_F(IncubatorTest, ClosingWithTheQuestionOpenGivesTheItemBack) {
+    auto egg = Item(pettest::kEggRow, 4);
+    DragOnto(egg.get(), 60, 90);
+    ASSERT_TRUE(egg->IsDisabled());
+    ASSERT_TRUE(m_incubator->GetQuestion()->IsDrawOn());
+    Press(m_incubator->GetCloseButton());
+    EXPECT_FALSE(m_incubator->IsDrawOn());
+    EXPECT_FALSE(egg->IsDisabled());
+    EXPECT_EQ(m_incubator->GetHeldItem(), nullptr);
+    m_incubator->Show();
+    m_driver.Frame();
+    EXPECT_FALSE(m_incubator->GetQuestion()->IsDrawOn());
+    EXPECT_EQ(Sent().size(), 1u) << "only the open request, no item";
+}
+
 TEST_F(IncubatorTest, TheHatchTellsTheServerAndShowsThePetWindow) {
     auto* pets = m_driver.Add(new CPetWindow);
     pets->SetPetInfo(std::to_string(pettest::kPet).c_str(), "Pip", 0, 0, 10, 0, 0, 0, 0, {}, {}, {});

@@ -138,17 +138,33 @@ TEST_F(PetWindowTest, GaugeTextsNeverDivideByZeroNorWrap) {
         double ratios[3];
     } cases[] = {
         {250, 1000, 5050, 3, 9, {"25.0%", "50%", "3/9"}, {0.25, 0.505, 3.0 / 9}},
-        // A zero maximum is an empty gauge; experience + 1 would wrap at the type's maximum.
+        // A maximum of 0 is kept as the value + 1: the gauge stays short of full.
+        {7, 0, 10000, 5, 0, {"87.5%", "100%", "5/6"}, {7.0 / 8, 1, 5.0 / 6}},
+        {0, 0, 0, 0, 0, {"0.0%", "0%", "0/1"}, {0, 0, 0}},
+        // At the type's top + 1 would wrap: the 0 stays, an empty gauge.
         {0xFFFFFFFFu, 0, 0, 0xFFFF, 0, {"0.0%", "0%", "65535/0"}, {0, 0, 0}},
-        {7, 0, 10000, 5, 0, {"0.0%", "100%", "5/0"}, {0, 1, 0}},
     };
     Send(Info{});
     for (const auto& c : cases) {
-        m_pet->SetPetStats(1, c.experience, c.next, c.intimacy, c.value, c.maximum);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(m_pet->GaugeText(i), c.texts[i]);
-        EXPECT_DOUBLE_EQ(PetGaugeRatio(c.experience, c.next), c.ratios[0]);
-        EXPECT_DOUBLE_EQ(PetGaugeRatio(c.intimacy, 10000), c.ratios[1]);
-        EXPECT_DOUBLE_EQ(PetGaugeRatio(c.value, c.maximum), c.ratios[2]);
+        // Both records: the growth report and the full record.
+        for (bool full : {false, true}) {
+            if (full) {
+                Info i;
+                i.experience = c.experience;
+                i.next = c.next;
+                i.intimacy = c.intimacy;
+                i.value = c.value;
+                i.maximum = c.maximum;
+                Send(i);
+            } else {
+                m_pet->SetPetStats(1, c.experience, c.next, c.intimacy, c.value, c.maximum);
+            }
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(m_pet->GaugeText(i), c.texts[i]) << full;
+            const PetRecord& pet = m_pet->Pet();
+            EXPECT_DOUBLE_EQ(PetGaugeRatio(pet.experience, pet.next), c.ratios[0]) << full;
+            EXPECT_DOUBLE_EQ(PetGaugeRatio(pet.intimacy, 10000), c.ratios[1]) << full;
+            EXPECT_DOUBLE_EQ(PetGaugeRatio(pet.value, pet.maximum), c.ratios[2]) << full;
+        }
     }
     m_pet->SetPage(1);
     m_driver.DrawFrames(true);
@@ -285,6 +301,84 @@ TEST_F(PetWindowTest, LearningAnOfferedSkill) {
     EXPECT_EQ(m_pet->GetSelected(), 1);
     Press(m_pet->GetButton(CPetWindow::BUTTON_BACK));
     EXPECT_EQ(m_pet->GetPage(), 2);
+}
+
+// The question names the skill shown when it was asked; a list that comes
+// while it is open moves the page to that skill, and OK learns it only
+// while it is still offered.
+TEST_F(PetWindowTest, TheSkillLearnedIsTheOneAskedAboutWhateverListCameMeanwhile) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> meanwhile;
+        int32_t shownAfter;  // the index the page shows once the list came
+        std::vector<Bytes> sent;
+    } cases[] = {
+        {"the same list", {3000201, 3000202}, 1, {PetRequest(3, {0, 0x2D, 0xC7, 0x8A, 3}), PetRequest(5)}},
+        {"another order", {3000202, 3000203}, 0, {PetRequest(3, {0, 0x2D, 0xC7, 0x8A, 3}), PetRequest(5)}},
+        {"without it", {3000203, 3000204}, 0, {PetRequest(5)}},
+    };
+    Send(Info{});
+    for (const Case& c : cases) {
+        Offer({3000201, 3000202});
+        m_pet->SetPage(2);
+        m_driver.Click(0, m_pet->SkillSlotX() + 5, m_pet->SkillSlotY(2) + 5);
+        m_driver.Frame();
+        ASSERT_EQ(m_pet->GetPage(), 3) << c.what;
+        Press(m_pet->GetButton(CPetWindow::BUTTON_RIGHT));
+        ASSERT_EQ(m_pet->GetSelected(), 1) << c.what;
+        Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+        Offer(c.meanwhile);
+        EXPECT_EQ(m_pet->GetSelected(), c.shownAfter) << c.what;
+        Sent();
+        Answer(m_pet->GetQuestion(), true);
+        EXPECT_EQ(Sent(), c.sent) << c.what;
+        EXPECT_EQ(m_pet->GetPage(), 2) << c.what;
+    }
+}
+
+// Its tips show whichever window has the keyboard, but never through a window above it.
+TEST_F(PetWindowTest, TipsShowWhileAnotherWindowIsActiveButNotUnderAWindowAbove) {
+    Send(Info{});
+    m_pet->SetPage(1);
+    auto* other = m_driver.Add(new uitest::TestWindow("other", 700, 0, 80, 80));
+    m_driver.Click(0, 720, 20);
+    m_driver.Frame();
+    ASSERT_TRUE(other->IsActive());
+    ASSERT_FALSE(m_pet->IsActive());
+    const int32_t x = m_pet->GetX() + 60, y = m_pet->GetY() + 100;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Cursor().m_text, "14/737");
+    other->SetPosition(x - 10, y - 10);
+    m_driver.MoveTo(x + 1, y);
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Cursor().m_text, "");
+}
+
+// A question asked on a page goes when the window folds or hides: the
+// item waiting for it is given back and nothing is fed.
+TEST_F(PetWindowTest, ClosingWithTheFeedingQuestionOpenGivesTheItemBack) {
+    Send(Info{});
+    auto food = Item(itemtest::kPotion, 12);
+    for (bool fold : {true, false}) {
+        m_pet->SetPage(1);
+        DropAt(food.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
+        ASSERT_TRUE(food->IsDisabled()) << fold;
+        ASSERT_TRUE(m_pet->GetQuestion()->IsDrawOn()) << fold;
+        if (fold) {
+            Press(m_pet->GetButton(CPetWindow::BUTTON_CLOSE));
+            EXPECT_EQ(m_pet->GetPage(), 0);
+        } else {
+            // Hidden as the shortcut and the bar's menu hide it.
+            m_pet->Hide();
+        }
+        EXPECT_FALSE(food->IsDisabled()) << fold;
+        EXPECT_EQ(m_pet->GetHeldItem(), nullptr) << fold;
+        EXPECT_FALSE(m_pet->GetQuestion()->IsDrawOn()) << fold;
+        m_driver.Frame();
+        EXPECT_TRUE(Sent().empty()) << fold;
+        m_pet->Show();
+    }
 }
 
 TEST_F(PetWindowTest, TheBarsPopUpTabsAndNameThroughTheInputQueue) {

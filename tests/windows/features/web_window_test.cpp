@@ -8,9 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/main_window.h"
 #include "platform/url.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
+#include "ui/edit_box.h"
+#include "ui/edit_mgr.h"
 #include "windows/features/web_browser_host.h"
 
 namespace {
@@ -45,6 +48,45 @@ protected:
     plat::ScopedUrlRecorder m_urls;
     CWebWindow* m_web = nullptr;
 };
+
+// The text input as start-up makes it, for a chat line that has the keyboard.
+struct WebTestTyping {
+    WebTestTyping() {
+        EXPECT_TRUE(edit.Init(plat::GetMainWindow(), EditSubclassProc));
+        g_pEditMgr = &edit;
+        g_pEditControl = edit.GetImeEdit();
+    }
+    ~WebTestTyping() {
+        g_pEditControl = nullptr;
+        g_pEditMgr = old;
+        g_textFocus = false;
+    }
+    CEditMgr* old = g_pEditMgr;
+    CEditMgr edit;
+};
+
+// The chat line has the keyboard when a page opens: the page takes it, and
+// what the player types no longer reaches the chat.
+TEST_F(WebWindowTest, TheOpenPageTakesTheKeyboardFromTheChatLine) {
+    WebTestTyping typing;
+    auto* chat = m_driver.Add(new uitest::TestWindow("CHAT", 0, 500, 400, 40));
+    auto* line = static_cast<CEditBox*>(m_driver.Mgr().CreateControl("CHAT_EDIT", CONTROL_EDIT_BOX, 0));
+    line->SetInputOn(true);
+    line->SetPosition(10, 510);
+    line->SetInputRect(true, 10, 510, 300, 524);
+    chat->AddChild(line);
+    line->SetActive(true, false);
+    m_driver.Type("hi");
+    m_driver.Frame();
+    ASSERT_STREQ(line->GetCurrentText(), "hi");
+    SetAddress("http://127.0.0.1/page");
+    ASSERT_TRUE(m_web->OpenPage());
+    m_driver.Frame();
+    EXPECT_FALSE(line->IsActiveFlag());
+    m_driver.Type("xyz");
+    m_driver.Frame();
+    EXPECT_STREQ(line->GetCurrentText(), "hi");
+}
 
 TEST_F(WebWindowTest, TellsTheServerOnceWhenMade) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{114, 3}}));
