@@ -13,6 +13,7 @@
 #include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/community/club_fixture.h"
+#include "ui/button.h"
 #include "ui/message_box.h"
 #include "windows/community/chat_log_list.h"
 #include "windows/community/messenger_edit_window.h"
@@ -433,6 +434,44 @@ TEST_F(MessengerPlayerTest, EachRequestsBoxAnswersItsOwnPlayer) {
     answer("Bo", true);
     EXPECT_EQ(Asked(), (std::vector<Bytes>{refused("Cy"), accepted("Bo")}));
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The server's updates rebuild the rows while the player answers the
+// dialog: the buddy chosen is deleted, not the one that came to its row;
+// a buddy gone meanwhile is deleted by nobody.
+TEST_F(MessengerPlayerTest, TheDialogActsOnTheBuddyChosenWhateverRowItMovedTo) {
+    auto entry = std::make_unique<CSceneEntryMsg>(MSG_SCENE_ENTRY_108);
+    entry->Set("x", "x", 2000001, 0);
+    PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_ENTRY_108, std::move(entry), nullptr);
+    m_driver.Frame();
+    struct Case {
+        int32_t row;
+        const char* removed;
+        std::vector<Bytes> asked;
+    };
+    // Rows: Zero, a, b, x, One, c; then Zero, b, x, One, c.
+    const Case cases[] = {{2, "a", {Request(55, 5) + Text("b") + Bytes{0}}}, {2, "x", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        // The player right-clicks the row and picks the menu's second
+        // item, deleting the buddy.
+        qmtest::PlayerClick(m_driver, 1, 150, RowY(c.row));
+        m_driver.Frame();
+        ASSERT_EQ(m_window->GetMenuKind(), 1);
+        qmtest::PlayerClick(m_driver, 0, 160, RowY(c.row) + 34 + 15 + 5);
+        m_driver.Frame();
+        ASSERT_EQ(m_edit->GetMode(), 7);
+        // Before OK, the server reports a buddy gone: the rows move up.
+        auto gone = std::make_unique<CSceneTextMsg>(MSG_SCENE_TEXT);
+        std::strcpy(gone->m_text1, c.removed);
+        PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_TEXT, std::move(gone), nullptr);
+        m_driver.Frame();
+        CButton* ok = m_edit->Button("QMMEDITWIN_OK_BUTTON");
+        ASSERT_NE(ok, nullptr);
+        qmtest::PlayerClickButton(m_driver, ok);
+        m_driver.Frame(2);
+        EXPECT_EQ(Asked(), c.asked);
+    }
 }
 
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {
