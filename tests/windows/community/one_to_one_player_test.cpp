@@ -248,6 +248,30 @@ TEST_F(OneToOnePlayerTest, TheMessageBoxClickedOnTheHeldChatTakesTheLine) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(25, 19) + Text("Mira") + Text("hello")}));
 }
 
+// Two chats minimised one right after the other: the second takes the slot
+// beside the first, still on its way to the bars, not the same one.
+TEST_F(OneToOnePlayerTest, ChatsMinimisedInTurnTakeSlotsOfTheirOwn) {
+    m_list->OnCommand(2, "Ann");
+    m_list->OnCommand(2, "Bo");
+    C1V1ChatWin* ann = m_wins[0];
+    C1V1ChatWin* bo = m_wins[1];
+    // Ann was dragged aside; Bo stands where chats open.
+    ann->SetPosition(100, 300);
+    m_driver.Frame();
+    for (C1V1ChatWin* chat : {bo, ann}) {
+        CButton* minimise = chat->Button("1V1CHAT_MINIMAL_BUTTON");
+        ASSERT_NE(minimise, nullptr);
+        qmtest::PlayerClickButton(m_driver, minimise);
+        m_driver.Frame();
+    }
+    EXPECT_EQ(bo->GetSlot(), 0);
+    EXPECT_EQ(ann->GetSlot(), 1);
+    m_driver.Frame(60);
+    ASSERT_EQ(bo->GetDisplayState(), CHAT_BAR);
+    ASSERT_EQ(ann->GetDisplayState(), CHAT_BAR);
+    EXPECT_EQ(bo->GetX() - ann->GetX(), CHAT_BAR_WIDTH);
+}
+
 TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
     // The refusal tab: a listed name, the own name and a full list send nothing.
     CNameListMsg list;
