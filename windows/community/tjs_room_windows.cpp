@@ -190,7 +190,8 @@ void CTJSRoomListWindow::OnJoinAccepted() {
 }
 
 void CTJSRoomListWindow::OnJoinRefused() {
-    EnableRoomControl(m_join.GetAs<CBaseWindow>());
+    // A list that came meanwhile took the choice away: JOIN waits for a new one.
+    if (m_selectedRoom >= 0) EnableRoomControl(m_join.GetAs<CBaseWindow>());
     EnableRoomControl(m_create.GetAs<CBaseWindow>());
 }
 
@@ -267,8 +268,11 @@ bool CTJSRoomListWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         auto it = std::find_if(m_rooms.begin(), m_rooms.end(),
                                [&](const TJSRoomEntry& r) { return int32_t(r.number) == m_selectedRoom; });
         DisableRoomControl(m_join.GetAs<CBaseWindow>());
-        DisableRoomControl(m_create.GetAs<CBaseWindow>());
-        if (it != m_rooms.end()) GameSession().SendRoomJoin(TjsLobby(), it->number, "");
+        // CREATE waits for the answer to a join sent, and only then.
+        if (it != m_rooms.end()) {
+            DisableRoomControl(m_create.GetAs<CBaseWindow>());
+            GameSession().SendRoomJoin(TjsLobby(), it->number, "");
+        }
     } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }

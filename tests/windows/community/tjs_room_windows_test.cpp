@@ -67,6 +67,33 @@ TEST_F(TjsRoomFixture, TheListKeepsKeysDescendingAndJoinsTheClickedRoom) {
     EXPECT_EQ(list->GetSelectedRoom(), -1);
 }
 
+// A fresh list that comes while a join is on its way takes the choice away:
+// the refusal after it leaves JOIN off, and CREATE never stays locked.
+TEST_F(TjsRoomFixture, ARefusalAfterAFreshListLeavesCreateFree) {
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    TjsRoom(list, 1, "one", 5);
+    m_driver.Click(0, 100 + 200, 60 + 35 + 10);
+    m_driver.Frame();
+    ASSERT_EQ(list->GetSelectedRoom(), 1);
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    ClickChild(list, "TJS_ROOMLIST_REFRESH_BUTTON");
+    Sent();
+    Post(list, std::make_unique<CSignalMsg>(MSG_ROOM_LIST_RESET));
+    TjsRoom(list, 1, "one", 5);
+    Result(list, MSG_JOIN_ROOM_ANSWER, 0);  // refused
+    EXPECT_FALSE(Child(list, "TJS_ROOMLIST_JOIN_BUTTON")->IsInputOn());
+    EXPECT_TRUE(Child(list, "TJS_ROOMLIST_CREATE_BUTTON")->IsInputOn());
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Child(list, "TJS_ROOMLIST_CREATE_BUTTON")->IsInputOn());
+    // The room picked again joins.
+    m_driver.Click(0, 100 + 200, 60 + 35 + 10);
+    m_driver.Frame();
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kJoinHead + Bytes{1, 0}}));
+}
+
 // A record of another type than its id carries is let go unread, and reported.
 TEST_F(TjsRoomFixture, ARecordOfAnotherTypeIsReportedUnread) {
     auto* list = Add<CTJSRoomListWindow>();
