@@ -37,6 +37,7 @@ constexpr uint32_t kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27;
 
 constexpr int kRowSummary = 649, kRowLevelRefused = 652, kRowMode0 = 449, kRowMode1 = 450;
 constexpr int kRowMenuChat = 89, kRowMenuOwner = 85;
+constexpr int32_t kMemberRowStep = 31;
 
 uint8_t TjsLobby() {
     return uint8_t(GameSession().m_lobbies.m_tjsNumber);
@@ -761,7 +762,8 @@ const CTJSWaitRoomWindow::TJSRoomMember* CTJSWaitRoomWindow::MemberAt(int32_t x,
     const int32_t t = m_owner ? 33 : 0;
     const int32_t rx = x - m_x, ry = y - m_y;
     if (rx < 15 || rx > 151 + t || ry < 33 || ry > 215 + t) return nullptr;
-    const int32_t row = (ry - 33 - t) / 32;
+    // Rows are picked at the pitch they are drawn at.
+    const int32_t row = (ry - 33 - t) / kMemberRowStep;
     const int32_t index = MemberScrollPos() + row;
     if (ry - 33 - t < 0 || row >= VISIBLE_MEMBERS || index < 0 || index >= int32_t(m_members.size()))
         return nullptr;
@@ -933,7 +935,7 @@ bool CTJSWaitRoomWindow::Draw() {
     for (int32_t k = 0; k < VISIBLE_MEMBERS && first + k < int32_t(m_members.size()); ++k) {
         if (first + k < 0) continue;
         const TJSRoomMember& m = m_members[size_t(first + k)];
-        const int32_t y = m_y + 35 + t + 31 * k;
+        const int32_t y = m_y + 35 + t + kMemberRowStep * k;
         // A type past the fourteen portraits shows none.
         DrawImageAt(CharTypePortrait(m_portraits, m.type), m_x + 16, y);
         if (!m_menuTarget.empty() && m.name == m_menuTarget)
