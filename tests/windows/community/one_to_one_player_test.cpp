@@ -49,6 +49,15 @@ public:
     }
 };
 
+// The options window as its picture (absent in the test) makes it: 250 x 220.
+class SizedOptionWin : public C1V1OptionWin {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 250, m_y + 220};
+        return true;
+    }
+};
+
 class OneToOnePlayerTest : public clubtest::ClubFixture {
 protected:
     void SetUp() override {
@@ -58,7 +67,7 @@ protected:
             for (int kind : {0, 1}) m_driver.Add(new C1V1ChatEditBox(kind))->LinkWindow(m_wins[i]);
             m_wins[i]->Hide();
         }
-        m_options = m_driver.Add(new C1V1OptionWin);
+        m_options = m_driver.Add(new SizedOptionWin);
         m_optionBox = m_driver.Add(new C1V1ChatEditBox(2));
         m_optionBox->LinkWindow(m_options);
         m_list = std::make_unique<CChatLogList>();
@@ -300,6 +309,30 @@ TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
     for (const char* name : {"Mira", "Mira", "Me"}) AddName(name);
     EXPECT_EQ(m_list->LoggedNames(), (std::vector<std::string>{"Mira"}));
     EXPECT_TRUE(Sent().empty());
+}
+
+// A chat's log button changes the logged names under the options' logged
+// tab: the bar stays on the name chosen, which Remove takes, and goes when
+// that name goes.
+TEST_F(OneToOnePlayerTest, TheOptionsSelectionStaysOnItsName) {
+    for (const char* name : {"Ann", "Bo", "Cy", "Dee"}) m_list->AddLoggedName(name);
+    m_options->Open();
+    m_driver.Frame();
+    const auto rowY = [](int row) { return 150 + 125 + 17 * row; };
+    qmtest::PlayerClick(m_driver, 0, 250 + 110, 150 + 35);  // the logged tab
+    qmtest::PlayerClick(m_driver, 0, 250 + 50, rowY(1));    // "Bo"
+    ASSERT_EQ(m_options->GetSelectedName(), "Bo");
+    m_list->RemoveLoggedName("Ann");
+    m_driver.Frame();
+    EXPECT_EQ(m_options->GetSelectedRow(), 0);
+    qmtest::PlayerClickButton(m_driver, m_options->Button("1V1CHAT_REMOVE_BUTTON_2"));
+    EXPECT_EQ(m_list->LoggedNames(), (std::vector<std::string>{"Cy", "Dee"}));
+    // Chosen, then gone: nothing stays chosen.
+    qmtest::PlayerClick(m_driver, 0, 250 + 50, rowY(0));  // "Cy"
+    m_list->RemoveLoggedName("Cy");
+    m_driver.Frame();
+    EXPECT_EQ(m_options->GetSelectedRow(), -1);
+    EXPECT_EQ(m_options->GetSelectedName(), "");
 }
 
 // ---- The messenger ----
