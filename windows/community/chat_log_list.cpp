@@ -103,19 +103,25 @@ bool CChatLogList::OnCommand(int32_t code, const char* name) {
         return true;
     }
     if (code == 6) code = 2;
-    int32_t docked = 0;
-    for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS; ++i) {
-        C1V1ChatWin* w = GetChatWin(i);
-        if (IsShown(w) && (w->GetDisplayState() == CHAT_BAR || w->GetDisplayState() == CHAT_SLIDING_IN ||
-                           w->GetDisplayState() == CHAT_SHIFTING || w->GetDisplayState() == CHAT_SHRINKING))
-            ++docked;
-    }
+    const int32_t docked = CountBars(nullptr);
     for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS; ++i)
         if (C1V1ChatWin* w = GetChatWin(i); !IsShown(w)) {
             w->Open(docked, code, name);
             return true;
         }
     return true;
+}
+
+int32_t CChatLogList::CountBars(const C1V1ChatWin* except) const {
+    int32_t bars = 0;
+    for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS; ++i) {
+        const C1V1ChatWin* w = GetChatWin(i);
+        if (w == except || !IsShown(w)) continue;
+        const int32_t state = w->GetDisplayState();
+        bars += state == CHAT_BAR || state == CHAT_SLIDING_IN || state == CHAT_SHIFTING ||
+                state == CHAT_SHRINKING;
+    }
+    return bars;
 }
 
 bool CChatLogList::OnServerChat(const char* name, uint8_t kind, const char* text) {

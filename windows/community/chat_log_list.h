@@ -57,6 +57,10 @@ public:
     // Each shown window holding the name: an open one is activated, a bar opens.
     void RaiseWindowByName(const char* name);
 
+    // The shown windows that are bars or on their way to one, but the one
+    // given: the slot a window docking now takes.
+    int32_t CountBars(const C1V1ChatWin* except) const;
+
     C1V1ChatWin* GetChatWin(int32_t slot) const;
     C1V1OptionWin* GetOptionWin() const;
     const std::vector<std::string>& LoggedNames() const { return m_loggedNames; }

@@ -863,7 +863,9 @@ void CCTFWaitRoomWindow::MovePlayerToTeam(const char* name, uint8_t team) {
         auto it = std::find_if(m_teams[from].begin(), m_teams[from].end(),
                                [&](const CTFWaitPlayer& p) { return p.name == name; });
         if (it == m_teams[from].end()) continue;
-        if (from == team) return;
+        // Into a full team no move is made: the player stays where he is
+        // rather than leave both.
+        if (from == team || int(m_teams[team].size()) >= TEAM_SIZE) return;
         const CTFWaitPlayer player = *it;
         AddPlayer(player.ready != 0, player.owner != 0, team, name);
         m_teams[from].erase(std::find_if(m_teams[from].begin(), m_teams[from].end(),

@@ -133,7 +133,7 @@ void CQMMessengerWindow::ResetState() {
     m_menuShown = 0;
     m_menuKind = -1;
     m_menuLeft = m_menuTop = m_menuRight = m_menuBottom = 0;
-    m_selected = -1;
+    Select(-1);
     m_lastScroll = m_lastRefresh = CommunityNow();
 }
 
@@ -168,6 +168,43 @@ void CQMMessengerWindow::Rebuild() {
         group.members = uint8_t(members);
     }
     if (CScrollBar* bar = GetScrollBar()) bar->SetMaximum(std::max(0, UsedRows() - MESSENGER_VISIBLE_ROWS));
+    // The server's updates move rows: the chosen group or buddy keeps its
+    // choice on its new row, and one that went is no longer chosen.
+    if (m_selected >= 0) m_selected = RowOf(m_selectedPick);
+    if (m_dragRow >= 0) {
+        m_dragRow = RowOf(m_dragPick);
+        if (m_dragRow < 0) m_dragging = 0;
+    }
+}
+
+void CQMMessengerWindow::Select(int32_t row) {
+    m_selected = row;
+    m_selectedPick = PickOf(row);
+}
+
+MessengerPick CQMMessengerWindow::PickOf(int32_t row) const {
+    MessengerPick pick;
+    if (row < 0 || row >= MESSENGER_ROWS || m_rows[row].kind == 2) return pick;
+    const MessengerRow& r = m_rows[row];
+    pick.kind = r.kind;
+    if (r.kind == 0) {
+        pick.group = m_groups[r.index].id;
+    } else {
+        pick.group = m_buddies[r.index].group;
+        CopyRecordText(pick.memberName, m_buddies[r.index].memberName);
+    }
+    return pick;
+}
+
+int32_t CQMMessengerWindow::RowOf(const MessengerPick& pick) const {
+    for (int32_t row = 0; row < MESSENGER_ROWS && m_rows[row].kind != 2; ++row) {
+        const MessengerRow& r = m_rows[row];
+        if (r.kind != pick.kind) continue;
+        if (r.kind == 0 ? m_groups[r.index].id == pick.group
+                        : SameText(m_buddies[r.index].memberName, pick.memberName))
+            return row;
+    }
+    return -1;
 }
 
 int32_t CQMMessengerWindow::UsedRows() const {
@@ -505,7 +542,7 @@ bool CQMMessengerWindow::IsOwnName(const char* name, uint8_t kind) const {
 // ---- Menu ----
 
 void CQMMessengerWindow::OpenMenu(int32_t row, int32_t x, int32_t y) {
-    m_selected = row;
+    Select(row);
     if (row < 0 || row >= MESSENGER_ROWS || m_rows[row].kind == 2) return;
     m_menuKind = m_rows[row].kind;
     m_menuShown = 1;
@@ -671,7 +708,7 @@ void CQMMessengerWindow::ApplyChoice(int32_t mode, int32_t value) {
         case 5:
             if (b && value >= 0 && value < MESSENGER_GROUPS && value != b->group)
                 GameSession().SendMessengerMoveBuddy(b->memberName, uint8_t(value));
-            m_selected = -1;
+            Select(-1);
             break;
         case 6: {
             const MessengerGroup* g = SelectedGroup();
@@ -691,7 +728,7 @@ void CQMMessengerWindow::ApplyChoice(int32_t mode, int32_t value) {
             break;
         case 8:
             if (b && value >= 0) GameSession().SendMessengerAssignGroup(b->memberName, uint8_t(value));
-            m_selected = -1;
+            Select(-1);
             break;
         default:
             break;
@@ -825,10 +862,11 @@ bool CQMMessengerWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBase
     const int32_t row = RowAt(x, y);
     if (button == 0 && row >= 0 && m_rows[row].kind == 1) {
         m_dragRow = row;
+        m_dragPick = PickOf(row);
         m_dragging = 1;
         m_pressX = x;
         m_pressY = y;
-        m_selected = -1;
+        Select(-1);
         return false;
     }
     m_dragging = 0;
@@ -849,8 +887,7 @@ bool CQMMessengerWindow::OnMouseUp(int32_t button, int32_t x, int32_t y, CBaseWi
                 GameSession().SendMessengerMoveBuddy(b.memberName, group);
         }
         // A press and release on one row selects it.
-        if (row == m_dragRow && std::abs(x - m_pressX) <= 10 && std::abs(y - m_pressY) <= 10)
-            m_selected = row;
+        if (row == m_dragRow && std::abs(x - m_pressX) <= 10 && std::abs(y - m_pressY) <= 10) Select(row);
         m_dragRow = -1;
         m_dropGroup = -1;
         return false;
@@ -885,7 +922,7 @@ bool CQMMessengerWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
     }
     const int32_t row = RowAt(x, y);
     if (row >= 0 && m_rows[row].kind != 2) {
-        m_selected = row;
+        Select(row);
         if (button == 1) OpenMenu(row, x, y);
     }
     return CBaseWindow::OnControlEvent(button, x, y, control);

@@ -59,6 +59,14 @@ struct MessengerRow {
     int32_t index = -1;
 };
 
+// What a row shows, kept by its group id or buddy's member name so that a
+// choice survives the rows being rebuilt under it.
+struct MessengerPick {
+    uint8_t kind = 2;  // 0 group, 1 buddy, 2 nothing
+    uint8_t group = MESSENGER_FREE;
+    char memberName[51] = {};
+};
+
 struct MessengerRequest {
     char memberName[51] = {};
     char charName[15] = {};
@@ -125,7 +133,7 @@ public:
     void ApplyChoice(int32_t mode, int32_t value);
 
     int32_t RowAt(int32_t x, int32_t y) const;
-    void SelectRow(int32_t row) { m_selected = row; }
+    void SelectRow(int32_t row) { Select(row); }
     void OpenMenu(int32_t row, int32_t x, int32_t y);
     // The item under the point of the shown menu, or -1.
     int32_t MenuItemAt(int32_t x, int32_t y) const;
@@ -145,6 +153,10 @@ public:
     std::vector<std::pair<uint8_t, std::string>> GroupsInUse() const;
 
 private:
+    // The row chosen, and what it shows; Rebuild finds the row again.
+    void Select(int32_t row);
+    MessengerPick PickOf(int32_t row) const;
+    int32_t RowOf(const MessengerPick& pick) const;
     const MessengerGroup* SelectedGroup() const;
     MessengerBuddy* SelectedBuddy();
     int32_t FirstFreeGroup() const;
@@ -166,6 +178,7 @@ private:
     std::unique_ptr<CAniObject> m_portraits[14];
     CWeakRef m_scrollBar;
     int32_t m_selected = -1;
+    MessengerPick m_selectedPick, m_dragPick;
     uint8_t m_menuShown = 0;
     int32_t m_menuKind = -1;
     int32_t m_menuLeft = 0, m_menuTop = 0, m_menuRight = 0, m_menuBottom = 0;

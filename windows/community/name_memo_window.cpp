@@ -96,17 +96,41 @@ void CNameMemoWin::UpdateRange() {
         bar->SetMaximum(std::max(0, RowCount() - NAME_MEMO_ROWS));
 }
 
+std::optional<CNameMemoWin::Pick> CNameMemoWin::PickOf(int32_t row) const {
+    const int32_t names = int32_t(m_list.Names().size());
+    if (row < 0 || row >= RowCount()) return std::nullopt;
+    if (row < names) return Pick{false, m_list.Names()[size_t(row)]};
+    return Pick{true, NameMemoEntry{0, m_list.Urls()[size_t(row - names)]}};
+}
+
+int32_t CNameMemoWin::RowOf(const std::optional<Pick>& pick) const {
+    if (!pick) return -1;
+    const auto& names = m_list.Names();
+    const auto& urls = m_list.Urls();
+    if (!pick->url) {
+        const auto it = std::find(names.begin(), names.end(), pick->entry);
+        return it == names.end() ? -1 : int32_t(it - names.begin());
+    }
+    const auto it = std::find(urls.begin(), urls.end(), pick->entry.name);
+    return it == urls.end() ? -1 : int32_t(names.size()) + int32_t(it - urls.begin());
+}
+
 void CNameMemoWin::AddName(const char* name, int32_t kind) {
     if (!name) return;
+    // A new name moves the rows: the selection stays on its entry.
+    const std::optional<Pick> picked = PickOf(m_selectedRow);
     m_list.AddName(name, uint8_t(kind));
     m_list.SaveNameMemoList(NAME_MEMO_FILE);
+    m_selectedRow = RowOf(picked);
     UpdateRange();
     plat::SetClipboardText(m_list.Names().front().name);
 }
 
 void CNameMemoWin::ScanUrls(const char* text) {
     if (!text) return;
+    const std::optional<Pick> picked = PickOf(m_selectedRow);
     for (const std::string& url : FindUrls(text)) m_list.AddUrl(url);
+    m_selectedRow = RowOf(picked);
     UpdateRange();
 }
 

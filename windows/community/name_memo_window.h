@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/base_window.h"
@@ -50,6 +51,13 @@ private:
     int32_t FirstRow() const;
     void UpdateRange();
     void PullSelection();
+    // The selected row's entry: a name with its kind, or an address.
+    struct Pick {
+        bool url = false;
+        NameMemoEntry entry;
+    };
+    std::optional<Pick> PickOf(int32_t row) const;
+    int32_t RowOf(const std::optional<Pick>& pick) const;
 
     CNameMemoList m_list;
     CWeakRef m_scrollBar;

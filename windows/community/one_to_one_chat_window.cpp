@@ -256,14 +256,8 @@ void C1V1ChatWin::Open(int32_t dockSlot, int32_t code, const char* name) {
 }
 
 void C1V1ChatWin::Dock() {
-    int32_t docked = 0;
-    if (m_chatLogList)
-        for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS; ++i)
-            if (C1V1ChatWin* w = m_chatLogList->GetChatWin(i);
-                w && w != this && w->IsOpen() &&
-                (w->m_displayState == CHAT_SLIDING_IN || w->m_displayState == CHAT_BAR))
-                ++docked;
-    m_slot = docked;
+    // A bar still moving into its slot holds it as one standing there does.
+    m_slot = m_chatLogList ? m_chatLogList->CountBars(this) : 0;
     m_openX = m_x;
     m_openY = m_y;
     ShowControls(false);

@@ -189,6 +189,20 @@ void C1V1OptionWin::SelectRow(int32_t row) {
     m_selectedName = row >= 0 ? RowName(row) : "";
 }
 
+// The server's list and the chats' log buttons change the rows under the
+// selection: the bar stays on the name chosen, which the buttons act on,
+// and goes with it.
+void C1V1OptionWin::FollowSelectedName() {
+    if (m_selectedName.empty()) return;
+    for (int32_t row = 0; row < RowCount(); ++row)
+        if (m_selectedName == RowName(row)) {
+            m_selectedRow = row;
+            return;
+        }
+    m_selectedRow = -1;
+    m_selectedName.clear();
+}
+
 void C1V1OptionWin::SetList(const CNameListMsg& list) {
     if (m_chatLogList) m_chatLogList->SetRefuseAll(list.m_a != 0);
     m_refusals.clear();
@@ -199,6 +213,7 @@ void C1V1OptionWin::SetList(const CNameListMsg& list) {
         m_seconds.emplace_back(list.m_seconds[i][0] ? list.m_seconds[i] : GetTableText(14, 158));
     }
     m_listReceived = 1;
+    FollowSelectedName();
     ResetScroll();
     if (CQMMessengerWindow* messenger = FindMessenger()) messenger->SetOneChatFlags(m_refusals);
 }
@@ -269,6 +284,7 @@ void C1V1OptionWin::ToggleRefuseAll() {
 bool C1V1OptionWin::Update() {
     CWeakRef self(this);
     if (!CBaseWindow::Update() || !self) return true;
+    FollowSelectedName();
     CButton* add = Button("1V1CHAT_ADD_BUTTON_1");
     CButton* remove = Button("1V1CHAT_REMOVE_BUTTON_2");
     CButton* clear = Button("1V1CHAT_CLEAR_BUTTON_2");

@@ -67,6 +67,7 @@ private:
     const char* RowName(int32_t row) const;
     int32_t FirstRow() const;
     void ResetScroll();
+    void FollowSelectedName();
 
     CChatLogList* m_chatLogList = nullptr;
     CWeakRef m_nameEdit;

@@ -37,6 +37,7 @@ constexpr uint32_t kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27;
 
 constexpr int kRowSummary = 649, kRowLevelRefused = 652, kRowMode0 = 449, kRowMode1 = 450;
 constexpr int kRowMenuChat = 89, kRowMenuOwner = 85;
+constexpr int32_t kMemberRowStep = 31;
 
 uint8_t TjsLobby() {
     return uint8_t(GameSession().m_lobbies.m_tjsNumber);
@@ -190,7 +191,8 @@ void CTJSRoomListWindow::OnJoinAccepted() {
 }
 
 void CTJSRoomListWindow::OnJoinRefused() {
-    EnableRoomControl(m_join.GetAs<CBaseWindow>());
+    // A list that came meanwhile took the choice away: JOIN waits for a new one.
+    if (m_selectedRoom >= 0) EnableRoomControl(m_join.GetAs<CBaseWindow>());
     EnableRoomControl(m_create.GetAs<CBaseWindow>());
 }
 
@@ -267,8 +269,11 @@ bool CTJSRoomListWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         auto it = std::find_if(m_rooms.begin(), m_rooms.end(),
                                [&](const TJSRoomEntry& r) { return int32_t(r.number) == m_selectedRoom; });
         DisableRoomControl(m_join.GetAs<CBaseWindow>());
-        DisableRoomControl(m_create.GetAs<CBaseWindow>());
-        if (it != m_rooms.end()) GameSession().SendRoomJoin(TjsLobby(), it->number, "");
+        // CREATE waits for the answer to a join sent, and only then.
+        if (it != m_rooms.end()) {
+            DisableRoomControl(m_create.GetAs<CBaseWindow>());
+            GameSession().SendRoomJoin(TjsLobby(), it->number, "");
+        }
     } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }
@@ -757,7 +762,8 @@ const CTJSWaitRoomWindow::TJSRoomMember* CTJSWaitRoomWindow::MemberAt(int32_t x,
     const int32_t t = m_owner ? 33 : 0;
     const int32_t rx = x - m_x, ry = y - m_y;
     if (rx < 15 || rx > 151 + t || ry < 33 || ry > 215 + t) return nullptr;
-    const int32_t row = (ry - 33 - t) / 32;
+    // Rows are picked at the pitch they are drawn at.
+    const int32_t row = (ry - 33 - t) / kMemberRowStep;
     const int32_t index = MemberScrollPos() + row;
     if (ry - 33 - t < 0 || row >= VISIBLE_MEMBERS || index < 0 || index >= int32_t(m_members.size()))
         return nullptr;
@@ -929,7 +935,7 @@ bool CTJSWaitRoomWindow::Draw() {
     for (int32_t k = 0; k < VISIBLE_MEMBERS && first + k < int32_t(m_members.size()); ++k) {
         if (first + k < 0) continue;
         const TJSRoomMember& m = m_members[size_t(first + k)];
-        const int32_t y = m_y + 35 + t + 31 * k;
+        const int32_t y = m_y + 35 + t + kMemberRowStep * k;
         // A type past the fourteen portraits shows none.
         DrawImageAt(CharTypePortrait(m_portraits, m.type), m_x + 16, y);
         if (!m_menuTarget.empty() && m.name == m_menuTarget)

@@ -491,16 +491,18 @@ bool CChatWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             }
         }
     } else if (control == GetMessengerButton()) {
-        if (CBaseWindow* messenger = FindTopWindow("QMMessengerWindow")) {
+        // As the messenger's own toggle: a messenger switched off in the
+        // options stays hidden and says so.
+        if (CBaseWindow* messenger = FindTopWindow("QMMessenger")) {
             if (messenger->IsVisibleInTree()) {
                 messenger->Hide();
-            } else {
-                messenger->Show();
+                messenger->SetActive(false, false);
+            } else if (messenger->Show()) {
                 messenger->SetActive(true, false);
             }
         }
     } else if (control == GetMacroButton()) {
-        if (CBaseWindow* macros = FindTopWindow("ChatMacroWindow")) macros->Open();
+        if (auto* macros = dynamic_cast<IChatMacros*>(FindTopWindow("CChatMacroWindow"))) macros->Open();
     } else if (control == GetOneToOneButton()) {
         // As the one-to-one chat's hot key does.
         if (IOneToOneChat* chat = FindOneToOneChat()) chat->OnCommand(2, nullptr);

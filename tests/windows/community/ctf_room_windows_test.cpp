@@ -196,6 +196,11 @@ TEST_F(CtfRoomFixture, TeamsHoldEightAndAMoveToTheSameTeamDoesNothing) {
     Team(room, "p0", 0);
     EXPECT_EQ(Names(room->Team(0)), (std::vector<std::string>{"Me", "p0"}));
     EXPECT_EQ(room->Team(1).size(), 7u);
+    // A move into a full team leaves the player where he was.
+    Player(room, "p8", 0, 1);
+    Team(room, "Me", 1);
+    EXPECT_EQ(Names(room->Team(0)), (std::vector<std::string>{"Me", "p0"}));
+    EXPECT_EQ(room->Team(1).size(), 8u);
     // The owner kicks others, never himself.
     EXPECT_FALSE(Child(room, "CTF_WAITROOM_KICK_BUTTON", 0)->IsDrawOn());
     EXPECT_TRUE(Child(room, "CTF_WAITROOM_KICK_BUTTON", 1)->IsInputOn());

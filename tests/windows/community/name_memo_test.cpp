@@ -191,6 +191,49 @@ TEST(NameMemoWindowTest, ClicksCopyARowASecondClickOpensTheAddressAndDeleteRemov
     driver.Mgr().DeleteAllChildren();
 }
 
+// Names memoed and addresses said in the chat while a row is selected move
+// the rows: Delete removes the entry the player chose, and one that went
+// leaves nothing selected.
+TEST(NameMemoWindowTest, TheSelectionStaysOnItsEntryWhileTheListsGrow) {
+    qmtest::TempDir dir;
+    qmtest::ScopedWorkingFolder folder(dir.Path());
+    qmtest::WindowDriver driver;
+    auto* memo = driver.Add(new CNameMemoWin);
+    memo->AddName("Keeper", 1);
+    memo->AddName("Mira", 0);
+    for (int i = 0; i < 5; ++i) memo->ScanUrls(("www.a" + std::to_string(i) + ".example").c_str());
+    memo->Show();
+    memo->SetActive(true, false);
+    memo->SetPosition(100, 100);
+    driver.Frame();
+    const auto click = [&](int row) {
+        const int32_t y = 100 + 36 + 16 * row + 5;
+        driver.MoveTo(150, y);
+        driver.Frame();
+        driver.Click(0, 150, y);
+        driver.Frame(2);
+    };
+    click(1);  // "Keeper"
+    memo->AddName("Bram", 0);
+    memo->ScanUrls("see www.a5.example");
+    EXPECT_EQ(memo->GetSelectedRow(), 2);  // "Keeper", under "Bram" and "Mira"
+    driver.Key(0x53, 46, true);
+    driver.Frame(2);
+    std::vector<std::string> left;
+    for (const NameMemoEntry& entry : memo->List().Names()) left.push_back(entry.name);
+    EXPECT_EQ(left, (std::vector<std::string>{"Bram", "Mira"}));
+    // The oldest address, selected, drops out as a sixth comes.
+    click(2);
+    ASSERT_EQ(memo->List().Urls()[0], "www.a1.example");
+    memo->ScanUrls("www.a6.example");
+    EXPECT_EQ(memo->GetSelectedRow(), -1);
+    driver.Key(0x53, 46, true);
+    driver.Frame(2);
+    EXPECT_EQ(memo->List().Urls().size(), 5u);
+    EXPECT_EQ(memo->List().Names().size(), 2u);
+    driver.Mgr().DeleteAllChildren();
+}
+
 // The pointer resting on an address row shows the whole line when the row
 // shows it cut; a short address and a name row show nothing.
 TEST(NameMemoWindowTest, ThePointerOnALongAddressShowsTheWholeLine) {

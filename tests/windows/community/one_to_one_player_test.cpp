@@ -13,6 +13,7 @@
 #include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/community/club_fixture.h"
+#include "ui/button.h"
 #include "ui/message_box.h"
 #include "windows/community/chat_log_list.h"
 #include "windows/community/messenger_edit_window.h"
@@ -48,6 +49,15 @@ public:
     }
 };
 
+// The options window as its picture (absent in the test) makes it: 250 x 220.
+class SizedOptionWin : public C1V1OptionWin {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 250, m_y + 220};
+        return true;
+    }
+};
+
 class OneToOnePlayerTest : public clubtest::ClubFixture {
 protected:
     void SetUp() override {
@@ -57,7 +67,7 @@ protected:
             for (int kind : {0, 1}) m_driver.Add(new C1V1ChatEditBox(kind))->LinkWindow(m_wins[i]);
             m_wins[i]->Hide();
         }
-        m_options = m_driver.Add(new C1V1OptionWin);
+        m_options = m_driver.Add(new SizedOptionWin);
         m_optionBox = m_driver.Add(new C1V1ChatEditBox(2));
         m_optionBox->LinkWindow(m_options);
         m_list = std::make_unique<CChatLogList>();
@@ -247,6 +257,30 @@ TEST_F(OneToOnePlayerTest, TheMessageBoxClickedOnTheHeldChatTakesTheLine) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(25, 19) + Text("Mira") + Text("hello")}));
 }
 
+// Two chats minimised one right after the other: the second takes the slot
+// beside the first, still on its way to the bars, not the same one.
+TEST_F(OneToOnePlayerTest, ChatsMinimisedInTurnTakeSlotsOfTheirOwn) {
+    m_list->OnCommand(2, "Ann");
+    m_list->OnCommand(2, "Bo");
+    C1V1ChatWin* ann = m_wins[0];
+    C1V1ChatWin* bo = m_wins[1];
+    // Ann was dragged aside; Bo stands where chats open.
+    ann->SetPosition(100, 300);
+    m_driver.Frame();
+    for (C1V1ChatWin* chat : {bo, ann}) {
+        CButton* minimise = chat->Button("1V1CHAT_MINIMAL_BUTTON");
+        ASSERT_NE(minimise, nullptr);
+        qmtest::PlayerClickButton(m_driver, minimise);
+        m_driver.Frame();
+    }
+    EXPECT_EQ(bo->GetSlot(), 0);
+    EXPECT_EQ(ann->GetSlot(), 1);
+    m_driver.Frame(60);
+    ASSERT_EQ(bo->GetDisplayState(), CHAT_BAR);
+    ASSERT_EQ(ann->GetDisplayState(), CHAT_BAR);
+    EXPECT_EQ(bo->GetX() - ann->GetX(), CHAT_BAR_WIDTH);
+}
+
 TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
     // The refusal tab: a listed name, the own name and a full list send nothing.
     CNameListMsg list;
@@ -275,6 +309,30 @@ TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
     for (const char* name : {"Mira", "Mira", "Me"}) AddName(name);
     EXPECT_EQ(m_list->LoggedNames(), (std::vector<std::string>{"Mira"}));
     EXPECT_TRUE(Sent().empty());
+}
+
+// A chat's log button changes the logged names under the options' logged
+// tab: the bar stays on the name chosen, which Remove takes, and goes when
+// that name goes.
+TEST_F(OneToOnePlayerTest, TheOptionsSelectionStaysOnItsName) {
+    for (const char* name : {"Ann", "Bo", "Cy", "Dee"}) m_list->AddLoggedName(name);
+    m_options->Open();
+    m_driver.Frame();
+    const auto rowY = [](int row) { return 150 + 125 + 17 * row; };
+    qmtest::PlayerClick(m_driver, 0, 250 + 110, 150 + 35);  // the logged tab
+    qmtest::PlayerClick(m_driver, 0, 250 + 50, rowY(1));    // "Bo"
+    ASSERT_EQ(m_options->GetSelectedName(), "Bo");
+    m_list->RemoveLoggedName("Ann");
+    m_driver.Frame();
+    EXPECT_EQ(m_options->GetSelectedRow(), 0);
+    qmtest::PlayerClickButton(m_driver, m_options->Button("1V1CHAT_REMOVE_BUTTON_2"));
+    EXPECT_EQ(m_list->LoggedNames(), (std::vector<std::string>{"Cy", "Dee"}));
+    // Chosen, then gone: nothing stays chosen.
+    qmtest::PlayerClick(m_driver, 0, 250 + 50, rowY(0));  // "Cy"
+    m_list->RemoveLoggedName("Cy");
+    m_driver.Frame();
+    EXPECT_EQ(m_options->GetSelectedRow(), -1);
+    EXPECT_EQ(m_options->GetSelectedName(), "");
 }
 
 // ---- The messenger ----
@@ -433,6 +491,44 @@ TEST_F(MessengerPlayerTest, EachRequestsBoxAnswersItsOwnPlayer) {
     answer("Bo", true);
     EXPECT_EQ(Asked(), (std::vector<Bytes>{refused("Cy"), accepted("Bo")}));
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The server's updates rebuild the rows while the player answers the
+// dialog: the buddy chosen is deleted, not the one that came to its row;
+// a buddy gone meanwhile is deleted by nobody.
+TEST_F(MessengerPlayerTest, TheDialogActsOnTheBuddyChosenWhateverRowItMovedTo) {
+    auto entry = std::make_unique<CSceneEntryMsg>(MSG_SCENE_ENTRY_108);
+    entry->Set("x", "x", 2000001, 0);
+    PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_ENTRY_108, std::move(entry), nullptr);
+    m_driver.Frame();
+    struct Case {
+        int32_t row;
+        const char* removed;
+        std::vector<Bytes> asked;
+    };
+    // Rows: Zero, a, b, x, One, c; then Zero, b, x, One, c.
+    const Case cases[] = {{2, "a", {Request(55, 5) + Text("b") + Bytes{0}}}, {2, "x", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        // The player right-clicks the row and picks the menu's second
+        // item, deleting the buddy.
+        qmtest::PlayerClick(m_driver, 1, 150, RowY(c.row));
+        m_driver.Frame();
+        ASSERT_EQ(m_window->GetMenuKind(), 1);
+        qmtest::PlayerClick(m_driver, 0, 160, RowY(c.row) + 34 + 15 + 5);
+        m_driver.Frame();
+        ASSERT_EQ(m_edit->GetMode(), 7);
+        // Before OK, the server reports a buddy gone: the rows move up.
+        auto gone = std::make_unique<CSceneTextMsg>(MSG_SCENE_TEXT);
+        std::strcpy(gone->m_text1, c.removed);
+        PostMessageToPort(0, m_window->GetPort(), 0, MSG_SCENE_TEXT, std::move(gone), nullptr);
+        m_driver.Frame();
+        CButton* ok = m_edit->Button("QMMEDITWIN_OK_BUTTON");
+        ASSERT_NE(ok, nullptr);
+        qmtest::PlayerClickButton(m_driver, ok);
+        m_driver.Frame(2);
+        EXPECT_EQ(Asked(), c.asked);
+    }
 }
 
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {

@@ -67,6 +67,33 @@ TEST_F(TjsRoomFixture, TheListKeepsKeysDescendingAndJoinsTheClickedRoom) {
     EXPECT_EQ(list->GetSelectedRoom(), -1);
 }
 
+// A fresh list that comes while a join is on its way takes the choice away:
+// the refusal after it leaves JOIN off, and CREATE never stays locked.
+TEST_F(TjsRoomFixture, ARefusalAfterAFreshListLeavesCreateFree) {
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    TjsRoom(list, 1, "one", 5);
+    m_driver.Click(0, 100 + 200, 60 + 35 + 10);
+    m_driver.Frame();
+    ASSERT_EQ(list->GetSelectedRoom(), 1);
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    ClickChild(list, "TJS_ROOMLIST_REFRESH_BUTTON");
+    Sent();
+    Post(list, std::make_unique<CSignalMsg>(MSG_ROOM_LIST_RESET));
+    TjsRoom(list, 1, "one", 5);
+    Result(list, MSG_JOIN_ROOM_ANSWER, 0);  // refused
+    EXPECT_FALSE(Child(list, "TJS_ROOMLIST_JOIN_BUTTON")->IsInputOn());
+    EXPECT_TRUE(Child(list, "TJS_ROOMLIST_CREATE_BUTTON")->IsInputOn());
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Child(list, "TJS_ROOMLIST_CREATE_BUTTON")->IsInputOn());
+    // The room picked again joins.
+    m_driver.Click(0, 100 + 200, 60 + 35 + 10);
+    m_driver.Frame();
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kJoinHead + Bytes{1, 0}}));
+}
+
 // A record of another type than its id carries is let go unread, and reported.
 TEST_F(TjsRoomFixture, ARecordOfAnotherTypeIsReportedUnread) {
     auto* list = Add<CTJSRoomListWindow>();
@@ -280,9 +307,9 @@ TEST_F(TjsRoomFixture, ReturnSendsTheChatAndTheMenuNeverOpensOnTheOwnRow) {
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kLobby, 3, 5} + Text("again")}));
-    // Rows of 32 pixels from 33: Ann, then Me.
-    const int32_t rowY = 60 + 33 + 10;
-    m_driver.Click(1, 100 + 60, rowY + 32);  // own row, right button
+    // Rows of 31 pixels from 35: Ann, then Me.
+    const int32_t rowY = 60 + 35 + 10;
+    m_driver.Click(1, 100 + 60, rowY + 31);  // own row, right button
     m_driver.Frame();
     EXPECT_FALSE(room->IsMenuShown());
     EXPECT_TRUE(room->MenuTarget().empty());
@@ -298,6 +325,23 @@ TEST_F(TjsRoomFixture, ReturnSendsTheChatAndTheMenuNeverOpensOnTheOwnRow) {
     m_driver.Frame();
     EXPECT_FALSE(room->IsMenuShown());
     EXPECT_TRUE(Sent().empty());
+}
+
+// A click anywhere on a member's drawn row, its top as its name, shades
+// that member and not the one above.
+TEST_F(TjsRoomFixture, AClickOnAMembersRowPicksThatMember) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    for (int i = 0; i < 6; ++i) Member(room, ("p" + std::to_string(i)).c_str(), 0);
+    for (int k = 0; k < 6; ++k)
+        for (int32_t dy : {1, 23}) {
+            const int32_t y = 60 + 35 + 31 * k + dy;
+            m_driver.MoveTo(100 + 60, y);
+            m_driver.Frame();
+            m_driver.Click(0, 100 + 60, y);
+            m_driver.Frame();
+            EXPECT_EQ(room->MenuTarget(), "p" + std::to_string(k)) << "row " << k << " + " << dy;
+        }
 }
 
 // A room holds sixteen players: member lists bringing twenty new names keep

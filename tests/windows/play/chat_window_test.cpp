@@ -287,11 +287,23 @@ TEST_F(ChatWindowTest, AClickOnTheWindowTypesIntoTheFieldOnItsSide) {
     EXPECT_FALSE(m_input->IsActiveFlag());
 }
 
+// The chat macros as the chat sees them: opened through their own Open.
+struct ChatMacros : uitest::TestWindow, IChatMacros {
+    ChatMacros() : TestWindow("CChatMacroWindow") {}
+    int opened = 0;
+    void Open() override { ++opened; }
+    bool CanUseMacro() override { return true; }
+    const char* GetMacro(int32_t) override { return ""; }
+    void LoadChatMacros() override {}
+};
+
+// The buttons find the windows by the names the windows register under.
 TEST_F(ChatWindowTest, TheButtonsOpenTheirWindowsWhenThereAreAny) {
     auto* emoticons = m_driver.Add(new uitest::TestWindow("EmoticonWindow"));
     emoticons->Hide();
-    auto* messenger = m_driver.Add(new uitest::TestWindow("QMMessengerWindow"));
+    auto* messenger = m_driver.Add(new uitest::TestWindow("QMMessenger"));
     messenger->Hide();
+    auto* macros = m_driver.Add(new ChatMacros);
     m_driver.Frame();
     ClickOn(m_chat->GetEmoticonButton());
     EXPECT_TRUE(emoticons->IsDrawOn());
@@ -301,6 +313,8 @@ TEST_F(ChatWindowTest, TheButtonsOpenTheirWindowsWhenThereAreAny) {
     EXPECT_TRUE(messenger->IsDrawOn());
     ClickOn(m_chat->GetMessengerButton());
     EXPECT_FALSE(messenger->IsDrawOn());
+    ClickOn(m_chat->GetMacroButton());
+    EXPECT_EQ(macros->opened, 1);
     // The memo button with no memo window: nothing happens.
     ClickOn(m_chat->GetMemoButton());
 }
