@@ -519,7 +519,7 @@ void CEventScript::SetFieldCharsOn(bool on) {
     if (!g_pCharMgr) return;
     for (CCharMgr::ChildNode* n = g_pCharMgr->Children().First(); n != g_pCharMgr->Children().End();
          n = n->m_pNext)
-        if (auto* c = dynamic_cast<CChar*>(static_cast<CMsgObject*>(n->m_pData))) {
+        if (auto* c = dynamic_cast<CChar*>(static_cast<CMsgObject*>(n->m_pData)); c && !c->m_lookOnly) {
             c->SetDrawOn(on);
             if (CCharController* controller = c->GetController()) controller->SetUpdateOn(on);
         }

@@ -89,7 +89,10 @@ protected:
     CChar* MakeSpeaker(uint32_t id) {
         if (!g_pCharMgr) return nullptr;
         CChar* made = g_pCharMgr->CreateCharAt(id, id, -1, 0, 0, CHAR_KIND_PLAYER, -1);
-        if (made) made->SetDrawOn(false);
+        if (made) {
+            made->m_lookOnly = 1;
+            made->SetDrawOn(false);
+        }
         m_madeId = made ? made->GetCharId() : 0;
         return made;
     }

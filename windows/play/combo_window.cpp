@@ -4,7 +4,6 @@
 #include <string>
 
 #include "anim/ani_object.h"
-#include "core/input_mgr.h"
 #include "data/text_format.h"
 #include "data/text_tables.h"
 #include "graphics/display_settings.h"
@@ -178,7 +177,7 @@ bool CComboWindow::Update() {
 int32_t CComboWindow::HitTestCombo() {
     if (!IsDrawOn()) return -1;
     int32_t x = 0, y = 0;
-    if (g_pInputMgr && g_pInputMgr->IsButtonHeld(0)) {
+    if (GetPressedButton() == 0) {
         x = m_x + m_pressX;
         y = m_y + m_pressY;
     } else {

@@ -6,7 +6,6 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
-#include "core/input_mgr.h"
 #include "data/data_table.h"
 #include "data/item_table_mgr.h"
 #include "data/text_tables.h"
@@ -291,7 +290,7 @@ int32_t CItemEquipWindow::ComputeHovered() {
     bool anyWorn = false;
     for (int32_t i = 0; i < EQUIP_INDEXES && !anyWorn; ++i) anyWorn = ItemAtIndex(i) != nullptr;
     int32_t mx = WindowMouseX(), my = WindowMouseY();
-    const bool held = g_pInputMgr && (g_pInputMgr->IsButtonHeld(0) || g_pInputMgr->IsButtonHeld(1));
+    const bool held = OwnPressLasts(this, ITEM_DRAG_FROM_EQUIPMENT);
     if (held) {
         mx = m_x + m_pressOffsetX;
         my = m_y + m_pressOffsetY;

@@ -6,7 +6,6 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
-#include "core/input_mgr.h"
 #include "core/util.h"
 #include "data/premium_item_mgr.h"
 #include "data/slot_object_mgr.h"
@@ -42,10 +41,6 @@ constexpr int32_t kFooterY = 191, kBagCountCentre = 63, kLoadCentre = 173, kMone
 constexpr int32_t kTitleX = 316, kTitleY = 3, kButtonsY = 13, kShopX = 264;
 constexpr int32_t kScrollX1 = 328, kScrollY1 = 28, kScrollX2 = 340, kScrollY2 = 190;
 constexpr uint8_t kColourClassFirst = 4;
-
-bool ButtonHeld() {
-    return g_pInputMgr && (g_pInputMgr->IsButtonHeld(0) || g_pInputMgr->IsButtonHeld(1));
-}
 
 CItemObject* ItemOf(CSlotObjectMgr* container, uint32_t handle) {
     return container && handle ? dynamic_cast<CItemObject*>(container->FindChild(handle)) : nullptr;
@@ -205,7 +200,7 @@ int32_t CItemInventoryWindow::ComputeHovered() {
     CSlotObjectMgr* container = Container();
     if (!container || container->Children().Count() == 0) return -1;
     int32_t mx = WindowMouseX(), my = WindowMouseY();
-    if (ButtonHeld()) {
+    if (OwnPressLasts(this, ITEM_DRAG_FROM_INVENTORY)) {
         mx = m_x + m_pressX;
         my = m_y + m_pressY;
     } else {
@@ -365,7 +360,7 @@ void CItemInventoryWindow::UpdateHints() {
 }
 
 void CItemInventoryWindow::AutoScroll() {
-    if (!ButtonHeld()) return;
+    if (!OwnPressLasts(this, ITEM_DRAG_FROM_INVENTORY)) return;
     const uint32_t now = plat::timeGetTime();
     if (now - m_lastScroll < INVENTORY_SCROLL_STEP_MS) return;
     CItemIcon* item = GetItemAt(m_hovered);

@@ -42,6 +42,13 @@ uint32_t CreatePanelWindow(CBaseWindow* window, const char* name, const char* pi
     return image;
 }
 
+bool OwnPressLasts(const CBaseWindow* window, uint32_t dragFrom) {
+    if (window->GetPressedButton() >= 0) return true;
+    ICursorObject* cursor = WindowCursor();
+    auto* carried = dynamic_cast<CItemIcon*>(cursor ? cursor->GetHeldObject() : nullptr);
+    return carried && carried->GetDragState() == 1 && carried->GetDragMode() == dragFrom;
+}
+
 bool DragItemOrWindow(CBaseWindow* window, CItemIcon* hovered, uint32_t dragFrom, CBaseWindow* scrollBar,
                       int32_t x, int32_t y) {
     if (hovered && window->GetPressedButton() == 0) {

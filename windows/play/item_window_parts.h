@@ -49,6 +49,11 @@ struct CTitleButtons {
 // not held on the screen, kind 0, double clicks as such. Returns the
 // picture's animation (0 for none).
 uint32_t CreatePanelWindow(CBaseWindow* window, const char* name, const char* picture);
+// Whether a press the window took lasts: until its release, and once it
+// became the drag of the item it pressed (begun from the window as
+// dragFrom) until the cursor lets that item go. A button held since a press
+// on another window is not the window's: its rows follow the pointer.
+bool OwnPressLasts(const CBaseWindow* window, uint32_t dragFrom);
 // A list row's item drag (a left press on the hovered item), or else the
 // window's own move: dragging the body frees it (mode 1). True when the
 // move was taken.

@@ -6,7 +6,6 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
-#include "core/input_mgr.h"
 #include "data/skill_table_mgr.h"
 #include "data/slot_object_mgr.h"
 #include "graphics/direct3d.h"
@@ -118,7 +117,7 @@ int32_t CQuickSlotWindow::ComputeHovered() {
     m_hovered = -1;
     UpdateRect();
     int32_t mx = WindowMouseX(), my = WindowMouseY();
-    if (g_pInputMgr && (g_pInputMgr->IsButtonHeld(0) || g_pInputMgr->IsButtonHeld(1))) {
+    if (OwnPressLasts(this, ITEM_DRAG_FROM_QUICK_SLOT)) {
         mx = m_x + m_pressOffsetX;
         my = m_y + m_pressOffsetY;
     } else if (!HitTest(mx, my)) {

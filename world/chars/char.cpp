@@ -57,7 +57,7 @@ bool CChar::Create() {
     m_bodySize = 1.5f;
     m_info[0] = m_info2[0] = m_signText[0] = 0;
     m_resourceValue = -1;
-    m_signHover = m_alwaysVisible = m_reportFlag = m_attackable = 0;
+    m_signHover = m_alwaysVisible = m_lookOnly = m_reportFlag = m_attackable = 0;
     m_clubName[0] = m_clubTitle[0] = 0;
     m_emoteTimeLeft = 0;
     m_pEmote.reset();

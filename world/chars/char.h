@@ -193,6 +193,9 @@ public:
     char m_signText[CHAR_SIGN_SIZE] = {};
     uint8_t m_signHover = 0;
     uint8_t m_alwaysVisible = 0;
+    // Made only to lend an event's line its look and name: never shown on
+    // the field, not even when the event shows the field's characters.
+    uint8_t m_lookOnly = 0;
     uint8_t m_reportFlag = 0;  // the character reports its position (the manager sets it)
     char m_clubName[CHAR_TEXT_SIZE] = {};
     char m_clubTitle[CHAR_TEXT_SIZE] = {};

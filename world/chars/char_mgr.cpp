@@ -588,7 +588,9 @@ bool CCharMgr::Update() {
 
 void CCharMgr::RefreshCharDisplay() {
     ForEachChar([](CChar* c) {
-        if (!c->IsDrawOn()) return;  // an event may hide the field's characters
+        // An event may hide the field's characters; one made to lend a line
+        // its look is never there.
+        if (!c->IsDrawOn() || c->m_lookOnly) return;
         // The option first: with it off, as it mostly is, no character's kind is looked at.
         if (g_options.GetByte(OPT_HIDE_MERCHANTS))
             if (auto* npc = dynamic_cast<CNpcChar*>(c); npc && npc->IsUserShopMerchant()) return;

@@ -1,0 +1,78 @@
+// The item windows while the button is held after a press on another
+// window: they follow the pointer (nothing of theirs is under it), not the
+// row the pointer last rested on there.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/windows/play/items_fixture.h"
+#include "ui/button.h"
+#include "ui/scroll_bar.h"
+#include "windows/play/item_equip_window.h"
+#include "windows/play/item_inventory_window.h"
+
+namespace {
+
+using namespace itemwin;
+
+// Where the windows stand: apart, none over another.
+constexpr int32_t kBagX = 100, kBagY = 100;
+constexpr int32_t kEquipX = 460, kEquipY = 50;
+
+class PressElsewhereTest : public ItemsFixture {
+protected:
+    void SetUp() override {
+        ItemsFixture::SetUp();
+        m_bag = Hud<CItemInventoryWindow>(HUD_INVENTORY);
+        m_equip = Hud<CItemEquipWindow>(HUD_EQUIP);
+        ASSERT_TRUE(m_bag && m_equip);
+        m_bag->Open();
+        for (int mode = 0; mode < 4; ++mode) m_bag->GetSortButton(mode)->SetImage(40, 14, "");
+        m_bag->SetPosition(kBagX, kBagY);
+        m_equip->Open();
+        m_equip->SetPosition(kEquipX, kEquipY);
+        // Eight items in the bag, two rows more than it shows; a hat worn.
+        const Row rows[] = {kSword, kShield, kPotion, kHerb, kGem, kRing, kRing2, kHat};
+        for (int32_t n = 0; n < 8; ++n) ASSERT_TRUE(Put(rows[n], 8 - n));
+        ASSERT_TRUE(Wear(kHat));
+        m_equip->RefreshEquipment();
+        m_bag->RefreshItems();
+        m_driver.Frame();
+        Sent();
+    }
+    // A bag row's middle and the equipment's first row's.
+    static int32_t BagRowY(int32_t row) { return kBagY + 35 + 25 * row + 12; }
+    static constexpr int32_t kBagRowX = kBagX + 50;
+    static constexpr int32_t kEquipRowX = kEquipX + 100, kEquipRowY = kEquipY + 25 + 10;
+    // The drag that is going on put down where nothing takes it, and the
+    // button let go.
+    void LetGo(int32_t x, int32_t y) {
+        if (auto* held = dynamic_cast<CItemIcon*>(m_driver.Cursor().GetHeldObject())) held->CancelDrag();
+        m_driver.Cursor().m_held.Assign(nullptr);
+        m_driver.Release(0, x, y);
+        m_driver.Frame();
+    }
+
+    CItemInventoryWindow* m_bag = nullptr;
+    CItemEquipWindow* m_equip = nullptr;
+};
+
+// The pointer rests on a row of the bag, then goes on to the equipment,
+// presses its worn item and carries it off: the bag's hovered row (which
+// its hint and its auto-scroll read) follows the pointer, which is not over
+// the bag, not the row it last rested on.
+TEST_F(PressElsewhereTest, TheBagDoesNotFollowItsLastRowWhileTheEquipmentsPressIsHeld) {
+    m_bag->GetScrollBar()->SetScrollPos(1);
+    m_driver.MoveTo(kBagRowX, BagRowY(0));
+    m_driver.Frame(2);
+    ASSERT_EQ(m_bag->GetHovered(), 1) << "the row rested on";
+    m_driver.Press(0, kEquipRowX, kEquipRowY);
+    m_driver.Frame();
+    m_driver.MoveTo(kEquipRowX + 20, kEquipRowY + 40);
+    m_driver.Frame(3);
+    ASSERT_TRUE(m_driver.Input().IsButtonHeld(0));
+    EXPECT_EQ(m_bag->GetHovered(), -1);
+    LetGo(kEquipRowX + 20, kEquipRowY + 40);
+}
+
+}  // namespace
