@@ -525,7 +525,8 @@ bool CPetAlbumViewWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
 }
 
 bool CPetAlbumViewWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
-    if (control) return CBaseWindow::OnKeyDown(key, control);
+    // Keys typed after a click elsewhere belong to that window, not the album.
+    if (control || !IsActive()) return CBaseWindow::OnKeyDown(key, control);
     if (m_listOpen) {
         if (key == plat::VK_ESCAPE) CloseAlbumList(false);
         return false;
