@@ -235,6 +235,20 @@ TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     reread.ScanIndexFiles();
     CAlbumEntry entry;
     EXPECT_FALSE(reread.GetEntry(kViewOwn, last, entry)) << "the index no longer names it";
+
+    // Paging on while the question is open: OK deletes the picture it asked
+    // about, not the one shown now.
+    GoTo(0);
+    const std::string first = m_view->GetPictureNames()[0], second = m_view->GetPictureNames()[1];
+    Key(plat::VK_DELETE);
+    ASSERT_TRUE(box->IsDrawOn());
+    Key(plat::VK_DOWN);
+    ASSERT_EQ(m_view->GetIndex(), 1);
+    ClickControl(box->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetPictureNames(), std::vector<std::string>{second});
+    EXPECT_FALSE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + first));
+    EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + second));
 }
 
 // Every file outside the player's album folder, with its bytes.
