@@ -276,6 +276,8 @@ bool CPetAlbumViewWindow::DeleteCurrentPicture() {
 void CPetAlbumViewWindow::AskDelete() {
     CMessageBox* box = GetDeleteBox();
     if (!box || m_index < 0 || m_index >= GetPictureCount()) return;
+    m_deleteAlbum = m_album;
+    m_deleteName = m_names[size_t(m_index)];
     box->ClearText();
     box->AddText(GetTableText(kTexts, kDeleteQuestionRow), kWhite);
     box->SetPosition(m_x + (ImageWidth() - box->ImageWidth()) / 2,
@@ -394,7 +396,13 @@ bool CPetAlbumViewWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         if (msg->m_eventId != MESSAGE_BOX_ANSWER || msg->m_senderId != ALBUM_DELETE_BOX_KIND) continue;
         if (CMessageBox* box = GetDeleteBox()) box->Hide();
-        if (msg->m_extra != 0 && DeleteCurrentPicture()) LoadCurrentPicture();
+        const std::string album = std::move(m_deleteAlbum), asked = std::move(m_deleteName);
+        m_deleteAlbum.clear();
+        m_deleteName.clear();
+        const auto found = std::find(m_names.begin(), m_names.end(), asked);
+        if (msg->m_extra == 0 || album != m_album || found == m_names.end()) continue;
+        m_index = int32_t(found - m_names.begin());
+        if (DeleteCurrentPicture()) LoadCurrentPicture();
     }
     return true;
 }
@@ -525,7 +533,8 @@ bool CPetAlbumViewWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
 }
 
 bool CPetAlbumViewWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
-    if (control) return CBaseWindow::OnKeyDown(key, control);
+    // Keys typed after a click elsewhere belong to that window, not the album.
+    if (control || !IsActive()) return CBaseWindow::OnKeyDown(key, control);
     if (m_listOpen) {
         if (key == plat::VK_ESCAPE) CloseAlbumList(false);
         return false;

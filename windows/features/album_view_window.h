@@ -103,6 +103,9 @@ private:
     std::string m_album;
     std::vector<std::string> m_names;
     int32_t m_index = 0;
+    // The picture the delete question asks about: paging on while it is
+    // open does not change what OK deletes.
+    std::string m_deleteAlbum, m_deleteName;
     std::unique_ptr<CDib> m_picture;
     bool m_pictureFailed = false;
     std::unique_ptr<CAniObject> m_digits[10];

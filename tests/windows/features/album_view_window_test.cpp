@@ -184,6 +184,31 @@ TEST_F(AlbumViewTest, KeysPageThroughTheAlbum) {
     }
 }
 
+// Once the player has clicked elsewhere, the keys are no longer the album's:
+// Backspace or Delete typed for another window must not ask to delete a
+// picture, nor the arrows page. A click on the album takes them back.
+TEST_F(AlbumViewTest, KeysReachTheAlbumOnlyWhileItIsActive) {
+    Store(kViewOwn, 3);
+    Open();
+    ASSERT_TRUE(m_view->IsActive());
+    // A corner of the screen that neither the album nor its buttons cover.
+    ASSERT_FALSE(m_view->HitTest(2, 2));
+    m_driver.Click(0, 2, 2);
+    m_driver.Frame();
+    ASSERT_FALSE(m_view->IsActive());
+    for (uint8_t key : {plat::VK_DOWN, plat::VK_NEXT, plat::VK_DELETE}) Key(key);
+    m_driver.Key(0x0E, plat::VK_BACK);
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetIndex(), 0);
+    EXPECT_FALSE(m_view->GetDeleteBox()->IsDrawOn());
+
+    Click("ALBUM_VIEW_RIGHT_BUTTON");
+    ASSERT_TRUE(m_view->IsActive());
+    EXPECT_EQ(m_view->GetIndex(), 1);
+    Key(plat::VK_DOWN);
+    EXPECT_EQ(m_view->GetIndex(), 2);
+}
+
 TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     Store(kViewOwn, 3);
     Open();
@@ -210,6 +235,20 @@ TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     reread.ScanIndexFiles();
     CAlbumEntry entry;
     EXPECT_FALSE(reread.GetEntry(kViewOwn, last, entry)) << "the index no longer names it";
+
+    // Paging on while the question is open: OK deletes the picture it asked
+    // about, not the one shown now.
+    GoTo(0);
+    const std::string first = m_view->GetPictureNames()[0], second = m_view->GetPictureNames()[1];
+    Key(plat::VK_DELETE);
+    ASSERT_TRUE(box->IsDrawOn());
+    Key(plat::VK_DOWN);
+    ASSERT_EQ(m_view->GetIndex(), 1);
+    ClickControl(box->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetPictureNames(), std::vector<std::string>{second});
+    EXPECT_FALSE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + first));
+    EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + second));
 }
 
 // Every file outside the player's album folder, with its bytes.
