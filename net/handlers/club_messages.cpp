@@ -146,6 +146,11 @@ void ClubInfo(CPacketReader& body) {
         info.m_value14 = body.GetWord();
     }
     if (body.Failed()) return;
+    // The fight club's manager keeps the club's master and the lock of its
+    // club entry; the record below goes on to the club windows.
+    auto club = std::make_unique<CFightManagerClubMsg>();
+    CopyRecordText(club->m_master, info.m_text2);
+    club->m_locked = (info.m_value11 & CLUB_OPTION_CVC_LOCKED) != 0 ? 1 : 0;
     if (info.m_mode == 0) {
         // Opened when made: one the player already has keeps its place and state.
         const bool made = !FindServerWindow(CLUB_JOIN_WINDOW);
@@ -159,7 +164,7 @@ void ClubInfo(CPacketReader& body) {
         PostToWindowMgr(std::move(record));
     }
     if (FindOrCreateServerWindow(FIGHT_MANAGER_WINDOW, true))
-        PostToWindow(FIGHT_MANAGER_WINDOW, std::make_unique<CSignalMsg>(MSG_FIGHT_MANAGER_REFRESH));
+        PostToWindow(FIGHT_MANAGER_WINDOW, std::move(club));
 }
 
 void PostFightEntry(const char* name, uint32_t flags, uint16_t value) {

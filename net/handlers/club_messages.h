@@ -8,7 +8,8 @@
 // |        | (made hidden when missing) and "Club_BaseWindow" (121)        |
 // | 6      | "Club_BaseWindow": a member left                              |
 // | 16     | club information: "Club_JoinWindow" (mode 0) or               |
-// |        | "Club_BaseWindow" (118), then "FightClub_Manager" refreshed   |
+// |        | "Club_BaseWindow" (118), then "FightClub_Manager" takes the   |
+// |        | master (the second name) and the club entry's lock            |
 // | 17     | the fight club team list (119)                                |
 // | 20     | dated notices, the notice text, the deposit log               |
 // | 21     | "Club_BaseWindow": a member's values                          |
@@ -40,6 +41,10 @@ enum : uint8_t {
 inline constexpr int FORTRESS_TEXT_TABLE = 14;
 inline constexpr int FORTRESS_TEXT_FIRST_ROW = 647;
 inline constexpr int FORTRESS_TEXT_SECOND_ROW = 648;
+// The club information (16) names the club's master as its second name; bit
+// 0 of its option byte (whose bits 1 and 2 are the dissolution's and the
+// vote's) locks the club's entry to the fight club.
+inline constexpr uint8_t CLUB_OPTION_CVC_LOCKED = 0x01;
 // Club creation sends one more byte from this client version on.
 inline constexpr uint16_t CLUB_MAKE_SECOND_BYTE_VERSION = 191;
 

@@ -283,6 +283,15 @@ public:
     uint16_t m_value = 0;
 };
 
+// "FightClub_Manager": the club's master and the lock of its club entry, as
+// the club information gives them.
+class CFightManagerClubMsg : public CMsgPayload {
+public:
+    CFightManagerClubMsg() : CMsgPayload(MSG_FIGHT_MANAGER_REFRESH) {}
+    char m_master[WINDOW_TEXT_SIZE] = {};
+    uint8_t m_locked = 0;
+};
+
 // "FightClub_Config": updates or inserts a member (kind 4 is ignored there).
 class CFightConfigMemberMsg : public CMsgPayload {
 public:

@@ -24,6 +24,7 @@
 #include "tests/app/message_chain.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
+#include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
 #include "windows/community/tjs_room_windows.h"
 #include "windows/features/cooking_windows.h"
@@ -71,6 +72,31 @@ CEventLogWindow* EventLog() {
 CFortressBoardWin* Board() {
     return FindWindow<CFortressBoardWin>(FORTRESS_BOARD_WINDOW_NAME);
 }
+CFightClubManager* FightManager() {
+    return FindWindow<CFightClubManager>(FIGHT_MANAGER_WINDOW_NAME);
+}
+
+// The sample club's information as the local server sends it to Ardent, a
+// member, with the master and the option byte given.
+std::vector<uint8_t> LanternInfo(const char* master, uint8_t options) {
+    CClubInfoMsg info;
+    info.m_a = 1;
+    info.m_mode = 3;
+    CopyRecordText(info.m_text1, "Lantern");
+    CopyRecordText(info.m_text2, master);
+    info.m_value1 = 420;
+    info.m_value4 = 4;
+    info.m_value5 = 4;
+    info.m_value6 = 3;
+    info.m_value7 = 1;
+    info.m_value8 = 255;
+    CopyRecordText(info.m_text5, "Welcome to Lantern.");
+    info.m_value9 = 0xFFFFFFFF;
+    info.m_value11 = options;
+    info.m_value12 = 7;
+    return WriteClubInfo(info);
+}
+
 CGambamboWin* Gambambo() {
     return FindWindow<CGambamboWin>("GAMBAMBO_WIN");
 }
@@ -181,6 +207,23 @@ std::vector<ChainCase> CommunityChainCases(ChainState& s) {
         {36, "the keeper's gambambo invitation in the game request box (group 1, sub-code 0)",
          [] { return CMessageWriter(SERVER_MINI_GAME).PutByte(1).PutByte(0).PutDword(kKeeperId).Take(); },
          [] { return Shown(RequestBox()) && Overlays()->GetPendingAnswerId() == kKeeperId; }},
+        // The club information names the club's master and locks or frees
+        // its entry to the fight club: the manager offers "With the club" to
+        // the master of an unlocked club alone, whoever the member list puts
+        // first (the server's names Tester; the player is Ardent).
+        {67, "the club information names Ardent the master: the club entry is his (sub-code 16)",
+         [] { return LanternInfo("Ardent", 0); },
+         [] { return FightManager() && FightManager()->CvcAllowed(); },
+         [] { ASSERT_NE(FightManager(), nullptr); }},
+        {67, "the club information locks the fight club's club entry (option bit 0)",
+         [] { return LanternInfo("Ardent", CLUB_OPTION_CVC_LOCKED); },
+         [] { return FightManager() && FightManager()->IsCvcLocked() && !FightManager()->CvcAllowed(); }},
+        {67, "the club information names Tester the master again, the entry unlocked",
+         [] { return LanternInfo("Tester", 0); },
+         [] {
+             return FightManager() && FightManager()->GetClubMaster() == "Tester" &&
+                    !FightManager()->IsCvcLocked();
+         }},
         // The fight club's notice on the game screen: a text banner, then
         // the score board from its start to its end.
         {35, "the fight-club notice's text banner",

@@ -551,6 +551,7 @@ TEST_F(WindowMessages, ClubWritersReadBack) {
     info.m_a = 3;
     info.m_mode = 1;
     std::strcpy(info.m_text1, "Lantern");
+    std::strcpy(info.m_text2, "Tester");
     std::strcpy(info.m_text5, "We light the way.");
     info.m_value1 = 420;
     info.m_value4 = 4;
@@ -574,6 +575,18 @@ TEST_F(WindowMessages, ClubWritersReadBack) {
     EXPECT_EQ(readInfo->m_value11, 6u);
     EXPECT_EQ(readInfo->m_value12, 26u);
     EXPECT_EQ(readInfo->m_value14, 9u);
+    // The fight club's manager takes the second name as the master; bit 0 of
+    // the option byte (6 here) would lock the club entry.
+    const auto* manager = Record<CFightManagerClubMsg>("FightClub_Manager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_STREQ(manager->m_master, "Tester");
+    EXPECT_EQ(manager->m_locked, 0);
+    Fresh(true);
+    info.m_value11 = 7;
+    Dispatch(SERVER_CLUB, body(WriteClubInfo(info)));
+    manager = Record<CFightManagerClubMsg>("FightClub_Manager");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->m_locked, 1);
 
     Fresh(true);
     Without({"Club_BaseWindow"});

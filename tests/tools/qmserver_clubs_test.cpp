@@ -75,6 +75,7 @@ TEST_F(ServerClubsTest, AMemberGetsTheClubAndItsMembers) {
                   i.m_a = 4;
                   i.m_mode = 1;
                   std::strcpy(i.m_text1, "Lantern");
+                  std::strcpy(i.m_text2, "Ardent");  // the master
                   i.m_value1 = 420;
                   i.m_value4 = 3;
                   i.m_value5 = 3;

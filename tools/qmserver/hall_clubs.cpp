@@ -633,6 +633,13 @@ private:
         info.m_a = club.number;
         info.m_mode = grade;
         CopyRecordText(info.m_text1, club.name.c_str());
+        // The second name is the master's: the fight club's manager offers
+        // the club entry to him alone.
+        for (const Member& m : club.members)
+            if (m.grade == kMaster) {
+                CopyRecordText(info.m_text2, m.name.c_str());
+                break;
+            }
         info.m_value1 = club.points;
         info.m_value4 = uint16_t(std::min<size_t>(club.members.size(), 0xFFFF));
         info.m_value5 = uint32_t(club.members.size());

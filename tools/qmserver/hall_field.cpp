@@ -46,8 +46,8 @@ public:
         }
         if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
         const std::string line = ReadText(body);
-        if (body.Failed() ||
-            (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" && line != "+marks"))
+        if (body.Failed() || (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" &&
+                              line != "+marks" && line != "+move"))
             return Taken::No;
         hall.LogRequest(c, "14/0", line);
         if (!c.ready) return Taken::Yes;
@@ -66,6 +66,10 @@ public:
                       WriteServerQuestion(QUESTION_BOX_ID, "Shall the keeper light the lamps?", "yes", "no"));
         } else if (line == "+marks") {
             hall.Send(c, WriteChatLine(KIND_NOTICE, 0, STRAY_MARKS_LINE));
+        } else if (line == "+move") {
+            // A map change where the speaker stands, as a warp to his own tile.
+            c.ready = false;
+            hall.SendOwnCharAfterMapChange(c);
         } else {
             hall.Drop(c);
         }

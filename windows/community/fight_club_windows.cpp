@@ -19,7 +19,7 @@
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
-#include "windows/community/club_base_window.h"
+#include "windows/community/club_rules.h"
 #include "windows/community/lobby_parts.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -97,7 +97,6 @@ bool CFightClubManager::Create() {
     for (auto& section : m_figures) std::fill(std::begin(section), std::end(section), 0);
     m_amountA = m_amountB = 0;
     m_clubMaster.clear();
-    m_masterFromClub = 0;
     m_cvcLocked = 0;
     CButton* close = MakeChildButton(kManagerClose, this, FIGHT_SMALL_FRAME_ANI, 2);
     if (close) close->SetToolTip(true, GetTableText(kTexts, kRowClose), WINDOW_TOOLTIP_PARAM);
@@ -125,20 +124,11 @@ void CFightClubManager::SetAmounts(uint32_t a, uint32_t b) {
 
 void CFightClubManager::SetClubMaster(const char* name) {
     m_clubMaster = name ? name : "";
-    m_masterFromClub = 0;
-}
-
-std::string CFightClubManager::GetClubMaster() const {
-    if (!m_masterFromClub) return m_clubMaster;
-    const CClubBaseWindow* club = FindClubBaseWindow();
-    const char* master = club ? club->FindMasterName() : nullptr;
-    return master ? master : "";
 }
 
 bool CFightClubManager::CvcAllowed() const {
     const char* own = OwnName();
-    const std::string master = GetClubMaster();
-    return own && !master.empty() && master == own && m_cvcLocked == 0;
+    return own && !m_clubMaster.empty() && m_clubMaster == own && m_cvcLocked == 0;
 }
 
 bool CFightClubManager::SetPosition(int32_t x, int32_t y) {
@@ -175,13 +165,13 @@ bool CFightClubManager::ProcessMessages() {
                 }
                 break;
             case MSG_FIGHT_MANAGER_REFRESH:
-                // The member list that names the master comes to the club
-                // window after this refresh: the master is read when the
-                // entry is judged.
-                As<CSignalMsg>(msg);
-                m_clubMaster.clear();
-                m_masterFromClub = 1;
-                SetCvcLocked(0);
+                // The club information names the master and locks or frees
+                // the club entry.
+                if (auto* club = As<CFightManagerClubMsg>(msg)) {
+                    Terminate(club->m_master);
+                    SetClubMaster(club->m_master);
+                    SetCvcLocked(club->m_locked);
+                }
                 break;
             case lobby::LOBBY_MAP_RELEASED_EVENT:
                 Hide();

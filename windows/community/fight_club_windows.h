@@ -65,9 +65,8 @@ public:
     // The club request is allowed: the player is the club's master and the
     // club entry is not locked.
     bool CvcAllowed() const;
-    // The master's name given, or, once the club's refresh came, the master
-    // the club window lists now (its member list may come after the refresh).
-    std::string GetClubMaster() const;
+    const std::string& GetClubMaster() const { return m_clubMaster; }
+    bool IsCvcLocked() const { return m_cvcLocked != 0; }
 
 private:
     void Text(int32_t x, int32_t y, const char* text) const;
@@ -77,7 +76,6 @@ private:
     int32_t m_figures[2][4] = {};
     uint32_t m_amountA = 0, m_amountB = 0;
     std::string m_clubMaster;
-    uint8_t m_masterFromClub = 0;
     uint8_t m_cvcLocked = 0;
     CWeakRef m_buttons[3];  // close, single request, club request
 };

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/message.h"
 #include "net/handlers/window_records.h"
@@ -15,6 +18,8 @@
 #include "tests/windows/community/club_fixture.h"
 #include "ui/message_box.h"
 #include "windows/community/fight_club_config.h"
+#include "windows/community/fortress_board_win.h"
+#include "windows/community/tjs_room_windows.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 #include "world/map/map_windows.h"
@@ -175,45 +180,65 @@ TEST_F(FightClubFixture, ManagerSingleRequestAndTheClubRequestLock) {
     m_driver.Frame();
     EXPECT_TRUE(cvc->IsDrawOn());
     EXPECT_FALSE(cvc->IsInputOn());  // drawn, but locked until the player is the master
-    // The club's refresh names the master from the club window (the one the
-    // player's window set made), whose member list comes in the same frame
-    // through the window manager, as the server's club messages do.
-    CClubBaseWindow* club = FindClubBaseWindow();
-    ASSERT_NE(club, nullptr);
-    auto members = [&](std::vector<CClubMemberRecord> entries) {
-        ASSERT_TRUE(PostMessageTo(0, manager, 0, MSG_FIGHT_MANAGER_REFRESH,
-                                  std::make_unique<CSignalMsg>(MSG_FIGHT_MANAGER_REFRESH), nullptr));
+    // The club's information names the master and the club entry's lock;
+    // the member list, which the club window takes in the same frame, does
+    // not decide.
+    auto refresh = [&](const char* master, uint8_t locked, std::vector<CClubMemberRecord> entries) {
+        auto club = std::make_unique<CFightManagerClubMsg>();
+        std::strcpy(club->m_master, master);
+        club->m_locked = locked;
+        ASSERT_TRUE(PostMessageTo(0, manager, 0, MSG_FIGHT_MANAGER_REFRESH, std::move(club), nullptr));
         auto list = std::make_unique<CClubMemberListMsg>();
         list->m_count = uint16_t(entries.size());
         std::copy(entries.begin(), entries.end(), list->m_records);
         PostMessageToPort(0, m_driver.Mgr().GetPort(), 0, WM_MSG_CLUB_MEMBER_LIST, std::move(list), nullptr);
         m_driver.Frame(2);
     };
-    members({Entry("Me", 1), Entry("ann", 3)});
-    EXPECT_EQ(manager->GetClubMaster(), "Me");
-    EXPECT_TRUE(manager->CvcAllowed());
-    EXPECT_TRUE(cvc->IsInputOn());
-    manager->SetCvcLocked(1);
-    m_driver.Frame();
-    EXPECT_FALSE(cvc->IsInputOn());
-    members({Entry("Me", 3), Entry("ann", 1)});
-    EXPECT_FALSE(manager->CvcAllowed());
+    struct Case {
+        const char* what;
+        const char* master;
+        uint8_t locked;
+        std::vector<CClubMemberRecord> members;
+        bool allowed;
+    } cases[] = {
+        {"the master", "Me", 0, {Entry("Me", 1), Entry("ann", 3)}, true},
+        {"the master of a locked club", "Me", 1, {Entry("Me", 1), Entry("ann", 3)}, false},
+        {"another master, whom the list puts second", "ann", 0, {Entry("Me", 1), Entry("ann", 3)}, false},
+        {"the master before the list names him", "Me", 0, {}, true},
+        {"no master named", "", 0, {Entry("Me", 1)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refresh(c.master, c.locked, c.members);
+        EXPECT_EQ(manager->GetClubMaster(), c.master);
+        EXPECT_EQ(manager->CvcAllowed(), c.allowed);
+        EXPECT_EQ(cvc->IsInputOn(), c.allowed);
+        EXPECT_TRUE(cvc->IsDrawOn());
+    }
     Sent();
     ClickChild(manager, "FightClub_Manager_ReqPVP_BUTTON");
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5} + Npc(kNpc) + Bytes{9, 2, 0}}));
     EXPECT_FALSE(manager->IsVisibleInTree());
 }
 
-// A map change (the map's message to every window) closes the manager, the
-// picker and both waiting windows.
-TEST_F(FightClubFixture, AMapChangeClosesEveryFightClubWindow) {
-    std::vector<CBaseWindow*> windows = {Add<CFightClubManager>(), Add<CFightClubConfig>(),
-                                         Add<CFightClubWaitWin>(), Add<CFightClubCVCWaitWin>()};
+// A map change (the map's message to every window) closes each window that
+// hides on it: the fight club's manager, picker and both waiting windows,
+// the fortress board, the TJS lobby's list and its new-room form.
+TEST_F(FightClubFixture, AMapChangeClosesTheWindowsThatHideOnIt) {
+    const std::vector<CBaseWindow*> windows = {Add<CFightClubManager>(), Add<CFightClubConfig>(),
+                                               Add<CFightClubWaitWin>(), Add<CFightClubCVCWaitWin>(),
+                                               Add<CFortressBoardWin>(), Add<CTJSRoomListWindow>(),
+                                               Add<CTJSNewRoomWindow>()};
+    std::vector<std::pair<std::string, CWeakRef>> refs;
+    for (CBaseWindow* w : windows) refs.emplace_back(w->GetName(), CWeakRef(w));
     m_driver.Frame();
     for (CBaseWindow* w : windows) ASSERT_TRUE(w->IsVisibleInTree()) << w->GetName();
-    m_driver.Mgr().PostToAllWindows(mapwin::kMapReleasedEvent);
+    mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
     m_driver.Frame();
-    for (CBaseWindow* w : windows) EXPECT_FALSE(w->IsVisibleInTree()) << w->GetName();
+    for (auto& [name, ref] : refs) {
+        auto* w = ref.GetAs<CBaseWindow>();
+        EXPECT_FALSE(w && w->IsVisibleInTree()) << name;
+    }
 }
 
 TEST(FightClubNotice, CountSegments) {

@@ -14,6 +14,7 @@
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
+#include "world/map/map_windows.h"
 
 namespace {
 
@@ -281,6 +282,17 @@ TEST_F(DepositTest, ClosingSendsTheTwoCloseRequestsAndResetEmptiesTheList) {
     EXPECT_EQ(m_deposit->CountEntries(), 1);  // kept until the server removes it
     m_deposit->Reset();
     EXPECT_EQ(m_deposit->CountEntries(), 0);
+}
+
+// A map change (the map's message to every window) hides the shown window,
+// which closes the visit as its close button does.
+TEST_F(DepositTest, AMapChangeHidesTheWindowAndClosesTheVisit) {
+    Store(5, itemtest::kPotion);
+    ShowWindow();
+    mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
+    m_driver.Frame();
+    EXPECT_FALSE(m_deposit->IsDrawOn());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kNpcClose}));
 }
 
 TEST_F(DepositTest, TheOpenAndMoneyRequestsAreByteExact) {
