@@ -29,6 +29,21 @@
 
 CCharMgr* g_pCharMgr = nullptr;
 
+void SetPlayerItemWindowLocks(bool on) {
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    if (CCharController* controller = player ? player->GetController() : nullptr)
+        controller->SetItemWindowLocks(on);
+}
+
+bool ArePlayerItemsLocked() {
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    const CCharController* controller = player ? player->GetController() : nullptr;
+    if (!controller) return false;
+    for (uint8_t lock : controller->m_itemWindowLocks)
+        if (lock) return true;
+    return false;
+}
+
 CChar* PlayerChar() {
     return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
 }
