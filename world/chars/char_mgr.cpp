@@ -338,7 +338,8 @@ CChar* CCharMgr::PickCharAt(int32_t x, int32_t y, bool widen, float* distance, b
     int32_t winnerY = 0;
     ForEachChar([&](CChar* c) {
         CAniObject* ani = c->GetAniObject();
-        if (!ani || ani->m_hidden) return;
+        // A character the field does not draw is not pointed at either.
+        if (!ani || ani->m_hidden || !c->IsDrawOn()) return;
         if (c == m_pPlayer && !includePlayer) return;
         CCharData* data = c->GetData();
         if (c->GetKind() != CHAR_KIND_PLAYER && data && data->m_motion == MOTION_DEAD) return;
