@@ -588,11 +588,6 @@ void CGameScene::TakeSystemWindowChoice() {
 
 namespace {
 
-// The pointer over a window points at the window, not at the field behind it.
-bool PointerOverFieldWindow() {
-    return g_pWindowMgr && g_pWindowMgr->IsMouseOverWindow();
-}
-
 // The box (widened when small) still holds the mouse; the option byte pulls
 // the mouse to its centre.
 bool KeepInside(AniRect r, int32_t x, int32_t y, size_t snapOption) {
@@ -635,10 +630,6 @@ bool CGameScene::KeepPointedTarget(int32_t x, int32_t y) {
 void CGameScene::UpdatePointedTarget() {
     if (!g_pCharMgr || !g_pInputMgr) return;
     const int32_t x = g_pInputMgr->m_mouseX, y = g_pInputMgr->m_mouseY;
-    if (PointerOverFieldWindow()) {
-        m_pointedId = m_pointedKind = -1;
-        return;
-    }
     if (!KeepPointedTarget(x, y)) {
         if (ICursorObject* cursor = WindowCursor(); cursor && cursor->GetHeldObject()) return;
         float distance = 9999.0f;
@@ -667,9 +658,8 @@ void CGameScene::UpdateCursorTarget() {
     }
     // With no character or item pointed, a named placed object under the
     // mouse labels the cursor.
-    MapServerObject* placed = g_pInputMgr && !PointerOverFieldWindow()
-                                  ? PickPlacedObject(g_pInputMgr->m_mouseX, g_pInputMgr->m_mouseY)
-                                  : nullptr;
+    MapServerObject* placed =
+        g_pInputMgr ? PickPlacedObject(g_pInputMgr->m_mouseX, g_pInputMgr->m_mouseY) : nullptr;
     if (placed && placed->m_name[0])
         g_pCursor->SetPointed(placed->m_id, POINTED_KIND_EVENT_OBJECT);
     else

@@ -775,23 +775,6 @@ TEST_F(GameInputTest, AnItemTheServerDropsIsNamedWhenPointedAndPickedUpByTheKey)
     scene->UpdateCursorTarget();
     EXPECT_EQ(cursor.BuildLabel().m_text, "Healing potion");
 
-    // The pointer resting there on a window over the field points at the
-    // window: the item behind it is neither pointed nor named; the window
-    // gone, the item is named again.
-    const int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
-    auto* cover = m_driver.Add(new uitest::TestWindow("COVER", x - 50, y - 50, 100, 100));
-    cover->Show();
-    m_driver.MoveTo(x + 1, y);
-    ProgramFrame();
-    EXPECT_EQ((std::pair{scene->GetPointedId(), scene->GetPointedKind()}), (std::pair{-1, -1}));
-    EXPECT_EQ(cursor.BuildLabel().m_text, "");
-    cover->Hide();
-    m_driver.MoveTo(x, y);
-    ProgramFrame();
-    EXPECT_EQ((std::pair{scene->GetPointedId(), scene->GetPointedKind()}),
-              (std::pair{4242, POINTED_MAP_OBJECT}));
-    EXPECT_EQ(cursor.BuildLabel().m_text, "Healing potion");
-
     // The pick-up key walks the player there, which then asks for it by its object id.
     Key('Z');
     scene->ProcessInput();
