@@ -102,6 +102,7 @@ public:
         CCharController* controller = PlayerController();
         return controller && controller->CanStartAction();
     }
+    bool AreItemsLocked() override { return ArePlayerItemsLocked(); }
     // A skill use waiting for the server's answer holds the player.
     bool IsInBlockingState() override {
         CCharController* controller = PlayerController();

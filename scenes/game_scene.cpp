@@ -745,6 +745,10 @@ void CGameScene::DrawField() {
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Queue();
     if (g_pRenderQueue) g_pRenderQueue->Draw();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->DrawAmbient();
+    // The player's own gauges, over the field's objects; not in a picture
+    // being framed or taken.
+    if (CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr; player && m_albumMode == 0)
+        player->UpdatePlayerBars();
     if (CChar* target = TargetMarkChar(); target && m_pTargetMark) {
         m_pTargetMark->SetMotion(target->GetKind() == CHAR_KIND_MONSTER ? 1 : 0);
         CAniObject* body = target->GetAniObject();

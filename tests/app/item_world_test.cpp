@@ -20,6 +20,7 @@
 #include "ui/items/item_drop_msg.h"
 #include "ui/items/item_icon.h"
 #include "ui/items/item_world.h"
+#include "world/chars/char_mgr.h"
 #include "world/map/map_data.h"
 
 namespace {
@@ -142,6 +143,23 @@ TEST_F(ItemWorldTest, WithAServerTheControllerAsksAndTheCharactersAnswer) {
     EXPECT_TRUE(Effects(m_player)->HasEffect(1000000, 0));
     m_world->RemoveItemEffect(m_player, 1000000, 0);
     EXPECT_FALSE(Effects(m_player)->HasEffect(1000000, 0));
+}
+
+// While a window that holds copies of the bag's items is shown (the shop,
+// the account transfer) the player's items stay as they are: a bag item is
+// not used, a worn one not taken off; the locks let go, both go ahead.
+TEST_F(ItemWorldTest, TheItemLocksHoldTheBagAndTheWornItems) {
+    g_config.m_useServer = true;
+    CItemIcon* herb = BagHerb(3);
+    ASSERT_TRUE(herb);
+    SetPlayerItemWindowLocks(true);
+    EXPECT_TRUE(m_world->AreItemsLocked());
+    EXPECT_FALSE(herb->UseItem());
+    EXPECT_TRUE(m_requests.sent.empty());
+    SetPlayerItemWindowLocks(false);
+    EXPECT_FALSE(m_world->AreItemsLocked());
+    EXPECT_TRUE(herb->UseItem());
+    EXPECT_EQ(m_requests.sent.size(), 1u);
 }
 
 // Highlighting a worn part marks the character sprite's child of the part's

@@ -1313,6 +1313,22 @@ TEST_F(GameInputTest, AnAttackedTargetsEnergyBarFollowsItsOption) {
     EXPECT_NE(wolf->GaugeLength(0), -1.0f);
 }
 
+// The player's own gauges are the field's last touch over what it queued,
+// and stay out of a picture being framed for the album.
+TEST_F(GameInputTest, ThePlayersGaugesAreDrawnOverTheFieldButNotInAFramedPicture) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    player->GetData()->m_values[VALUE_ENERGY] = 50;
+    player->GetData()->m_values[VALUE_ENERGY_MAX] = 100;
+    scene->SetAlbumMode(1);
+    scene->Draw();
+    EXPECT_EQ(player->GaugeLength(0), -1.0f);
+    scene->SetAlbumMode(0);
+    scene->Draw();
+    EXPECT_FLOAT_EQ(player->GaugeLength(0), 25.0f);
+}
+
 struct PremiumNotice : IPremiumNotice {
     bool AddNotice(bool, bool, bool show) override {
         if (show) ++shown;

@@ -107,7 +107,7 @@ bool CItemIcon::UseItem() {
     IItemWorld* world = GetItemWorld();
 
     if (m_state == ITEM_WORN) {
-        if (!HasByte41() || !world || !PlayerMayWear(*world)) return false;
+        if (!HasByte41() || !world || !PlayerMayWear(*world) || world->AreItemsLocked()) return false;
         PlayUiSound("UnequipItem");
         world->Unequip(this, g_config.m_useServer);
         return true;
@@ -154,7 +154,7 @@ bool CItemIcon::UseItem() {
     }
 
     // Ordinary use.
-    if (!world || !world->GetPlayer() || !world->CanAct()) return false;
+    if (!world || !world->GetPlayer() || !world->CanAct() || world->AreItemsLocked()) return false;
     if (!HasByte41()) {
         const uint32_t skill = GetSkillId();
         if (skill > kSkillIdBase)

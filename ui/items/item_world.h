@@ -45,6 +45,9 @@ public:
     virtual bool CanAct() = 0;
     // The player is in one of the two action states that block wearing.
     virtual bool IsInBlockingState() = 0;
+    // A window that works on copies of the bag's items (a shop, a transfer)
+    // holds the player's items: none is used, worn or taken off meanwhile.
+    virtual bool AreItemsLocked() { return false; }
     virtual void DropOnGround(int32_t tileX, int32_t tileY, int32_t slotIndex, uint32_t amount) = 0;
     // Local play and server play use different operations; serverPlay says which.
     virtual void Equip(CItemObject* item, bool serverPlay) = 0;

@@ -50,12 +50,6 @@ ItemNameLine MakeItemNameLine(const char* name, int room, const std::string& suf
     return {cut + suffix, false};
 }
 
-void SetPlayerItemWindowLocks(bool on) {
-    CChar* player = PlayerChar();
-    if (CCharController* controller = player ? player->GetController() : nullptr)
-        controller->SetItemWindowLocks(on);
-}
-
 CMessageBox* ShowFeatureOkBox(const char* text) {
     if (!g_pWindowMgr) return nullptr;
     auto* box = new CMessageBox(text, true, false, false, 0);

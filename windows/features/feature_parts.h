@@ -41,8 +41,3 @@ struct ItemNameLine {
     bool whole = false;
 };
 ItemNameLine MakeItemNameLine(const char* name, int room, const std::string& suffix, bool hovered);
-
-// The player's bag, quick-slot and equipment windows' item locks, held by
-// the item windows that work on the bag's items while they are shown (the
-// account transfer, the cooking recipe); nothing without the player.
-void SetPlayerItemWindowLocks(bool on);

@@ -480,6 +480,9 @@ bool CComboSetupWindow::Update() {
     if (!IsDrawOn()) return true;
     if (!m_previewChar.Get()) FindPreviewChar();
     if (auto* model = m_previewChar.GetAs<CChar>()) {
+        // The model is this window's: the field neither draws it (with the
+        // caption of a field's character) nor points at it.
+        if (model->IsDrawOn()) model->SetDrawOn(false);
         if (model->m_direction != kPreviewDirection) model->SetDirection(kPreviewDirection);
         if (CAniObject* ani = model->GetAniObject()) ani->Update();
     }

@@ -116,6 +116,18 @@ bool CTitleButtons::Click(CBaseWindow* window, CBaseWindow* control, int32_t x, 
     return true;
 }
 
+bool CTitleButtons::FreeOnHover(CBaseWindow* window, int32_t x, int32_t y) const {
+    if (!window->IsActive() || window->GetStateValue() == WINDOW_STATE_FREE || !IsClickOn(window, x, y))
+        return false;
+    ICursorObject* cursor = WindowCursor();
+    CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
+    if (held && held != window) return false;
+    for (CButton* button : {detach, detached})
+        if (button && button->IsDrawOn() && IsClickOn(button, x, y)) return false;
+    window->SetStateValue(WINDOW_STATE_FREE);
+    return true;
+}
+
 void DrawImageAt(CAniObject* image, int32_t x, int32_t y) {
     if (!image) return;
     image->SetScreenPosition(x, y, 0);

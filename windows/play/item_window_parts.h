@@ -42,6 +42,11 @@ struct CTitleButtons {
     // close hides and deactivates the window. False when the control is
     // none of them or the point is not on it.
     bool Click(CBaseWindow* window, CBaseWindow* control, int32_t x, int32_t y);
+    // The pointer over a docked window frees it (it stays free when the
+    // pointer leaves) while the window is the active one and the cursor
+    // holds nothing but the window, except over its detach and detached
+    // buttons, which the pointer comes to press. True when it came free.
+    bool FreeOnHover(CBaseWindow* window, int32_t x, int32_t y) const;
 };
 
 // Makes a panel window under its identifier with the named picture (motion

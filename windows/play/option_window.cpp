@@ -314,8 +314,7 @@ bool COptionWindow::SetStateValue(int32_t value) {
 }
 
 bool COptionWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && GetStateValue() != WINDOW_STATE_FREE && IsClickOn(this, x, y))
-        SetStateValue(WINDOW_STATE_FREE);
+    if (!control) m_titleButtons.FreeOnHover(this, x, y);
     return CBaseWindow::OnMouseMove(button, x, y, control);
 }
 
@@ -375,7 +374,14 @@ void COptionWindow::RunEffect(const OptionBox& box, uint8_t value) {
                 main->SetStyle(value ? 4 : 2);
             break;
         case OPT_AMBIENT_SOUNDS:
-            if (g_pMap) g_pMap->RestartSoundSpots();
+            // On, the spots the hour and the weather allow play again; off,
+            // every spot stops.
+            if (g_pMap) {
+                if (value)
+                    g_pMap->RestartSoundSpots();
+                else
+                    g_pMap->StopSoundSpots();
+            }
             break;
         default:
             break;

@@ -84,6 +84,7 @@ public:
     CButton* GetTabButton(int32_t tab) const;
     CScrollBar* GetSlider(int which) const;
     CButton* GetKeyButton(int which) const;  // 0 default, 1 confirm, 2 cancel
+    const CTitleButtons& TitleButtons() const { return m_titleButtons; }
 
 private:
     void LoadLiveTable(std::vector<OptionHotKey>& into) const;

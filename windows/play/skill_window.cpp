@@ -533,7 +533,12 @@ bool CSkillWindow::Draw() {
         }
         DrawRow(i, m_sections[size_t(m_currentSection)].entries[e], e == m_selected);
     }
-    if (Entry* entry = SelectedEntryPtr()) DrawSelectedPanel(*entry);
+    if (Entry* entry = SelectedEntryPtr()) {
+        DrawSelectedPanel(*entry);
+    } else {
+        // No skill selected (an empty section): no level to change.
+        for (CButton* arrow : m_levelArrows) ShowControl(arrow, false);
+    }
     const int32_t hovered = SectionUnder(WindowMouseX(), WindowMouseY());
     if (hovered >= 0) DrawHelpBox(SectionId(hovered), WindowMouseX() + 30, WindowMouseY());
     return true;

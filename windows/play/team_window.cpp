@@ -694,16 +694,7 @@ bool CTeamWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindo
 
 bool CTeamWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseMove(button, x, y, nullptr);
-    // Hovered, a docked window comes free (it stays when the pointer leaves),
-    // but not under the pointer that comes to its detach buttons to press them.
-    ICursorObject* cursor = WindowCursor();
-    CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
-    const bool onDockButton =
-        (m_titleButtons.detach->IsDrawOn() && IsClickOn(m_titleButtons.detach, x, y)) ||
-        (m_titleButtons.detached->IsDrawOn() && IsClickOn(m_titleButtons.detached, x, y));
-    if (IsActive() && (!held || held == this) && GetStateValue() != WINDOW_STATE_FREE && !onDockButton &&
-        IsClickOn(this, x, y))
-        SetStateValue(WINDOW_STATE_FREE);
+    m_titleButtons.FreeOnHover(this, x, y);
     return CBaseWindow::OnMouseMove(button, x, y, nullptr);
 }
 

@@ -248,6 +248,9 @@ bool CTradeWindow::Open(uint32_t npcId) {
     SetDealEnabled(false);
     m_dealPending = 0;
     m_useTypedAmount = 0;
+    // The lists hold copies of the player's items: the bag's stay as they are
+    // until the shop closes.
+    SetPlayerItemWindowLocks(true);
     // Until this NPC's modes arrive only buying is tried, and only while the
     // last modes had it: no other mode's list is asked of this NPC for
     // the last NPC's sake.
@@ -979,6 +982,8 @@ void CTradeWindow::ShowNotice(const CTradeNoticeMsg& notice) {
 // ---- Closing ----
 
 bool CTradeWindow::Hide() {
+    // A shop that was not shown leaves the locks to the window that holds them.
+    if (IsUpdateOn()) SetPlayerItemWindowLocks(false);
     if (m_npcId != 0) {
         if (m_dealPending) GameSession().SendNpcDealCancel(m_npcId);
         GameSession().SendNpcClose(m_npcId);
@@ -1041,7 +1046,8 @@ bool CTradeWindow::ProcessMessages() {
 void CTradeWindow::HitList(int32_t px, int32_t py, int32_t* list, int32_t* position) const {
     *list = -1;
     *position = -1;
-    if (m_lists[0].empty() && m_lists[1].empty()) return;
+    // Only the active shop's rows answer the pointer (a window over it has it).
+    if (!IsActiveFlag() || (m_lists[0].empty() && m_lists[1].empty())) return;
     const int32_t x = m_x, y = m_y;
     if (!(px > x + kListLeft && px < x + kListRight)) return;
     int32_t row = -1;

@@ -128,6 +128,8 @@ public:
     void ShowNotice(const CTradeNoticeMsg& notice);
 
     CItemIcon* GetEntry(int32_t list, int32_t position) const;
+    // The entry under the pointer this frame, or null.
+    CItemIcon* HoveredEntry() const { return GetEntry(m_hoverList, m_hoverPosition); }
     int32_t FindEntryByKey(int32_t list, uint16_t key) const;
     int32_t IndexOfEntry(int32_t list, const CItemIcon* entry) const;
     int32_t ListOfEntry(const CItemIcon* entry) const;

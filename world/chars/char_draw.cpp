@@ -111,11 +111,9 @@ bool CChar::Draw() {
 
     for (; next < attached.size(); ++next) attached[next]->Draw();
     if (m_pEffects) m_pEffects->DrawInFront();
-    // Others show their caption; the user's own character its three gauges.
-    if (this != player)
-        DrawStatusCaption();
-    else
-        UpdatePlayerBars();
+    // Others show their caption; the user's own gauges are drawn by the
+    // field over everything it queued (CChar::UpdatePlayerBars).
+    if (this != player) DrawStatusCaption();
 
     if (sprite && m_ringFlag && m_pRing) {
         PlaceAtScreenPoint(m_pRing.get(), sprite->m_screenX, sprite->m_screenY);

@@ -29,6 +29,21 @@
 
 CCharMgr* g_pCharMgr = nullptr;
 
+void SetPlayerItemWindowLocks(bool on) {
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    if (CCharController* controller = player ? player->GetController() : nullptr)
+        controller->SetItemWindowLocks(on);
+}
+
+bool ArePlayerItemsLocked() {
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    const CCharController* controller = player ? player->GetController() : nullptr;
+    if (!controller) return false;
+    for (uint8_t lock : controller->m_itemWindowLocks)
+        if (lock) return true;
+    return false;
+}
+
 CChar* PlayerChar() {
     return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
 }
@@ -323,7 +338,8 @@ CChar* CCharMgr::PickCharAt(int32_t x, int32_t y, bool widen, float* distance, b
     int32_t winnerY = 0;
     ForEachChar([&](CChar* c) {
         CAniObject* ani = c->GetAniObject();
-        if (!ani || ani->m_hidden) return;
+        // A character the field does not draw is not pointed at either.
+        if (!ani || ani->m_hidden || !c->IsDrawOn()) return;
         if (c == m_pPlayer && !includePlayer) return;
         CCharData* data = c->GetData();
         if (c->GetKind() != CHAR_KIND_PLAYER && data && data->m_motion == MOTION_DEAD) return;

@@ -264,6 +264,13 @@ private:
 // The program's character manager (null while there is none).
 extern CCharMgr* g_pCharMgr;
 
+// The player's item locks, held by the windows that work on copies of the
+// bag's items while they are shown (the shop, the account transfer, the
+// cooking recipe): while one is held the player's items are neither used
+// nor worn nor taken off. Nothing without the player.
+void SetPlayerItemWindowLocks(bool on);
+bool ArePlayerItemsLocked();
+
 // The player's own character and its data; null without a manager or player.
 CChar* PlayerChar();
 CCharData* PlayerData();

@@ -102,11 +102,8 @@ bool CMap::Release() {
     DeleteFieldObjects();
     mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
     mapwin::HideAllWindows();
-    if (IFieldSound* sound = GetFieldSound()) {
-        const int32_t spots = m_pStage ? m_pStage->GetRecordCount(STAGE_GROUP_SOUND_SPOTS) : 0;
-        for (int32_t r = 0; r < spots; ++r) sound->StopSlotSound(uint32_t(r));
-        sound->StopSlotSound(STAGE_NONE);
-    }
+    StopSoundSpots();
+    if (IFieldSound* sound = GetFieldSound()) sound->StopSlotSound(STAGE_NONE);
     if (m_loaded) {
         FreeMapFile();
         m_pStage.reset();

@@ -207,7 +207,11 @@ public:
     void FindStageKind(int32_t* kind, int32_t* number);
     void SetTimeOfDay(uint8_t value1, uint8_t value2, uint8_t night);
     void SetDark(bool dark, bool atOnce);
+    // Stops the stage's sound spots and plays again those the time of day and
+    // the weather allow (nothing while the player switched them off).
     void RestartSoundSpots();
+    // Stops every sound spot of the stage, whatever the switch says.
+    void StopSoundSpots();
     void PlaceLights();
     void SetWeather(int32_t kind, int32_t strength);
     void ApplyWeather();

@@ -191,8 +191,8 @@ void CMap::SetDark(bool dark, bool atOnce) {
 void CMap::RestartSoundSpots() {
     IFieldSound* sound = GetFieldSound();
     if (!sound || !m_pStage || !sound->AreSoundSpotsOn()) return;
+    StopSoundSpots();
     const int32_t rows = m_pStage->GetRecordCount(STAGE_GROUP_SOUND_SPOTS);
-    for (int32_t r = 0; r < rows; ++r) sound->StopSlotSound(uint32_t(r));
     for (int32_t r = 0; r < rows; ++r) {
         const uint16_t flags = uint16_t(m_pStage->GetNumber(STAGE_GROUP_SOUND_SPOTS, 9, r));
         if (!(flags & (m_night ? 0x02 : 0x01))) continue;
@@ -204,6 +204,13 @@ void CMap::RestartSoundSpots() {
                              m_pStage->GetNumber(STAGE_GROUP_SOUND_SPOTS, 3, r) == 0,
                              uint8_t(m_pStage->GetNumber(STAGE_GROUP_SOUND_SPOTS, 6, r)));
     }
+}
+
+void CMap::StopSoundSpots() {
+    IFieldSound* sound = GetFieldSound();
+    if (!sound || !m_pStage) return;
+    const int32_t rows = m_pStage->GetRecordCount(STAGE_GROUP_SOUND_SPOTS);
+    for (int32_t r = 0; r < rows; ++r) sound->StopSlotSound(uint32_t(r));
 }
 
 // ---- Lights ----

@@ -13,6 +13,7 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_services.h"
+#include "anim/render_queue.h"
 #include "data/skill_table_mgr.h"
 #include "net/handlers/window_records.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@
 #include "windows/play/combo_setup_window.h"
 #include "windows/play/combo_timer_window.h"
 #include "windows/play/combo_window.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -302,6 +304,28 @@ TEST_F(ComboWindowsTest, SavingSendsTheSlotsAndTheFinish) {
     const std::vector<chattest::Bytes> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].size(), 27u);
+}
+
+// The preview model is the setup window's own: the field's character pass
+// leaves it out (its field caption with it) and the pointer never points at
+// it, in the window or where it stands on the map.
+TEST_F(ComboWindowsTest, TheFieldNeitherDrawsNorPointsAtThePreviewModel) {
+    OpenSetup(1);
+    m_driver.Frame();
+    CChar* model = m_setup->PreviewChar();
+    ASSERT_TRUE(model);
+    CRenderQueue queue;
+    CRenderQueue* const before = std::exchange(g_pRenderQueue, &queue);
+    g_pCharMgr->RefreshCharDisplay();
+    g_pRenderQueue = before;
+    for (const RenderQueueNode& node : queue.Nodes()) EXPECT_NE(node.m_object.Get(), model);
+    CAniObject* ani = model->GetAniObject();
+    ASSERT_TRUE(ani);
+    const AniRect box = ani->GetBounds(false, false);
+    float distance = 9999.0f;
+    EXPECT_NE(g_pCharMgr->PickCharAt((box.left + box.right) / 2, (box.top + box.bottom) / 2, false, &distance,
+                                     false),
+              model);
 }
 
 TEST_F(ComboWindowsTest, ThePreviewPlaysEachSlotsMotion) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "anim/field_sound.h"
 #include "core/input_mgr.h"
 #include "platform/paths.h"
 #include "tests/support/player_clicks.h"
@@ -15,6 +18,9 @@
 #include "ui/button.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "world/map/map.h"
+#include "world/map/stage_data.h"
+#include "world/map/stage_text.h"
 
 namespace {
 
@@ -216,6 +222,84 @@ TEST_F(OptionWindowTest, SlidersSetTheVolumesUnlessTheirSoundIsOff) {
     m_driver->Frame();
     EXPECT_EQ(g_options.GetU32(OPT_MUSIC_VOLUME), 40u);
     EXPECT_EQ(sound.reapplied, (std::vector<std::pair<bool, bool>>{{true, false}}));
+}
+
+// Docked, the window's detach button is pressed by the pointer that comes to
+// rest on it (detached), then the detached button (docked again); the
+// pointer moving on over the active window frees it, over an inactive one
+// it does not.
+TEST_F(OptionWindowTest, TheDetachButtonsAnswerThePointerRestingOnThem) {
+    const CTitleButtons& title = m_options->TitleButtons();
+    m_options->SetStateValue(WINDOW_STATE_DOCKED);
+    m_driver->Frame();
+    ASSERT_TRUE(title.detach->IsVisibleInTree());
+    ClickOn(title.detach);
+    EXPECT_TRUE(m_options->IsVisibleInTree());
+    EXPECT_EQ(m_options->GetStateValue(), WINDOW_STATE_DETACHED);
+    ASSERT_TRUE(title.detached->IsVisibleInTree());
+    ClickOn(title.detached);
+    EXPECT_EQ(m_options->GetStateValue(), WINDOW_STATE_DOCKED);
+
+    m_options->SetActive(false, false);
+    m_driver->MoveTo(m_options->GetX() + 100, m_options->GetY() + 150);
+    m_driver->Frame(2);
+    EXPECT_EQ(m_options->GetStateValue(), WINDOW_STATE_DOCKED);
+    m_options->SetActive(true, false);
+    m_driver->MoveTo(m_options->GetX() + 110, m_options->GetY() + 160);
+    m_driver->Frame(2);
+    EXPECT_EQ(m_options->GetStateValue(), WINDOW_STATE_FREE);
+    EXPECT_TRUE(title.close->IsVisibleInTree());
+}
+
+// The map's sound spots as the sound manager keeps them: the slots playing,
+// with the player's switch read from the options as the program reads it.
+struct SpotSound : IFieldSound {
+    std::set<uint32_t> playing;
+    uint16_t FindEffectIdByName(const char*) override { return 0; }
+    void PlaySoundEffect(uint32_t, int32_t, int32_t, int32_t) override {}
+    void ChangeMusicList(uint32_t) override {}
+    bool AreSoundSpotsOn() override { return g_options.GetByte(OPT_AMBIENT_SOUNDS) != 0; }
+    void PlaySlotSound(uint32_t slot, uint32_t, int32_t, int32_t, bool, uint8_t) override {
+        playing.insert(slot);
+    }
+    void StopSlotSound(uint32_t slot) override { playing.erase(slot); }
+};
+
+// The sound page's ambient row: off stops the stage's spots that play, on
+// plays again those the hour allows (a night spot stays silent by day).
+TEST_F(OptionWindowTest, TheAmbientRowStopsAndRestartsTheMapsSoundSpots) {
+    SpotSound sound;
+    ScopedFieldSound installed(sound);
+    // Two spots: one by day (flags 0x11), one by night only (0x12).
+    std::vector<uint8_t> bytes;
+    std::string error;
+    std::string groups;
+    for (int g = 1; g < 12; ++g)
+        groups += g == 9 ? "group lists\n  word : 0 0\n  word : 11 12\n  word : 0 0\n  byte : 0 0\n"
+                           "  point : 1 1 2 2\n  word : 0 0\n  byte : 90 90\n  word : 0 0\n"
+                           "  word : 0 0\n  word : 0x11 0x12\nend\n"
+                         : "group lists\n  word :\nend\n";
+    ASSERT_TRUE(maptext::BuildStageText("group properties\n  @1 table [ word ] { rows 1 3 }\nend\n" + groups,
+                                        bytes, &error))
+        << error;
+    auto stage = std::make_unique<CStageData>();
+    ASSERT_TRUE(stage->Load(bytes.data(), bytes.size(), "spots"));
+    CMap map;
+    map.AdoptStage(std::move(stage));
+    g_pMap = &map;
+    struct Unset {
+        ~Unset() { g_pMap = nullptr; }
+    } unset;
+    g_options.SetByte(OPT_AMBIENT_SOUNDS, 1);
+    map.RestartSoundSpots();
+    ASSERT_EQ(sound.playing, (std::set<uint32_t>{0}));
+
+    ClickOn(m_options->GetTabButton(2));
+    ClickOn(m_options->GetBox(2, 1));  // off
+    EXPECT_EQ(g_options.GetByte(OPT_AMBIENT_SOUNDS), 0);
+    EXPECT_TRUE(sound.playing.empty());
+    ClickOn(m_options->GetBox(2, 0));  // on
+    EXPECT_EQ(sound.playing, (std::set<uint32_t>{0}));
 }
 
 TEST_F(OptionWindowTest, AnOkAnswerThirtyTwoMarksTheBlock) {

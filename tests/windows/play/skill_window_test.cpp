@@ -357,6 +357,27 @@ TEST_F(SkillWindowTest, AClickOnTheCurrentSectionChangesNothing) {
     }
 }
 
+// A section without skills shows no selected skill: the level arrows of the
+// skill shown before go with it (a click on them would do nothing), and come
+// back with a section that has skills.
+TEST_F(SkillWindowTest, AnEmptySectionHidesTheLevelArrows) {
+    Data()->m_listB = {3, 7, 8};  // no skill of the table is of section 8
+    Data()->m_listBValues = {5, 6, 7};
+    m_window->Rebuild();
+    m_driver.DrawFrames(true);  // the selected skill's panel is the drawing's
+    auto clickSection = [&](int32_t i) {
+        m_driver.Click(0, 300 + 20, 50 + 48 + 29 * i + 10);
+        m_driver.Frame();
+    };
+    for (auto [section, shown] : {std::pair{1, true}, {2, false}, {0, true}}) {
+        clickSection(section);
+        ASSERT_EQ(m_window->CurrentSection(), section);
+        EXPECT_EQ(m_window->EntryCount(section) > 0, shown);
+        for (bool right : {false, true})
+            EXPECT_EQ(m_window->GetLevelArrow(right)->IsDrawOn(), shown) << section << " " << right;
+    }
+}
+
 // The right level arrow asks for one level more, or with Ctrl for the learned level.
 TEST_F(SkillWindowTest, CtrlWithTheRightArrowAsksForTheLearnedLevel) {
     Data()->AddOrUpdateSkill(SKILL_ID_BASE + kGuard, 1, 3, 4);

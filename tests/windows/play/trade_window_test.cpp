@@ -26,6 +26,7 @@
 #include "ui/number_input_window.h"
 #include "windows/play/healer_window.h"
 #include "windows/play/npc_function_menu.h"
+#include "world/chars/char_mgr.h"
 #include "world/chars/hud_windows.h"
 
 namespace {
@@ -226,6 +227,45 @@ TEST_F(TradeTest, ThePressedEntryDragsOutAfterThePointerRestedOnIt) {
         m_driver.Release(0, x + c.dx, y + c.dy);
         m_driver.Frame();
     }
+}
+
+// The rows answer the pointer only while the shop is the active window (its
+// hover, its help, its double click and its drags read the row under it):
+// under a window laid over the shop that has the pointer, the row beneath is
+// not hovered; the window gone, it is.
+TEST_F(TradeTest, OnlyTheActiveShopsRowsAnswerThePointer) {
+    m_shop->SetPosition(100, 100);
+    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kPotion], "Potion", 1, 10, 0, 1), 0);
+    const int32_t x = 200, y = 100 + 30 + 12;
+    // A window over the row that reaches above the shop: the player clicks
+    // it there, then rests the pointer on it over the row.
+    auto* cover = m_driver.Add(new uitest::TestWindow("COVER", x - 40, 40, 80, 120));
+    cover->Show();
+    m_driver.Click(0, x, 60);
+    m_driver.Frame();
+    m_driver.MoveTo(x, y);
+    m_driver.Frame(2);
+    ASSERT_FALSE(m_shop->IsActiveFlag());
+    EXPECT_EQ(m_shop->HoveredEntry(), nullptr);
+    cover->Hide();
+    m_driver.MoveTo(x + 1, y);
+    m_driver.Frame(2);
+    m_shop->SetActive(true, false);  // a press on it would make it active
+    m_driver.Frame();
+    EXPECT_EQ(m_shop->HoveredEntry(), m_shop->GetEntry(TRADE_OFFERS, 0));
+}
+
+// The open shop holds the player's items (its lists are copies of them);
+// hidden, it lets them go, and a shop hidden while not shown leaves the
+// locks another window holds.
+TEST_F(TradeTest, TheOpenShopHoldsThePlayersItems) {
+    EXPECT_TRUE(ArePlayerItemsLocked());
+    m_shop->Hide();
+    EXPECT_FALSE(ArePlayerItemsLocked());
+    SetPlayerItemWindowLocks(true);  // the account transfer, say
+    m_shop->Hide();
+    EXPECT_TRUE(ArePlayerItemsLocked());
+    SetPlayerItemWindowLocks(false);
 }
 
 TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
