@@ -54,6 +54,7 @@ Extra arguments after -- go to qmserver (--hostile 60 --from field).
 import argparse
 import glob
 import os
+import select
 import shlex
 import shutil
 import signal
@@ -236,6 +237,43 @@ def compare_golden(dump, golden, rectangle, work):
 EXPECT_REFUSAL = "# the server refuses:"
 
 
+# How long the processes the program started may go on after it ends.
+OPENERS_SECONDS = 30
+
+
+def run_client(command, cwd, env, timeout):
+    """Runs the program to its end, then waits for the processes it started:
+    the page opener runs beside the program and may record its call after the
+    program has ended. Each inherits the write end of a pipe the program is
+    given, so the read end ends when the last of them has, whatever they do
+    with their output. (status, stdout, stderr, whether they all ended within
+    OPENERS_SECONDS); the status is "timed out" for a program that outran
+    TIMEOUT seconds."""
+    read_end, write_end = os.pipe()
+    try:
+        try:
+            client = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    text=True, errors="replace", timeout=timeout, pass_fds=(write_end,))
+            status, out, err = client.returncode, client.stdout, client.stderr
+        except subprocess.TimeoutExpired as e:
+            status, out, err = "timed out", e.stdout or "", e.stderr or ""
+            out = out.decode(errors="replace") if isinstance(out, bytes) else out
+            err = err.decode(errors="replace") if isinstance(err, bytes) else err
+        finally:
+            os.close(write_end)
+        deadline = time.monotonic() + OPENERS_SECONDS
+        ended = False
+        while not ended:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            ready, _, _ = select.select([read_end], [], [], left)
+            ended = bool(ready) and not os.read(read_end, 4096)
+    finally:
+        os.close(read_end)
+    return status, out, err, ended
+
+
 def read_expected_refusals(script_text):
     """The refusals a script names as expected: ("NAME", "RULE") pairs."""
     found = []
@@ -387,16 +425,9 @@ def main():
     env.pop("QM_QUIT_AFTER_FRAMES", None)
     started = time.time()
     try:
-        client = subprocess.run([program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS,
-                                 "/PORT", port, "/ACCOUNT", args.account]
-                                + (["/800600", "0"] if args.resolution == "1024x768" else []),
-                                cwd=data, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                text=True, errors="replace", timeout=args.timeout)
-        status, out, err = client.returncode, client.stdout, client.stderr
-    except subprocess.TimeoutExpired as e:
-        status, out, err = "timed out", e.stdout or "", e.stderr or ""
-        out = out.decode(errors="replace") if isinstance(out, bytes) else out
-        err = err.decode(errors="replace") if isinstance(err, bytes) else err
+        status, out, err, openers_ended = run_client(
+            [program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS, "/PORT", port, "/ACCOUNT", args.account]
+            + (["/800600", "0"] if args.resolution == "1024x768" else []), data, env, args.timeout)
     finally:
         if server.poll() is None:
             server.send_signal(signal.SIGTERM)
@@ -452,8 +483,9 @@ def main():
                 problems.append("the server log has no %r after the requests before it" % wanted)
                 break
             at += 1
-    # The opener runs beside the program: a moment for a late call to land.
-    time.sleep(0.5)
+    if not openers_ended:
+        problems.append("a process the program started (the page opener) was still running %d s after it"
+                        % OPENERS_SECONDS)
     try:
         with open(opened_log, errors="replace") as f:
             opened = f.read().splitlines()

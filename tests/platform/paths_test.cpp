@@ -192,7 +192,9 @@ TEST(PathsTest, ANameIsMadePlain) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(plat::MakePlainFileName(c.name), c.plain) << c.name;
-        if (*c.name) EXPECT_TRUE(plat::IsPlainFileName(plat::MakePlainFileName(c.name))) << c.name;
+        if (*c.name) {
+            EXPECT_TRUE(plat::IsPlainFileName(plat::MakePlainFileName(c.name))) << c.name;
+        }
     }
 }
 

@@ -5,7 +5,8 @@ raises that step's limits and no other's; a step twice as slow as its cost
 still fails, busy machine or not; a times file with references only at the
 start and the end judges every step by the slower of the two, as it always
 did. And .ci/run, its steps made into stand-ins that do nothing, times the
-reference before its first step and after each one.
+reference before its first step and after each one, and a step that fails
+ends it with a failure.
 
 Usage: ci_budget_test.py --source ROOT --work DIR
 """
@@ -143,6 +144,17 @@ def ci_run_times_each_step(source, work):
     for step in steps:
         if not re.search(r"^%s +\d+\.\d\d / \d+\.\d\d +\d+\.\d\d " % step, run.stdout, re.M):
             fail(".ci/run's budget table shows no calibration for %s:\n%s" % (step, run.stdout))
+    # A step that fails ends the run with a failure, its time noted: the
+    # suite's run, whose output goes through tee to its log.
+    with open(os.path.join(root, "scripts", "run_tests"), "w") as f:
+        f.write("#!/bin/sh\necho '50% tests passed, 1 tests failed out of 2'\nexit 8\n")
+    run = subprocess.run([os.path.join(root, ".ci", "run")], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         text=True, preexec_fn=lambda: os.sched_setaffinity(0, {core}))
+    with open(os.path.join(root, "build", "ci_times.txt")) as f:
+        ran = [line.split()[0] for line in f if line.strip() and not line.startswith("reference ")]
+    if run.returncode == 0 or ran[-1:] != ["tests"]:
+        fail(".ci/run with a failing suite ended with %d, its times file naming %s:\n%s"
+             % (run.returncode, ran, run.stdout))
 
 
 def main():
