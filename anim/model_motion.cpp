@@ -6,6 +6,7 @@
 
 #include "core/util.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ void SetRippleCentre(const Vec3& centre) {
 
 NamedNode ClassifyNodeName(const char* name) {
     if (!name) return NamedNode::kOther;
-    std::string title(name, strnlen(name, 32));
-    const size_t slash = title.find_last_of("/\\");
-    if (slash != std::string::npos) title = title.substr(slash + 1);
+    // The title after the last separator, read a character at a time: a
+    // trail byte 0x5C belongs to its character.
+    std::string title(plat::LastPathComponent(std::string_view(name, strnlen(name, 32))));
     const size_t dot = title.find_last_of('.');
     if (dot != std::string::npos) title.resize(dot);
     StrToUpper(title.data());

@@ -63,9 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plat::EqualsNoCase(text, folded) || !plat::EqualsNoCase(folded, text)) std::abort();
     for (size_t i = 0; i < text.size(); i += std::max<size_t>(1, plat::DbcsCharSize(text, i)))
         if (plat::DbcsCharSize(text, i) == 2 && folded.compare(i, 2, text, i, 2) != 0) std::abort();
-    // A name made plain is plain, and a plain one without '%' stays as it was.
-    const std::string plain = plat::MakePlainFileName(text);
+    // A name made plain is a plain file name; a plain one stays as it was,
+    // and any other ends in a '.' before its extension, as no plain name does.
+    const std::string plain = plat::MakePlainFileName(text, ".html");
     if (!text.empty() && !plat::IsPlainFileName(plain)) std::abort();
-    if (plat::IsPlainFileName(text) && text.find('%') == std::string::npos && plain != text) std::abort();
+    const std::string stem = plain.substr(0, plain.size() - std::min<size_t>(plain.size(), 5));
+    if (plat::IsPlainFileName(text) ? stem != text : !text.empty() && plat::IsPlainFileName(stem))
+        std::abort();
     return 0;
 }

@@ -49,12 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string partner(reinterpret_cast<const char*>(data + 1), size - 1);
         const std::string path = MessengerLogPath(partner.c_str());
         const std::string folder = std::string("./") + MESSENGER_LOG_FOLDER + "/";
-        // Logged under a name of its own (cut at its terminator, as the name is).
-        if (partner.c_str()[0] == 0) {
+        // Logged under a name of its own (cut at its terminator, as the name
+        // is): a plain name's own, any other's ending in a '.' before ".html",
+        // which no plain name's does.
+        const std::string name = partner.c_str();
+        if (name.empty()) {
             if (!path.empty()) std::abort();
         } else if (path.compare(0, folder.size(), folder) != 0 ||
                    !plat::IsPlainFileName(path.substr(folder.size()))) {
             std::abort();
+        } else {
+            const std::string stem = path.substr(folder.size(), path.size() - folder.size() - 5);
+            if (plat::IsPlainFileName(name) ? stem != name : plat::IsPlainFileName(stem)) std::abort();
         }
     } else if (kind == 'C') {
         ChatMacros macros;

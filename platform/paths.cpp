@@ -105,11 +105,12 @@ std::string FoldNameCase(std::string_view name) {
     return key;
 }
 
-std::string MakePlainFileName(std::string_view name) {
-    // '%' starts every escape, so a name holding one of its own has it
-    // escaped too: otherwise a plain "%81" and a stray byte 0x81 made plain
-    // would name one file.
-    if (IsPlainFileName(name) && name.find('%') == std::string_view::npos) return std::string(name);
+std::string MakePlainFileName(std::string_view name, std::string_view extension) {
+    if (name.empty()) return {};
+    if (IsPlainFileName(name)) return std::string(name) + std::string(extension);
+    // '%' starts every escape, so one of the name's own is escaped as well;
+    // the '.' at the end, which no plain name has, keeps these names apart
+    // from the plain ones ("%81" stays "%81", a stray byte 0x81 is "%81.").
     std::string plain;
     for (size_t i = 0; i < name.size();) {
         const size_t size = DbcsCharSize(name, i);
@@ -128,7 +129,7 @@ std::string MakePlainFileName(std::string_view name) {
         }
         i += std::max<size_t>(size, 1);
     }
-    return plain;
+    return plain + "." + std::string(extension);
 }
 
 bool StaysInside(std::string_view relative) {

@@ -61,12 +61,15 @@ std::string FoldNameCase(std::string_view name);
 // read a character at a time in the code page in use: a trail byte such as
 // 0x5C belongs to its character.
 bool IsPlainFileName(std::string_view name);
-// A name from elsewhere made plain: a plain name without '%' stays as it is;
-// in any other each byte that keeps it from being one (a stray lead byte, a
-// separator, ':', a control byte, a final '.') and each '%' becomes "%XX",
-// its value in hexadecimal, so that two names never make one. Empty for an
-// empty name.
-std::string MakePlainFileName(std::string_view name);
+// The file name a name from elsewhere (a chat partner's) is given, with its
+// extension (".html"; not empty): a plain name keeps itself, so the files
+// written for plain names keep the names they always had. In any other each
+// byte that keeps it from being plain (a stray lead byte, a separator, ':', a
+// control byte, a final '.') and each '%' becomes "%XX", its value in
+// hexadecimal, and a '.' ends it before the extension. No plain name ends in
+// '.', so a name made plain never names a plain name's file, and the escapes
+// keep two other names apart. Empty for an empty name.
+std::string MakePlainFileName(std::string_view name, std::string_view extension);
 
 // The one check for a path built from text that came from elsewhere (a file,
 // the server, another player): whether relative, put below a folder, names

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
 #include "anim/render_queue.h"
 #include "data/data_table_writer.h"
+#include "platform/message_box.h"
 #include "tests/anim/ani_test_util.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 using namespace anitest;
 
@@ -462,6 +466,23 @@ TEST_F(AniPlayMgrTest, FindAniByNameMatchesExactlyAndGivesZeroWhenAbsent) {
         EXPECT_EQ(FindAniByName(c.name), c.index) << (c.name ? c.name : "null");
     g_pAniPlayMgr = nullptr;
     EXPECT_EQ(FindAniByName("Cursor"), 0u);
+}
+
+// A damaged name table that claims more rows than its bytes could hold is
+// refused with the file's short-read box before the manager walks a row: ten
+// bytes, one column of no data and 2^31 - 1 rows, which it would walk one by
+// one.
+TEST_F(AniPlayMgrTest, ANameTableClaimingMoreRowsThanItsBytesLoadsNothing) {
+    const uint8_t damaged[] = {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5};
+    qmtest::TempDir dir;
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.Z5D", PLAY_NAME_TABLE_FILE);
+    dir.WriteFile(name, std::string_view(reinterpret_cast<const char*>(damaged), sizeof damaged));
+    SetDatabaseFolder(dir.Path());
+    plat::ScopedMessageBoxRecorder boxes;
+    m_mgr.Init();
+    SetDatabaseFolder("");
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 }  // namespace

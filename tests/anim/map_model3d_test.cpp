@@ -14,6 +14,7 @@
 #include "core/util.h"
 #include "model_test_util.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/display.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/support/data_fixtures.h"
@@ -299,6 +300,7 @@ node name "\"SEAOBJ2" id 3 geometry 2 0 0 vertices 1 0 0 0 0 0 0 0  1.5 0 0 0 0 
 }
 
 TEST(ModelNames, NamedNodesMatchByTheirUpperCaseTitle) {
+    plat::ScopedCodePage cp(plat::CP_SHIFT_JIS);
     struct Case {
         const char* name;
         NamedNode kind;
@@ -306,7 +308,11 @@ TEST(ModelNames, NamedNodesMatchByTheirUpperCaseTitle) {
     for (const Case& c : {Case{"CENTEROBJ", NamedNode::kCentre}, Case{"\"centerobj", NamedNode::kCentre},
                           Case{"a/b\\SeaObj.max", NamedNode::kSea}, Case{"seaobj2", NamedNode::kSea2},
                           Case{"SEAOBJ3", NamedNode::kOther}, Case{"SEA", NamedNode::kOther},
-                          Case{"\"\"SEAOBJ", NamedNode::kOther}})
+                          Case{"\"\"SEAOBJ", NamedNode::kOther},
+                          // A double-byte character ending in 0x5C is no separator.
+                          Case{"\x95\x5C"
+                               "CENTEROBJ",
+                               NamedNode::kOther}})
         EXPECT_EQ(ClassifyNodeName(c.name), c.kind) << c.name;
 }
 

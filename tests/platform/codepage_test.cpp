@@ -175,6 +175,7 @@ TEST(CodePageTest, FuzzSeedsHoldEveryKindOfCharacter) {
         {"folded_names", std::string("\x00\x08", 2) + "\x83\x41\x83\x61Mira\x81<i>M8."},
         {"folded_names_korean", std::string("\x01\x08", 2) + "\x81\x41\x81\x61\xB0\xA1"
                                                              "aZ/.."},
+        {"plain_percent_names", std::string("\x00\x10", 2) + "%81<i>M8"},
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.name);

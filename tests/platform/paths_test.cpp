@@ -170,30 +170,27 @@ TEST(PathsTest, APathFromElsewhereStaysInsideItsFolder) {
 }
 
 // A name that is no plain file name is made one: the bytes that keep it
-// from being one, and any '%', are written as "%XX"; a plain name stays as it
-// is, so no two partners share a log.
+// from being one, and any '%', are written as "%XX" and a '.' ends it; a plain
+// name stays as it is, '%' and all, so its file keeps its name and no two
+// partners share a log.
 TEST(PathsTest, ANameIsMadePlain) {
     plat::ScopedCodePage cp(932);
     struct Case {
         const char* name;
         const char* plain;
     } cases[] = {
-        {"Mira", "Mira"},
-        {"\x95\x5C", "\x95\x5C"},
-        {"\x81<i>M8", "%81<i>M8"},  // a lead byte without its trail byte
-        {"a\x81", "a%81"},
-        {"../x", "..%2Fx"},
-        {"..", ".%2E"},
-        {"a\\b:c", "a%5Cb%3Ac"},
-        {"tab\t", "tab%09"},
-        {"%81<i>M8", "%2581<i>M8"},  // not the name of the stray byte above
-        {"100%", "100%25"},
-        {"", ""},
+        {"Mira", "Mira.html"},           {"\x95\x5C", "\x95\x5C.html"},
+        {"\x81<i>M8", "%81<i>M8..html"},  // a lead byte without its trail byte
+        {"%81<i>M8", "%81<i>M8.html"},    // plain: not the stray byte's file
+        {"\x81%", "%81%25..html"},       {"a\x81", "a%81..html"},
+        {"../x", "..%2Fx..html"},        {"..", ".%2E..html"},
+        {"a\\b:c", "a%5Cb%3Ac..html"},   {"tab\t", "tab%09..html"},
+        {"100%", "100%.html"},           {"", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plat::MakePlainFileName(c.name), c.plain) << c.name;
+        EXPECT_EQ(plat::MakePlainFileName(c.name, ".html"), c.plain) << c.name;
         if (*c.name) {
-            EXPECT_TRUE(plat::IsPlainFileName(plat::MakePlainFileName(c.name))) << c.name;
+            EXPECT_TRUE(plat::IsPlainFileName(plat::MakePlainFileName(c.name, ".html"))) << c.name;
         }
     }
 }

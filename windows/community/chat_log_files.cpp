@@ -80,7 +80,7 @@ std::string MessengerLogLine(const plat::LocalTime& time, const char* speaker, c
 std::string MessengerLogPath(const char* partner) {
     if (!partner || !*partner) return {};
     return plat::FileInside(std::string("./") + MESSENGER_LOG_FOLDER,
-                            plat::MakePlainFileName(partner) + ".html");
+                            plat::MakePlainFileName(partner, ".html"));
 }
 
 bool AppendMessengerLog(const char* partner, const char* speaker, const char* text, bool own) {

@@ -30,9 +30,10 @@ bool ParseChatLogList(const uint8_t* data, size_t size, const char* owner, std::
 // with the date and time words of text table 0.
 std::string MessengerLogHeader(const plat::LocalTime& time);
 std::string MessengerLogLine(const plat::LocalTime& time, const char* speaker, const char* text, bool own);
-// "./MsgerLog/<partner>.html", the name made plain (plat::MakePlainFileName)
-// when it is no plain file name, so that such a partner's lines are logged
-// too, inside the folder; "" for an empty name.
+// "./MsgerLog/<partner>.html"; a name that is no plain file name is made
+// plain (plat::MakePlainFileName: "<escaped>..html"), so that such a partner's
+// lines are logged too, inside the folder, and never in a plain name's log;
+// "" for an empty name.
 std::string MessengerLogPath(const char* partner);
 // Appends a line to the partner's log (the header first when the file is
 // new); false for an empty name or when the file cannot be opened.

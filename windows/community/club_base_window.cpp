@@ -1584,7 +1584,7 @@ void CClubBaseWindow::DrawMembers() {
         Text(kRowLeft + 100, top + 2, m.name, m.online ? kWhite : kGrey);
         if (m.nickname[0]) Text(kRowLeft + 100, top + 16, m.nickname, kGold);
         char figures[32];
-        std::snprintf(figures, sizeof figures, "%d", int32_t(m.level));
+        std::snprintf(figures, sizeof figures, "%u", unsigned(m.level));
         Text(kRowLeft + 210, top + 8, figures);
         std::snprintf(figures, sizeof figures, "%u", unsigned(m.points));
         Text(kRowLeft + 250, top + 8, figures);
@@ -1606,7 +1606,7 @@ void CClubBaseWindow::DrawApplicants() {
         }
         Text(kApplicantLeft + 34, top + 2, a.name);
         char level[16];
-        std::snprintf(level, sizeof level, "%d", int32_t(a.level));
+        std::snprintf(level, sizeof level, "%u", unsigned(a.level));
         Text(kApplicantLeft + 180, top + 2, level);
         Text(kApplicantLeft + 230, top + 2, a.date);
     }

@@ -116,8 +116,15 @@ TEST(ChatLogFilesTest, TheLogIsAppendedAndItsHeaderWrittenOnce) {
     // A name that would lead out of the folder is logged inside it, made plain.
     EXPECT_TRUE(AppendMessengerLog("../evil", "Ardent", "x", true));
     EXPECT_FALSE(plat::FileExists("evil.html"));
-    EXPECT_TRUE(plat::FileExists("MsgerLog/..%2Fevil.html"));
+    EXPECT_TRUE(plat::FileExists("MsgerLog/..%2Fevil..html"));
     EXPECT_FALSE(AppendMessengerLog("", "Ardent", "x", true));
+    // A plain name's log written before is still its log, '%' and all.
+    const std::string earlier = "an earlier day's lines</br>\n";
+    dir.WriteFile("MsgerLog/100%.html", earlier);
+    EXPECT_TRUE(AppendMessengerLog("100%", "100%", "three", false));
+    const std::string kept = qmtest::ReadTextFile(dir.Path() + "/MsgerLog/100%.html");
+    EXPECT_EQ(kept.rfind(earlier, 0), 0u);
+    EXPECT_NE(kept.find("100%:three"), std::string::npos) << kept;
 }
 
 // ---- The chat list and its windows ----
@@ -247,17 +254,16 @@ TEST_F(ChatLogChainTest, APartnersLineIsEscapedInItsLogWhateverComesBefore) {
 
 // Each logged partner's lines go to a log of its own inside the log folder:
 // two names that differ only in a trail byte that looks like a letter keep
-// two logs, and a name that is no plain file name (a lead byte without its
-// trail byte) is logged under the name made plain.
+// two logs, a name that is no plain file name (a lead byte without its trail
+// byte) is logged under the name made plain, which no plain name's log has.
 TEST_F(ChatLogChainTest, EachPartnerKeepsALogOfItsOwnInsideTheFolder) {
     plat::ScopedCodePage cp(plat::CP_SHIFT_JIS);
     struct Case {
         std::string partner, file;
     } cases[] = {
-        {"\x83\x41", "\x83\x41.html"},
-        {"\x83\x61", "\x83\x61.html"},
-        {"\x81<i>M8", "%81<i>M8.html"},
-        {"..\x81", "..%81.html"},
+        {"\x83\x41", "\x83\x41.html"}, {"\x83\x61", "\x83\x61.html"}, {"\x81<i>M8", "%81<i>M8..html"},
+        {"%81<i>M8", "%81<i>M8.html"},  // a plain name: not the stray byte's log
+        {"..\x81", "..%81..html"},
     };
     for (const Case& c : cases) ASSERT_TRUE(m_list.AddLoggedName(c.partner.c_str())) << c.file;
     for (size_t i = 0; i < std::size(cases); ++i) {
