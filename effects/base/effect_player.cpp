@@ -84,7 +84,7 @@ std::vector<std::unique_ptr<CAniObject>> CEffectPlayer::CreateAniObjects(int32_t
 }
 
 bool CEffectPlayer::ConsumeHitFlag(CChar* character) {
-    if (!character || (m_pSkillAction && !m_pSkillAction->IsCasterValid())) return true;
+    if (!character || m_useEnding || (m_pSkillAction && !m_pSkillAction->IsCasterValid())) return true;
     CCharController* controller = character->GetController();
     if (!controller || controller->m_firstHits < 1) return false;
     controller->m_firstHits = 0;
@@ -92,11 +92,18 @@ bool CEffectPlayer::ConsumeHitFlag(CChar* character) {
 }
 
 bool CEffectPlayer::ConsumeHitFlag2(CChar* character) {
-    if (!character || (m_pSkillAction && !m_pSkillAction->IsCasterValid())) return true;
+    if (!character || m_useEnding || (m_pSkillAction && !m_pSkillAction->IsCasterValid())) return true;
     CCharController* controller = character->GetController();
     if (!controller || controller->m_secondHits < 1) return false;
     controller->m_secondHits = 0;
     return true;
+}
+
+size_t CEffectPlayer::LandedCount() const {
+    const CSkillHitMsg* record = Record();
+    size_t landed = 0;
+    for (size_t n = 0; record && n < TargetCount(); ++n) landed += record->m_appliedBytes[n] != 0;
+    return landed;
 }
 
 bool CEffectPlayer::ConsumeHitFlagById(uint32_t charId) {

@@ -55,8 +55,9 @@ public:
                                                               uint32_t layer);
 
     // The hit counters of the character's controller, read and cleared: true
-    // for a count of 1 or more, and true at once for a missing character or
-    // a skill use whose caster is no longer valid (no effect waits forever).
+    // for a count of 1 or more, and true at once for a missing character, a
+    // skill use whose caster is no longer valid (no effect waits forever) or
+    // one whose end has come (UseEnding).
     virtual bool ConsumeHitFlag(CChar* character);
     bool ConsumeHitFlag2(CChar* character);
     bool ConsumeHitFlagById(uint32_t charId);
@@ -78,6 +79,12 @@ public:
 
     // The skill use's hit record, or null.
     CSkillHitMsg* Record() const;
+    // The record's entries landed so far.
+    size_t LandedCount() const;
+    // The use ends in this frame and cuts the caster's swing short: the hit
+    // frames the effect still waits for count as come, so that the blows the
+    // server dealt all land before the use removes the effect.
+    void UseEnding() { m_useEnding = 1; }
     // The skill use's caster (null when it has none or forgot it).
     CChar* ActionCaster() const;
     // The caster looked up by the caster id.
@@ -108,6 +115,7 @@ protected:
     CSkillAction* m_pSkillAction = nullptr;  // the skill use; not owned
     uint8_t m_started = 0;
     uint8_t m_finished = 0;
+    uint8_t m_useEnding = 0;
     uint32_t m_startTime = 0;
 };
 

@@ -166,8 +166,19 @@ void CEffectPlayerMgr::RemoveEffect(ISkillEffect* effect) {
 void CEffectPlayerMgr::StepBeforeEnd(ISkillEffect* effect) {
     CEffectPlayer* player = Find(effect);
     if (!player || (player->SkillAction() && !player->Record())) return;
+    // The frame's step, then a step more for each blow it lands while the
+    // caster's hit frames count as come (a second swing, the next blow of a
+    // sequence), and one for an effect that only starts now: at most one a
+    // hit entry and two more.
+    player->UseEnding();
     ++m_walking;
-    player->Process();
+    const size_t most = player->TargetCount() + 2;
+    for (size_t step = 0; step < most && Contains(player) && !player->IsFinished(); ++step) {
+        const size_t landed = player->LandedCount();
+        const bool started = player->IsStarted();
+        player->Process();
+        if (started && player->LandedCount() == landed) break;
+    }
     --m_walking;
     Sweep();
 }

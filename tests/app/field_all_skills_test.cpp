@@ -162,4 +162,78 @@ TEST_F(FieldAllSkillsTest, EachSkillLandsAndEndsWithinItsUseAtEightFramesASecond
     PlayEverySkill(125);
 }
 
+// The twin blow's second swing starts at its first blow's hit frame: it
+// lands both blows the server dealt however slowly the frames come, also
+// when a frame reaches the second swing's hit frame only after the use has
+// ended, or the use ends before the swing gets there. Each blow shows the
+// dummy one damage digit.
+TEST_F(FieldAllSkillsTest, EveryBlowOfTheTwinBlowLandsWhenTheFramesAreSlow) {
+    constexpr uint32_t kTwinBlow = 3004798, kDigitsAni = 9, kValue = 7;
+    struct Case {
+        uint32_t skill;
+        size_t blows;
+        uint32_t useMs;    // as the sample world gives it
+        uint32_t frameMs;  // the program's time from frame to frame during the use
+    };
+    const Case cases[] = {
+        {kTwinBlow, 2, 1600, 33},  {kTwinBlow, 2, 1600, 125}, {kTwinBlow, 2, 1600, 400},
+        {kTwinBlow, 2, 1600, 600}, {kTwinBlow, 2, 1600, 900}, {kTwinBlow, 2, 1600, 1200},
+    };
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    DummyBesideTheStart(m_world);
+    const uint32_t dummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+    std::vector<int> digits(std::size(cases), 0);
+    std::vector<bool> ended(std::size(cases), false);
+    std::set<uint32_t> seen;  // the handles of the digits counted
+    size_t at = 0;
+    int rested = 0, frames = 0;
+    enum { REST, USING, AFTER } phase = REST;
+    EXPECT_EQ(Run([&] {
+                  if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                  CChar* player = g_pCharMgr->GetPlayer();
+                  if (phase != REST)
+                      for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
+                          if (e && e->m_aniIndex == kDigitsAni && seen.insert(e->m_handle).second)
+                              ++digits[at];
+                  switch (phase) {
+                      case REST:
+                          // The player free to strike, a few frames after the last use.
+                          if (player->GetAction()->m_pSkillAction ||
+                              player->GetData()->m_motion == MOTION_HIT || ++rested < 10)
+                              return false;
+                          m_stepper.m_frameMs = cases[at].frameMs;
+                          UseSkillOn(player, g_pCharMgr->GetChar(dummyId), cases[at].skill, kValue, 0,
+                                     cases[at].blows, cases[at].useMs);
+                          phase = USING;
+                          frames = 0;
+                          return false;
+                      case USING:
+                          // The use ends by its length, whatever the frames.
+                          if (player->GetAction()->m_pSkillAction) return ++frames > 200;
+                          ended[at] = true;
+                          phase = AFTER;
+                          frames = 0;
+                          return false;
+                      case AFTER:
+                          // The digits of a blow landed in the use's last frame.
+                          if (++frames < 3) return false;
+                          m_stepper.m_frameMs = kFrameMs;
+                          rested = 0;
+                          phase = REST;
+                          return ++at == std::size(cases);
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    ASSERT_EQ(at, std::size(cases)) << "the uses did not all come and go";
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE("skill " + std::to_string(cases[n].skill) + " at " + std::to_string(cases[n].frameMs) +
+                     " ms a frame");
+        EXPECT_TRUE(ended[n]) << "the use ended";
+        EXPECT_EQ(digits[n], int(cases[n].blows)) << "a damage digit for each blow";
+    }
+}
+
 }  // namespace

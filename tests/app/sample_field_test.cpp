@@ -32,6 +32,9 @@
 #include "core/frame_hooks.h"
 #include "core/global_objects.h"
 #include "core/main_mgr.h"
+#include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_surface_effect.h"
+#include "effects/screen/screen_texture_effect.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
@@ -93,6 +96,19 @@ CGameScene* GameScene() {
     return nullptr;
 }
 
+// What still moves over the field the picture shows at rest: the map's
+// fade-in, its entry shatter, a zoom or a banner; empty once none does.
+std::string FieldNotAtRest() {
+    CGameScene* scene = GameScene();
+    if (!scene) return "the game scene";
+    if (scene->GetTransitionState() != GAME_PLAYING || !scene->Fade().IsFinished()) return "the fade";
+    const CFieldScreenEffects& effects = FieldScreenEffects();
+    if (effects.Shatter() && !effects.Shatter()->IsFinished()) return "the shatter";
+    if (effects.Zoom() && effects.Zoom()->IsActive()) return "the zoom";
+    if (scene->Overlays().IsBannerActive() || scene->Overlays().IsTextBannerActive()) return "the banner";
+    return "";
+}
+
 // The radius index of the light the character carries, -1 without one.
 int32_t LightRadiusOf(uint32_t id) {
     CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
@@ -113,7 +129,9 @@ int32_t LightRadiusOf(uint32_t id) {
 TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAlbumFramesIt) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     enum { SETTLE, FRAMING, GROWING, DONE } phase = SETTLE;
+    constexpr int kSettleWithin = 600;  // frames after the field is reached
     int frames = 0, moveX = 0, moveY = 0, grown = 0;
+    std::string unsettled = "the field";
     int32_t keeperLight = 0, slimeLight = 0;
     std::pair<int32_t, int32_t> start{-1, -1}, after{-2, -2};
     qmtest::RgbImage field, framing;
@@ -122,9 +140,10 @@ TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAl
                   switch (phase) {
                       case SETTLE:
                           if (!InField()) return false;
-                          // A few seconds of the program's time: the map's banner and
-                          // the screen's fade have ended, the ground is drawn whole.
-                          if (++frames < 100) return false;
+                          // The map's banner and the screen's fade have ended, the
+                          // ground is drawn whole.
+                          unsettled = FieldNotAtRest();
+                          if (!unsettled.empty()) return ++frames > kSettleWithin;
                           field = Shown();
                           keeperLight = LightRadiusOf(kKeeperId);
                           slimeLight = LightRadiusOf(kSlimeId);
@@ -165,7 +184,7 @@ TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAl
               EXIT_NORMAL);
     EXPECT_EQ(m_way.Enters(), 5);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
-    ASSERT_FALSE(field.rgb.empty()) << "the field was not reached";
+    ASSERT_FALSE(field.rgb.empty()) << "the field did not come to rest: " << unsettled;
     size_t lit = 0;
     for (size_t i = 0; i + 2 < field.rgb.size(); i += 3)
         if (field.rgb[i] || field.rgb[i + 1] || field.rgb[i + 2]) ++lit;

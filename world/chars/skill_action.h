@@ -45,7 +45,8 @@ public:
     // The effect's step of this frame, taken before its use ends in the
     // frame (the uses are updated before the effects): what fell due by now,
     // a hit above all, still happens. A slow frame can hold both the hit's
-    // moment and the use's end.
+    // moment and the use's end, and the end can come before the caster's
+    // swing reaches a hit frame: the blows still owed land with the step.
     virtual void StepBeforeEnd(ISkillEffect* effect) { (void)effect; }
 };
 
