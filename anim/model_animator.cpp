@@ -31,7 +31,7 @@ bool Refuse(const std::string& path) {
 
 // Reads a model file whole; a file that is missing or cannot be read is refused.
 bool ReadModelData(const std::string& path, std::vector<uint8_t>& bytes) {
-    if (DataFileExists(path.c_str()) && ReadWholeDataFile(path.c_str(), bytes)) return true;
+    if (DataFileExists(path.c_str()) && ReadWholeDataFile(path.c_str(), bytes, MODEL_FILE_MAX)) return true;
     return Refuse(path);
 }
 

@@ -1,10 +1,18 @@
 // What the toon-shaded objects and the map-object models share: screen
 // rectangles, finding data files and loading model textures.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class CTextureResource;
+
+// The largest model file read (a toon mesh, motion or material, a map
+// object's model): a node's triangles name their vertices with 16-bit
+// indices, so a node holds at most 65,536 vertices, a few MiB with their
+// normals, texture points and weights, and the largest models hold a few such
+// nodes' worth; 32 MiB is several times any of them.
+inline constexpr size_t MODEL_FILE_MAX = size_t(32) << 20;
 
 // A screen rectangle of a model; left > right means empty.
 struct ModelRect {

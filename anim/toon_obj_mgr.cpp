@@ -9,7 +9,7 @@ CToonObjMgr* g_pToonObjMgr = nullptr;
 namespace {
 
 bool ReadModelFile(const char* path, std::vector<uint8_t>& bytes) {
-    return path && plat::ReadWholeFile(path, bytes);
+    return path && plat::ReadWholeFile(path, bytes, MODEL_FILE_MAX);
 }
 
 void ReleaseMapTextures(std::vector<ToonMaterialMap>& maps) {

@@ -383,7 +383,7 @@ void ShowFileReadError(const char* path, const char* part) {
     databox::Error(text);
 }
 
-bool ReadWholeDataFile(const char* path, std::vector<uint8_t>& out, bool* fromPack, uint32_t maxBytes) {
+bool ReadWholeDataFile(const char* path, std::vector<uint8_t>& out, uint32_t maxBytes, bool* fromPack) {
     out.clear();
     CFileResource file;
     file.SetMaxDataSize(maxBytes);

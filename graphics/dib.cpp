@@ -208,7 +208,7 @@ bool CDib::LoadFromMemory(const uint8_t* data, size_t size, bool tga, bool fromP
 
 bool CDib::ReadFile(const char* name, std::vector<uint8_t>& out) {
     bool fromPack = false;
-    return ReadWholeDataFile(name, out, &fromPack);
+    return ReadWholeDataFile(name, out, DIB_FILE_MAX, &fromPack);
 }
 
 bool CDib::LoadRawFile(const char* name) {
@@ -227,7 +227,7 @@ bool CDib::LoadRawFile(const char* name) {
 bool CDib::LoadTgaFile(const char* name) {
     std::vector<uint8_t> bytes;
     bool fromPack = false;
-    if (!name || !ReadWholeDataFile(name, bytes, &fromPack) ||
+    if (!name || !ReadWholeDataFile(name, bytes, DIB_FILE_MAX, &fromPack) ||
         !LoadFromMemory(bytes.data(), bytes.size(), true, fromPack)) {
         ShowLoadBox(Form::kTga, name ? name : "");
         return false;
@@ -238,7 +238,7 @@ bool CDib::LoadTgaFile(const char* name) {
 bool CDib::LoadBmpFile(const char* name) {
     std::vector<uint8_t> bytes;
     bool fromPack = false;
-    if (!name || !ReadWholeDataFile(name, bytes, &fromPack) ||
+    if (!name || !ReadWholeDataFile(name, bytes, DIB_FILE_MAX, &fromPack) ||
         !LoadFromMemory(bytes.data(), bytes.size(), false, fromPack)) {
         ShowLoadBox(Form::kBmp, name ? name : "");
         return false;

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+// The largest picture file read: the biggest pictures the game shows are
+// full-screen backgrounds and textures of at most 2048 pixels a side, 16 MiB
+// at 32 bits; four times that is well past any of them. (The reader's limit
+// of 16,384 pixels a side only keeps the sizes' arithmetic sound.)
+inline constexpr uint32_t DIB_FILE_MAX = uint32_t(64) << 20;
+
 class CDib {
 public:
     enum Status : int32_t { kNoMemory = 0, kLoaded = 1, kNotBmp = 2, kCorrupt = 3 };

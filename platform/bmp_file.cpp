@@ -92,8 +92,9 @@ bool DecodeBmp(const uint8_t* bytes, size_t size, RgbPicture& out, std::string& 
 
 bool ReadBmp(const std::string& path, RgbPicture& out, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        error = "cannot read " + path;
+    if (!ReadWholeFile(path, bytes, BMP_FILE_MAX)) {
+        error = FileSize(path) > int64_t(BMP_FILE_MAX) ? path + ": larger than any picture read"
+                                                       : "cannot read " + path;
         return false;
     }
     if (!DecodeBmp(bytes.data(), bytes.size(), out, error)) {

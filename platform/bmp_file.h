@@ -22,6 +22,13 @@ std::vector<uint8_t> EncodeBmp(const RgbPicture& picture, bool topDown = false);
 // with the reason for anything else, a short file included.
 bool DecodeBmp(const uint8_t* bytes, size_t size, RgbPicture& out, std::string& error);
 
+// The largest picture file read: the tools' sprite sheets and frame dumps are
+// at most 4096 pixels a side at 24 bits (48 MiB); four times that leaves room
+// for 32-bit sheets of the largest texture and then some.
+inline constexpr size_t BMP_FILE_MAX = size_t(192) << 20;
+
+// Reads a picture file of at most BMP_FILE_MAX bytes; a larger one is refused
+// with "<path>: larger than any picture read" before it is read whole.
 bool ReadBmp(const std::string& path, RgbPicture& out, std::string& error);
 // Writes the 24-bit file (replaced atomically). False on failure.
 bool WriteBmp(std::string_view path, const RgbPicture& picture);

@@ -234,6 +234,13 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out, size_t maxS
     out.clear();
     FILE* f = OpenFile(path, "rb");
     if (!f) return false;
+    // A file that says it is too long is not read at all; the reads below
+    // hold the limit for one that grows or gives no size.
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > maxSize) {
+        std::fclose(f);
+        return false;
+    }
     uint8_t buf[65536];
     bool ok = true;
     for (;;) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
@@ -417,12 +418,16 @@ private:
     std::string MoviePath() const {
         const char* name = GetTextParam(0);
         CEventScript* event = GetScript();
-        const std::string folder = event ? event->GetPath() : std::string();
-        const size_t slash = folder.find_last_of("/\\");
+        const std::string path = event ? event->GetPath() : std::string();
+        // The event's folder: its path without the last component, read as
+        // the file layer reads it (a trail byte 0x5C of the file's name
+        // separates nothing), and without the separator before it.
+        std::string_view folder(path);
+        folder.remove_suffix(plat::LastPathComponent(path).size());
+        if (!folder.empty()) folder.remove_suffix(1);
         // The name comes from the event file: a movie beside the event's file
         // or below it, never one that steps out (then nothing plays).
-        return plat::PathInside(slash == std::string::npos ? std::string() : folder.substr(0, slash),
-                                name ? name : "");
+        return plat::PathInside(folder, name ? name : "");
     }
     void TakeScreen() {
         if (m_screenTaken) return;

@@ -13,6 +13,10 @@ inline constexpr size_t MTD_HEADER_BYTES = 1060;
 inline constexpr size_t MTD_NAME_BYTES = 1024;
 inline constexpr size_t MTD_KEYS_OFFSET = 1066;
 inline constexpr size_t MTD_KEY_BYTES = 40;
+// The largest trail file read: a trail keys its blade about once a frame for
+// a swing of a second or two, a few hundred keys; 65,536 keys would last
+// over half an hour at thirty frames a second.
+inline constexpr size_t MTD_FILE_MAX = MTD_KEYS_OFFSET + 65536 * MTD_KEY_BYTES;
 
 struct MtdKey {
     uint32_t unused0 = 0;

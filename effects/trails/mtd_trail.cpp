@@ -157,7 +157,7 @@ CMtdTrail* CMtdTrailCache::Get(uint32_t number) {
     }
     const std::string path = TrailPath(number);
     std::vector<uint8_t> bytes;
-    if (!DataFileExists(path.c_str()) || !ReadWholeDataFile(path.c_str(), bytes)) {
+    if (!DataFileExists(path.c_str()) || !ReadWholeDataFile(path.c_str(), bytes, MTD_FILE_MAX)) {
         Refuse("File Not Found [" + path + "]");
         return nullptr;
     }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/bmp_file.h"
 #include "platform/codepage.h"
+#include "tests/support/alloc_meter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -224,6 +227,29 @@ TEST(PathsTest, ACappedReadRefusesALongerFile) {
             << c.fileSize << " " << c.limit;
         EXPECT_EQ(bytes.size(), c.read ? c.fileSize : 0u) << c.fileSize << " " << c.limit;
     }
+}
+
+// A picture file one byte longer than any read is refused by its size, with
+// the reason, before a byte of it is read.
+TEST(PathsTest, AnOverlongPictureIsRefusedUnread) {
+    qmtest::TempDir dir;
+    plat::RgbPicture picture;
+    picture.width = picture.height = 2;
+    picture.pixels.assign(4, 0x123456);
+    const std::vector<uint8_t> good = plat::EncodeBmp(picture);
+    const std::string path = dir.WriteFile("big.bmp", std::string(good.begin(), good.end()));
+    std::filesystem::resize_file(path, plat::BMP_FILE_MAX + 1);  // sparse
+    plat::RgbPicture read;
+    std::string error;
+    size_t peak = 0;
+    {
+        qmtest::AllocMeter meter;
+        EXPECT_FALSE(plat::ReadBmp(path, read, error));
+        peak = meter.Peak();
+    }
+    EXPECT_EQ(error, path + ": larger than any picture read");
+    EXPECT_LE(peak, size_t(1) << 20) << "the file was read";
+    EXPECT_EQ(read.width, 0);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
 #include "core/app_state.h"
+#include "core/config.h"
+#include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "platform/url.h"
 #include "script/event_command.h"
@@ -86,11 +88,11 @@ protected:
         g_pEventMgr->Update();
     }
     // A visual event that plays the movie, three frames in.
-    void StartMovie(const char* movie) {
+    void StartMovie(const char* movie, const char* file = "0004.VET") {
         EventWriter w;
         w.Command(1100, {PText(movie)}).Command(3);
-        m_folders.WriteVisual("0004.VET", w.Bytes());
-        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        m_folders.WriteVisual(file, w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent(file, "StartEvent"));
         for (int i = 0; i < 3; ++i) Step();
     }
     bool IsRunning(uint32_t kind) const {
@@ -505,6 +507,39 @@ TEST_F(EventCommandsTest, AMovieHoldsTheFunctionAndTheScreenUntilItEnds) {
     EXPECT_FALSE(g_pEventMgr->IsScreenBusy());
     EXPECT_EQ(g_darkScreen, 0);
     EXPECT_FALSE(IsRunning(76));
+}
+
+// The movie an event file names is looked for in the event file's folder or
+// below it, that folder read as the file layer reads paths: the trail byte
+// 0x5C of a double-byte character in the event's own name separates nothing,
+// and a name that steps out with "..\\" is never asked for.
+TEST_F(EventCommandsTest, AMovieIsLookedForInsideTheEventsFolder) {
+    plat::ScopedCodePage japanese(plat::CP_SHIFT_JIS);
+    const std::string folder = g_config.m_folders[FOLDER_VISUALEVENT];
+    struct Case {
+        const char* file;
+        const char* movie;
+        std::string asked;  // the path the movie is asked for; empty when it is not
+    };
+    const Case cases[] = {
+        {"0004.VET", "intro.bik", folder + "/intro.bik"},
+        {"0004\x95\x5C.VET", "intro.bik", folder + "/intro.bik"},
+        {"0004\x95\x5C.VET", "\x95\x5C\\intro.bik", folder + "/\x95\x5C\\intro.bik"},
+        {"0004.VET", "..\\intro.bik", ""},
+        {"0004\x95\x5C.VET", "..\\intro.bik", ""},
+        {"0004\x95\x5C.VET", "\x95\x5C\\..\\..\\intro.bik", ""},
+    };
+    for (const Case& c : cases) {
+        FakeMovies movies;
+        movies.m_opens = false;
+        ScopedEventMovies scoped(movies);
+        StartMovie(c.movie, c.file);
+        EXPECT_EQ(movies.m_paths,
+                  c.asked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.asked})
+            << c.file << " " << c.movie;
+        g_pEventMgr->StopEvent(false);
+        MakePlayer(1);  // the visual event took the player as its lead
+    }
 }
 
 // While either fade runs the fade is drawn alone: the movie under it waits

@@ -153,27 +153,10 @@ std::vector<ChatTopic> ParseChatTopics(std::string_view text) {
 
 bool ReadChatTopicFile(const char* path, std::vector<ChatTopic>& topics) {
     topics.clear();
-    if (!path) return false;
-    FILE* file = plat::OpenFile(path, "rb");
-    if (!file) return false;
-    std::string text;
-    char piece[4095];
-    bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(piece, 1, sizeof piece, file);
-        text.append(piece, n);
-        if (text.size() > CHAT_TOPIC_FILE_MAX) {
-            ok = false;
-            break;
-        }
-        if (n < sizeof piece) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!ok) return false;
+    std::vector<uint8_t> bytes;
+    if (!path || !plat::ReadWholeFile(path, bytes, CHAT_TOPIC_FILE_MAX)) return false;
     // A text file: what follows a NUL byte is not read.
-    topics = ParseChatTopics(std::string_view(text.c_str()));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    topics = ParseChatTopics(text.substr(0, text.find('\0')));
     return true;
 }

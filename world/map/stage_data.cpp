@@ -419,7 +419,7 @@ std::string StageFilePath(int32_t stageNumber, bool eventStage) {
 MapDataRead ReadMapDataFile(const std::string& path, std::vector<uint8_t>& out, uint32_t maxBytes) {
     out.clear();
     if (!DataFileExists(path.c_str())) return MapDataRead::Missing;
-    if (ReadWholeDataFile(path.c_str(), out, nullptr, maxBytes)) return MapDataRead::Read;
+    if (ReadWholeDataFile(path.c_str(), out, maxBytes)) return MapDataRead::Read;
     out.clear();
     return MapDataRead::Refused;
 }
