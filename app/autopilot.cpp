@@ -341,6 +341,21 @@ CAutopilot::CAutopilot(std::vector<AutopilotStep> steps, IAutopilotWorld& world,
 
 CAutopilot::~CAutopilot() {
     if (m_keysInstalled) plat::SetKeyState(m_keys.m_under);
+    SetFrameTime(0);
+}
+
+void CAutopilot::SetFrameTime(uint32_t ms) {
+    m_frameMs = ms;
+    m_frameStartMs = RealMs();
+    if (ms > 0 && !m_clockInstalled) {
+        m_clock.m_real = &plat::Clock();
+        m_clock.m_micros = uint64_t(m_clock.m_real->Milliseconds()) * 1000;
+        plat::SetClock(&m_clock);
+        m_clockInstalled = true;
+    } else if (ms == 0 && m_clockInstalled) {
+        plat::SetClock(m_clock.m_real);
+        m_clockInstalled = false;
+    }
 }
 
 bool CAutopilot::CHeldKeys::IsKeyDown(uint8_t virtualKey) {
@@ -370,9 +385,10 @@ void CAutopilot::Tick() {
     // A frame shorter than the frame time asked for is drawn out to it, as a
     // slower machine draws the program.
     if (m_frameMs > 0) {
-        const uint32_t spent = plat::timeGetTime() - m_frameStartMs;
-        if (spent < m_frameMs) plat::Sleep(m_frameMs - spent);
-        m_frameStartMs = plat::timeGetTime();
+        const uint32_t spent = RealMs() - m_frameStartMs;
+        if (spent < m_frameMs) m_clock.m_real->Sleep(m_frameMs - spent);
+        m_frameStartMs = RealMs();
+        m_clock.m_micros += uint64_t(m_frameMs) * 1000;
     }
     uint32_t scene = 0;
     if (m_world.CurrentScene(&scene) && (!m_sceneKnown || scene != m_scene)) {
@@ -438,7 +454,7 @@ void CAutopilot::Tick() {
         const AutopilotStep& step = m_steps[m_next];
         if (!m_started) {
             m_started = true;
-            m_startMs = plat::timeGetTime();
+            m_startMs = RealMs();
             m_heldLastTick = false;
             m_startFrame = plat::FrameCount();
         }
@@ -609,17 +625,16 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         }
         case AutopilotOp::Dump:
             // The picture after the fade, not half-way through it.
-            if (m_world.IsScreenFading() && plat::timeGetTime() - m_startMs < kDumpFadeWaitMs) return false;
+            if (m_world.IsScreenFading() && RealMs() - m_startMs < kDumpFadeWaitMs) return false;
             if (!m_world.DumpFrame(step.text)) {
                 Fail(step, "cannot write the frame to " + step.text);
                 return false;
             }
             return true;
         case AutopilotOp::Sleep:
-            return plat::timeGetTime() - m_startMs >= uint32_t(step.a);
+            return RealMs() - m_startMs >= uint32_t(step.a);
         case AutopilotOp::FrameTime:
-            m_frameMs = uint32_t(step.a);
-            m_frameStartMs = plat::timeGetTime();
+            SetFrameTime(uint32_t(step.a));
             return true;
         case AutopilotOp::Quit:
             if (plat::GetMainWindow()) plat::PostMessage(plat::WM_CLOSE, 0, 0);
@@ -638,7 +653,7 @@ void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
 
 bool CAutopilot::Wait(const AutopilotStep& step, bool reached, const char* what) {
     if (reached) return true;
-    if (step.limitMs != kNoWaitLimitMs && plat::timeGetTime() - m_startMs >= step.limitMs)
+    if (step.limitMs != kNoWaitLimitMs && RealMs() - m_startMs >= step.limitMs)
         Fail(step, std::string("waited ") + std::to_string(step.limitMs) + " ms for " + what +
                        (step.text.empty() ? std::string() : " " + step.text) +
                        (step.op == AutopilotOp::WaitScene ? " " + std::to_string(step.a) : std::string()));

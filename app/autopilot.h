@@ -82,12 +82,14 @@
 // platform message queue as the window's own events do; each change of the
 // running scene is logged with its frame on standard output.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 
 enum class AutopilotOp {
@@ -233,6 +235,22 @@ private:
         uint8_t m_key = 0;
     };
     void HoldKey(uint8_t virtualKey);
+    // The program's clock from the frame-time step on: it moves by the frame
+    // time at each frame, whatever the machine took to draw it, so that a
+    // timed effect spans as many frames on a busy machine as on a quiet one.
+    // Its Sleep is the real clock's.
+    class CFrameClock : public plat::IClock {
+    public:
+        uint32_t Milliseconds() override { return uint32_t(m_micros.load() / 1000); }
+        uint64_t PerfCounter() override { return m_micros.load(); }
+        uint64_t PerfFrequency() override { return 1000000; }
+        void Sleep(uint32_t ms) override { m_real->Sleep(ms); }
+        plat::IClock* m_real = nullptr;
+        std::atomic<uint64_t> m_micros{0};
+    };
+    // The wall clock the run's own limits and pacing are measured by.
+    uint32_t RealMs() const { return m_clockInstalled ? m_clock.m_real->Milliseconds() : plat::timeGetTime(); }
+    void SetFrameTime(uint32_t ms);
 
     // True when the step is done and the next may run in the same frame.
     bool Run(const AutopilotStep& step);
@@ -293,9 +311,12 @@ private:
     bool m_keysInstalled = false;
     int m_heldTicks = 0;
     // Each frame lasts at least this long from the frame-time step on (0: as
-    // fast as the program draws); when the last frame began.
+    // fast as the program draws); when the last frame began (wall clock), and
+    // the program's clock while one is set.
     uint32_t m_frameMs = 0;
     uint32_t m_frameStartMs = 0;
+    CFrameClock m_clock;
+    bool m_clockInstalled = false;
 };
 
 // Reads QM_INPUT_SCRIPT when it is set and runs it from the program's start

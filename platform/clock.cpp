@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <atomic>
+
 namespace plat {
 namespace {
 
@@ -26,35 +28,36 @@ public:
 };
 
 SystemClock g_systemClock;
-IClock* g_clock = &g_systemClock;
+// Read by the audio thread too, while a run may swap it.
+std::atomic<IClock*> g_clock{&g_systemClock};
 
 }  // namespace
 
 IClock& Clock() {
-    return *g_clock;
+    return *g_clock.load();
 }
 void SetClock(IClock* clock) {
-    g_clock = clock ? clock : &g_systemClock;
+    g_clock.store(clock ? clock : &g_systemClock);
 }
 
 uint32_t timeGetTime() {
-    return g_clock->Milliseconds();
+    return g_clock.load()->Milliseconds();
 }
 
 bool QueryPerformanceFrequency(uint64_t* frequency) {
-    uint64_t f = g_clock->PerfFrequency();
+    uint64_t f = g_clock.load()->PerfFrequency();
     if (frequency) *frequency = f;
     return f != 0;
 }
 
 bool QueryPerformanceCounter(uint64_t* counter) {
-    if (g_clock->PerfFrequency() == 0) return false;
-    if (counter) *counter = g_clock->PerfCounter();
+    if (g_clock.load()->PerfFrequency() == 0) return false;
+    if (counter) *counter = g_clock.load()->PerfCounter();
     return true;
 }
 
 void Sleep(uint32_t ms) {
-    g_clock->Sleep(ms);
+    g_clock.load()->Sleep(ms);
 }
 
 // Linux timers already have millisecond resolution; these only mark where the game asks for them.

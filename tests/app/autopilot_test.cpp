@@ -611,6 +611,27 @@ TEST_F(AutopilotRunTest, AFrameTimeDrawsEveryLaterFrameOutToIt) {
     EXPECT_LT(spent, 6 * 125u);
 }
 
+TEST_F(AutopilotRunTest, AFrameTimeIsAllTheProgramsClockMovesAFrameHoweverLongItTook) {
+    CAutopilot& pilot = Start("frame-time 125\nwait-frames 6\nquit\n");
+    Run(1, 10);
+    // Frames of 400 ms, as a busy machine draws them: the program sees 125 ms
+    // go by each, while the run's own pacing keeps to the wall clock.
+    const uint32_t seen = plat::timeGetTime(), wall = m_clock.Milliseconds();
+    Run(3, 400);
+    EXPECT_EQ(plat::timeGetTime() - seen, 3 * 125u);
+    EXPECT_GE(m_clock.Milliseconds() - wall, 3 * 400u);
+    EXPECT_EQ(Run(10, 10), 0);
+    EXPECT_TRUE(pilot.IsDone());
+}
+
+TEST_F(AutopilotRunTest, AFrameTimeIsUndoneWithTheRun) {
+    Start("frame-time 125\n");
+    Run(1, 10);
+    EXPECT_NE(&plat::Clock(), static_cast<plat::IClock*>(&m_clock));
+    Start("quit\n");
+    EXPECT_EQ(&plat::Clock(), static_cast<plat::IClock*>(&m_clock));
+}
+
 TEST_F(AutopilotRunTest, ADumpWaitsForTheScreenFadeButNotForever) {
     m_world.m_fading = true;
     CAutopilot& pilot = Start("dump a.bmp\n");

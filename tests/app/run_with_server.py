@@ -238,6 +238,7 @@ EXPECT_REFUSAL = "# the server refuses:"
 
 
 # How long the processes the program started may go on after it ends.
+HANG_UP_SECONDS = 30
 OPENERS_SECONDS = 30
 
 
@@ -272,6 +273,34 @@ def run_client(command, cwd, env, timeout):
     finally:
         os.close(read_end)
     return status, out, err, ended
+
+
+def clients_still_connected(log_lines):
+    """The clients ("c2") the server log shows connected and not yet hung up."""
+    connected = set()
+    for line in log_lines:
+        client, _, text = line.partition(" ")
+        if not client.startswith("c") or not client[1:].isdigit():
+            continue
+        if text.startswith("connected"):
+            connected.add(client)
+        elif text == "hung up":
+            connected.discard(client)
+    return connected
+
+
+def wait_for_hang_ups(server, server_log, seconds):
+    """Waits, at most SECONDS, until the running server's log shows every
+    client it saw connect hang up."""
+    deadline = time.monotonic() + seconds
+    while server.poll() is None and time.monotonic() < deadline:
+        try:
+            with open(server_log, errors="replace") as f:
+                if not clients_still_connected(f.read().splitlines()):
+                    return
+        except OSError:
+            return
+        time.sleep(0.05)
 
 
 def read_expected_refusals(script_text):
@@ -429,6 +458,10 @@ def main():
             [program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS, "/PORT", port, "/ACCOUNT", args.account]
             + (["/800600", "0"] if args.resolution == "1024x768" else []), data, env, args.timeout)
     finally:
+        # What the program sent before it quit may still wait in the server's
+        # socket: the server is stopped once it has seen every client hang up
+        # (it has read all they sent), so that the log holds the last requests.
+        wait_for_hang_ups(server, server_log, HANG_UP_SECONDS)
         if server.poll() is None:
             server.send_signal(signal.SIGTERM)
         try:

@@ -3,7 +3,9 @@
 started (run_with_server.run_client): the page opener runs beside the
 program and may record its call after the program has ended, with its output
 sent elsewhere. The run ends when the last of them has, not after a fixed
-pause, and one still running past the limit is reported.
+pause, and one still running past the limit is reported. And the server is
+stopped only once its log shows every client hang up
+(run_with_server.wait_for_hang_ups), so that it has read what they sent last.
 
 Usage: run_with_server_opener_test.py --work DIR
 """
@@ -11,7 +13,9 @@ import argparse
 import os
 import shlex
 import shutil
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_with_server  # noqa: E402
@@ -40,6 +44,36 @@ def fail(message):
     sys.exit(1)
 
 
+# name, the server log's lines at once, the lines written a second later, the
+# limit in seconds, whether the wait lasts until the later lines
+HANG_UP_CASES = [
+    ("the last request and the hang-up come late", ["c1 connected to 127.0.0.1", "c1 <- 6"],
+     ["c1 <- 19 3004812 on 500006", "c1 hung up"], 30, True),
+    ("every client has hung up already", ["c1 connected to 127.0.0.1", "c1 hung up"], [], 30, False),
+    ("a client that never hangs up is waited for no longer than the limit",
+     ["c1 connected to 127.0.0.1", "c2 connected to 127.0.0.1", "c1 hung up"], [], 2, True),
+]
+
+
+def check_hang_up_waits(work):
+    for number, (name, first, later, limit, waits) in enumerate(HANG_UP_CASES):
+        log = os.path.join(work, "server%d.log" % number)
+        with open(log, "w") as f:
+            f.write("".join(line + "\n" for line in first))
+        writer = "sleep 1; printf '%%s\\n' %s >> %s; sleep 30" % (
+            " ".join(shlex.quote(line) for line in later) or "''", shlex.quote(log))
+        server = subprocess.Popen(["sh", "-c", writer])
+        try:
+            started = time.monotonic()
+            run_with_server.wait_for_hang_ups(server, log, limit)
+            seconds = time.monotonic() - started
+        finally:
+            server.kill()
+            server.wait()
+        if waits != (seconds >= 0.9) or seconds > limit + 1:
+            fail("%s: the wait took %.1f s with a limit of %d s" % (name, seconds, limit))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
@@ -62,6 +96,7 @@ def main():
         if os.path.exists(log) != recorded:
             fail("%s: the opener's call recorded when the run ended: %s, expected %s"
                  % (name, os.path.exists(log), recorded))
+    check_hang_up_waits(work)
     print("passed")
 
 
