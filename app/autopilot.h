@@ -249,7 +249,9 @@ private:
         std::atomic<uint64_t> m_micros{0};
     };
     // The wall clock the run's own limits and pacing are measured by.
-    uint32_t RealMs() const { return m_clockInstalled ? m_clock.m_real->Milliseconds() : plat::timeGetTime(); }
+    uint32_t RealMs() const {
+        return m_clockInstalled ? m_clock.m_real->Milliseconds() : plat::timeGetTime();
+    }
     void SetFrameTime(uint32_t ms);
 
     // True when the step is done and the next may run in the same frame.
