@@ -125,7 +125,14 @@ bool CCharData::RemoveSkill(bool attack, uint8_t flag) {
             m_skillValues[k] = m_skillValues[k + 1];
         }
         --m_skillCount;
-        if (m_selectedSkill >= m_skillCount) m_selectedSkill = std::max(0, m_skillCount - 1);
+        // The chosen skill stays chosen where it now lies; when it is the one
+        // taken away, none is chosen.
+        if (n < m_selectedSkill) {
+            --m_selectedSkill;
+        } else if (n == m_selectedSkill) {
+            m_selectedSkill = 0;
+            m_skillSelected = 0;
+        }
         return true;
     }
     return false;
