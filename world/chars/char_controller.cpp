@@ -270,6 +270,8 @@ void CTeam::PromoteMember(const char* name) {
     auto it = std::find_if(m_members.begin(), m_members.end(),
                            [&](const CTeamMember& m) { return name && std::strcmp(m.m_name, name) == 0; });
     if (it == m_members.end()) return;
+    // The lead is handed on: the team has one leader, at the front.
+    for (CTeamMember& member : m_members) member.m_leader = 0;
     it->m_leader = 1;
     m_members.splice(m_members.begin(), m_members, it);
 }
