@@ -1063,7 +1063,9 @@ void CCharController::ApplyFollow(uint32_t eventId, const CCharStateMsg& msg) {
     CChar* player = g_pCharMgr->GetPlayer();
     const uint32_t leader =
         follows ? (m_pOwner ? m_pOwner->GetCharId() : 0) : (player ? player->GetCharId() : 0);
-    data->m_followFlags[follows ? 0 : 1] = 1;
+    // The later order holds: following and keeping away exclude each other.
+    data->m_followFlags[0] = follows ? 1 : 0;
+    data->m_followFlags[1] = follows ? 0 : 1;
     controller->m_followSource = leader;
     auto step = std::make_unique<CWalkStep>(controller->m_pHolder.get(), leader, 0, 0, 0, !follows);
     step->SetPeriod(STEP_PERIOD_MS);
