@@ -267,6 +267,10 @@ uint32_t CChar::SignId() const {
 void CChar::DrawSign() {
     ICharSignView* sign = m_signText[0] ? SignView() : nullptr;
     if (!sign || !m_pAniObject) return;
+    // An event or a field script has the field to itself.
+    if (IAniEvents* events = GetAniEvents();
+        events && (events->IsVisualEventRunning() || events->IsFieldScriptRunning()))
+        return;
     CBaseWindow* window = GetAction()->SignWindow();
     window->SetPosition(m_pAniObject->GetX(), m_pAniObject->GetY() - m_pAniObject->GetHeight());
     sign->SetOwner(this);

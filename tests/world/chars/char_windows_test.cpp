@@ -431,4 +431,24 @@ TEST_F(CharWindowsTest, TheSignWindowShowsTheSignAndTheFirstHoveredFrameOfAPlaye
     EXPECT_EQ(sign->layer, -1);
 }
 
+TEST_F(CharWindowsTest, NoSignIsDrawnWhileAnEventOrAFieldScriptRuns) {
+    CChar* player = Make(CHAR_KIND_PLAYER, 4);
+    ASSERT_TRUE(player);
+    auto* sign = dynamic_cast<SignWindow*>(player->GetAction()->SignWindow());
+    ASSERT_TRUE(sign);
+    player->SetSignText("Selling potions");
+    struct Case {
+        bool visualEvent, fieldScript, drawn;
+    };
+    for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, false},
+                          Case{false, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.visualEvent) + " " + std::to_string(c.fieldScript));
+        m_events.visualEvent = c.visualEvent;
+        m_events.fieldScript = c.fieldScript;
+        sign->layer = -1;
+        player->DrawSign();
+        EXPECT_EQ(sign->layer != -1, c.drawn);
+    }
+}
+
 }  // namespace
