@@ -118,6 +118,7 @@ bool CCharData::AddOrUpdateSkill(uint32_t skillId, uint32_t level, uint32_t valu
 bool CCharData::RemoveSkill(bool attack, uint8_t flag) {
     for (int32_t n = 0; n < m_skillCount; ++n) {
         if (m_skillFlags[n] != flag || IsAttackSkill(int32_t(m_skillRows[n])) != attack) continue;
+        const int32_t row = int32_t(m_skillRows[n]);
         for (int32_t k = n; k + 1 < m_skillCount; ++k) {
             m_skillRows[k] = m_skillRows[k + 1];
             m_skillFlags[k] = m_skillFlags[k + 1];
@@ -133,6 +134,10 @@ bool CCharData::RemoveSkill(bool attack, uint8_t flag) {
             m_selectedSkill = 0;
             m_skillSelected = 0;
         }
+        // The skill window shows the skill as it is now: unlearned, unless an
+        // entry of the same row is left.
+        if (ISkillWindowView* window = SkillWindow())
+            window->OnSkillChanged(row, GetSkillLevel(row), GetSkillValue(row));
         return true;
     }
     return false;
