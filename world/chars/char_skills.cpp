@@ -9,9 +9,11 @@
 #include "data/skill_table_mgr.h"
 #include "platform/clock.h"
 #include "ui/base_window.h"
+#include "ui/window_messages.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_services.h"
+#include "world/chars/hud_windows.h"
 
 uint8_t g_hideAllChars = 0;
 
@@ -24,6 +26,12 @@ constexpr uint32_t DEFAULT_SKILLS[] = {3000021, 3000022, 3000023, 3000047};
 ISkillWindowView* SkillWindow() {
     CBaseWindow* window = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(SKILL_WINDOW_NAME) : nullptr;
     return dynamic_cast<ISkillWindowView*>(window);
+}
+
+// The main interface shows the chosen skill's icon; it goes with the skill.
+void ForgetChosenSkillIcon() {
+    CBaseWindow* window = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(HUD_MAIN_WINDOW_NAME) : nullptr;
+    if (auto* main = dynamic_cast<IMainInterfaceWindow*>(window)) main->ClearSkillIcon();
 }
 
 int32_t ComboOrZero(int32_t index) {
@@ -131,6 +139,7 @@ bool CCharData::RemoveSkill(bool attack, uint8_t flag) {
         if (n < m_selectedSkill) {
             --m_selectedSkill;
         } else if (n == m_selectedSkill) {
+            if (m_skillSelected) ForgetChosenSkillIcon();
             m_selectedSkill = 0;
             m_skillSelected = 0;
         }
