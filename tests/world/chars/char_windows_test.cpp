@@ -451,4 +451,27 @@ TEST_F(CharWindowsTest, NoSignIsDrawnWhileAnEventOrAFieldScriptRuns) {
     }
 }
 
+// The pointer resting where a sign stood before an event began asks nothing
+// and leaves the sign unhovered for when the event ends.
+TEST_F(CharWindowsTest, ASignUnseenUnderAnEventOrAFieldScriptIsNotPointedAt) {
+    CChar* player = Make(CHAR_KIND_PLAYER, 4);
+    ASSERT_TRUE(player);
+    auto* sign = dynamic_cast<SignWindow*>(player->GetAction()->SignWindow());
+    ASSERT_TRUE(sign);
+    player->SetSignText("Selling potions");
+    sign->hover = true;
+    for (bool visualEvent : {true, false}) {
+        SCOPED_TRACE(visualEvent);
+        m_events.visualEvent = visualEvent;
+        m_events.fieldScript = !visualEvent;
+        player->UpdateFrame(33, false);
+        EXPECT_FALSE(player->IsSignHovered());
+        EXPECT_TRUE(m_requests.sent.empty());
+    }
+    m_events.fieldScript = false;
+    player->UpdateFrame(33, false);
+    EXPECT_TRUE(player->IsSignHovered());
+    EXPECT_EQ(m_requests.sent, std::vector<std::string>{"chat 2 4"});
+}
+
 }  // namespace
