@@ -431,12 +431,17 @@ TEST_F(CharWindowsTest, TheSignWindowShowsTheSignAndTheFirstHoveredFrameOfAPlaye
     EXPECT_EQ(sign->layer, -1);
 }
 
+// The character's sign window, with the sign text given; null without either.
+SignWindow* WithSign(CChar* c, const char* text) {
+    auto* sign = c ? dynamic_cast<SignWindow*>(c->GetAction()->SignWindow()) : nullptr;
+    if (sign) c->SetSignText(text);
+    return sign;
+}
+
 TEST_F(CharWindowsTest, NoSignIsDrawnWhileAnEventOrAFieldScriptRuns) {
     CChar* player = Make(CHAR_KIND_PLAYER, 4);
-    ASSERT_TRUE(player);
-    auto* sign = dynamic_cast<SignWindow*>(player->GetAction()->SignWindow());
+    SignWindow* sign = WithSign(player, "Selling potions");
     ASSERT_TRUE(sign);
-    player->SetSignText("Selling potions");
     struct Case {
         bool visualEvent, fieldScript, drawn;
     };
@@ -455,10 +460,8 @@ TEST_F(CharWindowsTest, NoSignIsDrawnWhileAnEventOrAFieldScriptRuns) {
 // and leaves the sign unhovered for when the event ends.
 TEST_F(CharWindowsTest, ASignUnseenUnderAnEventOrAFieldScriptIsNotPointedAt) {
     CChar* player = Make(CHAR_KIND_PLAYER, 4);
-    ASSERT_TRUE(player);
-    auto* sign = dynamic_cast<SignWindow*>(player->GetAction()->SignWindow());
+    SignWindow* sign = WithSign(player, "Selling potions");
     ASSERT_TRUE(sign);
-    player->SetSignText("Selling potions");
     sign->hover = true;
     for (bool visualEvent : {true, false}) {
         SCOPED_TRACE(visualEvent);
