@@ -92,6 +92,8 @@ public:
     virtual bool GetInventoryButtonPosition(int32_t* x, int32_t* y) = 0;
     // The chosen skill's icon (its skill-table row).
     virtual void SetSkillIcon(int32_t skillRow) = 0;
+    // No skill is chosen any more (the chosen one was taken away): no icon.
+    virtual void ClearSkillIcon() {}
     // The side buttons' two layouts: 4 (a click opens the window beside the
     // button) or 2 (the window opens while the pointer is over the button).
     virtual void SetStyle(uint8_t style) = 0;

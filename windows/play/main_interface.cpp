@@ -542,6 +542,10 @@ void CMainInterface::SetSkillIcon(int32_t skillRow) {
     GameSession().SendQuickSlot(kQuickSlotSkill, kQuickSlotCurrent, uint32_t(skillRow) + SKILL_ID_BASE);
 }
 
+void CMainInterface::ClearSkillIcon() {
+    m_skillIcon.reset();
+}
+
 void CMainInterface::RefreshFieldItems() {
     SetPosition(MAIN_INTERFACE_X, MAIN_INTERFACE_Y);
     ShakeItemButton();

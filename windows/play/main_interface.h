@@ -112,6 +112,7 @@ public:
     void ShakeItemButton() override;
     bool GetInventoryButtonPosition(int32_t* x, int32_t* y) override;
     void SetSkillIcon(int32_t skillRow) override;
+    void ClearSkillIcon() override;
     void SetStyle(uint8_t style) override;
     uint8_t GetStyle() override { return m_style; }
     void Minimize() override;

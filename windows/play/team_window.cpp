@@ -307,8 +307,11 @@ void CTeamWindow::LoadFromTeam() {
     SetTeam(team->TeamName());
     m_shareMode = team->ShareMode();
     m_memberCount = int32_t(team->Count());
+    // SetLeader moves the leader to the front of the list: it is found first.
+    char leader[PARTY_NAME_SIZE] = {};
     for (const CTeamMember& member : team->Members())
-        if (member.m_leader) SetLeader(member.m_name);
+        if (member.m_leader) CopyRecordText(leader, member.m_name);
+    if (leader[0]) SetLeader(leader);
     SetScrollMaximum();
 }
 

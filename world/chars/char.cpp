@@ -31,6 +31,13 @@ float DecayOffset(float v) {
     return v * 0.5f;
 }
 
+// An event or a field script has the field to itself: no sign is shown, nor
+// pointed at where it stood.
+bool SignsAway() {
+    IAniEvents* events = GetAniEvents();
+    return events && (events->IsVisualEventRunning() || events->IsFieldScriptRunning());
+}
+
 }  // namespace
 
 CChar::CChar() {
@@ -177,7 +184,7 @@ void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
         action->SpeechWindow()->SetPosition(m_pAniObject->GetX(),
                                             m_pAniObject->GetY() - m_pAniObject->GetHeight());
 
-    ICharSignView* sign = !signSuppressed && m_signText[0] ? SignView() : nullptr;
+    ICharSignView* sign = m_signText[0] && !signSuppressed && !SignsAway() ? SignView() : nullptr;
     if (sign && sign->UpdateHover()) {
         if (!m_signHover && GetType() == 0) CharRequests().SendChatCommand(2, m_kindId);
         m_signHover = 1;
@@ -266,7 +273,7 @@ uint32_t CChar::SignId() const {
 
 void CChar::DrawSign() {
     ICharSignView* sign = m_signText[0] ? SignView() : nullptr;
-    if (!sign || !m_pAniObject) return;
+    if (!sign || !m_pAniObject || SignsAway()) return;
     CBaseWindow* window = GetAction()->SignWindow();
     window->SetPosition(m_pAniObject->GetX(), m_pAniObject->GetY() - m_pAniObject->GetHeight());
     sign->SetOwner(this);

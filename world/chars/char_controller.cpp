@@ -270,6 +270,8 @@ void CTeam::PromoteMember(const char* name) {
     auto it = std::find_if(m_members.begin(), m_members.end(),
                            [&](const CTeamMember& m) { return name && std::strcmp(m.m_name, name) == 0; });
     if (it == m_members.end()) return;
+    // The lead is handed on: the team has one leader, at the front.
+    for (CTeamMember& member : m_members) member.m_leader = 0;
     it->m_leader = 1;
     m_members.splice(m_members.begin(), m_members, it);
 }
@@ -1061,7 +1063,9 @@ void CCharController::ApplyFollow(uint32_t eventId, const CCharStateMsg& msg) {
     CChar* player = g_pCharMgr->GetPlayer();
     const uint32_t leader =
         follows ? (m_pOwner ? m_pOwner->GetCharId() : 0) : (player ? player->GetCharId() : 0);
-    data->m_followFlags[follows ? 0 : 1] = 1;
+    // The later order holds: following and keeping away exclude each other.
+    data->m_followFlags[0] = follows ? 1 : 0;
+    data->m_followFlags[1] = follows ? 0 : 1;
     controller->m_followSource = leader;
     auto step = std::make_unique<CWalkStep>(controller->m_pHolder.get(), leader, 0, 0, 0, !follows);
     step->SetPeriod(STEP_PERIOD_MS);

@@ -9,9 +9,11 @@
 #include "data/skill_table_mgr.h"
 #include "platform/clock.h"
 #include "ui/base_window.h"
+#include "ui/window_messages.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_services.h"
+#include "world/chars/hud_windows.h"
 
 uint8_t g_hideAllChars = 0;
 
@@ -24,6 +26,12 @@ constexpr uint32_t DEFAULT_SKILLS[] = {3000021, 3000022, 3000023, 3000047};
 ISkillWindowView* SkillWindow() {
     CBaseWindow* window = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(SKILL_WINDOW_NAME) : nullptr;
     return dynamic_cast<ISkillWindowView*>(window);
+}
+
+// The main interface shows the chosen skill's icon; it goes with the skill.
+void ForgetChosenSkillIcon() {
+    CBaseWindow* window = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(HUD_MAIN_WINDOW_NAME) : nullptr;
+    if (auto* main = dynamic_cast<IMainInterfaceWindow*>(window)) main->ClearSkillIcon();
 }
 
 int32_t ComboOrZero(int32_t index) {
@@ -118,6 +126,7 @@ bool CCharData::AddOrUpdateSkill(uint32_t skillId, uint32_t level, uint32_t valu
 bool CCharData::RemoveSkill(bool attack, uint8_t flag) {
     for (int32_t n = 0; n < m_skillCount; ++n) {
         if (m_skillFlags[n] != flag || IsAttackSkill(int32_t(m_skillRows[n])) != attack) continue;
+        const int32_t row = int32_t(m_skillRows[n]);
         for (int32_t k = n; k + 1 < m_skillCount; ++k) {
             m_skillRows[k] = m_skillRows[k + 1];
             m_skillFlags[k] = m_skillFlags[k + 1];
@@ -125,7 +134,19 @@ bool CCharData::RemoveSkill(bool attack, uint8_t flag) {
             m_skillValues[k] = m_skillValues[k + 1];
         }
         --m_skillCount;
-        if (m_selectedSkill >= m_skillCount) m_selectedSkill = std::max(0, m_skillCount - 1);
+        // The chosen skill stays chosen where it now lies; when it is the one
+        // taken away, none is chosen.
+        if (n < m_selectedSkill) {
+            --m_selectedSkill;
+        } else if (n == m_selectedSkill) {
+            if (m_skillSelected) ForgetChosenSkillIcon();
+            m_selectedSkill = 0;
+            m_skillSelected = 0;
+        }
+        // The skill window shows the skill as it is now: unlearned, unless an
+        // entry of the same row is left.
+        if (ISkillWindowView* window = SkillWindow())
+            window->OnSkillChanged(row, GetSkillLevel(row), GetSkillValue(row));
         return true;
     }
     return false;

@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "data/skill_table_mgr.h"
+#include "net/handlers/char_records.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/chat_fixture.h"
 #include "ui/button.h"
@@ -324,6 +325,36 @@ TEST_F(MainInterfaceTest, TheChosenSkillsIconAndTheServerIsTold) {
     const uint32_t id = SKILL_ID_BASE + 1;
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{
                           {6, 1, 16, uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)}}));
+    g_pSkillTableMgr = nullptr;
+}
+
+// The server takes skills away (message 33: attack flag, flag byte): another
+// one leaves the chosen skill's icon; the chosen one takes its icon along.
+TEST_F(MainInterfaceTest, TheChosenSkillTakenAwayTakesItsIconAlong) {
+    qmtest::TableBuilder skills(3, 13);
+    skills.U8(6).Ref(12);
+    skills.Set(12, 0, {chartest::kCharAni, 0, 2}).Set(12, 1, {chartest::kCharAni, 0, 2});
+    m_db.Write(SKILL_TABLE_FILE, skills);
+    for (int file : {13, 31}) m_db.Write(file, qmtest::TableBuilder(0, 1));
+    CSkillTableMgr table;
+    g_pSkillTableMgr = &table;
+    CCharData* data = m_player->GetData();
+    data->AddOrUpdateSkill(SKILL_ID_BASE + 0, 1, 1, 7);
+    data->AddOrUpdateSkill(SKILL_ID_BASE + 1, 1, 1, 8);
+    m_main->SetSkillIcon(1);
+    data->SelectSkill(1, 1);
+    Sent();
+    auto takeAway = [&](uint8_t flag) {
+        auto remove = std::make_unique<CSkillRemoveMsg>();
+        remove->Set(0, flag);
+        ASSERT_TRUE(g_pCharMgr->PostRecord(std::move(remove), 0));
+        g_pCharMgr->ProcessQueue();
+    };
+    takeAway(7);
+    EXPECT_NE(m_main->SkillIcon(), nullptr);
+    takeAway(8);
+    EXPECT_EQ(m_main->SkillIcon(), nullptr);
+    EXPECT_TRUE(Sent().empty()) << "the server knows";
     g_pSkillTableMgr = nullptr;
 }
 

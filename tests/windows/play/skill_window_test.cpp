@@ -318,6 +318,27 @@ TEST_F(SkillWindowTest, ADoubleClickOnALearnedSkillMakesItCurrent) {
     EXPECT_EQ(Data()->GetSelectedSkillId(), SKILL_ID_BASE + kGuard);
 }
 
+// The server takes Guard away (message 33: attack flag, flag byte): its row
+// shows it unlearned, with the learn button and the unlearned description.
+TEST_F(SkillWindowTest, ASkillTheServerTakesAwayShowsUnlearned) {
+    ASSERT_EQ(m_window->EntryLearned(0, 0), 2);
+    auto remove = std::make_unique<CSkillRemoveMsg>();
+    remove->Set(0, 4);
+    ASSERT_TRUE(g_pCharMgr->PostRecord(std::move(remove), 0));
+    g_pCharMgr->ProcessQueue();
+    ASSERT_FALSE(Data()->HasSkill(kGuard));
+    EXPECT_EQ(m_window->EntryLevel(0, 0), 0);
+    EXPECT_EQ(m_window->EntryLearned(0, 0), 0);
+    EXPECT_EQ(m_window->RowSecondLine(0, 0), "next 0 1 0");
+    EXPECT_EQ(m_window->Description(),
+              "\\aC\\c200200255Guard\\n\\c255000255Attributes:\nW1 10\nuses Potion"
+              "\\n\\n\\c200200255Needs\\n\\n\\c200200255Excludes\\n\\n\\c255255255Guard text.");
+    // Its button learns it again (request 23 with its id).
+    m_window->Draw();
+    ClickControl(m_window->GetLevelUpButton(0));
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({23, 0, 0x2D, 0xC6, 0xC1})}));
+}
+
 // Clicks on the section column: the current section keeps its selection and
 // the list's scroll; another section selects its first entry with the list
 // at its top.

@@ -334,6 +334,30 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     EXPECT_STREQ(m_team->TeamName(), "");
 }
 
+// The server hands the lead on: the new leader is the only one marked, so
+// reading the team again (an event opens the window) finds that one leader.
+TEST_F(TeamWindowTest, TheLeadHandedOnLeavesOneLeader) {
+    FormTeam({"Ardent", "Bram"});
+    auto leaders = [&] {
+        std::vector<std::string> out;
+        for (const CTeamMember& m : Data()->Party().Members())
+            if (m.m_leader) out.push_back(m.m_name);
+        return out;
+    };
+    ASSERT_EQ(leaders(), std::vector<std::string>{"Me"});
+    for (const char* next : {"Bram", "Ardent", "Me"}) {
+        SCOPED_TRACE(next);
+        PostName(MSG_TEAM_PROMOTE, next);
+        ASSERT_EQ(leaders(), std::vector<std::string>{next});
+        EXPECT_EQ(MemberNames().front(), next);
+        EXPECT_EQ(MemberNames().size(), 3u);
+        m_team->Hide();
+        dynamic_cast<IEventShownWindow*>(m_team)->OpenForEvent();
+        EXPECT_EQ(m_team->IsLeader(), std::string(next) == "Me");
+        EXPECT_EQ(leaders(), std::vector<std::string>{next});
+    }
+}
+
 // The mini-window mark: only another member in state 3 is toggled (and gets
 // its mini row); the own row and other states only select.
 // An event shows the window in another mode to explain it: the six member

@@ -114,6 +114,33 @@ TEST_F(CharSkillsTest, SelectingASkill) {
     EXPECT_EQ(m_data->GetSelectedSkillId(), SKILL_ID_BASE + kAttackRow);
 }
 
+TEST_F(CharSkillsTest, TheServerTakingASkillAwayKeepsTheChosenOne) {
+    // Skills 1, 4, 5 and 6 with flags 1 to 4; 5 is chosen. The server takes
+    // one away (message 33: attack flag, flag byte).
+    struct Case {
+        uint8_t flag;
+        int32_t chosen;  // -1: none left chosen
+    };
+    for (const Case& c : {Case{1, 5}, Case{2, 5}, Case{4, 5}, Case{3, -1}, Case{9, 5}}) {
+        SCOPED_TRACE(int(c.flag));
+        m_data->m_skillCount = 0;
+        WithSkills(m_player, {kSkillRow, 4, 5, 6});
+        m_data->SelectSkill(1, 5);
+        auto remove = std::make_unique<CSkillRemoveMsg>();
+        remove->Set(0, c.flag);
+        m_mgr->PostRecord(std::move(remove), 0);
+        m_mgr->Update();
+        if (c.chosen >= 0) {
+            EXPECT_EQ(m_data->m_skillSelected, 1);
+            EXPECT_EQ(m_data->GetSelectedSkillId(), SKILL_ID_BASE + uint32_t(c.chosen));
+        } else {
+            // The skill gone, nothing is chosen: a click uses no skill.
+            EXPECT_EQ(m_data->m_skillSelected, 0);
+            EXPECT_NE(m_data->GetSelectedSkillId(), SKILL_ID_BASE + 5);
+        }
+    }
+}
+
 TEST_F(CharSkillsTest, DefaultSkillsOnlyWithoutAServer) {
     g_config.m_useServer = true;
     m_data->AddDefaultSkills();

@@ -188,4 +188,35 @@ TEST_F(CharStepsTest, FollowCommandsKeepTheStepAndStopClearsIt) {
     EXPECT_EQ(m_requests.sent.back(), "lookup 99");
 }
 
+TEST_F(CharStepsTest, TheLaterOfFollowAndKeepAwayHolds) {
+    // 74 names a character that follows this one, 73 one that keeps away
+    // from the player; the step reads the follow flag first, so a stale one
+    // would win over the later order.
+    struct Case {
+        uint32_t first, second;
+        uint8_t follows, keepsAway;
+    };
+    CChar* player = MakePlayer();
+    ASSERT_TRUE(player);
+    uint32_t petId = 5;
+    for (const Case& c : {Case{MSG_CHAR_STATE_74, MSG_CHAR_STATE_73, 0, 1},
+                          Case{MSG_CHAR_STATE_73, MSG_CHAR_STATE_74, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        CChar* pet = MonsterAt(++petId, 20, 20);
+        ASSERT_TRUE(pet);
+        for (uint32_t order : {c.first, c.second}) {
+            auto msg = std::make_unique<CCharStateMsg>(order);
+            if (order == MSG_CHAR_STATE_74)
+                msg->Set(1, petId);
+            else
+                msg->Set(petId, 0);
+            Post(player, std::move(msg));
+            CharFrame(player, 33);
+        }
+        EXPECT_EQ(pet->GetData()->m_followFlags[0], c.follows);
+        EXPECT_EQ(pet->GetData()->m_followFlags[1], c.keepsAway);
+        EXPECT_EQ(Pending(pet), 1u);
+    }
+}
+
 }  // namespace

@@ -431,4 +431,50 @@ TEST_F(CharWindowsTest, TheSignWindowShowsTheSignAndTheFirstHoveredFrameOfAPlaye
     EXPECT_EQ(sign->layer, -1);
 }
 
+// The character's sign window, with the sign text given; null without either.
+SignWindow* WithSign(CChar* c, const char* text) {
+    auto* sign = c ? dynamic_cast<SignWindow*>(c->GetAction()->SignWindow()) : nullptr;
+    if (sign) c->SetSignText(text);
+    return sign;
+}
+
+TEST_F(CharWindowsTest, NoSignIsDrawnWhileAnEventOrAFieldScriptRuns) {
+    CChar* player = Make(CHAR_KIND_PLAYER, 4);
+    SignWindow* sign = WithSign(player, "Selling potions");
+    ASSERT_TRUE(sign);
+    struct Case {
+        bool visualEvent, fieldScript, drawn;
+    };
+    for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, false},
+                          Case{false, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.visualEvent) + " " + std::to_string(c.fieldScript));
+        m_events.visualEvent = c.visualEvent;
+        m_events.fieldScript = c.fieldScript;
+        sign->layer = -1;
+        player->DrawSign();
+        EXPECT_EQ(sign->layer != -1, c.drawn);
+    }
+}
+
+// The pointer resting where a sign stood before an event began asks nothing
+// and leaves the sign unhovered for when the event ends.
+TEST_F(CharWindowsTest, ASignUnseenUnderAnEventOrAFieldScriptIsNotPointedAt) {
+    CChar* player = Make(CHAR_KIND_PLAYER, 4);
+    SignWindow* sign = WithSign(player, "Selling potions");
+    ASSERT_TRUE(sign);
+    sign->hover = true;
+    for (bool visualEvent : {true, false}) {
+        SCOPED_TRACE(visualEvent);
+        m_events.visualEvent = visualEvent;
+        m_events.fieldScript = !visualEvent;
+        player->UpdateFrame(33, false);
+        EXPECT_FALSE(player->IsSignHovered());
+        EXPECT_TRUE(m_requests.sent.empty());
+    }
+    m_events.fieldScript = false;
+    player->UpdateFrame(33, false);
+    EXPECT_TRUE(player->IsSignHovered());
+    EXPECT_EQ(m_requests.sent, std::vector<std::string>{"chat 2 4"});
+}
+
 }  // namespace
