@@ -1008,6 +1008,43 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     EXPECT_EQ(player->m_direction, toGuard) << "the player who walked up does not turn to the NPC";
 }
 
+// A player's click on an NPC out of reach, through the input queue: the
+// pointer rests on the NPC, then presses and lets go. The player walks to
+// where he can talk to it (as far short of it as two bodies keep apart),
+// not onto the NPC's own tile.
+TEST_F(GameInputTest, APlayersClickOnAnNpcOutOfReachWalksToWhereHeCanTalk) {
+    LoadField(OpenField(8, 8));
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    scene->SetTransitionState(GAME_PLAYING);
+    CChar* guard = Make(CHAR_KIND_NPC, 50, chartest::kNpcRes);
+    ASSERT_NE(guard, nullptr);
+    // Both well inside the screen.
+    player->SetPosition(10 * 24, 20 * 12, 0);
+    guard->SetPosition(16 * 24, 20 * 12, 0);
+    ASSERT_EQ(player->m_cellX, 10);
+    ASSERT_FALSE(scene->IsAtApproach(guard));
+    guard->GetAniObject()->SetDrawable(new chartest::Box(20, 40));
+    // The program's frame, drawn: the field puts the NPC on the screen.
+    auto frame = [&] {
+        ProgramFrame();
+        scene->Draw();
+    };
+    frame();
+    const AniRect box = guard->GetAniObject()->GetBounds(false, false);
+    ASSERT_LT(box.left, box.right);
+    const int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+    m_driver.MoveTo(x, y);
+    frame();  // the pointer rests on the NPC
+    ASSERT_EQ(scene->GetPointedId(), 50);
+    ClickIntoScene(scene, x, y);
+    using Walk = std::pair<uint32_t, uint32_t>;
+    ASSERT_EQ(Walks().size(), 1u);
+    EXPECT_NE(Walks().back(), (Walk{uint32_t(guard->m_cellX), uint32_t(guard->m_cellY)}));
+    EXPECT_EQ(Walks().back(), (Walk{12, 20}));
+}
+
 class BoardWindow : public uitest::TestWindow {
 public:
     BoardWindow() : TestWindow("FORTRESS_BOARD_WIN") {}
