@@ -766,7 +766,11 @@ void CGameScene::DrawField() {
     m_overlays.DrawWornEquipmentWarning(m_pPlayer);
     if (g_pWindowMgr) g_pWindowMgr->Draw();
     DrawNameMemoMarks();
-    if (g_pMap) g_pMap->DrawFieldObjects();
+    if (g_pMap) {
+        g_pMap->DrawFieldObjects();
+        // The stage's number, small in the upper right corner.
+        g_pMap->DrawSmallStageNumber();
+    }
     m_overlays.ShowBanner(false, 0);
     m_overlays.ShowTextBanner(nullptr, false, false, 0);
     m_overlays.DrawFightClubBoard();

@@ -260,7 +260,7 @@ bool CBaseWindow::HitTest(int32_t x, int32_t y) {
     // it) and its ancestors take every point. Once let go, a window the
     // cursor still points at takes only its own.
     CBaseWindow* held = GetPinnedWindow(WindowCursor());
-    if (held && held->m_pressedButton >= 0 && (held == this || held->IsChildOf(this))) return true;
+    if (held && held->GetHeldPressButton() >= 0 && (held == this || held->IsChildOf(this))) return true;
     // A window with nothing of its own to show (the status icons' row, the
     // notices' stack) holds no point itself, not even its corner; its
     // children still hold theirs.
@@ -279,6 +279,9 @@ bool CBaseWindow::HitTest(int32_t x, int32_t y) {
 
 bool CBaseWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseDown(button, x, y, nullptr);
+    // A new press of the button ends the window's earlier one, whose release
+    // it did not see: that press no longer holds every point.
+    if (m_pressedButton == button) m_pressedButton = -1;
     UpdateRect();
     if (HitTest(x, y) && m_acceptsMouse) {
         m_pressedButton = button;
@@ -324,13 +327,18 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != this) return true;
     if (cursor) cursor->SetPointedObject(this);
-    if (button != 0 || m_pressedButton != 0) return true;
+    if (button != 0 || GetHeldPressButton() != 0) return true;
     const int32_t dx = m_lockHorizontal ? 0 : x - m_dragAnchorX;
     const int32_t dy = m_lockVertical ? 0 : y - m_dragAnchorY;
     SetPosition(m_x + dx, m_y + dy);
     m_dragAnchorX = x;
     m_dragAnchorY = y;
     return false;
+}
+
+int32_t CBaseWindow::GetHeldPressButton() const {
+    if (m_pressedButton < 0 || !g_pInputMgr || !g_pInputMgr->IsButtonDown(m_pressedButton)) return -1;
+    return m_pressedButton;
 }
 
 void CBaseWindow::HandPressToDrag(int32_t x, int32_t y) {
@@ -344,7 +352,7 @@ void CBaseWindow::HandPressToDrag(int32_t x, int32_t y) {
 }
 
 void CBaseWindow::DropOtherWindowsHold() {
-    if (m_pressedButton != 0) return;
+    if (GetHeldPressButton() != 0) return;
     ICursorObject* cursor = WindowCursor();
     if (CBaseWindow* pinned = GetPinnedWindow(cursor); pinned && pinned != this) cursor->DropIfHeld(pinned);
 }

@@ -177,11 +177,16 @@ public:
     uint32_t GetToolTipParam() const { return m_toolTipParam; }
     bool IsToolTipOn() const { return m_toolTipOn != 0; }
     int32_t GetPressedButton() const { return m_pressedButton; }
+    // The button of this window's own press while that button is still down,
+    // else -1. A release the window did not see ends the press all the same:
+    // one another window took, one the input merged into an earlier
+    // release, or one made while the window took no input.
+    int32_t GetHeldPressButton() const;
     // While this window's own press lasts, puts the point it was pressed at
     // in (x, y) and returns true, so that a drag carries what was pressed;
     // otherwise leaves (x, y) as they are.
     bool PressPoint(int32_t* x, int32_t* y) const {
-        if (m_pressedButton < 0) return false;
+        if (GetHeldPressButton() < 0) return false;
         *x = m_x + m_pressOffsetX;
         *y = m_y + m_pressOffsetY;
         return true;

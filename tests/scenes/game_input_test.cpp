@@ -145,6 +145,16 @@ protected:
         m_main.UpdateChildren();
         g_active = wasActive;
     }
+    // A click (after the pointer's rest, unless it rests there already) that
+    // reaches the scene's input pass alone: the walk it asks for stays queued
+    // for the test to read.
+    void ClickIntoScene(WorldScene* scene, int32_t x, int32_t y) {
+        m_driver.Click(0, x, y);
+        const bool wasActive = std::exchange(g_active, true);
+        m_driver.Deliver();
+        scene->ProcessInput();
+        g_active = wasActive;
+    }
     WorldScene* MakeScene() {
         auto* scene = new WorldScene;
         m_main.AddChild(scene);
@@ -554,11 +564,7 @@ TEST_F(GameInputTest, AClickOnABlockedCellWalksToTheNearestFreeCell) {
     ASSERT_NE(player, nullptr);
     auto click = [&](int32_t x, int32_t y) {
         m_driver.MoveTo(x, y);
-        m_driver.Click(0, x, y);
-        const bool wasActive = std::exchange(g_active, true);
-        m_driver.Deliver();
-        scene->ProcessInput();
-        g_active = wasActive;
+        ClickIntoScene(scene, x, y);
     };
     using Walk = std::pair<uint32_t, uint32_t>;
     click(55, 55);
@@ -1002,6 +1008,43 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     EXPECT_EQ(player->m_direction, toGuard) << "the player who walked up does not turn to the NPC";
 }
 
+// A player's click on an NPC out of reach, through the input queue: the
+// pointer rests on the NPC, then presses and lets go. The player walks to
+// where he can talk to it (as far short of it as two bodies keep apart),
+// not onto the NPC's own tile.
+TEST_F(GameInputTest, APlayersClickOnAnNpcOutOfReachWalksToWhereHeCanTalk) {
+    LoadField(OpenField(8, 8));
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    scene->SetTransitionState(GAME_PLAYING);
+    CChar* guard = Make(CHAR_KIND_NPC, 50, chartest::kNpcRes);
+    ASSERT_NE(guard, nullptr);
+    // Both well inside the screen.
+    player->SetPosition(10 * 24, 20 * 12, 0);
+    guard->SetPosition(16 * 24, 20 * 12, 0);
+    ASSERT_EQ(player->m_cellX, 10);
+    ASSERT_FALSE(scene->IsAtApproach(guard));
+    guard->GetAniObject()->SetDrawable(new chartest::Box(20, 40));
+    // The program's frame, drawn: the field puts the NPC on the screen.
+    auto frame = [&] {
+        ProgramFrame();
+        scene->Draw();
+    };
+    frame();
+    const AniRect box = guard->GetAniObject()->GetBounds(false, false);
+    ASSERT_LT(box.left, box.right);
+    const int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+    m_driver.MoveTo(x, y);
+    frame();  // the pointer rests on the NPC
+    ASSERT_EQ(scene->GetPointedId(), 50);
+    ClickIntoScene(scene, x, y);
+    using Walk = std::pair<uint32_t, uint32_t>;
+    ASSERT_EQ(Walks().size(), 1u);
+    EXPECT_NE(Walks().back(), (Walk{uint32_t(guard->m_cellX), uint32_t(guard->m_cellY)}));
+    EXPECT_EQ(Walks().back(), (Walk{12, 20}));
+}
+
 class BoardWindow : public uitest::TestWindow {
 public:
     BoardWindow() : TestWindow("FORTRESS_BOARD_WIN") {}
@@ -1327,6 +1370,38 @@ TEST_F(GameInputTest, ThePlayersGaugesAreDrawnOverTheFieldButNotInAFramedPicture
     scene->SetAlbumMode(0);
     scene->Draw();
     EXPECT_FLOAT_EQ(player->GaugeLength(0), 25.0f);
+}
+
+// The stage's number stands small in the upper right corner of every frame
+// the scene draws over the field, at either screen size: the digits, then
+// their mark (direction 12) 4 pixels after the last one, which brings it 36
+// pixels short of the right edge at y 22.
+TEST_F(GameInputTest, TheStageNumberIsDrawnSmallInTheUpperRightOnEveryFrame) {
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings before = screen;
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(width);
+        screen.screenWidth = width;
+        screen.screenHeight = height;
+        LoadField(OpenField(8, 8));
+        m_field.m_stageShown = 27;
+        CChar* player = nullptr;
+        WorldScene* scene = SceneWithPlayer(&player);
+        ASSERT_NE(player, nullptr);
+        CAniObject* banner = m_field.GetBannerObject();
+        ASSERT_NE(banner, nullptr);
+        for (int frame = 0; frame < 3; ++frame) {
+            banner->SetDirection(2);
+            banner->SetScreenPosition(0, 0, 0);
+            scene->Draw();
+            EXPECT_EQ(banner->m_screenX, width - 15 * 2 - 40 + 15 * 2 + 4) << frame;
+            EXPECT_EQ(banner->m_screenY, 22) << frame;
+            EXPECT_EQ(banner->m_direction, 12) << frame;
+        }
+        m_main.DeleteAllChildren();
+    }
+    screen = before;
+    LoadField(OpenField(8, 8));
 }
 
 struct PremiumNotice : IPremiumNotice {

@@ -433,6 +433,7 @@ void CPetAlbumDecoWindow::StampBounds(int32_t* w, int32_t* h) const {
 bool CPetAlbumDecoWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return CBaseWindow::OnMouseDown(button, x, y, control);
     if (button == 0) {
+        m_drag = 0;
         const int32_t rx = x - m_x, ry = y - m_y;
         if (m_tab == 0 && rx >= kSliderLeft && rx <= 228) {
             if (ry >= 163 && ry <= 181) m_drag = 1;
@@ -445,7 +446,11 @@ bool CPetAlbumDecoWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBas
             m_drag = 3;
         m_lastX = x;
         m_lastY = y;
-        if (m_drag) return false;
+        // A drag is this window's own left press: it lasts as long as that press.
+        if (m_drag) {
+            m_pressedButton = 0;
+            return false;
+        }
     }
     return CBaseWindow::OnMouseDown(button, x, y, nullptr);
 }
@@ -456,6 +461,8 @@ bool CPetAlbumDecoWindow::OnMouseUp(int32_t button, int32_t x, int32_t y, CBaseW
 }
 
 bool CPetAlbumDecoWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    // Released where this window did not see it: the drag is over.
+    if (m_drag && GetHeldPressButton() != 0) m_drag = 0;
     if (m_drag == 1 || m_drag == 2) {
         // The cursor stays on the slider's track.
         const int32_t held = std::clamp(x - m_x, kSliderLeft, kSliderRight);

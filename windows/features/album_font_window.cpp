@@ -231,8 +231,11 @@ bool CPetAlbumFontWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBas
     if (control || button != 0 || !IsDrawOn()) return CBaseWindow::OnMouseDown(button, x, y, control);
     m_lastX = x;
     m_lastY = y;
+    // A drag is this window's own left press: it lasts as long as that press.
+    m_drag = 0;
     if (const int32_t bar = BarAt(x, y); bar >= 0) {
         m_drag = 2 + bar;
+        m_pressedButton = 0;
         return false;
     }
     CEditBox* box = GetTextBox();
@@ -240,6 +243,7 @@ bool CPetAlbumFontWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBas
     const int32_t tx = box->GetX(), ty = box->GetY(), w = TextWidth(), lh = int32_t(box->GetLineHeight());
     if (x >= tx - 10 && x <= tx + w + 10 && y >= ty - 15 && y < ty - 5) {
         m_drag = 1;
+        m_pressedButton = 0;
         return false;
     }
     if (x >= tx - 10 && x <= tx + w + 10 && y >= ty - 5 && y <= ty + lh + 5) {
@@ -255,6 +259,8 @@ bool CPetAlbumFontWindow::OnMouseUp(int32_t button, int32_t x, int32_t y, CBaseW
 }
 
 bool CPetAlbumFontWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    // Released where this window did not see it: the drag is over.
+    if (m_drag && GetHeldPressButton() != 0) m_drag = 0;
     if (m_drag >= 2 && m_drag <= 4 && !control) {
         // The cursor is held on the bar.
         const int32_t left = m_x + kBarX, held = std::clamp(x, left, left + kBarWidth);

@@ -654,7 +654,7 @@ bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
             return CBaseWindow::OnMouseMove(button, x, y, nullptr);
     int pane = ATS_LEFT;
     CItemIcon* item = GetItemAtPointer(x, y, &pane);
-    if (item && button == 0 && IsActive() && GetPressedButton() == 0) {
+    if (item && button == 0 && IsActive() && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         item->BeginDrag(pane == ATS_LEFT ? 8 : 9);
         return false;

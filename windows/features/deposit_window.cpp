@@ -535,7 +535,7 @@ bool CDepositWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
         return control->OnMouseMove(button, x, y, nullptr);
     }
     const int32_t index = HitTestEntry(x, y);
-    if (index >= 0 && IsActive() && GetPressedButton() == 0) {
+    if (index >= 0 && IsActive() && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         m_entries[index].item->BeginDrag(ITEM_DRAG_FROM_DEPOSIT);
         return false;

@@ -561,7 +561,7 @@ bool CComboSetupWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseW
     // The item pressed is the one carried, however far the hand went
     // before the first move.
     const int32_t item =
-        GetPressedButton() == 0 ? ListItemAt(m_x + m_pressOffsetX, m_y + m_pressOffsetY) : -1;
+        GetHeldPressButton() == 0 ? ListItemAt(m_x + m_pressOffsetX, m_y + m_pressOffsetY) : -1;
     if (item >= 0) {
         HandPressToDrag(x, y);
         StartDrag(m_tab == TAB_SKILLS ? m_candidateIcons[item].get() : m_finishImages[item].get());

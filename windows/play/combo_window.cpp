@@ -177,7 +177,7 @@ bool CComboWindow::Update() {
 int32_t CComboWindow::HitTestCombo() {
     if (!IsDrawOn()) return -1;
     int32_t x = 0, y = 0;
-    if (GetPressedButton() == 0) {
+    if (GetHeldPressButton() == 0) {
         x = m_x + m_pressX;
         y = m_y + m_pressY;
     } else {

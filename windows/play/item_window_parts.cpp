@@ -43,7 +43,7 @@ uint32_t CreatePanelWindow(CBaseWindow* window, const char* name, const char* pi
 }
 
 bool OwnPressLasts(const CBaseWindow* window, uint32_t dragFrom) {
-    if (window->GetPressedButton() >= 0) return true;
+    if (window->GetHeldPressButton() >= 0) return true;
     ICursorObject* cursor = WindowCursor();
     auto* carried = dynamic_cast<CItemIcon*>(cursor ? cursor->GetHeldObject() : nullptr);
     return carried && carried->GetDragState() == 1 && carried->GetDragMode() == dragFrom;
@@ -51,7 +51,7 @@ bool OwnPressLasts(const CBaseWindow* window, uint32_t dragFrom) {
 
 bool DragItemOrWindow(CBaseWindow* window, CItemIcon* hovered, uint32_t dragFrom, CBaseWindow* scrollBar,
                       int32_t x, int32_t y) {
-    if (hovered && window->GetPressedButton() == 0) {
+    if (hovered && window->GetHeldPressButton() == 0) {
         window->HandPressToDrag(x, y);
         hovered->BeginDrag(dragFrom);
         return true;
@@ -62,7 +62,7 @@ bool DragItemOrWindow(CBaseWindow* window, CItemIcon* hovered, uint32_t dragFrom
     window->DropOtherWindowsHold();
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;
     if (held && held != window) return false;
-    if (window->GetPressedButton() == 0) window->SetStateValue(WINDOW_STATE_FREE);
+    if (window->GetHeldPressButton() == 0) window->SetStateValue(WINDOW_STATE_FREE);
     return !window->CBaseWindow::OnMouseMove(0, x, y, nullptr);
 }
 

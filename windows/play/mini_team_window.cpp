@@ -166,7 +166,7 @@ bool CMiniTeamWindow::UpdateRect() {
 
 bool CMiniTeamWindow::HitTest(int32_t x, int32_t y) {
     CBaseWindow* held = GetPinnedWindow(WindowCursor());
-    if (held == this && m_pressedButton >= 0) return true;
+    if (held == this && GetHeldPressButton() >= 0) return true;
     return RowAt(x, y) >= 0;
 }
 
@@ -223,7 +223,7 @@ bool CMiniTeamWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 bool CMiniTeamWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (control) return control->OnMouseMove(button, x, y, nullptr);
     if (!IsActive() || !m_draggable || m_selected < 0 || size_t(m_selected) >= m_rows.size() ||
-        m_pressedButton != 0)
+        GetHeldPressButton() != 0)
         return true;
     DropOtherWindowsHold();
     ICursorObject* cursor = WindowCursor();

@@ -384,7 +384,7 @@ bool CQuickSlotWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWi
     const int32_t slot = ComputeHovered();
     CItemIcon* item =
         slot >= 0 && m_slots[slot].type == QUICK_SLOT_ITEM ? FindItem(m_slots[slot].itemId) : nullptr;
-    if (item && m_pressedButton == 0) {
+    if (item && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         item->BeginDrag(ITEM_DRAG_FROM_QUICK_SLOT);
         return false;

@@ -350,7 +350,7 @@ void CSkillWindow::ScrollSections(bool up) {
 // ---- Hit tests ----
 
 void CSkillWindow::HitPoint(int32_t& x, int32_t& y) const {
-    if (GetPressedButton() >= 0) {
+    if (GetHeldPressButton() >= 0) {
         x = m_x + m_pressX;
         y = m_y + m_pressY;
     } else {
@@ -689,7 +689,7 @@ bool CSkillWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow
     UpdateRect();
     // Only a press this window took starts a drag, from the row it pressed
     // (the press point is stale once the press ended or another window took it).
-    const int32_t pressedEntry = GetPressedButton() == 0 ? RowUnder(m_x + m_pressX, m_y + m_pressY) : -1;
+    const int32_t pressedEntry = GetHeldPressButton() == 0 ? RowUnder(m_x + m_pressX, m_y + m_pressY) : -1;
     if (pressedEntry >= 0) {
         m_selected = pressedEntry;
         HandPressToDrag(x, y);

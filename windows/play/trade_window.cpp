@@ -1154,7 +1154,7 @@ bool CTradeWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow
     HitList(px, py, &list, &position);
     CItemIcon* item = GetEntry(list, position);
     if (item && list == TRADE_OFFERS && !Eligible(m_lists[list][size_t(position)].offer)) item = nullptr;
-    if (item && GetPressedButton() == 0) {
+    if (item && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         item->BeginDrag(list == TRADE_OFFERS ? 4 : 5);
         return false;

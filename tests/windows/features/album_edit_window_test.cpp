@@ -272,6 +272,83 @@ TEST_F(AlbumEditTest, SameBlankTakesTheSmallerMargin) {
     EXPECT_EQ(deco->GetMarginY(), (434 - 100) / 2);
 }
 
+// Each tool's drag follows the left press that began it. A release the tool
+// does not see still ends it: one made while the tool was put away (Escape
+// with the button held), or a quick second tap whose release the input
+// merged into the first one's. The pointer going on afterwards, the button
+// up, moves nothing and is not held on a bar or a slider.
+TEST_F(AlbumEditTest, ADragEndsWithAReleaseTheWindowDidNotSee) {
+    enum Tool { kRedBar, kTextHandle, kMarginSlider };
+    enum Unseen { kPutAway, kQuickTap };
+    struct Case {
+        Tool tool;
+        Unseen unseen;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kRedBar, kPutAway, "red bar, put away"},
+        {kTextHandle, kPutAway, "text handle, put away"},
+        {kRedBar, kQuickTap, "red bar, quick tap"},
+        {kTextHandle, kQuickTap, "text handle, quick tap"},
+        {kMarginSlider, kQuickTap, "margin slider, quick tap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Capture(200, 100);
+        const bool text = c.tool == kRedBar || c.tool == kTextHandle;
+        const char* modeButton = text ? "ALBUM_TEXT_BUTTON" : "ALBUM_DECO_BUTTON";
+        Click(m_edit, modeButton);
+        CPetAlbumDecoWindow* deco = Deco();
+        // Where the tool is pressed.
+        int32_t x = 0, y = 0;
+        CEditBox* box = Font()->GetTextBox();
+        switch (c.tool) {
+            case kRedBar:
+                x = Font()->GetX() + 27 + 50, y = Font()->GetY() + 95 + 7;
+                break;
+            case kTextHandle:
+                x = box->GetX() + 2, y = box->GetY() - 10;
+                break;
+            case kMarginSlider:
+                x = deco->GetX() + 60, y = deco->GetY() + 170;
+                break;
+        }
+        m_driver.Press(0, x, y);
+        m_driver.Frame();
+        if (c.unseen == kPutAway) {
+            // Escape puts the text tool away with the button still held; the
+            // release comes while it is away, then the tool is taken up again.
+            Escape();
+            ASSERT_FALSE(Font()->IsDrawOn());
+            m_driver.Release(0, x, y);
+            m_driver.Frame();
+            Click(m_edit, modeButton);
+            ASSERT_TRUE(Font()->IsDrawOn());
+        } else {
+            // Let go and pressed again at once: the second release comes
+            // within the first one's moment.
+            m_driver.Release(0, x, y);
+            m_driver.Press(0, x, y);
+            m_driver.Release(0, x, y);
+            m_driver.Frame();
+            ASSERT_FALSE(m_driver.Input().IsButtonDown(0));
+        }
+        const uint32_t colour = Font()->GetColour();
+        const int32_t boxX = box->GetX(), boxY = box->GetY();
+        const uint16_t marginX = deco->GetMarginX();
+        // The pointer goes on, far off the bars and the sliders.
+        m_driver.MoveTo(x + 250, y + 90);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Input().m_mouseX, x + 250) << "the pointer is not held";
+        EXPECT_EQ(Font()->GetColour(), colour);
+        EXPECT_EQ(box->GetX(), boxX);
+        EXPECT_EQ(box->GetY(), boxY);
+        EXPECT_EQ(deco->GetMarginX(), marginX);
+        EXPECT_EQ(Font()->GetTextDrag(), 0);
+        Escape();
+    }
+}
+
 // Records each piece the frame draws.
 struct RecordingDrawer : IAlbumImageDrawer {
     std::vector<std::string> calls;

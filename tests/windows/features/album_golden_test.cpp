@@ -193,9 +193,12 @@ TEST_F(AlbumGoldenTest, EditingAPageWithTextAndAFrameAndSavingIt) {
     ASSERT_EQ(deco->GetStamp(), 0);
     const int32_t sx = deco->GetStampX(), sy = deco->GetStampY();
     EXPECT_EQ(sx, edit->GetPictureX() + 374 / 2);
-    deco->OnMouseDown(0, sx, sy, nullptr);
-    deco->OnMouseMove(0, sx - 1000, sy - 1000, nullptr);
-    deco->OnMouseUp(0, sx - 1000, sy - 1000, nullptr);
+    driver.Press(0, sx, sy);
+    driver.Frame();
+    driver.MoveTo(sx - 1000, sy - 1000);
+    driver.Frame();
+    driver.Release(0, 0, 0);
+    driver.Frame();
     EXPECT_EQ(deco->GetStampX(), edit->GetPictureX() + 20) << "its left edge on the picture's";
     EXPECT_EQ(deco->GetStampY(), edit->GetPictureY() + 20);
     const AlbumDecoFrame* gold = deco->Frames()[1].get();

@@ -371,6 +371,27 @@ TEST_F(CharSelectTest, FilesGoOnlyAfterTheServerAcceptsAndNeverForUnsafeNames) {
     }
 }
 
+// The server refuses a delete: Delete takes clicks again, and the player
+// can ask once more about the same character.
+TEST_F(CharSelectTest, ARefusedDeleteCanBeAskedAgain) {
+    Load({Entry("alice", 1), Entry("bob", 2)});
+    ClickButton(CCharSelectWindow::kDelete);
+    AnswerQuestion(true);
+    ASSERT_TRUE(m_window->IsDeleting());
+    EXPECT_FALSE(TakesInput(CCharSelectWindow::kDelete)) << "held while the server is asked";
+    Answer(false, "refused");
+    ASSERT_FALSE(m_window->IsDeleting());
+    EXPECT_EQ(m_window->GetCount(), 2);
+    EXPECT_TRUE(TakesInput(CCharSelectWindow::kDelete));
+    ClickButton(CCharSelectWindow::kDelete);
+    ASSERT_TRUE(m_window->GetDeleteBox()->IsDrawOn());
+    const size_t queued = Queued();
+    AnswerQuestion(true);
+    ASSERT_EQ(Queued(), queued + 1);
+    EXPECT_EQ(LastQueued(), (std::vector<uint8_t>{45, 5, 'a', 'l', 'i', 'c', 'e', 0}));
+    EXPECT_TRUE(m_window->IsDeleting());
+}
+
 TEST_F(CharSelectTest, ANewListWhileAskingDeletesOnlyTheCharacterAskedAbout) {
     // The list comes again while the question (or the confirmation text)
     // is open: the answer deletes the character it named, never the one

@@ -10,6 +10,7 @@
 #include "ui/scroll_bar.h"
 #include "windows/play/item_equip_window.h"
 #include "windows/play/item_inventory_window.h"
+#include "windows/play/quick_slot_window.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using namespace itemwin;
 // Where the windows stand: apart, none over another.
 constexpr int32_t kBagX = 100, kBagY = 100;
 constexpr int32_t kEquipX = 460, kEquipY = 50;
+constexpr int32_t kSlotsX = 460, kSlotsY = 400;
 
 class PressElsewhereTest : public ItemsFixture {
 protected:
@@ -73,6 +75,58 @@ TEST_F(PressElsewhereTest, TheBagDoesNotFollowItsLastRowWhileTheEquipmentsPressI
     ASSERT_TRUE(m_driver.Input().IsButtonHeld(0));
     EXPECT_EQ(m_bag->GetHovered(), -1);
     LetGo(kEquipRowX + 20, kEquipRowY + 40);
+}
+
+// A window's press lasts only while its button is down: the player taps the
+// hat on the equipment, or the potion on the quick slots, twice in quick
+// succession (the second release comes within the first one's moment and
+// the window never sees it). Afterwards, with the button up, the pointer
+// crosses the window and goes on to the bag: nothing is carried from the
+// window's last press point, and the bag's own press carries its item.
+TEST_F(PressElsewhereTest, TheEquipmentAndTheQuickSlotsDoNotFollowTheirLastPress) {
+    auto* slots = dynamic_cast<CQuickSlotWindow*>(
+        m_driver.Mgr().FindWindowByName(QUICK_SLOT_WINDOW_NAME, m_player->GetCharId()));
+    ASSERT_TRUE(slots);
+    slots->Show();
+    slots->SetPosition(kSlotsX, kSlotsY);
+    const uint8_t place = 0;
+    const uint32_t potion = kIds[kPotion];
+    slots->ApplyRecord(1, &place, &potion);
+    m_driver.Frame();
+    struct Case {
+        const char* what;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"the equipment's hat", kEquipRowX, kEquipRowY},
+        {"the quick slots' potion", kSlotsX + 24, kSlotsY + 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver.Press(0, c.x, c.y);
+        m_driver.Frame();
+        m_driver.Release(0, c.x, c.y);
+        m_driver.Press(0, c.x, c.y);
+        m_driver.Release(0, c.x, c.y);
+        m_driver.Frame();
+        ASSERT_FALSE(m_driver.Input().IsButtonDown(0));
+        // The pointer crosses the window, the button up.
+        m_driver.MoveTo(c.x + 8, c.y + 3);
+        m_driver.Frame(2);
+        EXPECT_EQ(dynamic_cast<CItemIcon*>(m_driver.Cursor().GetHeldObject()), nullptr)
+            << "nothing pressed, nothing carried";
+        // The bag's first row is pressed and carried off.
+        m_driver.MoveTo(kBagRowX, BagRowY(0));
+        m_driver.Frame(2);
+        CItemIcon* first = m_bag->GetItemAt(0);
+        ASSERT_TRUE(first);
+        m_driver.Press(0, kBagRowX, BagRowY(0));
+        m_driver.Frame();
+        m_driver.MoveTo(kBagRowX + 4, BagRowY(0) + 4);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().GetHeldObject(), first);
+        LetGo(kBagRowX + 4, BagRowY(0) + 4);
+    }
 }
 
 }  // namespace

@@ -275,6 +275,23 @@ TEST_F(SkillWindowTest, ALearnedSkillDraggedOntoAQuickSlot) {
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({6, 1, 0, 0, 0x2D, 0xC6, 0xC1})}));
 }
 
+// A quick second tap on a skill's row: its release comes within the first
+// one's moment and the window never sees it. The button is up: the pointer
+// going on over the window carries no skill off.
+TEST_F(SkillWindowTest, ASkillIsNotCarriedOffOnceTheButtonIsUp) {
+    const int32_t x = 300 + 150, y = RowY(0);
+    m_driver.Press(0, x, y);
+    m_driver.Frame();
+    m_driver.Release(0, x, y);
+    m_driver.Press(0, x, y);
+    m_driver.Release(0, x, y);
+    m_driver.Frame();
+    ASSERT_FALSE(m_driver.Input().IsButtonDown(0));
+    m_driver.MoveTo(x + 10, y + 5);
+    m_driver.Frame();
+    EXPECT_EQ(dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject()), nullptr);
+}
+
 // A prerequisite or excluding id of exactly the base id names no skill: Spark,
 // whose second prerequisite is that id, can be learned with Guard alone.
 TEST_F(SkillWindowTest, TheBareBaseIdIsNoPrerequisite) {
