@@ -13,6 +13,7 @@
 #include "core/byte_source.h"
 #include "core/error_box.h"
 #include "data/char_resource_mgr.h"
+#include "data/data_file_read.h"
 #include "net/handlers/char_records.h"
 #include "net/handlers/item_records.h"
 #include "platform/clock.h"
@@ -154,7 +155,7 @@ void CEventScript::ClearObjects() {
 
 bool CEventScript::LoadFile(uint8_t kind, const char* name, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (ReadMapDataFile(path, bytes) != MapDataRead::Read) {
+    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read) {
         ReportEventError(kind == EVENT_VISUAL ? 20 : 21, {name});
         return false;
     }
