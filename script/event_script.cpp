@@ -155,17 +155,13 @@ void CEventScript::ClearObjects() {
 
 bool CEventScript::LoadFile(uint8_t kind, const char* name, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read) {
-        ReportEventError(kind == EVENT_VISUAL ? 20 : 21, {name});
-        return false;
-    }
+    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read) return false;
     CMemorySource source(bytes, path);
     EventFileData data;
     EventFileError error;
     if (!ReadEventFile(source, kind == EVENT_VISUAL, data, &error)) {
         if (error.row == 14 || error.row == 15)
             ReportEventError(error.row, {error.code, int(error.index), error.function, name});
-        ReportEventError(kind == EVENT_VISUAL ? 20 : 21, {name});
         return false;
     }
     m_path = path;
