@@ -38,3 +38,7 @@ DataFileRead ReadDataFileIfPresent(const std::string& path, std::vector<uint8_t>
     const DataFileRead read = ReadDataFile(path.c_str(), out, maxBytes, fromPack);
     return read == DataFileRead::Missing ? DataFileRead::Refused : read;
 }
+
+bool ReadInputFile(std::string_view path, std::vector<uint8_t>& out) {
+    return plat::ReadWholeFile(path, out, INPUT_FILE_MAX);
+}

@@ -3,8 +3,10 @@
 // file the file layer refuses shows its box alone: the loader adds its own
 // box only for a file that is not there.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How reading a whole data file went.
@@ -35,3 +37,13 @@ DataFileRead ReadDataFile(const char* path, std::vector<uint8_t>& out, uint32_t 
 // open is Refused (the file layer has said why).
 DataFileRead ReadDataFileIfPresent(const std::string& path, std::vector<uint8_t>& out, uint32_t maxBytes,
                                    bool* fromPack = nullptr);
+
+// The largest input file the tools and the writers of data files take (a text
+// form, a picture, a file to pack): longer than any data file the game reads,
+// so a longer one is a mistake (a wrong name, a device) and is refused before
+// it is read.
+inline constexpr size_t INPUT_FILE_MAX = size_t(256) << 20;
+
+// Reads such an input file whole from the disk; false (out empty) when it
+// cannot be read or is longer than INPUT_FILE_MAX.
+bool ReadInputFile(std::string_view path, std::vector<uint8_t>& out);
