@@ -5,7 +5,7 @@
 
 #include "anim/model_support.h"
 #include "core/config.h"
-#include "data/file_resource.h"
+#include "data/data_file_read.h"
 #include "data/text_tables.h"
 #include "graphics/direct3d.h"
 #include "platform/message_box.h"
@@ -29,10 +29,18 @@ bool Refuse(const std::string& path) {
     return false;
 }
 
-// Reads a model file whole; a file that is missing or cannot be read is refused.
+// Reads a model file whole. A missing file shows the load-failure box; one
+// the file layer refused has shown its own.
 bool ReadModelData(const std::string& path, std::vector<uint8_t>& bytes) {
-    if (DataFileExists(path.c_str()) && ReadWholeDataFile(path.c_str(), bytes, MODEL_FILE_MAX)) return true;
-    return Refuse(path);
+    switch (ReadDataFileIfPresent(path, bytes, MODEL_FILE_MAX)) {
+        case DataFileRead::Missing:
+            return Refuse(path);
+        case DataFileRead::Refused:
+            return false;
+        case DataFileRead::Read:
+            break;
+    }
+    return true;
 }
 
 // Keeps the file name and title and loads "<3D object folder>\<file name>".

@@ -1,16 +1,9 @@
 #include "anim/model_support.h"
 
 #include "core/util.h"
-#include "data/pack_archive.h"
+#include "data/data_file_read.h"
 #include "graphics/direct3d.h"
 #include "platform/paths.h"
-
-bool DataFileExists(const char* path) {
-    if (!path || !*path) return false;
-    uint32_t size = 0, stored = 0;
-    if (g_bUsePackFile && g_pPackFile && g_pPackFile->FindPackEntry(path, &size, &stored)) return true;
-    return plat::FileExists(path);
-}
 
 uint32_t LoadModelTexture(const std::string& folder, const std::string& fileName) {
     if (!g_pDirect3D || fileName.empty()) return 0;

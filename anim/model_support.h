@@ -20,9 +20,6 @@ struct ModelRect {
     bool Empty() const { return left > right || top > bottom; }
 };
 
-// True when the pack (while it is used) or the disk holds the file.
-bool DataFileExists(const char* path);
-
 // Loads "<folder>/<title>.<extension>" of a texture file name (any folder part
 // of the name dropped; the whole path upper-cased) through the Direct3D
 // layer's texture cache, holding one use of it. 0 when there is no Direct3D

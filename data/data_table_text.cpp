@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "data/data_file_read.h"
 #include "platform/paths.h"
 
 namespace {
@@ -506,7 +507,7 @@ bool ReadTableSource(const std::string& path, std::vector<TableRowsText>& parts,
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::vector<uint8_t> bytes;
-        if (!plat::ReadWholeFile(folder + "/" + name, bytes)) {
+        if (!ReadInputFile(folder + "/" + name, bytes)) {
             if (error) *error = "cannot read " + folder + "/" + name;
             return false;
         }

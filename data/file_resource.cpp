@@ -382,20 +382,3 @@ void ShowFileReadError(const char* path, const char* part) {
     std::snprintf(text, sizeof text, "Cannot Read File [%s] / %s", path ? path : "", part ? part : "");
     databox::Error(text);
 }
-
-bool ReadWholeDataFile(const char* path, std::vector<uint8_t>& out, uint32_t maxBytes, bool* fromPack) {
-    out.clear();
-    CFileResource file;
-    file.SetMaxDataSize(maxBytes);
-    if (!file.OpenFile(path, kFileStream, "rb", g_bUsePackFile, g_pPackFile)) return false;
-    if (fromPack) *fromPack = file.IsFromPack();
-    if (file.GetRemaining() > maxBytes) {
-        file.CloseFile();
-        ShowFileReadError(path, "size");
-        return false;
-    }
-    out.assign(file.GetRemaining(), 0);
-    const bool ok = out.empty() || file.ReadExact(out.data(), out.size());
-    file.CloseFile();
-    return ok;
-}

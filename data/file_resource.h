@@ -103,14 +103,6 @@ private:
     uint32_t m_maxDataSize = UINT32_MAX;
 };
 
-// Opens a file through the file layer (the pack while it is used, else the
-// disk) and reads it whole; fromPack, when given, tells where it came from.
-// A file of more than maxBytes (each kind of file has its own largest sound
-// size) is refused (false) with the read-error box "... / size", before it is
-// read.
-bool ReadWholeDataFile(const char* path, std::vector<uint8_t>& out, uint32_t maxBytes,
-                       bool* fromPack = nullptr);
-
 // The file layer's read-error box: "Cannot Read File [path] / part".
 void ShowFileReadError(const char* path, const char* part);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/byte_source.h"
+#include "data/data_file_read.h"
 #include "data/pack_format.h"
 #include "platform/paths.h"
 
@@ -147,7 +148,7 @@ bool LoadFolder(const std::filesystem::path& folder, PackDirPlan& dir, std::stri
         } else if (e.is_regular_file(ec)) {
             PackFilePlan f;
             f.name = name;
-            if (!plat::ReadWholeFile(e.path().string(), f.data)) {
+            if (!ReadInputFile(e.path().string(), f.data)) {
                 if (error) *error = "cannot read " + e.path().string();
                 return false;
             }

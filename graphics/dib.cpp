@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/byte_source.h"
+#include "data/data_file_read.h"
 #include "data/file_resource.h"
 #include "data/pack_archive.h"
 #include "data/text_tables.h"
@@ -43,6 +44,13 @@ void ShowLoadBox(Form form, const char* name) {
             plat::MessageBox(text, GetTableText(4, 3));
             break;
     }
+}
+
+// Reads a picture file whole. A file that does not open shows the loader's
+// box (after the file layer's own question); one the file layer refused has
+// shown its box and the loader shows none.
+DataFileRead ReadPictureFile(const char* name, std::vector<uint8_t>& out, bool* fromPack) {
+    return name ? ReadDataFile(name, out, DIB_FILE_MAX, fromPack) : DataFileRead::Missing;
 }
 
 }  // namespace
@@ -206,18 +214,14 @@ bool CDib::LoadFromMemory(const uint8_t* data, size_t size, bool tga, bool fromP
     return true;
 }
 
-bool CDib::ReadFile(const char* name, std::vector<uint8_t>& out) {
-    bool fromPack = false;
-    return ReadWholeDataFile(name, out, DIB_FILE_MAX, &fromPack);
-}
-
 bool CDib::LoadRawFile(const char* name) {
     std::vector<uint8_t> bytes;
     Free();
-    if (!name || !ReadFile(name, bytes) || !ParseRaw(bytes.data(), bytes.size(), true)) {
+    const DataFileRead read = ReadPictureFile(name, bytes, nullptr);
+    if (read != DataFileRead::Read || !ParseRaw(bytes.data(), bytes.size(), true)) {
         Free();
         m_status = kCorrupt;
-        ShowLoadBox(Form::kRaw, name ? name : "");
+        if (read != DataFileRead::Refused) ShowLoadBox(Form::kRaw, name ? name : "");
         return false;
     }
     m_status = kLoaded;
@@ -227,9 +231,9 @@ bool CDib::LoadRawFile(const char* name) {
 bool CDib::LoadTgaFile(const char* name) {
     std::vector<uint8_t> bytes;
     bool fromPack = false;
-    if (!name || !ReadWholeDataFile(name, bytes, DIB_FILE_MAX, &fromPack) ||
-        !LoadFromMemory(bytes.data(), bytes.size(), true, fromPack)) {
-        ShowLoadBox(Form::kTga, name ? name : "");
+    const DataFileRead read = ReadPictureFile(name, bytes, &fromPack);
+    if (read != DataFileRead::Read || !LoadFromMemory(bytes.data(), bytes.size(), true, fromPack)) {
+        if (read != DataFileRead::Refused) ShowLoadBox(Form::kTga, name ? name : "");
         return false;
     }
     return true;
@@ -238,9 +242,9 @@ bool CDib::LoadTgaFile(const char* name) {
 bool CDib::LoadBmpFile(const char* name) {
     std::vector<uint8_t> bytes;
     bool fromPack = false;
-    if (!name || !ReadWholeDataFile(name, bytes, DIB_FILE_MAX, &fromPack) ||
-        !LoadFromMemory(bytes.data(), bytes.size(), false, fromPack)) {
-        ShowLoadBox(Form::kBmp, name ? name : "");
+    const DataFileRead read = ReadPictureFile(name, bytes, &fromPack);
+    if (read != DataFileRead::Read || !LoadFromMemory(bytes.data(), bytes.size(), false, fromPack)) {
+        if (read != DataFileRead::Refused) ShowLoadBox(Form::kBmp, name ? name : "");
         return false;
     }
     return true;

@@ -51,7 +51,6 @@ public:
     int32_t GetStatus() const { return m_status; }
 
 private:
-    bool ReadFile(const char* name, std::vector<uint8_t>& out);
     bool ParseRaw(const uint8_t* data, size_t size, bool alphaByte);
     bool ParseBmp(const uint8_t* data, size_t size);
     bool ParseTga(const uint8_t* data, size_t size);

@@ -10,6 +10,7 @@
 #include "core/input_mgr.h"
 #include "core/message.h"
 #include "core/util.h"
+#include "data/data_file_read.h"
 #include "graphics/direct3d.h"
 #include "graphics/display_settings.h"
 #include "net/connection.h"
@@ -64,7 +65,7 @@ std::unique_ptr<CSpeechData> LoadEventSpeech(int32_t number) {
     if (number == 10000 || number < 0) return speech;
     std::vector<uint8_t> bytes;
     const std::string path = SpeechFilePath(number);
-    if (ReadMapDataFile(path, bytes) != MapDataRead::Read ||
+    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read ||
         !speech->LoadBytes(bytes.data(), bytes.size(), path.c_str(), LoadSpeechSubstitutions())) {
         ReportEventError(18, {path});
         return nullptr;

@@ -13,6 +13,7 @@
 #include "core/byte_source.h"
 #include "core/error_box.h"
 #include "data/char_resource_mgr.h"
+#include "data/data_file_read.h"
 #include "net/handlers/char_records.h"
 #include "net/handlers/item_records.h"
 #include "platform/clock.h"
@@ -154,17 +155,13 @@ void CEventScript::ClearObjects() {
 
 bool CEventScript::LoadFile(uint8_t kind, const char* name, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (ReadMapDataFile(path, bytes) != MapDataRead::Read) {
-        ReportEventError(kind == EVENT_VISUAL ? 20 : 21, {name});
-        return false;
-    }
+    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read) return false;
     CMemorySource source(bytes, path);
     EventFileData data;
     EventFileError error;
     if (!ReadEventFile(source, kind == EVENT_VISUAL, data, &error)) {
         if (error.row == 14 || error.row == 15)
             ReportEventError(error.row, {error.code, int(error.index), error.function, name});
-        ReportEventError(kind == EVENT_VISUAL ? 20 : 21, {name});
         return false;
     }
     m_path = path;

@@ -162,8 +162,9 @@ public:
     bool Release() override;
 
     // Reads the event file of the path; kind EVENT_FIELD_SCRIPT or
-    // EVENT_VISUAL, name as "0012.EVT". Reports what refused it (text table
-    // 16) and answers false.
+    // EVENT_VISUAL, name as "0012.EVT". Reports a command that refused it
+    // (text table 16 rows 14 and 15) and answers false; the box that the
+    // event did not load is the starter's.
     bool LoadFile(uint8_t kind, const char* name, const std::string& path);
     // Takes an already read file (tests, tools).
     bool LoadData(uint8_t kind, const char* name, const EventFileData& data);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "anim/model_support.h"
 #include "core/config.h"
+#include "data/data_file_read.h"
 #include "data/file_resource.h"
 #include "data/file_source.h"
 #include "data/pack_archive.h"

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data_file_read.h"
 #include "platform/paths.h"
 
 namespace toolbatch {
@@ -64,7 +65,7 @@ inline int Run(const char* tool, const std::vector<std::string>& args, Entry ent
     }
     const std::string& path = args[1];
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) {
+    if (!ReadInputFile(path, bytes)) {
         std::fprintf(err, "%s: cannot read %s\n", tool, path.c_str());
         return 1;
     }

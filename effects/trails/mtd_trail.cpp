@@ -8,7 +8,7 @@
 #include "anim/model_support.h"
 #include "core/config.h"
 #include "core/util.h"
-#include "data/file_resource.h"
+#include "data/data_file_read.h"
 #include "effects/screen/screen_drawing.h"
 #include "effects/trails/trail_strip.h"
 #include "graphics/direct3d.h"
@@ -157,9 +157,14 @@ CMtdTrail* CMtdTrailCache::Get(uint32_t number) {
     }
     const std::string path = TrailPath(number);
     std::vector<uint8_t> bytes;
-    if (!DataFileExists(path.c_str()) || !ReadWholeDataFile(path.c_str(), bytes, MTD_FILE_MAX)) {
-        Refuse("File Not Found [" + path + "]");
-        return nullptr;
+    switch (ReadDataFileIfPresent(path, bytes, MTD_FILE_MAX)) {
+        case DataFileRead::Missing:
+            Refuse("File Not Found [" + path + "]");
+            return nullptr;
+        case DataFileRead::Refused:
+            return nullptr;  // the file layer has said why
+        case DataFileRead::Read:
+            break;
     }
     MtdFile file;
     std::string error;

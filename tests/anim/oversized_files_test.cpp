@@ -1,11 +1,13 @@
 // A picture or model file larger than the largest of its kind is refused
-// before it is read: the file layer's read-error box names its size, and the
-// loading allocates nothing near the file's length.
+// before it is read: the file layer's read-error box names its size and is
+// the only box (the loader does not add its own), and the loading allocates
+// nothing near the file's length.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "anim/model_animator.h"
 #include "anim/model_support.h"
@@ -35,7 +37,7 @@ TEST(OversizedDataFiles, AFileOneByteOverItsKindsLargestIsRefusedUnread) {
         const char* file;  // written in the folder, one byte over limit
         size_t limit;
         std::function<bool()> load;
-        std::string boxed;  // the path the size box names; empty when the reader shows none
+        std::string boxed;  // the path the size box names; empty when the reader shows no box
     };
     const std::string folder = dir.Path();
     const Case cases[] = {
@@ -69,10 +71,12 @@ TEST(OversizedDataFiles, AFileOneByteOverItsKindsLargestIsRefusedUnread) {
         }
         EXPECT_FALSE(loaded);
         EXPECT_LE(peak, size_t(1) << 20) << "the file was read";
-        if (!c.boxed.empty()) {
-            const std::string first = boxes.Boxes().empty() ? std::string() : boxes.Boxes()[0].text;
-            EXPECT_EQ(first, "Cannot Read File [" + c.boxed + "] / size");
-        }
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
+        const std::vector<std::string> expected =
+            c.boxed.empty() ? std::vector<std::string>{}
+                            : std::vector<std::string>{"Cannot Read File [" + c.boxed + "] / size"};
+        EXPECT_EQ(texts, expected);
     }
     g_config.m_folders[FOLDER_3DOBJECT] = oldObjects;
 }

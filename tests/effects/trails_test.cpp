@@ -156,12 +156,13 @@ TEST_F(TrailsTest, TheCacheSharesEntriesByNumberAndRefusesWhatItCannotHold) {
     ASSERT_EQ(m_boxes.Boxes().size(), 2u);
     EXPECT_NE(m_boxes.Boxes()[1].text.find("0013.MTD"), std::string::npos);
     EXPECT_EQ(cache.Slot(13), nullptr);
-    // A file longer than any trail is refused by its size before it is read.
+    // A file longer than any trail is refused by its size before it is read,
+    // with the file layer's box alone: it is there, so not "File Not Found".
     std::vector<uint8_t> overlong = WriteMtdFile(Trail({Key(0, 0, 0, 0, 0)}));
     overlong.resize(MTD_FILE_MAX + 1);
     WriteTrail("0015.MTD", overlong);
     EXPECT_EQ(cache.Get(15), nullptr);
-    ASSERT_GE(m_boxes.Boxes().size(), 3u);
+    ASSERT_EQ(m_boxes.Boxes().size(), 3u);
     EXPECT_EQ(m_boxes.Boxes()[2].text, "Cannot Read File [" + m_dir.Path() + "/0015.MTD] / size");
     EXPECT_EQ(cache.Slot(15), nullptr);
 }

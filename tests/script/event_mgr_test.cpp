@@ -124,6 +124,38 @@ TEST_F(EventMgrTest, AMissingStartFunctionLeavesNoEventAndNoLock) {
     EXPECT_FALSE(g_pEventMgr->IsEventActive());
 }
 
+// An event file that is missing or does not read is reported once, after
+// the command that refused it when one did.
+TEST_F(EventMgrTest, AnEventFileThatDoesNotLoadIsReportedOnce) {
+    std::vector<std::string> rows(22);
+    rows[15] = "a command's parameters are cut";
+    rows[21] = "the field script did not load";
+    qmtest::ScopedTextTables texts({{16, rows}});
+    const std::vector<uint8_t> whole = EventWriter().Command(2, {PText("1")}).Bytes();
+    struct Case {
+        const char* what;
+        const char* file;  // written when not empty
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"missing", "", {}, {rows[21]}},
+        {"cut in a parameter",
+         "0004.EVT",
+         std::vector<uint8_t>(whole.begin(), whole.begin() + 100),
+         {rows[15], rows[21]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.file) m_folders.WriteField(c.file, c.bytes);
+        const size_t before = NewBoxes().size();
+        EXPECT_FALSE(g_pEventMgr->StartFieldScript(*c.file ? c.file : "0098.EVT", "StartEvent"));
+        const std::vector<std::string> boxes = NewBoxes();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::ptrdiff_t(before), boxes.end()), c.boxes);
+        EXPECT_FALSE(g_pEventMgr->GetEvent());
+    }
+}
+
 // However the running event loses its function (a jump or a restart at a
 // name the file lacks, a start of another event whose file is missing), it
 // ends and the player's controls are his again.

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "data/data_file_read.h"
+#include "platform/bmp_file.h"
 #include "platform/paths.h"
+#include "tests/support/alloc_meter.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 #include "tools/qmani/ani_tool.h"
+#include "tools/qmevent/qmevent_tool.h"
 #include "tools/qmimage/image_tool.h"
 #include "tools/qmmap/qmmap_tool.h"
 #include "tools/qmmedia/media_tool.h"
 #include "tools/qmmodel/model_tool.h"
 #include "tools/qmpack/pack_tool.h"
+#include "tools/qmscript/qmscript_tool.h"
+#include "tools/qmserver/qmserver_tool.h"
 #include "tools/qmtable/table_tool.h"
 
 using qmtest::ToolRun;
@@ -123,5 +131,75 @@ TEST(ToolBatchTest, EveryDataToolTakesABatch) {
         r = qmtest::RunTool(t.entry, {"batch"});
         EXPECT_EQ(r.status, 2) << t.name;
         EXPECT_NE(r.err.find("batch FILE"), std::string::npos) << t.name << r.err;
+    }
+}
+
+// Every file a tool takes as input (the batch itself, a text form, a file to
+// dump, to pack or to draw from, a table's rows, a map's picture) is refused
+// when it is longer than any data file, before it is read: a wrong name or a
+// device given by mistake costs nothing.
+TEST(ToolBatchTest, AFileLongerThanAnyDataFileIsRefusedUnread) {
+    qmtest::TempDir dir;
+    const std::string p = dir.Path();
+    // Sparse: each file claims its length without filling the disk.
+    const auto overlong = [&](const std::string& relative) {
+        const std::string path = dir.WriteFile(relative, "x");
+        std::filesystem::resize_file(path, INPUT_FILE_MAX + 1);
+        return path;
+    };
+    const std::string big = overlong("big.bin");
+    overlong("pack/inside.bin");
+    dir.WriteFile("table.txt", "table auto\nend\n");
+    overlong("table.d/big.rows");
+    const std::string map = dir.WriteFile("map.txt", "size 1 1\ndef 1 kind 1 picture big.pic\n");
+    overlong("big.pic");
+    plat::RgbPicture sheet;
+    sheet.width = sheet.height = 1;
+    sheet.pixels = {0};
+    ASSERT_TRUE(plat::WriteBmp(p + "/sheet.bmp", sheet));
+    struct Case {
+        const char* name;
+        toolbatch::Entry entry;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"batch", RunPackTool, {"batch", big}},
+        {"qmpack zip", RunPackTool, {"zip", big, p + "/out"}},
+        {"qmpack create", RunPackTool, {"create", p + "/out.dat", p + "/pack"}},
+        {"qmtable build", RunTableTool, {"build", big, p + "/out"}},
+        {"qmtable rows", RunTableTool, {"build", p + "/table.txt", p + "/out"}},
+        {"qmtable dump", RunTableTool, {"dump", big}},
+        {"qmani dump", RunAniTool, {"dump", big}},
+        {"qmani write", RunAniTool, {"write", big, p + "/out"}},
+        {"qmevent build", RunEventTool, {"build", big, p + "/out.EVT"}},
+        {"qmevent dump", RunEventTool, {"dump", big}},
+        {"qmscript build", RunScriptTool, {"build", big, p + "/out"}},
+        {"qmscript dump", RunScriptTool, {"dump", big}},
+        {"qmmodel build", RunModelTool, {"build", big, p + "/out", "obj"}},
+        {"qmmodel dump", RunModelTool, {"dump", big, "obj"}},
+        {"qmmedia list build", RunMediaTool, {"list", "build", big, p + "/out"}},
+        {"qmmedia list dump", RunMediaTool, {"list", "dump", big}},
+        {"qmmedia info", RunMediaTool, {"info", big}},
+        {"qmmap stage", RunMapTool, {"stage", big, p + "/out.Z5F"}},
+        {"qmmap dump", RunMapTool, {"dump", overlong("big.Z5F")}},
+        {"qmmap build", RunMapTool, {"build", big, p}},
+        {"qmmap picture", RunMapTool, {"build", map, p}},
+        {"qmimage draw", RunImageTool, {"draw", p + "/out.bmp", big}},
+        {"qmimage dtx", RunImageTool, {"dtx", p + "/out", p + "/sheet.bmp", big}},
+        {"qmimage dtx-text", RunImageTool, {"dtx-text", p + "/out", big}},
+        {"qmserver world", RunQmserverTool, {"--world", big}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun r{};
+        size_t peak = 0;
+        {
+            qmtest::AllocMeter meter;
+            r = qmtest::RunTool(c.entry, c.args);
+            peak = meter.Peak();
+        }
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+        EXPECT_LE(peak, size_t(16) << 20) << "the file was read";
     }
 }

@@ -9,6 +9,7 @@
 #include "anim/anim_startup.h"
 #include "core/config.h"
 #include "core/global_objects.h"
+#include "data/data_file_read.h"
 #include "data/pack_archive.h"
 #include "graphics/device_set.h"
 #include "graphics/direct3d.h"
@@ -35,7 +36,7 @@ int Usage(FILE* err) {
 int Dump(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (args.size() != 2) return Usage(err);
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(args[1], bytes)) {
+    if (!ReadInputFile(args[1], bytes)) {
         std::fprintf(err, "qmani: cannot read %s\n", args[1].c_str());
         return 1;
     }
@@ -54,7 +55,7 @@ int Dump(const std::vector<std::string>& args, FILE* out, FILE* err) {
 int Write(const std::vector<std::string>& args, FILE* err) {
     if (args.size() != 3) return Usage(err);
     std::vector<uint8_t> text;
-    if (!plat::ReadWholeFile(args[1], text)) {
+    if (!ReadInputFile(args[1], text)) {
         std::fprintf(err, "qmani: cannot read %s\n", args[1].c_str());
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "tools/qmevent/qmevent_tool.h"
 
 #include "core/byte_source.h"
+#include "data/data_file_read.h"
 #include "platform/paths.h"
 #include "script/event_file.h"
 #include "tools/qmevent/event_text.h"
@@ -23,7 +24,7 @@ bool IsVisual(const std::string& path) {
 
 int Build(const std::string& textPath, const std::string& outPath, FILE* err) {
     std::vector<uint8_t> text;
-    if (!plat::ReadWholeFile(textPath, text)) {
+    if (!ReadInputFile(textPath, text)) {
         std::fprintf(err, "qmevent: cannot read %s\n", textPath.c_str());
         return 1;
     }
@@ -45,7 +46,7 @@ int Build(const std::string& textPath, const std::string& outPath, FILE* err) {
 
 int Dump(const std::string& path, FILE* out, FILE* err) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) {
+    if (!ReadInputFile(path, bytes)) {
         std::fprintf(err, "qmevent: cannot read %s\n", path.c_str());
         return 1;
     }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/data_file_read.h"
 #include "graphics/blitters.h"
 #include "graphics/dtx_format.h"
 #include "graphics/pixel_ops.h"
@@ -25,6 +25,15 @@ namespace {
 using plat::ReadBmp;
 using plat::RgbPicture;
 using plat::WriteBmp;
+
+// A text input read whole (refused, as every input, when longer than any data
+// file) for reading a line at a time.
+bool ReadTextInput(const std::string& path, std::istringstream& in) {
+    std::vector<uint8_t> bytes;
+    if (!ReadInputFile(path, bytes)) return false;
+    in.str(std::string(bytes.begin(), bytes.end()));
+    return true;
+}
 
 // Where the running command writes.
 FILE* g_out = stdout;
@@ -208,8 +217,8 @@ bool ParseUnit(std::istringstream& s, std::vector<DtxUnit>& units) {
 }
 
 bool ReadUnits(const std::string& path, std::vector<DtxUnit>& units, std::string& error) {
-    std::ifstream in(plat::MapPath(path));
-    if (!in) {
+    std::istringstream in;
+    if (!ReadTextInput(path, in)) {
         error = "cannot read " + path;
         return false;
     }
@@ -233,8 +242,8 @@ bool ReadUnits(const std::string& path, std::vector<DtxUnit>& units, std::string
 // a line starting with '#' outside the blocks is a comment.
 bool ReadTextSheet(const std::string& path, RgbPicture& sheet, std::vector<DtxUnit>& units,
                    std::string& error) {
-    std::ifstream in(plat::MapPath(path));
-    if (!in) {
+    std::istringstream in;
+    if (!ReadTextInput(path, in)) {
         error = "cannot read " + path;
         return false;
     }
@@ -529,8 +538,8 @@ private:
 int CmdDraw(const Args& a) {
     if (a.positional.size() != 2) return Usage();
     const std::string& list = a.positional[1];
-    std::ifstream in(plat::MapPath(list));
-    if (!in) return Fail("cannot read " + list);
+    std::istringstream in;
+    if (!ReadTextInput(list, in)) return Fail("cannot read " + list);
     // The words are the game's text: code page 932, whatever the game was last set to.
     const plat::ScopedCodePage codePage(plat::CP_SHIFT_JIS);
     RgbPicture pic;
@@ -599,7 +608,7 @@ int CmdDump(const Args& a) {
     if (a.positional.size() != 1) return Usage();
     const std::string& path = a.positional[0];
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) return Fail("cannot read " + path);
+    if (!ReadInputFile(path, bytes)) return Fail("cannot read " + path);
     std::string as = a.options.count("--as") ? a.options.at("--as") : "";
     if (as.empty()) {
         std::string upper = path;

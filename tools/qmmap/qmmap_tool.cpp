@@ -6,6 +6,7 @@
 #include "core/resource_cache.h"
 #include "core/util.h"
 #include "data/data_boxes.h"
+#include "data/data_file_read.h"
 #include "data/file_resource.h"
 #include "data/pack_archive.h"
 #include "data/pack_writer.h"
@@ -58,7 +59,7 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 bool ReadText(const std::string& path, std::string& text, FILE* err) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) {
+    if (!ReadInputFile(path, bytes)) {
         std::fprintf(err, "qmmap: cannot read %s\n", path.c_str());
         return false;
     }
@@ -173,7 +174,7 @@ int Dump(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (EndsWith(path, ".Z5M.ZIP") || EndsWith(path, ".Z5M")) {
         std::vector<uint8_t> bytes;
         if (raw || !EndsWith(path, ".ZIP")) {
-            ok = plat::ReadWholeFile(path, bytes);
+            ok = ReadInputFile(path, bytes);
         } else {
             CFileResource file;
             ok = file.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr);
@@ -193,32 +194,32 @@ int Dump(const std::vector<std::string>& args, FILE* out, FILE* err) {
     } else if (EndsWith(path, ".PPD")) {
         std::vector<uint8_t> bytes;
         CPathData paths;
-        ok = plat::ReadWholeFile(path, bytes) && paths.LoadBytes(bytes.data(), bytes.size(), path.c_str());
+        ok = ReadInputFile(path, bytes) && paths.LoadBytes(bytes.data(), bytes.size(), path.c_str());
         text = maptext::DumpPaths(paths);
     } else if (EndsWith(path, ".Z5F") || EndsWith(path, ".VSE")) {
         std::vector<uint8_t> bytes;
         CStageData stage;
-        ok = plat::ReadWholeFile(path, bytes) && stage.Load(bytes.data(), bytes.size(), path.c_str());
+        ok = ReadInputFile(path, bytes) && stage.Load(bytes.data(), bytes.size(), path.c_str());
         text = maptext::DumpStage(stage);
         ok = ok && boxes.Boxes().empty();
     } else if (EndsWith(path, ".SPC")) {
         std::vector<uint8_t> bytes;
         CSpeechData speech;
-        ok = plat::ReadWholeFile(path, bytes) &&
+        ok = ReadInputFile(path, bytes) &&
              speech.LoadBytes(bytes.data(), bytes.size(), path.c_str(), {}, false);
         text = maptext::DumpSpeech(speech);
     } else if (EndsWith(path, ".DWM")) {
         std::vector<uint8_t> bytes;
         WorldMapFile file;
         std::string why;
-        ok = plat::ReadWholeFile(path, bytes) && ReadWorldMapFile(bytes.data(), bytes.size(), file, &why);
+        ok = ReadInputFile(path, bytes) && ReadWorldMapFile(bytes.data(), bytes.size(), file, &why);
         if (!why.empty()) std::fprintf(err, "qmmap: %s: %s\n", path.c_str(), why.c_str());
         text = maptext::DumpWorldMap(file);
     } else if (EndsWith(path, ".DMM")) {
         std::vector<uint8_t> bytes;
         MinimapFile file;
         std::string why;
-        ok = plat::ReadWholeFile(path, bytes) && ReadMinimapFile(bytes.data(), bytes.size(), file, &why);
+        ok = ReadInputFile(path, bytes) && ReadMinimapFile(bytes.data(), bytes.size(), file, &why);
         if (!why.empty()) std::fprintf(err, "qmmap: %s: %s\n", path.c_str(), why.c_str());
         text = maptext::DumpMinimap(file);
     } else {

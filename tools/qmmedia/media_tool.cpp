@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "data/data_file_read.h"
 #include "platform/media.h"
 #include "platform/media_encode.h"
 #include "platform/paths.h"
@@ -152,7 +153,7 @@ bool ParseMovieFile(const std::string& text, plat::MoviePlan& plan, std::string*
 
 bool ReadText(const std::string& path, std::string& text, FILE* err) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) {
+    if (!ReadInputFile(path, bytes)) {
         std::fprintf(err, "qmmedia: cannot read %s\n", path.c_str());
         return false;
     }
@@ -229,7 +230,7 @@ int Movie(const std::string& outPath, const std::string& planPath, const std::st
     }
     if (!key) return 0;
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(outPath, bytes)) return 1;
+    if (!ReadInputFile(outPath, bytes)) return 1;
     CMovieReader::CryptAt(bytes, MovieKey(key->c_str()));
     if (!plat::WriteFileAtomic(outPath, bytes.data(), bytes.size())) {
         std::fprintf(err, "qmmedia: cannot write %s\n", outPath.c_str());
@@ -240,7 +241,7 @@ int Movie(const std::string& outPath, const std::string& planPath, const std::st
 
 int Info(const std::string& path, const std::string* key, FILE* out, FILE* err) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) {
+    if (!ReadInputFile(path, bytes)) {
         std::fprintf(err, "qmmedia: cannot read %s\n", path.c_str());
         return 1;
     }
@@ -355,7 +356,7 @@ int RunMediaTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
     }
     if (words.size() == 3 && words[0] == "list" && words[1] == "dump" && !hasKey) {
         std::vector<uint8_t> bytes;
-        if (!plat::ReadWholeFile(words[2], bytes)) {
+        if (!ReadInputFile(words[2], bytes)) {
             std::fprintf(err, "qmmedia: cannot read %s\n", words[2].c_str());
             return 1;
         }

@@ -2,6 +2,7 @@
 
 #include "anim/map_model_files.h"
 #include "anim/toon_files.h"
+#include "data/data_file_read.h"
 #include "platform/paths.h"
 #include "tools/tool_batch.h"
 
@@ -120,7 +121,7 @@ int RunModelTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
         return 2;
     }
     std::vector<uint8_t> input;
-    if (!plat::ReadWholeFile(args[1], input)) {
+    if (!ReadInputFile(args[1], input)) {
         std::fprintf(err, "qmmodel: cannot read %s\n", args[1].c_str());
         return 1;
     }

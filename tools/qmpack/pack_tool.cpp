@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "data/data_file_read.h"
 #include "data/file_resource.h"
 #include "data/pack_archive.h"
 #include "data/pack_writer.h"
@@ -106,7 +107,7 @@ int RunPackTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
     if (cmd == "create") return Create(args, err);
     if (cmd == "zip" && args.size() == 3) {
         std::vector<uint8_t> data;
-        if (!plat::ReadWholeFile(args[1], data)) {
+        if (!ReadInputFile(args[1], data)) {
             std::fprintf(err, "qmpack: cannot read %s\n", args[1].c_str());
             return 1;
         }

@@ -1,6 +1,7 @@
 #include "tools/qmscript/qmscript_tool.h"
 
 #include "core/byte_source.h"
+#include "data/data_file_read.h"
 #include "platform/paths.h"
 #include "script/script_file.h"
 #include "tools/qmscript/script_text.h"
@@ -18,7 +19,7 @@ int Usage(FILE* err) {
 
 int Build(const std::string& textPath, const std::string& outPath, FILE* err) {
     std::vector<uint8_t> text;
-    if (!plat::ReadWholeFile(textPath, text)) {
+    if (!ReadInputFile(textPath, text)) {
         std::fprintf(err, "qmscript: cannot read %s\n", textPath.c_str());
         return 1;
     }
@@ -40,7 +41,7 @@ int Build(const std::string& textPath, const std::string& outPath, FILE* err) {
 
 int Dump(const std::string& path, FILE* out, FILE* err) {
     std::vector<uint8_t> bytes;
-    if (!plat::ReadWholeFile(path, bytes)) {
+    if (!ReadInputFile(path, bytes)) {
         std::fprintf(err, "qmscript: cannot read %s\n", path.c_str());
         return 1;
     }

@@ -4,10 +4,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "data/data_file_read.h"
 #include "tools/qmserver/qm_server.h"
 
 namespace {
@@ -58,15 +59,14 @@ int RunQmserverTool(const std::vector<std::string>& args, FILE* out, FILE* err) 
     }
     CServerWorld world = CServerWorld::Default();
     if (!worldPath.empty()) {
-        std::ifstream file(worldPath, std::ios::binary);
-        if (!file) {
+        std::vector<uint8_t> text;
+        if (!ReadInputFile(worldPath, text)) {
             std::fprintf(err, "qmserver: cannot read %s\n", worldPath.c_str());
             return 1;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
         std::string error;
-        std::optional<CServerWorld> parsed = CServerWorld::Parse(text.str(), &error);
+        std::optional<CServerWorld> parsed =
+            CServerWorld::Parse(std::string(text.begin(), text.end()), &error);
         if (!parsed) {
             std::fprintf(err, "qmserver: %s: %s\n", worldPath.c_str(), error.c_str());
             return 1;

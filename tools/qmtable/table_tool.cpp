@@ -1,5 +1,6 @@
 #include "tools/qmtable/table_tool.h"
 
+#include "data/data_file_read.h"
 #include "data/data_table_text.h"
 #include "data/file_resource.h"
 #include "platform/paths.h"
@@ -18,7 +19,7 @@ int Usage(FILE* err) {
 // Builds the table of one text file.
 int Build(const std::string& textPath, const std::string& outPath, FILE* err) {
     std::vector<uint8_t> text;
-    if (!plat::ReadWholeFile(textPath, text)) {
+    if (!ReadInputFile(textPath, text)) {
         std::fprintf(err, "qmtable: cannot read %s\n", textPath.c_str());
         return 1;
     }
@@ -57,7 +58,7 @@ int RunTableTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
         // Read the whole file into memory first: a file the tool cannot take
         // whole is not a table it could show anyway.
         std::vector<uint8_t> bytes;
-        if (!plat::ReadWholeFile(args[1], bytes) || bytes.size() > UINT32_MAX) {
+        if (!ReadInputFile(args[1], bytes) || bytes.size() > UINT32_MAX) {
             std::fprintf(err, "qmtable: cannot read %s\n", args[1].c_str());
             return 1;
         }

@@ -8,6 +8,7 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
+#include "data/data_file_read.h"
 #include "data/data_table.h"
 #include "graphics/direct3d.h"
 #include "graphics/display_settings.h"
@@ -161,7 +162,7 @@ void CMinimapWindow::LoadMinimapData(uint16_t number) {
     const std::string path = MinimapFilePath(g_config.m_folders[FOLDER_MINIMAP], number);
     MinimapFile file;
     // A map without its file keeps what the last one showed.
-    if (ReadMapDataFile(path, bytes) != MapDataRead::Read ||
+    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read ||
         !ReadMinimapFile(bytes.data(), bytes.size(), file))
         return;
     m_places = std::move(file.places);

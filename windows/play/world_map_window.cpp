@@ -3,6 +3,7 @@
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
+#include "data/data_file_read.h"
 #include "data/text_tables.h"
 #include "graphics/display_settings.h"
 #include "platform/clock.h"
@@ -158,7 +159,7 @@ void CWorldMapWindow::LoadMapImage() {
         WorldMapFilePath(g_config.m_folders[FOLDER_WORLDMAP], MapFileNumber(m_mapMode, ScreenWidth()));
     std::vector<uint8_t> bytes;
     WorldMapFile file;
-    if (ReadMapDataFile(path, bytes) != MapDataRead::Read ||
+    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read ||
         !ReadWorldMapFile(bytes.data(), bytes.size(), file)) {
         ShowOkMessageBox(GetTableText(kTextTable, WORLD_MAP_NO_FILE_ROW));
         return;

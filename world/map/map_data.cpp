@@ -9,6 +9,7 @@
 #include "core/byte_source.h"
 #include "core/util.h"
 #include "data/data_boxes.h"
+#include "data/data_file_read.h"
 #include "data/file_resource.h"
 #include "data/text_tables.h"
 #include "graphics/image_mgr.h"
@@ -782,13 +783,13 @@ bool CPathData::LoadBytes(const uint8_t* data, size_t size, const char* name) {
 bool CPathData::Load(const std::string& path) {
     Clear();
     std::vector<uint8_t> bytes;
-    switch (ReadMapDataFile(path, bytes, PATH_MAX_FILE_BYTES)) {
-        case MapDataRead::Missing:
+    switch (ReadDataFileIfPresent(path, bytes, PATH_MAX_FILE_BYTES)) {
+        case DataFileRead::Missing:
             databox::Ok(path, GetTableText(0, 13));
             return true;
-        case MapDataRead::Refused:
+        case DataFileRead::Refused:
             return true;  // its box was shown; the path data stays empty
-        case MapDataRead::Read:
+        case DataFileRead::Read:
             break;
     }
     LoadBytes(bytes.data(), bytes.size(), path.c_str());

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/byte_source.h"
+#include "data/data_file_read.h"
 #include "graphics/image_resource.h"
 #include "graphics/pixel_ops.h"
 #include "graphics/span_image_format.h"
@@ -79,7 +80,7 @@ private:
 bool MapParser::ReadPicture(const Line& line, const std::string& name, int32_t kind,
                             std::vector<uint8_t>& out) {
     const std::string path = name.empty() || name[0] == '/' ? name : m_folder + "/" + name;
-    if (!plat::ReadWholeFile(path, out)) return Fail(line, "cannot read the picture " + path);
+    if (!ReadInputFile(path, out)) return Fail(line, "cannot read the picture " + path);
     CMemorySource src(out);
     SpanPicture picture;
     std::string why;

@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/error_box.h"
 #include "core/util.h"
+#include "data/data_file_read.h"
 #include "data/file_resource.h"
 #include "data/meta_cache.h"
 #include "data/text_format.h"
@@ -80,7 +81,7 @@ void CSpeechData::Load(uint16_t mapNumber) {
     m_mapNumber = mapNumber;
     std::vector<uint8_t> bytes;
     const std::string path = SpeechFilePath(mapNumber);
-    if (ReadMapDataFile(path, bytes) != MapDataRead::Read) return;
+    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read) return;
     // The substitution table is fetched only for a file with texts.
     if (bytes.size() < 5 || (bytes[1] | bytes[2] | bytes[3] | bytes[4]) == 0) {
         LoadBytes(bytes.data(), bytes.size(), path.c_str(), {});

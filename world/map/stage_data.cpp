@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "anim/model_support.h"
 #include "core/byte_source.h"
 #include "core/config.h"
 #include "core/error_box.h"
 #include "core/util.h"
+#include "data/data_file_read.h"
 #include "data/file_resource.h"
 #include "data/pack_archive.h"
 #include "data/text_format.h"
@@ -416,24 +416,16 @@ std::string StageFilePath(int32_t stageNumber, bool eventStage) {
     return folder + "\\" + number + (eventStage ? ".VSE" : ".Z5F");
 }
 
-MapDataRead ReadMapDataFile(const std::string& path, std::vector<uint8_t>& out, uint32_t maxBytes) {
-    out.clear();
-    if (!DataFileExists(path.c_str())) return MapDataRead::Missing;
-    if (ReadWholeDataFile(path.c_str(), out, maxBytes)) return MapDataRead::Read;
-    out.clear();
-    return MapDataRead::Refused;
-}
-
 bool LoadStageFile(CStageData& stage, int32_t stageNumber, bool eventStage) {
     const std::string path = StageFilePath(stageNumber, eventStage);
     std::vector<uint8_t> bytes;
-    switch (ReadMapDataFile(path, bytes, STAGE_MAX_FILE_BYTES)) {
-        case MapDataRead::Missing:
+    switch (ReadDataFileIfPresent(path, bytes, STAGE_MAX_FILE_BYTES)) {
+        case DataFileRead::Missing:
             ReportError("%s", FormatTableText(GetTableText(17, 1), {path}).c_str());
             return false;
-        case MapDataRead::Refused:
+        case DataFileRead::Refused:
             return true;  // opened, and its box shown: the stage stays empty
-        case MapDataRead::Read:
+        case DataFileRead::Read:
             break;
     }
     stage.Load(bytes.data(), bytes.size(), path.c_str());

@@ -179,10 +179,3 @@ std::string StageFilePath(int32_t stageNumber, bool eventStage);
 // after the text-table message (17, 1) with the path, when the file cannot be
 // opened.
 bool LoadStageFile(CStageData& stage, int32_t stageNumber, bool eventStage);
-// How reading a whole data file went.
-enum class MapDataRead { Missing, Refused, Read };
-// Reads a whole data file (pack first, then the disk) without the file
-// layer's retry box. Missing when there is none; Refused (after the read-
-// error box, out empty) when it does not read or holds more than maxBytes.
-MapDataRead ReadMapDataFile(const std::string& path, std::vector<uint8_t>& out,
-                            uint32_t maxBytes = UINT32_MAX);

@@ -258,6 +258,23 @@ TEST_F(AlbumStoreTest, PathsStayInsideTheirFolder) {
     }
     EXPECT_TRUE(store.WritePicture(kOwn, "sub/in.bmp", record, data.data(), 10));
     EXPECT_TRUE(Shows(store, kOwn, "sub/in.bmp"));
+    // A damaged index naming files outside the folder cannot make deleting
+    // its entries remove them, with either separator.
+    for (const char* outside :
+         {"../victim.txt", "..\\victim.txt", "sub\\..\\..\\victim.txt", "sub/..\\../victim.txt"}) {
+        SCOPED_TRACE(outside);
+        m_dir.WriteFile("Album/victim.txt", "kept");
+        m_dir.WriteFile(std::string("Album/victim.txt") + ALBUM_THUMBNAIL_SUFFIX, "kept");
+        const std::string index = std::string("+++\nName: ") + outside + "\nSize0: 4\n---\n";
+        store.ReadIndexFile(kOwn, std::vector<uint8_t>(index.begin(), index.end()));
+        ASSERT_TRUE(store.GetEntry(kOwn, outside, record));
+        store.DeleteEntry(kOwn, outside);
+        EXPECT_FALSE(store.GetEntry(kOwn, outside, record));
+        EXPECT_TRUE(fs::exists(Root() + "/victim.txt"));
+        EXPECT_TRUE(fs::exists(Root() + "/victim.txt" + ALBUM_THUMBNAIL_SUFFIX));
+    }
+    record = CAlbumEntry();
+    record.m_pictureSize = 10;
     // Without a root (its text missing) the paths would start at the file
     // system's root: nothing is written.
     CAlbumStore rootless("", kOwn);
