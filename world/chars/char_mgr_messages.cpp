@@ -14,6 +14,7 @@
 #include "core/error_box.h"
 #include "data/char_resource_mgr.h"
 #include "data/game_hooks.h"
+#include "data/slot_object_mgr.h"
 #include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "net/handlers/item_records.h"
@@ -1030,13 +1031,12 @@ bool CCharMgr::CanUseEmoticon(CChar* character, uint32_t id) const {
         const int32_t type = GetCharTypeIndex(character->m_resourceId);
         const bool allowed = (permissions & 1u) || (type >= 0 && ((permissions >> (type + 1)) & 1u));
         if (!allowed) return false;
+        // The item it needs must be in the bag (worn ones do not count).
         const uint32_t item = m_emoticons.GetInt(EMO_COL_ITEM, row);
         if (item == 0 || item == NO_ITEM) return true;
-        CCharController* controller = character->GetController();
-        for (int slot = 1; controller && slot <= 13; ++slot)
-            if (CItemObject* worn = controller->GetItemInSlot(slot); worn && worn->GetItemId() == item)
-                return true;
-        return false;
+        CCharData* data = character->GetData();
+        CSlotObjectMgr* bag = data ? data->Container() : nullptr;
+        return bag && bag->FindByItemId(item);
     }
     return false;
 }

@@ -216,15 +216,44 @@ TEST_F(CharMessagesTest, EmoticonsAndTheirPermissions) {
     EXPECT_EQ(m_mgr->FindEmoticonByText("wave"), 9);
     EXPECT_EQ(m_mgr->FindEmoticonByText("Hi"), -1);
     EXPECT_EQ(m_mgr->FindEmoticonByText(""), -1);
+    // The dance's item (5555), wearable at position 7, and a bag to hold it.
+    qmtest::TableBuilder items(1, 42);
+    items.U32(19).Set(19, 0, 5555).Set(41, 0, 7);
+    m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
+    m_items = std::make_unique<CItemTableMgr>();
+    g_pItemTableMgr = m_items.get();
     CChar* type0 = Make(CHAR_KIND_PLAYER, 1, kPlayerRes);
     CChar* type1 = Make(CHAR_KIND_PLAYER, 2, kPlayerRes + 1);
-    EXPECT_TRUE(m_mgr->CanUseEmoticon(type0, 7));
-    EXPECT_TRUE(m_mgr->CanUseEmoticon(type0, 9));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type1, 9));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type1, 8));  // allowed, but the item is missing
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type0, 8));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(nullptr, 7));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type0, 99));
+    CChar* type1Again = Make(CHAR_KIND_PLAYER, 3, kPlayerRes + 15);  // 15 above the base: type 1
+    CChar* type0Again = Make(CHAR_KIND_PLAYER, 4, kPlayerRes + 14);
+    CChar* type13 = Make(CHAR_KIND_PLAYER, 5, kPlayerRes + 13);
+    CChar* wearer = Make(CHAR_KIND_PLAYER, 6, kPlayerRes + 1);
+    ASSERT_TRUE(type0 && type1 && type1Again && type0Again && type13 && wearer);
+    // The item in the bag allows the dance; worn, it is not in the bag.
+    ASSERT_TRUE(type1->GetController()->GetOrCreateItem(5555, 1, 3, false));
+    Wear(wearer, 5555);
+    ASSERT_TRUE(wearer->GetController()->GetItemInSlot(7));
+    struct Case {
+        const char* what;
+        CChar* character;
+        uint32_t id;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"everyone's, type 0", type0, 7, true},
+        {"everyone's, type 13", type13, 7, true},
+        {"type 0's, type 0", type0, 9, true},
+        {"type 0's, type 0 by a resource 14 above the base", type0Again, 9, true},
+        {"type 0's, type 1", type1, 9, false},
+        {"type 0's, type 13", type13, 9, false},
+        {"type 1's with its item in the bag", type1, 8, true},
+        {"type 1's without its item", type1Again, 8, false},
+        {"type 1's with its item worn, not in the bag", wearer, 8, false},
+        {"type 1's, type 0", type0, 8, false},
+        {"no character", nullptr, 7, false},
+        {"no row", type0, 99, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(m_mgr->CanUseEmoticon(c.character, c.id), c.allowed) << c.what;
     // Built-in pictures by kind and index; indexes outside 0-7 show nothing.
     uint32_t ani = 0;
     uint8_t motion = 0, frame = 0;
