@@ -115,10 +115,6 @@ void AddResourceLight(CChar* c, uint32_t resourceId, uint8_t kind) {
         sprite->m_screenX, sprite->m_screenY, int32_t(std::min<uint32_t>(radius, DARK_RADIUS_COUNT - 1)), 0);
 }
 
-bool IsVisible(CChar* c) {
-    return c && c->GetAniObject() && !c->GetAniObject()->m_hidden;
-}
-
 constexpr char kHitEffectAni[] = "SwordAttackEffect";
 constexpr int32_t HIT_LAYER = 7;
 constexpr int32_t HIT_LIGHT_RADIUS = 2;
@@ -304,7 +300,9 @@ void CCharMgr::ShowCharAction(uint32_t charId, uint32_t subCode, bool fromQueue)
         }
         return;
     }
-    if (!IsVisible(c)) return;
+    // Nothing shows over a character the player cannot see.
+    if (CCharController* controller = c->GetController(); controller && !controller->IsCharVisible(m_pPlayer))
+        return;
     switch (subCode) {
         case 1:
         case 2:

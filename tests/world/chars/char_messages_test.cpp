@@ -50,6 +50,45 @@ protected:
         msg->Set(f);
         return msg;
     }
+    // Message 28's character action, handed at once (sub-code 3 only waits
+    // in the queue), and what it played: "animation:motion:facing:layer"
+    // with "on id" for an entry that follows the character or "at x,y" for
+    // one placed on the field.
+    void Act(uint32_t charId, uint8_t subCode) {
+        auto record = std::make_unique<CCharActionMsg>();
+        record->Set(charId, subCode);
+        if (subCode == 3) {
+            m_mgr->PostRecord(std::move(record), 0);
+            m_mgr->Update();
+        } else {
+            m_mgr->HandleMessage(*record);
+        }
+    }
+    // The actions' animations with motions 0 and 1, facing 0 and 2.
+    void WriteActionAnimations() {
+        using namespace anitest;
+        std::vector<AniFileMotion> motions;
+        for (uint32_t m = 0; m < 2; ++m) {
+            std::vector<AniFileDirection> directions;
+            for (uint8_t d : {uint8_t(0), uint8_t(2)})
+                directions.push_back(Direction(d, {Layer({Image(0), Hold(3)})}));
+            motions.push_back(Motion(m, directions));
+        }
+        for (uint32_t ani : {198u, 199u, 216u, 264u}) m_ani.Write(ani, File(14, motions));
+    }
+    std::vector<std::string> Played() {
+        std::vector<std::string> out;
+        for (const CAniPlayEntry* e : m_play.Entries()) {
+            const CAniObject* o = e->m_pObject;
+            if (!o) continue;
+            std::string where = e->m_kind == PLAY_ON_CHAR
+                                    ? " on " + std::to_string(e->m_charId)
+                                    : " at " + std::to_string(o->m_mapX) + "," + std::to_string(o->m_mapY);
+            out.push_back(std::to_string(e->m_aniIndex) + ":" + std::to_string(o->GetCurrentMotionId()) +
+                          ":" + std::to_string(o->m_direction) + ":" + std::to_string(o->m_layer) + where);
+        }
+        return out;
+    }
 };
 
 TEST_F(CharMessagesTest, AMonsterBeforeTheOwnCharacterWaitsOneFrame) {
@@ -207,6 +246,27 @@ TEST_F(CharMessagesTest, CharacterActions101And102PlayTheirOwnMotions) {
         ASSERT_TRUE(record);
         m_mgr->HandleMessage(*record);
         EXPECT_EQ(c->GetData()->m_motion, uint32_t(motion)) << subCode;
+    }
+}
+
+TEST_F(CharMessagesTest, NoActionShowsOverACharacterThePlayerCannotSee) {
+    WriteActionAnimations();
+    ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
+    ASSERT_TRUE(MakePlayer(1));
+    CChar* c = Make(CHAR_KIND_MONSTER, 7, CHAR_MONSTER_BASE);
+    ASSERT_TRUE(c);
+    for (const uint8_t subCode : {uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(5), uint8_t(100),
+                                  uint8_t(101), uint8_t(102)}) {
+        SCOPED_TRACE(int(subCode));
+        // Its sprite is shown, but the player cannot see it.
+        c->GetData()->m_hiddenMark = 1;
+        m_play.Release();
+        Act(7, subCode);
+        EXPECT_EQ(Played(), std::vector<std::string>{});
+        // Seen, the same action shows.
+        c->GetData()->m_hiddenMark = 0;
+        Act(7, subCode);
+        EXPECT_EQ(Played().size(), 2u);
     }
 }
 
