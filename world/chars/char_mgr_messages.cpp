@@ -36,6 +36,7 @@ namespace {
 
 constexpr uint32_t RING_EXTRA_ANI = 205;
 constexpr uint32_t ACTION_BASE_ANI = 198, ACTION_A_ANI = 264, ACTION_B_ANI = 199, ACTION_C_ANI = 216;
+constexpr int32_t ACTION_BASE_LAYER = 4;
 constexpr uint32_t EMOTE_ANI = 596;
 constexpr uint32_t NO_ANI = 10000, NO_ITEM = 1000000;
 constexpr uint32_t EMOTE_MS = 3000;
@@ -181,11 +182,12 @@ std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar*) {
     return MakePlayedAni(animation, uint8_t(motion), direction);
 }
 
-void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition) {
+void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition,
+                uint8_t facing) {
     if (!g_pAniPlayMgr || !c) return;
-    std::unique_ptr<CAniObject> object = MakePlayedAni(animation, motion, 2);
+    std::unique_ptr<CAniObject> object = MakePlayedAni(animation, motion, facing);
     if (!object) return;
-    object->m_layer = layer;
+    if (layer != ANI_OWN_LAYER) object->m_layer = layer;
     if (atMapPosition)
         g_pAniPlayMgr->AddAtMapPosition(object.release(), c->m_cellX * 24, c->m_cellY * 12, 0, 1, 1, 0, 0);
     else
@@ -303,24 +305,27 @@ void CCharMgr::ShowCharAction(uint32_t charId, uint32_t subCode, bool fromQueue)
     // Nothing shows over a character the player cannot see.
     if (CCharController* controller = c->GetController(); controller && !controller->IsCharVisible(m_pPlayer))
         return;
+    // Each action's own animation over the common one (198 on layer 4); its
+    // own keeps the layer its animation gives it.
+    auto play = [c](uint32_t own, uint8_t motion, uint8_t facing, bool atMapPosition) {
+        PlayOnChar(c, ACTION_BASE_ANI, 0, ACTION_BASE_LAYER, false);
+        PlayOnChar(c, own, motion, ANI_OWN_LAYER, atMapPosition, facing);
+    };
     switch (subCode) {
         case 1:
+            play(ACTION_A_ANI, 0, 0, false);
+            break;
         case 2:
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_A_ANI, 0, 4, false);
+            play(ACTION_A_ANI, 0, 2, false);
             break;
         case 3:
-            if (!fromQueue) return;
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_B_ANI, 0, 4, false);
+            if (fromQueue) play(ACTION_B_ANI, 0, 2, false);
             break;
         case 4:
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_B_ANI, 0, 4, true);
+            play(ACTION_B_ANI, 0, 2, true);
             break;
         case 5:
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_A_ANI, 1, 4, false);
+            play(ACTION_A_ANI, 1, 2, false);
             break;
         case 100:
         case 101:
@@ -330,8 +335,7 @@ void CCharMgr::ShowCharAction(uint32_t charId, uint32_t subCode, bool fromQueue)
                 action->PlayMotion17(true);
             else if (action && subCode == 102)
                 action->PlayMotion18(true);
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_C_ANI, 0, 4, false);
+            play(ACTION_C_ANI, 0, 2, false);
             break;
         default:
             break;

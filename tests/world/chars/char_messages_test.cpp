@@ -270,6 +270,48 @@ TEST_F(CharMessagesTest, NoActionShowsOverACharacterThePlayerCannotSee) {
     }
 }
 
+TEST_F(CharMessagesTest, CharacterActionsPlayTheirOwnAnimations) {
+    WriteActionAnimations();
+    ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
+    ASSERT_TRUE(MakePlayer(1));
+    CChar* c = Make(CHAR_KIND_MONSTER, 7, CHAR_MONSTER_BASE);
+    ASSERT_TRUE(c);
+    c->m_cellX = 5;
+    c->m_cellY = 9;
+    // 198 on layer 4 under each; the second keeps its own layer.
+    const std::string base = "198:0:2:4 on 7";
+    struct Case {
+        uint8_t subCode;
+        std::vector<std::string> played;
+    };
+    const Case cases[] = {
+        {1, {base, "264:0:0:5 on 7"}},
+        {2, {base, "264:0:2:5 on 7"}},
+        {3, {base, "199:0:2:5 on 7"}},
+        {4, {base, "199:0:2:5 at 120,108"}},
+        {5, {base, "264:1:2:5 on 7"}},
+        {100, {base, "216:0:2:5 on 7"}},
+        {101, {base, "216:0:2:5 on 7"}},
+        {102, {base, "216:0:2:5 on 7"}},
+        {0, {}},
+        {7, {}},
+        {99, {}},
+        {103, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.subCode));
+        m_play.Release();
+        Act(7, k.subCode);
+        EXPECT_EQ(Played(), k.played);
+    }
+    // Sub-code 3 handed at once plays nothing.
+    m_play.Release();
+    auto record = std::make_unique<CCharActionMsg>();
+    record->Set(7, 3);
+    m_mgr->HandleMessage(*record);
+    EXPECT_EQ(Played(), std::vector<std::string>{});
+}
+
 TEST_F(CharMessagesTest, EmoticonsAndTheirPermissions) {
     EXPECT_EQ(m_mgr->FindEmoticonByText("hi"), 7);
     EXPECT_EQ(m_mgr->FindEmoticonByText("hello"), 7);
