@@ -649,7 +649,7 @@ std::pair<int, int32_t> CCookBookWindow::RowAt(int32_t x, int32_t y) const {
         const int32_t index = BarPosition(m_listBar) + row;
         return {0, size_t(index) < m_recipes.size() ? index : -1};
     }
-    const double scaled = (y - 233) * 0.039603959;
+    const double scaled = (y - 233) * 0.04;  // the 25-pixel step the rows are drawn with
     const auto row = int32_t(scaled);
     if (scaled <= -1.0 || row > kBookIngredientRows - 1) return {1, -1};
     const int32_t index = BarPosition(m_ingredientBar) + row;

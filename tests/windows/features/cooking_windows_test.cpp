@@ -516,6 +516,17 @@ TEST_F(CookBookTest, OnlyListedRowsAreHit) {
     EXPECT_EQ(m_book->RowAt(50, 260), (std::pair<int, int32_t>{1, -1}));  // Bread has one ingredient
 }
 
+// The ingredient rows are drawn 25 pixels apart: each is found from the
+// first line of its band to the last, the fourth as much as the first.
+TEST_F(CookBookTest, AnIngredientIsFoundWhereItIsDrawn) {
+    List({kCookingStew});
+    ClickRow(0);
+    ASSERT_EQ(m_book->GetSelected(), 0);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t y : {233 + 25 * r, 257 + 25 * r})
+            EXPECT_EQ(m_book->RowAt(50, y), (std::pair<int, int32_t>{1, r})) << "y " << y;
+}
+
 TEST_F(CookBookTest, TheBatchesCountPooledStacksAndTheCountWindowOffersOneToSixteen) {
     List({kCookingStew, kPie, kBread});  // Bread (2), Pie (5), Stew (5)
     struct Case {
