@@ -76,6 +76,11 @@ protected:
         }
         for (uint32_t ani : {198u, 199u, 216u, 264u}) m_ani.Write(ani, File(14, motions));
     }
+    // The player and a monster (id 7) for the actions to play over.
+    CChar* ActionStage() {
+        WriteActionAnimations();
+        return MakePlayer(1) ? Make(CHAR_KIND_MONSTER, 7, CHAR_MONSTER_BASE) : nullptr;
+    }
     std::vector<std::string> Played() {
         std::vector<std::string> out;
         for (const CAniPlayEntry* e : m_play.Entries()) {
@@ -250,10 +255,8 @@ TEST_F(CharMessagesTest, CharacterActions101And102PlayTheirOwnMotions) {
 }
 
 TEST_F(CharMessagesTest, NoActionShowsOverACharacterThePlayerCannotSee) {
-    WriteActionAnimations();
     ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
-    ASSERT_TRUE(MakePlayer(1));
-    CChar* c = Make(CHAR_KIND_MONSTER, 7, CHAR_MONSTER_BASE);
+    CChar* c = ActionStage();
     ASSERT_TRUE(c);
     for (const uint8_t subCode : {uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(5), uint8_t(100),
                                   uint8_t(101), uint8_t(102)}) {
@@ -271,10 +274,8 @@ TEST_F(CharMessagesTest, NoActionShowsOverACharacterThePlayerCannotSee) {
 }
 
 TEST_F(CharMessagesTest, CharacterActionsPlayTheirOwnAnimations) {
-    WriteActionAnimations();
     ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
-    ASSERT_TRUE(MakePlayer(1));
-    CChar* c = Make(CHAR_KIND_MONSTER, 7, CHAR_MONSTER_BASE);
+    CChar* c = ActionStage();
     ASSERT_TRUE(c);
     c->m_cellX = 5;
     c->m_cellY = 9;
