@@ -68,7 +68,8 @@ struct PaneLayout {
 constexpr PaneLayout kPanes[2] = {{16, 200, 205, 210, 28, 179, 98, 149},
                                   {313, 498, 501, 506, 325, 475, 397, 453}};
 constexpr int32_t kZoneTop = 122, kZoneBottom = 215, kBarTop = 121, kBarBottom = 221;
-constexpr int32_t kRowOrigin = 125, kHitPitch = 26, kRowPitch = 25, kIconY = 134, kTextY = 126, kTotalY = 226;
+// Rows are drawn and pressed kRowPitch apart, from kRowOrigin.
+constexpr int32_t kRowOrigin = 125, kRowPitch = 25, kIconY = 134, kTextY = 126, kTotalY = 226;
 
 template <class T>
 int Compare(T a, T b) {
@@ -578,7 +579,7 @@ CItemIcon* CATSAccountWin::GetItemAtPointer(int32_t x, int32_t y, int* paneOut) 
         if (x < m_x + p.zoneLeft || x >= m_x + p.zoneRight || y < m_y + kZoneTop || y >= m_y + kZoneBottom)
             continue;
         // Truncated toward zero: the zone's first pixels above the row origin count as row 0.
-        const int32_t row = (y - m_y - kRowOrigin) / kHitPitch;
+        const int32_t row = (y - m_y - kRowOrigin) / kRowPitch;
         if (row < 0 || row >= ATS_VISIBLE_ROWS) return nullptr;
         CItemIcon* item = ItemAt(pane, TopRow(pane) + row);
         if (item && paneOut) *paneOut = pane;

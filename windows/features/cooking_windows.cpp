@@ -17,6 +17,7 @@
 #include "data/text_format.h"
 #include "data/text_tables.h"
 #include "graphics/direct_draw.h"
+#include "graphics/display_settings.h"
 #include "graphics/text_renderer.h"
 #include "net/game_session.h"
 #include "net/handlers/window_records.h"
@@ -40,7 +41,15 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kEscape = 27;
 constexpr uint32_t kMessageKindNotice = 3;
 constexpr int32_t kLayer = 4;
-constexpr int32_t kScreenWidth = 800, kScreenHeight = 600;
+
+// The corner that puts a picture of the size in the middle of the running screen.
+struct Corner {
+    int32_t x, y;
+};
+Corner ScreenMiddle(int32_t width, int32_t height) {
+    const CDisplaySettings& screen = GetDisplaySettings();
+    return {(screen.screenWidth - width) / 2, (screen.screenHeight - height) / 2};
+}
 
 // Text table 14 rows.
 constexpr int kMemorizeAskRow[] = {673, 681};
@@ -269,7 +278,8 @@ bool CCookingRecipeWindow::Create() {
         if (bar) bar->SetMaximum(0);
     m_shown = 0;
     m_dish.reset();
-    CCookingRecipeWindow::SetPosition((kScreenWidth - ImageWidth()) / 2, (kScreenHeight - ImageHeight()) / 2);
+    const Corner middle = ScreenMiddle(ImageWidth(), ImageHeight());
+    CCookingRecipeWindow::SetPosition(middle.x, middle.y);
     CBaseWindow::Hide();
     return true;
 }
@@ -523,7 +533,8 @@ bool CCookBookWindow::Create() {
     SetRecipeList(uint8_t(m_kind), 0, nullptr);
     SelectRecipe(-1);
     GameSession().SendCookingRequest(uint8_t(m_kind));
-    CCookBookWindow::SetPosition((kScreenWidth - ImageWidth()) / 2, (kScreenHeight - ImageHeight()) / 2);
+    const Corner middle = ScreenMiddle(ImageWidth(), ImageHeight());
+    CCookBookWindow::SetPosition(middle.x, middle.y);
     Show();
     return true;
 }
@@ -638,7 +649,7 @@ std::pair<int, int32_t> CCookBookWindow::RowAt(int32_t x, int32_t y) const {
         const int32_t index = BarPosition(m_listBar) + row;
         return {0, size_t(index) < m_recipes.size() ? index : -1};
     }
-    const double scaled = (y - 233) * 0.039603959;
+    const double scaled = (y - 233) * 0.04;  // the 25-pixel step the rows are drawn with
     const auto row = int32_t(scaled);
     if (scaled <= -1.0 || row > kBookIngredientRows - 1) return {1, -1};
     const int32_t index = BarPosition(m_ingredientBar) + row;

@@ -240,7 +240,7 @@ void CUserStoreWindow::Reset() {
     m_heading.clear();
     ClosePriceInput();
     m_popupShown = 0;
-    m_popupRow = m_popupOption = -1;
+    m_popupEntry = m_popupOption = -1;
     m_open = 0;
     m_storeName.clear();
     m_closeQuestion = 0;
@@ -417,24 +417,25 @@ void CUserStoreWindow::PollPriceInput() {
 
 void CUserStoreWindow::OpenRemovePopup(int32_t row, int32_t x, int32_t y) {
     m_popupShown = 0;
-    m_popupRow = row;
+    m_popupEntry = -1;
     if (row < 0 || TopRow() + row >= CountEntries()) return;
+    m_popupEntry = TopRow() + row;
     m_popupShown = 1;
     m_popupX = x;
     m_popupY = y;
     m_popupOption = -1;
 }
 
-void CUserStoreWindow::RunPopupAction(int32_t option, int32_t row) {
+void CUserStoreWindow::RunPopupAction(int32_t option, int32_t entry) {
     m_popupShown = 0;
     if (option == 0) {
-        RemoveEntry(TopRow() + row);
+        RemoveEntry(entry);
     } else if (option == 1) {
         ClearItems();
         if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>()) bar->SetMaximum(0);
         m_splitCount = 0;
     }
-    m_popupRow = -1;
+    m_popupEntry = -1;
 }
 
 std::string CUserStoreWindow::TotalText() const {
@@ -655,12 +656,12 @@ bool CUserStoreWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBas
     if (!control) {
         const int32_t lx = x - m_x, ly = y - m_y;
         if (!m_open && !m_collapsed && button == 0) {
-            if (m_popupShown && m_popupOption >= 0 && m_popupRow >= 0) {
-                RunPopupAction(m_popupOption, m_popupRow);
+            if (m_popupShown && m_popupOption >= 0 && m_popupEntry >= 0) {
+                RunPopupAction(m_popupOption, m_popupEntry);
                 return false;
             }
             m_popupShown = 0;
-            m_popupRow = -1;
+            m_popupEntry = -1;
             const int32_t row = HitTestRow(lx, ly);
             if (row >= 0 && lx >= kPriceLeft) {
                 BeginPriceEdit(row);

@@ -73,7 +73,10 @@ public:
     void AddItem(CItemIcon* icon, uint32_t amount) override;
 
     void BeginPriceEdit(int32_t row);
-    void RunPopupAction(int32_t option, int32_t row);
+    // Option 0 removes the entry (its index in the list), option 1 every entry.
+    void RunPopupAction(int32_t option, int32_t entry);
+    // The menu opened on a visible row keeps that row's entry, whatever the
+    // list does under it (it scrolls, an item is added) until an option is pressed.
     void OpenRemovePopup(int32_t row, int32_t x, int32_t y);
     void CycleLook(bool forward);
     void ApplyLook();
@@ -133,7 +136,7 @@ private:
     uint32_t m_collapsed = 0;
     int32_t m_priceIndex = -1;
     uint8_t m_popupShown = 0;
-    int32_t m_popupRow = -1, m_popupOption = -1, m_popupX = 0, m_popupY = 0;
+    int32_t m_popupEntry = -1, m_popupOption = -1, m_popupX = 0, m_popupY = 0;
     int32_t m_splitCount = 0;
     std::unique_ptr<CAniObject> m_look, m_popupBody, m_popupHighlight, m_optionMarker, m_signFrame;
     std::unique_ptr<CAniObject> m_signs[USER_STORE_SIGNBOARDS];

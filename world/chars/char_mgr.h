@@ -58,9 +58,12 @@ std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar* target)
 // animation does not load.
 std::unique_ptr<CAniObject> MakePlayedAni(uint32_t animation, uint8_t motion, uint8_t direction);
 
-// A played-once animation (facing 2, on the layer) over the character: the
-// play manager follows it, or places it at the character's tile.
-void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition);
+// A played-once animation (in the facing, on the layer, or on its own layer
+// for ANI_OWN_LAYER) over the character: the play manager follows it, or
+// places it at the character's tile.
+inline constexpr int32_t ANI_OWN_LAYER = -1;
+void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition,
+                uint8_t facing = 2);
 
 // The type index (0-13) of a player resource id; -1 below the player base.
 int32_t GetCharTypeIndex(uint32_t resourceId);

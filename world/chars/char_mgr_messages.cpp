@@ -14,6 +14,7 @@
 #include "core/error_box.h"
 #include "data/char_resource_mgr.h"
 #include "data/game_hooks.h"
+#include "data/slot_object_mgr.h"
 #include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "net/handlers/item_records.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr uint32_t RING_EXTRA_ANI = 205;
 constexpr uint32_t ACTION_BASE_ANI = 198, ACTION_A_ANI = 264, ACTION_B_ANI = 199, ACTION_C_ANI = 216;
+constexpr int32_t ACTION_BASE_LAYER = 4;
 constexpr uint32_t EMOTE_ANI = 596;
 constexpr uint32_t NO_ANI = 10000, NO_ITEM = 1000000;
 constexpr uint32_t EMOTE_MS = 3000;
@@ -114,10 +116,6 @@ void AddResourceLight(CChar* c, uint32_t resourceId, uint8_t kind) {
         sprite->m_screenX, sprite->m_screenY, int32_t(std::min<uint32_t>(radius, DARK_RADIUS_COUNT - 1)), 0);
 }
 
-bool IsVisible(CChar* c) {
-    return c && c->GetAniObject() && !c->GetAniObject()->m_hidden;
-}
-
 constexpr char kHitEffectAni[] = "SwordAttackEffect";
 constexpr int32_t HIT_LAYER = 7;
 constexpr int32_t HIT_LIGHT_RADIUS = 2;
@@ -184,11 +182,12 @@ std::unique_ptr<CAniObject> CreateEquipEffectAni(CChar* attacker, CChar*) {
     return MakePlayedAni(animation, uint8_t(motion), direction);
 }
 
-void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition) {
+void PlayOnChar(CChar* c, uint32_t animation, uint8_t motion, int32_t layer, bool atMapPosition,
+                uint8_t facing) {
     if (!g_pAniPlayMgr || !c) return;
-    std::unique_ptr<CAniObject> object = MakePlayedAni(animation, motion, 2);
+    std::unique_ptr<CAniObject> object = MakePlayedAni(animation, motion, facing);
     if (!object) return;
-    object->m_layer = layer;
+    if (layer != ANI_OWN_LAYER) object->m_layer = layer;
     if (atMapPosition)
         g_pAniPlayMgr->AddAtMapPosition(object.release(), c->m_cellX * 24, c->m_cellY * 12, 0, 1, 1, 0, 0);
     else
@@ -303,25 +302,30 @@ void CCharMgr::ShowCharAction(uint32_t charId, uint32_t subCode, bool fromQueue)
         }
         return;
     }
-    if (!IsVisible(c)) return;
+    // Nothing shows over a character the player cannot see.
+    if (CCharController* controller = c->GetController(); controller && !controller->IsCharVisible(m_pPlayer))
+        return;
+    // Each action's own animation over the common one (198 on layer 4); its
+    // own keeps the layer its animation gives it.
+    auto play = [c](uint32_t own, uint8_t motion, uint8_t facing, bool atMapPosition) {
+        PlayOnChar(c, ACTION_BASE_ANI, 0, ACTION_BASE_LAYER, false);
+        PlayOnChar(c, own, motion, ANI_OWN_LAYER, atMapPosition, facing);
+    };
     switch (subCode) {
         case 1:
+            play(ACTION_A_ANI, 0, 0, false);
+            break;
         case 2:
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_A_ANI, 0, 4, false);
+            play(ACTION_A_ANI, 0, 2, false);
             break;
         case 3:
-            if (!fromQueue) return;
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_B_ANI, 0, 4, false);
+            if (fromQueue) play(ACTION_B_ANI, 0, 2, false);
             break;
         case 4:
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_B_ANI, 0, 4, true);
+            play(ACTION_B_ANI, 0, 2, true);
             break;
         case 5:
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_A_ANI, 1, 4, false);
+            play(ACTION_A_ANI, 1, 2, false);
             break;
         case 100:
         case 101:
@@ -331,8 +335,7 @@ void CCharMgr::ShowCharAction(uint32_t charId, uint32_t subCode, bool fromQueue)
                 action->PlayMotion17(true);
             else if (action && subCode == 102)
                 action->PlayMotion18(true);
-            PlayOnChar(c, ACTION_BASE_ANI, 0, 4, false);
-            PlayOnChar(c, ACTION_C_ANI, 0, 4, false);
+            play(ACTION_C_ANI, 0, 2, false);
             break;
         default:
             break;
@@ -1030,13 +1033,12 @@ bool CCharMgr::CanUseEmoticon(CChar* character, uint32_t id) const {
         const int32_t type = GetCharTypeIndex(character->m_resourceId);
         const bool allowed = (permissions & 1u) || (type >= 0 && ((permissions >> (type + 1)) & 1u));
         if (!allowed) return false;
+        // The item it needs must be in the bag (worn ones do not count).
         const uint32_t item = m_emoticons.GetInt(EMO_COL_ITEM, row);
         if (item == 0 || item == NO_ITEM) return true;
-        CCharController* controller = character->GetController();
-        for (int slot = 1; controller && slot <= 13; ++slot)
-            if (CItemObject* worn = controller->GetItemInSlot(slot); worn && worn->GetItemId() == item)
-                return true;
-        return false;
+        CCharData* data = character->GetData();
+        CSlotObjectMgr* bag = data ? data->Container() : nullptr;
+        return bag && bag->FindByItemId(item);
     }
     return false;
 }

@@ -90,9 +90,9 @@ protected:
             if (w->ItemAt(pane, i)->GetItemId() == itemId) return w->ItemAt(pane, i);
         return nullptr;
     }
-    // A point of each pane's zone.
+    // A point of each pane's zone; rows are drawn 25 pixels apart.
     int32_t PaneX(CATSAccountWin* w, int pane) { return w->GetX() + (pane == ATS_LEFT ? 60 : 360); }
-    int32_t RowY(CATSAccountWin* w, int row) { return w->GetY() + 130 + 26 * row; }
+    int32_t RowY(CATSAccountWin* w, int row) { return w->GetY() + 130 + 25 * row; }
     void Type(CEditBox* box, const std::string& text) {
         box->SetText(text.c_str());
         m_driver.Frame();
@@ -182,6 +182,45 @@ TEST_F(AtsTest, ARowDraggedWithCtrlOntoTheOtherPaneMovesItsWholeStack) {
     EXPECT_EQ(w->Count(ATS_LEFT), 0);
     ASSERT_EQ(w->Count(ATS_RIGHT), 1);
     EXPECT_EQ(w->ItemAt(ATS_RIGHT, 0)->GetCount(), 5u);
+}
+
+// A row is pressed anywhere on its drawn band, from the line of its count
+// (25 pixels below the row above's) to the next row's: a press there drags
+// that row's item, in either pane.
+TEST_F(AtsTest, ARowIsPressedWhereItIsDrawn) {
+    // Two of each: one stays on the left, one goes right.
+    Put(kAtsPotion, 2, 2);
+    Put(kHerb, 3, 2);
+    Put(kOre, 4, 2);
+    Put(kAtsSword, 5, 2);
+    CATSAccountWin* w = Open();
+    ASSERT_EQ(w->Count(ATS_LEFT), 4);
+    for (uint32_t id : {kAtsPotion, kHerb, kOre, kAtsSword})
+        ASSERT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, id), 1));
+    ASSERT_EQ(w->Count(ATS_LEFT), 4);
+    ASSERT_EQ(w->Count(ATS_RIGHT), 4);
+    for (int pane : {ATS_LEFT, ATS_RIGHT})
+        for (int row = 0; row < ATS_VISIBLE_ROWS; ++row)
+            // The band's first line (the count's) and its last (the zone's end cuts the fourth).
+            for (int32_t dy : {1, row == 3 ? 14 : 24}) {
+                SCOPED_TRACE("pane " + std::to_string(pane) + " row " + std::to_string(row) + " +" +
+                             std::to_string(dy));
+                const int32_t x = PaneX(w, pane), y = w->GetY() + 125 + 25 * row + dy;
+                m_driver.MoveTo(x, y);
+                m_driver.Frame();
+                m_driver.Press(0, x, y);
+                m_driver.Frame();
+                m_driver.MoveTo(x + 8, y);
+                m_driver.Frame();
+                CItemIcon* pressed = w->ItemAt(pane, row);
+                ASSERT_NE(pressed, nullptr);
+                EXPECT_TRUE(pressed->IsDragging());
+                for (int other = 0; other < w->Count(pane); ++other)
+                    if (other != row) EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
+                pressed->EndDrag();
+                m_driver.Release(0, x + 8, y);
+                m_driver.Frame();
+            }
 }
 
 TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {

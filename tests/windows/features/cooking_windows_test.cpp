@@ -21,6 +21,7 @@
 #include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
 #include "data/skill_table_mgr.h"
+#include "graphics/display_settings.h"
 #include "net/connection.h"
 #include "net/game_session.h"
 #include "net/handlers/window_records.h"
@@ -319,6 +320,41 @@ TEST_F(CookingTest, ARefusedOrStrayRecipeItemMakesNoWindow) {
     }
 }
 
+TEST_F(CookingTest, BothCookingWindowsOpenInTheMiddleOfTheRunningScreen) {
+    Learn(kCookingSkillRow, 3);
+    const CDisplaySettings saved = GetDisplaySettings();
+    struct Restore {
+        CDisplaySettings settings;
+        ~Restore() { GetDisplaySettings() = settings; }
+    } restore{saved};
+    struct Case {
+        uint32_t item;
+        const char* window;
+        const char* close;
+    } const cases[] = {{kRecipeItem, RECIPE_WINDOW_ID, "COOKING_RECIPE_WINDOW_CANCEL_BUTTON"},
+                       {kCookbook, COOKBOOK_WINDOW_ID, "COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON"}};
+    for (auto [width, height] : {std::pair{1024, 768}, std::pair{800, 600}}) {
+        GetDisplaySettings().screenWidth = width;
+        GetDisplaySettings().screenHeight = height;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.window) + " at " + std::to_string(width));
+            ASSERT_TRUE(Put(c.item, 4)->UseItem());
+            m_driver.Frame();
+            CBaseWindow* window = m_driver.Mgr().FindWindowByName(c.window);
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->IsDrawOn());
+            EXPECT_EQ(window->GetX(), (width - window->ImageWidth()) / 2);
+            EXPECT_EQ(window->GetY(), (height - window->ImageHeight()) / 2);
+            if (auto* book = dynamic_cast<CCookBookWindow*>(window))
+                ClickControl(book->GetControl(c.close));
+            else if (auto* recipe = dynamic_cast<CCookingRecipeWindow*>(window))
+                ClickControl(recipe->GetControl(c.close));
+            m_driver.Frame();
+            EXPECT_EQ(m_driver.Mgr().FindWindowByName(c.window), nullptr);
+        }
+    }
+}
+
 TEST_F(CookingTest, TheRecipeWindowFindsTheDishAndTheScrolledIngredientUnderTheMouse) {
     Learn(kCookingSkillRow, 3);
     Put(kRecipeItem, 0)->UseItem();
@@ -478,6 +514,17 @@ TEST_F(CookBookTest, OnlyListedRowsAreHit) {
     ClickRow(0);
     EXPECT_EQ(m_book->RowAt(50, 210), (std::pair<int, int32_t>{1, 0}));
     EXPECT_EQ(m_book->RowAt(50, 260), (std::pair<int, int32_t>{1, -1}));  // Bread has one ingredient
+}
+
+// The ingredient rows are drawn 25 pixels apart: each is found from the
+// first line of its band to the last, the fourth as much as the first.
+TEST_F(CookBookTest, AnIngredientIsFoundWhereItIsDrawn) {
+    List({kCookingStew});
+    ClickRow(0);
+    ASSERT_EQ(m_book->GetSelected(), 0);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t y : {233 + 25 * r, 257 + 25 * r})
+            EXPECT_EQ(m_book->RowAt(50, y), (std::pair<int, int32_t>{1, r})) << "y " << y;
 }
 
 TEST_F(CookBookTest, TheBatchesCountPooledStacksAndTheCountWindowOffersOneToSixteen) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ui/edit_box.h"
 #include "ui/edit_mgr.h"
 #include "ui/number_input_window.h"
+#include "ui/scroll_bar.h"
 
 namespace {
 
@@ -237,6 +239,59 @@ TEST_F(UserStoreTest, AnOfferedBagItemIsGreyedUntilItLeavesTheList) {
     m_store->AddItem(second, 2);
     m_store->Reset();
     EXPECT_FALSE(second->IsDisabled());
+}
+
+TEST_F(UserStoreTest, TheRemoveMenuKeepsTheEntryThePlayerPicked) {
+    // Nine entries: the list scrolls by five.
+    for (int32_t slot = 10; slot < 19; ++slot) m_store->AddItem(Bag(slot, itemtest::kScroll, 1), 1);
+    auto* bar = dynamic_cast<CScrollBar*>(m_store->GetControl("MYSTORE_WIN_SCROLLBAR"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMaximum(), 5);
+    auto slots = [&] {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < m_store->CountEntries(); ++i) out.push_back(m_store->Entry(i).sourceSlot);
+        return out;
+    };
+    // The menu opened on a row, the remove option pressed: that row's entry
+    // goes, though the list scrolled, or another item came, while the menu
+    // stood open.
+    struct Case {
+        const char* what;
+        int32_t row;  // the visible row right-clicked
+        bool scroll, add;
+    } const cases[] = {
+        {"nothing moved", 1, false, false},
+        {"scrolled down a row", 0, true, false},
+        {"an item added", 2, false, true},
+        {"scrolled and an item added", 1, true, true},
+    };
+    int32_t extraSlot = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->SetScrollPos(0.0f);
+        m_driver.Frame();
+        const int32_t picked = m_store->Entry(c.row).sourceSlot;
+        const int32_t x = m_store->GetX() + 60, y = m_store->GetY() + 71 + 25 * c.row + 8;
+        m_driver.MoveTo(x, y);
+        m_driver.Click(1, x, y);
+        m_driver.Frame();
+        ASSERT_TRUE(m_store->IsPopupShown());
+        if (c.scroll) {
+            Press(bar->GetSecondArrow());
+            ASSERT_EQ(bar->GetScrollPos(), 1.0f);
+        }
+        if (c.add) m_store->AddItem(Bag(extraSlot++, itemtest::kBomb, 1), 1);
+        ASSERT_TRUE(m_store->IsPopupShown());
+        std::vector<int32_t> expected = slots();
+        expected.erase(std::find(expected.begin(), expected.end(), picked));
+        // The pointer rests on the remove option, then presses.
+        m_driver.MoveTo(x + 30, y + 36);
+        m_driver.Frame();
+        m_driver.Click(0, x + 30, y + 36);
+        m_driver.Frame();
+        EXPECT_FALSE(m_store->IsPopupShown());
+        EXPECT_EQ(slots(), expected);
+    }
 }
 
 TEST_F(UserStoreTest, TheTotalIsSummedWideAndShownUpToItsLimit) {

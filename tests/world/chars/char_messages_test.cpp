@@ -50,6 +50,50 @@ protected:
         msg->Set(f);
         return msg;
     }
+    // Message 28's character action, handed at once (sub-code 3 only waits
+    // in the queue), and what it played: "animation:motion:facing:layer"
+    // with "on id" for an entry that follows the character or "at x,y" for
+    // one placed on the field.
+    void Act(uint32_t charId, uint8_t subCode) {
+        auto record = std::make_unique<CCharActionMsg>();
+        record->Set(charId, subCode);
+        if (subCode == 3) {
+            m_mgr->PostRecord(std::move(record), 0);
+            m_mgr->Update();
+        } else {
+            m_mgr->HandleMessage(*record);
+        }
+    }
+    // The actions' animations with motions 0 and 1, facing 0 and 2.
+    void WriteActionAnimations() {
+        using namespace anitest;
+        std::vector<AniFileMotion> motions;
+        for (uint32_t m = 0; m < 2; ++m) {
+            std::vector<AniFileDirection> directions;
+            for (uint8_t d : {uint8_t(0), uint8_t(2)})
+                directions.push_back(Direction(d, {Layer({Image(0), Hold(3)})}));
+            motions.push_back(Motion(m, directions));
+        }
+        for (uint32_t ani : {198u, 199u, 216u, 264u}) m_ani.Write(ani, File(14, motions));
+    }
+    // The player and a monster (id 7) for the actions to play over.
+    CChar* ActionStage() {
+        WriteActionAnimations();
+        return MakePlayer(1) ? Make(CHAR_KIND_MONSTER, 7, CHAR_MONSTER_BASE) : nullptr;
+    }
+    std::vector<std::string> Played() {
+        std::vector<std::string> out;
+        for (const CAniPlayEntry* e : m_play.Entries()) {
+            const CAniObject* o = e->m_pObject;
+            if (!o) continue;
+            std::string where = e->m_kind == PLAY_ON_CHAR
+                                    ? " on " + std::to_string(e->m_charId)
+                                    : " at " + std::to_string(o->m_mapX) + "," + std::to_string(o->m_mapY);
+            out.push_back(std::to_string(e->m_aniIndex) + ":" + std::to_string(o->GetCurrentMotionId()) +
+                          ":" + std::to_string(o->m_direction) + ":" + std::to_string(o->m_layer) + where);
+        }
+        return out;
+    }
 };
 
 TEST_F(CharMessagesTest, AMonsterBeforeTheOwnCharacterWaitsOneFrame) {
@@ -210,21 +254,109 @@ TEST_F(CharMessagesTest, CharacterActions101And102PlayTheirOwnMotions) {
     }
 }
 
+TEST_F(CharMessagesTest, NoActionShowsOverACharacterThePlayerCannotSee) {
+    ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
+    CChar* c = ActionStage();
+    ASSERT_TRUE(c);
+    for (const uint8_t subCode : {uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4), uint8_t(5), uint8_t(100),
+                                  uint8_t(101), uint8_t(102)}) {
+        SCOPED_TRACE(int(subCode));
+        // Its sprite is shown, but the player cannot see it.
+        c->GetData()->m_hiddenMark = 1;
+        m_play.Release();
+        Act(7, subCode);
+        EXPECT_EQ(Played(), std::vector<std::string>{});
+        // Seen, the same action shows.
+        c->GetData()->m_hiddenMark = 0;
+        Act(7, subCode);
+        EXPECT_EQ(Played().size(), 2u);
+    }
+}
+
+TEST_F(CharMessagesTest, CharacterActionsPlayTheirOwnAnimations) {
+    ScopedAniCharacters characters(AniCharacters());  // the entries know whom they follow
+    CChar* c = ActionStage();
+    ASSERT_TRUE(c);
+    c->m_cellX = 5;
+    c->m_cellY = 9;
+    // 198 on layer 4 under each; the second keeps its own layer.
+    const std::string base = "198:0:2:4 on 7";
+    struct Case {
+        uint8_t subCode;
+        std::vector<std::string> played;
+    };
+    const Case cases[] = {
+        {1, {base, "264:0:0:5 on 7"}},
+        {2, {base, "264:0:2:5 on 7"}},
+        {3, {base, "199:0:2:5 on 7"}},
+        {4, {base, "199:0:2:5 at 120,108"}},
+        {5, {base, "264:1:2:5 on 7"}},
+        {100, {base, "216:0:2:5 on 7"}},
+        {101, {base, "216:0:2:5 on 7"}},
+        {102, {base, "216:0:2:5 on 7"}},
+        {0, {}},
+        {7, {}},
+        {99, {}},
+        {103, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.subCode));
+        m_play.Release();
+        Act(7, k.subCode);
+        EXPECT_EQ(Played(), k.played);
+    }
+    // Sub-code 3 handed at once plays nothing.
+    m_play.Release();
+    auto record = std::make_unique<CCharActionMsg>();
+    record->Set(7, 3);
+    m_mgr->HandleMessage(*record);
+    EXPECT_EQ(Played(), std::vector<std::string>{});
+}
+
 TEST_F(CharMessagesTest, EmoticonsAndTheirPermissions) {
     EXPECT_EQ(m_mgr->FindEmoticonByText("hi"), 7);
     EXPECT_EQ(m_mgr->FindEmoticonByText("hello"), 7);
     EXPECT_EQ(m_mgr->FindEmoticonByText("wave"), 9);
     EXPECT_EQ(m_mgr->FindEmoticonByText("Hi"), -1);
     EXPECT_EQ(m_mgr->FindEmoticonByText(""), -1);
+    // The dance's item (5555), wearable at position 7, and a bag to hold it.
+    qmtest::TableBuilder items(1, 42);
+    items.U32(19).Set(19, 0, 5555).Set(41, 0, 7);
+    m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
+    m_items = std::make_unique<CItemTableMgr>();
+    g_pItemTableMgr = m_items.get();
     CChar* type0 = Make(CHAR_KIND_PLAYER, 1, kPlayerRes);
     CChar* type1 = Make(CHAR_KIND_PLAYER, 2, kPlayerRes + 1);
-    EXPECT_TRUE(m_mgr->CanUseEmoticon(type0, 7));
-    EXPECT_TRUE(m_mgr->CanUseEmoticon(type0, 9));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type1, 9));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type1, 8));  // allowed, but the item is missing
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type0, 8));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(nullptr, 7));
-    EXPECT_FALSE(m_mgr->CanUseEmoticon(type0, 99));
+    CChar* type1Again = Make(CHAR_KIND_PLAYER, 3, kPlayerRes + 15);  // 15 above the base: type 1
+    CChar* type0Again = Make(CHAR_KIND_PLAYER, 4, kPlayerRes + 14);
+    CChar* type13 = Make(CHAR_KIND_PLAYER, 5, kPlayerRes + 13);
+    CChar* wearer = Make(CHAR_KIND_PLAYER, 6, kPlayerRes + 1);
+    ASSERT_TRUE(type0 && type1 && type1Again && type0Again && type13 && wearer);
+    // The item in the bag allows the dance; worn, it is not in the bag.
+    ASSERT_TRUE(type1->GetController()->GetOrCreateItem(5555, 1, 3, false));
+    Wear(wearer, 5555);
+    ASSERT_TRUE(wearer->GetController()->GetItemInSlot(7));
+    struct Case {
+        const char* what;
+        CChar* character;
+        uint32_t id;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"everyone's, type 0", type0, 7, true},
+        {"everyone's, type 13", type13, 7, true},
+        {"type 0's, type 0", type0, 9, true},
+        {"type 0's, type 0 by a resource 14 above the base", type0Again, 9, true},
+        {"type 0's, type 1", type1, 9, false},
+        {"type 0's, type 13", type13, 9, false},
+        {"type 1's with its item in the bag", type1, 8, true},
+        {"type 1's without its item", type1Again, 8, false},
+        {"type 1's with its item worn, not in the bag", wearer, 8, false},
+        {"type 1's, type 0", type0, 8, false},
+        {"no character", nullptr, 7, false},
+        {"no row", type0, 99, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(m_mgr->CanUseEmoticon(c.character, c.id), c.allowed) << c.what;
     // Built-in pictures by kind and index; indexes outside 0-7 show nothing.
     uint32_t ani = 0;
     uint8_t motion = 0, frame = 0;
