@@ -212,6 +212,17 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(uint32_t(n));
         return limit(1);
     }
+    if (verb == "wait-char-at") {
+        step->op = AutopilotOp::WaitCharAt;
+        int64_t x = 0, y = 0;
+        if (args < 3 || !ReadNumber(words[1], 0, UINT32_MAX, &n) ||
+            !ReadNumber(words[2], 0, UINT16_MAX, &x) || !ReadNumber(words[3], 0, UINT16_MAX, &y))
+            return "wait-char-at needs a character id and a tile X Y";
+        step->a = int32_t(uint32_t(n));
+        step->b = int32_t(x);
+        step->c = int32_t(y);
+        return limit(3);
+    }
     if (verb == "click-ok") {
         step->op = AutopilotOp::ClickOk;
         if (args != 1) return "click-ok needs a message box identifier";
@@ -557,6 +568,13 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             const std::string what = "the character " + std::to_string(uint32_t(step.a)) +
                                      (step.op == AutopilotOp::WaitChar ? "" : " gone");
             return Wait(step, there == (step.op == AutopilotOp::WaitChar), what.c_str());
+        }
+        case AutopilotOp::WaitCharAt: {
+            int32_t x = 0, y = 0;
+            const bool there = m_world.CharTile(uint32_t(step.a), &x, &y) && x == step.b && y == step.c;
+            const std::string what = "the character " + std::to_string(uint32_t(step.a)) + " to stand on " +
+                                     std::to_string(step.b) + "," + std::to_string(step.c);
+            return WaitHeld(step, there, what.c_str());
         }
         case AutopilotOp::WaitBagItem:
             return Wait(step, m_world.HasBagItem(step.a),

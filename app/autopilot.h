@@ -46,6 +46,8 @@
 //                            reaction since the last input was posted
 //   wait-char ID [MS]        until the character with the id is on the field
 //   wait-char-gone ID [MS]   until it is no longer there
+//   wait-char-at ID X Y [MS] until the character with the id stands still on
+//                            the tile X,Y for a whole shown frame
 //   click-ok NAME            a click (as click X Y) on the middle of the OK
 //                            button of the shown message box with the
 //                            identifier
@@ -115,6 +117,7 @@ enum class AutopilotOp {
     WaitPlayerHit,
     WaitChar,
     WaitCharGone,
+    WaitCharAt,
     ClickOk,
     WaitUseHits,
     WaitUseOver,
@@ -192,6 +195,9 @@ public:
     virtual uint32_t PlayerHitReactions() = 0;
     // The character with the id is on the field.
     virtual bool HasChar(uint32_t id) = 0;
+    // The tile the character with the id stands on; false without it or while
+    // it is between tiles (on its way).
+    virtual bool CharTile(uint32_t id, int32_t* x, int32_t* y) = 0;
     // The screen point in the middle of the OK button of the shown message
     // box with the identifier; false when none is shown.
     virtual bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) = 0;

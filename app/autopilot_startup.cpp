@@ -144,6 +144,15 @@ public:
         return player && player->GetAction() ? player->GetAction()->m_missWords : 0;
     }
     bool HasChar(uint32_t id) override { return g_pCharMgr && g_pCharMgr->GetChar(id); }
+    bool CharTile(uint32_t id, int32_t* x, int32_t* y) override {
+        CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
+        // A character that stops is put on its tile's corner; on its way it
+        // stands between them.
+        if (!c || c->m_x % 24 != 0 || c->m_y % 12 != 0) return false;
+        *x = c->m_x / 24;
+        *y = c->m_y / 12;
+        return true;
+    }
     bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) override {
         CMessageBox* box = nullptr;
         if (g_pWindowMgr)

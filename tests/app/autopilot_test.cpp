@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +139,9 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"wait-use-hits 1 2\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
         {"wait-use-over 3 4\n", "line 1: too many words"},
         {"check-misses\n", "line 1: check-misses needs a count"},
+        {"wait-char-at 700000 17\n", "line 1: wait-char-at needs a character id and a tile X Y"},
+        {"wait-char-at 700000 17 -1\n", "line 1: wait-char-at needs a character id and a tile X Y"},
+        {"wait-char-at 700000 17 16 0\n", "line 1: bad time limit"},
         {"wait-pixels 1 2 3 4 FF00GG 5\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
         {"wait-pixels 1 2 3 4 FF0000\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
         {"wait-pixels 1 2 3 4 FF0000~300 5\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
@@ -216,6 +220,13 @@ public:
     uint32_t PlayerHitReactions() override { return m_hits; }
     uint32_t PlayerMissWords() override { return m_misses; }
     bool HasChar(uint32_t id) override { return m_chars.count(id) != 0; }
+    bool CharTile(uint32_t id, int32_t* x, int32_t* y) override {
+        const auto it = m_charTiles.find(id);
+        if (it == m_charTiles.end()) return false;
+        *x = it->second.first;
+        *y = it->second.second;
+        return true;
+    }
     bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) override {
         if (name != m_shownBox) return false;
         *x = 300;
@@ -253,6 +264,7 @@ public:
     uint32_t m_hits = 0;
     uint32_t m_misses = 0;
     std::set<uint32_t> m_chars;
+    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charTiles;  // of those standing on a tile
     std::string m_shownBox;
     int32_t m_useEntries = -1, m_useLanded = 0;  // -1: no use holds hits
     int32_t m_pixels = -1;
@@ -769,6 +781,31 @@ TEST_F(AutopilotRunTest, WaitsForAHitAndACharacterAndClicksTheOkOfAShownBox) {
     EXPECT_TRUE(none.HasFailed());
     EXPECT_EQ(qmtest::ReadAll(m_errors),
               "autopilot line 1 failed (no message box MESSAGE_BOX with an OK button is shown)\n");
+}
+
+// A character that walks to a tile is waited on until it stands there for a
+// whole shown frame: neither its absence, another tile nor the frame it
+// arrives on ends the wait; one that never comes fails naming the tile.
+TEST_F(AutopilotRunTest, WaitsForACharacterToStandOnATileForAWholeFrame) {
+    CAutopilot& pilot = Start("wait-char-at 700000 17 16\ndump a.bmp\n");
+    Run(3);
+    m_world.m_charTiles[700000] = {16, 16};
+    Run(3);
+    m_world.m_charTiles[700001] = {17, 16};
+    Run(3);
+    EXPECT_EQ(pilot.NextStep(), 0u) << "another character stands there";
+    m_world.m_charTiles[700000] = {17, 16};
+    Run(1);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "no frame was shown with it there yet";
+    Run(1);
+    EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(pilot.IsDone());
+
+    m_world.m_charTiles.erase(700000);
+    Start("wait-char-at 700000 17 16 300\nquit\n");
+    EXPECT_EQ(Run(50), kAutopilotFailedStatus);
+    EXPECT_EQ(qmtest::ReadAll(m_errors),
+              "autopilot line 1 failed (waited 300 ms for the character 700000 to stand on 17,16)\n");
 }
 
 // The skill use's waits (its hits come, then land, then the use ends) and the
