@@ -1553,8 +1553,7 @@ void CClubBaseWindow::DrawGeneral() {
         Text(kHomepageField.left + 4, kHomepageField.top + 3, m_homepage.c_str());
     }
     Text(kTextX, 182,
-         FormatTableText(GetTableText(kTexts, kRowLevelRange), {int(m_percentage), int(m_countFigure)})
-             .c_str());
+         FormatTableText(GetTableText(kTexts, kRowLevelRange), {m_percentage, m_countFigure}).c_str());
     Text(kTextX, 200, m_thirdText);
     if (m_emblem != 0 && m_mark)
         DrawCommunityImage(m_mark.get(), m_x + kEmblemSquare.left, m_y + kEmblemSquare.top);

@@ -73,7 +73,8 @@ int32_t CurrentMapNumber() {
 using Member = CFightClubConfig::Member;
 
 // Negative when a comes first.
-int Descending(int32_t a, int32_t b) {
+template <typename T>
+int Descending(T a, T b) {
     return a > b ? -1 : a < b ? 1 : 0;
 }
 int Ascending(int32_t a, int32_t b) {
@@ -211,7 +212,7 @@ void CFightClubConfig::OpenFor(uint32_t npcId) {
 }
 
 void CFightClubConfig::UpdateMember(const char* name, int32_t grade, uint32_t charId, int32_t level,
-                                    int32_t orderKey, int32_t score, uint16_t mapNumber, bool online,
+                                    int32_t orderKey, uint32_t score, uint16_t mapNumber, bool online,
                                     uint32_t stateFlags) {
     if (!name || grade == 4) return;
     auto found = std::find_if(m_members.begin(), m_members.end(),
@@ -347,7 +348,7 @@ bool CFightClubConfig::ProcessMessages() {
         } else if (msg->m_eventId == MSG_FIGHT_CONFIG_MEMBER) {
             if (auto* m = ReadRecord<CFightConfigMemberMsg>(msg->m_pPayload.get())) {
                 m->m_name[sizeof m->m_name - 1] = '\0';
-                UpdateMember(m->m_name, m->m_kind, m->m_a, m->m_b, m->m_c, int32_t(m->m_d), m->m_e, m->m_flag,
+                UpdateMember(m->m_name, m->m_kind, m->m_a, m->m_b, m->m_c, m->m_d, m->m_e, m->m_flag,
                              m->m_flags);
             }
         }
@@ -448,7 +449,7 @@ bool CFightClubConfig::Draw() {
         DrawTextAt(m_x + 119, y + 2, m.name.c_str(), m.available ? kWhite : kGrey);
         std::snprintf(number, sizeof number, "%d", m.level);
         DrawCentred(m_x + 240, y + 9, number);
-        std::snprintf(number, sizeof number, "%d", m.score);
+        std::snprintf(number, sizeof number, "%u", unsigned(m.score));
         DrawCentred(m_x + 289, y + 9, number);
     }
     const std::string limit = m_limit > 0 ? FormatTableText(GetTableText(kTexts, kRowLimit), {m_limit})

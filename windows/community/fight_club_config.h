@@ -26,8 +26,8 @@ public:
         int32_t charType = 0;
         std::string name;
         int32_t level = 0;
-        int32_t score = 0;
-        int32_t grade = 0;  // 1 the club's master, 4 an applicant
+        uint32_t score = 0;  // a u32 as the server sends it
+        int32_t grade = 0;   // 1 the club's master, 4 an applicant
         uint8_t available = 0;
         uint8_t online = 0;
         uint16_t mapNumber = 0;
@@ -55,7 +55,7 @@ public:
     void SetLimit(int32_t limit) { m_limit = limit; }
     // Grade 4 is ignored; a known name is updated, a new one appended.
     void UpdateMember(const char* name, int32_t grade, uint32_t charId, int32_t level, int32_t orderKey,
-                      int32_t score, uint16_t mapNumber, bool online, uint32_t stateFlags);
+                      uint32_t score, uint16_t mapNumber, bool online, uint32_t stateFlags);
     void SetSortMode(int32_t mode);
     void SetAvailableOnly(bool on);
     // Toggles the choice of the shown row; false when it was refused.

@@ -109,11 +109,11 @@ bool CFightClubManager::Create() {
     return true;
 }
 
-void CFightClubManager::SetFigures1(int32_t a, int32_t b, int32_t c, int32_t d) {
+void CFightClubManager::SetFigures1(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     m_figures[0][0] = a, m_figures[0][1] = b, m_figures[0][2] = c, m_figures[0][3] = d;
 }
 
-void CFightClubManager::SetFigures2(int32_t a, int32_t b, int32_t c, int32_t d) {
+void CFightClubManager::SetFigures2(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     m_figures[1][0] = a, m_figures[1][1] = b, m_figures[1][2] = c, m_figures[1][3] = d;
 }
 
@@ -159,8 +159,8 @@ bool CFightClubManager::ProcessMessages() {
             case MSG_FIGHT_MANAGER_VALUES:
                 if (auto* values = As<CFightManagerValuesMsg>(msg)) {
                     const uint32_t* v = values->m_values;
-                    SetFigures1(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
-                    SetFigures2(int32_t(v[4]), int32_t(v[5]), int32_t(v[6]), int32_t(v[7]));
+                    SetFigures1(v[0], v[1], v[2], v[3]);
+                    SetFigures2(v[4], v[5], v[6], v[7]);
                     SetAmounts(values->m_a, values->m_b);
                 }
                 break;
@@ -226,7 +226,7 @@ bool CFightClubManager::Draw() {
     CentredText(53, 96, GetTableText(kTexts, kRowSection2));
     const int32_t pairY[2][2] = {{52, 67}, {110, 124}};
     for (int s = 0; s < 2; ++s) {
-        const int32_t* f = m_figures[s];
+        const uint32_t* f = m_figures[s];
         CentredText(53, pairY[s][0], FormatTableText(GetTableText(kTexts, kRowFirstPair), {f[0], f[1]}));
         CentredText(53, pairY[s][1], FormatTableText(GetTableText(kTexts, kRowSecondPair), {f[2], f[3]}));
     }
@@ -320,7 +320,7 @@ bool CFightClubWaitWin::Show() {
     return CBaseWindow::Show();
 }
 
-void CFightClubWaitWin::SetNumbers(int32_t p, int32_t q) {
+void CFightClubWaitWin::SetNumbers(uint32_t p, uint32_t q) {
     m_p = p;
     m_q = q;
 }
@@ -365,7 +365,7 @@ bool CFightClubWaitWin::ProcessMessages() {
         } else if (msg->m_eventId == MSG_FIGHT_WAIT_VALUES) {
             if (auto* values = As<CWindowValuesMsg>(msg)) {
                 m_npcId = values->m_values[0];
-                SetNumbers(int32_t(values->m_values[1]), int32_t(values->m_values[2]));
+                SetNumbers(values->m_values[1], values->m_values[2]);
             }
         } else if (msg->m_eventId == lobby::LOBBY_MAP_RELEASED_EVENT) {
             Hide();
@@ -424,10 +424,10 @@ bool CFightClubWaitWin::Draw() {
 
 void CFightClubWaitWin::DrawBody() {
     CentredText(m_family.nameAt[0], m_family.nameAt[1], OwnName());
-    const int32_t numbers[2] = {m_p, m_q};
+    const uint32_t numbers[2] = {m_p, m_q};
     for (int i = 0; i < 2; ++i) {
         char number[16];
-        std::snprintf(number, sizeof number, "%d", numbers[i]);
+        std::snprintf(number, sizeof number, "%u", unsigned(numbers[i]));
         CentredText(m_family.numbersAt[i][0], m_family.numbersAt[i][1], number);
     }
 }

@@ -54,8 +54,9 @@ public:
     int32_t GetWidth() override { return ImageWidth(); }
     int32_t GetHeight() override { return ImageHeight(); }
 
-    void SetFigures1(int32_t a, int32_t b, int32_t c, int32_t d);
-    void SetFigures2(int32_t a, int32_t b, int32_t c, int32_t d);
+    // The two sections' figures: u32s as the server sends them.
+    void SetFigures1(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+    void SetFigures2(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
     void SetAmounts(uint32_t a, uint32_t b);
     void SetClubMaster(const char* name);
     void SetCvcLocked(uint8_t flag) { m_cvcLocked = flag; }
@@ -73,7 +74,7 @@ private:
     void CentredText(int32_t x, int32_t y, const std::string& text) const;
 
     uint32_t m_npcId = 0;
-    int32_t m_figures[2][4] = {};
+    uint32_t m_figures[2][4] = {};
     uint32_t m_amountA = 0, m_amountB = 0;
     std::string m_clubMaster;
     uint8_t m_cvcLocked = 0;
@@ -97,15 +98,16 @@ public:
     int32_t GetWidth() override { return ImageWidth(); }
     int32_t GetHeight() override { return ImageHeight(); }
 
-    void SetNumbers(int32_t p, int32_t q);
+    // P and Q: u32s as the server sends them.
+    void SetNumbers(uint32_t p, uint32_t q);
     // Back to full size.
     void Restore();
     void SetMinimized(bool on);
 
     bool IsMinimized() const { return m_minimized != 0; }
     uint32_t GetNpcId() const { return m_npcId; }
-    int32_t GetP() const { return m_p; }
-    int32_t GetQ() const { return m_q; }
+    uint32_t GetP() const { return m_p; }
+    uint32_t GetQ() const { return m_q; }
 
     // What tells the two waiting windows apart.
     struct Family {
@@ -131,7 +133,7 @@ protected:
 
     const Family& m_family;
     int32_t m_minimized = 0;
-    int32_t m_p = 0, m_q = 0;
+    uint32_t m_p = 0, m_q = 0;
     uint32_t m_npcId = 0;
     CWeakRef m_close, m_minimize;
     CWeakRef m_scrollBar;

@@ -38,6 +38,8 @@
 #include "windows/community/fight_club_windows.h"
 #include "windows/community/fortress_board_win.h"
 #include "windows/community/tjs_room_windows.h"
+#include "world/chars/char.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -454,6 +456,81 @@ TEST_F(ClubGoldenTest, FightClubPickerAndTheClubWait) {
     Frame()->FillSurface(kBackground, nullptr);
     ASSERT_TRUE(wait.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_club_wait_small.png"));
+}
+
+// Figures the server sends as u32s, from 2^31 up, show whole, never as
+// negative numbers: the arena's figures, a waiting window's two numbers, a
+// picker member's score, the club's figure pair on its general page and a
+// member's points.
+TEST_F(ClubGoldenTest, FiguresFromTwoToTheThirtyOneUpShowWhole) {
+    {
+        CFightClubManager manager;
+        manager.SetFigures1(2147483648u, 3000000000u, 4294967295u, 1);
+        manager.SetFigures2(4000000000u, 2, 2500000000u, 0);
+        manager.SetAmounts(10000, 250000);
+        manager.Show();
+        manager.SetPosition(150, 20);
+        // The waiting window shows its numbers under the player's name.
+        CCharMgr chars;
+        CChar me;
+        CChar::CopyText(me.m_info, "Tester");
+        chars.SetPlayerChar(&me);
+        struct Restore {
+            CCharMgr& chars;
+            CCharMgr* previous;
+            ~Restore() {
+                chars.SetPlayerChar(nullptr);
+                g_pCharMgr = previous;
+            }
+        } restore{chars, std::exchange(g_pCharMgr, &chars)};
+        CFightClubWaitWin wait;
+        wait.Show();
+        wait.SetPosition(420, 20);
+        wait.SetNumbers(3000000000u, 4294967295u);
+        CFightClubConfig picker;
+        picker.OpenFor(7);
+        picker.UpdateMember("Tester", 1, 2000000, 12, 1, 900, 0, true, 0);
+        picker.UpdateMember("Ardent", 3, 2000001, 8, 3, 3000000000u, 0, true, 0);
+        picker.SetAvailableOnly(false);
+        picker.SetPosition(20, 300);
+        Frame()->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(manager.Draw());
+        ASSERT_TRUE(wait.Draw());
+        ASSERT_TRUE(picker.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fight_large_figures.png"));
+    }
+    struct Case {
+        const char* name;
+        int32_t mainTab, page;
+    } cases[] = {{"demo_club_information_large_figures", 0, CLUB_PAGE_GENERAL},
+                 {"demo_club_members_large_points", 1, CLUB_PAGE_MEMBERS}};
+    for (const Case& c : cases) {
+        Frame()->FillSurface(kBackground, nullptr);
+        CClubBaseWindow club;
+        club.Show();
+        club.SetPosition(200, 150);
+        // A figure pair of 3,000,000,000 over 1.
+        CClubInfoMsg info;
+        info.m_a = 1;
+        info.m_mode = 1;
+        std::strcpy(info.m_text1, "Lantern");
+        info.m_value1 = 3500000000u;
+        info.m_value4 = 1;
+        info.m_value5 = 30000000;
+        info.m_value6 = 3;
+        info.m_value7 = 1;
+        info.m_value8 = 60;
+        info.m_value9 = 0xFFFFFFFF;
+        club.SetClubInfo(info);
+        const std::vector<CClubMemberRecord> members = {Entry("Tester", 1, 0, 2000000, 1, 4000000000u),
+                                                        Entry("Ardent", 3, 0, 2000001, 1, 2147483648u)};
+        club.SetMemberList(uint16_t(members.size()), 0, members.data());
+        club.SetPage(c.mainTab, c.page);
+        club.SetPosition(200, 150);
+        ASSERT_TRUE(club.Draw());
+        EXPECT_TRUE(qmtest::MatchesGolden(Picture(), std::string("tests/windows/golden/") + c.name + ".png"))
+            << c.name;
+    }
 }
 
 // The CTF lobby's three windows: the list with the filter panel open and a

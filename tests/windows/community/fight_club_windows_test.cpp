@@ -97,8 +97,8 @@ protected:
 TEST_F(FightClubFixture, SingleWaitLeavesOnceAndThenOnlyHides) {
     auto* wait = Add<CFightClubWaitWin>();
     Wait(wait, 0, 3, 5);
-    EXPECT_EQ(wait->GetP(), 3);
-    EXPECT_EQ(wait->GetQ(), 5);
+    EXPECT_EQ(wait->GetP(), 3u);
+    EXPECT_EQ(wait->GetQ(), 5u);
     Sent();
     ClickChild(wait, "FightClub_WaitWin_CLOSE_BUTTON");
     EXPECT_TRUE(Sent().empty());  // asked first
@@ -468,6 +468,17 @@ TEST_F(PickerFixture, TheFourSortOrders) {
         m_picker->SetSortMode(mode);
         EXPECT_EQ(ShownNames(), orders[mode]) << mode;
     }
+}
+
+// A score is the u32 the server sends: one of 2^31 or more is the highest.
+TEST_F(PickerFixture, ScoresFromTwoToTheThirtyOneUpRankHighest) {
+    Member("Me", 1, 20, 0, 50);
+    Member("some", 3, 20, 1, 2147483647u);
+    Member("most", 3, 20, 2, 4294967295u);
+    Member("more", 3, 20, 3, 2147483648u);
+    Member("none", 3, 20, 4, 0);
+    m_picker->SetSortMode(1);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"most", "more", "some", "Me", "none"}));
 }
 
 }  // namespace
