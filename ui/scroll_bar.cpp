@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "anim/ani_play_mgr.h"
-#include "core/input_mgr.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/ui_services.h"
@@ -208,11 +207,21 @@ bool CScrollBar::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* 
     return false;
 }
 
-// Dragging: while the bar itself was pressed (its own active flag: a press on
-// the bar or one of its parts) and the left button is held, the position
-// follows the mouse along the track. The owner being active is not enough: a
-// press on the owning list, carried off while held, would scroll the list
-// under the pressed row.
+namespace {
+
+// Whether the window's own left press lasts: it took the press and the
+// button is still down.
+bool HoldsLeftPress(const CBaseWindow* window) {
+    return window && window->GetHeldPressButton() == 0;
+}
+
+}  // namespace
+
+// Dragging: while a left press the bar itself or one of its parts took lasts,
+// the position follows the mouse along the track. Neither the active mark
+// (kept after the press ends) nor the button being down is enough: a press on
+// the owning list, or on a window above that the bar never saw, carried along
+// the track while held, would scroll the list.
 bool CScrollBar::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     CButton* first = GetFirstArrow();
     CButton* second = GetSecondArrow();
@@ -222,11 +231,14 @@ bool CScrollBar::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* 
     }
     if (control) {
         if (control != first && control != second) return control->OnMouseMove(button, x, y, nullptr);
-        if (!control->IsActiveFlag()) return true;
+        // An arrow steps again only while its own press lasts, not on a
+        // pointer moving over it once the click is over.
+        if (!control->IsActiveFlag() || !HoldsLeftPress(control)) return true;
         control->OnMouseMove(button, x, y, nullptr);
         return OnMouseDown(button, x, y, control);
     }
-    const bool held = g_pInputMgr && g_pInputMgr->IsButtonDown(0);
+    const bool held =
+        HoldsLeftPress(this) || HoldsLeftPress(thumb) || HoldsLeftPress(first) || HoldsLeftPress(second);
     if (!IsActiveFlag() || !held || !first || !second || !thumb) return true;
     const int32_t track = TrackLength();
     const int32_t d = std::clamp(DistanceFromEnd(x, y), 0, track);

@@ -126,6 +126,20 @@ TEST_F(ScrollBarTest, ArrowsStepAndCtrlJumpsToTheEnd) {
     EXPECT_EQ(m_bar->GetScrollPos(), 10.0f);
 }
 
+// A click steps once; the pointer moving on over the arrow afterwards, the
+// button up, steps no more.
+TEST_F(ScrollBarTest, AnArrowClickedStepsOnceThoughThePointerMovesOnIt) {
+    m_driver.UseCursor();
+    m_bar->SetScrollPos(5);
+    Press(108, 292);
+    ASSERT_EQ(m_bar->GetScrollPos(), 6.0f);
+    for (int32_t y : {290, 294, 288}) {
+        m_driver.MoveTo(106, y);
+        m_driver.Frame();
+    }
+    EXPECT_EQ(m_bar->GetScrollPos(), 6.0f);
+}
+
 TEST_F(ScrollBarTest, APressOnTheTrackJumpsThere) {
     // d = 284 - (y + 10): a press at y 190 leaves d 84 of the 148.
     Press(108, 190);
@@ -160,6 +174,34 @@ TEST_F(ScrollBarTest, APressBesideTheBarCarriedAlongItDoesNotScroll) {
     m_driver.Frame();
     EXPECT_FLOAT_EQ(m_bar->GetScrollPos(), 0.0f);
     m_driver.Release(0, 60, 250);
+    m_driver.Frame();
+}
+
+// After the thumb is dragged and let go, the bar keeps its active mark. A
+// press that a window above takes never reaches the bar; carried along the
+// track with the button held, it is not the bar's drag.
+TEST_F(ScrollBarTest, APressAnotherWindowTookDoesNotDragTheBar) {
+    m_driver.UseCursor();
+    auto* other = m_driver.Add(new TestWindow("OTHER", 450, 100, 80, 200));
+    m_driver.MoveTo(108, 120);  // on the thumb
+    m_driver.Frame();
+    m_driver.Press(0, 108, 120);
+    m_driver.Frame();
+    m_driver.MoveTo(108, 200);
+    m_driver.Frame();
+    m_driver.Release(0, 108, 200);
+    m_driver.Frame();
+    const float dragged = m_bar->GetScrollPos();
+    ASSERT_GT(dragged, 0.0f);
+    m_driver.MoveTo(480, 120);
+    m_driver.Frame();
+    m_driver.Press(0, 480, 120);
+    m_driver.Frame();
+    ASSERT_EQ(other->GetHeldPressButton(), 0);
+    m_driver.MoveTo(480, 280);
+    m_driver.Frame();
+    EXPECT_FLOAT_EQ(m_bar->GetScrollPos(), dragged);
+    m_driver.Release(0, 480, 280);
     m_driver.Frame();
 }
 
