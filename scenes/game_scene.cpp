@@ -15,6 +15,7 @@
 #include "core/input_mgr.h"
 #include "core/main_mgr.h"
 #include "core/message.h"
+#include "data/cooking_recipe_mgr.h"
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
 #include "data/premium_item_mgr.h"
@@ -110,6 +111,9 @@ bool CGameScene::Create() {
     m_albumTop = GetDisplaySettings().screenHeight / 2 - GAME_ALBUM_FRAME_HEIGHT / 2;
     CreateAlbumObjects();
     m_telescope = 0;
+    // The recipes are read from the table cache once; dropped here, they are
+    // read again on the next look-up, from the copy the server sent last.
+    if (g_pCookRecipeMgr) g_pCookRecipeMgr->Release();
     GameSession().SetInGame(1);
     m_released = false;
     return true;

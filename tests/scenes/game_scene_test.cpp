@@ -18,7 +18,9 @@
 #include "core/error_box.h"
 #include "core/main_mgr.h"
 #include "core/message.h"
+#include "data/cooking_recipe_mgr.h"
 #include "data/item_table_mgr.h"
+#include "data/meta_cache.h"
 #include "data/skill_table_mgr.h"
 #include "data/slot_object_mgr.h"
 #include "net/connection.h"
@@ -29,6 +31,7 @@
 #include "platform/socket.h"
 #include "scenes/game_actions.h"
 #include "tests/scenes/scene_fixture.h"
+#include "tests/support/meta_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -529,6 +532,39 @@ TEST_F(GameSceneTest, FirstUpdateUsesTwentyMillisecondsAndTheBagsStepEachFrame) 
     EXPECT_EQ(scene->GetFrameCounter(), frames);
     EXPECT_EQ(bag->updates, 2);
     g_pItemTableMgr = nullptr;
+}
+
+// The recipe table the server sends while the player is away from the field
+// is the one the next field reads: a recipe item the new copy adds teaches it.
+TEST_F(GameSceneTest, EnteringTheFieldReadsTheRecipesTheServerSentLast) {
+    CMetaCache cache(m_dir.Path() + "/QM_MCache.DAT");
+    g_pMetaCache = &cache;
+    // A recipe row: the recipe item in column 2, the book in 35, the dish in 38.
+    auto recipe = [](const char* item, const char* dish) {
+        std::vector<std::string> row(39);
+        row[2] = item;
+        row[35] = "1";
+        row[38] = dish;
+        return row;
+    };
+    qmtest::PutMetaTable(cache, COOK_RECIPE_TABLE, qmtest::MetaRowsData({recipe("10", "100")}));
+    CCookRecipeMgr recipes;
+    g_pCookRecipeMgr = &recipes;
+    struct Restore {
+        ~Restore() {
+            g_pCookRecipeMgr = nullptr;
+            g_pMetaCache = nullptr;
+        }
+    } restore;
+    ASSERT_NE(recipes.FindRecipeByItemId(10), nullptr);
+
+    qmtest::PutMetaTable(cache, COOK_RECIPE_TABLE,
+                         qmtest::MetaRowsData({recipe("10", "100"), recipe("30", "300")}));
+    MakeScene();
+    const CCookRecipe* taught = recipes.FindRecipeByItemId(30);
+    ASSERT_NE(taught, nullptr);
+    EXPECT_EQ(taught->GetKeyA(), 300);
+    EXPECT_NE(recipes.FindRecipeByItemId(10), nullptr);
 }
 
 TEST_F(GameSceneTest, RunningSkillUsesStepEachFrameAndFinishedOnesGo) {

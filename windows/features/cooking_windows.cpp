@@ -540,7 +540,7 @@ bool CCookBookWindow::Create() {
 }
 
 bool CCookBookWindow::Release() {
-    m_recipes.clear();
+    m_dishIds.clear();
     m_dishes.clear();
     m_ingredients.Clear();
     m_selected = -1;
@@ -558,16 +558,23 @@ bool CCookBookWindow::SetPosition(int32_t x, int32_t y) {
     return true;
 }
 
+const CCookRecipe* CCookBookWindow::RecipeAt(int32_t index) const {
+    if (!g_pCookRecipeMgr || index < 0 || size_t(index) >= m_dishIds.size()) return nullptr;
+    const CCookRecipe* recipe = g_pCookRecipeMgr->FindRecipeByResultId(m_dishIds[size_t(index)]);
+    return recipe && recipe->GetKind() == m_kind ? recipe : nullptr;
+}
+
 CItemIcon* CCookBookWindow::GetDishAt(int32_t index) const {
     return index >= 0 && size_t(index) < m_dishes.size() ? m_dishes[size_t(index)].get() : nullptr;
 }
 
 void CCookBookWindow::SetRecipeList(uint8_t kind, uint8_t count, const uint32_t* ids) {
     if (!g_pCookRecipeMgr || kind != m_kind) return;
-    m_recipes.clear();
+    m_dishIds.clear();
     m_dishes.clear();
     struct Entry {
-        CCookRecipe* recipe;
+        const CCookRecipe* recipe;
+        uint32_t dishId;
         std::unique_ptr<CItemIcon> dish;
     };
     std::vector<Entry> entries;
@@ -576,7 +583,7 @@ void CCookBookWindow::SetRecipeList(uint8_t kind, uint8_t count, const uint32_t*
         if (!recipe || recipe->GetKind() != m_kind) continue;
         std::unique_ptr<CItemIcon> dish = MakeIcon(ids[n]);
         if (!dish) continue;
-        entries.push_back({recipe, std::move(dish)});
+        entries.push_back({recipe, ids[n], std::move(dish)});
     }
     // Ascending by sort key, then by the dish's name byte by byte.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -587,7 +594,7 @@ void CCookBookWindow::SetRecipeList(uint8_t kind, uint8_t count, const uint32_t*
         return std::strcmp(an, bn) < 0;
     });
     for (Entry& e : entries) {
-        m_recipes.push_back(e.recipe);
+        m_dishIds.push_back(e.dishId);
         m_dishes.push_back(std::move(e.dish));
     }
     if (CScrollBar* bar = GetListBar()) bar->SetMaximum(std::max(int32_t(count) - kListRows, 0));
@@ -606,9 +613,10 @@ void CCookBookWindow::SelectRecipe(int32_t index) {
         bar->SetScrollPos(0);
         bar->SetMaximum(0);
     }
-    if (index < 0 || size_t(index) >= m_recipes.size()) return;
+    const CCookRecipe* recipe = RecipeAt(index);
+    if (!recipe) return;
     m_selected = index;
-    m_ingredients.TakeIngredients(*m_recipes[size_t(index)]);
+    m_ingredients.TakeIngredients(*recipe);
     if (CScrollBar* bar = GetIngredientBar())
         bar->SetMaximum(int32_t(m_ingredients.items.size()) - kBookIngredientRows);
     for (const char* name : {kCook, kForget})
@@ -618,10 +626,11 @@ void CCookBookWindow::SelectRecipe(int32_t index) {
 uint32_t CCookBookWindow::GetMaxCookCount() const {
     CCharData* data = PlayerData();
     CSlotObjectMgr* container = data ? data->Container() : nullptr;
-    if (!container || m_selected < 0) return 0;
+    const CCookRecipe* recipe = SelectedRecipe();
+    if (!container || !recipe) return 0;
     std::vector<uint32_t> ids;
     std::vector<uint16_t> amounts;
-    m_recipes[size_t(m_selected)]->GetIngredients(ids, amounts);
+    recipe->GetIngredients(ids, amounts);
     std::map<uint32_t, uint32_t> remainder, batches;
     for (CMsgObject* child : container->Children()) {
         auto* item = dynamic_cast<CItemObject*>(child);
@@ -647,7 +656,7 @@ std::pair<int, int32_t> CCookBookWindow::RowAt(int32_t x, int32_t y) const {
         const auto row = int32_t(scaled);
         if (scaled <= -1.0 || row > kListRows - 1) return {0, -1};
         const int32_t index = BarPosition(m_listBar) + row;
-        return {0, size_t(index) < m_recipes.size() ? index : -1};
+        return {0, size_t(index) < m_dishIds.size() ? index : -1};
     }
     const double scaled = (y - 233) * 0.04;  // the 25-pixel step the rows are drawn with
     const auto row = int32_t(scaled);
@@ -668,9 +677,8 @@ bool CCookBookWindow::Draw() {
         CCharData* data = PlayerData();
         DrawCentred(m_x + 124, m_y + 351,
                     FormatNumberWithCommas(data ? uint32_t(data->m_values[VALUE_MONEY]) : 0u), kWhite);
-        if (m_selected >= 0)
-            DrawCentred(m_x + 136, m_y + 374,
-                        FormatNumberWithCommas(m_recipes[size_t(m_selected)]->GetCost()), kWhite);
+        if (const CCookRecipe* recipe = SelectedRecipe())
+            DrawCentred(m_x + 136, m_y + 374, FormatNumberWithCommas(recipe->GetCost()), kWhite);
         CItemIcon* hovered = ItemAt(WindowMouseX() - m_x, WindowMouseY() - m_y);
         const int32_t first = BarPosition(m_listBar);
         for (int32_t r = 0; r < kListRows; ++r) {
@@ -724,8 +732,9 @@ bool CCookBookWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
     } else if (std::strcmp(name, kForget) == 0) {
         CloseConfirmBox();
         if (count) count->Hide();
-        if (m_selected < 0) return false;
-        CItemObject* item = m_recipes[size_t(m_selected)]->GetItem();
+        const CCookRecipe* recipe = SelectedRecipe();
+        if (!recipe) return false;
+        CItemObject* item = recipe->GetItem();
         const char* itemName = item && item->GetName() ? item->GetName() : "";
         AskConfirm(FormatTableText(GetTableText(COOKING_TEXT_TABLE, kForgetAskRow), {itemName}),
                    COOKBOOK_FORGET_BOX);
@@ -741,7 +750,7 @@ bool CCookBookWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
 
 void CCookBookWindow::SendCook(uint32_t batches) {
     char id[16];
-    std::snprintf(id, sizeof id, "%u", unsigned(m_recipes[size_t(m_selected)]->GetKeyA()));
+    std::snprintf(id, sizeof id, "%u", unsigned(m_dishIds[size_t(m_selected)]));
     GameSession().SendCookingBegin(uint8_t(m_kind));
     GameSession().SendCookingCook(uint8_t(m_kind), id, uint8_t(batches));
     GameSession().SendCookingEnd(uint8_t(m_kind));
@@ -749,7 +758,7 @@ void CCookBookWindow::SendCook(uint32_t batches) {
 
 void CCookBookWindow::SendForget() {
     char id[16];
-    std::snprintf(id, sizeof id, "%u", unsigned(m_recipes[size_t(m_selected)]->GetKeyA()));
+    std::snprintf(id, sizeof id, "%u", unsigned(m_dishIds[size_t(m_selected)]));
     GameSession().SendCookingForget(uint8_t(m_kind), id);
     GameSession().SendCookingRequest(uint8_t(m_kind));
 }
@@ -768,11 +777,11 @@ bool CCookBookWindow::ProcessMessages() {
         } else if (msg->m_eventId == NUMBER_INPUT_OUTCOME) {
             CloseConfirmBox();
             if (count) count->Hide();
-            if (msg->m_senderId == 0 && msg->m_extra != 0 && count && m_selected >= 0)
-                AskConfirm(
-                    FormatTableText(GetTableText(COOKING_TEXT_TABLE, kCookAskRow),
-                                    {uint64_t(m_recipes[size_t(m_selected)]->GetCost()) * count->GetValue()}),
-                    COOKBOOK_COOK_BOX);
+            const CCookRecipe* recipe = SelectedRecipe();
+            if (msg->m_senderId == 0 && msg->m_extra != 0 && count && recipe)
+                AskConfirm(FormatTableText(GetTableText(COOKING_TEXT_TABLE, kCookAskRow),
+                                           {uint64_t(recipe->GetCost()) * count->GetValue()}),
+                           COOKBOOK_COOK_BOX);
         } else if (msg->m_eventId == MESSAGE_BOX_ANSWER) {
             CloseConfirmBox();
             if (count) count->Hide();

@@ -163,7 +163,7 @@ public:
 
     // ---- Read by tests ----
     int32_t GetSelected() const { return m_selected; }
-    int32_t GetRecipeCount() const { return int32_t(m_recipes.size()); }
+    int32_t GetRecipeCount() const { return int32_t(m_dishIds.size()); }
     CItemIcon* GetDishAt(int32_t index) const;
     CCookingCountWindow* GetCountWindow() const { return m_count.GetAs<CCookingCountWindow>(); }
     CScrollBar* GetListBar() const { return Bar(m_listBar); }
@@ -177,7 +177,12 @@ private:
     void SendCook(uint32_t count);
     void SendForget();
 
-    std::vector<CCookRecipe*> m_recipes;
+    // The listed recipes by their dishes, looked up when read: the recipe
+    // manager may read its table anew (entering a field) while the book is open.
+    const CCookRecipe* RecipeAt(int32_t index) const;
+    const CCookRecipe* SelectedRecipe() const { return RecipeAt(m_selected); }
+
+    std::vector<uint32_t> m_dishIds;
     std::vector<std::unique_ptr<CItemIcon>> m_dishes;
     int32_t m_selected = -1;
     CookingItemList m_ingredients;

@@ -599,6 +599,33 @@ TEST_F(CookBookTest, ThePriceAskedIsCountedInSixtyFourBits) {
     EXPECT_EQ(BoxText(Question()), "Cook for 4800000000 gold?");
 }
 
+// Entering a field the recipes are read anew from the table the server sent
+// last; a book left open shows and asks the price of the new copy's recipe.
+TEST_F(CookBookTest, ABookLeftOpenReadsTheRecipesReadAnew) {
+    List({kCookingStew, kPie});
+    ClickRow(1);  // the stew
+    ASSERT_EQ(m_book->GetSelected(), 1);
+    qmtest::PutMetaTable(
+        *m_cache, COOK_RECIPE_TABLE,
+        qmtest::MetaRowsData({
+            Recipe(9001, 0, 0, {{kCookingCarrot, 2}}, 1, 1150, 5, kPie),
+            Recipe(9002, 0, 0, {{kSalt, 1}}, 1, 20, 2, kBread),
+            Recipe(kRecipeItem, kCookingSkill, 3, {{kCookingCarrot, 2}}, 1, 2000, 5, kCookingStew),
+        }));
+    m_recipes->Release();
+    m_driver.Frame();
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_COOK_BUTTON"));
+    CCookingCountWindow* count = m_book->GetCountWindow();
+    ASSERT_NE(count, nullptr);
+    ClickControl(count->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(BoxText(Question()), "Cook for 2000 gold?");
+    Sent();
+    Answer(true);
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{{78, 3, 3, 1}, {78, 3, 4, 1, 5, '6', '0', '0', '1', 0, 1}, {78, 3, 5, 1}}));
+}
+
 TEST_F(CookBookTest, ForgettingAsksThenForgetsAndAsksForTheList) {
     List({kCookingStew});
     ClickRow(0);
