@@ -112,6 +112,16 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->text = std::string(words[1]);
         return limit(1);
     }
+    if (verb == "wait-still") {
+        step->op = AutopilotOp::WaitStill;
+        if (args < 1) return "wait-still needs a window identifier";
+        step->text = std::string(words[1]);
+        return limit(1);
+    }
+    if (verb == "wait-event-over") {
+        step->op = AutopilotOp::WaitEventOver;
+        return limit(0);
+    }
     if (verb == "wait-player-moved") {
         step->op = AutopilotOp::WaitPlayerMoved;
         return limit(0);
@@ -190,12 +200,12 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(n);
         return limit(1);
     }
-    if (verb == "drag-item") {
-        step->op = AutopilotOp::DragItem;
+    if (verb == "drag-item" || verb == "drag-bag") {
+        step->op = verb == "drag-item" ? AutopilotOp::DragItem : AutopilotOp::DragBag;
         int64_t x = 0, y = 0;
         if (args != 3 || !ReadNumber(words[1], 0, 64, &n) || !ReadNumber(words[2], 0, 32767, &x) ||
             !ReadNumber(words[3], 0, 32767, &y))
-            return "drag-item needs a bag slot 0-64 and a point X Y";
+            return std::string(verb) + " needs a bag slot 0-64 and a point X Y";
         step->text = std::string(words[1]);
         step->a = int32_t(x);
         step->b = int32_t(y);
@@ -222,6 +232,12 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->b = int32_t(x);
         step->c = int32_t(y);
         return limit(3);
+    }
+    if (verb == "wait-ok") {
+        step->op = AutopilotOp::WaitOk;
+        if (args < 1) return "wait-ok needs a message box identifier";
+        step->text = std::string(words[1]);
+        return limit(1);
     }
     if (verb == "click-ok") {
         step->op = AutopilotOp::ClickOk;
@@ -467,6 +483,7 @@ void CAutopilot::Tick() {
             m_started = true;
             m_startMs = RealMs();
             m_heldLastTick = false;
+            m_placesKnown = false;
             m_startFrame = plat::FrameCount();
         }
         const bool done = Run(step);
@@ -478,7 +495,7 @@ void CAutopilot::Tick() {
         if (step.op == AutopilotOp::Key || step.op == AutopilotOp::Type || step.op == AutopilotOp::Click ||
             step.op == AutopilotOp::RightClick || step.op == AutopilotOp::DoubleClick ||
             step.op == AutopilotOp::Drag || step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
-            step.op == AutopilotOp::DragItem)
+            step.op == AutopilotOp::DragItem || step.op == AutopilotOp::DragBag)
             return;
     }
 }
@@ -521,6 +538,16 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return Wait(step, plat::FrameCount() - m_startFrame >= uint64_t(step.a), "the frames");
         case AutopilotOp::WaitScript:
             return Wait(step, m_world.IsScriptRunning(step.text), "the script");
+        case AutopilotOp::WaitStill: {
+            std::vector<int32_t> places;
+            const bool shown = m_world.WindowPlaces(step.text, &places);
+            const bool still = shown && m_placesKnown && places == m_places;
+            m_places = std::move(places);
+            m_placesKnown = shown;
+            return WaitHeld(step, still, "the window to stand still");
+        }
+        case AutopilotOp::WaitEventOver:
+            return WaitHeld(step, !m_world.IsEventRunning(), "the event to end");
         case AutopilotOp::Key: {
             NotePlayer();
             HoldKey(step.heldKey);
@@ -560,6 +587,10 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             PointAt(x, y, Release::Press);
             return true;
         }
+        case AutopilotOp::WaitOk: {
+            int32_t x = 0, y = 0;
+            return Wait(step, m_world.OkButtonPoint(step.text, &x, &y), "the OK of the box");
+        }
         case AutopilotOp::WaitPlayerHit:
             return Wait(step, m_world.PlayerHitReactions() > m_hitsAtInput, "the player's hit reaction");
         case AutopilotOp::WaitChar:
@@ -593,6 +624,17 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             NotePlayer();
             plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(step.a, step.b));
             m_release = Release::Held;
+            return true;
+        }
+        case AutopilotOp::DragBag: {
+            int32_t x = 0, y = 0;
+            if (!m_world.BagItemPoint(std::stoi(step.text), &x, &y)) {
+                Fail(step, "no item of the bag's slot " + step.text + " in sight in the shown bag");
+                return false;
+            }
+            PointAt(x, y, Release::DragPress);
+            m_releaseA = step.a;
+            m_releaseB = step.b;
             return true;
         }
         case AutopilotOp::WaitUseHits: {

@@ -18,6 +18,13 @@
 //                            a map change, the shatter of a new map, the
 //                            zoom) for a whole shown frame
 //   wait-script NAME [MS]    until a runner of the named script runs
+//   wait-still NAME [MS]     until the shown window with the identifier and
+//                            its shown children stand where they stood a
+//                            frame before, for a whole shown frame (a ring
+//                            of icons has opened)
+//   wait-event-over [MS]     until no field script or visual event runs (a
+//                            field script that ended has sent its end
+//                            report), for a whole shown frame
 //   key NAME                 a key pressed and, a frame later, released;
 //                            "Alt+1" (Shift+, Ctrl+) holds the modifier with
 //                            it (its key state as below, and on the messages)
@@ -48,9 +55,15 @@
 //   wait-char-gone ID [MS]   until it is no longer there
 //   wait-char-at ID X Y [MS] until the character with the id stands still on
 //                            the tile X,Y for a whole shown frame
+//   wait-ok NAME [MS]        until the shown message box with the identifier
+//                            has its OK button (a box that only says to wait
+//                            has none)
 //   click-ok NAME            a click (as click X Y) on the middle of the OK
 //                            button of the shown message box with the
 //                            identifier
+//   drag-bag SLOT X Y        a drag (as drag X1 Y1 X2 Y2) from the row of the
+//                            bag's item in the slot, in sight in the shown
+//                            bag window, to the point
 //   drag-item SLOT X Y       the bag's item in the slot taken on the cursor
 //                            (as a press on it in the inventory takes it),
 //                            the mouse moved to the point and, a frame later,
@@ -103,6 +116,8 @@ enum class AutopilotOp {
     WaitMapReady,
     WaitNoScreenEffect,
     WaitScript,
+    WaitEventOver,
+    WaitStill,
     Key,
     Type,
     Move,
@@ -114,11 +129,13 @@ enum class AutopilotOp {
     WaitBagEmpty,
     WaitGroundItems,
     DragItem,
+    DragBag,
     WaitPlayerHit,
     WaitChar,
     WaitCharGone,
     WaitCharAt,
     ClickOk,
+    WaitOk,
     WaitUseHits,
     WaitUseOver,
     CheckMisses,
@@ -182,6 +199,11 @@ public:
     virtual bool IsScreenEffectRunning() { return IsScreenFading(); }
     // The field plays on a loaded map with the own character in it.
     virtual bool IsFieldPlaying() { return false; }
+    // A field script or a visual event runs.
+    virtual bool IsEventRunning() { return false; }
+    // The places of the shown window with the identifier and of its shown
+    // children, in one order; false while it is not shown.
+    virtual bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) = 0;
     // Whether the own character's bag holds an item in the slot.
     virtual bool HasBagItem(int32_t slot) = 0;
     // The items lying on the map's ground (-1 without a map).
@@ -189,6 +211,9 @@ public:
     // The bag's item in the slot begins a drag on the cursor; false when
     // there is none.
     virtual bool TakeBagItem(int32_t slot) = 0;
+    // The middle of the row of the bag's item in the slot in the shown bag
+    // window; false when the window is not shown or the row is out of sight.
+    virtual bool BagItemPoint(int32_t slot, int32_t* x, int32_t* y) = 0;
     // The cursor lets go of what it holds, where the mouse is.
     virtual void LetGo() = 0;
     // The hit reactions the own character has begun (0 without one).
@@ -304,6 +329,9 @@ private:
     uint32_t m_startMs = 0;
     uint64_t m_startFrame = 0;
     bool m_heldLastTick = false;  // a WaitHeld's state held on the tick before
+    // A wait-still's window places on the tick before, when it was shown.
+    std::vector<int32_t> m_places;
+    bool m_placesKnown = false;
     Release m_release = Release::None;
     int32_t m_releaseA = 0, m_releaseB = 0;  // a key's: its usage and held modifier
     int32_t m_pressX = 0, m_pressY = 0;      // where the pointer came to be pressed

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene.h"
+#include "script/event_mgr.h"
 #include "script/script_mgr.h"
 #include "script/script_runner.h"
 #include "ui/base_window.h"
@@ -29,6 +30,7 @@
 #include "ui/message_box.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
+#include "windows/play/item_inventory_window.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
@@ -37,16 +39,6 @@
 #include "world/map/map_data.h"
 
 namespace {
-
-// The window or one of its children, shown, has the identifier.
-bool ShownInTree(CBaseWindow* window, const std::string& name) {
-    if (!window) return false;
-    if (name == window->GetName() && window->IsVisibleInTree()) return true;
-    if (const CBaseWindow::ChildList* children = window->Children())
-        for (CBaseWindow* child : *children)
-            if (ShownInTree(child, name)) return true;
-    return false;
-}
 
 // The shown message box with the identifier in the window's tree (the last one found).
 CMessageBox* ShownBox(CBaseWindow* window, const std::string& name) {
@@ -59,6 +51,25 @@ CMessageBox* ShownBox(CBaseWindow* window, const std::string& name) {
         for (CBaseWindow* child : *children)
             if (CMessageBox* inner = ShownBox(child, name)) found = inner;
     return found;
+}
+
+// The places of the window and of its shown children, depth first.
+void TreePlaces(CBaseWindow* window, std::vector<int32_t>* places) {
+    places->push_back(window->GetX());
+    places->push_back(window->GetY());
+    if (const CBaseWindow::ChildList* children = window->Children())
+        for (CBaseWindow* child : *children)
+            if (child && child->IsVisibleInTree()) TreePlaces(child, places);
+}
+
+// The window or one of its children, shown, with the identifier.
+CBaseWindow* ShownWindow(CBaseWindow* window, const std::string& name) {
+    if (!window) return nullptr;
+    if (name == window->GetName() && window->IsVisibleInTree()) return window;
+    if (const CBaseWindow::ChildList* children = window->Children())
+        for (CBaseWindow* child : *children)
+            if (CBaseWindow* found = ShownWindow(child, name)) return found;
+    return nullptr;
 }
 
 class CProgramAutopilotWorld : public IAutopilotWorld {
@@ -77,7 +88,7 @@ public:
     bool IsWindowShown(const std::string& name) override {
         if (!g_pWindowMgr) return false;
         for (CMsgObject* child : g_pWindowMgr->Children())
-            if (ShownInTree(dynamic_cast<CBaseWindow*>(child), name)) return true;
+            if (ShownWindow(dynamic_cast<CBaseWindow*>(child), name)) return true;
         return false;
     }
     bool IsScriptRunning(const std::string& name) override {
@@ -119,6 +130,18 @@ public:
                 return game->GetTransitionState() == GAME_PLAYING;
         return false;
     }
+    bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
+        if (!g_pWindowMgr) return false;
+        for (CMsgObject* child : g_pWindowMgr->Children())
+            if (CBaseWindow* window = ShownWindow(dynamic_cast<CBaseWindow*>(child), name)) {
+                TreePlaces(window, places);
+                return true;
+            }
+        return false;
+    }
+    bool IsEventRunning() override {
+        return g_pEventMgr && (g_pEventMgr->IsFieldScriptRunning() || g_pEventMgr->IsVisualEventRunning());
+    }
     bool DumpFrame(const std::string& path) override {
         const plat::raster::Surface* frame = plat::GetDisplay().LastFrame();
         return frame && plat::SaveFrameBmp(*frame, path);
@@ -131,6 +154,25 @@ public:
     bool TakeBagItem(int32_t slot) override {
         CItemIcon* icon = BagItem(slot);
         return icon && icon->BeginDrag(ITEM_DRAG_FROM_INVENTORY);
+    }
+    bool BagItemPoint(int32_t slot, int32_t* x, int32_t* y) override {
+        CItemIcon* icon = BagItem(slot);
+        auto* bag =
+            g_pWindowMgr
+                ? dynamic_cast<CItemInventoryWindow*>(g_pWindowMgr->FindWindowByName("ItemInventoryWindow"))
+                : nullptr;
+        if (!icon || !bag || !bag->IsVisibleInTree()) return false;
+        for (int32_t entry = 0; entry < INVENTORY_ENTRIES; ++entry) {
+            if (bag->GetItemAt(entry) != icon) continue;
+            const int32_t row = entry - bag->FirstRow();
+            if (row < 0 || row >= INVENTORY_ROWS) return false;
+            // The middle of the row: the rows lie 25 pixels apart from 34
+            // below the window's top, across its list's 324 pixels.
+            *x = bag->GetX() + 162;
+            *y = bag->GetY() + 34 + row * INVENTORY_ROW_HEIGHT + INVENTORY_ROW_HEIGHT / 2;
+            return ItemListRowAt(bag->GetX(), bag->GetY(), *x, *y) == row;
+        }
+        return false;
     }
     void LetGo() override {
         if (ICursorObject* cursor = WindowCursor()) cursor->SetPointedObject(nullptr);

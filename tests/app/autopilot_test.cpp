@@ -209,11 +209,23 @@ public:
     bool IsScreenFading() override { return m_fading; }
     bool IsScreenEffectRunning() override { return m_fading || m_effect; }
     bool IsFieldPlaying() override { return m_fieldPlaying; }
+    bool IsEventRunning() override { return m_event; }
+    bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
+        if (name != m_shownWindow) return false;
+        *places = m_windowPlaces;
+        return true;
+    }
     bool HasBagItem(int32_t slot) override { return m_bag.count(slot) != 0; }
     int32_t GroundItems() override { return m_groundItems; }
     bool TakeBagItem(int32_t slot) override {
         if (!m_bag.count(slot)) return false;
         m_taken.push_back(slot);
+        return true;
+    }
+    bool BagItemPoint(int32_t slot, int32_t* x, int32_t* y) override {
+        if (!m_bag.count(slot) || m_shownWindow != "ItemInventoryWindow") return false;
+        *x = 500;
+        *y = 200 + 25 * slot;
         return true;
     }
     void LetGo() override { m_letGo.push_back(plat::FrameCount()); }
@@ -256,6 +268,8 @@ public:
     bool m_fading = false;
     bool m_effect = false;
     bool m_fieldPlaying = false;
+    bool m_event = false;
+    std::vector<int32_t> m_windowPlaces;
     std::vector<std::string> m_dumps;
     std::set<int32_t> m_bag;
     int32_t m_groundItems = -1;
@@ -329,6 +343,19 @@ protected:
         return out;
     }
 
+    // The messages of the input kinds are these, each in its frame.
+    static void ExpectInput(const std::vector<Seen>& expected) {
+        const std::vector<Seen> seen = Input();
+        ASSERT_EQ(seen.size(), expected.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].frame, expected[i].frame);
+            EXPECT_EQ(seen[i].message, expected[i].message);
+            EXPECT_EQ(seen[i].wParam, expected[i].wParam);
+            EXPECT_EQ(seen[i].lParam, expected[i].lParam);
+        }
+    }
+
     plat::FakeClock m_clock{1000};
     plat::ScopedClock m_scopedClock{m_clock};
     plat::ScriptedWindowSystem m_system;
@@ -348,8 +375,7 @@ TEST_F(AutopilotRunTest, PostsKeysTextAndClicksAsTheWindowDoesAFrameApart) {
     const plat::LParam enterDown = plat::MakeKeyLParam(0x1C, false, false, false);
     const plat::LParam enterUp = plat::MakeKeyLParam(0x1C, false, false, true);
     const plat::LParam point = plat::MakeLParam(120, 45), right = plat::MakeLParam(60, 70);
-    const std::vector<Seen> seen = Input();
-    const Seen expected[] = {
+    ExpectInput({
         {0, plat::WM_KEYDOWN, plat::VK_RETURN, enterDown},
         {0, plat::WM_CHAR, plat::VK_RETURN, 1},
         {1, plat::WM_KEYUP, plat::VK_RETURN, enterUp},
@@ -363,15 +389,7 @@ TEST_F(AutopilotRunTest, PostsKeysTextAndClicksAsTheWindowDoesAFrameApart) {
         {6, plat::WM_RBUTTONUP, 0, right},
         {6, plat::WM_KEYDOWN, 'A', plat::MakeKeyLParam(0x1E, false, false, false)},
         {7, plat::WM_KEYUP, 'A', plat::MakeKeyLParam(0x1E, false, false, true)},
-    };
-    ASSERT_EQ(seen.size(), std::size(expected));
-    for (size_t i = 0; i < seen.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(seen[i].frame, expected[i].frame);
-        EXPECT_EQ(seen[i].message, expected[i].message);
-        EXPECT_EQ(seen[i].wParam, expected[i].wParam);
-        EXPECT_EQ(seen[i].lParam, expected[i].lParam);
-    }
+    });
 }
 
 // A click naming a modifier holds it in the key state the game reads (either
@@ -426,7 +444,7 @@ TEST_F(AutopilotRunTest, RightClicksDoubleClicksAndDrags) {
     EXPECT_FALSE(pilot.HasFailed());
     const plat::LParam a = plat::MakeLParam(10, 20), b = plat::MakeLParam(30, 40),
                        c = plat::MakeLParam(50, 60), d = plat::MakeLParam(70, 80);
-    const Seen expected[] = {
+    ExpectInput({
         {0, plat::WM_MOUSEMOVE, 0, a},
         {1, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, a},
         {2, plat::WM_RBUTTONUP, 0, a},
@@ -440,16 +458,31 @@ TEST_F(AutopilotRunTest, RightClicksDoubleClicksAndDrags) {
         {6, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(54, 64)},
         {7, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
         {8, plat::WM_LBUTTONUP, 0, d},
-    };
-    const std::vector<Seen> seen = Input();
-    ASSERT_EQ(seen.size(), std::size(expected));
-    for (size_t i = 0; i < seen.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(seen[i].frame, expected[i].frame);
-        EXPECT_EQ(seen[i].message, expected[i].message);
-        EXPECT_EQ(seen[i].wParam, expected[i].wParam);
-        EXPECT_EQ(seen[i].lParam, expected[i].lParam);
-    }
+    });
+}
+
+// An item is dragged from its row in the shown bag as a player drags it: the
+// pointer rests on the row, presses, moves with the button held and lets go
+// at the point; an item out of sight ends the run.
+TEST_F(AutopilotRunTest, DragsABagItemFromItsRowInTheShownBag) {
+    m_world.m_bag = {2};
+    m_world.m_shownWindow = "ItemInventoryWindow";
+    CAutopilot& pilot = Start("drag-bag 2 400 250\n");
+    Run(8);
+    EXPECT_TRUE(pilot.IsDone());
+    const plat::LParam row = plat::MakeLParam(500, 250), to = plat::MakeLParam(400, 250);
+    ExpectInput({
+        {0, plat::WM_MOUSEMOVE, 0, row},
+        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, row},
+        {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(504, 254)},
+        {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, to},
+        {4, plat::WM_LBUTTONUP, 0, to},
+    });
+    m_world.m_shownWindow.clear();
+    Start("drag-bag 2 400 250\n");
+    EXPECT_EQ(Run(5), kAutopilotFailedStatus);
+    EXPECT_EQ(qmtest::ReadAll(m_errors),
+              "autopilot line 1 failed (no item of the bag's slot 2 in sight in the shown bag)\n");
 }
 
 // An item is carried from the bag: taken on the cursor, the mouse moved to
@@ -692,6 +725,50 @@ TEST_F(AutopilotRunTest, TheMapAndTheScreenEffectsAreWaitedOnForAWholeFrame) {
     EXPECT_NE(std::string(line).find("the field's map to be ready"), std::string::npos) << line;
 }
 
+// A field script's end is waited on for a whole shown frame: what it left
+// (its end report sent, the player freed) is in the frame a dump reads.
+TEST_F(AutopilotRunTest, TheEndOfAnEventIsWaitedOnForAWholeFrame) {
+    m_world.m_event = true;
+    CAutopilot& pilot = Start("wait-event-over\ndump a.bmp\n");
+    Run(5);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the field script still runs";
+    m_world.m_event = false;
+    Run(1);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "no frame was shown without it yet";
+    Run(1);
+    EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(pilot.IsDone());
+    m_world.m_event = true;
+    Start("wait-event-over 300\nquit\n");
+    EXPECT_EQ(Run(50), kAutopilotFailedStatus);
+    EXPECT_NE(qmtest::ReadAll(m_errors).find("the event to end"), std::string::npos);
+}
+
+// A ring of icons that opens over some frames is waited on until its icons
+// stood still for a whole shown frame: the dump and the click after it find
+// them at their places.
+TEST_F(AutopilotRunTest, AWindowIsWaitedOnUntilItsChildrenStandStill) {
+    CAutopilot& pilot = Start("wait-still RING\ndump a.bmp\n");
+    Run(3);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the ring is not shown";
+    m_world.m_shownWindow = "RING";
+    for (int32_t radius = 10; radius <= 50; radius += 10) {
+        m_world.m_windowPlaces = {400, 300, 400 + radius, 300, 400, 300 - radius};
+        Run(1);
+        EXPECT_TRUE(m_world.m_dumps.empty()) << "the icons still move out at radius " << radius;
+    }
+    Run(1);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "they stood still for one frame only";
+    Run(1);
+    EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(pilot.IsDone());
+    m_world.m_shownWindow.clear();
+    Start("wait-still RING 300\nquit\n");
+    EXPECT_EQ(Run(50), kAutopilotFailedStatus);
+    EXPECT_EQ(qmtest::ReadAll(m_errors),
+              "autopilot line 1 failed (waited 300 ms for the window to stand still RING)\n");
+}
+
 TEST_F(AutopilotRunTest, AFailedDumpEndsTheRun) {
     m_world.m_dumpWorks = false;
     CAutopilot& pilot = Start("dump /no/such/folder/a.bmp\nquit\n");
@@ -755,14 +832,18 @@ TEST_F(AutopilotProgramTest, AFailedWaitOrABadScriptEndsTheProgramWithStatusThre
 // with no such box shown the run ends.
 TEST_F(AutopilotRunTest, WaitsForAHitAndACharacterAndClicksTheOkOfAShownBox) {
     m_world.m_chars = {500000};
-    CAutopilot& pilot =
-        Start("wait-player-hit\nwait-char 500000\nwait-char-gone 500000\nclick-ok MESSAGE_BOX\n");
+    CAutopilot& pilot = Start(
+        "wait-player-hit\nwait-char 500000\nwait-char-gone 500000\nwait-ok MESSAGE_BOX\n"
+        "click-ok MESSAGE_BOX\n");
     Run(3);
     EXPECT_EQ(pilot.NextStep(), 0u);
     m_world.m_hits = 1;
     Run(3);
     EXPECT_EQ(pilot.NextStep(), 2u) << "the keeper is there";
     m_world.m_chars.clear();
+    Run(3);
+    EXPECT_EQ(pilot.NextStep(), 3u) << "no box with an OK is shown yet";
+    EXPECT_TRUE(Input().empty());
     m_world.m_shownBox = "MESSAGE_BOX";
     Run(4);
     EXPECT_TRUE(pilot.IsDone());

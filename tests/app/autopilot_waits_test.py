@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Every check of an autopilot script waits on the state it needs: a dump
+(compared with a golden, checked by named pixels or only for not being
+black), a check-pixels, a check-misses and the quit (after which the run
+checks the server's log of requests) follows, since the last input or the
+script's start, a wait on a state (a window, the map, a character, the
+pixels, ...). wait-frames and sleep pace input only: on a busy machine a
+count of frames or milliseconds that suffices on a quiet one comes before
+the state.
+
+Usage: autopilot_waits_test.py DIR (the folder of the scripts)
+"""
+import os
+import sys
+
+INPUT = {"key", "type", "move", "click", "rclick", "dclick", "drag", "click-ok", "drag-item", "drag-bag"}
+PACING = {"wait-frames", "sleep", "frame-time"}
+CHECKS = {"dump", "check-pixels", "check-misses", "quit"}
+
+
+def unwaited_checks(text):
+    """The (line number, line) of each check that follows no state wait since
+    the last input or the start."""
+    found = []
+    waited = False
+    for number, line in enumerate(text.splitlines(), 1):
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        verb = words[0]
+        if verb in INPUT:
+            waited = False
+        elif verb in PACING:
+            pass
+        elif verb.startswith("wait-"):
+            waited = True
+        elif verb in CHECKS and not waited:
+            found.append((number, line.strip()))
+    return found
+
+
+# Checks of the scripts that still wait on frames or time alone, to be made to
+# wait on the state they show (a window's content, a line typed out, a ring
+# come to rest) and struck from here. A check not named here fails the test,
+# and so does a name here that no longer waits on frames alone.
+LEFTOVERS = {
+    ("album.txt", "dump scene_0_album_framing.bmp"),
+    ("album.txt", "dump scene_0_album_text.bmp"),
+    ("album.txt", "dump scene_0_album_deco.bmp"),
+    ("album.txt", "dump scene_0_album_page.bmp"),
+    ("album.txt", "dump scene_0_album_view.bmp"),
+    ("album.txt", "quit"),
+    ("chat.txt", "dump scene_0_chat_whisper.bmp"),
+    ("club.txt", "dump scene_0_club_popup.bmp"),
+    ("club.txt", "dump scene_0_club_applicants.bmp"),
+    ("club.txt", "dump scene_0_club_notices.bmp"),
+    ("club.txt", "dump scene_0_club_storage_put.bmp"),
+    ("event_panel.txt", "dump scene_0_panel_team.bmp"),
+    ("hostile.txt", "dump hostile_end.bmp"),
+    ("hostile.txt", "quit"),
+    ("items.txt", "dump scene_0_bag_description.bmp"),
+    ("items.txt", "dump scene_0_quick_slots.bmp"),
+    ("journal_warp_web.txt", "dump scene_0_journal_quest.bmp"),
+    ("journal_warp_web.txt", "dump scene_0_warp_list.bmp"),
+    ("lobbies.txt", "dump scene_0_tjs_wait.bmp"),
+    ("lobbies.txt", "dump scene_0_ctf_wait.bmp"),
+    ("messenger.txt", "dump scene_0_one_to_one_bar.bmp"),
+    ("messenger.txt", "dump scene_0_messenger_moved.bmp"),
+    ("messenger.txt", "dump scene_0_messenger_edit.bmp"),
+    ("messenger.txt", "dump scene_0_emoticon.bmp"),
+    ("messenger.txt", "dump scene_0_macro.bmp"),
+    ("messenger.txt", "quit"),
+    ("pastimes.txt", "dump scene_0_cooking_memorize.bmp"),
+    ("pastimes.txt", "dump scene_0_cooking_count.bmp"),
+    ("pastimes.txt", "dump scene_0_cooking_question.bmp"),
+    ("pastimes.txt", "dump scene_0_cooking_cooked.bmp"),
+    ("pastimes.txt", "dump scene_0_fishing_lures.bmp"),
+    ("pastimes.txt", "dump scene_0_transfer.bmp"),
+    ("pastimes.txt", "dump scene_0_roulette_cleared.bmp"),
+    ("pastimes.txt", "dump scene_0_gambambo_staked.bmp"),
+    ("pastimes.txt", "dump scene_0_gambambo_draw.bmp"),
+    ("pastimes.txt", "dump scene_0_gambambo_result.bmp"),
+    ("pets_notices.txt", "dump scene_0_premium_notice.bmp"),
+    ("pets_notices.txt", "dump scene_0_pet_status.bmp"),
+    ("pets_notices.txt", "dump scene_0_pet_look.bmp"),
+    ("pets_notices.txt", "dump scene_0_incubator.bmp"),
+    ("skills.txt", "dump scene_0_skills_learned.bmp"),
+    ("skills.txt", "dump scene_0_skills_current.bmp"),
+    ("skills.txt", "dump scene_0_combo_preview.bmp"),
+    ("skills.txt", "dump scene_0_combo_finish.bmp"),
+    ("storage_store.txt", "dump scene_0_ability_slots.bmp"),
+    ("storage_store.txt", "dump scene_0_ability_choice.bmp"),
+    ("storage_store.txt", "dump scene_0_ability_equipped.bmp"),
+    ("storage_store.txt", "dump scene_0_storage.bmp"),
+    ("storage_store.txt", "dump scene_0_store_priced.bmp"),
+    ("team.txt", "dump scene_0_minimap_large.bmp"),
+    ("team.txt", "dump scene_0_minimap_small.bmp"),
+    ("team.txt", "dump scene_0_team_bag.bmp"),
+    ("team.txt", "dump scene_0_world_map.bmp"),
+    ("team.txt", "dump scene_0_team_mini.bmp"),
+    ("team.txt", "dump scene_0_options_keys.bmp"),
+    ("trade.txt", "dump scene_0_trade_chosen.bmp"),
+    ("trade.txt", "dump scene_0_trade_sell.bmp"),
+    ("trade.txt", "dump scene_0_trade_sold.bmp"),
+    ("trade.txt", "dump scene_0_trade_repaired.bmp"),
+    ("trade.txt", "dump scene_0_healer.bmp"),
+    ("trade.txt", "dump scene_0_exchange_offers.bmp"),
+    ("trade.txt", "dump scene_0_exchange_confirmed.bmp"),
+}
+
+# Scripts and the lines of their checks that wait on nothing.
+CASES = [
+    ("wait-window A\ndump a.bmp\n", []),
+    ("wait-window A\nwait-frames 30\ndump a.bmp\n", []),
+    ("dump a.bmp\n", [1]),
+    ("wait-map-ready\nclick 1 2\nwait-frames 10\ndump a.bmp\n", [4]),
+    ("click 1 2\nsleep 400\ncheck-pixels 0 0 1 1 FFFFFF 1 1\n", [3]),
+    ("key Enter\n# wait-window A\nwait-frames 3\nquit\n", [4]),
+    ("click 1 2\nwait-pixels 0 0 1 1 FFFFFF 1\ncheck-pixels 0 0 1 1 FFFFFF 1 1\ndump a.bmp\nquit\n", []),
+    ("drag-item 0 1 2\nwait-frames 5\ncheck-misses 0\n", [3]),
+]
+
+
+def main():
+    for text, lines in CASES:
+        got = [number for number, _ in unwaited_checks(text)]
+        if got != lines:
+            print("FAILED: the rule finds lines %s in %r, not %s" % (got, text, lines))
+            return 1
+    folder = sys.argv[1]
+    faults = []
+    left = set()
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".txt") or name.endswith("_world.txt"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            for number, line in unwaited_checks(f.read()):
+                if (name, line) in LEFTOVERS:
+                    left.add((name, line))
+                else:
+                    faults.append("%s:%d: %s follows no wait on a state" % (name, number, line))
+    for name, line in sorted(LEFTOVERS - left):
+        faults.append("%s: %s waits on a state now: strike it from the leftovers" % (name, line))
+    for fault in faults:
+        print(fault)
+    if faults:
+        print("FAILED: %d checks wait only on frames or time" % len(faults))
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
