@@ -4,17 +4,24 @@
 // player and the dummy: the slash, the blast, the rising aura, a pillar of
 // light and a thrown blade's strike on the dummy, and on the player the warding circle at its feet, the inner
 // fire over its body and the blade ring, whose count comes with hits of skill 96.
+// Then the ring's hit mark: the server's event 96 on the player sends it
+// flying from the ring to the dummy, where it is seen on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "anim/iso_view.h"
+#include "effects/base/char_overlay.h"
 #include "effects/base/effect_player_mgr.h"
 #include "net/handlers/char_records.h"
+#include "net/packet_writer.h"
 #include "script/script_mgr.h"
 #include "tests/app/field_program.h"
 #include "tests/app/sample_field.h"
@@ -23,6 +30,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 #include "world/chars/skill_action.h"
+#include "world/map/map.h"
 
 namespace {
 
@@ -153,6 +161,122 @@ TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
         }
         EXPECT_TRUE(qmtest::MatchesGolden(shown[k],
                                           std::string("tests/effects/golden/") + pictures[k].name + ".png"));
+    }
+}
+
+// The pixels of a hit mark's cyan stone and of its white heart drawn about
+// its screen point, raised by its height.
+std::pair<int, int> HitMarkPixelsAt(const qmtest::RgbImage& frame, IsoPoint at, int32_t height) {
+    int stone = 0, heart = 0;
+    for (int y = at.y - height - 10; y <= at.y - height + 10; ++y)
+        for (int x = at.x - 10; x <= at.x + 10; ++x) {
+            if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
+            const uint8_t* p = &frame.rgb[(size_t(y) * size_t(frame.width) + size_t(x)) * 3];
+            if (p[0] < 0x50 && p[1] > 0xE0 && p[2] > 0xD0) ++stone;
+            if (p[0] > 0xF0 && p[1] > 0xF0 && p[2] > 0xF0) ++heart;
+        }
+    return {stone, heart};
+}
+
+// The ring strikes the dummy on open ground up to the right of the start,
+// with no one else about but the keeper and the slime, so that the mark's
+// whole flight is in sight.
+TEST_F(FieldEffectsTest, TheStrikeRingSendsItsHitMarkFlyingToTheCharacterStruck) {
+    std::erase_if(m_world.walkers, [](const CServerWalker& walker) {
+        return walker.name != "Keeper" && walker.name != "Slime" && walker.name != "Dummy";
+    });
+    for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    for (CServerWalker& walker : m_world.walkers)
+        if (walker.name == "Dummy") walker.loop = {{19, 9}};
+    const uint32_t dummyId = WalkerId(m_world, "Dummy");
+    ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
+    constexpr uint16_t kMarkValue = 37;
+    auto player = [] { return g_pCharMgr->GetPlayer(); };
+    auto ring = [&] {
+        CCharStatusObject* attached = player()->GetData()->FindAttachedById(kBladeRingEffect);
+        return dynamic_cast<CStrikeRingOverlay*>(attached);
+    };
+    enum Step { kSettling, kRingUp, kStruck, kFlying, kLanded } step = kSettling;
+    int settled = 0, waited = 0;
+    // The mark's place at each frame it was seen in flight, and the pixels
+    // of it there on that frame.
+    struct Seen {
+        int32_t x, y;
+        int stone, heart;
+        float toDummy;
+    };
+    std::vector<Seen> flight;
+    bool ringUp = false;
+    EXPECT_EQ(Run(
+                  [&] {
+                      if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                      const CChar* dummy = g_pCharMgr->GetChar(dummyId);
+                      switch (step) {
+                          case kSettling:
+                              if (++settled < 120 || !g_pScriptMgr->Runners().empty()) return false;
+                              if (!player()->GetData()->BeginSkillState(kBladeRingEffect, 0)) return true;
+                              {
+                                  // The server's hit result of skill 96 on the player sets the count.
+                                  auto hit = std::make_unique<CHitResultMsg>();
+                                  hit->Set(player()->GetCharId(), kBlades, 1, kRingHitSkill, dummyId);
+                                  g_pCharMgr->PostRecord(std::move(hit), 0);
+                              }
+                              step = kRingUp;
+                              return false;
+                          case kRingUp: {
+                              if (!ring() || ring()->RingCount() != kBlades) return ++waited > 200;
+                              ringUp = true;
+                              // The server's strike comes with the first blade at the top
+                              // of its turn, the clock held there until the mark is out.
+                              const uint32_t now = m_stepper.m_clock.Milliseconds();
+                              m_stepper.m_clock.Advance((kRingTurnMs - now % kRingTurnMs) % kRingTurnMs);
+                              m_stepper.m_held = true;
+                              m_server->SendToField(CMessageWriter(83)
+                                                        .PutDword(player()->GetCharId())
+                                                        .PutByte(kRingHitSkill)
+                                                        .PutDword(dummyId)
+                                                        .PutWord(kMarkValue)
+                                                        .Take());
+                              step = kStruck;
+                              waited = 0;
+                              return false;
+                          }
+                          case kStruck:
+                          case kFlying:
+                              // The frame last shown drew the mark where it stands now.
+                              if (ring() && !ring()->Marks().empty()) {
+                                  m_stepper.m_held = false;
+                                  const CStrikeRingOverlay::HitMark& mark = ring()->Marks().front();
+                                  const auto [stone, heart] = HitMarkPixelsAt(
+                                      Shown(), g_pMap->MapToScreen(mark.m_x, mark.m_y), mark.m_height);
+                                  flight.push_back(Seen{mark.m_x, mark.m_y, stone, heart,
+                                                        std::hypot(float(dummy->m_x - mark.m_x),
+                                                                   float(dummy->m_y - mark.m_y))});
+                                  step = kFlying;
+                              } else if (step == kFlying) {
+                                  step = kLanded;
+                                  return true;
+                              }
+                              return ++waited > 300;
+                          case kLanded:
+                              return true;
+                      }
+                      return true;
+                  },
+                  4000),
+              EXIT_NORMAL);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
+    ASSERT_TRUE(ringUp) << "the strike ring came up on the player";
+    ASSERT_GE(flight.size(), 4u) << "the mark flew for a few frames";
+    EXPECT_EQ(step, kLanded) << "the mark reached the dummy and went";
+    for (size_t k = 0; k < flight.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k) + " of the flight, at " + std::to_string(flight[k].x) +
+                     ", " + std::to_string(flight[k].y));
+        // Of the stone's 128 cyan pixels, the ring's blades may hide some as
+        // it leaves them.
+        EXPECT_GE(flight[k].stone, 80) << "the cyan stone is seen";
+        EXPECT_GE(flight[k].heart, 12) << "and its white heart";
+        if (k > 0) EXPECT_LT(flight[k].toDummy, flight[k - 1].toDummy) << "each frame nearer the dummy";
     }
 }
 
