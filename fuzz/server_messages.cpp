@@ -120,12 +120,13 @@ struct Process {
     }
     // The handlers change options, configuration, files and the characters'
     // id flags; the game's own session (some replies go through it) keeps
-    // what it queued.
+    // what it queued, and its reset leaves the keep-alive's minute running.
     void Restore() const {
         g_options = options;
         g_config = config;
         fuzz::EmptyScratchFolder();
         GameSession().Reset();
+        GameSession().RestartKeepAlive();
         charResources->ClearIdFlags();
     }
 };
