@@ -4,7 +4,8 @@
 // screen's corner. A small picture that reads is also stored as a picture of
 // the player's own album (an album root of its own in a scratch folder, made
 // once), read back by the view window through its store and taken out again,
-// so that each input finds the album empty.
+// the view opening the empty album, so that each input finds the album empty
+// and the view holding no picture, and frees what it made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -96,10 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!picture || picture->GetWidth() != decoded->GetWidth() ||
             picture->GetHeight() != decoded->GetHeight())
             std::abort();
-        store->DeleteEntry(own, kName);
     }
     DrawAlbumPicture(*picture, screen, 24 + ALBUM_VIEW_AREA_X, 20 + ALBUM_VIEW_AREA_Y);
     DrawAlbumPicture(*picture, screen, 500, 400);
     DrawAlbumPicture(*picture, screen, -300, -200);
+    if (picture != decoded.get()) {
+        // The picture goes from the album, and the view, opening the album
+        // again, lets go of it and finds the album empty.
+        CAlbumStore* store = view->GetStore();
+        const std::string own = store->OwnFolder();
+        store->DeleteEntry(own, kName);
+        if (!view->OpenAlbum(own) || view->GetPictureCount() != 0) std::abort();
+    }
     return 0;
 }

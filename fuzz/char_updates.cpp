@@ -24,7 +24,6 @@ namespace {
 constexpr uint32_t kAni = 100;
 
 struct Harness {
-    CCharMgr* mgr = nullptr;
     Harness() {
         const std::string folder = fuzz::EnterScratchFolder("chars").string();
         AniFile file;
@@ -41,11 +40,14 @@ struct Harness {
         g_pAniMgr = new CAniMgr;
         SetAniObjectHooks(&AniObjectHooks());
     }
-    // A new manager with the three characters.
-    void Fresh() {
-        delete mgr;
-        mgr = new CCharMgr;
-        g_pCharMgr = mgr;
+};
+
+// A new manager with the three characters, the game's manager while it lives.
+struct Chars {
+    std::unique_ptr<CCharMgr> owned = std::make_unique<CCharMgr>();
+    CCharMgr& mgr = *owned;
+    Chars() {
+        g_pCharMgr = &mgr;
         CCharCreateFields own;
         own.m_charId = 1;
         own.m_ownFlag = 1;
@@ -53,10 +55,17 @@ struct Harness {
         own.m_creationParam = int32_t(kAni);
         CCharCreateMsg msg;
         msg.Set(own);
-        mgr->AddOrUpdateChar(msg);
-        mgr->CreateCharAt(CHAR_MONSTER_BASE, 2, -1, 5, 5, CHAR_KIND_MONSTER, int32_t(kAni));
-        mgr->CreateCharAt(CHAR_NPC_BASE, 3, -1, 7, 7, CHAR_KIND_NPC, int32_t(kAni));
+        mgr.AddOrUpdateChar(msg);
+        mgr.CreateCharAt(CHAR_MONSTER_BASE, 2, -1, 5, 5, CHAR_KIND_MONSTER, int32_t(kAni));
+        mgr.CreateCharAt(CHAR_NPC_BASE, 3, -1, 7, 7, CHAR_KIND_NPC, int32_t(kAni));
     }
+    // The characters go while the manager is still the game's, as the game's go.
+    ~Chars() {
+        owned.reset();
+        g_pCharMgr = nullptr;
+    }
+    Chars(const Chars&) = delete;
+    Chars& operator=(const Chars&) = delete;
 };
 
 }  // namespace
@@ -64,16 +73,16 @@ struct Harness {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallSilentBoxes();
     static Harness harness;
-    harness.Fresh();
+    Chars chars;
     size_t at = 0;
     while (at + 2 <= size) {
         const uint8_t code = data[at];
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
-        harness.mgr->HandleServerUpdate(code, data + at + 2, length);
+        chars.mgr.HandleServerUpdate(code, data + at + 2, length);
         at += 2 + length;
     }
-    harness.mgr->Update();
+    chars.mgr.Update();
     for (uint32_t id : {1u, 2u, 3u})
-        if (CChar* c = harness.mgr->GetChar(id)) c->UpdateFrame(33, false);
+        if (CChar* c = chars.mgr.GetChar(id)) c->UpdateFrame(33, false);
     return 0;
 }

@@ -5,6 +5,12 @@
 //   options bit 0: the first frame is raw; bits 1-5: mask function (above 20
 //   is refused and the default table stays); bits 6-7: how the stream is cut
 //   into reads (whole, 1 byte, 7 bytes, 4,096 bytes).
+//
+// The assembler, cipher and session are made once and put back as they were
+// made at each input's end, so that the next input starts as the first did
+// and each input frees what it queued. The session's reset looks for the
+// terms file in the working folder: the target works in an empty scratch
+// folder of its own, so that where it runs does not change what it does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_file.h"
 #include "net/frame_assembler.h"
 #include "net/game_session.h"
 #include "net/packet_cipher.h"
@@ -72,9 +79,18 @@ struct State {
     std::vector<uint8_t> plain = std::vector<uint8_t>(MAX_FRAME_LENGTH + 2);
     std::vector<uint8_t> again = std::vector<uint8_t>(MAX_FRAME_LENGTH + 2);
     State() {
+        fuzz::EnterScratchFolder("net_stream");
+        Reset();
         for (int code = 0; code <= MAX_SERVER_CODE; ++code)
             session.SetPacketHandler(uint8_t(code), ReadFields);
         SetItemNumberLimitLookup(&limits);
+    }
+    // The state every input starts from.
+    void Reset() {
+        cipher = CPacketCipher();
+        assembler.Reset();
+        session.Reset();
+        session.RestartKeepAlive();
     }
 };
 
@@ -90,14 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* stream = data + 2 + keyLength;
     size_t streamSize = size - 2 - keyLength;
 
+    struct PutBack {
+        State& state;
+        ~PutBack() { state.Reset(); }
+    } putBack{*state};
     CPacketCipher& cipher = state->cipher;
-    cipher = CPacketCipher();
     bool keyTaken = cipher.SetCipherKey(key);
     if (keyTaken != (!key.empty() && key.size() <= CPacketCipher::MAX_KEY_LENGTH)) std::abort();
     int function = (options >> 1) & 31;
     if (cipher.BuildMaskTable(function) != (function <= CPacketCipher::MAX_MASK_FUNCTION)) std::abort();
-    state->assembler.Reset();
-    state->session.Reset();
 
     static const size_t kPieces[] = {0, 1, 7, 4096};
     size_t piece = kPieces[options >> 6];

@@ -1,5 +1,7 @@
 // Fuzzes the path file reader, then searches paths over a fixed map with the
-// portals it read.
+// portals it read. The map (made once) gives the paths back at the input's
+// end, so that the next input finds it without them and each input frees
+// what it made.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto paths = std::make_unique<CPathData>();
     if (!paths->LoadBytes(data, size, "fuzz.PPD")) return 0;
     map.AdoptPathData(std::move(paths));
+    struct GiveBack {
+        CMap& map;
+        ~GiveBack() { map.AdoptPathData(nullptr); }
+    } giveBack{map};
     CPathFinder finder;
     finder.SetMap(&map);
     static const float kPoints[][4] = {{100, 100, 100, 1000},

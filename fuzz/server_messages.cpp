@@ -5,8 +5,10 @@
 // then messages, each a u8 length and that many bytes (code first). Each
 // input starts from the same state: a new harness (receivers, windows,
 // connection, session, clock), the options and configuration as they were
-// before the first input, the game's own session reset and the scratch
-// folder empty, so that an input that fails fails again on its own.
+// before the first input, the game's own session reset, the character
+// resources without id flags and the scratch folder empty, so that an input
+// that fails fails again on its own. The character resources' tables are read
+// once: reading them costs more than all of an input's messages.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -100,10 +102,13 @@ public:
 };
 
 // What the process sets up once: the scratch folder, the socket layer, the
-// silent boxes, and the options and configuration every input starts from.
+// silent boxes, the character resources' tables, and the options and
+// configuration every input starts from.
 struct Process {
     COptions options;
     CConfig config;
+    // Made after the scratch folder is entered, where its tables are looked for.
+    std::unique_ptr<CCharResourceMgr> charResources;
     Process() {
         fuzz::InstallSilentBoxes();
         fuzz::EnterScratchFolder("messages");
@@ -111,14 +116,18 @@ struct Process {
         g_config.m_clientVersion = 189;
         options = g_options;
         config = g_config;
+        charResources = std::make_unique<CCharResourceMgr>();
     }
-    // The handlers change options, configuration and files; the game's own
-    // session (some replies go through it) keeps what it queued.
+    // The handlers change options, configuration, files and the characters'
+    // id flags; the game's own session (some replies go through it) keeps
+    // what it queued, and its reset leaves the keep-alive's minute running.
     void Restore() const {
         g_options = options;
         g_config = config;
         fuzz::EmptyScratchFolder();
         GameSession().Reset();
+        GameSession().RestartKeepAlive();
+        charResources->ClearIdFlags();
     }
 };
 
@@ -139,11 +148,11 @@ struct Harness {
     Boxes boxes;
     CPremiumItemNotifyMgr premium;
     CMainMgr mainMgr;
-    CCharResourceMgr charResources;
+    CCharResourceMgr& charResources;
     CConnection connection{nullptr, WM_SOCKET_NOTIFY};
     CGameSession session;
 
-    explicit Harness(bool present) {
+    Harness(bool present, CCharResourceMgr& resources) : charResources(resources) {
         auto* scene = new CBaseObject;
         scene->SetKindId(0);
         mainMgr.AddChild(scene);
@@ -157,6 +166,8 @@ struct Harness {
         g_pCharResourceMgr = present ? &charResources : nullptr;
     }
     ~Harness() {
+        // The flags an input set go with the input, so that it frees what it made.
+        charResources.ClearIdFlags();
         SetServerWindows(nullptr);
         SetServerMessageBoxes(nullptr);
         g_pPremiumItemNotifyMgr = nullptr;
@@ -174,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const Process process;
     process.Restore();
-    Harness h(data[0] & 1);
+    Harness h(data[0] & 1, *process.charResources);
     h.session.m_launcherLogin = data[0] & 2 ? 1 : 0;
     h.session.SetInGame(data[0] & 4 ? 1 : 0);
     h.session.m_loginPhase = CGameSession::PHASE_FIRST_REQUEST_SENT;
