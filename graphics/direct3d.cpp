@@ -339,16 +339,27 @@ double CDirect3D::ScreenToWorldY(int32_t y) const {
 // they came from; a thousandth of a pixel is allowed for that before truncating.
 constexpr double kWorldSnap = 1e-3;
 
+namespace {
+
+// The pixel a world position lands on, truncated. One far off the screen is
+// held at 2^29 pixels either way, where the difference of two is still an
+// integer; one that is no number lands on 0.
+int32_t ToPixel(double v) {
+    constexpr double kFarPixel = double(1 << 29);
+    if (!(v == v)) return 0;
+    return int32_t(std::clamp(v + (v >= 0 ? kWorldSnap : -kWorldSnap), -kFarPixel, kFarPixel));
+}
+
+}  // namespace
+
 int32_t CDirect3D::WorldToScreenX(float x) const {
     const double W = GetDisplaySettings().screenWidth, vw = m_viewWidth;
-    const double v = W / vw * (vw * 0.5 + x) + m_texelOffsetX;
-    return int32_t(v + (v >= 0 ? kWorldSnap : -kWorldSnap));
+    return ToPixel(W / vw * (vw * 0.5 + x) + m_texelOffsetX);
 }
 
 int32_t CDirect3D::WorldToScreenY(float y) const {
     const double H = GetDisplaySettings().screenHeight, vh = m_viewHeight;
-    const double v = m_texelOffsetY - (y - vh * 0.5) * (H / vh);
-    return int32_t(v + (v >= 0 ? kWorldSnap : -kWorldSnap));
+    return ToPixel(m_texelOffsetY - (y - vh * 0.5) * (H / vh));
 }
 
 void CDirect3D::SetTexture(int stage, CTextureResource* texture, bool addressModes) {

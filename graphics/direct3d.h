@@ -56,6 +56,8 @@ public:
 
     double ScreenToWorldX(int32_t x) const;
     double ScreenToWorldY(int32_t y) const;
+    // The pixel of a world position; one far off the screen is held 2^29
+    // pixels out.
     int32_t WorldToScreenX(float x) const;
     int32_t WorldToScreenY(float y) const;
 

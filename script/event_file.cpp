@@ -104,6 +104,8 @@ public:
         return true;
     }
 
+    static bool PointInRange(int32_t v) { return v >= -EVENT_POINT_LIMIT && v <= EVENT_POINT_LIMIT; }
+
     bool Param(EventParam& p) {
         if (!m_src.ReadU8(p.type)) return Fail(15, "a parameter ends early");
         bool ok = true;
@@ -126,7 +128,9 @@ public:
                 ok = m_src.ReadU16(p.shortValue);
                 break;
             case 4:
-                ok = m_src.ReadI32(p.x) && m_src.ReadI32(p.y);
+                if (!m_src.ReadI32(p.x) || !m_src.ReadI32(p.y)) return Fail(15, "a parameter ends early");
+                if (!PointInRange(p.x) || !PointInRange(p.y))
+                    return Fail(15, "a point beyond any map or screen");
                 break;
             case 6:
                 ok = m_src.ReadU16(p.tripleFirst) && m_src.ReadU16(p.tripleSecond) &&

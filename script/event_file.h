@@ -9,7 +9,7 @@
 // type byte and its payload: type 0 64 bytes of text, 1 a byte, 2 3 5 7 8 9
 // a u16, 4 two i32 (x, y), 6 u16 u16 u8, 10 30 bytes of text, 11 a u16, 12 a
 // u32. Any other type refuses the file, as does a code the kind's table does
-// not hold.
+// not hold, and a point beyond EVENT_POINT_LIMIT either way.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +23,10 @@ inline constexpr size_t EVENT_TEXT_SIZE = 64;   // type 0
 inline constexpr size_t EVENT_SHORT_TEXT = 30;  // type 10
 inline constexpr uint8_t EVENT_PARAM_TYPES = 13;
 inline constexpr uint8_t EVENT_NO_BYTE = 255;
+// The farthest a point's x or y lies from 0, in cells or pixels: far beyond
+// any map or screen, and near enough that the commands' sums on it (a cell
+// times its pixels, an offset added) stay integers.
+inline constexpr int32_t EVENT_POINT_LIMIT = 1 << 20;
 
 // One parameter record as the commands read it; fields the type does not
 // store stay zero.

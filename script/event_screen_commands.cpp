@@ -135,7 +135,8 @@ public:
             }
             case 35:
                 m_effect = EVENT_GRID;
-                if (!(TextReal(4) > 0)) {
+                // A reach no ring can be drawn with: none, or no number.
+                if (const double reach = TextReal(4); !(reach > 0 && std::isfinite(reach))) {
                     ReportEventError(7, {});
                     return false;
                 }
@@ -145,7 +146,8 @@ public:
                 return !effects->IsFinished(m_effect);
             case 36:
                 m_effect = EVENT_SURFACE;
-                if (!effects || !(TextReal(2) >= 1.0)) return false;
+                if (const double scale = TextReal(2); !effects || !(scale >= 1.0 && std::isfinite(scale)))
+                    return false;
                 effects->StartSurface(GetByteParam(4, 0) != 0, TextInt(0), TextInt(1), TextReal(2),
                                       TextInt(3));
                 return GetByteParam(5, 0) != 0 && !effects->IsFinished(m_effect);

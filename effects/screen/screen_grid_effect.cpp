@@ -82,7 +82,9 @@ int32_t CScreenGridEffect::TextureFormat() const {
 
 bool CScreenGridEffect::Start(uint8_t shrink, uint32_t durationMs, float amplitude, float period,
                               float reach) {
-    if (!(reach > 0.0f)) return false;
+    // Numbers no ring can be drawn with start nothing: no reach, or no number.
+    if (!(reach > 0.0f) || !std::isfinite(reach) || !std::isfinite(amplitude) || !std::isfinite(period))
+        return false;
     m_shrink = shrink;
     m_duration = durationMs;
     m_amplitude = amplitude;
@@ -121,7 +123,10 @@ void CScreenGridEffect::Capture() {
 int32_t CScreenGridEffect::Radius(float t, uint8_t shrink, float reach) {
     // The ring grows to the half; with shrink it goes back to nothing by the end.
     t = std::min(t, 0.5f) - (shrink ? std::max(t - 0.5f, 0.0f) : 0.0f);
-    return int32_t(t * 20.0f * reach);
+    // A ring wider than any screen is held at the widest an integer holds.
+    const double radius = double(t * 20.0f * reach);
+    if (!(radius > 0.0)) return 0;
+    return radius < double(INT32_MAX) ? int32_t(radius) : INT32_MAX;
 }
 
 void CScreenGridEffect::Shape(int32_t radius, int32_t phase) {
@@ -144,7 +149,9 @@ void CScreenGridEffect::Shape(int32_t radius, int32_t phase) {
         float nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
         const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
         if (len > 0.0f) nx /= len, ny /= len, nz /= len;
-        return std::clamp(((nx * lx + ny * ly + nz * lz) - 0.7f) * 3.3333333f, 0.0f, 1.0f);
+        // Slopes too steep for a number to hold give no light.
+        const float l = ((nx * lx + ny * ly + nz * lz) - 0.7f) * 3.3333333f;
+        return l > 0.0f ? std::min(l, 1.0f) : 0.0f;
     };
     // Corners are shared by up to four cells (across the blocks too).
     const int32_t across = BLOCK / m_cellWidth, down = BLOCK / m_cellHeight;
@@ -199,7 +206,8 @@ bool CScreenGridEffect::Draw() {
     }
     const float t = float(elapsed) / float(m_duration);
     const double period = m_period > 0.0f ? double(m_period) : 1.0;
-    Shape(Radius(t, m_shrink, m_reach), int32_t(uint64_t(double(now) / period) % 360));
+    // However short the period, the phase is the whole periods' count mod 360.
+    Shape(Radius(t, m_shrink, m_reach), int32_t(std::fmod(std::floor(double(now) / period), 360.0)));
     for (int32_t b = 0; b < m_blocksAcross * m_blocksDown; ++b) DrawBlock(b);
     return true;
 }

@@ -18,8 +18,8 @@ public:
     // Kind 2, cells 16 x 16, shrink 1, amplitude 6, period 1; builds the grid.
     bool Create() override;
     // Makes the textures when missing; the first Draw after it captures the
-    // picture and runs the ripple. A reach of 0 or less is refused (false,
-    // nothing started).
+    // picture and runs the ripple. A reach of 0 or less, or a number that is
+    // not finite, is refused (false, nothing started).
     bool Start(uint8_t shrink, uint32_t durationMs, float amplitude, float period, float reach);
     bool Release() override;
     bool Draw() override;
@@ -35,7 +35,8 @@ public:
     }
     bool IsCaptured() const { return m_captured != 0; }
 
-    // The ring's radius at t (elapsed / duration) for the reach.
+    // The ring's radius at t (elapsed / duration) for the reach, held at
+    // INT32_MAX.
     static int32_t Radius(float t, uint8_t shrink, float reach);
     // Lifts the working vertices for the radius and phase and shades them:
     // the light of the slopes is added to the picture (a level grid keeps

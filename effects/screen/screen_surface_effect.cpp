@@ -1,5 +1,6 @@
 #include "effects/screen/screen_surface_effect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/screen/screen_drawing.h"
@@ -12,6 +13,15 @@ namespace rs = plat::raster;
 namespace {
 // The zoom's surface lives in video memory.
 constexpr uint32_t kZoomSurfaceCaps = 16384;
+
+// An edge of the zoom's source rectangle, rounded half away from zero. A
+// scale far beyond any screen holds it where the rectangle's sums cannot
+// overflow; no number gives 0.
+int32_t RoundEdge(double v) {
+    constexpr double kFar = double(1 << 24);
+    if (!(v == v)) return 0;
+    return int32_t(std::lround(std::clamp(v, -kFar, kFar)));
+}
 }  // namespace
 
 CScreenSurfaceEffect::CScreenSurfaceEffect() = default;
@@ -42,8 +52,8 @@ void CScreenSurfaceEffect::Start(uint8_t release, uint32_t durationMs, int32_t x
     m_running = 1;
     m_finished = 0;
     m_startTime = plat::timeGetTime();
-    m_centreX = int32_t(std::lround(double(x) * 0.00125 * screenfx::ScreenWidth()));
-    m_centreY = int32_t(std::lround(double(y) * 0.0016666667 * screenfx::ScreenHeight()));
+    m_centreX = RoundEdge(double(x) * 0.00125 * screenfx::ScreenWidth());
+    m_centreY = RoundEdge(double(y) * 0.0016666667 * screenfx::ScreenHeight());
     m_active = 1;
 }
 
@@ -57,10 +67,10 @@ rs::Rect CScreenSurfaceEffect::SourceRect(float p, float scale, int32_t x, int32
     const double k = double(p) * (double(scale) - 1.0) + 1.0;
     const double cx = x, cy = y, w = width, h = height;
     rs::Rect r;
-    r.left = -int32_t(std::lround(cx - cx * k));
-    r.top = -int32_t(std::lround(cy - cy * k));
-    r.right = 2 * width - int32_t(std::lround((w - cx) * k + cx));
-    r.bottom = 2 * height - int32_t(std::lround((h - cy) * k + cy));
+    r.left = -RoundEdge(cx - cx * k);
+    r.top = -RoundEdge(cy - cy * k);
+    r.right = 2 * width - RoundEdge((w - cx) * k + cx);
+    r.bottom = 2 * height - RoundEdge((h - cy) * k + cy);
     if (r.left == r.right) ++r.right;
     if (r.top == r.bottom) ++r.bottom;
     return r;

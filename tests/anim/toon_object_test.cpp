@@ -6,11 +6,13 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "model_test_util.h"
 #include "platform/display.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 
 using modeltest::Build;
@@ -348,6 +350,54 @@ TEST_F(ToonRender, CubeWithRampShadingAndBlackOutlines) {
             EXPECT_EQ(Target().At(x, 300), 0) << x;
             break;
         }
+}
+
+// A mesh file whose vertices lie far beyond any screen, or are no number, is
+// drawn and bounded like any other: its screen rectangle is held at the
+// farthest a pixel count goes instead of becoming an integer it does not fit.
+TEST_F(ToonRender, AMeshReachingBeyondAnyScreenIsBoundedOnTheScreen) {
+    const std::string cube = modeltest::CubeNodeText("Box");
+    const std::string corner =
+        std::to_string(-0.5f) + " " + std::to_string(-0.5f) + " " + std::to_string(-0.5f);
+    const std::string anim = Write("0001.ANI", AnimText("node name \"Box\" end", 1));
+    const std::string mat = Write("0001.MAT", kWhite);
+    struct Case {
+        const char* file;
+        const char* position;  // of the cube's first corner
+        bool left, top;        // the rectangle reaches out past that side
+    } cases[] = {
+        {"0002.OBJ", "-1e30 -0.5 -0.5", true, false},
+        {"0003.OBJ", "-0.5 1e30 -0.5", false, true},
+        {"0004.OBJ", "-1e30 1e30 -0.5", true, true},
+        {"0005.OBJ", "nan -0.5 -0.5", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        std::string text = cube;
+        text.replace(text.find(corner), corner.size(), c.position);
+        const std::string mesh = Write(c.file, "roots 1 " + text);
+        if (c.left && !c.top) {  // the model fuzz target's seed (0 picks the toon mesh)
+            std::vector<uint8_t> seed = {0};
+            const std::vector<uint8_t> bytes = Build(ModelFileKind::kToonMesh, "roots 1 " + text);
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            EXPECT_TRUE(qmtest::MatchesFuzzSeed("model_files", "obj_far_vertex", seed));
+        }
+        CToonObject* o = m_mgr.GetObject(mesh.c_str(), anim.c_str(), mat.c_str());
+        ASSERT_NE(o, nullptr);
+        AniModelPose at;
+        at.x = 400;
+        at.y = 300;
+        DrawToonObject(*o, at);
+        const ModelRect r = ToonObjectScreenRect(*o, at);
+        ASSERT_FALSE(r.Empty());
+        EXPECT_EQ(r.left < -1000000, c.left) << r.left;
+        EXPECT_EQ(r.top < -1000000, c.top) << r.top;
+        EXPECT_TRUE(r.right > 400 && r.right < 800) << r.right;
+        EXPECT_TRUE(r.bottom > 300 && r.bottom < 600) << r.bottom;
+        // The rectangle's sides are far apart, yet their difference is a number.
+        EXPECT_GT(int64_t(r.right) - r.left, 0);
+        m_mgr.ReleaseObject(o);
+    }
 }
 
 }  // namespace

@@ -57,6 +57,21 @@ protected:
         Step(ms);
         g_pEventMgr->Draw();
     }
+    // Runs the command as an event's first and runs frames until its effect
+    // is over: the milliseconds that took, 0 when it was over at once.
+    uint32_t RunEffectCommand(const EventCommandData& command, int effect) {
+        EventWriter w;
+        w.Command(command.code, command.params).Command(3);
+        EXPECT_TRUE(Start(w));
+        Step(0);  // the function starts
+        Step(0);  // its first command
+        uint32_t ran = 0;
+        while (!m_effects->IsFinished(effect) && ran < 2000) {
+            Frame();
+            ran += 33;
+        }
+        return ran;
+    }
     std::vector<uint8_t> Tint() {
         CSurfaceResource* p = Primary();
         return {p->TintRed(), p->TintGreen(), p->TintBlue(), p->TintAlpha()};
@@ -117,19 +132,53 @@ TEST_F(EventEffectsTest, TheFullScreenCommandsRunTheirEffectForItsTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        EventWriter w;
-        w.Command(c.command.code, c.command.params).Command(3);
-        ASSERT_TRUE(Start(w));
-        Step(0);  // the function starts
-        Step(0);  // its first command
-        EXPECT_FALSE(m_effects->IsFinished(c.effect));
-        uint32_t ran = 0;
-        while (!m_effects->IsFinished(c.effect) && ran < 2000) {
-            Frame();
-            ran += 33;
-        }
+        const uint32_t ran = RunEffectCommand(c.command, c.effect);
         EXPECT_GE(ran, c.runsMs);
         EXPECT_LE(ran, c.runsMs + 66);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
+// The ripple's and the zoom's numbers are text of the event file: one that is
+// no number, or one far beyond any screen, starts nothing or runs its time
+// like any other; none becomes an integer it does not fit.
+TEST_F(EventEffectsTest, FullScreenCommandsWithHostileNumbersStartNothingOrRunTheirTime) {
+    auto ripple = [](const char* amplitude, const char* period, const char* reach) {
+        return EventCommandData{704, {PByte(0), PText(amplitude), PText(period), PText("150"), PText(reach)}};
+    };
+    // Held at its end: the centre at 640 (256 on this screen) and the
+    // scale 2^23 + 1 put the rectangle's left edge at 2^31.
+    auto zoom = [](const char* x, const char* scale) {
+        return EventCommandData{705,
+                                {PText(x), PText("300"), PText(scale), PText("100"), PByte(0), PByte(1)}};
+    };
+    struct Case {
+        const char* what;
+        EventCommandData command;
+        int effect;
+        uint32_t runsMs;  // 0: not started
+    };
+    const Case cases[] = {
+        {"ripple reach inf", ripple("1", "1", "inf"), EVENT_GRID, 0},
+        {"ripple reach nan", ripple("1", "1", "nan"), EVENT_GRID, 0},
+        {"ripple amplitude nan", ripple("nan", "1", "1"), EVENT_GRID, 0},
+        {"ripple amplitude -inf", ripple("-inf", "1", "1"), EVENT_GRID, 0},
+        {"ripple period inf", ripple("1", "inf", "1"), EVENT_GRID, 0},
+        {"ripple reach 1e30", ripple("1", "1", "1e30"), EVENT_GRID, 150},
+        {"ripple period 1e-30", ripple("1", "1e-30", "1"), EVENT_GRID, 150},
+        {"ripple amplitude 1e38", ripple("1e38", "1", "1"), EVENT_GRID, 150},
+        {"zoom scale inf", zoom("400", "inf"), EVENT_SURFACE, 0},
+        {"zoom scale nan", zoom("400", "nan"), EVENT_SURFACE, 0},
+        {"zoom scale 2^23 + 1", zoom("640", "8388609"), EVENT_SURFACE, 100},
+        {"zoom scale 1e30", zoom("400", "1e30"), EVENT_SURFACE, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t ran = RunEffectCommand(c.command, c.effect);
+        if (c.runsMs == 0) EXPECT_EQ(ran, 0u);
+        EXPECT_GE(ran, c.runsMs);
+        EXPECT_LE(ran, c.runsMs + 66);
+        m_effects->Stop(EVENT_SURFACE);
         g_pEventMgr->StopEvent(false);
     }
 }

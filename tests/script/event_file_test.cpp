@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/byte_source.h"
 #include "script/event_command.h"
 #include "tests/support/event_writer.h"
+#include "tests/support/golden_image.h"
 
 namespace {
 
@@ -37,18 +40,21 @@ TEST(EventFileTest, ReadsWhatTheWriterWrites) {
                        PByte(255), PShort(2, 0)})
         .Command(300, {PByte(0), PShort(8, 1), qmtest::PTriple(0, 4, 0), qmtest::PPoint(-3, 12), PByte(0),
                        PText("0.5"), PByte(1)})
-        .Command(906, {qmtest::PLong(0x12345678)});
+        .Command(906, {qmtest::PLong(0x12345678)})
+        .Command(300, {qmtest::PPoint(EVENT_POINT_LIMIT, -EVENT_POINT_LIMIT)});
     EventFileData data;
     EventFileError error;
     ASSERT_TRUE(Read(w.Bytes(), false, data, error)) << error.reason;
     EXPECT_EQ(data.flag, 7);
     ASSERT_EQ(data.functions.size(), 1u);
     const auto& commands = data.functions[0].commands;
-    ASSERT_EQ(commands.size(), 3u);
+    ASSERT_EQ(commands.size(), 4u);
     EXPECT_EQ(commands[0].params[4].tripleSecond, 2);
     EXPECT_EQ(commands[1].params[3].x, -3);
     EXPECT_EQ(commands[1].params[3].y, 12);
     EXPECT_EQ(commands[2].params[0].longValue, 0x12345678u);
+    EXPECT_EQ(commands[3].params[0].x, EVENT_POINT_LIMIT);
+    EXPECT_EQ(commands[3].params[0].y, -EVENT_POINT_LIMIT);
 }
 
 // Damaged files are refused with the row of text table 16 that says so and
@@ -85,6 +91,12 @@ TEST(EventFileTest, DamagedFilesAreRefusedWithTheirRow) {
     std::vector<uint8_t> badType = unknownType.Bytes();
     badType[5 + 64 + 4 + 2 + 1] = 13;  // the first parameter's type
     cases.push_back({"parameter type 13", badType, false, 15, 0});
+    // A point no map or screen holds, whose cell times 24 is no integer.
+    for (const auto& [x, y] : {std::pair{INT32_MAX, 0}, std::pair{0, INT32_MIN},
+                               std::pair{EVENT_POINT_LIMIT + 1, 0}, std::pair{0, -EVENT_POINT_LIMIT - 1}})
+        cases.push_back({"point out of range",
+                         EventWriter().Command(4).Command(300, {qmtest::PPoint(x, y)}).Bytes(), false, 15,
+                         1});
     for (const Case& c : cases) {
         EventFileData data;
         EventFileError error;
@@ -92,6 +104,7 @@ TEST(EventFileTest, DamagedFilesAreRefusedWithTheirRow) {
         EXPECT_EQ(error.row, c.row) << c.what;
         EXPECT_EQ(error.index, c.index) << c.what;
     }
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("event_file", "point_out_of_range", cases.back().bytes));
 }
 
 TEST(EventFileTest, NamesAndTextsAreTerminatedAfterTheirField) {
