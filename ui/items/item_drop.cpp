@@ -241,8 +241,9 @@ bool CItemIcon::EndDrag() {
     } else if (m_state == ITEM_LIKE_INVENTORY_6 && NameIs(window, TRADE_WINDOW_NAME)) {
         if (auto* trade = TargetOf<IItemIconTarget>(window)) trade->DropIcon(this, mouseX, mouseY);
     } else if (inventory && NameIs(window, INVENTORY_WINDOW_NAME)) {
-        if (auto* bag = TargetOf<IItemIconTarget>(window); bag && HasByte41())
-            bag->DropIcon(this, mouseX, mouseY);
+        // Any item of the bag: a stack let go on another merges with it or
+        // is split, whatever the kind of item.
+        if (auto* bag = TargetOf<IItemIconTarget>(window)) bag->DropIcon(this, mouseX, mouseY);
     } else if (inventory && NameIs(window, EQUIP_WINDOW_NAME)) {
         if (!HasByte41()) return true;
         if (auto* equip = TargetOf<IItemEquipTarget>(window))

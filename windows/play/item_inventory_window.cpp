@@ -254,7 +254,17 @@ bool CItemInventoryWindow::Show() {
 bool CItemInventoryWindow::Hide() {
     CBaseWindow::Hide();
     SetStateValue(WINDOW_STATE_DOCKED);
+    // The amount asked for a split goes with the bag: its answer is taken
+    // only while the bag is open.
+    DropSplit();
     return true;
+}
+
+void CItemInventoryWindow::DropSplit() {
+    if (CNumberInputWindow* input = GetSplitInput())
+        if (g_pWindowMgr) g_pWindowMgr->CloseWindow(input);
+    m_splitInput.Assign(nullptr);
+    m_splitItem.Assign(nullptr);
 }
 
 bool CItemInventoryWindow::SetActive(bool active, bool keepOrder) {
@@ -339,9 +349,7 @@ bool CItemInventoryWindow::Update() {
                     GameSession().SendInventoryCommand8(
                         uint16_t(item->GetSlotIndex()), uint16_t(item->GetSlotIndex()),
                         uint16_t(std::min<uint32_t>(input->GetValue(), 0xFFFF)));
-            if (g_pWindowMgr) g_pWindowMgr->CloseWindow(input);
-            m_splitInput.Assign(nullptr);
-            m_splitItem.Assign(nullptr);
+            DropSplit();
         }
     } else if (m_splitItem) {
         m_splitItem.Assign(nullptr);

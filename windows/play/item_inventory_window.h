@@ -125,6 +125,8 @@ public:
 
 private:
     void PlaceShopPanel();
+    // Closes the amount window of a split asked for, and forgets the split.
+    void DropSplit();
     void DrawList();
     void UpdateHints();
     void AutoScroll();

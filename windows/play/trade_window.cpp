@@ -1130,6 +1130,9 @@ bool CTradeWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWind
         ShowRefusal(kRowBusy);
         return false;
     }
+    // A quantity still asked for another entry goes: its answer would move
+    // this one.
+    if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
     m_dragged.Assign(item);
     m_dropTarget = 1 - list;
     const bool ctrl = CtrlHeld();

@@ -78,6 +78,7 @@ TEST_F(ItemDropTest, EachLocationAndWindowHasItsOperation) {
          DEPOSIT_WINDOW_NAME},
         {kPotion, 6, TRADE_WINDOW_NAME, false, 1, 0, {"TRADE_WINDOW: icon Potion x1"}},
         {kSword, 2, INVENTORY_WINDOW_NAME, false, 1, 0, {"ItemInventoryWindow: icon Sword x1"}},
+        {kPotion, 2, INVENTORY_WINDOW_NAME, false, 5, 0, {"ItemInventoryWindow: icon Potion x1"}},  // a stack
         {kSword, 2, EQUIP_WINDOW_NAME, false, 1, 0, {"equip Sword (server)"}},
         {kPotion, 2, ITEM_EXCHANGE_WINDOW_NAME, false, 1, 0, {"ITEM_EXCHANGE_WINDOW: offer one Potion x1"}},
         {kPotion, 2, ITEM_EXCHANGE_WINDOW_NAME, true, 5, 0, {"ITEM_EXCHANGE_WINDOW: offer slot 5 x5"}},

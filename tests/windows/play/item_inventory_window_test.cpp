@@ -189,6 +189,43 @@ TEST_F(InventoryTest, StacksDroppedOnOneAnotherMergeOrSplit) {
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({48, 8, 0, 2, 0, 2, 0, 3})}));
 }
 
+// The bag closed while it asks how many to split: the question goes with it,
+// and the bag opened again asks anew for the next split.
+TEST_F(InventoryTest, ClosingTheBagDropsTheSplitItAsked) {
+    CItemIcon* potions = Put(kPotion, 2, 5);
+    Put(kSword, 1);
+    auto dropOnTheSword = [&] {
+        m_driver.MoveTo(150, RowY(0));
+        m_driver.Frame();
+        EXPECT_TRUE(potions->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+        potions->EndDrag();
+        m_driver.Frame();
+        return m_bag->GetSplitInput();
+    };
+    CNumberInputWindow* input = dropOnTheSword();
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(input->IsDrawOn());
+    CWeakRef asked(input);
+    CButton* close = m_bag->TitleButtons().close;
+    close->SetImage(12, 12, "");
+    ASSERT_TRUE(close->IsDrawOn());
+    m_driver.Click(0, close->GetX() + 5, close->GetY() + 5);
+    m_driver.Frame();
+    ASSERT_FALSE(m_bag->IsDrawOn());
+    EXPECT_EQ(m_bag->GetSplitInput(), nullptr);
+    EXPECT_TRUE(!asked || !asked.GetAs<CNumberInputWindow>()->IsDrawOn());
+    m_bag->Open();
+    m_driver.Frame();
+    CNumberInputWindow* again = dropOnTheSword();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsDrawOn());
+    int refusals = 0;
+    for (CMsgObject* w : m_driver.Mgr().Children())
+        if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) ++refusals;
+    EXPECT_EQ(refusals, 0);
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(InventoryTest, ClicksThroughTheInputQueue) {
     Put(kHerb, 3);
     Put(kSword, 1);

@@ -293,6 +293,29 @@ TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 129}}));
 }
 
+// A double click on another entry while the shop asks how many of the first:
+// the question goes, so that its answer cannot move the entry moved since.
+TEST_F(TradeTest, ADoubleClickPutsAwayTheQuantityAskedForAnotherEntry) {
+    m_shop->SetPosition(100, 100);
+    ASSERT_TRUE(m_shop->SelectSellTab());
+    ASSERT_EQ(m_shop->AddSellEntry(8, kIds[kHerb], 4, "Herb", 1, 0, 1, 1, 2), 0);
+    ASSERT_EQ(m_shop->AddSellEntry(9, kIds[kPotion], 3, "Potion", 1, 0, 5, 1, 4), 1);
+    CNumberInputWindow* input = m_shop->GetQuantityInput();
+    m_driver.DoubleClick(0, 200, 100 + 30 + 25 + 12);  // the potions: how many?
+    m_driver.Frame();
+    ASSERT_TRUE(input->IsDrawOn());
+    m_driver.DoubleClick(0, 200, 100 + 30 + 12);  // the single herb goes at once
+    m_driver.Frame();
+    ASSERT_EQ(m_shop->GetCount(TRADE_SELECTION), 1);
+    EXPECT_STREQ(m_shop->GetEntry(TRADE_SELECTION, 0)->GetName(), "Herb");
+    EXPECT_FALSE(input->IsDrawOn());
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame(2);
+    ASSERT_EQ(m_shop->GetCount(TRADE_SELECTION), 1);
+    EXPECT_STREQ(m_shop->GetEntry(TRADE_SELECTION, 0)->GetName(), "Herb");
+    EXPECT_EQ(m_shop->GetEntry(TRADE_OFFERS, 0)->GetCount(), 5u);
+}
+
 TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheMoneyPays) {
     struct Case {
         uint8_t group, sub, a;
