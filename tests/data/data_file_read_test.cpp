@@ -54,7 +54,9 @@ TEST(DataFileRead, AMissingFileIsToldApartFromARefusedOneAndEachRefusalShowsOneB
         bool fromPack = false;
         EXPECT_EQ(ReadDataFileIfPresent(c.path, out, 13, &fromPack), c.read);
         EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes);
-        if (c.read == DataFileRead::Read) EXPECT_EQ(fromPack, c.fromPack);
+        if (c.read == DataFileRead::Read) {
+            EXPECT_EQ(fromPack, c.fromPack);
+        }
         std::vector<std::string> texts;
         for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
         EXPECT_EQ(texts, c.boxes);

@@ -286,7 +286,9 @@ TEST_F(PanelTest, AnswersThatFillTheScrolledColumnLetItScroll) {
     std::vector<std::pair<const char*, uint8_t>> team = {{"Me", 1}};
     for (uint32_t i = 0; i < 8; ++i) {
         team.emplace_back(names[i], 1);
-        if (i > 0) ASSERT_NE(Other(2 + i, names[i]), nullptr);
+        if (i > 0) {
+            ASSERT_NE(Other(2 + i, names[i]), nullptr);
+        }
     }
     Team(team);
     const uint32_t ready[] = {2, 3};  // two ready: everyone is

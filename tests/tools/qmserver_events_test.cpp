@@ -54,7 +54,9 @@ TEST_F(QmServerEventsTest, AVisualEventsEndBringsTheFieldBack) {
             ann.Send(ClientRequest([&](CGameSession& s) { s.SendEventState(c.report, 1, 0, nullptr, 0); })));
         EXPECT_EQ(!ann.ReceiveCode(21, c.fieldBack ? 2000 : 300).empty(), c.fieldBack) << c.what;
         // The field back, its map is ready again (as the client says after a map change).
-        if (c.fieldBack) ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendMapReady(); })));
+        if (c.fieldBack) {
+            ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendMapReady(); })));
+        }
     }
     EXPECT_TRUE(m_server->Logged("<- 20 Seer starts 0380 StartEvent (a visual event)"));
     EXPECT_TRUE(m_server->Logged("the field comes back after the visual event"));

@@ -216,7 +216,9 @@ TEST_F(AtsTest, ARowIsPressedWhereItIsDrawn) {
                 ASSERT_NE(pressed, nullptr);
                 EXPECT_TRUE(pressed->IsDragging());
                 for (int other = 0; other < w->Count(pane); ++other)
-                    if (other != row) EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
+                    if (other != row) {
+                        EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
+                    }
                 pressed->EndDrag();
                 m_driver.Release(0, x + 8, y);
                 m_driver.Frame();
