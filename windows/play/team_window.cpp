@@ -330,6 +330,9 @@ void CTeamWindow::OnInvited(const char* inviter) {
     CopyName(m_inviterName, inviter);
     CMessageBox* box = OpenQuestionBox(
         TEAM_BOX_INVITATION, FormatTableText(GetTableText(kTexts, kInvitationRow), {m_inviterName}), true);
+    // Each invitation has a box of its own: its answer names its inviter,
+    // who may not be the one who invited last.
+    if (box) box->SetNotifyText(m_inviterName);
     m_pendingBox.Assign(box);
 }
 
@@ -513,10 +516,10 @@ void CTeamWindow::ShowInfo(const std::string& text) {
     info->SetActive(true, false);
 }
 
-void CTeamWindow::HandleAnswer(uint32_t id, bool ok) {
+void CTeamWindow::HandleAnswer(uint32_t id, bool ok, const char* inviter) {
     switch (id) {
         case TEAM_BOX_INVITATION:
-            GameSession().SendTeamInviteReply(m_inviterName, ok ? 1 : 0, OwnName());
+            GameSession().SendTeamInviteReply(inviter ? inviter : m_inviterName, ok ? 1 : 0, OwnName());
             m_pendingBox.Assign(nullptr);
             Hide();
             break;
@@ -537,8 +540,13 @@ bool CTeamWindow::ProcessMessages() {
     while (CMsg* popped = port ? port->Pop() : nullptr) {
         const std::unique_ptr<CMsg> msg(popped);
         if (msg->m_eventId == MESSAGE_BOX_ANSWER) {
+            // A box that names its answer (an invitation) reports its id as the sender.
             auto* word = dynamic_cast<CMsgWord*>(msg->m_pParameter.get());
-            HandleAnswer(word ? word->m_value : 0, msg->m_extra != 0);
+            auto* text = dynamic_cast<CMsgText*>(msg->m_pParameter.get());
+            HandleAnswer(word   ? word->m_value
+                         : text ? msg->m_senderId
+                                : 0,
+                         msg->m_extra != 0, text ? text->m_text.c_str() : nullptr);
         } else {
             HandleRecord(*msg);
         }

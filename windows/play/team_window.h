@@ -150,7 +150,8 @@ private:
     void DrawForm();
     void DrawMembers();
     void HandleRecord(CMsg& msg);
-    void HandleAnswer(uint32_t id, bool ok);
+    // inviter: the name an invitation's box answers for (null: the last inviter).
+    void HandleAnswer(uint32_t id, bool ok, const char* inviter = nullptr);
 
     int32_t m_mode = -1;
     int32_t m_sharingChoice = 0;

@@ -200,6 +200,25 @@ TEST_F(TeamWindowTest, InvitationsAreAskedOrRefusedInATeam) {
     EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), before);
 }
 
+// Two invitations are two boxes on the screen: each answer goes to the
+// player whose box it is, not to whoever invited last.
+TEST_F(TeamWindowTest, EachInvitationBoxAnswersItsOwnInviter) {
+    PostText(MSG_TEAM_TEXT, 1, "Bram");
+    PostText(MSG_TEAM_TEXT, 1, "Cid");
+    std::vector<CBaseWindow*> boxes;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+    auto boxOf = [&](const char* text) -> CMessageBox* {
+        for (CBaseWindow* window : boxes)
+            if (auto* box = dynamic_cast<CMessageBox*>(window); box && BoxText(box) == text) return box;
+        return nullptr;
+    };
+    // The later box lies on top: the player answers it first.
+    Answer(boxOf("Cid invites you"), false);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Cid") + Bytes{0} + Text("Me"))}));
+    Answer(boxOf("Bram invites you"), true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Bram") + Bytes{1} + Text("Me"))}));
+}
+
 // The invited player said yes: the form opens for the two; the name goes
 // out with the sharing choice; an empty name is refused; close withdraws.
 TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
