@@ -283,6 +283,10 @@ bool CMiniTeamWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (control) return control->OnKeyDown(key, nullptr);
     if (key != plat::VK_DELETE || !IsActive() || m_selected < 0 || size_t(m_selected) >= m_rows.size())
         return CBaseWindow::OnKeyDown(key, nullptr);
+    // The member is no longer followed: its mark in the team window clears,
+    // and a character coming into view does not bring the row back.
+    if (CTeam* team = PlayerTeam())
+        if (CTeamMember* member = team->FindMember(m_rows[size_t(m_selected)].name)) member->m_shown = 0;
     m_rows.erase(m_rows.begin() + m_selected);
     m_selected = -1;
     return false;

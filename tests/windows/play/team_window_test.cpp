@@ -443,6 +443,29 @@ TEST_F(TeamWindowTest, TheMiniWindowMarkTogglesOnlyPresentOthers) {
     EXPECT_EQ(m_team->Mode(), 0);
 }
 
+// A mini row taken away with Delete unmarks its member: the team window's
+// mark says so, a character coming into view does not bring the row back,
+// and one click on the mark shows it again.
+TEST_F(TeamWindowTest, ADeletedMiniRowUnmarksItsMember) {
+    FormTeam({"Bram"});
+    const int32_t markX = 100 + 191 + 2;
+    ClickAt(markX, RowY(1) + 12);
+    ASSERT_EQ(m_mini->Rows().size(), 1u);
+    const CMiniTeamWindow::Row row = m_mini->Rows()[0];
+    MouseAt(row.x + 5, row.y + 5);
+    m_driver.Click(0, row.x + 5, row.y + 5);
+    m_driver.Frame();
+    m_driver.Key(0x53, plat::VK_DELETE, true);
+    m_driver.Frame();
+    ASSERT_TRUE(m_mini->Rows().empty());
+    EXPECT_EQ(Data()->Party().FindMember("Bram")->m_shown, 0);
+    m_mini->AddAllMembers();
+    EXPECT_TRUE(m_mini->Rows().empty());
+    m_team->SetActive(true, false);
+    ClickAt(markX, RowY(1) + 12);
+    EXPECT_EQ(m_mini->Rows().size(), 1u);
+}
+
 // What the pointer shows over a member depends on its state; the time is
 // the local calendar time.
 TEST_F(TeamWindowTest, ThePointerShowsEachStatesDetail) {
