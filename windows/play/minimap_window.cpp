@@ -138,9 +138,18 @@ void CMinimapWindow::ApplyState() {
         SmallLayout();
 }
 
+// Shown or hidden from outside the size key (the options), the size state
+// follows what the player sees, so the key's next press goes on from there.
 bool CMinimapWindow::Show() {
     CBaseWindow::Show();
     SmallLayout();
+    m_sizeState = MINIMAP_SMALL;
+    return true;
+}
+
+bool CMinimapWindow::Hide() {
+    CBaseWindow::Hide();
+    m_sizeState = MINIMAP_HIDDEN;
     return true;
 }
 
@@ -347,7 +356,7 @@ bool CMinimapWindow::LoadSettings() {
     if (g_options.GetByte(OPT_MINIMAP_SHOWN))
         CBaseWindow::Show();
     else
-        Hide();
+        CBaseWindow::Hide();
     if (m_sizeState == MINIMAP_LARGE)
         LargeLayout();
     else

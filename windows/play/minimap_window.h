@@ -48,7 +48,9 @@ public:
 
     bool Create() override;
     bool Release() override;
+    // Small, or hidden: the size state with it.
     bool Show() override;
+    bool Hide() override;
     bool Draw() override;
     bool Update() override;
     bool UpdateRect() override;

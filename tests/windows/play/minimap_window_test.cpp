@@ -14,6 +14,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/windows/play/settings_fixture.h"
 #include "ui/button.h"
+#include "windows/play/option_window.h"
 #include "world/map/map.h"
 #include "world/map/map_guide_text.h"
 #include "world/map/map_text.h"
@@ -151,6 +152,36 @@ TEST_F(MinimapTest, TheSizeCyclesAndTheOptionFollows) {
     ClickOn(m_minimap->GetToggleButton());
     EXPECT_EQ(m_minimap->GetSizeState(), MINIMAP_SMALL);
     EXPECT_TRUE(m_minimap->IsSmall());
+}
+
+// The option window's minimap line shows or hides the window as the size
+// key does: the key's next press goes on from what the player sees.
+TEST_F(MinimapTest, TheOptionLineAndTheSizeKeyAgree) {
+    m_minimap->LoadMinimapData(1);
+    auto* options = m_driver->Add(new COptionWindow);
+    options->SetPosition(100, 50);
+    options->Show();
+    options->SetActive(true, false);
+    m_driver->Frame();
+    CBaseWindow* on = options->GetBox(0, 15);
+    CBaseWindow* off = options->GetBox(0, 16);
+    // Small, then off by the option: the key shows it small again.
+    ClickOn(off);
+    ASSERT_FALSE(m_minimap->IsVisibleInTree());
+    m_minimap->CycleState();
+    EXPECT_TRUE(m_minimap->IsVisibleInTree());
+    EXPECT_EQ(m_minimap->GetSizeState(), MINIMAP_SMALL);
+    EXPECT_TRUE(m_minimap->IsSmall());
+    // Hidden by the key, then on by the option (small): the key makes it large.
+    m_minimap->CycleState();
+    m_minimap->CycleState();
+    ASSERT_FALSE(m_minimap->IsVisibleInTree());
+    ClickOn(on);
+    ASSERT_TRUE(m_minimap->IsVisibleInTree());
+    EXPECT_EQ(m_minimap->GetSizeState(), MINIMAP_SMALL);
+    m_minimap->CycleState();
+    EXPECT_EQ(m_minimap->GetSizeState(), MINIMAP_LARGE);
+    EXPECT_FALSE(m_minimap->IsSmall());
 }
 
 TEST_F(MinimapTest, TheLabelIsTheLastMarkerDrawnUnderTheMouse) {
