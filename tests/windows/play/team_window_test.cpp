@@ -377,8 +377,6 @@ TEST_F(TeamWindowTest, TheLeadHandedOnLeavesOneLeader) {
     }
 }
 
-// The mini-window mark: only another member in state 3 is toggled (and gets
-// its mini row); the own row and other states only select.
 // An event shows the window in another mode to explain it: the six member
 // buttons are laid out even for a member who does not lead; its end brings
 // the team's mode and the member's three buttons back and hides the window.
@@ -406,6 +404,8 @@ TEST_F(TeamWindowTest, AnEventShowsTheWindowInAModeAndItsEndRestoresTheTeam) {
     EXPECT_EQ(m_team->GetMemberButton(TEAM_INFO)->GetX(), m_team->GetX() + 200);
 }
 
+// The mini-window mark: only another member in state 3 is toggled (and gets
+// its mini row); the own row and other states only select.
 TEST_F(TeamWindowTest, TheMiniWindowMarkTogglesOnlyPresentOthers) {
     FormTeam({"Bram"});
     PostMember(Member("Cid", 1));
