@@ -405,8 +405,8 @@ void COptionWindow::WriteBackEdit() {
 
 void COptionWindow::PickHotKeyRow(int32_t x, int32_t y) {
     if (x < m_x + 11 || x > m_x + 246 || y < m_y + 40 || y > m_y + 333) return;
-    // The band above the first row's text picks nothing.
-    if (y < m_y + 44) return;
+    // The list's top edge, above the first row's text, still picks the first
+    // row shown (its key box starts there): the division truncates toward zero.
     auto* bar = m_hotKeyBar.GetAs<CScrollBar>();
     const int32_t row = (y - m_y - 44) / 14 + (bar ? int32_t(bar->GetScrollPos()) : 0);
     if (row == m_selectedRow || row < 0 || row >= KEY_BINDING_COUNT) return;

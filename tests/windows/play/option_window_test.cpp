@@ -197,13 +197,23 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     EXPECT_EQ(m_options->GetSelectedRow(), -1);
     EXPECT_EQ(ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 16).key, uint32_t('K'));
     EXPECT_EQ(ReadKeyBinding(Saved(), OPT_KEY_BINDINGS, 16).key, uint32_t('K'));
-    // A key without a name does nothing; a click on the band above the rows picks none.
+    // A key without a name does nothing.
     ClickRow(3);
     Key(0, 0xFF);
     EXPECT_EQ(m_options->GetEditEntry().binding, ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 3));
     Key(kScanEscape, plat::VK_ESCAPE);
-    ClickAt(m_options->GetX() + 30, m_options->GetY() + 42);
-    EXPECT_EQ(m_options->GetSelectedRow(), -1);
+    // The list's top edge, where the first key box starts above its text,
+    // picks the first row; above the list nothing.
+    const struct {
+        int32_t dy;
+        int32_t row;
+    } edges[] = {{39, -1}, {43, 0}};
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.dy);
+        ClickAt(m_options->GetX() + 30, m_options->GetY() + e.dy);
+        EXPECT_EQ(m_options->GetSelectedRow(), e.row);
+        Key(kScanEscape, plat::VK_ESCAPE);
+    }
 }
 
 TEST_F(OptionWindowTest, SlidersSetTheVolumesUnlessTheirSoundIsOff) {
