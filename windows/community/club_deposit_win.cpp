@@ -618,6 +618,16 @@ bool CClubDepositWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
         m_menuChoice = -1;
         if (index >= 0 && lx >= 0 && lx < kMenuWidth && ly >= 0 && ly < kMenuStep * CLUB_DEPOSIT_MENU_ENTRIES)
             m_menuChoice = ly / kMenuStep;
+        return CBaseWindow::OnMouseMove(button, x, y, control);
+    }
+    // A press on an item's row that moves takes the item up, to be let go on
+    // the bag; an item the player may not take stays (its icon refuses).
+    const int32_t index = control ? -1 : EntryAt(x, y);
+    if (index >= 0 && IsActive() && GetHeldPressButton() == 0) {
+        HandPressToDrag(x, y);
+        if (CItemIcon* icon = m_entries[size_t(index)]->icon.get())
+            icon->BeginDrag(ITEM_DRAG_FROM_CLUB_DEPOSIT);
+        return false;
     }
     return CBaseWindow::OnMouseMove(button, x, y, control);
 }
