@@ -707,6 +707,8 @@ void CClubBaseWindow::UpdateMemberValue(const char* name, uint32_t value, uint32
 void CClubBaseWindow::SetClubText(uint8_t kind, const char* text) {
     if (kind != 2 && kind != 3) return;
     m_texts[kind - 2] = ClubTextMarkup(text, true, CLUB_PAGE_TEXT_SIZE);
+    if (m_state == CLUB_STATE_MEMBER && m_subTab == (kind == 2 ? CLUB_PAGE_SECESSION : CLUB_PAGE_DISSOLUTION))
+        SetSubPage();
 }
 
 void CClubBaseWindow::FormatNotice(uint8_t kind, const std::vector<CDatedLine>& lines) {
@@ -870,8 +872,17 @@ void CClubBaseWindow::SetSubPage() {
         default:
             break;
     }
+    // The club's two further texts run as long as the notices.
+    if (m_subTab == CLUB_PAGE_SECESSION || m_subTab == CLUB_PAGE_DISSOLUTION) {
+        CTextLineBuffer lines;
+        SetScrollMaximum(lines.CountLines(FurtherText().c_str(), kPageGeometry[4], true) - kTextLines);
+    }
     SetFace();
     PlaceControls();
+}
+
+const std::string& CClubBaseWindow::FurtherText() const {
+    return m_texts[m_subTab == CLUB_PAGE_SECESSION ? 0 : 1];
 }
 
 void CClubBaseWindow::SetFace() {
@@ -1521,7 +1532,7 @@ bool CClubBaseWindow::Draw() {
             DrawTextPage(m_log);
             break;
         default:
-            DrawTextPage(m_texts[m_subTab == CLUB_PAGE_SECESSION ? 0 : 1]);
+            DrawTextPage(FurtherText());
             break;
     }
     CBaseWindow::Draw();

@@ -1199,4 +1199,32 @@ TEST_F(ClubFixture, PagesScrollToWhatLiesPastTheirRows) {
         wheel(x, 100 + 120, -3);
         EXPECT_EQ(m_club->GetScrollTop(), 3);
     }
+    // The club's two further texts, shown on the secession and dissolution
+    // pages: fifteen lines, sent before the page is opened or while it shows.
+    struct TextCase {
+        const char* what;
+        uint8_t kind;
+        const char* subTab;
+        bool whileShown;
+    } texts[] = {
+        {"secession page", 2, "CLUBBASE_SECESSION_SUBTAB_BTN", false},
+        {"dissolution page", 3, "CLUBBASE_DISSOLUTION_SUBTAB_BTN", true},
+    };
+    for (const TextCase& c : texts) {
+        SCOPED_TRACE(c.what);
+        Join(1);
+        Members({Entry("Me", 1)});
+        std::string text;
+        for (int i = 0; i < 15; ++i) text += "line " + std::to_string(i) + "\n";
+        if (!c.whileShown) m_club->SetClubText(c.kind, text.c_str());
+        m_club->Show();
+        ClickControl("CLUBBASE_ETCTAB_BTN");
+        ClickControl(c.subTab);
+        if (c.whileShown) m_club->SetClubText(c.kind, text.c_str());
+        EXPECT_TRUE(scrollBar()->IsDrawOn());
+        EXPECT_GE(m_club->GetScrollMaximum(), 5);
+        wheel(x, 100 + 120, -4);
+        EXPECT_EQ(m_club->GetScrollTop(), 4);
+        m_club->OnClubRemoved("Oak");
+    }
 }
