@@ -1169,6 +1169,13 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
 }
 
 void CClubBaseWindow::OpenPopup(int32_t x, int32_t y) {
+    // At the pointer, moved up and left as far as it takes to stand wholly on
+    // the screen: a row near the screen's edge keeps every entry in reach.
+    const int32_t entries =
+        m_subTab == CLUB_PAGE_MEMBERS ? CLUB_MEMBER_POPUP_ENTRIES : CLUB_APPLICANT_POPUP_ENTRIES;
+    const int32_t height = kPopupRowTop + kPopupRowHeight * entries;
+    x = std::max(0, std::min(x, g_config.m_screenWidth - kPopupWidth));
+    y = std::max(0, std::min(y, g_config.m_screenHeight - height));
     m_popupOpen = 1;
     m_popupX = x - m_x;
     m_popupY = y - m_y;
