@@ -222,4 +222,46 @@ TEST_F(SignWindowsTest, ThePopupShowsThePortraitOfTheOwnersTypeAndNoneForATypeWi
     }
 }
 
+// A window under the signs that counts the presses left to it, as the field
+// gets them.
+class PressSpy : public CBaseWindow {
+public:
+    int presses = 0;
+    bool OnMouseDown(int32_t, int32_t, int32_t, CBaseWindow*) override {
+        ++presses;
+        return true;
+    }
+};
+
+// Every window sees every press: a sign takes only those on it, whatever
+// the switches, and leaves the others to what lies below.
+TEST_F(SignWindowsTest, ASignTakesOnlyThePressesOnIt) {
+    auto* below = new PressSpy;
+    m_driver.Mgr().AddChild(below);
+    below->Show();
+    CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
+    ASSERT_NE(sign, nullptr);
+    struct Case {
+        bool players, npcs;
+        int button;
+        int32_t x, y;
+        int reaching;
+    };
+    const Case cases[] = {
+        {true, true, 0, 600, 500, 1},  {true, true, 1, 600, 500, 1}, {false, true, 0, 600, 500, 1},
+        {true, false, 1, 600, 500, 1}, {true, true, 0, 300, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.players << c.npcs << " button " << c.button << " at " << c.x);
+        SetSignDisplay(c.players, c.npcs);
+        below->presses = 0;
+        m_driver.MoveTo(c.x, c.y);
+        m_driver.Frame();
+        m_other->UpdateFrame(33, false);
+        m_driver.Click(c.button, c.x, c.y);
+        m_driver.Frame(2);
+        EXPECT_EQ(below->presses, c.reaching);
+    }
+}
+
 }  // namespace
