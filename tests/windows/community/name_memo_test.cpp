@@ -13,6 +13,7 @@
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
+#include "tests/ui/test_windows.h"
 #include "windows/community/chat_log_files.h"
 #include "windows/community/name_memo_list.h"
 #include "windows/community/name_memo_window.h"
@@ -31,17 +32,6 @@ class SizedMemoWin : public CNameMemoWin {
 public:
     bool UpdateRect() override {
         m_rect = WindowRect{m_x, m_y, m_x + 224, m_y + 270};
-        return true;
-    }
-};
-
-// A window under the memo that counts the presses left to it, as the field
-// gets them.
-class PressSpy : public CBaseWindow {
-public:
-    int presses = 0;
-    bool OnMouseDown(int32_t, int32_t, int32_t, CBaseWindow*) override {
-        ++presses;
         return true;
     }
 };
@@ -239,7 +229,7 @@ TEST(NameMemoWindowTest, ItTakesOnlyThePressesOnItAndTheFirstOnARowPicks) {
     qmtest::TempDir dir;
     qmtest::ScopedWorkingFolder folder(dir.Path());
     qmtest::WindowDriver driver;
-    auto* below = new PressSpy;
+    auto* below = new uitest::FieldStandIn;
     driver.Mgr().AddChild(below);
     below->Show();
     auto* memo = driver.Add(new SizedMemoWin);
@@ -259,14 +249,14 @@ TEST(NameMemoWindowTest, ItTakesOnlyThePressesOnItAndTheFirstOnARowPicks) {
     click(150, keeperY);
     ASSERT_EQ(memo->GetSelectedRow(), 1);
     click(600, 450);  // beside the memo
-    EXPECT_EQ(below->presses, 1);
+    EXPECT_EQ(below->m_presses, 1);
     EXPECT_EQ(memo->GetSelectedRow(), 1);
     // Put behind by that press, the memo picks with the first press on it.
     memo->SetActive(false, false);
     click(150, keeperY - 16);
     EXPECT_EQ(memo->GetSelectedRow(), 0);
     EXPECT_EQ(plat::GetClipboardText(), "Mira");
-    EXPECT_EQ(below->presses, 1);
+    EXPECT_EQ(below->m_presses, 1);
     driver.Mgr().DeleteAllChildren();
 }
 

@@ -9,6 +9,7 @@
 #include "anim/ani_object.h"
 #include "anim/obj_ani.h"
 #include "tests/anim/ani_test_util.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/sign_display.h"
 #include "windows/community/char_sign_window.h"
@@ -222,21 +223,10 @@ TEST_F(SignWindowsTest, ThePopupShowsThePortraitOfTheOwnersTypeAndNoneForATypeWi
     }
 }
 
-// A window under the signs that counts the presses left to it, as the field
-// gets them.
-class PressSpy : public CBaseWindow {
-public:
-    int presses = 0;
-    bool OnMouseDown(int32_t, int32_t, int32_t, CBaseWindow*) override {
-        ++presses;
-        return true;
-    }
-};
-
 // Every window sees every press: a sign takes only those on it, whatever
 // the switches, and leaves the others to what lies below.
 TEST_F(SignWindowsTest, ASignTakesOnlyThePressesOnIt) {
-    auto* below = new PressSpy;
+    auto* below = new uitest::FieldStandIn;
     m_driver.Mgr().AddChild(below);
     below->Show();
     CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
@@ -254,13 +244,13 @@ TEST_F(SignWindowsTest, ASignTakesOnlyThePressesOnIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.players << c.npcs << " button " << c.button << " at " << c.x);
         SetSignDisplay(c.players, c.npcs);
-        below->presses = 0;
+        below->m_presses = 0;
         m_driver.MoveTo(c.x, c.y);
         m_driver.Frame();
         m_other->UpdateFrame(33, false);
         m_driver.Click(c.button, c.x, c.y);
         m_driver.Frame(2);
-        EXPECT_EQ(below->presses, c.reaching);
+        EXPECT_EQ(below->m_presses, c.reaching);
     }
 }
 
