@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
+#include "graphics/display_settings.h"
 #include "net/handlers/scene_records.h"
 #include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
@@ -636,6 +638,33 @@ TEST_F(MessengerPlayerTest, TheMoveDialogsListReachesEveryGroupAndKeepsItsClicks
     qmtest::PlayerClick(m_driver, 0, 200 + 30, entryY(4));  // G7
     EXPECT_EQ(m_window->GetSelected(), 1);
     EXPECT_EQ(okAndAsked(), (std::vector<Bytes>{Request(55, 8) + Text("a") + Bytes{7}}));
+}
+
+// The menu of a row near the screen's edge opens to the left of and above
+// the point, at either screen size: its last item can be pressed.
+TEST_F(MessengerPlayerTest, ARowsMenuNearTheScreensEdgeStaysOnIt) {
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings before = screen;
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(w);
+        screen.screenWidth = w;
+        screen.screenHeight = h;
+        m_window->SetPosition(w - 260, h - 180);  // buddy "c", row 4, at the bottom
+        m_driver.Frame();
+        const int32_t x = w - 20, y = h - 180 + 36 + 31 * 4 + 10;
+        qmtest::PlayerClick(m_driver, 1, x, y);
+        ASSERT_EQ(m_window->GetMenuKind(), 1);
+        // The last item, "choice", found where the pointer can reach it.
+        int32_t itemY = -1;
+        for (int32_t py = h - 1; py >= 0 && itemY < 0; --py)
+            if (m_window->MenuItemAt(w - 40, py) == 4) itemY = py;
+        ASSERT_GE(itemY, 0) << "the last item lies off the screen";
+        qmtest::PlayerClick(m_driver, 0, w - 40, itemY);
+        EXPECT_EQ(m_edit->GetMode(), 8);
+        m_edit->Hide();
+        m_driver.Frame();
+    }
+    screen = before;
 }
 
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {
