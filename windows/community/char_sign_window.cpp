@@ -206,7 +206,10 @@ bool CCharSignWindow::Draw() {
 }
 
 bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    // With either kind of sign switched off, signs take every press.
+    // Every window sees every press: a press beside the sign, or on one not
+    // shown, is the windows' below it and the field's.
+    if (control || !m_hovered || !m_rect.Contains(x, y)) return true;
+    // With either kind of sign switched off, a sign takes every press on it.
     if (!ShowsPlayerSigns() || !ShowsNpcSigns()) return false;
     if (IsNpcSign()) return CBaseWindow::OnMouseDown(button, x, y, control);
     if (button == 0) return false;

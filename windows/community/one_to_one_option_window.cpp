@@ -285,6 +285,12 @@ bool C1V1OptionWin::Update() {
     CWeakRef self(this);
     if (!CBaseWindow::Update() || !self) return true;
     FollowSelectedName();
+    // Names logged or let go here or from the chats' log buttons change the
+    // rows under the bar: its range follows them, so the later names can be
+    // scrolled to and the first come back when names go.
+    if (auto* bar = m_scrollBar.GetAs<CScrollBar>();
+        bar && bar->GetMaximum() != std::max(0, RowCount() - OPTION_VISIBLE_ROWS))
+        bar->SetMaximum(RowCount() - OPTION_VISIBLE_ROWS);
     CButton* add = Button("1V1CHAT_ADD_BUTTON_1");
     CButton* remove = Button("1V1CHAT_REMOVE_BUTTON_2");
     CButton* clear = Button("1V1CHAT_CLEAR_BUTTON_2");
@@ -335,7 +341,12 @@ bool C1V1OptionWin::Draw() {
 }
 
 bool C1V1OptionWin::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && IsActive() && GetRect().Contains(x, y)) {
+    if (!control && GetRect().Contains(x, y)) {
+        // The first press on a window put behind (its name box typed into,
+        // say) picks as well.
+        CWeakRef self(this);
+        if (!IsActive()) SetActive(true, false);
+        if (!self) return false;
         const int32_t lx = x - m_x, ly = y - m_y;
         if (lx >= 13 && lx <= 165 && ly >= 74 && ly <= 91) {
             if (C1V1ChatEditBox* box = GetNameEdit()) {
