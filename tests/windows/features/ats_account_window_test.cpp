@@ -225,6 +225,40 @@ TEST_F(AtsTest, ARowIsPressedWhereItIsDrawn) {
             }
 }
 
+// A press near a row's edge that moves on across it before it drags carries
+// the row pressed, not the one the pointer reached, in either pane.
+TEST_F(AtsTest, ADragTakesTheRowPressedNotTheRowThePointerReached) {
+    Put(kAtsPotion, 2, 2);
+    Put(kHerb, 3, 2);
+    Put(kOre, 4, 2);
+    CATSAccountWin* w = Open();
+    for (uint32_t id : {kAtsPotion, kHerb, kOre})
+        ASSERT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, id), 1));
+    for (int pane : {ATS_LEFT, ATS_RIGHT})
+        for (int32_t dy : {8, -8}) {
+            const int32_t row = dy > 0 ? 0 : 1, x = PaneX(w, pane);
+            // The pressed row's last line (down) or its first (up).
+            const int32_t y = w->GetY() + 125 + 25 * row + (dy > 0 ? 22 : 3);
+            SCOPED_TRACE("pane " + std::to_string(pane) + " row " + std::to_string(row) + " moved " +
+                         std::to_string(dy));
+            m_driver.MoveTo(x, y);
+            m_driver.Press(0, x, y);
+            m_driver.Frame();
+            m_driver.MoveTo(x, y + dy);
+            m_driver.Frame();
+            CItemIcon* pressed = w->ItemAt(pane, row);
+            ASSERT_NE(pressed, nullptr);
+            EXPECT_TRUE(pressed->IsDragging());
+            for (int other = 0; other < w->Count(pane); ++other)
+                if (other != row) {
+                    EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
+                }
+            pressed->CancelDrag();
+            m_driver.Release(0, x, y + dy);
+            m_driver.Frame();
+        }
+}
+
 TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {
     Put(kAtsPotion, 2, 5);
     Put(kRelic, 3, 1);
