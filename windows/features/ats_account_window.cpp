@@ -653,8 +653,11 @@ bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
     for (int pane : {ATS_LEFT, ATS_RIGHT})
         if (CScrollBar* bar = GetScrollBar(pane); bar && ScrollBarTakesMove(bar))
             return CBaseWindow::OnMouseMove(button, x, y, nullptr);
+    // The row the button went down on, wherever the pointer has moved since.
+    int32_t px = x, py = y;
+    PressPoint(&px, &py);
     int pane = ATS_LEFT;
-    CItemIcon* item = GetItemAtPointer(x, y, &pane);
+    CItemIcon* item = GetItemAtPointer(px, py, &pane);
     if (item && button == 0 && IsActive() && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         item->BeginDrag(pane == ATS_LEFT ? 8 : 9);

@@ -534,7 +534,11 @@ bool CDepositWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
         if (!ScrollBarTakesMove(control)) return true;
         return control->OnMouseMove(button, x, y, nullptr);
     }
-    const int32_t index = HitTestEntry(x, y);
+    // The row the button went down on: by the time the pointer has moved far
+    // enough to drag, it may lie over the next row or off the list.
+    int32_t px = x, py = y;
+    PressPoint(&px, &py);
+    const int32_t index = HitTestEntry(px, py);
     if (index >= 0 && IsActive() && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         m_entries[index].item->BeginDrag(ITEM_DRAG_FROM_DEPOSIT);

@@ -159,7 +159,8 @@ void CTimerWindow::CheckRemaining() {
     if (m_value == 0) return;
     if (m_value > 0) {
         if (m_state < kShown) return;
-        const int32_t minutes = (m_value + 59) / 60;
+        // Rounded up without adding first: a value near the top of the range must not wrap.
+        const int32_t minutes = m_value / 60 + (m_value % 60 != 0 ? 1 : 0);
         if (minutes < 2) {
             m_state = kLastMinute;
             ForEachImage([](CAniObject* image) {

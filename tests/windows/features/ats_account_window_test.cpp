@@ -93,6 +93,27 @@ protected:
     // A point of each pane's zone; rows are drawn 25 pixels apart.
     int32_t PaneX(CATSAccountWin* w, int pane) { return w->GetX() + (pane == ATS_LEFT ? 60 : 360); }
     int32_t RowY(CATSAccountWin* w, int row) { return w->GetY() + 130 + 25 * row; }
+    // Pressed at the pane's point of height y after the pointer rested there,
+    // then moved by (dx, dy): the row's item drags and no other of its pane.
+    void DragOnlyRow(CATSAccountWin* w, int pane, int row, int32_t y, int32_t dx, int32_t dy) {
+        const int32_t x = PaneX(w, pane);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        m_driver.Press(0, x, y);
+        m_driver.Frame();
+        m_driver.MoveTo(x + dx, y + dy);
+        m_driver.Frame();
+        CItemIcon* pressed = w->ItemAt(pane, row);
+        ASSERT_NE(pressed, nullptr);
+        EXPECT_TRUE(pressed->IsDragging());
+        for (int other = 0; other < w->Count(pane); ++other)
+            if (other != row) {
+                EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
+            }
+        pressed->EndDrag();
+        m_driver.Release(0, x + dx, y + dy);
+        m_driver.Frame();
+    }
     void Type(CEditBox* box, const std::string& text) {
         box->SetText(text.c_str());
         m_driver.Frame();
@@ -205,24 +226,28 @@ TEST_F(AtsTest, ARowIsPressedWhereItIsDrawn) {
             for (int32_t dy : {1, row == 3 ? 14 : 24}) {
                 SCOPED_TRACE("pane " + std::to_string(pane) + " row " + std::to_string(row) + " +" +
                              std::to_string(dy));
-                const int32_t x = PaneX(w, pane), y = w->GetY() + 125 + 25 * row + dy;
-                m_driver.MoveTo(x, y);
-                m_driver.Frame();
-                m_driver.Press(0, x, y);
-                m_driver.Frame();
-                m_driver.MoveTo(x + 8, y);
-                m_driver.Frame();
-                CItemIcon* pressed = w->ItemAt(pane, row);
-                ASSERT_NE(pressed, nullptr);
-                EXPECT_TRUE(pressed->IsDragging());
-                for (int other = 0; other < w->Count(pane); ++other)
-                    if (other != row) {
-                        EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
-                    }
-                pressed->EndDrag();
-                m_driver.Release(0, x + 8, y);
-                m_driver.Frame();
+                DragOnlyRow(w, pane, row, w->GetY() + 125 + 25 * row + dy, 8, 0);
             }
+}
+
+// A press near a row's edge that moves on across it before it drags carries
+// the row pressed, not the one the pointer reached, in either pane.
+TEST_F(AtsTest, ADragTakesTheRowPressedNotTheRowThePointerReached) {
+    Put(kAtsPotion, 2, 2);
+    Put(kHerb, 3, 2);
+    Put(kOre, 4, 2);
+    CATSAccountWin* w = Open();
+    for (uint32_t id : {kAtsPotion, kHerb, kOre})
+        ASSERT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, id), 1));
+    for (int pane : {ATS_LEFT, ATS_RIGHT})
+        for (int32_t dy : {8, -8}) {
+            const int32_t row = dy > 0 ? 0 : 1;
+            // The pressed row's last line (down) or its first (up).
+            const int32_t y = w->GetY() + 125 + 25 * row + (dy > 0 ? 22 : 3);
+            SCOPED_TRACE("pane " + std::to_string(pane) + " row " + std::to_string(row) + " moved " +
+                         std::to_string(dy));
+            DragOnlyRow(w, pane, row, y, 0, dy);
+        }
 }
 
 TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {

@@ -271,6 +271,53 @@ TEST_F(DepositTest, ARowDraggedOutCarriesTheStorageSourceAndRightClickDescribesI
     EXPECT_TRUE(m_deposit->GetInfoBox()->IsDrawOn());
 }
 
+// A drag takes the row the button went down on, though the pointer has
+// crossed into the next row, or onto a row from below the list, by the time
+// it moves far enough to drag; the list may be scrolled.
+TEST_F(DepositTest, ADragTakesTheRowPressedNotTheRowThePointerReached) {
+    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    for (int32_t i = 0; i < 8; ++i) Store(uint8_t(i + 1), itemtest::kScroll, 1, names[i]);
+    ShowWindow();
+    CScrollBar* bar = m_deposit->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* what;
+        int32_t downs;          // presses of the scroll bar's down arrow
+        int32_t pressY, moveY;  // from the window's top
+        const char* dragged;    // nullptr: no stored item drags
+    } const cases[] = {
+        {"down into the next row", 0, 57, 65, "A"},
+        {"up into the row above", 0, 87, 79, "C"},
+        {"scrolled, down into the next row", 2, 57, 65, "C"},
+        {"scrolled, the last row down past the list", 2, 182 - 8, 182, "H"},
+        {"from the label below the list up onto a row", 0, 186, 178, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->SetScrollPos(0.0f);
+        for (int32_t k = 0; k < c.downs; ++k) Press(bar->GetSecondArrow());
+        ASSERT_EQ(m_deposit->GetTopRow(), c.downs);
+        const int32_t x = m_deposit->GetX() + 100, y = m_deposit->GetY();
+        m_driver.MoveTo(x, y + c.pressY);
+        m_driver.Press(0, x, y + c.pressY);
+        m_driver.Frame();
+        m_driver.MoveTo(x, y + c.moveY);
+        m_driver.Frame();
+        std::string dragged;
+        for (int32_t i = 0; i < m_deposit->CountEntries(); ++i)
+            if (CItemIcon* item = m_deposit->Entry(i).item.get(); item->IsDragging()) {
+                dragged += item->GetName();
+                item->CancelDrag();
+            }
+        EXPECT_EQ(dragged, c.dragged ? c.dragged : "");
+        m_driver.Release(0, x, y + c.moveY);
+        m_driver.Frame();
+        // The window may have been dragged by its body: put it back.
+        m_deposit->Show();
+        m_driver.Frame();
+    }
+}
+
 TEST_F(DepositTest, ClosingSendsTheTwoCloseRequestsAndResetEmptiesTheList) {
     Store(5, itemtest::kPotion);
     m_deposit->Hide();  // not shown: nothing to close
