@@ -621,8 +621,12 @@ bool CClubDepositWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
         return CBaseWindow::OnMouseMove(button, x, y, control);
     }
     // A press on an item's row that moves takes the item up, to be let go on
-    // the bag; an item the player may not take stays (its icon refuses).
-    const int32_t index = control ? -1 : EntryAt(x, y);
+    // the bag; an item the player may not take stays (its icon refuses). The
+    // row is the one the button went down on: by the time the pointer has
+    // moved far enough to drag, it may lie over the next row.
+    int32_t px = x, py = y;
+    PressPoint(&px, &py);
+    const int32_t index = control ? -1 : EntryAt(px, py);
     if (index >= 0 && IsActive() && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         if (CItemIcon* icon = m_entries[size_t(index)]->icon.get())

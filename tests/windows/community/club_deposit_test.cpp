@@ -370,6 +370,19 @@ TEST_F(ClubDepositTest, AnItemDraggedFromAScrolledRowToTheBagIsTakenOut) {
     m_driver.Release(0, x + 8, rowY(0) + 1);
     m_driver.Frame();
     EXPECT_EQ(m_deposit->GetX(), 200) << "the press on an item's row does not move the storage";
+    // A press at the foot of the third row that crosses into the fourth
+    // before it drags takes the third row's item, not its neighbour's.
+    m_driver.MoveTo(x, rowY(2) + 13);
+    m_driver.Frame();
+    m_driver.Press(0, x, rowY(2) + 13);
+    m_driver.Frame();
+    m_driver.MoveTo(x, rowY(2) + 20);
+    m_driver.Frame();
+    EXPECT_TRUE(slotIcon(3)->IsDragging());
+    EXPECT_FALSE(slotIcon(4)->IsDragging());
+    slotIcon(3)->CancelDrag();
+    m_driver.Release(0, x, rowY(2) + 20);
+    m_driver.Frame();
     // Two notches of the wheel over the list: the eighth item in the sixth row.
     m_driver.MoveTo(x, rowY(2));
     m_driver.Frame();
