@@ -691,7 +691,11 @@ bool CSkillWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow
     // (the press point is stale once the press ended or another window took it).
     const int32_t pressedEntry = GetHeldPressButton() == 0 ? RowUnder(m_x + m_pressX, m_y + m_pressY) : -1;
     if (pressedEntry >= 0) {
-        m_selected = pressedEntry;
+        // The skill carried off is the one selected, and the one described.
+        if (pressedEntry != m_selected) {
+            m_selected = pressedEntry;
+            UpdateDescription(m_selected);
+        }
         HandPressToDrag(x, y);
         ICursorObject* cursor = WindowCursor();
         Entry* entry = SelectedEntryPtr();

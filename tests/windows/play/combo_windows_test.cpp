@@ -211,6 +211,49 @@ TEST_F(ComboWindowsTest, SlotsFillAndWrapAndLockedSlotsTakeNothing) {
     EXPECT_EQ(m_setup->Slot(1), uint32_t(kKick));
 }
 
+// The combos come with the first combo skill the character learns and the
+// set-up offers each combo skill learned: windows open at that moment show
+// them, and the slots being edited stay as the player left them.
+TEST_F(ComboWindowsTest, OpenWindowsFollowTheComboSkillsLearned) {
+    // A character that has learned no combo skill yet, both windows open.
+    Data()->m_skillCount = 0;
+    Data()->m_selectedCombo = -1;
+    Data()->SetComboLength(0);
+    m_combos->Show();
+    OpenSetup(2);
+    ASSERT_EQ(m_combos->SlotCount(), 0);
+    ASSERT_EQ(m_setup->SlotCount(), 0);
+    ASSERT_EQ(m_setup->CandidateCount(), 0);
+    // Kick fills every combo.
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kKick, 1, 1, 11);
+    ASSERT_EQ(m_combos->SlotCount(), 4);
+    for (int32_t c = 0; c < COMBO_COUNT; ++c) {
+        EXPECT_EQ(m_combos->SlotRow(c, 3), uint32_t(kKick)) << c;
+        EXPECT_TRUE(m_combos->HasSlotIcon(c, 3)) << c;
+    }
+    EXPECT_EQ(m_setup->SlotCount(), 4);
+    EXPECT_EQ(m_setup->Slot(0), uint32_t(kKick));
+    ASSERT_EQ(m_setup->CandidateCount(), 1);
+    // Spin learned: offered, and chosen for slot 0.
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kSpin, 1, 1, 13);
+    ASSERT_EQ(m_setup->CandidateCount(), 2);
+    EXPECT_EQ(m_setup->CandidateRow(1), uint32_t(kSpin));
+    m_driver.DoubleClick(0, 200 + 250, ListY(1));
+    m_driver.Frame();
+    ASSERT_EQ(m_setup->Slot(0), uint32_t(kSpin));
+    // A plain skill offers nothing; Dash is offered, slot 0 keeps Spin.
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kHeal, 1, 1, 16);
+    EXPECT_EQ(m_setup->CandidateCount(), 2);
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kDash, 1, 1, 14);
+    EXPECT_EQ(m_setup->CandidateCount(), 3);
+    EXPECT_EQ(m_setup->Slot(0), uint32_t(kSpin));
+    EXPECT_EQ(m_setup->SelectedSlot(), 1);
+    // Spin taken away (message 33): no longer offered.
+    ASSERT_TRUE(Data()->RemoveSkill(true, 13));
+    EXPECT_EQ(m_setup->CandidateCount(), 2);
+    EXPECT_EQ(m_setup->CandidateRow(1), uint32_t(kDash));
+}
+
 // The pointer rests on a candidate, the button goes down and the hand
 // reaches the next row before the first move is seen: the pressed
 // candidate's icon is the one carried.

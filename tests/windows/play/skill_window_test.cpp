@@ -275,6 +275,27 @@ TEST_F(SkillWindowTest, ALearnedSkillDraggedOntoAQuickSlot) {
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({6, 1, 0, 0, 0x2D, 0xC6, 0xC1})}));
 }
 
+// A skill carried off by its row becomes the selected one: the panel below
+// describes it, not the skill selected before the press.
+TEST_F(SkillWindowTest, ASkillCarriedOffIsTheOneDescribed) {
+    m_driver.Click(0, 300 + 20, 50 + 48 + 29 + 10);
+    m_driver.Frame();
+    ASSERT_EQ(m_window->CurrentSection(), 1);
+    ASSERT_EQ(m_window->SelectedEntry(), 0);
+    m_driver.MoveTo(300 + 150, RowY(1));
+    m_driver.Frame();
+    m_driver.Press(0, 300 + 150, RowY(1));
+    m_driver.Frame();
+    m_driver.MoveTo(300 + 160, RowY(1) + 5);
+    m_driver.Frame();
+    auto* held = dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->SkillRow(), kSpark);
+    EXPECT_EQ(m_window->SelectedEntry(), 1);
+    EXPECT_EQ(m_window->Description().rfind("\\aC\\c200200255Spark\\n", 0), 0u) << m_window->Description();
+    held->EndDrag();
+}
+
 // A quick second tap on a skill's row: its release comes within the first
 // one's moment and the window never sees it. The button is up: the pointer
 // going on over the window carries no skill off.
