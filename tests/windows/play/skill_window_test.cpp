@@ -151,6 +151,17 @@ protected:
     }
     // The middle of the visible row's text.
     int32_t RowY(int32_t row) const { return 50 + 46 + 29 * row + 14; }
+    // The pointer rests on the visible row, presses and moves on: the
+    // skill the cursor carries off, or null.
+    CSkillAction* CarryRow(int32_t row) {
+        m_driver.MoveTo(300 + 150, RowY(row));
+        m_driver.Frame();
+        m_driver.Press(0, 300 + 150, RowY(row));
+        m_driver.Frame();
+        m_driver.MoveTo(300 + 160, RowY(row) + 5);
+        m_driver.Frame();
+        return dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject());
+    }
     void ClickControl(CBaseWindow* control) {
         m_driver.Click(0, control->GetX() + 5, control->GetY() + 5);
         m_driver.Frame();
@@ -259,11 +270,7 @@ TEST_F(SkillWindowTest, ALearnedSkillDraggedOntoAQuickSlot) {
     ASSERT_TRUE(slots);
     slots->Show();
     slots->SetPosition(100, 400);
-    m_driver.Press(0, 300 + 150, RowY(0));
-    m_driver.Frame();
-    m_driver.MoveTo(300 + 160, RowY(0) + 5);
-    m_driver.Frame();
-    auto* held = dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject());
+    CSkillAction* held = CarryRow(0);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->SkillRow(), kGuard);
     EXPECT_EQ(held->SkillLevel(), 1) << "the level in use";
@@ -282,13 +289,7 @@ TEST_F(SkillWindowTest, ASkillCarriedOffIsTheOneDescribed) {
     m_driver.Frame();
     ASSERT_EQ(m_window->CurrentSection(), 1);
     ASSERT_EQ(m_window->SelectedEntry(), 0);
-    m_driver.MoveTo(300 + 150, RowY(1));
-    m_driver.Frame();
-    m_driver.Press(0, 300 + 150, RowY(1));
-    m_driver.Frame();
-    m_driver.MoveTo(300 + 160, RowY(1) + 5);
-    m_driver.Frame();
-    auto* held = dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject());
+    CSkillAction* held = CarryRow(1);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->SkillRow(), kSpark);
     EXPECT_EQ(m_window->SelectedEntry(), 1);
