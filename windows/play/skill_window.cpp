@@ -301,6 +301,13 @@ void CSkillWindow::BuildSkillList() {
             entry.icon = MakeSkillIconImage(row);
         }
     }
+    // A shorter list than before keeps the column scrolled no further than
+    // its last five sections.
+    const int32_t lastFirst = std::max(0, m_sectionCount - SKILL_WINDOW_ROWS);
+    if (m_firstSection > lastFirst) {
+        m_firstSection = lastFirst;
+        ShowControl(m_sectionArrows[1], false);
+    }
     m_currentSection = m_sectionCount > 0 ? std::clamp(m_currentSection, 0, m_sectionCount - 1) : 0;
     const int32_t count = EntryCount(m_currentSection);
     m_selected = count > 0 ? std::clamp(m_selected, 0, count - 1) : 0;

@@ -485,6 +485,26 @@ TEST_F(SkillWindowTest, SixSectionsScrollByTheArrowsAndTheWheel) {
     }
 }
 
+// The column scrolled down, the server's section list grows shorter: the
+// column comes back to show its sections, from the first.
+TEST_F(SkillWindowTest, AShorterSectionListBringsTheColumnBack) {
+    Data()->m_listB = {1, 2, 3, 4, 5, 6, 7};
+    Data()->m_listBValues.assign(7, 1);
+    m_window->Rebuild();
+    for (bool up : {false, true}) m_window->GetSectionArrow(up)->SetImage(20, 10, "");
+    for (int n = 0; n < 2; ++n) ClickControl(m_window->GetSectionArrow(false));
+    ASSERT_EQ(m_window->FirstVisibleSection(), 2);
+    Data()->m_listB = {3, 7};
+    Data()->m_listBValues = {5, 6};
+    m_window->Rebuild();
+    EXPECT_EQ(m_window->FirstVisibleSection(), 0);
+    EXPECT_FALSE(m_window->GetSectionArrow(true)->IsDrawOn());
+    // The second section's icon stands in the column's second row.
+    m_driver.Click(0, 300 + 20, 50 + 48 + 29 + 10);
+    m_driver.Frame();
+    EXPECT_EQ(m_window->CurrentSection(), 1);
+}
+
 // The server's lists may be longer than the window holds: twelve sections,
 // two hundred skills in one; the rest is left out.
 TEST_F(SkillWindowTest, ListsPastTheLimitsAreCut) {
