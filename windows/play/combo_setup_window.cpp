@@ -145,8 +145,9 @@ bool CComboSetupWindow::SetPosition(int32_t x, int32_t y) {
 bool CComboSetupWindow::Show() {
     CBaseWindow::Show();
     m_opened = 1;
-    ShowControl(m_controls[CONTROL_PREVIEW], true);
-    m_previewPlaying = 0;
+    // Opened again on another combo while a preview played: the model goes
+    // back to idling for the new one.
+    EndPreview();
     GameSession().SendComboListRequest();
     FindPreviewChar();
     LoadCombo();

@@ -413,6 +413,33 @@ TEST_F(ComboWindowsTest, ThePreviewPlaysEachSlotsMotion) {
     EXPECT_TRUE(m_setup->GetControlButton(CComboSetupWindow::CONTROL_PREVIEW)->IsInputOn());
 }
 
+// A double click on another combo while the preview plays opens that combo:
+// the preview stops and the model idles again.
+TEST_F(ComboWindowsTest, OpeningAnotherComboStopsThePreview) {
+    OpenSetup(2);
+    m_driver.Frame();
+    CChar* model = m_setup->PreviewChar();
+    ASSERT_TRUE(model);
+    CAniObject* ani = model->GetAniObject();
+    ASSERT_TRUE(ani);
+    Click(m_setup->GetControlButton(CComboSetupWindow::CONTROL_PREVIEW));
+    ani->Stop();
+    m_driver.Frame();
+    ASSERT_TRUE(m_setup->IsPreviewPlaying());
+    ASSERT_EQ(ani->GetCurrentMotionId(), 4);
+    // Combo 1's row, beside the set-up window.
+    m_driver.MoveTo(100 + 50, 100 + 25 + 44 + 20);
+    m_driver.Frame();
+    m_driver.DoubleClick(0, 100 + 50, 100 + 25 + 44 + 20);
+    m_driver.Frame();
+    ASSERT_EQ(m_setup->Combo(), 1);
+    EXPECT_FALSE(m_setup->IsPreviewPlaying());
+    EXPECT_EQ(m_setup->PreviewStep(), -1);
+    EXPECT_EQ(ani->GetCurrentMotionId(), 1);
+    EXPECT_TRUE(ani->m_loop);
+    EXPECT_TRUE(m_setup->GetControlButton(CComboSetupWindow::CONTROL_PREVIEW)->IsInputOn());
+}
+
 TEST(ComboTags, PastTheTablesTheTagIsEmpty) {
     EXPECT_STREQ(ComboSkillTypeTag(7), "[MC]");
     EXPECT_STREQ(ComboSkillTypeTag(8), "");
