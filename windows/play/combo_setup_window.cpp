@@ -149,7 +149,8 @@ bool CComboSetupWindow::Show() {
     // back to idling for the new one.
     EndPreview();
     GameSession().SendComboListRequest();
-    FindPreviewChar();
+    // The model kept from before takes what the player wears now.
+    if (!FindPreviewChar()) DressPreviewChar();
     LoadCombo();
     return true;
 }
@@ -166,11 +167,12 @@ CChar* CComboSetupWindow::PreviewChar() const {
     return m_previewChar.GetAs<CChar>();
 }
 
-void CComboSetupWindow::FindPreviewChar() {
+bool CComboSetupWindow::FindPreviewChar() {
     CChar* model = g_pCharMgr ? g_pCharMgr->GetChar(COMBO_PREVIEW_CHAR_ID) : nullptr;
     const bool found = model && m_previewChar.Get() != model;
     m_previewChar.Assign(model);
     if (found) DressPreviewChar();
+    return found;
 }
 
 void CComboSetupWindow::MakePreviewChar() {

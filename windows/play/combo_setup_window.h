@@ -116,7 +116,8 @@ private:
     bool IsBlocked(int32_t item) const;
     int32_t ListPosition() const;
     void Close();
-    void FindPreviewChar();
+    // True when the model found is new to the window (and dressed).
+    bool FindPreviewChar();
     void MakePreviewChar();
     void DressPreviewChar();
     void EndPreview();

@@ -440,6 +440,24 @@ TEST_F(ComboWindowsTest, OpeningAnotherComboStopsThePreview) {
     EXPECT_TRUE(m_setup->GetControlButton(CComboSetupWindow::CONTROL_PREVIEW)->IsInputOn());
 }
 
+// The model kept from an earlier opening takes what the player wears now.
+TEST_F(ComboWindowsTest, TheModelWearsWhatThePlayerWearsAtEachOpening) {
+    OpenSetup(0);
+    m_driver.Frame();
+    CChar* model = m_setup->PreviewChar();
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->GetController()->GetItemInSlot(2), nullptr);
+    Click(m_setup->GetControlButton(CComboSetupWindow::CONTROL_CANCEL));
+    ASSERT_FALSE(m_setup->IsDrawOn());
+    ASSERT_TRUE(Wear(kSword));
+    OpenSetup(0);
+    m_driver.Frame();
+    ASSERT_EQ(m_setup->PreviewChar(), model);
+    CItemObject* worn = model->GetController()->GetItemInSlot(2);
+    ASSERT_TRUE(worn);
+    EXPECT_EQ(worn->GetItemId(), kIds[kSword]);
+}
+
 TEST(ComboTags, PastTheTablesTheTagIsEmpty) {
     EXPECT_STREQ(ComboSkillTypeTag(7), "[MC]");
     EXPECT_STREQ(ComboSkillTypeTag(8), "");
