@@ -145,10 +145,12 @@ bool CComboSetupWindow::SetPosition(int32_t x, int32_t y) {
 bool CComboSetupWindow::Show() {
     CBaseWindow::Show();
     m_opened = 1;
-    ShowControl(m_controls[CONTROL_PREVIEW], true);
-    m_previewPlaying = 0;
+    // Opened again on another combo while a preview played: the model goes
+    // back to idling for the new one.
+    EndPreview();
     GameSession().SendComboListRequest();
-    FindPreviewChar();
+    // The model kept from before takes what the player wears now.
+    if (!FindPreviewChar()) DressPreviewChar();
     LoadCombo();
     return true;
 }
@@ -165,11 +167,12 @@ CChar* CComboSetupWindow::PreviewChar() const {
     return m_previewChar.GetAs<CChar>();
 }
 
-void CComboSetupWindow::FindPreviewChar() {
+bool CComboSetupWindow::FindPreviewChar() {
     CChar* model = g_pCharMgr ? g_pCharMgr->GetChar(COMBO_PREVIEW_CHAR_ID) : nullptr;
     const bool found = model && m_previewChar.Get() != model;
     m_previewChar.Assign(model);
     if (found) DressPreviewChar();
+    return found;
 }
 
 void CComboSetupWindow::MakePreviewChar() {
@@ -267,18 +270,35 @@ void CComboSetupWindow::LoadCombo() {
     if (!data || m_combo < 0 || m_combo >= COMBO_COUNT) return;
     for (int32_t k = 0; k < COMBO_SLOTS; ++k) m_sequence[k] = data->m_combos[m_combo][0];
     for (int32_t k = 0; k < m_slotCount; ++k) m_sequence[k] = data->m_combos[m_combo][k];
+    LoadCandidates(*data);
+    MakeFinishImages(m_finishImages);
+    const uint32_t finish = data->m_comboValues[m_combo];
+    m_finish = finish <= uint32_t(COMBO_FINISHES) ? int32_t(finish) : -1;
+}
+
+void CComboSetupWindow::LoadCandidates(const CCharData& data) {
+    m_candidateCount = 0;
+    for (auto& icon : m_candidateIcons) Drop(icon);
     // More combo skills than the list holds: the first four are offered.
-    for (int32_t n = 0; n < data->m_skillCount && m_candidateCount < COMBO_CANDIDATES; ++n) {
-        const uint32_t row = data->m_skillRows[n];
+    for (int32_t n = 0; n < data.m_skillCount && m_candidateCount < COMBO_CANDIDATES; ++n) {
+        const uint32_t row = data.m_skillRows[n];
         if (!g_pSkillTableMgr || !g_pSkillTableMgr->HasByte6(int32_t(row))) continue;
         m_candidateRows[m_candidateCount] = row;
         m_candidateIcons[m_candidateCount] = MakeSkillIconImage(int32_t(row));
         ++m_candidateCount;
     }
-    MakeFinishImages(m_finishImages);
-    const uint32_t finish = data->m_comboValues[m_combo];
-    m_finish = finish <= uint32_t(COMBO_FINISHES) ? int32_t(finish) : -1;
     if (m_listBar) m_listBar->SetMaximum(m_candidateCount - COMBO_VISIBLE_ROWS);
+}
+
+void CComboSetupWindow::OnCombosChanged() {
+    CCharData* data = PlayerData();
+    if (!IsDrawOn() || !data) return;
+    // No slots yet: nothing of the player's is being edited.
+    if (m_slotCount == 0) {
+        LoadCombo();
+        return;
+    }
+    LoadCandidates(*data);
 }
 
 void CComboSetupWindow::SetTab(int32_t tab) {

@@ -126,6 +126,11 @@ bool CComboWindow::Reload() {
     return CopyCombos();
 }
 
+void CComboWindow::OnCombosChanged() {
+    // Hidden, the next Show copies them.
+    if (IsDrawOn()) CopyCombos();
+}
+
 uint32_t CComboWindow::SlotRow(int32_t combo, int32_t slot) const {
     return combo >= 0 && combo < COMBO_COUNT && slot >= 0 && slot < COMBO_SLOTS ? m_rows[combo][slot] : 0;
 }

@@ -301,6 +301,13 @@ void CSkillWindow::BuildSkillList() {
             entry.icon = MakeSkillIconImage(row);
         }
     }
+    // A shorter list than before keeps the column scrolled no further than
+    // its last five sections.
+    const int32_t lastFirst = std::max(0, m_sectionCount - SKILL_WINDOW_ROWS);
+    if (m_firstSection > lastFirst) {
+        m_firstSection = lastFirst;
+        ShowControl(m_sectionArrows[1], false);
+    }
     m_currentSection = m_sectionCount > 0 ? std::clamp(m_currentSection, 0, m_sectionCount - 1) : 0;
     const int32_t count = EntryCount(m_currentSection);
     m_selected = count > 0 ? std::clamp(m_selected, 0, count - 1) : 0;
@@ -691,7 +698,11 @@ bool CSkillWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow
     // (the press point is stale once the press ended or another window took it).
     const int32_t pressedEntry = GetHeldPressButton() == 0 ? RowUnder(m_x + m_pressX, m_y + m_pressY) : -1;
     if (pressedEntry >= 0) {
-        m_selected = pressedEntry;
+        // The skill carried off is the one selected, and the one described.
+        if (pressedEntry != m_selected) {
+            m_selected = pressedEntry;
+            UpdateDescription(m_selected);
+        }
         HandPressToDrag(x, y);
         ICursorObject* cursor = WindowCursor();
         Entry* entry = SelectedEntryPtr();
