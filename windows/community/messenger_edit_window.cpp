@@ -26,7 +26,7 @@ enum : uint8_t {
     FRAME_LIST = 13,
     FRAME_THUMB = 14,
     FRAME_CHOICE = 18,
-    FRAME_CHECK = 6,  // of "1:1ChattingWin"
+    MESSENGER_EDIT_FRAME_CHECK = 6,  // of "1:1ChattingWin"
 };
 
 // The open choice list: its picture's corner, its first row and the rows'
@@ -68,9 +68,9 @@ bool CQMMEditWin::Create() {
         m_pAniObject->SetDirection(2);
     }
     const uint32_t chat = FindAniByName("1:1ChattingWin");
-    if (CButton* check = MakeChildButton("QMMEDITWIN_CHECK_BUTTON_2", this, chat, FRAME_CHECK))
+    if (CButton* check = MakeChildButton("QMMEDITWIN_CHECK_BUTTON_2", this, chat, MESSENGER_EDIT_FRAME_CHECK))
         check->SetInputOn(false);
-    MakeChildButton("QMMEDITWIN_CHECK_BUTTON_1", this, chat, FRAME_CHECK);
+    MakeChildButton("QMMEDITWIN_CHECK_BUTTON_1", this, chat, MESSENGER_EDIT_FRAME_CHECK);
     MakeChildButton("QMMEDITWIN_COMBO_BUTTON", this, image, FRAME_CHOICE);
     MakeChildButton("QMMEDITWIN_OK_BUTTON", this, image, FRAME_OK);
     MakeChildButton("QMMEDITWIN_CANCEL_BUTTON", this, image, FRAME_CANCEL);

@@ -29,7 +29,7 @@ enum : uint8_t {
     FRAME_BUDDY_ROW = 1,
     FRAME_MENU = 2,
     FRAME_HIGHLIGHT = 3,
-    FRAME_WINDOW = 4,
+    MESSENGER_FRAME_WINDOW = 4,
     FRAME_ADD_MEMBER = 5,
     FRAME_ADD_GROUP = 6,
     FRAME_GROUP_TALK = 7,
@@ -73,7 +73,7 @@ bool CQMMessengerWindow::Create() {
     CreateNamedWithAni(WINDOW_DRAG_TYPE, MESSENGER_NAME, image, image == 0);
     SetKindId(0);
     if (m_pAniObject) {
-        m_pAniObject->SetMotion(FRAME_WINDOW);
+        m_pAniObject->SetMotion(MESSENGER_FRAME_WINDOW);
         m_pAniObject->SetDirection(2);
     }
     m_draggable = 1;

@@ -42,9 +42,7 @@ Bytes Storage(uint8_t action, const Bytes& rest = {}, bool own = false) {
     return out + rest;
 }
 
-Bytes U32(uint32_t v) {
-    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
+using qmreq::U32;
 
 TEST(ClubDepositRules, PermissionsByStandingDepositorAndLimit) {
     struct Case {

@@ -24,7 +24,7 @@
 
 namespace {
 
-std::map<int, std::vector<std::string>> Texts() {
+std::map<int, std::vector<std::string>> AlbumEditTexts() {
     std::vector<std::string> rows(700);
     rows[641] = "Editing: %s %d";  // one conversion more than the row's text
     rows[642] = "Text";
@@ -50,7 +50,7 @@ std::unique_ptr<AlbumDecoFrame> Frame(int32_t thick, int32_t ornament = 0) {
 
 class AlbumEditTest : public featuretest::FeatureFixture {
 protected:
-    AlbumEditTest() : FeatureFixture(Texts()) {}
+    AlbumEditTest() : FeatureFixture(AlbumEditTexts()) {}
     void SetUp() override {
         FeatureFixture::SetUp();
         m_edit = m_driver.Add(new CPetAlbumEditWindow);

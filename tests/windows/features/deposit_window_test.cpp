@@ -21,21 +21,21 @@ namespace {
 using storagetest::Bytes;
 using storagetest::Row;
 
-constexpr uint32_t kNpc = 9;
+constexpr uint32_t kDepositNpc = 9;
 
 Bytes Storage(uint8_t action, Bytes rest = {}) {
-    Bytes out = {5, 0, 0, 0, uint8_t(kNpc), 6, action};
+    Bytes out = {5, 0, 0, 0, uint8_t(kDepositNpc), 6, action};
     qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
-const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};
+const Bytes kDepositNpcClose = {5, 0, 0, 0, uint8_t(kDepositNpc), 129};
 
 class DepositTest : public storagetest::StorageFixture {
 protected:
     void SetUp() override {
         StorageFixture::SetUp();
         m_deposit = m_driver.Add(new CDepositWindow);
-        m_deposit->SetNpc(kNpc);
+        m_deposit->SetNpc(kDepositNpc);
     }
     void Store(uint8_t slot, Row row, uint16_t count = 3, const char* name = nullptr) {
         m_deposit->SetStoredItem(count, Make(row, name), slot, 0, 0);
@@ -125,9 +125,9 @@ TEST_F(DepositTest, TheFeeQuestionIsAnsweredThroughItsBox) {
         std::vector<Bytes> sent;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"too poor: the visit closes", 99, true, {Storage(2), kNpcClose}, {"14/384"}},
+        {"too poor: the visit closes", 99, true, {Storage(2), kDepositNpcClose}, {"14/384"}},
         {"OK", 100, true, {Storage(1, {1})}, {}},
-        {"Cancel", 500, false, {Storage(1, {0}), Storage(2), kNpcClose}, {}},
+        {"Cancel", 500, false, {Storage(1, {0}), Storage(2), kDepositNpcClose}, {}},
     };
     for (const Case& c : cases) {
         Values()[VALUE_MONEY] = c.money;
@@ -324,7 +324,7 @@ TEST_F(DepositTest, ClosingSendsTheTwoCloseRequestsAndResetEmptiesTheList) {
     EXPECT_TRUE(Sent().empty());
     ShowWindow();
     Press(m_deposit->GetControl("DEPOSIT_CLOSE_BUTTON"));
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kDepositNpcClose}));
     EXPECT_FALSE(m_deposit->IsDrawOn());
     EXPECT_EQ(m_deposit->CountEntries(), 1);  // kept until the server removes it
     m_deposit->Reset();
@@ -339,12 +339,12 @@ TEST_F(DepositTest, AMapChangeHidesTheWindowAndClosesTheVisit) {
     mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
     m_driver.Frame();
     EXPECT_FALSE(m_deposit->IsDrawOn());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kDepositNpcClose}));
 }
 
 TEST_F(DepositTest, TheOpenAndMoneyRequestsAreByteExact) {
-    GameSession().SendDepositOpen(kNpc);
-    GameSession().SendDepositMoney(kNpc, 0x01020304);
+    GameSession().SendDepositOpen(kDepositNpc);
+    GameSession().SendDepositMoney(kDepositNpc, 0x01020304);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(0), Storage(5, {1, 2, 3, 4})}));
 }
 

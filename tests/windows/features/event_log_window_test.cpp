@@ -22,17 +22,17 @@ namespace {
 
 using featuretest::Bytes;
 
-struct Row {
+struct QuestRow {
     uint8_t category, kind, playerClass, key;
     uint16_t low, high;
     std::string title, description;
 };
 
-TablePlan QuestTable(const std::vector<Row>& rows) {
+TablePlan QuestTable(const std::vector<QuestRow>& rows) {
     qmtest::TableBuilder t(uint32_t(rows.size()), 8);
     t.U16(4).U16(5).Text(6, 64).Text(7, 128);
     for (int r = 0; r < int(rows.size()); ++r) {
-        const Row& x = rows[size_t(r)];
+        const QuestRow& x = rows[size_t(r)];
         t.Set(0, r, x.category).Set(1, r, x.kind).Set(2, r, x.playerClass).Set(3, r, x.key);
         t.Set(4, r, x.low).Set(5, r, x.high).Set(6, r, x.title).Set(7, r, x.description);
     }
@@ -60,7 +60,7 @@ protected:
         g_config.m_folders[FOLDER_QUESTLOG] = m_savedFolder;
         FeatureFixture::TearDown();
     }
-    void WriteTables(const std::vector<Row>& a, const std::vector<Row>& b) {
+    void WriteTables(const std::vector<QuestRow>& a, const std::vector<QuestRow>& b) {
         if (!a.empty()) WriteFile(m_dir.Path() + "/0002.QEL", WriteDataTable(QuestTable(a)));
         if (!b.empty()) WriteFile(m_dir.Path() + "/0001.QEL", WriteDataTable(QuestTable(b)));
     }
@@ -282,7 +282,7 @@ TEST_F(EventLogTest, TabsCategoriesAndARowThroughTheInputQueue) {
 
 // Each tab keeps where its list was scrolled to while the other is shown.
 TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
-    std::vector<Row> rows;
+    std::vector<QuestRow> rows;
     for (int i = 0; i < 8; ++i) rows.push_back({1, 1, 14, 1, 0, 9, "Quest " + std::to_string(i), "A quest."});
     for (int i = 0; i < 7; ++i)
         rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "An event."});

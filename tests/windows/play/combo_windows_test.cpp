@@ -33,7 +33,7 @@ using namespace itemwin;
 enum : int32_t { kJab, kKick, kSweep, kSpin, kDash, kLeap, kHeal, kRows };
 constexpr const char* kNames[] = {"Jab", "Kick", "Sweep", "Spin", "Dash", "Leap", "Heal"};
 
-qmtest::TableBuilder SkillTable() {
+qmtest::TableBuilder ComboSkillTable() {
     qmtest::TableBuilder t(kRows, 63);
     t.U32(SKILL_COL_ID).Text(SKILL_COL_NAME).U8(SKILL_COL_BYTE_5).U8(SKILL_COL_BYTE_6).U8(SKILL_COL_BYTE_16);
     t.Ref(SKILL_COL_REF_12).Nested(SKILL_COL_LEVELS);
@@ -60,7 +60,7 @@ qmtest::TableBuilder SkillTable() {
 class ComboWindowsTest : public ItemsFixture {
 protected:
     void SetUp() override {
-        m_db.Write(SKILL_TABLE_FILE, SkillTable());
+        m_db.Write(SKILL_TABLE_FILE, ComboSkillTable());
         for (int file : {13, 31}) m_db.Write(file, qmtest::TableBuilder(0, 1));
         m_skills = std::make_unique<CSkillTableMgr>();
         g_pSkillTableMgr = m_skills.get();

@@ -51,7 +51,7 @@ qmtest::TableBuilder Levels(int rows, int word19, int word20, int byte3, uint32_
     return levels;
 }
 
-qmtest::TableBuilder SkillTable(int32_t rows = kSkillRows) {
+qmtest::TableBuilder SkillSkillTable(int32_t rows = kSkillRows) {
     qmtest::TableBuilder t(uint32_t(rows), 63);
     t.U32(SKILL_COL_ID)
         .Text(SKILL_COL_NAME)
@@ -117,7 +117,7 @@ private:
 class SkillWindowTest : public ItemsFixture {
 protected:
     void SetUp() override {
-        m_db.Write(SKILL_TABLE_FILE, SkillTable());
+        m_db.Write(SKILL_TABLE_FILE, SkillSkillTable());
         for (int file : {13, 31}) m_db.Write(file, qmtest::TableBuilder(0, 1));
         m_skills = std::make_unique<CSkillTableMgr>();
         g_pSkillTableMgr = m_skills.get();
@@ -383,7 +383,7 @@ TEST_F(SkillWindowTest, ASkillTheServerTakesAwayShowsUnlearned) {
 // at its top.
 TEST_F(SkillWindowTest, AClickOnTheCurrentSectionChangesNothing) {
     // Section 7 holds Bolt, Spark and seven more rows: the list scrolls.
-    m_db.Write(SKILL_TABLE_FILE, SkillTable(12));
+    m_db.Write(SKILL_TABLE_FILE, SkillSkillTable(12));
     m_skills = std::make_unique<CSkillTableMgr>();
     g_pSkillTableMgr = m_skills.get();
     m_window->Rebuild();
@@ -508,7 +508,7 @@ TEST_F(SkillWindowTest, AShorterSectionListBringsTheColumnBack) {
 // The server's lists may be longer than the window holds: twelve sections,
 // two hundred skills in one; the rest is left out.
 TEST_F(SkillWindowTest, ListsPastTheLimitsAreCut) {
-    m_db.Write(SKILL_TABLE_FILE, SkillTable(230));
+    m_db.Write(SKILL_TABLE_FILE, SkillSkillTable(230));
     CSkillTableMgr big;
     g_pSkillTableMgr = &big;
     Data()->m_listB.clear();
