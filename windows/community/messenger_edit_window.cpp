@@ -31,7 +31,7 @@ enum : uint8_t {
 
 // The open choice list: its picture's corner, its first row and the rows'
 // pitch; the scroll thumb's column and how far it travels.
-constexpr int32_t kListX = 5, kListY = 39, kListRowY = 55, kListRowHeight = 13;
+constexpr int32_t kEditListX = 5, kEditListY = 39, kEditListRowY = 55, kEditListRowHeight = 13;
 constexpr int32_t kThumbX = 110, kThumbTravel = 60;
 
 }  // namespace
@@ -223,11 +223,11 @@ void CQMMEditWin::ToggleChoiceList() {
 }
 
 int32_t CQMMEditWin::ChoiceAt(int32_t x, int32_t y) const {
-    if (!m_listOpen || x < m_x + kListX || x > m_x + 120) return -1;
+    if (!m_listOpen || x < m_x + kEditListX || x > m_x + 120) return -1;
     // The thumb's column scrolls the list; it picks no entry.
     if (m_scrollRange > 0 && x >= m_x + kThumbX) return -1;
-    const int32_t row = (y - (m_y + kListRowY)) / kListRowHeight;
-    if (y < m_y + kListRowY || row >= MESSENGER_CHOICE_ROWS) return -1;
+    const int32_t row = (y - (m_y + kEditListRowY)) / kEditListRowHeight;
+    if (y < m_y + kEditListRowY || row >= MESSENGER_CHOICE_ROWS) return -1;
     const int32_t index = m_firstVisible + row;
     return index < int32_t(m_choices.size()) ? index : -1;
 }
@@ -241,22 +241,22 @@ int32_t CQMMEditWin::ThumbHeight() const {
 }
 
 int32_t CQMMEditWin::ThumbTop() const {
-    return m_y + kListRowY + (m_scrollRange > 0 ? kThumbTravel * m_firstVisible / m_scrollRange : 0);
+    return m_y + kEditListRowY + (m_scrollRange > 0 ? kThumbTravel * m_firstVisible / m_scrollRange : 0);
 }
 
 // The thumb's whole column, from its first place to below its last: a press
 // there takes the thumb.
 bool CQMMEditWin::IsOnThumb(int32_t x, int32_t y) const {
     return m_listOpen && m_scrollRange > 0 && x >= m_x + kThumbX && x < m_x + kThumbX + ThumbWidth() &&
-           y >= m_y + kListRowY && y < m_y + kListRowY + kThumbTravel + ThumbHeight();
+           y >= m_y + kEditListRowY && y < m_y + kEditListRowY + kThumbTravel + ThumbHeight();
 }
 
 bool CQMMEditWin::InList(int32_t x, int32_t y) const {
     if (!m_listOpen) return false;
     const int32_t w = m_listImage && m_listImage->GetWidth() > 0 ? m_listImage->GetWidth() : 115;
     const int32_t h = std::max(m_listImage ? m_listImage->GetHeight() : 0,
-                               kListRowY - kListY + kListRowHeight * MESSENGER_CHOICE_ROWS);
-    return x >= m_x + kListX && x < m_x + kListX + w && y >= m_y + kListY && y < m_y + kListY + h;
+                               kEditListRowY - kEditListY + kEditListRowHeight * MESSENGER_CHOICE_ROWS);
+    return x >= m_x + kEditListX && x < m_x + kEditListX + w && y >= m_y + kEditListY && y < m_y + kEditListY + h;
 }
 
 bool CQMMEditWin::HitTest(int32_t x, int32_t y) {
@@ -283,7 +283,7 @@ bool CQMMEditWin::Update() {
         if (!m_listOpen || m_scrollRange <= 0 || !g_pInputMgr || !g_pInputMgr->IsButtonDown(0)) {
             m_thumbHeld = 0;
         } else {
-            const int32_t travel = g_pInputMgr->m_mouseY - m_thumbGrabY - (m_y + kListRowY);
+            const int32_t travel = g_pInputMgr->m_mouseY - m_thumbGrabY - (m_y + kEditListRowY);
             m_firstVisible =
                 std::clamp((travel * m_scrollRange + kThumbTravel / 2) / kThumbTravel, 0, m_scrollRange);
         }

@@ -234,10 +234,10 @@ TEST_F(AtsTest, ARowIsPressedWhereItIsDrawn) {
 // the row pressed, not the one the pointer reached, in either pane.
 TEST_F(AtsTest, ADragTakesTheRowPressedNotTheRowThePointerReached) {
     Put(kAtsPotion, 2, 2);
-    Put(kHerb, 3, 2);
+    Put(kAtsAccountHerb, 3, 2);
     Put(kOre, 4, 2);
     CATSAccountWin* w = Open();
-    for (uint32_t id : {kAtsPotion, kHerb, kOre})
+    for (uint32_t id : {kAtsPotion, kAtsAccountHerb, kOre})
         ASSERT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, id), 1));
     for (int pane : {ATS_LEFT, ATS_RIGHT})
         for (int32_t dy : {8, -8}) {
