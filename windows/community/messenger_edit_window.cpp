@@ -256,7 +256,8 @@ bool CQMMEditWin::InList(int32_t x, int32_t y) const {
     const int32_t w = m_listImage && m_listImage->GetWidth() > 0 ? m_listImage->GetWidth() : 115;
     const int32_t h = std::max(m_listImage ? m_listImage->GetHeight() : 0,
                                kEditListRowY - kEditListY + kEditListRowHeight * MESSENGER_CHOICE_ROWS);
-    return x >= m_x + kEditListX && x < m_x + kEditListX + w && y >= m_y + kEditListY && y < m_y + kEditListY + h;
+    return x >= m_x + kEditListX && x < m_x + kEditListX + w && y >= m_y + kEditListY &&
+           y < m_y + kEditListY + h;
 }
 
 bool CQMMEditWin::HitTest(int32_t x, int32_t y) {
