@@ -200,7 +200,9 @@ bool CChatMacroWindow::Draw() {
 }
 
 bool CChatMacroWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && IsActive()) {
+    // A press on a row types into its box, the first press on a window put
+    // behind as well.
+    if (!control) {
         const int32_t lx = x - m_x, ly = y - m_y;
         for (int32_t k = 0; k < CHAT_MACRO_VISIBLE_ROWS; ++k)
             if (lx >= 37 && lx <= 250 && ly >= 39 + kChatMacroRowHeight * k &&

@@ -528,7 +528,9 @@ bool CPetAlbumDecoWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
         return control->OnControlEvent(button, x, y, nullptr);
     }
     const int32_t rx = x - m_x, ry = y - m_y;
-    if (ry >= 48 && ry <= 72) {
+    // The tab strip; a click at its height beside the window is the windows'
+    // below it.
+    if (ry >= 48 && ry <= 72 && rx >= 23 && rx <= 210) {
         if (rx >= 23 && rx <= 82) SetTab(0);
         if (rx >= 87 && rx <= 146) SetTab(1);
         if (rx >= 151 && rx <= 210) SetTab(2);

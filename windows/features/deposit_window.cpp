@@ -553,8 +553,12 @@ bool CDepositWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
     return CBaseWindow::OnMouseMove(button, x, y, nullptr);
 }
 
-bool CDepositWindow::OnDoubleClick(int32_t, int32_t, int32_t, CBaseWindow*) {
-    return false;
+bool CDepositWindow::OnDoubleClick(int32_t, int32_t x, int32_t y, CBaseWindow*) {
+    // A double click on the storage (or one of its controls) does nothing;
+    // one beside it is the windows' below (the bag's, which refuses to use
+    // an item while the storage is open) and the field's.
+    UpdateRect();
+    return !HitTest(x, y);
 }
 
 void CDepositWindow::UpdateCursorHint(const CItemIcon& item) {

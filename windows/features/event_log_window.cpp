@@ -497,6 +497,9 @@ bool CEventLogWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
 
 bool CEventLogWindow::OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* control) {
     if (!control) return CBaseWindow::OnMouseWheel(x, y, delta, nullptr);
+    // The wheel turned over another window (or the field) is theirs.
+    UpdateRect();
+    if (!HitTest(WindowMouseX(), WindowMouseY())) return true;
     // One bar takes the wheel: the one under the mouse, else the chosen pane's.
     const int32_t lx = WindowMouseX() - m_x, ly = WindowMouseY() - m_y;
     int32_t target = m_pane;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/byte_append.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
@@ -364,6 +365,36 @@ TEST_F(DepositTest, ABagItemLetGoOverTheWindowIsDeposited) {
     EXPECT_EQ(m_driver.Mgr().GetWindowAt(x, y), m_deposit);
     potion->EndDrag();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(3, {12, 0, 1})}));
+}
+
+// The storage does nothing with a double click on it and leaves one beside
+// it to the windows below (the bag refuses its items' use while the storage
+// is open) and to the field.
+TEST_F(DepositTest, ADoubleClickBesideTheWindowIsLeftToTheWindowsBelow) {
+    auto* field = new uitest::FieldStandIn;
+    m_driver.Mgr().AddChild(field);
+    field->Show();
+    Store(5, itemtest::kPotion);
+    ShowWindow();
+    const int32_t left = m_deposit->GetX(), top = m_deposit->GetY();
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        int reaching;  // presses the field gets: the press and the double click's second
+    } const cases[] = {
+        {"beside the window", left - 100, top + 10, 2},
+        {"on a stored row", left + 100, top + 36 + 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_deposit->SetActive(true, false);
+        field->m_presses = 0;
+        m_driver.DoubleClick(0, c.x, c.y);
+        m_driver.Frame(2);
+        EXPECT_EQ(field->m_presses, c.reaching);
+        EXPECT_TRUE(m_deposit->IsDrawOn());
+    }
+    EXPECT_EQ(Sent(), std::vector<Bytes>{});
 }
 
 // A fee of 2^31 or more is asked as the amount it is, never a negative one.

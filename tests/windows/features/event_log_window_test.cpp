@@ -15,6 +15,7 @@
 #include "data/data_table_writer.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "ui/scroll_bar.h"
 
@@ -81,6 +82,14 @@ protected:
             times[i] = lines[i].first;
         }
         m_log->AddLine(total, uint8_t(lines.size()), texts, times);
+    }
+    // The window made over the rows as the first table, with key 1 at 1.
+    void Open(const std::vector<Row>& rows) {
+        WriteTables(rows, {});
+        Make();
+        const uint8_t key = 1, value = 1;
+        m_log->SetKeyValueTable(1, 1, &key, &value);
+        m_driver.Frame();
     }
     std::vector<std::string> Titles() const {
         std::vector<std::string> out;
@@ -286,11 +295,7 @@ TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
     for (int i = 0; i < 8; ++i) rows.push_back({1, 1, 14, 1, 0, 9, "Quest " + std::to_string(i), "A quest."});
     for (int i = 0; i < 7; ++i)
         rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "An event."});
-    WriteTables(rows, {});
-    Make();
-    const uint8_t key = 1, value = 1;
-    m_log->SetKeyValueTable(1, 1, &key, &value);
-    m_driver.Frame();
+    Open(rows);
     // The event list (7 entries, 5 rows) scrolled to its end by the wheel over its bar.
     m_driver.MoveTo(100 + 195, 100 + 120);
     m_driver.Frame();
@@ -305,6 +310,39 @@ TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
     ClickControl(m_log->GetControl("EVENTLOG_EVENT_OFF_BUTTON"));
     EXPECT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 2.0f);
     EXPECT_EQ(m_log->GetScrollBar(0)->GetMaximum(), 2);
+}
+
+// The chosen pane's bar takes the wheel turned over the window, not one
+// turned over the windows below it or the field.
+TEST_F(EventLogTest, TheWheelBesideTheWindowIsLeftToTheWindowsBelow) {
+    auto* field = new uitest::FieldStandIn;
+    m_driver.Mgr().AddChild(field);
+    field->Show();
+    std::vector<Row> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "An event."});
+    Open(rows);
+    m_driver.Click(0, 100 + 50, 100 + 100);  // a row: the list is the chosen pane
+    m_driver.Frame();
+    ASSERT_EQ(m_log->GetPane(), EVENT_LOG_PANE_LIST);
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        float position;
+        int reaching;
+    } const cases[] = {
+        {"beside the window", 700, 550, 0.0f, 1},
+        {"over the list", 100 + 50, 100 + 100, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver.MoveTo(c.x, c.y);
+        m_driver.Frame();
+        m_driver.Wheel(c.x, c.y, -1);
+        m_driver.Frame();
+        EXPECT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), c.position);
+        EXPECT_EQ(field->m_wheels, c.reaching);
+    }
 }
 
 TEST(EventLogLine, TimeStampIsZeroPadded) {
