@@ -21,6 +21,7 @@
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/screen_fit.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -53,6 +54,8 @@ constexpr int32_t kPriceLeft = 171, kPriceRight = 248, kRowLeft = 5;
 constexpr int32_t kNameLeft = 33, kNameRight = 252, kNameTop = 42, kNameBottom = 54;
 constexpr int32_t kBagSlots = 65, kFreeSlotLimit = 64;
 constexpr int32_t kCharWidth = 6;
+// The row menu reaches at least this far: its options lie within it.
+constexpr int32_t kPopupMinWidth = 104, kPopupMinHeight = 66;
 
 void ShowRow(int row) {
     ShowFeatureOkBox(GetTableText(kTexts, row));
@@ -421,9 +424,23 @@ void CUserStoreWindow::OpenRemovePopup(int32_t row, int32_t x, int32_t y) {
     if (row < 0 || TopRow() + row >= CountEntries()) return;
     m_popupEntry = TopRow() + row;
     m_popupShown = 1;
-    m_popupX = x;
-    m_popupY = y;
+    // At the pointer, moved up or left near the screen's edge so that both
+    // options stay where the pointer can press them.
+    const int32_t w = m_popupBody ? std::max(m_popupBody->GetWidth(), kPopupMinWidth) : kPopupMinWidth;
+    const int32_t h = m_popupBody ? std::max(m_popupBody->GetHeight(), kPopupMinHeight) : kPopupMinHeight;
+    const ScreenPoint fit = FitOnScreen(x, y, w, h);
+    m_popupX = fit.x;
+    m_popupY = fit.y;
     m_popupOption = -1;
+}
+
+int32_t CUserStoreWindow::PopupOptionAt(int32_t x, int32_t y) const {
+    if (!m_popupShown) return -1;
+    const int32_t px = x - m_popupX, py = y - m_popupY;
+    if (px < 5 || px > 99) return -1;
+    if (py >= 30 && py <= 43) return 0;
+    if (py >= 48 && py <= 61) return 1;
+    return -1;
 }
 
 void CUserStoreWindow::RunPopupAction(int32_t option, int32_t entry) {
@@ -723,14 +740,7 @@ bool CUserStoreWindow::Update() {
                 control->SetInputOn(usable);
             }
     }
-    m_popupOption = -1;
-    if (m_popupShown) {
-        const int32_t px = WindowMouseX() - m_popupX, py = WindowMouseY() - m_popupY;
-        if (px >= 5 && px <= 99) {
-            if (py >= 30 && py <= 43) m_popupOption = 0;
-            if (py >= 48 && py <= 61) m_popupOption = 1;
-        }
-    }
+    m_popupOption = PopupOptionAt(WindowMouseX(), WindowMouseY());
     return true;
 }
 
