@@ -13,6 +13,7 @@
 #include "graphics/display_settings.h"
 #include "platform/keyboard.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
 #include "ui/button.h"
@@ -262,10 +263,10 @@ TEST_F(MessageBoxTest, ALinkedWindowNearTheScreensEdgeStaysOnIt) {
         {800, 600, 100, 450},
         {1024, 768, 874, 618},
     };
+    qmtest::ScopedScreen screen;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.boxX) + "," + std::to_string(c.boxY));
-        GetDisplaySettings().screenWidth = c.width;
-        GetDisplaySettings().screenHeight = c.height;
+        screen.Set(c.width, c.height);
         CMessageBox* box = Open(nullptr, true, false, false);
         box->SetPosition(c.boxX, c.boxY);
         auto* linked = m_driver.Add(new TestWindow("LINK", 0, 0, 200, 150));
@@ -284,7 +285,6 @@ TEST_F(MessageBoxTest, ALinkedWindowNearTheScreensEdgeStaysOnIt) {
         m_driver.Mgr().RemoveWindow(box);
         m_driver.Mgr().RemoveWindow(linked);
     }
-    GetDisplaySettings() = CDisplaySettings{};
 }
 
 TEST_F(MessageBoxTest, ClosingMessageBoxesSparesAKeptOne) {

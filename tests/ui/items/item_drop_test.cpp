@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
-#include "graphics/display_settings.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/ui/items/item_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
@@ -248,8 +248,7 @@ TEST_F(ItemDropTest, AGroundDropThatAsksFirstGoesOnlyWhenConfirmed) {
 // either screen size: the question stands on the screen and its OK can be
 // pressed.
 TEST_F(ItemDropTest, TheGroundDropsQuestionNearTheScreensEdgeStaysOnIt) {
-    CDisplaySettings& screen = GetDisplaySettings();
-    const CDisplaySettings before = screen;
+    qmtest::ScopedScreen screen;
     struct Case {
         int32_t width, height, fromRight, fromBottom;
     } const cases[] = {
@@ -258,8 +257,7 @@ TEST_F(ItemDropTest, TheGroundDropsQuestionNearTheScreensEdgeStaysOnIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.fromRight) + "," +
                      std::to_string(c.fromBottom));
-        screen.screenWidth = c.width;
-        screen.screenHeight = c.height;
+        screen.Set(c.width, c.height);
         m_driver.MoveTo(c.width - c.fromRight, c.height - c.fromBottom);
         m_driver.Frame();
         CItemIcon* fragile = Icon(kFragile, ITEM_IN_INVENTORY);
@@ -290,7 +288,6 @@ TEST_F(ItemDropTest, TheGroundDropsQuestionNearTheScreensEdgeStaysOnIt) {
         EXPECT_EQ(fragile->GetState(), uint32_t(ITEM_IN_INVENTORY));
         m_driver.Mgr().CloseMessageBoxes();
     }
-    screen = before;
 }
 
 // While the cursor is in mode 4, a drop on the ground that would ask first

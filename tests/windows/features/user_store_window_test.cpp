@@ -9,12 +9,11 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/main_window.h"
 #include "data/slot_object_mgr.h"
-#include "graphics/display_settings.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/edit_mgr.h"
@@ -300,12 +299,10 @@ TEST_F(UserStoreTest, TheRemoveMenuKeepsTheEntryThePlayerPicked) {
 // bottom right corner: the menu stands on the screen, at either screen
 // size, and its last option ("remove all") can be pressed.
 TEST_F(UserStoreTest, TheRowMenuNearTheScreensCornerStaysOnIt) {
-    CDisplaySettings& screen = GetDisplaySettings();
-    const CDisplaySettings before = screen;
-    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}}) {
+    qmtest::ScopedScreen screen;
+    for (const auto& [w, h] : qmtest::kScreenSizes) {
         SCOPED_TRACE(w);
-        screen.screenWidth = w;
-        screen.screenHeight = h;
+        screen.Set(w, h);
         m_driver.Input().Init(w, h);  // the pointer reaches the whole screen
         for (int32_t slot = 10; slot < 14; ++slot) m_store->AddItem(Bag(slot, itemtest::kScroll, 1), 1);
         ASSERT_EQ(m_store->CountEntries(), 4);
@@ -331,8 +328,7 @@ TEST_F(UserStoreTest, TheRowMenuNearTheScreensCornerStaysOnIt) {
         EXPECT_FALSE(m_store->IsPopupShown());
         EXPECT_EQ(m_store->CountEntries(), 0);
     }
-    screen = before;
-    m_driver.Input().Init(before.screenWidth, before.screenHeight);
+    m_driver.Input().Init(800, 600);
 }
 
 TEST_F(UserStoreTest, TheTotalIsSummedWideAndShownUpToItsLimit) {

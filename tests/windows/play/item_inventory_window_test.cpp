@@ -12,7 +12,7 @@
 
 #include "data/premium_item_mgr.h"
 #include "data/slot_object_mgr.h"
-#include "graphics/display_settings.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/items/item_targets.h"
@@ -234,8 +234,7 @@ TEST_F(InventoryTest, TheDescriptionStaysOnTheScreen) {
     Put(kPotion, 2, 5);
     ASSERT_NE(m_bag->GetInfoBox(), nullptr);
     m_bag->GetInfoBox()->SetSize(240, 30);  // the size of the game's picture
-    CDisplaySettings& screen = GetDisplaySettings();
-    const CDisplaySettings before = screen;
+    qmtest::ScopedScreen screen;
     struct Case {
         int32_t width, height, bagX, boxX;
     } const cases[] = {
@@ -246,8 +245,7 @@ TEST_F(InventoryTest, TheDescriptionStaysOnTheScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.bagX));
-        screen.screenWidth = c.width;
-        screen.screenHeight = c.height;
+        screen.Set(c.width, c.height);
         m_bag->SetPosition(c.bagX, 100);
         m_driver.Frame();
         m_driver.MoveTo(c.bagX + 50, RowY(0));
@@ -261,7 +259,6 @@ TEST_F(InventoryTest, TheDescriptionStaysOnTheScreen) {
         EXPECT_LE(box->GetRect().right, c.width);
         box->Hide();
     }
-    screen = before;
 }
 
 TEST_F(InventoryTest, ClicksThroughTheInputQueue) {
