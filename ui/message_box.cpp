@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
+#include "ui/screen_fit.h"
 #include "ui/scroll_bar.h"
 #include "ui/ui_requests.h"
 #include "ui/window_mgr.h"
@@ -136,6 +137,21 @@ CButton* CMessageBox::GetCancelButton() const {
 
 int32_t CMessageBox::BackgroundWidth() {
     return m_pAniObject ? m_pAniObject->GetWidth() : int32_t(m_width);
+}
+
+WindowRect CMessageBox::Extent() {
+    UpdateRect();
+    WindowRect extent = m_rect;
+    for (CButton* button : {GetOkButton(), GetCancelButton()}) {
+        if (!button || !button->IsDrawOn()) continue;
+        button->UpdateRect();
+        const WindowRect& r = button->GetRect();
+        extent.left = std::min(extent.left, r.left);
+        extent.top = std::min(extent.top, r.top);
+        extent.right = std::max(extent.right, r.right);
+        extent.bottom = std::max(extent.bottom, r.bottom);
+    }
+    return extent;
 }
 
 int32_t CMessageBox::BackgroundHeight() {
@@ -399,9 +415,10 @@ bool CMessageBox::OpenLinkAt(int32_t x, int32_t y) {
     ForEachLinkedWindow([clicked](const CRichTextRun&, int32_t, CBaseWindow* window) {
         if (window != clicked) window->Hide();
     });
-    const int32_t screenHeight = GetDisplaySettings().screenHeight;
-    const int32_t height = clicked->ImageHeight();
-    clicked->SetPosition(x, std::max(0, std::min(y, screenHeight - height)));
+    // At the pointer, moved left and up as far as it takes to stand wholly
+    // on the screen.
+    const ScreenPoint fit = FitOnScreen(x, y, clicked->ImageWidth(), clicked->ImageHeight());
+    clicked->SetPosition(fit.x, fit.y);
     clicked->Show();
     return true;
 }

@@ -142,6 +142,9 @@ public:
     // Background size: the image's, or the size given (SetSize) without one.
     int32_t BackgroundWidth();
     int32_t BackgroundHeight();
+    // The box with the buttons shown on it, which may reach past a narrow
+    // background: what must stand on the screen for every answer to be pressed.
+    WindowRect Extent();
 
 private:
     void Answer(bool ok, bool byKey);

@@ -8,12 +8,12 @@
 #include "anim/ani_play_mgr.h"
 #include "core/util.h"
 #include "data/text_tables.h"
-#include "graphics/display_settings.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/edit_mgr.h"
+#include "ui/screen_fit.h"
 #include "ui/window_mgr.h"
 
 namespace {
@@ -187,11 +187,9 @@ bool CNumberInputWindow::SetActive(bool active, bool keepOrder) {
 }
 
 bool CNumberInputWindow::SetPosition(int32_t x, int32_t y) {
-    const CDisplaySettings& screen = GetDisplaySettings();
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    if (x + ImageWidth() > screen.screenWidth) x = screen.screenWidth - ImageWidth();
-    if (y + ImageHeight() > screen.screenHeight) y = screen.screenHeight - ImageHeight();
+    const ScreenPoint fit = FitOnScreen(x, y, ImageWidth(), ImageHeight());
+    x = fit.x;
+    y = fit.y;
     CBaseWindow::SetPosition(x, y);
     if (m_pInnerImage) m_pInnerImage->SetScreenPosition(x + 19, y + 10, 0);
     if (CButton* ok = GetOkButton()) ok->SetPosition(x + 127, y + 11);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "graphics/display_settings.h"
 #include "platform/keyboard.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
 #include "ui/button.h"
@@ -248,6 +250,41 @@ TEST_F(MessageBoxTest, LinkedWindowsOpenAtThePointerAndCloseWithTheBox) {
     m_driver.Mgr().RemoveWindow(second);  // a linked window that went is skipped
     box->Hide();
     EXPECT_FALSE(first->IsDrawOn());
+}
+
+// A link pressed in a box near the screen's right or bottom edge opens its
+// window as near the pointer as the screen allows, wholly on it.
+TEST_F(MessageBoxTest, ALinkedWindowNearTheScreensEdgeStaysOnIt) {
+    struct Case {
+        int32_t width, height, boxX, boxY;
+    } const cases[] = {
+        {800, 600, 100, 100},  // room enough: at the pointer
+        {800, 600, 650, 100},
+        {800, 600, 100, 450},
+        {1024, 768, 874, 618},
+    };
+    qmtest::ScopedScreen screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.boxX) + "," + std::to_string(c.boxY));
+        screen.Set(c.width, c.height);
+        CMessageBox* box = Open(nullptr, true, false, false);
+        box->SetPosition(c.boxX, c.boxY);
+        auto* linked = m_driver.Add(new TestWindow("LINK", 0, 0, 200, 150));
+        linked->Hide();
+        box->AddText("item", kRichWhite, linked);
+        const int32_t x = box->GetX() + 15, y = box->GetY() + kBackgroundHeight + 4 + 3;
+        ASSERT_LT(x, c.width);
+        ASSERT_LT(y, c.height);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        m_driver.Click(0, x, y);
+        m_driver.Frame();
+        ASSERT_TRUE(linked->IsDrawOn());
+        EXPECT_EQ(linked->GetX(), std::min(x, c.width - 200));
+        EXPECT_EQ(linked->GetY(), std::min(y, c.height - 150));
+        m_driver.Mgr().RemoveWindow(box);
+        m_driver.Mgr().RemoveWindow(linked);
+    }
 }
 
 TEST_F(MessageBoxTest, ClosingMessageBoxesSparesAKeptOne) {

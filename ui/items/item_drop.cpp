@@ -15,6 +15,7 @@
 #include "ui/items/item_world.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/screen_fit.h"
 #include "ui/ui_requests.h"
 #include "ui/window_mgr.h"
 
@@ -88,7 +89,12 @@ CMessageBox* AskToConfirm(CItemIcon& icon, int row) {
     auto* box = new CMessageBox(text.c_str(), true, true, false, 1);
     box->Show();
     box->SetActive(true, false);
+    // At the pointer, moved left and up near the screen's edge: its buttons
+    // stay where the pointer can press them.
     box->SetPosition(WindowMouseX(), WindowMouseY());
+    const WindowRect r = box->Extent();
+    const ScreenPoint fit = FitOnScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    box->SetPosition(box->GetX() + fit.x - r.left, box->GetY() + fit.y - r.top);
     g_pWindowMgr->AddChild(box);
     return box;
 }

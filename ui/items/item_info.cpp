@@ -9,13 +9,13 @@
 #include "data/text_format.h"
 #include "data/text_tables.h"
 #include "graphics/direct_draw.h"
-#include "graphics/display_settings.h"
 #include "graphics/rich_text.h"
 #include "graphics/text_renderer.h"
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
 #include "ui/items/item_world.h"
 #include "ui/message_box.h"
+#include "ui/screen_fit.h"
 #include "ui/window_mgr.h"
 
 namespace {
@@ -236,10 +236,10 @@ void PlaceInfoBox(CMessageBox* box, CBaseWindow* window, int32_t mouseY) {
         const int32_t width = r.right - r.left, height = r.bottom - r.top;
         int32_t x = window->GetX() - width;
         if (x < 0) x = window->GetX() + window->ImageWidth();
-        int32_t y = mouseY;
-        const int32_t screenHeight = GetDisplaySettings().screenHeight;
-        if (y + height > screenHeight) y = screenHeight - height;
-        box->SetPosition(x, y);
+        // A window too wide for the box on either side: the box overlaps it
+        // rather than leave the screen's right edge.
+        const ScreenPoint fit = FitOnScreen(x, mouseY, width, height);
+        box->SetPosition(fit.x, fit.y);
     }
     box->Show();
 }

@@ -21,6 +21,7 @@
 #include "ui/edit_box.h"
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
+#include "ui/screen_fit.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/ui_services.h"
@@ -1170,8 +1171,9 @@ void CClubBaseWindow::OpenPopup(int32_t x, int32_t y) {
     const int32_t entries =
         m_subTab == CLUB_PAGE_MEMBERS ? CLUB_MEMBER_POPUP_ENTRIES : CLUB_APPLICANT_POPUP_ENTRIES;
     const int32_t height = kPopupRowTop + kPopupRowHeight * entries;
-    x = std::max(0, std::min(x, g_config.m_screenWidth - kPopupWidth));
-    y = std::max(0, std::min(y, g_config.m_screenHeight - height));
+    const ScreenPoint fit = FitOnScreen(x, y, kPopupWidth, height);
+    x = fit.x;
+    y = fit.y;
     m_popupOpen = 1;
     m_popupX = x - m_x;
     m_popupY = y - m_y;

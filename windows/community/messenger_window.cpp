@@ -10,12 +10,12 @@
 #include "core/input_mgr.h"
 #include "core/message.h"
 #include "data/text_tables.h"
-#include "graphics/display_settings.h"
 #include "net/game_session.h"
 #include "net/handlers/scene_records.h"
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
+#include "ui/screen_fit.h"
 #include "ui/scroll_bar.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
@@ -550,9 +550,9 @@ void CQMMessengerWindow::OpenMenu(int32_t row, int32_t x, int32_t y) {
     const int32_t w = m_menu ? m_menu->GetWidth() : 100, h = m_menu ? m_menu->GetHeight() : 110;
     // Near the screen's right or bottom edge the menu opens to the left of
     // or above the point: every item stays where the pointer can press it.
-    const CDisplaySettings& screen = GetDisplaySettings();
-    m_menuLeft = std::max(0, std::min(x, screen.screenWidth - w));
-    m_menuTop = std::max(0, std::min(y, screen.screenHeight - h));
+    const ScreenPoint fit = FitOnScreen(x, y, w, h);
+    m_menuLeft = fit.x;
+    m_menuTop = fit.y;
     m_menuRight = m_menuLeft + w;
     m_menuBottom = m_menuTop + h;
     if (m_menu) m_menu->SetDirection(m_menuKind == 1 ? 0 : 2);

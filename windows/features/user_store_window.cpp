@@ -21,6 +21,7 @@
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/screen_fit.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/window_mgr.h"
@@ -55,6 +56,8 @@ constexpr int32_t kUserStoreNameLeft = 33, kUserStoreNameRight = 252, kUserStore
                   kUserStoreNameBottom = 54;
 constexpr int32_t kUserStoreBagSlots = 65, kFreeSlotLimit = 64;
 constexpr int32_t kUserStoreCharWidth = 6;
+// The row menu reaches at least this far: its options lie within it.
+constexpr int32_t kUserStorePopupMinWidth = 104, kUserStorePopupMinHeight = 66;
 
 void UserStoreShowRow(int row) {
     ShowFeatureOkBox(GetTableText(kUserStoreTexts, row));
@@ -423,9 +426,25 @@ void CUserStoreWindow::OpenRemovePopup(int32_t row, int32_t x, int32_t y) {
     if (row < 0 || TopRow() + row >= CountEntries()) return;
     m_popupEntry = TopRow() + row;
     m_popupShown = 1;
-    m_popupX = x;
-    m_popupY = y;
+    // At the pointer, moved up or left near the screen's edge so that both
+    // options stay where the pointer can press them.
+    const int32_t w =
+        m_popupBody ? std::max(m_popupBody->GetWidth(), kUserStorePopupMinWidth) : kUserStorePopupMinWidth;
+    const int32_t h =
+        m_popupBody ? std::max(m_popupBody->GetHeight(), kUserStorePopupMinHeight) : kUserStorePopupMinHeight;
+    const ScreenPoint fit = FitOnScreen(x, y, w, h);
+    m_popupX = fit.x;
+    m_popupY = fit.y;
     m_popupOption = -1;
+}
+
+int32_t CUserStoreWindow::PopupOptionAt(int32_t x, int32_t y) const {
+    if (!m_popupShown) return -1;
+    const int32_t px = x - m_popupX, py = y - m_popupY;
+    if (px < 5 || px > 99) return -1;
+    if (py >= 30 && py <= 43) return 0;
+    if (py >= 48 && py <= 61) return 1;
+    return -1;
 }
 
 void CUserStoreWindow::RunPopupAction(int32_t option, int32_t entry) {
@@ -727,14 +746,7 @@ bool CUserStoreWindow::Update() {
                 control->SetInputOn(usable);
             }
     }
-    m_popupOption = -1;
-    if (m_popupShown) {
-        const int32_t px = WindowMouseX() - m_popupX, py = WindowMouseY() - m_popupY;
-        if (px >= 5 && px <= 99) {
-            if (py >= 30 && py <= 43) m_popupOption = 0;
-            if (py >= 48 && py <= 61) m_popupOption = 1;
-        }
-    }
+    m_popupOption = PopupOptionAt(WindowMouseX(), WindowMouseY());
     return true;
 }
 

@@ -101,6 +101,8 @@ public:
     void SetSignOption(int32_t option) { m_signOption = option; }
     int32_t GetSelectedSign() const { return m_signSelected; }
     bool IsPopupShown() const { return m_popupShown != 0; }
+    // The row menu's option (0 remove, 1 remove all) under a screen point, or -1.
+    int32_t PopupOptionAt(int32_t x, int32_t y) const;
     CEditBox* GetNameBox() const;
     CNumberInputWindow* GetPriceInput() const;
     CBaseWindow* GetControl(const char* name) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/ui/items/item_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
@@ -241,6 +242,52 @@ TEST_F(ItemDropTest, AGroundDropThatAsksFirstGoesOnlyWhenConfirmed) {
     m_world.m_pickedId = 2000778;
     Drop(Icon(kPotion, ITEM_IN_INVENTORY, 3, 2));
     EXPECT_EQ(Calls(), std::vector<std::string>{"request 41 slot 2 x1 to 2000778"});
+}
+
+// A drop that asks first, let go near the screen's right or bottom edge, at
+// either screen size: the question stands on the screen and its OK can be
+// pressed.
+TEST_F(ItemDropTest, TheGroundDropsQuestionNearTheScreensEdgeStaysOnIt) {
+    qmtest::ScopedScreen screen;
+    struct Case {
+        int32_t width, height, fromRight, fromBottom;
+    } const cases[] = {
+        {800, 600, 5, 300}, {800, 600, 400, 5}, {800, 600, 5, 5}, {1024, 768, 5, 5}, {1024, 768, 60, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.fromRight) + "," +
+                     std::to_string(c.fromBottom));
+        screen.Set(c.width, c.height);
+        m_driver.MoveTo(c.width - c.fromRight, c.height - c.fromBottom);
+        m_driver.Frame();
+        CItemIcon* fragile = Icon(kFragile, ITEM_IN_INVENTORY);
+        Drop(fragile);
+        CMessageBox* box = fragile->GetConfirmBox(0);
+        ASSERT_NE(box, nullptr);
+        const WindowRect r = box->GetRect();
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, c.width);
+        EXPECT_LE(r.bottom, c.height);
+        CButton* ok = box->GetOkButton();
+        ASSERT_NE(ok, nullptr);
+        ok->SetImage(40, 14, "");  // a face to press, the size of the game's
+        const int32_t x = ok->GetX() + ok->ImageWidth() / 2, y = ok->GetY() + ok->ImageHeight() / 2;
+        ASSERT_LT(x, c.width) << "OK lies off the screen";
+        ASSERT_LT(y, c.height) << "OK lies off the screen";
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        m_driver.Click(0, x, y);
+        m_driver.Frame();
+        fragile->Update();
+        // Laid on the tile it was let go over.
+        const std::vector<std::string> calls = Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(calls[0].starts_with("ground ") && calls[0].ends_with(" slot 5 x1")) << calls[0];
+        fragile->Update();
+        EXPECT_EQ(fragile->GetState(), uint32_t(ITEM_IN_INVENTORY));
+        m_driver.Mgr().CloseMessageBoxes();
+    }
 }
 
 // While the cursor is in mode 4, a drop on the ground that would ask first

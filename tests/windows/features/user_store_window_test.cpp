@@ -13,6 +13,7 @@
 
 #include "core/main_window.h"
 #include "data/slot_object_mgr.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/edit_mgr.h"
@@ -292,6 +293,42 @@ TEST_F(UserStoreTest, TheRemoveMenuKeepsTheEntryThePlayerPicked) {
         EXPECT_FALSE(m_store->IsPopupShown());
         EXPECT_EQ(slots(), expected);
     }
+}
+
+// A right click on the last row's foot with the window in the screen's
+// bottom right corner: the menu stands on the screen, at either screen
+// size, and its last option ("remove all") can be pressed.
+TEST_F(UserStoreTest, TheRowMenuNearTheScreensCornerStaysOnIt) {
+    qmtest::ScopedScreen screen;
+    for (const auto& [w, h] : qmtest::kScreenSizes) {
+        SCOPED_TRACE(w);
+        screen.Set(w, h);
+        m_driver.Input().Init(w, h);  // the pointer reaches the whole screen
+        for (int32_t slot = 10; slot < 14; ++slot) m_store->AddItem(Bag(slot, itemtest::kScroll, 1), 1);
+        ASSERT_EQ(m_store->CountEntries(), 4);
+        m_store->SetPosition(w - 300, h - 210);
+        m_driver.Frame();
+        const int32_t x = m_store->GetX() + 248, y = m_store->GetY() + 71 + 25 * 3 + 17;
+        ASSERT_LT(x, w);
+        ASSERT_LT(y, h);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        m_driver.Click(1, x, y);
+        m_driver.Frame();
+        ASSERT_TRUE(m_store->IsPopupShown());
+        int32_t px = -1, py = -1;
+        for (int32_t sy = h - 1; sy >= 0 && py < 0; --sy)
+            for (int32_t sx = w - 1; sx >= 0 && py < 0; --sx)
+                if (m_store->PopupOptionAt(sx, sy) == 1) px = sx, py = sy;
+        ASSERT_GE(py, 0) << "the last option lies off the screen";
+        m_driver.MoveTo(px, py);
+        m_driver.Frame();
+        m_driver.Click(0, px, py);
+        m_driver.Frame();
+        EXPECT_FALSE(m_store->IsPopupShown());
+        EXPECT_EQ(m_store->CountEntries(), 0);
+    }
+    m_driver.Input().Init(800, 600);
 }
 
 TEST_F(UserStoreTest, TheTotalIsSummedWideAndShownUpToItsLimit) {

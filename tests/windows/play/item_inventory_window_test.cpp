@@ -12,6 +12,7 @@
 
 #include "data/premium_item_mgr.h"
 #include "data/slot_object_mgr.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/items/item_targets.h"
@@ -224,6 +225,40 @@ TEST_F(InventoryTest, ClosingTheBagDropsTheSplitItAsked) {
         if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) ++refusals;
     EXPECT_EQ(refusals, 0);
     EXPECT_TRUE(Sent().empty());
+}
+
+// A right click describes the item left of the window, or right of it when
+// there is no room on the left; where neither side has room the box overlaps
+// the window rather than leave the screen.
+TEST_F(InventoryTest, TheDescriptionStaysOnTheScreen) {
+    Put(kPotion, 2, 5);
+    ASSERT_NE(m_bag->GetInfoBox(), nullptr);
+    m_bag->GetInfoBox()->SetSize(240, 30);  // the size of the game's picture
+    qmtest::ScopedScreen screen;
+    struct Case {
+        int32_t width, height, bagX, boxX;
+    } const cases[] = {
+        {800, 600, 400, 400 - 240},               // left of the window
+        {800, 600, 100, 100 + INVENTORY_WIDTH},   // right of it
+        {800, 600, 230, 800 - 240},               // neither: at the screen's edge
+        {1024, 768, 230, 230 + INVENTORY_WIDTH},  // room on the right at this size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.bagX));
+        screen.Set(c.width, c.height);
+        m_bag->SetPosition(c.bagX, 100);
+        m_driver.Frame();
+        m_driver.MoveTo(c.bagX + 50, RowY(0));
+        m_driver.Frame();
+        m_driver.Click(1, c.bagX + 50, RowY(0));
+        m_driver.Frame();
+        CMessageBox* box = m_bag->GetInfoBox();
+        ASSERT_TRUE(box->IsDrawOn());
+        EXPECT_EQ(box->GetX(), c.boxX);
+        box->UpdateRect();
+        EXPECT_LE(box->GetRect().right, c.width);
+        box->Hide();
+    }
 }
 
 TEST_F(InventoryTest, ClicksThroughTheInputQueue) {
