@@ -142,7 +142,6 @@ protected:
     std::string m_oldAniFolder;
 };
 
-}  // namespace
 
 TEST_F(AniDrawTest, AFrameShowsSpritesPicturesAndChildren) {
     CAniObject object;
@@ -820,3 +819,5 @@ TEST_F(AniDrawTest, FramesSeenBeforeGiveTheBoundsOfAnObjectMadeAfresh) {
         EXPECT_GE(seen.size(), 4u) << "the frames step";
     }
 }
+
+}  // namespace

@@ -825,7 +825,6 @@ TEST_F(AutopilotProgramTest, AFailedWaitOrABadScriptEndsTheProgramWithStatusThre
     EXPECT_EQ(RunWithScript("quit\n"), EXIT_NORMAL);
 }
 
-}  // namespace
 
 // The field's waits (a hit, a character there and gone) and the click on a
 // shown box's OK, pressed at the button's middle and let go a frame later;
@@ -952,3 +951,5 @@ TEST_F(AutopilotRunTest, WaitsForAUsesHitsAndThePixelsAndChecksThePixels) {
     EXPECT_NE(qmtest::ReadAll(m_errors).find("failed (the use of skill 3004805 holds 1 entries, not 3)"),
               std::string::npos);
 }
+
+}  // namespace

@@ -202,7 +202,6 @@ TEST(TitleSceneFocusTest, TheTitleTakesTheKeyboardFromABoxOfTheScreenBefore) {
     plat::ResetMessageQueue();
 }
 
-}  // namespace
 
 TEST_F(TitleSceneTest, AWindowOfTheLastSceneClosingLateLeavesTheKeyboardWithTheTitle) {
     // A character's window of the scene before, closed one frame late:
@@ -220,3 +219,5 @@ TEST_F(TitleSceneTest, AWindowOfTheLastSceneClosingLateLeavesTheKeyboardWithTheT
     EXPECT_TRUE(box->IsActiveFlag());
     EXPECT_FALSE(m_title->IsActiveFlag());
 }
+
+}  // namespace

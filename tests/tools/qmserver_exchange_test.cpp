@@ -52,7 +52,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(QmServerExchangeTest, TheServersPlayerStandsOnItsTileForEveryone) {
     ServerBot ann;
@@ -132,3 +131,5 @@ TEST(QmServerExchangeWorld, PlayerLinesAreChecked) {
             << line;
     }
 }
+
+}  // namespace

@@ -68,7 +68,6 @@ protected:
     QmServerItemsTest() : QmServerFixture(kItemsWorld) {}
 };
 
-}  // namespace
 
 TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
     ServerBot ann, bob;
@@ -124,3 +123,5 @@ TEST(QmServerItemsWorld, ItemLinesAreChecked) {
         EXPECT_NE(error.find("item SLOT ITEM_ID COUNT NAME"), std::string::npos) << error;
     }
 }
+
+}  // namespace

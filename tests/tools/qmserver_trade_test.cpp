@@ -52,7 +52,6 @@ protected:
     ServerBot m_ann;
 };
 
-}  // namespace
 
 TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLasts) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcOpen(kElder); }));
@@ -111,3 +110,5 @@ TEST(QmServerTradeWorld, HealAndMixLinesAreChecked) {
             << line;
     }
 }
+
+}  // namespace

@@ -48,7 +48,6 @@ protected:
     CButton* m_button = nullptr;
 };
 
-}  // namespace
 
 TEST_F(ButtonFaceTest, ThePointerIsAnsweredByTheFaceShownNow) {
     enum Action { kMove, kPress, kRelease };
@@ -83,3 +82,5 @@ TEST_F(ButtonFaceTest, ThePointerIsAnsweredByTheFaceShownNow) {
         EXPECT_EQ(m_button->GetRect(), s.rect);
     }
 }
+
+}  // namespace

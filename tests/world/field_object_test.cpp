@@ -41,7 +41,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(FieldObjectTest, GroundObjectsBecomeFieldObjectsOfTheirKind) {
     // Definitions 1, 2 and 3 make pictured objects; 7 (no animation), 6 (no
@@ -103,3 +102,5 @@ TEST_F(FieldObjectTest, RecipeEntriesAnswerNothingWithoutTheirManagers) {
     EXPECT_EQ(entry.GetColumn36(), 0);
     EXPECT_EQ(entry.GetColumn2Item(), nullptr);
 }
+
+}  // namespace

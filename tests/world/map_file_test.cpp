@@ -35,7 +35,6 @@ protected:
     int32_t Pictures() const { return m_imageCache.ChildCount(); }
 };
 
-}  // namespace
 
 TEST_F(MapFileTest, FourteenByThirteenCellsMakeTwoBlocks) {
     WriteMap(SmallMap());
@@ -229,3 +228,5 @@ TEST_F(MapFileTest, AStageWithoutAMapKeepsNoMapFile) {
         m_map.Release();
     }
 }
+
+}  // namespace

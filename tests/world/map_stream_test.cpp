@@ -67,7 +67,6 @@ protected:
     uint8_t m_oldFollow = 1;
 };
 
-}  // namespace
 
 TEST_F(MapStreamTest, TheWindowKeepsAndRequestsItsSquareOfBlocks) {
     struct Case {
@@ -170,3 +169,5 @@ TEST_F(MapStreamTest, TheFocusGlidesAnEighthOfTheWayUnlessFar) {
     EXPECT_NEAR(p.x, m_map.GetScreenWidth() / 2, 1);
     EXPECT_NEAR(p.y, m_map.GetScreenHeight() / 2 - 24, 1);
 }
+
+}  // namespace

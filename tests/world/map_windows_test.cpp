@@ -69,7 +69,6 @@ protected:
     CWindowMgr m_mgr;
 };
 
-}  // namespace
 
 TEST_F(MapWindowsTest, EnteringAStageSetsTheWindowsUp) {
     SystemWindow* system = Add(new SystemWindow);
@@ -108,3 +107,5 @@ TEST_F(MapWindowsTest, WithoutAMinimapClassThereIsNoMinimap) {
     m_map.LoadStage(20);
     g_pWindowMgr = &m_mgr;
 }
+
+}  // namespace

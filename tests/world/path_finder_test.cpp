@@ -44,7 +44,6 @@ protected:
     CPathFinder m_finder;
 };
 
-}  // namespace
 
 TEST_F(PathFinderTest, StraightWalksNeedNoPortals) {
     Load(WallRows(), 13, 13, "");
@@ -229,3 +228,5 @@ TEST_F(PathFinderTest, CurvesFollowTheCellsOfATurnUnlessTheyAreTooFar) {
         m_map.Release();
     }
 }
+
+}  // namespace

@@ -580,7 +580,6 @@ TEST_F(CharMessagesTest, FuzzSeedsApplyCleanly) {
     EXPECT_EQ(npc->m_direction, 0);
 }
 
-}  // namespace
 
 TEST_F(CharMessagesTest, HitResultsOfTheRingSkillsSetTheRingCountOfTheirState) {
     struct Ring : CCharStatusObject {
@@ -698,3 +697,5 @@ TEST_F(CharMessagesTest, HitsShowTheAttackersOwnHitAnimationElseThePlainOne) {
         m_mgr->RemoveCharacter(id);
     }
 }
+
+}  // namespace

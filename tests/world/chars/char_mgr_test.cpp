@@ -449,7 +449,6 @@ TEST_F(CharMgrTest, TheDisplayQueuesTheCharactersTheOptionsShow) {
     g_pRenderQueue = nullptr;
 }
 
-}  // namespace
 
 // The server cannot make the party list or the manager's queue (not worked
 // through before the player's character exists) keep more than their
@@ -483,3 +482,5 @@ TEST_F(CharMgrTest, PartyAndQueueFloodsStopAtTheirLimits) {
     EXPECT_EQ(team.Count(), MAX_PARTY_MEMBERS);
     m_mgr->GetMsgQueue()->Queue().Clear();
 }
+
+}  // namespace
