@@ -142,7 +142,6 @@ protected:
     std::string m_oldAniFolder;
 };
 
-
 TEST_F(AniDrawTest, AFrameShowsSpritesPicturesAndChildren) {
     CAniObject object;
     ASSERT_TRUE(object.SetAnimation(1));

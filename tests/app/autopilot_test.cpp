@@ -825,7 +825,6 @@ TEST_F(AutopilotProgramTest, AFailedWaitOrABadScriptEndsTheProgramWithStatusThre
     EXPECT_EQ(RunWithScript("quit\n"), EXIT_NORMAL);
 }
 
-
 // The field's waits (a hit, a character there and gone) and the click on a
 // shown box's OK, pressed at the button's middle and let go a frame later;
 // with no such box shown the run ends.

@@ -68,7 +68,6 @@ protected:
     bool m_oldServer = false;
 };
 
-
 // Playing alone, the drop record of a bag item lays that item (the whole of
 // it, as the icon itself) on the map at the record's tile.
 TEST_F(ItemWorldTest, PlayingAloneTheDropRecordLaysTheBagItemOnTheMap) {

@@ -1536,7 +1536,6 @@ TEST_F(GameInputTest, TheAlbumFramesTakesAndEditsAPicture) {
     EXPECT_TRUE(warning->IsVisibleInTree());
 }
 
-
 // The emoticon, macro and chat line windows as the digit keys reach them.
 struct Emoticons : uitest::TestWindow, IEmoticonSlots {
     Emoticons() : TestWindow("EmoticonWindow") {}

@@ -202,7 +202,6 @@ TEST(TitleSceneFocusTest, TheTitleTakesTheKeyboardFromABoxOfTheScreenBefore) {
     plat::ResetMessageQueue();
 }
 
-
 TEST_F(TitleSceneTest, AWindowOfTheLastSceneClosingLateLeavesTheKeyboardWithTheTitle) {
     // A character's window of the scene before, closed one frame late:
     // its removal renumbers the windows, which takes every active flag.

@@ -62,7 +62,6 @@ protected:
     ServerBot m_ann;
 };
 
-
 TEST_F(QmServerAbilityTest, TheAbilityTableIsAnnouncedAndSentAsTheClientReadsIt) {
     const Bytes list = m_ann.ReceiveCode(24);
     ASSERT_GT(list.size(), 5u);

@@ -52,7 +52,6 @@ protected:
     }
 };
 
-
 TEST_F(QmServerExchangeTest, TheServersPlayerStandsOnItsTileForEveryone) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(Enter(ann));

@@ -68,7 +68,6 @@ protected:
     QmServerItemsTest() : QmServerFixture(kItemsWorld) {}
 };
 
-
 TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
     ServerBot ann, bob;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));

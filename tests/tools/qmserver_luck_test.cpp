@@ -74,7 +74,6 @@ protected:
     ServerBot m_ann;
 };
 
-
 TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     // One menu with both services' bits: the roulette (26) and the account
     // transfer (10), each from its own line.

@@ -67,7 +67,6 @@ protected:
     ServerBot m_ann;
 };
 
-
 TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcTalk(kBanker); }));
     EXPECT_EQ(m_ann.ReceiveCode(27), StoredItem(1, 41006, "Red Potion", 4));

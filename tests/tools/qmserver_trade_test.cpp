@@ -52,7 +52,6 @@ protected:
     ServerBot m_ann;
 };
 
-
 TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLasts) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcOpen(kElder); }));
     EXPECT_EQ(Answer(), (Bytes{106, 0} + Text("") + Bytes{0} + U32(143) + U32(0)));

@@ -48,7 +48,6 @@ protected:
     CButton* m_button = nullptr;
 };
 
-
 TEST_F(ButtonFaceTest, ThePointerIsAnsweredByTheFaceShownNow) {
     enum Action { kMove, kPress, kRelease };
     struct Step {

@@ -50,7 +50,6 @@ protected:
     }
 };
 
-
 // A header can declare a grid far larger than the file; blocks are made only
 // as they load, so the memory stays within twice the unpacked file (the
 // inflated bytes and the offset table taken from them) and a megabyte.

@@ -96,7 +96,6 @@ protected:
     std::string m_oldDatabase;
 };
 
-
 TEST_F(FieldDrawTest, AnAnimatedObjectFadesWhileThePlayerStandsBehindIt) {
     CFieldObject tree;
     ASSERT_TRUE(tree.SetAnimation(40));

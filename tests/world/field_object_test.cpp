@@ -41,7 +41,6 @@ protected:
     }
 };
 
-
 TEST_F(FieldObjectTest, GroundObjectsBecomeFieldObjectsOfTheirKind) {
     // Definitions 1, 2 and 3 make pictured objects; 7 (no animation), 6 (no
     // definition) and 300 (beyond the table) make none.

@@ -35,7 +35,6 @@ protected:
     int32_t Pictures() const { return m_imageCache.ChildCount(); }
 };
 
-
 TEST_F(MapFileTest, FourteenByThirteenCellsMakeTwoBlocks) {
     WriteMap(SmallMap());
     LoadWhole(7);

@@ -60,7 +60,6 @@ protected:
     ScopedMapCharacters m_scopedChars{m_chars};
 };
 
-
 TEST_F(MapQueryTest, BattleZonesFromTheServerOrTheStage) {
     struct Case {
         const char* name;

@@ -67,7 +67,6 @@ protected:
     uint8_t m_oldFollow = 1;
 };
 
-
 TEST_F(MapStreamTest, TheWindowKeepsAndRequestsItsSquareOfBlocks) {
     struct Case {
         int32_t window;

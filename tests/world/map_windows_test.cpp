@@ -69,7 +69,6 @@ protected:
     CWindowMgr m_mgr;
 };
 
-
 TEST_F(MapWindowsTest, EnteringAStageSetsTheWindowsUp) {
     SystemWindow* system = Add(new SystemWindow);
     uitest::TestWindow* combo = Add(new uitest::TestWindow(mapwin::kComboTimer));

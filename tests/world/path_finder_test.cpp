@@ -44,7 +44,6 @@ protected:
     CPathFinder m_finder;
 };
 
-
 TEST_F(PathFinderTest, StraightWalksNeedNoPortals) {
     Load(WallRows(), 13, 13, "");
     // The start itself is the goal: the path is the goal alone.

@@ -33,7 +33,6 @@ protected:
     CMetaCache m_cache{m_dir.Path() + "/cache.dat"};
 };
 
-
 TEST_F(SpeechDataTest, MarkersAreReplacedFromTheServerTable) {
     const SpeechSubstitutions table = {
         {"NAME", "Mia"}, {"ECHO", "<[NAME]> and <[NAME]>"}, {"SELF", "<[SELF]>!"}};

@@ -16,7 +16,6 @@ protected:
     CStageData m_stage;
 };
 
-
 // One property of each type and width: what each getter answers for it.
 TEST_F(StageDataTest, GettersAnswerOnlyForTheirTypesAndWidths) {
     struct Case {

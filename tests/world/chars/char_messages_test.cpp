@@ -580,7 +580,6 @@ TEST_F(CharMessagesTest, FuzzSeedsApplyCleanly) {
     EXPECT_EQ(npc->m_direction, 0);
 }
 
-
 TEST_F(CharMessagesTest, HitResultsOfTheRingSkillsSetTheRingCountOfTheirState) {
     struct Ring : CCharStatusObject {
         using CCharStatusObject::CCharStatusObject;

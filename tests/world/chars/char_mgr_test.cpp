@@ -449,7 +449,6 @@ TEST_F(CharMgrTest, TheDisplayQueuesTheCharactersTheOptionsShow) {
     g_pRenderQueue = nullptr;
 }
 
-
 // The server cannot make the party list or the manager's queue (not worked
 // through before the player's character exists) keep more than their
 // limits: what passes them is dropped, the first drop of each kind is written
