@@ -43,6 +43,8 @@ void CGameScene::ShowNameMemoMark(int32_t id, int32_t kind) {
 }
 
 void CGameScene::UpdateNameMemoMarks() {
+    // Nearly always none in flight: the chat window is not looked up each frame for nothing.
+    if (m_memoMarkers.empty()) return;
     auto* button = dynamic_cast<IChatMemoButton*>(m_windows.Get(gamewin::kChatWindow));
     for (auto it = m_memoMarkers.begin(); it != m_memoMarkers.end();) {
         // With no chat window to fly to, the marker has nowhere to go.

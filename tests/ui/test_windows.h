@@ -87,6 +87,27 @@ private:
     }
 };
 
+// Stands in for the field (and the windows) under the windows: it sees the
+// presses, the clicks and the wheel turns the windows above leave it, and
+// takes none.
+class FieldStandIn : public TestWindow {
+public:
+    FieldStandIn() : TestWindow("FIELD", 0, 0, 800, 600) { SetAcceptsMouse(false); }
+    bool OnMouseDown(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
+        ++m_presses;
+        return TestWindow::OnMouseDown(b, x, y, c);
+    }
+    bool OnControlEvent(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
+        ++m_clicks;
+        return TestWindow::OnControlEvent(b, x, y, c);
+    }
+    bool OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* c) override {
+        ++m_wheels;
+        return TestWindow::OnMouseWheel(x, y, delta, c);
+    }
+    int m_presses = 0, m_clicks = 0, m_wheels = 0;
+};
+
 // Records the effects asked for by name (each gets id 42) and the plays.
 struct RecordingSound : IUiSound {
     uint16_t FindEffectIdByName(const char* name) override {

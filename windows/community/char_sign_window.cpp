@@ -20,7 +20,7 @@ namespace {
 constexpr uint8_t kKindMotions[12] = {0, 2, 6, 5, 8, 3, 4, 7, 1, 9, 10, 11};
 constexpr uint8_t kSmallBoard = 2, kLargeBoard = 0;
 
-CBaseWindow* FindGameWindow(const char* name) {
+CBaseWindow* CharSignFindGameWindow(const char* name) {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name, 0, true) : nullptr;
 }
 
@@ -206,7 +206,10 @@ bool CCharSignWindow::Draw() {
 }
 
 bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    // With either kind of sign switched off, signs take every press.
+    // Every window sees every press: a press beside the sign, or on one not
+    // shown, is the windows' below it and the field's.
+    if (control || !m_hovered || !m_rect.Contains(x, y)) return true;
+    // With either kind of sign switched off, a sign takes every press on it.
     if (!ShowsPlayerSigns() || !ShowsNpcSigns()) return false;
     if (IsNpcSign()) return CBaseWindow::OnMouseDown(button, x, y, control);
     if (button == 0) return false;
@@ -220,7 +223,7 @@ bool CCharSignWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
     if (!IsNpcSign()) {
         if (button == 1)
             if (auto* popup =
-                    dynamic_cast<CStoreInterfaceWindowEXT*>(FindGameWindow(SIGN_EXTEND_WINDOW_NAME)))
+                    dynamic_cast<CStoreInterfaceWindowEXT*>(CharSignFindGameWindow(SIGN_EXTEND_WINDOW_NAME)))
                 popup->ShowSign(owner, m_shortText, m_fullText);
         return false;
     }
@@ -228,13 +231,13 @@ bool CCharSignWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
     const uint32_t npcId = owner->GetCharId();
     auto* npc = dynamic_cast<CNpcChar*>(g_pCharMgr ? g_pCharMgr->GetChar(npcId) : nullptr);
     if (!npc || !npc->TestFlagBits0To3()) return false;
-    if (auto* menu = dynamic_cast<IFunctionMenu*>(FindGameWindow("NPC_FUNCTION_SELECT_WIN"))) {
+    if (auto* menu = dynamic_cast<IFunctionMenu*>(CharSignFindGameWindow("NPC_FUNCTION_SELECT_WIN"))) {
         if (menu->GetTargetId() != 0 && menu->GetTargetId() != npcId) {
             dynamic_cast<CBaseWindow*>(menu)->Hide();
             GameSession().SendNpcOpen(npcId);
         }
         menu->SetTarget(npcId, nullptr);
     }
-    if (auto* trade = dynamic_cast<INpcTrade*>(FindGameWindow("TRADE_WINDOW"))) trade->Open(npcId);
+    if (auto* trade = dynamic_cast<INpcTrade*>(CharSignFindGameWindow("TRADE_WINDOW"))) trade->Open(npcId);
     return false;
 }

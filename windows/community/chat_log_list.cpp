@@ -14,7 +14,7 @@
 
 namespace {
 
-bool Empty(const char* text) {
+bool ChatLogListEmpty(const char* text) {
     return !text || !*text;
 }
 
@@ -89,7 +89,7 @@ int32_t CChatLogList::CountShown() const {
 bool CChatLogList::OnCommand(int32_t code, const char* name) {
     for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS; ++i)
         if (!GetChatWin(i)) return false;
-    if (!Empty(name)) {
+    if (!ChatLogListEmpty(name)) {
         // A longer name than a character's matches no window and opens none.
         if (std::strlen(name) > 16) return false;
         if (IsWindowOpenForName(name)) {
@@ -99,7 +99,8 @@ bool CChatLogList::OnCommand(int32_t code, const char* name) {
         if (code == 6 && SameText(name, PlayerCharName())) return false;
     }
     if (CountShown() >= ONE_TO_ONE_WINDOWS) {
-        if (Empty(name) || code == 6) ShowCommunityOkBox(GetTableText(14, ONE_TO_ONE_ALL_OPEN_ROW));
+        if (ChatLogListEmpty(name) || code == 6)
+            ShowCommunityOkBox(GetTableText(14, ONE_TO_ONE_ALL_OPEN_ROW));
         return true;
     }
     if (code == 6) code = 2;
@@ -125,7 +126,7 @@ int32_t CChatLogList::CountBars(const C1V1ChatWin* except) const {
 }
 
 bool CChatLogList::OnServerChat(const char* name, uint8_t kind, const char* text) {
-    if (kind > 3 || Empty(name)) return true;
+    if (kind > 3 || ChatLogListEmpty(name)) return true;
     C1V1ChatWin* target = nullptr;
     for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS && !target; ++i)
         if (C1V1ChatWin* w = GetChatWin(i); IsShown(w) && SameText(w->GetPartner(), name)) target = w;
@@ -158,7 +159,7 @@ void CChatLogList::ShowLogging(const char* name, bool on) {
 }
 
 bool CChatLogList::AddLoggedName(const char* name) {
-    if (Empty(name)) return false;
+    if (ChatLogListEmpty(name)) return false;
     char copy[CHAT_LOG_NAME_SIZE] = {};
     CopyRecordText(copy, name);
     m_loggedNames.emplace_back(copy);
@@ -192,7 +193,7 @@ bool CChatLogList::IsWindowOpenForName(const char* name) const {
 }
 
 bool CChatLogList::IsNameOpenElsewhere(const char* name) const {
-    if (Empty(name)) return false;
+    if (ChatLogListEmpty(name)) return false;
     int32_t holding = 0;
     for (int32_t i = 0; i < ONE_TO_ONE_WINDOWS; ++i)
         if (C1V1ChatWin* w = GetChatWin(i); IsShown(w) && SameText(w->GetTypedPartner(), name)) ++holding;

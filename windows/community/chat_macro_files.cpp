@@ -6,11 +6,11 @@
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t ChatMacroFilesReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+void ChatMacroFilesPutU32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
@@ -24,17 +24,18 @@ std::string CharacterFileName(const char* character, const char* extension) {
 std::vector<uint8_t> BuildEmoticonSlots(const EmoticonSlots& slots) {
     std::vector<uint8_t> out;
     for (const EmoticonSlot& slot : slots) {
-        PutU32(out, slot.group);
-        PutU32(out, slot.motion);
-        PutU32(out, slot.Empty() ? EMOTICON_NONE : slot.directionIndex);
+        ChatMacroFilesPutU32(out, slot.group);
+        ChatMacroFilesPutU32(out, slot.motion);
+        ChatMacroFilesPutU32(out, slot.Empty() ? EMOTICON_NONE : slot.directionIndex);
     }
     return out;
 }
 
 void ParseEmoticonSlots(const uint8_t* data, size_t size, EmoticonSlots* slots) {
     for (size_t i = 0; i < slots->size() && data && 12 * (i + 1) <= size; ++i) {
-        const EmoticonSlot read{ReadU32(data + 12 * i), ReadU32(data + 12 * i + 4),
-                                ReadU32(data + 12 * i + 8)};
+        const EmoticonSlot read{ChatMacroFilesReadU32(data + 12 * i),
+                                ChatMacroFilesReadU32(data + 12 * i + 4),
+                                ChatMacroFilesReadU32(data + 12 * i + 8)};
         if (read.group == EMOTICON_NONE || read.motion == EMOTICON_NONE ||
             read.directionIndex == EMOTICON_NONE)
             continue;
@@ -47,7 +48,7 @@ void ParseEmoticonSlots(const uint8_t* data, size_t size, EmoticonSlots* slots) 
 std::vector<uint8_t> BuildChatMacros(const ChatMacros& macros) {
     std::vector<uint8_t> out;
     for (const std::string& text : macros) {
-        PutU32(out, uint32_t(text.size()));
+        ChatMacroFilesPutU32(out, uint32_t(text.size()));
         out.insert(out.end(), text.begin(), text.end());
     }
     return out;
@@ -58,7 +59,7 @@ bool ParseChatMacros(const uint8_t* data, size_t size, ChatMacros* macros) {
     size_t at = 0;
     for (std::string& text : read) {
         if (!data || size - at < 4) return false;
-        const uint32_t length = ReadU32(data + at);
+        const uint32_t length = ChatMacroFilesReadU32(data + at);
         at += 4;
         if (size - at < length) return false;
         const std::string whole(reinterpret_cast<const char*>(data + at), length);

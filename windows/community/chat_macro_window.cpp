@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kScrollParts[] = {"CHAT_MACRO_SCROLL_BUTTON_UP", "CHAT_MACRO_SCROLL_BUTTON_DN",
                                         "CHAT_MACRO_SCROLL_BUTTON_DRAG"};
-constexpr int32_t kRowHeight = 19;
+constexpr int32_t kChatMacroRowHeight = 19;
 constexpr int32_t kDefaultTextRow = 269;
 
 std::string MacroFile() {
@@ -128,7 +128,7 @@ void CChatMacroWindow::PlaceBoxes() {
         const bool shown = row >= 0 && row < CHAT_MACRO_VISIBLE_ROWS;
         // A box scrolled away takes no presses where it last stood.
         box->SetInputOn(shown && box->IsUpdateOn());
-        if (shown) box->SetPosition(m_x + 36, m_y + 38 + kRowHeight * row);
+        if (shown) box->SetPosition(m_x + 36, m_y + 38 + kChatMacroRowHeight * row);
     }
 }
 
@@ -189,7 +189,7 @@ bool CChatMacroWindow::Draw() {
     const int32_t first = ScrollPos();
     for (int32_t k = 0; k < CHAT_MACRO_VISIBLE_ROWS && first + k < CHAT_MACROS; ++k) {
         const std::string number = std::to_string((first + k + 1) % 10);
-        DrawCommunityText(m_x + 16, m_y + 39 + kRowHeight * k, number.c_str(), 0xFFFFFF);
+        DrawCommunityText(m_x + 16, m_y + 39 + kChatMacroRowHeight * k, number.c_str(), 0xFFFFFF);
     }
     PlaceBoxes();
     for (int32_t i = 0; i < CHAT_MACROS; ++i)
@@ -200,10 +200,13 @@ bool CChatMacroWindow::Draw() {
 }
 
 bool CChatMacroWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && IsActive()) {
+    // A press on a row types into its box, the first press on a window put
+    // behind as well.
+    if (!control) {
         const int32_t lx = x - m_x, ly = y - m_y;
         for (int32_t k = 0; k < CHAT_MACRO_VISIBLE_ROWS; ++k)
-            if (lx >= 37 && lx <= 250 && ly >= 39 + kRowHeight * k && ly <= 52 + kRowHeight * k) {
+            if (lx >= 37 && lx <= 250 && ly >= 39 + kChatMacroRowHeight * k &&
+                ly <= 52 + kChatMacroRowHeight * k) {
                 CChatMacroEditBox* box = GetEditBox(ScrollPos() + k);
                 SetActive(true, false);
                 if (box) box->SetActive(true, false);

@@ -22,6 +22,7 @@
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_images.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
-constexpr int kTexts = 14;
-constexpr int kRowNoClub = 416, kRowApplicant = 417, kRowLevelRange = 426, kRowNoEmblemBit = 432;
+constexpr int kClubBaseTexts = 14;
+constexpr int kClubBaseRowNoClub = 416, kRowApplicant = 417, kRowLevelRange = 426, kRowNoEmblemBit = 432;
 constexpr int kRowEmblemMoney = 428, kRowEmblemHeld = 429, kRowMaster = 433, kRowSubLeader = 490;
 constexpr int kRowLeave = 439, kRowExpel = 663;
 constexpr uint32_t kEmblemChangeMoney = 1000000;  // changing an emblem the club already has
@@ -42,10 +43,10 @@ constexpr int kApplicantPopupRows[CLUB_APPLICANT_POPUP_ENTRIES] = {418, 419, 420
 constexpr int kTipRows[3] = {2, 0, 1};
 constexpr int kFieldTipRows[5] = {409, 410, 412, 430, 431};
 
-constexpr char kClose[] = "CLUBBASE_CLOSE_BUTTON";
+constexpr char kClubBaseClose[] = "CLUBBASE_CLOSE_BUTTON";
 constexpr char kDetach[] = "CLUBBASE_DETACH_BUTTON";
 constexpr char kDetached[] = "CLUBBASE_DETACHED_BUTTON";
-constexpr char kOk[] = "CLUBBASE_OK_BTN";
+constexpr char kClubBaseOk[] = "CLUBBASE_OK_BTN";
 constexpr char kNickOk[] = "CLUBBASE_NICKOK_BTN";
 constexpr char kNickCancel[] = "CLUBBASE_NICKCANCEL_BTN";
 constexpr char kConfirm[] = "CLUBBASE_CONFIRM_BTN";
@@ -73,18 +74,10 @@ struct PageButton {
     const char* name;
     uint8_t motion;
 };
-constexpr PageButton kPageButtons[] = {{kOk, 0},
-                                       {kNickOk, 0},
-                                       {kNickCancel, 1},
-                                       {kConfirm, 2},
-                                       {kSend, 3},
-                                       {kRequestSecession, 4},
-                                       {kCancelSecession, 5},
-                                       {kSecession, 6},
-                                       {kRequestDissolution, 7},
-                                       {kCancelDissolution, 8},
-                                       {kDissolutionOk, 9},
-                                       {kClubDissolution, 12},
+constexpr PageButton kPageButtons[] = {{kClubBaseOk, 0},        {kNickOk, 0},        {kNickCancel, 1},
+                                       {kConfirm, 2},           {kSend, 3},          {kRequestSecession, 4},
+                                       {kCancelSecession, 5},   {kSecession, 6},     {kRequestDissolution, 7},
+                                       {kCancelDissolution, 8}, {kDissolutionOk, 9}, {kClubDissolution, 12},
                                        {kCancelJoin, 13}};
 // Motions of "CommonIcons": close, detach, detached.
 constexpr uint8_t kFrameButtonMotions[3] = {1, 7, 0};
@@ -98,7 +91,7 @@ constexpr int32_t kCancelJoinX = 280, kCancelJoinY = 211;
 constexpr int32_t kTabY = 33, kTabX[4] = {5, 54, 103, 152};
 constexpr int32_t kSubTabY = 54, kSubTabX[CLUB_PAGE_COUNT] = {10, 72, 10, 72, 10, 10, 72, 134, 196};
 constexpr int32_t kPageButtonX = 300, kPageButtonY = 236, kPageButtonStep = 64;
-constexpr int32_t kScrollX = 358, kScrollTop = 72, kScrollBottom = 232;
+constexpr int32_t kClubBaseScrollX = 358, kClubBaseScrollTop = 72, kClubBaseScrollBottom = 232;
 constexpr int32_t kRowLeft = 54, kRowRight = 356, kMemberTop = 74, kMemberStep = 31;
 constexpr int32_t kApplicantLeft = 53, kApplicantTop = 74, kApplicantStep = 19;
 constexpr WindowRect kMinField{112, 121, 190, 141}, kMaxField{233, 121, 311, 141};
@@ -108,13 +101,14 @@ constexpr WindowRect kProgressBar{112, 71, 311, 74};
 constexpr WindowRect kFieldTips[5] = {
     {112, 86, 311, 106}, kMinField, kMaxField, kHomepageField, {112, 178, 311, 198}};
 constexpr int32_t kPopupRowTop = 30, kPopupRowHeight = 15, kPopupSide = 5, kPopupWidth = 110;
-constexpr int32_t kCheckLeftX = 65, kCheckRightX = 164, kCheckY[4] = {84, 114, 144, 174}, kCheckSize = 14;
-constexpr int32_t kTextX = 54, kTextY = 77, kTextLines = 10;
+constexpr int32_t kCheckLeftX = 65, kCheckRightX = 164, kClubBaseCheckY[4] = {84, 114, 144, 174},
+                  kCheckSize = 14;
+constexpr int32_t kClubBaseTextX = 54, kClubBaseTextY = 77, kTextLines = 10;
 constexpr uint8_t kPageGeometry[5] = {50, 50, 50, 50, 50};
 constexpr int32_t kNoticeLinesWriting = 6;
-constexpr int kFont = 0;
-constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xA0A0A0, kGold = 0x60D0F0;
-constexpr uint8_t kShadow = 2;
+constexpr int kClubBaseFont = 0;
+constexpr uint32_t kClubBaseGrey = 0xA0A0A0, kClubBaseGold = 0x60D0F0;
+constexpr uint8_t kClubBaseShadow = 2;
 
 constexpr uint32_t kFlagNotice = 4, kFlagLog = 5, kFlagVote = 6, kFlagSecession = 7, kFlagApplicant = 8;
 constexpr uint32_t kFlagLevels = 12, kFlagHomepage = 13, kFlagIntro = 14, kFlagWrite = 15;
@@ -133,14 +127,14 @@ bool Online() {
 }
 
 // Drawn, but takes no input.
-void DrawOnly(CBaseWindow* control) {
+void ClubBaseDrawOnly(CBaseWindow* control) {
     if (!control) return;
     control->Hide();
     control->SetDrawOn(true);
 }
 
 template <size_t N>
-void Terminate(char (&text)[N]) {
+void ClubBaseTerminate(char (&text)[N]) {
     text[N - 1] = '\0';
 }
 
@@ -214,10 +208,10 @@ bool CClubBaseWindow::Release() {
 
 void CClubBaseWindow::CreateControls() {
     const uint32_t common = FindAniByName("CommonIcons");
-    const char* frame[3] = {kClose, kDetach, kDetached};
+    const char* frame[3] = {kClubBaseClose, kDetach, kDetached};
     for (int i = 0; i < 3; ++i) {
         CButton* button = MakeChildButton(frame[i], this, common, kFrameButtonMotions[i]);
-        button->SetToolTip(true, GetTableText(kTexts, kTipRows[i]), WINDOW_TOOLTIP_PARAM);
+        button->SetToolTip(true, GetTableText(kClubBaseTexts, kTipRows[i]), WINDOW_TOOLTIP_PARAM);
     }
     const uint32_t buttons = FindAniByName("ClubInter_BUTTONS");
     for (const PageButton& b : kPageButtons) MakeChildButton(b.name, this, buttons, b.motion);
@@ -300,7 +294,7 @@ void CClubBaseWindow::ClearClub() {
     m_popupOpen = 0;
     m_popupEntry = -1;
     m_mainTab = m_subTab = 0;
-    m_statusLine = GetTableText(kTexts, kRowNoClub);
+    m_statusLine = GetTableText(kClubBaseTexts, kClubBaseRowNoClub);
 }
 
 // ---- Standing ----
@@ -421,7 +415,7 @@ void CClubBaseWindow::SetClubInfo(const CClubInfoMsg& info) {
     CopyRecordText(m_clubName, info.m_text1);
     CopyRecordText(m_secondName, info.m_text2);
     if (m_myGrade == CLUB_GRADE_APPLICANT) {
-        m_statusLine = FormatTableText(GetTableText(kTexts, kRowApplicant), {m_clubName});
+        m_statusLine = FormatTableText(GetTableText(kClubBaseTexts, kRowApplicant), {m_clubName});
         SetState(CLUB_STATE_APPLICANT);
         return;
     }
@@ -707,6 +701,8 @@ void CClubBaseWindow::UpdateMemberValue(const char* name, uint32_t value, uint32
 void CClubBaseWindow::SetClubText(uint8_t kind, const char* text) {
     if (kind != 2 && kind != 3) return;
     m_texts[kind - 2] = ClubTextMarkup(text, true, CLUB_PAGE_TEXT_SIZE);
+    if (m_state == CLUB_STATE_MEMBER && m_subTab == (kind == 2 ? CLUB_PAGE_SECESSION : CLUB_PAGE_DISSOLUTION))
+        SetSubPage();
 }
 
 void CClubBaseWindow::FormatNotice(uint8_t kind, const std::vector<CDatedLine>& lines) {
@@ -781,17 +777,18 @@ void CClubBaseWindow::SetSubPage() {
     for (int page = 0; page < CLUB_PAGE_COUNT; ++page)
         if (kPageTab[page] == m_mainTab && page != m_subTab) ShowControl(GetButton(kSubTabs[page]), true);
     auto show = [this](const char* name) { ShowControl(GetButton(name), true); };
-    auto only = [this](const char* name) { DrawOnly(GetButton(name)); };
+    auto only = [this](const char* name) { ClubBaseDrawOnly(GetButton(name)); };
     auto subTab = [this](int page, bool on) {
         ShowControl(GetButton(kSubTabs[page]), on && page != m_subTab);
     };
     switch (m_subTab) {
         case CLUB_PAGE_GENERAL:
-            show(master || HasPermission(kFlagLevels) || HasPermission(kFlagHomepage) ? kOk : kSecession);
+            show(master || HasPermission(kFlagLevels) || HasPermission(kFlagHomepage) ? kClubBaseOk
+                                                                                      : kSecession);
             for (int i = 0; i < 3; ++i) ShowControl(GetEditBox(i), true);
             break;
         case CLUB_PAGE_INTRO:
-            if (master || HasPermission(kFlagIntro)) show(kOk);
+            if (master || HasPermission(kFlagIntro)) show(kClubBaseOk);
             ShowControl(GetEditBox(3), true);
             break;
         case CLUB_PAGE_MEMBERS:
@@ -870,8 +867,17 @@ void CClubBaseWindow::SetSubPage() {
         default:
             break;
     }
+    // The club's two further texts run as long as the notices.
+    if (m_subTab == CLUB_PAGE_SECESSION || m_subTab == CLUB_PAGE_DISSOLUTION) {
+        CTextLineBuffer lines;
+        SetScrollMaximum(lines.CountLines(FurtherText().c_str(), kPageGeometry[4], true) - kTextLines);
+    }
     SetFace();
     PlaceControls();
+}
+
+const std::string& CClubBaseWindow::FurtherText() const {
+    return m_texts[m_subTab == CLUB_PAGE_SECESSION ? 0 : 1];
 }
 
 void CClubBaseWindow::SetFace() {
@@ -923,7 +929,7 @@ void CClubBaseWindow::PlaceControls() {
     auto place = [this](const char* name, int32_t x, int32_t y) {
         if (CButton* b = GetButton(name)) b->SetPosition(m_x + x, m_y + y);
     };
-    place(kClose, kFrameButtonX, kFrameButtonY);
+    place(kClubBaseClose, kFrameButtonX, kFrameButtonY);
     place(kDetach, kFrameButtonX, kFrameButtonY);
     place(kDetached, kFrameButtonX, kFrameButtonY);
     place(kCancelJoin, kCancelJoinX, kCancelJoinY);
@@ -948,7 +954,8 @@ void CClubBaseWindow::PlaceControls() {
             box->SetInputRect(true, m_x + f.left, m_y + f.top, m_x + f.right, m_y + f.bottom);
         }
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>())
-        bar->SetBarRect(m_x + kScrollX, m_y + kScrollTop, m_x + kScrollX + 14, m_y + kScrollBottom);
+        bar->SetBarRect(m_x + kClubBaseScrollX, m_y + kClubBaseScrollTop, m_x + kClubBaseScrollX + 14,
+                        m_y + kClubBaseScrollBottom);
 }
 
 bool CClubBaseWindow::UpdateRect() {
@@ -1022,7 +1029,7 @@ bool CClubBaseWindow::SetStateValue(int32_t value) {
     const bool free = value == WINDOW_STATE_FREE, docked = value == WINDOW_STATE_DOCKED,
                detached = value == WINDOW_STATE_DETACHED;
     if (free || docked || detached) {
-        ShowControl(GetButton(kClose), free);
+        ShowControl(GetButton(kClubBaseClose), free);
         ShowControl(GetButton(kDetach), docked);
         ShowControl(GetButton(kDetached), detached);
         m_keepOnScreen = docked ? 0 : 1;
@@ -1140,8 +1147,8 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
         case 5:
             // The box carries the member's name: each question answers for
             // the member it was opened on.
-            if (CMessageBox* box =
-                    AskCommunityQuestion(GetTableText(kTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL)) {
+            if (CMessageBox* box = AskCommunityQuestion(GetTableText(kClubBaseTexts, kRowExpel), GetPort(),
+                                                        CLUB_BOX_EXPEL)) {
                 box->SetNotifyText(m.name);
                 box->CentreOnScreen();
             }
@@ -1158,6 +1165,13 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
 }
 
 void CClubBaseWindow::OpenPopup(int32_t x, int32_t y) {
+    // At the pointer, moved up and left as far as it takes to stand wholly on
+    // the screen: a row near the screen's edge keeps every entry in reach.
+    const int32_t entries =
+        m_subTab == CLUB_PAGE_MEMBERS ? CLUB_MEMBER_POPUP_ENTRIES : CLUB_APPLICANT_POPUP_ENTRIES;
+    const int32_t height = kPopupRowTop + kPopupRowHeight * entries;
+    x = std::max(0, std::min(x, g_config.m_screenWidth - kPopupWidth));
+    y = std::max(0, std::min(y, g_config.m_screenHeight - height));
     m_popupOpen = 1;
     m_popupX = x - m_x;
     m_popupY = y - m_y;
@@ -1188,12 +1202,13 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             if ((master || HasPermission(kFlagHomepage)) && kHomepageField.Contains(lx, ly)) return focus(2);
             if (master && kEmblemSquare.Contains(lx, ly)) {
                 if (!(m_permissions & kClubBitEmblem)) {
-                    ShowCommunityNotice(FormatTableText(GetTableText(kTexts, kRowNoEmblemBit), {10}).c_str());
+                    ShowCommunityNotice(
+                        FormatTableText(GetTableText(kClubBaseTexts, kRowNoEmblemBit), {10}).c_str());
                     return;
                 }
                 CCharData* data = PlayerData();
                 if (m_emblem != 0 && (!data || data->m_values[VALUE_MONEY] < kEmblemChangeMoney)) {
-                    ShowCommunityNotice(GetTableText(kTexts, kRowEmblemMoney));
+                    ShowCommunityNotice(GetTableText(kClubBaseTexts, kRowEmblemMoney));
                     return;
                 }
                 CBaseWindow* marks = FindOrMakeCommunityWindow(CLUB_MARK_WINDOW_NAME);
@@ -1204,7 +1219,7 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
                     marks->SetActive(true, false);
                     picker->SetCurrentMark(m_emblem);
                 }
-                if (m_emblem != 0) ShowCommunityNotice(GetTableText(kTexts, kRowEmblemHeld));
+                if (m_emblem != 0) ShowCommunityNotice(GetTableText(kClubBaseTexts, kRowEmblemHeld));
             }
             return;
         }
@@ -1232,8 +1247,8 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
             for (int column = 0; column < 2; ++column)
                 for (int row = 0; row < 4; ++row) {
                     const int32_t left = column == 0 ? kCheckLeftX : kCheckRightX;
-                    if (lx >= left && lx < left + kCheckSize && ly >= kCheckY[row] &&
-                        ly < kCheckY[row] + kCheckSize) {
+                    if (lx >= left && lx < left + kCheckSize && ly >= kClubBaseCheckY[row] &&
+                        ly < kClubBaseCheckY[row] + kCheckSize) {
                         m_editedFlags ^= kPowerBits[column][row];
                         SetSubPage();
                         return;
@@ -1278,7 +1293,8 @@ bool CClubBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseW
 }
 
 void CClubBaseWindow::AskLeave() {
-    if (CMessageBox* box = AskCommunityQuestion(GetTableText(kTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE)) {
+    if (CMessageBox* box =
+            AskCommunityQuestion(GetTableText(kClubBaseTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE)) {
         box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
                          g_config.m_screenHeight / 2 - 100);
     }
@@ -1299,14 +1315,14 @@ bool CClubBaseWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
     auto is = [name](const char* other) { return std::strcmp(name, other) == 0; };
     CGameSession& session = GameSession();
     const uint8_t club = m_clubNumber;
-    if (is(kClose)) {
+    if (is(kClubBaseClose)) {
         Hide();
         SetActive(false, false);
     } else if (is(kDetach)) {
         if (GetStateValue() == WINDOW_STATE_DOCKED) SetStateValue(WINDOW_STATE_DETACHED);
     } else if (is(kDetached)) {
         if (GetStateValue() == WINDOW_STATE_DETACHED) SetStateValue(WINDOW_STATE_DOCKED);
-    } else if (is(kOk)) {
+    } else if (is(kClubBaseOk)) {
         SendSettings();
     } else if (is(kSend)) {
         if (!IsMaster() && !HasPermission(kFlagWrite)) return false;
@@ -1394,31 +1410,31 @@ bool CClubBaseWindow::ProcessMessages() {
                 break;
             case MSG_CLUB_REMOVED:
                 if (auto* removed = ReadRecord<CClubRemovedMsg>(payload)) {
-                    Terminate(removed->m_name);
+                    ClubBaseTerminate(removed->m_name);
                     OnClubRemoved(removed->m_name);
                 }
                 break;
             case MSG_CLUB_REMOVE_MEMBER:
                 if (auto* gone = ReadRecord<CWindowNameMsg>(payload)) {
-                    Terminate(gone->m_name);
+                    ClubBaseTerminate(gone->m_name);
                     RemoveMemberByName(gone->m_name);
                 }
                 break;
             case MSG_CLUB_NOTICE_LIST:
                 if (auto* list = ReadRecord<CDatedLinesMsg>(payload)) {
-                    for (CDatedLine& line : list->m_lines) Terminate(line.m_text);
+                    for (CDatedLine& line : list->m_lines) ClubBaseTerminate(line.m_text);
                     FormatNotice(list->m_kind, list->m_lines);
                 }
                 break;
             case MSG_CLUB_TEXT:
                 if (auto* text = ReadRecord<CClubTextMsg>(payload)) {
-                    Terminate(text->m_text);
+                    ClubBaseTerminate(text->m_text);
                     SetClubText(text->m_kind, text->m_text);
                 }
                 break;
             case MSG_CLUB_MEMBER_VALUE:
                 if (auto* value = ReadRecord<CClubMemberValueMsg>(payload)) {
-                    Terminate(value->m_name);
+                    ClubBaseTerminate(value->m_name);
                     UpdateMemberValue(value->m_name, value->m_a, value->m_b, value->m_c);
                 }
                 break;
@@ -1471,7 +1487,7 @@ bool CClubBaseWindow::Update() {
         } else {
             for (int i = 0; i < 5; ++i)
                 if (kFieldTips[i].Contains(lx, ly))
-                    cursor->SetText(GetTableText(kTexts, kFieldTipRows[i]), kWhite);
+                    cursor->SetText(GetTableText(kClubBaseTexts, kFieldTipRows[i]), kWhite);
         }
     }
     return true;
@@ -1481,8 +1497,8 @@ bool CClubBaseWindow::Update() {
 
 void CClubBaseWindow::Text(int32_t x, int32_t y, const char* text, uint32_t colour) {
     if (g_pTextRenderer && g_pDirectDraw && text && text[0])
-        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), m_x + x, m_y + y, text, kFont, colour,
-                                    kShadow, true);
+        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), m_x + x, m_y + y, text, kClubBaseFont,
+                                    colour, kClubBaseShadow, true);
 }
 
 bool CClubBaseWindow::Draw() {
@@ -1493,7 +1509,7 @@ bool CClubBaseWindow::Draw() {
     const bool noImage = m_noImageDraw;
     m_noImageDraw = 1;
     if (m_state != CLUB_STATE_MEMBER) {
-        Text(kTextX, kTextY, m_statusLine.c_str());
+        Text(kClubBaseTextX, kClubBaseTextY, m_statusLine.c_str());
         CBaseWindow::Draw();
         if (self) m_noImageDraw = noImage;
         return true;
@@ -1521,7 +1537,7 @@ bool CClubBaseWindow::Draw() {
             DrawTextPage(m_log);
             break;
         default:
-            DrawTextPage(m_texts[m_subTab == CLUB_PAGE_SECESSION ? 0 : 1]);
+            DrawTextPage(FurtherText());
             break;
     }
     CBaseWindow::Draw();
@@ -1532,7 +1548,7 @@ bool CClubBaseWindow::Draw() {
 }
 
 void CClubBaseWindow::DrawGeneral() {
-    Text(kTextX, kProgressBar.top - 4, m_clubName, kGold);
+    Text(kClubBaseTextX, kProgressBar.top - 4, m_clubName, kClubBaseGold);
     if (m_bars[0]) DrawCommunityImage(m_bars[0].get(), m_x + kProgressBar.left, m_y + kProgressBar.top);
     if (m_bars[1] && m_progress > 0) {
         // The fill, cut to the progress.
@@ -1543,7 +1559,7 @@ void CClubBaseWindow::DrawGeneral() {
     }
     char line[64];
     std::snprintf(line, sizeof line, "%u", m_clubLevel);
-    Text(kTextX, 88, line);
+    Text(kClubBaseTextX, 88, line);
     Text(112, 88, m_progressText.c_str());
     std::snprintf(line, sizeof line, "%u", m_clubPoints);
     Text(200, 88, line);
@@ -1552,9 +1568,10 @@ void CClubBaseWindow::DrawGeneral() {
         Text(kMaxField.left + 30, kMaxField.top + 3, m_maxLevel.c_str());
         Text(kHomepageField.left + 4, kHomepageField.top + 3, m_homepage.c_str());
     }
-    Text(kTextX, 182,
-         FormatTableText(GetTableText(kTexts, kRowLevelRange), {m_percentage, m_countFigure}).c_str());
-    Text(kTextX, 200, m_thirdText);
+    Text(
+        kClubBaseTextX, 182,
+        FormatTableText(GetTableText(kClubBaseTexts, kRowLevelRange), {m_percentage, m_countFigure}).c_str());
+    Text(kClubBaseTextX, 200, m_thirdText);
     if (m_emblem != 0 && m_mark)
         DrawCommunityImage(m_mark.get(), m_x + kEmblemSquare.left, m_y + kEmblemSquare.top);
 }
@@ -1570,7 +1587,7 @@ void CClubBaseWindow::DrawMembers() {
         char order[16];
         const char* first = order;
         if (m.order == 0 || m.order > 999)
-            first = GetTableText(kTexts, m.grade == CLUB_GRADE_MASTER ? kRowMaster : kRowSubLeader);
+            first = GetTableText(kClubBaseTexts, m.grade == CLUB_GRADE_MASTER ? kRowMaster : kRowSubLeader);
         else
             std::snprintf(order, sizeof order, "%u", m.order);
         if (m.order > 999 && m.grade != CLUB_GRADE_MASTER && m.grade != CLUB_GRADE_SUB_LEADER) first = "";
@@ -1580,8 +1597,8 @@ void CClubBaseWindow::DrawMembers() {
             m_face->SetDirection(m.online ? 2 : 0);
             DrawCommunityImage(m_face.get(), m_x + kRowLeft + 70, m_y + top + 2);
         }
-        Text(kRowLeft + 100, top + 2, m.name, m.online ? kWhite : kGrey);
-        if (m.nickname[0]) Text(kRowLeft + 100, top + 16, m.nickname, kGold);
+        Text(kRowLeft + 100, top + 2, m.name, m.online ? kWhite : kClubBaseGrey);
+        if (m.nickname[0]) Text(kRowLeft + 100, top + 16, m.nickname, kClubBaseGold);
         char figures[32];
         std::snprintf(figures, sizeof figures, "%u", unsigned(m.level));
         Text(kRowLeft + 210, top + 8, figures);
@@ -1617,7 +1634,7 @@ void CClubBaseWindow::DrawPower() {
             const bool on = (m_editedFlags & kPowerBits[column][row]) != 0;
             const int32_t left = column == 0 ? kCheckLeftX : kCheckRightX;
             if (m_checks[on ? 1 : 0])
-                DrawCommunityImage(m_checks[on ? 1 : 0].get(), m_x + left, m_y + kCheckY[row]);
+                DrawCommunityImage(m_checks[on ? 1 : 0].get(), m_x + left, m_y + kClubBaseCheckY[row]);
         }
 }
 
@@ -1628,10 +1645,11 @@ void CClubBaseWindow::DrawTextPage(const std::string& text) {
     if (m_subTab >= CLUB_PAGE_SECESSION) width = kPageGeometry[4];
     const bool writes = m_subTab == CLUB_PAGE_NOTICE && (IsMaster() || HasPermission(kFlagWrite));
     const int32_t shown = writes ? kNoticeLinesWriting : kTextLines;
-    lines.DrawLines(m_scrollTop, m_x + kTextX, m_y + kTextY, width, shown, text.c_str(), 0, true, kFont, 0);
+    lines.DrawLines(m_scrollTop, m_x + kClubBaseTextX, m_y + kClubBaseTextY, width, shown, text.c_str(), 0,
+                    true, kClubBaseFont, 0);
     char count[16];
     std::snprintf(count, sizeof count, "%d", lines.CountLines(text.c_str(), width, true));
-    Text(kRowRight - 20, kSubTabY + 2, count, kGrey);
+    Text(kRowRight - 20, kSubTabY + 2, count, kClubBaseGrey);
 }
 
 void CClubBaseWindow::DrawPopup() {
@@ -1650,7 +1668,7 @@ void CClubBaseWindow::DrawPopup() {
         if (e == m_popupEntry && allowed && m_popups[2])
             DrawCommunityImage(m_popups[2].get(), m_x + m_popupX + kPopupSide, m_y + top);
         Text(m_popupX + kPopupSide + 4, top + 1,
-             GetTableText(kTexts, members ? kMemberPopupRows[e] : kApplicantPopupRows[e]),
-             allowed ? kWhite : kGrey);
+             GetTableText(kClubBaseTexts, members ? kMemberPopupRows[e] : kApplicantPopupRows[e]),
+             allowed ? kWhite : kClubBaseGrey);
     }
 }

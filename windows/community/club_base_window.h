@@ -198,6 +198,8 @@ private:
     void DrawApplicants();
     void DrawPower();
     void DrawTextPage(const std::string& text);
+    // The text of the secession or the dissolution page.
+    const std::string& FurtherText() const;
     void DrawPopup();
     void Text(int32_t x, int32_t y, const char* text, uint32_t colour = 0xFFFFFF);
     const ClubMember* Selected() const;

@@ -23,6 +23,7 @@
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_base_window.h"
@@ -35,41 +36,40 @@
 
 namespace {
 
-constexpr char kImage[] = "Club_Deposit_Win";
+constexpr char kClubDepositImage[] = "Club_Deposit_Win";
 constexpr char kMoneyInputName[] = "CLUB_DEPOSIT_WIN_GOLD_EDIT";
-constexpr int kTexts = 14;
+constexpr int kClubDepositTexts = 14;
 constexpr int kCloseTipRow = 2, kSortTipRows[CLUB_DEPOSIT_SORT_MODES] = {379, 380, 381, 382, 383};
 constexpr int kDropDownTipRow = 441, kDepositorRow = 447;
 constexpr int kMenuRows[CLUB_DEPOSIT_MENU_ENTRIES] = {442, 570, 443, 444};
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
-constexpr int32_t kWidth = 356, kHeight = 334;
-constexpr int32_t kRowHeight = 25;
+constexpr int32_t kClubDepositWidth = 356, kClubDepositHeight = 334;
+constexpr int32_t kClubDepositRowHeight = 25;
 constexpr int32_t kDropDownX = 320, kDropDownY = 52;
 constexpr int32_t kMoneyInX = 197, kMoneyOutX = 271, kMoneyButtonY = 204;
 constexpr int32_t kSortX[CLUB_DEPOSIT_SORT_MODES] = {138, 184, 230, 276, 276}, kSortY = 25;
 constexpr uint8_t kSortFrames[CLUB_DEPOSIT_SORT_MODES] = {1, 2, 3, 5, 6};
-constexpr int32_t kCloseX = 327, kCloseY = 4;
+constexpr int32_t kClubDepositCloseX = 327, kClubDepositCloseY = 4;
 constexpr WindowRect kItemTrack{339, 41, 350, 202}, kLogTrack{339, 249, 350, 323};
 constexpr WindowRect kListArea{6, 49, 193, 195};
 // Each row draws inside its own band of the list (from y 49, 25 high), beside
 // its drop-down button (from y 52).
 constexpr int32_t kNameCentre = 113, kNameY = 54, kIconX = 18, kIconY = 58;
 constexpr int32_t kCountCentre = 225, kLimitCentre = 289, kValueY = 53;
-constexpr int32_t kMenuWidth = 88, kMenuX = 261, kMenuY = 65, kMenuEntryX = 266, kMenuEntryY = 68,
+constexpr int32_t kClubDepositMenuWidth = 88, kMenuX = 261, kMenuY = 65, kMenuEntryX = 266, kMenuEntryY = 68,
                   kMenuStep = 16;
 constexpr int32_t kMoneyRight = 155, kMoneyY = 207;
 constexpr int32_t kLogX = 8, kLogY = 253, kLogColumns = 54, kLogLines = 5, kLogSpacing = 14;
 constexpr int kNameBytes = 24;
-constexpr int32_t kCharWidth = 6;
+constexpr int32_t kClubDepositCharWidth = 6;
 constexpr uint8_t kCloseFrame = 1;
 
 // -1, 0 or 1 as a is below, equal to or above b.
 template <class T>
-int Compare(T a, T b) {
+int ClubDepositCompare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void CentreOnScreen(CBaseWindow* window) {
+void CentreRectOnScreen(CBaseWindow* window) {
     window->UpdateRect();
     const WindowRect& r = window->GetRect();
     const CDisplaySettings& screen = GetDisplaySettings();
@@ -118,19 +118,19 @@ bool ClubDepositEntryBefore(const ClubDepositEntry& a, const ClubDepositEntry& b
     switch (mode) {
         case 0:
             if (x->HasByte41() != y->HasByte41()) return x->HasByte41();
-            if ((c = Compare(y->GetByte41(), x->GetByte41())) != 0) return c < 0;
-            if ((c = Compare(y->GetByte6(), x->GetByte6())) != 0) return c < 0;
+            if ((c = ClubDepositCompare(y->GetByte41(), x->GetByte41())) != 0) return c < 0;
+            if ((c = ClubDepositCompare(y->GetByte6(), x->GetByte6())) != 0) return c < 0;
             break;
         case 1:
             if (x->HasByte41() != y->HasByte41()) return y->HasByte41();
-            if ((c = Compare(x->GetByte41(), y->GetByte41())) != 0) return c < 0;
-            if ((c = Compare(x->GetByte6(), y->GetByte6())) != 0) return c < 0;
+            if ((c = ClubDepositCompare(x->GetByte41(), y->GetByte41())) != 0) return c < 0;
+            if ((c = ClubDepositCompare(x->GetByte6(), y->GetByte6())) != 0) return c < 0;
             break;
         case 3:
-            if ((c = Compare(x->GetDword10(), y->GetDword10())) != 0) return c < 0;
+            if ((c = ClubDepositCompare(x->GetDword10(), y->GetDword10())) != 0) return c < 0;
             break;
         case 4:
-            if ((c = Compare(y->GetDword10(), x->GetDword10())) != 0) return c < 0;
+            if ((c = ClubDepositCompare(y->GetDword10(), x->GetDword10())) != 0) return c < 0;
             break;
         default:
             return false;
@@ -165,7 +165,7 @@ CClubDepositWin::~CClubDepositWin() {
 
 bool CClubDepositWin::Create() {
     CBaseWindow::Create();
-    MakeCommunityWindowPicture(this, CLUB_DEPOSIT_WINDOW_NAME, kImage, 0);
+    MakeCommunityWindowPicture(this, CLUB_DEPOSIT_WINDOW_NAME, kClubDepositImage, 0);
     SetKindId(0);
     m_draggable = 1;
     // Items from the bag are dropped on it.
@@ -174,13 +174,13 @@ bool CClubDepositWin::Create() {
     m_clubMoney = 0;
     m_menuOpen = 0;
     m_menuChoice = -1;
-    const uint32_t image = FindAniByName(kImage), deposit = FindAniByName("DepositWindow"),
+    const uint32_t image = FindAniByName(kClubDepositImage), deposit = FindAniByName("DepositWindow"),
                    inventory = FindAniByName("Inventory_Image"), icons = FindAniByName("CommonIcons");
     for (int32_t i = 0; i < CLUB_DEPOSIT_ROWS; ++i) {
         CButton* b = MakeChildButton("CLUB_DEPOSIT_WIN_DROP_DOWN_BTN", this, image, 2);
         if (b) {
             b->SetKindId(uint32_t(i));
-            b->SetToolTip(true, GetTableText(kTexts, kDropDownTipRow), WINDOW_TOOLTIP_PARAM);
+            b->SetToolTip(true, GetTableText(kClubDepositTexts, kDropDownTipRow), WINDOW_TOOLTIP_PARAM);
             b->Hide();
         }
         m_dropDown[i].Assign(b);
@@ -191,22 +191,22 @@ bool CClubDepositWin::Create() {
         CButton* b = MakeChildButton("CLUB_DEPOSIT_SORT_BUTTON", this, inventory, kSortFrames[i]);
         if (b) {
             b->SetKindId(uint32_t(i));
-            b->SetToolTip(true, GetTableText(kTexts, kSortTipRows[i]), WINDOW_TOOLTIP_PARAM);
+            b->SetToolTip(true, GetTableText(kClubDepositTexts, kSortTipRows[i]), WINDOW_TOOLTIP_PARAM);
         }
         m_sort[i].Assign(b);
     }
     if (CButton* b = GetSortButton(4)) b->Hide();
     m_close.Assign(MakeChildButton("CLUB_DEPOSIT_CLOSE_BUTTON", this, icons, kCloseFrame));
     if (CButton* b = m_close.GetAs<CButton>())
-        b->SetToolTip(true, GetTableText(kTexts, kCloseTipRow), WINDOW_TOOLTIP_PARAM);
+        b->SetToolTip(true, GetTableText(kClubDepositTexts, kCloseTipRow), WINDOW_TOOLTIP_PARAM);
     const ScrollBarPartNames parts{"CLUB_DEPOSIT_SCROLL_BUTTON_UP", "CLUB_DEPOSIT_SCROLL_BUTTON_DN",
                                    "CLUB_DEPOSIT_SCROLL_BUTTON_DRAG"};
     m_itemScroll.Assign(MakeChildScrollBar(this, "CLUB_DEPOSIT_SCROLLBAR", parts));
     m_logScroll.Assign(MakeChildScrollBar(this, "CLUB_DEPOSIT_SCROLLBAR", parts));
     for (CScrollBar* bar : {GetItemScrollBar(), GetLogScrollBar()})
         if (bar) bar->SetMaximum(0);
-    m_menuFrame = MakeCommunityImage(kImage, 1, 2);
-    m_menuHighlight = MakeCommunityImage(kImage, 1, 0);
+    m_menuFrame = MakeCommunityImage(kClubDepositImage, 1, 2);
+    m_menuHighlight = MakeCommunityImage(kClubDepositImage, 1, 0);
     auto* grade = new CClubGradeInputWin;
     AddChild(grade);
     m_gradeInput.Assign(grade);
@@ -231,16 +231,16 @@ bool CClubDepositWin::Release() {
 }
 
 int32_t CClubDepositWin::GetWidth() {
-    return kWidth;
+    return kClubDepositWidth;
 }
 
 int32_t CClubDepositWin::GetHeight() {
-    return kHeight;
+    return kClubDepositHeight;
 }
 
 bool CClubDepositWin::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kClubDepositWidth - 1, m_y + kClubDepositHeight - 1};
     return true;
 }
 
@@ -282,12 +282,12 @@ void CClubDepositWin::PlaceControls() {
     const int32_t x = m_x, y = m_y;
     for (int32_t i = 0; i < CLUB_DEPOSIT_ROWS; ++i)
         if (CButton* b = GetDropDownButton(i))
-            b->SetPosition(x + kDropDownX, y + kDropDownY + kRowHeight * i);
+            b->SetPosition(x + kDropDownX, y + kDropDownY + kClubDepositRowHeight * i);
     if (CButton* b = GetMoneyButton(false)) b->SetPosition(x + kMoneyInX, y + kMoneyButtonY);
     if (CButton* b = GetMoneyButton(true)) b->SetPosition(x + kMoneyOutX, y + kMoneyButtonY);
     for (int32_t i = 0; i < CLUB_DEPOSIT_SORT_MODES; ++i)
         if (CButton* b = GetSortButton(i)) b->SetPosition(x + kSortX[i], y + kSortY);
-    if (CButton* b = m_close.GetAs<CButton>()) b->SetPosition(x + kCloseX, y + kCloseY);
+    if (CButton* b = m_close.GetAs<CButton>()) b->SetPosition(x + kClubDepositCloseX, y + kClubDepositCloseY);
     if (CScrollBar* bar = GetItemScrollBar())
         bar->SetBarRect(x + kItemTrack.left, y + kItemTrack.top, x + kItemTrack.right, y + kItemTrack.bottom);
     if (CScrollBar* bar = GetLogScrollBar())
@@ -497,7 +497,7 @@ void CClubDepositWin::ChooseMenu(int32_t choice) {
         case 2:
             if (CClubGradeInputWin* grade = GetGradeInput()) {
                 grade->Cancel();  // a result of this asking only
-                CentreOnScreen(grade);
+                CentreRectOnScreen(grade);
                 grade->Show();
                 grade->SetActive(true, false);
                 m_waitingForGrade = 1;
@@ -538,7 +538,7 @@ void CClubDepositWin::OpenMoneyInput(uint32_t mode) {
     input->Show();
     input->SetActive(true, false);
     input->SetNumber(1, true);
-    CentreOnScreen(input);
+    CentreRectOnScreen(input);
     input->SetNotify(1, GetPort(), mode);
 }
 
@@ -599,7 +599,7 @@ bool CClubDepositWin::ProcessMessages() {
 int32_t CClubDepositWin::EntryAt(int32_t x, int32_t y) const {
     const int32_t lx = x - m_x, ly = y - m_y;
     if (!kListArea.Contains(lx, ly)) return -1;
-    const int32_t row = (ly - kListArea.top) / kRowHeight;
+    const int32_t row = (ly - kListArea.top) / kClubDepositRowHeight;
     const int32_t index = FirstRow() + row;
     return row < CLUB_DEPOSIT_ROWS && index < int32_t(m_entries.size()) ? index : -1;
 }
@@ -613,11 +613,26 @@ bool CClubDepositWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
                     return i;
             return -1;
         }();
-        const int32_t r = (index - FirstRow()) * kRowHeight;
+        const int32_t r = (index - FirstRow()) * kClubDepositRowHeight;
         const int32_t lx = x - m_x - kMenuX, ly = y - m_y - (r + kMenuY + 1);
         m_menuChoice = -1;
-        if (index >= 0 && lx >= 0 && lx < kMenuWidth && ly >= 0 && ly < kMenuStep * CLUB_DEPOSIT_MENU_ENTRIES)
+        if (index >= 0 && lx >= 0 && lx < kClubDepositMenuWidth && ly >= 0 &&
+            ly < kMenuStep * CLUB_DEPOSIT_MENU_ENTRIES)
             m_menuChoice = ly / kMenuStep;
+        return CBaseWindow::OnMouseMove(button, x, y, control);
+    }
+    // A press on an item's row that moves takes the item up, to be let go on
+    // the bag; an item the player may not take stays (its icon refuses). The
+    // row is the one the button went down on: by the time the pointer has
+    // moved far enough to drag, it may lie over the next row.
+    int32_t px = x, py = y;
+    PressPoint(&px, &py);
+    const int32_t index = control ? -1 : EntryAt(px, py);
+    if (index >= 0 && IsActive() && GetHeldPressButton() == 0) {
+        HandPressToDrag(x, y);
+        if (CItemIcon* icon = m_entries[size_t(index)]->icon.get())
+            icon->BeginDrag(ITEM_DRAG_FROM_CLUB_DEPOSIT);
+        return false;
     }
     return CBaseWindow::OnMouseMove(button, x, y, control);
 }
@@ -685,7 +700,8 @@ bool CClubDepositWin::Update() {
         const ClubDepositEntry& entry = *m_entries[size_t(index)];
         m_hoveredSlot = entry.icon->GetSlotIndex();
         if (ICursorObject* cursor = WindowCursor()) {
-            const std::string text = FormatTableText(GetTableText(kTexts, kDepositorRow), {entry.depositor});
+            const std::string text =
+                FormatTableText(GetTableText(kClubDepositTexts, kDepositorRow), {entry.depositor});
             cursor->SetText(text.c_str(), kWhite);
         }
     }
@@ -699,7 +715,7 @@ void CClubDepositWin::Text(int32_t x, int32_t y, const char* text, uint32_t colo
 }
 
 void CClubDepositWin::CentredText(int32_t centreX, int32_t y, const char* text, uint32_t colour) {
-    Text(centreX - kCharWidth / 2 * int32_t(std::strlen(text)), y, text, colour);
+    Text(centreX - kClubDepositCharWidth / 2 * int32_t(std::strlen(text)), y, text, colour);
 }
 
 bool CClubDepositWin::Draw() {
@@ -718,7 +734,7 @@ bool CClubDepositWin::Draw() {
         const ClubDepositEntry& entry = *m_entries[size_t(first + i)];
         CItemIcon* icon = entry.icon.get();
         if (!icon) continue;
-        const int32_t r = kRowHeight * i;
+        const int32_t r = kClubDepositRowHeight * i;
         char name[64];
         TruncateWithEllipsis(icon->GetName() ? icon->GetName() : "", kNameBytes, name);
         CentredText(kNameCentre, kNameY + r, name, entry.takeable ? ItemNameColour(*icon) : kBlack);
@@ -730,7 +746,7 @@ bool CClubDepositWin::Draw() {
         else
             std::snprintf(text, sizeof text, "%u", icon->GetCount());
         CentredText(kCountCentre, kValueY + r, text, kWhite);
-        const char* row = GetTableText(kTexts, ClubDepositLimitRow(entry.gradeLimit));
+        const char* row = GetTableText(kClubDepositTexts, ClubDepositLimitRow(entry.gradeLimit));
         const std::string limit =
             entry.gradeLimit > 0 ? FormatTableText(row, {entry.gradeLimit}) : std::string(row);
         CentredText(kLimitCentre, kValueY + r, limit.c_str(), kWhite);
@@ -741,16 +757,17 @@ bool CClubDepositWin::Draw() {
             if (m_entries[size_t(i)]->icon &&
                 uint32_t(m_entries[size_t(i)]->icon->GetSlotIndex()) == m_menuSlot)
                 index = i;
-        const int32_t r = (index - first) * kRowHeight;
+        const int32_t r = (index - first) * kClubDepositRowHeight;
         DrawCommunityImage(m_menuFrame.get(), m_x + kMenuX, m_y + r + kMenuY);
         if (m_menuChoice >= 0)
             DrawCommunityImage(m_menuHighlight.get(), m_x + kMenuX + 1,
                                m_y + r + kMenuY + 1 + kMenuStep * m_menuChoice);
         for (int32_t k = 0; k < CLUB_DEPOSIT_MENU_ENTRIES; ++k)
-            Text(kMenuEntryX, r + kMenuEntryY + kMenuStep * k, GetTableText(kTexts, kMenuRows[k]), kWhite);
+            Text(kMenuEntryX, r + kMenuEntryY + kMenuStep * k, GetTableText(kClubDepositTexts, kMenuRows[k]),
+                 kWhite);
     }
     const std::string money = FormatNumberWithCommas(m_clubMoney);
-    Text(kMoneyRight - kCharWidth * int32_t(money.size()), kMoneyY, money.c_str(), kWhite);
+    Text(kMoneyRight - kClubDepositCharWidth * int32_t(money.size()), kMoneyY, money.c_str(), kWhite);
     if (!m_logText.empty() && g_pTextRenderer && g_pDirectDraw) {
         CScrollBar* bar = GetLogScrollBar();
         const int32_t top = bar ? std::clamp(int32_t(bar->GetScrollPos() + 0.5f), 0, bar->GetMaximum()) : 0;

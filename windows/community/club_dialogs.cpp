@@ -12,17 +12,17 @@ namespace {
 
 constexpr char kNickImage[] = "ClubInter_POPUP";
 constexpr char kAutoRankImage[] = "Club_AutoRank";
-constexpr int32_t kStartX = 100, kStartY = 100;
+constexpr int32_t kClubDialogsStartX = 100, kClubDialogsStartY = 100;
 // The nickname editor: its frame, field and buttons.
 constexpr int32_t kNickWidth = 280, kNickHeight = 80;
 constexpr WindowRect kNickField{4, 33, 270, 51};
 constexpr int32_t kNickOkX = 150, kNickCancelX = 214, kNickButtonY = 56;
 // The auto-rank window: its frame, the two options, the check box, buttons.
 constexpr int32_t kRankWidth = 180, kRankHeight = 130;
-constexpr int32_t kOptionX = 14, kOptionY[2] = {49, 73}, kCheckX = 15, kCheckY = 109, kMarkX = 21,
+constexpr int32_t kOptionX = 14, kOptionY[2] = {49, 73}, kCheckX = 15, kClubDialogsCheckY = 109, kMarkX = 21,
                   kMarkY = 106;
 constexpr int32_t kRankOkX = 110, kRankOkY = 104, kRankCloseX = 160, kRankCloseY = 4;
-constexpr uint8_t kOkMotion = 0, kCancelMotion = 1, kCloseMotion = 1;
+constexpr uint8_t kClubDialogsOkMotion = 0, kClubDialogsCancelMotion = 1, kClubDialogsCloseMotion = 1;
 
 // Inside the bounds, the bounds left out.
 bool Within(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -47,8 +47,8 @@ bool CClubEditNickWindow::Create() {
     SetKindId(0);
     m_draggable = 1;
     const uint32_t buttons = FindAniByName("ClubInter_BUTTONS");
-    m_ok.Assign(MakeChildButton("CLUBEDITNICK_OK_BTN", this, buttons, kOkMotion));
-    m_cancel.Assign(MakeChildButton("CLUBEDITNICK_CANCEL_BTN", this, buttons, kCancelMotion));
+    m_ok.Assign(MakeChildButton("CLUBEDITNICK_OK_BTN", this, buttons, kClubDialogsOkMotion));
+    m_cancel.Assign(MakeChildButton("CLUBEDITNICK_CANCEL_BTN", this, buttons, kClubDialogsCancelMotion));
     if (auto* box = static_cast<CEditBox*>(MakeWindowControl("CLUB_NICK_EDITBOX", CONTROL_EDIT_BOX))) {
         box->SetMaxLength(uint32_t(CLUB_NICK_LIMIT));
         box->SetTextColor(0xFFFFFF);
@@ -57,7 +57,7 @@ bool CClubEditNickWindow::Create() {
         m_edit.Assign(box);
     }
     CBaseWindow::Hide();
-    CClubEditNickWindow::SetPosition(kStartX, kStartY);
+    CClubEditNickWindow::SetPosition(kClubDialogsStartX, kClubDialogsStartY);
     return true;
 }
 
@@ -124,10 +124,10 @@ bool CClubAutoRankWindow::Create() {
     MakeCommunityWindowPicture(this, CLUB_AUTO_RANK_WINDOW_NAME, kAutoRankImage, 0);
     SetKindId(0);
     m_draggable = 1;
-    m_ok.Assign(
-        MakeChildButton("CLUBAUTORANK_OK_BUTTON", this, FindAniByName("ClubInter_BUTTONS"), kOkMotion));
-    m_close.Assign(
-        MakeChildButton("CLUBAUTORANK_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kCloseMotion));
+    m_ok.Assign(MakeChildButton("CLUBAUTORANK_OK_BUTTON", this, FindAniByName("ClubInter_BUTTONS"),
+                                kClubDialogsOkMotion));
+    m_close.Assign(MakeChildButton("CLUBAUTORANK_CLOSE_BUTTON", this, FindAniByName("CommonIcons"),
+                                   kClubDialogsCloseMotion));
     m_checkBox = MakeCommunityImage(kAutoRankImage, 1, 2);
     m_checkMark = MakeCommunityImage(kAutoRankImage, 1, 0);
     m_options[0] = MakeCommunityImage(kAutoRankImage, 2, 2);
@@ -135,7 +135,7 @@ bool CClubAutoRankWindow::Create() {
     m_check = 0;
     m_choice = 0;
     CBaseWindow::Hide();
-    CClubAutoRankWindow::SetPosition(kStartX, kStartY);
+    CClubAutoRankWindow::SetPosition(kClubDialogsStartX, kClubDialogsStartY);
     return true;
 }
 
@@ -166,7 +166,7 @@ bool CClubAutoRankWindow::Draw() {
     if (!self) return true;
     for (int i = 0; i < 2; ++i)
         DrawCommunityImage(m_options[i == m_choice ? 1 : 0].get(), m_x + kOptionX, m_y + kOptionY[i]);
-    DrawCommunityImage(m_checkBox.get(), m_x + kCheckX, m_y + kCheckY);
+    DrawCommunityImage(m_checkBox.get(), m_x + kCheckX, m_y + kClubDialogsCheckY);
     if (m_check) DrawCommunityImage(m_checkMark.get(), m_x + kMarkX, m_y + kMarkY);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "net/handlers/window_records.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_rules.h"
@@ -22,10 +23,10 @@
 
 namespace {
 
-constexpr int kTexts = 14;
-constexpr uint32_t kWhite = 0xFFFFFF, kGold = 0x60D0F0;
-constexpr int32_t kStartX = 100, kStartY = 100;
-constexpr uint8_t kOkMotion = 0, kCloseMotion = 1;
+constexpr int kClubFormsTexts = 14;
+constexpr uint32_t kClubFormsGold = 0x60D0F0;
+constexpr int32_t kClubFormsStartX = 100, kClubFormsStartY = 100;
+constexpr uint8_t kClubFormsOkMotion = 0, kClubFormsCloseMotion = 1;
 // The join window: its frame and where its values stand.
 constexpr int32_t kJoinWidth = 340, kJoinHeight = 330;
 constexpr int32_t kJoinRequestX = 250, kJoinRequestY = 300, kJoinCloseX = 318, kJoinCloseY = 4;
@@ -79,11 +80,11 @@ bool CClubJoinWindow::Create() {
     SetKindId(0);
     m_draggable = 1;
     m_close.Assign(
-        MakeChildButton("CLUBJOIN_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kCloseMotion));
-    m_request.Assign(
-        MakeChildButton("CLUBJOIN_REQUEST_BUTTON", this, FindAniByName("ClubInter_BUTTONS"), kOkMotion));
+        MakeChildButton("CLUBJOIN_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kClubFormsCloseMotion));
+    m_request.Assign(MakeChildButton("CLUBJOIN_REQUEST_BUTTON", this, FindAniByName("ClubInter_BUTTONS"),
+                                     kClubFormsOkMotion));
     CBaseWindow::Hide();
-    CClubJoinWindow::SetPosition(kStartX, kStartY);
+    CClubJoinWindow::SetPosition(kClubFormsStartX, kClubFormsStartY);
     return true;
 }
 
@@ -145,7 +146,7 @@ bool CClubJoinWindow::Draw() {
     char number[32];
     std::snprintf(number, sizeof number, "%d", m_levels[0]);
     DrawCommunityText(m_x + 303, m_y + 62, number, kWhite);
-    DrawCommunityText(m_x + 171, m_y + 38, m_clubName.c_str(), kGold);
+    DrawCommunityText(m_x + 171, m_y + 38, m_clubName.c_str(), kClubFormsGold);
     DrawCommunityText(m_x + 171, m_y + 75, m_secondName.c_str(), kWhite);
     std::snprintf(number, sizeof number, "%d/%d", m_counts[2] + 1, m_counts[1]);
     DrawCommunityText(m_x + 171, m_y + 105, number, kWhite);
@@ -206,11 +207,12 @@ bool CClubMakeWindow::Create() {
         box->SetActive(false, true);
         m_edits[i].Assign(box);
     }
-    m_ok.Assign(MakeChildButton("CLUBMAKE_OK_BTN", this, FindAniByName("ClubInter_BUTTONS"), kOkMotion));
+    m_ok.Assign(
+        MakeChildButton("CLUBMAKE_OK_BTN", this, FindAniByName("ClubInter_BUTTONS"), kClubFormsOkMotion));
     m_close.Assign(
-        MakeChildButton("CLUBMAKE_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kCloseMotion));
+        MakeChildButton("CLUBMAKE_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kClubFormsCloseMotion));
     CBaseWindow::Hide();
-    CClubMakeWindow::SetPosition(kStartX, kStartY);
+    CClubMakeWindow::SetPosition(kClubFormsStartX, kClubFormsStartY);
     return true;
 }
 
@@ -269,7 +271,7 @@ bool CClubMakeWindow::Update() {
     const int32_t field = FieldAt(WindowMouseX() - m_x, WindowMouseY() - m_y);
     if (field >= 0 && HitTest(WindowMouseX(), WindowMouseY()))
         if (ICursorObject* cursor = WindowCursor())
-            cursor->SetText(GetTableText(kTexts, kMakeHintRows[field]), kWhite);
+            cursor->SetText(GetTableText(kClubFormsTexts, kMakeHintRows[field]), kWhite);
     return true;
 }
 
@@ -291,7 +293,7 @@ void CClubMakeWindow::Submit() {
     }
     const char* name = fields[CLUB_MAKE_NAME]->GetCurrentText();
     if (!name || !name[0]) {
-        ShowCommunityNotice(GetTableText(kTexts, kRowNameMissing));
+        ShowCommunityNotice(GetTableText(kClubFormsTexts, kRowNameMissing));
         return;
     }
     GameSession().SendClubCreate(m_kind, m_option, name, uint16_t(fields[CLUB_MAKE_MIN_LEVEL]->GetNumber()),

@@ -9,18 +9,18 @@
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_images.h"
 
 namespace {
 
-constexpr char kImage[] = "Club_Grade_Input_Win";
-constexpr int kTexts = 14, kTitleRow = 448;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr int32_t kWidth = 274, kHeight = 80;
+constexpr char kClubGradeInputImage[] = "Club_Grade_Input_Win";
+constexpr int kClubGradeInputTexts = 14, kTitleRow = 448;
+constexpr int32_t kClubGradeInputWidth = 274, kClubGradeInputHeight = 80;
 constexpr WindowRect kField{5, 34, 269, 51};
-constexpr int32_t kTextX = 5, kTextY = 37, kBackdropX = 4, kBackdropY = 34;
-constexpr int32_t kOkX = 176, kCancelX = 221, kButtonY = 56, kTitleCentre = 128, kTitleY = 8;
+constexpr int32_t kClubGradeInputTextX = 5, kClubGradeInputTextY = 37, kBackdropX = 4, kBackdropY = 34;
+constexpr int32_t kOkX = 176, kClubGradeInputCancelX = 221, kButtonY = 56, kTitleCentre = 128, kTitleY = 8;
 constexpr uint8_t kOkFrame = 8, kCancelFrame = 9;
 constexpr uint32_t kMaxDigits = 3;
 
@@ -38,10 +38,10 @@ bool CClubGradeInputWin::Create() {
     CBaseWindow::Create();
     m_value = -1;
     m_result = 0;
-    MakeCommunityWindowPicture(this, CLUB_GRADE_INPUT_WINDOW_NAME, kImage, 0);
+    MakeCommunityWindowPicture(this, CLUB_GRADE_INPUT_WINDOW_NAME, kClubGradeInputImage, 0);
     SetKindId(0);
     m_draggable = 1;
-    m_backdrop = MakeCommunityImage(kImage, 1, 2);
+    m_backdrop = MakeCommunityImage(kClubGradeInputImage, 1, 2);
     if (auto* box = static_cast<CEditBox*>(MakeWindowControl("", CONTROL_EDIT_BOX))) {
         box->SetNumeric(true);
         box->SetMaxLength(kMaxDigits);
@@ -71,18 +71,18 @@ CEditBox* CClubGradeInputWin::GetEditBox() const {
 
 bool CClubGradeInputWin::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kClubGradeInputWidth - 1, m_y + kClubGradeInputHeight - 1};
     return true;
 }
 
 bool CClubGradeInputWin::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
     if (CEditBox* box = GetEditBox()) {
-        box->SetPosition(x + kTextX, y + kTextY);
+        box->SetPosition(x + kClubGradeInputTextX, y + kClubGradeInputTextY);
         box->SetInputRect(true, x + kField.left, y + kField.top, x + kField.right, y + kField.bottom);
     }
     if (CButton* ok = GetOkButton()) ok->SetPosition(x + kOkX, y + kButtonY);
-    if (CButton* cancel = GetCancelButton()) cancel->SetPosition(x + kCancelX, y + kButtonY);
+    if (CButton* cancel = GetCancelButton()) cancel->SetPosition(x + kClubGradeInputCancelX, y + kButtonY);
     return true;
 }
 
@@ -155,7 +155,7 @@ bool CClubGradeInputWin::Draw() {
     CBaseWindow::Draw();
     if (!self) return true;
     if (box) box->SetDrawOn(boxShown);
-    const char* title = GetTableText(kTexts, kTitleRow);
+    const char* title = GetTableText(kClubGradeInputTexts, kTitleRow);
     DrawCommunityText(m_x + kTitleCentre - 3 * int32_t(std::strlen(title)), m_y + kTitleY, title, kWhite);
     if (box && box->IsFocused()) DrawCommunityImage(m_backdrop.get(), m_x + kBackdropX, m_y + kBackdropY);
     if (box && boxShown) box->Draw();

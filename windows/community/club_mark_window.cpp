@@ -13,14 +13,15 @@
 
 namespace {
 
-constexpr char kImage[] = "Club_MarkWindow";
-constexpr int32_t kStartX = 100, kStartY = 100;
-constexpr int32_t kWidth = 190, kHeight = 230;
+constexpr char kClubMarkImage[] = "Club_MarkWindow";
+constexpr int32_t kClubMarkStartX = 100, kClubMarkStartY = 100;
+constexpr int32_t kClubMarkWidth = 190, kClubMarkHeight = 230;
 constexpr uint8_t kDirections[5] = {2, 0, 14, 12, 10};
 constexpr int32_t kCellStep = 31, kCellX = 10, kCellY = 32, kFrameX = 8, kFrameY = 30;
-constexpr int32_t kConfirmX = 40, kConfirmY = 196, kCancelX = 104, kCancelY = 196, kCloseX = 168, kCloseY = 4;
-constexpr int32_t kScrollX = 168, kScrollTop = 30, kScrollBottom = 186;
-constexpr uint8_t kOkMotion = 0, kCancelMotion = 1, kCloseMotion = 1;
+constexpr int32_t kConfirmX = 40, kConfirmY = 196, kClubMarkCancelX = 104, kCancelY = 196,
+                  kClubMarkCloseX = 168, kClubMarkCloseY = 4;
+constexpr int32_t kClubMarkScrollX = 168, kClubMarkScrollTop = 30, kClubMarkScrollBottom = 186;
+constexpr uint8_t kClubMarkOkMotion = 0, kClubMarkCancelMotion = 1, kClubMarkCloseMotion = 1;
 
 }  // namespace
 
@@ -34,20 +35,20 @@ CClubMarkWindow::~CClubMarkWindow() {
 
 bool CClubMarkWindow::Create() {
     CBaseWindow::Create();
-    MakeCommunityWindowPicture(this, CLUB_MARK_WINDOW_NAME, kImage, 0);
+    MakeCommunityWindowPicture(this, CLUB_MARK_WINDOW_NAME, kClubMarkImage, 0);
     SetKindId(0);
     m_draggable = 1;
     m_doubleClickAsClick = 0;  // a double click on an emblem chooses and confirms it
     const uint32_t buttons = FindAniByName("ClubInter_BUTTONS");
     m_close.Assign(
-        MakeChildButton("CLUB_MARK_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kCloseMotion));
-    m_confirm.Assign(MakeChildButton("CLUB_MARK_CONFIRM_BUTTON", this, buttons, kOkMotion));
-    m_cancel.Assign(MakeChildButton("CLUB_MARK_CANCEL_BUTTON", this, buttons, kCancelMotion));
+        MakeChildButton("CLUB_MARK_CLOSE_BUTTON", this, FindAniByName("CommonIcons"), kClubMarkCloseMotion));
+    m_confirm.Assign(MakeChildButton("CLUB_MARK_CONFIRM_BUTTON", this, buttons, kClubMarkOkMotion));
+    m_cancel.Assign(MakeChildButton("CLUB_MARK_CANCEL_BUTTON", this, buttons, kClubMarkCancelMotion));
     CScrollBar* bar = MakeChildScrollBar(
         this, "CLUB_MARK_SCROLLBAR",
         {"CLUB_MARK_SCROLL_BUTTON_UP", "CLUB_MARK_SCROLL_BUTTON_DN", "CLUB_MARK_SCROLL_BUTTON_DRAG"});
     m_scroll.Assign(bar);
-    m_frame = MakeCommunityImage(kImage, 1, 2);
+    m_frame = MakeCommunityImage(kClubMarkImage, 1, 2);
     m_sheets = CountClubMarkSheets();
     if (bar) bar->SetMaximum(int32_t(m_sheets) - 1);
     m_hovered = -1;
@@ -55,7 +56,7 @@ bool CClubMarkWindow::Create() {
     m_page = -1;
     SetPage(0);
     CBaseWindow::Hide();
-    CClubMarkWindow::SetPosition(kStartX, kStartY);
+    CClubMarkWindow::SetPosition(kClubMarkStartX, kClubMarkStartY);
     return true;
 }
 
@@ -67,17 +68,18 @@ bool CClubMarkWindow::Release() {
 
 bool CClubMarkWindow::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kClubMarkWidth - 1, m_y + kClubMarkHeight - 1};
     return true;
 }
 
 bool CClubMarkWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
     if (CButton* b = GetConfirmButton()) b->SetPosition(x + kConfirmX, y + kConfirmY);
-    if (CButton* b = GetCancelButton()) b->SetPosition(x + kCancelX, y + kCancelY);
-    if (CButton* b = GetCloseButton()) b->SetPosition(x + kCloseX, y + kCloseY);
+    if (CButton* b = GetCancelButton()) b->SetPosition(x + kClubMarkCancelX, y + kCancelY);
+    if (CButton* b = GetCloseButton()) b->SetPosition(x + kClubMarkCloseX, y + kClubMarkCloseY);
     if (CScrollBar* bar = GetScrollBar())
-        bar->SetBarRect(x + kScrollX, y + kScrollTop, x + kScrollX + 11, y + kScrollBottom);
+        bar->SetBarRect(x + kClubMarkScrollX, y + kClubMarkScrollTop, x + kClubMarkScrollX + 11,
+                        y + kClubMarkScrollBottom);
     return true;
 }
 

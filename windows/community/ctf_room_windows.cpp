@@ -17,6 +17,7 @@
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
 #include "windows/community/lobby_parts.h"
@@ -25,10 +26,9 @@ using namespace lobby;
 
 namespace {
 
-constexpr int kTexts = 14;
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
-constexpr uint32_t kKeyTab = 9, kKeyReturn = 13;
-constexpr int kRowMode0 = 677, kRowMode1 = 678, kRowModeLine = 679;
+constexpr int kCtfRoomTexts = 14;
+constexpr uint32_t kCtfRoomKeyTab = 9, kCtfRoomKeyReturn = 13;
+constexpr int kCtfRoomRowMode0 = 677, kCtfRoomRowMode1 = 678, kRowModeLine = 679;
 constexpr int kRowBet = 657, kRowLevels = 658, kRowUnlisted = 659, kRowListed = 660;
 // The view buttons' tips: the team view, the chat view, the information view.
 constexpr int kRowTipTeams = 664, kRowTipChat = 665, kRowTipInfo = 666;
@@ -52,7 +52,7 @@ const char* MapText(const CDataTable& maps, int32_t map, int column) {
 }
 
 int ModeRow(uint8_t mode) {
-    return mode == 0 ? kRowMode0 : kRowMode1;
+    return mode == 0 ? kCtfRoomRowMode0 : kCtfRoomRowMode1;
 }
 
 void DrawDescription(int32_t x, int32_t y, int columns, int lines, const char* text, size_t most) {
@@ -90,7 +90,7 @@ std::string ShownCtfRoomTitle(const std::string& title) {
 
 namespace {
 
-constexpr int32_t kListRowX = 23, kListRowY = 70, kListRowStep = 25;
+constexpr int32_t kListRowX = 23, kListRowY = 70, kCtfRoomListRowStep = 25;
 constexpr int32_t kMapCheckX[3] = {321, 396, 471}, kMapCheckY[2] = {85, 148};
 constexpr int32_t kMapIconX[3] = {268, 343, 418}, kMapIconY[2] = {48, 111};
 
@@ -421,16 +421,17 @@ void CCTFRoomListWindow::DrawDetail(const CTFRoomEntry& room, int32_t rowY) {
     if (g_pTextRenderer && g_pDirectDraw && description[0])
         g_pTextRenderer->DrawFormattedText(g_pDirectDraw->GetRenderSurface(), x + 120, y + 45, 20, 4,
                                            description, 0, kLineSpacing, 1);
-    const std::string mode =
-        FormatTableText(GetTableText(kTexts, kRowModeLine), {GetTableText(kTexts, ModeRow(room.mode))});
+    const std::string mode = FormatTableText(GetTableText(kCtfRoomTexts, kRowModeLine),
+                                             {GetTableText(kCtfRoomTexts, ModeRow(room.mode))});
     DrawCommunityText(x + 15, y + 120, mode.c_str(), kWhite);
     const std::string bet = FormatNumberWithCommas(room.bet);
-    DrawCommunityText(x + 15, y + 134, FormatTableText(GetTableText(kTexts, kRowBet), {bet.c_str()}).c_str(),
-                      kWhite);
-    const std::string levels =
-        FormatTableText(GetTableText(kTexts, kRowLevels), {uint32_t(room.minLevel), uint32_t(room.maxLevel)});
+    DrawCommunityText(x + 15, y + 134,
+                      FormatTableText(GetTableText(kCtfRoomTexts, kRowBet), {bet.c_str()}).c_str(), kWhite);
+    const std::string levels = FormatTableText(GetTableText(kCtfRoomTexts, kRowLevels),
+                                               {uint32_t(room.minLevel), uint32_t(room.maxLevel)});
     DrawCommunityText(x + 15, y + 148, levels.c_str(), kWhite);
-    DrawCommunityText(x + 15, y + 162, GetTableText(kTexts, room.listed ? kRowListed : kRowUnlisted), kWhite);
+    DrawCommunityText(x + 15, y + 162, GetTableText(kCtfRoomTexts, room.listed ? kRowListed : kRowUnlisted),
+                      kWhite);
 }
 
 bool CCTFRoomListWindow::Draw() {
@@ -441,7 +442,7 @@ bool CCTFRoomListWindow::Draw() {
     for (int32_t k = 0; k < VISIBLE_ROWS && first + k < int32_t(m_shown.size()); ++k) {
         if (first + k < 0) continue;
         const CTFRoomEntry& room = m_all[m_shown[size_t(first + k)]];
-        const int32_t y = m_y + kListRowY + kListRowStep * k;
+        const int32_t y = m_y + kListRowY + kCtfRoomListRowStep * k;
         if (int32_t(room.number) == m_selectedRoom) DrawDetail(room, y);
         DrawCommunityText(m_x + kListRowX, y, ShownCtfRoomTitle(room.title).c_str(), kWhite);
     }
@@ -616,7 +617,8 @@ bool CCTFNewRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 }
 
 bool CCTFNewRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
-    if (key != kKeyTab || !IsActive() || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
+    if (key != kCtfRoomKeyTab || !IsActive() || !IsVisibleInTree())
+        return CBaseWindow::OnKeyDown(key, control);
     CEditBox* boxes[4] = {Box(0), Box(1), Box(2), Box(3)};
     TabAmong(boxes, 4);
     return false;
@@ -783,8 +785,10 @@ void CCTFWaitRoomWindow::ShowTeamView() {
     m_view = 0;
     SetFrameDirection(this, 2);
     SetViewButtons(11, 12, 10);
-    if (auto* left = m_left.GetAs<CButton>()) left->SetToolTip(true, GetTableText(kTexts, kRowTipChat), 1000);
-    if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipInfo), 1000);
+    if (auto* left = m_left.GetAs<CButton>())
+        left->SetToolTip(true, GetTableText(kCtfRoomTexts, kRowTipChat), 1000);
+    if (auto* mid = m_mid.GetAs<CButton>())
+        mid->SetToolTip(true, GetTableText(kCtfRoomTexts, kRowTipInfo), 1000);
     for (CWeakRef* control : {&m_left, &m_mid, &m_close, &m_quit, &m_chatBox, &m_scrollBar, &m_teamChange})
         ShowControl(control->GetAs<CBaseWindow>(), true);
     if (m_readySent) DisableRoomControl(m_teamChange.GetAs<CBaseWindow>());
@@ -800,8 +804,9 @@ void CCTFWaitRoomWindow::ShowChatView() {
     SetFrameDirection(this, 0);
     SetViewButtons(16, 12, 10);
     if (auto* left = m_left.GetAs<CButton>())
-        left->SetToolTip(true, GetTableText(kTexts, kRowTipTeams), 1000);
-    if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipInfo), 1000);
+        left->SetToolTip(true, GetTableText(kCtfRoomTexts, kRowTipTeams), 1000);
+    if (auto* mid = m_mid.GetAs<CButton>())
+        mid->SetToolTip(true, GetTableText(kCtfRoomTexts, kRowTipInfo), 1000);
     for (CWeakRef* control : {&m_start, &m_ready, &m_teamChange, &m_quit})
         ShowControl(control->GetAs<CBaseWindow>(), false);
     for (auto& kick : m_kick) ShowControl(kick.GetAs<CBaseWindow>(), false);
@@ -817,8 +822,9 @@ void CCTFWaitRoomWindow::ShowInfoView() {
     SetFrameDirection(this, 14);
     SetViewButtons(15, 8, 7);
     if (auto* left = m_left.GetAs<CButton>())
-        left->SetToolTip(true, GetTableText(kTexts, kRowTipTeams), 1000);
-    if (auto* mid = m_mid.GetAs<CButton>()) mid->SetToolTip(true, GetTableText(kTexts, kRowTipChat), 1000);
+        left->SetToolTip(true, GetTableText(kCtfRoomTexts, kRowTipTeams), 1000);
+    if (auto* mid = m_mid.GetAs<CButton>())
+        mid->SetToolTip(true, GetTableText(kCtfRoomTexts, kRowTipChat), 1000);
     for (CWeakRef* control : {&m_start, &m_ready, &m_teamChange, &m_quit, &m_chatBox, &m_scrollBar})
         ShowControl(control->GetAs<CBaseWindow>(), false);
     for (auto& kick : m_kick) ShowControl(kick.GetAs<CBaseWindow>(), false);
@@ -1048,7 +1054,7 @@ bool CCTFWaitRoomWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBa
 }
 
 bool CCTFWaitRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
-    if (key != kKeyReturn || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
+    if (key != kCtfRoomKeyReturn || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
     CEditBox* chat = ChatBox();
     if (!chat) return CBaseWindow::OnKeyDown(key, control);
     // The chat box that has the keyboard takes Return even when another
@@ -1094,7 +1100,7 @@ bool CCTFWaitRoomWindow::Draw() {
     const char* name = MapText(m_maps, m_map, 1);
     DrawCommunityText(m_x + CentredAt(300, name), m_y + 214, name, kBlack);
     DrawDescription(m_x + 218, m_y + 242, 27, 7, MapText(m_maps, m_map, 2), 196);
-    const char* mode = GetTableText(kTexts, ModeRow(m_mode));
+    const char* mode = GetTableText(kCtfRoomTexts, ModeRow(m_mode));
     DrawCommunityText(m_x + CentredAt(347, mode), m_y + 414, mode, kWhite);
     const std::string bet = FormatNumberWithCommas(m_bet);
     DrawCommunityText(m_x + CentredAt(347, bet.c_str()), m_y + 446, bet.c_str(), kWhite);

@@ -10,6 +10,7 @@
 #include "net/game_session.h"
 #include "platform/paths.h"
 #include "ui/button.h"
+#include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
@@ -30,7 +31,6 @@ constexpr uint32_t kTextCells[EMOTICON_GROUPS] = {
     0xFFFFu,                                                   // 0-15
 };
 constexpr int32_t kCellSize = 24, kCellPitch = 31;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint16_t kShowSound = 77;
 
 uint32_t GroupAnimation(int32_t group) {

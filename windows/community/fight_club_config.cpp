@@ -16,6 +16,7 @@
 #include "ui/button.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_rules.h"
@@ -26,19 +27,19 @@
 
 namespace {
 
-constexpr int kTexts = 14;
-constexpr int kRowClose = 2, kRowTooMany = 468, kRowLimit = 476, kRowNoLimit = 477;
+constexpr int kFightClubConfigTexts = 14;
+constexpr int kFightClubConfigRowClose = 2, kRowTooMany = 468, kRowLimit = 476, kRowNoLimit = 477;
 constexpr int kRowOtherMap = 559, kRowOffline = 560, kRowBusy = 561;
-constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0x111111;
-constexpr int32_t kCharWidth = 6;
-constexpr int32_t kListTop = 80, kRowHeight = 30;
+constexpr uint32_t kFightClubConfigGrey = 0x111111;
+constexpr int32_t kFightClubConfigCharWidth = 6;
+constexpr int32_t kListTop = 80, kFightClubConfigRowHeight = 30;
 constexpr int32_t kHitLeft = 16, kHitRight = 311, kHitBottom = 232;
 constexpr int32_t kKeyShownBelow = 1001;
 // A request: opcode, NPC id, function, action, mode, member count.
 constexpr size_t kRequestHead = 10, kRequestMost = 255;
 
-constexpr char kClose[] = "FightClub_Config_CLOSE_BUTTON";
-constexpr char kOk[] = "FightClub_Config_OK_BUTTON";
+constexpr char kFightClubConfigClose[] = "FightClub_Config_CLOSE_BUTTON";
+constexpr char kFightClubConfigOk[] = "FightClub_Config_OK_BUTTON";
 constexpr char kCancel[] = "FightClub_Config_CANCEL_BUTTON";
 constexpr char kSort[] = "FightClub_Config_SORT_BUTTON";
 constexpr char kSelectAll[] = "FightClub_Config_SELALL_BUTTON";
@@ -46,17 +47,18 @@ constexpr char kDeselectAll[] = "FightClub_Config_DESELALL_BUTTON";
 constexpr char kShowAll[] = "FightClub_Config_SHOWALLMEMBER_BUTTON";
 constexpr char kShowAvailable[] = "FightClub_Config_SHOWAVAILABLEMEMBER_BUTTON";
 
-bool Is(const CBaseWindow* control, const char* name) {
+bool FightClubConfigIs(const CBaseWindow* control, const char* name) {
     return control && std::strcmp(control->GetName(), name) == 0;
 }
 
-void DrawTextAt(int32_t x, int32_t y, const char* text, uint32_t colour) {
+void FightClubConfigDrawTextAt(int32_t x, int32_t y, const char* text, uint32_t colour) {
     if (g_pTextRenderer && g_pDirectDraw && text && text[0])
         g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, 0, colour, 2, true);
 }
 
 void DrawCentred(int32_t x, int32_t y, const char* text) {
-    DrawTextAt(x - int32_t(std::strlen(text)) * kCharWidth / 2, y, text, kWhite);
+    FightClubConfigDrawTextAt(x - int32_t(std::strlen(text)) * kFightClubConfigCharWidth / 2, y, text,
+                              kWhite);
 }
 
 void DrawAni(CAniObject* image, int32_t x, int32_t y) {
@@ -84,7 +86,7 @@ int MasterFirst(const Member& a, const Member& b) {
     return a.IsMaster() == b.IsMaster() ? 0 : a.IsMaster() ? -1 : 1;
 }
 
-int Compare(int32_t mode, const Member& a, const Member& b) {
+int FightClubConfigCompare(int32_t mode, const Member& a, const Member& b) {
     const int level = Descending(a.level, b.level), master = MasterFirst(a, b);
     const int key = Ascending(a.orderKey, b.orderKey), score = Descending(a.score, b.score);
     const int type = Ascending(a.charType, b.charType);
@@ -148,10 +150,12 @@ bool CFightClubConfig::Create() {
     m_limit = 4;
     m_members.clear();
     m_shown.clear();
-    CButton* close = MakeChildButton(kClose, this, FIGHT_SMALL_FRAME_ANI, 2);
-    if (close) close->SetToolTip(true, GetTableText(kTexts, kRowClose), WINDOW_TOOLTIP_PARAM);
+    CButton* close = MakeChildButton(kFightClubConfigClose, this, FIGHT_SMALL_FRAME_ANI, 2);
+    if (close)
+        close->SetToolTip(true, GetTableText(kFightClubConfigTexts, kFightClubConfigRowClose),
+                          WINDOW_TOOLTIP_PARAM);
     m_close.Assign(close);
-    m_ok.Assign(MakeChildButton(kOk, this, FIGHT_CONFIG_ANI, 11));
+    m_ok.Assign(MakeChildButton(kFightClubConfigOk, this, FIGHT_CONFIG_ANI, 11));
     m_cancel.Assign(MakeChildButton(kCancel, this, FIGHT_CONFIG_ANI, 9));
     m_selectAll.Assign(MakeChildButton(kSelectAll, this, FIGHT_CONFIG_ANI, 16));
     m_deselectAll.Assign(MakeChildButton(kDeselectAll, this, FIGHT_CONFIG_ANI, 13));
@@ -199,7 +203,8 @@ bool CFightClubConfig::SetPosition(int32_t x, int32_t y) {
         if (auto* control = place.control->GetAs<CBaseWindow>())
             control->SetPosition(x + place.x, y + place.y);
     if (auto* bar = m_scrollBar.GetAs<CScrollBar>())
-        bar->SetBarRect(x + 313, y + kListTop, x + 327, y + kListTop + kRowHeight * kVisibleRows);
+        bar->SetBarRect(x + 313, y + kListTop, x + 327,
+                        y + kListTop + kFightClubConfigRowHeight * kVisibleRows);
     return true;
 }
 
@@ -240,8 +245,9 @@ void CFightClubConfig::UpdateMember(const char* name, int32_t grade, uint32_t ch
 
 void CFightClubConfig::Resort() {
     const int32_t mode = m_sortMode;
-    std::stable_sort(m_members.begin(), m_members.end(),
-                     [mode](const Member& a, const Member& b) { return Compare(mode, a, b) < 0; });
+    std::stable_sort(m_members.begin(), m_members.end(), [mode](const Member& a, const Member& b) {
+        return FightClubConfigCompare(mode, a, b) < 0;
+    });
     m_shown.clear();
     for (size_t i = 0; i < m_members.size(); ++i)
         if (!m_availableOnly || m_members[i].available) m_shown.push_back(i);
@@ -287,7 +293,7 @@ int32_t CFightClubConfig::SelectedCount() const {
 }
 
 void CFightClubConfig::ShowLimitNotice() {
-    OpenNotice(GetTableText(kTexts, kRowTooMany));
+    OpenNotice(GetTableText(kFightClubConfigTexts, kRowTooMany));
 }
 
 bool CFightClubConfig::ToggleShown(size_t shownIndex) {
@@ -364,7 +370,7 @@ int32_t CFightClubConfig::ScrollTop() const {
 int32_t CFightClubConfig::ShownRowAt(int32_t x, int32_t y) const {
     x -= m_x, y -= m_y;
     if (x < kHitLeft || x > kHitRight || y < kListTop || y > kHitBottom) return -1;
-    const int32_t row = std::min((y - kListTop) / kRowHeight, kVisibleRows - 1);
+    const int32_t row = std::min((y - kListTop) / kFightClubConfigRowHeight, kVisibleRows - 1);
     const int32_t index = ScrollTop() + row;
     return index < int32_t(m_shown.size()) ? index : -1;
 }
@@ -377,19 +383,19 @@ bool CFightClubConfig::OnControlEvent(int32_t button, int32_t x, int32_t y, CBas
     }
     if (button != 0 || !control->IsInputOn() || !IsClickOn(control, x, y))
         return control->OnControlEvent(button, x, y, nullptr);
-    if (Is(control, kClose) || Is(control, kCancel)) {
+    if (FightClubConfigIs(control, kFightClubConfigClose) || FightClubConfigIs(control, kCancel)) {
         Hide();
-    } else if (Is(control, kOk)) {
+    } else if (FightClubConfigIs(control, kFightClubConfigOk)) {
         SendRequest();
-    } else if (Is(control, kSelectAll)) {
+    } else if (FightClubConfigIs(control, kSelectAll)) {
         SelectAll();
-    } else if (Is(control, kDeselectAll)) {
+    } else if (FightClubConfigIs(control, kDeselectAll)) {
         DeselectAll();
-    } else if (Is(control, kShowAll)) {
+    } else if (FightClubConfigIs(control, kShowAll)) {
         SetAvailableOnly(false);
-    } else if (Is(control, kShowAvailable)) {
+    } else if (FightClubConfigIs(control, kShowAvailable)) {
         SetAvailableOnly(true);
-    } else if (Is(control, kSort)) {
+    } else if (FightClubConfigIs(control, kSort)) {
         // The pressed look of the order in force takes no new order.
         if (control->GetKindId() % 2 == 0) SetSortMode(int32_t(control->GetKindId() / 2));
     } else {
@@ -412,7 +418,7 @@ bool CFightClubConfig::Update() {
         textRow = kRowOffline;
     else if (int32_t(m.mapNumber) != CurrentMapNumber())
         textRow = kRowOtherMap;
-    cursor->SetText(GetTableText(kTexts, textRow), kWhite);
+    cursor->SetText(GetTableText(kFightClubConfigTexts, textRow), kWhite);
     return true;
 }
 
@@ -426,7 +432,7 @@ bool CFightClubConfig::Draw() {
         const size_t index = size_t(top + i);
         if (index >= m_shown.size()) break;
         const Member& m = m_members[m_shown[index]];
-        const int32_t y = m_y + kListTop + kRowHeight * i;
+        const int32_t y = m_y + kListTop + kFightClubConfigRowHeight * i;
         if (m.available && m_check) {
             m_check->SetDirection(0);
             DrawAni(m_check.get(), m_x + 23, y + 8);
@@ -436,7 +442,7 @@ bool CFightClubConfig::Draw() {
             }
         }
         if (m.IsMaster()) {
-            DrawTextAt(m_x + 56, y + 9, "M", kWhite);
+            FightClubConfigDrawTextAt(m_x + 56, y + 9, "M", kWhite);
         } else if (m.orderKey < kKeyShownBelow) {
             std::snprintf(number, sizeof number, "%d", m.orderKey);
             DrawCentred(m_x + 59, y + 9, number);
@@ -446,14 +452,16 @@ bool CFightClubConfig::Draw() {
             icon->SetDirection(m.available ? 14 : m.online ? 2 : 0);
             DrawAni(icon, m_x + 82, y + 2);
         }
-        DrawTextAt(m_x + 119, y + 2, m.name.c_str(), m.available ? kWhite : kGrey);
+        FightClubConfigDrawTextAt(m_x + 119, y + 2, m.name.c_str(),
+                                  m.available ? kWhite : kFightClubConfigGrey);
         std::snprintf(number, sizeof number, "%d", m.level);
         DrawCentred(m_x + 240, y + 9, number);
         std::snprintf(number, sizeof number, "%u", unsigned(m.score));
         DrawCentred(m_x + 289, y + 9, number);
     }
-    const std::string limit = m_limit > 0 ? FormatTableText(GetTableText(kTexts, kRowLimit), {m_limit})
-                                          : std::string(GetTableText(kTexts, kRowNoLimit));
+    const std::string limit = m_limit > 0
+                                  ? FormatTableText(GetTableText(kFightClubConfigTexts, kRowLimit), {m_limit})
+                                  : std::string(GetTableText(kFightClubConfigTexts, kRowNoLimit));
     DrawCentred(m_x + 184, 249 + m_y, limit.c_str());
     return true;
 }

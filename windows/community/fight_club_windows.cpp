@@ -18,6 +18,7 @@
 #include "ui/button.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_rules.h"
 #include "windows/community/lobby_parts.h"
@@ -28,17 +29,16 @@ using lobby::As;
 
 namespace {
 
-constexpr int kTexts = 14;
-constexpr int kFont = 0;
-constexpr uint8_t kShadow = 2;
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
-constexpr int32_t kCharWidth = 6;
+constexpr int kFightClubTexts = 14;
+constexpr int kFightClubFont = 0;
+constexpr uint8_t kFightClubShadow = 2;
+constexpr int32_t kFightClubCharWidth = 6;
 
 constexpr char kManagerClose[] = "FightClub_Manager_CLOSE_BUTTON";
 constexpr char kRequestPvp[] = "FightClub_Manager_ReqPVP_BUTTON";
 constexpr char kRequestCvc[] = "FightClub_Manager_ReqCVC_BUTTON";
 
-constexpr int kRowClose = 2;
+constexpr int kFightClubRowClose = 2;
 constexpr int kRowSection1 = 462, kRowSection2 = 463, kRowFirstPair = 464, kRowSecondPair = 465;
 constexpr int kRowAmountA = 466, kRowAmountB = 471;
 
@@ -47,30 +47,30 @@ const char* OwnName() {
     return player ? player->GetInfo(nullptr) : nullptr;
 }
 
-bool Is(const CBaseWindow* control, const char* name) {
+bool FightClubIs(const CBaseWindow* control, const char* name) {
     return control && std::strcmp(control->GetName(), name) == 0;
 }
 
-void DrawTextAt(int32_t x, int32_t y, const char* text, uint32_t colour) {
+void FightClubDrawTextAt(int32_t x, int32_t y, const char* text, uint32_t colour) {
     if (g_pTextRenderer && g_pDirectDraw && text && text[0])
-        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, kFont, colour, kShadow,
-                                    true);
+        g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text, kFightClubFont, colour,
+                                    kFightClubShadow, true);
 }
 
 // x centred at six pixels a character.
 int32_t Centred(int32_t x, const char* text) {
-    return x - int32_t(std::strlen(text)) * kCharWidth / 2;
+    return x - int32_t(std::strlen(text)) * kFightClubCharWidth / 2;
 }
 
 // Drawn, but takes no input.
-void DrawOnly(CBaseWindow* control) {
+void FightClubDrawOnly(CBaseWindow* control) {
     if (!control) return;
     control->Hide();
     control->SetDrawOn(true);
 }
 
 template <size_t N>
-void Terminate(char (&text)[N]) {
+void FightClubTerminate(char (&text)[N]) {
     text[N - 1] = '\0';
 }
 
@@ -99,11 +99,12 @@ bool CFightClubManager::Create() {
     m_clubMaster.clear();
     m_cvcLocked = 0;
     CButton* close = MakeChildButton(kManagerClose, this, FIGHT_SMALL_FRAME_ANI, 2);
-    if (close) close->SetToolTip(true, GetTableText(kTexts, kRowClose), WINDOW_TOOLTIP_PARAM);
+    if (close)
+        close->SetToolTip(true, GetTableText(kFightClubTexts, kFightClubRowClose), WINDOW_TOOLTIP_PARAM);
     m_buttons[0].Assign(close);
     m_buttons[1].Assign(MakeChildButton(kRequestPvp, this, FIGHT_MANAGER_ANI, 1));
     CButton* cvc = MakeChildButton(kRequestCvc, this, FIGHT_MANAGER_ANI, 2);
-    DrawOnly(cvc);
+    FightClubDrawOnly(cvc);
     m_buttons[2].Assign(cvc);
     CFightClubManager::SetPosition(0, 0);
     return true;
@@ -146,7 +147,7 @@ bool CFightClubManager::Update() {
         if (CvcAllowed()) {
             cvc->Show();
         } else if (cvc->IsInputOn() || !cvc->IsDrawOn()) {
-            DrawOnly(cvc);
+            FightClubDrawOnly(cvc);
         }
     }
     return CBaseWindow::Update();
@@ -168,7 +169,7 @@ bool CFightClubManager::ProcessMessages() {
                 // The club information names the master and locks or frees
                 // the club entry.
                 if (auto* club = As<CFightManagerClubMsg>(msg)) {
-                    Terminate(club->m_master);
+                    FightClubTerminate(club->m_master);
                     SetClubMaster(club->m_master);
                     SetCvcLocked(club->m_locked);
                 }
@@ -187,12 +188,12 @@ bool CFightClubManager::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
     if (!control) return true;
     if (button != 0 || !control->IsInputOn() || !IsClickOn(control, x, y))
         return control->OnControlEvent(button, x, y, nullptr);
-    if (Is(control, kManagerClose)) {
+    if (FightClubIs(control, kManagerClose)) {
         Hide();
-    } else if (Is(control, kRequestPvp)) {
+    } else if (FightClubIs(control, kRequestPvp)) {
         GameSession().SendFightClubRequest(m_npcId, 0, nullptr, 0);
         Hide();
-    } else if (Is(control, kRequestCvc)) {
+    } else if (FightClubIs(control, kRequestCvc)) {
         if (!CvcAllowed() || !g_pWindowMgr) return false;
         CBaseWindow* picker = g_pWindowMgr->FindWindowByName(FIGHT_CONFIG_WINDOW_NAME, 0, true);
         if (!picker) {
@@ -211,7 +212,7 @@ bool CFightClubManager::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 }
 
 void CFightClubManager::Text(int32_t x, int32_t y, const char* text) const {
-    DrawTextAt(m_x + x, m_y + y, text, kWhite);
+    FightClubDrawTextAt(m_x + x, m_y + y, text, kWhite);
 }
 
 void CFightClubManager::CentredText(int32_t x, int32_t y, const std::string& text) const {
@@ -222,17 +223,19 @@ bool CFightClubManager::Draw() {
     if (!IsDrawOn()) return true;
     CWeakRef self(this);
     if (!CBaseWindow::Draw() || !self.Get()) return true;
-    CentredText(53, 38, GetTableText(kTexts, kRowSection1));
-    CentredText(53, 96, GetTableText(kTexts, kRowSection2));
+    CentredText(53, 38, GetTableText(kFightClubTexts, kRowSection1));
+    CentredText(53, 96, GetTableText(kFightClubTexts, kRowSection2));
     const int32_t pairY[2][2] = {{52, 67}, {110, 124}};
     for (int s = 0; s < 2; ++s) {
         const uint32_t* f = m_figures[s];
-        CentredText(53, pairY[s][0], FormatTableText(GetTableText(kTexts, kRowFirstPair), {f[0], f[1]}));
-        CentredText(53, pairY[s][1], FormatTableText(GetTableText(kTexts, kRowSecondPair), {f[2], f[3]}));
+        CentredText(53, pairY[s][0],
+                    FormatTableText(GetTableText(kFightClubTexts, kRowFirstPair), {f[0], f[1]}));
+        CentredText(53, pairY[s][1],
+                    FormatTableText(GetTableText(kFightClubTexts, kRowSecondPair), {f[2], f[3]}));
     }
     const std::string a = FormatNumberWithCommas(m_amountA), b = FormatNumberWithCommas(m_amountB);
-    Text(42, 155, FormatTableText(GetTableText(kTexts, kRowAmountA), {a.c_str()}).c_str());
-    Text(42, 178, FormatTableText(GetTableText(kTexts, kRowAmountB), {b.c_str()}).c_str());
+    Text(42, 155, FormatTableText(GetTableText(kFightClubTexts, kRowAmountA), {a.c_str()}).c_str());
+    Text(42, 178, FormatTableText(GetTableText(kFightClubTexts, kRowAmountB), {b.c_str()}).c_str());
     return true;
 }
 
@@ -301,10 +304,12 @@ bool CFightClubWaitWin::Create() {
     m_p = m_q = 0;
     m_npcId = 0;
     CButton* close = MakeChildButton(m_family.close, this, FIGHT_SMALL_FRAME_ANI, 2);
-    if (close) close->SetToolTip(true, GetTableText(kTexts, m_family.closeTipRow), WINDOW_TOOLTIP_PARAM);
+    if (close)
+        close->SetToolTip(true, GetTableText(kFightClubTexts, m_family.closeTipRow), WINDOW_TOOLTIP_PARAM);
     m_close.Assign(close);
     CButton* minimize = MakeChildButton(m_family.minimize, this, FIGHT_SMALL_FRAME_ANI, 1);
-    if (minimize) minimize->SetToolTip(true, GetTableText(kTexts, kRowMinimize), WINDOW_TOOLTIP_PARAM);
+    if (minimize)
+        minimize->SetToolTip(true, GetTableText(kFightClubTexts, kRowMinimize), WINDOW_TOOLTIP_PARAM);
     m_minimize.Assign(minimize);
     if (CAniObject* frame = GetAniObject()) {
         frame->SetMotion(0);
@@ -372,7 +377,7 @@ bool CFightClubWaitWin::ProcessMessages() {
         } else if (msg->m_eventId == MSG_CVC_ENTRY) {
             auto* club = dynamic_cast<CFightClubCVCWaitWin*>(this);
             if (auto* entry = club ? As<CCvcEntryMsg>(msg) : nullptr) {
-                Terminate(entry->m_name);
+                FightClubTerminate(entry->m_name);
                 club->UpdateEntry(entry->m_name, entry->m_flags, entry->m_value);
             }
         }
@@ -384,10 +389,10 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
     if (!control) return true;
     if (button != 0 || !control->IsInputOn() || !IsClickOn(control, x, y))
         return control->OnControlEvent(button, x, y, nullptr);
-    if (Is(control, m_family.minimize)) {
+    if (FightClubIs(control, m_family.minimize)) {
         SetMinimized(m_minimized == 0);
-    } else if (Is(control, m_family.close)) {
-        AskToLeave(GetTableText(kTexts, m_family.confirmRow), GetPort(), m_family.boxId);
+    } else if (FightClubIs(control, m_family.close)) {
+        AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow), GetPort(), m_family.boxId);
     } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }
@@ -407,7 +412,7 @@ bool CFightClubWaitWin::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBas
 }
 
 void CFightClubWaitWin::Text(int32_t x, int32_t y, const char* text, uint32_t colour) const {
-    DrawTextAt(m_x + x, m_y + y, text, colour);
+    FightClubDrawTextAt(m_x + x, m_y + y, text, colour);
 }
 
 void CFightClubWaitWin::CentredText(int32_t x, int32_t y, const char* text) const {

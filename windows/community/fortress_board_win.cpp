@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr int kTexts = 14;
+constexpr int kFortressBoardTexts = 14;
 constexpr int kRowFigure1 = 582, kRowFigure2 = 583, kRowFigure3 = 584, kRowFigures = 585, kRowItem = 586;
-constexpr int kRowWar = 589, kRowNothing = 591, kRowTwoClubs[2] = {592, 593}, kRowNoClub = 597;
+constexpr int kRowWar = 589, kRowNothing = 591, kRowTwoClubs[2] = {592, 593}, kFortressBoardRowNoClub = 597;
 constexpr int kRowAskProclaim = 646, kRowSecondFortress = 648;
-constexpr uint32_t kGold = 0x60D0F0;
+constexpr uint32_t kFortressBoardGold = 0x60D0F0;
 constexpr uint32_t kPortraitIds[FORTRESS_PORTRAITS] = {2100347, 2100348, 2100477, 2100478};
-constexpr int32_t kWidth = 352, kHeight = 450;
-constexpr int32_t kCloseX = 326, kCloseY = 11;
+constexpr int32_t kFortressBoardWidth = 352, kFortressBoardHeight = 450;
+constexpr int32_t kFortressBoardCloseX = 326, kFortressBoardCloseY = 11;
 constexpr int32_t kProclaimX = 40, kCancelWarX = 140, kInProgressX = 240, kButtonsY = 420;
 constexpr int32_t kItemX[2] = {94, 207}, kItemY = 107, kClubItemX = 259, kClubItemY = 97;
 constexpr int32_t kListX = 20, kListY = 299, kListStep = 15;
@@ -137,21 +137,22 @@ CButton* CFortressBoardWin::GetButton(const char* name) const {
 
 bool CFortressBoardWin::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kFortressBoardWidth - 1, m_y + kFortressBoardHeight - 1};
     return true;
 }
 
 int32_t CFortressBoardWin::GetWidth() {
-    return kWidth;
+    return kFortressBoardWidth;
 }
 
 int32_t CFortressBoardWin::GetHeight() {
-    return kHeight;
+    return kFortressBoardHeight;
 }
 
 bool CFortressBoardWin::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    if (CButton* b = m_close.GetAs<CButton>()) b->SetPosition(x + kCloseX, y + kCloseY);
+    if (CButton* b = m_close.GetAs<CButton>())
+        b->SetPosition(x + kFortressBoardCloseX, y + kFortressBoardCloseY);
     if (CButton* b = m_proclaim.GetAs<CButton>()) b->SetPosition(x + kProclaimX, y + kButtonsY);
     if (CButton* b = m_cancelWar.GetAs<CButton>()) b->SetPosition(x + kCancelWarX, y + kButtonsY);
     if (CButton* b = m_inProgress.GetAs<CButton>()) b->SetPosition(x + kInProgressX, y + kButtonsY);
@@ -256,7 +257,8 @@ void CFortressBoardWin::Proclaim() {
         SendCancelWar();
         return;
     }
-    AskCommunityQuestion(GetTableText(kTexts, kRowAskProclaim), GetPort(), FORTRESS_BOX_PROCLAIM);
+    AskCommunityQuestion(GetTableText(kFortressBoardTexts, kRowAskProclaim), GetPort(),
+                         FORTRESS_BOX_PROCLAIM);
 }
 
 bool CFortressBoardWin::ProcessMessages() {
@@ -307,7 +309,7 @@ void CFortressBoardWin::Text(int32_t x, int32_t y, const char* text, uint32_t co
 }
 
 int32_t CFortressBoardWin::FortressRow() const {
-    return m_name == GetTableText(kTexts, kRowSecondFortress) ? 1 : 0;
+    return m_name == GetTableText(kFortressBoardTexts, kRowSecondFortress) ? 1 : 0;
 }
 
 void CFortressBoardWin::DrawItem(uint8_t choice, int32_t x, int32_t y) {
@@ -316,7 +318,7 @@ void CFortressBoardWin::DrawItem(uint8_t choice, int32_t x, int32_t y) {
 
 void CFortressBoardWin::DrawFortressItems(int32_t row) {
     const char* text = m_fortresses.GetText(kColName, row);
-    if (text) Text(172 - 3 * int32_t(std::strlen(text)), 85, text, kGold);
+    if (text) Text(172 - 3 * int32_t(std::strlen(text)), 85, text, kFortressBoardGold);
     for (int i = 0; i < 2; ++i) {
         DrawCommunityImage(m_frames[0].get(), m_x + kItemX[i] - 1, m_y + kItemY - 1);
         DrawItem(uint8_t(m_fortresses.GetInt(kColItems[i], row)), kItemX[i], kItemY);
@@ -325,7 +327,7 @@ void CFortressBoardWin::DrawFortressItems(int32_t row) {
 
 void CFortressBoardWin::DrawClub(const FortressClub& club, int32_t top) {
     const int which = &club == &m_clubs[0] ? 0 : 1;
-    Text(38, top + 83, club.name.c_str(), kGold);
+    Text(38, top + 83, club.name.c_str(), kFortressBoardGold);
     DrawCommunityImage(m_frames[1].get(), m_x + 36, m_y + top + 100);
     DrawCommunityImage(m_marks[which].get(), m_x + 38, m_y + top + 102);
     // An item choice above 3 names no item.
@@ -333,14 +335,16 @@ void CFortressBoardWin::DrawClub(const FortressClub& club, int32_t top) {
         DrawItem(uint8_t(club.item - 1), kClubItemX, top + kClubItemY);
         const char* itemName =
             g_pCharResourceMgr ? g_pCharResourceMgr->GetMonsterName(m_portraitIds[club.item - 1]) : nullptr;
-        const std::string line = FormatTableText(GetTableText(kTexts, kRowItem), {itemName ? itemName : ""});
+        const std::string line =
+            FormatTableText(GetTableText(kFortressBoardTexts, kRowItem), {itemName ? itemName : ""});
         Text(284 - 3 * int32_t(line.size()), top + 182, line.c_str());
     }
     const std::string lines[4] = {
-        FormatTableText(GetTableText(kTexts, kRowFigure1), {club.figure1}),
-        FormatTableText(GetTableText(kTexts, kRowFigure2), {club.figure2}),
-        FormatTableText(GetTableText(kTexts, kRowFigure3), {club.figure3}),
-        FormatTableText(GetTableText(kTexts, kRowFigures), {club.figure4, club.figure5, club.figure6})};
+        FormatTableText(GetTableText(kFortressBoardTexts, kRowFigure1), {club.figure1}),
+        FormatTableText(GetTableText(kFortressBoardTexts, kRowFigure2), {club.figure2}),
+        FormatTableText(GetTableText(kFortressBoardTexts, kRowFigure3), {club.figure3}),
+        FormatTableText(GetTableText(kFortressBoardTexts, kRowFigures),
+                        {club.figure4, club.figure5, club.figure6})};
     for (int i = 0; i < 4; ++i) Text(82, top + 100 + 16 * i, lines[i].c_str());
 }
 
@@ -349,10 +353,10 @@ bool CFortressBoardWin::Draw() {
     CWeakRef self(this);
     CBaseWindow::Draw();
     if (!self) return true;
-    if (!m_name.empty()) Text(26, 47, m_name.c_str(), kGold);
+    if (!m_name.empty()) Text(26, 47, m_name.c_str(), kFortressBoardGold);
     switch (m_state) {
         case FORTRESS_STATE_NONE: {
-            const char* text = GetTableText(kTexts, kRowNothing);
+            const char* text = GetTableText(kFortressBoardTexts, kRowNothing);
             Text(180 - 3 * int32_t(std::strlen(text)), 135, text);
             break;
         }
@@ -361,7 +365,7 @@ bool CFortressBoardWin::Draw() {
             break;
         case FORTRESS_STATE_ONE_CLUB:
             if (!m_clubs[0].present) {
-                Text(38, 83, GetTableText(kTexts, kRowNoClub));
+                Text(38, 83, GetTableText(kFortressBoardTexts, kFortressBoardRowNoClub));
                 DrawFortressItems(FortressRow());
             } else {
                 DrawClub(m_clubs[0], 0);
@@ -373,10 +377,11 @@ bool CFortressBoardWin::Draw() {
                 if (m_clubs[i].present) DrawClub(m_clubs[i], i * kSecondClubTop);
             if (m_state == FORTRESS_STATE_TWO_CLUBS) {
                 // Each club's line above its item, clear of the first club's item name.
-                Text(200, 70, GetTableText(kTexts, kRowTwoClubs[0]));
-                Text(200, 70 + kSecondClubTop + 16, GetTableText(kTexts, kRowTwoClubs[1]));
+                Text(200, 70, GetTableText(kFortressBoardTexts, kRowTwoClubs[0]));
+                Text(200, 70 + kSecondClubTop + 16, GetTableText(kFortressBoardTexts, kRowTwoClubs[1]));
             } else {
-                Text(200, 70, FormatTableText(GetTableText(kTexts, kRowWar), {m_warValue}).c_str());
+                Text(200, 70,
+                     FormatTableText(GetTableText(kFortressBoardTexts, kRowWar), {m_warValue}).c_str());
             }
             break;
         default:

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "ui/edit_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
 #include "world/chars/char.h"
@@ -18,9 +19,7 @@
 
 namespace lobby {
 
-namespace {
-constexpr uint32_t kWhite = 0xFFFFFF;
-}  // namespace
+namespace {}  // namespace
 
 void Centre(CBaseWindow* window) {
     window->SetPosition((g_config.m_screenWidth - window->ImageWidth()) / 2,

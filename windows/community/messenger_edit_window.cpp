@@ -26,8 +26,13 @@ enum : uint8_t {
     FRAME_LIST = 13,
     FRAME_THUMB = 14,
     FRAME_CHOICE = 18,
-    FRAME_CHECK = 6,  // of "1:1ChattingWin"
+    MESSENGER_EDIT_FRAME_CHECK = 6,  // of "1:1ChattingWin"
 };
+
+// The open choice list: its picture's corner, its first row and the rows'
+// pitch; the scroll thumb's column and how far it travels.
+constexpr int32_t kEditListX = 5, kEditListY = 39, kEditListRowY = 55, kEditListRowHeight = 13;
+constexpr int32_t kThumbX = 110, kThumbTravel = 60;
 
 }  // namespace
 
@@ -63,9 +68,9 @@ bool CQMMEditWin::Create() {
         m_pAniObject->SetDirection(2);
     }
     const uint32_t chat = FindAniByName("1:1ChattingWin");
-    if (CButton* check = MakeChildButton("QMMEDITWIN_CHECK_BUTTON_2", this, chat, FRAME_CHECK))
+    if (CButton* check = MakeChildButton("QMMEDITWIN_CHECK_BUTTON_2", this, chat, MESSENGER_EDIT_FRAME_CHECK))
         check->SetInputOn(false);
-    MakeChildButton("QMMEDITWIN_CHECK_BUTTON_1", this, chat, FRAME_CHECK);
+    MakeChildButton("QMMEDITWIN_CHECK_BUTTON_1", this, chat, MESSENGER_EDIT_FRAME_CHECK);
     MakeChildButton("QMMEDITWIN_COMBO_BUTTON", this, image, FRAME_CHOICE);
     MakeChildButton("QMMEDITWIN_OK_BUTTON", this, image, FRAME_OK);
     MakeChildButton("QMMEDITWIN_CANCEL_BUTTON", this, image, FRAME_CANCEL);
@@ -100,7 +105,7 @@ CEditBox* CQMMEditWin::GetBox() const {
 void CQMMEditWin::SetMode(int32_t mode, int32_t argument) {
     m_mode = mode;
     if (mode == 4) m_argument = argument;
-    m_listOpen = 0;
+    m_listOpen = m_thumbHeld = 0;
     for (const char* name : {"QMMEDITWIN_COMBO_BUTTON", "QMMEDITWIN_CHECK_BUTTON_1",
                              "QMMEDITWIN_CHECK_BUTTON_2", "QMMEDITWIN_OK_BUTTON", "QMMEDITWIN_SEND_BUTTON"})
         ShowControl(Button(name), false);
@@ -144,7 +149,7 @@ bool CQMMEditWin::Show() {
 }
 
 bool CQMMEditWin::Hide() {
-    m_listOpen = 0;
+    m_listOpen = m_thumbHeld = 0;
     if (m_mode >= 0 && m_mode <= 3)
         if (CEditBox* box = GetBox()) {
             box->SetActive(false, false);
@@ -218,11 +223,48 @@ void CQMMEditWin::ToggleChoiceList() {
 }
 
 int32_t CQMMEditWin::ChoiceAt(int32_t x, int32_t y) const {
-    if (!m_listOpen || x < m_x + 5 || x > m_x + 120) return -1;
-    const int32_t row = (y - (m_y + 55)) / 13;
-    if (y < m_y + 55 || row >= MESSENGER_CHOICE_ROWS) return -1;
+    if (!m_listOpen || x < m_x + kEditListX || x > m_x + 120) return -1;
+    // The thumb's column scrolls the list; it picks no entry.
+    if (m_scrollRange > 0 && x >= m_x + kThumbX) return -1;
+    const int32_t row = (y - (m_y + kEditListRowY)) / kEditListRowHeight;
+    if (y < m_y + kEditListRowY || row >= MESSENGER_CHOICE_ROWS) return -1;
     const int32_t index = m_firstVisible + row;
     return index < int32_t(m_choices.size()) ? index : -1;
+}
+
+int32_t CQMMEditWin::ThumbWidth() const {
+    return m_thumb && m_thumb->GetWidth() > 0 ? m_thumb->GetWidth() : 8;
+}
+
+int32_t CQMMEditWin::ThumbHeight() const {
+    return m_thumb && m_thumb->GetHeight() > 0 ? m_thumb->GetHeight() : 16;
+}
+
+int32_t CQMMEditWin::ThumbTop() const {
+    return m_y + kEditListRowY + (m_scrollRange > 0 ? kThumbTravel * m_firstVisible / m_scrollRange : 0);
+}
+
+// The thumb's whole column, from its first place to below its last: a press
+// there takes the thumb.
+bool CQMMEditWin::IsOnThumb(int32_t x, int32_t y) const {
+    return m_listOpen && m_scrollRange > 0 && x >= m_x + kThumbX && x < m_x + kThumbX + ThumbWidth() &&
+           y >= m_y + kEditListRowY && y < m_y + kEditListRowY + kThumbTravel + ThumbHeight();
+}
+
+bool CQMMEditWin::InList(int32_t x, int32_t y) const {
+    if (!m_listOpen) return false;
+    const int32_t w = m_listImage && m_listImage->GetWidth() > 0 ? m_listImage->GetWidth() : 115;
+    const int32_t h = std::max(m_listImage ? m_listImage->GetHeight() : 0,
+                               kEditListRowY - kEditListY + kEditListRowHeight * MESSENGER_CHOICE_ROWS);
+    return x >= m_x + kEditListX && x < m_x + kEditListX + w && y >= m_y + kEditListY &&
+           y < m_y + kEditListY + h;
+}
+
+bool CQMMEditWin::HitTest(int32_t x, int32_t y) {
+    // The open list hangs below the dialog's picture: its rows are the
+    // dialog's too, and the pointer on them is over no other window.
+    if (IsDrawOn() && InList(x, y)) return true;
+    return CBaseWindow::HitTest(x, y);
 }
 
 void CQMMEditWin::Choose(int32_t index) {
@@ -237,6 +279,16 @@ bool CQMMEditWin::Update() {
     const bool hasText = box && box->GetCurrentText()[0] != '\0';
     if (m_mode >= 1 && m_mode <= 3) ShowControl(Button("QMMEDITWIN_OK_BUTTON"), hasText);
     if (m_mode == 0) ShowControl(Button("QMMEDITWIN_SEND_BUTTON"), hasText);
+    // The held thumb follows the mouse until the button is let go.
+    if (m_thumbHeld) {
+        if (!m_listOpen || m_scrollRange <= 0 || !g_pInputMgr || !g_pInputMgr->IsButtonDown(0)) {
+            m_thumbHeld = 0;
+        } else {
+            const int32_t travel = g_pInputMgr->m_mouseY - m_thumbGrabY - (m_y + kEditListRowY);
+            m_firstVisible =
+                std::clamp((travel * m_scrollRange + kThumbTravel / 2) / kThumbTravel, 0, m_scrollRange);
+        }
+    }
     return true;
 }
 
@@ -265,7 +317,7 @@ bool CQMMEditWin::Draw() {
                 DrawCommunityText(m_x + 7, y, m_choices[size_t(m_firstVisible + i)].second.c_str(), 0xFFFFFF);
             }
             if (m_scrollRange > 0 && m_thumb) {
-                m_thumb->SetScreenPosition(m_x + 110, m_y + 55 + 60 * m_firstVisible / m_scrollRange, 0);
+                m_thumb->SetScreenPosition(m_x + kThumbX, ThumbTop(), 0);
                 m_thumb->Draw();
             }
         }
@@ -280,12 +332,25 @@ bool CQMMEditWin::Draw() {
 
 bool CQMMEditWin::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control && m_listOpen) {
-        const int32_t index = ChoiceAt(x, y);
-        if (index >= 0) Choose(index);
+        if (button == 0 && IsOnThumb(x, y)) {
+            const int32_t top = ThumbTop();
+            // Taken by its middle when pressed beside it in its column.
+            m_thumbGrabY = y >= top && y < top + ThumbHeight() ? y - top : ThumbHeight() / 2;
+            m_thumbHeld = 1;
+            return false;
+        }
+        // A press on the list is its own (the click chooses); one elsewhere
+        // closes it and goes on as any press.
+        if (InList(x, y)) return false;
         m_listOpen = 0;
-        return false;
     }
     return CBaseWindow::OnMouseDown(button, x, y, control);
+}
+
+bool CQMMEditWin::OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* control) {
+    if (control || !InList(x, y)) return CBaseWindow::OnMouseWheel(x, y, delta, control);
+    m_firstVisible = std::clamp(m_firstVisible - delta, 0, m_scrollRange);
+    return false;
 }
 
 bool CQMMEditWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
@@ -307,6 +372,17 @@ bool CQMMEditWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             }
             return true;
         }
+    }
+    if (!control && m_listOpen) {
+        // The entry clicked becomes the choice; a click on the list beside
+        // its entries (the thumb's column) leaves it open.
+        const int32_t index = ChoiceAt(x, y);
+        if (index >= 0) {
+            Choose(index);
+            return false;
+        }
+        if (InList(x, y)) return false;
+        m_listOpen = 0;
     }
     return CBaseWindow::OnControlEvent(button, x, y, control);
 }

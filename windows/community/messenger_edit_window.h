@@ -40,7 +40,10 @@ public:
     bool Hide() override;
     bool Draw() override;
     bool Update() override;
+    bool HitTest(int32_t x, int32_t y) override;
     bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
+    // Over the open choice list the wheel moves it an entry a notch.
+    bool OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* control) override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
@@ -62,11 +65,22 @@ public:
     int32_t GetChoice() const { return m_choice; }
     bool IsListOpen() const { return m_listOpen != 0; }
     bool HasScrollThumb() const { return m_scrollRange > 0; }
+    // The first entry the open list shows.
+    int32_t GetFirstVisible() const { return m_firstVisible; }
     const std::vector<std::pair<uint8_t, std::string>>& Choices() const { return m_choices; }
     CEditBox* GetBox() const;
     CButton* Button(const char* name) const;
 
 private:
+    // The list's scroll thumb: its place for the first entry shown, and
+    // whether the point lies on it.
+    int32_t ThumbTop() const;
+    bool IsOnThumb(int32_t x, int32_t y) const;
+    // The point lies on the open list's picture.
+    bool InList(int32_t x, int32_t y) const;
+    int32_t ThumbWidth() const;
+    int32_t ThumbHeight() const;
+
     int32_t m_mode = -1;
     int32_t m_argument = 0;
     std::vector<std::pair<uint8_t, std::string>> m_choices;
@@ -74,6 +88,9 @@ private:
     uint8_t m_listOpen = 0;
     int32_t m_firstVisible = 0;
     int32_t m_scrollRange = 0;
+    // The thumb held with the left button, and where on it.
+    uint8_t m_thumbHeld = 0;
+    int32_t m_thumbGrabY = 0;
     uint8_t m_nameKind = 0;
     std::unique_ptr<CAniObject> m_listImage, m_thumb, m_highlight;
 };

@@ -10,6 +10,7 @@
 #include "core/input_mgr.h"
 #include "core/message.h"
 #include "data/text_tables.h"
+#include "graphics/display_settings.h"
 #include "net/game_session.h"
 #include "net/handlers/scene_records.h"
 #include "ui/button.h"
@@ -28,7 +29,7 @@ enum : uint8_t {
     FRAME_BUDDY_ROW = 1,
     FRAME_MENU = 2,
     FRAME_HIGHLIGHT = 3,
-    FRAME_WINDOW = 4,
+    MESSENGER_FRAME_WINDOW = 4,
     FRAME_ADD_MEMBER = 5,
     FRAME_ADD_GROUP = 6,
     FRAME_GROUP_TALK = 7,
@@ -72,7 +73,7 @@ bool CQMMessengerWindow::Create() {
     CreateNamedWithAni(WINDOW_DRAG_TYPE, MESSENGER_NAME, image, image == 0);
     SetKindId(0);
     if (m_pAniObject) {
-        m_pAniObject->SetMotion(FRAME_WINDOW);
+        m_pAniObject->SetMotion(MESSENGER_FRAME_WINDOW);
         m_pAniObject->SetDirection(2);
     }
     m_draggable = 1;
@@ -547,10 +548,13 @@ void CQMMessengerWindow::OpenMenu(int32_t row, int32_t x, int32_t y) {
     m_menuKind = m_rows[row].kind;
     m_menuShown = 1;
     const int32_t w = m_menu ? m_menu->GetWidth() : 100, h = m_menu ? m_menu->GetHeight() : 110;
-    m_menuLeft = x;
-    m_menuTop = y;
-    m_menuRight = x + w;
-    m_menuBottom = y + h;
+    // Near the screen's right or bottom edge the menu opens to the left of
+    // or above the point: every item stays where the pointer can press it.
+    const CDisplaySettings& screen = GetDisplaySettings();
+    m_menuLeft = std::max(0, std::min(x, screen.screenWidth - w));
+    m_menuTop = std::max(0, std::min(y, screen.screenHeight - h));
+    m_menuRight = m_menuLeft + w;
+    m_menuBottom = m_menuTop + h;
     if (m_menu) m_menu->SetDirection(m_menuKind == 1 ? 0 : 2);
 }
 

@@ -8,11 +8,11 @@
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t NameMemoListReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+void NameMemoListPutU32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
@@ -20,10 +20,10 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
 
 std::vector<uint8_t> BuildNameMemoList(const std::vector<NameMemoEntry>& names) {
     std::vector<uint8_t> out;
-    PutU32(out, NAME_MEMO_VERSION);
-    PutU32(out, uint32_t(names.size()));
+    NameMemoListPutU32(out, NAME_MEMO_VERSION);
+    NameMemoListPutU32(out, uint32_t(names.size()));
     for (const NameMemoEntry& entry : names) {
-        PutU32(out, uint32_t(entry.name.size()));
+        NameMemoListPutU32(out, uint32_t(entry.name.size()));
         out.insert(out.end(), entry.name.begin(), entry.name.end());
         out.push_back(entry.kind);
     }
@@ -33,12 +33,12 @@ std::vector<uint8_t> BuildNameMemoList(const std::vector<NameMemoEntry>& names) 
 bool ParseNameMemoList(const uint8_t* data, size_t size, std::vector<NameMemoEntry>* names) {
     names->clear();
     if (!data || size < 8) return false;
-    if (ReadU32(data) < NAME_MEMO_VERSION) return true;
-    const uint32_t count = ReadU32(data + 4);
+    if (NameMemoListReadU32(data) < NAME_MEMO_VERSION) return true;
+    const uint32_t count = NameMemoListReadU32(data + 4);
     size_t at = 8;
     for (uint32_t i = 0; i < count && names->size() < NAME_MEMO_LIMIT; ++i) {
         if (size - at < 4) return false;
-        const uint32_t length = ReadU32(data + at);
+        const uint32_t length = NameMemoListReadU32(data + at);
         at += 4;
         if (size - at < size_t(length) + 1) return false;
         if (length <= NAME_MEMO_NAME_MAX) {

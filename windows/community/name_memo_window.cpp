@@ -6,6 +6,7 @@
 
 #include "anim/ani_object.h"
 #include "data/text_tables.h"
+#include "graphics/display_settings.h"
 #include "graphics/text_layout.h"
 #include "platform/edit_control.h"
 #include "platform/url.h"
@@ -63,7 +64,8 @@ bool CNameMemoWin::Create() {
         this, "NAMEMOWIN_SCROLLBAR",
         {"NAMEMOWIN_SCROLL_BUTTON_UP", "NAMEMOWIN_SCROLL_BUTTON_DN", "NAMEMOWIN_SCROLL_BUTTON_DRAG"}));
     m_selectedRow = -1;
-    SetPosition(400 - ImageWidth() / 2, 300 - ImageHeight() / 2);
+    const CDisplaySettings& screen = GetDisplaySettings();
+    SetPosition(screen.screenWidth / 2 - ImageWidth() / 2, screen.screenHeight / 2 - ImageHeight() / 2);
     m_list.LoadNameMemoList(NAME_MEMO_FILE);
     UpdateRange();
     return true;
@@ -176,10 +178,19 @@ void CNameMemoWin::ClickRow(int32_t row) {
 }
 
 bool CNameMemoWin::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (button == 0 && !control && IsActive()) {
-        ClickRow(RowAt(x, y));
+    // Every window sees every press: only those on the memo are its own.
+    UpdateRect();
+    if (button != 0 || control || !HitTest(x, y)) return CBaseWindow::OnMouseDown(button, x, y, control);
+    const int32_t lx = x - m_x, ly = y - m_y;
+    if (lx >= 8 && lx <= 200 && ly >= 35 && ly <= 260) {
+        // The first press on the rows of a memo put behind picks as well.
+        CWeakRef self(this);
+        if (!IsActive()) SetActive(true, false);
+        if (self) ClickRow(RowAt(x, y));
         return false;
     }
+    // Elsewhere on the memo nothing stays selected, and the memo may be moved.
+    m_selectedRow = -1;
     return CBaseWindow::OnMouseDown(button, x, y, control);
 }
 

@@ -26,8 +26,8 @@ namespace {
 
 // Frames of "1:1ChattingWin" (a button shows the motion of its number).
 enum : uint8_t {
-    FRAME_WINDOW = 0,
-    FRAME_OPTIONS = 6,
+    ONE_TO_ONE_CHAT_FRAME_WINDOW = 0,
+    ONE_TO_ONE_CHAT_FRAME_OPTIONS = 6,
     FRAME_MINIMISE = 7,
     FRAME_NAME_BOX = 8,
     FRAME_TALK_BOX = 9,
@@ -59,13 +59,13 @@ constexpr ControlPlace kButtons[] = {
     {"1V1CHAT_QM_1_BUTTON", FRAME_QM, -1, 3, 13},
     {"1V1CHAT_FIX_GUEST_1_BUTTON", FRAME_FIX_GUEST, -1, 3, 13},
     {"1V1CHAT_FIX_QM_1_BUTTON", FRAME_FIX_QM, -1, 3, 13},
-    {"1V1CHAT_OPTION_BUTTON_1", FRAME_OPTIONS, 150, 225, 18},
+    {"1V1CHAT_OPTION_BUTTON_1", ONE_TO_ONE_CHAT_FRAME_OPTIONS, 150, 225, 18},
     {"1V1CHAT_MINIMAL_BUTTON", FRAME_MINIMISE, 151, 253, 5},
     {"1V1CHAT_LOG_BUTTON", FRAME_LOG_OFF, 493, 268, 121},
     {"1V1CHAT_SHARE_BUTTON", FRAME_SHARE, 685, 244, 121},
 };
 
-bool Empty(const char* text) {
+bool OneToOneChatEmpty(const char* text) {
     return !text || !*text;
 }
 
@@ -128,7 +128,7 @@ bool C1V1ChatWin::Create() {
     CreateNamedWithAni(WINDOW_DRAG_TYPE, "1V1ChatWin", image, image == 0);
     SetKindId(0);
     if (m_pAniObject) {
-        m_pAniObject->SetMotion(FRAME_WINDOW);
+        m_pAniObject->SetMotion(ONE_TO_ONE_CHAT_FRAME_WINDOW);
         m_pAniObject->SetDirection(2);
     }
     m_draggable = 1;
@@ -238,7 +238,7 @@ void C1V1ChatWin::Open(int32_t dockSlot, int32_t code, const char* name) {
         m_slot = -1;
         m_openX = screen.screenWidth - ImageWidth() - 18;
         m_openY = 21;
-        m_partnerFixed = Empty(name) ? 0 : 1;
+        m_partnerFixed = OneToOneChatEmpty(name) ? 0 : 1;
         CopyRecordText(m_partner, name ? name : "");
         if (C1V1ChatEditBox* box = GetNameEdit()) box->SetText(m_partner);
         Show();
@@ -406,7 +406,7 @@ void C1V1ChatWin::OpenForEvent() {
 
 bool C1V1ChatWin::SendLine(const char* name, const char* text) {
     // Nothing to send: the partner stays open to correction.
-    if (!m_chatLogList || Empty(name) || Empty(text)) {
+    if (!m_chatLogList || OneToOneChatEmpty(name) || OneToOneChatEmpty(text)) {
         m_partnerFixed = 0;
         return false;
     }
@@ -521,7 +521,7 @@ bool C1V1ChatWin::Draw() {
     if (!IsDrawOn()) return true;
     if (m_pAniObject) {
         const bool open = m_displayState == CHAT_OPEN;
-        m_pAniObject->SetMotion(open ? FRAME_WINDOW : FRAME_BAR);
+        m_pAniObject->SetMotion(open ? ONE_TO_ONE_CHAT_FRAME_WINDOW : FRAME_BAR);
         m_pAniObject->SetDirection(!open && m_blinkOn ? 0 : 2);
     }
     CWeakRef self(this);

@@ -26,8 +26,8 @@ enum : uint8_t {
     FRAME_REMOVE = 3,
     FRAME_ADD = 4,
     FRAME_CLEAR = 5,
-    FRAME_CHECK = 6,
-    FRAME_OPTIONS = 13,  // the window, direction 2 tab 0, 0 tab 1
+    ONE_TO_ONE_OPTION_FRAME_CHECK = 6,
+    ONE_TO_ONE_OPTION_FRAME_OPTIONS = 13,  // the window, direction 2 tab 0, 0 tab 1
     FRAME_SELECTION = 14,
 };
 
@@ -56,7 +56,7 @@ bool C1V1OptionWin::Create() {
     CreateNamedWithAni(WINDOW_DRAG_TYPE, "1V1OptionWin", image, image == 0);
     SetKindId(0);
     if (m_pAniObject) {
-        m_pAniObject->SetMotion(FRAME_OPTIONS);
+        m_pAniObject->SetMotion(ONE_TO_ONE_OPTION_FRAME_OPTIONS);
         m_pAniObject->SetDirection(2);
     }
     m_draggable = 1;
@@ -66,8 +66,9 @@ bool C1V1OptionWin::Create() {
     MakeChildButton("1V1CHAT_CLEAR_BUTTON_2", this, image, FRAME_CLEAR);
     MakeChildButton("1V1CHAT_REFUSAL_BUTTON_2", this, image, FRAME_REFUSAL_OFF);
     MakeChildButton("1V1CHAT_REFUSAL_BUTTON_2", this, image, FRAME_REFUSAL_ON);
-    MakeChildButton("QMMEDITWIN_CHECK_BUTTON_1", this, image, FRAME_CHECK);
-    if (CButton* check = MakeChildButton("QMMEDITWIN_CHECK_BUTTON_2", this, image, FRAME_CHECK))
+    MakeChildButton("QMMEDITWIN_CHECK_BUTTON_1", this, image, ONE_TO_ONE_OPTION_FRAME_CHECK);
+    if (CButton* check =
+            MakeChildButton("QMMEDITWIN_CHECK_BUTTON_2", this, image, ONE_TO_ONE_OPTION_FRAME_CHECK))
         check->SetInputOn(false);
     m_scrollBar.Assign(MakeChildScrollBar(
         this, "1V1CHAT_SCROLLBAR_02",
@@ -285,6 +286,12 @@ bool C1V1OptionWin::Update() {
     CWeakRef self(this);
     if (!CBaseWindow::Update() || !self) return true;
     FollowSelectedName();
+    // Names logged or let go here or from the chats' log buttons change the
+    // rows under the bar: its range follows them, so the later names can be
+    // scrolled to and the first come back when names go.
+    if (auto* bar = m_scrollBar.GetAs<CScrollBar>();
+        bar && bar->GetMaximum() != std::max(0, RowCount() - OPTION_VISIBLE_ROWS))
+        bar->SetMaximum(RowCount() - OPTION_VISIBLE_ROWS);
     CButton* add = Button("1V1CHAT_ADD_BUTTON_1");
     CButton* remove = Button("1V1CHAT_REMOVE_BUTTON_2");
     CButton* clear = Button("1V1CHAT_CLEAR_BUTTON_2");
@@ -335,7 +342,12 @@ bool C1V1OptionWin::Draw() {
 }
 
 bool C1V1OptionWin::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!control && IsActive() && GetRect().Contains(x, y)) {
+    if (!control && GetRect().Contains(x, y)) {
+        // The first press on a window put behind (its name box typed into,
+        // say) picks as well.
+        CWeakRef self(this);
+        if (!IsActive()) SetActive(true, false);
+        if (!self) return false;
         const int32_t lx = x - m_x, ly = y - m_y;
         if (lx >= 13 && lx <= 165 && ly >= 74 && ly <= 91) {
             if (C1V1ChatEditBox* box = GetNameEdit()) {

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
+#include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
@@ -20,11 +21,11 @@ namespace {
 
 constexpr char kExitButton[] = "SIGNEXTEND_EXIT_BUTTON";
 constexpr int32_t kFirstRowText = 372;
-constexpr uint32_t kRowColour = 10108232, kTitleColour = 0x9A3D48, kWhite = 0xFFFFFF;
+constexpr uint32_t kRowColour = 10108232, kTitleColour = 0x9A3D48;
 constexpr size_t kRowTextMax = 31;
 constexpr uint8_t kPortraitMotion = 1, kPortraitDirection = 14;
 
-CBaseWindow* FindGameWindow(const char* name) {
+CBaseWindow* SignExtendFindGameWindow(const char* name) {
     if (!g_pWindowMgr) return nullptr;
     if (CBaseWindow* window = g_pWindowMgr->FindWindowByName(name, 0, true)) return window;
     // The player's own windows carry the player's id.
@@ -118,7 +119,7 @@ bool CStoreInterfaceWindowEXT::DoRowAction(int32_t row) {
         case 1: {
             CChar* target = Target();
             if (!target) return false;
-            CBaseWindow* window = FindGameWindow("ITEM_EXCHANGE_WINDOW");
+            CBaseWindow* window = SignExtendFindGameWindow("ITEM_EXCHANGE_WINDOW");
             auto* exchange = dynamic_cast<IItemExchange*>(window);
             CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
             if (exchange && player) exchange->StartWith(player->GetCharId(), target->GetCharId());
@@ -126,7 +127,7 @@ bool CStoreInterfaceWindowEXT::DoRowAction(int32_t row) {
         }
         case 2:
             if (CChar* target = Target())
-                if (auto* team = dynamic_cast<ITeamInvite*>(FindGameWindow("TEAM_WINDOW")))
+                if (auto* team = dynamic_cast<ITeamInvite*>(SignExtendFindGameWindow("TEAM_WINDOW")))
                     team->InviteCharacter(target);
             break;
         default:

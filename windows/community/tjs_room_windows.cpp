@@ -19,6 +19,7 @@
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/community/community_draw.h"
 #include "windows/community/lobby_parts.h"
@@ -30,12 +31,11 @@ using namespace lobby;
 
 namespace {
 
-constexpr int kTexts = 14;
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr int kTjsRoomTexts = 14;
 constexpr uint32_t kShade = 0x80000000, kLit = 0x80FFFFFF;
-constexpr uint32_t kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27;
+constexpr uint32_t kTjsRoomKeyTab = 9, kTjsRoomKeyReturn = 13, kKeyEscape = 27;
 
-constexpr int kRowSummary = 649, kRowLevelRefused = 652, kRowMode0 = 449, kRowMode1 = 450;
+constexpr int kRowSummary = 649, kRowLevelRefused = 652, kTjsRoomRowMode0 = 449, kTjsRoomRowMode1 = 450;
 constexpr int kRowMenuChat = 89, kRowMenuOwner = 85;
 constexpr int32_t kMemberRowStep = 31;
 
@@ -101,7 +101,7 @@ constexpr char kListClose[] = "TJS_ROOMLIST_CLOSE_BUTTON";
 constexpr char kListCreate[] = "TJS_ROOMLIST_CREATE_BUTTON";
 constexpr char kListJoin[] = "TJS_ROOMLIST_JOIN_BUTTON";
 constexpr char kListRefresh[] = "TJS_ROOMLIST_REFRESH_BUTTON";
-constexpr int32_t kListRowTop = 42, kListRowStep = 40;
+constexpr int32_t kListRowTop = 42, kTjsRoomListRowStep = 40;
 // A title of this many bytes or more is shortened.
 constexpr size_t kListTitleCut = 93;
 
@@ -296,12 +296,12 @@ bool CTJSRoomListWindow::Draw() {
     if (m_rooms.empty() || first < 0 || first >= int32_t(m_rooms.size())) return true;
     for (int32_t k = 0; k < VISIBLE_ROWS && first + k < int32_t(m_rooms.size()); ++k) {
         const TJSRoomEntry& room = m_rooms[size_t(first + k)];
-        const int32_t y = m_y + kListRowTop + kListRowStep * k;
+        const int32_t y = m_y + kListRowTop + kTjsRoomListRowStep * k;
         if (int32_t(room.number) == m_selectedRoom)
             DrawImageAt(m_highlight.get(), m_x + 11, m_y + 35 + 40 * k);
         DrawCommunityText(m_x + 25, y, ShownTjsRoomTitle(room.title).c_str(), kWhite);
         const std::string summary =
-            FormatTableText(GetTableText(kTexts, kRowSummary),
+            FormatTableText(GetTableText(kTjsRoomTexts, kRowSummary),
                             {uint32_t(room.minLevel), uint32_t(room.maxLevel), uint32_t(room.countA),
                              uint32_t(room.countC), CTJSMapNames::Name(room.map)});
         DrawCommunityText(m_x + 25, y + 16, summary.c_str(), kWhite);
@@ -463,7 +463,7 @@ void CTJSNewRoomWindow::Submit() {
     const int32_t players = Box(3) ? Box(3)->GetNumber() : kFewestPlayers;
     const int32_t level = int32_t(OwnLevel());
     if (level < minimum || level > maximum) {
-        ShowCommunityNotice(GetTableText(kTexts, kRowLevelRefused));
+        ShowCommunityNotice(GetTableText(kTjsRoomTexts, kRowLevelRefused));
         return;
     }
     GameSession().SendTJSRoomCreate(TjsLobby(), title ? title->GetCurrentText() : "", "", uint8_t(players),
@@ -505,11 +505,11 @@ bool CTJSNewRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (!IsActive() || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
     CEditBox* boxes[4] = {Box(0), Box(1), Box(2), Box(3)};
     for (CEditBox* box : boxes)
-        if (key == kKeyReturn && box && box->IsActiveFlag()) {
+        if (key == kTjsRoomKeyReturn && box && box->IsActiveFlag()) {
             box->SetActive(false, true);
             return false;
         }
-    if (key == kKeyTab) {
+    if (key == kTjsRoomKeyTab) {
         TabAmong(boxes, 4);
         return false;
     }
@@ -528,8 +528,8 @@ bool CTJSNewRoomWindow::Draw() {
             DrawCommunityText(m_x + 82, m_y + 132 + kMapRowStep * k, CTJSMapNames::Name(first + k), kWhite);
         }
     }
-    DrawCommunityText(m_x + 44, m_y + 329, GetTableText(kTexts, kRowMode0), kWhite);
-    DrawCommunityText(m_x + 44, m_y + 350, GetTableText(kTexts, kRowMode1), kWhite);
+    DrawCommunityText(m_x + 44, m_y + 329, GetTableText(kTjsRoomTexts, kTjsRoomRowMode0), kWhite);
+    DrawCommunityText(m_x + 44, m_y + 350, GetTableText(kTjsRoomTexts, kTjsRoomRowMode1), kWhite);
     return true;
 }
 
@@ -542,7 +542,7 @@ constexpr char kWaitMinimize[] = "TJS_WAITROOM_MINIMIZE_BUTTON";
 constexpr char kWaitStart[] = "TJS_WAITROOM_START_BUTTON";
 constexpr char kWaitReady[] = "TJS_WAITROOM_READY_BUTTON";
 constexpr char kWaitQuit[] = "TJS_WAITROOM_QUIT_BUTTON";
-constexpr int32_t kMenuWidth = 52, kMenuHeight = 30;
+constexpr int32_t kTjsRoomMenuWidth = 52, kMenuHeight = 30;
 constexpr uint8_t kRightButton = 1;
 
 }  // namespace
@@ -796,7 +796,7 @@ void CTJSWaitRoomWindow::ListClick(int32_t button, int32_t x, int32_t y) {
     if (button != kRightButton) return;
     m_menuName = member->name;
     const int32_t rx = x - m_x, ry = y - m_y;
-    m_menu[0] = rx, m_menu[1] = ry, m_menu[2] = rx + kMenuWidth, m_menu[3] = ry + kMenuHeight;
+    m_menu[0] = rx, m_menu[1] = ry, m_menu[2] = rx + kTjsRoomMenuWidth, m_menu[3] = ry + kMenuHeight;
     m_menuShown = 1;
 }
 
@@ -838,7 +838,7 @@ bool CTJSWaitRoomWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBa
 }
 
 bool CTJSWaitRoomWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
-    if (key != kKeyReturn || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
+    if (key != kTjsRoomKeyReturn || !IsVisibleInTree()) return CBaseWindow::OnKeyDown(key, control);
     CEditBox* chat = ChatBox();
     CEditBox* owner = OwnerBox();
     // The chat box that has the keyboard takes Return even when another
@@ -921,8 +921,9 @@ void CTJSWaitRoomWindow::DrawMenu() {
         else
             FillCommunityRect(left, middle, right, bottom, kLit);
     }
-    DrawCommunityText(left + 4, top + 1, GetTableText(kTexts, kRowMenuChat), kWhite);
-    DrawCommunityText(left + 4, middle + 1, GetTableText(kTexts, kRowMenuOwner), m_owner ? kWhite : kBlack);
+    DrawCommunityText(left + 4, top + 1, GetTableText(kTjsRoomTexts, kRowMenuChat), kWhite);
+    DrawCommunityText(left + 4, middle + 1, GetTableText(kTjsRoomTexts, kRowMenuOwner),
+                      m_owner ? kWhite : kBlack);
 }
 
 bool CTJSWaitRoomWindow::Draw() {

@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
@@ -19,17 +20,18 @@
 
 namespace {
 
-constexpr char kInterface[] = "Pet_Album_Interface";
-constexpr char kOk[] = "ALBUM_FONT_OK_BUTTON";
+constexpr char kAlbumDecoInterface[] = "Pet_Album_Interface";
+constexpr char kAlbumDecoOk[] = "ALBUM_FONT_OK_BUTTON";
 constexpr char kSameBlank[] = "ALBUM_XY_SAME_BLANK_BUTTON";
-constexpr char kScroll[] = "ALBUM_DECOWIN_SCROLLBAR";
+constexpr char kAlbumDecoScroll[] = "ALBUM_DECOWIN_SCROLLBAR";
 
-constexpr uint8_t kOkMotion = 23, kToggleOff = 15, kToggleOn = 14, kKnobMotion = 21, kKnobDirection = 12;
+constexpr uint8_t kAlbumDecoOkMotion = 23, kToggleOff = 15, kToggleOn = 14, kKnobMotion = 21,
+                  kKnobDirection = 12;
 constexpr uint8_t kWindowMotion = 22;
 constexpr uint8_t kTabDirections[3] = {2, 0, 14};
 
 // Table 125: the name, the animation, the motion, then four columns a side.
-constexpr int kFrameName = 0, kFrameAnimation = 1, kFrameMotion = 2, kFrameSides = 3;
+constexpr int kFrameName = 0, kFrameAnimation = 1, kAlbumDecoFrameMotion = 2, kFrameSides = 3;
 // Table 126: the list image's animation, motion and direction, then the placed one's.
 constexpr int kStampList = 0, kStampPlaced = 3;
 
@@ -37,8 +39,7 @@ constexpr int32_t kSliderLeft = 32, kSliderRight = 221, kSliderSpan = 189;
 constexpr int32_t kFrameRows = 5, kFrameTop = 85, kFrameStep = 74, kFrameCell = 62;
 constexpr int32_t kStampRows = 4, kStampTop = 108, kStampStep = 87, kStampCell = 55;
 constexpr int32_t kCellLeft = 26, kCellRight = 219, kCellWidth = 193;
-constexpr int kTexts = 14, kFrameTooLargeRow = 545;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kAlbumDecoTexts = 14, kFrameTooLargeRow = 545;
 
 std::unique_ptr<CAniObject> Image(uint32_t animation, uint32_t motion, uint32_t direction) {
     auto image = std::make_unique<CAniObject>();
@@ -49,11 +50,11 @@ std::unique_ptr<CAniObject> Image(uint32_t animation, uint32_t motion, uint32_t 
     return image;
 }
 
-int32_t WidthOf(CAniObject* image) {
+int32_t AlbumDecoWidthOf(CAniObject* image) {
     return image ? std::max(image->GetWidth(), 0) : 0;
 }
 
-int32_t HeightOf(CAniObject* image) {
+int32_t AlbumDecoHeightOf(CAniObject* image) {
     return image ? std::max(image->GetHeight(), 0) : 0;
 }
 
@@ -88,7 +89,7 @@ bool AlbumDecoFrame::Load(const CDataTable& table, int row) {
     const char* name = table.GetText(kFrameName, row);
     std::strncpy(m_name, name ? name : "", sizeof m_name - 1);
     const uint32_t animation = table.GetInt(kFrameAnimation, row);
-    const uint32_t m = table.GetInt(kFrameMotion, row);
+    const uint32_t m = table.GetInt(kAlbumDecoFrameMotion, row);
     struct PieceImage {
         uint32_t motion, direction;
     };
@@ -96,8 +97,8 @@ bool AlbumDecoFrame::Load(const CDataTable& table, int row) {
                                         {m, 14}, {m + 1, 2}, {m + 1, 14}, {m + 1, 0}};
     for (int i = 0; i < kPieces; ++i) {
         m_pieces[i] = Image(animation, pieces[i].motion, pieces[i].direction);
-        m_pieceWidth[i] = WidthOf(m_pieces[i].get());
-        m_pieceHeight[i] = HeightOf(m_pieces[i].get());
+        m_pieceWidth[i] = AlbumDecoWidthOf(m_pieces[i].get());
+        m_pieceHeight[i] = AlbumDecoHeightOf(m_pieces[i].get());
     }
     m_preview = Image(animation, m + 1, 12);
     for (int s = 0; s < kSides; ++s) {
@@ -108,8 +109,8 @@ bool AlbumDecoFrame::Load(const CDataTable& table, int row) {
         m_ornaments[s].reset();
         if (!m_hasOrnament[s]) continue;
         m_ornaments[s] = Image(ornament, table.GetInt(column + 1, row), table.GetInt(column + 2, row));
-        m_ornamentWidth[s] = WidthOf(m_ornaments[s].get());
-        m_ornamentHeight[s] = HeightOf(m_ornaments[s].get());
+        m_ornamentWidth[s] = AlbumDecoWidthOf(m_ornaments[s].get());
+        m_ornamentHeight[s] = AlbumDecoHeightOf(m_ornaments[s].get());
     }
     return m_pieces[kTop] != nullptr;
 }
@@ -182,7 +183,7 @@ CPetAlbumDecoWindow::~CPetAlbumDecoWindow() {
 
 bool CPetAlbumDecoWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kInterface);
+    const uint32_t image = FindAniByName(kAlbumDecoInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_DECO_WINDOW_NAME, image, image == 0);
     ShowWindowPicture(*this, kWindowMotion, kTabDirections[0]);
     SetKindId(0);
@@ -190,10 +191,10 @@ bool CPetAlbumDecoWindow::Create() {
     LoadStamps();
     ClearPage();
     m_drag = 0;
-    MakeChildButton(kOk, this, image, kOkMotion);
+    MakeChildButton(kAlbumDecoOk, this, image, kAlbumDecoOkMotion);
     MakeChildButton(kSameBlank, this, image, kToggleOff);
-    for (auto& knob : m_knobs) knob = MakeFeatureImage(kInterface, kKnobMotion, kKnobDirection);
-    m_scrollBar.Assign(MakeChildScrollBar(this, kScroll,
+    for (auto& knob : m_knobs) knob = MakeFeatureImage(kAlbumDecoInterface, kKnobMotion, kKnobDirection);
+    m_scrollBar.Assign(MakeChildScrollBar(this, kAlbumDecoScroll,
                                           {"ALBUM_DECOWIN_SCROLL_BUTTON_UP", "ALBUM_DECOWIN_SCROLL_BUTTON_DN",
                                            "ALBUM_DECOWIN_SCROLL_BUTTON_DRAG"}));
     SetTab(0);
@@ -244,7 +245,7 @@ CScrollBar* CPetAlbumDecoWindow::GetScrollBar() const {
 
 bool CPetAlbumDecoWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    if (CBaseWindow* ok = GetControl(kOk)) ok->SetPosition(m_x + 33, m_y + 466);
+    if (CBaseWindow* ok = GetControl(kAlbumDecoOk)) ok->SetPosition(m_x + 33, m_y + 466);
     if (CBaseWindow* same = GetControl(kSameBlank)) same->SetPosition(m_x + 168, m_y + 102);
     if (CScrollBar* bar = GetScrollBar()) bar->SetBarRect(m_x + 227, m_y + 82, m_x + 242, m_y + 453);
     return true;
@@ -392,7 +393,7 @@ bool CPetAlbumDecoWindow::Update() {
                 const AlbumDecoFrame& f = *m_frames[size_t(index)];
                 if (!(f.GetHorizontalThickness() + m_width < ALBUM_PAGE_MAX_WIDTH + 1 &&
                       f.GetVerticalThickness() + m_height < ALBUM_PAGE_MAX_HEIGHT + 1))
-                    SetCursorText(GetTableText(kTexts, kFrameTooLargeRow));
+                    SetCursorText(GetTableText(kAlbumDecoTexts, kFrameTooLargeRow));
             }
     }
     return CBaseWindow::Update();
@@ -426,8 +427,8 @@ bool CPetAlbumDecoWindow::Draw() {
 
 void CPetAlbumDecoWindow::StampBounds(int32_t* w, int32_t* h) const {
     CAniObject* stamp = GetPlacedStamp();
-    *w = WidthOf(stamp);
-    *h = HeightOf(stamp);
+    *w = AlbumDecoWidthOf(stamp);
+    *h = AlbumDecoHeightOf(stamp);
 }
 
 bool CPetAlbumDecoWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
@@ -512,7 +513,7 @@ bool CPetAlbumDecoWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
         if (button != 0 || !control->IsInputOn() || !IsClickOn(control, x, y))
             return control->OnControlEvent(button, x, y, nullptr);
         const char* name = control->GetName();
-        if (std::strcmp(name, kOk) == 0) {
+        if (std::strcmp(name, kAlbumDecoOk) == 0) {
             Close();
             return false;
         }
@@ -520,14 +521,16 @@ bool CPetAlbumDecoWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
             if (!m_sameBlankEnabled) return false;
             m_sameBlank = !m_sameBlank;
             if (auto* same = dynamic_cast<CButton*>(control))
-                same->LoadImage(FindAniByName(kInterface), m_sameBlank ? kToggleOn : kToggleOff);
+                same->LoadImage(FindAniByName(kAlbumDecoInterface), m_sameBlank ? kToggleOn : kToggleOff);
             if (m_sameBlank) m_marginX = m_marginY = std::min(m_marginX, m_marginY);
             return false;
         }
         return control->OnControlEvent(button, x, y, nullptr);
     }
     const int32_t rx = x - m_x, ry = y - m_y;
-    if (ry >= 48 && ry <= 72) {
+    // The tab strip; a click at its height beside the window is the windows'
+    // below it.
+    if (ry >= 48 && ry <= 72 && rx >= 23 && rx <= 210) {
         if (rx >= 23 && rx <= 82) SetTab(0);
         if (rx >= 87 && rx <= 146) SetTab(1);
         if (rx >= 151 && rx <= 210) SetTab(2);

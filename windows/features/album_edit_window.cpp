@@ -19,6 +19,7 @@
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/album_deco_window.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr char kInterface[] = "Pet_Album_Interface";
+constexpr char kAlbumEditInterface[] = "Pet_Album_Interface";
 constexpr char kText[] = "ALBUM_TEXT_BUTTON";
 constexpr char kDeco[] = "ALBUM_DECO_BUTTON";
 constexpr char kStamp[] = "ALBUM_STAMP_BUTTON";
@@ -42,16 +43,15 @@ struct EditButton {
     int32_t x, y;
     int tooltipRow;  // 0: none
 };
-constexpr EditButton kButtons[] = {
+constexpr EditButton kAlbumEditButtons[] = {
     {kText, 2, 9, 10, 642},
     {kDeco, 3, 41, 10, 643},
     {kStamp, 4, 74, 10, 644},
     {kSave, 5, 107, 10, 0},
 };
 
-constexpr int kTexts = 14, kTitleRow = 641;
-constexpr uint16_t kColourKey = 0xF81F;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kAlbumEditTexts = 14, kTitleRow = 641;
+constexpr uint16_t kAlbumEditColourKey = 0xF81F;
 
 CPetAlbumViewWindow* FindView() {
     return g_pWindowMgr
@@ -80,13 +80,13 @@ CPetAlbumEditWindow::~CPetAlbumEditWindow() {
 
 bool CPetAlbumEditWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kInterface);
+    const uint32_t image = FindAniByName(kAlbumEditInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_EDIT_WINDOW_NAME, image, image == 0);
     ShowWindowPicture(*this, 1, 2);
     SetKindId(0);
-    for (const EditButton& b : kButtons)
+    for (const EditButton& b : kAlbumEditButtons)
         if (CButton* button = MakeChildButton(b.name, this, image, b.motion); button && b.tooltipRow)
-            button->SetToolTip(true, GetTableText(kTexts, b.tooltipRow), WINDOW_TOOLTIP_PARAM);
+            button->SetToolTip(true, GetTableText(kAlbumEditTexts, b.tooltipRow), WINDOW_TOOLTIP_PARAM);
     // Nothing turns the stamp mode on: the button is drawn but inert.
     if (CBaseWindow* stamp = GetControl(kStamp)) stamp->SetUpdateOn(false);
     auto* font = new CPetAlbumFontWindow;
@@ -128,7 +128,7 @@ CBaseWindow* CPetAlbumEditWindow::GetControl(const char* name) const {
 
 bool CPetAlbumEditWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    for (const EditButton& b : kButtons)
+    for (const EditButton& b : kAlbumEditButtons)
         if (CBaseWindow* button = GetControl(b.name)) button->SetPosition(m_x + b.x, m_y + b.y);
     return true;
 }
@@ -161,8 +161,8 @@ void CPetAlbumEditWindow::SetMode(int32_t mode) {
     if (mode == ALBUM_EDIT_DECO) nameRow = 643;
     if (mode == ALBUM_EDIT_STAMP) nameRow = 644;
     if (nameRow == 0) return;
-    const char* format = GetTableText(kTexts, kTitleRow);
-    m_title = FormatTableText(format && *format ? format : "%s", {GetTableText(kTexts, nameRow)});
+    const char* format = GetTableText(kAlbumEditTexts, kTitleRow);
+    m_title = FormatTableText(format && *format ? format : "%s", {GetTableText(kAlbumEditTexts, nameRow)});
     if (font) mode == ALBUM_EDIT_TEXT ? font->Show() : font->Hide();
     if (deco) mode == ALBUM_EDIT_DECO ? deco->Show() : deco->Hide();
 }
@@ -292,7 +292,7 @@ void CPetAlbumEditWindow::ShowSaveFailed() {
     // hands input to this window and its children only.
     CMessageBox* box = GetSaveFailedBox();
     if (!box) {
-        box = new CMessageBox(GetTableText(kTexts, ALBUM_SAVE_FAILED_ROW), true, false, true, 0);
+        box = new CMessageBox(GetTableText(kAlbumEditTexts, ALBUM_SAVE_FAILED_ROW), true, false, true, 0);
         AddChild(box);
         m_saveFailedBox.Assign(box);
     }
@@ -362,7 +362,7 @@ bool CPetAlbumEditWindow::Update() {
 
 bool CPetAlbumEditWindow::Draw() {
     if (!IsDrawOn() && m_mode != ALBUM_EDIT_COMMIT_STAMP) return true;
-    if (g_pDirectDraw) g_pDirectDraw->ClearRenderSurface(m_mode == ALBUM_EDIT_SAVE ? kColourKey : 0);
+    if (g_pDirectDraw) g_pDirectDraw->ClearRenderSurface(m_mode == ALBUM_EDIT_SAVE ? kAlbumEditColourKey : 0);
     DrawBlank();
     DrawPicture();
     if (m_mode == ALBUM_EDIT_COMMIT_TEXT) {

@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr char kInterface[] = "Pet_Album_Interface";
-constexpr char kOk[] = "ALBUM_FONT_OK_BUTTON";
+constexpr char kAlbumFontInterface[] = "Pet_Album_Interface";
+constexpr char kAlbumFontOk[] = "ALBUM_FONT_OK_BUTTON";
 constexpr char kBold[] = "ALBUM_BOLD_FONT_BUTTON";
 constexpr char kUnderline[] = "ALBUM_UNDERLINE_FONT_BUTTON";
-constexpr char kShadow[] = "ALBUM_FONT_SHADOW_BUTTON";
+constexpr char kAlbumFontShadow[] = "ALBUM_FONT_SHADOW_BUTTON";
 constexpr char kOutline[] = "ALBUM_FONT_OUTLINE_BUTTON";
 
 struct SizeButton {
@@ -45,12 +45,13 @@ struct StyleButton {
 constexpr StyleButton kStyles[] = {
     {kBold, TEXT_SWITCH_BOLD, 40, 35},
     {kUnderline, TEXT_SWITCH_SECOND_FONT, 104, 35},
-    {kShadow, TEXT_SWITCH_SHADOW, 43, 64},
+    {kAlbumFontShadow, TEXT_SWITCH_SHADOW, 43, 64},
     {kOutline, TEXT_SWITCH_OUTLINE, 108, 64},
 };
-constexpr uint8_t kOn = 14, kOff = 15, kOkMotion = 8, kBarMotion = 21;
+constexpr uint8_t kOn = 14, kOff = 15, kAlbumFontOkMotion = 8, kBarMotion = 21;
 constexpr uint8_t kBarDirections[3] = {2, 0, 14};  // red, green, blue
-constexpr int32_t kBarX = 27, kBarY[3] = {95, 117, 139}, kBarWidth = 110, kBarHeight = 14;
+constexpr int32_t kBarX = 27, kAlbumFontBarY[3] = {95, 117, 139}, kAlbumFontBarWidth = 110,
+                  kAlbumFontBarHeight = 14;
 constexpr uint32_t kHandle = 0x800000FF, kBehind = 0x80FFFF00;
 
 int32_t Component(uint32_t colour, int32_t c) {
@@ -69,7 +70,7 @@ CPetAlbumFontWindow::~CPetAlbumFontWindow() {
 
 bool CPetAlbumFontWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kInterface);
+    const uint32_t image = FindAniByName(kAlbumFontInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_FONT_WINDOW_NAME, image, image == 0);
     ShowWindowPicture(*this, 0, 12);
     SetKindId(0);
@@ -77,8 +78,9 @@ bool CPetAlbumFontWindow::Create() {
     for (const SizeButton& b : kSizes)
         MakeChildButton(b.name, this, image, b.font == 1 ? b.chosen : b.normal);
     for (const StyleButton& b : kStyles) MakeChildButton(b.name, this, image, kOff);
-    MakeChildButton(kOk, this, image, kOkMotion);
-    for (int c = 0; c < 3; ++c) m_bars[c] = MakeFeatureImage(kInterface, kBarMotion, kBarDirections[c]);
+    MakeChildButton(kAlbumFontOk, this, image, kAlbumFontOkMotion);
+    for (int c = 0; c < 3; ++c)
+        m_bars[c] = MakeFeatureImage(kAlbumFontInterface, kBarMotion, kBarDirections[c]);
     if (auto* box = dynamic_cast<CEditBox*>(NewWindowControl(ALBUM_TEXT_EDITBOX_NAME, CONTROL_EDIT_BOX, 0))) {
         box->SetTextColor(0);
         box->SetFontSize(1);
@@ -117,16 +119,16 @@ bool CPetAlbumFontWindow::SetPosition(int32_t x, int32_t y) {
         if (CBaseWindow* button = GetControl(b.name)) button->SetPosition(m_x + b.x, m_y + 10);
     for (const StyleButton& b : kStyles)
         if (CBaseWindow* button = GetControl(b.name)) button->SetPosition(m_x + b.x, m_y + b.y);
-    if (CBaseWindow* ok = GetControl(kOk)) ok->SetPosition(m_x + 14, m_y + 169);
+    if (CBaseWindow* ok = GetControl(kAlbumFontOk)) ok->SetPosition(m_x + 14, m_y + 169);
     // Each bar shows as much of itself as its component.
     const uint32_t colour = GetColour();
     for (int c = 0; c < 3; ++c) {
         if (!m_bars[c]) continue;
-        const int32_t left = m_x + kBarX, top = m_y + kBarY[c];
+        const int32_t left = m_x + kBarX, top = m_y + kAlbumFontBarY[c];
         m_bars[c]->SetScreenPosition(left, top, 0);
         m_bars[c]->m_clipOn = 1;
-        m_bars[c]->m_clip =
-            AniRect{left, top, left + kBarWidth * Component(colour, c) / 255, top + kBarHeight};
+        m_bars[c]->m_clip = AniRect{left, top, left + kAlbumFontBarWidth * Component(colour, c) / 255,
+                                    top + kAlbumFontBarHeight};
     }
     return true;
 }
@@ -134,7 +136,7 @@ bool CPetAlbumFontWindow::SetPosition(int32_t x, int32_t y) {
 void CPetAlbumFontWindow::ChooseFont(int index) {
     CEditBox* box = GetTextBox();
     if (!box) return;
-    const uint32_t image = FindAniByName(kInterface);
+    const uint32_t image = FindAniByName(kAlbumFontInterface);
     for (const SizeButton& b : kSizes) {
         if (b.font == index) box->SetFontSize(uint8_t(index));
         if (auto* button = dynamic_cast<CButton*>(GetControl(b.name)))
@@ -150,7 +152,7 @@ void CPetAlbumFontWindow::Toggle(int style) {
     // Shadow and outline exclude each other.
     if (on && style == TEXT_SWITCH_SHADOW) box->SetStyleSwitch(TEXT_SWITCH_OUTLINE, false);
     if (on && style == TEXT_SWITCH_OUTLINE) box->SetStyleSwitch(TEXT_SWITCH_SHADOW, false);
-    const uint32_t image = FindAniByName(kInterface);
+    const uint32_t image = FindAniByName(kAlbumFontInterface);
     for (const StyleButton& b : kStyles)
         if (auto* button = dynamic_cast<CButton*>(GetControl(b.name)))
             button->LoadImage(image, box->GetStyleSwitch(b.style) ? kOn : kOff);
@@ -158,8 +160,9 @@ void CPetAlbumFontWindow::Toggle(int style) {
 
 int32_t CPetAlbumFontWindow::BarAt(int32_t x, int32_t y) const {
     for (int c = 0; c < 3; ++c) {
-        const int32_t left = m_x + kBarX, top = m_y + kBarY[c];
-        if (x >= left && x <= left + kBarWidth && y >= top && y <= top + kBarHeight) return c;
+        const int32_t left = m_x + kBarX, top = m_y + kAlbumFontBarY[c];
+        if (x >= left && x <= left + kAlbumFontBarWidth && y >= top && y <= top + kAlbumFontBarHeight)
+            return c;
     }
     return -1;
 }
@@ -167,7 +170,7 @@ int32_t CPetAlbumFontWindow::BarAt(int32_t x, int32_t y) const {
 void CPetAlbumFontWindow::SetComponentAt(int32_t component, int32_t x) {
     CEditBox* box = GetTextBox();
     if (!box || component < 0 || component > 2) return;
-    const int32_t value = std::clamp((x - (m_x + kBarX)) * 255 / kBarWidth, 0, 255);
+    const int32_t value = std::clamp((x - (m_x + kBarX)) * 255 / kAlbumFontBarWidth, 0, 255);
     uint32_t colour = box->GetTextColor();
     colour = (colour & ~(0xFFu << (8 * component))) | (uint32_t(value) << (8 * component));
     // Pure magenta is the colour key: it would vanish from the picture.
@@ -263,7 +266,7 @@ bool CPetAlbumFontWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBas
     if (m_drag && GetHeldPressButton() != 0) m_drag = 0;
     if (m_drag >= 2 && m_drag <= 4 && !control) {
         // The cursor is held on the bar.
-        const int32_t left = m_x + kBarX, held = std::clamp(x, left, left + kBarWidth);
+        const int32_t left = m_x + kBarX, held = std::clamp(x, left, left + kAlbumFontBarWidth);
         if (held != x) {
             if (g_pInputMgr) g_pInputMgr->SetMousePos(held, y);
             plat::SetCursorPos(held, y);
@@ -302,7 +305,7 @@ bool CPetAlbumFontWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
             Toggle(b.style);
             return false;
         }
-    if (std::strcmp(name, kOk) == 0) {
+    if (std::strcmp(name, kAlbumFontOk) == 0) {
         auto* edit =
             g_pWindowMgr
                 ? dynamic_cast<CPetAlbumEditWindow*>(g_pWindowMgr->FindWindowByName(ALBUM_EDIT_WINDOW_NAME))

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/album_edit_window.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr char kInterface[] = "Pet_Album_Interface";
+constexpr char kAlbumViewInterface[] = "Pet_Album_Interface";
 constexpr char kNavigation[] = "Pet_Album_Navigation_Interface";
 
 constexpr char kFastLeft[] = "ALBUM_VIEW_FAST_LEFT_BUTTON";
@@ -48,8 +49,8 @@ constexpr char kEdit[] = "ALBUM_VIEW_EDIT_BUTTON";
 constexpr char kDelete[] = "ALBUM_VIEW_DELETE_BUTTON";
 constexpr char kExit[] = "ALBUM_VIEW_EXIT_BUTTON";
 
-constexpr int kTexts = 14;
-constexpr int kDeleteQuestionRow = 633, kTooManyRow = 676, kListRowFormat = 687;
+constexpr int kAlbumViewTexts = 14;
+constexpr int kDeleteQuestionRow = 633, kAlbumViewTooManyRow = 676, kListRowFormat = 687;
 
 // The buttons: identifier, image set, motion, place in the window, tooltip row.
 struct ViewButton {
@@ -59,7 +60,7 @@ struct ViewButton {
     int32_t x, y;
     int tooltipRow;
 };
-constexpr ViewButton kButtons[] = {
+constexpr ViewButton kAlbumViewButtons[] = {
     {kFastLeft, true, 0, 295, 525, 696},     {kLeft, true, 1, 319, 525, 694},
     {kRight, true, 3, 425, 525, 695},        {kFastRight, true, 4, 444, 525, 697},
     {kSelectAlbum, false, 24, 490, 23, 688}, {kConfigSharing, false, 25, 528, 23, 689},
@@ -69,12 +70,11 @@ constexpr ViewButton kButtons[] = {
 
 // The counter's images in the navigation set: the slash, and digit d as motion 10 + d.
 constexpr uint8_t kSlashMotion = 2, kDigitMotion = 10;
-constexpr int32_t kSlashX = 369, kCounterY = 525, kTotalX = 380, kCurrentEndX = 363, kDigitGap = 2;
+constexpr int32_t kSlashX = 369, kCounterY = 525, kTotalX = 380, kCurrentEndX = 363, kAlbumViewDigitGap = 2;
 
-constexpr uint16_t kColourKey = 0xF81F;
+constexpr uint16_t kAlbumViewColourKey = 0xF81F;
 constexpr float kListScrollFactor = 0.5f;
 constexpr int32_t kListRowHeight = 16, kListFont = 2;
-constexpr uint32_t kWhite = 0xFFFFFF;
 
 bool CtrlHeld() {
     return (uint16_t(plat::GetAsyncKeyState(plat::VK_CONTROL)) & 0x8000) != 0;
@@ -111,7 +111,7 @@ void DrawAlbumPicture(const CDib& picture, plat::raster::Surface& target, int32_
         if (!from) continue;
         uint16_t* to = target.Row(y);
         for (int32_t x = x0; x < x1; ++x)
-            if (from[x - left] != kColourKey) to[x] = from[x - left];
+            if (from[x - left] != kAlbumViewColourKey) to[x] = from[x - left];
     }
 }
 
@@ -125,14 +125,14 @@ CPetAlbumViewWindow::~CPetAlbumViewWindow() {
 
 bool CPetAlbumViewWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kInterface);
+    const uint32_t image = FindAniByName(kAlbumViewInterface);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, ALBUM_VIEW_WINDOW_NAME, image, image == 0);
     ShowWindowPicture(*this, 0, 10);
     SetKindId(0);
     const uint32_t navigation = FindAniByName(kNavigation);
-    for (const ViewButton& b : kButtons)
+    for (const ViewButton& b : kAlbumViewButtons)
         if (CButton* button = MakeChildButton(b.name, this, b.navigation ? navigation : image, b.motion))
-            button->SetToolTip(true, GetTableText(kTexts, b.tooltipRow), WINDOW_TOOLTIP_PARAM);
+            button->SetToolTip(true, GetTableText(kAlbumViewTexts, b.tooltipRow), WINDOW_TOOLTIP_PARAM);
     for (int d = 0; d < 10; ++d) m_digits[d] = MakeFeatureImage(kNavigation, uint8_t(kDigitMotion + d), 2);
     m_slash = MakeFeatureImage(kNavigation, kSlashMotion, 2);
 
@@ -190,7 +190,7 @@ CBaseWindow* CPetAlbumViewWindow::GetControl(const char* name) const {
 
 bool CPetAlbumViewWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    for (const ViewButton& b : kButtons)
+    for (const ViewButton& b : kAlbumViewButtons)
         if (CBaseWindow* button = GetControl(b.name)) button->SetPosition(m_x + b.x, m_y + b.y);
     return true;
 }
@@ -279,7 +279,7 @@ void CPetAlbumViewWindow::AskDelete() {
     m_deleteAlbum = m_album;
     m_deleteName = m_names[size_t(m_index)];
     box->ClearText();
-    box->AddText(GetTableText(kTexts, kDeleteQuestionRow), kWhite);
+    box->AddText(GetTableText(kAlbumViewTexts, kDeleteQuestionRow), kWhite);
     box->SetPosition(m_x + (ImageWidth() - box->ImageWidth()) / 2,
                      m_y + (ImageHeight() - box->ImageHeight()) / 2);
     box->Show();
@@ -288,7 +288,7 @@ void CPetAlbumViewWindow::AskDelete() {
 
 void CPetAlbumViewWindow::ShowWarning() {
     if (!g_pWindowMgr) return;
-    const char* text = GetTableText(kTexts, kTooManyRow);
+    const char* text = GetTableText(kAlbumViewTexts, kAlbumViewTooManyRow);
     auto* box = dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName(ALBUM_WARNING_BOX_NAME));
     if (!box) {
         box = new CMessageBox(text, true, false, true, 0);
@@ -416,7 +416,7 @@ void CPetAlbumViewWindow::DrawNumber(int32_t value, int32_t x, bool rightAligned
         for (size_t i = 0; i < length; ++i) {
             CAniObject* digit = digitOf(text[i]);
             DrawFeatureImage(digit, x, m_y + kCounterY);
-            x += DigitWidth(digit) + kDigitGap;
+            x += DigitWidth(digit) + kAlbumViewDigitGap;
         }
         return;
     }
@@ -424,7 +424,7 @@ void CPetAlbumViewWindow::DrawNumber(int32_t value, int32_t x, bool rightAligned
         CAniObject* digit = digitOf(text[i]);
         x -= DigitWidth(digit);
         DrawFeatureImage(digit, x, m_y + kCounterY);
-        x -= kDigitGap;
+        x -= kAlbumViewDigitGap;
     }
 }
 
@@ -465,7 +465,7 @@ std::string CPetAlbumViewWindow::ListRowText(size_t i) const {
     const std::string character = at == std::string::npos ? folder : folder.substr(0, at);
     const std::string server = at == std::string::npos ? std::string() : folder.substr(at + 1);
     // The row is a table's text: only its matching conversions apply.
-    const char* format = GetTableText(kTexts, kListRowFormat);
+    const char* format = GetTableText(kAlbumViewTexts, kListRowFormat);
     return FormatTableText(format && *format ? format : "%s %s", {server.c_str(), character.c_str()});
 }
 

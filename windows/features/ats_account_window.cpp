@@ -21,6 +21,7 @@
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -31,34 +32,34 @@
 
 namespace {
 
-constexpr char kClose[] = "ITEM_ATS_CLOSE_BUTTON";
+constexpr char kAtsAccountClose[] = "ITEM_ATS_CLOSE_BUTTON";
 constexpr char kFunction[] = "ITEM_ATS_FUNC_BUTTON";
 constexpr char kTransfer[] = "ITEM_ATS_TRANS_BUTTON";
-constexpr char kSort[] = "ITEM_ATS_SORT_BUTTON";
-constexpr char kNameBox[] = "ITEM_ATS_NAME_EDIT";
+constexpr char kAtsAccountSort[] = "ITEM_ATS_SORT_BUTTON";
+constexpr char kAtsAccountNameBox[] = "ITEM_ATS_NAME_EDIT";
 constexpr char kAmountBox[] = "ITEM_ATS_MONEY_EDIT";
-constexpr int kTexts = 14;
+constexpr int kAtsAccountTexts = 14;
 constexpr int kFunctionTipRows[ATS_FUNCTION_BUTTONS] = {575, 578, 574, 577, 573, 576};
 constexpr int kConfirmRow = 579, kUntransferableRow = 580, kCashRow = 742;
 // Our own row: a request the session cannot carry is refused with it.
-constexpr int kTooManyRow = 5750;
+constexpr int kAtsAccountTooManyRow = 5750;
 constexpr uint8_t kFunctionFrames[ATS_FUNCTION_BUTTONS] = {3, 4, 5, 6, 7, 8};
-constexpr uint8_t kSortFrames[ATS_SORT_BUTTONS] = {9, 10, 9, 10};
+constexpr uint8_t kAtsAccountSortFrames[ATS_SORT_BUTTONS] = {9, 10, 9, 10};
 constexpr uint32_t kSortModes[ATS_SORT_BUTTONS] = {1, 0, 1, 0};
-constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0x888888;
+constexpr uint32_t kGrey = 0x888888;
 constexpr uint32_t kTipParameter = 1000;
 constexpr uint32_t kEditChars = 16;
-constexpr int kNameBytes = 15;
+constexpr int kAtsAccountNameBytes = 15;
 constexpr uint32_t kEnter = 13;
 // Where things sit on the body picture.
 struct Place {
     int32_t x, y;
 };
-constexpr int32_t kWidth = 520, kHeight = 290;
+constexpr int32_t kAtsAccountWidth = 520, kAtsAccountHeight = 290;
 constexpr Place kClosePlace{499, 5}, kTransferPlace{205, 262}, kHighlightPlace{230, 186};
 constexpr Place kFunctionPlaces[ATS_FUNCTION_BUTTONS] = {{228, 91},  {271, 91},  {228, 119},
                                                          {271, 119}, {228, 148}, {271, 148}};
-constexpr int32_t kSortX[ATS_SORT_BUTTONS] = {63, 131, 361, 429}, kSortY = 95;
+constexpr int32_t kAtsAccountSortX[ATS_SORT_BUTTONS] = {63, 131, 361, 429}, kAtsAccountSortY = 95;
 // Each pane: its zone, its scroll bar, and where its rows draw.
 struct PaneLayout {
     int32_t zoneLeft, zoneRight;
@@ -68,11 +69,12 @@ struct PaneLayout {
 constexpr PaneLayout kPanes[2] = {{16, 200, 205, 210, 28, 179, 98, 149},
                                   {313, 498, 501, 506, 325, 475, 397, 453}};
 constexpr int32_t kZoneTop = 122, kZoneBottom = 215, kBarTop = 121, kBarBottom = 221;
-// Rows are drawn and pressed kRowPitch apart, from kRowOrigin.
-constexpr int32_t kRowOrigin = 125, kRowPitch = 25, kIconY = 134, kTextY = 126, kTotalY = 226;
+// Rows are drawn and pressed kAtsAccountRowPitch apart, from kAtsAccountRowOrigin.
+constexpr int32_t kAtsAccountRowOrigin = 125, kAtsAccountRowPitch = 25, kAtsAccountIconY = 134,
+                  kAtsAccountTextY = 126, kTotalY = 226;
 
 template <class T>
-int Compare(T a, T b) {
+int AtsAccountCompare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -91,10 +93,10 @@ int CompareAtsItems(const CItemIcon* a, const CItemIcon* b, uint32_t mode) {
     const bool ea = a->HasByte41(), eb = b->HasByte41();
     if (ea != eb) return (ea == (mode == 1)) ? -1 : 1;
     int c = 0;
-    if (ea && (c = Compare(a->GetByte41(), b->GetByte41())) != 0) return c;
-    if ((c = Compare(a->GetByte6(), b->GetByte6())) != 0) return c;
+    if (ea && (c = AtsAccountCompare(a->GetByte41(), b->GetByte41())) != 0) return c;
+    if ((c = AtsAccountCompare(a->GetByte6(), b->GetByte6())) != 0) return c;
     // Equal keys are equal: the order stays a strict weak one for the sort.
-    return Compare(a->GetItemRow(), b->GetItemRow());
+    return AtsAccountCompare(a->GetItemRow(), b->GetItemRow());
 }
 
 bool IsAtsTransferable(const CItemIcon& item) {
@@ -138,25 +140,25 @@ bool CATSAccountWin::Create() {
 }
 
 void CATSAccountWin::CreateButtons() {
-    m_close.Assign(MakeChildButton(kClose, this, FindAniByName("CommonIcons"), 1));
+    m_close.Assign(MakeChildButton(kAtsAccountClose, this, FindAniByName("CommonIcons"), 1));
     for (int32_t i = 0; i < ATS_FUNCTION_BUTTONS; ++i) {
         CButton* b = MakeChildButton(kFunction, this, ATS_ANIMATION, kFunctionFrames[i]);
         if (b) {
             b->SetKindId(uint32_t(i));
-            b->SetToolTip(true, GetTableText(kTexts, kFunctionTipRows[i]), kTipParameter);
+            b->SetToolTip(true, GetTableText(kAtsAccountTexts, kFunctionTipRows[i]), kTipParameter);
         }
         m_function[i].Assign(b);
     }
     m_transfer.Assign(MakeChildButton(kTransfer, this, ATS_ANIMATION, 1));
     for (int32_t i = 0; i < ATS_SORT_BUTTONS; ++i) {
-        CButton* b = MakeChildButton(kSort, this, ATS_ANIMATION, kSortFrames[i]);
+        CButton* b = MakeChildButton(kAtsAccountSort, this, ATS_ANIMATION, kAtsAccountSortFrames[i]);
         if (b) b->SetKindId(uint32_t(i));
         m_sort[i].Assign(b);
     }
 }
 
 void CATSAccountWin::CreateEditBoxes() {
-    for (auto [ref, name] : {std::pair{&m_nameBox, kNameBox}, {&m_amountBox, kAmountBox}}) {
+    for (auto [ref, name] : {std::pair{&m_nameBox, kAtsAccountNameBox}, {&m_amountBox, kAmountBox}}) {
         auto* box = static_cast<CEditBox*>(MakeWindowControl(name, CONTROL_EDIT_BOX));
         if (!box) continue;
         box->SetMaxLength(kEditChars);
@@ -229,7 +231,7 @@ CItemIcon* CATSAccountWin::ItemAt(int pane, int32_t index) const {
 
 bool CATSAccountWin::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kAtsAccountWidth - 1, m_y + kAtsAccountHeight - 1};
     return true;
 }
 
@@ -241,7 +243,7 @@ bool CATSAccountWin::SetPosition(int32_t x, int32_t y) {
             b->SetPosition(x + kFunctionPlaces[i].x, y + kFunctionPlaces[i].y);
     if (auto* b = GetTransferButton()) b->SetPosition(x + kTransferPlace.x, y + kTransferPlace.y);
     for (int32_t i = 0; i < ATS_SORT_BUTTONS; ++i)
-        if (CButton* b = GetSortButton(i)) b->SetPosition(x + kSortX[i], y + kSortY);
+        if (CButton* b = GetSortButton(i)) b->SetPosition(x + kAtsAccountSortX[i], y + kAtsAccountSortY);
     if (CEditBox* box = GetNameBox()) {
         box->SetPosition(x + 340, y + 41);
         box->SetInputRect(true, x + 340, y + 40, x + 513, y + 54);
@@ -504,7 +506,8 @@ bool CATSAccountWin::RequestFits() const {
 }
 
 void CATSAccountWin::RefuseTransfer() {
-    if (CMessageBox* box = ShowFeatureOkBox(GetTableText(kTexts, kTooManyRow))) box->CentreOnScreen();
+    if (CMessageBox* box = ShowFeatureOkBox(GetTableText(kAtsAccountTexts, kAtsAccountTooManyRow)))
+        box->CentreOnScreen();
 }
 
 void CATSAccountWin::ConfirmTransfer() {
@@ -515,7 +518,7 @@ void CATSAccountWin::ConfirmTransfer() {
         return;
     }
     CEditBox* name = GetNameBox();
-    const std::string text = FormatTableText(GetTableText(kTexts, kConfirmRow),
+    const std::string text = FormatTableText(GetTableText(kAtsAccountTexts, kConfirmRow),
                                              {name && name->GetCurrentText() ? name->GetCurrentText() : ""});
     if (!g_pWindowMgr) return;
     auto* box = new CMessageBox(text.c_str(), true, true, false, 0);
@@ -579,7 +582,7 @@ CItemIcon* CATSAccountWin::GetItemAtPointer(int32_t x, int32_t y, int* paneOut) 
         if (x < m_x + p.zoneLeft || x >= m_x + p.zoneRight || y < m_y + kZoneTop || y >= m_y + kZoneBottom)
             continue;
         // Truncated toward zero: the zone's first pixels above the row origin count as row 0.
-        const int32_t row = (y - m_y - kRowOrigin) / kRowPitch;
+        const int32_t row = (y - m_y - kAtsAccountRowOrigin) / kAtsAccountRowPitch;
         if (row < 0 || row >= ATS_VISIBLE_ROWS) return nullptr;
         CItemIcon* item = ItemAt(pane, TopRow(pane) + row);
         if (item && paneOut) *paneOut = pane;
@@ -653,8 +656,11 @@ bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
     for (int pane : {ATS_LEFT, ATS_RIGHT})
         if (CScrollBar* bar = GetScrollBar(pane); bar && ScrollBarTakesMove(bar))
             return CBaseWindow::OnMouseMove(button, x, y, nullptr);
+    // The row the button went down on, wherever the pointer has moved since.
+    int32_t px = x, py = y;
+    PressPoint(&px, &py);
     int pane = ATS_LEFT;
-    CItemIcon* item = GetItemAtPointer(x, y, &pane);
+    CItemIcon* item = GetItemAtPointer(px, py, &pane);
     if (item && button == 0 && IsActive() && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         item->BeginDrag(pane == ATS_LEFT ? 8 : 9);
@@ -693,8 +699,9 @@ bool CATSAccountWin::Update() {
     CItemIcon* item = GetItemAtPointer(WindowMouseX(), WindowMouseY(), &pane);
     if (item && pane == ATS_LEFT && !IsAtsTransferable(*item))
         if (ICursorObject* cursor = WindowCursor())
-            cursor->SetText(GetTableText(kTexts, item->IsCanDropCash() ? kCashRow : kUntransferableRow),
-                            kWhite);
+            cursor->SetText(
+                GetTableText(kAtsAccountTexts, item->IsCanDropCash() ? kCashRow : kUntransferableRow),
+                kWhite);
     return true;
 }
 
@@ -745,7 +752,7 @@ void CATSAccountWin::DrawPane(int pane, int32_t mouseX, int32_t mouseY, bool* ti
         const uint32_t state = item->GetState();
         item->SetState(ITEM_IN_ACCOUNT);
         item->SetDisabled(grey);
-        item->SetPosition(m_x + p.iconX, m_y + kIconY + kRowPitch * r);
+        item->SetPosition(m_x + p.iconX, m_y + kAtsAccountIconY + kAtsAccountRowPitch * r);
         item->Draw();
         item->SetDisabled(false);
         item->SetState(state);
@@ -759,7 +766,7 @@ void CATSAccountWin::DrawPane(int pane, int32_t mouseX, int32_t mouseY, bool* ti
             std::snprintf(count, sizeof count, "%u", unsigned(item->GetCount()));
             countX = m_x + p.countRight - int32_t(std::strlen(count));
         }
-        const int32_t line = m_y + kTextY + kRowPitch * r;
+        const int32_t line = m_y + kAtsAccountTextY + kAtsAccountRowPitch * r;
         DrawFeatureText(countX, line, count, grey ? kGrey : kWhite);
         DrawItemName(m_x + p.nameCentre, line, *item, item == hovered, grey, tipShown);
     }
@@ -768,7 +775,7 @@ void CATSAccountWin::DrawPane(int pane, int32_t mouseX, int32_t mouseY, bool* ti
 void CATSAccountWin::DrawItemName(int32_t x, int32_t y, CItemIcon& item, bool hovered, bool grey,
                                   bool* tipShown) {
     const uint32_t colour = grey ? kGrey : ItemNameColour(item);
-    const ItemNameLine line = MakeItemNameLine(item.GetName(), kNameBytes, "", hovered && m_tip);
+    const ItemNameLine line = MakeItemNameLine(item.GetName(), kAtsAccountNameBytes, "", hovered && m_tip);
     if (line.whole) {
         m_tip->SetText(line.text.c_str(), colour);
         m_tip->SetPosition(x, y - 2);

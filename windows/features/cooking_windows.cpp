@@ -27,6 +27,7 @@
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -37,10 +38,9 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kEscape = 27;
 constexpr uint32_t kMessageKindNotice = 3;
-constexpr int32_t kLayer = 4;
+constexpr int32_t kCookingLayer = 4;
 
 // The corner that puts a picture of the size in the middle of the running screen.
 struct Corner {
@@ -53,7 +53,7 @@ Corner ScreenMiddle(int32_t width, int32_t height) {
 
 // Text table 14 rows.
 constexpr int kMemorizeAskRow[] = {673, 681};
-constexpr int kRefusedRow[] = {675, 680};
+constexpr int kCookingRefusedRow[] = {675, 680};
 constexpr int kForgetAskRow = 674, kCookAskRow = 79;
 
 // The recipe window.
@@ -76,14 +76,14 @@ int BookIndex(int32_t kind) {
     return kind == 2 ? 1 : 0;
 }
 
-void DrawText(int32_t x, int32_t y, const std::string& text, uint32_t colour) {
+void CookingDrawText(int32_t x, int32_t y, const std::string& text, uint32_t colour) {
     if (text.empty() || !g_pTextRenderer || !g_pDirectDraw) return;
     g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), x, y, text.c_str(), 0, colour, 1, true);
 }
 
 // Centred by its byte length at 6 pixels a byte.
-void DrawCentred(int32_t centreX, int32_t y, const std::string& text, uint32_t colour) {
-    DrawText(centreX - 3 * int32_t(text.size()), y, text, colour);
+void CookingDrawCentred(int32_t centreX, int32_t y, const std::string& text, uint32_t colour) {
+    CookingDrawText(centreX - 3 * int32_t(text.size()), y, text, colour);
 }
 
 std::unique_ptr<CItemIcon> MakeIcon(uint32_t itemId) {
@@ -136,7 +136,7 @@ void FormatIngredientText(CItemIcon* item, uint16_t amount, int32_t x, int32_t y
         tip->Draw();
         return;
     }
-    DrawCentred(x + 84, y - 5, line.text, colour);
+    CookingDrawCentred(x + 84, y - 5, line.text, colour);
 }
 
 void CookingItemList::Clear() {
@@ -166,7 +166,7 @@ void CCookingWindowBase::CreateFrame(const char* name, const char* animation) {
     const uint32_t image = FindAniByName(animation);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, name, image, image == 0);
     ShowWindowPicture(*this, 0, 2);
-    SetStackNumber(kLayer);
+    SetStackNumber(kCookingLayer);
     SetKindId(0);
     m_keepOnScreen = 1;
     m_draggable = 1;
@@ -326,7 +326,7 @@ void CCookingRecipeWindow::SetRecipeItem(CItemIcon* item) {
     if (!controller || !(cooking ? controller->CanLearnCookingRecipe(item, reason)
                                  : controller->CanLearnPreparationRecipe(item, reason))) {
         const std::string text = FormatTableText(
-            GetTableText(COOKING_TEXT_TABLE, kRefusedRow[BookIndex(m_kind)]), {unsigned(reason)});
+            GetTableText(COOKING_TEXT_TABLE, kCookingRefusedRow[BookIndex(m_kind)]), {unsigned(reason)});
         ShowMessageWinF(kMessageKindNotice, "%s", text.c_str());
         CloseSelf();
         return;
@@ -455,7 +455,7 @@ void CCookingCountWindow::AddCookingParts() {
     CreateNamedWithAni(WINDOW_DRAG_TYPE, COOKING_COUNT_WINDOW_ID, image, image == 0);
     ShowWindowPicture(*this, 0, 2);
     m_noImageDraw = 0;
-    SetStackNumber(kLayer);
+    SetStackNumber(kCookingLayer);
     SetKindId(0);
     auto* cancel = MakeChildButton(kCountCancel, this, FindAniByName("CommonIcons"), 9);
     auto* maximize = MakeChildButton(kCountMaximize, this, image, 1);
@@ -675,10 +675,10 @@ bool CCookBookWindow::Draw() {
     if (!IsDrawOn()) return true;
     DrawHoldingBack(this, {GetInfoBox(), GetCountWindow()}, [this] {
         CCharData* data = PlayerData();
-        DrawCentred(m_x + 124, m_y + 351,
-                    FormatNumberWithCommas(data ? uint32_t(data->m_values[VALUE_MONEY]) : 0u), kWhite);
+        CookingDrawCentred(m_x + 124, m_y + 351,
+                           FormatNumberWithCommas(data ? uint32_t(data->m_values[VALUE_MONEY]) : 0u), kWhite);
         if (const CCookRecipe* recipe = SelectedRecipe())
-            DrawCentred(m_x + 136, m_y + 374, FormatNumberWithCommas(recipe->GetCost()), kWhite);
+            CookingDrawCentred(m_x + 136, m_y + 374, FormatNumberWithCommas(recipe->GetCost()), kWhite);
         CItemIcon* hovered = ItemAt(WindowMouseX() - m_x, WindowMouseY() - m_y);
         const int32_t first = BarPosition(m_listBar);
         for (int32_t r = 0; r < kListRows; ++r) {

@@ -21,6 +21,7 @@
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -30,38 +31,40 @@
 
 namespace {
 
-constexpr char kImage[] = "DepositWindow";
-constexpr char kClose[] = "DEPOSIT_CLOSE_BUTTON";
+constexpr char kDepositImage[] = "DepositWindow";
+constexpr char kDepositClose[] = "DEPOSIT_CLOSE_BUTTON";
 constexpr char kMoneyIn[] = "DEPOSIT_SEED01_BUTTON";
 constexpr char kMoneyOut[] = "DEPOSIT_SEED02_BUTTON";
-constexpr char kSort[] = "DEPOSIT_SORT_BUTTON";
-constexpr char kScroll[] = "DEPOSIT_SCROLLBAR";
-constexpr int kTexts = 14;
-constexpr int kFreeSlotsRow = 376, kEquipWarningRow = 377, kFullRow = 378, kSortTipRow = 379,
-              kNoMoneyRow = 384, kFeeRow = 385, kFeeEndRow = 386, kNoRoomRow = 387, kTooHeavyRow = 388,
+constexpr char kDepositSort[] = "DEPOSIT_SORT_BUTTON";
+constexpr char kDepositScroll[] = "DEPOSIT_SCROLLBAR";
+constexpr int kDepositTexts = 14;
+constexpr int kFreeSlotsRow = 376, kEquipWarningRow = 377, kDepositFullRow = 378, kSortTipRow = 379,
+              kDepositNoMoneyRow = 384, kFeeRow = 385, kFeeEndRow = 386, kNoRoomRow = 387, kTooHeavyRow = 388,
               kFormatRow = 49, kClass10Row = 675, kClass11Row = 680;
-constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF;
-constexpr int32_t kRowPitch = 25, kTextY = 41, kNameCentre = 115, kCountCentre = 225, kIconX = 19,
-                  kIconY = 46;
-constexpr int32_t kListLeft = 1, kListRight = 250, kListTop = 36, kListBottom = 180, kRowOrigin = 35;
+constexpr uint32_t kRed = 0x0000FF;
+constexpr int32_t kDepositRowPitch = 25, kDepositTextY = 41, kDepositNameCentre = 115, kCountCentre = 225,
+                  kIconX = 19, kDepositIconY = 46;
+constexpr int32_t kDepositListLeft = 1, kDepositListRight = 250, kDepositListTop = 36,
+                  kDepositListBottom = 180, kDepositRowOrigin = 35;
 constexpr int32_t kFreeX = 6, kFreeY = 185, kMoneyRight = 120, kMoneyY = 203;
-constexpr int kNameBytes = 24;
-constexpr int32_t kCharWidth = 6;
+constexpr int kDepositNameBytes = 24;
+constexpr int32_t kDepositCharWidth = 6;
 // Where the controls sit on the body picture.
-constexpr int32_t kWidth = 280, kHeight = 230;
-constexpr int32_t kCloseX = 258, kCloseY = 4;
+constexpr int32_t kDepositWidth = 280, kDepositHeight = 230;
+constexpr int32_t kDepositCloseX = 258, kDepositCloseY = 4;
 constexpr int32_t kMoneyInX = 128, kMoneyOutX = 202, kMoneyButtonY = 200;
-constexpr int32_t kSortX[DEPOSIT_SORT_BUTTONS] = {104, 134, 164, 194, 194}, kSortY = 8;
-constexpr uint8_t kSortFrames[DEPOSIT_SORT_BUTTONS] = {1, 2, 3, 5, 6};
-constexpr int32_t kScrollLeft = 258, kScrollTop = 36, kScrollRight = 269, kScrollBottom = 180;
+constexpr int32_t kDepositSortX[DEPOSIT_SORT_BUTTONS] = {104, 134, 164, 194, 194}, kDepositSortY = 8;
+constexpr uint8_t kDepositSortFrames[DEPOSIT_SORT_BUTTONS] = {1, 2, 3, 5, 6};
+constexpr int32_t kDepositScrollLeft = 258, kDepositScrollTop = 36, kDepositScrollRight = 269,
+                  kDepositScrollBottom = 180;
 
 template <class T>
-int Compare(T a, T b) {
+int DepositCompare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-void ShowRow(int row) {
-    ShowFeatureOkBox(GetTableText(kTexts, row));
+void DepositShowRow(int row) {
+    ShowFeatureOkBox(GetTableText(kDepositTexts, row));
 }
 
 }  // namespace
@@ -75,20 +78,20 @@ int CompareDepositEntries(const CItemIcon* a, const CItemIcon* b, uint8_t mode) 
         case 1: {
             const bool ea = a->HasByte41(), eb = b->HasByte41();
             if (ea != eb) return (ea == (mode == 0)) ? -1 : 1;
-            if (ea && (c = Compare(a->GetByte41(), b->GetByte41())) != 0) return c;
-            if ((c = Compare(a->GetByte6(), b->GetByte6())) != 0) return c;
+            if (ea && (c = DepositCompare(a->GetByte41(), b->GetByte41())) != 0) return c;
+            if ((c = DepositCompare(a->GetByte6(), b->GetByte6())) != 0) return c;
             break;
         }
         case 3:
-            if ((c = Compare(b->GetDword10(), a->GetDword10())) != 0) return c;
+            if ((c = DepositCompare(b->GetDword10(), a->GetDword10())) != 0) return c;
             break;
         case 4:
-            if ((c = Compare(a->GetDword10(), b->GetDword10())) != 0) return c;
+            if ((c = DepositCompare(a->GetDword10(), b->GetDword10())) != 0) return c;
             break;
         default:
             return 0;
     }
-    return Compare(a->GetItemRow(), b->GetItemRow());
+    return DepositCompare(a->GetItemRow(), b->GetItemRow());
 }
 
 std::string FormatDepositFreeSlots(const char* label, int32_t stored) {
@@ -113,7 +116,7 @@ CDepositWindow::~CDepositWindow() {
 
 bool CDepositWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kDepositImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, DEPOSIT_WINDOW_NAME, image, image == 0);
     ShowWindowPicture(*this, 7, 2);
     SetKindId(0);
@@ -122,20 +125,20 @@ bool CDepositWindow::Create() {
     m_pickable = 1;
     m_doubleClickAsClick = 0;
     const uint32_t icons = FindAniByName("CommonIcons"), inventory = FindAniByName("Inventory_Image");
-    m_close.Assign(MakeChildButton(kClose, this, icons, 1));
+    m_close.Assign(MakeChildButton(kDepositClose, this, icons, 1));
     m_moneyIn.Assign(MakeChildButton(kMoneyIn, this, image, 1));
     m_moneyOut.Assign(MakeChildButton(kMoneyOut, this, image, 2));
     for (int32_t i = 0; i < DEPOSIT_SORT_BUTTONS; ++i) {
-        CButton* b = MakeChildButton(kSort, this, inventory, kSortFrames[i]);
+        CButton* b = MakeChildButton(kDepositSort, this, inventory, kDepositSortFrames[i]);
         if (b) {
             b->SetKindId(uint32_t(i));
-            b->SetToolTip(true, GetTableText(kTexts, kSortTipRow + i), WINDOW_TOOLTIP_PARAM);
+            b->SetToolTip(true, GetTableText(kDepositTexts, kSortTipRow + i), WINDOW_TOOLTIP_PARAM);
         }
         m_sort[i].Assign(b);
     }
     if (CButton* b = GetSortButton(4)) b->Hide();
     CScrollBar* bar = MakeChildScrollBar(
-        this, kScroll,
+        this, kDepositScroll,
         {"DEPOSIT_SCROLL_BUTTON_UP", "DEPOSIT_SCROLL_BUTTON_DN", "DEPOSIT_SCROLL_BUTTON_DRAG"});
     if (bar) bar->SetMaximum(0);
     m_scrollBar.Assign(bar);
@@ -192,18 +195,19 @@ int32_t CDepositWindow::GetTopRow() const {
 
 void CDepositWindow::PlaceControls() {
     const int32_t x = m_x, y = m_y;
-    if (auto* b = m_close.GetAs<CBaseWindow>()) b->SetPosition(x + kCloseX, y + kCloseY);
+    if (auto* b = m_close.GetAs<CBaseWindow>()) b->SetPosition(x + kDepositCloseX, y + kDepositCloseY);
     if (auto* b = m_moneyIn.GetAs<CBaseWindow>()) b->SetPosition(x + kMoneyInX, y + kMoneyButtonY);
     if (auto* b = m_moneyOut.GetAs<CBaseWindow>()) b->SetPosition(x + kMoneyOutX, y + kMoneyButtonY);
     for (int32_t i = 0; i < DEPOSIT_SORT_BUTTONS; ++i)
-        if (CButton* b = GetSortButton(i)) b->SetPosition(x + kSortX[i], y + kSortY);
+        if (CButton* b = GetSortButton(i)) b->SetPosition(x + kDepositSortX[i], y + kDepositSortY);
     if (CScrollBar* bar = GetScrollBar())
-        bar->SetBarRect(x + kScrollLeft, y + kScrollTop, x + kScrollRight, y + kScrollBottom);
+        bar->SetBarRect(x + kDepositScrollLeft, y + kDepositScrollTop, x + kDepositScrollRight,
+                        y + kDepositScrollBottom);
 }
 
 bool CDepositWindow::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kDepositWidth - 1, m_y + kDepositHeight - 1};
     return true;
 }
 
@@ -290,7 +294,7 @@ void CDepositWindow::SetStoredItem(uint16_t count, std::unique_ptr<CItemIcon> it
     }
     const int32_t n = CountEntries();
     if (n >= DEPOSIT_ENTRIES) {
-        ShowRow(kFullRow);
+        DepositShowRow(kDepositFullRow);
         return;
     }
     item->SetCount(count);
@@ -331,15 +335,15 @@ void CDepositWindow::AskFee(uint32_t fee) {
     CCharData* data = PlayerData();
     const uint32_t money = data ? data->m_values[VALUE_MONEY] : 0;
     if (money < fee) {
-        ShowRow(kNoMoneyRow);
+        DepositShowRow(kDepositNoMoneyRow);
         SendClose();
         return;
     }
     m_feeQuestion = 1;
     m_fee = fee;
     char text[512];
-    std::snprintf(text, sizeof text, "%s%u%s", GetTableText(kTexts, kFeeRow), unsigned(fee),
-                  GetTableText(kTexts, kFeeEndRow));
+    std::snprintf(text, sizeof text, "%s%u%s", GetTableText(kDepositTexts, kFeeRow), unsigned(fee),
+                  GetTableText(kDepositTexts, kFeeEndRow));
     if (!g_pWindowMgr) return;
     // Answered, the question goes (else it would stay over the storage it opened).
     auto* box = new CMessageBox(text, true, true, true, 0);
@@ -368,7 +372,7 @@ void CDepositWindow::DepositItem(CItemIcon* icon, uint32_t amount) {
     // A count of 0 typed into the number input deposits nothing.
     if (!icon || amount == 0) return;
     if (!CanDeposit(*icon, amount)) {
-        ShowRow(kNoRoomRow);
+        DepositShowRow(kNoRoomRow);
         return;
     }
     GameSession().SendDepositItem(m_npcId, uint8_t(icon->GetSlotIndex()),
@@ -385,7 +389,7 @@ void CDepositWindow::WithdrawItem(int32_t slotIndex, uint32_t amount) {
         const int64_t room =
             data ? int64_t(data->m_values[VALUE_LOAD_MAX]) - int64_t(data->m_values[VALUE_LOAD]) : 0;
         if (room < int64_t(weight)) {
-            ShowRow(kTooHeavyRow);
+            DepositShowRow(kTooHeavyRow);
             return;
         }
     }
@@ -486,8 +490,10 @@ bool CDepositWindow::ProcessMessages() {
 }
 
 int32_t CDepositWindow::HitTestEntry(int32_t x, int32_t y) const {
-    if (x < m_x + kListLeft || x > m_x + kListRight || y < m_y + kListTop || y > m_y + kListBottom) return -1;
-    const int32_t row = int32_t(float(y - m_y - kRowOrigin) * 0.04f);
+    if (x < m_x + kDepositListLeft || x > m_x + kDepositListRight || y < m_y + kDepositListTop ||
+        y > m_y + kDepositListBottom)
+        return -1;
+    const int32_t row = int32_t(float(y - m_y - kDepositRowOrigin) * 0.04f);
     if (row < 0 || row >= DEPOSIT_ROWS) return -1;
     const int32_t index = row + GetTopRow();
     return index < DEPOSIT_ENTRIES && m_entries[index].item ? index : -1;
@@ -534,7 +540,11 @@ bool CDepositWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
         if (!ScrollBarTakesMove(control)) return true;
         return control->OnMouseMove(button, x, y, nullptr);
     }
-    const int32_t index = HitTestEntry(x, y);
+    // The row the button went down on: by the time the pointer has moved far
+    // enough to drag, it may lie over the next row or off the list.
+    int32_t px = x, py = y;
+    PressPoint(&px, &py);
+    const int32_t index = HitTestEntry(px, py);
     if (index >= 0 && IsActive() && GetHeldPressButton() == 0) {
         HandPressToDrag(x, y);
         m_entries[index].item->BeginDrag(ITEM_DRAG_FROM_DEPOSIT);
@@ -543,8 +553,12 @@ bool CDepositWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
     return CBaseWindow::OnMouseMove(button, x, y, nullptr);
 }
 
-bool CDepositWindow::OnDoubleClick(int32_t, int32_t, int32_t, CBaseWindow*) {
-    return false;
+bool CDepositWindow::OnDoubleClick(int32_t, int32_t x, int32_t y, CBaseWindow*) {
+    // A double click on the storage (or one of its controls) does nothing;
+    // one beside it is the windows' below (the bag's, which refuses to use
+    // an item while the storage is open) and the field's.
+    UpdateRect();
+    return !HitTest(x, y);
 }
 
 void CDepositWindow::UpdateCursorHint(const CItemIcon& item) {
@@ -558,7 +572,7 @@ void CDepositWindow::UpdateCursorHint(const CItemIcon& item) {
         char reason[256] = {};
         if (!controller->CanEquipItem(object, reason, sizeof reason)) {
             char line[512];
-            std::snprintf(line, sizeof line, "%s(%s)", GetTableText(kTexts, kEquipWarningRow), reason);
+            std::snprintf(line, sizeof line, "%s(%s)", GetTableText(kDepositTexts, kEquipWarningRow), reason);
             text = line;
         }
     } else if (item.IsItemClass10() || item.IsItemClass11()) {
@@ -568,8 +582,8 @@ void CDepositWindow::UpdateCursorHint(const CItemIcon& item) {
         // Each row is filled with the value; the joined text is never a format.
         if (!ok) {
             const int row = item.IsItemClass10() ? kClass10Row : kClass11Row;
-            text = FormatTableText(GetTableText(kTexts, kFormatRow), {int32_t(value)}) + "(" +
-                   FormatTableText(GetTableText(kTexts, row), {int32_t(value)}) + ")";
+            text = FormatTableText(GetTableText(kDepositTexts, kFormatRow), {int32_t(value)}) + "(" +
+                   FormatTableText(GetTableText(kDepositTexts, row), {int32_t(value)}) + ")";
         }
     }
     if (!text.empty()) cursor->SetText(text.c_str(), kWhite);
@@ -607,24 +621,24 @@ bool CDepositWindow::Draw() {
     if (!self) return true;
     const int32_t stored = CountEntries();
     Text(m_x + kFreeX, m_y + kFreeY,
-         FormatDepositFreeSlots(GetTableText(kTexts, kFreeSlotsRow), stored).c_str(), kWhite);
+         FormatDepositFreeSlots(GetTableText(kDepositTexts, kFreeSlotsRow), stored).c_str(), kWhite);
     CCharData* data = PlayerData();
     const std::string money = FormatNumberWithCommas(data ? data->m_values[VALUE_STORED_MONEY] : 0u);
-    Text(m_x + kMoneyRight - kCharWidth * int32_t(money.size()), m_y + kMoneyY, money.c_str(), kWhite);
+    Text(m_x + kMoneyRight - kDepositCharWidth * int32_t(money.size()), m_y + kMoneyY, money.c_str(), kWhite);
     const int32_t top = GetTopRow();
     bool tipShown = false;
     for (int32_t k = 0; k < DEPOSIT_ROWS && top + k < stored; ++k) {
         CItemIcon* item = m_entries[top + k].item.get();
-        const int32_t line = m_y + kTextY + kRowPitch * k;
+        const int32_t line = m_y + kDepositTextY + kDepositRowPitch * k;
         const char* full = item->GetName() ? item->GetName() : "";
         char name[64];
-        const bool cut = std::strlen(full) > size_t(kNameBytes);
+        const bool cut = std::strlen(full) > size_t(kDepositNameBytes);
         if (cut)
-            TruncateWithEllipsis(full, kNameBytes, name);
+            TruncateWithEllipsis(full, kDepositNameBytes, name);
         else
             std::snprintf(name, sizeof name, "%s", full);
         const uint32_t colour = ItemNameColour(*item);
-        const int32_t nameX = m_x + kNameCentre - kCharWidth / 2 * int32_t(std::strlen(name));
+        const int32_t nameX = m_x + kDepositNameCentre - kDepositCharWidth / 2 * int32_t(std::strlen(name));
         Text(nameX, line, name, colour);
         char count[32];
         uint32_t countColour = kWhite;
@@ -636,14 +650,15 @@ bool CDepositWindow::Draw() {
         } else {
             std::snprintf(count, sizeof count, "%u", unsigned(item->GetCount()));
         }
-        Text(m_x + kCountCentre - kCharWidth / 2 * int32_t(std::strlen(count)), line, count, countColour);
-        item->SetPosition(m_x + kIconX, m_y + kIconY + kRowPitch * k);
+        Text(m_x + kCountCentre - kDepositCharWidth / 2 * int32_t(std::strlen(count)), line, count,
+             countColour);
+        item->SetPosition(m_x + kIconX, m_y + kDepositIconY + kDepositRowPitch * k);
         item->Draw();
         const int32_t mx = WindowMouseX(), my = WindowMouseY();
-        if (cut && m_nameTip && mx >= nameX && mx < nameX + kCharWidth * int32_t(std::strlen(name)) &&
+        if (cut && m_nameTip && mx >= nameX && mx < nameX + kDepositCharWidth * int32_t(std::strlen(name)) &&
             my >= line - 2 && my <= line + 13) {
             m_nameTip->SetText(full, colour);
-            m_nameTip->SetPosition(m_x + kNameCentre, line - 2);
+            m_nameTip->SetPosition(m_x + kDepositNameCentre, line - 2);
             tipShown = true;
         }
     }

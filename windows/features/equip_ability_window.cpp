@@ -27,6 +27,7 @@
 #include "ui/items/item_lists.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -39,37 +40,41 @@ namespace {
 constexpr char kTab0[] = "CEquipEquipmentAbilityWin_TAB0_BUTTON";
 constexpr char kTab1[] = "CEquipEquipmentAbilityWin_TAB1_BUTTON";
 constexpr char kMakeSlot[] = "CEquipEquipmentAbilityWin_MAKESLOT_BUTTON";
-constexpr char kCancel[] = "CEquipEquipmentAbilityWin_CANCEL_BUTTON";
+constexpr char kEquipAbilityCancel[] = "CEquipEquipmentAbilityWin_CANCEL_BUTTON";
 constexpr char kEquip[] = "CEquipEquipmentAbilityWin_EQUIP_BUTTON";
-constexpr char kScroll[] = "CEquipEquipmentAbilityWin_SCROLLBAR";
-constexpr int kTexts = 14;
-constexpr int kNoMoneyRow = 733, kMakeSlotRow = 734, kRefusedRow = 735, kEquipRow = 736;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr int kBagSlots = CSlotObjectMgr::SLOT_COUNT;
-constexpr int kNameBytes = 24;
-constexpr int32_t kCharWidth = 6, kRowPitch = 25;
+constexpr char kEquipAbilityScroll[] = "CEquipEquipmentAbilityWin_SCROLLBAR";
+constexpr int kEquipAbilityTexts = 14;
+constexpr int kEquipAbilityNoMoneyRow = 733, kMakeSlotRow = 734, kEquipAbilityRefusedRow = 735,
+              kEquipRow = 736;
+constexpr int kEquipAbilityBagSlots = CSlotObjectMgr::SLOT_COUNT;
+constexpr int kEquipAbilityNameBytes = 24;
+constexpr int32_t kEquipAbilityCharWidth = 6, kEquipAbilityRowPitch = 25;
 // Where things lie on the body picture.
-constexpr int32_t kListLeft = 16, kListRight = 205, kListTop = 34, kListBottom = 184;
+constexpr int32_t kEquipAbilityListLeft = 16, kEquipAbilityListRight = 205, kEquipAbilityListTop = 34,
+                  kEquipAbilityListBottom = 184;
 constexpr int32_t kLineTop = 195, kLineBottom = 220;
-constexpr int32_t kSlotsLeft = 14, kSlotsRight = 224, kSlotsTop = 227, kSlotsBottom = 259, kSlotPitch = 70;
+constexpr int32_t kSlotsLeft = 14, kSlotsRight = 224, kSlotsTop = 227, kSlotsBottom = 259,
+                  kEquipAbilitySlotPitch = 70;
 constexpr int32_t kRowTextTop = 41, kListCentre = 128, kIconOffset = 95, kIconDrop = 6;
 constexpr int32_t kLineCentre = 129, kLineTextSlots = 200, kLineTextItems = 203;
 constexpr int32_t kSlotTextX = 16, kSlotTextY = 230, kSlotTextBytes = 11, kShortNameDrop = 7;
-constexpr int32_t kPriceRight = 158, kPriceY = 254;
-constexpr int32_t kTabX = -16, kTab0Y = 2, kTab1Y = 82, kLowButtonY = 270, kMakeSlotX = 21, kCancelX = 129;
-constexpr int32_t kWidth = 240, kHeight = 300;
-constexpr int32_t kScrollLeft = 210, kScrollTop = 40, kScrollRight = 220, kScrollBottom = 178;
+constexpr int32_t kEquipAbilityPriceRight = 158, kEquipAbilityPriceY = 254;
+constexpr int32_t kTabX = -16, kTab0Y = 2, kTab1Y = 82, kLowButtonY = 270, kMakeSlotX = 21,
+                  kEquipAbilityCancelX = 129;
+constexpr int32_t kEquipAbilityWidth = 240, kEquipAbilityHeight = 300;
+constexpr int32_t kEquipAbilityScrollLeft = 210, kEquipAbilityScrollTop = 40, kEquipAbilityScrollRight = 220,
+                  kEquipAbilityScrollBottom = 178;
 constexpr uint8_t kBodyMotion = 0, kSlotMotion = 6;
 constexpr uint8_t kModeDirections[3] = {2, 0, 14};
 constexpr uint8_t kSlotEmpty = 2, kSlotLit = 0, kSlotLocked = 14;
 
-CSlotObjectMgr* PlayerBag() {
+CSlotObjectMgr* EquipAbilityPlayerBag() {
     CCharData* data = PlayerData();
     return data ? data->Container() : nullptr;
 }
 
 template <class T>
-int Compare(T a, T b) {
+int EquipAbilityCompare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -105,14 +110,14 @@ bool AbilityItemBefore(const CItemIcon& a, const CItemIcon& b) {
     const bool ea = a.HasByte41(), eb = b.HasByte41();
     if (ea != eb) return ea;
     int c = 0;
-    if (ea && (c = Compare(a.GetByte41(), b.GetByte41())) != 0) return c < 0;
-    if ((c = Compare(a.GetByte6(), b.GetByte6())) != 0) return c < 0;
+    if (ea && (c = EquipAbilityCompare(a.GetByte41(), b.GetByte41())) != 0) return c < 0;
+    if ((c = EquipAbilityCompare(a.GetByte6(), b.GetByte6())) != 0) return c < 0;
     return a.GetItemRow() < b.GetItemRow();
 }
 
 bool AbilityBefore(const CRowHandle& a, const CRowHandle& b) {
-    int c = Compare(a.GetNumber3(), b.GetNumber3());
-    if (c == 0) c = Compare(a.GetNumber4(), b.GetNumber4());
+    int c = EquipAbilityCompare(a.GetNumber3(), b.GetNumber3());
+    if (c == 0) c = EquipAbilityCompare(a.GetNumber4(), b.GetNumber4());
     if (c == 0) c = std::strcmp(AbilityName(a).c_str(), AbilityName(b).c_str());
     return c < 0;
 }
@@ -135,10 +140,10 @@ bool CEquipEquipmentAbilityWin::Create() {
     m_tab0.Assign(MakeChildButton(kTab0, this, image, 1));
     m_tab1.Assign(MakeChildButton(kTab1, this, image, 2));
     m_makeSlot.Assign(MakeChildButton(kMakeSlot, this, image, 3));
-    m_cancel.Assign(MakeChildButton(kCancel, this, image, 4));
+    m_cancel.Assign(MakeChildButton(kEquipAbilityCancel, this, image, 4));
     m_equip.Assign(MakeChildButton(kEquip, this, image, 5));
     CScrollBar* bar = MakeChildScrollBar(
-        this, kScroll,
+        this, kEquipAbilityScroll,
         {"CEquipEquipmentAbilityWin_SCROLL_BUTTON_UP", "CEquipEquipmentAbilityWin_SCROLL_BUTTON_DN",
          "CEquipEquipmentAbilityWin_SCROLL_BUTTON_DRAG"});
     if (bar) bar->SetMaximum(0);
@@ -231,14 +236,15 @@ void CEquipEquipmentAbilityWin::PlaceControls() {
     if (auto* b = Button(m_tab1)) b->SetPosition(x + kTabX, y + kTab1Y);
     if (auto* b = Button(m_makeSlot)) b->SetPosition(x + kMakeSlotX, y + kLowButtonY);
     if (auto* b = Button(m_equip)) b->SetPosition(x + kMakeSlotX, y + kLowButtonY);
-    if (auto* b = Button(m_cancel)) b->SetPosition(x + kCancelX, y + kLowButtonY);
+    if (auto* b = Button(m_cancel)) b->SetPosition(x + kEquipAbilityCancelX, y + kLowButtonY);
     if (CScrollBar* bar = GetScrollBar())
-        bar->SetBarRect(x + kScrollLeft, y + kScrollTop, x + kScrollRight, y + kScrollBottom);
+        bar->SetBarRect(x + kEquipAbilityScrollLeft, y + kEquipAbilityScrollTop, x + kEquipAbilityScrollRight,
+                        y + kEquipAbilityScrollBottom);
 }
 
 bool CEquipEquipmentAbilityWin::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kEquipAbilityWidth - 1, m_y + kEquipAbilityHeight - 1};
     return true;
 }
 
@@ -336,7 +342,7 @@ void CEquipEquipmentAbilityWin::SetMode(int32_t mode) {
 void CEquipEquipmentAbilityWin::RefreshItems() {
     m_items.clear();
     m_selectedItem = -1;
-    CSlotObjectMgr* bag = PlayerBag();
+    CSlotObjectMgr* bag = EquipAbilityPlayerBag();
     if (!bag || !IsDrawOn()) return;
     if (m_mode == EQUIP_ABILITY_MODE_CHOOSE) {
         // A change of the items ends the choice.
@@ -345,7 +351,7 @@ void CEquipEquipmentAbilityWin::RefreshItems() {
         return;
     }
     std::vector<CItemIcon*> listed;
-    for (int slot = 0; slot < kBagSlots; ++slot) {
+    for (int slot = 0; slot < kEquipAbilityBagSlots; ++slot) {
         auto* item = dynamic_cast<CItemIcon*>(bag->GetSlot(slot));
         if (!item || item->GetItemColumn1157() == 0) continue;
         const bool hasSlots = (item->GetFlags() & 1) != 0;
@@ -366,7 +372,7 @@ void CEquipEquipmentAbilityWin::ShowNotice(int row) {
     CMessageBox* box = GetInfoBox();
     if (!box) return;
     box->ClearText();
-    box->AddText(GetTableText(kTexts, row), kWhite);
+    box->AddText(GetTableText(kEquipAbilityTexts, row), kWhite);
     box->SetTextRows(1);
     box->CentreOnScreen();
     box->Show();
@@ -377,7 +383,7 @@ void CEquipEquipmentAbilityWin::Confirm(int row) {
     CMessageBox* box = GetConfirmBox();
     if (!box) return;
     box->ClearText();
-    box->AddText(GetTableText(kTexts, row), kWhite);
+    box->AddText(GetTableText(kEquipAbilityTexts, row), kWhite);
     box->SetTextRows(1);
     box->SetResult(-1);
     box->CentreOnScreen();
@@ -389,7 +395,7 @@ void CEquipEquipmentAbilityWin::AskMakeSlot() {
     CCharData* data = PlayerData();
     const uint32_t money = data ? data->m_values[VALUE_MONEY] : 0;
     if (money < m_slotPrice)
-        ShowNotice(kNoMoneyRow);
+        ShowNotice(kEquipAbilityNoMoneyRow);
     else
         Confirm(kMakeSlotRow);
 }
@@ -412,10 +418,10 @@ void CEquipEquipmentAbilityWin::AskEquip() {
     std::vector<CItemObject*> materials;
     std::vector<int32_t> counts;
     ability->GetMaterials(materials, counts);
-    CSlotObjectMgr* bag = PlayerBag();
+    CSlotObjectMgr* bag = EquipAbilityPlayerBag();
     for (size_t n = 0; ok && n < materials.size(); ++n) {
         int64_t have = 0;
-        for (int slot = 0; bag && slot < kBagSlots; ++slot)
+        for (int slot = 0; bag && slot < kEquipAbilityBagSlots; ++slot)
             if (CItemObject* held = bag->GetSlot(slot);
                 held && held->GetItemId() == materials[n]->GetItemId())
                 have += held->GetCount();
@@ -429,21 +435,23 @@ void CEquipEquipmentAbilityWin::AskEquip() {
     if (ok)
         Confirm(kEquipRow);
     else
-        ShowNotice(kRefusedRow);
+        ShowNotice(kEquipAbilityRefusedRow);
 }
 
 // ---- Input ----
 
 int32_t CEquipEquipmentAbilityWin::HoverAt(int32_t x, int32_t y) const {
     const int32_t dx = x - m_x, dy = y - m_y;
-    if (dx >= kListLeft && dx < kListRight && dy >= kListTop && dy < kListBottom) {
-        const int32_t row = (dy - kListTop) / kRowPitch + TopRow();
+    if (dx >= kEquipAbilityListLeft && dx < kEquipAbilityListRight && dy >= kEquipAbilityListTop &&
+        dy < kEquipAbilityListBottom) {
+        const int32_t row = (dy - kEquipAbilityListTop) / kEquipAbilityRowPitch + TopRow();
         if (row < ListLength()) return row;
     }
-    if (dx >= kListLeft && dx < kListRight && dy >= kLineTop && dy < kLineBottom && SelectedItem())
+    if (dx >= kEquipAbilityListLeft && dx < kEquipAbilityListRight && dy >= kLineTop && dy < kLineBottom &&
+        SelectedItem())
         return EQUIP_ABILITY_HOVER_ITEM;
     if (dx >= kSlotsLeft && dx < kSlotsRight && dy >= kSlotsTop && dy < kSlotsBottom) {
-        const int32_t slot = (dx - kSlotsLeft) / kSlotPitch;
+        const int32_t slot = (dx - kSlotsLeft) / kEquipAbilitySlotPitch;
         CItemIcon* item = SelectedItem();
         const int32_t filled = item ? FilledCount(*item) : 0;
         const bool counts = m_mode == EQUIP_ABILITY_MODE_CHOOSE ? item && slot <= filled : slot < filled;
@@ -585,12 +593,12 @@ bool CEquipEquipmentAbilityWin::Update() {
 void CEquipEquipmentAbilityWin::DrawRowName(const char* full, uint32_t colour, int32_t centre, int32_t y,
                                             bool hovered) {
     char name[64];
-    const bool cut = std::strlen(full) > size_t(kNameBytes);
+    const bool cut = std::strlen(full) > size_t(kEquipAbilityNameBytes);
     if (cut)
-        TruncateWithEllipsis(full, kNameBytes, name);
+        TruncateWithEllipsis(full, kEquipAbilityNameBytes, name);
     else
         std::snprintf(name, sizeof name, "%s", full);
-    DrawFeatureText(centre - kCharWidth / 2 * int32_t(std::strlen(name)), y, name, colour);
+    DrawFeatureText(centre - kEquipAbilityCharWidth / 2 * int32_t(std::strlen(name)), y, name, colour);
     if (cut && hovered && m_tip) {
         m_tip->SetText(full, colour);
         m_tip->SetPosition(centre, y - 6);
@@ -600,7 +608,7 @@ void CEquipEquipmentAbilityWin::DrawRowName(const char* full, uint32_t colour, i
 void CEquipEquipmentAbilityWin::DrawList() {
     const int32_t top = TopRow(), centre = m_x + kListCentre;
     for (int32_t k = 0; k < EQUIP_ABILITY_ROWS && top + k < ListLength(); ++k) {
-        const int32_t index = top + k, y = m_y + kRowTextTop + kRowPitch * k;
+        const int32_t index = top + k, y = m_y + kRowTextTop + kEquipAbilityRowPitch * k;
         if (m_mode == EQUIP_ABILITY_MODE_CHOOSE) {
             const CRowHandle* ability = m_abilities[size_t(index)];
             DrawRowName(AbilityName(*ability).c_str(), KindTextColour(ability->GetNumber3()), centre, y,
@@ -632,7 +640,7 @@ void CEquipEquipmentAbilityWin::DrawSlots() {
     const int32_t slots = item ? SlotCount(*item) : 0, filled = item ? FilledCount(*item) : 0;
     CRowHandle* chosen = SelectedAbility();
     for (int32_t s = 0; s < EQUIP_ABILITY_SLOTS; ++s) {
-        const int32_t x = m_x + kSlotsLeft + kSlotPitch * s, y = m_y + kSlotsTop;
+        const int32_t x = m_x + kSlotsLeft + kEquipAbilitySlotPitch * s, y = m_y + kSlotsTop;
         const bool next = s == filled;
         const uint8_t direction = s >= slots                        ? kSlotLocked
                                   : s < filled || (next && !chosen) ? kSlotLit
@@ -659,9 +667,9 @@ void CEquipEquipmentAbilityWin::DrawSlots() {
                       (colour >> 16) & 0xFF, name.c_str());
         const int32_t drop = name.size() < 12 ? kShortNameDrop : 0;
         if (g_pTextRenderer && g_pDirectDraw)
-            g_pTextRenderer->DrawFormattedText(g_pDirectDraw->GetRenderSurface(),
-                                               m_x + kSlotTextX + kSlotPitch * s, m_y + kSlotTextY + drop,
-                                               kSlotTextBytes, 2, text, 0, 14, TEXT_STYLE_SHADOW);
+            g_pTextRenderer->DrawFormattedText(
+                g_pDirectDraw->GetRenderSurface(), m_x + kSlotTextX + kEquipAbilitySlotPitch * s,
+                m_y + kSlotTextY + drop, kSlotTextBytes, 2, text, 0, 14, TEXT_STYLE_SHADOW);
     }
 }
 
@@ -684,8 +692,8 @@ bool CEquipEquipmentAbilityWin::Draw() {
     if (m_mode == EQUIP_ABILITY_MODE_SLOTS) {
         if (SelectedItem()) {
             const std::string price = FormatNumberWithCommas(m_slotPrice);
-            DrawFeatureText(m_x + kPriceRight - kCharWidth * int32_t(price.size()), m_y + kPriceY,
-                            price.c_str(), kWhite);
+            DrawFeatureText(m_x + kEquipAbilityPriceRight - kEquipAbilityCharWidth * int32_t(price.size()),
+                            m_y + kEquipAbilityPriceY, price.c_str(), kWhite);
         }
     } else {
         DrawSlots();

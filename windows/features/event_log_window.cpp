@@ -20,6 +20,7 @@
 #include "platform/codepage.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
 #include "world/chars/char.h"
@@ -27,12 +28,12 @@
 
 namespace {
 
-constexpr int kTexts = 14;
+constexpr int kEventLogTexts = 14;
 constexpr int kTipRows[3] = {147, 148, 149};
 
 constexpr char kDetach[] = "EVENTLOG_DETACH_BUTTON";
 constexpr char kDetached[] = "EVENTLOG_DETACHED_BUTTON";
-constexpr char kClose[] = "EVENTLOG_CLOSE_BUTTON";
+constexpr char kEventLogClose[] = "EVENTLOG_CLOSE_BUTTON";
 constexpr char kEventOn[] = "EVENTLOG_EVENT_ON_BUTTON";
 constexpr char kEventOff[] = "EVENTLOG_EVENT_OFF_BUTTON";
 constexpr char kQuestOn[] = "EVENTLOG_QUEST_ON_BUTTON";
@@ -50,12 +51,11 @@ constexpr int kColCategory = 0, kColKind = 1, kColClass = 2, kColKey = 3, kColLo
               kColTitle = 6, kColDescription = 7;
 constexpr char kLongTitleTail[] = " *** ";
 
-constexpr int32_t kListX = 8, kListY = 66, kRowStep = 29;
-constexpr int32_t kDescriptionX = 214, kDescriptionY = 64;
+constexpr int32_t kListX = 8, kListY = 66, kEventLogRowStep = 29;
+constexpr int32_t kDescriptionX = 214, kEventLogDescriptionY = 64;
 constexpr int32_t kLogX = 32, kLogY = 218, kLogStep = 15;
 constexpr int32_t kTitleHoverLeft = 5, kTitleHoverRight = 186;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint8_t kShadow = 2;
+constexpr uint8_t kEventLogShadow = 2;
 
 bool Inside(const WindowRect& r, int32_t x, int32_t y) {
     return r.Contains(x, y);
@@ -149,12 +149,12 @@ void CEventLogWindow::LoadTables() {
 
 void CEventLogWindow::CreateButtons() {
     const uint32_t icons = FindAniByName("CommonIcons");
-    const char* frame[3] = {kDetach, kDetached, kClose};
+    const char* frame[3] = {kDetach, kDetached, kEventLogClose};
     const uint8_t frameMotions[3] = {7, 0, 1};
     for (int i = 0; i < 3; ++i) {
         CButton* button = MakeChildButton(frame[i], this, icons, frameMotions[i]);
         if (!button) continue;
-        button->SetToolTip(true, GetTableText(kTexts, kTipRows[i]), WINDOW_TOOLTIP_PARAM);
+        button->SetToolTip(true, GetTableText(kEventLogTexts, kTipRows[i]), WINDOW_TOOLTIP_PARAM);
         if (i > 0) button->Hide();
     }
     const uint32_t own = FindAniByName(EVENT_LOG_WINDOW_NAME);
@@ -205,9 +205,9 @@ void CEventLogWindow::PlaceControls() {
         const char* name;
         int32_t x, y;
     };
-    for (const Place& p :
-         {Place{kDetach, 371, 5}, Place{kDetached, 371, 5}, Place{kClose, 371, 5}, Place{kEventOn, 4, 25},
-          Place{kEventOff, 4, 25}, Place{kQuestOn, 40, 25}, Place{kQuestOff, 40, 25}, Place{kEpisode, 7, 43}})
+    for (const Place& p : {Place{kDetach, 371, 5}, Place{kDetached, 371, 5}, Place{kEventLogClose, 371, 5},
+                           Place{kEventOn, 4, 25}, Place{kEventOff, 4, 25}, Place{kQuestOn, 40, 25},
+                           Place{kQuestOff, 40, 25}, Place{kEpisode, 7, 43}})
         if (CBaseWindow* control = GetControl(p.name)) control->SetPosition(m_x + p.x, m_y + p.y);
     for (int n = 0; n < 3; ++n)
         if (CScrollBar* bar = GetScrollBar(n)) {
@@ -230,7 +230,7 @@ bool CEventLogWindow::UpdateRect() {
 
 bool CEventLogWindow::SetStateValue(int32_t value) {
     if (value == WINDOW_STATE_FREE || value == WINDOW_STATE_DOCKED || value == WINDOW_STATE_DETACHED) {
-        ShowControl(GetControl(kClose), value == WINDOW_STATE_FREE);
+        ShowControl(GetControl(kEventLogClose), value == WINDOW_STATE_FREE);
         ShowControl(GetControl(kDetach), value == WINDOW_STATE_DOCKED);
         ShowControl(GetControl(kDetached), value == WINDOW_STATE_DETACHED);
         m_keepOnScreen = value == WINDOW_STATE_DOCKED ? 0 : 1;
@@ -451,7 +451,7 @@ void CEventLogWindow::OnListClick(int32_t x, int32_t y) {
     }
     if (m_pane != EVENT_LOG_PANE_LIST) return;
     for (int32_t k = 0; k < EVENT_LOG_LIST_ROWS; ++k) {
-        if (y <= 60 + kRowStep * k || y >= 87 + kRowStep * k) continue;
+        if (y <= 60 + kEventLogRowStep * k || y >= 87 + kEventLogRowStep * k) continue;
         if (k != m_selectedRow) {
             m_selectedRow = k;
             LayoutDescription();
@@ -480,7 +480,7 @@ bool CEventLogWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
         if (GetStateValue() == WINDOW_STATE_DOCKED) SetStateValue(WINDOW_STATE_DETACHED);
     } else if (is(kDetached)) {
         if (GetStateValue() == WINDOW_STATE_DETACHED) SetStateValue(WINDOW_STATE_DOCKED);
-    } else if (is(kClose)) {
+    } else if (is(kEventLogClose)) {
         Hide();
         SetActive(false, false);
     } else if (is(kEventOff)) {
@@ -497,6 +497,9 @@ bool CEventLogWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
 
 bool CEventLogWindow::OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* control) {
     if (!control) return CBaseWindow::OnMouseWheel(x, y, delta, nullptr);
+    // The wheel turned over another window (or the field) is theirs.
+    UpdateRect();
+    if (!HitTest(WindowMouseX(), WindowMouseY())) return true;
     // One bar takes the wheel: the one under the mouse, else the chosen pane's.
     const int32_t lx = WindowMouseX() - m_x, ly = WindowMouseY() - m_y;
     int32_t target = m_pane;
@@ -554,7 +557,7 @@ void CEventLogWindow::StepTitle(const EventLogEntry& entry) {
 void CEventLogWindow::DrawText(int32_t x, int32_t y, const char* text) const {
     if (g_pTextRenderer && g_pDirectDraw && text && text[0])
         g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), m_x + x, m_y + y, text, 0, kWhite,
-                                    kShadow, true);
+                                    kEventLogShadow, true);
 }
 
 void CEventLogWindow::DrawList() {
@@ -564,12 +567,12 @@ void CEventLogWindow::DrawList() {
     for (int32_t k = 0; k < EVENT_LOG_LIST_ROWS; ++k) {
         const int32_t index = top + k;
         if (index >= int32_t(entries.size())) break;
-        DrawFeatureImage(m_rowMark.get(), m_x + 2, m_y + 59 + kRowStep * k);
+        DrawFeatureImage(m_rowMark.get(), m_x + 2, m_y + 59 + kEventLogRowStep * k);
         const EventLogEntry& entry = *entries[size_t(index)];
         const bool pointed = entry.longTitle && mx > kTitleHoverLeft && mx < kTitleHoverRight &&
-                             my > 60 + kRowStep * k && my < 87 + kRowStep * k;
+                             my > 60 + kEventLogRowStep * k && my < 87 + kEventLogRowStep * k;
         if (pointed) StepTitle(entry);
-        DrawText(kListX, kListY + kRowStep * k, ShownTitle(entry, pointed).c_str());
+        DrawText(kListX, kListY + kEventLogRowStep * k, ShownTitle(entry, pointed).c_str());
     }
 }
 
@@ -608,13 +611,14 @@ bool CEventLogWindow::Draw() {
         DrawFeatureImage(m_paneMark.get(), m_x + xs[m_pane], m_y + ys[m_pane]);
     }
     if (m_selectedRow >= 0)
-        DrawFeatureImage(m_selectedMark.get(), m_x + 5, m_y + 60 + kRowStep * m_selectedRow);
+        DrawFeatureImage(m_selectedMark.get(), m_x + 5, m_y + 60 + kEventLogRowStep * m_selectedRow);
     DrawList();
     if (m_layout && !m_description.empty()) {
         CScrollBar* bar = GetScrollBar(1);
         const int32_t first = bar ? int32_t(bar->GetScrollPos() + 0.5f) : 0;
-        m_layout->DrawLines(first, m_x + kDescriptionX, m_y + kDescriptionY, EVENT_LOG_DESCRIPTION_COLUMNS,
-                            EVENT_LOG_DESCRIPTION_LINES, m_description.c_str(), 0, false, 0, 0);
+        m_layout->DrawLines(first, m_x + kDescriptionX, m_y + kEventLogDescriptionY,
+                            EVENT_LOG_DESCRIPTION_COLUMNS, EVENT_LOG_DESCRIPTION_LINES, m_description.c_str(),
+                            0, false, 0, 0);
     }
     DrawLog();
     return true;

@@ -22,6 +22,7 @@
 #include "ui/button.h"
 #include "ui/items/item_info.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr char kImage[] = "Fishing_Interface";
+constexpr char kFishingImage[] = "Fishing_Interface";
 constexpr char kLureImage[] = "Fishing_Lure";
 constexpr char kFishingButton[] = "FISHING_WIN_FISHING_BUTTON";
 constexpr char kEndButton[] = "FISHING_WIN_END_BUTTON";
@@ -40,17 +41,17 @@ constexpr char kOpenButton[] = "FISHING_BIG_LURE_CHANGE_BUTTON";
 constexpr char kChooseButton[] = "FISHING_SMALL_LURE_CHANGE_BUTTON";
 constexpr char kCloseButton[] = "FISHING_CLOSE_LURE_CHANGE_WINDOW_BUTTON";
 constexpr char kScrollBar[] = "CHANGE_LUREWIN_SCROLLBAR";
-constexpr int32_t kLayer = 4;
-constexpr int kTexts = 14;
+constexpr int32_t kFishingLayer = 4;
+constexpr int kFishingTexts = 14;
 constexpr int kNoLureRow = 655, kCaughtRow = 670, kLostRow = 671, kEmptyRow = 672;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint8_t kReadyMotion = 8, kWaitingMotion = 9, kEndMotion = 0, kPanelMotion = 1, kMarkMotion = 7;
+constexpr uint8_t kReadyMotion = 8, kWaitingMotion = 9, kEndMotion = 0, kPanelMotion = 1,
+                  kFishingMarkMotion = 7;
 constexpr uint8_t kOpenMotion = 4, kChooseMotion = 6, kCloseMotion = 5;
 constexpr uint8_t kFolded = 0, kUnfolded = 14, kCaughtDirection = 12, kFailedDirection = 10;
 constexpr uint32_t kBiteMs = 3000, kStrikeMs = 1000, kSecondMs = 1000;
 constexpr int32_t kFloatReach = 2, kFloatTileOffset = 2, kTileWidth = 24, kTileHeight = 12;
 constexpr int32_t kIndicatorRise = 100;
-constexpr int32_t kRowPitch = 18;
+constexpr int32_t kFishingRowPitch = 18;
 constexpr int kChosenNameBytes = 16;
 
 uint32_t Now() {
@@ -66,7 +67,7 @@ CSlotObjectMgr* BagOf(const CWeakRef& items) {
     return data ? data->Container() : nullptr;
 }
 
-void DrawText(int32_t x, int32_t y, const char* text, uint32_t colour) {
+void FishingDrawText(int32_t x, int32_t y, const char* text, uint32_t colour) {
     DrawFeatureText(x, y, text, colour);
 }
 
@@ -84,12 +85,12 @@ CChangeLureWindow::~CChangeLureWindow() {
 
 bool CChangeLureWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kFishingImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, CHANGE_LURE_WINDOW_ID, image, image == 0);
     ShowWindowPicture(*this, kPanelMotion, kFolded);
-    SetStackNumber(kLayer);
+    SetStackNumber(kFishingLayer);
     SetKindId(0);
-    m_highlight = MakeFeatureImage(kImage, kMarkMotion, 0);
+    m_highlight = MakeFeatureImage(kFishingImage, kFishingMarkMotion, 0);
     m_open.Assign(MakeChildButton(kOpenButton, this, image, kOpenMotion));
     m_choose.Assign(MakeChildButton(kChooseButton, this, image, kChooseMotion));
     m_close.Assign(MakeChildButton(kCloseButton, this, image, kCloseMotion));
@@ -203,9 +204,9 @@ bool CChangeLureWindow::Draw() {
             }
             char name[64];
             TruncateWithEllipsis(lure->GetName() ? lure->GetName() : "", kChosenNameBytes, name);
-            DrawText(m_x + 50, m_y + 8, name, ItemNameColour(*lure));
+            FishingDrawText(m_x + 50, m_y + 8, name, ItemNameColour(*lure));
         } else {
-            DrawText(m_x + 50, m_y + 8, GetTableText(kTexts, kNoLureRow), kWhite);
+            FishingDrawText(m_x + 50, m_y + 8, GetTableText(kFishingTexts, kNoLureRow), kWhite);
         }
         return true;
     }
@@ -215,12 +216,14 @@ bool CChangeLureWindow::Draw() {
     for (int32_t i = 0; i < LURE_ROWS; ++i) {
         CItemObject* lure = LureAt(top + i);
         if (!lure) break;
-        DrawText(m_x + 17, m_y + 36 + kRowPitch * i, lure->GetName() ? lure->GetName() : "",
-                 ItemNameColour(*lure));
+        FishingDrawText(m_x + 17, m_y + 36 + kFishingRowPitch * i, lure->GetName() ? lure->GetName() : "",
+                        ItemNameColour(*lure));
         char count[16];
         std::snprintf(count, sizeof count, "%u", unsigned(lure->GetCount()));
-        DrawText(m_x + 137 - 3 * int32_t(std::strlen(count)), m_y + 37 + kRowPitch * i, count, kWhite);
-        if (m_selectedRow == top + i) DrawFeatureImage(m_highlight.get(), m_x + 10, m_y + 34 + kRowPitch * i);
+        FishingDrawText(m_x + 137 - 3 * int32_t(std::strlen(count)), m_y + 37 + kFishingRowPitch * i, count,
+                        kWhite);
+        if (m_selectedRow == top + i)
+            DrawFeatureImage(m_highlight.get(), m_x + 10, m_y + 34 + kFishingRowPitch * i);
     }
     return true;
 }
@@ -230,7 +233,8 @@ bool CChangeLureWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
     if (!m_folded && x >= m_x + 10 && x <= m_x + 152) {
         const int32_t top = ScrollPosition();
         for (int32_t i = 0; i < LURE_ROWS && top + i < m_lureCount; ++i)
-            if (y >= m_y + 34 + kRowPitch * i && y <= m_y + 48 + kRowPitch * i) m_selectedRow = top + i;
+            if (y >= m_y + 34 + kFishingRowPitch * i && y <= m_y + 48 + kFishingRowPitch * i)
+                m_selectedRow = top + i;
     }
     if (control && control->IsDrawOn() && control->IsInputOn() && IsClickOn(control, x, y)) {
         if (control == GetOpenButton()) {
@@ -266,10 +270,10 @@ CFishingMessageBox::CFishingMessageBox() {
 
 bool CFishingMessageBox::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kFishingImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, FISHING_MESSAGE_BOX_ID, image, image == 0);
     ShowWindowPicture(*this, kPanelMotion, kCaughtDirection);
-    SetStackNumber(kLayer);
+    SetStackNumber(kFishingLayer);
     SetKindId(0);
     CBaseWindow::Hide();
     return true;
@@ -298,14 +302,14 @@ bool CFishingMessageBox::Draw() {
     std::string line;
     if (m_result == 0) {
         CItemObject* fish = g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(m_itemId) : nullptr;
-        line = FormatTableText(GetTableText(kTexts, kCaughtRow),
+        line = FormatTableText(GetTableText(kFishingTexts, kCaughtRow),
                                {fish && fish->GetName() ? fish->GetName() : ""});
     } else if (m_result == 1) {
-        line = GetTableText(kTexts, kLostRow);
+        line = GetTableText(kFishingTexts, kLostRow);
     } else if (m_result == 2) {
-        line = GetTableText(kTexts, kEmptyRow);
+        line = GetTableText(kFishingTexts, kEmptyRow);
     }
-    DrawText(m_x + 40, m_y + 42, line.c_str(), kWhite);
+    FishingDrawText(m_x + 40, m_y + 42, line.c_str(), kWhite);
     return true;
 }
 
@@ -333,11 +337,11 @@ CFishingWindow::~CFishingWindow() {
 bool CFishingWindow::Create() {
     CBaseWindow::Create();
     CreateNamedWithAni(WINDOW_DRAG_TYPE, FISHING_WINDOW_ID, 0, true);
-    SetStackNumber(kLayer);
+    SetStackNumber(kFishingLayer);
     SetKindId(0);
-    m_indicator = MakeFeatureImage(kImage, kMarkMotion, 2);
+    m_indicator = MakeFeatureImage(kFishingImage, kFishingMarkMotion, 2);
     m_lure = MakeFeatureImage(kLureImage, 0, 2);
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kFishingImage);
     CButton* end = MakeChildButton(kEndButton, this, image, kEndMotion);
     CButton* fishing = MakeChildButton(kFishingButton, this, image, kReadyMotion);
     m_endButton.Assign(end);
@@ -379,7 +383,7 @@ void CFishingWindow::SetItemContainer(CCharData* items) {
 }
 
 void CFishingWindow::SetFishingImage(uint8_t motion) {
-    if (CButton* b = GetFishingButton()) b->LoadImage(FindAniByName(kImage), motion);
+    if (CButton* b = GetFishingButton()) b->LoadImage(FindAniByName(kFishingImage), motion);
 }
 
 void CFishingWindow::ShowReadyControls() {

@@ -21,6 +21,7 @@
 #include "ui/items/item_icon.h"
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
 #include "world/chars/char.h"
@@ -29,31 +30,30 @@
 
 namespace {
 
-constexpr char kClose[] = "GAMBAMBOWIN_CLOSE_BUTTON";
+constexpr char kGambamboClose[] = "GAMBAMBOWIN_CLOSE_BUTTON";
 constexpr char kStart[] = "GAMBAMBOWIN_START_BUTTON";
 constexpr char kBetBox[] = "GAMBAMBOWIN_BET_EDITBOX";
-constexpr int kTexts = 14, kReplayRow = 631;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kGambamboTexts = 14, kReplayRow = 631;
 constexpr uint32_t kKeyEnter = 13;
 constexpr uint32_t kBetChars = 16;
-constexpr int32_t kWidth = 440, kHeight = 330, kCharWidth = 6;
-constexpr int32_t kStartX = 160, kStartY = 280, kCloseX = 414, kCloseY = 8;
+constexpr int32_t kGambamboWidth = 440, kGambamboHeight = 330, kGambamboCharWidth = 6;
+constexpr int32_t kStartX = 160, kStartY = 280, kGambamboCloseX = 414, kGambamboCloseY = 8;
 constexpr int32_t kBetX = 34, kBetY = 120, kBetRight = 122, kBetBottom = 133, kBetTextY = 121;
 // The stake rows: drawn 31 pixels apart, hit-tested 30 apart.
-constexpr int32_t kOwnItemX = 37, kOppItemX = 283, kItemStep = 31, kItemY = 100, kCountY = 105;
+constexpr int32_t kOwnItemX = 37, kOppItemX = 283, kItemStep = 31, kGambamboItemY = 100, kCountY = 105;
 constexpr int32_t kOwnCountX = 46, kOppCountX = 293;
-constexpr int32_t kOwnLeft = 14, kOwnRight = 180, kOppLeft = 259, kOppRight = 425, kRowTop = 68,
+constexpr int32_t kOwnLeft = 14, kOwnRight = 180, kOppLeft = 259, kOppRight = 425, kGambamboRowTop = 68,
                   kRowBottom = 143;
-constexpr int32_t kOwnSlotOrigin = 25, kOppSlotOrigin = 271, kSlotPitch = 30;
+constexpr int32_t kOwnSlotOrigin = 25, kOppSlotOrigin = 271, kGambamboSlotPitch = 30;
 constexpr int32_t kChoiceX = 21, kChoiceY = 280, kChoiceRight = 147, kChoiceBottom = 318, kChoicePitch = 45;
 constexpr int32_t kOppBetRight = 371, kOwnNameCentre = 91, kOppNameCentre = 347, kNameY = 33;
 constexpr int32_t kOwnMarkX = 87, kOppMarkX = 356, kMarkY = 209, kTipOffset = 50;
 constexpr int32_t kReplayAboveCentre = 100;
 // Motions and directions of animation 3554.
-constexpr uint8_t kMarkMotion = 1, kResultMotion = 7, kChoiceMotions[3] = {2, 3, 4};
+constexpr uint8_t kGambamboMarkMotion = 1, kResultMotion = 7, kChoiceMotions[3] = {2, 3, 4};
 constexpr uint8_t kShown = 2, kStopped = 10, kWinDirection = 12, kLossDirection = 10;
 constexpr uint8_t kMarkDirections[3] = {2, 0, 14};
-constexpr uint8_t kImageFrame = 0, kStartFrame = 5, kCloseFrame = 6;
+constexpr uint8_t kImageFrame = 0, kStartFrame = 5, kGambamboCloseFrame = 6;
 
 std::unique_ptr<CAniObject> MakeAni(uint8_t motion) {
     auto ani = std::make_unique<CAniObject>();
@@ -94,11 +94,11 @@ uint32_t PlayerMoney() {
 
 void DrawRightAligned(int32_t right, int32_t y, uint32_t number) {
     const std::string text = FormatNumberWithCommas(number);
-    DrawFeatureText(right - kCharWidth * int32_t(text.size()), y, text.c_str(), kWhite);
+    DrawFeatureText(right - kGambamboCharWidth * int32_t(text.size()), y, text.c_str(), kWhite);
 }
 
-void DrawCentred(int32_t centre, int32_t y, const char* text) {
-    DrawFeatureText(centre - kCharWidth / 2 * int32_t(std::strlen(text)), y, text, kWhite);
+void GambamboDrawCentred(int32_t centre, int32_t y, const char* text) {
+    DrawFeatureText(centre - kGambamboCharWidth / 2 * int32_t(std::strlen(text)), y, text, kWhite);
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ bool CGambamboWin::Create() {
 }
 
 void CGambamboWin::CreateButtons() {
-    m_close.Assign(MakeChildButton(kClose, this, GAMBAMBO_ANIMATION, kCloseFrame));
+    m_close.Assign(MakeChildButton(kGambamboClose, this, GAMBAMBO_ANIMATION, kGambamboCloseFrame));
     CButton* start = MakeChildButton(kStart, this, GAMBAMBO_ANIMATION, kStartFrame);
     DrawOnly(start);
     m_start.Assign(start);
@@ -191,14 +191,14 @@ CItemIcon* CGambamboWin::GetSlot(int side, int slot) const {
 bool CGambamboWin::UpdateRect() {
     if (CAniObject* picture = GetAniObject(); picture && picture->HasMotion())
         return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kGambamboWidth - 1, m_y + kGambamboHeight - 1};
     return true;
 }
 
 bool CGambamboWin::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
     if (CButton* b = GetStartButton()) b->SetPosition(x + kStartX, y + kStartY);
-    if (CButton* b = GetCloseButton()) b->SetPosition(x + kCloseX, y + kCloseY);
+    if (CButton* b = GetCloseButton()) b->SetPosition(x + kGambamboCloseX, y + kGambamboCloseY);
     if (CEditBox* box = GetBetBox()) {
         box->SetPosition(x + kBetX, y + kBetY);
         box->SetInputRect(true, x + kBetX, y + kBetY, x + kBetRight, y + kBetBottom);
@@ -386,7 +386,7 @@ void CGambamboWin::EndRound() {
         return;
     }
     DeleteStakedItems();
-    auto* box = new CMessageBox(GetTableText(kTexts, kReplayRow), true, true, false, 0);
+    auto* box = new CMessageBox(GetTableText(kGambamboTexts, kReplayRow), true, true, false, 0);
     box->SetKindId(GAMBAMBO_REPLAY_BOX);
     box->SetOkNotify(true, GetPort(), GAMBAMBO_REPLAY_BOX);
     box->SetCancelNotify(true, GetPort(), GAMBAMBO_REPLAY_BOX);
@@ -417,13 +417,15 @@ void CGambamboWin::ClearStakes() {
 // ---- The player's actions ----
 
 bool CGambamboWin::InOwnRow(int32_t px, int32_t py) const {
-    return px >= m_x + kOwnLeft && px <= m_x + kOwnRight && py >= m_y + kRowTop && py <= m_y + kRowBottom;
+    return px >= m_x + kOwnLeft && px <= m_x + kOwnRight && py >= m_y + kGambamboRowTop &&
+           py <= m_y + kRowBottom;
 }
 
 std::pair<int, int32_t> CGambamboWin::SlotAt(int32_t px, int32_t py) const {
-    if (py < m_y + kRowTop || py > m_y + kRowBottom) return {-1, -1};
-    if (InOwnRow(px, py)) return {0, (px - m_x - kOwnSlotOrigin) / kSlotPitch};
-    if (px >= m_x + kOppLeft && px <= m_x + kOppRight) return {1, (px - m_x - kOppSlotOrigin) / kSlotPitch};
+    if (py < m_y + kGambamboRowTop || py > m_y + kRowBottom) return {-1, -1};
+    if (InOwnRow(px, py)) return {0, (px - m_x - kOwnSlotOrigin) / kGambamboSlotPitch};
+    if (px >= m_x + kOppLeft && px <= m_x + kOppRight)
+        return {1, (px - m_x - kOppSlotOrigin) / kGambamboSlotPitch};
     return {-1, -1};
 }
 
@@ -434,7 +436,7 @@ bool CGambamboWin::CanDropItem(CItemIcon* item, int32_t x, int32_t y) {
 void CGambamboWin::OnItemDrop(int32_t x, int32_t y, CItemIcon* icon, uint32_t count) {
     // A count of 0 typed into the number input stakes nothing.
     if (!icon || count == 0 || m_ready[0] || m_state != GAMBAMBO_STAKING || !InOwnRow(x, y)) return;
-    const int32_t slot = (x - m_x - kOwnSlotOrigin) / kSlotPitch;
+    const int32_t slot = (x - m_x - kOwnSlotOrigin) / kGambamboSlotPitch;
     if (slot < 0 || slot >= GAMBAMBO_SLOTS) return;
     GameSession().SendGambamboPutItem(uint8_t(icon->GetSlotIndex()), uint8_t(slot),
                                       uint16_t(std::min<uint32_t>(count, UINT16_MAX)));
@@ -442,7 +444,7 @@ void CGambamboWin::OnItemDrop(int32_t x, int32_t y, CItemIcon* icon, uint32_t co
 
 void CGambamboWin::TakeBackItem(int32_t x, int32_t y) {
     if (m_ready[0] || m_state != GAMBAMBO_STAKING || !InOwnRow(x, y)) return;
-    const int32_t slot = (x - m_x - kOwnSlotOrigin) / kSlotPitch;
+    const int32_t slot = (x - m_x - kOwnSlotOrigin) / kGambamboSlotPitch;
     if (slot >= 0 && slot < GAMBAMBO_SLOTS && m_slots[slot])
         GameSession().SendGambamboTakeItem(uint8_t(slot));
 }
@@ -603,13 +605,14 @@ void CGambamboWin::DrawSlots() {
         for (int k = 0; k < GAMBAMBO_SLOTS; ++k) {
             CItemIcon* item = m_slots[side * GAMBAMBO_SLOTS + k].get();
             if (!item) continue;
-            item->SetPosition(m_x + (side == 0 ? kOwnItemX : kOppItemX) + kItemStep * k, m_y + kItemY);
+            item->SetPosition(m_x + (side == 0 ? kOwnItemX : kOppItemX) + kItemStep * k,
+                              m_y + kGambamboItemY);
             item->Draw();
             if (item->HasByte41()) continue;
             char count[16];
             std::snprintf(count, sizeof count, "%u", item->GetCount());
             DrawFeatureText(m_x + (side == 0 ? kOwnCountX : kOppCountX) + kItemStep * k -
-                                kCharWidth * int32_t(std::strlen(count)),
+                                kGambamboCharWidth * int32_t(std::strlen(count)),
                             m_y + kCountY, count, kWhite);
         }
     DrawRightAligned(m_x + kOppBetRight, m_y + kBetTextY, m_bets[1]);
@@ -640,14 +643,14 @@ bool CGambamboWin::Draw() {
     DrawSlots();
     CChar* player = PlayerChar();
     const char* own = player ? player->GetInfo(nullptr) : nullptr;
-    DrawCentred(m_x + kOppNameCentre, m_y + kNameY, m_opponentName);
-    DrawCentred(m_x + kOwnNameCentre, m_y + kNameY, own ? own : "");
+    GambamboDrawCentred(m_x + kOppNameCentre, m_y + kNameY, m_opponentName);
+    GambamboDrawCentred(m_x + kOwnNameCentre, m_y + kNameY, own ? own : "");
     if (m_ownChoiceShown && m_ownChoice < 3) {
-        Pose(m_resultAni.get(), kMarkMotion, kMarkDirections[m_ownChoice]);
+        Pose(m_resultAni.get(), kGambamboMarkMotion, kMarkDirections[m_ownChoice]);
         DrawFeatureImage(m_resultAni.get(), m_x + kOwnMarkX, m_y + kMarkY);
     }
     if (m_opponentChoiceShown && m_opponentChoice < 3) {
-        Pose(m_resultAni.get(), kMarkMotion, kMarkDirections[m_opponentChoice]);
+        Pose(m_resultAni.get(), kGambamboMarkMotion, kMarkDirections[m_opponentChoice]);
         DrawFeatureImage(m_resultAni.get(), m_x + kOppMarkX, m_y + kMarkY);
     }
     const int32_t mx = WindowMouseX(), my = WindowMouseY();

@@ -14,6 +14,7 @@
 #include "ui/items/item_icon.h"
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
 #include "world/chars/char.h"
@@ -22,16 +23,17 @@
 
 namespace {
 
-constexpr char kClose[] = "MAGIC_ROULLETE_CLOSE_BUTTON";
-constexpr char kOk[] = "MAGIC_ROULLETE_OK_BUTTON";
-constexpr char kCancel[] = "MAGIC_ROULLETE_CANCEL_BUTTON";
-constexpr int kTexts = 14, kButtonTexts = 0;
-constexpr int kCloseTipRow = 2, kNoMoneyRow = 63, kRefusedRow = 569;
+constexpr char kMagicRouletteClose[] = "MAGIC_ROULLETE_CLOSE_BUTTON";
+constexpr char kMagicRouletteOk[] = "MAGIC_ROULLETE_OK_BUTTON";
+constexpr char kMagicRouletteCancel[] = "MAGIC_ROULLETE_CANCEL_BUTTON";
+constexpr int kMagicRouletteTexts = 14, kButtonTexts = 0;
+constexpr int kCloseTipRow = 2, kMagicRouletteNoMoneyRow = 63, kMagicRouletteRefusedRow = 569;
 constexpr int kOkTipRow = 30, kCancelTipRow = 31;
-constexpr int32_t kCloseX = 145, kCloseY = 6, kCancelX = 6, kOkX = 102, kButtonY = 134;
-constexpr int32_t kItemX = 84, kItemY = 86, kPriceRight = 158, kPriceY = 115, kCharWidth = 6;
-constexpr int32_t kWidth = 170, kHeight = 160;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int32_t kMagicRouletteCloseX = 145, kMagicRouletteCloseY = 6, kMagicRouletteCancelX = 6, kOkX = 102,
+                  kButtonY = 134;
+constexpr int32_t kItemX = 84, kMagicRouletteItemY = 86, kMagicRoulettePriceRight = 158,
+                  kMagicRoulettePriceY = 115, kMagicRouletteCharWidth = 6;
+constexpr int32_t kMagicRouletteWidth = 170, kMagicRouletteHeight = 160;
 constexpr uint32_t kKeyEscape = 27;
 constexpr uint8_t kSpinDirection = 2;
 
@@ -125,9 +127,9 @@ void CMagicRouletteWin::CreateButtons() {
         int table, row;
         CWeakRef* ref;
     } const buttons[] = {
-        {kClose, icons, 1, kTexts, kCloseTipRow, &m_close},
-        {kOk, image, 1, kButtonTexts, kOkTipRow, &m_ok},
-        {kCancel, image, 2, kButtonTexts, kCancelTipRow, &m_cancel},
+        {kMagicRouletteClose, icons, 1, kMagicRouletteTexts, kCloseTipRow, &m_close},
+        {kMagicRouletteOk, image, 1, kButtonTexts, kOkTipRow, &m_ok},
+        {kMagicRouletteCancel, image, 2, kButtonTexts, kCancelTipRow, &m_cancel},
     };
     for (const ButtonLook& s : buttons) {
         CButton* button = MakeChildButton(s.name, this, s.animation, s.frame);
@@ -175,14 +177,14 @@ void CMagicRouletteWin::ShowButtons(bool shown) {
 bool CMagicRouletteWin::UpdateRect() {
     if (CAniObject* picture = GetAniObject(); picture && picture->HasMotion())
         return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kMagicRouletteWidth - 1, m_y + kMagicRouletteHeight - 1};
     return true;
 }
 
 bool CMagicRouletteWin::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    if (CButton* b = GetCloseButton()) b->SetPosition(x + kCloseX, y + kCloseY);
-    if (CButton* b = GetCancelButton()) b->SetPosition(x + kCancelX, y + kButtonY);
+    if (CButton* b = GetCloseButton()) b->SetPosition(x + kMagicRouletteCloseX, y + kMagicRouletteCloseY);
+    if (CButton* b = GetCancelButton()) b->SetPosition(x + kMagicRouletteCancelX, y + kButtonY);
     if (CButton* b = GetOkButton()) b->SetPosition(x + kOkX, y + kButtonY);
     if (CMessageBox* box = GetDescriptionBox()) {
         box->UpdateRect();
@@ -205,7 +207,7 @@ bool CMagicRouletteWin::OnItemDrop(CItemIcon* item) {
     const uint8_t colour = item->GetColorClass();
     if (colour != 0 && colour != 1 && colour != 2 && colour != 6) return false;
     if (item->HasByte42()) {
-        ShowFeatureOkBox(GetTableText(kTexts, kRefusedRow));
+        ShowFeatureOkBox(GetTableText(kMagicRouletteTexts, kMagicRouletteRefusedRow));
         return false;
     }
     if (colour == 2 && item->GetDword10() == 1) return false;
@@ -245,7 +247,7 @@ void CMagicRouletteWin::StartSpin() {
     if (!m_loaded) return;
     CCharData* data = PlayerData();
     if (PlayerChar() && data && data->m_values[VALUE_MONEY] < m_price) {
-        ShowFeatureOkBox(GetTableText(kTexts, kNoMoneyRow));
+        ShowFeatureOkBox(GetTableText(kMagicRouletteTexts, kMagicRouletteNoMoneyRow));
         return;
     }
     GameSession().SendMagicRouletteStart(m_npcId, uint16_t(m_loaded->GetSlotIndex()));
@@ -353,12 +355,12 @@ bool CMagicRouletteWin::Draw() {
     CBaseWindow::Draw();
     if (!self) return true;
     if (m_loaded) {
-        m_loaded->SetPosition(m_x + kItemX, m_y + kItemY);
+        m_loaded->SetPosition(m_x + kItemX, m_y + kMagicRouletteItemY);
         m_loaded->Draw();
     }
     const std::string price = FormatNumberWithCommas(m_price);
-    DrawFeatureText(m_x + kPriceRight - kCharWidth * int32_t(price.size()), m_y + kPriceY, price.c_str(),
-                    kWhite);
-    if (m_spinning && m_spin) DrawFeatureImage(m_spin.get(), m_x + kItemX, m_y + kItemY);
+    DrawFeatureText(m_x + kMagicRoulettePriceRight - kMagicRouletteCharWidth * int32_t(price.size()),
+                    m_y + kMagicRoulettePriceY, price.c_str(), kWhite);
+    if (m_spinning && m_spin) DrawFeatureImage(m_spin.get(), m_x + kItemX, m_y + kMagicRouletteItemY);
     return true;
 }

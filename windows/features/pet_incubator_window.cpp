@@ -20,6 +20,7 @@
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -27,20 +28,20 @@
 
 namespace {
 
-constexpr char kImage[] = "Pet_Incubator_Interface";
+constexpr char kPetIncubatorImage[] = "Pet_Incubator_Interface";
 constexpr char kFont[] = "Pet_Time_Font";
-constexpr char kClose[] = "PET_INCUBATOR_WIN_CLOSE_BUTTON";
+constexpr char kPetIncubatorClose[] = "PET_INCUBATOR_WIN_CLOSE_BUTTON";
 constexpr char kAsk[] = "PET_INCUBATOR_WIN_ASK_CONFIRM_BUTTON";
-constexpr int kTexts = 14;
+constexpr int kPetIncubatorTexts = 14;
 constexpr int kAskTipRow = 495, kEggRow = 496, kGauge2Row = 497, kGauge1Row = 510, kGauge1TipRow = 511,
               kGauge2TipRow = 512, kEggTipRows[5] = {513, 514, 515, 516, 517};
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint8_t kCloseFrame = 3, kAskOnFrame = 4, kAskOffFrame = 5;
+constexpr uint8_t kPetIncubatorCloseFrame = 3, kAskOnFrame = 4, kAskOffFrame = 5;
 constexpr uint8_t kEggItemClass = 6;
 constexpr int32_t kDigitPitch = 14, kUnitWidth = 19;
 
 // Where things sit (from the window's top left).
-constexpr int32_t kCloseX = 282, kCloseY = 6, kAskX = 254, kAskY = 9, kAskRight = 277, kAskBottom = 21;
+constexpr int32_t kPetIncubatorCloseX = 282, kPetIncubatorCloseY = 6, kPetIncubatorAskX = 254,
+                  kPetIncubatorAskY = 9, kAskRight = 277, kAskBottom = 21;
 constexpr int32_t kEggLeft = 14, kEggTop = 41, kEggRight = 125, kEggBottom = 152;
 constexpr int32_t kEggImageX = 69, kEggImageY = 96;
 constexpr int32_t kGaugeTop = 35, kGaugeBottom = 158, kGauge1Left = 140, kGauge1Right = 158,
@@ -48,7 +49,7 @@ constexpr int32_t kGaugeTop = 35, kGaugeBottom = 158, kGauge1Left = 140, kGauge1
 constexpr int32_t kHighlight1X = 138, kHighlight2X = 164, kHighlightY = 33;
 constexpr int32_t kDigitsCentre = 248, kDigitsY = 101, kUnitY = 100;
 
-void PlaySound(uint16_t effect) {
+void PetIncubatorPlaySound(uint16_t effect) {
     if (IUiSound* sound = GetUiSound()) sound->PlaySoundEffect(effect, -1, -1, 0);
 }
 
@@ -89,7 +90,7 @@ CPetIncubatorWindow::~CPetIncubatorWindow() {
 
 bool CPetIncubatorWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kPetIncubatorImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, INCUBATOR_WINDOW_NAME, image, image == 0);
     ShowWindowPicture(*this, 0, 2);
     SetKindId(0);
@@ -97,13 +98,13 @@ bool CPetIncubatorWindow::Create() {
     m_keepOnScreen = 1;
     m_pickable = 1;  // items are dropped on it
     m_noImageDraw = 1;
-    m_close = MakeChildButton(kClose, this, image, kCloseFrame);
+    m_close = MakeChildButton(kPetIncubatorClose, this, image, kPetIncubatorCloseFrame);
     m_ask =
         MakeChildButton(kAsk, this, image, g_options.GetByte(OPT_INCUBATOR_ASK) ? kAskOnFrame : kAskOffFrame);
     m_eggImage = std::make_unique<CAniObject>();
-    m_fill1 = MakeFeatureImage(kImage, 1, 2);
-    m_fill2 = MakeFeatureImage(kImage, 1, 0);
-    m_highlight = MakeFeatureImage(kImage, 2, 2);
+    m_fill1 = MakeFeatureImage(kPetIncubatorImage, 1, 2);
+    m_fill2 = MakeFeatureImage(kPetIncubatorImage, 1, 0);
+    m_highlight = MakeFeatureImage(kPetIncubatorImage, 2, 2);
     m_digits = MakeFeatureImage(kFont, 0, 2);
     m_unit = MakeFeatureImage(kFont, 10, 2);
     m_question = new CMessageBox(nullptr, true, true, false, 0);
@@ -159,8 +160,8 @@ bool CPetIncubatorWindow::Show() {
 
 bool CPetIncubatorWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    if (m_close) m_close->SetPosition(x + kCloseX, y + kCloseY);
-    if (m_ask) m_ask->SetPosition(x + kAskX, y + kAskY);
+    if (m_close) m_close->SetPosition(x + kPetIncubatorCloseX, y + kPetIncubatorCloseY);
+    if (m_ask) m_ask->SetPosition(x + kPetIncubatorAskX, y + kPetIncubatorAskY);
     m_eggX = x + kEggImageX;
     m_eggY = y + kEggImageY;
     if (m_eggImage) m_eggImage->SetScreenPosition(m_eggX, m_eggY, 0);
@@ -254,7 +255,7 @@ void CPetIncubatorWindow::SetTimeLeft(uint32_t seconds) {
 }
 
 void CPetIncubatorWindow::ShowWarning() {
-    PlaySound(INCUBATOR_WARNING_SOUND);
+    PetIncubatorPlaySound(INCUBATOR_WARNING_SOUND);
 }
 
 // ---- The egg ----
@@ -381,7 +382,8 @@ void CPetIncubatorWindow::ReleaseHeld() {
 void CPetIncubatorWindow::Ask(int row, const char* name) {
     if (!m_question) return;
     m_question->ClearText();
-    m_question->AddText(FormatTableText(GetTableText(kTexts, row), {name ? name : ""}).c_str(), kWhite);
+    m_question->AddText(FormatTableText(GetTableText(kPetIncubatorTexts, row), {name ? name : ""}).c_str(),
+                        kWhite);
     m_question->SetPosition(m_x + ImageWidth() / 2 - m_question->BackgroundWidth() / 2,
                             m_y + ImageHeight() / 2 - m_question->BackgroundHeight() / 2);
     m_question->Show();
@@ -459,7 +461,7 @@ bool CPetIncubatorWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
     if (control == m_ask) {
         const uint8_t on = g_options.GetByte(OPT_INCUBATOR_ASK) ? 0 : 1;
         g_options.SetByte(OPT_INCUBATOR_ASK, on);
-        m_ask->LoadImage(FindAniByName(kImage), on ? kAskOnFrame : kAskOffFrame);
+        m_ask->LoadImage(FindAniByName(kPetIncubatorImage), on ? kAskOnFrame : kAskOffFrame);
         return false;
     }
     return CBaseWindow::OnControlEvent(button, x, y, control);
@@ -491,7 +493,8 @@ void CPetIncubatorWindow::UpdateHover() {
             const uint32_t sum = uint32_t(m_gauge1) + m_gauge2;
             const int index = sum > 16000 ? 4 : sum > 12000 ? 3 : sum > 8000 ? 2 : sum > 4000 ? 1 : 0;
             cursor->SetText(
-                FormatTableText(GetTableText(kTexts, kEggTipRows[index]), {int32_t(m_third)}).c_str(),
+                FormatTableText(GetTableText(kPetIncubatorTexts, kEggTipRows[index]), {int32_t(m_third)})
+                    .c_str(),
                 kWhite);
         }
     }
@@ -505,15 +508,16 @@ void CPetIncubatorWindow::UpdateHover() {
         if (!within(g.left, kGaugeTop, g.right, kGaugeBottom)) continue;
         if (m_egg && cursor)
             cursor->SetText(
-                FormatTableText(GetTableText(kTexts, g.row), {int32_t(g.value / 100), g.names}).c_str(),
+                FormatTableText(GetTableText(kPetIncubatorTexts, g.row), {int32_t(g.value / 100), g.names})
+                    .c_str(),
                 kWhite);
         if (item && dragged->GetColorClass() != kEggItemClass) {
             highlight(g.highlightX, kHighlightY, 0);
             m_hoverMode = g.mode;
         }
     }
-    if (cursor && within(kAskX, kAskY, kAskRight, kAskBottom))
-        cursor->SetText(GetTableText(kTexts, kAskTipRow), kWhite);
+    if (cursor && within(kPetIncubatorAskX, kPetIncubatorAskY, kAskRight, kAskBottom))
+        cursor->SetText(GetTableText(kPetIncubatorTexts, kAskTipRow), kWhite);
 }
 
 bool CPetIncubatorWindow::Update() {

@@ -14,9 +14,10 @@
 
 namespace {
 
-constexpr char kImage[] = "Pet_Interface";
-constexpr char kClose[] = "PET_MESSAGE_WIN_CLOSE_BUTTON";
-constexpr uint8_t kFrameMotion = 3, kCloseFrame = 4, kPetMotion = 18, kFaceMotion = 1, kFaceDirection = 14;
+constexpr char kPetMessageBoxImage[] = "Pet_Interface";
+constexpr char kPetMessageBoxClose[] = "PET_MESSAGE_WIN_CLOSE_BUTTON";
+constexpr uint8_t kPetMessageBoxFrameMotion = 3, kPetMessageBoxCloseFrame = 4, kPetMotion = 18,
+                  kFaceMotion = 1, kFaceDirection = 14;
 
 }  // namespace
 
@@ -51,11 +52,11 @@ CPetMessageBox::~CPetMessageBox() {
 
 bool CPetMessageBox::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kPetMessageBoxImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, PET_MESSAGE_BOX_NAME, image, image == 0);
-    ShowWindowPicture(*this, kFrameMotion, 2);
+    ShowWindowPicture(*this, kPetMessageBoxFrameMotion, 2);
     SetKindId(0);
-    m_close = MakeChildButton(kClose, this, image, kCloseFrame);
+    m_close = MakeChildButton(kPetMessageBoxClose, this, image, kPetMessageBoxCloseFrame);
     m_face.reset();
     m_pet.reset();
     m_first.clear();

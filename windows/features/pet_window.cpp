@@ -29,6 +29,7 @@
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -39,14 +40,13 @@
 
 namespace {
 
-constexpr char kImage[] = "Pet_Interface";
-constexpr int kTexts = 14;
+constexpr char kPetImage[] = "Pet_Interface";
+constexpr int kPetTexts = 14;
 constexpr int kAskRow = 526, kLearnRow = 531, kNextSkillRow = 532, kPopupRows[2] = {523, 530},
               kPreviewRows[2] = {600, 601}, kPictureRow = 737, kNoSecondRow = 744;
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0;
 constexpr size_t kDescriptionLimit = 29, kDescriptionLines = 6, kMarqueeBytes = 16;
 constexpr uint32_t kBlinkMs = 500, kMarqueeMs = 500;
-constexpr int32_t kBarY = 645, kSmallBarY = 485;
+constexpr int32_t kPetBarY = 645, kSmallBarY = 485;
 
 // The frame (motion, direction) of each page; page 0's motion is 5 on an 800-wide screen.
 constexpr uint8_t kPageMotion[PET_PAGES] = {6, 0, 0, 0, 0, 1, 0, 0};
@@ -56,7 +56,7 @@ struct ButtonLook {
     const char* name;
     uint8_t frame;
 };
-constexpr ButtonLook kButtons[CPetWindow::BUTTON_COUNT] = {
+constexpr ButtonLook kPetButtons[CPetWindow::BUTTON_COUNT] = {
     {"PETWIN_CLOSE_BUTTON", 1},    {"PETWIN_EVOLVE_BUTTON", 2}, {"PETWIN_BACK_BUTTON", 9},
     {"PETWIN_CONFIRM_BUTTON", 10}, {"PETWIN_LEFT_BUTTON", 11},  {"PETWIN_RIGHT_BUTTON", 12},
     {"PETWIN_RIGHT_BUTTON", 18},   {"PETWIN_RIGHT_BUTTON", 13}, {"PETWIN_RIGHT_BUTTON", 14},
@@ -65,31 +65,32 @@ constexpr ButtonLook kButtons[CPetWindow::BUTTON_COUNT] = {
 constexpr uint8_t kTurnDirections[5] = {0, 14, 10, 8, 4};
 
 // Where things sit on the pages (from the window's top left).
-constexpr int32_t kCloseX = 352, kCloseY = 6, kEvolveX = 300, kEvolveY = 80;
+constexpr int32_t kPetCloseX = 352, kPetCloseY = 6, kEvolveX = 300, kEvolveY = 80;
 constexpr int32_t kPictureLeft = 22, kPictureRight = 157, kPictureTop = 47, kPictureBottom = 181;
 constexpr int32_t kTabTop = 33, kTabBottom = 50, kTabEdges[5] = {184, 228, 273, 318, 363};
-constexpr int32_t kNameLeft = 233, kNameRight = 353, kNameTop = 64, kNameBottom = 74, kNameCentre = 293;
+constexpr int32_t kPetNameLeft = 233, kPetNameRight = 353, kPetNameTop = 64, kPetNameBottom = 74,
+                  kPetNameCentre = 293;
 constexpr int32_t kStageX = 236, kStageY = 84;
 constexpr int32_t kGaugeX = 236, kGaugeY[3] = {108, 132, 156}, kGaugeTextX = 236;
 constexpr int32_t kItemsX = 207, kItemsY = 201, kItemPitch = 30;
 constexpr int32_t kSkillX = 190, kSkillY = 58, kSkillPitch = 26, kSkillSize = 24;
-constexpr int32_t kDetailTextX = 222, kDescriptionY = 92;
+constexpr int32_t kDetailTextX = 222, kPetDescriptionY = 92;
 constexpr int32_t kStepY = 196, kConfirmX = 300, kLeftX = 196, kRightX = 262, kCountX = 226;
-constexpr int32_t kTurnX = 196, kTurnY = 150, kTurnPitch = 30, kAskX = 196, kAskY = 190;
+constexpr int32_t kTurnX = 196, kTurnY = 150, kTurnPitch = 30, kPetAskX = 196, kPetAskY = 190;
 constexpr int32_t kPreviewTextX = 190, kPreviewTextY = 60, kPreviewSecondY = 100;
 constexpr int32_t kPreviewX = 90, kPreviewY = 165;
 constexpr int32_t kEvolutionX = 90, kEvolutionY = 165;
 constexpr int32_t kItemIconSize = 24;
-constexpr int32_t kBarWidth = 160, kBarHeight = 115, kPageWidth = 380, kPageHeight = 230;
+constexpr int32_t kPetBarWidth = 160, kPetBarHeight = 115, kPageWidth = 380, kPageHeight = 230;
 
 // The pop-up's size without its picture.
 constexpr int32_t kPopupWidth = 90, kPopupHeight = 40;
 
-int32_t WidthOf(CAniObject* image, int32_t otherwise) {
+int32_t PetWidthOf(CAniObject* image, int32_t otherwise) {
     return image ? image->GetWidth() : otherwise;
 }
 
-int32_t HeightOf(CAniObject* image, int32_t otherwise) {
+int32_t PetHeightOf(CAniObject* image, int32_t otherwise) {
     return image ? image->GetHeight() : otherwise;
 }
 
@@ -102,7 +103,7 @@ void PlainText(int32_t x, int32_t y, const char* text, uint32_t colour) {
         g_pTextRenderer->DrawString(RenderSurface(), x, y, text, 0, colour, 0, true);
 }
 
-void PlaySound(uint16_t effect) {
+void PetPlaySound(uint16_t effect) {
     if (IUiSound* sound = GetUiSound()) sound->PlaySoundEffect(effect, -1, -1, 0);
 }
 
@@ -181,18 +182,19 @@ CPetWindow::~CPetWindow() {
 
 bool CPetWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kPetImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, PET_WINDOW_NAME, image, image == 0);
     SetKindId(0);
     m_noImageDraw = 1;
     m_doubleClickAsClick = 0;
     m_pickable = 1;  // food is dropped on it
     for (int32_t i = 0; i < BUTTON_COUNT; ++i)
-        m_buttons[i] = MakeChildButton(kButtons[i].name, this, image, kButtons[i].frame);
-    for (int32_t i = 0; i < 3; ++i) m_gauges[i] = MakeFeatureImage(kImage, 8, i == 0 ? 2 : (i == 1 ? 0 : 14));
-    m_popupImage = MakeFeatureImage(kImage, 7, 2);
-    m_popupHighlight = MakeFeatureImage(kImage, 7, 0);
-    m_stripImage = MakeFeatureImage(kImage, 0, 12);
+        m_buttons[i] = MakeChildButton(kPetButtons[i].name, this, image, kPetButtons[i].frame);
+    for (int32_t i = 0; i < 3; ++i)
+        m_gauges[i] = MakeFeatureImage(kPetImage, 8, i == 0 ? 2 : (i == 1 ? 0 : 14));
+    m_popupImage = MakeFeatureImage(kPetImage, 7, 2);
+    m_popupHighlight = MakeFeatureImage(kPetImage, 7, 0);
+    m_stripImage = MakeFeatureImage(kPetImage, 0, 12);
     m_nameEdit = new CEditBox;
     m_nameEdit->Create();
     m_nameEdit->SetName(PET_NAME_EDIT_BOX);
@@ -281,7 +283,7 @@ void CPetWindow::SetPage(int32_t page) {
     int32_t x = m_x, y = m_y;
     if (page == 0) {
         x = 0;
-        y = screen.screenWidth == 800 ? kSmallBarY : kBarY;
+        y = screen.screenWidth == 800 ? kSmallBarY : kPetBarY;
         m_soundCounter = m_talkCounter = 1;
         m_popupOpen = false;
         // Folded to the bar: a question asked on a page goes with it.
@@ -315,7 +317,7 @@ void CPetWindow::ShowPageControls() {
         case 6: {
             ShowControl(m_buttons[BUTTON_ASK], true);
             if (m_buttons[BUTTON_ASK])
-                m_buttons[BUTTON_ASK]->LoadImage(FindAniByName(kImage),
+                m_buttons[BUTTON_ASK]->LoadImage(FindAniByName(kPetImage),
                                                  g_options.GetByte(OPT_PET_ASK_FEED) ? 18 : 19);
             for (int32_t i = 0; i < 5; ++i) ShowControl(m_buttons[BUTTON_TURN + i], true);
             break;
@@ -335,23 +337,24 @@ void CPetWindow::PlaceControls() {
     auto place = [&](int32_t which, int32_t dx, int32_t dy) {
         if (CButton* b = GetButton(which)) b->SetPosition(x + dx, y + dy);
     };
-    place(BUTTON_CLOSE, kCloseX, kCloseY);
+    place(BUTTON_CLOSE, kPetCloseX, kPetCloseY);
     place(BUTTON_EVOLVE, kEvolveX, kEvolveY);
     place(BUTTON_BACK, kConfirmX, kStepY);
     place(BUTTON_CONFIRM, kConfirmX, kStepY);
     place(BUTTON_LEFT, kLeftX, kStepY);
     place(BUTTON_RIGHT, kRightX, kStepY);
-    place(BUTTON_ASK, kAskX, kAskY);
+    place(BUTTON_ASK, kPetAskX, kPetAskY);
     for (int32_t i = 0; i < 5; ++i) place(BUTTON_TURN + i, kTurnX + kTurnPitch * i, kTurnY);
     if (m_nameEdit) {
-        m_nameEdit->SetPosition(x + kNameLeft, y + kNameTop);
-        m_nameEdit->SetInputRect(true, x + kNameLeft, y + kNameTop, x + kNameRight, y + kNameBottom);
+        m_nameEdit->SetPosition(x + kPetNameLeft, y + kPetNameTop);
+        m_nameEdit->SetInputRect(true, x + kPetNameLeft, y + kPetNameTop, x + kPetNameRight,
+                                 y + kPetNameBottom);
     }
 }
 
 bool CPetWindow::UpdateRect() {
     if (GetAniObject() && GetAniObject()->HasMotion()) return CBaseWindow::UpdateRect();
-    const int32_t w = m_page == 0 ? kBarWidth : kPageWidth, h = m_page == 0 ? kBarHeight : kPageHeight;
+    const int32_t w = m_page == 0 ? kPetBarWidth : kPageWidth, h = m_page == 0 ? kPetBarHeight : kPageHeight;
     m_rect = WindowRect{m_x, m_y, m_x + w - 1, m_y + h - 1};
     return true;
 }
@@ -468,7 +471,7 @@ void CPetWindow::ShowEvolution(const char* kindText) {
 void CPetWindow::ShowWarning() {
     m_blink = true;
     m_blinkTime = plat::timeGetTime();
-    PlaySound(PET_WARNING_SOUND);
+    PetPlaySound(PET_WARNING_SOUND);
 }
 
 // ---- Questions and items ----
@@ -513,7 +516,7 @@ void CPetWindow::OnItemDrop(CItemIcon* icon, int32_t mouseX, int32_t mouseY) {
     icon->Disable();
     m_held.Assign(icon);
     if (g_options.GetByte(OPT_PET_ASK_FEED)) {
-        AskQuestion(PET_FEED_QUESTION, FormatTableText(GetTableText(kTexts, kAskRow), {m_pet.name}));
+        AskQuestion(PET_FEED_QUESTION, FormatTableText(GetTableText(kPetTexts, kAskRow), {m_pet.name}));
     } else {
         FeedHeldItem();
     }
@@ -540,7 +543,7 @@ void CPetWindow::PlayTalkSound(int32_t first) {
     const CDataTable* sounds = TalkRecords(2);
     if (!sounds || sounds->GetRowCount() != 16) return;
     const int32_t entry = first + std::rand() % 4;
-    if (const uint32_t id = sounds->GetInt(0, entry)) PlaySound(uint16_t(id));
+    if (const uint32_t id = sounds->GetInt(0, entry)) PetPlaySound(uint16_t(id));
 }
 
 void CPetWindow::TalkToPet() {
@@ -645,7 +648,7 @@ void CPetWindow::ClickTabs(int32_t x, int32_t y) {
                 SetDescription(m_pet.second[0]);
                 SetPage(5);
             } else if (g_pWindowMgr) {
-                auto* box = new CMessageBox(GetTableText(kTexts, kNoSecondRow), true, false, true, 0);
+                auto* box = new CMessageBox(GetTableText(kPetTexts, kNoSecondRow), true, false, true, 0);
                 g_pWindowMgr->AddChild(box);
                 box->SetActive(true, false);
             }
@@ -691,15 +694,16 @@ uint32_t CPetWindow::SelectedSkill() const {
 
 bool CPetWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (m_popupOpen && !control) {
-        const int32_t w = WidthOf(m_popupImage.get(), kPopupWidth),
-                      h = HeightOf(m_popupImage.get(), kPopupHeight);
+        const int32_t w = PetWidthOf(m_popupImage.get(), kPopupWidth),
+                      h = PetHeightOf(m_popupImage.get(), kPopupHeight);
         if (x >= m_popupX && x < m_popupX + w && y >= m_popupY && y < m_popupY + h) {
             m_popupPressed = true;
             return false;
         }
     }
     if (m_page == 1 && !control && button == 0 && m_nameEdit) {
-        if (x >= m_x + kNameLeft && x <= m_x + kNameRight && y >= m_y + kNameTop && y <= m_y + kNameBottom) {
+        if (x >= m_x + kPetNameLeft && x <= m_x + kPetNameRight && y >= m_y + kPetNameTop &&
+            y <= m_y + kPetNameBottom) {
             m_nameEdit->SetText(m_pet.name.c_str());
             m_nameEdit->Show();
             m_nameEdit->SetActive(true, false);
@@ -742,7 +746,7 @@ bool CPetWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
                 return false;
             case BUTTON_CONFIRM:
                 m_chosenSkill = SelectedSkill();
-                AskQuestion(PET_LEARN_QUESTION, GetTableText(kTexts, kLearnRow));
+                AskQuestion(PET_LEARN_QUESTION, GetTableText(kPetTexts, kLearnRow));
                 return false;
             case BUTTON_LEFT:
                 if (m_selected > 0 && m_selected < int32_t(m_offered.size()))
@@ -755,7 +759,7 @@ bool CPetWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
             case BUTTON_ASK: {
                 const uint8_t on = g_options.GetByte(OPT_PET_ASK_FEED) ? 0 : 1;
                 g_options.SetByte(OPT_PET_ASK_FEED, on);
-                if (CButton* b = m_buttons[BUTTON_ASK]) b->LoadImage(FindAniByName(kImage), on ? 18 : 19);
+                if (CButton* b = m_buttons[BUTTON_ASK]) b->LoadImage(FindAniByName(kPetImage), on ? 18 : 19);
                 return false;
             }
             default:
@@ -772,7 +776,7 @@ bool CPetWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
             m_popupPressed = false;
             m_popupEntry = 0;
             m_popupX = x;
-            m_popupY = y - HeightOf(m_popupImage.get(), kPopupHeight);
+            m_popupY = y - PetHeightOf(m_popupImage.get(), kPopupHeight);
             return false;
         }
         return CBaseWindow::OnControlEvent(button, x, y, nullptr);
@@ -849,7 +853,7 @@ void CPetWindow::UpdateTooltips() {
     }
     if (!cursor) return;
     if (m_page >= 1 && m_page <= 6 && OnPetPicture(mx, my)) {
-        cursor->SetText(GetTableText(kTexts, kPictureRow), kWhite);
+        cursor->SetText(GetTableText(kPetTexts, kPictureRow), kWhite);
         return;
     }
     if (m_page != 1) return;
@@ -884,8 +888,8 @@ bool CPetWindow::Update() {
     }
     if (m_popupOpen) {
         const int32_t mx = WindowMouseX(), my = WindowMouseY();
-        const int32_t w = WidthOf(m_popupImage.get(), kPopupWidth),
-                      h = HeightOf(m_popupImage.get(), kPopupHeight);
+        const int32_t w = PetWidthOf(m_popupImage.get(), kPopupWidth),
+                      h = PetHeightOf(m_popupImage.get(), kPopupHeight);
         m_popupEntry = 0;
         if (mx >= m_popupX && mx < m_popupX + w && my >= m_popupY && my < m_popupY + h)
             m_popupEntry = my < m_popupY + h / 2 ? 1 : 2;
@@ -917,7 +921,7 @@ bool CPetWindow::Draw() {
                 if (m_popupEntry)
                     DrawFeatureImage(m_popupHighlight.get(), m_popupX, m_popupY + h * (m_popupEntry - 1));
                 for (int32_t i = 0; i < 2; ++i) {
-                    const char* label = GetTableText(kTexts, kPopupRows[i]);
+                    const char* label = GetTableText(kPetTexts, kPopupRows[i]);
                     const int32_t shift = 3 * std::max<int32_t>(0, 12 - int32_t(std::strlen(label)));
                     PlainText(m_popupX + 6 + shift, m_popupY + 3 + h * i, label, kWhite);
                 }
@@ -925,8 +929,8 @@ bool CPetWindow::Draw() {
             break;
         case 1: {
             if (!m_nameEdit || !m_nameEdit->IsActiveFlag())
-                PlainText(x + kNameCentre - 3 * int32_t(m_pet.name.size()), y + kNameTop, m_pet.name.c_str(),
-                          kWhite);
+                PlainText(x + kPetNameCentre - 3 * int32_t(m_pet.name.size()), y + kPetNameTop,
+                          m_pet.name.c_str(), kWhite);
             char stage[16];
             std::snprintf(stage, sizeof stage, "%u", m_pet.stage);
             PlainText(x + kStageX, y + kStageY, stage, kWhite);
@@ -959,11 +963,11 @@ bool CPetWindow::Draw() {
                 DrawSkill(m_pet.learned[k], m_learnedIcons[k].get(), SkillSlotX(), SkillSlotY(int32_t(k)),
                           int32_t(k) == m_hovered && !m_marquee.empty() ? m_marquee.c_str() : nullptr);
             if (!m_offered.empty())
-                PlainText(
-                    SkillSlotX(), SkillSlotY(int32_t(learned)) + 5,
-                    FormatTableText(GetTableText(kTexts, kNextSkillRow), {int32_t(m_pet.learned.size() + 1)})
-                        .c_str(),
-                    kWhite);
+                PlainText(SkillSlotX(), SkillSlotY(int32_t(learned)) + 5,
+                          FormatTableText(GetTableText(kPetTexts, kNextSkillRow),
+                                          {int32_t(m_pet.learned.size() + 1)})
+                              .c_str(),
+                          kWhite);
             break;
         }
         case 3:
@@ -975,7 +979,7 @@ bool CPetWindow::Draw() {
                 m_page == 3 ? OfferedIcon(size_t(m_selected)) : LearnedIcon(size_t(m_selected));
             DrawSkill(skill, icon, SkillSlotX(), SkillSlotY(0));
             for (size_t i = 0; i < m_description.size(); ++i)
-                PlainText(x + kDetailTextX - 32, y + kDescriptionY + 14 * int32_t(i),
+                PlainText(x + kDetailTextX - 32, y + kPetDescriptionY + 14 * int32_t(i),
                           m_description[i].c_str(), kWhite);
             if (m_page == 3) {
                 char count[32];
@@ -988,7 +992,7 @@ bool CPetWindow::Draw() {
             if (!m_pet.second.empty()) {
                 DrawSkill(m_pet.second[0], m_secondIcon.get(), SkillSlotX(), SkillSlotY(0));
                 for (size_t i = 0; i < m_description.size(); ++i)
-                    PlainText(x + kDetailTextX - 32, y + kDescriptionY + 14 * int32_t(i),
+                    PlainText(x + kDetailTextX - 32, y + kPetDescriptionY + 14 * int32_t(i),
                               m_description[i].c_str(), kWhite);
             }
             break;
@@ -1007,9 +1011,11 @@ bool CPetWindow::Draw() {
                 }
             if (g_pTextRenderer) {
                 g_pTextRenderer->DrawWrappedString(0, x + kPreviewTextX, y + kPreviewTextY, 16, 2,
-                                                   GetTableText(kTexts, kPreviewRows[0]), 0, kBlack, 0, true);
+                                                   GetTableText(kPetTexts, kPreviewRows[0]), 0, kBlack, 0,
+                                                   true);
             }
-            PlainText(x + kPreviewTextX, y + kPreviewSecondY, GetTableText(kTexts, kPreviewRows[1]), kBlack);
+            PlainText(x + kPreviewTextX, y + kPreviewSecondY, GetTableText(kPetTexts, kPreviewRows[1]),
+                      kBlack);
             break;
         case 7:
             DrawFeatureImage(m_evolution.get(), x + kEvolutionX, y + kEvolutionY);

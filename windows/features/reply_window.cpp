@@ -19,12 +19,12 @@
 #include "ui/button.h"
 #include "ui/edit_mgr.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "windows/features/feature_parts.h"
 
 namespace {
 
 constexpr uint32_t kCaptionShade = 0xA0000064;  // alpha 160, dark blue
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int REPLY_TEXT_TABLE = 14;
 // The notice when text table 14 lacks its row.
 constexpr char kTooLongText[] = "Your answer is too long to send: shorten it.";

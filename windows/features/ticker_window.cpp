@@ -246,7 +246,9 @@ void CTickerWin::UpdateHover() {
     if (m_queue.empty() || m_state == kIdle) return;
     const int32_t x = WindowMouseX() - m_x - kStripInset, y = WindowMouseY() - m_y;
     const int32_t height = ImageHeight();
-    if (y < 0 || y >= height) return;
+    // Only what shows in the strip is pointed at: a notice sliding in or out
+    // lies partly beyond the window's edges.
+    if (y < 0 || y >= height || x < 0 || x >= m_stripWidth) return;
     if (m_offset <= x && x < m_offset + m_stripWidth) {
         if (m_queue.front().clickable) m_hovered = 0;
     } else if (!m_queue.front().last && m_queue.size() >= 2 && m_offset + m_stripWidth <= x &&

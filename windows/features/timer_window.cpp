@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kSlideStep = 8;
 constexpr uint32_t kColonPeriodMs = 500;
 constexpr uint32_t kZeroFramesToFinish = 30;
-constexpr int32_t kDigitGap = 5, kColonGap = 10, kTextGap = 10;
+constexpr int32_t kTimerDigitGap = 5, kColonGap = 10, kTextGap = 10;
 
 void PlayTimerSound(uint16_t effect) {
     if (IUiSound* sound = GetUiSound()) sound->PlaySoundEffect(effect, -1, -1, 1);
@@ -159,7 +159,8 @@ void CTimerWindow::CheckRemaining() {
     if (m_value == 0) return;
     if (m_value > 0) {
         if (m_state < kShown) return;
-        const int32_t minutes = (m_value + 59) / 60;
+        // Rounded up without adding first: a value near the top of the range must not wrap.
+        const int32_t minutes = m_value / 60 + (m_value % 60 != 0 ? 1 : 0);
         if (minutes < 2) {
             m_state = kLastMinute;
             ForEachImage([](CAniObject* image) {
@@ -212,10 +213,10 @@ void CTimerWindow::DrawTime(bool shake) {
         x += image->GetWidth() + gap;
     };
     const int32_t tens = (hours / 10) % 10;
-    if (tens != 0) put(m_digits[tens].get(), true, kDigitGap);
-    put(m_digits[hours % 10].get(), true, kDigitGap);
+    if (tens != 0) put(m_digits[tens].get(), true, kTimerDigitGap);
+    put(m_digits[hours % 10].get(), true, kTimerDigitGap);
     put(m_colon.get(), m_colonPhase != 0, kColonGap);
-    put(m_digits[(minutes / 10) % 10].get(), true, kDigitGap);
+    put(m_digits[(minutes / 10) % 10].get(), true, kTimerDigitGap);
     put(m_digits[minutes % 10].get(), true, 0);
 }
 

@@ -22,6 +22,7 @@
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
 #include "world/chars/char.h"
@@ -30,39 +31,40 @@
 
 namespace {
 
-constexpr char kImage[] = "UserStoreWindow";
+constexpr char kUserStoreImage[] = "UserStoreWindow";
 constexpr char kSignImage[] = "UserStoreWindow_SignIcon";
-constexpr char kOk[] = "MYSTOREWIN_OK_BTN";
-constexpr char kClose[] = "MYSTOREWIN_CLOSE_BTN";
+constexpr char kUserStoreOk[] = "MYSTOREWIN_OK_BTN";
+constexpr char kUserStoreClose[] = "MYSTOREWIN_CLOSE_BTN";
 constexpr char kHide[] = "MYSTOREWIN_HIDE_BTN";
 constexpr char kLookUp[] = "MYSTOREWIN_NPCUP_BTN";
 constexpr char kLookDown[] = "MYSTOREWIN_NPCDOWN_BTN";
 constexpr char kSignUp[] = "MYSTOREWIN_SIGNUP_BTN";
 constexpr char kSignDown[] = "MYSTOREWIN_SIGNDOWN_BTN";
-constexpr char kNameBox[] = "MYSTOREWIN_NAME_EDITBOX";
-constexpr int kTexts = 14;
+constexpr char kUserStoreNameBox[] = "MYSTOREWIN_NAME_EDITBOX";
+constexpr int kUserStoreTexts = 14;
 constexpr int kNoNameRow = 389, kNameEndRow = 390, kNoPriceRow = 391, kTooMuchRow = 392, kPopupTitleRow = 393,
-              kRemoveRow = 394, kRemoveAllRow = 395, kTaxRow = 396, kTaxEndRow = 397, kRefusedRow = 398,
-              kFullRow = 399, kListedRow = 400, kNoSlotRow = 401, kNoLookRow = 402, kOpenedRow = 403,
-              kNotOpenedRow = 404, kCloseRow = 405, kNoBagRow = 406, kNoSplitSlotRow = 407;
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+              kRemoveRow = 394, kRemoveAllRow = 395, kTaxRow = 396, kTaxEndRow = 397,
+              kUserStoreRefusedRow = 398, kUserStoreFullRow = 399, kListedRow = 400, kNoSlotRow = 401,
+              kNoLookRow = 402, kOpenedRow = 403, kNotOpenedRow = 404, kCloseRow = 405, kNoBagRow = 406,
+              kNoSplitSlotRow = 407;
 constexpr uint8_t kSignIds[USER_STORE_SIGNBOARDS] = {9, 10, 11};
-constexpr int32_t kWidth = 300, kHeight = 210, kSignWidth = 101;
-constexpr int32_t kRowTop = 71, kRowPitch = 25, kRowHeight = 17, kTextY = 73;
-constexpr int32_t kPriceLeft = 171, kPriceRight = 248, kRowLeft = 5;
-constexpr int32_t kNameLeft = 33, kNameRight = 252, kNameTop = 42, kNameBottom = 54;
-constexpr int32_t kBagSlots = 65, kFreeSlotLimit = 64;
-constexpr int32_t kCharWidth = 6;
+constexpr int32_t kUserStoreWidth = 300, kUserStoreHeight = 210, kSignWidth = 101;
+constexpr int32_t kUserStoreRowTop = 71, kUserStoreRowPitch = 25, kRowHeight = 17, kUserStoreTextY = 73;
+constexpr int32_t kPriceLeft = 171, kUserStorePriceRight = 248, kRowLeft = 5;
+constexpr int32_t kUserStoreNameLeft = 33, kUserStoreNameRight = 252, kUserStoreNameTop = 42,
+                  kUserStoreNameBottom = 54;
+constexpr int32_t kUserStoreBagSlots = 65, kFreeSlotLimit = 64;
+constexpr int32_t kUserStoreCharWidth = 6;
 
-void ShowRow(int row) {
-    ShowFeatureOkBox(GetTableText(kTexts, row));
+void UserStoreShowRow(int row) {
+    ShowFeatureOkBox(GetTableText(kUserStoreTexts, row));
 }
 
 void CentredText(int32_t centre, int32_t y, const char* text, uint32_t colour) {
-    DrawFeatureText(centre - kCharWidth / 2 * int32_t(std::strlen(text)), y, text, colour);
+    DrawFeatureText(centre - kUserStoreCharWidth / 2 * int32_t(std::strlen(text)), y, text, colour);
 }
 
-CSlotObjectMgr* PlayerBag() {
+CSlotObjectMgr* UserStorePlayerBag() {
     CCharData* data = PlayerData();
     return data ? data->Container() : nullptr;
 }
@@ -86,7 +88,7 @@ CUserStoreWindow::~CUserStoreWindow() {
 
 bool CUserStoreWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kUserStoreImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, USER_STORE_WINDOW_NAME, image, image == 0);
     ShowWindowPicture(*this, 7, 2);
     SetKindId(0);
@@ -94,14 +96,14 @@ bool CUserStoreWindow::Create() {
     // Found under the pointer: a bag item let go over the window is offered.
     m_pickable = 1;
     m_doubleClickAsClick = 0;
-    m_popupBody = MakeFeatureImage(kImage, 4, 2);
-    m_popupHighlight = MakeFeatureImage(kImage, 5, 2);
-    m_optionMarker = MakeFeatureImage(kImage, 8, 2);
-    m_signFrame = MakeFeatureImage(kImage, 9, 2);
+    m_popupBody = MakeFeatureImage(kUserStoreImage, 4, 2);
+    m_popupHighlight = MakeFeatureImage(kUserStoreImage, 5, 2);
+    m_optionMarker = MakeFeatureImage(kUserStoreImage, 8, 2);
+    m_signFrame = MakeFeatureImage(kUserStoreImage, 9, 2);
     for (int32_t k = 0; k < USER_STORE_SIGNBOARDS; ++k)
         m_signs[k] = MakeFeatureImage(kSignImage, kSignIds[k], 2);
-    m_ok.Assign(MakeChildButton(kOk, this, image, 1));
-    m_close.Assign(MakeChildButton(kClose, this, FindAniByName("CommonIcons"), 1));
+    m_ok.Assign(MakeChildButton(kUserStoreOk, this, image, 1));
+    m_close.Assign(MakeChildButton(kUserStoreClose, this, FindAniByName("CommonIcons"), 1));
     m_hide.Assign(MakeChildButton(kHide, this, image, 2));
     m_lookUp.Assign(MakeChildButton(kLookUp, this, image, 3));
     m_lookDown.Assign(MakeChildButton(kLookDown, this, image, 6));
@@ -112,7 +114,7 @@ bool CUserStoreWindow::Create() {
         {"MYSTORE_WIN_SCROLL_BUTTON_UP", "MYSTORE_WIN_SCROLL_BUTTON_DN", "MYSTORE_WIN_SCROLL_BUTTON_DRAG"});
     if (bar) bar->SetMaximum(0);
     m_scrollBar.Assign(bar);
-    if (auto* box = static_cast<CEditBox*>(MakeWindowControl(kNameBox, CONTROL_EDIT_BOX))) {
+    if (auto* box = static_cast<CEditBox*>(MakeWindowControl(kUserStoreNameBox, CONTROL_EDIT_BOX))) {
         box->SetMaxLength(USER_STORE_NAME_LIMIT);
         box->SetTextColor(kWhite);
         AddChild(box);
@@ -156,7 +158,7 @@ int32_t CUserStoreWindow::CountEntries() const {
 
 bool CUserStoreWindow::UpdateRect() {
     if (GetAniObject()) return CBaseWindow::UpdateRect();
-    m_rect = WindowRect{m_x, m_y, m_x + kWidth - 1, m_y + kHeight - 1};
+    m_rect = WindowRect{m_x, m_y, m_x + kUserStoreWidth - 1, m_y + kUserStoreHeight - 1};
     return true;
 }
 
@@ -196,7 +198,7 @@ bool CUserStoreWindow::Hide() {
 // ---- Set-up and reset ----
 
 void CUserStoreWindow::ClearGrey(const CMyStoreEntry& entry) {
-    CSlotObjectMgr* bag = PlayerBag();
+    CSlotObjectMgr* bag = UserStorePlayerBag();
     if (!entry.item || !bag || entry.inventoryId == 0) return;
     // The slot it came from first: two stacks of one item share the id.
     CItemObject* source = entry.sourceSlot >= 0 ? bag->GetSlot(entry.sourceSlot) : nullptr;
@@ -270,7 +272,7 @@ void CUserStoreWindow::BeginSetup(bool signboard, const char* heading, uint16_t 
     // The set-up carries ten looks at most; the list keeps no more than its places.
     const size_t count = std::min<size_t>({lookCount, USER_STORE_LOOKS_SENT, USER_STORE_LOOK_PLACES});
     if (count == 0 || !looks) {
-        ShowRow(kNoLookRow);
+        UserStoreShowRow(kNoLookRow);
         return;
     }
     m_looks.assign(looks, looks + count);
@@ -280,9 +282,9 @@ void CUserStoreWindow::BeginSetup(bool signboard, const char* heading, uint16_t 
     CChar* player = PlayerChar();
     const char* own = player ? player->GetInfo(nullptr) : nullptr;
     if (own && own[0])
-        name = std::string(own) + GetTableText(kTexts, kNameEndRow);
+        name = std::string(own) + GetTableText(kUserStoreTexts, kNameEndRow);
     else
-        name = GetTableText(kTexts, kNoNameRow);
+        name = GetTableText(kUserStoreTexts, kNoNameRow);
     if (name.size() > USER_STORE_NAME_LIMIT) name.resize(USER_STORE_NAME_LIMIT);
     if (CEditBox* box = GetNameBox()) box->SetText(name.c_str());
     Show();
@@ -322,8 +324,8 @@ void CUserStoreWindow::ApplyLook() {
 bool CUserStoreWindow::CanOfferItem(const CItemIcon& item, uint32_t count) const {
     if (count >= item.GetCount()) return true;
     int32_t used = 0;
-    if (CSlotObjectMgr* bag = PlayerBag())
-        for (int32_t slot = 0; slot < kBagSlots; ++slot)
+    if (CSlotObjectMgr* bag = UserStorePlayerBag())
+        for (int32_t slot = 0; slot < kUserStoreBagSlots; ++slot)
             if (bag->GetSlot(slot)) ++used;
     return m_splitCount + used < kFreeSlotLimit;
 }
@@ -332,16 +334,16 @@ void CUserStoreWindow::AddItem(CItemIcon* icon, uint32_t amount) {
     if (!icon || m_open) return;
     const int32_t n = CountEntries();
     if (n >= USER_STORE_ENTRIES) {
-        ShowRow(kFullRow);
+        UserStoreShowRow(kUserStoreFullRow);
         return;
     }
     for (int32_t i = 0; i < n; ++i)
         if (m_entries[i].item->GetSlotIndex() == icon->GetSlotIndex()) {
-            ShowRow(kListedRow);
+            UserStoreShowRow(kListedRow);
             return;
         }
     if (!CanOfferItem(*icon, amount)) {
-        ShowRow(kNoSlotRow);
+        UserStoreShowRow(kNoSlotRow);
         return;
     }
     CMyStoreEntry& e = m_entries[n];
@@ -446,7 +448,7 @@ std::string CUserStoreWindow::TotalText() const {
     }
     const uint64_t total = UserStoreTotal(prices, counts);
     return total <= USER_STORE_TOTAL_LIMIT ? FormatNumberWithCommas(uint32_t(total))
-                                           : std::string(GetTableText(kTexts, kTooMuchRow));
+                                           : std::string(GetTableText(kUserStoreTexts, kTooMuchRow));
 }
 
 // ---- Opening and closing ----
@@ -468,7 +470,7 @@ void CUserStoreWindow::OpenStore() {
         m_open = 0;
         m_storeName.clear();
         ShowControl(m_ok.GetAs<CBaseWindow>(), true);
-        ShowRow(kRefusedRow);
+        UserStoreShowRow(kUserStoreRefusedRow);
         ClearItems();
         m_splitCount = 0;
         AfterListChange();
@@ -494,20 +496,20 @@ void CUserStoreWindow::OpenStore() {
 
 bool CUserStoreWindow::SendOpen() {
     const int32_t n = CountEntries();
-    CSlotObjectMgr* bag = PlayerBag();
+    CSlotObjectMgr* bag = UserStorePlayerBag();
     std::vector<int32_t> newSlots(size_t(n), -1);
     std::set<int32_t> taken;
     for (int32_t i = 0; i < n; ++i) {
         if (!m_entries[i].split) continue;
         if (!bag) {
             // Nothing was sent: the store stays as it was, not open.
-            ShowRow(kNoBagRow);
+            UserStoreShowRow(kNoBagRow);
             return false;
         }
         for (int32_t slot = 1; slot < kFreeSlotLimit + 1 && newSlots[size_t(i)] < 0; ++slot)
             if (!bag->GetSlot(slot) && !taken.count(slot)) newSlots[size_t(i)] = slot;
         if (newSlots[size_t(i)] < 0) {
-            ShowRow(kNoSplitSlotRow);
+            UserStoreShowRow(kNoSplitSlotRow);
             return false;
         }
         taken.insert(newSlots[size_t(i)]);
@@ -565,7 +567,8 @@ bool CUserStoreWindow::SetItems(const UserStoreRecord* records, size_t count) {
 }
 
 bool CUserStoreWindow::OnOpenResult(bool success, const char* text) {
-    ShowFeatureOkBox(text && text[0] ? text : GetTableText(kTexts, success ? kOpenedRow : kNotOpenedRow));
+    ShowFeatureOkBox(text && text[0] ? text
+                                     : GetTableText(kUserStoreTexts, success ? kOpenedRow : kNotOpenedRow));
     if (!success) Reset();
     return true;
 }
@@ -574,7 +577,7 @@ void CUserStoreWindow::AskClose() {
     if (m_closeQuestion || !g_pWindowMgr) return;
     m_closeQuestion = 1;
     // Answered, the question goes.
-    auto* box = new CMessageBox(GetTableText(kTexts, kCloseRow), true, true, true, 0);
+    auto* box = new CMessageBox(GetTableText(kUserStoreTexts, kCloseRow), true, true, true, 0);
     box->SetKindId(USER_STORE_CLOSE_BOX);
     box->SetOkNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
     box->SetCancelNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
@@ -644,9 +647,9 @@ bool CUserStoreWindow::ProcessMessages() {
 }
 
 int32_t CUserStoreWindow::HitTestRow(int32_t x, int32_t y) {
-    if (x < kRowLeft || x > kPriceRight) return -1;
+    if (x < kRowLeft || x > kUserStorePriceRight) return -1;
     for (int32_t row = 0; row < USER_STORE_ROWS; ++row) {
-        const int32_t top = kRowTop + kRowPitch * row;
+        const int32_t top = kUserStoreRowTop + kUserStoreRowPitch * row;
         if (y >= top && y <= top + kRowHeight) return row;
     }
     return -1;
@@ -665,7 +668,8 @@ bool CUserStoreWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBas
             const int32_t row = HitTestRow(lx, ly);
             if (row >= 0 && lx >= kPriceLeft) {
                 BeginPriceEdit(row);
-            } else if (lx >= kNameLeft && lx <= kNameRight && ly >= kNameTop && ly <= kNameBottom) {
+            } else if (lx >= kUserStoreNameLeft && lx <= kUserStoreNameRight && ly >= kUserStoreNameTop &&
+                       ly <= kUserStoreNameBottom) {
                 OpenNameBox();
             } else if (m_signboard && lx >= 378 && lx <= 468) {
                 if (ly >= 44 && ly <= 56) m_signOption = 0;
@@ -763,30 +767,30 @@ bool CUserStoreWindow::Draw() {
     const int32_t top = TopRow(), n = CountEntries();
     for (int32_t k = 0; k < USER_STORE_ROWS && top + k < n; ++k) {
         const CMyStoreEntry& e = m_entries[top + k];
-        const int32_t line = y + kTextY + kRowPitch * k;
+        const int32_t line = y + kUserStoreTextY + kUserStoreRowPitch * k;
         char name[64], text[96];
         TruncateWithEllipsis(e.item->GetName() ? e.item->GetName() : "", 16, name, sizeof name);
         std::snprintf(text, sizeof text, "%sx%u", name, e.item->GetCount());
         CentredText(x + 58, line, text, ItemNameColour(*e.item));
         e.item->SetPosition(x + 18, line - 2);
         e.item->Draw();
-        const std::string price =
-            e.price ? FormatNumberWithCommas(e.price) : std::string(GetTableText(kTexts, kNoPriceRow));
+        const std::string price = e.price ? FormatNumberWithCommas(e.price)
+                                          : std::string(GetTableText(kUserStoreTexts, kNoPriceRow));
         CentredText(x + 170, line, price.c_str(), kWhite);
     }
     CentredText(x + 120, y + 169, TotalText().c_str(), kWhite);
     char tax[256];
-    std::snprintf(tax, sizeof tax, "%s %2.2f%% %s", GetTableText(kTexts, kTaxRow), double(m_taxRate) * 0.01,
-                  GetTableText(kTexts, kTaxEndRow));
+    std::snprintf(tax, sizeof tax, "%s %2.2f%% %s", GetTableText(kUserStoreTexts, kTaxRow),
+                  double(m_taxRate) * 0.01, GetTableText(kUserStoreTexts, kTaxEndRow));
     DrawFeatureText(x + 6, y + 189, tax, kWhite);
     if (m_open) DrawFeatureText(x + 33, y + 43, m_storeName.c_str(), kWhite);
     if (m_popupShown) {
         DrawFeatureImage(m_popupBody.get(), m_popupX, m_popupY);
         if (m_popupOption >= 0)
             DrawFeatureImage(m_popupHighlight.get(), m_popupX + 5, m_popupY + 30 + 18 * m_popupOption);
-        DrawFeatureText(m_popupX + 13, m_popupY + 7, GetTableText(kTexts, kPopupTitleRow), kBlack);
-        DrawFeatureText(m_popupX + 11, m_popupY + 31, GetTableText(kTexts, kRemoveRow), kWhite);
-        DrawFeatureText(m_popupX + 11, m_popupY + 49, GetTableText(kTexts, kRemoveAllRow), kWhite);
+        DrawFeatureText(m_popupX + 13, m_popupY + 7, GetTableText(kUserStoreTexts, kPopupTitleRow), kBlack);
+        DrawFeatureText(m_popupX + 11, m_popupY + 31, GetTableText(kUserStoreTexts, kRemoveRow), kWhite);
+        DrawFeatureText(m_popupX + 11, m_popupY + 49, GetTableText(kUserStoreTexts, kRemoveAllRow), kWhite);
     }
     if (!m_heading.empty()) DrawFeatureText(x + 33, y + 29, m_heading.c_str(), kWhite);
     return true;

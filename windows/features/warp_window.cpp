@@ -12,26 +12,26 @@
 #include "net/game_session.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
 
 namespace {
 
-constexpr char kClose[] = "WARP_WIN_CLOSE_BUTTON";
+constexpr char kWarpClose[] = "WARP_WIN_CLOSE_BUTTON";
 constexpr char kEpisode1[] = "WARP_WIN_EP1_BUTTON";
-constexpr char kOk[] = "WARP_WIN_OK_BUTTON";
-constexpr char kCancel[] = "WARP_WIN_CANCEL_BUTTON";
-constexpr char kScroll[] = "WARP_WIN_SCROLL";
+constexpr char kWarpOk[] = "WARP_WIN_OK_BUTTON";
+constexpr char kWarpCancel[] = "WARP_WIN_CANCEL_BUTTON";
+constexpr char kWarpScroll[] = "WARP_WIN_SCROLL";
 
 constexpr int kNameColumn = 2;
-constexpr int32_t kRowX = 5, kRowTop = 50, kRowStep = 18;
-constexpr int32_t kListLeft = 5, kListRight = 187, kListTop = 50, kListBottom = 190;
-constexpr int32_t kScrollLeft = 196, kScrollTop = 39, kScrollRight = 207, kScrollBottom = 198;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint8_t kShadow = 2;
+constexpr int32_t kRowX = 5, kWarpRowTop = 50, kWarpRowStep = 18;
+constexpr int32_t kWarpListLeft = 5, kWarpListRight = 187, kWarpListTop = 50, kWarpListBottom = 190;
+constexpr int32_t kWarpScrollLeft = 196, kWarpScrollTop = 39, kWarpScrollRight = 207, kWarpScrollBottom = 198;
+constexpr uint8_t kWarpShadow = 2;
 
-void PlaySound(uint16_t effect) {
+void WarpPlaySound(uint16_t effect) {
     if (IUiSound* sound = GetUiSound()) sound->PlaySoundEffect(effect, -1, -1, 0);
 }
 
@@ -57,12 +57,12 @@ bool CWarpWindow::Create() {
     m_selected = -1;
     m_group = 0;
     const uint32_t icons = FindAniByName("CommonIcons");
-    MakeChildButton(kClose, this, icons, 1);
+    MakeChildButton(kWarpClose, this, icons, 1);
     MakeChildButton(kEpisode1, this, image, 1);
-    MakeChildButton(kOk, this, icons, 8);
-    MakeChildButton(kCancel, this, icons, 9);
+    MakeChildButton(kWarpOk, this, icons, 8);
+    MakeChildButton(kWarpCancel, this, icons, 9);
     CScrollBar* bar = MakeChildScrollBar(
-        this, kScroll,
+        this, kWarpScroll,
         {"WARP_WIN_SCROLL_BUTTON_UP", "WARP_WIN_SCROLL_BUTTON_DN", "WARP_WIN_SCROLL_BUTTON_DRAG"});
     if (bar) bar->SetMaximum(0);
     m_scrollBar.Assign(bar);
@@ -123,11 +123,12 @@ void CWarpWindow::PlaceControls() {
         const char* name;
         int32_t x, y;
     };
-    for (const Place& p :
-         {Place{kClose, 185, 5}, Place{kEpisode1, 4, 27}, Place{kOk, 121, 200}, Place{kCancel, 161, 200}})
+    for (const Place& p : {Place{kWarpClose, 185, 5}, Place{kEpisode1, 4, 27}, Place{kWarpOk, 121, 200},
+                           Place{kWarpCancel, 161, 200}})
         if (CBaseWindow* control = GetControl(p.name)) control->SetPosition(m_x + p.x, m_y + p.y);
     if (CScrollBar* bar = GetScrollBar())
-        bar->SetBarRect(m_x + kScrollLeft, m_y + kScrollTop, m_x + kScrollRight, m_y + kScrollBottom);
+        bar->SetBarRect(m_x + kWarpScrollLeft, m_y + kWarpScrollTop, m_x + kWarpScrollRight,
+                        m_y + kWarpScrollBottom);
 }
 
 bool CWarpWindow::SetPosition(int32_t x, int32_t y) {
@@ -152,12 +153,12 @@ void CWarpWindow::Open(const uint32_t masks[6]) {
     Show();
     SetActive(true, false);
     CWarpWindow::SetPosition(100, 100);
-    PlaySound(WARP_OPEN_SOUND);
+    WarpPlaySound(WARP_OPEN_SOUND);
     SetGroup(0);
 }
 
 void CWarpWindow::WarpTo(int32_t group, int32_t index) {
-    PlaySound(WARP_GO_SOUND);
+    WarpPlaySound(WARP_GO_SOUND);
     GameSession().SendWarpRequest(uint8_t(group + 1), uint8_t(index));
 }
 
@@ -167,8 +168,8 @@ void CWarpWindow::Close() {
 }
 
 int32_t CWarpWindow::RowAt(int32_t x, int32_t y) {
-    if (x <= kListLeft || x >= kListRight || y <= kListTop || y >= kListBottom) return -1;
-    return (y - kListTop) / kRowStep;
+    if (x <= kWarpListLeft || x >= kWarpListRight || y <= kWarpListTop || y >= kWarpListBottom) return -1;
+    return (y - kWarpListTop) / kWarpRowStep;
 }
 
 bool CWarpWindow::SelectRow(int32_t x, int32_t y) {
@@ -186,11 +187,11 @@ bool CWarpWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
     if (button != 0 || !control->IsInputOn() || !IsClickOn(control, x, y))
         return control->OnControlEvent(button, x, y, nullptr);
     const char* name = control->GetName();
-    if (std::strcmp(name, kClose) == 0 || std::strcmp(name, kCancel) == 0) {
+    if (std::strcmp(name, kWarpClose) == 0 || std::strcmp(name, kWarpCancel) == 0) {
         Close();
     } else if (std::strcmp(name, kEpisode1) == 0) {
         SetGroup(0);
-    } else if (std::strcmp(name, kOk) == 0) {
+    } else if (std::strcmp(name, kWarpOk) == 0) {
         const int32_t slot = m_group * WARP_GROUP_SLOTS + m_selected;
         if (m_selected < 0 || m_selected >= WARP_GROUP_SLOTS || IsLocked(slot)) return false;
         WarpTo(m_group, m_selected);
@@ -229,17 +230,18 @@ bool CWarpWindow::Draw() {
         const int32_t index = top + k;
         if (index >= WARP_GROUP_SLOTS) break;
         const Slot& slot = m_slots[m_group * WARP_GROUP_SLOTS + index];
-        if (slot.locked) DrawFeatureImage(m_lockMark.get(), m_x + kRowX, m_y + kRowTop + kRowStep * k);
+        if (slot.locked)
+            DrawFeatureImage(m_lockMark.get(), m_x + kRowX, m_y + kWarpRowTop + kWarpRowStep * k);
         if (slot.name[0] && g_pTextRenderer && g_pDirectDraw) {
             const std::string text = std::string("[ ") + slot.name + " ]";
             g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(), m_x + kRowX,
-                                        m_y + kRowTop + 1 + kRowStep * k, text.c_str(), 0, kWhite, kShadow,
-                                        true);
+                                        m_y + kWarpRowTop + 1 + kWarpRowStep * k, text.c_str(), 0, kWhite,
+                                        kWarpShadow, true);
         }
     }
     const int32_t row = m_selected - top;
     if (m_selected >= 0 && row >= 0 && row < WARP_VISIBLE_ROWS && m_selected < WARP_GROUP_SLOTS &&
         !IsLocked(m_group * WARP_GROUP_SLOTS + m_selected))
-        DrawFeatureImage(m_selectionMark.get(), m_x + kRowX, m_y + kRowTop + kRowStep * row);
+        DrawFeatureImage(m_selectionMark.get(), m_x + kRowX, m_y + kWarpRowTop + kWarpRowStep * row);
     return true;
 }

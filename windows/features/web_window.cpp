@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "ui/button.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -24,11 +25,11 @@
 
 namespace {
 
-constexpr int kTexts = 14;
+constexpr int kWebTexts = 14;
 constexpr uint8_t kRequestOpened = 3;
 constexpr uint32_t kCursorKind = 1;  // the main manager's child that is the game cursor
-constexpr uint32_t kWhite = 0xFFFFFF, kPale = 0xC0E0FF;
-constexpr uint8_t kShadow = 2;
+constexpr uint32_t kPale = 0xC0E0FF;
+constexpr uint8_t kWebShadow = 2;
 
 // Where each mode places the window (left on wider screens, right on 800
 // pixels), its page area and its close button, from the window's corner.
@@ -276,7 +277,7 @@ bool CWebWindow::OpenPage() {
 }
 
 bool CWebWindow::OpenNotice() {
-    return Open(WEB_MODE_NOTICE, GetTableText(kTexts, WEB_NOTICE_ADDRESS_ROW));
+    return Open(WEB_MODE_NOTICE, GetTableText(kWebTexts, WEB_NOTICE_ADDRESS_ROW));
 }
 
 bool CWebWindow::OpenUrl(const char* url) {
@@ -353,9 +354,9 @@ bool CWebWindow::Draw() {
     const WindowRect& r = m_host->GetRect();
     CSurfaceResource* surface = g_pDirectDraw->GetRenderSurface();
     g_pTextRenderer->DrawString(surface, r.left + 12, r.top + 12, m_host->GetAddress().c_str(), 0, kPale,
-                                kShadow, true);
-    g_pTextRenderer->DrawString(surface, r.left + 12, r.top + 32, GetTableText(kTexts, WEB_CLICK_LINE_ROW), 0,
-                                kWhite, kShadow, true);
+                                kWebShadow, true);
+    g_pTextRenderer->DrawString(surface, r.left + 12, r.top + 32, GetTableText(kWebTexts, WEB_CLICK_LINE_ROW),
+                                0, kWhite, kWebShadow, true);
     return true;
 }
 

@@ -17,12 +17,13 @@
 
 namespace {
 
-constexpr int kTextTable = 14;
-constexpr int kRowTitle = 336, kRowRefused = 337, kRowChanged = 338, kRowTimedOut = 339, kRowMismatch = 340,
-              kRowSending = 341;
+constexpr int kChangePasswordTextTable = 14;
+constexpr int kChangePasswordRowTitle = 336, kRowRefused = 337, kRowChanged = 338,
+              kChangePasswordRowTimedOut = 339, kChangePasswordRowMismatch = 340,
+              kChangePasswordRowSending = 341;
 constexpr int32_t kBoxY[CChangePasswordWindow::kBoxCount] = {40, 59, 82, 101};
-constexpr uint32_t kBoxLimit[CChangePasswordWindow::kBoxCount] = {16, 8, 8, 8};
-constexpr uint32_t kWaitMs = 60000;
+constexpr uint32_t kChangePasswordBoxLimit[CChangePasswordWindow::kBoxCount] = {16, 8, 8, 8};
+constexpr uint32_t kChangePasswordWaitMs = 60000;
 
 }  // namespace
 
@@ -39,7 +40,8 @@ bool CChangePasswordWindow::Create() {
     m_confirm.Assign(MakeChildButton("CHANGEPASS_WIN_CONFIRM", this, image, 1));
     m_cancel.Assign(MakeChildButton("CHANGEPASS_WIN_CANCEL", this, image, 2));
     for (int i = 0; i < kBoxCount; ++i)
-        m_boxes[i].Assign(MakeLoginEditBox(this, "CHANGEPASS_WIN_EDIT", kBoxLimit[i], i != kAccount));
+        m_boxes[i].Assign(
+            MakeLoginEditBox(this, "CHANGEPASS_WIN_EDIT", kChangePasswordBoxLimit[i], i != kAccount));
     m_requestStart = 0;
     m_message[0] = '\0';
     CentreWindow(this);
@@ -74,7 +76,7 @@ void CChangePasswordWindow::Submit() {
     for (CEditBox* box : boxes)
         if (!box) return;
     if (std::strcmp(boxes[kNewPassword]->GetCurrentText(), boxes[kRepeat]->GetCurrentText()) != 0) {
-        ShowOkMessageBox(GetTableText(kTextTable, kRowMismatch));
+        ShowOkMessageBox(GetTableText(kChangePasswordTextTable, kChangePasswordRowMismatch));
         return;
     }
     CGameSession& session = GameSession();
@@ -82,7 +84,7 @@ void CChangePasswordWindow::Submit() {
     session.SendChangePassword(boxes[kAccount]->GetCurrentText(), boxes[kPassword]->GetCurrentText(),
                                boxes[kNewPassword]->GetCurrentText());
     SetButtonsTakeInput({GetConfirmButton(), GetCancelButton()}, false);
-    CopyRecordText(m_message, GetTableText(kTextTable, kRowSending));
+    CopyRecordText(m_message, GetTableText(kChangePasswordTextTable, kChangePasswordRowSending));
     m_requestStart = StartTime();
 }
 
@@ -95,18 +97,19 @@ bool CChangePasswordWindow::Update() {
     if (IsWaiting()) {
         const CGameSession& session = GameSession();
         const bool answered = session.IsNoticePending() != 0;
-        if (!answered && (!IsServerConnected() || plat::timeGetTime() - m_requestStart > kWaitMs)) {
+        if (!answered &&
+            (!IsServerConnected() || plat::timeGetTime() - m_requestStart > kChangePasswordWaitMs)) {
             // A lost connection ends the wait as the time running out does.
-            ShowOkMessageBox(GetTableText(kTextTable, kRowTimedOut));
+            ShowOkMessageBox(GetTableText(kChangePasswordTextTable, kChangePasswordRowTimedOut));
             EndWait();
         } else if (answered && session.m_noticeValue != 0) {
-            ShowOkMessageBox(GetTableText(kTextTable, kRowChanged));
+            ShowOkMessageBox(GetTableText(kChangePasswordTextTable, kRowChanged));
             // Opened again, the window must not take this answer for its own.
             EndWait();
             Hide();
             return true;
         } else if (answered) {
-            CopyRecordText(m_message, GetTableText(kTextTable, kRowRefused));
+            CopyRecordText(m_message, GetTableText(kChangePasswordTextTable, kRowRefused));
             EndWait();
         }
     }
@@ -118,7 +121,8 @@ bool CChangePasswordWindow::Draw() {
     CBaseWindow::Draw();
     if (!self || !g_pDirectDraw || !g_pTextRenderer) return true;
     CSurfaceResource* surface = g_pDirectDraw->GetRenderSurface();
-    g_pTextRenderer->DrawString(surface, m_x + 18, m_y + 13, GetTableText(kTextTable, kRowTitle), 0, 0xFFFFFF,
+    g_pTextRenderer->DrawString(surface, m_x + 18, m_y + 13,
+                                GetTableText(kChangePasswordTextTable, kChangePasswordRowTitle), 0, 0xFFFFFF,
                                 1, true);
     g_pTextRenderer->DrawString(surface, m_x + 12, m_y + 125, m_message, 1, 0xFFFFFF, 1, true);
     return true;

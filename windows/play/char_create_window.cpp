@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "ui/edit_mgr.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/play/play_windows.h"
@@ -26,21 +27,20 @@
 
 namespace {
 
-constexpr char kImage[] = "Create_Char_Window";
+constexpr char kCharCreateImage[] = "Create_Char_Window";
 constexpr char kButtonImage[] = "Select_Char_Window";
-constexpr int kTextTable = 14;
+constexpr int kCharCreateTextTable = 14;
 constexpr int kRowEmptyName = 20, kRowCreating = 21;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kHintColumn = 1;
 // The player resource column of a type's portrait animation.
 constexpr int kPortraitColumn = 6;
 
-struct ButtonSpec {
+struct CharCreateButtonSpec {
     const char* name;
     uint8_t image;
     int32_t x, y;  // from the window's corner
 };
-constexpr ButtonSpec kButtons[CCharCreateWindow::kButtonCount] = {
+constexpr CharCreateButtonSpec kCharCreateButtons[CCharCreateWindow::kButtonCount] = {
     {"CREATE_CHAR_WND_OK_BUTTON", 2, 653, 397},
     {"CREATE_CHAR_WND_BACK_BUTTON", 3, 653, 437},
     {"CREATE_CHAR_WND_LEFTARROW_BUTTON", 4, 104, 163},
@@ -89,7 +89,7 @@ CCharCreateWindow::~CCharCreateWindow() {
 
 bool CCharCreateWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kCharCreateImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, CHAR_CREATE_WINDOW_NAME, image, image == 0);
     if (m_pAniObject) {
         m_pAniObject->SetMotion(0);
@@ -98,7 +98,8 @@ bool CCharCreateWindow::Create() {
     SetKindId(0);
     const uint32_t buttonImage = FindAniByName(kButtonImage);
     for (int i = 0; i < kButtonCount; ++i)
-        m_buttons[i].Assign(MakeChildButton(kButtons[i].name, this, buttonImage, kButtons[i].image));
+        m_buttons[i].Assign(
+            MakeChildButton(kCharCreateButtons[i].name, this, buttonImage, kCharCreateButtons[i].image));
     m_highlight = MakeWindowImage(image, 1, 0);
     m_frames[0] = MakeWindowImage(image, 4, 2);
     m_frames[1] = MakeWindowImage(image, 5, 2);
@@ -160,7 +161,8 @@ bool CCharCreateWindow::Release() {
 
 bool CCharCreateWindow::SetPosition(int32_t x, int32_t y) {
     for (int i = 0; i < kButtonCount; ++i)
-        if (CButton* button = GetButton(Button(i))) button->SetPosition(x + kButtons[i].x, y + kButtons[i].y);
+        if (CButton* button = GetButton(Button(i)))
+            button->SetPosition(x + kCharCreateButtons[i].x, y + kCharCreateButtons[i].y);
     if (CEditBox* box = GetNameBox()) box->SetPosition(kNameBoxX, kNameBoxY);
     return CBaseWindow::SetPosition(x, y);
 }
@@ -247,14 +249,14 @@ void CCharCreateWindow::SubmitCreate() {
     CEditBox* box = GetNameBox();
     const char* name = box ? box->GetCurrentText() : "";
     if (!name || !*name) {
-        ShowOkMessageBox(GetTableText(kTextTable, kRowEmptyName));
+        ShowOkMessageBox(GetTableText(kCharCreateTextTable, kRowEmptyName));
         return;
     }
     SetControlsTakeInput(false);
     if (CMessageBox* message = GetMessageBox()) {
         message->SetButtons(false, false, 0);
         message->ClearText();
-        message->AddText(GetTableText(kTextTable, kRowCreating), kRichWhite);
+        message->AddText(GetTableText(kCharCreateTextTable, kRowCreating), kRichWhite);
         message->Show();
     }
     GameSession().RequestCharCreate(m_resourceId, name);
@@ -296,7 +298,7 @@ bool CCharCreateWindow::Update() {
         (!session.CanQueue() || plat::timeGetTime() - m_requestStart > SESSION_ANSWER_WAIT_MS)) {
         // No answer will come (the connection is gone or the time is up).
         EndWait();
-        ShowOkMessageBox(GetTableText(kTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
+        ShowOkMessageBox(GetTableText(kCharCreateTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
         return true;
     }
     if (m_waiting && session.IsNoticePending()) {

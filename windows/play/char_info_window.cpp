@@ -23,25 +23,26 @@
 
 namespace {
 
-constexpr int kTipTable = 14, kLevelUpTip = 143, kStatsHelpTip = 435, kCostHelpTip = 436,
+constexpr int kCharInfoTipTable = 14, kLevelUpTip = 143, kStatsHelpTip = 435, kCostHelpTip = 436,
               kTickerHelpTip = 437;
 constexpr int kHelpColumn = 1, kClassHelpFirst = 13;
-constexpr uint8_t kLevelUpMotion = 2, kPointUpMotion = 3;
-constexpr int32_t kTitleX = 317, kTitleY = 4, kLevelUpX = 294, kLevelUpY = 37, kPointUpX = 113,
-                  kPointUpY = 166;
+constexpr uint8_t kCharInfoLevelUpMotion = 2, kPointUpMotion = 3;
+constexpr int32_t kCharInfoTitleX = 317, kCharInfoTitleY = 4, kLevelUpX = 294, kLevelUpY = 37,
+                  kPointUpX = 113, kPointUpY = 166;
 constexpr int32_t kLineStep = 15, kStatX = 76, kGaugeX = 276, kLineY = 167, kCostX = 145;
 constexpr int32_t kTickerX = 256, kTickerY = 258;
 // The face stands centred on x + 35, in the blank box at the top left.
 constexpr int32_t kPortraitX = 35, kPortraitY = 22, kPortraitHalfWidth = 28, kPortraitHeight = 76;
-constexpr uint32_t kYellow = 65535, kRed = 255, kColourZero = ITEM_TEXT_RED;
+constexpr uint32_t kCharInfoYellow = 65535, kRed = 255, kColourZero = ITEM_TEXT_RED;
 constexpr uint32_t kCharResourceBase = 2000000, kCharTypes = 14;
 // Cost table columns.
 constexpr int kCostId = 0, kCostLevelDivisor = 3, kCostDivisor = 4, kCostAddend = 6;
 // The gauges: value, maximum, maximum without bonuses (-1: the maximum), cap.
-constexpr int kGauges[4][4] = {{VALUE_ENERGY, VALUE_ENERGY_MAX, VALUE_BASE_MAXIMA, 30000},
-                               {VALUE_SECOND_GAUGE, VALUE_SECOND_GAUGE_MAX, VALUE_BASE_MAXIMA + 1, 9999},
-                               {VALUE_FOURTH_GAUGE, VALUE_FIFTH_GAUGE, VALUE_BASE_MAXIMA + 2, 99999},
-                               {VALUE_LOAD, VALUE_LOAD_MAX, -1, 99999}};
+constexpr int kCharInfoGauges[4][4] = {
+    {VALUE_ENERGY, VALUE_ENERGY_MAX, VALUE_BASE_MAXIMA, 30000},
+    {VALUE_SECOND_GAUGE, VALUE_SECOND_GAUGE_MAX, VALUE_BASE_MAXIMA + 1, 9999},
+    {VALUE_FOURTH_GAUGE, VALUE_FIFTH_GAUGE, VALUE_BASE_MAXIMA + 2, 99999},
+    {VALUE_LOAD, VALUE_LOAD_MAX, -1, 99999}};
 
 std::string Number(const char* format, int64_t value) {
     char text[32];
@@ -52,7 +53,7 @@ std::string Number(const char* format, int64_t value) {
 // "(+d)" or "(d)" in yellow above 0, red otherwise; nothing for 0.
 void AddDifference(std::vector<StatLinePiece>& pieces, int64_t d) {
     if (d == 0) return;
-    pieces.push_back({Number(d > 0 ? "(+%lld)" : "(%lld)", d), d >= 1 ? kYellow : kRed});
+    pieces.push_back({Number(d > 0 ? "(+%lld)" : "(%lld)", d), d >= 1 ? kCharInfoYellow : kRed});
 }
 
 uint32_t CappedColour(uint32_t value, uint32_t cap) {
@@ -71,7 +72,7 @@ std::vector<StatLinePiece> StatLinePieces(const CCharData& data, int32_t k) {
             {Number("%lld", current), current == 0 || current == 255 ? kColourZero : ITEM_TEXT_WHITE});
         AddDifference(pieces, int64_t(current) - base);
     } else if (k >= 7 && k <= 10) {
-        const int* g = kGauges[k - 7];
+        const int* g = kCharInfoGauges[k - 7];
         const uint32_t value = v[g[0]], maximum = v[g[1]];
         const int64_t base = g[2] < 0 ? int64_t(maximum) : int64_t(int32_t(v[g[2]]));
         const uint32_t cap = uint32_t(g[3]);
@@ -98,7 +99,7 @@ bool CCharInfoWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = CreatePanelWindow(this, HUD_WINDOW_NAMES[HUD_CHAR_INFO], CHAR_INFO_PICTURE_NAME);
     m_title.Make(this, "CHAR_INFO_WND_");
-    m_levelUp = MakeTipButton(this, "CHAR_INFO_WND_LVUP_BUTTON", image, kLevelUpMotion, kLevelUpTip);
+    m_levelUp = MakeTipButton(this, "CHAR_INFO_WND_LVUP_BUTTON", image, kCharInfoLevelUpMotion, kLevelUpTip);
     for (int32_t k = 0; k < CHAR_INFO_STATS; ++k) {
         m_pointUp[k] = MakeChildButton("POINT_UP_BUTTON", this, image, kPointUpMotion);
         if (m_pointUp[k]) m_pointUp[k]->SetKindId(uint32_t(k));
@@ -129,7 +130,7 @@ bool CCharInfoWindow::UpdateRect() {
 
 bool CCharInfoWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    m_title.Place(m_x + kTitleX, m_y + kTitleY);
+    m_title.Place(m_x + kCharInfoTitleX, m_y + kCharInfoTitleY);
     if (m_levelUp) m_levelUp->SetPosition(m_x + kLevelUpX, m_y + kLevelUpY);
     for (int32_t k = 0; k < CHAR_INFO_STATS; ++k)
         if (m_pointUp[k]) m_pointUp[k]->SetPosition(m_x + kPointUpX, m_y + kPointUpY + kLineStep * k);
@@ -277,12 +278,13 @@ void CCharInfoWindow::UpdateHelp() {
     const char* help = nullptr;
     auto helpRow = [this](int32_t row) { return m_help ? m_help->GetText(kHelpColumn, row) : nullptr; };
     if (my >= 165 && my <= 268) {
-        if (mx >= 45 && mx <= 110) help = GetTableText(kTipTable, kStatsHelpTip);
-        if (mx >= 129 && mx <= 161) help = GetTableText(kTipTable, kCostHelpTip);
+        if (mx >= 45 && mx <= 110) help = GetTableText(kCharInfoTipTable, kStatsHelpTip);
+        if (mx >= 129 && mx <= 161) help = GetTableText(kCharInfoTipTable, kCostHelpTip);
         if (mx >= 10 && mx <= 40 && (my - 165) / kLineStep < CHAR_INFO_STATS)
             help = helpRow((my - 165) / kLineStep);
     }
-    if (my >= 256 && my <= 272 && mx >= 172 && mx <= 335) help = GetTableText(kTipTable, kTickerHelpTip);
+    if (my >= 256 && my <= 272 && mx >= 172 && mx <= 335)
+        help = GetTableText(kCharInfoTipTable, kTickerHelpTip);
     // The eight class values, in two columns from y + 23, about 12.5 apart.
     if (my >= 23 && my < 23 + 8 * 12 + 6 && ((mx >= 92 && mx <= 128) || (mx >= 131 && mx <= 167))) {
         const int32_t n = std::min((my - 23) * 2 / 25, 7);

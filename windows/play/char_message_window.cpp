@@ -9,6 +9,7 @@
 #include "graphics/direct_draw.h"
 #include "graphics/text_renderer.h"
 #include "platform/clock.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/play/chat_text.h"
@@ -21,8 +22,7 @@ namespace {
 // The bubble's window stands this far left of and above the head point.
 constexpr int32_t kOffsetX = 63, kOffsetY = 40;
 constexpr uint32_t kBox = 0x80000000;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint8_t kShadow = 2;
+constexpr uint8_t kCharMessageShadow = 2;
 
 }  // namespace
 
@@ -106,6 +106,6 @@ bool CCharMessageWindow::Draw() {
     for (int32_t i = 0; i < count; ++i)
         g_pTextRenderer->DrawString(g_pDirectDraw->GetRenderSurface(),
                                     cx - 3 * int32_t(std::strlen(m_lines[i])) + 5, top + 41 + 14 * i,
-                                    m_lines[i], 0, colour, kShadow, true);
+                                    m_lines[i], 0, colour, kCharMessageShadow, true);
     return true;
 }

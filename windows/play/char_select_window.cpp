@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "ui/message_box.h"
+#include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/play/email_edit_window.h"
 #include "windows/play/play_windows.h"
@@ -32,20 +33,19 @@
 
 namespace {
 
-constexpr char kImage[] = "Select_Char_Window";
-constexpr int kTextTable = 14;
+constexpr char kCharSelectImage[] = "Select_Char_Window";
+constexpr int kCharSelectTextTable = 14;
 constexpr int kRowHintSelect = 30, kRowNoSelection = 35, kRowDeleting = 34, kRowDeleteQuestion = 36;
-constexpr uint32_t kWhite = 0xFFFFFF;
 // Characters whose byte lies in this range need the confirmation text to be deleted.
 constexpr uint8_t kProtectedFirst = 11, kProtectedLast = 20;
 constexpr uint8_t kPetColourCount = 8;
 
-struct ButtonSpec {
+struct CharSelectButtonSpec {
     const char* name;
     uint8_t image;
     int32_t x, y;  // from the window's corner
 };
-constexpr ButtonSpec kButtons[CCharSelectWindow::kButtonCount] = {
+constexpr CharSelectButtonSpec kCharSelectButtons[CCharSelectWindow::kButtonCount] = {
     {"SEL_CHAR_WND_SELECT_BUTTON", 1, 563, 317},   {"SEL_CHAR_WND_BACK_BUTTON", 3, 563, 437},
     {"SEL_CHAR_WND_MAKE_BUTTON", 2, 563, 357},     {"SEL_CHAR_WND_Delete_BUTTON", 7, 563, 397},
     {"SEL_CHAR_WND_LEFTARROW_BUTTON", 4, 96, 157}, {"SEL_CHAR_WND_RIGHTARROW_BUTTON", 5, 674, 157},
@@ -74,7 +74,7 @@ CCharSelectWindow::~CCharSelectWindow() {
 
 bool CCharSelectWindow::Create() {
     CBaseWindow::Create();
-    const uint32_t image = FindAniByName(kImage);
+    const uint32_t image = FindAniByName(kCharSelectImage);
     CreateNamedWithAni(WINDOW_DRAG_TYPE, CHAR_SELECT_WINDOW_NAME, image, image == 0);
     if (m_pAniObject) {
         m_pAniObject->SetMotion(0);
@@ -86,7 +86,8 @@ bool CCharSelectWindow::Create() {
     // A double click is its own event here: it enters the game.
     m_doubleClickAsClick = 0;
     for (int i = 0; i < kButtonCount; ++i)
-        m_buttons[i].Assign(MakeChildButton(kButtons[i].name, this, image, kButtons[i].image));
+        m_buttons[i].Assign(
+            MakeChildButton(kCharSelectButtons[i].name, this, image, kCharSelectButtons[i].image));
     for (Button arrow : {kLeftArrow, kRightArrow})
         if (CButton* button = GetButton(arrow)) button->Hide();
     for (auto& frame : m_slotFrames) frame = MakeWindowImage(image, 6, 2);
@@ -129,7 +130,8 @@ bool CCharSelectWindow::Release() {
 
 bool CCharSelectWindow::SetPosition(int32_t x, int32_t y) {
     for (int i = 0; i < kButtonCount; ++i)
-        if (CButton* button = GetButton(Button(i))) button->SetPosition(x + kButtons[i].x, y + kButtons[i].y);
+        if (CButton* button = GetButton(Button(i)))
+            button->SetPosition(x + kCharSelectButtons[i].x, y + kCharSelectButtons[i].y);
     return CBaseWindow::SetPosition(x, y);
 }
 
@@ -301,7 +303,7 @@ void CCharSelectWindow::SetMessageText(const char* text) {
 
 void CCharSelectWindow::EnterGame() {
     if (m_selected < 0 || m_selected >= m_count) {
-        ShowOkMessageBox(GetTableText(kTextTable, kRowNoSelection));
+        ShowOkMessageBox(GetTableText(kCharSelectTextTable, kRowNoSelection));
         return;
     }
     m_result = CHAR_SELECT_ENTER;
@@ -341,8 +343,10 @@ void CCharSelectWindow::AskDelete() {
     box->Show();
     box->SetActive(true, false);
     box->ClearText();
-    box->AddText(FormatTableText(GetTableText(kTextTable, kRowDeleteQuestion), {m_names[m_selected]}).c_str(),
-                 kRichWhite);
+    box->AddText(
+        FormatTableText(GetTableText(kCharSelectTextTable, kRowDeleteQuestion), {m_names[m_selected]})
+            .c_str(),
+        kRichWhite);
     box->SetKindId(CHAR_DELETE_BOX_KIND);
     CopyRecordText(m_askedName, m_names[m_selected]);
 }
@@ -371,7 +375,7 @@ int32_t CCharSelectWindow::FindCharacter(const char* name) const {
 
 void CCharSelectWindow::SendDelete(const char* name, const char* confirmation) {
     CopyRecordText(m_deletingName, name);
-    SetMessageText(GetTableText(kTextTable, kRowDeleting));
+    SetMessageText(GetTableText(kCharSelectTextTable, kRowDeleting));
     GameSession().RequestCharDelete(m_deletingName, confirmation);
     m_deleting = 1;
     m_deleteStart = plat::timeGetTime();
@@ -435,7 +439,7 @@ bool CCharSelectWindow::Update() {
         m_deleting = 0;
         m_deletingName[0] = '\0';
         ShowButtons(true);
-        ShowOkMessageBox(GetTableText(kTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
+        ShowOkMessageBox(GetTableText(kCharSelectTextTable, SESSION_ANSWER_TIMED_OUT_ROW));
     }
     if (m_deleting && session.IsNoticePending()) {
         m_deleting = 0;
@@ -523,7 +527,8 @@ bool CCharSelectWindow::Draw() {
         }
     }
     for (int i = 0; i < 4; ++i)
-        if (MouseOver(GetButton(Button(i)))) SetMessageText(GetTableText(kTextTable, kRowHintSelect + i));
+        if (MouseOver(GetButton(Button(i))))
+            SetMessageText(GetTableText(kCharSelectTextTable, kRowHintSelect + i));
     if (g_pTextRenderer && m_message[0])
         g_pTextRenderer->DrawWrappedString(0, 352, 432, 23, 2, m_message, 0, kWhite, 1, true);
     if (m_marker) {

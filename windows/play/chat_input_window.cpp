@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "ui/edit_mgr.h"
 #include "ui/game_scene_windows.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/play/chat_text.h"
@@ -37,7 +38,6 @@ constexpr int32_t kInputImageX = 137, kInputTextX = 140, kInputRight = 417;
 constexpr int32_t kHeadwordImageX = 27, kHeadwordTextX = 30;
 constexpr int32_t kImageY = 5, kTextY = 9, kFieldBottom = 24;
 constexpr int32_t kInputWidth = 280, kHeadwordWidth = 105, kFieldHeight = 19;
-constexpr uint32_t kWhite = 0xFFFFFF;
 // Club chat: the member's permission to talk in the club.
 constexpr int32_t kClubChatCategory = 9, kClubChatAction = 4;
 // Whispers and team lines (request 25), normal lines on a kind-5 map.
@@ -45,7 +45,7 @@ constexpr uint8_t kWhisperKind = 0, kTeamKind = 11, kMapChannel = 2;
 constexpr uint8_t kChatKindLine = 0, kChatKindRefused = 3;
 constexpr size_t kCommandArgSize = 256;
 
-CChar* Player() {
+CChar* ChatInputPlayer() {
     return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
 }
 
@@ -104,7 +104,7 @@ void CChatInputWindow::MakeBackground(uint8_t motion) {
 }
 
 void CChatInputWindow::SetOwnColour() {
-    CChar* player = Player();
+    CChar* player = ChatInputPlayer();
     if (!player) return;
     SetTextColor(IsCharMarked(player) ? ChatRgb(255, 255, 0) : ChatRgb(200, 255, 200));
 }
@@ -253,7 +253,7 @@ void CChatInputWindow::SubmitLine(const char* text) {
         mode = prefix;
         line.erase(0, 1);
     }
-    CChar* player = Player();
+    CChar* player = ChatInputPlayer();
     if (!g_config.m_useServer) {
         if (!line.empty() && line[0] == '/') {
             RunChatTextFile(line.c_str());
@@ -318,7 +318,7 @@ void CChatInputWindow::SubmitLine(const char* text) {
 }
 
 void CChatInputWindow::SubmitSlashLine(const char* line) {
-    CChar* player = Player();
+    CChar* player = ChatInputPlayer();
     const int32_t emoticon = g_pCharMgr ? g_pCharMgr->FindEmoticonByText(line + 1) : -1;
     if (emoticon >= 0) {
         if (player && g_pCharMgr->CanUseEmoticon(player, uint32_t(emoticon)))

@@ -41,15 +41,15 @@ constexpr int kEmoticonTip = 17, kOneToOneTip = 18, kMessengerTip = 566, kMacroT
 // The window's own tooltip: the hint its resize handle shows.
 constexpr int kHandleTip = 19;
 // Places relative to the window's corner.
-constexpr int32_t kIconX = 4, kIconY = 6;
+constexpr int32_t kChatIconX = 4, kIconY = 6;
 constexpr int32_t kMemoX = 420, kMessengerX = 442, kOneToOneX = 463, kMacroX = 484, kEmoticonX = 505,
-                  kButtonY = 5;
+                  kChatButtonY = 5;
 constexpr int32_t kScrollLeft = 510, kScrollRight = 528;
 constexpr int32_t kTickerAbove = 32;
 constexpr int32_t kLineX = 10;
 constexpr int32_t kShadeColumn = 501;
-constexpr uint32_t kShade = 0x80000000;
-constexpr uint32_t kToolTipDelay = 1000;
+constexpr uint32_t kChatShade = 0x80000000;
+constexpr uint32_t kChatToolTipDelay = 1000;
 constexpr uint8_t kTextStyleShadow = 2;
 
 constexpr uint32_t kKindColours[CHAT_KIND_COLOURS] = {
@@ -83,7 +83,7 @@ constexpr uint32_t kMarkedSpeaker = ChatRgb(200, 255, 255), kOwnSpeaker = ChatRg
 
 constexpr const char* kObjectNames[4] = {"Emoticon", "Message", "WORD01", "ScreenLight_"};
 
-CBaseWindow* FindTopWindow(const char* name) {
+CBaseWindow* ChatFindTopWindow(const char* name) {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name, 0, true) : nullptr;
 }
 
@@ -166,7 +166,7 @@ void CChatWindow::CreateButtons(uint32_t image) {
     auto make = [&](const char* name, uint8_t motion, int tipRow, uint32_t id) {
         CButton* button = MakeChildButton(name, this, image, motion);
         button->SetKindId(id);
-        if (tipRow >= 0) button->SetToolTip(true, GetTableText(14, tipRow), kToolTipDelay);
+        if (tipRow >= 0) button->SetToolTip(true, GetTableText(14, tipRow), kChatToolTipDelay);
         return button;
     };
     for (int mode = 0; mode < CHAT_MODE_COUNT; ++mode) {
@@ -178,7 +178,7 @@ void CChatWindow::CreateButtons(uint32_t image) {
     }
     // The handle has no tooltip of its own: the window shows its own over it
     // (Update), kept here without the base window drawing it.
-    SetToolTip(false, GetTableText(14, kHandleTip), kToolTipDelay);
+    SetToolTip(false, GetTableText(14, kHandleTip), kChatToolTipDelay);
     CButton* upper = make("CHAT_UPPER_BTN", kUpperMotion, -1, 0);
     upper->m_draggable = 1;
     upper->m_lockHorizontal = 1;
@@ -323,7 +323,7 @@ void CChatWindow::AddMessage(uint32_t kindOrSpeaker, const char* text, bool noNa
         if (CCharController* controller = speaker->GetController())
             controller->ShowSpeech(noName || !name ? "" : name, bounded);
     }
-    if (auto* memo = dynamic_cast<INameMemo*>(FindTopWindow("NAME_MEMO_WIN"))) memo->ScanUrls(bounded);
+    if (auto* memo = dynamic_cast<INameMemo*>(ChatFindTopWindow("NAME_MEMO_WIN"))) memo->ScanUrls(bounded);
 }
 
 bool CChatWindow::AddLine(const char* text, uint32_t colour) {
@@ -350,7 +350,7 @@ bool CChatWindow::AddLine(const char* text, uint32_t colour) {
 bool CChatWindow::IsModeOffered(int32_t mode) {
     if (mode == CHAT_MODE_CLUB) return IsClubChatAllowed();
     if (mode == CHAT_MODE_TEAM) {
-        auto* team = dynamic_cast<ITeamChatState*>(FindTopWindow("TEAM_WINDOW"));
+        auto* team = dynamic_cast<ITeamChatState*>(ChatFindTopWindow("TEAM_WINDOW"));
         return team && team->GetTeamState() == 1;
     }
     return true;
@@ -395,9 +395,9 @@ void CChatWindow::PlaceIcons() {
         CButton* icon = GetTypeIcon(mode);
         if (!icon) continue;
         if (!m_iconsExpanded) {
-            if (mode == m_chatMode) icon->SetPosition(m_x + kIconX, m_y + kIconY);
+            if (mode == m_chatMode) icon->SetPosition(m_x + kChatIconX, m_y + kIconY);
         } else {
-            icon->SetPosition(m_x + kIconX, m_y - mode * icon->GetHeight() + kIconY);
+            icon->SetPosition(m_x + kChatIconX, m_y - mode * icon->GetHeight() + kIconY);
         }
     }
 }
@@ -420,7 +420,7 @@ bool CChatWindow::SetPosition(int32_t x, int32_t y) {
                                                     {GetMacroButton(), kMacroX},
                                                     {GetMemoButton(), kMemoX}};
     for (const auto& [button, offset] : buttons)
-        if (button) button->SetPosition(x + offset, y + kButtonY);
+        if (button) button->SetPosition(x + offset, y + kChatButtonY);
     if (CChatInputWindow* input = GetInput()) input->SetPosition(x, y);
     if (CHeadwordWindow* headword = GetHeadword()) headword->SetPosition(x, y);
     if (auto* ticker = m_ticker.GetAs<CBaseWindow>()) ticker->SetPosition(x, top - kTickerAbove);
@@ -477,12 +477,12 @@ bool CChatWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
         return false;
     }
     if (control == GetMemoButton()) {
-        if (CBaseWindow* memo = FindTopWindow("NAME_MEMO_WIN")) {
+        if (CBaseWindow* memo = ChatFindTopWindow("NAME_MEMO_WIN")) {
             memo->Show();
             memo->SetActive(true, false);
         }
     } else if (control == GetEmoticonButton()) {
-        if (CBaseWindow* emoticons = FindTopWindow("EmoticonWindow")) {
+        if (CBaseWindow* emoticons = ChatFindTopWindow("EmoticonWindow")) {
             if (emoticons->IsVisibleInTree()) {
                 emoticons->SetActive(true, false);
             } else {
@@ -493,7 +493,7 @@ bool CChatWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
     } else if (control == GetMessengerButton()) {
         // As the messenger's own toggle: a messenger switched off in the
         // options stays hidden and says so.
-        if (CBaseWindow* messenger = FindTopWindow("QMMessenger")) {
+        if (CBaseWindow* messenger = ChatFindTopWindow("QMMessenger")) {
             if (messenger->IsVisibleInTree()) {
                 messenger->Hide();
                 messenger->SetActive(false, false);
@@ -502,7 +502,7 @@ bool CChatWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             }
         }
     } else if (control == GetMacroButton()) {
-        if (auto* macros = dynamic_cast<IChatMacros*>(FindTopWindow("CChatMacroWindow"))) macros->Open();
+        if (auto* macros = dynamic_cast<IChatMacros*>(ChatFindTopWindow("CChatMacroWindow"))) macros->Open();
     } else if (control == GetOneToOneButton()) {
         // As the one-to-one chat's hot key does.
         if (IOneToOneChat* chat = FindOneToOneChat()) chat->OnCommand(2, nullptr);
@@ -579,7 +579,7 @@ bool CChatWindow::Update() {
         const std::string line = m_pending.front();
         m_pending.pop_front();
         ShowMessageWinF(3, CHAT_TOPIC_LINE, line.c_str());
-        if (auto* input = dynamic_cast<CChatInputWindow*>(FindTopWindow(CHAT_INPUT_NAME)))
+        if (auto* input = dynamic_cast<CChatInputWindow*>(ChatFindTopWindow(CHAT_INPUT_NAME)))
             input->SubmitLine(line.c_str());
     }
     return true;
@@ -639,8 +639,8 @@ bool CChatWindow::Draw() {
     const int32_t width = BarWidth();
     const int32_t top = HandleTop() + 6;
     if (g_pDirect3D) {
-        if (top < m_y) g_pDirect3D->FillRect(m_x, top, m_x + width, m_y, kShade);
-        if (top < m_y) g_pDirect3D->FillRect(m_x + kShadeColumn, top, m_x + width, m_y, kShade);
+        if (top < m_y) g_pDirect3D->FillRect(m_x, top, m_x + width, m_y, kChatShade);
+        if (top < m_y) g_pDirect3D->FillRect(m_x + kShadeColumn, top, m_x + width, m_y, kChatShade);
     }
     CButton* memo = GetMemoButton();
     const bool lit = memo && IsMemoHighlighted() && memo->GetState() == BUTTON_NORMAL;
@@ -706,7 +706,7 @@ bool CChatWindow::LoadSettings() {
 // ---- The sink ----
 
 void CChatWindowSink::Deliver(std::unique_ptr<CChatLineMsg> record) {
-    CBaseWindow* chat = FindTopWindow(CHAT_WINDOW_NAME);
+    CBaseWindow* chat = ChatFindTopWindow(CHAT_WINDOW_NAME);
     if (!chat || !record) return;
     PostMessageTo(0, chat, 0, kMessageWinEventId, std::move(record), nullptr);
 }

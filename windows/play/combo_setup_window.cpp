@@ -15,6 +15,7 @@
 #include "net/handlers/window_records.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "windows/play/play_windows.h"
 #include "windows/play/skill_window.h"
@@ -25,11 +26,10 @@
 
 namespace {
 
-constexpr int kTipTable = 14;
+constexpr int kComboSetupTipTable = 14;
 constexpr int kTypeNameRow = 37, kFinishNameRow = 45, kKindNameRow = 536, kSkillTabText = 533,
               kFinishTabText = 534, kCandidateText = 535, kFinishHoverRow = 545, kSlotAreaText = 557;
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0;
-constexpr int32_t kRowStep = 33;
+constexpr int32_t kComboSetupRowStep = 33;
 constexpr float kListScale = 1.0f / 32.0f, kSlotScale = 1.0f / 37.0f;
 // The preview model faces this way; its idle motion loops.
 constexpr uint8_t kPreviewDirection = 8, kPreviewIdleMotion = 1;
@@ -145,10 +145,12 @@ bool CComboSetupWindow::SetPosition(int32_t x, int32_t y) {
 bool CComboSetupWindow::Show() {
     CBaseWindow::Show();
     m_opened = 1;
-    ShowControl(m_controls[CONTROL_PREVIEW], true);
-    m_previewPlaying = 0;
+    // Opened again on another combo while a preview played: the model goes
+    // back to idling for the new one.
+    EndPreview();
     GameSession().SendComboListRequest();
-    FindPreviewChar();
+    // The model kept from before takes what the player wears now.
+    if (!FindPreviewChar()) DressPreviewChar();
     LoadCombo();
     return true;
 }
@@ -165,11 +167,12 @@ CChar* CComboSetupWindow::PreviewChar() const {
     return m_previewChar.GetAs<CChar>();
 }
 
-void CComboSetupWindow::FindPreviewChar() {
+bool CComboSetupWindow::FindPreviewChar() {
     CChar* model = g_pCharMgr ? g_pCharMgr->GetChar(COMBO_PREVIEW_CHAR_ID) : nullptr;
     const bool found = model && m_previewChar.Get() != model;
     m_previewChar.Assign(model);
     if (found) DressPreviewChar();
+    return found;
 }
 
 void CComboSetupWindow::MakePreviewChar() {
@@ -267,18 +270,35 @@ void CComboSetupWindow::LoadCombo() {
     if (!data || m_combo < 0 || m_combo >= COMBO_COUNT) return;
     for (int32_t k = 0; k < COMBO_SLOTS; ++k) m_sequence[k] = data->m_combos[m_combo][0];
     for (int32_t k = 0; k < m_slotCount; ++k) m_sequence[k] = data->m_combos[m_combo][k];
+    LoadCandidates(*data);
+    MakeFinishImages(m_finishImages);
+    const uint32_t finish = data->m_comboValues[m_combo];
+    m_finish = finish <= uint32_t(COMBO_FINISHES) ? int32_t(finish) : -1;
+}
+
+void CComboSetupWindow::LoadCandidates(const CCharData& data) {
+    m_candidateCount = 0;
+    for (auto& icon : m_candidateIcons) Drop(icon);
     // More combo skills than the list holds: the first four are offered.
-    for (int32_t n = 0; n < data->m_skillCount && m_candidateCount < COMBO_CANDIDATES; ++n) {
-        const uint32_t row = data->m_skillRows[n];
+    for (int32_t n = 0; n < data.m_skillCount && m_candidateCount < COMBO_CANDIDATES; ++n) {
+        const uint32_t row = data.m_skillRows[n];
         if (!g_pSkillTableMgr || !g_pSkillTableMgr->HasByte6(int32_t(row))) continue;
         m_candidateRows[m_candidateCount] = row;
         m_candidateIcons[m_candidateCount] = MakeSkillIconImage(int32_t(row));
         ++m_candidateCount;
     }
-    MakeFinishImages(m_finishImages);
-    const uint32_t finish = data->m_comboValues[m_combo];
-    m_finish = finish <= uint32_t(COMBO_FINISHES) ? int32_t(finish) : -1;
     if (m_listBar) m_listBar->SetMaximum(m_candidateCount - COMBO_VISIBLE_ROWS);
+}
+
+void CComboSetupWindow::OnCombosChanged() {
+    CCharData* data = PlayerData();
+    if (!IsDrawOn() || !data) return;
+    // No slots yet: nothing of the player's is being edited.
+    if (m_slotCount == 0) {
+        LoadCombo();
+        return;
+    }
+    LoadCandidates(*data);
 }
 
 void CComboSetupWindow::SetTab(int32_t tab) {
@@ -382,16 +402,16 @@ std::string CComboSetupWindow::CandidateHoverText(int32_t n) const {
     const uint32_t type = g_pSkillTableMgr->GetByte16(row);
     const uint32_t kind = g_pSkillTableMgr->GetLevelByte30(row, level - 1);
     // Each name is a text of the table, never a format.
-    const std::string first = GetTableText(kTipTable, int(kKindNameRow + type));
-    const std::string second = GetTableText(kTipTable, int(kKindNameRow + kind));
-    return FormatTableText(GetTableText(kTipTable, kCandidateText), {first, second});
+    const std::string first = GetTableText(kComboSetupTipTable, int(kKindNameRow + type));
+    const std::string second = GetTableText(kComboSetupTipTable, int(kKindNameRow + kind));
+    return FormatTableText(GetTableText(kComboSetupTipTable, kCandidateText), {first, second});
 }
 
 std::string CComboSetupWindow::PreviewTypeName() const {
     if (!m_previewPlaying || m_previewStep < 0 || m_previewStep >= m_slotCount || !g_pSkillTableMgr)
         return "";
     const uint32_t type = g_pSkillTableMgr->GetByte16(int32_t(m_sequence[m_previewStep]));
-    return type < std::size(kTypeTags) ? GetTableText(kTipTable, int(kTypeNameRow + type)) : "";
+    return type < std::size(kTypeTags) ? GetTableText(kComboSetupTipTable, int(kTypeNameRow + type)) : "";
 }
 
 std::string CComboSetupWindow::PreviewTimes() const {
@@ -424,24 +444,26 @@ bool CComboSetupWindow::Draw() {
 
 void CComboSetupWindow::DrawSkillList(int32_t hovered) {
     const int32_t first = ListPosition();
-    if (hovered >= 0) DrawImageAt(m_listHighlight.get(), m_x + 213, m_y + 30 + kRowStep * (hovered - first));
+    if (hovered >= 0)
+        DrawImageAt(m_listHighlight.get(), m_x + 213, m_y + 30 + kComboSetupRowStep * (hovered - first));
     for (int32_t n = first, index = 0; n < m_candidateCount && index < m_visibleRows; ++n, ++index) {
-        DrawItemText(m_x + 216, m_y + 32 + kRowStep * index, CandidateLine(n, 0), kWhite);
-        DrawItemText(m_x + 216, m_y + 44 + kRowStep * index, CandidateLine(n, 1), kWhite);
-        DrawImageAt(m_candidateIcons[n].get(), m_x + 196, m_y + 44 + kRowStep * index);
+        DrawItemText(m_x + 216, m_y + 32 + kComboSetupRowStep * index, CandidateLine(n, 0), kWhite);
+        DrawItemText(m_x + 216, m_y + 44 + kComboSetupRowStep * index, CandidateLine(n, 1), kWhite);
+        DrawImageAt(m_candidateIcons[n].get(), m_x + 196, m_y + 44 + kComboSetupRowStep * index);
     }
 }
 
 void CComboSetupWindow::DrawFinishList(int32_t hovered) {
-    if (hovered >= 0) DrawImageAt(m_listHighlight.get(), m_x + 213, m_y - 3 + kRowStep * hovered);
+    if (hovered >= 0) DrawImageAt(m_listHighlight.get(), m_x + 213, m_y - 3 + kComboSetupRowStep * hovered);
     for (int32_t k = 0; k < COMBO_FINISHES; ++k)
-        DrawItemText(m_x + 216, m_y + 32 + kRowStep * k, GetTableText(kTipTable, kFinishNameRow + k),
+        DrawItemText(m_x + 216, m_y + 32 + kComboSetupRowStep * k,
+                     GetTableText(kComboSetupTipTable, kFinishNameRow + k),
                      IsFinishAvailable(k + 1) ? kWhite : kBlack);
     for (int32_t f = 1; f <= COMBO_FINISHES; ++f) {
         CAniObject* image = m_finishImages[f].get();
         if (!image) continue;
         image->SetFlag148(IsFinishAvailable(f) ? 0 : 1);
-        DrawImageAt(image, m_x + 196, m_y + 11 + kRowStep * f);
+        DrawImageAt(image, m_x + 196, m_y + 11 + kComboSetupRowStep * f);
         image->SetFlag148(0);
     }
 }
@@ -492,15 +514,16 @@ bool CComboSetupWindow::Update() {
     const int32_t x = WindowMouseX(), y = WindowMouseY();
     std::string text;
     if (y >= m_y + 15 && y <= m_y + 27 && x >= m_x + 185 && x <= m_x + 228)
-        text = GetTableText(kTipTable, kSkillTabText);
+        text = GetTableText(kComboSetupTipTable, kSkillTabText);
     else if (y >= m_y + 15 && y <= m_y + 27 && x >= m_x + 234 && x <= m_x + 277)
-        text = GetTableText(kTipTable, kFinishTabText);
+        text = GetTableText(kComboSetupTipTable, kFinishTabText);
     else if (x >= m_x + 182 && x <= m_x + 403 && y >= m_y + 168 && y <= m_y + 224)
-        text = GetTableText(kTipTable, kSlotAreaText);
+        text = GetTableText(kComboSetupTipTable, kSlotAreaText);
     m_hovered = HitTestList();
     if (m_hovered >= 0)
-        text = m_tab == TAB_SKILLS ? CandidateHoverText(m_hovered)
-                                   : std::string(GetTableText(kTipTable, kFinishHoverRow + m_hovered));
+        text = m_tab == TAB_SKILLS
+                   ? CandidateHoverText(m_hovered)
+                   : std::string(GetTableText(kComboSetupTipTable, kFinishHoverRow + m_hovered));
     if (!text.empty()) cursor->SetText(text.c_str(), kWhite);
     return true;
 }

@@ -31,7 +31,7 @@ const char* ComboLevelKindTag(uint32_t kind);
 // for a kind that has none.
 int32_t ComboPreviewMotion(uint32_t kind);
 
-class CComboSetupWindow : public CBaseWindow, public IAniDropTarget {
+class CComboSetupWindow : public CBaseWindow, public IAniDropTarget, public IComboWindowView {
 public:
     enum { TAB_SKILLS = 0, TAB_FINISHES = 1 };
     enum { CONTROL_CANCEL = 0, CONTROL_PREVIEW = 1, CONTROL_SAVE = 2 };
@@ -62,6 +62,10 @@ public:
     void SetSelectedSlot(int32_t slot) { m_selectedSlot = slot; }
     // The slots, the candidates and the finish from the character.
     void LoadCombo();
+    // IComboWindowView: while shown, the combo skills learned since are
+    // offered (the slots being edited stay); combos filled for the first
+    // time are loaded whole.
+    void OnCombosChanged() override;
     void SetTab(int32_t tab);
     // The slot (skills) or list item under the pointer, -1 for none.
     int32_t HitTestSlot() const;
@@ -107,10 +111,13 @@ public:
     CScrollBar* GetListScrollBar() const { return m_listBar; }
 
 private:
+    // The combo skills the character has learned, in learned order.
+    void LoadCandidates(const CCharData& data);
     bool IsBlocked(int32_t item) const;
     int32_t ListPosition() const;
     void Close();
-    void FindPreviewChar();
+    // True when the model found is new to the window (and dressed).
+    bool FindPreviewChar();
     void MakePreviewChar();
     void DressPreviewChar();
     void EndPreview();

@@ -8,6 +8,7 @@
 #include "data/text_tables.h"
 #include "graphics/display_settings.h"
 #include "ui/button.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
 #include "windows/play/combo_setup_window.h"
@@ -18,13 +19,12 @@
 
 namespace {
 
-constexpr int kTipTable = 14;
+constexpr int kComboTipTable = 14;
 constexpr int kComboRowText = 528;
-constexpr uint32_t kWhite = 0xFFFFFF;
 // The combo in use shows its button held down (the image's second face).
 constexpr int32_t kInUseState = 2;
 // Combo c's band of the rows: from top + 25 + 44 c, 44 high.
-constexpr float kRowScale = 1.0f / 44.0f;
+constexpr float kComboRowScale = 1.0f / 44.0f;
 
 }  // namespace
 
@@ -126,6 +126,11 @@ bool CComboWindow::Reload() {
     return CopyCombos();
 }
 
+void CComboWindow::OnCombosChanged() {
+    // Hidden, the next Show copies them.
+    if (IsDrawOn()) CopyCombos();
+}
+
 uint32_t CComboWindow::SlotRow(int32_t combo, int32_t slot) const {
     return combo >= 0 && combo < COMBO_COUNT && slot >= 0 && slot < COMBO_SLOTS ? m_rows[combo][slot] : 0;
 }
@@ -165,7 +170,7 @@ bool CComboWindow::Update() {
     for (int32_t c = 0; c < COMBO_COUNT; ++c)
         if (y >= m_y + 22 + 45 * c && y <= m_y + 66 + 45 * c) {
             if (ICursorObject* cursor = WindowCursor())
-                cursor->SetText(FormatTableText(GetTableText(kTipTable, kComboRowText), {c + 1}).c_str(),
+                cursor->SetText(FormatTableText(GetTableText(kComboTipTable, kComboRowText), {c + 1}).c_str(),
                                 kWhite);
             break;
         }
@@ -187,7 +192,7 @@ int32_t CComboWindow::HitTestCombo() {
         m_pressY = y - m_y;
     }
     if (!(x > m_x + 8 && x < m_x + 265 && y > m_y + 25 && y < m_y + 153)) return -1;
-    const int32_t combo = int32_t(float(y - m_y - 25) * kRowScale);
+    const int32_t combo = int32_t(float(y - m_y - 25) * kComboRowScale);
     return combo >= 0 && combo < COMBO_COUNT ? combo : -1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ui/base_window.h"
 #include "windows/play/item_window_parts.h"
+#include "world/chars/char_skills.h"
 
 class CAniObject;
 class CButton;
@@ -30,7 +31,7 @@ int32_t ComboShownInUse(const CCharData& data);
 // The finish pictures 0-4 (entry 0 none).
 void MakeFinishImages(std::unique_ptr<CAniObject> (&images)[COMBO_FINISHES + 1]);
 
-class CComboWindow : public CBaseWindow {
+class CComboWindow : public CBaseWindow, public IComboWindowView {
 public:
     CComboWindow();
     ~CComboWindow() override;
@@ -55,6 +56,8 @@ public:
 
     // The combos copied again (after one was saved); false without a player.
     bool Reload();
+    // IComboWindowView: the character's combos were filled while shown.
+    void OnCombosChanged() override;
     // The combo row under the point (the press point while the left button
     // is held), -1 for none.
     int32_t HitTestCombo();

@@ -23,26 +23,26 @@
 
 namespace {
 
-constexpr int kTexts = 14, kRowTitle = 123, kRowFirstOption = 124, kRowChoose = 129;
-constexpr char kButtonName[] = "HealerFuncButton";
-constexpr uint8_t kOptionMotion = 1, kCloseMotion = 2;
+constexpr int kHealerTexts = 14, kHealerRowTitle = 123, kRowFirstOption = 124, kRowChoose = 129;
+constexpr char kHealerButtonName[] = "HealerFuncButton";
+constexpr uint8_t kOptionMotion = 1, kHealerCloseMotion = 2;
 constexpr int32_t kOptionX = 7, kOptionY = 45, kOptionStep = 20, kCloseX = 175, kCloseY = 149;
-constexpr int32_t kLabelX = 26, kLabelY = 48, kPriceRight = 220, kTitleCentre = 120, kTitleY = 14;
-constexpr int32_t kChooseY = 152, kMoneyRight = 160, kMoneyY = 176;
+constexpr int32_t kLabelX = 26, kLabelY = 48, kPriceRight = 220, kTitleCentre = 120, kHealerTitleY = 14;
+constexpr int32_t kChooseY = 152, kHealerMoneyRight = 160, kMoneyY = 176;
 constexpr int32_t kHealLayer = 7;
 
 // The gauges the first three options fill: value and maximum.
-constexpr int kGauges[3][2] = {{VALUE_ENERGY, VALUE_ENERGY_MAX},
-                               {VALUE_SECOND_GAUGE, VALUE_SECOND_GAUGE_MAX},
-                               {VALUE_FOURTH_GAUGE, VALUE_FIFTH_GAUGE}};
+constexpr int kHealerGauges[3][2] = {{VALUE_ENERGY, VALUE_ENERGY_MAX},
+                                     {VALUE_SECOND_GAUGE, VALUE_SECOND_GAUGE_MAX},
+                                     {VALUE_FOURTH_GAUGE, VALUE_FIFTH_GAUGE}};
 
 template <class Payload>
-Payload* As(CMsg* msg) {
+Payload* HealerAs(CMsg* msg) {
     return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 bool BelowMaximum(const CCharData& data, int gauge) {
-    return data.m_values[kGauges[gauge][0]] < data.m_values[kGauges[gauge][1]];
+    return data.m_values[kHealerGauges[gauge][0]] < data.m_values[kHealerGauges[gauge][1]];
 }
 
 void PlayHealAnimation(uint32_t animation) {
@@ -69,10 +69,10 @@ bool CHealerInterface::Create() {
     CBaseWindow::Create();
     const uint32_t image = CreatePanelWindow(this, NPC_HEAL_WINDOW_NAME, HEALER_IMAGE_NAME);
     for (int k = 0; k < HEALER_OPTIONS; ++k) {
-        m_optionButtons[k] = MakeChildButton(kButtonName, this, image, kOptionMotion);
+        m_optionButtons[k] = MakeChildButton(kHealerButtonName, this, image, kOptionMotion);
         if (m_optionButtons[k]) m_optionButtons[k]->SetKindId(uint32_t(k));
     }
-    m_closeButton = MakeChildButton(kButtonName, this, image, kCloseMotion);
+    m_closeButton = MakeChildButton(kHealerButtonName, this, image, kHealerCloseMotion);
     if (m_closeButton) m_closeButton->SetKindId(HEALER_OPTIONS);
     m_npcId = 0;
     const bool none[HEALER_OPTIONS] = {};
@@ -133,13 +133,13 @@ bool CHealerInterface::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
         if (msg->m_eventId == MSG_HEAL_VALUES) {
-            if (auto* values = As<CHealValuesMsg>(msg)) {
+            if (auto* values = HealerAs<CHealValuesMsg>(msg)) {
                 bool available[HEALER_OPTIONS];
                 for (int k = 0; k < HEALER_OPTIONS; ++k) available[k] = values->m_kinds[k] != 0;
                 SetOptions(available, values->m_values);
             }
         } else if (msg->m_eventId == MSG_HEAL_RESULT) {
-            if (auto* result = As<CHealResultMsg>(msg)) TakeResult(*result);
+            if (auto* result = HealerAs<CHealResultMsg>(msg)) TakeResult(*result);
         }
     }
     return true;
@@ -155,7 +155,7 @@ void CHealerInterface::TakeResult(const CHealResultMsg& result) {
     if (CCharData* data = PlayerData())
         for (int g = 0; g < 3; ++g)
             if (result.m_kind == g || result.m_kind == 3)
-                data->m_values[kGauges[g][0]] = data->m_values[kGauges[g][1]];
+                data->m_values[kHealerGauges[g][0]] = data->m_values[kHealerGauges[g][1]];
     PlayHealAnimation(result.m_kind == 4 ? CURE_ANIMATION : HEAL_ANIMATION);
 }
 
@@ -206,18 +206,18 @@ bool CHealerInterface::Draw() {
     CWeakRef self(this);
     CBaseWindow::Draw();
     if (!self) return true;
-    const std::string title = GetTableText(kTexts, kRowTitle);
-    DrawItemText(CentredX(m_x + kTitleCentre, title), m_y + kTitleY, title, ITEM_TEXT_WHITE);
+    const std::string title = GetTableText(kHealerTexts, kHealerRowTitle);
+    DrawItemText(CentredX(m_x + kTitleCentre, title), m_y + kHealerTitleY, title, ITEM_TEXT_WHITE);
     for (int k = 0; k < HEALER_OPTIONS; ++k) {
         const uint32_t colour = m_optionAvailable[k] ? ITEM_TEXT_WHITE : 0x808080;
         const int32_t y = m_y + kLabelY + kOptionStep * k;
-        DrawItemText(m_x + kLabelX, y, GetTableText(kTexts, kRowFirstOption + k), colour);
+        DrawItemText(m_x + kLabelX, y, GetTableText(kHealerTexts, kRowFirstOption + k), colour);
         const std::string line = HealerPriceText(m_optionPrice[k]);
         DrawItemText(m_x + kPriceRight - 6 * int32_t(line.size()), y, line, colour);
     }
-    DrawItemText(m_x + kLabelX, m_y + kChooseY, GetTableText(kTexts, kRowChoose), ITEM_TEXT_WHITE);
+    DrawItemText(m_x + kLabelX, m_y + kChooseY, GetTableText(kHealerTexts, kRowChoose), ITEM_TEXT_WHITE);
     CCharData* data = PlayerData();
     const std::string money = FormatNumberWithCommas(data ? uint32_t(data->m_values[VALUE_MONEY]) : 0u);
-    DrawItemText(m_x + kMoneyRight - 6 * int32_t(money.size()), m_y + kMoneyY, money, ITEM_TEXT_WHITE);
+    DrawItemText(m_x + kHealerMoneyRight - 6 * int32_t(money.size()), m_y + kMoneyY, money, ITEM_TEXT_WHITE);
     return true;
 }

@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr int kTipTable = 14, kExpandTip = 740, kCollapseTip = 743, kHiddenPartnerTip = 778, kFrontTip = 779;
+constexpr int kItemEquipTipTable = 14, kExpandTip = 740, kCollapseTip = 743, kHiddenPartnerTip = 778,
+              kFrontTip = 779;
 constexpr int kBonusTextTable = 19, kFirstBonusName = 76;
 constexpr int32_t kPositionToIndex[EQUIP_INDEXES + 1] = {-1, 0, 2, 1, 3, 4, 6, 5, 7, 8, 9, 10, 11, 12};
 constexpr int32_t kExpandedRows[EQUIP_INDEXES] = {0, 8, 1, 2, 9, 3, 4, 10, 5, 11, 6, 7, 12};
@@ -33,10 +34,10 @@ constexpr int32_t kCollapsedSingles[][2] = {{1, 1}, {3, 3}, {6, 6}, {7, 7}, {8, 
 constexpr int32_t kCollapsedPairs[][3] = {{0, 0, 8}, {2, 2, 9}, {4, 4, 10}, {5, 5, 11}};
 // Expanded: the pair rows (a row and its partner's), and the show-flag bit a pair's rows choose.
 constexpr int32_t kExpandedPairs[][2] = {{0, 1}, {3, 4}, {6, 7}, {8, 9}};
-constexpr int32_t kTitleX = 169, kTitleY = 4, kExpandX = 151, kExpandY = 6, kBarX = 47;
+constexpr int32_t kItemEquipTitleX = 169, kItemEquipTitleY = 4, kExpandX = 151, kExpandY = 6, kBarX = 47;
 constexpr int32_t kHoverLeft = 13, kHoverRight = 201, kHoverTop = 26, kHoverBottom = 432, kRowsTop = 25;
-constexpr int32_t kIconX = 19, kIconDown = 39, kValueCentre = 164, kValueDown = 42, kNameCentre = 113,
-                  kNameDown = 29, kTipDown = 23, kMarkX = 6, kMarkDown = 28;
+constexpr int32_t kItemEquipIconX = 19, kIconDown = 39, kItemEquipValueCentre = 164, kValueDown = 42,
+                  kItemEquipNameCentre = 113, kNameDown = 29, kTipDown = 23, kMarkX = 6, kMarkDown = 28;
 constexpr uint8_t kFrontMarkMotion = 4;
 
 // Colours of the set panel (red in the low byte).
@@ -254,7 +255,7 @@ bool CItemEquipWindow::UpdateRect() {
 
 bool CItemEquipWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
-    m_title.Place(m_x + kTitleX, m_y + kTitleY);
+    m_title.Place(m_x + kItemEquipTitleX, m_y + kItemEquipTitleY);
     for (CButton* button : {m_expand, m_collapse})
         if (button) button->SetPosition(m_x + kExpandX, m_y + kExpandY);
     return true;
@@ -334,9 +335,10 @@ void CItemEquipWindow::UpdateHint() {
     CItemIcon* item = GetItemAtRow(m_hovered);
     if (!g_pItemTableMgr || !cursor || !item) return;
     if (m_expanded) {
-        if (item->Record().m_byte1 == 0) cursor->SetText(GetTableText(kTipTable, kFrontTip), ITEM_TEXT_WHITE);
+        if (item->Record().m_byte1 == 0)
+            cursor->SetText(GetTableText(kItemEquipTipTable, kFrontTip), ITEM_TEXT_WHITE);
     } else if (ItemAtIndex(HiddenIndex(m_hovered))) {
-        cursor->SetText(GetTableText(kTipTable, kHiddenPartnerTip), ITEM_TEXT_WHITE);
+        cursor->SetText(GetTableText(kItemEquipTipTable, kHiddenPartnerTip), ITEM_TEXT_WHITE);
     }
 }
 
@@ -393,16 +395,16 @@ void CItemEquipWindow::DrawRows() {
         // Drawn as the bag draws its items, then worn again.
         const uint32_t state = item->GetState();
         item->SetState(ITEM_IN_INVENTORY);
-        item->SetPosition(m_x + kIconX, top + kIconDown);
+        item->SetPosition(m_x + kItemEquipIconX, top + kIconDown);
         item->Draw();
         item->SetState(state);
         std::snprintf(text, sizeof text, "(%u/%u)", unsigned(item->GetCurrent()),
                       unsigned(item->GetMaximum()));
         const std::string value = text;
-        DrawItemText(CentredX(m_x + kValueCentre, value), top + kValueDown, value,
+        DrawItemText(CentredX(m_x + kItemEquipValueCentre, value), top + kValueDown, value,
                      WornValueColour(item->GetCurrent(), item->GetMaximum()));
-        DrawItemName(*item, m_x + kNameCentre, top + kNameDown, EQUIP_NAME_BYTES, r == m_hovered, &m_nameTip,
-                     top + kTipDown);
+        DrawItemName(*item, m_x + kItemEquipNameCentre, top + kNameDown, EQUIP_NAME_BYTES, r == m_hovered,
+                     &m_nameTip, top + kTipDown);
     }
 }
 

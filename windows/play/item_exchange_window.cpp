@@ -30,8 +30,8 @@ namespace {
 
 constexpr int kRowCloseTip = 2, kRowExchangeTip = 134, kRowMoneyOffered = 133;
 constexpr int kButtonTexts = 0, kRowConfirmTip = 30, kRowCancelTip = 31;
-constexpr int kNameBytes = 24;
-constexpr int32_t kRowHeight = 25;
+constexpr int kItemExchangeNameBytes = 24;
+constexpr int32_t kItemExchangeRowHeight = 25;
 // Per side: the list's bounds (strictly inside), the rows' icon, count and
 // name places, the money's centre.
 struct SidePlaces {
@@ -45,12 +45,12 @@ constexpr SidePlaces kSides[2] = {
 };
 
 template <class Payload>
-Payload* As(CMsg* msg) {
+Payload* ItemExchangeAs(CMsg* msg) {
     return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
 // Hidden, but drawn without input.
-void DisabledLook(CBaseWindow* control) {
+void ItemExchangeDisabledLook(CBaseWindow* control) {
     if (!control) return;
     control->Hide();
     control->SetDrawOn(true);
@@ -104,7 +104,7 @@ bool CItemExchangeWindow::Create() {
         m_cancelButton->Hide();
     }
     m_exchangeButton = MakeTipButton(this, "ITEM_EXCHANGE_EXCHANGE_BUTTON", image, 3, kRowExchangeTip);
-    DisabledLook(m_exchangeButton);
+    ItemExchangeDisabledLook(m_exchangeButton);
     for (auto& bar : m_scrollBars)
         bar.Assign(MakeChildScrollBar(this, "ITEM_EXCHANGE_SCROLLBAR",
                                       {"ITEM_EXCHANGE_SCROLL_BUTTON_UP", "ITEM_EXCHANGE_SCROLL_BUTTON_DN",
@@ -238,7 +238,7 @@ bool CItemExchangeWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         switch (msg->m_eventId) {
             case MSG_EXCHANGE_PAIR:
-                if (auto* begin = As<CExchangeValuesMsg>(msg)) {
+                if (auto* begin = ItemExchangeAs<CExchangeValuesMsg>(msg)) {
                     const uint32_t a = begin->m_values[0], b = begin->m_values[1];
                     if (m_acceptedByServer) {
                         if (!g_pCharMgr || !g_pCharMgr->GetChar(a)) {
@@ -256,14 +256,15 @@ bool CItemExchangeWindow::ProcessMessages() {
                 }
                 break;
             case MSG_EXCHANGE_ITEM:
-                if (auto* item = As<CExchangeItemMsg>(msg)) AddItem(*item);
+                if (auto* item = ItemExchangeAs<CExchangeItemMsg>(msg)) AddItem(*item);
                 break;
             case MSG_EXCHANGE_VALUE:
-                if (auto* money = As<CExchangeValuesMsg>(msg); money && money->m_byte < 2)
+                if (auto* money = ItemExchangeAs<CExchangeValuesMsg>(msg); money && money->m_byte < 2)
                     m_money[money->m_byte] = money->m_values[0];
                 break;
             case MSG_EXCHANGE_BYTE:
-                if (auto* confirmed = As<CExchangeValuesMsg>(msg); confirmed && confirmed->m_byte < 2) {
+                if (auto* confirmed = ItemExchangeAs<CExchangeValuesMsg>(msg);
+                    confirmed && confirmed->m_byte < 2) {
                     m_confirmed[confirmed->m_byte] = 1;
                     if (m_confirmed[0]) {
                         if (m_confirmButton) m_confirmButton->Hide();
@@ -276,7 +277,7 @@ bool CItemExchangeWindow::ProcessMessages() {
                 }
                 break;
             case MSG_EXCHANGE_TEXT:
-                if (auto* end = As<CExchangeTextMsg>(msg); end && end->m_b < 2) {
+                if (auto* end = ItemExchangeAs<CExchangeTextMsg>(msg); end && end->m_b < 2) {
                     if (end->m_a == 0) {
                         FinishExchange();
                         break;
@@ -303,7 +304,7 @@ void CItemExchangeWindow::ClearSide(int side) {
 }
 
 void CItemExchangeWindow::BeginExchange() {
-    DisabledLook(m_exchangeButton);
+    ItemExchangeDisabledLook(m_exchangeButton);
     if (m_confirmButton) m_confirmButton->Show();
     if (m_cancelButton) m_cancelButton->Hide();
     ClearSide(0);
@@ -311,7 +312,7 @@ void CItemExchangeWindow::BeginExchange() {
     SetPosition(400 - ImageWidth() / 2, 300 - ImageHeight() / 2);
     Show();
     if (m_cancelButton) m_cancelButton->Hide();
-    DisabledLook(m_exchangeButton);
+    ItemExchangeDisabledLook(m_exchangeButton);
     SetActive(true, false);
     m_confirmPressed = m_exchangePressed = m_requestSent = m_closed = m_moneyOffered = m_promptOpen = 0;
     std::fill(std::begin(m_confirmed), std::end(m_confirmed), uint8_t(0));
@@ -461,15 +462,15 @@ void CItemExchangeWindow::DrawContents() {
         for (int32_t r = 0; r < EXCHANGE_ROWS; ++r) {
             CItemIcon* item = GetItem(side, first + r);
             if (!item) continue;
-            const int32_t rowY = kRowHeight * r;
+            const int32_t rowY = kItemExchangeRowHeight * r;
             item->SetPosition(m_x + p.iconX, m_y + p.iconY + rowY);
             item->Draw();
             std::snprintf(text, sizeof text, "%u", m_itemCounts[side][first + r]);
             const std::string count = text;
             DrawItemText(CentredX(m_x + p.countX, count), m_y + p.countY + rowY, count, ITEM_TEXT_WHITE);
             const bool hovered = side == m_hoverSide && first + r == m_hoverIndex;
-            DrawItemName(*item, m_x + p.nameX, m_y + p.nameY + rowY, kNameBytes, hovered, &m_nameTip,
-                         m_y + p.nameY + rowY - 2);
+            DrawItemName(*item, m_x + p.nameX, m_y + p.nameY + rowY, kItemExchangeNameBytes, hovered,
+                         &m_nameTip, m_y + p.nameY + rowY - 2);
         }
     }
 }

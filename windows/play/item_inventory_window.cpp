@@ -29,16 +29,17 @@
 
 namespace {
 
-constexpr int kTipTable = 14;
+constexpr int kItemInventoryTipTable = 14;
 constexpr int kSortTips[4] = {24, 25, 26, 27};
 constexpr int32_t kSortX[4] = {72, 120, 168, 216};
 constexpr int kShopTip = 719, kSecondSplitRow = 22, kDepositOpenRow = 29;
 constexpr int kShopBoughtTip = 725, kShopPresentTip = 726, kShopEntryTip = 728;
 // The list: x + 1 .. x + 323 across, y + 35 .. y + 182 down; rows of 25.
-constexpr int32_t kListRight = 324, kListTop = 34, kListBottom = 183;
-constexpr int32_t kTextTop = 42, kIconTop = 47, kIconX = 19, kNameX = 146, kValueCentre = 297;
-constexpr int32_t kFooterY = 191, kBagCountCentre = 63, kLoadCentre = 173, kMoneyRight = 313;
-constexpr int32_t kTitleX = 316, kTitleY = 3, kButtonsY = 13, kShopX = 264;
+constexpr int32_t kItemInventoryListRight = 324, kItemInventoryListTop = 34, kItemInventoryListBottom = 183;
+constexpr int32_t kTextTop = 42, kIconTop = 47, kItemInventoryIconX = 19, kNameX = 146,
+                  kItemInventoryValueCentre = 297;
+constexpr int32_t kFooterY = 191, kBagCountCentre = 63, kLoadCentre = 173, kItemInventoryMoneyRight = 313;
+constexpr int32_t kItemInventoryTitleX = 316, kItemInventoryTitleY = 3, kButtonsY = 13, kShopX = 264;
 constexpr int32_t kScrollX1 = 328, kScrollY1 = 28, kScrollX2 = 340, kScrollY2 = 190;
 constexpr uint8_t kColourClassFirst = 4;
 
@@ -67,10 +68,12 @@ int CompareKeys(const CItemObject& a, const CItemObject& b, uint8_t mode) {
 }  // namespace
 
 int32_t ItemListRowAt(int32_t x, int32_t y, int32_t mx, int32_t my) {
-    if (!(mx > x && mx < x + kListRight && my > y + kListTop && my < y + kListBottom)) return -1;
+    if (!(mx > x && mx < x + kItemInventoryListRight && my > y + kItemInventoryListTop &&
+          my < y + kItemInventoryListBottom))
+        return -1;
     // The factor is a float; the product is taken wider, so that 25 rows
     // down is still just under row 1.
-    return int32_t(double(my - y - kListTop) * double(0.04f));
+    return int32_t(double(my - y - kItemInventoryListTop) * double(0.04f));
 }
 
 bool InventoryEntryBefore(CSlotObjectMgr* container, uint8_t mode, uint32_t a, uint32_t b) {
@@ -219,7 +222,7 @@ bool CItemInventoryWindow::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(x, y);
     x = m_x;
     y = m_y;
-    m_title.Place(x + kTitleX, y + kTitleY);
+    m_title.Place(x + kItemInventoryTitleX, y + kItemInventoryTitleY);
     for (int mode = 0; mode < 4; ++mode)
         if (m_sortButtons[mode]) m_sortButtons[mode]->SetPosition(x + kSortX[mode], y + kButtonsY);
     if (m_shopButton) m_shopButton->SetPosition(x + kShopX, y + kButtonsY);
@@ -305,7 +308,8 @@ void CItemInventoryWindow::DrawList() {
         line = text;
         DrawItemText(CentredX(x + kLoadCentre, line), y + kFooterY, line, ITEM_TEXT_WHITE);
         line = FormatNumberWithCommas(data->m_values[VALUE_MONEY]);
-        DrawItemText(x + kMoneyRight - 6 * int32_t(line.size()), y + kFooterY, line, ITEM_TEXT_WHITE);
+        DrawItemText(x + kItemInventoryMoneyRight - 6 * int32_t(line.size()), y + kFooterY, line,
+                     ITEM_TEXT_WHITE);
     }
     if (!container || container->Children().Count() == 0) return;
     const int32_t first = FirstRow();
@@ -317,15 +321,16 @@ void CItemInventoryWindow::DrawList() {
             std::snprintf(text, sizeof text, "%u/%u", unsigned(item->GetCurrent()),
                           unsigned(item->GetMaximum()));
             line = text;
-            DrawItemText(CentredX(x + kValueCentre, line), y + kTextTop + INVENTORY_ROW_HEIGHT * r, line,
+            DrawItemText(CentredX(x + kItemInventoryValueCentre, line),
+                         y + kTextTop + INVENTORY_ROW_HEIGHT * r, line,
                          BagValueColour(item->GetCurrent(), item->GetMaximum()));
         } else {
             std::snprintf(text, sizeof text, "%u", unsigned(item->GetCount()));
             line = text;
-            DrawItemText(CentredX(x + kValueCentre, line), y + kTextTop + INVENTORY_ROW_HEIGHT * r, line,
-                         ITEM_TEXT_WHITE);
+            DrawItemText(CentredX(x + kItemInventoryValueCentre, line),
+                         y + kTextTop + INVENTORY_ROW_HEIGHT * r, line, ITEM_TEXT_WHITE);
         }
-        item->SetPosition(x + kIconX, y + kIconTop + INVENTORY_ROW_HEIGHT * r);
+        item->SetPosition(x + kItemInventoryIconX, y + kIconTop + INVENTORY_ROW_HEIGHT * r);
         item->Draw();
         DrawItemName(*item, x + kNameX, y + kTextTop + INVENTORY_ROW_HEIGHT * r, INVENTORY_NAME_BYTES,
                      entry == m_hovered, &m_nameTip, y + kTextTop - 2 + INVENTORY_ROW_HEIGHT * r);
@@ -375,12 +380,12 @@ void CItemInventoryWindow::AutoScroll() {
     CScrollBar* bar = GetScrollBar();
     if (!item || item->GetDragMode() != 0 || !bar) return;
     const int32_t mx = WindowMouseX(), my = WindowMouseY();
-    if (!(mx > m_x && mx < m_x + kListRight)) return;
+    if (!(mx > m_x && mx < m_x + kItemInventoryListRight)) return;
     const float position = bar->GetScrollPos();
-    if (my > m_y && my < m_y + kListTop) {
+    if (my > m_y && my < m_y + kItemInventoryListTop) {
         if (position > 0) bar->SetScrollPos(position - 1);
         m_lastScroll = now;
-    } else if (my > m_y + kListBottom && my < m_y + ImageHeight()) {
+    } else if (my > m_y + kItemInventoryListBottom && my < m_y + ImageHeight()) {
         if (float(bar->GetMaximum()) - position >= 1) bar->SetScrollPos(position + 1);
         m_lastScroll = now;
     }
@@ -565,7 +570,7 @@ bool CPremiumItemInventoryWindow::SetPosition(int32_t x, int32_t y) {
     y = m_y;
     if (m_bought) m_bought->SetPosition(x + 122, y + kButtonsY);
     if (m_present) m_present->SetPosition(x + 190, y + kButtonsY);
-    if (m_close) m_close->SetPosition(x + kTitleX, y + kTitleY);
+    if (m_close) m_close->SetPosition(x + kItemInventoryTitleX, y + kItemInventoryTitleY);
     if (auto* bar = m_scrollBar.GetAs<CScrollBar>())
         bar->SetBarRect(x + kScrollX1, y + kScrollY1, x + kScrollX2, y + kScrollY2);
     // The panel hangs under the inventory.
@@ -624,7 +629,7 @@ bool CPremiumItemInventoryWindow::Update() {
         if (CItemIcon* item = GetEntryItem(first + r)) item->Update();
     if (ComputeHovered() >= 0)
         if (ICursorObject* cursor = WindowCursor())
-            cursor->SetText(GetTableText(kTipTable, kShopEntryTip), ITEM_TEXT_WHITE);
+            cursor->SetText(GetTableText(kItemInventoryTipTable, kShopEntryTip), ITEM_TEXT_WHITE);
     return true;
 }
 
@@ -642,11 +647,11 @@ void CPremiumItemInventoryWindow::DrawList() {
         if (!item) continue;
         std::snprintf(text, sizeof text, "%u", unsigned(item->GetCount()));
         const std::string line = text;
-        DrawItemText(CentredX(m_x + kValueCentre, line), m_y + kTextTop + INVENTORY_ROW_HEIGHT * r, line,
-                     ITEM_TEXT_WHITE);
+        DrawItemText(CentredX(m_x + kItemInventoryValueCentre, line),
+                     m_y + kTextTop + INVENTORY_ROW_HEIGHT * r, line, ITEM_TEXT_WHITE);
         const uint32_t state = item->GetState();
         item->SetState(ITEM_IN_INVENTORY);
-        item->SetPosition(m_x + kIconX, m_y + kIconTop + INVENTORY_ROW_HEIGHT * r);
+        item->SetPosition(m_x + kItemInventoryIconX, m_y + kIconTop + INVENTORY_ROW_HEIGHT * r);
         item->Draw();
         item->SetState(state);
         DrawItemName(*item, m_x + kNameX, m_y + kTextTop + INVENTORY_ROW_HEIGHT * r, INVENTORY_NAME_BYTES,

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kTipTable = 14;
+constexpr int kItemWindowPartsTipTable = 14;
 
 }  // namespace
 
@@ -69,7 +69,8 @@ bool DragItemOrWindow(CBaseWindow* window, CItemIcon* hovered, uint32_t dragFrom
 CButton* MakeTipButton(CBaseWindow* window, const char* name, uint32_t animation, uint8_t motion,
                        int tipRow) {
     CButton* button = MakeChildButton(name, window, animation, motion);
-    if (button) button->SetToolTip(true, GetTableText(kTipTable, tipRow), WINDOW_TOOLTIP_PARAM);
+    if (button)
+        button->SetToolTip(true, GetTableText(kItemWindowPartsTipTable, tipRow), WINDOW_TOOLTIP_PARAM);
     return button;
 }
 
@@ -174,7 +175,7 @@ CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle) {
 
 void ShowRefusal(int row) {
     if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(GetTableText(kTipTable, row), true, false, true, 0);
+    auto* box = new CMessageBox(GetTableText(kItemWindowPartsTipTable, row), true, false, true, 0);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
 }

@@ -31,21 +31,21 @@ namespace {
 
 constexpr char kAccountBoxName[] = "LOGIN_WIN_ACCOUNT";
 constexpr char kPasswordBoxName[] = "LOGIN_WIN_PASSWORD";
-struct ButtonPlan {
+struct LoginButtonPlan {
     const char* name;
     uint8_t motion;
     int32_t dx, dy;
 };
-constexpr ButtonPlan kButtons[CInsertAccountWindow::kButtonCount] = {
+constexpr LoginButtonPlan kLoginButtons[CInsertAccountWindow::kButtonCount] = {
     {"LOGIN_WIN_CONNECT", 1, 7, 133},
     {"LOGIN_WIN_CANCEL", 2, 181, 133},
     {"LOGIN_WIN_NEWACCOUNT", 3, 7, 160},
     {"LOGIN_WIN_CHANGEPASS", 4, 181, 160},
     {"LOGIN_WIN_VISUAL_PASSWORD_BTN", 6, 236, 82},
 };
-constexpr int kTextTable = 14;
-constexpr int kRowReady = 277, kRowLoggedIn = 279, kRowTitle = 280, kRowSending = 281;
-constexpr int kRowKeypadTip = 282, kRowTimedOut = 278, kRowSeeBox = 325;
+constexpr int kLoginTextTable = 14;
+constexpr int kRowReady = 277, kRowLoggedIn = 279, kLoginRowTitle = 280, kLoginRowSending = 281;
+constexpr int kRowKeypadTip = 282, kLoginRowTimedOut = 278, kLoginRowSeeBox = 325;
 constexpr uint8_t kCheckMarkMotion = 5;
 constexpr int32_t kCheckX = 259, kCheckY = 66;
 // The remember box takes clicks within (258, 65)-(271, 78) of the window.
@@ -97,10 +97,10 @@ bool CInsertAccountWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = CreateWithLayoutPicture(this, LOGIN_WINDOW_NAME, LOGIN_WINDOW_IMAGE);
     for (int i = 0; i < kButtonCount; ++i) {
-        CButton* button = MakeChildButton(kButtons[i].name, this, image, kButtons[i].motion);
+        CButton* button = MakeChildButton(kLoginButtons[i].name, this, image, kLoginButtons[i].motion);
         m_buttons[i].Assign(button);
     }
-    GetButton(kKeypad)->SetToolTip(true, GetTableText(kTextTable, kRowKeypadTip), WINDOW_TOOLTIP_PARAM);
+    GetButton(kKeypad)->SetToolTip(true, GetTableText(kLoginTextTable, kRowKeypadTip), WINDOW_TOOLTIP_PARAM);
     m_account.Assign(MakeLoginEditBox(this, kAccountBoxName, ACCOUNT_ID_MAX, false));
     m_password.Assign(MakeLoginEditBox(this, kPasswordBoxName, LOGIN_PASSWORD_MAX, true));
     auto* newAccount = new CNewAccountWindow;
@@ -127,7 +127,7 @@ bool CInsertAccountWindow::Create() {
     m_serverName.clear();
     m_loginStart = 0;
     m_result = LOGIN_RESULT_NONE;
-    SetMessage(GetTableText(kTextTable, kRowReady));
+    SetMessage(GetTableText(kLoginTextTable, kRowReady));
     ShowButtons(true);
     CentreWindow(this);
     return true;
@@ -187,7 +187,7 @@ CButton* CInsertAccountWindow::GetButton(Button which) const {
 bool CInsertAccountWindow::SetPosition(int32_t x, int32_t y) {
     for (int i = 0; i < kButtonCount; ++i)
         if (CButton* button = GetButton(Button(i)))
-            button->SetPosition(x + kButtons[i].dx, y + kButtons[i].dy);
+            button->SetPosition(x + kLoginButtons[i].dx, y + kLoginButtons[i].dy);
     if (CEditBox* box = GetAccountBox()) {
         box->SetPosition(x + 98, y + 66);
         box->SetInputRect(true, x + 98, y + 66, x + 194, y + 77);
@@ -216,7 +216,7 @@ void CInsertAccountWindow::LoadSavedID() {
     m_serverName.clear();
     m_loginStart = 0;
     m_result = LOGIN_RESULT_NONE;
-    SetMessage(GetTableText(kTextTable, kRowReady));
+    SetMessage(GetTableText(kLoginTextTable, kRowReady));
     CEditBox* account = GetAccountBox();
     CEditBox* password = GetPasswordBox();
     if (!account || !password) return;
@@ -243,7 +243,7 @@ void CInsertAccountWindow::SetServerName(const char* name) {
 
 void CInsertAccountWindow::SubmitLogin() {
     if (IsWaiting()) return;
-    SetMessage(GetTableText(kTextTable, kRowSending));
+    SetMessage(GetTableText(kLoginTextTable, kLoginRowSending));
     CGameSession& session = GameSession();
     const char* account = GetAccountBox() ? GetAccountBox()->GetCurrentText() : "";
     const char* password = GetPasswordBox() ? GetPasswordBox()->GetCurrentText() : "";
@@ -298,7 +298,7 @@ bool CInsertAccountWindow::Update() {
                 if (session.m_noticeValue == 0) {
                     const char* text = session.m_noticeText;
                     if (std::strlen(text) > LOGIN_STATUS_FIT) {
-                        SetMessage(GetTableText(kTextTable, kRowSeeBox));
+                        SetMessage(GetTableText(kLoginTextTable, kLoginRowSeeBox));
                         ShowOkMessageBox(text);
                     } else {
                         SetMessage(text);
@@ -313,11 +313,11 @@ bool CInsertAccountWindow::Update() {
                 } else {
                     m_loginStart = 0;
                     m_result = LOGIN_RESULT_LOGGED_IN;
-                    SetMessage(GetTableText(kTextTable, kRowLoggedIn));
+                    SetMessage(GetTableText(kLoginTextTable, kRowLoggedIn));
                 }
             }
         } else {
-            ShowOkMessageBox(GetTableText(kTextTable, kRowTimedOut));
+            ShowOkMessageBox(GetTableText(kLoginTextTable, kLoginRowTimedOut));
             EndWait();
         }
     }
@@ -341,8 +341,8 @@ bool CInsertAccountWindow::Draw() {
     DrawUnderDialogs(this, {GetNewAccount(), GetChangePassword(), GetKeypad()}, [this] {
         if (!g_pDirectDraw || !g_pTextRenderer) return;
         CSurfaceResource* surface = g_pDirectDraw->GetRenderSurface();
-        g_pTextRenderer->DrawString(surface, m_x + 17, m_y + 13, GetTableText(kTextTable, kRowTitle), 0,
-                                    0xFFFFFF, 1, true);
+        g_pTextRenderer->DrawString(surface, m_x + 17, m_y + 13,
+                                    GetTableText(kLoginTextTable, kLoginRowTitle), 0, 0xFFFFFF, 1, true);
         g_pTextRenderer->DrawString(surface, m_x + 98, m_y + 41, m_serverName.c_str(), 0, 0xFFFFFF, 1, true);
         g_pTextRenderer->DrawString(surface, m_x + 17, m_y + 112, m_message, 0, 0xFFFFFF, 1, true);
         if (RememberAccountId() && m_checkMark) {

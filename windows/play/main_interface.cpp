@@ -15,6 +15,7 @@
 #include "graphics/text_renderer.h"
 #include "net/game_session.h"
 #include "platform/clock.h"
+#include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
 #include "ui/ui_services.h"
 #include "ui/window_layout.h"
@@ -42,7 +43,7 @@ constexpr int kTipRestore = 4, kTipMinimize = 5, kTipHide = 6, kTipShow = 7, kTi
 constexpr int32_t kMoveX = 92, kMoveY = 73;
 constexpr uint8_t kSideMotions[SIDE_BUTTON_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7, 10};
 constexpr uint8_t kHideMotion = 8, kShowMotion = 9;
-constexpr uint32_t kToolTipDelay = 1000;
+constexpr uint32_t kMainInterfaceToolTipDelay = 1000;
 // Image places on the screen.
 constexpr int32_t kFramesX = 0, kFramesY = 50, kPanelFrameX = 9, kPanelFrameY = 134;
 constexpr int32_t kStateX = 45, kStateY = 69, kTopX = 61, kTopY = 52, kSkillX = 75, kSkillY = 66;
@@ -57,8 +58,7 @@ constexpr int32_t kPanel0X = 62, kPanel1X = 72;
 constexpr int32_t kPanel0PairY[4] = {135, 149, 164, 199}, kPanel0SingleY = 178;
 constexpr int32_t kPanel1Y[8] = {134, 148, 163, 178, 193, 208, 222, 237};
 constexpr int kPanelFont = 2;
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint8_t kShadow = 2;
+constexpr uint8_t kMainInterfaceShadow = 2;
 // The experience bar along the left edge, and where the pointer shows its values.
 constexpr int32_t kExpTop = 50, kExpTipRight = 4, kExpTipBottom = 456, kExpTipAbove = 30;
 // Motions of "MAIN_INTERFACE".
@@ -71,7 +71,7 @@ constexpr int kExpCurrent = 12, kExpNext = 13, kExpLimit = 14;
 constexpr uint32_t kShakeStepMs = 33, kBlinkStepMs = 60;
 constexpr uint8_t kQuickSlotSkill = 1, kQuickSlotCurrent = 16;
 
-CChar* Player() {
+CChar* MainInterfacePlayer() {
     return g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
 }
 
@@ -88,7 +88,7 @@ void DrawAt(CAniObject* image, int32_t x, int32_t y) {
 void DrawNumber(CTextRun& run, int32_t x, int32_t y, const char* text) {
     if (g_pTextRenderer && g_pDirectDraw)
         g_pTextRenderer->DrawString(run, g_pDirectDraw->GetRenderSurface(), x, y, text, kPanelFont, kWhite,
-                                    kShadow, true);
+                                    kMainInterfaceShadow, true);
 }
 
 // Shown: draws and takes input; else drawn without input.
@@ -203,28 +203,28 @@ void CMainInterface::CreateButtons() {
     }
     CButton* hide = MakeChildButton(kSideButton, this, sides, kHideMotion);
     hide->SetKindId(SIDE_BUTTON_COUNT);
-    hide->SetToolTip(true, GetTableText(14, kTipHide), kToolTipDelay);
+    hide->SetToolTip(true, GetTableText(14, kTipHide), kMainInterfaceToolTipDelay);
     m_hideButton.Assign(hide);
     CButton* show = MakeChildButton(kSideButton, this, sides, kShowMotion);
     show->SetKindId(SIDE_BUTTON_COUNT + 1);
-    show->SetToolTip(true, GetTableText(14, kTipShow), kToolTipDelay);
+    show->SetToolTip(true, GetTableText(14, kTipShow), kMainInterfaceToolTipDelay);
     show->Hide();
     m_showButton.Assign(show);
     for (int panel = 0; panel < 3; ++panel) {
         CButton* off = MakeChildButton(kPanelOff[panel], this, own, kPanelOffMotion[panel]);
-        off->SetToolTip(true, GetTableText(14, kPanelTip[panel]), kToolTipDelay);
+        off->SetToolTip(true, GetTableText(14, kPanelTip[panel]), kMainInterfaceToolTipDelay);
         m_placed[2 * panel].Assign(off);
         m_placed[2 * panel + 1].Assign(MakeChildButton(kPanelOn[panel], this, own, kPanelOnMotion[panel]));
     }
     CButton* minimize = MakeChildButton(kMinimize, this, own, kMinimizeMotion);
-    minimize->SetToolTip(true, GetTableText(14, kTipMinimize), kToolTipDelay);
+    minimize->SetToolTip(true, GetTableText(14, kTipMinimize), kMainInterfaceToolTipDelay);
     m_placed[6].Assign(minimize);
     CButton* run = MakeChildButton(kRun, this, own, kRunMotion);
-    run->SetToolTip(true, GetTableText(14, kTipRun), kToolTipDelay);
+    run->SetToolTip(true, GetTableText(14, kTipRun), kMainInterfaceToolTipDelay);
     run->Hide();
     m_placed[7].Assign(run);
     CButton* walk = MakeChildButton(kWalk, this, own, kWalkMotion);
-    walk->SetToolTip(true, GetTableText(14, kTipWalk), kToolTipDelay);
+    walk->SetToolTip(true, GetTableText(14, kTipWalk), kMainInterfaceToolTipDelay);
     m_placed[8].Assign(walk);
 }
 
@@ -324,7 +324,7 @@ void CMainInterface::ShowNumberPanel(int panel) {
 
 void CMainInterface::Minimize() {
     if (CButton* minimize = Control(kMinimize))
-        minimize->SetToolTip(true, GetTableText(14, kTipRestore), kToolTipDelay);
+        minimize->SetToolTip(true, GetTableText(14, kTipRestore), kMainInterfaceToolTipDelay);
     m_minimized = 1;
     for (const char* name : {kRun, kWalk})
         if (CButton* button = Control(name)) button->Hide();
@@ -335,7 +335,7 @@ void CMainInterface::Minimize() {
 
 void CMainInterface::Restore() {
     if (CButton* minimize = Control(kMinimize))
-        minimize->SetToolTip(true, GetTableText(14, kTipMinimize), kToolTipDelay);
+        minimize->SetToolTip(true, GetTableText(14, kTipMinimize), kMainInterfaceToolTipDelay);
     m_minimized = 0;
     ShowNumberPanel(std::max(ShownPanel(), 0));
     for (const char* name : {kRun, kWalk})
@@ -384,7 +384,7 @@ void CMainInterface::PlaceSideButtons() {
 }
 
 bool CMainInterface::SetPosition(int32_t x, int32_t y) {
-    if (!Player()) return CBaseWindow::SetPosition(x, y);
+    if (!MainInterfacePlayer()) return CBaseWindow::SetPosition(x, y);
     for (int p = 0; p < 3; ++p) {
         if (CButton* off = Placed(2 * p, kPanelOff[p])) off->SetPosition(kPanelX[p], kPanelY[p]);
         if (CButton* on = Placed(2 * p + 1, kPanelOn[p])) on->SetPosition(kPanelX[p], kPanelY[p]);
@@ -415,7 +415,7 @@ bool CMainInterface::UpdateRect() {
 // ---- Layout ----
 
 void CMainInterface::LoadLayout() {
-    CChar* player = Player();
+    CChar* player = MainInterfacePlayer();
     if (!player) return;
     m_style = g_options.GetByte(OPTION_SIDE_STYLE) == 1 ? 4 : 2;
     std::sort(m_sideButtons.begin(), m_sideButtons.end(), [](const CWeakRef& a, const CWeakRef& b) {
@@ -517,7 +517,7 @@ void CMainInterface::StopBlink() {
 bool CMainInterface::GetInventoryButtonPosition(int32_t* x, int32_t* y) {
     int32_t px = 0, py = 0;
     bool found = false;
-    if (Player()) {
+    if (MainInterfacePlayer()) {
         CButton* show = ShowButton();
         CButton* button =
             show && show->IsDrawOn() ? show : SideButtonOf(SIDE_BUTTON_WINDOWS[SIDE_INVENTORY_ID]);
@@ -607,7 +607,7 @@ bool CMainInterface::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self) return true;
-    if (!m_orderRead && Player()) LoadLayout();
+    if (!m_orderRead && MainInterfacePlayer()) LoadLayout();
     StepSlide();
     StepShake();
     StepBlink();
@@ -668,7 +668,7 @@ bool CMainInterface::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseW
         return false;
     }
     if (std::strcmp(name, kWalk) == 0 || std::strcmp(name, kRun) == 0) {
-        CChar* player = Player();
+        CChar* player = MainInterfacePlayer();
         CCharAction* action = player ? player->GetAction() : nullptr;
         CCharData* data = player ? player->GetData() : nullptr;
         // With a server either button switches; without one each sets its own.
@@ -820,7 +820,7 @@ void CMainInterface::DrawExpBar(const CCharData* data) {
         std::snprintf(text, sizeof text, "CurrentEXP : %u / NextEXP : %u / LimitEXP : %u", current, next,
                       limit);
         m_toolTip->SetText(text, kWhite);
-        m_toolTip->SetToolTip(true, text, kToolTipDelay);
+        m_toolTip->SetToolTip(true, text, kMainInterfaceToolTipDelay);
         m_toolTip->SetPosition(mx, my - kExpTipAbove);
         m_toolTip->Draw();
     } else if (m_toolTip) {
@@ -829,7 +829,7 @@ void CMainInterface::DrawExpBar(const CCharData* data) {
 }
 
 bool CMainInterface::Draw() {
-    CChar* player = Player();
+    CChar* player = MainInterfacePlayer();
     CCharData* data = player ? player->GetData() : nullptr;
     if (!m_minimized) {
         if (CAniObject* background = GetAniObject()) DrawAt(background, m_x, m_y);

@@ -11,6 +11,7 @@
 #include "net/handlers/record_text.h"
 #include "platform/keyboard.h"
 #include "ui/game_scene_windows.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_layout.h"
 #include "ui/window_mgr.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kSnap = 10, kDefaultX = 10, kStartLineMarker = -999;
 constexpr int32_t kGaugeWidth = 86;
 constexpr int kNoReachTable = 1, kNoReachRow = 27;
@@ -30,7 +30,7 @@ CTeam* PlayerTeam() {
     return data ? &data->Party() : nullptr;
 }
 
-bool CtrlHeld() {
+bool MiniTeamCtrlHeld() {
     return plat::GetAsyncKeyState(plat::VK_CONTROL) < 0;
 }
 
@@ -264,7 +264,7 @@ bool CMiniTeamWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWin
     if (cx + w > screen.screenWidth - kSnap) cx = screen.screenWidth - w;
     if (cy < kSnap) cy = 0;
     if (cy + h > screen.screenHeight - kSnap) cy = screen.screenHeight - h;
-    if (CtrlHeld()) Layout(m_selected, cx, cy);
+    if (MiniTeamCtrlHeld()) Layout(m_selected, cx, cy);
     m_pressX = x;
     m_pressY = y;
     return false;

@@ -15,6 +15,7 @@
 #include "graphics/image_resource.h"
 #include "net/handlers/window_records.h"
 #include "ui/button.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_layout.h"
 #include "ui/window_mgr.h"
@@ -27,8 +28,7 @@
 
 namespace {
 
-constexpr uint32_t kShade = 0x80000000;  // black at half transparency
-constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr uint32_t kMinimapShade = 0x80000000;  // black at half transparency
 constexpr int kToggleTipRow = 130;
 // The player's state while down.
 constexpr uint32_t kDownState = 16;
@@ -293,7 +293,7 @@ void CMinimapWindow::DrawMarker(int32_t row, int32_t x, int32_t y, const char* l
 bool CMinimapWindow::Draw() {
     if (!m_loaded || !MapReady()) return true;
     m_label.clear();
-    if (g_pDirect3D) g_pDirect3D->FillRect(m_x, m_y, m_x + m_w, m_y + m_h, kShade);
+    if (g_pDirect3D) g_pDirect3D->FillRect(m_x, m_y, m_x + m_w, m_y + m_h, kMinimapShade);
     CSurfaceResource* target = g_pDirect3D ? g_pDirect3D->GetRenderTarget() : nullptr;
     if (m_plate && target)
         m_plate->Draw(target, m_x + m_w / 2 - m_plate->GetWidth() / 2, m_y - m_plate->GetHeight(), nullptr,

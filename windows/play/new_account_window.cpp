@@ -24,24 +24,25 @@
 
 namespace {
 
-constexpr int kTextTable = 14;
-constexpr int kRowChecking = 326, kRowTitle = 327, kRowTaken = 328, kRowSeeBox = 329, kRowFree = 330,
-              kRowMade = 331, kRowTimedOut = 332, kRowMismatch = 333, kRowSending = 335, kRowBadName = 440;
-constexpr uint32_t kBoxLimit[CNewAccountWindow::kBoxCount] = {16, 8, 8, 24, 20};
+constexpr int kNewAccountTextTable = 14;
+constexpr int kRowChecking = 326, kNewAccountRowTitle = 327, kRowTaken = 328, kNewAccountRowSeeBox = 329,
+              kRowFree = 330, kRowMade = 331, kNewAccountRowTimedOut = 332, kNewAccountRowMismatch = 333,
+              kNewAccountRowSending = 335, kRowBadName = 440;
+constexpr uint32_t kNewAccountBoxLimit[CNewAccountWindow::kBoxCount] = {16, 8, 8, 24, 20};
 constexpr bool kBoxMasked[CNewAccountWindow::kBoxCount] = {false, true, true, false, true};
-struct ButtonPlan {
+struct NewAccountButtonPlan {
     const char* name;
     uint8_t motion;
     int32_t dx, dy;
 };
-constexpr ButtonPlan kButtons[CNewAccountWindow::kButtonCount] = {
+constexpr NewAccountButtonPlan kNewAccountButtons[CNewAccountWindow::kButtonCount] = {
     {"NEWACCOUNT_WIN_CHECK", 1, 294, 41},   {"NEWACCOUNT_WIN_CONFIRM", 2, 48, 266},
     {"NEWACCOUNT_WIN_CANCEL", 4, 261, 266}, {"NEWACCOUNT_WIN_RENEW", 3, 156, 266},
     {"NEWACCOUNT_WIN_RENEW", 6, 255, 198},  // the sign-up page (the same identifier)
 };
 constexpr int kRowAskPage = 453;
 constexpr uint32_t kPageBoxKind = 23;
-constexpr uint32_t kWaitMs = 60000;
+constexpr uint32_t kNewAccountWaitMs = 60000;
 
 bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -66,9 +67,11 @@ bool CNewAccountWindow::Create() {
     CBaseWindow::Create();
     const uint32_t image = CreateWithLayoutPicture(this, NEW_ACCOUNT_WINDOW_NAME, NEW_ACCOUNT_WINDOW_IMAGE);
     for (int i = 0; i < kBoxCount; ++i)
-        m_boxes[i].Assign(MakeLoginEditBox(this, "NEWACCOUNT_WIN_EDIT", kBoxLimit[i], kBoxMasked[i]));
+        m_boxes[i].Assign(
+            MakeLoginEditBox(this, "NEWACCOUNT_WIN_EDIT", kNewAccountBoxLimit[i], kBoxMasked[i]));
     for (int i = 0; i < kButtonCount; ++i)
-        m_buttons[i].Assign(MakeChildButton(kButtons[i].name, this, image, kButtons[i].motion));
+        m_buttons[i].Assign(
+            MakeChildButton(kNewAccountButtons[i].name, this, image, kNewAccountButtons[i].motion));
     m_options[0] = m_options[1] = 1;
     m_requestStart = 0;
     m_message[0] = '\0';
@@ -80,7 +83,7 @@ bool CNewAccountWindow::Create() {
 bool CNewAccountWindow::SetPosition(int32_t x, int32_t y) {
     for (int i = 0; i < kButtonCount; ++i)
         if (CButton* button = GetButton(Button(i)))
-            button->SetPosition(x + kButtons[i].dx, y + kButtons[i].dy);
+            button->SetPosition(x + kNewAccountButtons[i].dx, y + kNewAccountButtons[i].dy);
     for (int k = 0; k < kBoxCount; ++k)
         if (CEditBox* box = GetBox(Box(k))) {
             box->SetPosition(x + 129, y + 47 + 29 * k);
@@ -126,7 +129,7 @@ void CNewAccountWindow::CheckAccount() {
     SetButtonsTakeInput(
         {GetButton(kCheck), GetButton(kConfirm), GetButton(kCancel), GetButton(kRenew), GetButton(kWebPage)},
         false);
-    CopyRecordText(m_message, GetTableText(kTextTable, kRowChecking));
+    CopyRecordText(m_message, GetTableText(kNewAccountTextTable, kRowChecking));
 }
 
 void CNewAccountWindow::SubmitNewAccount() {
@@ -137,12 +140,12 @@ void CNewAccountWindow::SubmitNewAccount() {
         if (!box) return;
     if (std::strcmp(boxes[kPassword]->GetCurrentText(), boxes[kRepeat]->GetCurrentText()) != 0) {
         Focus(kPassword);
-        CopyRecordText(m_message, GetTableText(kTextTable, kRowMismatch));
+        CopyRecordText(m_message, GetTableText(kNewAccountTextTable, kNewAccountRowMismatch));
         return;
     }
     if (!CheckAccountName(boxes[kAccount]->GetCurrentText())) {
         Focus(kAccount);
-        CopyRecordText(m_message, GetTableText(kTextTable, kRowBadName));
+        CopyRecordText(m_message, GetTableText(kNewAccountTextTable, kRowBadName));
         return;
     }
     const std::string mail = std::string(boxes[kMailName]->GetCurrentText()) + g_config.m_mailDomain;
@@ -154,7 +157,7 @@ void CNewAccountWindow::SubmitNewAccount() {
     EnableAll(false);
     m_checking = 0;
     m_requestStart = StartTime();
-    CopyRecordText(m_message, GetTableText(kTextTable, kRowSending));
+    CopyRecordText(m_message, GetTableText(kNewAccountTextTable, kNewAccountRowSending));
 }
 
 void CNewAccountWindow::Cancel() {
@@ -173,7 +176,7 @@ void CNewAccountWindow::Renew() {
 void CNewAccountWindow::OpenSignupPage() {
     GameSession().RequestSignupPage();
     if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(GetTableText(kTextTable, kRowAskPage), true, true, false, 0);
+    auto* box = new CMessageBox(GetTableText(kNewAccountTextTable, kRowAskPage), true, true, false, 0);
     box->SetKindId(kPageBoxKind);
     box->SetOkNotify(true, GetPort(), 0);
     box->SetCancelNotify(true, GetPort(), 0);
@@ -216,20 +219,20 @@ bool CNewAccountWindow::Update() {
     if (IsWaiting()) {
         const CGameSession& session = GameSession();
         const bool answered = session.IsNoticePending() != 0;
-        if (!answered && (!IsServerConnected() || plat::timeGetTime() - m_requestStart > kWaitMs)) {
+        if (!answered && (!IsServerConnected() || plat::timeGetTime() - m_requestStart > kNewAccountWaitMs)) {
             // A lost connection ends the wait as the time running out does.
-            ShowOkMessageBox(GetTableText(kTextTable, kRowTimedOut));
+            ShowOkMessageBox(GetTableText(kNewAccountTextTable, kNewAccountRowTimedOut));
             m_message[0] = '\0';
             EndWait();
         } else if (answered && session.m_noticeValue != 0) {
             EndWait();
             if (m_checking) {
                 m_checking = 0;
-                ShowOkMessageBox(GetTableText(kTextTable, kRowFree));
+                ShowOkMessageBox(GetTableText(kNewAccountTextTable, kRowFree));
                 m_message[0] = '\0';
             } else {
                 g_config.m_accountName = GetBox(kAccount) ? GetBox(kAccount)->GetCurrentText() : "";
-                ShowOkMessageBox(GetTableText(kTextTable, kRowMade));
+                ShowOkMessageBox(GetTableText(kNewAccountTextTable, kRowMade));
                 m_completed = 1;
                 Hide();
                 return true;
@@ -238,12 +241,12 @@ bool CNewAccountWindow::Update() {
             EndWait();
             if (m_checking) {
                 m_checking = 0;
-                CopyRecordText(m_message, GetTableText(kTextTable, kRowTaken));
+                CopyRecordText(m_message, GetTableText(kNewAccountTextTable, kRowTaken));
                 Focus(kAccount);
             } else {
                 const char* text = session.m_noticeText;
                 if (std::strlen(text) > NEW_ACCOUNT_STATUS_FIT) {
-                    CopyRecordText(m_message, GetTableText(kTextTable, kRowSeeBox));
+                    CopyRecordText(m_message, GetTableText(kNewAccountTextTable, kNewAccountRowSeeBox));
                     ShowOkMessageBox(text);
                 } else {
                     CopyRecordText(m_message, text);
@@ -284,8 +287,9 @@ bool CNewAccountWindow::Draw() {
     CBaseWindow::Draw();
     if (!self || !g_pDirectDraw || !g_pTextRenderer) return true;
     CSurfaceResource* surface = g_pDirectDraw->GetRenderSurface();
-    g_pTextRenderer->DrawString(surface, m_x + 20, m_y + 13, GetTableText(kTextTable, kRowTitle), 0, 0xFFFFFF,
-                                1, true);
+    g_pTextRenderer->DrawString(surface, m_x + 20, m_y + 13,
+                                GetTableText(kNewAccountTextTable, kNewAccountRowTitle), 0, 0xFFFFFF, 1,
+                                true);
     g_pTextRenderer->DrawString(surface, m_x + 12, m_y + 243, m_message, 1, 0xFFFFFF, 1, true);
     return true;
 }

@@ -24,18 +24,18 @@
 
 namespace {
 
-constexpr int kTipTable = 14;
+constexpr int kNpcFunctionMenuTipTable = 14;
 constexpr int kTalkTip = 97, kChatTalkTip = 98;
-constexpr double kDegrees = 0.01745328888888889;
+constexpr double kNpcFunctionMenuDegrees = 0.01745328888888889;
 // The merchants of the premium shop, by their character resource.
 constexpr uint32_t kPremiumMerchants[] = {2200024, 2200069};
 
-struct IconSpec {
+struct NpcFunctionMenuIconSpec {
     const char* name;
     uint8_t motion;
     int tipRow;
 };
-constexpr IconSpec kIcons[NPC_MENU_ICONS] = {
+constexpr NpcFunctionMenuIconSpec kNpcFunctionMenuIcons[NPC_MENU_ICONS] = {
     {"NPC_FUNC_ICON_TALK", 0, kTalkTip},     {"NPC_FUNC_ICON_STORE", 3, 99},
     {"NPC_FUNC_ICON_HEAL", 4, 100},          {"NPC_FUNC_ICON_CLUB_DEPOSIT", 5, 446},
     {"NPC_FUNC_ICON_MAGICROULLETE", 6, 457}, {"NPC_FUNC_ICON_FIGHTCLUB", 7, 472},
@@ -44,7 +44,7 @@ constexpr IconSpec kIcons[NPC_MENU_ICONS] = {
 };
 
 template <class Payload>
-Payload* As(CMsg* msg) {
+Payload* NpcFunctionMenuAs(CMsg* msg) {
     return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
@@ -53,7 +53,7 @@ const char* OwnName() {
     return player ? player->GetInfo(nullptr) : nullptr;
 }
 
-CBaseWindow* FindTopWindow(const char* name) {
+CBaseWindow* NpcFunctionMenuFindTopWindow(const char* name) {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name) : nullptr;
 }
 
@@ -94,8 +94,8 @@ float FunctionMenuOpening(uint32_t* openTime, uint32_t openMs) {
 }
 
 void PlaceOnRing(CBaseWindow* icon, int32_t x, int32_t y, double degrees, float radius) {
-    icon->SetPosition(x + int32_t(std::cos(degrees * kDegrees) * radius),
-                      y + int32_t(std::sin(degrees * kDegrees) * radius));
+    icon->SetPosition(x + int32_t(std::cos(degrees * kNpcFunctionMenuDegrees) * radius),
+                      y + int32_t(std::sin(degrees * kNpcFunctionMenuDegrees) * radius));
 }
 
 CNPCFunctionSelectWin::CNPCFunctionSelectWin() {
@@ -110,9 +110,11 @@ bool CNPCFunctionSelectWin::Create() {
     SetKindId(0);
     const uint32_t image = FindAniByName(NPC_MENU_IMAGE_NAME);
     for (int i = 0; i < NPC_MENU_ICONS; ++i) {
-        m_icons[i] = MakeChildButton(kIcons[i].name, this, image, kIcons[i].motion);
+        m_icons[i] =
+            MakeChildButton(kNpcFunctionMenuIcons[i].name, this, image, kNpcFunctionMenuIcons[i].motion);
         if (!m_icons[i]) continue;
-        m_icons[i]->SetToolTip(true, GetTableText(kTipTable, kIcons[i].tipRow), WINDOW_TOOLTIP_PARAM);
+        m_icons[i]->SetToolTip(true, GetTableText(kNpcFunctionMenuTipTable, kNpcFunctionMenuIcons[i].tipRow),
+                               WINDOW_TOOLTIP_PARAM);
         m_icons[i]->Hide();
     }
     m_selected = -1;
@@ -130,7 +132,8 @@ void CNPCFunctionSelectWin::SetTargetNpc(uint32_t npcId) {
     m_openTime = 0;
     m_hasChatName = 0;
     if (m_icons[NPC_ICON_TALK])
-        m_icons[NPC_ICON_TALK]->SetToolTip(true, GetTableText(kTipTable, kTalkTip), WINDOW_TOOLTIP_PARAM);
+        m_icons[NPC_ICON_TALK]->SetToolTip(true, GetTableText(kNpcFunctionMenuTipTable, kTalkTip),
+                                           WINDOW_TOOLTIP_PARAM);
 }
 
 void CNPCFunctionSelectWin::SetTarget(uint32_t charId, const char* name) {
@@ -150,7 +153,8 @@ bool CNPCFunctionSelectWin::SetChatName(const char* name) {
     m_chatName[n] = '\0';
     m_hasChatName = 1;
     if (m_icons[NPC_ICON_TALK])
-        m_icons[NPC_ICON_TALK]->SetToolTip(true, GetTableText(kTipTable, kChatTalkTip), WINDOW_TOOLTIP_PARAM);
+        m_icons[NPC_ICON_TALK]->SetToolTip(true, GetTableText(kNpcFunctionMenuTipTable, kChatTalkTip),
+                                           WINDOW_TOOLTIP_PARAM);
     return true;
 }
 
@@ -165,7 +169,7 @@ bool CNPCFunctionSelectWin::ApplyFunctions(uint32_t flags) {
     SetFunctions(mask);
     Show();
     SetActive(true, false);
-    if (auto* trade = dynamic_cast<CTradeWindow*>(FindTopWindow(TRADE_WINDOW_NAME)))
+    if (auto* trade = dynamic_cast<CTradeWindow*>(NpcFunctionMenuFindTopWindow(TRADE_WINDOW_NAME)))
         trade->SetAvailableModes(flags & 1, (flags >> 1) & 1, (flags >> 2) & 1, (flags >> 3) & 1);
     return true;
 }
@@ -230,7 +234,7 @@ bool CNPCFunctionSelectWin::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
         if (msg->m_eventId != MSG_NPC_MENU) continue;
-        if (auto* menu = As<CNpcMenuMsg>(msg)) {
+        if (auto* menu = NpcFunctionMenuAs<CNpcMenuMsg>(msg)) {
             menu->m_name[sizeof menu->m_name - 1] = '\0';
             SetChatName(menu->m_name);
             ApplyFunctions(menu->m_flags);
@@ -256,7 +260,7 @@ bool CNPCFunctionSelectWin::OnControlEvent(int32_t button, int32_t x, int32_t y,
 
 CHealerInterface* OpenHealer(uint32_t npcId) {
     if (!g_pWindowMgr) return nullptr;
-    auto* healer = dynamic_cast<CHealerInterface*>(FindTopWindow(NPC_HEAL_WINDOW_NAME));
+    auto* healer = dynamic_cast<CHealerInterface*>(NpcFunctionMenuFindTopWindow(NPC_HEAL_WINDOW_NAME));
     if (!healer) {
         healer = new CHealerInterface;
         if (!g_pWindowMgr->AddChild(healer)) {
@@ -275,7 +279,7 @@ bool CNPCFunctionSelectWin::SetHealerText(const char* text) {
     auto* npc = dynamic_cast<CNpcChar*>(FunctionMenuChar(m_npcId));
     if (!npc) return false;
     std::snprintf(npc->m_healerText, sizeof npc->m_healerText, "%s", text);
-    if (auto* healer = dynamic_cast<CHealerInterface*>(FindTopWindow(NPC_HEAL_WINDOW_NAME)))
+    if (auto* healer = dynamic_cast<CHealerInterface*>(NpcFunctionMenuFindTopWindow(NPC_HEAL_WINDOW_NAME)))
         healer->SetNpc(m_npcId);
     return true;
 }
@@ -295,7 +299,7 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
                 chat->OnCommand(6, m_chatName);
             break;
         case NPC_ICON_STORE:
-            if (auto* trade = dynamic_cast<CTradeWindow*>(FindTopWindow(TRADE_WINDOW_NAME));
+            if (auto* trade = dynamic_cast<CTradeWindow*>(NpcFunctionMenuFindTopWindow(TRADE_WINDOW_NAME));
                 trade && !trade->IsDrawOn())
                 trade->Open(npc);
             break;
@@ -308,7 +312,8 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             // The storage's requests and its close name this NPC.
             session.SendClubDepositOpen(npc, icon == NPC_ICON_CLUB_DEPOSIT ? 1 : 0,
                                         icon == NPC_ICON_CLUB_DEPOSIT_OWN);
-            if (auto* storage = dynamic_cast<IClubDepositWindow*>(FindTopWindow(CLUB_DEPOSIT_WINDOW_NAME)))
+            if (auto* storage =
+                    dynamic_cast<IClubDepositWindow*>(NpcFunctionMenuFindTopWindow(CLUB_DEPOSIT_WINDOW_NAME)))
                 storage->SetNpcId(npc);
             break;
         case NPC_ICON_ROULETTE:
@@ -328,7 +333,7 @@ void CNPCFunctionSelectWin::RunIcon(int icon) {
             session.SendPremiumShopOpen();
             break;
         case NPC_ICON_EQUIPMENT_ABILITY:
-            if (CBaseWindow* window = FindTopWindow("CEquipEquipmentAbilityWin");
+            if (CBaseWindow* window = NpcFunctionMenuFindTopWindow("CEquipEquipmentAbilityWin");
                 window && !window->IsDrawOn())
                 if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(window)) ability->Open(npc);
             break;

@@ -16,6 +16,7 @@
 #include "ui/button.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kTextTable = 14;
+constexpr int kOptionTextTable = 14;
 constexpr uint8_t kBoxMotion = 5, kCheckMotion = 6;
 constexpr uint8_t kFrameDirections[OPTION_TAB_COUNT] = {2, 0, 14, 12};
 // Each tab's selected and unselected images and their x.
@@ -34,7 +35,6 @@ constexpr uint8_t kTabImages[OPTION_TAB_COUNT][2] = {{1, 2}, {3, 4}, {10, 11}, {
 constexpr int32_t kTabX[OPTION_TAB_COUNT] = {63, 107, 151, 195};
 constexpr int32_t kTabY = 17;
 constexpr int kFirstKeyNameRow = 602;
-constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kKeyBox = 0x80000000, kSelectedKeyBox = 0x80FFFF00;
 // The sliders: the effect volume (field 48, switched off by byte 53) and the
 // music volume (field 44, byte 52).
@@ -99,7 +99,7 @@ CBaseWindow* Find(const char* name) {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name) : nullptr;
 }
 
-bool Held(int key) {
+bool OptionHeld(int key) {
     return (uint16_t(plat::GetAsyncKeyState(key)) & 0x8000) != 0;
 }
 
@@ -114,7 +114,7 @@ void WriteName(size_t table, int32_t k, const char* name) {
         g_options.SetByte(at + i, i < n ? uint8_t(name[i]) : uint8_t(0));
 }
 
-void CopyName(char (&out)[KEY_BINDING_NAME_SIZE], const char* name) {
+void OptionCopyName(char (&out)[KEY_BINDING_NAME_SIZE], const char* name) {
     const size_t n = name ? strnlen(name, KEY_BINDING_NAME_SIZE - 1) : 0;
     std::memset(out, 0, sizeof out);
     if (n) std::memcpy(out, name, n);
@@ -183,11 +183,11 @@ bool COptionWindow::Create() {
     // The hot-key tables: names, the defaults, a fresh block takes the defaults.
     m_defaults.assign(KEY_BINDING_COUNT, OptionHotKey{});
     for (int32_t k = 0; k < KEY_BINDING_COUNT; ++k) {
-        const char* name = GetTableText(kTextTable, kFirstKeyNameRow + k);
+        const char* name = GetTableText(kOptionTextTable, kFirstKeyNameRow + k);
         WriteName(OPT_KEY_BINDINGS, k, name);
         WriteName(OPT_KEY_DEFAULTS, k, name);
         WriteKeyBinding(g_options, OPT_KEY_DEFAULTS, k, DefaultKeyBinding(k));
-        CopyName(m_defaults[size_t(k)].name, name);
+        OptionCopyName(m_defaults[size_t(k)].name, name);
         m_defaults[size_t(k)].binding = DefaultKeyBinding(k);
     }
     if (!ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 0).enabled)
@@ -484,8 +484,8 @@ bool COptionWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     char buffer[2];
     const char* name = GetKeyName(key, buffer);
     if (!name || std::strcmp(name, "Unknown Key") == 0) return false;
-    const KeyBinding pressed{1, uint8_t(Held(plat::VK_SHIFT)), uint8_t(Held(plat::VK_CONTROL)),
-                             uint8_t(Held(plat::VK_MENU)), key};
+    const KeyBinding pressed{1, uint8_t(OptionHeld(plat::VK_SHIFT)), uint8_t(OptionHeld(plat::VK_CONTROL)),
+                             uint8_t(OptionHeld(plat::VK_MENU)), key};
     for (int32_t k = 0; k < KEY_BINDING_COUNT; ++k) {
         const KeyBinding& b = m_edited[size_t(k)].binding;
         if (k == m_selectedRow || b.shift != pressed.shift || b.ctrl != pressed.ctrl ||
@@ -493,7 +493,7 @@ bool COptionWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
             continue;
         // Another command holds the combination: refused, nothing changes.
         const std::string text =
-            FormatTableText(GetTableText(kTextTable, OPTION_KEY_TAKEN_ROW), {m_edited[size_t(k)].name});
+            FormatTableText(GetTableText(kOptionTextTable, OPTION_KEY_TAKEN_ROW), {m_edited[size_t(k)].name});
         ShowOkMessageBox(text.c_str());
         return false;
     }
@@ -509,7 +509,7 @@ bool COptionWindow::ProcessMessages() {
         auto* word = dynamic_cast<CMsgWord*>(msg->m_pParameter.get());
         if (word && word->m_value == OPTION_RESET_ANSWER && msg->m_extra != 0) {
             g_options.SetByte(OPT_RESET_MARK, 1);
-            ShowOkMessageBox(GetTableText(kTextTable, 714));
+            ShowOkMessageBox(GetTableText(kOptionTextTable, 714));
         }
         if (word) word->m_value = 0;
     }
@@ -550,7 +550,7 @@ bool COptionWindow::Update() {
     if (IsDrawOn() && mx >= m_x + 10 && mx <= m_x + 240)
         if (const int32_t row = OptionHelpRow(m_tab, my - m_y); row >= 0)
             if (ICursorObject* cursor = WindowCursor())
-                cursor->SetText(GetTableText(kTextTable, row), kWhite);
+                cursor->SetText(GetTableText(kOptionTextTable, row), kWhite);
     if (m_tab == 2) {
         IUiSound* sound = GetUiSound();
         for (int which = 0; which < 2; ++which) {

@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int kTipTable = 14;
+constexpr int kPcFunctionMenuTipTable = 14;
 constexpr char kTeamWindow[] = "TEAM_WINDOW";
 
-struct IconSpec {
+struct PcFunctionMenuIconSpec {
     const char* name;
     uint8_t motion;
     int tipRow;
 };
-constexpr IconSpec kIcons[PC_MENU_ICONS] = {
+constexpr PcFunctionMenuIconSpec kPcFunctionMenuIcons[PC_MENU_ICONS] = {
     {"PC_FUNC_ICON_TALK", 2, 101},
     {"PC_FUNC_ICON_EXCHANGE", 0, 102},
     {"PC_FUNC_ICON_INVITE", 1, 103},
@@ -48,9 +48,12 @@ bool CPCFunctionSelectWin::Create() {
     SetKindId(0);
     const uint32_t image = FindAniByName(PC_MENU_IMAGE_NAME);
     for (int i = 0; i < PC_MENU_ICONS; ++i) {
-        m_icons[i] = MakeChildButton(kIcons[i].name, this, image, kIcons[i].motion);
+        m_icons[i] =
+            MakeChildButton(kPcFunctionMenuIcons[i].name, this, image, kPcFunctionMenuIcons[i].motion);
         if (m_icons[i])
-            m_icons[i]->SetToolTip(true, GetTableText(kTipTable, kIcons[i].tipRow), WINDOW_TOOLTIP_PARAM);
+            m_icons[i]->SetToolTip(true,
+                                   GetTableText(kPcFunctionMenuTipTable, kPcFunctionMenuIcons[i].tipRow),
+                                   WINDOW_TOOLTIP_PARAM);
     }
     m_selected = -1;
     m_targetId = 0;

@@ -21,11 +21,12 @@
 
 namespace {
 
-constexpr int kTextTable = 14;
-constexpr int kRowLost = 270, kRowTimedOut = 271, kRowTitle = 272;
+constexpr int kServerSelectTextTable = 14;
+constexpr int kRowLost = 270, kServerSelectRowTimedOut = 271, kServerSelectRowTitle = 272;
 constexpr int kLoadRows[5] = {273, 274, 275, 276, 729};
 // The list's area within the window.
-constexpr int32_t kListLeft = 21, kListRight = 350, kListTop = 30, kListBottom = 230;
+constexpr int32_t kServerSelectListLeft = 21, kServerSelectListRight = 350, kServerSelectListTop = 30,
+                  kServerSelectListBottom = 230;
 constexpr uint32_t kSelectedFill = 0xC8000000;
 
 }  // namespace
@@ -70,7 +71,7 @@ bool CMultiServerWindow::SetPosition(int32_t x, int32_t y) {
 }
 
 const char* CMultiServerWindow::LoadLabel(uint8_t state) {
-    return state < 5 ? GetTableText(kTextTable, kLoadRows[state]) : "";
+    return state < 5 ? GetTableText(kServerSelectTextTable, kLoadRows[state]) : "";
 }
 
 int32_t CMultiServerWindow::GetFirstRow() const {
@@ -111,9 +112,10 @@ void CMultiServerWindow::SelectServer() {
 }
 
 void CMultiServerWindow::PickRow(int32_t px, int32_t py) {
-    if (!(m_x + kListLeft < px && px < m_x + kListRight && m_y + kListTop < py && py < m_y + kListBottom))
+    if (!(m_x + kServerSelectListLeft < px && px < m_x + kServerSelectListRight &&
+          m_y + kServerSelectListTop < py && py < m_y + kServerSelectListBottom))
         return;
-    const auto row = int32_t(double(py - (m_y + kListTop)) * 0.0625);
+    const auto row = int32_t(double(py - (m_y + kServerSelectListTop)) * 0.0625);
     const int32_t first = GetFirstRow();
     if (row >= 0 && row <= m_visibleRows - 1 && first + row < m_count) m_selected = first + row;
 }
@@ -144,12 +146,12 @@ bool CMultiServerWindow::Update() {
     if (IsWaiting()) {
         // A connect to the world's server, moved to on the way in, is no loss.
         if (!session.CanQueue()) {
-            m_message = GetTableText(kTextTable, kRowLost);
+            m_message = GetTableText(kServerSelectTextTable, kRowLost);
             EndWait();
         } else if (plat::timeGetTime() - m_requestStart <= SERVER_SELECT_WAIT_MS) {
             if (session.IsNoticePending() && session.m_noticeValue == 0) EndWait();
         } else {
-            ShowOkMessageBox(GetTableText(kTextTable, kRowTimedOut));
+            ShowOkMessageBox(GetTableText(kServerSelectTextTable, kServerSelectRowTimedOut));
             EndWait();
         }
     }
@@ -175,8 +177,9 @@ bool CMultiServerWindow::Draw() {
     if (!self || !g_pDirectDraw || !g_pTextRenderer) return true;
     CSurfaceResource* surface = g_pDirectDraw->GetRenderSurface();
     g_pTextRenderer->DrawString(surface, m_x + 13, m_y + 124, m_message.c_str(), 0, 0xFFFFFF, 1, true);
-    g_pTextRenderer->DrawString(surface, m_x + 21, m_y + 12, GetTableText(kTextTable, kRowTitle), 0, 0xFFFFFF,
-                                1, true);
+    g_pTextRenderer->DrawString(surface, m_x + 21, m_y + 12,
+                                GetTableText(kServerSelectTextTable, kServerSelectRowTitle), 0, 0xFFFFFF, 1,
+                                true);
     if (m_count <= 0 || IsWaitingForList()) return true;
     const auto& list = GameSession().m_serverList;
     const int32_t count = std::min<int32_t>(m_count, int32_t(list.size()));
@@ -194,8 +197,9 @@ bool CMultiServerWindow::Draw() {
         if (selected && g_pDirect3D)
             g_pDirect3D->FillRect(m_x + 8, m_y + 28 + SERVER_LIST_ROW_HEIGHT * i, m_x + 350,
                                   m_y + 44 + SERVER_LIST_ROW_HEIGHT * i, kSelectedFill);
-        g_pTextRenderer->DrawString(surface, m_x + kListLeft, m_y + kListTop + SERVER_LIST_ROW_HEIGHT * i,
-                                    row.c_str(), 0, selected ? 0xFFFFu : 0xFFFFFFu, 2, true);
+        g_pTextRenderer->DrawString(surface, m_x + kServerSelectListLeft,
+                                    m_y + kServerSelectListTop + SERVER_LIST_ROW_HEIGHT * i, row.c_str(), 0,
+                                    selected ? 0xFFFFu : 0xFFFFFFu, 2, true);
     }
     return true;
 }

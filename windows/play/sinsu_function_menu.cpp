@@ -17,7 +17,7 @@ namespace {
 constexpr char kIconName[] = "SINSU_FUNC_ICON_MOVE";
 // The icons' pictures, in creation order.
 constexpr uint8_t kMotions[SINSU_MENU_ICONS] = {1, 0, 2, 3};
-constexpr double kDegrees = 0.01745328888888889;
+constexpr double kSinsuFunctionMenuDegrees = 0.01745328888888889;
 
 }  // namespace
 
@@ -63,7 +63,7 @@ bool CSinsuFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
     const double radius = double(std::min(t, SINSU_MENU_OPEN_MS));
     for (int k = 0; k < SINSU_MENU_ICONS; ++k) {
         if (!m_icons[k]) continue;
-        const double angle = (130.0 - 40.0 * k) * kDegrees;
+        const double angle = (130.0 - 40.0 * k) * kSinsuFunctionMenuDegrees;
         m_icons[k]->SetPosition(cx + int32_t(std::cos(angle) * radius),
                                 cy - int32_t(std::sin(angle) * radius) - SINSU_MENU_RISE);
     }

@@ -21,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
@@ -34,23 +35,23 @@
 
 namespace {
 
-constexpr int kTipTable = 14;
+constexpr int kSkillTipTable = 14;
 constexpr int kUntitledRow = 105, kLastLevelRow = 106, kNextLevelRow = 107, kLearnableRow = 109,
               kBlockedRow = 110, kAttributesRow = 111, kFirstAttributeRow = 112, kItemRow = 118,
               kNoAttributeRow = 119, kRequiredLevelRow = 120, kPrerequisitesRow = 121, kExclusionsRow = 122;
-constexpr uint8_t kLevelUpMotion = 8, kSectionUpMotion = 1, kSectionDownMotion = 2, kLevelLeftMotion = 5,
+constexpr uint8_t kSkillLevelUpMotion = 8, kSectionUpMotion = 1, kSectionDownMotion = 2, kLevelLeftMotion = 5,
                   kLevelRightMotion = 4;
 // Row images: (motion, direction) of the blocked, learnable and selected row
 // backgrounds, the icon frame and the selected icon frame.
 constexpr uint8_t kRowImages[5][2] = {{3, 2}, {3, 0}, {3, 14}, {7, 2}, {7, 0}};
 enum { kBlockedRowImage, kLearnableRowImage, kSelectedRowImage, kFrameImage, kSelectedFrameImage };
-constexpr int32_t kRowStep = 29;
-constexpr float kRowScale = 1.0f / 29.0f;
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0, kLearnableColour = 0xFF0000, kBlockedColour = 0x0000FF;
+constexpr int32_t kSkillRowStep = 29;
+constexpr float kSkillRowScale = 1.0f / 29.0f;
+constexpr uint32_t kLearnableColour = 0xFF0000, kBlockedColour = 0x0000FF;
 constexpr uint32_t kHelpFill = 0x80000000;
 constexpr int32_t kHelpWidth = 30, kHelpLines = 100, kHelpLineHeight = 13, kDescriptionLineHeight = 13;
 
-bool CtrlHeld() {
+bool SkillCtrlHeld() {
     return plat::GetAsyncKeyState(plat::VK_CONTROL) < 0;
 }
 
@@ -87,7 +88,7 @@ void DrawShaded(CAniObject* image, int32_t x, int32_t y, bool shaded) {
 // The headed list of prerequisite or excluding skills of an unlearned skill.
 void AppendSkillPairs(std::string& text, int headingRow, const uint32_t ids[3], const uint8_t levels[3]) {
     text += "\\n\\n\\c200200255";
-    text += GetTableText(kTipTable, headingRow);
+    text += GetTableText(kSkillTipTable, headingRow);
     for (int n = 0; n < 3; ++n) {
         // The bare base id stands for no skill.
         if (ids[n] == 0 || ids[n] == SKILL_ID_BASE) continue;
@@ -135,7 +136,7 @@ bool CSkillWindow::Create() {
     for (CScrollBar* bar : {m_listBar, m_descriptionBar})
         if (bar) bar->SetMaximum(1);
     for (int32_t i = 0; i < SKILL_WINDOW_ROWS; ++i) {
-        m_levelUp[i] = MakeChildButton("SKILL_WIN_LVUP_BUTTON", this, image, kLevelUpMotion);
+        m_levelUp[i] = MakeChildButton("SKILL_WIN_LVUP_BUTTON", this, image, kSkillLevelUpMotion);
         if (m_levelUp[i]) {
             m_levelUp[i]->SetKindId(uint32_t(i));
             m_levelUp[i]->Hide();
@@ -154,7 +155,7 @@ bool CSkillWindow::Create() {
     SetPosition(0, 0);
     m_currentSection = 0;
     m_selected = -1;
-    m_title = GetTableText(kTipTable, kUntitledRow);
+    m_title = GetTableText(kSkillTipTable, kUntitledRow);
     Refresh();
     return true;
 }
@@ -301,6 +302,13 @@ void CSkillWindow::BuildSkillList() {
             entry.icon = MakeSkillIconImage(row);
         }
     }
+    // A shorter list than before keeps the column scrolled no further than
+    // its last five sections.
+    const int32_t lastFirst = std::max(0, m_sectionCount - SKILL_WINDOW_ROWS);
+    if (m_firstSection > lastFirst) {
+        m_firstSection = lastFirst;
+        ShowControl(m_sectionArrows[1], false);
+    }
     m_currentSection = m_sectionCount > 0 ? std::clamp(m_currentSection, 0, m_sectionCount - 1) : 0;
     const int32_t count = EntryCount(m_currentSection);
     m_selected = count > 0 ? std::clamp(m_selected, 0, count - 1) : 0;
@@ -326,7 +334,7 @@ void CSkillWindow::SelectSection(int32_t section, int32_t entry) {
         m_listBar->SetScrollPos(0);
     }
     const char* name = g_pSkillTableMgr ? g_pSkillTableMgr->GetSectionName(SectionId(section)) : nullptr;
-    m_title = name ? name : GetTableText(kTipTable, kUntitledRow);
+    m_title = name ? name : GetTableText(kSkillTipTable, kUntitledRow);
     m_selected = entry == -1 ? 0 : entry;
     UpdateDescription(m_selected);
 }
@@ -361,7 +369,7 @@ void CSkillWindow::HitPoint(int32_t& x, int32_t& y) const {
 
 int32_t CSkillWindow::RowUnder(int32_t x, int32_t y) const {
     if (!(x > m_x + 50 && x < m_x + 307 && y > m_y + 46 && y < m_y + 190)) return -1;
-    const int32_t row = int32_t(float(y - m_y - 46) * kRowScale);
+    const int32_t row = int32_t(float(y - m_y - 46) * kSkillRowScale);
     const int32_t entry = row + ListPosition();
     if (row >= SKILL_WINDOW_ROWS || entry < 0 || entry >= EntryCount(m_currentSection)) return -1;
     return entry;
@@ -369,7 +377,7 @@ int32_t CSkillWindow::RowUnder(int32_t x, int32_t y) const {
 
 int32_t CSkillWindow::SectionUnder(int32_t x, int32_t y) const {
     if (!(x > m_x + 8 && x < m_x + 34 && y > m_y + 48 && y < m_y + 190)) return -1;
-    const int32_t row = int32_t(float(y - m_y - 48) * kRowScale);
+    const int32_t row = int32_t(float(y - m_y - 48) * kSkillRowScale);
     const int32_t index = m_firstSection + row;
     if (row >= SKILL_WINDOW_ROWS || index >= SKILL_WINDOW_SECTIONS || index >= m_sectionCount) return -1;
     return index;
@@ -404,9 +412,9 @@ std::string CSkillWindow::RowSecondLine(int32_t section, int32_t entry) const {
     const int32_t learned = EntryLearned(section, entry);
     if (learned >= g_pSkillTableMgr->GetLevelCount(row)) return "Mastered";
     const int64_t next = g_pSkillTableMgr->GetLevelDword5(row, learned);
-    if (next == -1) return FormatTableText(GetTableText(kTipTable, kLastLevelRow), {unsigned(learned)});
+    if (next == -1) return FormatTableText(GetTableText(kSkillTipTable, kLastLevelRow), {unsigned(learned)});
     return FormatTableText(
-        GetTableText(kTipTable, kNextLevelRow),
+        GetTableText(kSkillTipTable, kNextLevelRow),
         {static_cast<unsigned long long>(next), g_pSkillTableMgr->GetLevelByte3(row, learned),
          g_pSkillTableMgr->GetLevelByte4(row, learned)});
 }
@@ -419,7 +427,7 @@ std::string CSkillWindow::BuildSkillTooltip(int32_t row, int32_t level) {
     text = "\\aC\\c200200255";
     text += name ? name : "";
     text += "\\n\\c255000255";
-    text += GetTableText(kTipTable, kAttributesRow);
+    text += GetTableText(kSkillTipTable, kAttributesRow);
     // The texts are data: each is a format for its own number only.
     const uint16_t values[6] = {
         g_pSkillTableMgr->GetLevelWord19(row, level), g_pSkillTableMgr->GetLevelWord20(row, level),
@@ -428,17 +436,18 @@ std::string CSkillWindow::BuildSkillTooltip(int32_t row, int32_t level) {
     bool any = false;
     for (int n = 0; n < 6; ++n)
         if (values[n] != 0) {
-            text += FormatTableText(GetTableText(kTipTable, kFirstAttributeRow + n), {unsigned(values[n])});
+            text +=
+                FormatTableText(GetTableText(kSkillTipTable, kFirstAttributeRow + n), {unsigned(values[n])});
             any = true;
         }
     const uint32_t itemId = g_pSkillTableMgr->GetLevelDword25(row, level);
     CItemObject* item = itemId && g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(itemId) : nullptr;
     if (item)
-        text += FormatTableText(GetTableText(kTipTable, kItemRow), {item->GetName()});
+        text += FormatTableText(GetTableText(kSkillTipTable, kItemRow), {item->GetName()});
     else if (!any)
-        text += GetTableText(kTipTable, kNoAttributeRow);
+        text += GetTableText(kSkillTipTable, kNoAttributeRow);
     const int32_t required = g_pSkillTableMgr->GetLevelByte3(row, level);
-    if (required > 0) text += FormatTableText(GetTableText(kTipTable, kRequiredLevelRow), {required});
+    if (required > 0) text += FormatTableText(GetTableText(kSkillTipTable, kRequiredLevelRow), {required});
     if (level == -1) {
         uint32_t ids[3];
         uint8_t levels[3];
@@ -521,8 +530,8 @@ bool CSkillWindow::Draw() {
         const Section& section = m_sections[size_t(index)];
         if (!section.icon) continue;
         DrawImageAt(m_rowImages[index == m_currentSection ? kSelectedFrameImage : kFrameImage].get(), m_x + 8,
-                    m_y + 48 + kRowStep * i);
-        DrawImageAt(section.icon.get(), m_x + 21, m_y + 61 + kRowStep * i);
+                    m_y + 48 + kSkillRowStep * i);
+        DrawImageAt(section.icon.get(), m_x + 21, m_y + 61 + kSkillRowStep * i);
     }
     const int32_t count = EntryCount(m_currentSection);
     for (int32_t i = 0; i < SKILL_WINDOW_ROWS; ++i) {
@@ -552,7 +561,7 @@ void CSkillWindow::DrawRow(int32_t i, const Entry& entry, bool selected) {
         else
             ShowInactive(button);
     }
-    const int32_t y = m_y + 47 + kRowStep * i, frameY = m_y + 48 + kRowStep * i;
+    const int32_t y = m_y + 47 + kSkillRowStep * i, frameY = m_y + 48 + kSkillRowStep * i;
     const bool learned = entry.learned > 0;
     if (selected)
         DrawImageAt(m_rowImages[kSelectedRowImage].get(), m_x + 86, y);
@@ -560,7 +569,7 @@ void CSkillWindow::DrawRow(int32_t i, const Entry& entry, bool selected) {
         DrawImageAt(m_rowImages[learnable ? kLearnableRowImage : kBlockedRowImage].get(), m_x + 86, y);
     // An unlearned skill's frame and icon are shaded.
     DrawShaded(m_rowImages[selected ? kSelectedFrameImage : kFrameImage].get(), m_x + 52, frameY, !learned);
-    DrawShaded(entry.icon.get(), m_x + 65, m_y + 61 + kRowStep * i, !learned);
+    DrawShaded(entry.icon.get(), m_x + 65, m_y + 61 + kSkillRowStep * i, !learned);
     const char* name = g_pSkillTableMgr ? g_pSkillTableMgr->GetName(entry.row) : nullptr;
     std::string first = name ? name : "";
     if (learned) first += " [Lv " + std::to_string(entry.learned) + "]";
@@ -568,9 +577,9 @@ void CSkillWindow::DrawRow(int32_t i, const Entry& entry, bool selected) {
         RowSecondLine(m_currentSection, int32_t(&entry - m_sections[size_t(m_currentSection)].entries));
     const uint32_t colour = learned ? kWhite : kBlack;
     DrawItemText(m_x + 90, frameY, first, colour);
-    DrawItemText(m_x + 90, m_y + 62 + kRowStep * i, second, colour);
+    DrawItemText(m_x + 90, m_y + 62 + kSkillRowStep * i, second, colour);
     if (!learned) {
-        const std::string status = GetTableText(kTipTable, learnable ? kLearnableRow : kBlockedRow);
+        const std::string status = GetTableText(kSkillTipTable, learnable ? kLearnableRow : kBlockedRow);
         DrawItemText(CentredX(m_x + 272, status), frameY, status,
                      learnable ? kLearnableColour : kBlockedColour);
     }
@@ -622,9 +631,9 @@ bool CSkillWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWin
             if (control == m_levelArrows[i]) {
                 if (on) {
                     if (i == 0)
-                        LowerLevel(CtrlHeld());
+                        LowerLevel(SkillCtrlHeld());
                     else
-                        RaiseLevel(CtrlHeld());
+                        RaiseLevel(SkillCtrlHeld());
                 }
                 return !on;
             }
@@ -691,7 +700,11 @@ bool CSkillWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow
     // (the press point is stale once the press ended or another window took it).
     const int32_t pressedEntry = GetHeldPressButton() == 0 ? RowUnder(m_x + m_pressX, m_y + m_pressY) : -1;
     if (pressedEntry >= 0) {
-        m_selected = pressedEntry;
+        // The skill carried off is the one selected, and the one described.
+        if (pressedEntry != m_selected) {
+            m_selected = pressedEntry;
+            UpdateDescription(m_selected);
+        }
         HandPressToDrag(x, y);
         ICursorObject* cursor = WindowCursor();
         Entry* entry = SelectedEntryPtr();

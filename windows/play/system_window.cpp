@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kTextTable = 14;
+constexpr int kSystemTextTable = 14;
 // The confirmation texts of buttons 1, 2 and 3 (their codes are the button numbers).
 constexpr int kConfirmRows[4] = {0, 683, 741, 684};
 constexpr uint16_t kCancelSound = 76, kConfirmSound = 116;
@@ -90,7 +90,7 @@ bool CSystemWindow::SetPosition(int32_t x, int32_t y) {
 }
 
 void CSystemWindow::OpenConfirmBox(int textRow, uint32_t code) {
-    auto* box = new CMessageBox(GetTableText(kTextTable, textRow), true, true, false, 0);
+    auto* box = new CMessageBox(GetTableText(kSystemTextTable, textRow), true, true, false, 0);
     box->SetName(SYSTEM_CONFIRM_BOX_NAME);
     box->SetKindId(0);
     box->SetOkNotify(true, GetPort(), code);

@@ -19,6 +19,7 @@
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
 #include "ui/scroll_bar.h"
+#include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
@@ -29,23 +30,23 @@
 
 namespace {
 
-constexpr int kTexts = 14;
+constexpr int kTeamTexts = 14;
 constexpr int kFormTitleInviteeRow = 80, kFormTitleRow = 81, kSeenRow = 82, kPlaceRow = 83, kOnTheWayRow = 84;
 constexpr int kAcceptedFormRow = 93, kAcceptedTeamRow = 94, kInvitationRow = 95, kNoNameRow = 96;
 constexpr int kBreakUpRow = 438, kModeRows[2] = {449, 450}, kShareTipRow = 451, kShareQuestionRow = 452;
-constexpr uint32_t kWhite = 0xFFFFFF, kYellow = 0x00FFFF, kBlack = 0;
-constexpr uint8_t kCreateMotion = 11, kDetachMotion = 15, kDetachedMotion = 14, kCloseMotion = 13;
+constexpr uint32_t kTeamYellow = 0x00FFFF;
+constexpr uint8_t kCreateMotion = 11, kDetachMotion = 15, kDetachedMotion = 14, kTeamCloseMotion = 13;
 constexpr uint8_t kSelectMotion = 1, kLeaderSelectMotion = 2, kShareMotion = 19;
 constexpr uint8_t kGaugeMotion = 3, kFlagMotion = 4, kToggleMotion = 5, kLeaderMarkMotion = 2;
 constexpr uint8_t kFormMotion = 12, kHighlightMotion = 17, kRadioMotion = 18, kClassIconMotion = 1;
 enum { kFlagIcon, kToggleIcon, kShownIcon, kHiddenIcon, kLeaderMark };
 
-struct ButtonSpec {
+struct TeamButtonSpec {
     const char* name;
     uint8_t motion;
     int tipRow;
 };
-constexpr ButtonSpec kMemberButtons[TEAM_MEMBER_BUTTONS] = {
+constexpr TeamButtonSpec kMemberButtons[TEAM_MEMBER_BUTTONS] = {
     {"TEAMWIN_BAN_BUTTON", 6, 85},  {"TEAMWIN_BREAK_BUTTON", 7, 86},     {"TEAMWIN_CHANGE_BUTTON", 16, 90},
     {"TEAMWIN_INFO_BUTTON", 8, 87}, {"TEAMWIN_WITHDRAW_BUTTON", 10, 88}, {"TEAMWIN_TALK_BUTTON", 9, 89},
 };
@@ -53,12 +54,12 @@ constexpr ButtonSpec kMemberButtons[TEAM_MEMBER_BUTTONS] = {
 // for a leader, info, withdraw and talk for the others.
 constexpr int32_t kLeaderButtonX[TEAM_MEMBER_BUTTONS] = {200, 170, 140, 110, 80, 50};
 constexpr int32_t kMemberButtonX[3] = {200, 170, 140};
-constexpr int32_t kRowTop = 22, kRowHeight = 30;
+constexpr int32_t kRowTop = 22, kTeamRowHeight = 30;
 // The mini-window mark's size when the picture has none.
 constexpr int32_t kMarkSize = 16;
 
 template <size_t N>
-void CopyName(char (&out)[N], const char* text) {
+void TeamCopyName(char (&out)[N], const char* text) {
     CopyRecordText(out, text ? text : "");
 }
 
@@ -112,7 +113,8 @@ bool CTeamWindow::Create() {
         MakeTipButton(this, "TEAMWIN_DETACH_BUTTON", image, kDetachMotion, TITLE_TIP_DETACH);
     m_titleButtons.detached =
         MakeTipButton(this, "TEAMWIN_DETACHED_BUTTON", image, kDetachedMotion, TITLE_TIP_DETACHED);
-    m_titleButtons.close = MakeTipButton(this, "TEAMWIN_CLOSE_BUTTON", image, kCloseMotion, TITLE_TIP_CLOSE);
+    m_titleButtons.close =
+        MakeTipButton(this, "TEAMWIN_CLOSE_BUTTON", image, kTeamCloseMotion, TITLE_TIP_CLOSE);
     ShowAll({m_titleButtons.detached, m_titleButtons.close}, false);
     for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i)
         m_memberButtons[i] = MakeTipButton(this, kMemberButtons[i].name, image, kMemberButtons[i].motion,
@@ -327,9 +329,10 @@ void CTeamWindow::OnInvited(const char* inviter) {
         GameSession().SendTeamInviteReply(inviter, 0, OwnName());
         return;
     }
-    CopyName(m_inviterName, inviter);
-    CMessageBox* box = OpenQuestionBox(
-        TEAM_BOX_INVITATION, FormatTableText(GetTableText(kTexts, kInvitationRow), {m_inviterName}), true);
+    TeamCopyName(m_inviterName, inviter);
+    CMessageBox* box =
+        OpenQuestionBox(TEAM_BOX_INVITATION,
+                        FormatTableText(GetTableText(kTeamTexts, kInvitationRow), {m_inviterName}), true);
     // Each invitation has a box of its own: its answer names its inviter,
     // who may not be the one who invited last.
     if (box) box->SetNotifyText(m_inviterName);
@@ -340,16 +343,16 @@ void CTeamWindow::OnInviteAccepted(const char* name) {
     RemovePendingBox();
     CChar* known = g_pCharMgr && name ? g_pCharMgr->FindCharByName(name, CHAR_KIND_PLAYER) : nullptr;
     if (m_mode == 0) {
-        ShowInfo(FormatTableText(GetTableText(kTexts, kAcceptedFormRow), {name ? name : ""}));
+        ShowInfo(FormatTableText(GetTableText(kTeamTexts, kAcceptedFormRow), {name ? name : ""}));
         ShowAll({GetNameBox(), m_create}, true);
         if (known) {
             m_inviteeKnown = 1;
-            CopyName(m_inviteeName, name);
+            TeamCopyName(m_inviteeName, name);
         }
     } else if (m_mode == 1) {
-        ShowInfo(FormatTableText(GetTableText(kTexts, kAcceptedTeamRow), {name ? name : ""}));
+        ShowInfo(FormatTableText(GetTableText(kTeamTexts, kAcceptedTeamRow), {name ? name : ""}));
         if (known) {
-            CopyName(m_inviteeName, name);
+            TeamCopyName(m_inviteeName, name);
             GameSession().SendTeamAddMember(m_inviteeName);
         }
     }
@@ -362,7 +365,7 @@ void CTeamWindow::CloseReplyBox() {
 }
 
 void CTeamWindow::SetTeam(const char* teamName) {
-    CopyName(m_teamName, teamName);
+    TeamCopyName(m_teamName, teamName);
     if (m_mode == 1) return;
     if (CMessageBox* info = GetInfoBox()) info->Hide();
     SetMode(1, true);
@@ -407,7 +410,7 @@ void CTeamWindow::SetLeader(const char* name) {
     } else {
         SetLeaderRights(false);
     }
-    CopyName(m_inviterName, name);
+    TeamCopyName(m_inviterName, name);
     if (CTeam* team = Team()) team->PromoteMember(name);
 }
 
@@ -564,7 +567,7 @@ void CTeamWindow::CreateTeam() {
         return;
     }
     char teamName[TEAM_TEXT_SIZE];
-    CopyName(teamName, name);
+    TeamCopyName(teamName, name);
     if (CMessageBox* info = GetInfoBox()) info->Hide();
     RemovePendingBox();
     GameSession().SendTeamCreate(m_inviteeName, teamName, uint8_t(m_sharingChoice));
@@ -593,7 +596,7 @@ const CTeamMember* CTeamWindow::MemberAtMouse(int32_t mx, int32_t my) {
     CTeam* team = Team();
     if (!team || !IsActive()) return nullptr;
     if (!(m_x + 6 < mx && mx < m_x + 217 && m_y + kRowTop < my && my < m_y + 202)) return nullptr;
-    const int32_t row = (my - m_y - kRowTop) / kRowHeight;
+    const int32_t row = (my - m_y - kRowTop) / kTeamRowHeight;
     if (row < 0 || row >= TEAM_VISIBLE_ROWS) return nullptr;
     const int32_t index = row + (m_scrollBar ? int32_t(m_scrollBar->GetScrollPos()) : 0);
     if (index < 0 || size_t(index) >= team->Count()) return nullptr;
@@ -605,7 +608,7 @@ int CTeamWindow::ToggleMiniRow(int32_t mx, int32_t my) {
     const int32_t width = icon ? icon->GetWidth() : kMarkSize, height = icon ? icon->GetHeight() : kMarkSize;
     if (mx < m_x + 191 || mx >= m_x + 191 + width) return -1;
     for (int32_t i = 0; i < TEAM_VISIBLE_ROWS; ++i) {
-        const int32_t top = m_y + kRowHeight * i + 33;
+        const int32_t top = m_y + kTeamRowHeight * i + 33;
         if (my < top || my >= top + height) continue;
         const CTeamMember* found = MemberAtMouse(mx, my);
         CTeam* team = Team();
@@ -644,7 +647,7 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
         }
         if (m_titleButtons.Owns(control)) return !m_titleButtons.Click(this, control, x, y);
         if (control == m_share) {
-            OpenQuestionBox(TEAM_BOX_SHARE_MODE, GetTableText(kTexts, kShareQuestionRow), false);
+            OpenQuestionBox(TEAM_BOX_SHARE_MODE, GetTableText(kTeamTexts, kShareQuestionRow), false);
             return false;
         }
         if (control == m_create) {
@@ -663,7 +666,8 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             return false;
         }
         if (control == m_memberButtons[TEAM_BREAK]) {
-            m_pendingBox.Assign(OpenQuestionBox(TEAM_BOX_BREAK_UP, GetTableText(kTexts, kBreakUpRow), false));
+            m_pendingBox.Assign(
+                OpenQuestionBox(TEAM_BOX_BREAK_UP, GetTableText(kTeamTexts, kBreakUpRow), false));
             return false;
         }
         if (control == m_memberButtons[TEAM_WITHDRAW]) {
@@ -686,7 +690,7 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             if (rx >= 35 && rx <= 51 && ry >= 155 && ry <= 171) m_sharingChoice = 0;
             if (rx >= 35 && rx <= 51 && ry >= 175 && ry <= 191) m_sharingChoice = 1;
         } else if (const CTeamMember* member = MemberAtMouse(x, y)) {
-            CopyName(m_selectedName, member->m_name);
+            TeamCopyName(m_selectedName, member->m_name);
         }
     }
     return CBaseWindow::OnControlEvent(button, x, y, nullptr);
@@ -697,7 +701,7 @@ bool CTeamWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindo
     UpdateRect();
     if (!IsActive() || !HitTest(x, y)) return CBaseWindow::OnDoubleClick(button, x, y, nullptr);
     if (const CTeamMember* member = MemberAtMouse(x, y)) {
-        CopyName(m_selectedName, member->m_name);
+        TeamCopyName(m_selectedName, member->m_name);
         Talk();
     }
     return false;
@@ -715,13 +719,13 @@ std::string CTeamWindow::HoverText(const CTeamMember& member) {
     switch (member.m_state) {
         case 0: {
             const plat::LocalTime t = plat::ToLocalTime(member.m_time);
-            return FormatTableText(GetTableText(kTexts, kSeenRow),
+            return FormatTableText(GetTableText(kTeamTexts, kSeenRow),
                                    {t.year, t.month, t.day, t.hour, t.minute, t.second});
         }
         case 1:
-            return FormatTableText(GetTableText(kTexts, kPlaceRow), {member.m_location});
+            return FormatTableText(GetTableText(kTeamTexts, kPlaceRow), {member.m_location});
         case 2:
-            return FormatTableText(GetTableText(kTexts, kOnTheWayRow), {member.m_location});
+            return FormatTableText(GetTableText(kTeamTexts, kOnTheWayRow), {member.m_location});
         case 3:
             return FormatTableText("(%u,%u)", {unsigned(member.m_x), unsigned(member.m_y)});
         default:
@@ -748,12 +752,12 @@ void CTeamWindow::DrawForm() {
     }
     const std::string title =
         m_inviteeKnown && !m_eventDisplay
-            ? FormatTableText(GetTableText(kTexts, kFormTitleInviteeRow), {m_inviteeName})
-            : std::string(GetTableText(kTexts, kFormTitleRow));
+            ? FormatTableText(GetTableText(kTeamTexts, kFormTitleInviteeRow), {m_inviteeName})
+            : std::string(GetTableText(kTeamTexts, kFormTitleRow));
     DrawItemText(m_x + 122 - 3 * int32_t(title.size()), m_y + 62, title, kWhite);
     if (!m_eventDisplay) DrawImageAt(m_radioImage.get(), m_x + 35, m_y + (m_sharingChoice == 0 ? 155 : 175));
-    DrawItemText(m_x + 61, m_y + 158, GetTableText(kTexts, kModeRows[0]), kWhite);
-    DrawItemText(m_x + 61, m_y + 178, GetTableText(kTexts, kModeRows[1]), kWhite);
+    DrawItemText(m_x + 61, m_y + 158, GetTableText(kTeamTexts, kModeRows[0]), kWhite);
+    DrawItemText(m_x + 61, m_y + 178, GetTableText(kTeamTexts, kModeRows[1]), kWhite);
 }
 
 void CTeamWindow::DrawMembers() {
@@ -765,11 +769,11 @@ void CTeamWindow::DrawMembers() {
     for (const CTeamMember& member : team->Members()) {
         if (index++ < first) continue;
         if (row >= TEAM_VISIBLE_ROWS) break;
-        const int32_t t = m_y + kRowHeight * row++;
+        const int32_t t = m_y + kTeamRowHeight * row++;
         if (m_selectedName[0] && std::strcmp(member.m_name, m_selectedName) == 0)
             DrawImageAt(m_highlight.get(), m_x + 34, t + 23);
         const uint8_t direction = member.m_state == 0 ? 0 : member.m_state == 3 ? 14 : 2;
-        const uint32_t colour = member.m_state == 0 ? kBlack : member.m_leader ? kYellow : kWhite;
+        const uint32_t colour = member.m_state == 0 ? kBlack : member.m_leader ? kTeamYellow : kWhite;
         DrawItemText(m_x + 89 - 3 * Length(member.m_name), t + 30, member.m_name, colour);
         const int32_t type = GetCharTypeIndex(member.m_resourceId);
         DrawDirection(CharTypePortrait(m_classIcons, type), direction, m_x + 7, t + 24);
@@ -811,7 +815,7 @@ bool CTeamWindow::Draw() {
             DrawMembers();
             DrawItemText(m_x + 3 * (38 - Length(m_teamName)), m_y + 7, m_teamName, kWhite);
         }
-        const char* label = GetTableText(kTexts, kModeRows[m_shareMode == 1 && !m_eventDisplay ? 1 : 0]);
+        const char* label = GetTableText(kTeamTexts, kModeRows[m_shareMode == 1 && !m_eventDisplay ? 1 : 0]);
         DrawItemText(m_x + 3 * (42 - Length(label)), m_y + 210, label, kWhite);
     });
     return true;

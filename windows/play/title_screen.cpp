@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr char kButtonName[] = "TITLE_WIN_BUTTON";
-// Button i stands at (345, kButtonY[i]) on the screen.
+constexpr char kTitleScreenButtonName[] = "TITLE_WIN_BUTTON";
+// Button i stands at (345, kTitleScreenButtonY[i]) on the screen.
 constexpr int32_t kButtonX = 345;
-constexpr int32_t kButtonY[4] = {440, 463, 416, 393};
+constexpr int32_t kTitleScreenButtonY[4] = {440, 463, 416, 393};
 // What each button chooses.
 constexpr int32_t kButtonChoice[4] = {TITLE_CHOICE_OFFLINE, TITLE_CHOICE_EXIT, TITLE_CHOICE_INTRO,
                                       TITLE_CHOICE_START};
@@ -35,7 +35,7 @@ bool CTitleScreen::Create() {
     const uint32_t image = CreateWithLayoutPicture(this, TITLE_WINDOW_NAME, TITLE_WINDOW_IMAGE);
     m_choice = TITLE_CHOICE_NONE;
     for (int i = 0; i < 4; ++i) {
-        CButton* button = MakeChildButton(kButtonName, this, image, uint8_t(i + 1));
+        CButton* button = MakeChildButton(kTitleScreenButtonName, this, image, uint8_t(i + 1));
         button->SetKindId(uint32_t(i));
         m_buttons[i].Assign(button);
     }
@@ -78,7 +78,7 @@ void CTitleScreen::SetLoginResult(int32_t result) {
 
 bool CTitleScreen::SetPosition(int32_t x, int32_t y) {
     for (int i = 0; i < 4; ++i)
-        if (CButton* button = GetButton(i)) button->SetPosition(kButtonX, kButtonY[i]);
+        if (CButton* button = GetButton(i)) button->SetPosition(kButtonX, kTitleScreenButtonY[i]);
     return CBaseWindow::SetPosition(x, y);
 }
 

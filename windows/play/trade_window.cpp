@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kTexts = 14;
+constexpr int kTradeTexts = 14;
 constexpr int kRowUnavailable = 49, kRowBusy = 50, kRowUp = 52, kRowDown = 53;
 constexpr int kRowMoney = 63, kRowWeight = 64;
 constexpr int kRowEmptyDeal = 51, kRowDealRefused = 54, kRowAskDeal = 55, kRowWaitPrice = 56,
@@ -45,31 +45,31 @@ constexpr int kRowStoreNotice = 65;
 // NPCs that sell a limited stock, by character resource: two, and a range.
 constexpr uint32_t kLimitedStock[] = {2200170, 2200062};
 constexpr uint32_t kLimitedStockFirst = 2200177, kLimitedStockEnd = 2200183;
-constexpr int kNameBytes = 36;
+constexpr int kTradeNameBytes = 36;
 // The lists' rows, relative to the window: across x + 20 .. x + 354 (borders
 // excluded), the offers from y + 30, the selection from y + 235.
-constexpr int32_t kListLeft = 20, kListRight = 354;
+constexpr int32_t kTradeListLeft = 20, kTradeListRight = 354;
 constexpr int32_t kOfferTop = 30, kOfferBottom = 198, kSelectionTop = 235, kSelectionBottom = 332;
-constexpr int32_t kIconX = 26, kNameCentre = 150, kPriceCentre = 320;
+constexpr int32_t kTradeIconX = 26, kTradeNameCentre = 150, kPriceCentre = 320;
 
-struct ButtonSpec {
+struct TradeButtonSpec {
     const char* name;
     uint8_t motion;
     int32_t x, y;
 };
-constexpr ButtonSpec kModeButtons[4] = {{"TRADE_WIN_BUY_BTN", 1, -16, 2},
-                                        {"TRADE_WIN_SELL_BTN", 2, -16, 62},
-                                        {"TRADE_WIN_REPAIR_BTN", 3, -16, 122},
-                                        {"TRADE_WIN_MIX_BTN", 15, -16, 182}};
-constexpr ButtonSpec kConfirmButtons[3] = {{"TRADE_WIN_TRADE_CONFIRM_BTN", 7, 332, 370},
-                                           {"TRADE_WIN_Repair_CONFIRM_BTN", 10, 332, 370},
-                                           {"TRADE_WIN_MIX_CONFIRM_BTN", 16, 332, 370}};
+constexpr TradeButtonSpec kModeButtons[4] = {{"TRADE_WIN_BUY_BTN", 1, -16, 2},
+                                             {"TRADE_WIN_SELL_BTN", 2, -16, 62},
+                                             {"TRADE_WIN_REPAIR_BTN", 3, -16, 122},
+                                             {"TRADE_WIN_MIX_BTN", 15, -16, 182}};
+constexpr TradeButtonSpec kConfirmButtons[3] = {{"TRADE_WIN_TRADE_CONFIRM_BTN", 7, 332, 370},
+                                                {"TRADE_WIN_Repair_CONFIRM_BTN", 10, 332, 370},
+                                                {"TRADE_WIN_MIX_CONFIRM_BTN", 16, 332, 370}};
 // The frame images: motion and place.
-constexpr ButtonSpec kFrames[5] = {
+constexpr TradeButtonSpec kFrames[5] = {
     {"", 14, -14, -28}, {"", 13, 14, 6}, {"", 12, 14, 6}, {"", 12, 14, 6}, {"", 17, 14, 211}};
 
 template <class Payload>
-Payload* As(CMsg* msg) {
+Payload* TradeAs(CMsg* msg) {
     return ReadRecord<Payload>(msg->m_pPayload.get());
 }
 
@@ -92,13 +92,13 @@ void TabLook(CBaseWindow* control) {
 }
 
 // Hidden, but drawn without input.
-void DisabledLook(CBaseWindow* control) {
+void TradeDisabledLook(CBaseWindow* control) {
     if (!control) return;
     control->Hide();
     control->SetDrawOn(true);
 }
 
-bool CtrlHeld() {
+bool TradeCtrlHeld() {
     return (plat::GetAsyncKeyState(plat::VK_CONTROL) & 0x8000) != 0;
 }
 
@@ -127,9 +127,9 @@ bool CTradeWindow::Create() {
         m_modeButtons[mode] =
             MakeChildButton(kModeButtons[mode].name, this, image, kModeButtons[mode].motion);
     m_up = MakeChildButton("TRADE_WIN_UP_ARROW_BTN", this, image, 5);
-    if (m_up) m_up->SetToolTip(true, GetTableText(kTexts, kRowUp), WINDOW_TOOLTIP_PARAM);
+    if (m_up) m_up->SetToolTip(true, GetTableText(kTradeTexts, kRowUp), WINDOW_TOOLTIP_PARAM);
     m_down = MakeChildButton("TRADE_WIN_DOWN_ARROW_BTN", this, image, 4);
-    if (m_down) m_down->SetToolTip(true, GetTableText(kTexts, kRowDown), WINDOW_TOOLTIP_PARAM);
+    if (m_down) m_down->SetToolTip(true, GetTableText(kTradeTexts, kRowDown), WINDOW_TOOLTIP_PARAM);
     for (int i = 0; i < 3; ++i)
         m_confirm[i] = MakeChildButton(kConfirmButtons[i].name, this, image, kConfirmButtons[i].motion);
     m_deal = MakeChildButton("TRADE_WIN_DEAL_BTN", this, image, 8);
@@ -270,7 +270,7 @@ void CTradeWindow::SetAvailableModes(bool buy, bool sell, bool repair, bool mix)
             button->SetToolTip(false, "", WINDOW_TOOLTIP_PARAM);
         } else {
             button->Hide();
-            button->SetToolTip(true, GetTableText(kTexts, kRowUnavailable), WINDOW_TOOLTIP_PARAM);
+            button->SetToolTip(true, GetTableText(kTradeTexts, kRowUnavailable), WINDOW_TOOLTIP_PARAM);
         }
     }
     m_mode = TRADE_NO_MODE;
@@ -312,7 +312,7 @@ bool CTradeWindow::SelectMode(int32_t mode) {
         if (m_advice) m_advice->Show();
     } else {
         m_dealEnabled = 0;
-        DisabledLook(m_deal);
+        TradeDisabledLook(m_deal);
         if (m_advice) m_advice->Hide();
     }
     UpdateSelectionButtons();
@@ -524,7 +524,7 @@ void CTradeWindow::UpdateSelectionButtons() {
         if (shown)
             button->Show();
         else
-            DisabledLook(button);
+            TradeDisabledLook(button);
     };
     showOrDisable(m_down, offers);
     showOrDisable(m_up, chosen);
@@ -697,7 +697,7 @@ bool CTradeWindow::OnItemDrop(CItemIcon* item) {
     if (target == source) return false;
     m_dragged.Assign(item);
     m_dropTarget = target;
-    const bool ctrl = CtrlHeld();
+    const bool ctrl = TradeCtrlHeld();
     if (m_mode == TRADE_BUY) {
         if (source == TRADE_SELECTION) return MoveEntry(item, ctrl ? item->GetCount() : 1);
         uint32_t maximum = 255;
@@ -839,7 +839,7 @@ void CTradeWindow::AskInBox(int row, uint32_t id) {
     box->Show();
     box->SetActive(true, false);
     box->ClearText();
-    box->AddText(GetTableText(kTexts, row), kRichWhite);
+    box->AddText(GetTableText(kTradeTexts, row), kRichWhite);
     box->SetKindId(id);
 }
 
@@ -1002,16 +1002,16 @@ bool CTradeWindow::ProcessMessages() {
         const std::unique_ptr<CMsg> owned(msg);
         switch (msg->m_eventId) {
             case MSG_TRADE_FUNCTIONS:
-                if (auto* modes = As<CTradeFunctionsMsg>(msg))
+                if (auto* modes = TradeAs<CTradeFunctionsMsg>(msg))
                     SetAvailableModes(modes->m_functions[0], modes->m_functions[1], modes->m_functions[2],
                                       modes->m_functions[3]);
                 break;
             case MSG_TRADE_LIST:
-                if (auto* list = As<CTradeListMsg>(msg); list && list->m_list >= 1 && list->m_list <= 4)
+                if (auto* list = TradeAs<CTradeListMsg>(msg); list && list->m_list >= 1 && list->m_list <= 4)
                     TakeList(*list);
                 break;
             case MSG_TRADE_NOTICE:
-                if (auto* notice = As<CTradeNoticeMsg>(msg)) ShowNotice(*notice);
+                if (auto* notice = TradeAs<CTradeNoticeMsg>(msg)) ShowNotice(*notice);
                 break;
             case MESSAGE_BOX_ANSWER:
                 TakeBoxAnswer(msg->m_senderId, msg->m_extra != 0);
@@ -1049,7 +1049,7 @@ void CTradeWindow::HitList(int32_t px, int32_t py, int32_t* list, int32_t* posit
     // Only the active shop's rows answer the pointer (a window over it has it).
     if (!IsActiveFlag() || (m_lists[0].empty() && m_lists[1].empty())) return;
     const int32_t x = m_x, y = m_y;
-    if (!(px > x + kListLeft && px < x + kListRight)) return;
+    if (!(px > x + kTradeListLeft && px < x + kTradeListRight)) return;
     int32_t row = -1;
     if (py >= y + TRADE_SELECTION_TOP) {
         if (!(py > y + kSelectionTop && py < y + kSelectionBottom)) return;
@@ -1135,7 +1135,7 @@ bool CTradeWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWind
     if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
     m_dragged.Assign(item);
     m_dropTarget = 1 - list;
-    const bool ctrl = CtrlHeld();
+    const bool ctrl = TradeCtrlHeld();
     if (m_mode == TRADE_BUY && list == TRADE_OFFERS) {
         uint32_t maximum = 255;
         if (m_limitedStock || m_userShop)
@@ -1216,7 +1216,7 @@ void CTradeWindow::DrawRows() {
             const CTradeOffer& offer = *OfferOf(list, position);
             const bool eligible = list == TRADE_SELECTION || Eligible(m_lists[list][size_t(position)].offer);
             const int32_t rowY = m_y + top + TRADE_ROW_HEIGHT * r;
-            item->SetPosition(m_x + kIconX, rowY + 17);
+            item->SetPosition(m_x + kTradeIconX, rowY + 17);
             item->SetDisabled(!eligible);
             item->Draw();
             suffix[0] = '\0';
@@ -1228,18 +1228,18 @@ void CTradeWindow::DrawRows() {
                 std::snprintf(suffix, sizeof suffix, "(%u/%u)", unsigned(item->GetCurrent()),
                               unsigned(item->GetMaximum()));
             const std::string name = item->GetName() ? item->GetName() : "";
-            const int room = kNameBytes - int(std::strlen(suffix));
+            const int room = kTradeNameBytes - int(std::strlen(suffix));
             const bool hovered = list == m_hoverList && position == m_hoverPosition;
             const uint32_t colour = eligible ? ItemNameColour(*item) : 0;  // greyed: black
             if (hovered && int(name.size()) > room) {
                 m_nameTip.SetText((name + suffix).c_str(), colour);
-                m_nameTip.SetPosition(m_x + kNameCentre, rowY + 6);
+                m_nameTip.SetPosition(m_x + kTradeNameCentre, rowY + 6);
                 m_nameTip.Draw();
             } else {
                 char cut[256];
                 TruncateWithEllipsis(name.c_str(), room, cut);
                 const std::string shown = std::string(cut) + suffix;
-                DrawItemText(CentredX(m_x + kNameCentre, shown), rowY + 8, shown, colour);
+                DrawItemText(CentredX(m_x + kTradeNameCentre, shown), rowY + 8, shown, colour);
             }
             const std::string price = m_mode == TRADE_SELL && list == TRADE_OFFERS && !offer.sellable
                                           ? std::string("Locked")

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTextTable = 14;
+constexpr int kVisualPasswordTextTable = 14;
 constexpr int kRowMask = 319, kRowCaret = 320, kRowConfirm = 321, kRowErase = 322, kRowCase = 323,
               kRowShuffle = 324;
 constexpr int32_t kRowY[KEYPAD_ROWS] = {30, 59, 88, 117, 146};
@@ -32,7 +32,7 @@ constexpr int32_t kBottomRowX[KEYPAD_COLUMNS] = {19, 77, 104, 131, 158, 185, 212
 
 // The first byte of a row of the text table (0 for none).
 int32_t FirstByte(int row) {
-    const char* text = GetTableText(kTextTable, row);
+    const char* text = GetTableText(kVisualPasswordTextTable, row);
     return text ? int32_t(static_cast<unsigned char>(text[0])) : 0;
 }
 
@@ -206,16 +206,16 @@ void CVisualPasswordWindow::DrawKeyLabels() {
                 case KEY_NONE:
                     continue;
                 case KEY_ERASE:
-                    label = GetTableText(kTextTable, kRowErase);
+                    label = GetTableText(kVisualPasswordTextTable, kRowErase);
                     break;
                 case KEY_CONFIRM:
-                    label = GetTableText(kTextTable, kRowConfirm);
+                    label = GetTableText(kVisualPasswordTextTable, kRowConfirm);
                     break;
                 case KEY_CASE:
-                    label = GetTableText(kTextTable, kRowCase);
+                    label = GetTableText(kVisualPasswordTextTable, kRowCase);
                     break;
                 case KEY_SHUFFLE:
-                    label = GetTableText(kTextTable, kRowShuffle);
+                    label = GetTableText(kVisualPasswordTextTable, kRowShuffle);
                     break;
                 default:
                     label = std::string(1, char(cell.code));

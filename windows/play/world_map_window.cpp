@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr int kTextTable = 14;
-struct ButtonSpec {
+constexpr int kWorldMapTextTable = 14;
+struct WorldMapButtonSpec {
     const char* name;
     uint8_t motion;
     int tipRow;
 };
-constexpr ButtonSpec kButtons[CWorldMapWindow::kButtonCount] = {
+constexpr WorldMapButtonSpec kWorldMapButtons[CWorldMapWindow::kButtonCount] = {
     {"WORLDMAP_CLOSE_BUTTON", 7, 473},
     {"WORLDMAP_STRING_BUTTON", 4, 474},
     {"WORLDMAP_TRANS_BUTTON", 5, 475},
@@ -40,7 +40,7 @@ int32_t ScreenWidth() {
     return GetDisplaySettings().screenWidth;
 }
 
-bool Held(int key) {
+bool WorldMapHeld(int key) {
     return (uint16_t(plat::GetAsyncKeyState(key)) & 0x8000) != 0;
 }
 
@@ -63,8 +63,8 @@ bool CWorldMapWindow::Create() {
     const uint32_t image = CreatePanelWindow(this, WORLD_MAP_WINDOW_NAME, WORLD_MAP_PICTURE);
     SetStackNumber(7);
     for (int b = 0; b < kButtonCount; ++b)
-        m_buttons[b].Assign(
-            MakeTipButton(this, kButtons[b].name, image, kButtons[b].motion, kButtons[b].tipRow));
+        m_buttons[b].Assign(MakeTipButton(this, kWorldMapButtons[b].name, image, kWorldMapButtons[b].motion,
+                                          kWorldMapButtons[b].tipRow));
     m_nameOverlay = MakeWindowImage(image, 0, 0);
     m_shortcutOverlay = MakeWindowImage(image, 0, 10);
     m_background = MakeWindowImage(image, 0, 2);
@@ -147,8 +147,9 @@ void CWorldMapWindow::SetMode(int32_t mode) {
     m_mapMode = mode < 0 || mode > 2 ? 0 : mode;
     LoadMapImage();
     if (CButton* string = GetButton(kString))
-        string->SetToolTip(true, GetTableText(kTextTable, m_mapMode == 0 ? kStringTipMode0 : kStringTipOther),
-                           WINDOW_TOOLTIP_PARAM);
+        string->SetToolTip(
+            true, GetTableText(kWorldMapTextTable, m_mapMode == 0 ? kStringTipMode0 : kStringTipOther),
+            WINDOW_TOOLTIP_PARAM);
     ApplyVisuals();
     SetCurrentLocation(m_location);
 }
@@ -161,7 +162,7 @@ void CWorldMapWindow::LoadMapImage() {
     WorldMapFile file;
     if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read ||
         !ReadWorldMapFile(bytes.data(), bytes.size(), file)) {
-        ShowOkMessageBox(GetTableText(kTextTable, WORLD_MAP_NO_FILE_ROW));
+        ShowOkMessageBox(GetTableText(kWorldMapTextTable, WORLD_MAP_NO_FILE_ROW));
         return;
     }
     m_locations = std::move(file.locations);
@@ -233,7 +234,7 @@ bool CWorldMapWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
 
 bool CWorldMapWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (!IsActive()) return CBaseWindow::OnKeyDown(key, control);
-    const bool ctrl = Held(plat::VK_CONTROL);
+    const bool ctrl = WorldMapHeld(plat::VK_CONTROL);
     if (key == plat::VK_ESCAPE) {
         Close();
         return false;

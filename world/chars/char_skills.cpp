@@ -28,6 +28,16 @@ ISkillWindowView* SkillWindow() {
     return dynamic_cast<ISkillWindowView*>(window);
 }
 
+// The combo windows copy the combos and the combo skills when shown: an open
+// one is told when they change under it.
+void TellComboWindows() {
+    if (!g_pWindowMgr) return;
+    for (int slot : {HUD_COMBO, HUD_COMBO_SETUP})
+        if (auto* view =
+                dynamic_cast<IComboWindowView*>(g_pWindowMgr->FindWindowByName(HUD_WINDOW_NAMES[slot])))
+            view->OnCombosChanged();
+}
+
 // The main interface shows the chosen skill's icon; it goes with the skill.
 void ForgetChosenSkillIcon() {
     CBaseWindow* window = g_pWindowMgr ? g_pWindowMgr->FindWindowByName(HUD_MAIN_WINDOW_NAME) : nullptr;
@@ -120,6 +130,7 @@ bool CCharData::AddOrUpdateSkill(uint32_t skillId, uint32_t level, uint32_t valu
         }
     }
     if (ISkillWindowView* window = SkillWindow()) window->OnSkillChanged(row, level, value);
+    if (IsAttackSkill(row)) TellComboWindows();
     return true;
 }
 
@@ -147,6 +158,7 @@ bool CCharData::RemoveSkill(bool attack, uint8_t flag) {
         // entry of the same row is left.
         if (ISkillWindowView* window = SkillWindow())
             window->OnSkillChanged(row, GetSkillLevel(row), GetSkillValue(row));
+        if (attack) TellComboWindows();
         return true;
     }
     return false;
@@ -161,6 +173,7 @@ void CCharData::AddDefaultSkills() {
     const uint32_t first = m_skillCount > 0 ? m_skillRows[0] : 0;
     for (int32_t c = 0; c < COMBO_COUNT; ++c)
         for (int32_t k = 0; k < COMBO_SKILLS; ++k) m_combos[c][k] = first;
+    TellComboWindows();
 }
 
 // ---- Combos ----

@@ -14,6 +14,14 @@ public:
 };
 
 inline constexpr char SKILL_WINDOW_NAME[] = "SKILL_WINDOW";
+
+// The combo windows ("COMBO_WINDOW", "COMBO_SETUP_WINDOW") as the learned
+// skills see them: the character's combos were filled, or a combo skill came.
+class IComboWindowView {
+public:
+    virtual ~IComboWindowView() = default;
+    virtual void OnCombosChanged() = 0;
+};
 // Tells the skill window, when there is one, to build its list anew.
 void RebuildSkillWindow();
 

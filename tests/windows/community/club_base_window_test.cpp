@@ -655,6 +655,61 @@ TEST_F(ClubFixture, RightClickOnAMemberAndThePopup) {
     EXPECT_EQ(m_club->GetSelected(), -1);
 }
 
+// With the window at the bottom of the screen, the popup of its last member
+// row and of its last applicant row stands wholly on the screen: its last
+// entry is found under the pointer and acts on the row's name.
+TEST_F(ClubFixture, APopupNearTheScreensBottomKeepsEveryEntryInReach) {
+    struct Case {
+        int32_t width, height;
+        bool applicants;
+    } cases[] = {{800, 600, false}, {1024, 768, false}, {1024, 768, true}};
+    const int32_t oldWidth = g_config.m_screenWidth, oldHeight = g_config.m_screenHeight;
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings before = screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.applicants ? " applicants" : " members"));
+        g_config.m_screenWidth = screen.screenWidth = c.width;
+        g_config.m_screenHeight = screen.screenHeight = c.height;
+        m_driver.Input().Init(c.width, c.height);  // the pointer's reach, as the screen's size sets it
+        Join(1);
+        std::vector<CClubMemberRecord> list = {Entry("Me", 1)};
+        for (int i = 1; i <= 8; ++i)
+            list.push_back(Entry(("m" + std::to_string(i)).c_str(), c.applicants ? 4 : 3, uint16_t(i)));
+        Members(list);
+        const int32_t left = 100, top = c.height - CLUB_WINDOW_HEIGHT;
+        m_club->SetPosition(left, top);
+        m_club->Show();
+        ClickControl("CLUBBASE_MEMBERTAB_BTN");
+        if (c.applicants) ClickControl("CLUBBASE_JOIN_SUBTAB_BTN");
+        Sent();
+        // The last row shown: the fifth member ("m4") or the eighth applicant ("m8").
+        const int32_t x = left + 70;
+        const int32_t y = c.applicants ? top + 74 + 19 * 7 + 9 : top + 74 + 31 * 4 + 10;
+        qmtest::PlayerClick(m_driver, 1, x, y);
+        ASSERT_TRUE(m_club->IsPopupOpen());
+        // The last entry: promote the member, or refuse the applicant.
+        const int32_t last = c.applicants ? CLUB_APPLICANT_POPUP_ENTRIES - 1 : 6;
+        int32_t found = -1;
+        for (int32_t py = c.height - 1; py >= y - 200 && found < 0; py -= 5) {
+            m_driver.MoveTo(x + 20, py);
+            m_driver.Frame();
+            if (m_club->GetPopupEntry() == last) found = py;
+        }
+        ASSERT_GE(found, 0) << "the popup's last entry lies off the screen";
+        qmtest::PlayerClick(m_driver, 0, x + 20, found);
+        EXPECT_FALSE(m_club->IsPopupOpen());
+        const Bytes expected = c.applicants ? Request(61, 6, Bytes{7} + Text("Oak") + Text("m8"))
+                                            : Request(61, 8, Bytes{7} + Text("m4") + Bytes{2});
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{expected}));
+        m_club->OnClubRemoved("Oak");
+    }
+    g_config.m_screenWidth = oldWidth;
+    g_config.m_screenHeight = oldHeight;
+    m_driver.Input().Init(oldWidth, oldHeight);
+    screen = before;
+}
+
 // The popup's first entry opens the game scene's one-to-one chat with the
 // member's name; without a scene it does nothing.
 TEST_F(ClubFixture, ThePopupsFirstEntryOpensTheOneToOneChat) {
@@ -1198,5 +1253,33 @@ TEST_F(ClubFixture, PagesScrollToWhatLiesPastTheirRows) {
         EXPECT_TRUE(scrollBar()->IsDrawOn());
         wheel(x, 100 + 120, -3);
         EXPECT_EQ(m_club->GetScrollTop(), 3);
+    }
+    // The club's two further texts, shown on the secession and dissolution
+    // pages: fifteen lines, sent before the page is opened or while it shows.
+    struct TextCase {
+        const char* what;
+        uint8_t kind;
+        const char* subTab;
+        bool whileShown;
+    } texts[] = {
+        {"secession page", 2, "CLUBBASE_SECESSION_SUBTAB_BTN", false},
+        {"dissolution page", 3, "CLUBBASE_DISSOLUTION_SUBTAB_BTN", true},
+    };
+    for (const TextCase& c : texts) {
+        SCOPED_TRACE(c.what);
+        Join(1);
+        Members({Entry("Me", 1)});
+        std::string text;
+        for (int i = 0; i < 15; ++i) text += "line " + std::to_string(i) + "\n";
+        if (!c.whileShown) m_club->SetClubText(c.kind, text.c_str());
+        m_club->Show();
+        ClickControl("CLUBBASE_ETCTAB_BTN");
+        ClickControl(c.subTab);
+        if (c.whileShown) m_club->SetClubText(c.kind, text.c_str());
+        EXPECT_TRUE(scrollBar()->IsDrawOn());
+        EXPECT_GE(m_club->GetScrollMaximum(), 5);
+        wheel(x, 100 + 120, -4);
+        EXPECT_EQ(m_club->GetScrollTop(), 4);
+        m_club->OnClubRemoved("Oak");
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "tests/support/player_clicks.h"
 #include "tests/ui/items/item_fixture.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
@@ -41,9 +42,7 @@ Bytes Storage(uint8_t action, const Bytes& rest = {}, bool own = false) {
     return out + rest;
 }
 
-Bytes U32(uint32_t v) {
-    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
+using qmreq::U32;
 
 TEST(ClubDepositRules, PermissionsByStandingDepositorAndLimit) {
     struct Case {
@@ -326,6 +325,82 @@ TEST_F(ClubDepositTest, TheButtonAndTheHoverBesideADrawnItemAreThatItems) {
         qmtest::PlayerClick(m_driver, 0, 200 + 280, beside->GetY() - 52 + 70 + 16 * 3);
         EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(8, {uint8_t(entry.icon->GetSlotIndex()), 1, 0, 0})}));
     }
+}
+
+// A stored item is taken out as a player takes it: the list wheeled down to
+// rows past the sixth, a press on the item's row, a move, and the item let
+// go on the bag asks for that item's slot; an item the player may not take
+// stays where it is.
+TEST_F(ClubDepositTest, AnItemDraggedFromAScrolledRowToTheBagIsTakenOut) {
+    JoinAs(3);
+    Members({Entry("Elder", 1), Entry("Me", 3, 4)});
+    // Eight single items in the order of their second value: slot s in row s - 1;
+    // slot 1 is for the master only.
+    const Row rows[8] = {itemtest::kPotion,  itemtest::kSword, itemtest::kScroll,  itemtest::kBomb,
+                         itemtest::kFragile, itemtest::kMap,   itemtest::kGuarded, itemtest::kCursed};
+    for (uint8_t slot = 1; slot <= 8; ++slot)
+        m_deposit->AddItem(slot, itemtest::kIds[rows[slot - 1]], 1, nullptr, nullptr, CItemRecord(), "Elder",
+                           slot == 1 ? 0 : -2, 0, slot);
+    // The bag, which takes dropped items.
+    auto* bag = m_driver.Add(new uitest::TestWindow(INVENTORY_WINDOW_NAME, 0, 0, 150, 300));
+    bag->m_pickable = 1;
+    bag->Show();
+    m_driver.Frame();
+    // A row's middle, 25 pixels a row from y 49 of the storage at (200, 100).
+    auto rowY = [](int32_t row) { return 100 + 49 + 25 * row + 10; };
+    const int32_t x = 200 + 100;
+    auto pressAndMove = [&](int32_t row) {
+        m_driver.MoveTo(x, rowY(row));
+        m_driver.Frame();
+        m_driver.Press(0, x, rowY(row));
+        m_driver.Frame();
+        m_driver.MoveTo(x + 8, rowY(row) + 1);
+        m_driver.Frame();
+    };
+    auto slotIcon = [this](int32_t slot) -> CItemIcon* {
+        for (const auto& e : m_deposit->Entries())
+            if (e->icon->GetSlotIndex() == slot) return e->icon.get();
+        return nullptr;
+    };
+    // The master's item refuses to go.
+    pressAndMove(0);
+    EXPECT_FALSE(slotIcon(1)->IsDragging());
+    m_driver.Release(0, x + 8, rowY(0) + 1);
+    m_driver.Frame();
+    EXPECT_EQ(m_deposit->GetX(), 200) << "the press on an item's row does not move the storage";
+    // A press at the foot of the third row that crosses into the fourth
+    // before it drags takes the third row's item, not its neighbour's.
+    m_driver.MoveTo(x, rowY(2) + 13);
+    m_driver.Frame();
+    m_driver.Press(0, x, rowY(2) + 13);
+    m_driver.Frame();
+    m_driver.MoveTo(x, rowY(2) + 20);
+    m_driver.Frame();
+    EXPECT_TRUE(slotIcon(3)->IsDragging());
+    EXPECT_FALSE(slotIcon(4)->IsDragging());
+    slotIcon(3)->CancelDrag();
+    m_driver.Release(0, x, rowY(2) + 20);
+    m_driver.Frame();
+    // Two notches of the wheel over the list: the eighth item in the sixth row.
+    m_driver.MoveTo(x, rowY(2));
+    m_driver.Frame();
+    for (int notch = 0; notch < 2; ++notch) {
+        m_driver.Wheel(x, rowY(2), -1);
+        m_driver.Frame();
+    }
+    ASSERT_FLOAT_EQ(m_deposit->GetItemScrollBar()->GetScrollPos(), 2.0f);
+    Sent();
+    pressAndMove(5);
+    CItemIcon* eighth = slotIcon(8);
+    ASSERT_TRUE(eighth->IsDragging());
+    EXPECT_EQ(eighth->GetDragMode(), uint32_t(ITEM_DRAG_FROM_CLUB_DEPOSIT));
+    // Let go over the bag.
+    m_driver.MoveTo(60, 150);
+    m_driver.Frame();
+    eighth->EndDrag();
+    m_driver.Release(0, 60, 150);
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(5, {8, 0, 1})}));
 }
 
 // A right click on an item opens its description with the box's right

@@ -62,8 +62,8 @@ std::map<int, std::vector<std::string>> DemoTexts() {
     return {{14, plan.columns.empty() ? std::vector<std::string>{} : plan.columns[0].texts}};
 }
 
-CClubMemberRecord Entry(const char* name, uint8_t grade, uint16_t order, uint32_t resource, uint8_t online,
-                        uint32_t points) {
+CClubMemberRecord MemberEntry(const char* name, uint8_t grade, uint16_t order, uint32_t resource,
+                              uint8_t online, uint32_t points) {
     CClubMemberRecord r;
     std::strncpy(r.m_firstName, name, sizeof r.m_firstName - 1);
     r.m_a = grade;
@@ -123,8 +123,8 @@ protected:
         info.m_value12 = 7;
         club.SetClubInfo(info);
         const std::vector<CClubMemberRecord> members = {
-            Entry("Tester", 1, 0, 2000000, 1, 900), Entry("Ardent", 3, 0, 2000001, 1, 120),
-            Entry("Birch", 2, 2, 2000004, 0, 300), Entry("Wren", 4, 0, 2000002, 1, 0)};
+            MemberEntry("Tester", 1, 0, 2000000, 1, 900), MemberEntry("Ardent", 3, 0, 2000001, 1, 120),
+            MemberEntry("Birch", 2, 2, 2000004, 0, 300), MemberEntry("Wren", 4, 0, 2000002, 1, 0)};
         club.SetMemberList(uint16_t(members.size()), 0, members.data());
     }
 
@@ -522,8 +522,8 @@ TEST_F(ClubGoldenTest, FiguresFromTwoToTheThirtyOneUpShowWhole) {
         info.m_value8 = 60;
         info.m_value9 = 0xFFFFFFFF;
         club.SetClubInfo(info);
-        const std::vector<CClubMemberRecord> members = {Entry("Tester", 1, 0, 2000000, 1, 4000000000u),
-                                                        Entry("Ardent", 3, 0, 2000001, 1, 2147483648u)};
+        const std::vector<CClubMemberRecord> members = {MemberEntry("Tester", 1, 0, 2000000, 1, 4000000000u),
+                                                        MemberEntry("Ardent", 3, 0, 2000001, 1, 2147483648u)};
         club.SetMemberList(uint16_t(members.size()), 0, members.data());
         club.SetPage(c.mainTab, c.page);
         club.SetPosition(200, 150);

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "tests/anim/ani_test_util.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/button.h"
 #include "windows/community/chat_macro_window.h"
@@ -222,6 +223,36 @@ TEST_F(EmoticonMacroTest, MacrosStartFromTheTableAreWrittenOnHideAndEditedInThei
     EXPECT_EQ(back[0], "");
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(back[1], "Macro 1");
+}
+
+// Each press on a row types into that row's box, though the one before
+// went to another box or beside the window; a press beside the window is
+// the field's.
+TEST_F(EmoticonMacroTest, EachPressOnARowTypesIntoItAndOneBesideIsTheFields) {
+    auto* field = new uitest::FieldStandIn;
+    m_driver.Mgr().AddChild(field);
+    field->Show();
+    m_macros->Open();
+    m_driver.Frame();
+    const int32_t rowX = 250 + 100, rowY = 150 + 39 + 5;
+    struct Step {
+        const char* what;
+        int32_t x, y;
+        int box;  // the box typed into after the press, -1 none
+        int reaching;
+    } const steps[] = {
+        {"the first row", rowX, rowY, 0, 0},
+        {"the second row, right after", rowX, rowY + 19, 1, 0},
+        {"beside the window", 700, 550, -1, 1},
+        {"the third row", rowX, rowY + 19 * 2, 2, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        m_driver.Click(0, s.x, s.y);
+        m_driver.Frame(2);
+        for (int i = 0; i < CHAT_MACROS; ++i) EXPECT_EQ(m_boxes[i]->IsActiveFlag(), i == s.box) << i;
+        EXPECT_EQ(field->m_presses, s.reaching);
+    }
 }
 
 TEST_F(EmoticonMacroTest, AMacroIsSentAtMostOnceASecond) {

@@ -3,14 +3,17 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "graphics/display_settings.h"
 #include "platform/edit_control.h"
 #include "platform/paths.h"
 #include "platform/url.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_driver.h"
+#include "tests/ui/test_windows.h"
 #include "windows/community/chat_log_files.h"
 #include "windows/community/name_memo_list.h"
 #include "windows/community/name_memo_window.h"
@@ -23,6 +26,15 @@ std::vector<std::string> Names(const CNameMemoList& list) {
         out.push_back(entry.name + "/" + std::to_string(entry.kind));
     return out;
 }
+
+// The memo as its picture (absent in the test) makes it: 224 x 270.
+class SizedMemoWin : public CNameMemoWin {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 224, m_y + 270};
+        return true;
+    }
+};
 
 TEST(NameMemoListTest, ANameGoesToTheTopOnceForItsKindAndTheFortyFirstDropsTheOldest) {
     CNameMemoList list;
@@ -147,7 +159,7 @@ TEST(NameMemoWindowTest, ClicksCopyARowASecondClickOpensTheAddressAndDeleteRemov
     qmtest::ScopedWorkingFolder folder(dir.Path());
     plat::ScopedUrlRecorder opened;
     qmtest::WindowDriver driver;
-    auto* memo = driver.Add(new CNameMemoWin);
+    auto* memo = driver.Add(new SizedMemoWin);
     memo->AddName("Keeper", 1);
     memo->AddName("Mira", 0);
     EXPECT_EQ(plat::GetClipboardText(), "Mira");
@@ -191,6 +203,63 @@ TEST(NameMemoWindowTest, ClicksCopyARowASecondClickOpensTheAddressAndDeleteRemov
     driver.Mgr().DeleteAllChildren();
 }
 
+// Made with the game's windows, the memo stands in the middle of the screen
+// at either size.
+TEST(NameMemoWindowTest, ItIsMadeInTheMiddleOfTheScreen) {
+    qmtest::TempDir dir;
+    qmtest::ScopedWorkingFolder folder(dir.Path());
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings before = screen;
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}}) {
+        screen.screenWidth = w;
+        screen.screenHeight = h;
+        qmtest::WindowDriver driver;
+        auto* memo = driver.Add(new CNameMemoWin);
+        EXPECT_EQ(memo->GetX(), w / 2 - memo->ImageWidth() / 2) << w;
+        EXPECT_EQ(memo->GetY(), h / 2 - memo->ImageHeight() / 2) << w;
+        driver.Mgr().DeleteAllChildren();
+    }
+    screen = before;
+}
+
+// The memo shown and picked from: a press beside it is the windows' below
+// it (and the field's), and leaves its choice; once put behind, the first
+// press on a row picks that row.
+TEST(NameMemoWindowTest, ItTakesOnlyThePressesOnItAndTheFirstOnARowPicks) {
+    qmtest::TempDir dir;
+    qmtest::ScopedWorkingFolder folder(dir.Path());
+    qmtest::WindowDriver driver;
+    auto* below = new uitest::FieldStandIn;
+    driver.Mgr().AddChild(below);
+    below->Show();
+    auto* memo = driver.Add(new SizedMemoWin);
+    memo->AddName("Keeper", 1);
+    memo->AddName("Mira", 0);
+    memo->Show();
+    memo->SetActive(true, false);
+    memo->SetPosition(100, 100);
+    driver.Frame();
+    const auto click = [&](int32_t x, int32_t y) {
+        driver.MoveTo(x, y);
+        driver.Frame();
+        driver.Click(0, x, y);
+        driver.Frame(2);
+    };
+    const int32_t keeperY = 100 + 36 + 16 + 5;
+    click(150, keeperY);
+    ASSERT_EQ(memo->GetSelectedRow(), 1);
+    click(600, 450);  // beside the memo
+    EXPECT_EQ(below->m_presses, 1);
+    EXPECT_EQ(memo->GetSelectedRow(), 1);
+    // Put behind by that press, the memo picks with the first press on it.
+    memo->SetActive(false, false);
+    click(150, keeperY - 16);
+    EXPECT_EQ(memo->GetSelectedRow(), 0);
+    EXPECT_EQ(plat::GetClipboardText(), "Mira");
+    EXPECT_EQ(below->m_presses, 1);
+    driver.Mgr().DeleteAllChildren();
+}
+
 // Names memoed and addresses said in the chat while a row is selected move
 // the rows: Delete removes the entry the player chose, and one that went
 // leaves nothing selected.
@@ -198,7 +267,7 @@ TEST(NameMemoWindowTest, TheSelectionStaysOnItsEntryWhileTheListsGrow) {
     qmtest::TempDir dir;
     qmtest::ScopedWorkingFolder folder(dir.Path());
     qmtest::WindowDriver driver;
-    auto* memo = driver.Add(new CNameMemoWin);
+    auto* memo = driver.Add(new SizedMemoWin);
     memo->AddName("Keeper", 1);
     memo->AddName("Mira", 0);
     for (int i = 0; i < 5; ++i) memo->ScanUrls(("www.a" + std::to_string(i) + ".example").c_str());

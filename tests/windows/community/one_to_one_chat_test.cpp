@@ -28,7 +28,7 @@
 
 namespace {
 
-std::string Bytes(size_t n, char c = 'a') {
+std::string Letters(size_t n, char c = 'a') {
     return std::string(n, c);
 }
 
@@ -40,13 +40,13 @@ TEST(ChatLineBufferTest, CutsEntriesIntoLinesAndDropsTheOldest) {
         int32_t stored, count;
     };
     // A double-byte character (lead byte 0x82 in the default code page) at bytes 40-41.
-    const std::string dbcs = Bytes(39) + "\x82\xA0" + Bytes(10);
+    const std::string dbcs = Letters(39) + "\x82\xA0" + Letters(10);
     const Case cases[] = {
-        {"100 bytes: 40, 40, 20", 0, Bytes(100), 3, 3},
+        {"100 bytes: 40, 40, 20", 0, Letters(100), 3, 3},
         {"a character across byte 40 stays on the first line", 0, dbcs, 2, 2},
-        {"24 lines and two more: two dropped first", 24, Bytes(80), 2, 24},
-        {"cut at 999 bytes: 25 lines", 0, Bytes(1500), 25, 25},
-        {"3 lines and 23 more drop only the three", 3, Bytes(23 * 40), 23, 23},
+        {"24 lines and two more: two dropped first", 24, Letters(80), 2, 24},
+        {"cut at 999 bytes: 25 lines", 0, Letters(1500), 25, 25},
+        {"3 lines and 23 more drop only the three", 3, Letters(23 * 40), 23, 23},
         {"an empty entry adds nothing", 2, "", 0, 2},
     };
     for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(ChatLogFilesTest, TheListFileRoundTripsForItsOwnerOnly) {
     std::vector<uint8_t> unterminated = BuildChatLogList("Ardent", {"x"});
     std::memset(unterminated.data() + 21, 'N', 17);
     EXPECT_TRUE(ParseChatLogList(unterminated.data(), unterminated.size(), "Ardent", &read));
-    EXPECT_EQ(read.at(0), Bytes(16, 'N'));
+    EXPECT_EQ(read.at(0), Letters(16, 'N'));
 }
 
 TEST(ChatLogFilesTest, TheLogLineEscapesTheTextAndKeepsPercent) {
@@ -396,15 +396,15 @@ TEST_F(MessengerTest, IdenticalInvitationsShowOneBoxAndAnAnswerFreesTheSlot) {
 
 TEST_F(MessengerTest, TheDialogKeepsItsLimits) {
     m_edit->SetMode(3, 0);
-    m_box->SetText(Bytes(16).c_str());
+    m_box->SetText(Letters(16).c_str());
     EXPECT_FALSE(m_edit->Confirm());
     EXPECT_TRUE(m_edit->IsDrawOn());
-    m_box->SetText(Bytes(15).c_str());
+    m_box->SetText(Letters(15).c_str());
     EXPECT_TRUE(m_edit->Confirm());
     EXPECT_FALSE(m_edit->IsDrawOn());
     EXPECT_EQ(m_edit->GetNameKind(), 0);
     EXPECT_EQ(ShortenGroupName("short name"), "short name");
-    EXPECT_EQ(ShortenGroupName(Bytes(20)), Bytes(13) + "...");
+    EXPECT_EQ(ShortenGroupName(Letters(20)), Letters(13) + "...");
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 // deletion, and the edit dialog's limits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
+#include "graphics/display_settings.h"
 #include "net/handlers/scene_records.h"
 #include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
@@ -335,7 +339,49 @@ TEST_F(OneToOnePlayerTest, TheOptionsSelectionStaysOnItsName) {
     EXPECT_EQ(m_options->GetSelectedName(), "");
 }
 
+// Names logged while the logged tab shows, typed into its box or from a
+// chat's log button, lengthen its list: the wheel brings the later ones into
+// view, and the first press on a row after typing picks it. Names let go
+// shorten the list again, and the first ones come back.
+TEST_F(OneToOnePlayerTest, TheLoggedTabScrollsOverNamesLoggedWhileItShows) {
+    m_options->Open();
+    m_driver.Frame();
+    qmtest::PlayerClick(m_driver, 0, 250 + 110, 150 + 35);  // the logged tab, empty
+    ASSERT_EQ(m_options->GetMode(), 1);
+    const auto rowY = [](int row) { return 150 + 125 + 17 * row; };
+    for (const char* name : {"Ann", "Bo", "Cy", "Dee", "Eve", "Fay"}) {
+        qmtest::PlayerClick(m_driver, 0, 250 + 50, 150 + 80);  // the name box
+        m_driver.Type(name);
+        m_driver.Key(0x1C, plat::VK_RETURN);
+        m_driver.Frame();
+    }
+    m_list->AddLoggedName("Gus");  // a chat's log button
+    m_driver.Frame();
+    ASSERT_EQ(m_list->LoggedNames().size(), 7u);
+    m_driver.MoveTo(250 + 50, rowY(2));
+    m_driver.Frame();
+    m_driver.Wheel(250 + 50, rowY(2), -5);
+    m_driver.Frame();
+    qmtest::PlayerClick(m_driver, 0, 250 + 50, rowY(4));
+    EXPECT_EQ(m_options->GetSelectedName(), "Gus") << "the last row shows the last name";
+    // Gus and Fay let go: five names fill the rows from the first.
+    qmtest::PlayerClickButton(m_driver, m_options->Button("1V1CHAT_REMOVE_BUTTON_2"));
+    m_list->RemoveLoggedName("Fay");
+    m_driver.Frame();
+    qmtest::PlayerClick(m_driver, 0, 250 + 50, rowY(0));
+    EXPECT_EQ(m_options->GetSelectedName(), "Ann");
+}
+
 // ---- The messenger ----
+
+// The edit dialog as its picture (absent in the test) makes it: 272 x 95.
+class SizedEditWin : public CQMMEditWin {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 272, m_y + 95};
+        return true;
+    }
+};
 
 class MessengerPlayerTest : public clubtest::ClubFixture {
 protected:
@@ -343,7 +389,7 @@ protected:
         ClubFixture::SetUp();
         g_options.SetByte(14, 1);
         m_window = m_driver.Add(new CQMMessengerWindow);
-        m_edit = m_driver.Add(new CQMMEditWin);
+        m_edit = m_driver.Add(new SizedEditWin);
         m_box = m_driver.Add(new CQMMEditBox);
         CSceneTextListMsg groups;
         groups.m_count = 2;
@@ -529,6 +575,96 @@ TEST_F(MessengerPlayerTest, TheDialogActsOnTheBuddyChosenWhateverRowItMovedTo) {
         m_driver.Frame(2);
         EXPECT_EQ(Asked(), c.asked);
     }
+}
+
+// Moving a buddy among ten groups: the dialog's list shows six at a time;
+// its thumb, dragged, and the wheel bring the others into view. Its last
+// rows hang below the dialog over the messenger's rows, and a click on them
+// chooses there and leaves the buddy chosen in the messenger as it was.
+TEST_F(MessengerPlayerTest, TheMoveDialogsListReachesEveryGroupAndKeepsItsClicks) {
+    CSceneTextListMsg groups;
+    groups.m_count = 10;
+    for (int i = 0; i < 10; ++i) {
+        groups.m_bytes[i] = uint8_t(i);
+        std::snprintf(groups.m_texts[i], sizeof groups.m_texts[i], "G%d", i);
+    }
+    m_window->SetGroupList(groups);
+    m_driver.Frame();
+    // The list's rows: the thumb's column at 110, rows 13 pixels apart from 55.
+    const auto entryY = [](int row) { return 200 + 55 + 13 * row + 5; };
+    auto openMove = [this] {
+        qmtest::PlayerClick(m_driver, 1, 150, RowY(1));  // buddy "a"
+        ASSERT_EQ(m_window->GetMenuKind(), 1);
+        qmtest::PlayerClick(m_driver, 0, 160, RowY(1) + 34 + 30 + 5);  // "move"
+        ASSERT_EQ(m_edit->GetMode(), 5);
+        ASSERT_EQ(m_edit->Choices().size(), 10u);
+        qmtest::PlayerClickButton(m_driver, m_edit->Button("QMMEDITWIN_COMBO_BUTTON"));
+        ASSERT_TRUE(m_edit->IsListOpen());
+        ASSERT_TRUE(m_edit->HasScrollThumb());
+    };
+    auto okAndAsked = [this] {
+        qmtest::PlayerClickButton(m_driver, m_edit->Button("QMMEDITWIN_OK_BUTTON"));
+        m_driver.Frame();
+        return Asked();
+    };
+
+    // The thumb taken at its top and dragged to the bottom of its travel.
+    openMove();
+    m_driver.MoveTo(200 + 112, 200 + 55 + 3);
+    m_driver.Frame();
+    m_driver.Press(0, 200 + 112, 200 + 55 + 3);
+    m_driver.Frame();
+    for (int y = 20; y <= 60; y += 20) {
+        m_driver.MoveTo(200 + 112, 200 + 55 + 3 + y);
+        m_driver.Frame();
+    }
+    m_driver.Release(0, 200 + 112, 200 + 55 + 63);
+    m_driver.Frame();
+    EXPECT_EQ(m_edit->GetFirstVisible(), 4);
+    EXPECT_TRUE(m_edit->IsListOpen());
+    qmtest::PlayerClick(m_driver, 0, 200 + 30, entryY(5));  // G9, below the dialog
+    EXPECT_EQ(m_edit->GetChoice(), 9);
+    EXPECT_FALSE(m_edit->IsListOpen());
+    EXPECT_EQ(m_window->GetSelected(), 1) << "the click stays the dialog's";
+    EXPECT_EQ(okAndAsked(), (std::vector<Bytes>{Request(55, 8) + Text("a") + Bytes{9}}));
+
+    // The wheel over the open list.
+    openMove();
+    m_driver.MoveTo(200 + 30, entryY(2));
+    m_driver.Frame();
+    m_driver.Wheel(200 + 30, entryY(2), -3);
+    m_driver.Frame();
+    EXPECT_EQ(m_edit->GetFirstVisible(), 3);
+    qmtest::PlayerClick(m_driver, 0, 200 + 30, entryY(4));  // G7
+    EXPECT_EQ(m_window->GetSelected(), 1);
+    EXPECT_EQ(okAndAsked(), (std::vector<Bytes>{Request(55, 8) + Text("a") + Bytes{7}}));
+}
+
+// The menu of a row near the screen's edge opens to the left of and above
+// the point, at either screen size: its last item can be pressed.
+TEST_F(MessengerPlayerTest, ARowsMenuNearTheScreensEdgeStaysOnIt) {
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings before = screen;
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(w);
+        screen.screenWidth = w;
+        screen.screenHeight = h;
+        m_window->SetPosition(w - 260, h - 180);  // buddy "c", row 4, at the bottom
+        m_driver.Frame();
+        const int32_t x = w - 20, y = h - 180 + 36 + 31 * 4 + 10;
+        qmtest::PlayerClick(m_driver, 1, x, y);
+        ASSERT_EQ(m_window->GetMenuKind(), 1);
+        // The last item, "choice", found where the pointer can reach it.
+        int32_t itemY = -1;
+        for (int32_t py = h - 1; py >= 0 && itemY < 0; --py)
+            if (m_window->MenuItemAt(w - 40, py) == 4) itemY = py;
+        ASSERT_GE(itemY, 0) << "the last item lies off the screen";
+        qmtest::PlayerClick(m_driver, 0, w - 40, itemY);
+        EXPECT_EQ(m_edit->GetMode(), 8);
+        m_edit->Hide();
+        m_driver.Frame();
+    }
+    screen = before;
 }
 
 TEST_F(MessengerPlayerTest, DeletingAGroupDeletesItsBuddiesFirst) {

@@ -9,6 +9,7 @@
 #include "anim/ani_object.h"
 #include "anim/obj_ani.h"
 #include "tests/anim/ani_test_util.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/sign_display.h"
 #include "windows/community/char_sign_window.h"
@@ -219,6 +220,37 @@ TEST_F(SignWindowsTest, ThePopupShowsThePortraitOfTheOwnersTypeAndNoneForATypeWi
         }
         m_popup->Hide();
         owner->SetSignText("");
+    }
+}
+
+// Every window sees every press: a sign takes only those on it, whatever
+// the switches, and leaves the others to what lies below.
+TEST_F(SignWindowsTest, ASignTakesOnlyThePressesOnIt) {
+    auto* below = new uitest::FieldStandIn;
+    m_driver.Mgr().AddChild(below);
+    below->Show();
+    CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
+    ASSERT_NE(sign, nullptr);
+    struct Case {
+        bool players, npcs;
+        int button;
+        int32_t x, y;
+        int reaching;
+    };
+    const Case cases[] = {
+        {true, true, 0, 600, 500, 1},  {true, true, 1, 600, 500, 1}, {false, true, 0, 600, 500, 1},
+        {true, false, 1, 600, 500, 1}, {true, true, 0, 300, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.players << c.npcs << " button " << c.button << " at " << c.x);
+        SetSignDisplay(c.players, c.npcs);
+        below->m_presses = 0;
+        m_driver.MoveTo(c.x, c.y);
+        m_driver.Frame();
+        m_other->UpdateFrame(33, false);
+        m_driver.Click(c.button, c.x, c.y);
+        m_driver.Frame(2);
+        EXPECT_EQ(below->m_presses, c.reaching);
     }
 }
 

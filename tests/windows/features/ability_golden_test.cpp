@@ -19,7 +19,7 @@ namespace {
 
 using abilitytest::AbilityRow;
 
-constexpr uint32_t kSword = 41001, kCap = 41002, kVest = 41003, kPotion = 41006;
+constexpr uint32_t kAbilityGoldenSword = 41001, kAbilityGoldenCap = 41002, kVest = 41003, kPotion = 41006;
 
 class AbilityGoldenTest : public featuregolden::ItemGoldenFixture {
 protected:
@@ -74,8 +74,8 @@ protected:
 };
 
 TEST_F(AbilityGoldenTest, TheThreeModes) {
-    Give(kSword, 0);
-    Give(kCap, 1);
+    Give(kAbilityGoldenSword, 0);
+    Give(kAbilityGoldenCap, 1);
     Give(kVest, 2, 1, CItemRecord{2, 1, 5802, 0, 0});
     Give(kPotion, 3);
     CEquipEquipmentAbilityWin window;

@@ -16,6 +16,7 @@
 #include "platform/bmp_file.h"
 #include "platform/keyboard.h"
 #include "platform/raster/surface.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/scroll_bar.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-std::map<int, std::vector<std::string>> Texts() {
+std::map<int, std::vector<std::string>> AlbumEditTexts() {
     std::vector<std::string> rows(700);
     rows[641] = "Editing: %s %d";  // one conversion more than the row's text
     rows[642] = "Text";
@@ -50,7 +51,7 @@ std::unique_ptr<AlbumDecoFrame> Frame(int32_t thick, int32_t ornament = 0) {
 
 class AlbumEditTest : public featuretest::FeatureFixture {
 protected:
-    AlbumEditTest() : FeatureFixture(Texts()) {}
+    AlbumEditTest() : FeatureFixture(AlbumEditTexts()) {}
     void SetUp() override {
         FeatureFixture::SetUp();
         m_edit = m_driver.Add(new CPetAlbumEditWindow);
@@ -249,6 +250,37 @@ TEST_F(AlbumEditTest, FramesFitThePageAndShrinkItsMargins) {
     EXPECT_EQ(m_edit->GetPageWidth(), 600u + 6u + 8u);
     EXPECT_EQ(m_edit->GetPageHeight(), 300u + 120u + 8u);
     EXPECT_FALSE(deco->IsDrawOn());
+}
+
+// The deco window's tabs are picked on its tab strip; a click at the strip's
+// height beside the window is the windows' below it.
+TEST_F(AlbumEditTest, TheDecoTabsTakeOnlyTheClicksOnTheirStrip) {
+    auto* field = new uitest::FieldStandIn;
+    m_driver.Mgr().AddChild(field);
+    field->Show();
+    Capture(200, 100);
+    Click(m_edit, "ALBUM_DECO_BUTTON");
+    CPetAlbumDecoWindow* deco = Deco();
+    ASSERT_EQ(deco->GetTab(), 0);
+    const int32_t y = deco->GetY() + 60;
+    struct Case {
+        const char* what;
+        int32_t x;
+        int tab, reaching;
+    } const cases[] = {
+        {"the stamps tab", deco->GetX() + 180, 2, 0},
+        {"beside the window at the strip's height", deco->GetX() + 500, 2, 1},
+        {"the frames tab", deco->GetX() + 100, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver.MoveTo(c.x, y);
+        m_driver.Frame();
+        m_driver.Click(0, c.x, y);
+        m_driver.Frame();
+        EXPECT_EQ(deco->GetTab(), c.tab);
+        EXPECT_EQ(field->m_clicks, c.reaching);
+    }
 }
 
 TEST_F(AlbumEditTest, SameBlankTakesTheSmallerMargin) {

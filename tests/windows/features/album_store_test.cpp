@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string kOwn = "Tester@World1";
 
-std::vector<uint8_t> Bytes(size_t n, uint8_t first = 0) {
+std::vector<uint8_t> CountingBytes(size_t n, uint8_t first = 0) {
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(first + i);
     return bytes;
@@ -77,7 +77,7 @@ protected:
 };
 
 TEST(AlbumSignatureTest, FixedValuesFolderBoundAndNoPadding) {
-    const std::vector<uint8_t> data = Bytes(100);
+    const std::vector<uint8_t> data = CountingBytes(100);
     std::vector<uint8_t> padded = data;
     padded.resize(128, 0);
     // The compression function alone over a zero block: the empty folder, no data.
@@ -88,7 +88,8 @@ TEST(AlbumSignatureTest, FixedValuesFolderBoundAndNoPadding) {
     EXPECT_EQ(Signature("Other@World1", data),
               "c1f9fd169b2f2d78d2ea6fec161c1ab459b8b2a9e36c1e03776426b7fb278ab1");
     // Only a folder name's first 64 bytes count.
-    EXPECT_EQ(Signature(std::string(64, 'F'), Bytes(3)), Signature(std::string(64, 'F') + "X", Bytes(3)));
+    EXPECT_EQ(Signature(std::string(64, 'F'), CountingBytes(3)),
+              Signature(std::string(64, 'F') + "X", CountingBytes(3)));
 }
 
 TEST(AlbumSignatureTest, ParsedFromExactlySixtyFourDigits) {
@@ -153,15 +154,15 @@ TEST(AlbumSignatureTest, OwnerFolderFromTheCharacterAndTheLoginText) {
 
 TEST_F(AlbumStoreTest, SavedEntriesComeBackWithTheirCatalogue) {
     CAlbumStore store(Root(), kOwn);
-    ASSERT_TRUE(Save(store, kOwn, "b.bmp", Bytes(100), Bytes(70, 9), "second"));
-    ASSERT_TRUE(Save(store, kOwn, "a.bmp", Bytes(130, 5), Bytes(64, 1), "first"));
-    ASSERT_TRUE(Save(store, "Other@World1", "c.bmp", Bytes(10), Bytes(10)));
+    ASSERT_TRUE(Save(store, kOwn, "b.bmp", CountingBytes(100), CountingBytes(70, 9), "second"));
+    ASSERT_TRUE(Save(store, kOwn, "a.bmp", CountingBytes(130, 5), CountingBytes(64, 1), "first"));
+    ASSERT_TRUE(Save(store, "Other@World1", "c.bmp", CountingBytes(10), CountingBytes(10)));
     EXPECT_TRUE(store.SaveIndexFile());
     EXPECT_EQ(qmtest::ReadTextFile(Root() + "/" + kOwn + "/index.dat"),
-              "+++\nName: a.bmp\nDesc: first\nSig0: " + Signature(kOwn, Bytes(130, 5)) +
-                  "\nSize0: 130\nSig1: " + Signature(kOwn, Bytes(64, 1)) + "\nSize1: 64\n---\n" +
-                  "+++\nName: b.bmp\nDesc: second\nSig0: " + Signature(kOwn, Bytes(100)) +
-                  "\nSize0: 100\nSig1: " + Signature(kOwn, Bytes(70, 9)) + "\nSize1: 70\n---\n");
+              "+++\nName: a.bmp\nDesc: first\nSig0: " + Signature(kOwn, CountingBytes(130, 5)) +
+                  "\nSize0: 130\nSig1: " + Signature(kOwn, CountingBytes(64, 1)) + "\nSize1: 64\n---\n" +
+                  "+++\nName: b.bmp\nDesc: second\nSig0: " + Signature(kOwn, CountingBytes(100)) +
+                  "\nSize0: 100\nSig1: " + Signature(kOwn, CountingBytes(70, 9)) + "\nSize1: 70\n---\n");
     // Shared flags come only from the sharing list.
     m_dir.WriteFile("Album/" + kOwn + "/sharing.dat", "+++\nName: b.bmp\n---\n+++\nName: gone.bmp\n---\n");
 
@@ -177,7 +178,7 @@ TEST_F(AlbumStoreTest, SavedEntriesComeBackWithTheirCatalogue) {
     EXPECT_TRUE(Shows(again, kOwn, "a.bmp"));
     std::vector<uint8_t> thumb(70);
     EXPECT_TRUE(again.ReadThumbnail(kOwn, "b.bmp", thumb.data(), 70));
-    EXPECT_EQ(thumb, Bytes(70, 9));
+    EXPECT_EQ(thumb, CountingBytes(70, 9));
     // A name the sharing list gave that is not in the folder is dropped.
     EXPECT_TRUE(again.SaveSharingList());
     EXPECT_EQ(qmtest::ReadTextFile(Root() + "/" + kOwn + "/sharing.dat"), "+++\nName: b.bmp\n---\n");
@@ -185,20 +186,20 @@ TEST_F(AlbumStoreTest, SavedEntriesComeBackWithTheirCatalogue) {
 
 TEST_F(AlbumStoreTest, ChangedMovedOrMisSizedFilesDoNotRead) {
     CAlbumStore store(Root(), kOwn);
-    ASSERT_TRUE(Save(store, kOwn, "p.bmp", Bytes(100), Bytes(20)));
+    ASSERT_TRUE(Save(store, kOwn, "p.bmp", CountingBytes(100), CountingBytes(20)));
     std::vector<uint8_t> buffer(128);
     // Zeros to the block's end sign the same, the recorded size tells them apart.
     EXPECT_FALSE(store.ReadPicture(kOwn, "p.bmp", buffer.data(), 128));
     EXPECT_TRUE(store.ReadPicture(kOwn, "p.bmp", buffer.data(), 100));
     // Changed outside the program.
-    std::vector<uint8_t> changed = Bytes(100);
+    std::vector<uint8_t> changed = CountingBytes(100);
     changed[50] ^= 1;
     m_dir.WriteFile("Album/" + kOwn + "/p.bmp", changed);
     EXPECT_FALSE(store.ReadPicture(kOwn, "p.bmp", buffer.data(), 100));
     // The same bytes copied by hand with their record into another folder.
-    ASSERT_TRUE(Save(store, kOwn, "q.bmp", Bytes(100), Bytes(20)));
+    ASSERT_TRUE(Save(store, kOwn, "q.bmp", CountingBytes(100), CountingBytes(20)));
     store.SaveIndexFile();
-    m_dir.WriteFile("Album/Copy@World1/q.bmp", Bytes(100));
+    m_dir.WriteFile("Album/Copy@World1/q.bmp", CountingBytes(100));
     m_dir.WriteFile("Album/Copy@World1/index.dat", qmtest::ReadTextFile(Root() + "/" + kOwn + "/index.dat"));
     CAlbumStore again = Reloaded();
     EXPECT_TRUE(Shows(again, kOwn, "q.bmp"));
@@ -215,7 +216,7 @@ TEST_F(AlbumStoreTest, RecordedSizesAreCheckedBeforeAnythingIsAllocated) {
                  {"802087", 802087, false}, {"101", 100, false},
                  {"0", 0, false},           {"-5", 100, false}};
     for (const Case& c : cases) {
-        m_dir.WriteFile("Album/" + kOwn + "/x.bmp", Bytes(c.fileBytes));
+        m_dir.WriteFile("Album/" + kOwn + "/x.bmp", CountingBytes(c.fileBytes));
         m_dir.WriteFile("Album/" + kOwn + "/index.dat",
                         "+++\nName: x.bmp\nSig0: " + sig + "\nSize0: " + c.size + "\n---\n");
         CAlbumStore store = Reloaded();
@@ -226,7 +227,7 @@ TEST_F(AlbumStoreTest, RecordedSizesAreCheckedBeforeAnythingIsAllocated) {
         EXPECT_FALSE(store.GetEntry(kOwn, "y.bmp", none)) << c.size;
     }
     // The thumbnail's own ceiling.
-    m_dir.WriteFile("Album/" + kOwn + "/x.bmp.thumb.bmp", Bytes(ALBUM_MAX_THUMBNAIL_SIZE + 1));
+    m_dir.WriteFile("Album/" + kOwn + "/x.bmp.thumb.bmp", CountingBytes(ALBUM_MAX_THUMBNAIL_SIZE + 1));
     m_dir.WriteFile("Album/" + kOwn + "/index.dat", "+++\nName: x.bmp\nSize1: 51131\n---\n");
     EXPECT_FALSE(Reloaded().CanRead(kOwn, "x.bmp", true));
 }
@@ -249,7 +250,7 @@ TEST_F(AlbumStoreTest, PathsStayInsideTheirFolder) {
     EXPECT_EQ(store.GetEntryPath(kOwn, "../" + std::string("tester@World1") + "/x.bmp"), "");
     EXPECT_EQ(store.GetEntryPath("..", "x.bmp"), "");
     // Every file operation refuses such a name.
-    const std::vector<uint8_t> data = Bytes(10);
+    const std::vector<uint8_t> data = CountingBytes(10);
     CAlbumEntry record;
     record.m_pictureSize = 10;
     for (const char* escape : {"../escape.bmp", "..\\escape.bmp"}) {
@@ -286,7 +287,7 @@ TEST_F(AlbumStoreTest, PathsStayInsideTheirFolder) {
 
 TEST_F(AlbumStoreTest, DeletingAndCopyingEntries) {
     CAlbumStore store(Root(), kOwn);
-    ASSERT_TRUE(Save(store, kOwn, "a.bmp", Bytes(100), Bytes(20), "kept words"));
+    ASSERT_TRUE(Save(store, kOwn, "a.bmp", CountingBytes(100), CountingBytes(20), "kept words"));
     store.CopyEntry(kOwn, "a.bmp", kOwn, "b.bmp");
     CAlbumEntry copy;
     ASSERT_TRUE(store.GetEntry(kOwn, "b.bmp", copy));
@@ -321,12 +322,12 @@ TEST_F(AlbumStoreTest, DeletingAndCopyingEntries) {
 
 TEST_F(AlbumStoreTest, AFailedWriteLeavesTheOldFileAndTheRecords) {
     CAlbumStore store(Root(), kOwn);
-    ASSERT_TRUE(Save(store, kOwn, "a.bmp", Bytes(100), Bytes(20)));
+    ASSERT_TRUE(Save(store, kOwn, "a.bmp", CountingBytes(100), CountingBytes(20)));
     // A folder where the new file's temporary would go cannot take it.
     fs::create_directory(Root() + "/" + kOwn + "/a.bmp.dir");
     CAlbumEntry record;
     record.m_pictureSize = 50;
-    const std::vector<uint8_t> other = Bytes(50, 7);
+    const std::vector<uint8_t> other = CountingBytes(50, 7);
     EXPECT_FALSE(store.WritePicture(kOwn, "a.bmp.dir", record, other.data(), 50));
     CAlbumEntry none;
     EXPECT_FALSE(store.GetEntry(kOwn, "a.bmp.dir", none));
@@ -341,7 +342,7 @@ TEST_F(AlbumStoreTest, AFailedWriteLeavesTheOldFileAndTheRecords) {
 }
 
 TEST_F(AlbumStoreTest, OddCatalogueLines) {
-    const std::string sig0 = Signature(kOwn, Bytes(10));
+    const std::string sig0 = Signature(kOwn, CountingBytes(10));
     struct Case {
         const char* what;
         std::string index;
@@ -370,7 +371,7 @@ TEST_F(AlbumStoreTest, OddCatalogueLines) {
         }
     }
     // A signature one digit short reads as zeros: the picture no longer shows.
-    m_dir.WriteFile("Album/" + kOwn + "/a.bmp", Bytes(10));
+    m_dir.WriteFile("Album/" + kOwn + "/a.bmp", CountingBytes(10));
     m_dir.WriteFile("Album/" + kOwn + "/index.dat", "+++\nName: a.bmp\nSig0: " + sig0 + "\nSize0: 10\n---\n");
     EXPECT_TRUE(Shows(Reloaded(), kOwn, "a.bmp"));
     m_dir.WriteFile("Album/" + kOwn + "/index.dat",
@@ -411,7 +412,7 @@ TEST_F(AlbumStoreTest, OverlongCatalogueFilesAreNotReadNorReplaced) {
     for (const size_t size : {ALBUM_MAX_CATALOGUE_SIZE, ALBUM_MAX_CATALOGUE_SIZE + 1}) {
         const bool readable = size <= ALBUM_MAX_CATALOGUE_SIZE;
         const std::string text = catalogue(size);
-        m_dir.WriteFile("Album/" + kOwn + "/a.bmp", Bytes(10));
+        m_dir.WriteFile("Album/" + kOwn + "/a.bmp", CountingBytes(10));
         m_dir.WriteFile("Album/" + kOwn + "/index.dat", text);
         m_dir.WriteFile("Album/" + kOwn + "/sharing.dat", text);
         CAlbumStore store = Reloaded();
@@ -426,11 +427,11 @@ TEST_F(AlbumStoreTest, OverlongCatalogueFilesAreNotReadNorReplaced) {
         }
         // Nothing goes into the folder whose index could not be read, and
         // neither catalogue file is touched; other folders save as before.
-        EXPECT_FALSE(Save(store, kOwn, "b.bmp", Bytes(20), Bytes(20)));
+        EXPECT_FALSE(Save(store, kOwn, "b.bmp", CountingBytes(20), CountingBytes(20)));
         EXPECT_FALSE(fs::exists(Root() + "/" + kOwn + "/b.bmp"));
         EXPECT_FALSE(store.GetEntry(kOwn, "b.bmp", entry));
         store.CopyEntry("Other@World1", "c.bmp", kOwn, "c.bmp");
-        EXPECT_TRUE(Save(store, "Other@World1", "c.bmp", Bytes(20), Bytes(20)));
+        EXPECT_TRUE(Save(store, "Other@World1", "c.bmp", CountingBytes(20), CountingBytes(20)));
         EXPECT_TRUE(store.SaveIndexFile());
         EXPECT_FALSE(store.SaveSharingList());
         for (const std::string& path : {index, sharing}) {
@@ -457,8 +458,9 @@ TEST_F(AlbumStoreTest, OverlongCatalogueFilesAreNotReadNorReplaced) {
 // The fuzz seeds of the catalogue readers are files the store writes.
 TEST_F(AlbumStoreTest, TheFuzzSeedsAreTheStoresFiles) {
     CAlbumStore store(Root(), kOwn);
-    ASSERT_TRUE(Save(store, kOwn, "QM_Album_2026-12-11_21-30-00.bmp", Bytes(100), Bytes(20), "by the sea"));
-    ASSERT_TRUE(Save(store, kOwn, "QM_Album_2026-12-11_21-30-01.bmp", Bytes(78), Bytes(40)));
+    ASSERT_TRUE(Save(store, kOwn, "QM_Album_2026-12-11_21-30-00.bmp", CountingBytes(100), CountingBytes(20),
+                     "by the sea"));
+    ASSERT_TRUE(Save(store, kOwn, "QM_Album_2026-12-11_21-30-01.bmp", CountingBytes(78), CountingBytes(40)));
     const std::string index = "I" + store.IndexFileText(kOwn);
     const std::string sharing = "S+++\nName: a.bmp\n---\n+++\nName: other.bmp\n---\n";
     EXPECT_TRUE(qmtest::MatchesFuzzSeed("album_index", "index", index));

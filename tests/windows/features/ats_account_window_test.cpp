@@ -33,17 +33,17 @@ namespace {
 
 using qmreq::Bytes;
 
-struct ItemRow {
+struct AtsAccountItemRow {
     uint32_t id;
     const char* name;
     uint8_t colourClass, sort6, sort41;
     const char* cash;
 };
-constexpr uint32_t kAtsPotion = 9001, kHerb = 9002, kAtsSword = 9003, kRelic = 9004, kPouch = 9005,
-                   kOre = 9006;
-const ItemRow kItems[] = {
-    {kAtsPotion, "Potion", 0, 2, 0, ""},        {kHerb, "Herb", 1, 1, 0, ""},
-    {kAtsSword, "Sword", 2, 0, 3, ""},          {kRelic, "Relic", 5, 0, 0, ""},
+constexpr uint32_t kAtsPotion = 9001, kAtsAccountHerb = 9002, kAtsSword = 9003, kAtsAccountRelic = 9004,
+                   kPouch = 9005, kOre = 9006;
+const AtsAccountItemRow kAtsAccountItems[] = {
+    {kAtsPotion, "Potion", 0, 2, 0, ""},        {kAtsAccountHerb, "Herb", 1, 1, 0, ""},
+    {kAtsSword, "Sword", 2, 0, 3, ""},          {kAtsAccountRelic, "Relic", 5, 0, 0, ""},
     {kPouch, "Pouch", 0, 0, 0, "qCanDropCash"}, {kOre, "Iron Ore From The Deep", 0, 3, 0, ""},
 };
 
@@ -61,20 +61,20 @@ class AtsTest : public featuretest::PlayerFeatureFixture {
 protected:
     AtsTest() : PlayerFeatureFixture(AtsTexts()) {}
     void SetUp() override {
-        qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_SORT_1 + 1);
+        qmtest::TableBuilder items(int(std::size(kAtsAccountItems)), ITEM_COL_SORT_1 + 1);
         items.Text(ITEM_COL_NAME)
             .U8(ITEM_COL_SORT_2)
             .U8(ITEM_COL_COLOR_CLASS)
             .U32(ITEM_COL_ITEM_ID)
             .Text(ITEM_COL_DROP_CASH)
             .U8(ITEM_COL_SORT_1);
-        for (int r = 0; r < int(std::size(kItems)); ++r)
-            items.Set(ITEM_COL_NAME, r, kItems[r].name)
-                .Set(ITEM_COL_SORT_2, r, kItems[r].sort6)
-                .Set(ITEM_COL_COLOR_CLASS, r, kItems[r].colourClass)
-                .Set(ITEM_COL_ITEM_ID, r, kItems[r].id)
-                .Set(ITEM_COL_DROP_CASH, r, kItems[r].cash)
-                .Set(ITEM_COL_SORT_1, r, kItems[r].sort41);
+        for (int r = 0; r < int(std::size(kAtsAccountItems)); ++r)
+            items.Set(ITEM_COL_NAME, r, kAtsAccountItems[r].name)
+                .Set(ITEM_COL_SORT_2, r, kAtsAccountItems[r].sort6)
+                .Set(ITEM_COL_COLOR_CLASS, r, kAtsAccountItems[r].colourClass)
+                .Set(ITEM_COL_ITEM_ID, r, kAtsAccountItems[r].id)
+                .Set(ITEM_COL_DROP_CASH, r, kAtsAccountItems[r].cash)
+                .Set(ITEM_COL_SORT_1, r, kAtsAccountItems[r].sort41);
         ASSERT_NO_FATAL_FAILURE(SetUpWithItems(items));
         m_player->GetData()->m_values[VALUE_MONEY] = 5000;
     }
@@ -93,6 +93,27 @@ protected:
     // A point of each pane's zone; rows are drawn 25 pixels apart.
     int32_t PaneX(CATSAccountWin* w, int pane) { return w->GetX() + (pane == ATS_LEFT ? 60 : 360); }
     int32_t RowY(CATSAccountWin* w, int row) { return w->GetY() + 130 + 25 * row; }
+    // Pressed at the pane's point of height y after the pointer rested there,
+    // then moved by (dx, dy): the row's item drags and no other of its pane.
+    void DragOnlyRow(CATSAccountWin* w, int pane, int row, int32_t y, int32_t dx, int32_t dy) {
+        const int32_t x = PaneX(w, pane);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        m_driver.Press(0, x, y);
+        m_driver.Frame();
+        m_driver.MoveTo(x + dx, y + dy);
+        m_driver.Frame();
+        CItemIcon* pressed = w->ItemAt(pane, row);
+        ASSERT_NE(pressed, nullptr);
+        EXPECT_TRUE(pressed->IsDragging());
+        for (int other = 0; other < w->Count(pane); ++other)
+            if (other != row) {
+                EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
+            }
+        pressed->EndDrag();
+        m_driver.Release(0, x + dx, y + dy);
+        m_driver.Frame();
+    }
     void Type(CEditBox* box, const std::string& text) {
         box->SetText(text.c_str());
         m_driver.Frame();
@@ -102,7 +123,7 @@ protected:
 TEST_F(AtsTest, OpeningListsTheBagsCopiesCentredAndHoldsTheItemLocksWhileShown) {
     Put(kAtsPotion, 2, 5);
     Put(kAtsSword, 4, 1);
-    Put(kHerb, 7, 3);
+    Put(kAtsAccountHerb, 7, 3);
     CATSAccountWin* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->IsDrawOn());
@@ -112,7 +133,7 @@ TEST_F(AtsTest, OpeningListsTheBagsCopiesCentredAndHoldsTheItemLocksWhileShown) 
     EXPECT_NE(Find(w, ATS_LEFT, kAtsPotion), m_player->GetData()->Container()->GetSlot(2));
     EXPECT_EQ(Find(w, ATS_LEFT, kAtsPotion)->GetState(), uint32_t(ITEM_IN_ACCOUNT));
     // Order 0: items without column 41 first, by column 6: herb, potion, then the sword.
-    EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetItemId(), kHerb);
+    EXPECT_EQ(w->ItemAt(ATS_LEFT, 0)->GetItemId(), kAtsAccountHerb);
     EXPECT_EQ(w->ItemAt(ATS_LEFT, 1)->GetItemId(), kAtsPotion);
     EXPECT_EQ(w->ItemAt(ATS_LEFT, 2)->GetItemId(), kAtsSword);
     ClickControl(w->GetSortButton(0));
@@ -190,12 +211,12 @@ TEST_F(AtsTest, ARowDraggedWithCtrlOntoTheOtherPaneMovesItsWholeStack) {
 TEST_F(AtsTest, ARowIsPressedWhereItIsDrawn) {
     // Two of each: one stays on the left, one goes right.
     Put(kAtsPotion, 2, 2);
-    Put(kHerb, 3, 2);
+    Put(kAtsAccountHerb, 3, 2);
     Put(kOre, 4, 2);
     Put(kAtsSword, 5, 2);
     CATSAccountWin* w = Open();
     ASSERT_EQ(w->Count(ATS_LEFT), 4);
-    for (uint32_t id : {kAtsPotion, kHerb, kOre, kAtsSword})
+    for (uint32_t id : {kAtsPotion, kAtsAccountHerb, kOre, kAtsSword})
         ASSERT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, id), 1));
     ASSERT_EQ(w->Count(ATS_LEFT), 4);
     ASSERT_EQ(w->Count(ATS_RIGHT), 4);
@@ -205,29 +226,33 @@ TEST_F(AtsTest, ARowIsPressedWhereItIsDrawn) {
             for (int32_t dy : {1, row == 3 ? 14 : 24}) {
                 SCOPED_TRACE("pane " + std::to_string(pane) + " row " + std::to_string(row) + " +" +
                              std::to_string(dy));
-                const int32_t x = PaneX(w, pane), y = w->GetY() + 125 + 25 * row + dy;
-                m_driver.MoveTo(x, y);
-                m_driver.Frame();
-                m_driver.Press(0, x, y);
-                m_driver.Frame();
-                m_driver.MoveTo(x + 8, y);
-                m_driver.Frame();
-                CItemIcon* pressed = w->ItemAt(pane, row);
-                ASSERT_NE(pressed, nullptr);
-                EXPECT_TRUE(pressed->IsDragging());
-                for (int other = 0; other < w->Count(pane); ++other)
-                    if (other != row) {
-                        EXPECT_FALSE(w->ItemAt(pane, other)->IsDragging()) << other;
-                    }
-                pressed->EndDrag();
-                m_driver.Release(0, x + 8, y);
-                m_driver.Frame();
+                DragOnlyRow(w, pane, row, w->GetY() + 125 + 25 * row + dy, 8, 0);
             }
+}
+
+// A press near a row's edge that moves on across it before it drags carries
+// the row pressed, not the one the pointer reached, in either pane.
+TEST_F(AtsTest, ADragTakesTheRowPressedNotTheRowThePointerReached) {
+    Put(kAtsPotion, 2, 2);
+    Put(kAtsAccountHerb, 3, 2);
+    Put(kOre, 4, 2);
+    CATSAccountWin* w = Open();
+    for (uint32_t id : {kAtsPotion, kAtsAccountHerb, kOre})
+        ASSERT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, id), 1));
+    for (int pane : {ATS_LEFT, ATS_RIGHT})
+        for (int32_t dy : {8, -8}) {
+            const int32_t row = dy > 0 ? 0 : 1;
+            // The pressed row's last line (down) or its first (up).
+            const int32_t y = w->GetY() + 125 + 25 * row + (dy > 0 ? 22 : 3);
+            SCOPED_TRACE("pane " + std::to_string(pane) + " row " + std::to_string(row) + " moved " +
+                         std::to_string(dy));
+            DragOnlyRow(w, pane, row, y, 0, dy);
+        }
 }
 
 TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {
     Put(kAtsPotion, 2, 5);
-    Put(kRelic, 3, 1);
+    Put(kAtsAccountRelic, 3, 1);
     Put(kPouch, 4, 1);
     Put(kOre, 5, 300);
     CATSAccountWin* w = Open();
@@ -242,8 +267,8 @@ TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {
     EXPECT_EQ(Find(w, ATS_RIGHT, kOre)->GetCount(), 255u);
     EXPECT_EQ(Find(w, ATS_LEFT, kOre)->GetCount(), 45u);
     // A single untransferable item dragged by hand goes all the same.
-    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kRelic), 1));
-    EXPECT_NE(Find(w, ATS_RIGHT, kRelic), nullptr);
+    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kAtsAccountRelic), 1));
+    EXPECT_NE(Find(w, ATS_RIGHT, kAtsAccountRelic), nullptr);
 
     // The pointer on an untransferable row says why.
     struct Case {
@@ -337,10 +362,10 @@ TEST_F(AtsTest, EnterEndsTheNameTypedAndKeepsIt) {
 
 TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
     Put(kAtsPotion, 2, 5);
-    Put(kHerb, 7, 3);
+    Put(kAtsAccountHerb, 7, 3);
     CATSAccountWin* w = Open();
     EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kAtsPotion), 4));
-    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kHerb), 3));
+    EXPECT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), Find(w, ATS_LEFT, kAtsAccountHerb), 3));
     Type(w->GetNameBox(), "Bob");
     Type(w->GetAmountBox(), "1234");
     m_session.Sent();

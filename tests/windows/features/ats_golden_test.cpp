@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kCarrot = 57002, kOnion = 57003, kWorm = 57010, kSpinner = 57011, kCarp = 57012;
+constexpr uint32_t kAtsGoldenCarrot = 57002, kAtsGoldenOnion = 57003, kAtsGoldenWorm = 57010,
+                   kAtsGoldenSpinner = 57011, kAtsGoldenCarp = 57012;
 
 class AtsGoldenTest : public featuregolden::ItemGoldenFixture {
 protected:
@@ -26,18 +27,18 @@ protected:
 };
 
 TEST_F(AtsGoldenTest, BothPanesFilledAndReadyToSend) {
-    Put(kCarrot, 1, 7);
-    Put(kOnion, 2, 5);
-    Put(kWorm, 3, 12);
-    Put(kSpinner, 4, 3);
-    Put(kCarp, 5, 2);
+    Put(kAtsGoldenCarrot, 1, 7);
+    Put(kAtsGoldenOnion, 2, 5);
+    Put(kAtsGoldenWorm, 3, 12);
+    Put(kAtsGoldenSpinner, 4, 3);
+    Put(kAtsGoldenCarp, 5, 2);
     CATSAccountWin window;
     window.SetPosition(140, 150);
     window.Show();
     const int32_t rightX = window.GetX() + 360, y = window.GetY() + 130;
-    ASSERT_TRUE(window.DropItem(rightX, y, Find(window, ATS_LEFT, kCarp), 2));
-    ASSERT_TRUE(window.DropItem(rightX, y, Find(window, ATS_LEFT, kWorm), 5));
-    ASSERT_TRUE(window.DropItem(rightX, y, Find(window, ATS_LEFT, kCarrot), 7));
+    ASSERT_TRUE(window.DropItem(rightX, y, Find(window, ATS_LEFT, kAtsGoldenCarp), 2));
+    ASSERT_TRUE(window.DropItem(rightX, y, Find(window, ATS_LEFT, kAtsGoldenWorm), 5));
+    ASSERT_TRUE(window.DropItem(rightX, y, Find(window, ATS_LEFT, kAtsGoldenCarrot), 7));
     ASSERT_EQ(window.Count(ATS_RIGHT), 3);
     window.GetNameBox()->SetText("Bramble");
     window.GetAmountBox()->SetText("1500");

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr uint32_t kStewRecipe = 57001, kCarrot = 57002, kOnion = 57003, kStew = 57004;
+constexpr uint32_t kStewRecipe = 57001, kCookingGoldenCarrot = 57002, kCookingGoldenOnion = 57003,
+                   kStew = 57004;
 
 // The demo's recipe: the stew from two carrots and an onion, 150 a batch.
 std::vector<std::string> StewRow() {
@@ -23,9 +24,9 @@ std::vector<std::string> StewRow() {
     row[0] = "stew";
     row[2] = std::to_string(kStewRecipe);
     row[3] = "0";
-    row[5] = std::to_string(kCarrot);
+    row[5] = std::to_string(kCookingGoldenCarrot);
     row[6] = "2";
-    row[7] = std::to_string(kOnion);
+    row[7] = std::to_string(kCookingGoldenOnion);
     row[8] = "1";
     row[35] = "1";
     row[36] = "150";
@@ -69,8 +70,8 @@ TEST_F(CookingGoldenTest, RecipeWindowOfTheStew) {
 }
 
 TEST_F(CookingGoldenTest, CookbookWithTheStewAndItsCountWindow) {
-    Put(kCarrot, 0, 7);
-    Put(kOnion, 1, 5);
+    Put(kCookingGoldenCarrot, 0, 7);
+    Put(kCookingGoldenOnion, 1, 5);
     CCookBookWindow book;
     book.CreateForKind(1);
     const uint32_t ids[] = {kStew};

@@ -51,7 +51,7 @@ namespace {
 using qmreq::Bytes;
 
 // Items: id, name, class, description.
-struct ItemRow {
+struct CookingItemRow {
     uint32_t id;
     const char* name;
     uint8_t itemClass;
@@ -59,7 +59,7 @@ struct ItemRow {
 constexpr uint32_t kRecipeItem = 5001, kPrepItem = 5002, kStrayRecipe = 5003, kCookbook = 1003953;
 constexpr uint32_t kCookingStew = 6001, kPie = 6002, kBread = 6003, kSoup = 6004, kJam = 6005;
 constexpr uint32_t kCookingCarrot = 7001, kCookingOnion = 7002, kSalt = 7003, kWater = 7004, kPepper = 7005;
-const ItemRow kItems[] = {
+const CookingItemRow kCookingItems[] = {
     {kRecipeItem, "Stew Recipe", 10},
     {kPrepItem, "Pickle Recipe", 11},
     {kStrayRecipe, "Odd Recipe", 10},
@@ -127,13 +127,13 @@ class CookingTest : public featuretest::PlayerFeatureFixture {
 protected:
     CookingTest() : PlayerFeatureFixture(CookingTexts()) {}
     void SetUp() override {
-        qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_CLASS + 1);
+        qmtest::TableBuilder items(int(std::size(kCookingItems)), ITEM_COL_CLASS + 1);
         items.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U8(ITEM_COL_CLASS).Text(ITEM_COL_TEXT_37, 64);
-        for (int r = 0; r < int(std::size(kItems)); ++r)
-            items.Set(ITEM_COL_NAME, r, kItems[r].name)
-                .Set(ITEM_COL_ITEM_ID, r, kItems[r].id)
-                .Set(ITEM_COL_CLASS, r, kItems[r].itemClass)
-                .Set(ITEM_COL_TEXT_37, r, std::string("About ") + kItems[r].name);
+        for (int r = 0; r < int(std::size(kCookingItems)); ++r)
+            items.Set(ITEM_COL_NAME, r, kCookingItems[r].name)
+                .Set(ITEM_COL_ITEM_ID, r, kCookingItems[r].id)
+                .Set(ITEM_COL_CLASS, r, kCookingItems[r].itemClass)
+                .Set(ITEM_COL_TEXT_37, r, std::string("About ") + kCookingItems[r].name);
         ASSERT_NO_FATAL_FAILURE(SetUpWithItems(items));
     }
     void MoreTables() override {

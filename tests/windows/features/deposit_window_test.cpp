@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/byte_append.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/number_input_window.h"
 #include "ui/scroll_bar.h"
@@ -21,21 +22,21 @@ namespace {
 using storagetest::Bytes;
 using storagetest::Row;
 
-constexpr uint32_t kNpc = 9;
+constexpr uint32_t kDepositNpc = 9;
 
 Bytes Storage(uint8_t action, Bytes rest = {}) {
-    Bytes out = {5, 0, 0, 0, uint8_t(kNpc), 6, action};
+    Bytes out = {5, 0, 0, 0, uint8_t(kDepositNpc), 6, action};
     qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
-const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};
+const Bytes kDepositNpcClose = {5, 0, 0, 0, uint8_t(kDepositNpc), 129};
 
 class DepositTest : public storagetest::StorageFixture {
 protected:
     void SetUp() override {
         StorageFixture::SetUp();
         m_deposit = m_driver.Add(new CDepositWindow);
-        m_deposit->SetNpc(kNpc);
+        m_deposit->SetNpc(kDepositNpc);
     }
     void Store(uint8_t slot, Row row, uint16_t count = 3, const char* name = nullptr) {
         m_deposit->SetStoredItem(count, Make(row, name), slot, 0, 0);
@@ -125,9 +126,9 @@ TEST_F(DepositTest, TheFeeQuestionIsAnsweredThroughItsBox) {
         std::vector<Bytes> sent;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"too poor: the visit closes", 99, true, {Storage(2), kNpcClose}, {"14/384"}},
+        {"too poor: the visit closes", 99, true, {Storage(2), kDepositNpcClose}, {"14/384"}},
         {"OK", 100, true, {Storage(1, {1})}, {}},
-        {"Cancel", 500, false, {Storage(1, {0}), Storage(2), kNpcClose}, {}},
+        {"Cancel", 500, false, {Storage(1, {0}), Storage(2), kDepositNpcClose}, {}},
     };
     for (const Case& c : cases) {
         Values()[VALUE_MONEY] = c.money;
@@ -271,13 +272,60 @@ TEST_F(DepositTest, ARowDraggedOutCarriesTheStorageSourceAndRightClickDescribesI
     EXPECT_TRUE(m_deposit->GetInfoBox()->IsDrawOn());
 }
 
+// A drag takes the row the button went down on, though the pointer has
+// crossed into the next row, or onto a row from below the list, by the time
+// it moves far enough to drag; the list may be scrolled.
+TEST_F(DepositTest, ADragTakesTheRowPressedNotTheRowThePointerReached) {
+    const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+    for (int32_t i = 0; i < 8; ++i) Store(uint8_t(i + 1), itemtest::kScroll, 1, names[i]);
+    ShowWindow();
+    CScrollBar* bar = m_deposit->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char* what;
+        int32_t downs;          // presses of the scroll bar's down arrow
+        int32_t pressY, moveY;  // from the window's top
+        const char* dragged;    // nullptr: no stored item drags
+    } const cases[] = {
+        {"down into the next row", 0, 57, 65, "A"},
+        {"up into the row above", 0, 87, 79, "C"},
+        {"scrolled, down into the next row", 2, 57, 65, "C"},
+        {"scrolled, the last row down past the list", 2, 182 - 8, 182, "H"},
+        {"from the label below the list up onto a row", 0, 186, 178, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->SetScrollPos(0.0f);
+        for (int32_t k = 0; k < c.downs; ++k) Press(bar->GetSecondArrow());
+        ASSERT_EQ(m_deposit->GetTopRow(), c.downs);
+        const int32_t x = m_deposit->GetX() + 100, y = m_deposit->GetY();
+        m_driver.MoveTo(x, y + c.pressY);
+        m_driver.Press(0, x, y + c.pressY);
+        m_driver.Frame();
+        m_driver.MoveTo(x, y + c.moveY);
+        m_driver.Frame();
+        std::string dragged;
+        for (int32_t i = 0; i < m_deposit->CountEntries(); ++i)
+            if (CItemIcon* item = m_deposit->Entry(i).item.get(); item->IsDragging()) {
+                dragged += item->GetName();
+                item->CancelDrag();
+            }
+        EXPECT_EQ(dragged, c.dragged ? c.dragged : "");
+        m_driver.Release(0, x, y + c.moveY);
+        m_driver.Frame();
+        // The window may have been dragged by its body: put it back.
+        m_deposit->Show();
+        m_driver.Frame();
+    }
+}
+
 TEST_F(DepositTest, ClosingSendsTheTwoCloseRequestsAndResetEmptiesTheList) {
     Store(5, itemtest::kPotion);
     m_deposit->Hide();  // not shown: nothing to close
     EXPECT_TRUE(Sent().empty());
     ShowWindow();
     Press(m_deposit->GetControl("DEPOSIT_CLOSE_BUTTON"));
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kDepositNpcClose}));
     EXPECT_FALSE(m_deposit->IsDrawOn());
     EXPECT_EQ(m_deposit->CountEntries(), 1);  // kept until the server removes it
     m_deposit->Reset();
@@ -292,12 +340,12 @@ TEST_F(DepositTest, AMapChangeHidesTheWindowAndClosesTheVisit) {
     mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
     m_driver.Frame();
     EXPECT_FALSE(m_deposit->IsDrawOn());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kDepositNpcClose}));
 }
 
 TEST_F(DepositTest, TheOpenAndMoneyRequestsAreByteExact) {
-    GameSession().SendDepositOpen(kNpc);
-    GameSession().SendDepositMoney(kNpc, 0x01020304);
+    GameSession().SendDepositOpen(kDepositNpc);
+    GameSession().SendDepositMoney(kDepositNpc, 0x01020304);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(0), Storage(5, {1, 2, 3, 4})}));
 }
 
@@ -317,6 +365,36 @@ TEST_F(DepositTest, ABagItemLetGoOverTheWindowIsDeposited) {
     EXPECT_EQ(m_driver.Mgr().GetWindowAt(x, y), m_deposit);
     potion->EndDrag();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(3, {12, 0, 1})}));
+}
+
+// The storage does nothing with a double click on it and leaves one beside
+// it to the windows below (the bag refuses its items' use while the storage
+// is open) and to the field.
+TEST_F(DepositTest, ADoubleClickBesideTheWindowIsLeftToTheWindowsBelow) {
+    auto* field = new uitest::FieldStandIn;
+    m_driver.Mgr().AddChild(field);
+    field->Show();
+    Store(5, itemtest::kPotion);
+    ShowWindow();
+    const int32_t left = m_deposit->GetX(), top = m_deposit->GetY();
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        int reaching;  // presses the field gets: the press and the double click's second
+    } const cases[] = {
+        {"beside the window", left - 100, top + 10, 2},
+        {"on a stored row", left + 100, top + 36 + 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_deposit->SetActive(true, false);
+        field->m_presses = 0;
+        m_driver.DoubleClick(0, c.x, c.y);
+        m_driver.Frame(2);
+        EXPECT_EQ(field->m_presses, c.reaching);
+        EXPECT_TRUE(m_deposit->IsDrawOn());
+    }
+    EXPECT_EQ(Sent(), std::vector<Bytes>{});
 }
 
 // A fee of 2^31 or more is asked as the amount it is, never a negative one.

@@ -30,7 +30,8 @@ namespace {
 using storagetest::Bytes;
 
 constexpr uint32_t kEquipNpc = 9;
-constexpr uint32_t kHerb = 3001, kSword = 41001, kCap = 41002, kArmour = 41003, kRing = 41004;
+constexpr uint32_t kEquipAbilityHerb = 3001, kEquipAbilitySword = 41001, kEquipAbilityCap = 41002,
+                   kArmour = 41003, kRing = 41004;
 
 Bytes Ability(uint8_t action, Bytes rest = {}) {
     Bytes out = {5, 0, 0, 0, uint8_t(kEquipNpc), 11, action};
@@ -39,7 +40,7 @@ Bytes Ability(uint8_t action, Bytes rest = {}) {
 }
 const Bytes kEquipNpcClose = {5, 0, 0, 0, uint8_t(kEquipNpc), 129};
 
-std::map<int, std::vector<std::string>> Texts() {
+std::map<int, std::vector<std::string>> EquipAbilityTexts() {
     auto tables = storagetest::Texts();
     for (int row = 700; row < 740; ++row) tables[14].push_back("14/" + std::to_string(row));
     for (int row = 0; row < 100; ++row) tables[19].push_back("19/" + std::to_string(row));
@@ -60,9 +61,9 @@ protected:
             const char* name;
             uint32_t id;
             int place, second, slots;
-        } rows[] = {{"Herb", kHerb, 0, 2, 0},
-                    {"Sword", kSword, 2, 3, 3},
-                    {"Cap", kCap, 1, 4, 1},
+        } rows[] = {{"Herb", kEquipAbilityHerb, 0, 2, 0},
+                    {"Sword", kEquipAbilitySword, 2, 3, 3},
+                    {"Cap", kEquipAbilityCap, 1, 4, 1},
                     {"Armour of the long northern winter", kArmour, 4, 1, 2},
                     {"Ring", kRing, 9, 1, 0}};
         for (int r = 0; r < 5; ++r)
@@ -80,7 +81,7 @@ protected:
         g_pMetaCache = m_cache;
         qmtest::PutMetaTable(
             *m_cache, EQUIPMENT_ABILITY_TABLE,
-            qmtest::MetaRowsData({AbilityRow(10, "Might", 0, 2, 500, 0, {int(kHerb), 2}),
+            qmtest::MetaRowsData({AbilityRow(10, "Might", 0, 2, 500, 0, {int(kEquipAbilityHerb), 2}),
                                   AbilityRow(0, "Nothing", 0, 0), AbilityRow(11, "Guard", 1, 1, 100, 7),
                                   AbilityRow(12, "Swift", 0, 1)}));
         g_pRowTableMgr = new CRowTableMgr;
@@ -143,7 +144,7 @@ protected:
         return box && box->IsDrawOn() ? storagetest::BoxText(box) : "";
     }
 
-    qmtest::ScopedTextTables m_abilityTexts{Texts()};
+    qmtest::ScopedTextTables m_abilityTexts{EquipAbilityTexts()};
     qmtest::TempDir m_dir;
     CMetaCache* m_cache = nullptr;
     CEquipEquipmentAbilityWin* m_window = nullptr;
@@ -156,13 +157,13 @@ constexpr char kCancel[] = "CEquipEquipmentAbilityWin_CANCEL_BUTTON";
 constexpr char kEquip[] = "CEquipEquipmentAbilityWin_EQUIP_BUTTON";
 
 TEST_F(EquipAbilityTest, OpeningListsTheItemsEachTabTakesInOrderAndASecondNpcIsIgnored) {
-    Give(kHerb, 0);
-    Give(kSword, 1);
+    Give(kEquipAbilityHerb, 0);
+    Give(kEquipAbilitySword, 1);
     Give(kArmour, 2);
-    Give(kCap, 3);
-    Give(kRing, 4);                                   // takes no slots
-    Give(kSword, 5, 1, CItemRecord{3, 1, 12, 0, 0});  // slots, one filled
-    Give(kCap, 6, 1, CItemRecord{1, 1, 11, 0, 0});    // slots, all filled
+    Give(kEquipAbilityCap, 3);
+    Give(kRing, 4);                                               // takes no slots
+    Give(kEquipAbilitySword, 5, 1, CItemRecord{3, 1, 12, 0, 0});  // slots, one filled
+    Give(kEquipAbilityCap, 6, 1, CItemRecord{1, 1, 11, 0, 0});    // slots, all filled
     OpenWindow();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Ability(0)}));
     EXPECT_TRUE(m_window->IsDrawOn());
@@ -185,8 +186,8 @@ TEST_F(EquipAbilityTest, OpeningListsTheItemsEachTabTakesInOrderAndASecondNpcIsI
 }
 
 TEST_F(EquipAbilityTest, MakingSlotsCostsTheItemsUnitsTimesFortyThousandAndAsksFirst) {
-    CItemIcon* sword = Give(kSword, 7);
-    Give(kCap, 8);
+    CItemIcon* sword = Give(kEquipAbilitySword, 7);
+    Give(kEquipAbilityCap, 8);
     OpenWindow();
     Sent();
     // MAKESLOT takes no click before an item is chosen.
@@ -214,8 +215,9 @@ TEST_F(EquipAbilityTest, MakingSlotsCostsTheItemsUnitsTimesFortyThousandAndAsksF
 }
 
 TEST_F(EquipAbilityTest, AnAbilityGoesInOnlyWithTheMoneyTheMaterialsAndNoneOfItsKindThere) {
-    CItemIcon* sword = Give(kSword, 3, 1, CItemRecord{3, 1, 11, 0, 0});  // Guard (kind 1) in slot 0
-    CItemIcon* herbs = Give(kHerb, 4, 0, {}, 1);
+    CItemIcon* sword =
+        Give(kEquipAbilitySword, 3, 1, CItemRecord{3, 1, 11, 0, 0});  // Guard (kind 1) in slot 0
+    CItemIcon* herbs = Give(kEquipAbilityHerb, 4, 0, {}, 1);
     OpenWindow();
     PressButton(kTab1);
     ClickRow(0);
@@ -266,7 +268,7 @@ TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNoU32Co
                               AbilityRow(14, "Far", 0, 4, 0, 4294967296LL)}));
     delete g_pRowTableMgr;
     g_pRowTableMgr = new CRowTableMgr;
-    Give(kSword, 3, 1, CItemRecord{3, 1, 11, 0, 0});
+    Give(kEquipAbilitySword, 3, 1, CItemRecord{3, 1, 11, 0, 0});
     OpenWindow();
     PressButton(kTab1);
     ClickRow(0);
@@ -303,7 +305,7 @@ TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNoU32Co
 }
 
 TEST_F(EquipAbilityTest, AFilledSlotWhoseAbilityIsUnknownRefusesEveryAbility) {
-    Give(kSword, 3, 1, CItemRecord{3, 1, 99, 0, 0});
+    Give(kEquipAbilitySword, 3, 1, CItemRecord{3, 1, 99, 0, 0});
     OpenWindow();
     PressButton(kTab1);
     ClickRow(0);
@@ -323,7 +325,7 @@ TEST_F(EquipAbilityTest, AClickBesideTheWindowIsLeftToTheWindowsBelow) {
             if (line.rfind("BELOW:click", 0) == 0) return true;
         return false;
     };
-    Give(kSword, 3, 1, CItemRecord{3, 1, 10, 0, 0});
+    Give(kEquipAbilitySword, 3, 1, CItemRecord{3, 1, 10, 0, 0});
     OpenWindow();
     PressButton(kTab1);
     m_window->UpdateRect();
@@ -343,7 +345,7 @@ TEST_F(EquipAbilityTest, AClickBesideTheWindowIsLeftToTheWindowsBelow) {
 }
 
 TEST_F(EquipAbilityTest, ARightClickDescribesTheRowOrTheSlotUnderIt) {
-    Give(kSword, 3, 1, CItemRecord{3, 1, 10, 0, 0});  // Might in slot 0
+    Give(kEquipAbilitySword, 3, 1, CItemRecord{3, 1, 10, 0, 0});  // Might in slot 0
     OpenWindow();
     PressButton(kTab1);
     ClickRow(0);
@@ -377,7 +379,7 @@ TEST_F(EquipAbilityTest, ARightClickDescribesTheRowOrTheSlotUnderIt) {
 }
 
 TEST_F(EquipAbilityTest, EscapeAndCancelLeaveTheChoiceFirstThenCloseTheNpc) {
-    Give(kSword, 3, 1, CItemRecord{3, 0, 0, 0, 0});
+    Give(kEquipAbilitySword, 3, 1, CItemRecord{3, 0, 0, 0, 0});
     OpenWindow();
     PressButton(kTab1);
     ClickRow(0);
@@ -408,14 +410,14 @@ TEST_F(EquipAbilityTest, EscapeAndCancelLeaveTheChoiceFirstThenCloseTheNpc) {
 }
 
 TEST_F(EquipAbilityTest, AChangeOfThePlayersItemsEndsTheChoice) {
-    Give(kSword, 3, 1, CItemRecord{3, 0, 0, 0, 0});
+    Give(kEquipAbilitySword, 3, 1, CItemRecord{3, 0, 0, 0, 0});
     OpenWindow();
     PressButton(kTab1);
     ClickRow(0);
     PressButton(kEquip);
     ClickRow(0);
     ASSERT_EQ(m_window->GetMode(), EQUIP_ABILITY_MODE_CHOOSE);
-    Give(kHerb, 9);  // the character tells the window
+    Give(kEquipAbilityHerb, 9);  // the character tells the window
     EXPECT_EQ(m_window->GetMode(), EQUIP_ABILITY_MODE_ITEMS);
     EXPECT_EQ(m_window->GetSelectedAbility(), -1);
     EXPECT_EQ(m_window->GetSelectedItem(), -1);

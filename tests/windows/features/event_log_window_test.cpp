@@ -15,6 +15,7 @@
 #include "data/data_table_writer.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "ui/scroll_bar.h"
 
@@ -22,17 +23,17 @@ namespace {
 
 using featuretest::Bytes;
 
-struct Row {
+struct QuestRow {
     uint8_t category, kind, playerClass, key;
     uint16_t low, high;
     std::string title, description;
 };
 
-TablePlan QuestTable(const std::vector<Row>& rows) {
+TablePlan QuestTable(const std::vector<QuestRow>& rows) {
     qmtest::TableBuilder t(uint32_t(rows.size()), 8);
     t.U16(4).U16(5).Text(6, 64).Text(7, 128);
     for (int r = 0; r < int(rows.size()); ++r) {
-        const Row& x = rows[size_t(r)];
+        const QuestRow& x = rows[size_t(r)];
         t.Set(0, r, x.category).Set(1, r, x.kind).Set(2, r, x.playerClass).Set(3, r, x.key);
         t.Set(4, r, x.low).Set(5, r, x.high).Set(6, r, x.title).Set(7, r, x.description);
     }
@@ -60,7 +61,7 @@ protected:
         g_config.m_folders[FOLDER_QUESTLOG] = m_savedFolder;
         FeatureFixture::TearDown();
     }
-    void WriteTables(const std::vector<Row>& a, const std::vector<Row>& b) {
+    void WriteTables(const std::vector<QuestRow>& a, const std::vector<QuestRow>& b) {
         if (!a.empty()) WriteFile(m_dir.Path() + "/0002.QEL", WriteDataTable(QuestTable(a)));
         if (!b.empty()) WriteFile(m_dir.Path() + "/0001.QEL", WriteDataTable(QuestTable(b)));
     }
@@ -81,6 +82,14 @@ protected:
             times[i] = lines[i].first;
         }
         m_log->AddLine(total, uint8_t(lines.size()), texts, times);
+    }
+    // The window made over the rows as the first table, with key 1 at 1.
+    void Open(const std::vector<Row>& rows) {
+        WriteTables(rows, {});
+        Make();
+        const uint8_t key = 1, value = 1;
+        m_log->SetKeyValueTable(1, 1, &key, &value);
+        m_driver.Frame();
     }
     std::vector<std::string> Titles() const {
         std::vector<std::string> out;
@@ -282,15 +291,11 @@ TEST_F(EventLogTest, TabsCategoriesAndARowThroughTheInputQueue) {
 
 // Each tab keeps where its list was scrolled to while the other is shown.
 TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
-    std::vector<Row> rows;
+    std::vector<QuestRow> rows;
     for (int i = 0; i < 8; ++i) rows.push_back({1, 1, 14, 1, 0, 9, "Quest " + std::to_string(i), "A quest."});
     for (int i = 0; i < 7; ++i)
         rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "An event."});
-    WriteTables(rows, {});
-    Make();
-    const uint8_t key = 1, value = 1;
-    m_log->SetKeyValueTable(1, 1, &key, &value);
-    m_driver.Frame();
+    Open(rows);
     // The event list (7 entries, 5 rows) scrolled to its end by the wheel over its bar.
     m_driver.MoveTo(100 + 195, 100 + 120);
     m_driver.Frame();
@@ -305,6 +310,39 @@ TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
     ClickControl(m_log->GetControl("EVENTLOG_EVENT_OFF_BUTTON"));
     EXPECT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 2.0f);
     EXPECT_EQ(m_log->GetScrollBar(0)->GetMaximum(), 2);
+}
+
+// The chosen pane's bar takes the wheel turned over the window, not one
+// turned over the windows below it or the field.
+TEST_F(EventLogTest, TheWheelBesideTheWindowIsLeftToTheWindowsBelow) {
+    auto* field = new uitest::FieldStandIn;
+    m_driver.Mgr().AddChild(field);
+    field->Show();
+    std::vector<Row> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "An event."});
+    Open(rows);
+    m_driver.Click(0, 100 + 50, 100 + 100);  // a row: the list is the chosen pane
+    m_driver.Frame();
+    ASSERT_EQ(m_log->GetPane(), EVENT_LOG_PANE_LIST);
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        float position;
+        int reaching;
+    } const cases[] = {
+        {"beside the window", 700, 550, 0.0f, 1},
+        {"over the list", 100 + 50, 100 + 100, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver.MoveTo(c.x, c.y);
+        m_driver.Frame();
+        m_driver.Wheel(c.x, c.y, -1);
+        m_driver.Frame();
+        EXPECT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), c.position);
+        EXPECT_EQ(field->m_wheels, c.reaching);
+    }
 }
 
 TEST(EventLogLine, TimeStampIsZeroPadded) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kWorm = 57010, kSpinner = 57011, kCarp = 57012;
+constexpr uint32_t kFishingGoldenWorm = 57010, kFishingGoldenSpinner = 57011, kFishingGoldenCarp = 57012;
 
 class FishingGoldenTest : public featuregolden::ItemGoldenFixture {
 protected:
@@ -22,8 +22,8 @@ protected:
 };
 
 TEST_F(FishingGoldenTest, TheLureListAndACaughtCarp) {
-    Put(kWorm, 2, 12);
-    Put(kSpinner, 5, 3);
+    Put(kFishingGoldenWorm, 2, 12);
+    Put(kFishingGoldenSpinner, 5, 3);
     CFishingWindow window;
     window.SetItemContainer(m_player->GetData());
     window.Show();
@@ -35,7 +35,7 @@ TEST_F(FishingGoldenTest, TheLureListAndACaughtCarp) {
     ASSERT_EQ(lures->GetLureCount(), 2);
     lures->OnControlEvent(0, lures->GetX() + 40, lures->GetY() + 36 + 18 + 4, nullptr);
     ASSERT_EQ(lures->GetSelectedRow(), 1);
-    window.ShowResult(0, kCarp);
+    window.ShowResult(0, kFishingGoldenCarp);
     ASSERT_TRUE(window.Draw());
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_fishing.png"));
 }

@@ -37,18 +37,18 @@ namespace {
 
 using qmreq::Bytes;
 
-struct ItemRow {
+struct FishingItemRow {
     uint32_t id;
     const char* name;
     uint8_t colourClass;
 };
-constexpr uint32_t kWorm = 8101, kFly = 8102, kSpoon = 8103, kHerb = 8104, kCarp = 8105;
-const ItemRow kItems[] = {
-    {kWorm, "Worm", LURE_ITEM_CLASS},
+constexpr uint32_t kFishingWorm = 8101, kFly = 8102, kSpoon = 8103, kFishingHerb = 8104, kFishingCarp = 8105;
+const FishingItemRow kFishingItems[] = {
+    {kFishingWorm, "Worm", LURE_ITEM_CLASS},
     {kFly, "Feathered Fly Of The North", LURE_ITEM_CLASS},
     {kSpoon, "Spoon", LURE_ITEM_CLASS},
-    {kHerb, "Herb", 0},
-    {kCarp, "Carp", 0},
+    {kFishingHerb, "Herb", 0},
+    {kFishingCarp, "Carp", 0},
 };
 
 std::map<int, std::vector<std::string>> FishingTexts() {
@@ -65,12 +65,12 @@ class FishingTest : public featuretest::PlayerFeatureFixture {
 protected:
     FishingTest() : PlayerFeatureFixture(FishingTexts()) {}
     void SetUp() override {
-        qmtest::TableBuilder items(int(std::size(kItems)), ITEM_COL_ITEM_ID + 1);
+        qmtest::TableBuilder items(int(std::size(kFishingItems)), ITEM_COL_ITEM_ID + 1);
         items.Text(ITEM_COL_NAME).U8(ITEM_COL_COLOR_CLASS).U32(ITEM_COL_ITEM_ID);
-        for (int r = 0; r < int(std::size(kItems)); ++r)
-            items.Set(ITEM_COL_NAME, r, kItems[r].name)
-                .Set(ITEM_COL_COLOR_CLASS, r, kItems[r].colourClass)
-                .Set(ITEM_COL_ITEM_ID, r, kItems[r].id);
+        for (int r = 0; r < int(std::size(kFishingItems)); ++r)
+            items.Set(ITEM_COL_NAME, r, kFishingItems[r].name)
+                .Set(ITEM_COL_COLOR_CLASS, r, kFishingItems[r].colourClass)
+                .Set(ITEM_COL_ITEM_ID, r, kFishingItems[r].id);
         ASSERT_NO_FATAL_FAILURE(SetUpWithItems(items));
 
         // Made as the character's window set makes it, and given the bag.
@@ -123,8 +123,8 @@ TEST_F(FishingTest, TheServerShowsTheWindowReadyAfterItsStateAndACastIsSentWithT
     EXPECT_EQ(m_window->GetFishingState(), FISHING_READY);
     EXPECT_TRUE(m_window->GetEndButton()->IsDrawOn());
 
-    Put(kWorm, 3, 4);
-    Put(kHerb, 4, 1);
+    Put(kFishingWorm, 3, 4);
+    Put(kFishingHerb, 4, 1);
     Put(kFly, 7, 2);
     CChangeLureWindow* lures = m_window->GetLureWindow();
     ClickControl(lures->GetOpenButton());
@@ -167,7 +167,7 @@ TEST_F(FishingTest, ARecordOfAnotherTypeIsReportedUnread) {
 
 TEST_F(FishingTest, TheListShowsOnlyTheLuresThereAreAndForgetsTheChoiceOnOpening) {
     Post(MSG_FISHING_STATE, 0, 1);
-    Put(kWorm, 3, 4);
+    Put(kFishingWorm, 3, 4);
     Put(kSpoon, 5, 1);
     CChangeLureWindow* lures = m_window->GetLureWindow();
     ClickControl(lures->GetOpenButton());
@@ -270,10 +270,10 @@ TEST_F(FishingTest, TheFloatCountsTwoTilesAroundItAndAStrikeThereIsSent) {
 
 TEST_F(FishingTest, TheResultBoxShowsTheCatchUntilTheNextCast) {
     CastTo(1, 6, 6);
-    Post(MSG_FISHING_RESULT, 0, kCarp);
+    Post(MSG_FISHING_RESULT, 0, kFishingCarp);
     CFishingMessageBox* box = m_window->GetMessageBox();
     EXPECT_TRUE(box->IsDrawOn());
-    EXPECT_EQ(box->GetItemId(), kCarp);
+    EXPECT_EQ(box->GetItemId(), kFishingCarp);
     EXPECT_EQ(m_window->GetFishingState(), FISHING_READY);
     EXPECT_TRUE(m_window->GetEndButton()->IsDrawOn());
     // The next cast hides it.

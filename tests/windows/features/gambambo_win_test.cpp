@@ -27,7 +27,7 @@ using storagetest::Bytes;
 using storagetest::Row;
 
 constexpr uint32_t kRival = 77;
-Bytes Request(Bytes rest) {
+Bytes GambamboRequest(Bytes rest) {
     Bytes out = {78, 1};
     qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
@@ -190,7 +190,7 @@ TEST_F(GambamboTest, BothReadyPlaysTheIntroThenTheChoosing) {
     Step(5, 1);
     EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_STAKING));
     Press(m_game->GetStartButton());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({5})}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({5})}));
     EXPECT_TRUE(m_game->IsReady(0));
     EXPECT_FALSE(StartShown());
     // The server takes the player's ready back: staking again.
@@ -221,7 +221,7 @@ TEST_F(GambamboTest, AChoiceAndTheResultShowTheOpponentsChoice) {
         ClickAt(m_x + 20, m_y + 300);  // left of the choices
         EXPECT_TRUE(Sent().empty());
         ClickChoice(c.choice);
-        EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({6, uint8_t(c.choice)})}));
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({6, uint8_t(c.choice)})}));
         EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_CHOSEN));
         ClickChoice(c.choice);  // chosen already
         EXPECT_TRUE(Sent().empty());
@@ -272,10 +272,10 @@ TEST_F(GambamboTest, AWinOrALossAsksToPlayAgain) {
             EXPECT_STREQ(m_game->GetOpponentName(), "Rival");
             EXPECT_TRUE(Sent().empty());
             m_game->Hide();
-            EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({7})}));
+            EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({7})}));
         } else {
             EXPECT_FALSE(m_game->IsDrawOn());
-            EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({7})}));
+            EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({7})}));
         }
         // Closed once: the leave is not sent again, and the question went with the window.
         m_game->Hide();
@@ -296,8 +296,8 @@ TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
         bool accepted;
         std::vector<Bytes> sent;
     } cases[] = {
-        {"the row's left edge is slot 0", 14, 100, true, {Request({2, 12, 0, 0, 9})}},
-        {"slot 2", 90, 68, true, {Request({2, 12, 2, 0, 9})}},
+        {"the row's left edge is slot 0", 14, 100, true, {GambamboRequest({2, 12, 0, 0, 9})}},
+        {"slot 2", 90, 68, true, {GambamboRequest({2, 12, 2, 0, 9})}},
         {"the row's right edge is past slot 4", 180, 143, true, {}},
         {"below the row", 90, 144, false, {}},
         {"the opponent's row", 300, 100, false, {}},
@@ -313,7 +313,7 @@ TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {
     Stake(0, 1, itemtest::kPotion);
     ClickAt(m_x + 25, m_y + 100, 1);  // slot 0: empty
     ClickAt(m_x + 60, m_y + 100, 1);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({3, 1})}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({3, 1})}));
     EXPECT_NE(m_game->GetSlot(0, 1), nullptr);  // until the server clears it
     // Ready: neither drops nor take-backs.
     m_game->SetBet(1, 5);
@@ -346,7 +346,7 @@ TEST_F(GambamboTest, TheBetBoxSendsAChangedBetOnEnter) {
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_FALSE(box->IsActiveFlag());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({4, 0, 0, 0, 250})}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({4, 0, 0, 0, 250})}));
     EXPECT_EQ(m_game->GetBet(0), 250u);
     // The same number again sends nothing.
     ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -369,7 +369,7 @@ TEST_F(GambamboTest, ABetOfTwoToTheThirtyFirstOrMoreGoesWhole) {
     box->SetText("3000000000");
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame(2);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({4, 0xB2, 0xD0, 0x5E, 0x00})}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({4, 0xB2, 0xD0, 0x5E, 0x00})}));
     EXPECT_EQ(m_game->GetBet(0), 3000000000u);
 }
 
@@ -377,13 +377,14 @@ TEST_F(GambamboTest, ClosingARunningGameLeavesOnce) {
     m_game->StartGame(kRival);
     Press(m_game->GetCloseButton());
     EXPECT_FALSE(m_game->IsDrawOn());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({7})}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({7})}));
     m_game->Hide();
     EXPECT_TRUE(Sent().empty());
     // The other requests' bytes.
     GameSession().SendGambamboInvite(0x01020304);
     GameSession().SendGambamboInviteAnswer(0x01020304, 1);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request({0, 1, 2, 3, 4}), Request({1, 1, 2, 3, 4, 1})}));
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{GambamboRequest({0, 1, 2, 3, 4}), GambamboRequest({1, 1, 2, 3, 4, 1})}));
 }
 
 }  // namespace

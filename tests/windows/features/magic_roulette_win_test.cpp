@@ -20,11 +20,11 @@ namespace {
 
 using storagetest::Bytes;
 
-constexpr uint32_t kNpc = 9;
-const Bytes kOpen = {5, 0, 0, 0, uint8_t(kNpc), 8, 0};
-const Bytes kNpcClose = {5, 0, 0, 0, uint8_t(kNpc), 129};
+constexpr uint32_t kMagicRouletteNpc = 9;
+const Bytes kOpen = {5, 0, 0, 0, uint8_t(kMagicRouletteNpc), 8, 0};
+const Bytes kMagicRouletteNpcClose = {5, 0, 0, 0, uint8_t(kMagicRouletteNpc), 129};
 Bytes Spin(uint16_t slot) {
-    return {5, 0, 0, 0, uint8_t(kNpc), 8, 1, 1, uint8_t(slot >> 8), uint8_t(slot), 0};
+    return {5, 0, 0, 0, uint8_t(kMagicRouletteNpc), 8, 1, 1, uint8_t(slot >> 8), uint8_t(slot), 0};
 }
 
 // The table's rows: name, colour class (8), value (10), worn place (41),
@@ -37,7 +37,19 @@ struct RouletteItemRow {
     uint8_t barred;
     uint8_t percent;
 };
-enum : int { kCharm, kAmulet, kBlade, kBauble, kTrinket, kRelic, kCursed, kBound, kHerb, kCrown, kRows };
+enum : int {
+    kCharm,
+    kAmulet,
+    kBlade,
+    kBauble,
+    kTrinket,
+    kMagicRouletteRelic,
+    kCursed,
+    kBound,
+    kMagicRouletteHerb,
+    kCrown,
+    kRows
+};
 constexpr RouletteItemRow kRouletteItems[kRows] = {
     {"Charm", 0, 1000, 9, 0, 0},  {"Amulet", 1, 1000, 9, 0, 0},
     {"Blade", 2, 1000, 2, 0, 15}, {"Bauble", 2, 1, 9, 0, 0},
@@ -66,7 +78,7 @@ protected:
         g_pItemTableMgr = new CItemTableMgr;
         m_roulette = m_driver.Add(new CMagicRouletteWin);
         m_roulette->Show();
-        m_roulette->OpenAtNpc(kNpc);
+        m_roulette->OpenAtNpc(kMagicRouletteNpc);
         m_driver.Frame();
         Sent();
     }
@@ -102,10 +114,10 @@ TEST_F(RouletteTest, ItemsAreTakenOrRefusedAndPricedByTheirClass) {
         {kBlade, true, 1150, nullptr},
         {kBauble, false, 0, nullptr},  // class 2 of value 1
         {kTrinket, true, 2, nullptr},
-        {kRelic, true, 1000, nullptr},  // class 6: its value
+        {kMagicRouletteRelic, true, 1000, nullptr},  // class 6: its value
         {kCursed, false, 0, nullptr},
         {kBound, false, 0, "14/569"},
-        {kHerb, false, 0, nullptr},  // not worn
+        {kMagicRouletteHerb, false, 0, nullptr},  // not worn
         {kCrown, true, UINT32_MAX, nullptr},
     };
     int32_t slot = 1;
@@ -150,7 +162,7 @@ TEST_F(RouletteTest, OkSpinsWhenTheMoneyCoversThePrice) {
     EXPECT_FALSE(m_roulette->GetOkButton()->IsInputOn());
     m_roulette->StartSpin();  // nothing loaded
     EXPECT_TRUE(Sent().empty());
-    ASSERT_TRUE(m_roulette->OnItemDrop(Bag(kRelic, 7)));
+    ASSERT_TRUE(m_roulette->OnItemDrop(Bag(kMagicRouletteRelic, 7)));
     Values()[VALUE_MONEY] = 999;
     Press(m_roulette->GetOkButton());
     EXPECT_TRUE(Sent().empty());
@@ -182,7 +194,7 @@ TEST_F(RouletteTest, CancelAndEscapeEmptyTheSlotAndEscapeThenCloses) {
     m_driver.Key(0x01, plat::VK_ESCAPE);
     m_driver.Frame();
     EXPECT_FALSE(m_roulette->IsDrawOn());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kMagicRouletteNpcClose}));
     // Closed once: the NPC is forgotten.
     m_roulette->Hide();
     EXPECT_TRUE(Sent().empty());
@@ -203,7 +215,7 @@ TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) 
     panel->SetActive(true, false);
     CItemIcon* charm = Bag(kCharm, 1);
     ASSERT_TRUE(m_roulette->OnItemDrop(charm));
-    m_roulette->OpenAtNpc(kNpc);
+    m_roulette->OpenAtNpc(kMagicRouletteNpc);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{kOpen}));
     EXPECT_FALSE(charm->IsDisabled());
     EXPECT_EQ(m_roulette->GetPrice(), 0u);
@@ -220,11 +232,11 @@ TEST_F(RouletteTest, OpeningAtAnNpcEmptiesTheSlotCentresAndOpensTheBagBesideIt) 
     EXPECT_EQ(bag->GetStateValue(), WINDOW_STATE_FREE);
     m_roulette->Hide();
     EXPECT_FALSE(bag->IsDrawOn());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{kNpcClose}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kMagicRouletteNpcClose}));
     // A bag the player had open stays open.
     bag->Show();
     m_roulette->Show();
-    m_roulette->OpenAtNpc(kNpc);
+    m_roulette->OpenAtNpc(kMagicRouletteNpc);
     EXPECT_FALSE(m_roulette->OpenedInventory());
     m_roulette->Hide();
     EXPECT_TRUE(bag->IsDrawOn());
@@ -237,7 +249,7 @@ TEST_F(RouletteTest, AWideBagAndTheRouletteBothFitOnTheScreen) {
     auto* bag = m_driver.Add(new uitest::TestWindow(INVENTORY_WINDOW_NAME, 0, 0, 360, 300));
     bag->Hide();
     m_roulette->Show();
-    m_roulette->OpenAtNpc(kNpc);
+    m_roulette->OpenAtNpc(kMagicRouletteNpc);
     ASSERT_TRUE(bag->IsDrawOn());
     m_driver.Frame();
     bag->UpdateRect();

@@ -13,6 +13,7 @@
 #include "anim/ani_object.h"
 #include "core/main_mgr.h"
 #include "tests/support/window_driver.h"
+#include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "tests/windows/features/feature_golden.h"
 #include "ui/button.h"
@@ -194,6 +195,39 @@ TEST_F(NoticeGoldenTest, ClicksOnTheTickerAndThePremiumNotice) {
             driver.Click(0, 400, 318);
             driver.Frame();
             EXPECT_EQ(scene.chat.opened, c.opened) << c.text;
+            scene.chat.opened.clear();
+        }
+        // Sliding in, the notice has only partly come into the strip: the
+        // part still beyond the window's edge takes no click there.
+        {
+            qmtest::WindowDriver driver;
+            driver.UseCursor();
+            auto* field = new uitest::FieldStandIn;
+            driver.Mgr().AddChild(field);
+            field->Show();
+            auto* ticker = driver.Add(new CTickerWin);
+            ticker->SetPosition(200, 300);
+            ticker->Show();
+            ticker->AddNotice(0, "[Mira] sells apples");
+            driver.MoveTo(700, 318);
+            for (int i = 0;
+                 i < 20 && !(ticker->GetState() == CTickerWin::kSlidingIn && ticker->GetOffset() < 370); ++i)
+                driver.Frame();
+            ASSERT_EQ(ticker->GetState(), CTickerWin::kSlidingIn);
+            ASSERT_GT(ticker->GetOffset(), 300);  // the strip's right end lies beyond the window's
+            EXPECT_EQ(ticker->GetHovered(), -1);
+            driver.Click(0, 700, 318);
+            driver.Frame();
+            EXPECT_EQ(scene.chat.opened, std::vector<std::string>{});
+            EXPECT_EQ(field->m_clicks, 1);
+            // Within the strip the part come in takes the click.
+            driver.MoveTo(585, 318);
+            driver.Frame();
+            EXPECT_EQ(ticker->GetHovered(), 0);
+            driver.Click(0, 585, 318);
+            driver.Frame();
+            EXPECT_EQ(scene.chat.opened, std::vector<std::string>{"Mira"});
+            EXPECT_EQ(field->m_clicks, 1);
             scene.chat.opened.clear();
         }
         main.DetachChild(&scene);

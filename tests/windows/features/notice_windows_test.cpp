@@ -134,6 +134,17 @@ TEST_F(NoticeWindowsTest, TheTimerStartsOnceCountsDownAndEndsOnlyForItsName) {
     EXPECT_EQ(timer->GetState(), CTimerWindow::kIdle);
 }
 
+// The longest countdown the server can send stays a plain shown timer: the
+// minutes left, rounded up, never wrap into the last minute's pulse.
+TEST_F(NoticeWindowsTest, TheLongestCountdownIsNotTakenForTheLastMinute) {
+    auto* timer = m_driver.Add(new CTimerWindow);
+    timer->StartTimer("Long", uint32_t(INT32_MAX));
+    timer->Draw();
+    ASSERT_EQ(timer->GetState(), CTimerWindow::kShown);
+    m_driver.Frame();
+    EXPECT_EQ(timer->GetState(), CTimerWindow::kShown);
+}
+
 TEST_F(NoticeWindowsTest, EachEndKindEndsItsOwnWay) {
     struct Case {
         uint32_t kind;

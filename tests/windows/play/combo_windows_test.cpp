@@ -33,7 +33,7 @@ using namespace itemwin;
 enum : int32_t { kJab, kKick, kSweep, kSpin, kDash, kLeap, kHeal, kRows };
 constexpr const char* kNames[] = {"Jab", "Kick", "Sweep", "Spin", "Dash", "Leap", "Heal"};
 
-qmtest::TableBuilder SkillTable() {
+qmtest::TableBuilder ComboSkillTable() {
     qmtest::TableBuilder t(kRows, 63);
     t.U32(SKILL_COL_ID).Text(SKILL_COL_NAME).U8(SKILL_COL_BYTE_5).U8(SKILL_COL_BYTE_6).U8(SKILL_COL_BYTE_16);
     t.Ref(SKILL_COL_REF_12).Nested(SKILL_COL_LEVELS);
@@ -60,7 +60,7 @@ qmtest::TableBuilder SkillTable() {
 class ComboWindowsTest : public ItemsFixture {
 protected:
     void SetUp() override {
-        m_db.Write(SKILL_TABLE_FILE, SkillTable());
+        m_db.Write(SKILL_TABLE_FILE, ComboSkillTable());
         for (int file : {13, 31}) m_db.Write(file, qmtest::TableBuilder(0, 1));
         m_skills = std::make_unique<CSkillTableMgr>();
         g_pSkillTableMgr = m_skills.get();
@@ -209,6 +209,49 @@ TEST_F(ComboWindowsTest, SlotsFillAndWrapAndLockedSlotsTakeNothing) {
     MouseAt(SlotX(1), 150 + 210);
     m_setup->DropIcon(nullptr);
     EXPECT_EQ(m_setup->Slot(1), uint32_t(kKick));
+}
+
+// The combos come with the first combo skill the character learns and the
+// set-up offers each combo skill learned: windows open at that moment show
+// them, and the slots being edited stay as the player left them.
+TEST_F(ComboWindowsTest, OpenWindowsFollowTheComboSkillsLearned) {
+    // A character that has learned no combo skill yet, both windows open.
+    Data()->m_skillCount = 0;
+    Data()->m_selectedCombo = -1;
+    Data()->SetComboLength(0);
+    m_combos->Show();
+    OpenSetup(2);
+    ASSERT_EQ(m_combos->SlotCount(), 0);
+    ASSERT_EQ(m_setup->SlotCount(), 0);
+    ASSERT_EQ(m_setup->CandidateCount(), 0);
+    // Kick fills every combo.
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kKick, 1, 1, 11);
+    ASSERT_EQ(m_combos->SlotCount(), 4);
+    for (int32_t c = 0; c < COMBO_COUNT; ++c) {
+        EXPECT_EQ(m_combos->SlotRow(c, 3), uint32_t(kKick)) << c;
+        EXPECT_TRUE(m_combos->HasSlotIcon(c, 3)) << c;
+    }
+    EXPECT_EQ(m_setup->SlotCount(), 4);
+    EXPECT_EQ(m_setup->Slot(0), uint32_t(kKick));
+    ASSERT_EQ(m_setup->CandidateCount(), 1);
+    // Spin learned: offered, and chosen for slot 0.
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kSpin, 1, 1, 13);
+    ASSERT_EQ(m_setup->CandidateCount(), 2);
+    EXPECT_EQ(m_setup->CandidateRow(1), uint32_t(kSpin));
+    m_driver.DoubleClick(0, 200 + 250, ListY(1));
+    m_driver.Frame();
+    ASSERT_EQ(m_setup->Slot(0), uint32_t(kSpin));
+    // A plain skill offers nothing; Dash is offered, slot 0 keeps Spin.
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kHeal, 1, 1, 16);
+    EXPECT_EQ(m_setup->CandidateCount(), 2);
+    Data()->AddOrUpdateSkill(SKILL_ID_BASE + kDash, 1, 1, 14);
+    EXPECT_EQ(m_setup->CandidateCount(), 3);
+    EXPECT_EQ(m_setup->Slot(0), uint32_t(kSpin));
+    EXPECT_EQ(m_setup->SelectedSlot(), 1);
+    // Spin taken away (message 33): no longer offered.
+    ASSERT_TRUE(Data()->RemoveSkill(true, 13));
+    EXPECT_EQ(m_setup->CandidateCount(), 2);
+    EXPECT_EQ(m_setup->CandidateRow(1), uint32_t(kDash));
 }
 
 // The pointer rests on a candidate, the button goes down and the hand
@@ -368,6 +411,51 @@ TEST_F(ComboWindowsTest, ThePreviewPlaysEachSlotsMotion) {
     m_driver.Frame();
     EXPECT_FALSE(m_setup->IsPreviewPlaying());
     EXPECT_TRUE(m_setup->GetControlButton(CComboSetupWindow::CONTROL_PREVIEW)->IsInputOn());
+}
+
+// A double click on another combo while the preview plays opens that combo:
+// the preview stops and the model idles again.
+TEST_F(ComboWindowsTest, OpeningAnotherComboStopsThePreview) {
+    OpenSetup(2);
+    m_driver.Frame();
+    CChar* model = m_setup->PreviewChar();
+    ASSERT_TRUE(model);
+    CAniObject* ani = model->GetAniObject();
+    ASSERT_TRUE(ani);
+    Click(m_setup->GetControlButton(CComboSetupWindow::CONTROL_PREVIEW));
+    ani->Stop();
+    m_driver.Frame();
+    ASSERT_TRUE(m_setup->IsPreviewPlaying());
+    ASSERT_EQ(ani->GetCurrentMotionId(), 4);
+    // Combo 1's row, beside the set-up window.
+    m_driver.MoveTo(100 + 50, 100 + 25 + 44 + 20);
+    m_driver.Frame();
+    m_driver.DoubleClick(0, 100 + 50, 100 + 25 + 44 + 20);
+    m_driver.Frame();
+    ASSERT_EQ(m_setup->Combo(), 1);
+    EXPECT_FALSE(m_setup->IsPreviewPlaying());
+    EXPECT_EQ(m_setup->PreviewStep(), -1);
+    EXPECT_EQ(ani->GetCurrentMotionId(), 1);
+    EXPECT_TRUE(ani->m_loop);
+    EXPECT_TRUE(m_setup->GetControlButton(CComboSetupWindow::CONTROL_PREVIEW)->IsInputOn());
+}
+
+// The model kept from an earlier opening takes what the player wears now.
+TEST_F(ComboWindowsTest, TheModelWearsWhatThePlayerWearsAtEachOpening) {
+    OpenSetup(0);
+    m_driver.Frame();
+    CChar* model = m_setup->PreviewChar();
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->GetController()->GetItemInSlot(2), nullptr);
+    Click(m_setup->GetControlButton(CComboSetupWindow::CONTROL_CANCEL));
+    ASSERT_FALSE(m_setup->IsDrawOn());
+    ASSERT_TRUE(Wear(kSword));
+    OpenSetup(0);
+    m_driver.Frame();
+    ASSERT_EQ(m_setup->PreviewChar(), model);
+    CItemObject* worn = model->GetController()->GetItemInSlot(2);
+    ASSERT_TRUE(worn);
+    EXPECT_EQ(worn->GetItemId(), kIds[kSword]);
 }
 
 TEST(ComboTags, PastTheTablesTheTagIsEmpty) {

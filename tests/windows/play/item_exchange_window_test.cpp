@@ -24,10 +24,10 @@ namespace {
 using Bytes = chattest::Bytes;
 using namespace itemwin;
 
-constexpr uint32_t kBram = 40;
+constexpr uint32_t kItemExchangeBram = 40;
 
-Bytes Request(uint8_t sub, const Bytes& rest = {}) {
-    Bytes out = {74, sub, 0, 0, 0, uint8_t(kBram)};
+Bytes ExchangeRequest(uint8_t sub, const Bytes& rest = {}) {
+    Bytes out = {74, sub, 0, 0, 0, uint8_t(kItemExchangeBram)};
     qmtest::AppendBytes(out, rest.begin(), rest.end());
     return out;
 }
@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         ItemsFixture::SetUp();
         m_window = m_driver.Add(new CItemExchangeWindow);
-        ASSERT_TRUE(MakeOtherPlayer(kBram, "Bram"));
+        ASSERT_TRUE(MakeOtherPlayer(kItemExchangeBram, "Bram"));
         Sent();
     }
     void Post(std::unique_ptr<CMsgPayload> record) {
@@ -58,10 +58,10 @@ protected:
         m_driver.Frame();
     }
     void Begin() {
-        ASSERT_TRUE(m_window->StartWith(m_player->GetCharId(), kBram));
+        ASSERT_TRUE(m_window->StartWith(m_player->GetCharId(), kItemExchangeBram));
         auto begin = std::make_unique<CExchangeValuesMsg>(MSG_EXCHANGE_PAIR);
         begin->m_values[0] = m_player->GetCharId();
-        begin->m_values[1] = kBram;
+        begin->m_values[1] = kItemExchangeBram;
         Post(std::move(begin));
     }
     void Offered(uint8_t side, uint8_t index, Row row, uint16_t count) {
@@ -94,14 +94,14 @@ protected:
 
 TEST_F(ExchangeTest, AnExchangeGoesStepByStepAndOffersStopAtTheConfirm) {
     ASSERT_NO_FATAL_FAILURE(Begin());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(0)}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(0)}));
     EXPECT_TRUE(m_window->IsDrawOn());
     EXPECT_STREQ(m_window->GetPartnerName(), "Bram");
     // Offers: the count is one byte; nothing of none.
     m_window->OfferItem(3, 2);
     m_window->OfferItem(4, 300);
     m_window->OfferItem(5, 0);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(2, {3, 2}), Request(2, {4, 255})}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(2, {3, 2}), ExchangeRequest(2, {4, 255})}));
     Offered(0, 0, kPotion, 2);
     Offered(1, 0, kHerb, 5);
     Side(MSG_EXCHANGE_VALUE, 1, 500);
@@ -112,7 +112,7 @@ TEST_F(ExchangeTest, AnExchangeGoesStepByStepAndOffersStopAtTheConfirm) {
     ClickOn(m_window->GetExchangeButton());
     EXPECT_TRUE(Sent().empty());
     ClickOn(m_window->GetConfirmButton());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(5)}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(5)}));
     m_window->OfferItem(3, 1);
     EXPECT_FALSE(m_window->OfferMoney(10));
     EXPECT_TRUE(Sent().empty());
@@ -121,7 +121,7 @@ TEST_F(ExchangeTest, AnExchangeGoesStepByStepAndOffersStopAtTheConfirm) {
     EXPECT_FALSE(m_window->GetExchangeButton()->IsInputOn());
     Side(MSG_EXCHANGE_BYTE, 1);
     ClickOn(m_window->GetExchangeButton());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(6)}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(6)}));
     // Both sides finished: the window goes, and hiding it again cancels nothing.
     Finished(1, 0);
     EXPECT_TRUE(m_window->IsOpen());
@@ -153,7 +153,7 @@ TEST_F(ExchangeTest, CancelGoesOnceAndARepeatedRequestWaitsASecond) {
     Sent();
     m_window->Hide();
     EXPECT_FALSE(m_window->Cancel());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(4)}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(4)}));
     Finished(0, 0);
     // Within a second of the end a request that is out is not repeated.
     EXPECT_TRUE(m_window->RequestExchange());
@@ -161,7 +161,7 @@ TEST_F(ExchangeTest, CancelGoesOnceAndARepeatedRequestWaitsASecond) {
     EXPECT_FALSE(m_window->RequestExchange());
     m_driver.Clock().Advance(500);
     EXPECT_TRUE(m_window->RequestExchange());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(0), Request(0)}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(0), ExchangeRequest(0)}));
     // A begin naming a character that is not there cancels (the server asked).
     auto begin = std::make_unique<CExchangeValuesMsg>(MSG_EXCHANGE_PAIR);
     begin->m_values[0] = 999;
@@ -185,7 +185,7 @@ TEST_F(ExchangeTest, TheMoneyFieldAsksOnceAndTheAmountIsKeptInItsRange) {
     m_driver.Key(28, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_FALSE(input->IsDrawOn());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(3, {0, 0, 4, 210})}));
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(3, {0, 0, 4, 210})}));
     // A second time the box says the money was offered.
     int boxes = 0;
     m_driver.Click(0, m_window->GetX() + 350, m_window->GetY() + 58);
@@ -198,10 +198,10 @@ TEST_F(ExchangeTest, TheMoneyFieldAsksOnceAndTheAmountIsKeptInItsRange) {
 
 TEST_F(ExchangeTest, ThePlayerMenusExchangeIconAsksThroughTheWindow) {
     auto* menu = m_driver.Add(new CPCFunctionSelectWin);
-    ASSERT_TRUE(menu->SetTargetChar(kBram));
-    EXPECT_TRUE(CPCFunctionSelectWin::StartExchange(kBram));
-    EXPECT_EQ(m_window->GetPartnerId(), kBram);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(0)}));
+    ASSERT_TRUE(menu->SetTargetChar(kItemExchangeBram));
+    EXPECT_TRUE(CPCFunctionSelectWin::StartExchange(kItemExchangeBram));
+    EXPECT_EQ(m_window->GetPartnerId(), kItemExchangeBram);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(0)}));
     EXPECT_FALSE(m_window->IsDrawOn());  // until the server's begin
     EXPECT_FALSE(CPCFunctionSelectWin::StartExchange(999));
 }

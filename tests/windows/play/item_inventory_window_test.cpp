@@ -22,7 +22,7 @@
 
 namespace {
 
-using itemwin::Bytes;
+using Bytes = chattest::Bytes;
 using namespace itemwin;
 
 class InventoryTest : public ItemsFixture {

@@ -116,9 +116,7 @@ protected:
 };
 
 // A request as the session queues it.
-inline chattest::Bytes Bytes(std::initializer_list<uint8_t> bytes) {
-    return chattest::Bytes(bytes);
-}
+using Bytes = chattest::Bytes;
 
 // A function menu's ring: an icon's place from the menu's point, and the
 // place at the angle (degrees) and radius, each coordinate truncated.

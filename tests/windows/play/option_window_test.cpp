@@ -26,7 +26,7 @@ namespace {
 
 using settingstest::Bytes;
 
-constexpr uint8_t kScanEnter = 0x1C, kScanEscape = 0x01, kScanK = 0x25, kScanW = 0x11;
+constexpr uint8_t kOptionScanEnter = 0x1C, kOptionScanEscape = 0x01, kScanK = 0x25, kOptionScanW = 0x11;
 
 class OptionWindowTest : public settingstest::SettingsFixture {
 protected:
@@ -147,17 +147,17 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     ASSERT_EQ(m_options->GetSelectedRow(), 16);
     const int boxes = Boxes();
     m_driver->Keys().SetKeyDown(plat::VK_CONTROL, true);
-    Key(kScanW, 'W');
+    Key(kOptionScanW, 'W');
     m_driver->Keys().SetKeyDown(plat::VK_CONTROL, false);
     EXPECT_EQ(Boxes(), boxes + 1);
     EXPECT_EQ(m_options->GetEditEntry().binding, DefaultKeyBinding(16));
     // The box answered, the window has the keys again.
-    Key(kScanEnter, plat::VK_RETURN);
+    Key(kOptionScanEnter, plat::VK_RETURN);
     EXPECT_EQ(Boxes(), boxes);
     m_options->SetActive(true, false);
     // A second refusal's box closes on a click of its OK.
     m_driver->Keys().SetKeyDown(plat::VK_CONTROL, true);
-    Key(kScanW, 'W');
+    Key(kOptionScanW, 'W');
     m_driver->Keys().SetKeyDown(plat::VK_CONTROL, false);
     ASSERT_EQ(Boxes(), boxes + 1);
     CMessageBox* taken = nullptr;
@@ -173,13 +173,13 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     Key(kScanK, 'K');
     EXPECT_EQ(m_options->GetEditEntry().binding.key, uint32_t('K'));
     // Escape drops the edit; the row keeps T.
-    Key(kScanEscape, plat::VK_ESCAPE);
+    Key(kOptionScanEscape, plat::VK_ESCAPE);
     EXPECT_EQ(m_options->GetSelectedRow(), -1);
     EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('T'));
     // K and Enter: the copy changes, the live table not yet.
     ClickRow(16);
     Key(kScanK, 'K');
-    Key(kScanEnter, plat::VK_RETURN);
+    Key(kOptionScanEnter, plat::VK_RETURN);
     EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('K'));
     EXPECT_EQ(ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 16).key, uint32_t('T'));
     // Cancel brings the live table back; default gives the program's.
@@ -187,7 +187,7 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('T'));
     ClickRow(16);
     Key(kScanK, 'K');
-    Key(kScanEnter, plat::VK_RETURN);
+    Key(kOptionScanEnter, plat::VK_RETURN);
     ClickOn(m_options->GetKeyButton(0));
     EXPECT_EQ(m_options->GetEditedRow(16).binding.key, uint32_t('T'));
     // Confirm makes the edit live and saves it.
@@ -201,7 +201,7 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     ClickRow(3);
     Key(0, 0xFF);
     EXPECT_EQ(m_options->GetEditEntry().binding, ReadKeyBinding(g_options, OPT_KEY_BINDINGS, 3));
-    Key(kScanEscape, plat::VK_ESCAPE);
+    Key(kOptionScanEscape, plat::VK_ESCAPE);
     // The list's top edge, where the first key box starts above its text,
     // picks the first row; above the list nothing.
     const struct {
@@ -212,7 +212,7 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
         SCOPED_TRACE(e.dy);
         ClickAt(m_options->GetX() + 30, m_options->GetY() + e.dy);
         EXPECT_EQ(m_options->GetSelectedRow(), e.row);
-        Key(kScanEscape, plat::VK_ESCAPE);
+        Key(kOptionScanEscape, plat::VK_ESCAPE);
     }
 }
 

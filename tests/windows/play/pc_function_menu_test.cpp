@@ -22,21 +22,21 @@ using namespace itemwin;
 
 using Bytes = chattest::Bytes;
 
-constexpr uint32_t kBram = 40;
+constexpr uint32_t kPcFunctionMenuBram = 40;
 
 class PcMenuTest : public ItemsFixture {
 protected:
     void SetUp() override {
         ItemsFixture::SetUp();
         m_menu = m_driver.Add(new CPCFunctionSelectWin);
-        m_bram = MakeOtherPlayer(kBram, "Bram");
+        m_bram = MakeOtherPlayer(kPcFunctionMenuBram, "Bram");
         ASSERT_TRUE(m_bram);
         for (int i = 0; i < PC_MENU_ICONS; ++i) m_menu->GetIcon(i)->SetImage(20, 20, "");
         Sent();
     }
     std::pair<int32_t, int32_t> Offset(int icon) { return RingOffset(m_menu, m_menu->GetIcon(icon)); }
     void Aim() {
-        ASSERT_TRUE(m_menu->SetTargetChar(kBram));
+        ASSERT_TRUE(m_menu->SetTargetChar(kPcFunctionMenuBram));
         m_menu->Show();
         m_driver.Clock().Advance(400);
         m_driver.Frame();
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(PcMenuTest, FiveIconsTurnOutToFiftyPixelsAndAClubNameAddsTheSixth) {
-    ASSERT_TRUE(m_menu->SetTargetChar(kBram));
+    ASSERT_TRUE(m_menu->SetTargetChar(kPcFunctionMenuBram));
     m_menu->Show();
     m_menu->Update();
     for (int i = 0; i < PC_MENU_ICONS - 1; ++i) EXPECT_EQ(Offset(i), std::make_pair(0, 0)) << i;
@@ -70,7 +70,7 @@ TEST_F(PcMenuTest, FiveIconsTurnOutToFiftyPixelsAndAClubNameAddsTheSixth) {
     EXPECT_TRUE(m_menu->GetIcon(PC_ICON_JOIN_CLUB)->IsDrawOn());
     for (int i = 0; i < PC_MENU_ICONS; ++i) EXPECT_EQ(Offset(i), RingPoint(360 + 60.0 * i, 50)) << i;
     // The same character again keeps the ring open; the own character hides it.
-    EXPECT_TRUE(m_menu->SetTargetChar(kBram));
+    EXPECT_TRUE(m_menu->SetTargetChar(kPcFunctionMenuBram));
     m_menu->Update();
     EXPECT_EQ(Offset(0), RingPoint(360, 50));
     EXPECT_FALSE(m_menu->SetTargetChar(m_player->GetCharId()));
@@ -81,7 +81,7 @@ TEST_F(PcMenuTest, FiveIconsTurnOutToFiftyPixelsAndAClubNameAddsTheSixth) {
 TEST_F(PcMenuTest, EachIconSendsItsRequestOrInvitesThroughTheTeamWindow) {
     CopyRecordText(m_bram->m_clubName, "Lantern");
     ASSERT_NO_FATAL_FAILURE(Aim());
-    const Bytes bram = {0, 0, 0, uint8_t(kBram)};
+    const Bytes bram = {0, 0, 0, uint8_t(kPcFunctionMenuBram)};
     auto with = [](Bytes head, const Bytes& tail) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -113,7 +113,7 @@ TEST_F(PcMenuTest, TheSinsuRingOpensAboveItsCharacterAndEachIconAsksForItsMove) 
         std::pair<int32_t, int32_t> o = RingOffset(ring, ring->GetIcon(k));
         return std::make_pair(o.first, -o.second);  // up is positive
     };
-    ring->SetTarget(kBram, nullptr);
+    ring->SetTarget(kPcFunctionMenuBram, nullptr);
     ring->Show();
     ring->Update();
     for (int k = 0; k < SINSU_MENU_ICONS; ++k) EXPECT_EQ(offset(k), std::make_pair(0, 0)) << k;

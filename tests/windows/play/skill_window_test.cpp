@@ -51,7 +51,7 @@ qmtest::TableBuilder Levels(int rows, int word19, int word20, int byte3, uint32_
     return levels;
 }
 
-qmtest::TableBuilder SkillTable(int32_t rows = kSkillRows) {
+qmtest::TableBuilder SkillSkillTable(int32_t rows = kSkillRows) {
     qmtest::TableBuilder t(uint32_t(rows), 63);
     t.U32(SKILL_COL_ID)
         .Text(SKILL_COL_NAME)
@@ -117,7 +117,7 @@ private:
 class SkillWindowTest : public ItemsFixture {
 protected:
     void SetUp() override {
-        m_db.Write(SKILL_TABLE_FILE, SkillTable());
+        m_db.Write(SKILL_TABLE_FILE, SkillSkillTable());
         for (int file : {13, 31}) m_db.Write(file, qmtest::TableBuilder(0, 1));
         m_skills = std::make_unique<CSkillTableMgr>();
         g_pSkillTableMgr = m_skills.get();
@@ -151,6 +151,17 @@ protected:
     }
     // The middle of the visible row's text.
     int32_t RowY(int32_t row) const { return 50 + 46 + 29 * row + 14; }
+    // The pointer rests on the visible row, presses and moves on: the
+    // skill the cursor carries off, or null.
+    CSkillAction* CarryRow(int32_t row) {
+        m_driver.MoveTo(300 + 150, RowY(row));
+        m_driver.Frame();
+        m_driver.Press(0, 300 + 150, RowY(row));
+        m_driver.Frame();
+        m_driver.MoveTo(300 + 160, RowY(row) + 5);
+        m_driver.Frame();
+        return dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject());
+    }
     void ClickControl(CBaseWindow* control) {
         m_driver.Click(0, control->GetX() + 5, control->GetY() + 5);
         m_driver.Frame();
@@ -259,11 +270,7 @@ TEST_F(SkillWindowTest, ALearnedSkillDraggedOntoAQuickSlot) {
     ASSERT_TRUE(slots);
     slots->Show();
     slots->SetPosition(100, 400);
-    m_driver.Press(0, 300 + 150, RowY(0));
-    m_driver.Frame();
-    m_driver.MoveTo(300 + 160, RowY(0) + 5);
-    m_driver.Frame();
-    auto* held = dynamic_cast<CSkillAction*>(m_driver.Cursor().GetHeldObject());
+    CSkillAction* held = CarryRow(0);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->SkillRow(), kGuard);
     EXPECT_EQ(held->SkillLevel(), 1) << "the level in use";
@@ -273,6 +280,21 @@ TEST_F(SkillWindowTest, ALearnedSkillDraggedOntoAQuickSlot) {
     ASSERT_TRUE(slots->GetSlot(0).skill);
     EXPECT_EQ(slots->GetSlot(0).skill->SkillRow(), kGuard);
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({6, 1, 0, 0, 0x2D, 0xC6, 0xC1})}));
+}
+
+// A skill carried off by its row becomes the selected one: the panel below
+// describes it, not the skill selected before the press.
+TEST_F(SkillWindowTest, ASkillCarriedOffIsTheOneDescribed) {
+    m_driver.Click(0, 300 + 20, 50 + 48 + 29 + 10);
+    m_driver.Frame();
+    ASSERT_EQ(m_window->CurrentSection(), 1);
+    ASSERT_EQ(m_window->SelectedEntry(), 0);
+    CSkillAction* held = CarryRow(1);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->SkillRow(), kSpark);
+    EXPECT_EQ(m_window->SelectedEntry(), 1);
+    EXPECT_EQ(m_window->Description().rfind("\\aC\\c200200255Spark\\n", 0), 0u) << m_window->Description();
+    held->EndDrag();
 }
 
 // A quick second tap on a skill's row: its release comes within the first
@@ -361,7 +383,7 @@ TEST_F(SkillWindowTest, ASkillTheServerTakesAwayShowsUnlearned) {
 // at its top.
 TEST_F(SkillWindowTest, AClickOnTheCurrentSectionChangesNothing) {
     // Section 7 holds Bolt, Spark and seven more rows: the list scrolls.
-    m_db.Write(SKILL_TABLE_FILE, SkillTable(12));
+    m_db.Write(SKILL_TABLE_FILE, SkillSkillTable(12));
     m_skills = std::make_unique<CSkillTableMgr>();
     g_pSkillTableMgr = m_skills.get();
     m_window->Rebuild();
@@ -463,10 +485,30 @@ TEST_F(SkillWindowTest, SixSectionsScrollByTheArrowsAndTheWheel) {
     }
 }
 
+// The column scrolled down, the server's section list grows shorter: the
+// column comes back to show its sections, from the first.
+TEST_F(SkillWindowTest, AShorterSectionListBringsTheColumnBack) {
+    Data()->m_listB = {1, 2, 3, 4, 5, 6, 7};
+    Data()->m_listBValues.assign(7, 1);
+    m_window->Rebuild();
+    for (bool up : {false, true}) m_window->GetSectionArrow(up)->SetImage(20, 10, "");
+    for (int n = 0; n < 2; ++n) ClickControl(m_window->GetSectionArrow(false));
+    ASSERT_EQ(m_window->FirstVisibleSection(), 2);
+    Data()->m_listB = {3, 7};
+    Data()->m_listBValues = {5, 6};
+    m_window->Rebuild();
+    EXPECT_EQ(m_window->FirstVisibleSection(), 0);
+    EXPECT_FALSE(m_window->GetSectionArrow(true)->IsDrawOn());
+    // The second section's icon stands in the column's second row.
+    m_driver.Click(0, 300 + 20, 50 + 48 + 29 + 10);
+    m_driver.Frame();
+    EXPECT_EQ(m_window->CurrentSection(), 1);
+}
+
 // The server's lists may be longer than the window holds: twelve sections,
 // two hundred skills in one; the rest is left out.
 TEST_F(SkillWindowTest, ListsPastTheLimitsAreCut) {
-    m_db.Write(SKILL_TABLE_FILE, SkillTable(230));
+    m_db.Write(SKILL_TABLE_FILE, SkillSkillTable(230));
     CSkillTableMgr big;
     g_pSkillTableMgr = &big;
     Data()->m_listB.clear();

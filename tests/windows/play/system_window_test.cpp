@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint8_t kScanEnter = 0x1C, kScanEscape = 0x01;
+constexpr uint8_t kSystemScanEnter = 0x1C, kSystemScanEscape = 0x01;
 
 class SystemWindowTest : public settingstest::SettingsFixture {
 protected:
@@ -84,7 +84,7 @@ TEST_F(SystemWindowTest, QuestionsAreAnsweredThroughTheBoxAndOnlyOneIsOpen) {
     EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(m_system->IsVisibleInTree());
     // Cancel: the choice stays unset and the menu goes.
-    Key(kScanEscape, plat::VK_ESCAPE);
+    Key(kSystemScanEscape, plat::VK_ESCAPE);
     EXPECT_FALSE(Box());
     EXPECT_EQ(m_system->GetChoice(), -1);
     EXPECT_FALSE(m_system->IsVisibleInTree());
@@ -94,7 +94,7 @@ TEST_F(SystemWindowTest, QuestionsAreAnsweredThroughTheBoxAndOnlyOneIsOpen) {
     ClickButton(2);
     ASSERT_TRUE(Box());
     EXPECT_FALSE(m_system->IsVisibleInTree());
-    Key(kScanEnter, plat::VK_RETURN);
+    Key(kSystemScanEnter, plat::VK_RETURN);
     EXPECT_FALSE(Box());
     EXPECT_EQ(m_system->GetChoice(), 2);
 }

@@ -32,7 +32,7 @@ using chattest::Text;
 using chattest::operator+;
 using Bytes = chattest::Bytes;
 
-constexpr uint32_t kBram = 40;
+constexpr uint32_t kTeamBram = 40;
 
 // The chat's texts with formats in the rows the team window formats.
 std::map<int, std::vector<std::string>> TeamTexts() {
@@ -63,7 +63,7 @@ protected:
         m_team = Hud<CTeamWindow>(HUD_TEAM);
         m_mini = Hud<CMiniTeamWindow>(HUD_MINI_TEAM);
         ASSERT_TRUE(m_team && m_mini);
-        m_bram = MakeOtherPlayer(kBram, "Bram");
+        m_bram = MakeOtherPlayer(kTeamBram, "Bram");
         ASSERT_TRUE(m_bram);
         // Plain faces: the buttons take clicks without pictures.
         for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i) m_team->GetMemberButton(i)->SetImage(20, 20, "");

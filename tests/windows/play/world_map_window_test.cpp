@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kScanEscape = 0x01, kScanTab = 0x0F, kScanW = 0x11;
+constexpr uint8_t kWorldMapScanEscape = 0x01, kWorldMapScanTab = 0x0F, kWorldMapScanW = 0x11;
 
 class WorldMapTest : public settingstest::SettingsFixture {
 protected:
@@ -103,14 +103,14 @@ TEST_F(WorldMapTest, KeysAndButtonsWorkTheOverlaysAndShowToggles) {
     ASSERT_TRUE(m_map->IsVisibleInTree());
     // Tab steps the names 0 -> 1 -> 2 -> 3 -> 0 on map 0.
     for (int32_t expected : {1, 2, 3, 0}) {
-        Key(kScanTab, plat::VK_TAB);
+        Key(kWorldMapScanTab, plat::VK_TAB);
         EXPECT_EQ(m_map->GetOverlayState(), expected);
     }
     // W alone passes; Ctrl+W sees through the map; the glass button undoes it.
-    Key(kScanW, 'W');
+    Key(kWorldMapScanW, 'W');
     EXPECT_FALSE(m_map->IsTransparent());
     m_driver->Keys().SetKeyDown(plat::VK_CONTROL, true);
-    Key(kScanW, 'W');
+    Key(kWorldMapScanW, 'W');
     m_driver->Keys().SetKeyDown(plat::VK_CONTROL, false);
     EXPECT_TRUE(m_map->IsTransparent());
     ClickOn(m_map->GetButton(CWorldMapWindow::kTrans));
@@ -119,13 +119,13 @@ TEST_F(WorldMapTest, KeysAndButtonsWorkTheOverlaysAndShowToggles) {
     EXPECT_TRUE(m_map->AreShortcutsShown());
     // On map 1 the third names state is skipped.
     m_map->SetMode(1);
-    for (int i = 0; i < 3; ++i) Key(kScanTab, plat::VK_TAB);
+    for (int i = 0; i < 3; ++i) Key(kWorldMapScanTab, plat::VK_TAB);
     EXPECT_EQ(m_map->GetOverlayState(), 0);
     // Show again closes it; Escape closes it too.
     m_map->Show();
     EXPECT_FALSE(m_map->IsVisibleInTree());
     m_map->Show();
-    Key(kScanEscape, plat::VK_ESCAPE);
+    Key(kWorldMapScanEscape, plat::VK_ESCAPE);
     EXPECT_FALSE(m_map->IsVisibleInTree());
 }
 
@@ -143,7 +143,7 @@ TEST_F(WorldMapTest, TheMapWithItsMarkerAndNames) {
     m_map->SetMode(0);
     m_map->Show();
     m_driver->Frame();
-    Key(kScanTab, plat::VK_TAB);
+    Key(kWorldMapScanTab, plat::VK_TAB);
     // The first draw after the blink's time leaves the face out; the next shows it.
     m_map->Draw();
     Frame()->FillSurface(demoart::kBackground, nullptr);
