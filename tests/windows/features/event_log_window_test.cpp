@@ -84,7 +84,7 @@ protected:
         m_log->AddLine(total, uint8_t(lines.size()), texts, times);
     }
     // The window made over the rows as the first table, with key 1 at 1.
-    void Open(const std::vector<Row>& rows) {
+    void Open(const std::vector<QuestRow>& rows) {
         WriteTables(rows, {});
         Make();
         const uint8_t key = 1, value = 1;
@@ -318,7 +318,7 @@ TEST_F(EventLogTest, TheWheelBesideTheWindowIsLeftToTheWindowsBelow) {
     auto* field = new uitest::FieldStandIn;
     m_driver.Mgr().AddChild(field);
     field->Show();
-    std::vector<Row> rows;
+    std::vector<QuestRow> rows;
     for (int i = 0; i < 8; ++i)
         rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "An event."});
     Open(rows);
