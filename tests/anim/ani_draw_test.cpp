@@ -142,8 +142,6 @@ protected:
     std::string m_oldAniFolder;
 };
 
-}  // namespace
-
 TEST_F(AniDrawTest, AFrameShowsSpritesPicturesAndChildren) {
     CAniObject object;
     ASSERT_TRUE(object.SetAnimation(1));
@@ -820,3 +818,5 @@ TEST_F(AniDrawTest, FramesSeenBeforeGiveTheBoundsOfAnObjectMadeAfresh) {
         EXPECT_GE(seen.size(), 4u) << "the frames step";
     }
 }
+
+}  // namespace

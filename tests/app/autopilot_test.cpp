@@ -172,13 +172,13 @@ TEST(AutopilotScriptTest, NamesKeysByTheirUsage) {
 
 // ---- The runner ----
 
-struct Seen {
+struct SeenMessage {
     uint64_t frame;
     uint32_t message;
     plat::WParam wParam;
     plat::LParam lParam;
 };
-std::vector<Seen> g_seen;
+std::vector<SeenMessage> g_seen;
 
 plat::LResult RecordingProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
                             plat::LParam lParam) {
@@ -333,9 +333,9 @@ protected:
     }
 
     // The messages of the input kinds, in order.
-    static std::vector<Seen> Input() {
-        std::vector<Seen> out;
-        for (const Seen& s : g_seen)
+    static std::vector<SeenMessage> Input() {
+        std::vector<SeenMessage> out;
+        for (const SeenMessage& s : g_seen)
             if ((s.message >= plat::WM_KEYFIRST && s.message <= plat::WM_KEYLAST) ||
                 (s.message >= plat::WM_MOUSEMOVE && s.message <= plat::WM_MBUTTONUP) ||
                 s.message == plat::WM_CLOSE)
@@ -344,8 +344,8 @@ protected:
     }
 
     // The messages of the input kinds are these, each in its frame.
-    static void ExpectInput(const std::vector<Seen>& expected) {
-        const std::vector<Seen> seen = Input();
+    static void ExpectInput(const std::vector<SeenMessage>& expected) {
+        const std::vector<SeenMessage> seen = Input();
         ASSERT_EQ(seen.size(), expected.size());
         for (size_t i = 0; i < seen.size(); ++i) {
             SCOPED_TRACE(i);
@@ -423,7 +423,7 @@ TEST_F(AutopilotRunTest, AKeyWithAltIsASystemKeyWithAltHeld) {
     Run(1);
     EXPECT_TRUE((uint16_t(plat::GetAsyncKeyState(plat::VK_MENU)) & 0x8000) != 0);
     Run(2);
-    const std::vector<Seen> seen = Input();
+    const std::vector<SeenMessage> seen = Input();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].message, plat::WM_SYSKEYDOWN);
     EXPECT_EQ(seen[0].wParam, '1');
@@ -497,7 +497,7 @@ TEST_F(AutopilotRunTest, CarriesAnItemFromTheBagAndWaitsForItToLie) {
     EXPECT_EQ(m_world.m_taken, std::vector<int32_t>{0});
     EXPECT_EQ(pilot.NextStep(), 2u);
     const plat::LParam point = plat::MakeLParam(410, 320);
-    std::vector<Seen> seen = Input();
+    std::vector<SeenMessage> seen = Input();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, plat::WM_MOUSEMOVE);
     EXPECT_EQ(seen[0].lParam, point);
@@ -548,7 +548,7 @@ TEST_F(AutopilotRunTest, WaitsForSceneWindowAndFramesAndLogsEachSceneWithItsFram
     EXPECT_EQ(pilot.NextStep(), 2u);
     Run(10);
     EXPECT_TRUE(pilot.IsDone());
-    const std::vector<Seen> seen = Input();
+    const std::vector<SeenMessage> seen = Input();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].message, plat::WM_KEYDOWN);
     EXPECT_EQ(seen[0].frame, 12u);
@@ -640,7 +640,7 @@ TEST_F(AutopilotRunTest, DumpsSleepsAndQuitsAsTheUserCloses) {
     EXPECT_EQ(Run(10, 100), 0);
     EXPECT_EQ(m_world.m_dumps, (std::vector<std::string>{"a.bmp", "b.bmp"}));
     EXPECT_TRUE(pilot.IsDone());
-    const std::vector<Seen> seen = Input();
+    const std::vector<SeenMessage> seen = Input();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, plat::WM_CLOSE);
     EXPECT_EQ(seen[0].frame, 3u);  // 300 ms of 100 ms frames after the first dump
@@ -825,8 +825,6 @@ TEST_F(AutopilotProgramTest, AFailedWaitOrABadScriptEndsTheProgramWithStatusThre
     EXPECT_EQ(RunWithScript("quit\n"), EXIT_NORMAL);
 }
 
-}  // namespace
-
 // The field's waits (a hit, a character there and gone) and the click on a
 // shown box's OK, pressed at the button's middle and let go a frame later;
 // with no such box shown the run ends.
@@ -847,7 +845,7 @@ TEST_F(AutopilotRunTest, WaitsForAHitAndACharacterAndClicksTheOkOfAShownBox) {
     m_world.m_shownBox = "MESSAGE_BOX";
     Run(4);
     EXPECT_TRUE(pilot.IsDone());
-    const std::vector<Seen> seen = Input();
+    const std::vector<SeenMessage> seen = Input();
     ASSERT_EQ(seen.size(), 3u);
     const plat::LParam point = plat::MakeLParam(300, 280);
     EXPECT_EQ(seen[1].message, plat::WM_LBUTTONDOWN);
@@ -952,3 +950,5 @@ TEST_F(AutopilotRunTest, WaitsForAUsesHitsAndThePixelsAndChecksThePixels) {
     EXPECT_NE(qmtest::ReadAll(m_errors).find("failed (the use of skill 3004805 holds 1 entries, not 3)"),
               std::string::npos);
 }
+
+}  // namespace

@@ -175,7 +175,9 @@ TEST_F(EventEffectsTest, FullScreenCommandsWithHostileNumbersStartNothingOrRunTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t ran = RunEffectCommand(c.command, c.effect);
-        if (c.runsMs == 0) EXPECT_EQ(ran, 0u);
+        if (c.runsMs == 0) {
+            EXPECT_EQ(ran, 0u);
+        }
         EXPECT_GE(ran, c.runsMs);
         EXPECT_LE(ran, c.runsMs + 66);
         m_effects->Stop(EVENT_SURFACE);

@@ -99,7 +99,7 @@ uint32_t HitReactions(uint32_t id) {
 
 // One step of the run: it acts once, then waits until its condition holds
 // (or its frames run out) and notes what it saw.
-struct Step {
+struct RunStep {
     std::string name;
     std::function<void()> act;
     std::function<bool()> until;  // null: the frames only
@@ -113,7 +113,7 @@ protected:
     // and the entry's banner, fade and the keeper's greeting are over; the
     // hook, when given, looks at every frame. A step whose condition never
     // holds is noted among the failures.
-    void RunSteps(const std::vector<Step>& steps, uint32_t dummyId, std::vector<std::string>& failures,
+    void RunSteps(const std::vector<RunStep>& steps, uint32_t dummyId, std::vector<std::string>& failures,
                   const std::function<void()>& everyFrame = nullptr) {
         int settled = 0, waited = 0;
         size_t at = 0;
@@ -127,7 +127,7 @@ protected:
                               ++settled;
                               return false;
                           }
-                          const Step& s = steps[at];
+                          const RunStep& s = steps[at];
                           if (!acted) {
                               if (s.act) s.act();
                               acted = true;
@@ -154,7 +154,7 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
 
-    std::vector<Step> steps;
+    std::vector<RunStep> steps;
     std::vector<std::string> failures;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     auto send = [&](std::vector<uint8_t> message) { m_server->SendToField(std::move(message)); };
@@ -393,7 +393,7 @@ TEST_F(FieldEffectStatesTest, ThePlayersSkillsOfTheTestsRowsShowWhatTheyHit) {
                                {"3398.z5a.txt", Animation({{3, 6}, {3, 4}, {3, 6}, {3, 6}})},
                                {"3196.z5a.txt", Animation({{2, 4}, {11, 6}})}}));
 
-    std::vector<Step> steps;
+    std::vector<RunStep> steps;
     std::vector<std::string> failures;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     auto send = [&](std::vector<uint8_t> message) { m_server->SendToField(std::move(message)); };

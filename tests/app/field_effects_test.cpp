@@ -276,7 +276,9 @@ TEST_F(FieldEffectsTest, TheStrikeRingSendsItsHitMarkFlyingToTheCharacterStruck)
         // it leaves them.
         EXPECT_GE(flight[k].stone, 80) << "the cyan stone is seen";
         EXPECT_GE(flight[k].heart, 12) << "and its white heart";
-        if (k > 0) EXPECT_LT(flight[k].toDummy, flight[k - 1].toDummy) << "each frame nearer the dummy";
+        if (k > 0) {
+            EXPECT_LT(flight[k].toDummy, flight[k - 1].toDummy) << "each frame nearer the dummy";
+        }
     }
 }
 

@@ -68,8 +68,6 @@ protected:
     bool m_oldServer = false;
 };
 
-}  // namespace
-
 // Playing alone, the drop record of a bag item lays that item (the whole of
 // it, as the icon itself) on the map at the record's tile.
 TEST_F(ItemWorldTest, PlayingAloneTheDropRecordLaysTheBagItemOnTheMap) {
@@ -181,3 +179,5 @@ TEST_F(ItemWorldTest, HighlightingAPartMarksTheSpritesChildOfItsAnimation) {
     m_world->HighlightPart(nullptr, chartest::kCharAni, 1);
     part.DetachFromParent(sprite);
 }
+
+}  // namespace

@@ -1536,8 +1536,6 @@ TEST_F(GameInputTest, TheAlbumFramesTakesAndEditsAPicture) {
     EXPECT_TRUE(warning->IsVisibleInTree());
 }
 
-}  // namespace
-
 // The emoticon, macro and chat line windows as the digit keys reach them.
 struct Emoticons : uitest::TestWindow, IEmoticonSlots {
     Emoticons() : TestWindow("EmoticonWindow") {}
@@ -1778,3 +1776,5 @@ TEST_F(GameInputTest, ARodSkillOnWaterStartsFishingWhileTheFishingWindowIsIdle) 
     }
     g_pSkillTableMgr = nullptr;
 }
+
+}  // namespace

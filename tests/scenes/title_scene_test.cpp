@@ -202,8 +202,6 @@ TEST(TitleSceneFocusTest, TheTitleTakesTheKeyboardFromABoxOfTheScreenBefore) {
     plat::ResetMessageQueue();
 }
 
-}  // namespace
-
 TEST_F(TitleSceneTest, AWindowOfTheLastSceneClosingLateLeavesTheKeyboardWithTheTitle) {
     // A character's window of the scene before, closed one frame late:
     // its removal renumbers the windows, which takes every active flag.
@@ -220,3 +218,5 @@ TEST_F(TitleSceneTest, AWindowOfTheLastSceneClosingLateLeavesTheKeyboardWithTheT
     EXPECT_TRUE(box->IsActiveFlag());
     EXPECT_FALSE(m_title->IsActiveFlag());
 }
+
+}  // namespace

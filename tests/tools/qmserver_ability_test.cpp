@@ -62,8 +62,6 @@ protected:
     ServerBot m_ann;
 };
 
-}  // namespace
-
 TEST_F(QmServerAbilityTest, TheAbilityTableIsAnnouncedAndSentAsTheClientReadsIt) {
     const Bytes list = m_ann.ReceiveCode(24);
     ASSERT_GT(list.size(), 5u);
@@ -126,3 +124,5 @@ TEST_F(QmServerAbilityTest, SlotsAreMadeAndAnAbilityGoesInForItsMoney) {
     ASSERT_GE(money.size(), 10u);
     EXPECT_EQ(Bytes(money.begin() + 6, money.begin() + 10), U32(500));
 }
+
+}  // namespace

@@ -52,8 +52,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(QmServerExchangeTest, TheServersPlayerStandsOnItsTileForEveryone) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(Enter(ann));
@@ -132,3 +130,5 @@ TEST(QmServerExchangeWorld, PlayerLinesAreChecked) {
             << line;
     }
 }
+
+}  // namespace

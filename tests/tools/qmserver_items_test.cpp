@@ -68,8 +68,6 @@ protected:
     QmServerItemsTest() : QmServerFixture(kItemsWorld) {}
 };
 
-}  // namespace
-
 TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
     ServerBot ann, bob;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
@@ -124,3 +122,5 @@ TEST(QmServerItemsWorld, ItemLinesAreChecked) {
         EXPECT_NE(error.find("item SLOT ITEM_ID COUNT NAME"), std::string::npos) << error;
     }
 }
+
+}  // namespace

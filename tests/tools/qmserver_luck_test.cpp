@@ -74,8 +74,6 @@ protected:
     ServerBot m_ann;
 };
 
-}  // namespace
-
 TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     // One menu with both services' bits: the roulette (26) and the account
     // transfer (10), each from its own line.
@@ -130,3 +128,5 @@ TEST_F(QmServerLuckTest, BramPlaysGambamboADrawFirstThenTheClientWins) {
     EXPECT_TRUE(WaitLogged("<- 78/1/6 no game"));
     EXPECT_TRUE(m_ann.ReceiveCode(36, 300).empty());
 }
+
+}  // namespace

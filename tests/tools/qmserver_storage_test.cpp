@@ -67,8 +67,6 @@ protected:
     ServerBot m_ann;
 };
 
-}  // namespace
-
 TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcTalk(kBanker); }));
     EXPECT_EQ(m_ann.ReceiveCode(27), StoredItem(1, 41006, "Red Potion", 4));
@@ -129,3 +127,5 @@ TEST_F(QmServerStorageTest, TheVendorSetsUpAStoreThatOpensWithItsListAndCloses) 
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMyStoreClose(); }));
     EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 6}));
 }
+
+}  // namespace

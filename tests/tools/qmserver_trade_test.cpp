@@ -52,8 +52,6 @@ protected:
     ServerBot m_ann;
 };
 
-}  // namespace
-
 TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLasts) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcOpen(kElder); }));
     EXPECT_EQ(Answer(), (Bytes{106, 0} + Text("") + Bytes{0} + U32(143) + U32(0)));
@@ -111,3 +109,5 @@ TEST(QmServerTradeWorld, HealAndMixLinesAreChecked) {
             << line;
     }
 }
+
+}  // namespace

@@ -48,8 +48,6 @@ protected:
     CButton* m_button = nullptr;
 };
 
-}  // namespace
-
 TEST_F(ButtonFaceTest, ThePointerIsAnsweredByTheFaceShownNow) {
     enum Action { kMove, kPress, kRelease };
     struct Step {
@@ -83,3 +81,5 @@ TEST_F(ButtonFaceTest, ThePointerIsAnsweredByTheFaceShownNow) {
         EXPECT_EQ(m_button->GetRect(), s.rect);
     }
 }
+
+}  // namespace

@@ -50,8 +50,6 @@ protected:
     }
 };
 
-}  // namespace
-
 // A header can declare a grid far larger than the file; blocks are made only
 // as they load, so the memory stays within twice the unpacked file (the
 // inflated bytes and the offset table taken from them) and a megabyte.
@@ -348,3 +346,5 @@ TEST_F(DataLimitsTest, APathSearchStopsAfterItsStepsWhateverThePathFileHolds) {
     EXPECT_FALSE(finder.FindPath(1 * 96 + 10, 1 * 48 + 10, 70 * 96 + 10, 70 * 48 + 10, 0));
     EXPECT_EQ(finder.SearchSteps(), PATH_MAX_STEPS);
 }
+
+}  // namespace

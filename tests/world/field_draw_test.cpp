@@ -96,8 +96,6 @@ protected:
     std::string m_oldDatabase;
 };
 
-}  // namespace
-
 TEST_F(FieldDrawTest, AnAnimatedObjectFadesWhileThePlayerStandsBehindIt) {
     CFieldObject tree;
     ASSERT_TRUE(tree.SetAnimation(40));
@@ -225,3 +223,5 @@ TEST_F(FieldDrawTest, PickingWidensSmallObjectsAndMovesThePointer) {
     EXPECT_EQ(windows.m_cursorWarps[0], std::make_pair((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     g_targetSnapping = 0;
 }
+
+}  // namespace

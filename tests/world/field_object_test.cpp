@@ -41,8 +41,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(FieldObjectTest, GroundObjectsBecomeFieldObjectsOfTheirKind) {
     // Definitions 1, 2 and 3 make pictured objects; 7 (no animation), 6 (no
     // definition) and 300 (beyond the table) make none.
@@ -103,3 +101,5 @@ TEST_F(FieldObjectTest, RecipeEntriesAnswerNothingWithoutTheirManagers) {
     EXPECT_EQ(entry.GetColumn36(), 0);
     EXPECT_EQ(entry.GetColumn2Item(), nullptr);
 }
+
+}  // namespace

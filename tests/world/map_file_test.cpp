@@ -35,8 +35,6 @@ protected:
     int32_t Pictures() const { return m_imageCache.ChildCount(); }
 };
 
-}  // namespace
-
 TEST_F(MapFileTest, FourteenByThirteenCellsMakeTwoBlocks) {
     WriteMap(SmallMap());
     LoadWhole(7);
@@ -229,3 +227,5 @@ TEST_F(MapFileTest, AStageWithoutAMapKeepsNoMapFile) {
         m_map.Release();
     }
 }
+
+}  // namespace

@@ -60,8 +60,6 @@ protected:
     ScopedMapCharacters m_scopedChars{m_chars};
 };
 
-}  // namespace
-
 TEST_F(MapQueryTest, BattleZonesFromTheServerOrTheStage) {
     struct Case {
         const char* name;
@@ -501,3 +499,5 @@ TEST_F(MapQueryTest, MarkerAndGroundItemFloodsStopAtTheirLimits) {
     EXPECT_EQ(data.FindGroundItem(MAP_MAX_GROUND_ITEMS + 1), nullptr);
     ASSERT_NE(data.FindGroundItem(1), nullptr);
 }
+
+}  // namespace

@@ -67,8 +67,6 @@ protected:
     uint8_t m_oldFollow = 1;
 };
 
-}  // namespace
-
 TEST_F(MapStreamTest, TheWindowKeepsAndRequestsItsSquareOfBlocks) {
     struct Case {
         int32_t window;
@@ -170,3 +168,5 @@ TEST_F(MapStreamTest, TheFocusGlidesAnEighthOfTheWayUnlessFar) {
     EXPECT_NEAR(p.x, m_map.GetScreenWidth() / 2, 1);
     EXPECT_NEAR(p.y, m_map.GetScreenHeight() / 2 - 24, 1);
 }
+
+}  // namespace

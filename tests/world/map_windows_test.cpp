@@ -69,8 +69,6 @@ protected:
     CWindowMgr m_mgr;
 };
 
-}  // namespace
-
 TEST_F(MapWindowsTest, EnteringAStageSetsTheWindowsUp) {
     SystemWindow* system = Add(new SystemWindow);
     uitest::TestWindow* combo = Add(new uitest::TestWindow(mapwin::kComboTimer));
@@ -108,3 +106,5 @@ TEST_F(MapWindowsTest, WithoutAMinimapClassThereIsNoMinimap) {
     m_map.LoadStage(20);
     g_pWindowMgr = &m_mgr;
 }
+
+}  // namespace

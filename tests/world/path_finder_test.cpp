@@ -44,8 +44,6 @@ protected:
     CPathFinder m_finder;
 };
 
-}  // namespace
-
 TEST_F(PathFinderTest, StraightWalksNeedNoPortals) {
     Load(WallRows(), 13, 13, "");
     // The start itself is the goal: the path is the goal alone.
@@ -229,3 +227,5 @@ TEST_F(PathFinderTest, CurvesFollowTheCellsOfATurnUnlessTheyAreTooFar) {
         m_map.Release();
     }
 }
+
+}  // namespace

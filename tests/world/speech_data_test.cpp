@@ -33,8 +33,6 @@ protected:
     CMetaCache m_cache{m_dir.Path() + "/cache.dat"};
 };
 
-}  // namespace
-
 TEST_F(SpeechDataTest, MarkersAreReplacedFromTheServerTable) {
     const SpeechSubstitutions table = {
         {"NAME", "Mia"}, {"ECHO", "<[NAME]> and <[NAME]>"}, {"SELF", "<[SELF]>!"}};
@@ -137,3 +135,5 @@ TEST_F(SpeechDataTest, FuzzSeedsAreFilesTheMapToolWrites) {
         EXPECT_TRUE(qmtest::MatchesFuzzSeed("speech_file", seed.name, bytes));
     }
 }
+
+}  // namespace

@@ -16,8 +16,6 @@ protected:
     CStageData m_stage;
 };
 
-}  // namespace
-
 // One property of each type and width: what each getter answers for it.
 TEST_F(StageDataTest, GettersAnswerOnlyForTheirTypesAndWidths) {
     struct Case {
@@ -212,3 +210,5 @@ TEST_F(StageDataTest, StageFilesAreFoundByNumberAndFlag) {
     EXPECT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(missing.GetGroupCount(), 0);
 }
+
+}  // namespace

@@ -173,8 +173,6 @@ TEST_F(ClubFormsTest, EmblemPickerSendsOnlyANewEmblem) {
     EXPECT_FALSE(marks->IsDrawOn());
 }
 
-}  // namespace
-
 // The grade prompt typed into and answered through the input queue: 0 or an
 // empty box keeps it open, a number from 1 closes it with the result 1 (999
 // too: the owner decides what it takes), Escape always closes it with 0.
@@ -219,3 +217,5 @@ TEST_F(ClubFormsTest, GradeInputAnswers) {
     EXPECT_FALSE(prompt->IsDrawOn());
     EXPECT_EQ(prompt->GetResult(), 0);
 }
+
+}  // namespace

@@ -334,8 +334,6 @@ TEST_F(ClubGoldenTest, ClubStorage) {
     g_pItemTableMgr = previous;
 }
 
-}  // namespace
-
 // The fight club's manager with the arena's figures, the single waiting
 // window shrunk to its small frame and the start notice's still picture.
 TEST_F(ClubGoldenTest, FightClubManagerAndTheSmallWait) {
@@ -607,3 +605,5 @@ TEST_F(ClubGoldenTest, CtfLobby) {
         EXPECT_EQ(motions(), (std::vector<int32_t>{11, 12, 10}));
     }
 }
+
+}  // namespace

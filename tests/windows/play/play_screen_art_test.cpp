@@ -477,7 +477,6 @@ TEST_F(PlayScreenArtTest, TheSkillAndComboWindows) {
     }
     g_pSkillTableMgr = nullptr;
 }
-}  // namespace
 
 // What the chat log and the chat ban's message put after each number, and
 // the whisper command words, stand in the demo's text table 0.
@@ -489,3 +488,5 @@ TEST_F(PlayScreenArtTest, TheChatLogsUnitsAndTheWhisperWordsAreOnTheDemoTexts) {
         EXPECT_EQ(ClassifyWhisperCommand(line), 0) << line;
     }
 }
+
+}  // namespace

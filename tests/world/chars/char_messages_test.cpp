@@ -580,8 +580,6 @@ TEST_F(CharMessagesTest, FuzzSeedsApplyCleanly) {
     EXPECT_EQ(npc->m_direction, 0);
 }
 
-}  // namespace
-
 TEST_F(CharMessagesTest, HitResultsOfTheRingSkillsSetTheRingCountOfTheirState) {
     struct Ring : CCharStatusObject {
         using CCharStatusObject::CCharStatusObject;
@@ -698,3 +696,5 @@ TEST_F(CharMessagesTest, HitsShowTheAttackersOwnHitAnimationElseThePlainOne) {
         m_mgr->RemoveCharacter(id);
     }
 }
+
+}  // namespace

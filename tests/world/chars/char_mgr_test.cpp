@@ -449,8 +449,6 @@ TEST_F(CharMgrTest, TheDisplayQueuesTheCharactersTheOptionsShow) {
     g_pRenderQueue = nullptr;
 }
 
-}  // namespace
-
 // The server cannot make the party list or the manager's queue (not worked
 // through before the player's character exists) keep more than their
 // limits: what passes them is dropped, the first drop of each kind is written
@@ -483,3 +481,5 @@ TEST_F(CharMgrTest, PartyAndQueueFloodsStopAtTheirLimits) {
     EXPECT_EQ(team.Count(), MAX_PARTY_MEMBERS);
     m_mgr->GetMsgQueue()->Queue().Clear();
 }
+
+}  // namespace
