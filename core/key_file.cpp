@@ -1,5 +1,6 @@
 #include "core/key_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -119,8 +120,8 @@ char PreviousNonSpace(const std::string& s, size_t pos) {
 }
 
 // Runs of signs collapse into one; a '+' that does not follow a number is dropped.
-std::string NormaliseSigns(const char* formula) {
-    std::string out;
+void NormaliseSigns(const char* formula, std::string& out) {
+    out.clear();
     for (size_t i = 0; formula[i];) {
         char c = formula[i];
         if (c != '+' && c != '-') {
@@ -135,23 +136,28 @@ std::string NormaliseSigns(const char* formula) {
         else if (IsNumberChar(PreviousNonSpace(out, out.size())))
             out.push_back('+');
     }
-    return out;
 }
 
+// The run of digits and points at pos as a number (what follows it, an
+// exponent among it, is not part of it).
 double ReadNumber(const std::string& s, size_t& pos) {
     size_t start = pos;
     while (pos < s.size() && IsNumberChar(s[pos])) ++pos;
-    return atof(s.substr(start, pos - start).c_str());
+    char digits[MAX_EXPRESSION + 1];
+    const size_t length = std::min(pos - start, MAX_EXPRESSION);
+    std::memcpy(digits, s.data() + start, length);
+    digits[length] = 0;
+    return atof(digits);
 }
 
-std::vector<Token> Tokenise(const std::string& s) {
-    std::vector<Token> tokens;
+void Tokenise(const std::string& s, std::vector<Token>& tokens) {
+    tokens.clear();
     size_t p = 0;
     for (;;) {
         while (p < s.size() && s[p] == ' ') ++p;
         if (p >= s.size()) {
             tokens.push_back({T_END});
-            return tokens;
+            return;
         }
         char c = s[p];
         char next = p + 1 < s.size() ? s[p + 1] : 0;
@@ -290,9 +296,9 @@ int Precedence(int code) {
     }
 }
 
-std::vector<Token> ToPostfix(const std::vector<Token>& tokens) {
-    std::vector<Token> out;
-    std::vector<Token> stack;
+void ToPostfix(const std::vector<Token>& tokens, std::vector<Token>& out, std::vector<Token>& stack) {
+    out.clear();
+    stack.clear();
     for (const Token& t : tokens) {
         if (t.code == T_NUMBER) {
             out.push_back(t);
@@ -318,7 +324,6 @@ std::vector<Token> ToPostfix(const std::vector<Token>& tokens) {
         out.push_back(stack.back());
         stack.pop_back();
     }
-    return out;
 }
 
 double Apply(int code, double a, double b) {
@@ -359,11 +364,19 @@ double Apply(int code, double a, double b) {
 
 uint32_t EvaluateExpression(const char* formula, double* result) {
     if (!formula || strlen(formula) > MAX_EXPRESSION) return EXPR_SYNTAX;
-    std::vector<Token> tokens = Tokenise(NormaliseSigns(formula));
+    // Scripts evaluate a formula for every expression they run: the working
+    // lists are kept from call to call (and emptied by each step) instead of
+    // being made afresh.
+    thread_local std::string normalised;
+    thread_local std::vector<Token> tokens, postfix, operators;
+    thread_local std::vector<double> stack;
+    NormaliseSigns(formula, normalised);
+    Tokenise(normalised, tokens);
     uint32_t status = Validate(tokens);
     if (status != EXPR_OK) return status;
-    std::vector<double> stack;
-    for (const Token& t : ToPostfix(tokens)) {
+    ToPostfix(tokens, postfix, operators);
+    stack.clear();
+    for (const Token& t : postfix) {
         if (t.code == T_NUMBER) {
             stack.push_back(t.value);
             continue;

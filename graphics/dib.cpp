@@ -260,6 +260,29 @@ bool CDib::Load(const char* name, bool tga) {
     return tga ? LoadTgaFile(name) : LoadBmpFile(name);
 }
 
+namespace {
+
+// One 24-bit pixel (blue, green, red) in the 16-bit layout of the kind.
+template <int Kind>
+uint16_t PackPixel(uint32_t b, uint32_t g, uint32_t r) {
+    if constexpr (Kind == 1 || Kind == 5) return uint16_t(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3));
+    if constexpr (Kind == 2) return uint16_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    if constexpr (Kind == 3) return uint16_t(((b & 0xF8) << 8) | ((g & 0xFC) << 3) | (r >> 3));
+    if constexpr (Kind == 4) return uint16_t(0xF000 | ((r & 0xF0) << 4) | (g & 0xF0) | (b >> 4));
+    return 0;
+}
+
+// The kind is chosen once for the whole picture, not again for each pixel.
+template <int Kind>
+void PackRows(const uint8_t* bits, size_t stride, int32_t width, int32_t height, uint16_t* dst) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = bits + size_t(y) * stride;
+        for (int32_t x = 0; x < width; ++x, row += 3) *dst++ = PackPixel<Kind>(row[0], row[1], row[2]);
+    }
+}
+
+}  // namespace
+
 bool CDib::ConvertTo16(int32_t kind) {
     if (m_bitCount == 16) return true;
     if (m_converted || m_bitCount != 24 || m_bits.empty()) return false;
@@ -267,29 +290,19 @@ bool CDib::ConvertTo16(int32_t kind) {
     const size_t stride = ((size_t(m_width) * 24 + 31) / 32) * 4;
     std::vector<uint8_t> out(size_t(m_width) * m_height * 2);
     uint16_t* dst = reinterpret_cast<uint16_t*>(out.data());
-    for (int32_t y = 0; y < m_height; ++y) {
-        const uint8_t* row = m_bits.data() + size_t(y) * stride;
-        for (int32_t x = 0; x < m_width; ++x) {
-            uint32_t b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
-            uint16_t p = 0;
-            switch (kind) {
-                case 1:
-                case 5:
-                    p = uint16_t(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3));
-                    break;
-                case 2:
-                    p = uint16_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
-                    break;
-                case 3:
-                    std::swap(r, b);
-                    p = uint16_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
-                    break;
-                case 4:
-                    p = uint16_t(0xF000 | ((r & 0xF0) << 4) | (g & 0xF0) | (b >> 4));
-                    break;
-            }
-            dst[size_t(y) * m_width + x] = p;
-        }
+    switch (kind) {
+        case 2:
+            PackRows<2>(m_bits.data(), stride, m_width, m_height, dst);
+            break;
+        case 3:
+            PackRows<3>(m_bits.data(), stride, m_width, m_height, dst);
+            break;
+        case 4:
+            PackRows<4>(m_bits.data(), stride, m_width, m_height, dst);
+            break;
+        default:
+            PackRows<1>(m_bits.data(), stride, m_width, m_height, dst);
+            break;
     }
     m_bits.swap(out);
     m_bitCount = 16;

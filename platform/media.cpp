@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/paths.h"
 
@@ -112,6 +113,60 @@ static int64_t SeekInput(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
+// ---- Containers by their leading bytes ----
+
+static bool IsRiff(const uint8_t* head, size_t size, const char* form) {
+    if (size < 12 || std::memcmp(head + 8, form, 4) != 0) return false;
+    return std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0 ||
+           std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+}
+
+static bool IsWave(const uint8_t* head, size_t size) {
+    return IsRiff(head, size, "WAVE");
+}
+
+// A tag in front of the frames, or a frame's sync bits at the start.
+static bool IsMp3(const uint8_t* head, size_t size) {
+    if (size >= 3 && std::memcmp(head, "ID3", 3) == 0) return true;
+    return size >= 4 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+}
+
+static bool IsAvi(const uint8_t* head, size_t size) {
+    return IsRiff(head, size, "AVI ") || IsRiff(head, size, "AVIX");
+}
+
+static bool IsBink(const uint8_t* head, size_t size) {
+    return size >= 4 && (std::memcmp(head, "BIK", 3) == 0 || std::memcmp(head, "KB2", 3) == 0);
+}
+
+struct ContainerSignature {
+    const char* name;  // the library's name of the container
+    bool (*matches)(const uint8_t* head, size_t size);
+};
+
+constexpr ContainerSignature kContainerSignatures[] = {
+    {"wav", IsWave},
+    {"mp3", IsMp3},
+    {"avi", IsAvi},
+    {"bink", IsBink},
+};
+constexpr size_t kSignatureBytes = 12;
+
+// The first container of the list ("wav,mp3") whose signature the file's
+// leading bytes carry, or null. The library is told the container instead
+// of trying every one it knows on the file.
+static const AVInputFormat* ContainerOf(const uint8_t* head, size_t size, std::string_view formats) {
+    while (!formats.empty()) {
+        const size_t comma = formats.find(',');
+        const std::string_view name = formats.substr(0, comma);
+        formats = comma == std::string_view::npos ? std::string_view() : formats.substr(comma + 1);
+        for (const ContainerSignature& signature : kContainerSignatures)
+            if (name == signature.name && signature.matches(head, size))
+                return av_find_input_format(signature.name);
+    }
+    return nullptr;
+}
+
 // The container and codecs of one opened file.
 struct Container {
     std::unique_ptr<MediaInput> input;
@@ -124,6 +179,11 @@ struct Container {
         QuietLibraries();
         if (!in) return false;
         input = std::move(in);
+        uint8_t head[kSignatureBytes] = {};
+        const int64_t got = input->Read(head, sizeof head);
+        if (got <= 0 || !input->Seek(0)) return false;
+        const AVInputFormat* container = ContainerOf(head, size_t(got), formats);
+        if (!container) return false;
         auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
         if (!buffer) return false;
         io = avio_alloc_context(buffer, kIoBufferSize, 0, input.get(), &ReadPacket, nullptr, &SeekInput);
@@ -139,7 +199,7 @@ struct Container {
         format->codec_whitelist = av_strdup(codecs);
         format->probesize = 1 << 20;
         format->max_analyze_duration = 5 * AV_TIME_BASE;
-        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) {
+        if (avformat_open_input(&format, nullptr, container, nullptr) < 0) {
             format = nullptr;  // freed by the failed open
             return false;
         }

@@ -258,8 +258,10 @@ int ExpressionTask::Evaluate() {
         return SCRIPT_STEP_DONE;
     }
     // The text as the evaluator reads it; once longer than it takes, the
-    // rest cannot change its answer.
-    std::string text;
+    // rest cannot change its answer. Its room is kept from expression to
+    // expression.
+    thread_local std::string text;
+    text.clear();
     for (size_t i = 0; i < m_expr.m_items.size() && text.size() <= MAX_EXPRESSION; ++i) {
         const uint32_t tag = m_expr.m_items[i].tag;
         if (const char* op = ScriptOperatorText(tag)) {

@@ -404,6 +404,29 @@ TEST_F(SoundSystemTest, StreamLengthPositionAndSeek) {
     }
 }
 
+// A seek drops what the resampler still held from before it: the start read
+// again after a seek is the start a fresh open reads.
+TEST_F(SoundSystemTest, AResampledStreamReadAgainFromTheStartMatchesAFreshRead) {
+    const std::string path = m_dir.Path() + "/resampled.wav";
+    qmtest::WriteSound(path, SoundEncoding::kPcm16Wav, {{{440.0, 500}}, 22050, 1, 0.5});
+    auto readFrames = [](plat::AudioStreamDecoder& decoder) {
+        constexpr int kFrames = 2048;
+        std::vector<int16_t> out(2 * kFrames);
+        EXPECT_EQ(decoder.Read(out.data(), kFrames), kFrames);
+        return out;
+    };
+    plat::AudioStreamDecoder fresh;
+    ASSERT_TRUE(fresh.Open(plat::OpenFileInput(path)));
+    const std::vector<int16_t> start = readFrames(fresh);
+
+    plat::AudioStreamDecoder seeked;
+    ASSERT_TRUE(seeked.Open(plat::OpenFileInput(path)));
+    readFrames(seeked);
+    readFrames(seeked);
+    ASSERT_TRUE(seeked.Seek(0));
+    EXPECT_EQ(readFrames(seeked), start);
+}
+
 TEST_F(SoundSystemTest, StreamLoopsAndAMissingFile) {
     WriteStream(6, {{{440.0, 300}}, 44100, 1, 0.5});
     auto* stream = static_cast<CSoundStream*>(m_system->CreateSound(6, SOUND_STREAM));

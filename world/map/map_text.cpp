@@ -530,6 +530,7 @@ std::string DumpMap(CMap& map) {
     std::map<std::pair<uint16_t, uint16_t>, char> legend;
     std::vector<std::pair<uint16_t, uint16_t>> order;
     std::string rows;
+    rows.reserve((size_t(std::max(map.GetWidth(), 0)) + 1) * size_t(std::max(map.GetHeight(), 0)));
     for (int32_t cy = 0; cy < map.GetHeight(); ++cy) {
         for (int32_t cx = 0; cx < map.GetWidth(); ++cx) {
             const MapCell* cell = data->GetLoadedCell(cx, cy);
@@ -557,7 +558,9 @@ std::string DumpMap(CMap& map) {
         if (attributes) out += " attr " + std::to_string(attributes);
         out += "\n";
     }
-    out += "cells\n" + rows + "end\n";
+    out += "cells\n";
+    out += rows;
+    out += "end\n";
     for (int32_t b = 0; b < data->GetBlocksAcross() * data->GetBlocksDown(); ++b) {
         const MapBlock& block = *data->GetBlock(b);
         for (size_t k = 0; k < block.m_placed.size(); ++k)
