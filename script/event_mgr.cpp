@@ -165,7 +165,7 @@ bool CEventMgr::StartVisualEvent(const char* file, const char* function) {
 }
 
 bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function) {
-    m_startByte = 127;
+    m_musicVolume = 127;
     const bool visual = kind == EVENT_VISUAL;
     std::string name = function ? function : "";
     if (visual && name.empty()) name = "StartEvent";

@@ -85,11 +85,10 @@ public:
     void SetLeadChar(CChar* character) { m_pLead = character; }
     void DeleteLeadChar();
 
-    // The music volume the event commands set (0-127).
+    // The music volume the event commands set (0-127); every event starts
+    // at full volume, whatever the one before it left.
     int32_t GetMusicVolume() const { return m_musicVolume; }
     void SetMusicVolume(int32_t volume) { m_musicVolume = volume; }
-
-    uint8_t GetStartByte() const { return m_startByte; }
 
 private:
     bool StartEvent(uint8_t kind, const char* file, const char* function);
@@ -107,7 +106,6 @@ private:
     std::vector<uint8_t> m_reports;  // byte pairs
     std::vector<EventChoiceRecord> m_choices;
     uint8_t m_eventActive = 0, m_controlLock = 0, m_hide = 0;
-    uint8_t m_startByte = 0;
     CChar* m_pLead = nullptr;
     int32_t m_musicVolume = 127;
 };

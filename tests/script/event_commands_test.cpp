@@ -237,6 +237,41 @@ TEST_F(EventCommandsTest, AShakeCutShortLeavesTheViewStill) {
     }
 }
 
+// An event that turned the music down and ended (or was stopped) leaves the
+// next event its music at full volume.
+TEST_F(EventCommandsTest, EveryEventStartsWithTheMusicAtFullVolume) {
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } cases[] = {
+        {"ended",
+         [this] {
+             for (int i = 0; i < 20 && g_pEventMgr->GetEvent(); ++i) Step();
+         }},
+        {"stopped", [] { g_pEventMgr->StopEvent(true); }},
+    };
+    for (const auto& c : cases) {
+        // A visual event's end takes its map and its lead away.
+        LoadField(OpenField(20, 20));
+        if (!g_pCharMgr->GetPlayer()) m_player = MakePlayer(1);
+        EventWriter w;
+        w.Function("StartEvent").Command(802, {PText("0"), PText("0")});
+        if (c.how == std::string("stopped")) w.Command(3);
+        w.Function("Again").Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent")) << c.how;
+        for (int i = 0; i < 20 && g_pEventMgr->GetMusicVolume() != 0; ++i) Step();
+        ASSERT_EQ(g_pEventMgr->GetMusicVolume(), 0) << c.how;
+        c.end();
+        ASSERT_FALSE(g_pEventMgr->GetEvent()) << c.how;
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "Again")) << c.how;
+        Step();
+        EXPECT_TRUE(g_pEventMgr->IsVisualEventRunning()) << c.how;
+        EXPECT_EQ(g_pEventMgr->GetMusicVolume(), 127) << c.how;
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 TEST_F(EventCommandsTest, TheDarknessColourIsAQuarterOfTheValue) {
     CDarknessOverlay overlay;
     CDarknessOverlay* before = g_pDarknessOverlay;
