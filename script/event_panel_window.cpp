@@ -102,6 +102,8 @@ void CEventPanelWindow::ClearPanel() {
     m_valueCount = 0;
     std::fill(std::begin(m_values), std::end(m_values), 0u);
     m_selected[0] = m_selected[1] = -1;
+    // START waits for the server's word on each proposal afresh.
+    m_highlight = 0;
     if (CScrollBar* bar = GetScrollBar()) {
         bar->SetMaximum(0);
         bar->SetScrollPos(0);

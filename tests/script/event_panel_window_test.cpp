@@ -182,7 +182,6 @@ TEST_F(PanelTest, StartIsTheLeadersOnceAllowedAndCloseDeclines) {
         ClickOn(m_panel->GetCloseButton());
         EXPECT_EQ(Sent(), (std::vector<Bytes>{{39, 0}}));
         EXPECT_FALSE(m_panel->IsDrawOn());
-        m_panel->SetHighlight(0);
     }
     // CLOSE declines with an empty team list too.
     Team({});
@@ -191,6 +190,27 @@ TEST_F(PanelTest, StartIsTheLeadersOnceAllowedAndCloseDeclines) {
     m_driver.Frame();
     ClickOn(m_panel->GetCloseButton());
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{39, 0}}));
+}
+
+// The leader starts an event and the server closes the panel: the next
+// proposal shows START only once the server allows that one.
+TEST_F(PanelTest, StartWaitsForTheServerOnEachProposal) {
+    Team({{"Me", 1}, {"Ann", 1}});
+    ASSERT_TRUE(m_panel->Open(31, 0, nullptr, 0, nullptr));
+    m_panel->SetHighlight(1);
+    m_driver.Frame();
+    ClickOn(m_panel->GetStartButton());
+    ASSERT_EQ(Sent(), (std::vector<Bytes>{{39, 1}}));
+    m_panel->Close();  // the server's close
+    m_driver.Frame();
+    ASSERT_TRUE(m_panel->Open(32, 0, nullptr, 0, nullptr));
+    m_driver.Frame();
+    EXPECT_FALSE(m_panel->GetStartButton()->IsDrawOn());
+    ClickOn(m_panel->GetStartButton());
+    EXPECT_TRUE(Sent().empty()) << "no start before the server allows it";
+    m_panel->SetHighlight(1);
+    m_driver.Frame();
+    EXPECT_TRUE(m_panel->GetStartButton()->IsDrawOn());
 }
 
 // The game scene as the main manager holds it, with a one-to-one chat
