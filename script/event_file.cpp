@@ -143,7 +143,10 @@ public:
                 ok = m_src.ReadU32(p.longValue);
                 break;
             default:
-                return Fail(15, "an unknown parameter type");
+                // A type this reader does not know carries no payload: the
+                // record keeps its type and empty fields, and the loader
+                // reports it.
+                break;
         }
         return ok || Fail(15, "a parameter ends early");
     }
@@ -219,9 +222,16 @@ void WriteEventFile(const EventFileData& file, CByteWriter& out) {
                     case 12:
                         out.U32(p.longValue);
                         break;
-                    default:
+                    case 2:
+                    case 3:
+                    case 5:
+                    case 7:
+                    case 8:
+                    case 9:
                         out.U16(p.shortValue);
                         break;
+                    default:
+                        break;  // no payload
                 }
             }
         }

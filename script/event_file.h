@@ -8,8 +8,8 @@
 // commands. A command is u16 code, u8 parameter count and per parameter a
 // type byte and its payload: type 0 64 bytes of text, 1 a byte, 2 3 5 7 8 9
 // a u16, 4 two i32 (x, y), 6 u16 u16 u8, 10 30 bytes of text, 11 a u16, 12 a
-// u32. Any other type refuses the file, as does a code the kind's table does
-// not hold, and a point beyond EVENT_POINT_LIMIT either way.
+// u32; any other type has no payload. A code the kind's table does not hold
+// refuses the file, as does a point beyond EVENT_POINT_LIMIT either way.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -74,8 +74,9 @@ struct EventFileError {
 int EventCommandKind(uint16_t code, bool visual);
 
 // Reads a whole event file. False, with the error, for a file that ends
-// early, holds a count larger than the bytes left, an unknown code or an
-// unknown parameter type.
+// early, holds a count larger than the bytes left or an unknown code. A
+// parameter of an unknown type (13-255) has no payload: it is kept with its
+// type and empty fields.
 bool ReadEventFile(CByteSource& source, bool visual, EventFileData& out, EventFileError* error);
 
 // The bytes of the file (names and texts cut to their fields).

@@ -192,6 +192,8 @@ bool CEventScript::LoadData(uint8_t kind, const char* name, const EventFileData&
                 Release();
                 return false;
             }
+            for (const EventParam& p : c.params)
+                if (p.type >= EVENT_PARAM_TYPES) ReportEventError(0, {int(p.type)});
             command->SetIndex(int32_t(i));
             function->Commands().push_back(std::move(command));
         }

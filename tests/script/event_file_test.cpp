@@ -86,11 +86,6 @@ TEST(EventFileTest, DamagedFilesAreRefusedWithTheirRow) {
     // code only.
     cases.push_back({"field code without a class", EventWriter().Command(7).Bytes(), false, 14, 0});
     cases.push_back({"unknown code", EventWriter().Command(4).Command(700).Bytes(), true, 14, 1});
-    EventWriter unknownType;
-    unknownType.Command(2, {PText("1")});
-    std::vector<uint8_t> badType = unknownType.Bytes();
-    badType[5 + 64 + 4 + 2 + 1] = 13;  // the first parameter's type
-    cases.push_back({"parameter type 13", badType, false, 15, 0});
     // A point no map or screen holds, whose cell times 24 is no integer.
     for (const auto& [x, y] : {std::pair{INT32_MAX, 0}, std::pair{0, INT32_MIN},
                                std::pair{EVENT_POINT_LIMIT + 1, 0}, std::pair{0, -EVENT_POINT_LIMIT - 1}})
@@ -105,6 +100,30 @@ TEST(EventFileTest, DamagedFilesAreRefusedWithTheirRow) {
         EXPECT_EQ(error.index, c.index) << c.what;
     }
     EXPECT_TRUE(qmtest::MatchesFuzzSeed("event_file", "point_out_of_range", cases.back().bytes));
+}
+
+// A parameter of a type past 12 has no payload: the record keeps its type,
+// reads empty, and the parameters after it read on.
+TEST(EventFileTest, AnUnknownParameterTypeIsKeptEmptyAndReadingGoesOn) {
+    for (const uint8_t type : {uint8_t(13), uint8_t(255)}) {
+        EventWriter w;
+        w.Command(2, {PText("1"), PText("x"), PByte(4)}).Command(4);
+        std::vector<uint8_t> bytes = w.Bytes();
+        // The second parameter's type, its 64 bytes of text cut out.
+        const size_t second = 5 + 64 + 4 + 2 + 1 + 1 + 64;
+        bytes[second] = type;
+        bytes.erase(bytes.begin() + long(second) + 1, bytes.begin() + long(second) + 1 + 64);
+        EventFileData data;
+        EventFileError error;
+        ASSERT_TRUE(Read(bytes, false, data, error)) << int(type) << ": " << error.reason;
+        const auto& commands = data.functions[0].commands;
+        ASSERT_EQ(commands.size(), 2u) << int(type);
+        ASSERT_EQ(commands[0].params.size(), 3u) << int(type);
+        EXPECT_EQ(commands[0].params[1].type, type);
+        EXPECT_STREQ(commands[0].params[1].text, "");
+        EXPECT_EQ(commands[0].params[2].byteValue, 4) << int(type);
+        EXPECT_EQ(commands[1].code, 4) << int(type);
+    }
 }
 
 TEST(EventFileTest, NamesAndTextsAreTerminatedAfterTheirField) {

@@ -70,6 +70,22 @@ TEST_F(EventMgrTest, AWaitWithoutItsCountFailsTheLoad) {
     EXPECT_FALSE(g_pEventMgr->IsControlLocked());
 }
 
+// A parameter of a type the program does not know is reported with its type
+// when the event loads, and the event runs on its other parameters.
+TEST_F(EventMgrTest, AnUnknownParameterTypeIsReportedAndTheEventRuns) {
+    qmtest::ScopedTextTables texts({{16, {"unknown parameter type %d"}}});
+    EventWriter w;
+    EventParam unknown{};
+    unknown.type = 13;
+    w.Command(2, {PText("3"), unknown}).Command(3);
+    ASSERT_TRUE(Start(w));
+    EXPECT_EQ(m_ani.LastBoxText(), "unknown parameter type 13");
+    CEventFunction* f = g_pEventMgr->GetEvent()->Running();
+    Step(0);
+    for (int i = 0; i < 10 && f->Active().back()->GetKind() != 3; ++i) Step();
+    EXPECT_EQ(f->Active().back()->GetKind(), 3u) << "the wait of 3 frames has ended";
+}
+
 TEST_F(EventMgrTest, GotoJumpsAndAnEmptyNameGoesOn) {
     qmtest::ScopedTextTables texts({{16, {"", "", "", "", "goto without a name"}}});
     EventWriter w;

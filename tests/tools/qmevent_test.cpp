@@ -26,7 +26,7 @@ constexpr char kEveryParam[] = R"(# every parameter type
 flag 7
 function Start
   902 b1 h8:2 b0 h7:1 b255 b0
-  300 b0 h8:0 p-3,12 r500,2,1 h11:65535 l4294967295 h2:9 h3:8 h5:7 h9:6
+  300 b0 h8:0 p-3,12 r500,2,1 h11:65535 l4294967295 h2:9 h3:8 h5:7 h9:6 u13 u255
   0 n"Next"
   908 h7:3 t"a \"quoted\" \\ text" n""
 function Next
@@ -60,6 +60,7 @@ TEST(QmeventTest, BuildAndDumpShowTheSameFile) {
     const qmtest::ToolRun dumped = RunTool(RunEventTool, {"dump", file});
     ASSERT_EQ(dumped.status, 0) << dumped.err;
     EXPECT_NE(dumped.out.find("p-3,12 r500,2,1 h11:65535 l4294967295"), std::string::npos) << dumped.out;
+    EXPECT_NE(dumped.out.find("h9:6 u13 u255\n"), std::string::npos) << dumped.out;
     EXPECT_NE(dumped.out.find(R"(t"a \"quoted\" \\ text")"), std::string::npos) << dumped.out;
     // What the dump shows builds the same file again.
     EXPECT_EQ(Build(dumped.out, false), bytes);
@@ -158,10 +159,6 @@ TEST(QmeventTest, TheDumpSaysWhyTheClientRefusesAFile) {
             dir.WriteFile("f.EVT", std::vector<unsigned char>(bytes.begin(), bytes.end()));
         return RunTool(RunEventTool, {"dump", path});
     };
-    // The first command of "Start": code, count, then the first parameter's type.
-    const size_t command = 5 + EVENT_NAME_SIZE + 4;
-    std::vector<uint8_t> unknownType = good;
-    unknownType[command + 3] = 13;
     const std::vector<uint8_t> one = Build("function Start\n  902 b1 t\"text\"\n", false);
     std::vector<uint8_t> manyFunctions = good;
     StoreU32Le(manyFunctions.data() + 1, 1000);
@@ -174,8 +171,6 @@ TEST(QmeventTest, TheDumpSaysWhyTheClientRefusesAFile) {
         {"count past the end", manyFunctions, "refused (text 16, 21): more functions than the file holds"},
         {"text cut", std::vector<uint8_t>(one.begin(), one.end() - 1),
          "refused (text 16, 15): a parameter ends early (command 0 of Start, code 902)"},
-        {"type 13", unknownType,
-         "refused (text 16, 15): an unknown parameter type (command 0 of Start, code 902)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -115,6 +115,10 @@ bool Param(const std::string& word, EventParam& p, std::string* why) {
             p.type = 12;
             p.longValue = uint32_t(a);
             return true;
+        case 'u':
+            if (!Number(rest, EVENT_PARAM_TYPES, 255, a)) break;
+            p.type = uint8_t(a);
+            return true;
         default:
             break;
     }
@@ -220,8 +224,16 @@ std::string DumpEventText(const EventFileData& file) {
                     case 12:
                         out += "l" + std::to_string(p.longValue);
                         break;
-                    default:
+                    case 2:
+                    case 3:
+                    case 5:
+                    case 7:
+                    case 8:
+                    case 9:
                         out += "h" + std::to_string(p.type) + ":" + std::to_string(p.shortValue);
+                        break;
+                    default:
+                        out += "u" + std::to_string(p.type);
                         break;
                 }
             }

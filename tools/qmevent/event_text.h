@@ -7,7 +7,8 @@
 //
 // Parameters, by type: t"text" (0, at most 64 bytes), bN (1), hT:N for the
 // 16-bit types T = 2, 3, 5, 7, 8, 9, 11, pX,Y (4), rA,B,F (6), n"Name" (10, at
-// most 30 bytes; n"" is empty), lN (12). Texts take the escapes \" and \\.
+// most 30 bytes; n"" is empty), lN (12), uT for a type T of 13-255 (no
+// payload: the client reads it empty). Texts take the escapes \" and \\.
 // A code must be one of the table of the file's kind.
 #pragma once
 #include <string>
