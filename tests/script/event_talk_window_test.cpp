@@ -57,6 +57,20 @@ TEST_F(TalkWindowTest, PagesAdvanceWithEnter) {
     }
 }
 
+// A click anywhere on the screen reads on as Enter does: the first shows the
+// page whole, the second finishes the line.
+TEST_F(TalkWindowTest, AClickReadsOnAsEnterDoes) {
+    ASSERT_TRUE(m_talk->AddLine(0, 0, nullptr, "", "A short line.", 0, 0));
+    m_driver.Frame();
+    m_driver.Click(0, 400, 300);
+    m_driver.Frame();
+    EXPECT_TRUE(m_talk->Line(0).typed);
+    EXPECT_FALSE(m_talk->IsLineDone(0, 0));
+    m_driver.Click(0, 400, 300);
+    m_driver.Frame();
+    EXPECT_TRUE(m_talk->IsLineDone(0, 0));
+}
+
 TEST_F(TalkWindowTest, ACompletePageLeftAloneReadsOn) {
     ASSERT_TRUE(m_talk->AddLine(0, 0, nullptr, "", "A short line.", 0, 0));
     Enter();
