@@ -119,14 +119,6 @@ public:
             case 1:
                 ok = m_src.ReadU8(p.byteValue);
                 break;
-            case 2:
-            case 3:
-            case 5:
-            case 7:
-            case 8:
-            case 9:
-                ok = m_src.ReadU16(p.shortValue);
-                break;
             case 4:
                 if (!m_src.ReadI32(p.x) || !m_src.ReadI32(p.y)) return Fail(15, "a parameter ends early");
                 if (!PointInRange(p.x) || !PointInRange(p.y))
@@ -143,9 +135,10 @@ public:
                 ok = m_src.ReadU32(p.longValue);
                 break;
             default:
-                // A type this reader does not know carries no payload: the
+                // The 16-bit types; a type past 12 carries no payload: the
                 // record keeps its type and empty fields, and the loader
                 // reports it.
+                if (IsEventShortParam(p.type)) ok = m_src.ReadU16(p.shortValue);
                 break;
         }
         return ok || Fail(15, "a parameter ends early");
@@ -222,16 +215,9 @@ void WriteEventFile(const EventFileData& file, CByteWriter& out) {
                     case 12:
                         out.U32(p.longValue);
                         break;
-                    case 2:
-                    case 3:
-                    case 5:
-                    case 7:
-                    case 8:
-                    case 9:
-                        out.U16(p.shortValue);
-                        break;
                     default:
-                        break;  // no payload
+                        if (IsEventShortParam(p.type)) out.U16(p.shortValue);
+                        break;  // other types have no payload
                 }
             }
         }

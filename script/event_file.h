@@ -22,6 +22,11 @@ inline constexpr size_t EVENT_NAME_SIZE = 64;
 inline constexpr size_t EVENT_TEXT_SIZE = 64;   // type 0
 inline constexpr size_t EVENT_SHORT_TEXT = 30;  // type 10
 inline constexpr uint8_t EVENT_PARAM_TYPES = 13;
+// The types whose payload is one 16-bit value (type 11's goes to the
+// triple's second value instead).
+inline constexpr bool IsEventShortParam(uint8_t type) {
+    return type == 2 || type == 3 || type == 5 || type == 7 || type == 8 || type == 9;
+}
 inline constexpr uint8_t EVENT_NO_BYTE = 255;
 // The farthest a point's x or y lies from 0, in cells or pixels: far beyond
 // any map or screen, and near enough that the commands' sums on it (a cell

@@ -224,16 +224,11 @@ std::string DumpEventText(const EventFileData& file) {
                     case 12:
                         out += "l" + std::to_string(p.longValue);
                         break;
-                    case 2:
-                    case 3:
-                    case 5:
-                    case 7:
-                    case 8:
-                    case 9:
-                        out += "h" + std::to_string(p.type) + ":" + std::to_string(p.shortValue);
-                        break;
                     default:
-                        out += "u" + std::to_string(p.type);
+                        if (IsEventShortParam(p.type))
+                            out += "h" + std::to_string(p.type) + ":" + std::to_string(p.shortValue);
+                        else
+                            out += "u" + std::to_string(p.type);
                         break;
                 }
             }
