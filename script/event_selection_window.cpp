@@ -312,7 +312,8 @@ void CEventSelectionWindow::DrawRow(int index) {
     if (row.state == 0 && ++row.counter >= EVENT_APPEAR_FRAMES) {
         row.state = 1;
         LayoutRows();
-    } else if (row.state == 3 && row.counter > 0 && --row.counter == 0) {
+    } else if (row.state == 3 && (row.counter == 0 || --row.counter == 0)) {
+        // A row replaced before it had appeared has nothing left to fade.
         row.state = 0;
     }
     const int32_t width = row.state == 1 ? EVENT_ROW_WIDTH : int32_t(row.counter) * 12 + 2 * kIndent;

@@ -322,6 +322,53 @@ TEST_F(EventMgrTest, AnOpenSelectionClosesWhenItsEventGoes) {
     }
 }
 
+// An answer the script replaces before it shows the selection vanishes and
+// comes back with its new text once the window opens; the player picks it
+// with a click and the pair reports the replacement (value 1, position 0).
+TEST_F(EventMgrTest, AnAnswerReplacedBeforeTheWindowOpensCanBeChosen) {
+    MakePlayer(1);
+    qmtest::WindowDriver windows;
+    windows.DrawFrames(true);
+    auto* window = windows.Add(new CEventSelectionWindow);
+    EventWriter w;
+    w.Function("StartEvent")
+        .Command(906,
+                 {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"), qmtest::PLong(0)})
+        .Command(908, {PShort(7, 0), PText("0"), PName("")})
+        .Command(909, {PText("0"), PShort(7, 0), PText("0"), PName("")})
+        .Command(910);
+    ASSERT_TRUE(Start(w));
+    for (int i = 0; i < 120 && window->GetRow(1).state != 1; ++i) {
+        Step();
+        windows.Frame();
+    }
+    ASSERT_EQ(window->GetRow(1).state, 1) << "the replaced answer shows again";
+    const auto& row = window->GetRow(1);
+    windows.Click(0, row.x + 100, row.y + 10);
+    for (int i = 0; i < 10 && m_sent.m_sent.empty(); ++i) {
+        Step();
+        windows.Frame();
+    }
+    // The choice goes to the server, whose echo settles it.
+    ASSERT_EQ(m_sent.m_sent.size(), 1u);
+    ASSERT_EQ(m_sent.m_sent[0].kind, 2);
+    EventChoiceRecord record;
+    const std::vector<uint8_t> bytes = m_sent.m_sent[0].bytes;
+    ASSERT_TRUE(EventChoiceRecord::Unpack(bytes.data(), bytes.size(), record));
+    EXPECT_EQ(record.position, 0u);
+    EXPECT_EQ(record.value, 1u);
+    auto echo = std::make_unique<CEventBlockMsg>();
+    echo->Set(0, 0, bytes.size(), bytes.data());
+    g_pEventMgr->PostRecord(std::move(echo), 0);
+    for (int i = 0; i < 10 && g_pEventMgr->GetEvent(); ++i) {
+        Step();
+        windows.Frame();
+    }
+    EXPECT_FALSE(g_pEventMgr->GetEvent());
+    ASSERT_FALSE(m_sent.m_sent.empty());
+    EXPECT_EQ(m_sent.m_sent.back().bytes, (std::vector<uint8_t>{4, 100}));
+}
+
 TEST_F(EventMgrTest, RecordsOfAnotherTypeAreReportedUnread) {
     const size_t before = UnreadRecordReports().size();
     auto stop = std::make_unique<CEventInputMsg>();
