@@ -175,6 +175,7 @@ bool CEventScript::LoadData(uint8_t kind, const char* name, const EventFileData&
     std::strncpy(m_fileName, name ? name : "", sizeof m_fileName - 1);
     m_flag = data.flag;
     const bool visual = kind == EVENT_VISUAL;
+    bool unknownReported = false;
     for (const EventFunctionData& f : data.functions) {
         auto function = std::make_unique<CEventFunction>(this, f.name);
         for (size_t i = 0; i < f.commands.size(); ++i) {
@@ -192,8 +193,13 @@ bool CEventScript::LoadData(uint8_t kind, const char* name, const EventFileData&
                 Release();
                 return false;
             }
+            // Each report is a box the player has to close: a file full of
+            // unknown types says so once.
             for (const EventParam& p : c.params)
-                if (p.type >= EVENT_PARAM_TYPES) ReportEventError(0, {int(p.type)});
+                if (p.type >= EVENT_PARAM_TYPES && !unknownReported) {
+                    unknownReported = true;
+                    ReportEventError(0, {int(p.type)});
+                }
             command->SetIndex(int32_t(i));
             function->Commands().push_back(std::move(command));
         }

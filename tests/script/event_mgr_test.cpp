@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/input_mgr.h"
@@ -71,15 +72,17 @@ TEST_F(EventMgrTest, AWaitWithoutItsCountFailsTheLoad) {
 }
 
 // A parameter of a type the program does not know is reported with its type
-// when the event loads, and the event runs on its other parameters.
+// when the event loads (once, however many the file holds), and the event
+// runs on its other parameters.
 TEST_F(EventMgrTest, AnUnknownParameterTypeIsReportedAndTheEventRuns) {
     qmtest::ScopedTextTables texts({{16, {"unknown parameter type %d"}}});
     EventWriter w;
     EventParam unknown{};
     unknown.type = 13;
-    w.Command(2, {PText("3"), unknown}).Command(3);
+    w.Command(2, {PText("3"), unknown, unknown}).Command(3, {unknown});
     ASSERT_TRUE(Start(w));
-    EXPECT_EQ(m_ani.LastBoxText(), "unknown parameter type 13");
+    const std::vector<std::string> boxes = NewBoxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "unknown parameter type 13"), 1);
     CEventFunction* f = g_pEventMgr->GetEvent()->Running();
     Step(0);
     for (int i = 0; i < 10 && f->Active().back()->GetKind() != 3; ++i) Step();
