@@ -291,26 +291,29 @@ private:
         return true;
     }
 
+    // Converts straight into the end of out: a stereo result is in place as
+    // it comes; a mono one is spread from its last sample back, so that each
+    // sample is read before the pairs written after it reach its place.
     bool Run(const uint8_t** in, int inCount, std::vector<int16_t>& out) {
         const int room = swr_get_out_samples(m_swr, inCount);
         if (room <= 0) return true;
-        m_buffer.resize(size_t(room) * size_t(m_outChannels));
-        uint8_t* dest = reinterpret_cast<uint8_t*>(m_buffer.data());
-        const int got = swr_convert(m_swr, &dest, room, in, inCount);
-        if (got < 0) return false;
         const size_t start = out.size();
-        out.resize(start + size_t(got) * 2);
-        for (int i = 0; i < got; ++i) {
-            const size_t s = size_t(i) * size_t(m_outChannels);
-            out[start + size_t(i) * 2] = m_buffer[s];
-            out[start + size_t(i) * 2 + 1] = m_buffer[s + size_t(m_outChannels - 1)];
+        out.resize(start + size_t(room) * 2);
+        int16_t* tail = out.data() + start;
+        uint8_t* dest = reinterpret_cast<uint8_t*>(tail);
+        const int got = swr_convert(m_swr, &dest, room, in, inCount);
+        if (got < 0) {
+            out.resize(start);
+            return false;
         }
+        if (m_outChannels == 1)
+            for (size_t i = size_t(got); i-- > 0;) tail[2 * i] = tail[2 * i + 1] = tail[i];
+        out.resize(start + size_t(got) * 2);
         return true;
     }
 
     SwrContext* m_swr = nullptr;
     int m_rate = 0, m_format = -1, m_channels = 0, m_outChannels = 2;
-    std::vector<int16_t> m_buffer;
 };
 
 constexpr const char* kSoundFormats = "wav,mp3";

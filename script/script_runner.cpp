@@ -35,44 +35,72 @@ const ScriptBlock* BlockOf(const CScript* script, uint32_t block) {
 
 // ---- The tasks ----
 
+// A task of type T for the arguments: a finished one of its kind set up
+// afresh when the runner keeps one, else a new one. A script makes and ends
+// tasks at every statement; reusing them spares the allocations.
+template <class T, class... Args>
+std::unique_ptr<CScriptTask> MakeTask(CScriptRunner& r, Args&&... args) {
+    std::unique_ptr<CScriptTask> task = r.TakeSpare(T::kKind);
+    if (!task) return std::make_unique<T>(r, args...);
+    static_cast<T&>(*task).Reset(args...);
+    return task;
+}
+
 class BlockTask : public CScriptTask {
 public:
-    BlockTask(CScriptRunner& r, uint32_t block) : CScriptTask(SCRIPT_TASK_BLOCK, r), m_block(block) {}
+    static constexpr uint8_t kKind = SCRIPT_TASK_BLOCK;
+    BlockTask(CScriptRunner& r, uint32_t block) : CScriptTask(kKind, r) { Reset(block); }
+    void Reset(uint32_t block) {
+        m_first = true;
+        m_block = block;
+        m_next = 0;
+    }
     int Step() override;
 
 private:
-    uint32_t m_block;
+    uint32_t m_block = 0;
     size_t m_next = 0;
 };
 
 class FunctionTask : public CScriptTask {
 public:
-    FunctionTask(CScriptRunner& r, uint32_t function)
-        : CScriptTask(SCRIPT_TASK_FUNCTION, r), m_function(function) {}
+    static constexpr uint8_t kKind = SCRIPT_TASK_FUNCTION;
+    FunctionTask(CScriptRunner& r, uint32_t function) : CScriptTask(kKind, r) { Reset(function); }
+    void Reset(uint32_t function) {
+        m_first = true;
+        m_function = function;
+    }
     int Step() override {
         if (!m_first) return SCRIPT_STEP_DONE;
         m_first = false;
         m_runner.SetResult(0.0);
         const ScriptFunction& f = m_runner.GetScript()->Data().functions[m_function];
         if (!BlockOf(m_runner.GetScript(), f.body)) return SCRIPT_STEP_DONE;
-        m_runner.Push(std::make_unique<BlockTask>(m_runner, f.body));
+        m_runner.Push(MakeTask<BlockTask>(m_runner, f.body));
         return SCRIPT_STEP_AGAIN;
     }
 
 private:
-    uint32_t m_function;
+    uint32_t m_function = 0;
 };
 
 class ExpressionTask : public CScriptTask {
 public:
-    ExpressionTask(CScriptRunner& r, const CScriptExpr& expr)
-        : CScriptTask(SCRIPT_TASK_EXPRESSION, r), m_expr(expr), m_slots(expr.m_items.size(), 0.0) {}
+    static constexpr uint8_t kKind = SCRIPT_TASK_EXPRESSION;
+    ExpressionTask(CScriptRunner& r, const CScriptExpr& expr) : CScriptTask(kKind, r) { Reset(expr); }
+    void Reset(const CScriptExpr& expr) {
+        m_first = true;
+        m_expr = &expr;
+        m_next = 0;
+        m_slots.assign(expr.m_items.size(), 0.0);  // keeps the room of an earlier expression
+        m_groupPending = m_callPending = m_indexPending = false;
+    }
     int Step() override;
 
 private:
     int Evaluate();
 
-    const CScriptExpr& m_expr;
+    const CScriptExpr* m_expr = nullptr;
     size_t m_next = 0;
     std::vector<double> m_slots;
     bool m_groupPending = false, m_callPending = false, m_indexPending = false;
@@ -82,47 +110,76 @@ class CallTask;
 
 class ArgumentsTask : public CScriptTask {
 public:
+    static constexpr uint8_t kKind = SCRIPT_TASK_ARGUMENTS;
     ArgumentsTask(CScriptRunner& r, CallTask& call, const std::vector<CScriptExpr>& args)
-        : CScriptTask(SCRIPT_TASK_ARGUMENTS, r), m_call(call), m_args(args) {}
+        : CScriptTask(kKind, r) {
+        Reset(call, args);
+    }
+    void Reset(CallTask& call, const std::vector<CScriptExpr>& args) {
+        m_first = true;
+        m_call = &call;
+        m_args = &args;
+        m_next = 0;
+        m_values.clear();
+    }
     int Step() override;
 
 private:
-    CallTask& m_call;  // the call below this task on the stack
-    const std::vector<CScriptExpr>& m_args;
+    CallTask* m_call = nullptr;  // the call below this task on the stack
+    const std::vector<CScriptExpr>* m_args = nullptr;
     size_t m_next = 0;
     std::vector<double> m_values;
 };
 
 class CallTask : public CScriptTask {
 public:
-    CallTask(CScriptRunner& r, const ScriptCall& call) : CScriptTask(SCRIPT_TASK_CALL, r), m_call(call) {}
+    static constexpr uint8_t kKind = SCRIPT_TASK_CALL;
+    CallTask(CScriptRunner& r, const ScriptCall& call) : CScriptTask(kKind, r) { Reset(call); }
+    void Reset(const ScriptCall& call) {
+        m_first = true;
+        m_call = &call;
+        m_stage = 0;
+        m_args.clear();
+    }
     int Step() override;
-    void TakeArguments(std::vector<double> values) { m_args = std::move(values); }
+    // Takes the values and leaves the arguments' task this call's earlier
+    // list, emptied, to fill the next time.
+    void TakeArguments(std::vector<double>& values) {
+        m_args.swap(values);
+        values.clear();
+    }
 
 private:
-    const ScriptCall& m_call;
+    const ScriptCall* m_call = nullptr;
     int m_stage = 0;
     std::vector<double> m_args;
 };
 
 class StatementTask : public CScriptTask {
 public:
-    StatementTask(CScriptRunner& r, const ScriptStatement& st)
-        : CScriptTask(SCRIPT_TASK_STATEMENT, r), m_st(st) {}
+    static constexpr uint8_t kKind = SCRIPT_TASK_STATEMENT;
+    StatementTask(CScriptRunner& r, const ScriptStatement& st) : CScriptTask(kKind, r) { Reset(st); }
+    void Reset(const ScriptStatement& st) {
+        m_first = true;
+        m_st = &st;
+        m_stage = 0;
+        m_offset = 0;
+        m_offsetValid = true;
+    }
     int Step() override;
 
 private:
     bool PushExpression(const CScriptExpr& expr) {
-        return m_runner.Push(std::make_unique<ExpressionTask>(m_runner, expr));
+        return m_runner.Push(MakeTask<ExpressionTask>(m_runner, expr));
     }
     // The block of an if or a while, pushed; false when there is none.
     bool PushBlock() {
-        if (!BlockOf(m_runner.GetScript(), m_st.block)) return false;
-        m_runner.Push(std::make_unique<BlockTask>(m_runner, m_st.block));
+        if (!BlockOf(m_runner.GetScript(), m_st->block)) return false;
+        m_runner.Push(MakeTask<BlockTask>(m_runner, m_st->block));
         return true;
     }
 
-    const ScriptStatement& m_st;
+    const ScriptStatement* m_st = nullptr;
     int m_stage = 0;
     int64_t m_offset = 0;
     bool m_offsetValid = true;
@@ -131,16 +188,16 @@ private:
 int BlockTask::Step() {
     const ScriptBlock* block = BlockOf(m_runner.GetScript(), m_block);
     if (!block || m_next >= block->statements.size()) return SCRIPT_STEP_DONE;
-    m_runner.Push(std::make_unique<StatementTask>(m_runner, block->statements[m_next++]));
+    m_runner.Push(MakeTask<StatementTask>(m_runner, block->statements[m_next++]));
     return SCRIPT_STEP_AGAIN;
 }
 
 int StatementTask::Step() {
-    switch (m_st.op) {
+    switch (m_st->op) {
         case SCRIPT_OP_IF:
             if (m_stage == 0) {
                 m_stage = 1;
-                PushExpression(m_st.expr);
+                PushExpression(m_st->expr);
                 return SCRIPT_STEP_AGAIN;
             }
             if (m_stage == 1 && IsTrue(m_runner.GetResult())) {
@@ -151,7 +208,7 @@ int StatementTask::Step() {
         case SCRIPT_OP_RETURN:
             if (m_stage == 0) {
                 m_stage = 1;
-                PushExpression(m_st.expr);
+                PushExpression(m_st->expr);
                 return SCRIPT_STEP_AGAIN;
             }
             return m_runner.UnwindToFunction() ? SCRIPT_STEP_REMOVED : SCRIPT_STEP_DONE;
@@ -166,7 +223,7 @@ int StatementTask::Step() {
             // Stage 0 tests the condition; stage 1 runs the block on a true one.
             if (m_stage == 0) {
                 m_stage = 1;
-                PushExpression(m_st.expr);
+                PushExpression(m_st->expr);
                 return SCRIPT_STEP_AGAIN;
             }
             if (!IsTrue(m_runner.GetResult())) return SCRIPT_STEP_DONE;
@@ -176,23 +233,23 @@ int StatementTask::Step() {
         case SCRIPT_OP_EXPR:
             if (m_stage == 0) {
                 m_stage = 1;
-                PushExpression(m_st.expr);
+                PushExpression(m_st->expr);
                 return SCRIPT_STEP_AGAIN;
             }
             return SCRIPT_STEP_DONE;
         case SCRIPT_OP_ASSIGN:
-            if (m_stage == 0 && m_st.indexed) {
+            if (m_stage == 0 && m_st->indexed) {
                 m_stage = 1;
-                PushExpression(m_st.index);
+                PushExpression(m_st->index);
                 return SCRIPT_STEP_AGAIN;
             }
             if (m_stage <= 1) {
                 if (m_stage == 1) m_offsetValid = TruncIndex(m_runner.GetResult(), &m_offset);
                 m_stage = 2;
-                PushExpression(m_st.expr);
+                PushExpression(m_st->expr);
                 return SCRIPT_STEP_AGAIN;
             }
-            if (m_offsetValid) m_runner.SetVariable(int64_t(m_st.variable) + m_offset, m_runner.GetResult());
+            if (m_offsetValid) m_runner.SetVariable(int64_t(m_st->variable) + m_offset, m_runner.GetResult());
             return SCRIPT_STEP_DONE;
         default:
             return SCRIPT_STEP_DONE;  // op codes 5, 6 and above 8 do nothing
@@ -200,8 +257,8 @@ int StatementTask::Step() {
 }
 
 int ExpressionTask::Step() {
-    while (m_next < m_expr.m_items.size()) {
-        const ScriptItem& item = m_expr.m_items[m_next];
+    while (m_next < m_expr->m_items.size()) {
+        const ScriptItem& item = m_expr->m_items[m_next];
         double& slot = m_slots[m_next];
         switch (item.tag) {
             case SCRIPT_ITEM_NUMBER:
@@ -212,7 +269,7 @@ int ExpressionTask::Step() {
                 if (item.indexed) {
                     if (!m_indexPending) {
                         m_indexPending = true;
-                        m_runner.Push(std::make_unique<ExpressionTask>(m_runner, *item.inner));
+                        m_runner.Push(MakeTask<ExpressionTask>(m_runner, *item.inner));
                         return SCRIPT_STEP_AGAIN;
                     }
                     m_indexPending = false;
@@ -227,7 +284,7 @@ int ExpressionTask::Step() {
             case SCRIPT_ITEM_GROUP:
                 if (!m_groupPending) {
                     m_groupPending = true;
-                    m_runner.Push(std::make_unique<ExpressionTask>(m_runner, *item.inner));
+                    m_runner.Push(MakeTask<ExpressionTask>(m_runner, *item.inner));
                     return SCRIPT_STEP_AGAIN;
                 }
                 m_groupPending = false;
@@ -236,7 +293,7 @@ int ExpressionTask::Step() {
             case SCRIPT_ITEM_CALL:
                 if (!m_callPending) {
                     m_callPending = true;
-                    m_runner.Push(std::make_unique<CallTask>(m_runner, *item.call));
+                    m_runner.Push(MakeTask<CallTask>(m_runner, *item.call));
                     return SCRIPT_STEP_AGAIN;
                 }
                 m_callPending = false;
@@ -253,7 +310,7 @@ int ExpressionTask::Step() {
 }
 
 int ExpressionTask::Evaluate() {
-    if (m_expr.m_items.empty()) {
+    if (m_expr->m_items.empty()) {
         m_runner.SetResult(0.0);
         return SCRIPT_STEP_DONE;
     }
@@ -262,8 +319,8 @@ int ExpressionTask::Evaluate() {
     // expression.
     thread_local std::string text;
     text.clear();
-    for (size_t i = 0; i < m_expr.m_items.size() && text.size() <= MAX_EXPRESSION; ++i) {
-        const uint32_t tag = m_expr.m_items[i].tag;
+    for (size_t i = 0; i < m_expr->m_items.size() && text.size() <= MAX_EXPRESSION; ++i) {
+        const uint32_t tag = m_expr->m_items[i].tag;
         if (const char* op = ScriptOperatorText(tag)) {
             text += op;
         } else if (tag >= SCRIPT_ITEM_VARIABLE && tag <= SCRIPT_ITEM_GROUP) {
@@ -285,42 +342,42 @@ int ExpressionTask::Evaluate() {
 
 int ArgumentsTask::Step() {
     if (m_next > 0 && m_values.size() < m_next) m_values.push_back(m_runner.GetResult());
-    if (m_next >= m_args.size()) {
-        m_call.TakeArguments(std::move(m_values));
+    if (m_next >= m_args->size()) {
+        m_call->TakeArguments(m_values);
         return SCRIPT_STEP_DONE;
     }
-    m_runner.Push(std::make_unique<ExpressionTask>(m_runner, m_args[m_next++]));
+    m_runner.Push(MakeTask<ExpressionTask>(m_runner, (*m_args)[m_next++]));
     return SCRIPT_STEP_AGAIN;
 }
 
 int CallTask::Step() {
     if (m_stage == 0) {
         m_stage = 1;
-        m_runner.Push(std::make_unique<ArgumentsTask>(m_runner, *this, m_call.args));
+        m_runner.Push(MakeTask<ArgumentsTask>(m_runner, *this, m_call->args));
         return SCRIPT_STEP_AGAIN;
     }
     if (m_stage == 2) return SCRIPT_STEP_DONE;  // the function's frame has ended
     CScript* script = m_runner.GetScript();
-    if (m_call.kind == SCRIPT_CALL_NATIVE) {
-        const ScriptNative* native = GetNative(script, m_call.index);
+    if (m_call->kind == SCRIPT_CALL_NATIVE) {
+        const ScriptNative* native = GetNative(script, m_call->index);
         if (native) {
-            m_runner.CallNative(*native, std::move(m_args));
+            m_runner.CallNative(*native, m_args);
         } else {
             m_runner.SetResult(0.0);
         }
         return SCRIPT_STEP_DONE;
     }
-    if (m_call.kind != SCRIPT_CALL_FUNCTION || m_call.index >= script->Data().functions.size()) {
+    if (m_call->kind != SCRIPT_CALL_FUNCTION || m_call->index >= script->Data().functions.size()) {
         m_runner.SetResult(0.0);
         return SCRIPT_STEP_DONE;
     }
     // Parameters are variables of the whole runner; arguments beyond them are dropped.
-    const ScriptFunction& f = script->Data().functions[m_call.index];
+    const ScriptFunction& f = script->Data().functions[m_call->index];
     for (size_t i = 0; i < f.params.size() && i < m_args.size(); ++i)
         m_runner.SetVariable(f.params[i], m_args[i]);
     m_args.clear();
     m_stage = 2;
-    m_runner.Push(std::make_unique<FunctionTask>(m_runner, m_call.index));
+    m_runner.Push(MakeTask<FunctionTask>(m_runner, m_call->index));
     return SCRIPT_STEP_AGAIN;
 }
 
@@ -342,7 +399,27 @@ CScriptRunner::~CScriptRunner() {
 
 void CScriptRunner::DropTasks() {
     // From the top down, as the tasks were pushed.
-    while (!m_tasks.empty()) m_tasks.pop_back();
+    while (!m_tasks.empty()) {
+        Recycle(std::move(m_tasks.back()));
+        m_tasks.pop_back();
+    }
+    RecycleRemoved();
+}
+
+std::unique_ptr<CScriptTask> CScriptRunner::TakeSpare(uint8_t kind) {
+    if (kind >= std::size(m_spares) || m_spares[kind].empty()) return nullptr;
+    std::unique_ptr<CScriptTask> task = std::move(m_spares[kind].back());
+    m_spares[kind].pop_back();
+    return task;
+}
+
+void CScriptRunner::Recycle(std::unique_ptr<CScriptTask> task) {
+    // Never more than the stack held at once, so the spares stay bounded.
+    if (task && task->m_kind < std::size(m_spares)) m_spares[task->m_kind].push_back(std::move(task));
+}
+
+void CScriptRunner::RecycleRemoved() {
+    for (std::unique_ptr<CScriptTask>& task : m_removed) Recycle(std::move(task));
     m_removed.clear();
 }
 
@@ -359,7 +436,7 @@ bool CScriptRunner::Start() {
         m_running = !m_pending.empty();
         return false;
     }
-    m_tasks.push_back(std::make_unique<FunctionTask>(*this, uint32_t(entry)));
+    m_tasks.push_back(MakeTask<FunctionTask>(*this, uint32_t(entry)));
     m_running = true;
     return true;
 }
@@ -403,6 +480,7 @@ bool CScriptRunner::SetVariable(int64_t index, double value) {
 bool CScriptRunner::Push(std::unique_ptr<CScriptTask> task) {
     if (m_tasks.size() >= SCRIPT_MAX_TASKS) {
         m_overflow = true;
+        Recycle(std::move(task));
         return false;
     }
     m_tasks.push_back(std::move(task));
@@ -430,12 +508,12 @@ bool CScriptRunner::TakeStep() {
     return true;
 }
 
-void CScriptRunner::CallNative(const ScriptNative& native, std::vector<double> args) {
+void CScriptRunner::CallNative(const ScriptNative& native, const std::vector<double>& args) {
     bool done = true;
     double result = m_result;  // a native that answers nothing leaves the register as it is
     native(this, uint32_t(args.size()), args.data(), true, &done, &result);
     m_result = result;
-    if (!done && m_pending.size() < SCRIPT_MAX_PENDING) m_pending.push_back({native, std::move(args)});
+    if (!done && m_pending.size() < SCRIPT_MAX_PENDING) m_pending.push_back({native, args});
 }
 
 void CScriptRunner::ReportExpressionError(uint32_t code, const std::string& text) {
@@ -471,14 +549,17 @@ bool CScriptRunner::Update() {
         if (!TakeStep()) break;
         CScriptTask* top = m_tasks.back().get();
         const int answer = top->Step();
-        m_removed.clear();
+        RecycleRemoved();
         if (m_overflow) {
             // A script that needs more tasks than a runner holds ends here.
             Halt();
             m_overflow = false;
             break;
         }
-        if (answer == SCRIPT_STEP_DONE && !m_tasks.empty() && m_tasks.back().get() == top) m_tasks.pop_back();
+        if (answer == SCRIPT_STEP_DONE && !m_tasks.empty() && m_tasks.back().get() == top) {
+            Recycle(std::move(m_tasks.back()));
+            m_tasks.pop_back();
+        }
         if ((answer == SCRIPT_STEP_DONE || answer == SCRIPT_STEP_REMOVED) && m_tasks.empty()) {
             m_running = !m_pending.empty();
             break;

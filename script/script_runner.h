@@ -134,8 +134,12 @@ public:
     // Counts a step; false (and the turn ends) once the frame's share is used.
     bool TakeStep();
     void SetYield() { m_yield = true; }
-    // Calls a native for a script call; one that does not report done waits.
-    void CallNative(const ScriptNative& native, std::vector<double> args);
+    // Calls a native for a script call; one that does not report done waits
+    // (with a copy of the arguments).
+    void CallNative(const ScriptNative& native, const std::vector<double>& args);
+    // A finished task of the kind to be set up again, or null when none is
+    // kept: the tasks a runner ends wait for reuse instead of being deleted.
+    std::unique_ptr<CScriptTask> TakeSpare(uint8_t kind);
     // Shows the evaluator's error once for this runner.
     void ReportExpressionError(uint32_t code, const std::string& text);
 
@@ -146,10 +150,13 @@ private:
     };
 
     void DropTasks();
+    void Recycle(std::unique_ptr<CScriptTask> task);
+    void RecycleRemoved();
 
     std::shared_ptr<CScript> m_script;
     std::vector<std::unique_ptr<CScriptTask>> m_tasks;
-    std::vector<std::unique_ptr<CScriptTask>> m_removed;  // taken off during a step, deleted after it
+    std::vector<std::unique_ptr<CScriptTask>> m_removed;    // taken off during a step, kept until it ends
+    std::vector<std::unique_ptr<CScriptTask>> m_spares[8];  // ended tasks by kind, for reuse
     bool m_running = false;
     bool m_yield = false;
     bool m_overflow = false;

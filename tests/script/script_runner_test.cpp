@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "tests/support/alloc_meter.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/script_writer.h"
 
@@ -262,6 +263,27 @@ TEST_F(ScriptRunnerTest, NoScriptHoldsUpTheFrame) {
             EXPECT_EQ(bench.m_runner.TaskCount(), 0u);
         }
     }
+}
+
+TEST_F(ScriptRunnerTest, ALoopRunsOnTheTasksItHasAlreadyMade) {
+    // Every kind of task in a loop: statements, a block, expressions with a
+    // group and an indexed variable, a call with its arguments and the
+    // function it enters. Once the first frame has made them, the frames
+    // after it make nothing: a finished task is set up again for the next.
+    ScriptWriter w;
+    const uint32_t twice = w.Function(w.Block({qmtest::Return(Var(1) * 2.0)}), {1});
+    w.Entry({qmtest::While(
+        1.0,
+        w.Block({qmtest::Set(0, Var(0) + ScriptExpr::Call(twice, {ScriptExpr::Group(Var(0) % 3.0) + 1.0})),
+                 qmtest::Set(2, ScriptExpr::Var(3, Var(4)) + 1.0), qmtest::If(Var(2) > 1.0, w.Block({}))}))});
+    ScriptBench bench(w.Make());
+    bench.Frame();
+    const double before = bench.m_runner.GetVariable(0);
+    qmtest::AllocMeter meter;
+    for (int frame = 0; frame < 3; ++frame) bench.Frame();
+    EXPECT_EQ(meter.Blocks(), 0u);
+    EXPECT_GT(bench.m_runner.GetVariable(0), before);  // the loop went on
+    EXPECT_EQ(bench.m_runner.LastFrameSteps(), SCRIPT_STEPS_PER_FRAME);
 }
 
 TEST_F(ScriptRunnerTest, WaitingNativesAreKeptUpToALimit) {

@@ -16,6 +16,7 @@ std::atomic<uint64_t> g_generation{0};
 std::atomic<bool> g_running{false};
 std::atomic<int64_t> g_live{0};
 std::atomic<int64_t> g_peak{0};
+std::atomic<uint64_t> g_blocks{0};
 
 void* Allocate(size_t size) noexcept {
     if (size > SIZE_MAX - kHeader) return nullptr;
@@ -25,6 +26,7 @@ void* Allocate(size_t size) noexcept {
     head[0] = size;
     head[1] = counted ? g_generation.load(std::memory_order_relaxed) : 0;
     if (counted) {
+        ++g_blocks;
         const int64_t live = g_live.fetch_add(int64_t(size)) + int64_t(size);
         int64_t peak = g_peak.load();
         while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
@@ -53,6 +55,7 @@ namespace qmtest {
 AllocMeter::AllocMeter() {
     g_live = 0;
     g_peak = 0;
+    g_blocks = 0;
     ++g_generation;
     g_running = true;
 }
@@ -63,6 +66,10 @@ AllocMeter::~AllocMeter() {
 
 size_t AllocMeter::Peak() const {
     return size_t(g_peak.load());
+}
+
+size_t AllocMeter::Blocks() const {
+    return size_t(g_blocks.load());
 }
 
 size_t AllocMeter::Live() const {

@@ -2,7 +2,8 @@
 // uses a meter replaces the global operator new and delete (the plain and
 // array forms, with and without nothrow and size): every block made while a
 // meter runs is counted until it is deleted, so Peak() is the most memory
-// those blocks held at once and Live() what they hold now.
+// those blocks held at once and Live() what they hold now; Blocks() is how
+// many were made.
 #pragma once
 #include <cstddef>
 
@@ -18,6 +19,7 @@ public:
 
     size_t Peak() const;
     size_t Live() const;
+    size_t Blocks() const;
 };
 
 }  // namespace qmtest
