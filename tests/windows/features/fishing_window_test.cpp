@@ -201,6 +201,26 @@ TEST_F(FishingTest, TheListShowsOnlyTheLuresThereAreAndForgetsTheChoiceOnOpening
     EXPECT_EQ(lures->GetChosenLureSlot(), 0);
 }
 
+// The choose button takes the lure the player picked, wherever the bag
+// has moved it since.
+TEST_F(FishingTest, TheLurePickedIsTheOneChosenAfterTheBagChanges) {
+    Post(MSG_FISHING_STATE, 0, 1);
+    Put(kFishingWorm, 3, 4);
+    Put(kSpoon, 5, 1);
+    CChangeLureWindow* lures = m_window->GetLureWindow();
+    ClickControl(lures->GetOpenButton());
+    // The spoon above, the worm on the second row: the worm is picked.
+    m_driver.Click(0, lures->GetX() + 40, lures->GetY() + 36 + 18 + 5);
+    m_driver.Frame();
+    ASSERT_EQ(lures->GetSelectedRow(), 1);
+    // The spoon is used up: the worm moves up to the first row.
+    m_player->GetData()->Container()->RemoveBySlot(5);
+    m_driver.Frame();
+    ClickControl(lures->GetChooseButton());
+    EXPECT_TRUE(lures->IsFolded());
+    EXPECT_EQ(lures->GetChosenLureSlot(), 3);
+}
+
 TEST_F(FishingTest, TheCountdownKeepsTheRestOfASecondAndTheBiteWaitsThreeSeconds) {
     CastTo(3, 6, 6);
     EXPECT_EQ(m_window->GetFishingState(), FISHING_WAITING_BITE);
