@@ -204,6 +204,15 @@ bool DirectoryExists(std::string_view path) {
     return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string_view NextPathComponent(std::string_view path, size_t& at) {
+    return NextComponent(path, at);
+}
+
+bool IsSymbolicLink(std::string_view path) {
+    struct stat st {};
+    return ::lstat(MapPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool CreateDirectories(std::string_view path) {
     std::string p = MapPath(path);
     for (size_t k = 1; k <= p.size(); ++k) {

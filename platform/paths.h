@@ -28,6 +28,12 @@ FILE* OpenFile(std::string_view path, const char* mode);
 
 bool FileExists(std::string_view path);       // a regular file
 bool DirectoryExists(std::string_view path);  // a directory
+// Whether the path itself (not what it points at) is a symbolic link.
+bool IsSymbolicLink(std::string_view path);
+// The component of path that starts at at; at moves past it and its
+// separator ('/' or '\\', read a character at a time), beyond the end after
+// the last one.
+std::string_view NextPathComponent(std::string_view path, size_t& at);
 // Creates the directory (and its parents); true when it exists afterwards.
 bool CreateDirectories(std::string_view path);
 bool RemoveFile(std::string_view path);

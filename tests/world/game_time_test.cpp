@@ -30,7 +30,11 @@ TEST_F(GameTimeTest, MinutesRunOnAndHoursCarryPastMidnight) {
                  {9, 5, 4999, 9, 5},
                  {9, 5, 5000, 9, 6},
                  {10, 30, 3 * 300000 + 25000, 13, 35},
-                 {20, 0, 8 * 300000, 4, 0}};
+                 {20, 0, 8 * 300000, 4, 0},
+                 // A long pause (a day and a half of real time) carries more
+                 // hours than a byte holds: 20 + 260 is 16 o'clock, not 0.
+                 {20, 0, 260 * 300000, 16, 0},
+                 {23, 30, 500 * 300000 + 10000, 19, 32}};
     for (const Case& c : cases) {
         SetGameTime(c.hour, c.minute);
         AdvanceGameTime(GameTimeStamp + c.elapsed);

@@ -157,14 +157,30 @@ std::string CAlbumStore::FolderPath(const std::string& folder) const {
 }
 
 std::string CAlbumStore::GetEntryPath(const std::string& folder, const std::string& name) const {
-    if (m_root.empty() || !IsAlbumFolderName(folder)) return {};
+    if (m_root.empty() || !IsAlbumFolderName(folder) || IsLinkedAway(folder)) return {};
     // The name is read as every file operation reads it: "..\\x" steps up
     // as surely as "../x".
-    return plat::PathInside(FolderPath(folder), name);
+    const std::string path = plat::PathInside(FolderPath(folder), name);
+    if (path.empty()) return {};
+    // Nor does a folder on the way that is a link to somewhere else.
+    std::string inside = FolderPath(folder);
+    size_t at = 0;
+    for (std::string_view part = plat::NextPathComponent(name, at); at <= name.size();
+         part = plat::NextPathComponent(name, at)) {
+        if (part.empty() || part == ".") continue;
+        inside += "/" + std::string(part);
+        if (plat::IsSymbolicLink(inside)) return {};
+    }
+    return path;
+}
+
+bool CAlbumStore::IsLinkedAway(const std::string& folder) const {
+    return plat::IsSymbolicLink(FolderPath(folder));
 }
 
 bool CAlbumStore::EnsureFolder(const std::string& folder) const {
-    if (m_root.empty() || !IsAlbumFolderName(folder)) return false;
+    // A folder that is a link leads out of the album: nothing is written there.
+    if (m_root.empty() || !IsAlbumFolderName(folder) || IsLinkedAway(folder)) return false;
     // The folders are read as every file operation reads them.
     const fs::path path(plat::MapPath(FolderPath(folder)));
     std::error_code ec;
@@ -184,8 +200,9 @@ void CAlbumStore::ScanIndexFiles() {
     std::vector<std::string> folders;
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        // Only folders; the listing gives no "." or "..".
-        if (!it->is_directory(typeError) || typeError) continue;
+        // Only folders, and none that is a link to a folder elsewhere; the
+        // listing gives no "." or "..".
+        if (!it->is_directory(typeError) || typeError || it->is_symlink(typeError) || typeError) continue;
         const std::string name = it->path().filename().string();
         if (IsAlbumFolderName(name)) folders.push_back(name);
     }
@@ -298,7 +315,7 @@ bool CAlbumStore::SaveSharingList() {
     // Nor is the list rewritten while the own index could not be read: none
     // of the entries it names is known, so every name would be dropped.
     if (m_root.empty() || m_ownFolder.empty() || m_sharingUnreadable || IsFolderUnreadable(m_ownFolder) ||
-        !plat::DirectoryExists(FolderPath(m_ownFolder)))
+        !plat::DirectoryExists(FolderPath(m_ownFolder)) || IsLinkedAway(m_ownFolder))
         return false;
     const std::string text = SharingListText();
     return plat::WriteFileAtomic(FolderPath(m_ownFolder) + "/sharing.dat", text.data(), text.size());

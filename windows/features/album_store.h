@@ -114,7 +114,8 @@ public:
                    const std::string& toName);
     void DeleteEntry(const std::string& folder, const std::string& name);
 
-    // root/folder/name when it stays inside root/folder, else "".
+    // root/folder/name when it stays inside root/folder, no link on the way
+    // leading elsewhere, else "".
     std::string GetEntryPath(const std::string& folder, const std::string& name) const;
 
     // The catalogue files' bytes: an index file's entries added under folder
@@ -127,6 +128,8 @@ public:
 
 private:
     bool EnsureFolder(const std::string& folder) const;
+    // Whether the folder is a link to a folder elsewhere.
+    bool IsLinkedAway(const std::string& folder) const;
     bool ReadFile(const std::string& folder, const std::string& name, bool thumbnail, uint8_t* buffer,
                   uint32_t size) const;
     bool WriteFile(const std::string& folder, const std::string& name, bool thumbnail,

@@ -602,6 +602,11 @@ void CCookBookWindow::SetRecipeList(uint8_t kind, uint8_t count, const uint32_t*
 }
 
 void CCookBookWindow::SelectRecipe(int32_t index) {
+    // A question or a count asked about the recipe selected goes with it.
+    if (index != m_selected || !RecipeAt(index)) {
+        CloseConfirmBox();
+        if (CCookingCountWindow* count = GetCountWindow()) count->Hide();
+    }
     m_ingredients.Clear();
     m_selected = -1;
     for (const char* name : {kCook, kForget})

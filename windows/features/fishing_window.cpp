@@ -159,6 +159,19 @@ CItemObject* CChangeLureWindow::LureAt(int32_t index) {
     return nullptr;
 }
 
+int32_t CChangeLureWindow::GetSelectedRow() {
+    CSlotObjectMgr* bag = BagOf(m_items);
+    if (!bag || m_selectedLure == 0) return -1;
+    int32_t n = 0;
+    for (CMsgObject* child : bag->Children()) {
+        auto* item = dynamic_cast<CItemObject*>(child);
+        if (!IsLure(item)) continue;
+        if (item->GetId() == m_selectedLure) return n;
+        ++n;
+    }
+    return -1;
+}
+
 CItemObject* CChangeLureWindow::GetChosenLure() {
     CSlotObjectMgr* bag = BagOf(m_items);
     if (!bag || m_chosenLure == 0) return nullptr;
@@ -169,7 +182,7 @@ CItemObject* CChangeLureWindow::GetChosenLure() {
 }
 
 void CChangeLureWindow::OpenList() {
-    m_selectedRow = -1;
+    m_selectedLure = 0;
     m_chosenLure = 0;
     CSlotObjectMgr* bag = BagOf(m_items);
     m_lureCount = bag ? bag->CountClass9() : 0;
@@ -222,7 +235,7 @@ bool CChangeLureWindow::Draw() {
         std::snprintf(count, sizeof count, "%u", unsigned(lure->GetCount()));
         FishingDrawText(m_x + 137 - 3 * int32_t(std::strlen(count)), m_y + 37 + kFishingRowPitch * i, count,
                         kWhite);
-        if (m_selectedRow == top + i)
+        if (m_selectedLure != 0 && lure->GetId() == m_selectedLure)
             DrawFeatureImage(m_highlight.get(), m_x + 10, m_y + 34 + kFishingRowPitch * i);
     }
     return true;
@@ -234,7 +247,7 @@ bool CChangeLureWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
         const int32_t top = ScrollPosition();
         for (int32_t i = 0; i < LURE_ROWS && top + i < m_lureCount; ++i)
             if (y >= m_y + 34 + kFishingRowPitch * i && y <= m_y + 48 + kFishingRowPitch * i)
-                m_selectedRow = top + i;
+                if (CItemObject* lure = LureAt(top + i)) m_selectedLure = lure->GetId();
     }
     if (control && control->IsDrawOn() && control->IsInputOn() && IsClickOn(control, x, y)) {
         if (control == GetOpenButton()) {
@@ -248,9 +261,9 @@ bool CChangeLureWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
             return false;
         }
         if (control == GetChooseButton()) {
-            if (m_selectedRow < 0) return false;
-            CItemObject* lure = LureAt(m_selectedRow);
-            m_chosenLure = lure ? lure->GetId() : 0;
+            // A lure picked and since gone from the bag is no choice.
+            if (GetSelectedRow() < 0) return false;
+            m_chosenLure = m_selectedLure;
             Fold();
             return false;
         }

@@ -61,7 +61,8 @@ public:
 
     // ---- Read by tests ----
     bool IsFolded() const { return m_folded != 0; }
-    int32_t GetSelectedRow() const { return m_selectedRow; }
+    // The list index of the lure picked (-1 for none, or once it has left the bag).
+    int32_t GetSelectedRow();
     int32_t GetLureCount() const { return m_lureCount; }
     CItemObject* GetChosenLure();
     CBaseWindow* GetOpenButton() const { return m_open.GetAs<CBaseWindow>(); }
@@ -78,7 +79,9 @@ private:
     CWeakRef m_items;  // CCharData
     CWeakRef m_open, m_choose, m_close, m_scrollBar;
     std::unique_ptr<CAniObject> m_highlight;
-    int32_t m_selectedRow = -1;
+    // The lure picked in the list, by its object id (0 for none): the bag
+    // may move it to another row before the choose button is pressed.
+    uint32_t m_selectedLure = 0;
     uint32_t m_chosenLure = 0;
     int32_t m_lureCount = 0;
     uint8_t m_folded = 1;

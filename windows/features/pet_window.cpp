@@ -81,6 +81,8 @@ constexpr int32_t kPreviewTextX = 190, kPreviewTextY = 60, kPreviewSecondY = 100
 constexpr int32_t kPreviewX = 90, kPreviewY = 165;
 constexpr int32_t kEvolutionX = 90, kEvolutionY = 165;
 constexpr int32_t kItemIconSize = 24;
+// The page's row has room for this many of the pet's items.
+constexpr size_t kShownItems = 5;
 constexpr int32_t kPetBarWidth = 160, kPetBarHeight = 115, kPageWidth = 380, kPageHeight = 230;
 
 // The pop-up's size without its picture.
@@ -478,6 +480,10 @@ void CPetWindow::ShowWarning() {
 
 void CPetWindow::AskQuestion(uint32_t kind, const std::string& text) {
     if (!m_question) return;
+    // One box asks both questions: the one it asked before is dropped with
+    // what waited for its answer.
+    if (kind != PET_FEED_QUESTION) ReleaseHeld();
+    if (kind != PET_LEARN_QUESTION) m_chosenSkill = 0;
     m_question->SetKindId(kind);
     m_question->SetOkNotify(true, GetPort(), kind);
     m_question->SetCancelNotify(true, GetPort(), kind);
@@ -866,7 +872,7 @@ void CPetWindow::UpdateTooltips() {
             return;
         }
     }
-    for (size_t i = 0; i < m_pet.items.size(); ++i) {
+    for (size_t i = 0; i < std::min(m_pet.items.size(), kShownItems); ++i) {
         const int32_t ix = m_x + kItemsX + kItemPitch * int32_t(i), iy = m_y + kItemsY;
         if (mx >= ix && mx < ix + kItemIconSize && my >= iy && my < iy + kItemIconSize) {
             const CItemObject* item =
@@ -947,7 +953,7 @@ bool CPetWindow::Draw() {
                 DrawFeatureImage(gauge, gx, gy);
                 PlainText(x + kGaugeTextX + gauge->GetWidth() + 6, gy - 2, m_gaugeText[i].c_str(), kWhite);
             }
-            for (size_t i = 0; i < m_pet.items.size() && i < 5; ++i) {
+            for (size_t i = 0; i < std::min(m_pet.items.size(), kShownItems); ++i) {
                 CItemObject* item =
                     g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(m_pet.items[i]) : nullptr;
                 if (!item) continue;

@@ -145,9 +145,10 @@ void AdvanceGameTime(uint32_t now) {
         GameMinute += float(double(elapsed) * 0.0002);
         if (GameMinute >= 60.0f) {
             const uint32_t whole = uint32_t(GameMinute) / 60;
-            GameHour = uint8_t(GameHour + whole);
+            // Wrapped before it is narrowed: a long pause carries more
+            // hours than a byte holds.
+            GameHour = uint8_t((uint32_t(GameHour) + whole) % 24);
             GameMinute -= float(whole * 60);
-            if (GameHour >= 24) GameHour = uint8_t(GameHour % 24);
         }
     }
     GameTimeStamp = now;

@@ -300,6 +300,45 @@ TEST_F(AlbumViewTest, DeletingADamagedEntryTouchesNoFileOutsideTheAlbum) {
     EXPECT_EQ(names, std::vector<std::string>{NameAt(0)});
 }
 
+// A folder of the album root, or one inside an album folder, that is a link
+// to a folder elsewhere is no part of the album: nothing there is listed,
+// deleted or written over.
+TEST_F(AlbumViewTest, ALinkedFolderLeadsNowhereOutsideTheAlbum) {
+    Store(kViewOwn, 1);
+    const std::string root = m_dir.Path() + "/Album", album = root + "/" + kViewOwn;
+    m_dir.WriteFile("Elsewhere/index.dat", "+++\nName: victim.txt\nSize0: 4\n---\n");
+    m_dir.WriteFile("Elsewhere/victim.txt", "kept");
+    m_dir.WriteFile(std::string("Elsewhere/victim.txt") + ALBUM_THUMBNAIL_SUFFIX, "kept");
+    fs::create_directory_symlink(m_dir.Path() + "/Elsewhere", root + "/Linked@Sample");
+    fs::create_directory_symlink(m_dir.Path() + "/Elsewhere", album + "/link");
+    {
+        std::ofstream index(album + "/index.dat", std::ios::binary | std::ios::app);
+        index << "+++\nName: link/victim.txt\nSize0: 4\n---\n";
+    }
+    const std::map<std::string, std::string> before = FilesOutside(m_dir.Path(), album);
+    Open();
+    EXPECT_FALSE(m_view->GetStore()->HasFolder("Linked@Sample"));
+    // The own album's entry through the link: shown as damaged, and deleting
+    // it removes the entry only.
+    ASSERT_EQ(m_view->GetPictureCount(), 2);
+    GoTo(1);
+    ASSERT_EQ(m_view->GetPictureNames().at(1), "link/victim.txt");
+    Click("ALBUM_VIEW_DELETE_BUTTON");
+    ClickControl(m_view->GetDeleteBox()->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetPictureCount(), 1);
+    // Nor is anything written there.
+    const std::vector<uint8_t> bytes = Picture(60, 50, 0x102030u);
+    CAlbumEntry record;
+    record.m_pictureSize = uint32_t(bytes.size());
+    EXPECT_FALSE(m_view->GetStore()->WritePicture("Linked@Sample", NameAt(9), record, bytes.data(),
+                                                  record.m_pictureSize));
+    EXPECT_FALSE(m_view->GetStore()->WritePicture(kViewOwn, "link/" + NameAt(9), record, bytes.data(),
+                                                  record.m_pictureSize));
+    m_view->GetStore()->SaveIndexFile();
+    EXPECT_EQ(FilesOutside(m_dir.Path(), album), before);
+}
+
 TEST_F(AlbumViewTest, AnEmptyAlbumDeletesCopiesAndEditsNothing) {
     Open();
     for (const char* button :

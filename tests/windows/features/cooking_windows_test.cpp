@@ -626,6 +626,37 @@ TEST_F(CookBookTest, ABookLeftOpenReadsTheRecipesReadAnew) {
               (std::vector<Bytes>{{78, 3, 3, 1}, {78, 3, 4, 1, 5, '6', '0', '0', '1', 0, 1}, {78, 3, 5, 1}}));
 }
 
+// A question asks about the recipe selected when it was asked: choosing
+// another recipe, or a new list clearing the choice, puts it away, so that
+// no OK forgets or cooks a recipe it did not name, or does nothing.
+TEST_F(CookBookTest, AnotherChoicePutsTheQuestionAway) {
+    List({kCookingStew, kPie});
+    for (bool newList : {false, true}) {
+        ClickRow(0);  // the pie
+        Sent();
+        ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
+        ASSERT_NE(Question(), nullptr) << newList;
+        if (newList)
+            List({kCookingStew, kPie});
+        else
+            ClickRow(1);  // the stew
+        EXPECT_EQ(Question(), nullptr) << newList;
+        EXPECT_TRUE(Sent().empty()) << newList;
+    }
+    // The count window goes the same way.
+    ClickRow(0);
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_COOK_BUTTON"));
+    ASSERT_TRUE(m_book->GetCountWindow()->IsDrawOn());
+    ClickRow(1);
+    EXPECT_FALSE(m_book->GetCountWindow()->IsDrawOn());
+    // The same recipe chosen again keeps its question.
+    ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
+    ClickRow(1);
+    ASSERT_NE(Question(), nullptr);
+    Answer(true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 3, 1, 1, 5, '6', '0', '0', '1', 0}, {78, 3, 2, 1}}));
+}
+
 TEST_F(CookBookTest, ForgettingAsksThenForgetsAndAsksForTheList) {
     List({kCookingStew});
     ClickRow(0);

@@ -109,6 +109,16 @@ protected:
         Sent();
     }
 
+    // Ready, with the worm in slot 3 and the spoon in slot 5, the lure list open.
+    CChangeLureWindow* OpenWormAndSpoon() {
+        Post(MSG_FISHING_STATE, 0, 1);
+        Put(kFishingWorm, 3, 4);
+        Put(kSpoon, 5, 1);
+        CChangeLureWindow* lures = m_window->GetLureWindow();
+        ClickControl(lures->GetOpenButton());
+        return lures;
+    }
+
     CFishingWindow* m_window = nullptr;
 };
 
@@ -166,11 +176,7 @@ TEST_F(FishingTest, ARecordOfAnotherTypeIsReportedUnread) {
 }
 
 TEST_F(FishingTest, TheListShowsOnlyTheLuresThereAreAndForgetsTheChoiceOnOpening) {
-    Post(MSG_FISHING_STATE, 0, 1);
-    Put(kFishingWorm, 3, 4);
-    Put(kSpoon, 5, 1);
-    CChangeLureWindow* lures = m_window->GetLureWindow();
-    ClickControl(lures->GetOpenButton());
+    CChangeLureWindow* lures = OpenWormAndSpoon();
     // A click on the third row's band (below the last lure) selects nothing;
     // choosing without a selection keeps the panel open.
     m_driver.Click(0, lures->GetX() + 40, lures->GetY() + 36 + 2 * 18 + 5);
@@ -199,6 +205,22 @@ TEST_F(FishingTest, TheListShowsOnlyTheLuresThereAreAndForgetsTheChoiceOnOpening
     m_player->GetData()->Container()->RemoveBySlot(5);
     lures->Draw();
     EXPECT_EQ(lures->GetChosenLureSlot(), 0);
+}
+
+// The choose button takes the lure the player picked, wherever the bag
+// has moved it since.
+TEST_F(FishingTest, TheLurePickedIsTheOneChosenAfterTheBagChanges) {
+    CChangeLureWindow* lures = OpenWormAndSpoon();
+    // The spoon above, the worm on the second row: the worm is picked.
+    m_driver.Click(0, lures->GetX() + 40, lures->GetY() + 36 + 18 + 5);
+    m_driver.Frame();
+    ASSERT_EQ(lures->GetSelectedRow(), 1);
+    // The spoon is used up: the worm moves up to the first row.
+    m_player->GetData()->Container()->RemoveBySlot(5);
+    m_driver.Frame();
+    ClickControl(lures->GetChooseButton());
+    EXPECT_TRUE(lures->IsFolded());
+    EXPECT_EQ(lures->GetChosenLureSlot(), 3);
 }
 
 TEST_F(FishingTest, TheCountdownKeepsTheRestOfASecondAndTheBiteWaitsThreeSeconds) {

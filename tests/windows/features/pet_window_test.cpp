@@ -355,6 +355,24 @@ TEST_F(PetWindowTest, TipsShowWhileAnotherWindowIsActiveButNotUnderAWindowAbove)
     EXPECT_EQ(m_driver.Cursor().m_text, "");
 }
 
+// The page has room for five of the pet's items: a sixth is neither drawn
+// nor named where it would stand.
+TEST_F(PetWindowTest, OnlyTheItemsDrawnAreNamedUnderThePointer) {
+    Info i;
+    i.items = {1002, 1001, 1003, 1004, 1005, 1006};
+    Send(i);
+    m_pet->SetPage(1);
+    const struct {
+        int32_t item;
+        const char* tip;
+    } cases[] = {{0, "Potion"}, {4, "Fragile"}, {5, ""}};
+    for (const auto& c : cases) {
+        m_driver.MoveTo(m_pet->GetX() + 207 + 30 * c.item + 5, m_pet->GetY() + 206);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().m_text, c.tip) << c.item;
+    }
+}
+
 // A question asked on a page goes when the window folds or hides: the
 // item waiting for it is given back and nothing is fed.
 TEST_F(PetWindowTest, ClosingWithTheFeedingQuestionOpenGivesTheItemBack) {
@@ -379,6 +397,30 @@ TEST_F(PetWindowTest, ClosingWithTheFeedingQuestionOpenGivesTheItemBack) {
         EXPECT_TRUE(Sent().empty()) << fold;
         m_pet->Show();
     }
+}
+
+// One question box serves both questions: food waiting for its answer is
+// given back when the learning question takes the box over, and the skill
+// is learned on its own answer.
+TEST_F(PetWindowTest, AskingToLearnWhileFoodWaitsGivesTheFoodBack) {
+    Send(Info{});
+    Offer({3000201, 3000202});
+    m_pet->SetPage(2);
+    m_driver.Click(0, m_pet->SkillSlotX() + 5, m_pet->SkillSlotY(2) + 5);
+    m_driver.Frame();
+    ASSERT_EQ(m_pet->GetPage(), 3);
+    auto food = Item(itemtest::kPotion, 12);
+    DropAt(food.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
+    ASSERT_TRUE(food->IsDisabled());
+    ASSERT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/526");
+    Sent();
+    Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+    ASSERT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/531");
+    EXPECT_FALSE(food->IsDisabled());
+    EXPECT_EQ(m_pet->GetHeldItem(), nullptr);
+    Answer(m_pet->GetQuestion(), true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(3, {0, 0x2D, 0xC7, 0x89, 3}), PetRequest(5)}));
+    EXPECT_FALSE(food->IsDisabled());
 }
 
 TEST_F(PetWindowTest, TheBarsPopUpTabsAndNameThroughTheInputQueue) {
