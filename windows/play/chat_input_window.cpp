@@ -418,10 +418,15 @@ bool CHeadwordWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
             if (CChatWindow* chat = GetChatWindow())
                 if (CBaseWindow* input = chat->GetInput()) input->SetActive(true, false);
             return false;
-        case plat::VK_RETURN:
+        case plat::VK_RETURN: {
+            // Enter confirms the headword (a whisper's partner): only the
+            // hidden typing control is emptied, the field keeps its text.
+            const std::string kept = GetCurrentText();
             if (g_pEditMgr && IsFocused()) g_pEditMgr->ClearText();
             SetActive(false, false);
+            CStaticText::SetText(kept.c_str());
             return false;
+        }
         case plat::VK_ESCAPE:
             SetActive(false, false);
             return false;

@@ -242,14 +242,42 @@ TEST_F(ChatInputTest, TabEscapeAndEnterMoveBetweenTheFields) {
     EXPECT_STREQ(m_headword->GetText(), "Mira");
     Key(kScanEscape, plat::VK_ESCAPE);
     EXPECT_FALSE(m_input->IsActiveFlag());
-    // Enter in the headword empties it and leaves.
+    // Enter in the headword confirms it and leaves.
     m_headword->SetActive(true, false);
     Key(kScanEnter, plat::VK_RETURN);
     EXPECT_FALSE(m_headword->IsActiveFlag());
-    EXPECT_STREQ(m_headword->GetText(), "");
+    EXPECT_STREQ(m_headword->GetText(), "Mira");
     // The fields' limits.
     EXPECT_EQ(m_input->GetMaxLength(), 200u);
     EXPECT_EQ(m_headword->GetMaxLength(), 16u);
+}
+
+// Choosing whisper with no name yet puts the player in the headword: the name
+// typed there and confirmed with Enter is the one the next line goes to.
+TEST_F(ChatInputTest, AWhisperNameConfirmedWithEnterIsTheOneTheLineGoesTo) {
+    m_input->SetActive(false, false);
+    m_driver.Frame();
+    for (int mode : {CHAT_MODE_NORMAL, CHAT_MODE_WHISPER}) {
+        CButton* icon = m_chat->GetTypeIcon(mode);
+        icon->UpdateRect();
+        const WindowRect& r = icon->GetRect();
+        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        m_driver.Frame();
+    }
+    ASSERT_EQ(m_chat->GetChatMode(), CHAT_MODE_WHISPER);
+    ASSERT_TRUE(m_headword->IsActiveFlag());
+    m_driver.Type("Mira");
+    m_driver.Frame();
+    Key(kScanEnter, plat::VK_RETURN);
+    EXPECT_FALSE(m_headword->IsActiveFlag());
+    EXPECT_STREQ(m_headword->GetText(), "Mira");
+    // The input side of the window, then the line.
+    m_driver.Click(0, m_chat->GetX() + 300, m_chat->GetY() + 10);
+    m_driver.Frame();
+    ASSERT_TRUE(m_input->IsActiveFlag());
+    TypeAndEnter("hi");
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(25, 0, Text("Mira") + Text("hi"))}));
+    EXPECT_STREQ(m_chat->GetSavedHeadword(CHAT_MODE_WHISPER), "Mira");
 }
 
 TEST_F(ChatInputTest, AWindowClosingWhileThePlayerTypesLeavesTheFieldTyping) {
