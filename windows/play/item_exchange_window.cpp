@@ -431,8 +431,12 @@ bool CItemExchangeWindow::Update() {
     if (m_promptOpen && input && !input->IsDrawOn()) {
         ShowMoneyPrompt(false);
         m_promptOpen = 0;
-        m_moneyOffered = 1;
-        OfferMoney(std::min(input->GetValue(), EXCHANGE_MONEY_MAX));
+        // Escape (or a click elsewhere) takes nothing back: no offer goes
+        // and the money can still be offered in this exchange.
+        if (input->GetResult() == 1) {
+            m_moneyOffered = 1;
+            OfferMoney(std::min(input->GetValue(), EXCHANGE_MONEY_MAX));
+        }
     }
     GetItemAtCursor(WindowMouseX(), WindowMouseY(), &m_hoverSide, &m_hoverIndex);
     if (IsActive()) ShowItemUseHint(GetItem(m_hoverSide, m_hoverIndex));

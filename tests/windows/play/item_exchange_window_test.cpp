@@ -181,7 +181,18 @@ TEST_F(ExchangeTest, TheMoneyFieldAsksOnceAndTheAmountIsKeptInItsRange) {
     CNumberInputWindow* input = m_window->GetMoneyInput();
     ASSERT_TRUE(input->IsDrawOn());
     EXPECT_EQ(input->GetMaximum(), EXCHANGE_MONEY_MAX);
-    input->SetNumber(1234, false);
+    // Escape takes the field away without an offer: the money can still be offered.
+    m_driver.Type("55");
+    m_driver.Frame();
+    m_driver.Key(1, plat::VK_ESCAPE);
+    m_driver.Frame(2);
+    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+    m_driver.Click(0, m_window->GetX() + 350, m_window->GetY() + 58);
+    m_driver.Frame();
+    ASSERT_TRUE(input->IsDrawOn());
+    m_driver.Type("1234");
+    m_driver.Frame();
     m_driver.Key(28, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_FALSE(input->IsDrawOn());
