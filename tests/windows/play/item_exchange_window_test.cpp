@@ -207,6 +207,34 @@ TEST_F(ExchangeTest, TheMoneyFieldAsksOnceAndTheAmountIsKeptInItsRange) {
     EXPECT_FALSE(input->IsDrawOn());
 }
 
+// The partner ends the exchange while the player types an amount: the money
+// field goes with the window, and the next exchange asks for money afresh.
+TEST_F(ExchangeTest, AnExchangeEndedWhileTheAmountIsTypedTakesTheMoneyFieldAlong) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    m_driver.Click(0, m_window->GetX() + 350, m_window->GetY() + 58);
+    m_driver.Frame();
+    CNumberInputWindow* input = m_window->GetMoneyInput();
+    ASSERT_TRUE(input->IsDrawOn());
+    m_driver.Type("500");
+    m_driver.Frame();
+    Finished(0, 0);
+    EXPECT_FALSE(m_window->IsDrawOn());
+    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_FALSE(input->GetEditBox()->IsFocused());
+    m_driver.Clock().Advance(1000);
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Sent();
+    EXPECT_FALSE(input->IsDrawOn());
+    m_driver.Click(0, m_window->GetX() + 350, m_window->GetY() + 58);
+    m_driver.Frame();
+    ASSERT_TRUE(input->IsDrawOn());
+    m_driver.Type("700");
+    m_driver.Frame();
+    m_driver.Key(28, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(3, {0, 0, 2, 188})}));
+}
+
 TEST_F(ExchangeTest, ThePlayerMenusExchangeIconAsksThroughTheWindow) {
     auto* menu = m_driver.Add(new CPCFunctionSelectWin);
     ASSERT_TRUE(menu->SetTargetChar(kItemExchangeBram));
