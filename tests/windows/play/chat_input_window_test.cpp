@@ -271,9 +271,7 @@ TEST_F(ChatInputTest, AWhisperNameConfirmedWithEnterIsTheOneTheLineGoesTo) {
     }
     ASSERT_EQ(m_chat->GetChatMode(), CHAT_MODE_WHISPER);
     ASSERT_TRUE(m_headword->IsActiveFlag());
-    m_driver.Type("Mira");
-    m_driver.Frame();
-    Key(kScanEnter, plat::VK_RETURN);
+    TypeAndEnter("Mira");
     EXPECT_FALSE(m_headword->IsActiveFlag());
     EXPECT_STREQ(m_headword->GetText(), "Mira");
     // The input side of the window, then the line.

@@ -776,8 +776,9 @@ TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
 }
 
 // The menu's ring opened fully on the functions, the icon given a picture.
-CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, uint32_t functions, int icon) {
-    menu->SetTarget(40, nullptr);
+CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, uint32_t functions, int icon,
+                    const char* chatName = nullptr) {
+    menu->SetTarget(40, chatName);
     if (!menu->ApplyFunctions(functions)) return nullptr;
     driver.Clock().Advance(400);
     menu->Update();
@@ -956,17 +957,9 @@ TEST_F(NpcMenuTest, TalkPremiumShopAccountAndAbilityIconsActForTheNpc) {
     ASSERT_TRUE(account);
     EXPECT_TRUE(account->IsDrawOn());
     EXPECT_EQ(ability->opened, (std::vector<uint32_t>{40}));
-    // The server names a chat partner: TALK opens the chat with it.
-    m_menu->SetTarget(40, nullptr);
-    auto answer = std::make_unique<CNpcMenuMsg>();
-    CopyRecordText(answer->m_name, "Bram");
-    ASSERT_TRUE(PostMessageTo(0, m_menu, 0, MSG_NPC_MENU, std::move(answer), nullptr));
-    m_driver.Frame();
-    m_driver.Clock().Advance(400);
-    m_driver.Frame();
-    CButton* talk = m_menu->GetIcon(NPC_ICON_TALK);
-    talk->SetImage(20, 20, "");
-    m_menu->Update();
+    // With a chat partner's name TALK opens the chat with it.
+    CButton* talk = OpenedIcon(m_driver, m_menu, 0, NPC_ICON_TALK, "Bram");
+    ASSERT_TRUE(talk);
     playtest::ClickAsAPlayer(m_driver, talk->GetX() + 10, talk->GetY() + 10);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(scene.chat.calls, (std::vector<std::pair<int32_t, std::string>>{{6, "Bram"}}));
