@@ -324,6 +324,26 @@ TEST_F(ChatWindowTest, AClickOnTheWindowTypesIntoTheFieldOnItsSide) {
     EXPECT_FALSE(m_input->IsActiveFlag());
 }
 
+// A press on the bar while the player is not typing moves the window with
+// the pointer, its fields and buttons along, and types into the field.
+TEST_F(ChatWindowTest, APressOnTheBarDragsTheWindowAndItsFields) {
+    m_driver.Frame();
+    const int32_t x0 = m_chat->GetX(), y0 = m_chat->GetY();
+    const int32_t inputX = m_input->GetX() - x0, memoX = m_chat->GetMemoButton()->GetX() - x0;
+    m_driver.Press(0, x0 + 300, y0 + 10);
+    m_driver.Frame();
+    EXPECT_TRUE(m_input->IsActiveFlag());
+    m_driver.MoveTo(x0 + 250, y0 - 90);
+    m_driver.Frame();
+    m_driver.Release(0, x0 + 250, y0 - 90);
+    m_driver.Frame();
+    EXPECT_EQ(m_chat->GetX(), x0 - 50);
+    EXPECT_EQ(m_chat->GetY(), y0 - 100);
+    EXPECT_EQ(m_input->GetX() - m_chat->GetX(), inputX);
+    EXPECT_EQ(m_chat->GetMemoButton()->GetX() - m_chat->GetX(), memoX);
+    EXPECT_TRUE(m_input->IsActiveFlag());
+}
+
 // The chat macros as the chat sees them: opened through their own Open.
 struct ChatMacros : uitest::TestWindow, IChatMacros {
     ChatMacros() : TestWindow("CChatMacroWindow") {}
