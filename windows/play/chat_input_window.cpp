@@ -168,6 +168,14 @@ void CChatInputWindow::ClearField() {
     CStaticText::SetText("");
 }
 
+void CChatInputWindow::DoneWithLine(bool leave) {
+    // A line said for the player (a topic's, a macro) leaves the field as
+    // the player has it: what is being typed there stays.
+    if (!m_submittingTyped) return;
+    ClearField();
+    if (leave) SetActive(false, false);
+}
+
 void CChatInputWindow::StepHistory(int step) {
     int index = m_historyIndex;
     for (int n = 0; n < CHAT_HISTORY; ++n) {
@@ -198,7 +206,9 @@ bool CChatInputWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
             return false;
         case plat::VK_RETURN: {
             const std::string line = GetCurrentText();
+            m_submittingTyped = true;
             SubmitLine(line.c_str());
+            m_submittingTyped = false;
             return false;
         }
         case plat::VK_ESCAPE:
@@ -234,8 +244,7 @@ int32_t CChatInputWindow::ParseChatPrefix(const char* line) {
 void CChatInputWindow::Refuse(int row, bool tellServer) {
     ShowMessageWinF(3, "%s", GetTableText(14, row));
     if (tellServer) GameSession().SendChat(kChatKindRefused, nullptr);
-    ClearField();
-    SetActive(false, false);
+    DoneWithLine(true);
 }
 
 void CChatInputWindow::SubmitLine(const char* text) {
@@ -246,7 +255,7 @@ void CChatInputWindow::SubmitLine(const char* text) {
     int32_t mode = chat ? chat->GetChatMode() : CHAT_MODE_NORMAL;
     const int32_t prefix = ParseChatPrefix(line.c_str());
     if (prefix == CHAT_PREFIX_ALONE) {
-        ClearField();
+        DoneWithLine(false);
         return;
     }
     if (prefix >= 0) {
@@ -257,7 +266,7 @@ void CChatInputWindow::SubmitLine(const char* text) {
     if (!g_config.m_useServer) {
         if (!line.empty() && line[0] == '/') {
             RunChatTextFile(line.c_str());
-            ClearField();
+            DoneWithLine(false);
             return;
         }
         if (chat && player && !line.empty()) chat->AddMessage(player->GetCharId(), line.c_str(), false, 0);
@@ -275,8 +284,7 @@ void CChatInputWindow::SubmitLine(const char* text) {
                 const int64_t minutes = left / 60000;
                 ShowMessageWinF(3, "%s %d%s %d%s", GetTableText(14, CHAT_ROW_BANNED), int(minutes),
                                 GetTableText(0, 4), int((left - minutes * 60000) / 1000), GetTableText(0, 5));
-                ClearField();
-                SetActive(false, false);
+                DoneWithLine(true);
                 return;
             }
             if (m_submitCount < uint32_t(CHAT_FLOOD_LINES)) {
@@ -300,17 +308,14 @@ void CChatInputWindow::SubmitLine(const char* text) {
             }
             if (line[0] == '/') {
                 SubmitSlashLine(line.c_str());
-                ClearField();
+                DoneWithLine(false);
                 return;
             }
             SendInMode(mode, line.c_str());
         }
     }
-    ClearField();
-    if (line.empty()) {
-        SetActive(false, false);
-        return;
-    }
+    DoneWithLine(line.empty());
+    if (line.empty()) return;
     std::memmove(m_history[1], m_history[0], sizeof m_history[0] * (CHAT_HISTORY - 1));
     std::memset(m_history[0], 0, sizeof m_history[0]);
     CopyDbcsPrefix(line.c_str(), CHAT_HISTORY_TEXT - 1, m_history[0]);
@@ -418,10 +423,15 @@ bool CHeadwordWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
             if (CChatWindow* chat = GetChatWindow())
                 if (CBaseWindow* input = chat->GetInput()) input->SetActive(true, false);
             return false;
-        case plat::VK_RETURN:
+        case plat::VK_RETURN: {
+            // Enter confirms the headword (a whisper's partner): only the
+            // hidden typing control is emptied, the field keeps its text.
+            const std::string kept = GetCurrentText();
             if (g_pEditMgr && IsFocused()) g_pEditMgr->ClearText();
             SetActive(false, false);
+            CStaticText::SetText(kept.c_str());
             return false;
+        }
         case plat::VK_ESCAPE:
             SetActive(false, false);
             return false;

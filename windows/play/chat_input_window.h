@@ -92,6 +92,8 @@ protected:
     void SetOwnColour();
     // Clears the field (and the typed text).
     void ClearField();
+    // After a line: the field typed in is emptied, and left when `leave`.
+    void DoneWithLine(bool leave);
 
     CWeakRef m_chatWindow;
     std::unique_ptr<CAniObject> m_background;
@@ -102,6 +104,8 @@ protected:
     uint32_t m_submitCount = 0;
     uint32_t m_repeatCount = 0;
     uint32_t m_sendTimes[CHAT_FLOOD_LINES] = {};
+    // The line being submitted is the one typed in the field (Enter).
+    bool m_submittingTyped = false;
 
 private:
     // The line goes out in the mode; false when it was refused.

@@ -451,6 +451,9 @@ bool CChatWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow*
     }
     CBaseWindow::OnMouseDown(button, x, y, nullptr);
     ActivateField(x > m_x + CHAT_INPUT_SPLIT_X);
+    // The field brought to the front leaves the other windows inactive: the
+    // window stays active so that the same press drags it.
+    SetActive(true, false);
     return false;
 }
 

@@ -303,7 +303,14 @@ void CItemExchangeWindow::ClearSide(int side) {
     }
 }
 
+void CItemExchangeWindow::CloseDialogs() {
+    ShowMoneyPrompt(false);
+    m_promptOpen = 0;
+    if (auto* box = m_infoBox.GetAs<CMessageBox>()) box->Hide();
+}
+
 void CItemExchangeWindow::BeginExchange() {
+    CloseDialogs();
     ItemExchangeDisabledLook(m_exchangeButton);
     if (m_confirmButton) m_confirmButton->Show();
     if (m_cancelButton) m_cancelButton->Hide();
@@ -349,6 +356,7 @@ void CItemExchangeWindow::AddItem(const CExchangeItemMsg& record) {
 
 void CItemExchangeWindow::FinishExchange() {
     m_closed = 1;
+    CloseDialogs();
     CBaseWindow::Hide();
     SetActive(false, false);
     m_open = 0;
@@ -362,7 +370,7 @@ void CItemExchangeWindow::FinishExchange() {
 
 bool CItemExchangeWindow::Hide() {
     if (m_open && !m_closed) Cancel();
-    if (auto* box = m_infoBox.GetAs<CMessageBox>()) box->Hide();
+    CloseDialogs();
     return CBaseWindow::Hide();
 }
 
@@ -431,8 +439,12 @@ bool CItemExchangeWindow::Update() {
     if (m_promptOpen && input && !input->IsDrawOn()) {
         ShowMoneyPrompt(false);
         m_promptOpen = 0;
-        m_moneyOffered = 1;
-        OfferMoney(std::min(input->GetValue(), EXCHANGE_MONEY_MAX));
+        // Escape (or a click elsewhere) takes nothing back: no offer goes
+        // and the money can still be offered in this exchange.
+        if (input->GetResult() == 1) {
+            m_moneyOffered = 1;
+            OfferMoney(std::min(input->GetValue(), EXCHANGE_MONEY_MAX));
+        }
     }
     GetItemAtCursor(WindowMouseX(), WindowMouseY(), &m_hoverSide, &m_hoverIndex);
     if (IsActive()) ShowItemUseHint(GetItem(m_hoverSide, m_hoverIndex));

@@ -82,6 +82,8 @@ private:
     void BeginExchange();
     void AddItem(const CExchangeItemMsg& record);
     void FinishExchange();
+    // The money field and the item box of this exchange go with it.
+    void CloseDialogs();
     void ClearSide(int side);
     bool MayOffer() const { return m_open && !m_confirmPressed && !m_exchangePressed; }
     CScrollBar* Bar(int side) const;

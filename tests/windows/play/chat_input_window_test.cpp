@@ -40,11 +40,16 @@ protected:
         ASSERT_TRUE(m_player);
         m_input->SetActive(true, false);
     }
-    // Submits through the field as Enter does, then runs a frame (the
-    // messages shown reach the window).
+    // Types the line (code page text) into the field, a click on it first
+    // when the player is not typing there, and presses Enter.
     void Submit(const std::string& line) {
-        m_input->SubmitLine(line.c_str());
+        if (!m_input->IsActiveFlag()) {
+            m_driver.Click(0, m_chat->GetX() + 300, m_chat->GetY() + 10);
+            m_driver.Frame();
+        }
+        m_driver.Chars(line);
         m_driver.Frame();
+        Key(kScanEnter, plat::VK_RETURN);
     }
 
     CChatWindowSink m_sink;
@@ -194,7 +199,7 @@ TEST_F(ChatInputTest, ABannedPlayerIsToldHowLong) {
     data->m_chatBlockOn = 1;
     data->m_chatBlockStart = plat::timeGetTime();
     data->m_chatBlockLength = 150000;
-    m_driver.Clock().Advance(10000);
+    m_driver.Clock().Advance(9000);
     Submit("hello");
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(Lines(), (std::vector<std::string>{"14/144 2min 20s"}));
@@ -242,14 +247,40 @@ TEST_F(ChatInputTest, TabEscapeAndEnterMoveBetweenTheFields) {
     EXPECT_STREQ(m_headword->GetText(), "Mira");
     Key(kScanEscape, plat::VK_ESCAPE);
     EXPECT_FALSE(m_input->IsActiveFlag());
-    // Enter in the headword empties it and leaves.
+    // Enter in the headword confirms it and leaves.
     m_headword->SetActive(true, false);
     Key(kScanEnter, plat::VK_RETURN);
     EXPECT_FALSE(m_headword->IsActiveFlag());
-    EXPECT_STREQ(m_headword->GetText(), "");
+    EXPECT_STREQ(m_headword->GetText(), "Mira");
     // The fields' limits.
     EXPECT_EQ(m_input->GetMaxLength(), 200u);
     EXPECT_EQ(m_headword->GetMaxLength(), 16u);
+}
+
+// Choosing whisper with no name yet puts the player in the headword: the name
+// typed there and confirmed with Enter is the one the next line goes to.
+TEST_F(ChatInputTest, AWhisperNameConfirmedWithEnterIsTheOneTheLineGoesTo) {
+    m_input->SetActive(false, false);
+    m_driver.Frame();
+    for (int mode : {CHAT_MODE_NORMAL, CHAT_MODE_WHISPER}) {
+        CButton* icon = m_chat->GetTypeIcon(mode);
+        icon->UpdateRect();
+        const WindowRect& r = icon->GetRect();
+        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        m_driver.Frame();
+    }
+    ASSERT_EQ(m_chat->GetChatMode(), CHAT_MODE_WHISPER);
+    ASSERT_TRUE(m_headword->IsActiveFlag());
+    TypeAndEnter("Mira");
+    EXPECT_FALSE(m_headword->IsActiveFlag());
+    EXPECT_STREQ(m_headword->GetText(), "Mira");
+    // The input side of the window, then the line.
+    m_driver.Click(0, m_chat->GetX() + 300, m_chat->GetY() + 10);
+    m_driver.Frame();
+    ASSERT_TRUE(m_input->IsActiveFlag());
+    TypeAndEnter("hi");
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(25, 0, Text("Mira") + Text("hi"))}));
+    EXPECT_STREQ(m_chat->GetSavedHeadword(CHAT_MODE_WHISPER), "Mira");
 }
 
 TEST_F(ChatInputTest, AWindowClosingWhileThePlayerTypesLeavesTheFieldTyping) {
@@ -308,15 +339,36 @@ TEST_F(ChatInputTest, ATopicsLinesAreSaidEveryHalfSecond) {
     // The query itself went out as a line of chat.
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(14, 0, TextZ("/.Hello"))}));
     std::vector<size_t> sentAt;
-    for (int frame = 1; frame <= 12; ++frame) {
+    for (int frame = 1; frame <= 13; ++frame) {
         m_driver.Frame();
         for (const chattest::Bytes& request : Sent()) {
             EXPECT_EQ(request, Request(14, 0, TextZ(sentAt.empty() ? "one" : "two")));
             sentAt.push_back(size_t(frame));
         }
     }
-    EXPECT_EQ(sentAt, (std::vector<size_t>{5, 11}));
+    EXPECT_EQ(sentAt, (std::vector<size_t>{6, 12}));
     EXPECT_EQ(Lines().back(), ">> two");
+}
+
+// A topic's lines go out while the player types the next line: what is typed
+// stays in the field, and Enter sends it whole.
+TEST_F(ChatInputTest, ATopicsLinesLeaveWhatThePlayerIsTyping) {
+    m_dir.WriteFile(CHAT_TOPIC_FILE, std::string("/.Hello\none\ntwo\n"));
+    m_driver.SetFrameTime(100);
+    TypeAndEnter("/.Hello");
+    Sent();
+    ASSERT_TRUE(m_input->IsActiveFlag());
+    m_driver.Type("half a");
+    m_driver.Frame();
+    while (m_chat->PendingCount() > 0) m_driver.Frame();
+    m_driver.Frame();
+    EXPECT_EQ(Sent(),
+              (std::vector<chattest::Bytes>{Request(14, 0, TextZ("one")), Request(14, 0, TextZ("two"))}));
+    EXPECT_TRUE(m_input->IsActiveFlag());
+    m_driver.Type(" line");
+    m_driver.Frame();
+    Key(kScanEnter, plat::VK_RETURN);
+    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Request(14, 0, TextZ("half a line"))}));
 }
 
 TEST_F(ChatInputTest, AMissingTopicFileShowsNothing) {

@@ -166,6 +166,43 @@ TEST_F(ChatWindowTest, ThreeHundredLinesAreKeptAndTheNewestIsInView) {
     EXPECT_EQ(m_chat->GetFirstShownLine(), 0);
 }
 
+// A log longer than the window shows: the wheel over the lines and the bar's
+// thumb and arrow scroll it through the player's own input; a new line
+// brings the newest back into view.
+TEST_F(ChatWindowTest, TheWheelAndTheBarScrollALongLog) {
+    for (int i = 0; i < 20; ++i) m_chat->AddLine(("line " + std::to_string(i)).c_str(), 0xFFFFFF);
+    CScrollBar* bar = m_chat->GetScrollBar();
+    for (CButton* part : {bar->GetFirstArrow(), bar->GetSecondArrow(), bar->GetThumb()})
+        part->SetImage(18, 8, "");
+    m_chat->SetPosition(m_chat->GetX(), m_chat->GetY());
+    m_driver.Frame();
+    EXPECT_EQ(m_chat->GetFirstShownLine(), 17);
+    CButton* handle = m_chat->GetResizeHandle();
+    const int32_t x = m_chat->GetX() + 100, y = handle->GetY() + handle->GetHeight() + 10;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    m_driver.Wheel(x, y, 2);
+    m_driver.Frame();
+    EXPECT_EQ(m_chat->GetFirstShownLine(), 15);
+    m_chat->AddLine("new", 0xFFFFFF);
+    m_driver.Frame();
+    EXPECT_EQ(m_chat->GetFirstShownLine(), 18);
+    // The thumb dragged to the top shows the oldest line.
+    CButton* thumb = bar->GetThumb();
+    const int32_t tx = thumb->GetX() + 5, ty = thumb->GetY() + 4;
+    m_driver.Press(0, tx, ty);
+    m_driver.Frame();
+    m_driver.MoveTo(tx, 0);
+    m_driver.Frame();
+    EXPECT_EQ(m_chat->GetFirstShownLine(), 0);
+    m_driver.Release(0, tx, 0);
+    m_driver.Frame();
+    CButton* down = bar->GetSecondArrow();
+    m_driver.Click(0, down->GetX() + 5, down->GetY() + 4);
+    m_driver.Frame();
+    EXPECT_EQ(m_chat->GetFirstShownLine(), 1);
+}
+
 TEST_F(ChatWindowTest, EveryLineShownGoesToTheLogWhenItIsOn) {
     plat::ScopedLocalTime time{plat::LocalTime{2026, 3, 7, 9, 5, 30, 0}};
     g_options.SetByte(OPTION_CHAT_LOG, 1);
@@ -285,6 +322,26 @@ TEST_F(ChatWindowTest, AClickOnTheWindowTypesIntoTheFieldOnItsSide) {
     m_driver.Frame();
     EXPECT_TRUE(m_headword->IsActiveFlag());
     EXPECT_FALSE(m_input->IsActiveFlag());
+}
+
+// A press on the bar while the player is not typing moves the window with
+// the pointer, its fields and buttons along, and types into the field.
+TEST_F(ChatWindowTest, APressOnTheBarDragsTheWindowAndItsFields) {
+    m_driver.Frame();
+    const int32_t x0 = m_chat->GetX(), y0 = m_chat->GetY();
+    const int32_t inputX = m_input->GetX() - x0, memoX = m_chat->GetMemoButton()->GetX() - x0;
+    m_driver.Press(0, x0 + 300, y0 + 10);
+    m_driver.Frame();
+    EXPECT_TRUE(m_input->IsActiveFlag());
+    m_driver.MoveTo(x0 + 250, y0 - 90);
+    m_driver.Frame();
+    m_driver.Release(0, x0 + 250, y0 - 90);
+    m_driver.Frame();
+    EXPECT_EQ(m_chat->GetX(), x0 - 50);
+    EXPECT_EQ(m_chat->GetY(), y0 - 100);
+    EXPECT_EQ(m_input->GetX() - m_chat->GetX(), inputX);
+    EXPECT_EQ(m_chat->GetMemoButton()->GetX() - m_chat->GetX(), memoX);
+    EXPECT_TRUE(m_input->IsActiveFlag());
 }
 
 // The chat macros as the chat sees them: opened through their own Open.

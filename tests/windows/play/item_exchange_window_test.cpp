@@ -83,6 +83,14 @@ protected:
         end->Set(result, side, "");
         Post(std::move(end));
     }
+    // The player clicks the money field and types the amount into it.
+    void TypeMoney(const std::string& amount) {
+        m_driver.Click(0, m_window->GetX() + 350, m_window->GetY() + 58);
+        m_driver.Frame();
+        ASSERT_TRUE(m_window->GetMoneyInput()->IsDrawOn());
+        m_driver.Type(amount);
+        m_driver.Frame();
+    }
     void ClickOn(CButton* button) {
         button->SetImage(20, 20, "");
         m_driver.Click(0, button->GetX() + 5, button->GetY() + 5);
@@ -176,12 +184,15 @@ TEST_F(ExchangeTest, CancelGoesOnceAndARepeatedRequestWaitsASecond) {
 TEST_F(ExchangeTest, TheMoneyFieldAsksOnceAndTheAmountIsKeptInItsRange) {
     ASSERT_NO_FATAL_FAILURE(Begin());
     Sent();
-    m_driver.Click(0, m_window->GetX() + 350, m_window->GetY() + 58);
-    m_driver.Frame();
     CNumberInputWindow* input = m_window->GetMoneyInput();
-    ASSERT_TRUE(input->IsDrawOn());
+    // Escape takes the field away without an offer: the money can still be offered.
+    ASSERT_NO_FATAL_FAILURE(TypeMoney("55"));
     EXPECT_EQ(input->GetMaximum(), EXCHANGE_MONEY_MAX);
-    input->SetNumber(1234, false);
+    m_driver.Key(1, plat::VK_ESCAPE);
+    m_driver.Frame(2);
+    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_NO_FATAL_FAILURE(TypeMoney("1234"));
     m_driver.Key(28, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_FALSE(input->IsDrawOn());
@@ -194,6 +205,26 @@ TEST_F(ExchangeTest, TheMoneyFieldAsksOnceAndTheAmountIsKeptInItsRange) {
         if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) ++boxes;
     EXPECT_EQ(boxes, 1);
     EXPECT_FALSE(input->IsDrawOn());
+}
+
+// The partner ends the exchange while the player types an amount: the money
+// field goes with the window, and the next exchange asks for money afresh.
+TEST_F(ExchangeTest, AnExchangeEndedWhileTheAmountIsTypedTakesTheMoneyFieldAlong) {
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    CNumberInputWindow* input = m_window->GetMoneyInput();
+    ASSERT_NO_FATAL_FAILURE(TypeMoney("500"));
+    Finished(0, 0);
+    EXPECT_FALSE(m_window->IsDrawOn());
+    EXPECT_FALSE(input->IsDrawOn());
+    EXPECT_FALSE(input->GetEditBox()->IsFocused());
+    m_driver.Clock().Advance(1000);
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    Sent();
+    EXPECT_FALSE(input->IsDrawOn());
+    ASSERT_NO_FATAL_FAILURE(TypeMoney("700"));
+    m_driver.Key(28, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{ExchangeRequest(3, {0, 0, 2, 188})}));
 }
 
 TEST_F(ExchangeTest, ThePlayerMenusExchangeIconAsksThroughTheWindow) {

@@ -13,15 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "anim/ani_object.h"
+#include "core/main_mgr.h"
 #include "graphics/display_settings.h"
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
 #include "tests/support/player_clicks.h"
+#include "tests/ui/test_chat.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/items_fixture.h"
 #include "tests/windows/play/play_fixture.h"
 #include "ui/button.h"
 #include "ui/game_scene_windows.h"
+#include "ui/items/item_targets.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
 #include "windows/play/healer_window.h"
@@ -772,8 +776,9 @@ TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
 }
 
 // The menu's ring opened fully on the functions, the icon given a picture.
-CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, uint32_t functions, int icon) {
-    menu->SetTarget(40, nullptr);
+CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, uint32_t functions, int icon,
+                    const char* chatName = nullptr) {
+    menu->SetTarget(40, chatName);
     if (!menu->ApplyFunctions(functions)) return nullptr;
     driver.Clock().Advance(400);
     menu->Update();
@@ -894,6 +899,70 @@ TEST_F(NpcMenuTest, TheClubStorageIconsLeaveTheNpcWithTheStorage) {
         EXPECT_EQ(Sent().size(), 1u);
     }
     EXPECT_EQ(storage->npcs, (std::vector<uint32_t>{40, 40}));
+}
+
+class AbilityWindow : public uitest::TestWindow, public IEquipAbilityWindow {
+public:
+    AbilityWindow() : TestWindow(EQUIP_ABILITY_WINDOW_ID) {}
+    void Open(uint32_t npcId) override { opened.push_back(npcId); }
+    std::vector<uint32_t> opened;
+};
+
+// The icons without a window of their own in the tests above: each acts for
+// the NPC aimed at and the menu goes; a talk with a chat name opens the
+// one-to-one chat instead of talking to the NPC.
+TEST_F(NpcMenuTest, TalkPremiumShopAccountAndAbilityIconsActForTheNpc) {
+    uitest::ChatScene scene;
+    CMainMgr main;
+    main.AddChild(&scene);
+    g_pMainMgr = &main;
+    struct Detach {
+        CMainMgr& main;
+        uitest::ChatScene& scene;
+        ~Detach() {
+            main.DetachChild(&scene);
+            g_pMainMgr = nullptr;
+        }
+    } detach{main, scene};
+    RegisterWindowClass(ACCOUNT_WINDOW_NAME, [] {
+        return static_cast<CBaseWindow*>(new uitest::TestWindow(ACCOUNT_WINDOW_NAME));
+    });
+    auto* ability = m_driver.Add(new AbilityWindow);
+    ability->Hide();
+    m_npc->m_resourceId = 2200024;  // a premium merchant
+    // The NPC stands on the screen, where the player can reach its ring.
+    ASSERT_TRUE(m_npc->GetAniObject());
+    m_npc->GetAniObject()->SetScreenPosition(300, 300, 0);
+    struct Case {
+        int icon;
+        uint32_t functions;
+        std::vector<Bytes> sent;
+    } const cases[] = {
+        {NPC_ICON_TALK, 0, {Bytes{20, 0, 0, 0, 40}}},
+        {NPC_ICON_PREMIUM_SHOP, 0, {Bytes{82, 2}}},
+        {NPC_ICON_ATS, 1u << 10, {}},
+        {NPC_ICON_EQUIPMENT_ABILITY, 1u << 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        CButton* icon = OpenedIcon(m_driver, m_menu, c.functions, c.icon);
+        ASSERT_TRUE(icon);
+        ASSERT_TRUE(icon->IsDrawOn());
+        // The middle of the icon: the ring's neighbours overlap its corners.
+        playtest::ClickAsAPlayer(m_driver, icon->GetX() + 10, icon->GetY() + 10);
+        EXPECT_FALSE(m_menu->IsDrawOn());
+        EXPECT_EQ(Sent(), c.sent);
+    }
+    CBaseWindow* account = m_driver.Mgr().FindWindowByName(ACCOUNT_WINDOW_NAME);
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(account->IsDrawOn());
+    EXPECT_EQ(ability->opened, (std::vector<uint32_t>{40}));
+    // With a chat partner's name TALK opens the chat with it.
+    CButton* talk = OpenedIcon(m_driver, m_menu, 0, NPC_ICON_TALK, "Bram");
+    ASSERT_TRUE(talk);
+    playtest::ClickAsAPlayer(m_driver, talk->GetX() + 10, talk->GetY() + 10);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(scene.chat.calls, (std::vector<std::pair<int32_t, std::string>>{{6, "Bram"}}));
 }
 
 }  // namespace
