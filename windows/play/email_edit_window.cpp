@@ -119,6 +119,12 @@ bool CEMailEditWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
             Cancel();
             return false;
         }
+        // Enter confirms what was typed (the box alone would empty itself).
+        if (key == plat::VK_RETURN) {
+            if (CButton* confirm = GetConfirmButton()) confirm->Press();
+            Confirm();
+            return false;
+        }
     }
     return CBaseWindow::OnKeyDown(key, control);
 }
