@@ -73,6 +73,8 @@ bool CVisualPasswordWindow::Create() {
     m_blinkTime = 0;
     m_blinkOn = 0;
     m_result = KEYPAD_RESULT_NONE;
+    // The second click on a key, however quick, types it again.
+    m_doubleClickAsClick = 0;
     return true;
 }
 
@@ -262,6 +264,11 @@ bool CVisualPasswordWindow::OnControlEvent(int32_t button, int32_t x, int32_t y,
         return false;
     }
     return CBaseWindow::OnControlEvent(button, x, y, control);
+}
+
+bool CVisualPasswordWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    if (!control) return OnControlEvent(button, x, y, nullptr);
+    return CBaseWindow::OnDoubleClick(button, x, y, control);
 }
 
 bool CVisualPasswordWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
