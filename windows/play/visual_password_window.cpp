@@ -65,8 +65,8 @@ bool CVisualPasswordWindow::Create() {
         CreateWithLayoutPicture(this, VISUAL_PASSWORD_WINDOW_NAME, VISUAL_PASSWORD_WINDOW_IMAGE);
     m_cancel.Assign(MakeChildButton("VISUAL_PASS_WIN_CANCEL", this, image, 2));
     CreateHighlights();
-    const CDisplaySettings& screen = GetDisplaySettings();
-    SetPosition(screen.screenWidth / 2 - ImageWidth() / 2, screen.screenHeight / 2 - ImageHeight() / 2);
+    const FrameSize frame = GetFrameSize();
+    SetPosition(frame.width / 2 - ImageWidth() / 2, frame.height / 2 - ImageHeight() / 2);
     ResetLayout();
     m_typed.clear();
     m_upperCase = 0;

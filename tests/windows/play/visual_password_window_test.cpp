@@ -10,9 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/direct_draw.h"
+#include "graphics/display_settings.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/windows/play/play_fixture.h"
+#include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/message_box.h"
+#include "windows/play/email_edit_window.h"
 #include "windows/play/login_window.h"
 
 using playtest::PlayWindowTest;
@@ -219,6 +224,46 @@ TEST_F(KeypadTest, ClicksTypeTheCharacterDrawnOnTheKeyEvenTwiceInARow) {
     m_driver.DoubleClick(0, eraseX, eraseY);
     m_driver.Frame();
     EXPECT_EQ(keypad->GetTypedText(), "p");
+}
+
+// Before the field the scenes draw an 800 x 600 picture, which the display
+// shows on any screen: on a 1024 x 768 screen the dialogs that centre
+// themselves stand in the middle of that picture, over their owners, not at
+// the middle of the screen's own size (the field's windows still use it).
+TEST_F(KeypadTest, TheWayInsDialogsCentreOnThePictureTheSceneDraws) {
+    m_keypad->Hide();
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings saved = screen;
+    screen.screenWidth = 1024;
+    screen.screenHeight = 768;
+    CDirectDraw display;
+    for (const bool wayIn : {true, false}) {
+        SCOPED_TRACE(wayIn ? "the way in" : "the field");
+        display.m_window800x600 = wayIn;
+        g_pDirectDraw = &display;
+        auto* login = m_driver.Add(new CInsertAccountWindow);
+        CEMailEditWindow confirm;
+        CMessageBox box(nullptr, true, true, false, 0);
+        box.CentreOnScreen();
+        g_pDirectDraw = nullptr;
+        const int32_t middleX = wayIn ? 400 : 512, middleY = wayIn ? 300 : 384;
+        // The keypad as the player opens it, from the log-in window's button.
+        CButton* button = login->GetButton(CInsertAccountWindow::kKeypad);
+        Face(button);
+        login->SetActive(true, false);
+        playtest::ClickAsAPlayer(m_driver, button->GetX() + 5, button->GetY() + 5);
+        CVisualPasswordWindow* keypad = login->GetKeypad();
+        ASSERT_TRUE(keypad->IsDrawOn());
+        EXPECT_EQ(keypad->GetX(), middleX - keypad->ImageWidth() / 2);
+        EXPECT_EQ(keypad->GetY(), middleY - keypad->ImageHeight() / 2);
+        EXPECT_EQ(confirm.GetX(), middleX - confirm.ImageWidth() / 2);
+        EXPECT_EQ(confirm.GetY(), middleY - confirm.ImageHeight() / 2);
+        EXPECT_EQ(box.GetX(), middleX - box.BackgroundWidth() / 2);
+        EXPECT_EQ(box.GetY(), middleY - box.BackgroundHeight() / 2);
+        m_driver.Mgr().RemoveWindow(login);
+        m_driver.Frame();
+    }
+    screen = saved;
 }
 
 TEST_F(KeypadTest, TheConfirmedTextReachesThePasswordBox) {
