@@ -66,6 +66,12 @@ CDisplaySettings& GetDisplaySettings() {
     return settings;
 }
 
+FrameSize GetFrameSize() {
+    if (g_pDirectDraw && g_pDirectDraw->m_window800x600) return {800, 600};
+    const CDisplaySettings& screen = GetDisplaySettings();
+    return {screen.screenWidth, screen.screenHeight};
+}
+
 namespace {
 
 void Box(const char* text, const char* caption = "") {

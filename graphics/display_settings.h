@@ -17,3 +17,12 @@ struct CDisplaySettings {
 };
 
 CDisplaySettings& GetDisplaySettings();
+
+// The size of the picture the scene draws: 800 x 600 while the display shows
+// the scenes before the field in their 800 x 600 frame (on any screen), else
+// the screen's. A dialog centred on it stands in the middle of what is seen.
+struct FrameSize {
+    int32_t width;
+    int32_t height;
+};
+FrameSize GetFrameSize();

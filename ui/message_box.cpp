@@ -466,9 +466,8 @@ bool CMessageBox::SetActive(bool active, bool) {
 
 void CMessageBox::CentreOnScreen() {
     // By the box's picture, not the rows and grip below it.
-    const CDisplaySettings& screen = GetDisplaySettings();
-    SetPosition(screen.screenWidth / 2 - BackgroundWidth() / 2,
-                screen.screenHeight / 2 - BackgroundHeight() / 2);
+    const FrameSize frame = GetFrameSize();
+    SetPosition(frame.width / 2 - BackgroundWidth() / 2, frame.height / 2 - BackgroundHeight() / 2);
 }
 
 bool CMessageBox::ShowTradeNotice(TradeNotice notice, uint32_t value) {

@@ -108,7 +108,8 @@ public:
         if (!m_replyId) PostAnswer(false);
     }
 
-    // Centres the box's picture on the screen (the rows and the grip hang below it).
+    // Centres the box's picture on the picture the scene draws (the rows and
+    // the grip hang below it).
     void CentreOnScreen();
     // The trade window's notice: buttons, text, box id (the kind id) and
     // sound; false (nothing shown) for a graded value that has no notice.

@@ -30,8 +30,8 @@ bool CEMailEditWindow::Create() {
     m_box.Assign(MakeLoginEditBox(this, "SSN_EDIT_WIN_EDIT", EMAIL_EDIT_TEXT_LIMIT, false));
     m_text[0] = '\0';
     m_confirmed = 0;
-    const CDisplaySettings& screen = GetDisplaySettings();
-    SetPosition(screen.screenWidth / 2 - ImageWidth() / 2, screen.screenHeight / 2 - ImageHeight() / 2);
+    const FrameSize frame = GetFrameSize();
+    SetPosition(frame.width / 2 - ImageWidth() / 2, frame.height / 2 - ImageHeight() / 2);
     return true;
 }
 
@@ -117,6 +117,12 @@ bool CEMailEditWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
         if (key == plat::VK_ESCAPE) {
             if (CButton* cancel = GetCancelButton()) cancel->Press();
             Cancel();
+            return false;
+        }
+        // Enter confirms what was typed (the box alone would empty itself).
+        if (key == plat::VK_RETURN) {
+            if (CButton* confirm = GetConfirmButton()) confirm->Press();
+            Confirm();
             return false;
         }
     }

@@ -28,7 +28,7 @@ public:
     bool Hide() override;
     bool Draw() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
-    // Escape cancels (while shown and active).
+    // Escape cancels, Enter confirms (while shown and active).
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;
 

@@ -180,8 +180,8 @@ void CNewAccountWindow::OpenSignupPage() {
     box->SetKindId(kPageBoxKind);
     box->SetOkNotify(true, GetPort(), 0);
     box->SetCancelNotify(true, GetPort(), 0);
-    const CDisplaySettings& screen = GetDisplaySettings();
-    box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2, screen.screenHeight / 2 - 100);
+    const FrameSize frame = GetFrameSize();
+    box->SetPosition(frame.width / 2 - box->BackgroundWidth() / 2, frame.height / 2 - 100);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
 }

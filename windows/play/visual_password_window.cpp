@@ -65,14 +65,16 @@ bool CVisualPasswordWindow::Create() {
         CreateWithLayoutPicture(this, VISUAL_PASSWORD_WINDOW_NAME, VISUAL_PASSWORD_WINDOW_IMAGE);
     m_cancel.Assign(MakeChildButton("VISUAL_PASS_WIN_CANCEL", this, image, 2));
     CreateHighlights();
-    const CDisplaySettings& screen = GetDisplaySettings();
-    SetPosition(screen.screenWidth / 2 - ImageWidth() / 2, screen.screenHeight / 2 - ImageHeight() / 2);
+    const FrameSize frame = GetFrameSize();
+    SetPosition(frame.width / 2 - ImageWidth() / 2, frame.height / 2 - ImageHeight() / 2);
     ResetLayout();
     m_typed.clear();
     m_upperCase = 0;
     m_blinkTime = 0;
     m_blinkOn = 0;
     m_result = KEYPAD_RESULT_NONE;
+    // The second click on a key, however quick, types it again.
+    m_doubleClickAsClick = 0;
     return true;
 }
 
@@ -262,6 +264,11 @@ bool CVisualPasswordWindow::OnControlEvent(int32_t button, int32_t x, int32_t y,
         return false;
     }
     return CBaseWindow::OnControlEvent(button, x, y, control);
+}
+
+bool CVisualPasswordWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    if (!control) return OnControlEvent(button, x, y, nullptr);
+    return CBaseWindow::OnDoubleClick(button, x, y, control);
 }
 
 bool CVisualPasswordWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {

@@ -49,6 +49,8 @@ public:
     bool Release() override;
     bool Draw() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
+    // On a key: a second click, pressing the key again.
+    bool OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     // Enter confirms, Escape cancels.
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     bool SetPosition(int32_t x, int32_t y) override;

@@ -455,6 +455,27 @@ TEST_F(CharSelectTest, AProtectedCharacterNeedsTheConfirmationText) {
     }
 }
 
+// The player types the confirmation text and presses Enter, as in the other
+// dialogs of the way in: the text goes with the request, not into thin air.
+TEST_F(CharSelectTest, EnterInTheConfirmationTextSendsWhatWasTyped) {
+    Load({Entry("alice", 1, 15)});
+    ClickButton(CCharSelectWindow::kDelete);
+    const size_t queued = Queued();
+    AnswerQuestion(true);
+    CEMailEditWindow* confirm = m_window->GetConfirmWindow();
+    ASSERT_TRUE(confirm->GetBox()->IsFocused());
+    m_driver.Type("me@example.org");
+    m_driver.Frame();
+    Key(plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_FALSE(confirm->IsDrawOn());
+    ASSERT_EQ(Queued(), queued + 1);
+    std::vector<uint8_t> expected{45, 5, 'a', 'l', 'i', 'c', 'e', 14};
+    for (char ch : std::string("me@example.org")) expected.push_back(uint8_t(ch));
+    EXPECT_EQ(LastQueued(), expected);
+    EXPECT_TRUE(m_window->IsDeleting());
+}
+
 TEST_F(CharSelectTest, PetsCarryTheirEightColours) {
     CCharListEntry e = Entry("alice", 1);
     e.m_value2 = CHAR_MONSTER_BASE + 7;

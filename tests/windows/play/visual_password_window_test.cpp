@@ -7,11 +7,17 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "graphics/direct_draw.h"
+#include "graphics/display_settings.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/windows/play/play_fixture.h"
+#include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/message_box.h"
+#include "windows/play/email_edit_window.h"
 #include "windows/play/login_window.h"
 
 using playtest::PlayWindowTest;
@@ -48,6 +54,15 @@ protected:
 
     qmtest::ScopedTextTables m_texts{KeypadTexts()};
     CVisualPasswordWindow* m_keypad = nullptr;
+};
+
+// The keypad with the size of its picture, which the test lacks.
+class SizedKeypad : public CVisualPasswordWindow {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 330, m_y + 180};
+        return true;
+    }
 };
 
 TEST_F(KeypadTest, TheKeysStandAsAKeyboardDoes) {
@@ -159,6 +174,96 @@ TEST_F(KeypadTest, ASeededShuffleMovesOnlyCharacterKeysAndReopeningRestores) {
     EXPECT_EQ(m_keypad->GetTypedText(), "");
     EXPECT_FALSE(m_keypad->IsUpperCase());
     EXPECT_EQ(m_keypad->GetResult(), KEYPAD_RESULT_NONE);
+}
+
+// The player clicks the keys where their labels stand, after a shuffle made
+// with the Mix key; a letter clicked twice in quick succession (a double
+// click to the system) is typed twice.
+TEST_F(KeypadTest, ClicksTypeTheCharacterDrawnOnTheKeyEvenTwiceInARow) {
+    m_keypad->Hide();
+    auto* keypad = m_driver.Add(new SizedKeypad);
+    keypad->SetPosition(100, 50);
+    keypad->Open();
+    keypad->SetActive(true, false);
+    keypad->SeedShuffle(7);
+    // The middle of the cell, where its label is drawn.
+    const auto centre = [&](const KeypadCell& cell) {
+        return std::pair{keypad->GetX() + cell.x + cell.width / 2, keypad->GetY() + cell.y + cell.height / 2};
+    };
+    const auto keyOf = [&](int32_t code) -> const KeypadCell& {
+        for (int r = 0; r < KEYPAD_ROWS; ++r)
+            for (int c = 0; c < KEYPAD_COLUMNS; ++c)
+                if (keypad->Cell(r, c).code == code) return keypad->Cell(r, c);
+        ADD_FAILURE() << "no key " << code;
+        return keypad->Cell(0, 9);
+    };
+    const auto codes = [&] {
+        std::vector<int32_t> all;
+        for (int r = 0; r < KEYPAD_ROWS; ++r)
+            for (int c = 0; c < KEYPAD_COLUMNS; ++c) all.push_back(keypad->Cell(r, c).code);
+        return all;
+    };
+    const std::vector<int32_t> before = codes();
+    auto [mixX, mixY] = centre(keypad->Cell(4, 8));
+    playtest::ClickAsAPlayer(m_driver, mixX, mixY);
+    ASSERT_NE(codes(), before);
+
+    auto [pX, pY] = centre(keyOf('p'));
+    playtest::ClickAsAPlayer(m_driver, pX, pY);
+    EXPECT_EQ(keypad->GetTypedText(), "p");
+    auto [wX, wY] = centre(keyOf('w'));
+    m_driver.MoveTo(wX, wY);
+    m_driver.Frame();
+    m_driver.DoubleClick(0, wX, wY);
+    m_driver.Frame();
+    EXPECT_EQ(keypad->GetTypedText(), "pww");
+    // A double click on the erase key takes two characters back.
+    auto [eraseX, eraseY] = centre(keypad->Cell(0, 1));
+    m_driver.MoveTo(eraseX, eraseY);
+    m_driver.Frame();
+    m_driver.DoubleClick(0, eraseX, eraseY);
+    m_driver.Frame();
+    EXPECT_EQ(keypad->GetTypedText(), "p");
+}
+
+// Before the field the scenes draw an 800 x 600 picture, which the display
+// shows on any screen: on a 1024 x 768 screen the dialogs that centre
+// themselves stand in the middle of that picture, over their owners, not at
+// the middle of the screen's own size (the field's windows still use it).
+TEST_F(KeypadTest, TheWayInsDialogsCentreOnThePictureTheSceneDraws) {
+    m_keypad->Hide();
+    CDisplaySettings& screen = GetDisplaySettings();
+    const CDisplaySettings saved = screen;
+    screen.screenWidth = 1024;
+    screen.screenHeight = 768;
+    CDirectDraw display;
+    for (const bool wayIn : {true, false}) {
+        SCOPED_TRACE(wayIn ? "the way in" : "the field");
+        display.m_window800x600 = wayIn;
+        g_pDirectDraw = &display;
+        auto* login = m_driver.Add(new CInsertAccountWindow);
+        CEMailEditWindow confirm;
+        CMessageBox box(nullptr, true, true, false, 0);
+        box.CentreOnScreen();
+        g_pDirectDraw = nullptr;
+        const int32_t middleX = wayIn ? 400 : 512, middleY = wayIn ? 300 : 384;
+        // The keypad as the player opens it, from the log-in window's button.
+        CButton* button = login->GetButton(CInsertAccountWindow::kKeypad);
+        Face(button);
+        login->SetActive(true, false);
+        playtest::ClickAsAPlayer(m_driver, button->GetX() + 5, button->GetY() + 5);
+        CVisualPasswordWindow* keypad = login->GetKeypad();
+        ASSERT_TRUE(keypad->IsDrawOn());
+        EXPECT_EQ(keypad->GetX(), middleX - keypad->ImageWidth() / 2);
+        EXPECT_EQ(keypad->GetY(), middleY - keypad->ImageHeight() / 2);
+        EXPECT_EQ(confirm.GetX(), middleX - confirm.ImageWidth() / 2);
+        EXPECT_EQ(confirm.GetY(), middleY - confirm.ImageHeight() / 2);
+        EXPECT_EQ(box.GetX(), middleX - box.BackgroundWidth() / 2);
+        EXPECT_EQ(box.GetY(), middleY - box.BackgroundHeight() / 2);
+        m_driver.Mgr().RemoveWindow(login);
+        m_driver.Frame();
+    }
+    screen = saved;
 }
 
 TEST_F(KeypadTest, TheConfirmedTextReachesThePasswordBox) {
