@@ -271,8 +271,8 @@ constexpr CFightClubWaitWin::Family kClubFamily = {FIGHT_CVC_WAIT_WINDOW_NAME,
                                                    {65, 36},
                                                    {{84, 165}, {84, 208}}};
 
-void AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
-    if (!g_pWindowMgr) return;
+CMessageBox* AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
+    if (!g_pWindowMgr) return nullptr;
     auto* box = new CMessageBox(text, true, true, false, 0);
     box->SetKindId(boxId);
     box->SetOkNotify(true, port, 0);
@@ -282,6 +282,7 @@ void AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
     box->SetActive(true, false);
     box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
                      g_config.m_screenHeight / 2 - 100);
+    return box;
 }
 
 }  // namespace
@@ -323,6 +324,18 @@ bool CFightClubWaitWin::Show() {
     // A waiting window that comes back shows whole.
     if (!IsVisibleInTree()) Restore();
     return CBaseWindow::Show();
+}
+
+void CFightClubWaitWin::CloseLeaveBox() {
+    if (auto* box = m_leaveBox.GetAs<CBaseWindow>(); box && g_pWindowMgr) g_pWindowMgr->CloseWindow(box);
+    m_leaveBox.Assign(nullptr);
+}
+
+bool CFightClubWaitWin::Hide() {
+    // A question left open would, answered later, leave a queue the server
+    // has ended or one the player is no longer shown.
+    CloseLeaveBox();
+    return CBaseWindow::Hide();
 }
 
 void CFightClubWaitWin::SetNumbers(uint32_t p, uint32_t q) {
@@ -392,7 +405,9 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
     if (FightClubIs(control, m_family.minimize)) {
         SetMinimized(m_minimized == 0);
     } else if (FightClubIs(control, m_family.close)) {
-        AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow), GetPort(), m_family.boxId);
+        CloseLeaveBox();  // one question at a time
+        m_leaveBox.Assign(
+            AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow), GetPort(), m_family.boxId));
     } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }

@@ -90,6 +90,8 @@ public:
 
     bool Create() override;
     bool Show() override;
+    // Takes an unanswered leave question with it.
+    bool Hide() override;
     bool Draw() override;
     bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
@@ -127,6 +129,7 @@ protected:
     // its children are not made twice (a second Create lets go of the first).
     explicit CFightClubWaitWin(const Family& family);
     virtual void OnLeft() {}
+    void CloseLeaveBox();
     virtual void DrawBody();
     void Text(int32_t x, int32_t y, const char* text, uint32_t colour) const;
     void CentredText(int32_t x, int32_t y, const char* text) const;
@@ -137,6 +140,7 @@ protected:
     uint32_t m_npcId = 0;
     CWeakRef m_close, m_minimize;
     CWeakRef m_scrollBar;
+    CWeakRef m_leaveBox;  // the leave question while it is open
 };
 
 class CFightClubCVCWaitWin : public CFightClubWaitWin {
