@@ -21,6 +21,7 @@
 #include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_rules.h"
+#include "windows/community/community_images.h"
 #include "windows/community/lobby_parts.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -272,16 +273,10 @@ constexpr CFightClubWaitWin::Family kClubFamily = {FIGHT_CVC_WAIT_WINDOW_NAME,
                                                    {{84, 165}, {84, 208}}};
 
 CMessageBox* AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
-    if (!g_pWindowMgr) return nullptr;
-    auto* box = new CMessageBox(text, true, true, false, 0);
-    box->SetKindId(boxId);
-    box->SetOkNotify(true, port, 0);
-    box->SetCancelNotify(true, port, 0);
-    box->SetHideOnAnswer(true);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-    box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
-                     g_config.m_screenHeight / 2 - 100);
+    CMessageBox* box = AskCommunityQuestion(text, port, boxId);
+    if (box)
+        box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
+                         g_config.m_screenHeight / 2 - 100);
     return box;
 }
 
