@@ -230,24 +230,19 @@ TEST_F(FightClubFixture, ClubWaitListScrollsPastItsFourRows) {
     Wait(wait, 1, 2, 9);
     auto* bar = Bar(wait, "FightClubCVCConfigWin_SCROLLBAR");
     ASSERT_NE(bar, nullptr);
-    for (int i = 0; i < 4; ++i) {
-        auto record = std::make_unique<CCvcEntryMsg>();
-        std::snprintf(record->m_name, sizeof record->m_name, "m%d", i);
-        record->m_flags = 0x400;
-        Post(wait, std::move(record));
-    }
+    auto waiting = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            auto record = std::make_unique<CCvcEntryMsg>();
+            std::snprintf(record->m_name, sizeof record->m_name, "m%d", i);
+            record->m_flags = 0x400;
+            Post(wait, std::move(record));
+        }
+    };
+    waiting(0, 4);
     EXPECT_EQ(bar->GetMaximum(), 0);
-    for (int i = 4; i < 7; ++i) {
-        auto record = std::make_unique<CCvcEntryMsg>();
-        std::snprintf(record->m_name, sizeof record->m_name, "m%d", i);
-        record->m_flags = 0x400;
-        Post(wait, std::move(record));
-    }
+    waiting(4, 7);
     EXPECT_EQ(bar->GetMaximum(), 3);
-    m_driver.MoveTo(200 + 40, 150 + 90);
-    m_driver.Frame();
-    m_driver.Wheel(200 + 40, 150 + 90, -5);
-    m_driver.Frame();
+    qmtest::PlayerWheel(m_driver, 200 + 40, 150 + 90, -5);
     EXPECT_EQ(int(bar->GetScrollPos()), 3);
 }
 
@@ -545,10 +540,7 @@ TEST_F(PickerFixture, MembersPastTheFifthRowAreReachedAndChosen) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetMaximum(), 4);
 
-    m_driver.MoveTo(200 + 150, 150 + 120);
-    m_driver.Frame();
-    m_driver.Wheel(200 + 150, 150 + 120, -3);
-    m_driver.Frame();
+    qmtest::PlayerWheel(m_driver, 200 + 150, 150 + 120, -3);
     EXPECT_EQ(int(bar->GetScrollPos()), 3);
     ClickRow(0);  // the fourth shown: m3
     EXPECT_EQ(Chosen(), (std::vector<std::string>{"Me", "m3"}));

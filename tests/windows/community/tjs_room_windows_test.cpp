@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "tests/support/meta_fixtures.h"
+#include "tests/support/player_clicks.h"
 #include "tests/windows/community/lobby_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
@@ -87,10 +88,7 @@ TEST_F(TjsRoomFixture, AScrolledListJoinsTheRoomDrawnOnTheRow) {
     auto* bar = dynamic_cast<CScrollBar*>(Child(list, "TJS_ROOMLIST_SCROLLBAR"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetMaximum(), 3);
-    m_driver.MoveTo(100 + 200, 60 + 200);
-    m_driver.Frame();
-    m_driver.Wheel(100 + 200, 60 + 200, -2);
-    m_driver.Frame();
+    qmtest::PlayerWheel(m_driver, 100 + 200, 60 + 200, -2);
     ASSERT_EQ(int(bar->GetScrollPos()), 2);
     m_driver.Click(0, 100 + 200, 60 + 35 + 9 * 40 + 10);  // the last row shown: the twelfth room
     m_driver.Frame();
@@ -112,10 +110,7 @@ TEST_F(TjsRoomFixture, AScrolledMemberListPicksTheMemberDrawnOnTheRow) {
     auto* bar = dynamic_cast<CScrollBar*>(Child(room, "TJS_WAITROOM_PLAYERLIST_SCROLLBAR"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetMaximum(), 3);
-    m_driver.MoveTo(100 + 60, 60 + 100);
-    m_driver.Frame();
-    m_driver.Wheel(100 + 60, 60 + 100, -3);
-    m_driver.Frame();
+    qmtest::PlayerWheel(m_driver, 100 + 60, 60 + 100, -3);
     ASSERT_EQ(int(bar->GetScrollPos()), 3);
     m_driver.Click(0, 100 + 60, 60 + 35 + 10);
     m_driver.Frame();
