@@ -321,15 +321,10 @@ bool CFightClubWaitWin::Show() {
     return CBaseWindow::Show();
 }
 
-void CFightClubWaitWin::CloseLeaveBox() {
-    if (auto* box = m_leaveBox.GetAs<CBaseWindow>(); box && g_pWindowMgr) g_pWindowMgr->CloseWindow(box);
-    m_leaveBox.Assign(nullptr);
-}
-
 bool CFightClubWaitWin::Hide() {
     // A question left open would, answered later, leave a queue the server
     // has ended or one the player is no longer shown.
-    CloseLeaveBox();
+    m_leaveQuestion.CloseAll();
     return CBaseWindow::Hide();
 }
 
@@ -400,8 +395,8 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
     if (FightClubIs(control, m_family.minimize)) {
         SetMinimized(m_minimized == 0);
     } else if (FightClubIs(control, m_family.close)) {
-        CloseLeaveBox();  // one question at a time
-        m_leaveBox.Assign(
+        m_leaveQuestion.CloseAll();  // one question at a time
+        m_leaveQuestion.Keep(
             AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow), GetPort(), m_family.boxId));
     } else {
         return control->OnControlEvent(button, x, y, nullptr);

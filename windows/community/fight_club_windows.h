@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/base_window.h"
+#include "ui/message_box.h"
 #include "world/chars/hud_windows.h"
 
 class CAniObject;
@@ -129,7 +130,6 @@ protected:
     // its children are not made twice (a second Create lets go of the first).
     explicit CFightClubWaitWin(const Family& family);
     virtual void OnLeft() {}
-    void CloseLeaveBox();
     virtual void DrawBody();
     void Text(int32_t x, int32_t y, const char* text, uint32_t colour) const;
     void CentredText(int32_t x, int32_t y, const char* text) const;
@@ -140,7 +140,7 @@ protected:
     uint32_t m_npcId = 0;
     CWeakRef m_close, m_minimize;
     CWeakRef m_scrollBar;
-    CWeakRef m_leaveBox;  // the leave question while it is open
+    COwnQuestions m_leaveQuestion;  // the leave question while it is open
 };
 
 class CFightClubCVCWaitWin : public CFightClubWaitWin {

@@ -150,15 +150,7 @@ TEST_F(FightClubFixture, TheLeaveQuestionGoesWhenTheWaitEnds) {
         EXPECT_FALSE(wait->IsVisibleInTree());
         auto* left = box.GetAs<CBaseWindow>();
         EXPECT_FALSE(left && left->IsVisibleInTree());
-        Sent();
-        if (auto* question = box.GetAs<CMessageBox>(); question && question->IsVisibleInTree()) {
-            question->GetOkButton()->SetImage(40, 14, "");
-            question->GetOkButton()->UpdateRect();
-            const WindowRect r = question->GetOkButton()->GetRect();
-            m_driver.Click(0, r.left + 5, r.top + 5);
-            m_driver.Frame(2);
-        }
-        EXPECT_TRUE(Sent().empty());
+        EXPECT_TRUE(SentByALateOk(box).empty());
         m_driver.Mgr().RemoveWindow(wait);
         m_driver.Mgr().CloseMessageBoxes();
     }
