@@ -678,3 +678,17 @@ void CDisconnectNotice::Show() {
     g_pWindowMgr->AddChild(box);
     m_box.Assign(box);
 }
+
+CMessageBox* COwnQuestions::Keep(CMessageBox* box) {
+    if (!box) return nullptr;
+    std::erase_if(m_boxes, [](const CWeakRef& ref) { return !ref; });
+    m_boxes.emplace_back(box);
+    return box;
+}
+
+void COwnQuestions::CloseAll() {
+    std::vector<CWeakRef> boxes;
+    boxes.swap(m_boxes);
+    for (const CWeakRef& ref : boxes)
+        if (auto* box = ref.GetAs<CBaseWindow>(); box && g_pWindowMgr) g_pWindowMgr->CloseWindow(box);
+}

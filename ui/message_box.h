@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/frame_hooks.h"
 #include "graphics/rich_text.h"
@@ -224,6 +225,20 @@ private:
     std::string m_textCopy;
     uint32_t m_timeout = BASE_TIMEOUT_MS;
     uint32_t m_startTime = 0;
+};
+
+// The questions a window asked for itself, whose answer acts for that
+// window: they close with it (on its Hide), so a late answer never acts for a
+// window the player no longer has, a queue left or a club gone.
+class COwnQuestions {
+public:
+    // Keeps the box (null is ignored) and hands it back.
+    CMessageBox* Keep(CMessageBox* box);
+    // Closes every kept box still open.
+    void CloseAll();
+
+private:
+    std::vector<CWeakRef> m_boxes;
 };
 
 // The window manager reads a box's two flags through this.

@@ -1052,6 +1052,9 @@ bool CClubBaseWindow::Show() {
 }
 
 bool CClubBaseWindow::Hide() {
+    // Answered after the window has gone (closed, the club removed), a
+    // question would still expel or leave.
+    m_questions.CloseAll();
     CBaseWindow::Hide();
     m_popupOpen = 0;
     SetStateValue(WINDOW_STATE_DOCKED);
@@ -1148,8 +1151,8 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
         case 5:
             // The box carries the member's name: each question answers for
             // the member it was opened on.
-            if (CMessageBox* box = AskCommunityQuestion(GetTableText(kClubBaseTexts, kRowExpel), GetPort(),
-                                                        CLUB_BOX_EXPEL)) {
+            if (CMessageBox* box = m_questions.Keep(AskCommunityQuestion(
+                    GetTableText(kClubBaseTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL))) {
                 box->SetNotifyText(m.name);
                 box->CentreOnScreen();
             }
@@ -1295,8 +1298,8 @@ bool CClubBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseW
 }
 
 void CClubBaseWindow::AskLeave() {
-    if (CMessageBox* box =
-            AskCommunityQuestion(GetTableText(kClubBaseTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE)) {
+    if (CMessageBox* box = m_questions.Keep(
+            AskCommunityQuestion(GetTableText(kClubBaseTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE))) {
         box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
                          g_config.m_screenHeight / 2 - 100);
     }

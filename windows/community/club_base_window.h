@@ -22,6 +22,7 @@
 #include "data/data_table.h"
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
+#include "ui/message_box.h"
 #include "ui/window_messages.h"
 #include "windows/community/club_rules.h"
 
@@ -242,7 +243,8 @@ private:
 
     CDataTable m_levels;
     CWeakRef m_scrollBar;
-    CWeakRef m_edits[5];  // min level, max level, homepage, introduction, notice
+    COwnQuestions m_questions;  // the expel and leave questions while they are open
+    CWeakRef m_edits[5];        // min level, max level, homepage, introduction, notice
     std::unique_ptr<CAniObject> m_bars[2];
     std::unique_ptr<CAniObject> m_popups[3];
     std::unique_ptr<CAniObject> m_face;

@@ -274,10 +274,12 @@ void CCTFRoomListWindow::OnJoin() {
         std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) { return r.title == title; });
     if (it == m_all.end()) return;
     DisableRoomControl(m_join.GetAs<CBaseWindow>());
+    m_joining = *it;
     GameSession().SendRoomJoin(CtfLobby(), uint8_t(it->number), it->listed ? "" : CTF_UNLISTED_PASSWORD);
 }
 
 void CCTFRoomListWindow::OnJoinRefused() {
+    m_joining.reset();
     EnableRoomControl(m_join.GetAs<CBaseWindow>());
     EnableRoomControl(m_create.GetAs<CBaseWindow>());
 }
@@ -285,13 +287,21 @@ void CCTFRoomListWindow::OnJoinRefused() {
 void CCTFRoomListWindow::OnJoinAccepted() {
     CloseIfOpen(CTF_NEW_ROOM_WINDOW_NAME);
     Close();
-    CEditBox* box = TitleBox();
-    const std::string title = box ? box->GetCurrentText() : "";
-    auto it =
-        std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) { return r.title == title; });
-    if (it == m_all.end()) return;
+    // The room asked for, not what the title box or the list hold by now: a
+    // row picked or a list come since the join would show another room's
+    // values, or none.
+    std::optional<CTFRoomEntry> joined = std::move(m_joining);
+    m_joining.reset();
+    if (!joined) {
+        CEditBox* box = TitleBox();
+        const std::string title = box ? box->GetCurrentText() : "";
+        auto it =
+            std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) { return r.title == title; });
+        if (it == m_all.end()) return;
+        joined = *it;
+    }
     if (auto* room = dynamic_cast<CCTFWaitRoomWindow*>(FindOrMakeCommunityWindow(CTF_WAIT_ROOM_WINDOW_NAME)))
-        room->EnterRoom(it->map, it->bet, it->minLevel, it->maxLevel, it->mode);
+        room->EnterRoom(joined->map, joined->bet, joined->minLevel, joined->maxLevel, joined->mode);
 }
 
 void CCTFRoomListWindow::Close() {
@@ -535,25 +545,34 @@ uint32_t CCTFNewRoomWindow::Bet() const {
     return box ? box->GetAmount() : 0;
 }
 
+CCTFNewRoomWindow::SentRoom CCTFNewRoomWindow::FormRoom() const {
+    auto number = [&](int which) { return uint8_t(Box(which) ? Box(which)->GetNumber() : 0); };
+    return SentRoom{m_map, Bet(), number(1), number(2), m_mode};
+}
+
 void CCTFNewRoomWindow::OnOk() {
     CEditBox* title = Box(0);
-    auto number = [&](int which) { return Box(which) ? Box(which)->GetNumber() : 0; };
+    const SentRoom room = FormRoom();
     GameSession().SendCTFRoomCreate(CtfLobby(), title ? title->GetCurrentText() : "",
-                                    m_unlisted ? CTF_UNLISTED_PASSWORD : "", 16, uint8_t(number(1)),
-                                    uint8_t(number(2)), m_map, Bet(), m_mode);
+                                    m_unlisted ? CTF_UNLISTED_PASSWORD : "", 16, room.minLevel, room.maxLevel,
+                                    room.map, room.bet, room.mode);
+    m_sent = room;
     DisableRoomControl(m_ok.GetAs<CBaseWindow>());
 }
 
 void CCTFNewRoomWindow::OnCreateRefused() {
+    m_sent.reset();
     EnableRoomControl(m_ok.GetAs<CBaseWindow>());
 }
 
 void CCTFNewRoomWindow::OnCreateAccepted() {
     Close();
     CloseIfOpen(CTF_ROOM_LIST_WINDOW_NAME);
-    auto number = [&](int which) { return Box(which) ? Box(which)->GetNumber() : 0; };
+    // The room as it was asked for: the form may have changed since.
+    const SentRoom made = m_sent.value_or(FormRoom());
+    m_sent.reset();
     if (auto* room = dynamic_cast<CCTFWaitRoomWindow*>(FindOrMakeCommunityWindow(CTF_WAIT_ROOM_WINDOW_NAME)))
-        room->EnterRoom(m_map, Bet(), uint8_t(number(1)), uint8_t(number(2)), m_mode);
+        room->EnterRoom(made.map, made.bet, made.minLevel, made.maxLevel, made.mode);
 }
 
 void CCTFNewRoomWindow::Close() {

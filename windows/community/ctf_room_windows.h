@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ private:
 
     CDataTable m_maps;
     std::vector<CTFRoomEntry> m_all;
+    // The room a join was sent for, until the server answers it.
+    std::optional<CTFRoomEntry> m_joining;
     std::vector<size_t> m_shown;
     bool m_filterOpen = false;
     uint8_t m_mapMask = 0xFF;
@@ -140,8 +143,17 @@ public:
     uint32_t Bet() const;
 
 private:
+    // What a creation request asked for, until the server answers it.
+    struct SentRoom {
+        uint8_t map = 0;
+        uint32_t bet = 0;
+        uint8_t minLevel = 0, maxLevel = 0, mode = 0;
+    };
+    SentRoom FormRoom() const;
+
     CDataTable m_maps;
     uint8_t m_map = 0, m_unlisted = 0, m_mode = 0;
+    std::optional<SentRoom> m_sent;
     std::unique_ptr<CAniObject> m_preview, m_frame, m_mark;
     CWeakRef m_close, m_ok, m_cancel, m_left, m_right;
     CWeakRef m_boxes[4];

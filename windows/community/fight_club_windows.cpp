@@ -21,6 +21,7 @@
 #include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_rules.h"
+#include "windows/community/community_images.h"
 #include "windows/community/lobby_parts.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
@@ -271,17 +272,12 @@ constexpr CFightClubWaitWin::Family kClubFamily = {FIGHT_CVC_WAIT_WINDOW_NAME,
                                                    {65, 36},
                                                    {{84, 165}, {84, 208}}};
 
-void AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
-    if (!g_pWindowMgr) return;
-    auto* box = new CMessageBox(text, true, true, false, 0);
-    box->SetKindId(boxId);
-    box->SetOkNotify(true, port, 0);
-    box->SetCancelNotify(true, port, 0);
-    box->SetHideOnAnswer(true);
-    g_pWindowMgr->AddChild(box);
-    box->SetActive(true, false);
-    box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
-                     g_config.m_screenHeight / 2 - 100);
+CMessageBox* AskToLeave(const char* text, CMsgPort* port, uint32_t boxId) {
+    CMessageBox* box = AskCommunityQuestion(text, port, boxId);
+    if (box)
+        box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
+                         g_config.m_screenHeight / 2 - 100);
+    return box;
 }
 
 }  // namespace
@@ -323,6 +319,13 @@ bool CFightClubWaitWin::Show() {
     // A waiting window that comes back shows whole.
     if (!IsVisibleInTree()) Restore();
     return CBaseWindow::Show();
+}
+
+bool CFightClubWaitWin::Hide() {
+    // A question left open would, answered later, leave a queue the server
+    // has ended or one the player is no longer shown.
+    m_leaveQuestion.CloseAll();
+    return CBaseWindow::Hide();
 }
 
 void CFightClubWaitWin::SetNumbers(uint32_t p, uint32_t q) {
@@ -392,7 +395,9 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
     if (FightClubIs(control, m_family.minimize)) {
         SetMinimized(m_minimized == 0);
     } else if (FightClubIs(control, m_family.close)) {
-        AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow), GetPort(), m_family.boxId);
+        m_leaveQuestion.CloseAll();  // one question at a time
+        m_leaveQuestion.Keep(
+            AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow), GetPort(), m_family.boxId));
     } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/base_window.h"
+#include "ui/message_box.h"
 #include "world/chars/hud_windows.h"
 
 class CAniObject;
@@ -90,6 +91,8 @@ public:
 
     bool Create() override;
     bool Show() override;
+    // Takes an unanswered leave question with it.
+    bool Hide() override;
     bool Draw() override;
     bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
@@ -137,6 +140,7 @@ protected:
     uint32_t m_npcId = 0;
     CWeakRef m_close, m_minimize;
     CWeakRef m_scrollBar;
+    COwnQuestions m_leaveQuestion;  // the leave question while it is open
 };
 
 class CFightClubCVCWaitWin : public CFightClubWaitWin {

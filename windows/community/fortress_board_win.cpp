@@ -257,8 +257,16 @@ void CFortressBoardWin::Proclaim() {
         SendCancelWar();
         return;
     }
-    AskCommunityQuestion(GetTableText(kFortressBoardTexts, kRowAskProclaim), GetPort(),
-                         FORTRESS_BOX_PROCLAIM);
+    m_question.CloseAll();  // one question at a time
+    m_question.Keep(AskCommunityQuestion(GetTableText(kFortressBoardTexts, kRowAskProclaim), GetPort(),
+                                         FORTRESS_BOX_PROCLAIM));
+}
+
+bool CFortressBoardWin::Hide() {
+    // Answered after the board is gone (a map change, its close button), the
+    // question would still cancel the war.
+    m_question.CloseAll();
+    return CBaseWindow::Hide();
 }
 
 bool CFortressBoardWin::ProcessMessages() {

@@ -13,6 +13,7 @@
 #include "core/base_object.h"
 #include "data/data_table.h"
 #include "ui/base_window.h"
+#include "ui/message_box.h"
 
 class CAniObject;
 class CButton;
@@ -55,6 +56,8 @@ public:
     bool Create() override;
     bool Release() override;
     bool Show() override;
+    // Takes an unanswered proclamation question with it.
+    bool Hide() override;
     bool Draw() override;
     bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
@@ -103,4 +106,5 @@ private:
     std::unique_ptr<CAniObject> m_marks[2];
     std::unique_ptr<CAniObject> m_frames[2];
     CWeakRef m_close, m_proclaim, m_cancelWar, m_inProgress;
+    COwnQuestions m_question;  // the proclamation question while it is open
 };

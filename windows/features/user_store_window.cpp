@@ -248,7 +248,9 @@ void CUserStoreWindow::Reset() {
     m_popupEntry = m_popupOption = -1;
     m_open = 0;
     m_storeName.clear();
+    // A question from before the store was set up anew would answer nothing.
     m_closeQuestion = 0;
+    m_closeBox.CloseAll();
     m_looks.clear();
     m_lookIndex = 0;
     m_lookValue = 0;
@@ -596,7 +598,8 @@ void CUserStoreWindow::AskClose() {
     if (m_closeQuestion || !g_pWindowMgr) return;
     m_closeQuestion = 1;
     // Answered, the question goes.
-    auto* box = new CMessageBox(GetTableText(kUserStoreTexts, kCloseRow), true, true, true, 0);
+    auto* box =
+        m_closeBox.Keep(new CMessageBox(GetTableText(kUserStoreTexts, kCloseRow), true, true, true, 0));
     box->SetKindId(USER_STORE_CLOSE_BOX);
     box->SetOkNotify(true, GetPort(), USER_STORE_CLOSE_BOX);
     box->SetCancelNotify(true, GetPort(), USER_STORE_CLOSE_BOX);

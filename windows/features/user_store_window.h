@@ -15,6 +15,7 @@
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
 #include "ui/items/item_targets.h"
+#include "ui/message_box.h"
 
 class CAniObject;
 class CButton;
@@ -143,5 +144,6 @@ private:
     std::unique_ptr<CAniObject> m_look, m_popupBody, m_popupHighlight, m_optionMarker, m_signFrame;
     std::unique_ptr<CAniObject> m_signs[USER_STORE_SIGNBOARDS];
     CWeakRef m_nameBox, m_priceInput, m_scrollBar;
+    COwnQuestions m_closeBox;  // the close question while it is open
     CWeakRef m_ok, m_close, m_hide, m_lookUp, m_lookDown, m_signUp, m_signDown;
 };

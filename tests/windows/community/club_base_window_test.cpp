@@ -775,6 +775,55 @@ TEST_F(ClubFixture, LeavingAsksFirst) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 6, Bytes{7} + Text("Oak") + Text("Me"))}));
 }
 
+// An expel or leave question still open when the club window goes (its close
+// button, the club removed) goes with it: answered later, after the player
+// closed the window or joined another club, it expelled or left all the same.
+TEST_F(ClubFixture, QuestionsGoWithTheWindow) {
+    enum Way { kClosed, kRemovedThenJoined };
+    struct Case {
+        bool expel;
+        Way way;
+    } cases[] = {{false, kClosed}, {true, kClosed}, {false, kRemovedThenJoined}, {true, kRemovedThenJoined}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.expel ? "expel" : "leave") +
+                     (c.way == kClosed ? ", closed" : ", removed"));
+        Join(c.expel ? 1 : 3);
+        // The master expels "cid"; a member leaves the master's club.
+        Members({Entry("Me", c.expel ? 1 : 3), Entry("cid", c.expel ? 3 : 1)});
+        m_club->Show();
+        m_club->SetActive(true, false);
+        if (c.expel) {
+            m_club->SetPage(1, CLUB_PAGE_MEMBERS);
+            const int32_t x = 160, y = 100 + 74 + 31 * 1 + 10;  // the second row: cid
+            qmtest::PlayerClick(m_driver, 1, x, y);
+            ASSERT_TRUE(m_club->IsPopupOpen());
+            qmtest::PlayerClick(m_driver, 0, x + 20, y + 30 + 15 * 5 + 5);
+        } else {
+            ClickControl("CLUBBASE_SECESSION_BTN");
+        }
+        auto* asked = dynamic_cast<CMessageBox*>(
+            m_driver.Mgr().FindWindowByName("MESSAGE_BOX", c.expel ? CLUB_BOX_EXPEL : CLUB_BOX_LEAVE));
+        ASSERT_NE(asked, nullptr);
+        ASSERT_TRUE(asked->IsDrawOn());
+        CWeakRef question(asked);
+        if (c.way == kClosed) {
+            qmtest::PlayerClickButton(m_driver, m_club->GetButton("CLUBBASE_CLOSE_BUTTON"));
+        } else {
+            auto removed = std::make_unique<CClubRemovedMsg>();
+            std::strcpy(removed->m_name, "Oak");
+            PostMessageToPort(0, m_club->GetPort(), 0, MSG_CLUB_REMOVED, std::move(removed), nullptr);
+            m_driver.Frame();
+            Join(1);
+            Members({Entry("Me", 1), Entry("cid", 3)});
+        }
+        ASSERT_FALSE(m_club->IsDrawOn());
+        EXPECT_TRUE(SentByALateOk(question).empty());
+        m_club->OnClubRemoved("Oak");
+        m_driver.Mgr().CloseMessageBoxes();
+        m_driver.Frame();
+    }
+}
+
 TEST_F(ClubFixture, PortMessages) {
     Join(1);
     Members({Entry("Me", 1), Entry("cid", 3)});

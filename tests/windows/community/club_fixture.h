@@ -17,12 +17,14 @@
 #include "net/game_session.h"
 #include "platform/socket.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/window_driver.h"
 #include "tests/world/chars/char_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_mgr.h"
+#include "ui/message_box.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_base_window.h"
 #include "windows/community/community_startup.h"
@@ -110,6 +112,15 @@ protected:
             out.push_back(GameSession().QueuedMessage(i));
         m_seen = GameSession().QueuedMessages();
         return out;
+    }
+    // What a question's OK sends when the player, after its window went,
+    // still finds it shown and clicks it; nothing when it went too.
+    std::vector<Bytes> SentByALateOk(const CWeakRef& question) {
+        Sent();
+        if (auto* box = question.GetAs<CMessageBox>(); box && box->IsDrawOn())
+            qmtest::PlayerClickButton(m_driver, box->GetOkButton());
+        m_driver.Frame(2);
+        return Sent();
     }
     // Club 7 "Oak" with the player's grade, level 2 and 200 points.
     void Join(uint8_t grade, uint32_t permissions = 0xFFFFFFFF, uint8_t option = 0, uint32_t emblem = 26) {

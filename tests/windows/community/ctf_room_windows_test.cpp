@@ -253,6 +253,79 @@ TEST_F(CtfRoomFixture, AJoinedRoomKeepsItsPlayersAndValuesWhicheverWindowReadsFi
     }
 }
 
+// The waiting room opens with the values of the room the player asked to
+// join, whatever the list holds when the server says yes: another row picked
+// meanwhile (its title in the box), or a fresh list without the room.
+TEST_F(CtfRoomFixture, AnAcceptedJoinOpensTheRoomAskedFor) {
+    for (const bool freshList : {false, true}) {
+        SCOPED_TRACE(freshList ? "a fresh list" : "another row picked");
+        auto* list = Add<CCTFRoomListWindow>();
+        list->Show();
+        CtfRoom(list, 6, "dusk", 5, 1, 500);
+        CtfRoom(list, 7, "dawn", 4, 1, 900);
+        m_driver.Click(0, 100 + 60, 60 + 66 + 5);  // the first row
+        m_driver.Frame();
+        ASSERT_STREQ(list->TitleBox()->GetCurrentText(), "dusk");
+        Sent();
+        ClickChild(list, "CTF_ROOMLIST_JOIN_BUTTON");
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 2, 6} + Text("")}));
+        if (freshList) {
+            Post(list, std::make_unique<CSignalMsg>(MSG_ROOM_LIST_RESET));
+            CtfRoom(list, 7, "dawn", 4, 1, 900);
+        } else {
+            m_driver.Click(0, 100 + 60, 60 + 66 + 25 + 5);  // the second row
+            m_driver.Frame();
+            ASSERT_STREQ(list->TitleBox()->GetCurrentText(), "dawn");
+        }
+        Result(list, MSG_JOIN_ROOM_ANSWER, 1);
+        auto* room = dynamic_cast<CCTFWaitRoomWindow*>(
+            m_driver.Mgr().FindWindowByName(CTF_WAIT_ROOM_WINDOW_NAME, 0, true));
+        ASSERT_NE(room, nullptr);
+        EXPECT_TRUE(room->IsVisibleInTree());
+        EXPECT_EQ(room->GetBet(), 500u);
+        m_driver.Mgr().RemoveWindow(room);
+        m_driver.Mgr().RemoveWindow(list);
+    }
+}
+
+// Likewise a room made opens with what the form sent, not with what the
+// player changed on the form while the server was answering.
+TEST_F(CtfRoomFixture, AMadeRoomOpensWithWhatTheFormSent) {
+    // The form with a frame of its size, made once as CREATE keeps it.
+    class SizedForm : public CCTFNewRoomWindow {
+    public:
+        bool UpdateRect() override {
+            m_rect = WindowRect{m_x, m_y, m_x + 370, m_y + 340};
+            return true;
+        }
+    };
+    Level(20);
+    Money(100000);
+    auto* form = Add<SizedForm>();
+    form->Hide();
+    auto* list = Add<CCTFRoomListWindow>();
+    list->Show();
+    ClickChild(list, "CTF_ROOMLIST_CREATE_BUTTON");
+    ASSERT_TRUE(form->IsVisibleInTree());
+    m_driver.Type("Mine");
+    m_driver.Frame();
+    form->Box(3)->SetText("300");
+    Sent();
+    ClickChild(form, "CTF_NEWROOM_OK_BUTTON");
+    ASSERT_EQ(Sent().size(), 1u);
+    // While the server answers, the player picks the other mode.
+    m_driver.Click(0, form->GetX() + 88, form->GetY() + 94);
+    m_driver.Frame();
+    ASSERT_EQ(form->GetMode(), 1);
+    Result(form, MSG_NEW_ROOM_ANSWER, 1);
+    auto* room = dynamic_cast<CCTFWaitRoomWindow*>(
+        m_driver.Mgr().FindWindowByName(CTF_WAIT_ROOM_WINDOW_NAME, 0, true));
+    ASSERT_NE(room, nullptr);
+    EXPECT_TRUE(room->IsVisibleInTree());
+    EXPECT_EQ(room->GetBet(), 300u);
+    EXPECT_EQ(room->GetMode(), 0);
+}
+
 TEST_F(CtfRoomFixture, ReturnTakesTheChatBoxAndSendsItsLineEvenAfterAnotherWindowCameForward) {
     auto* room = Add<CCTFWaitRoomWindow>();
     room->Hide();  // as the member list finds a new window

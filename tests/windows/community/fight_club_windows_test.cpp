@@ -17,6 +17,7 @@
 #include "tests/support/player_clicks.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/message_box.h"
+#include "ui/scroll_bar.h"
 #include "windows/community/fight_club_config.h"
 #include "windows/community/fortress_board_win.h"
 #include "windows/community/tjs_room_windows.h"
@@ -79,6 +80,11 @@ protected:
         m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         m_driver.Frame();
     }
+    static CScrollBar* Bar(CBaseWindow* window, const char* name) {
+        for (CBaseWindow* child : *window->Children())
+            if (std::strcmp(child->GetName(), name) == 0) return dynamic_cast<CScrollBar*>(child);
+        return nullptr;
+    }
     // Answers the open confirmation box of this id.
     void Answer(uint32_t boxId, bool ok) {
         auto* box = dynamic_cast<CMessageBox*>(m_driver.Mgr().FindWindowByName("MESSAGE_BOX", boxId));
@@ -116,6 +122,38 @@ TEST_F(FightClubFixture, SingleWaitLeavesOnceAndThenOnlyHides) {
     Answer(FIGHT_WAIT_BOX, true);
     EXPECT_TRUE(Sent().empty());
     EXPECT_FALSE(wait->IsVisibleInTree());
+}
+
+// A leave question still open when the server ends the wait (or the map
+// changes) goes with the window: answered later it would send a leave for a
+// queue the player is no longer in.
+TEST_F(FightClubFixture, TheLeaveQuestionGoesWhenTheWaitEnds) {
+    struct Case {
+        bool club, mapChange;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.club ? "club" : "single") + (c.mapChange ? ", map change" : ", closed"));
+        CBaseWindow* wait = c.club ? static_cast<CBaseWindow*>(Add<CFightClubCVCWaitWin>())
+                                   : static_cast<CBaseWindow*>(Add<CFightClubWaitWin>());
+        const uint32_t boxId = c.club ? FIGHT_CVC_WAIT_BOX : FIGHT_WAIT_BOX;
+        Wait(wait, c.club ? 1 : 0, 3, 5);
+        ClickChild(wait, c.club ? "FightClubCVCWaitWin_CLOSE_BUTTON" : "FightClub_WaitWin_CLOSE_BUTTON");
+        CWeakRef box(m_driver.Mgr().FindWindowByName("MESSAGE_BOX", boxId));
+        ASSERT_TRUE(box.Get());
+        ASSERT_TRUE(box.GetAs<CBaseWindow>()->IsVisibleInTree());
+        if (c.mapChange) {
+            mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
+        } else {
+            wait->Hide();  // the server's end of the wait, as its handler hides the fight club's windows
+        }
+        m_driver.Frame(2);
+        EXPECT_FALSE(wait->IsVisibleInTree());
+        auto* left = box.GetAs<CBaseWindow>();
+        EXPECT_FALSE(left && left->IsVisibleInTree());
+        EXPECT_TRUE(SentByALateOk(box).empty());
+        m_driver.Mgr().RemoveWindow(wait);
+        m_driver.Mgr().CloseMessageBoxes();
+    }
 }
 
 TEST_F(FightClubFixture, MinimizeHidesTheButtonsAndADoubleClickRestores) {
@@ -168,6 +206,36 @@ TEST_F(FightClubFixture, ClubWaitListsEachMemberOnceAndEmptiesOnLeaving) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5} + Npc(kNpc) + Bytes{9, 3, 1}}));
     EXPECT_TRUE(wait->Entries().empty());
     EXPECT_FALSE(wait->IsVisibleInTree());
+}
+
+// The club's waiting list past its four rows scrolls with the wheel over it;
+// four or fewer leave nothing to scroll.
+TEST_F(FightClubFixture, ClubWaitListScrollsPastItsFourRows) {
+    class SizedCvcWait : public CFightClubCVCWaitWin {
+    public:
+        bool UpdateRect() override {
+            m_rect = WindowRect{m_x, m_y, m_x + 170, m_y + 230};
+            return true;
+        }
+    };
+    auto* wait = Add<SizedCvcWait>();
+    Wait(wait, 1, 2, 9);
+    auto* bar = Bar(wait, "FightClubCVCConfigWin_SCROLLBAR");
+    ASSERT_NE(bar, nullptr);
+    auto waiting = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            auto record = std::make_unique<CCvcEntryMsg>();
+            std::snprintf(record->m_name, sizeof record->m_name, "m%d", i);
+            record->m_flags = 0x400;
+            Post(wait, std::move(record));
+        }
+    };
+    waiting(0, 4);
+    EXPECT_EQ(bar->GetMaximum(), 0);
+    waiting(4, 7);
+    EXPECT_EQ(bar->GetMaximum(), 3);
+    qmtest::PlayerWheel(m_driver, 200 + 40, 150 + 90, -5);
+    EXPECT_EQ(int(bar->GetScrollPos()), 3);
 }
 
 TEST_F(FightClubFixture, ManagerSingleRequestAndTheClubRequestLock) {
@@ -450,6 +518,30 @@ TEST_F(PickerFixture, AvailabilityByMapOnlineAndBusyAndTheFilter) {
     EXPECT_EQ(m_picker->Shown().size(), 5u);
     ClickRow(1);  // an unavailable member cannot be chosen
     EXPECT_EQ(Chosen(), (std::vector<std::string>{"Me"}));
+}
+
+// A club longer than the five rows shown scrolls by the wheel over the list
+// and by the bar's arrow, and a row clicked after scrolling chooses the
+// member drawn there.
+TEST_F(PickerFixture, MembersPastTheFifthRowAreReachedAndChosen) {
+    Member("Me", 1, 30, 0, 10);
+    const char* names[] = {"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"};
+    for (uint16_t i = 0; i < 8; ++i) Member(names[i], 3, 20, uint16_t(1 + i), 5);
+    ASSERT_EQ(m_picker->Shown().size(), 9u);
+    auto* bar = Bar(m_picker, "FightClubCVCConfigWin_SCROLLBAR");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMaximum(), 4);
+
+    qmtest::PlayerWheel(m_driver, 200 + 150, 150 + 120, -3);
+    EXPECT_EQ(int(bar->GetScrollPos()), 3);
+    ClickRow(0);  // the fourth shown: m3
+    EXPECT_EQ(Chosen(), (std::vector<std::string>{"Me", "m3"}));
+
+    qmtest::PlayerClickButton(m_driver, bar->GetSecondArrow());
+    EXPECT_EQ(int(bar->GetScrollPos()), 4);
+    ClickRow(4);  // the last shown: m8
+    EXPECT_EQ(Chosen(), (std::vector<std::string>{"Me", "m3", "m8"}));
+    EXPECT_EQ(m_picker->ShownRowAt(200 + 150, 150 + 80 + 30 * 4 + 10), 8);
 }
 
 TEST_F(PickerFixture, TheFourSortOrders) {

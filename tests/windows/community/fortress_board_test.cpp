@@ -11,9 +11,11 @@
 #include "anim/ani_object.h"
 #include "core/message.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/message_box.h"
 #include "windows/community/fortress_board_win.h"
+#include "world/map/map_windows.h"
 
 namespace {
 
@@ -168,6 +170,41 @@ TEST_F(FortressBoardTest, ProclaimingWar) {
     // Close hides the board.
     Press("FORTRESS_BOARD_WIN_CLOSE_BUTTON");
     EXPECT_FALSE(m_board->IsDrawOn());
+}
+
+// A proclamation question still open when the board goes (a map change, its
+// close button) goes with it: answered later it cancelled the war from a
+// board the player no longer had. A second press asks once.
+TEST_F(FortressBoardTest, TheQuestionGoesWithTheBoard) {
+    const char* ways[] = {"map change", "close button"};
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(ways[way]);
+        Join(1);
+        Members({Entry("Me", 1)});
+        m_board->Show();
+        m_board->SetActive(true, false);
+        Board(MSG_FORTRESS_TEXT);
+        Names({"Pine"});
+        qmtest::PlayerClickButton(m_driver, m_board->GetButton("FORTRESS_BOARD_WIN_PROCLAMATION_BUTTON"));
+        qmtest::PlayerClickButton(m_driver, m_board->GetButton("FORTRESS_BOARD_WIN_PROCLAMATION_BUTTON"));
+        std::vector<CMessageBox*> open;
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* box = dynamic_cast<CMessageBox*>(w);
+                box && box->IsDrawOn() && box->GetKindId() == FORTRESS_BOX_PROCLAIM)
+                open.push_back(box);
+        ASSERT_EQ(open.size(), 1u);
+        CWeakRef question(open[0]);
+        if (way == 0) {
+            mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
+            m_driver.Frame(2);
+        } else {
+            qmtest::PlayerClickButton(m_driver, m_board->GetButton("FORTRESS_BOARD_WIN_CLOSE_BUTTON"));
+        }
+        ASSERT_FALSE(m_board->IsDrawOn());
+        EXPECT_TRUE(SentByALateOk(question).empty());
+        m_driver.Mgr().CloseMessageBoxes();
+        m_driver.Frame();
+    }
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "tests/support/meta_fixtures.h"
+#include "tests/support/player_clicks.h"
 #include "tests/windows/community/lobby_fixture.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
+#include "ui/scroll_bar.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 
@@ -65,6 +67,54 @@ TEST_F(TjsRoomFixture, TheListKeepsKeysDescendingAndJoinsTheClickedRoom) {
     Post(list, std::make_unique<CSignalMsg>(MSG_ROOM_LIST_RESET));
     EXPECT_TRUE(list->Rooms().empty());
     EXPECT_EQ(list->GetSelectedRoom(), -1);
+}
+
+// Rooms past the tenth row are reached with the wheel over the list, and the
+// row clicked after scrolling joins the room drawn there, by its number.
+// A window with a frame of the size given, for the wheel over it.
+template <class W, int32_t Width, int32_t Height>
+class Sized : public W {
+public:
+    bool UpdateRect() override {
+        this->m_rect = WindowRect{this->m_x, this->m_y, this->m_x + Width, this->m_y + Height};
+        return true;
+    }
+};
+
+TEST_F(TjsRoomFixture, AScrolledListJoinsTheRoomDrawnOnTheRow) {
+    auto* list = Add<Sized<CTJSRoomListWindow, 640, 480>>();
+    list->Show();
+    for (uint8_t n = 1; n <= 13; ++n) TjsRoom(list, uint8_t(100 + n), "room", 100u - n);
+    auto* bar = dynamic_cast<CScrollBar*>(Child(list, "TJS_ROOMLIST_SCROLLBAR"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMaximum(), 3);
+    qmtest::PlayerWheel(m_driver, 100 + 200, 60 + 200, -2);
+    ASSERT_EQ(int(bar->GetScrollPos()), 2);
+    m_driver.Click(0, 100 + 200, 60 + 35 + 9 * 40 + 10);  // the last row shown: the twelfth room
+    m_driver.Frame();
+    EXPECT_EQ(list->GetSelectedRoom(), 112);
+    // The choice is the room, not the row: scrolling back keeps it.
+    m_driver.Wheel(100 + 200, 60 + 200, 2);
+    m_driver.Frame();
+    Sent();
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kJoinHead + Bytes{112, 0}}));
+}
+
+// Members past the sixth row are reached with the wheel over the list, and a
+// click picks the member drawn on the row.
+TEST_F(TjsRoomFixture, AScrolledMemberListPicksTheMemberDrawnOnTheRow) {
+    auto* room = Add<Sized<CTJSWaitRoomWindow, 240, 380>>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    for (int i = 0; i < 9; ++i) Member(room, ("p" + std::to_string(i)).c_str(), 0);
+    auto* bar = dynamic_cast<CScrollBar*>(Child(room, "TJS_WAITROOM_PLAYERLIST_SCROLLBAR"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMaximum(), 3);
+    qmtest::PlayerWheel(m_driver, 100 + 60, 60 + 100, -3);
+    ASSERT_EQ(int(bar->GetScrollPos()), 3);
+    m_driver.Click(0, 100 + 60, 60 + 35 + 10);
+    m_driver.Frame();
+    EXPECT_EQ(room->MenuTarget(), "p3");
 }
 
 // A fresh list that comes while a join is on its way takes the choice away:

@@ -13,6 +13,7 @@
 
 #include "core/main_window.h"
 #include "data/slot_object_mgr.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/scoped_screen.h"
 #include "tests/windows/features/storage_fixture.h"
 #include "ui/edit_box.h"
@@ -341,6 +342,37 @@ TEST_F(UserStoreTest, TheTotalIsSummedWideAndShownUpToItsLimit) {
     m_store->AddItem(Bag(4, itemtest::kBomb, 1), 1);
     Price(1, 1);
     EXPECT_EQ(m_store->TotalText(), "14/392");
+}
+
+// A close question still open when the server says the store did not open
+// goes with the set-up it asked about: left, its OK did nothing.
+TEST_F(UserStoreTest, TheCloseQuestionGoesWhenTheStoreFailsToOpen) {
+    auto playerPress = [this](const char* name) {
+        CBaseWindow* control = m_store->GetControl(name);
+        ASSERT_NE(control, nullptr);
+        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
+            button->SetImage(20, 14, "");
+        control->UpdateRect();
+        const WindowRect r = control->GetRect();
+        qmtest::PlayerClick(m_driver, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
+    Price(0, 25);
+    playerPress("MYSTOREWIN_OK_BTN");
+    ASSERT_TRUE(m_store->IsOpen());
+    playerPress("MYSTOREWIN_CLOSE_BTN");
+    auto shownQuestions = [this] {
+        int n = 0;
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* b = dynamic_cast<CMessageBox*>(w);
+                b && b->IsDrawOn() && b->GetKindId() == USER_STORE_CLOSE_BOX)
+                ++n;
+        return n;
+    };
+    ASSERT_EQ(shownQuestions(), 1);
+    m_store->OnOpenResult(false, "");  // as the game scene passes the server's answer on
+    m_driver.Frame();
+    EXPECT_EQ(shownQuestions(), 0);
 }
 
 TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
