@@ -14,6 +14,7 @@
 #include "data/text_tables.h"
 #include "graphics/display_settings.h"
 #include "net/game_session.h"
+#include "platform/codepage.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/edit_mgr.h"
@@ -290,7 +291,7 @@ void CUserStoreWindow::BeginSetup(bool signboard, const char* heading, uint16_t 
         name = std::string(own) + GetTableText(kUserStoreTexts, kNameEndRow);
     else
         name = GetTableText(kUserStoreTexts, kNoNameRow);
-    if (name.size() > USER_STORE_NAME_LIMIT) name.resize(USER_STORE_NAME_LIMIT);
+    if (name.size() > USER_STORE_NAME_LIMIT) name.resize(plat::DbcsPrefixLength(name, USER_STORE_NAME_LIMIT));
     if (CEditBox* box = GetNameBox()) box->SetText(name.c_str());
     Show();
     SetActive(true, false);

@@ -13,6 +13,7 @@
 #include "net/game_session.h"
 #include "net/handlers/window_records.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "ui/button.h"
 #include "ui/items/item_targets.h"
 #include "ui/window_mgr.h"
@@ -148,7 +149,8 @@ bool CNPCFunctionSelectWin::SetChatName(const char* name) {
         m_hasChatName = 0;
         return true;
     }
-    const size_t n = std::min(std::strlen(name), NPC_CHAT_NAME_CHARS);
+    // Cut between characters: half a double-byte character would end the name.
+    const size_t n = plat::DbcsPrefixLength(name, NPC_CHAT_NAME_CHARS);
     std::memcpy(m_chatName, name, n);
     m_chatName[n] = '\0';
     m_hasChatName = 1;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,22 @@ TEST_F(UserStoreTest, TheSetUpShowsTheFirstLookAndProposesAName) {
     m_store->BeginSetup(false, "", 0, 0, many.data());
     EXPECT_FALSE(m_store->IsDrawOn());
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/402"}));
+}
+
+// A proposed name longer than the field is cut between characters: a long
+// player name ending in a double-byte character loses it whole.
+TEST_F(UserStoreTest, AProposedNameTooLongIsCutBetweenCharacters) {
+    const std::string ni = "\x93\xFA";  // one double-byte character
+    const struct {
+        std::string player, proposed;
+    } cases[] = {{std::string(36, 'A') + ni, std::string(36, 'A') + ni},
+                 {std::string(37, 'A') + ni, std::string(37, 'A')}};
+    const uint32_t looks[1] = {2200001};
+    for (const auto& c : cases) {
+        std::snprintf(g_pCharMgr->GetPlayer()->m_info, CHAR_TEXT_SIZE, "%s", c.player.c_str());
+        m_store->BeginSetup(false, "Heading", 300, 1, looks);
+        EXPECT_EQ(std::string(m_store->GetNameBox()->GetCurrentText()), c.proposed) << c.player;
+    }
 }
 
 TEST_F(UserStoreTest, OfferedItemsKeepToTheListsLimits) {

@@ -597,10 +597,33 @@ protected:
         m_menu = m_driver.Add(new CNPCFunctionSelectWin);
         m_npc = Make(CHAR_KIND_NPC, 40);
         ASSERT_TRUE(m_npc);
+        // The NPC stands on the screen, where the player can reach its ring.
+        ASSERT_TRUE(m_npc->GetAniObject());
+        m_npc->GetAniObject()->SetScreenPosition(300, 300, 0);
         m_shop->Hide();
         Sent();
     }
     std::pair<int32_t, int32_t> Offset(int icon) { return RingOffset(m_menu, m_menu->GetIcon(icon)); }
+    // The menu's ring opened fully on the functions, the icon given a picture.
+    CButton* OpenedIcon(uint32_t functions, int icon, const char* chatName = nullptr) {
+        m_menu->SetTarget(40, chatName);
+        if (!m_menu->ApplyFunctions(functions)) return nullptr;
+        m_driver.Clock().Advance(400);
+        m_menu->Update();
+        CButton* button = m_menu->GetIcon(icon);
+        button->SetImage(20, 20, "");
+        m_menu->Update();
+        return button;
+    }
+    // A player's press in the middle of the icon (the ring's neighbours
+    // overlap its corners).
+    void Press(CButton* icon) {
+        const int32_t x = icon->GetX() + 10, y = icon->GetY() + 10;
+        EXPECT_TRUE(x >= 0 && y >= 0 && x < GetDisplaySettings().screenWidth &&
+                    y < GetDisplaySettings().screenHeight)
+            << "the icon lies off the screen at " << x << "," << y;
+        playtest::ClickAsAPlayer(m_driver, x, y);
+    }
 
     CNPCFunctionSelectWin* m_menu = nullptr;
     CChar* m_npc = nullptr;
@@ -629,8 +652,8 @@ TEST_F(NpcMenuTest, TheRingOpensOverThreeHundredMillisecondsAndStoreOpensTheShop
     // A click on STORE opens the shop for the NPC and hides the menu.
     CButton* store = m_menu->GetIcon(NPC_ICON_STORE);
     store->SetImage(20, 20, "");
-    m_driver.Click(0, store->GetX() + 5, store->GetY() + 5);
-    m_driver.Frame();
+    m_menu->Update();
+    Press(store);
     EXPECT_FALSE(m_menu->IsDrawOn());
     EXPECT_TRUE(m_shop->IsDrawOn());
     EXPECT_EQ(m_shop->GetNpcId(), 40u);
@@ -658,15 +681,9 @@ TEST_F(NpcMenuTest, TheServersAnswerShowsTheIconsAndAChatNameOfTheOwnHidesTalk) 
 TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
     m_npc->SetName("Healer");
     const auto clickHeal = [&] {
-        m_menu->SetTarget(40, nullptr);
-        ASSERT_TRUE(m_menu->ApplyFunctions(1u << 7));
-        m_driver.Clock().Advance(400);
-        m_menu->Update();
-        CButton* heal = m_menu->GetIcon(NPC_ICON_HEAL);
-        heal->SetImage(20, 20, "");
-        m_menu->Update();
-        m_driver.Click(0, heal->GetX() + 5, heal->GetY() + 5);
-        m_driver.Frame();
+        CButton* heal = OpenedIcon(1u << 7, NPC_ICON_HEAL);
+        ASSERT_TRUE(heal);
+        Press(heal);
     };
     clickHeal();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, 40, 5, 0}}));
@@ -755,16 +772,10 @@ public:
 TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
     RegisterWindowClass("MAGIC_ROULLETE_WIN", [] { return static_cast<CBaseWindow*>(new RouletteWindow); });
     for (int visit = 0; visit < 2; ++visit) {
-        m_menu->SetTarget(40, nullptr);
-        ASSERT_TRUE(m_menu->ApplyFunctions(1u << 26));
+        CButton* icon = OpenedIcon(1u << 26, NPC_ICON_ROULETTE);
+        ASSERT_TRUE(icon);
         EXPECT_EQ(m_menu->GetFunctionMask(), (1u << NPC_ICON_TALK) | (1u << NPC_ICON_ROULETTE));
-        m_driver.Clock().Advance(400);
-        m_menu->Update();
-        CButton* icon = m_menu->GetIcon(NPC_ICON_ROULETTE);
-        icon->SetImage(20, 20, "");
-        m_menu->Update();
-        m_driver.Click(0, icon->GetX() + 5, icon->GetY() + 5);
-        m_driver.Frame();
+        Press(icon);
         EXPECT_FALSE(m_menu->IsDrawOn());
     }
     std::vector<CBaseWindow*> found;
@@ -773,24 +784,6 @@ TEST_F(NpcMenuTest, TheRouletteIconMakesShowsAndOpensTheRouletteAtTheNpc) {
     ASSERT_TRUE(roulette);
     EXPECT_TRUE(roulette->IsDrawOn());
     EXPECT_EQ(roulette->opened, (std::vector<uint32_t>{40, 40}));
-}
-
-// The menu's ring opened fully on the functions, the icon given a picture.
-CButton* OpenedIcon(qmtest::WindowDriver& driver, CNPCFunctionSelectWin* menu, uint32_t functions, int icon,
-                    const char* chatName = nullptr) {
-    menu->SetTarget(40, chatName);
-    if (!menu->ApplyFunctions(functions)) return nullptr;
-    driver.Clock().Advance(400);
-    menu->Update();
-    CButton* button = menu->GetIcon(icon);
-    button->SetImage(20, 20, "");
-    menu->Update();
-    return button;
-}
-
-// A player's click on the control.
-void ClickAsAPlayer(qmtest::WindowDriver& driver, CBaseWindow* control) {
-    playtest::ClickAsAPlayer(driver, control->GetX() + 5, control->GetY() + 5);
 }
 
 // The fight club's manager as the menu finds it: the NPC it was given.
@@ -810,9 +803,9 @@ TEST_F(NpcMenuTest, TheFightClubIconAndTheTalkKeepTheNpcInTheManager) {
         if (auto* made =
                 dynamic_cast<ArenaManager*>(m_driver.Mgr().FindWindowByName(FIGHT_CLUB_MANAGER_NAME)))
             made->npc = 0;
-        CButton* button = OpenedIcon(m_driver, m_menu, 1u << 27, icon);
+        CButton* button = OpenedIcon(1u << 27, icon);
         ASSERT_NE(button, nullptr);
-        ClickAsAPlayer(m_driver, button);
+        Press(button);
         auto* manager = dynamic_cast<ArenaManager*>(m_driver.Mgr().FindWindowByName(FIGHT_CLUB_MANAGER_NAME));
         ASSERT_NE(manager, nullptr);
         EXPECT_FALSE(manager->IsDrawOn());
@@ -832,9 +825,9 @@ TEST_F(NpcMenuTest, TheShopAndTheHealerOpenInTheMiddleOfTheScreen) {
         GetDisplaySettings().screenWidth = width;
         GetDisplaySettings().screenHeight = height;
         for (const Case& c : cases) {
-            CButton* icon = OpenedIcon(m_driver, m_menu, c.functions, c.icon);
+            CButton* icon = OpenedIcon(c.functions, c.icon);
             ASSERT_TRUE(icon);
-            ClickAsAPlayer(m_driver, icon);
+            Press(icon);
             std::vector<CBaseWindow*> found;
             ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName(c.window, &found), 1) << c.window;
             CBaseWindow* window = found[0];
@@ -857,9 +850,9 @@ TEST_F(NpcMenuTest, TheFightClubIconMakesTheHiddenManagerOnceAndAsksTheServer) {
         return static_cast<CBaseWindow*>(new uitest::TestWindow("FightClub_Manager"));
     });
     for (int visit = 0; visit < 2; ++visit) {
-        CButton* icon = OpenedIcon(m_driver, m_menu, 1u << 27, NPC_ICON_FIGHT_CLUB);
+        CButton* icon = OpenedIcon(1u << 27, NPC_ICON_FIGHT_CLUB);
         ASSERT_TRUE(icon);
-        ClickAsAPlayer(m_driver, icon);
+        Press(icon);
         EXPECT_FALSE(m_menu->IsDrawOn());
         CBaseWindow* manager = m_driver.Mgr().FindWindowByName("FightClub_Manager");
         ASSERT_TRUE(manager);
@@ -870,7 +863,7 @@ TEST_F(NpcMenuTest, TheFightClubIconMakesTheHiddenManagerOnceAndAsksTheServer) {
     }
     // Shown by the server's answer, the icon asks nothing more.
     m_driver.Mgr().FindWindowByName("FightClub_Manager")->Show();
-    ClickAsAPlayer(m_driver, OpenedIcon(m_driver, m_menu, 1u << 27, NPC_ICON_FIGHT_CLUB));
+    Press(OpenedIcon(1u << 27, NPC_ICON_FIGHT_CLUB));
     EXPECT_TRUE(Sent().empty());
 }
 
@@ -887,14 +880,9 @@ TEST_F(NpcMenuTest, TheClubStorageIconsLeaveTheNpcWithTheStorage) {
     auto* storage = m_driver.Add(new ClubStorageWindow);
     for (int icon : {NPC_ICON_CLUB_DEPOSIT, NPC_ICON_CLUB_DEPOSIT_OWN}) {
         SCOPED_TRACE(icon);
-        m_menu->SetTarget(40, nullptr);
-        ASSERT_TRUE(m_menu->ApplyFunctions((1u << 17) | (1u << 18)));
-        m_driver.Clock().Advance(400);
-        m_menu->Update();
-        CButton* button = m_menu->GetIcon(icon);
-        button->SetImage(20, 20, "");
-        m_menu->Update();
-        qmtest::PlayerClick(m_driver, 0, button->GetX() + 5, button->GetY() + 5);
+        CButton* button = OpenedIcon((1u << 17) | (1u << 18), icon);
+        ASSERT_TRUE(button);
+        Press(button);
         EXPECT_FALSE(m_menu->IsDrawOn());
         EXPECT_EQ(Sent().size(), 1u);
     }
@@ -930,9 +918,6 @@ TEST_F(NpcMenuTest, TalkPremiumShopAccountAndAbilityIconsActForTheNpc) {
     auto* ability = m_driver.Add(new AbilityWindow);
     ability->Hide();
     m_npc->m_resourceId = 2200024;  // a premium merchant
-    // The NPC stands on the screen, where the player can reach its ring.
-    ASSERT_TRUE(m_npc->GetAniObject());
-    m_npc->GetAniObject()->SetScreenPosition(300, 300, 0);
     struct Case {
         int icon;
         uint32_t functions;
@@ -945,11 +930,10 @@ TEST_F(NpcMenuTest, TalkPremiumShopAccountAndAbilityIconsActForTheNpc) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.icon);
-        CButton* icon = OpenedIcon(m_driver, m_menu, c.functions, c.icon);
+        CButton* icon = OpenedIcon(c.functions, c.icon);
         ASSERT_TRUE(icon);
         ASSERT_TRUE(icon->IsDrawOn());
-        // The middle of the icon: the ring's neighbours overlap its corners.
-        playtest::ClickAsAPlayer(m_driver, icon->GetX() + 10, icon->GetY() + 10);
+        Press(icon);
         EXPECT_FALSE(m_menu->IsDrawOn());
         EXPECT_EQ(Sent(), c.sent);
     }
@@ -957,12 +941,23 @@ TEST_F(NpcMenuTest, TalkPremiumShopAccountAndAbilityIconsActForTheNpc) {
     ASSERT_TRUE(account);
     EXPECT_TRUE(account->IsDrawOn());
     EXPECT_EQ(ability->opened, (std::vector<uint32_t>{40}));
-    // With a chat partner's name TALK opens the chat with it.
-    CButton* talk = OpenedIcon(m_driver, m_menu, 0, NPC_ICON_TALK, "Bram");
-    ASSERT_TRUE(talk);
-    playtest::ClickAsAPlayer(m_driver, talk->GetX() + 10, talk->GetY() + 10);
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(scene.chat.calls, (std::vector<std::pair<int32_t, std::string>>{{6, "Bram"}}));
+    // With a chat partner's name TALK opens the chat with it: a name longer
+    // than the menu keeps is cut between characters, never inside a
+    // double-byte one.
+    const std::string ni = "\x93\xFA";  // one double-byte character
+    struct Named {
+        std::string given, opened;
+    } const names[] = {{"Bram", "Bram"},
+                       {std::string(12, 'A') + ni + "B", std::string(12, 'A') + ni},
+                       {std::string(13, 'A') + ni, std::string(13, 'A')}};
+    for (const Named& n : names) {
+        scene.chat.calls.clear();
+        CButton* talk = OpenedIcon(0, NPC_ICON_TALK, n.given.c_str());
+        ASSERT_TRUE(talk);
+        Press(talk);
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_EQ(scene.chat.calls, (std::vector<std::pair<int32_t, std::string>>{{6, n.opened}})) << n.given;
+    }
 }
 
 }  // namespace
