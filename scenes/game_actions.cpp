@@ -184,7 +184,7 @@ CItemObject* CGameScene::AimedItem(uint32_t slot) {
     return bag ? bag->GetSlot(int(slot)) : nullptr;
 }
 
-bool CGameScene::UseSkillOn(CChar* target, int32_t targetKind, bool blockingObject) {
+bool CGameScene::UseSkillOn(CChar* target, int32_t targetKind, bool blockingObject, int32_t objectId) {
     const int32_t mouseX = g_pInputMgr ? g_pInputMgr->m_mouseX : 0;
     const int32_t mouseY = g_pInputMgr ? g_pInputMgr->m_mouseY : 0;
     if (m_aimWords[3] == 0) {
@@ -200,9 +200,16 @@ bool CGameScene::UseSkillOn(CChar* target, int32_t targetKind, bool blockingObje
                 EndAiming();
                 return false;
             }
-            if (g_config.m_useServer)
-                if (CCharController* controller = m_pPlayer ? m_pPlayer->GetController() : nullptr)
+            // A character is named by its id, an item on the field by its object id.
+            CCharController* controller = m_pPlayer ? m_pPlayer->GetController() : nullptr;
+            if (g_config.m_useServer && controller) {
+                if (target)
                     controller->UseItem(item, target, tile.x, tile.y);
+                else if (targetKind == POINTED_MAP_OBJECT && objectId >= 0)
+                    controller->UseItemOn(item, targetKind, uint32_t(objectId), tile.x, tile.y);
+                else
+                    controller->UseItemOn(item, -1, 0, tile.x, tile.y);
+            }
             EndAiming();
         }
         return true;

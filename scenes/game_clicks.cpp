@@ -523,8 +523,11 @@ bool CGameScene::ClickInItemAiming(int32_t x, int32_t y) {
     (void)x;
     (void)y;
     CChar* target = PointedChar();
-    return UseSkillOn(target,
-                      target ? m_pointedKind : (m_pointedKind == POINTED_MAP_OBJECT ? m_pointedKind : -1));
+    if (target) return UseSkillOn(target, m_pointedKind);
+    // An item on the field under the mouse is the target by its object id.
+    if (m_pointedKind == POINTED_MAP_OBJECT && FindGroundItem(m_pointedId))
+        return UseSkillOn(nullptr, POINTED_MAP_OBJECT, false, m_pointedId);
+    return UseSkillOn(nullptr, -1);
 }
 
 bool CGameScene::ClickInSkillAiming(int32_t x, int32_t y) {

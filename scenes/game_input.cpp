@@ -265,6 +265,12 @@ bool CGameScene::RunPlainKey(uint32_t key, bool ctrl, bool alt) {
     }
 }
 
+void CGameScene::LetGoButton(int32_t x, int32_t y) {
+    ICursorObject* cursor = WindowCursor();
+    if (m_actionMode == 0 && !(cursor && cursor->GetHeldObject())) ClearHoldFlags();
+    LetGoAt(cursor, x, y);
+}
+
 bool CGameScene::ProcessInput() {
     ISceneEvents* events = GetSceneEvents();
     if (events) events->HandleSkipKey();
@@ -284,8 +290,10 @@ bool CGameScene::ProcessInput() {
                         consume = true;
                     }
                 } else if (event->m_kind == INPUT_MOUSE) {
+                    // A button let go while the event plays ends the walk it
+                    // held, or the player would follow the mouse once it is over.
                     if (event->m_code == MOUSE_LUP || event->m_code == MOUSE_RUP)
-                        LetGoAt(WindowCursor(), event->m_x, event->m_y);
+                        LetGoButton(event->m_x, event->m_y);
                     consume = event->m_code <= MOUSE_RUP || event->m_code == MOUSE_LDBLCLICK;
                 }
                 event = consume ? input->RemoveEvent(event) : input->GetNextEvent(event);
@@ -352,13 +360,10 @@ bool CGameScene::ProcessInput() {
                         consume = HandleGameInput(event->m_x, event->m_y, true);
                         break;
                     case MOUSE_LUP:
-                    case MOUSE_RUP: {
-                        ICursorObject* cursor = WindowCursor();
-                        if (m_actionMode == 0 && !(cursor && cursor->GetHeldObject())) ClearHoldFlags();
-                        LetGoAt(cursor, event->m_x, event->m_y);
+                    case MOUSE_RUP:
+                        LetGoButton(event->m_x, event->m_y);
                         consume = true;
                         break;
-                    }
                     default:
                         break;
                 }

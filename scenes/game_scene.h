@@ -182,8 +182,9 @@ public:
     // The click while aiming (mode 1): the aimed item on the target (a
     // character, a map object of kind 6 that may block, or none: the place
     // under the mouse), or the aimed skill. False when the aimed item is gone
-    // or a blocking map object refuses it; the aim ends as the rules say.
-    bool UseSkillOn(CChar* target, int32_t targetKind, bool blockingObject = false);
+    // or a blocking map object refuses it; the aim ends as the rules say. A
+    // map object is named by objectId.
+    bool UseSkillOn(CChar* target, int32_t targetKind, bool blockingObject = false, int32_t objectId = -1);
     void TurnPlayerTo(CChar* character);
     void HandleStoreMessage(CMsg* msg);
     // The private storage of the NPC: the requests and the window aimed at it.
@@ -359,6 +360,9 @@ protected:
     // An event holds the player's input.
     static bool EventBlocksInput();
     void ClearForAiming();
+    // A mouse button let go: the held buttons end (not while aiming or while
+    // the cursor carries something), and the cursor puts down what it carries.
+    void LetGoButton(int32_t x, int32_t y);
     void TakeQueuedTarget(CChar* character);
     void RepeatHeldButtons();
     void CloseFieldWindows();

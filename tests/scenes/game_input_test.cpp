@@ -30,6 +30,7 @@
 #include "platform/keyboard.h"
 #include "platform/raster/surface.h"
 #include "platform/socket.h"
+#include "scenes/game_actions.h"
 #include "scenes/game_scene.h"
 #include "tests/scenes/scene_fixture.h"
 #include "tests/support/table_builder.h"
@@ -74,6 +75,8 @@ public:
     // The placed objects on the field; a point picks the first whose tile
     // rectangle (ten pixels a tile) holds it.
     std::vector<MapServerObject*> placed;
+    // The bag's item an aim names, when set.
+    CItemObject* aimed = nullptr;
 
 protected:
     MapServerObject* FindPlacedObject(int32_t id) override {
@@ -86,6 +89,7 @@ protected:
             if (x / 10 >= o->m_x1 && x / 10 <= o->m_x2 && y / 10 >= o->m_y1 && y / 10 <= o->m_y2) return o;
         return nullptr;
     }
+    CItemObject* AimedItem(uint32_t slot) override { return aimed ? aimed : CGameScene::AimedItem(slot); }
 };
 
 // A placed object of the kind over the tile rectangle.
@@ -101,15 +105,21 @@ std::unique_ptr<MapServerObject> Placed(uint32_t id, uint8_t kind, int32_t x1, i
     return o;
 }
 
+constexpr uint32_t kOilItem = 5002;
+
 class GameInputTest : public chartest::CharFixture {
 protected:
     void SetUp() override {
         CharFixture::SetUp();
         // Item 5001, shown by the characters' animation.
-        qmtest::TableBuilder items(1, ITEM_COL_ICON_ANI + 1);
-        items.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U16(ITEM_COL_ICON_ANI);
+        qmtest::TableBuilder items(2, ITEM_COL_ICON_ANI + 1);
+        items.Text(ITEM_COL_NAME).U32(ITEM_COL_ITEM_ID).U16(ITEM_COL_ICON_ANI).U8(ITEM_COL_USE_FLAGS);
         items.Set(ITEM_COL_NAME, 0, "Potion").Set(ITEM_COL_ITEM_ID, 0, 5001);
         items.Set(ITEM_COL_ICON_ANI, 0, chartest::kCharAni);
+        // Item 5002 is used on a thing lying on the field.
+        items.Set(ITEM_COL_NAME, 1, "Oil").Set(ITEM_COL_ITEM_ID, 1, kOilItem);
+        items.Set(ITEM_COL_ICON_ANI, 1, chartest::kCharAni)
+            .Set(ITEM_COL_USE_FLAGS, 1, ITEM_USE_ON_MAP_OBJECT);
         m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
         m_items = std::make_unique<CItemTableMgr>();
         g_pItemTableMgr = m_items.get();
@@ -497,6 +507,33 @@ TEST_F(GameInputTest, DuringAVisualEventOnlyCtrlSAndTheButtonsAreTaken) {
     scene->ProcessInput();
     EXPECT_EQ(QueuedKeys(), (std::vector<uint32_t>{plat::VK_INSERT, plat::VK_ESCAPE}));
     EXPECT_EQ(Sent(50), 0u);
+}
+
+// A button held on the ground walks after the mouse; let go while a visual
+// event plays, the walk ends with it, and the player does not follow the
+// mouse once the event is over.
+TEST_F(GameInputTest, AButtonLetGoDuringAVisualEventEndsTheHeldWalk) {
+    CChar* player = nullptr;
+    SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    m_driver.SetRestFrame([&] { ProgramFrame(); });
+    // The walks the frame's repeat asks for (the character manager takes
+    // what came before at the frame's start).
+    auto repeatWalks = [&](int32_t x, int32_t y) {
+        m_driver.MoveTo(x, y);
+        m_driver.Clock().Advance(GAME_REPEAT_INTERVAL_MS + 1);
+        ProgramFrame();
+        return Walks().size();
+    };
+    m_driver.Press(0, 120, 70);
+    ProgramFrame();
+    EXPECT_EQ(repeatWalks(150, 70), 1u) << "the held button walks after the mouse";
+    m_sceneEvents.m_running = m_sceneEvents.m_current = true;
+    m_driver.Release(0, 150, 70);
+    ProgramFrame();
+    m_sceneEvents.m_running = m_sceneEvents.m_current = false;
+    EXPECT_EQ(repeatWalks(180, 70), 0u);
+    EXPECT_EQ(repeatWalks(180, 120), 0u);
 }
 
 TEST_F(GameInputTest, ClicksWalkAttackOrStop) {
@@ -964,6 +1001,34 @@ TEST_F(GameInputTest, AnItemUnderTheMouseIsPointedKeptAndPickedUp) {
     // The item going away ends the pointing.
     ItemGone(77);
     EXPECT_EQ(hover(0, -10), (Pointed{-1, -1}));
+}
+
+// An item aimed at a thing lying on the field (pointer over it, a rest, the
+// press) names that thing by its object id in the use request, and the aim ends.
+TEST_F(GameInputTest, AnItemAimedAtAThingOnTheFieldNamesItsObjectId) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    CItemObject* lying = DropItem(0x01020304, 30, 30);
+    ASSERT_NE(lying, nullptr);
+    std::unique_ptr<CItemObject> oil(m_items->CreateItem(kOilItem));
+    ASSERT_NE(oil, nullptr);
+    oil->SetSlotIndex(4);
+    scene->aimed = oil.get();
+    g_config.m_useServer = true;
+    struct Offline {
+        ~Offline() { g_config.m_useServer = false; }
+    } offline;
+    scene->BeginItemAiming(4, 1, 0, 0);
+    const int32_t x = lying->GetAniObject()->m_screenX, y = lying->GetAniObject()->m_screenY - 10;
+    m_driver.MoveTo(x, y);
+    ProgramFrame();
+    ASSERT_EQ(scene->GetPointedKind(), POINTED_MAP_OBJECT);
+    m_driver.Click(0, x, y);
+    ProgramFrame();
+    EXPECT_EQ(m_requests.sent, std::vector<std::string>{"28 4 01020304"});
+    EXPECT_EQ(scene->GetActionMode(), 0);
+    EXPECT_TRUE(PickUps().empty());  // used on, not picked up
 }
 
 // An NPC out of reach is walked toward: the player stops as far short of it

@@ -743,6 +743,9 @@ public:
     bool UseQuickSkill(uint8_t slot, int32_t skillRow, CChar* target);
     // Request 28 for an item (or the skill a quick slot holds).
     bool UseItem(CItemObject* item, CChar* target, int32_t x, int32_t y);
+    // The same on a target named by its kind and id (kind -1: none), such as
+    // an item lying on the field (kind 6).
+    bool UseItemOn(CItemObject* item, int32_t targetKind, uint32_t targetId, int32_t x, int32_t y);
     void UseItemBySlot(CItemObject* item);
     void SendItemKind(CItemObject* item);
     void SetSendCooldown(uint32_t ms);

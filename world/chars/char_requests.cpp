@@ -179,18 +179,26 @@ bool CCharController::UseQuickSkill(uint8_t slot, int32_t skillRow, CChar* targe
 // ---- Items ----
 
 bool CCharController::UseItem(CItemObject* item, CChar* target, int32_t x, int32_t y) {
+    if (item && item->GetItemId() > QUICK_SKILL_ID_FROM)
+        return UseQuickSkill(uint8_t(item->GetSlotIndex()), SkillIdToRow(item->GetItemId()), target);
+    return target ? UseItemOn(item, int32_t(target->GetKind()), target->GetCharId(), x, y)
+                  : UseItemOn(item, -1, 0, x, y);
+}
+
+bool CCharController::UseItemOn(CItemObject* item, int32_t targetKind, uint32_t targetId, int32_t x,
+                                int32_t y) {
     if (!item) return false;
     const uint8_t slot = uint8_t(item->GetSlotIndex());
     if (item->GetItemId() > QUICK_SKILL_ID_FROM)
-        return UseQuickSkill(slot, SkillIdToRow(item->GetItemId()), target);
+        return UseQuickSkill(slot, SkillIdToRow(item->GetItemId()), nullptr);
     const uint8_t flags = uint8_t(item->GetByte36());
     std::vector<uint8_t> payload;
     if (flags & ITEM_USE_ON_PLACE) {
         PutU16(payload, WireTile(x));
         PutU16(payload, WireTile(y));
-    } else if (target && !(flags & ITEM_USE_NEVER)) {
-        if (!(flags & UseFlagOfKind(target->GetKind()))) return false;
-        PutU32(payload, target->GetCharId());
+    } else if (targetKind >= 0 && !(flags & ITEM_USE_NEVER)) {
+        if (!(flags & UseFlagOfKind(uint16_t(targetKind)))) return false;
+        PutU32(payload, targetId);
     }
     CharRequests().SendUseItem(slot, payload.data(), payload.size());
     return true;
