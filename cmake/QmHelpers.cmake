@@ -67,3 +67,15 @@ function(qm_tool name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
   set_property(GLOBAL APPEND PROPERTY QM_TOOL_LIBS qm_tool_${name})
 endfunction()
+
+# In a folder whose own code is never fuzzed (the tests, the benchmarks), its
+# files keep the sanitisers but not the fuzzer's coverage marks, which cost
+# about a third of a test file's compile time and slow every comparison it
+# runs; the libraries it links keep theirs, so the fuzz targets share them.
+macro(qm_drop_fuzz_coverage)
+  if(FUZZ)
+    get_directory_property(_qm_options COMPILE_OPTIONS)
+    list(TRANSFORM _qm_options REPLACE "^${QM_FUZZ_COVERAGE_OPTION}$" "-fsanitize=address,undefined")
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_qm_options}")
+  endif()
+endmacro()
