@@ -859,12 +859,7 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
             return true;
         case MSG_CANCEL_SKILL:
             ReadRecord<CCancelSkillMsg>(payload);
-            m_pendingSkill = 0;
-            data->m_pendingTarget = -1;
-            if (data->m_motion != MOTION_SKILL && m_pHolder) {
-                m_pHolder->ClearPending();
-                if (Action()) Action()->Reset();
-            }
+            CancelPendingSkill();
             return true;
         case CHAR_EVENT_FOLLOW_CLEAR:
             ReadRecord<CMsgPayload>(payload);
@@ -969,8 +964,7 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
             return true;
         case MSG_SKILL_HIT:
             if (auto* record = ReadRecord<CSkillHitMsg>(payload); record && Action()) {
-                m_pendingSkill = 0;
-                data->m_pendingTarget = -1;
+                ForgetPendingUse();
                 if (m_pHolder) m_pHolder->ClearPending();
                 // A caster far from where the server saw it moves there.
                 if (m_pOwner && (std::abs(int64_t(record->m_x) - m_pOwner->m_cellX) > OWN_JUMP_TILES ||
@@ -1017,6 +1011,20 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
         default:
             // The rest (including those of the skill and item steps) are dropped unhandled.
             return true;
+    }
+}
+
+void CCharController::ForgetPendingUse() {
+    m_pendingSkill = 0;
+    m_pendingUseFlag = 0;
+    if (m_pData) m_pData->m_pendingTarget = -1;
+}
+
+void CCharController::CancelPendingSkill() {
+    ForgetPendingUse();
+    if (m_pData && m_pData->m_motion != MOTION_SKILL && m_pHolder) {
+        m_pHolder->ClearPending();
+        if (Action()) Action()->Reset();
     }
 }
 

@@ -696,6 +696,12 @@ public:
     // false for none.
     bool IsPendingSkillAttack() const;
     bool IsPendingSkillOther() const;
+    // The server's answer to a use (a hit or a cancel) or the player's own
+    // appearance: no use waits any more, and no target is held for it.
+    void ForgetPendingUse();
+    // The server cancelled the use: forgotten, and unless a skill is in use
+    // the pending orders end and the action rests.
+    void CancelPendingSkill();
     bool CanAttack(CChar* target) const;
     // Whether an attack (or the skill, 0 for the selected one) may be used
     // now; a refusal that explains itself leaves its text in message.

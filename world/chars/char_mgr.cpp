@@ -575,6 +575,8 @@ void CCharMgr::RemoveAllButPlayer() {
     if (m_pPlayer) {
         if (CMsgPort* port = m_pPlayer->GetPort()) port->Clear();
         if (CCharController* controller = m_pPlayer->GetController()) {
+            // The answer to a use in flight went with the port's messages.
+            controller->ForgetPendingUse();
             if (controller->Holder()) controller->Holder()->ClearPending();
             if (controller->Action()) {
                 controller->Action()->Reset();

@@ -226,7 +226,7 @@ void CCharMgr::HandleMessage(const CMsgPayload& payload) {
         case MSG_CANCEL_SKILL:
             if (auto* p = ReadRecord<CCancelSkillMsg>(payload))
                 if (CChar* c = GetChar(p->m_charId); c && c->GetController())
-                    c->GetController()->m_pendingSkill = 0;
+                    c->GetController()->CancelPendingSkill();
             break;
         case MSG_CHAR_CREATE:
             if (auto* p = ReadRecord<CCharCreateMsg>(payload)) AddOrUpdateChar(*p);
@@ -666,7 +666,7 @@ CChar* CCharMgr::AddOrUpdateChar(const CCharCreateMsg& msg) {
         m_ownStartY = msg.m_tileY;
         if (m_pPlayer) {
             m_pPlayer->SetCharId(msg.m_charId);
-            if (m_pPlayer->GetController()) m_pPlayer->GetController()->m_pendingSkill = 0;
+            if (m_pPlayer->GetController()) m_pPlayer->GetController()->ForgetPendingUse();
             if (m_pPlayer->GetAniObject()) m_pPlayer->GetAniObject()->SetOwner(m_pPlayer);
         }
     }

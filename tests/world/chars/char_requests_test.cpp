@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,43 @@ TEST_F(CharRequestsTest, EachTargetKindSendsItsBytesOrNothing) {
     }
     EXPECT_FALSE(m_controller->UseSkill(15, m_monster));  // no such entry
     EXPECT_FALSE(m_controller->UseSkill(-1, m_monster));
+}
+
+// A use waits for the server's answer: while it waits the player neither
+// attacks again nor wears an item. Every answer ends the wait, and so do the
+// player's own appearance and a map change, which drops an answer in flight.
+TEST_F(CharRequestsTest, TheServersAnswerEndsTheWaitForAUse) {
+    g_config.m_useServer = true;
+    MakeMap("  @16 text \"0001\"\n");
+    auto cancel = [&] {
+        auto record = std::make_unique<CCancelSkillMsg>();
+        record->Set(m_player->GetCharId());
+        m_mgr->PostRecord(std::move(record), 0);
+    };
+    auto hit = [&] {
+        auto record = std::make_unique<CSkillHitMsg>();
+        record->Set(SKILL_ID_BASE + 3, 1, m_player->GetCharId(), 0, nullptr, 0, 0, 0, 0, 10, 10, 0, 0);
+        m_mgr->PostRecord(std::move(record), 0);
+    };
+    auto appears = [&] { MakePlayer(); };
+    auto mapChange = [&] { m_mgr->RemoveAllButPlayer(); };
+    struct Case {
+        const char* answer;
+        std::function<void()> deliver;
+    };
+    for (const Case& c : {Case{"cancel", cancel}, Case{"hit", hit}, Case{"own appearance", appears},
+                          Case{"map change", mapChange}}) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(m_controller->UseSkill(1, m_monster));
+        EXPECT_TRUE(m_controller->IsPendingSkillAttack() || m_controller->IsPendingSkillOther());
+        EXPECT_FALSE(m_controller->CanUseSkill(true, 0, false, nullptr, 0));
+        c.deliver();
+        m_mgr->Update();
+        CharFrame(m_player, 16);
+        EXPECT_FALSE(m_controller->IsPendingSkillAttack() || m_controller->IsPendingSkillOther());
+        EXPECT_EQ(m_data->m_pendingTarget, -1);
+        EXPECT_TRUE(m_controller->CanUseSkill(true, 0, false, nullptr, 0));
+    }
 }
 
 TEST_F(CharRequestsTest, WithoutAServerTheGivenTargetCounts) {
