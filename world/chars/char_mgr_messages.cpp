@@ -200,7 +200,15 @@ void CCharMgr::HandleMessage(const CMsgPayload& payload) {
     const bool event = IsVisualEventRunning();
     switch (payload.m_id) {
         case 26:
-            if (auto* p = ReadRecord<CMapIdMsg>(payload)) RemoveCharacter(p->m_objectId);
+            // A character left the view. The user's own character stays while
+            // the field lasts (its scene, windows and the map's change hold
+            // it): its leaving is only noted, as its removal after dying is.
+            if (auto* p = ReadRecord<CMapIdMsg>(payload)) {
+                if (m_pPlayer && GetChar(p->m_objectId) == m_pPlayer)
+                    m_playerRemoval = 1;
+                else
+                    RemoveCharacter(p->m_objectId);
+            }
             break;
         case MSG_CHAR_ACTION:
             if (auto* p = ReadRecord<CCharActionMsg>(payload))

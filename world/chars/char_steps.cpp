@@ -149,8 +149,16 @@ bool CWalkStep::IsArrived() {
         return true;
     }
     if (data->m_followFlags[0]) {
-        Retarget(1);
-        return false;
+        CCharController* controller = self->GetController();
+        if (!controller || (g_pCharMgr && g_pCharMgr->GetChar(controller->m_followSource))) {
+            Retarget(1);
+            return false;
+        }
+        // The one followed left the view (or the map changed): the follow is
+        // over, and the step ends as the walk it is (a walk after a character
+        // gone ends at once), so that the steps behind it run.
+        data->m_followFlags[0] = 0;
+        controller->m_followSource = 0;
     }
     if (data->m_followFlags[1]) {
         Retarget(2);

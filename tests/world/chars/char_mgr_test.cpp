@@ -247,6 +247,30 @@ TEST_F(CharMgrTest, RemovalAfterTheDyingMotion) {
     EXPECT_EQ(m_mgr->RemovalQueueSize(), 0u);
 }
 
+// The server's word that a character left the view takes it off at once;
+// the user's own character stays (the field, its scene and the map's change
+// go on using it) and the word is only noted.
+TEST_F(CharMgrTest, AServersLeaveTakesOthersAtOnceButKeepsTheUsersOwnCharacter) {
+    CChar* player = MakePlayer(1);
+    ASSERT_TRUE(player && Make(CHAR_KIND_MONSTER, 60));
+    auto leaves = [&](uint32_t id) {
+        CObjectGoneMsg gone;
+        gone.Set(id);
+        m_mgr->HandleMessage(gone);
+    };
+    leaves(60);
+    EXPECT_EQ(m_mgr->GetChar(60), nullptr);
+    EXPECT_FALSE(m_mgr->IsPlayerRemovalRequested());
+    leaves(1);
+    EXPECT_EQ(m_mgr->GetPlayer(), player);
+    EXPECT_EQ(m_mgr->GetChar(1), player);
+    EXPECT_EQ(m_mgr->ChildCount(), 1);
+    EXPECT_TRUE(m_mgr->IsPlayerRemovalRequested());
+    // Only the end of the field's characters takes it.
+    m_mgr->RemoveAllChars(false);
+    EXPECT_EQ(m_mgr->GetPlayer(), nullptr);
+}
+
 TEST_F(CharMgrTest, PickingTheCharacterUnderThePoint) {
     CChar* player = MakePlayer();
     CChar* a = Make(CHAR_KIND_MONSTER, 20);

@@ -188,6 +188,46 @@ TEST_F(CharStepsTest, FollowCommandsKeepTheStepAndStopClearsIt) {
     EXPECT_EQ(m_requests.sent.back(), "lookup 99");
 }
 
+// The one followed leaves the view, or the map changes under the user's own
+// character that follows: the follow ends at once, and a walk ordered after
+// it arrives instead of being held by a follow with no one to follow.
+TEST_F(CharStepsTest, AFollowEndsWhenTheOneFollowedIsGone) {
+    struct Case {
+        const char* name;
+        bool mapChange;
+    };
+    for (const Case& c : {Case{"the leader leaves", false}, Case{"the map changes", true}}) {
+        SCOPED_TRACE(c.name);
+        m_mgr->RemoveAllChars(false);
+        CChar* follower = c.mapChange ? MakePlayer() : MonsterAt(5, 20, 20);
+        CChar* leader = MonsterAt(6, 30, 20);
+        ASSERT_TRUE(follower && leader);
+        const uint32_t followerId = follower->GetCharId();
+        auto follow = std::make_unique<CCharStateMsg>(MSG_CHAR_STATE_74);
+        follow->Set(6, followerId);  // the follower follows the leader
+        Post(leader, std::move(follow));
+        CharFrame(leader, 33);
+        for (int i = 0; i < 5; ++i) CharFrame(follower, 33);
+        ASSERT_EQ(follower->GetData()->m_followFlags[0], 1);
+        ASSERT_EQ(Pending(follower), 1u);
+        if (c.mapChange) {
+            m_mgr->RemoveAllButPlayer();
+        } else {
+            ASSERT_TRUE(m_mgr->RemoveCharacter(6));
+            CharFrame(follower, 33);
+            EXPECT_EQ(Pending(follower), 0u) << "the follow step ends at once";
+        }
+        Post(follower, std::make_unique<CCharMoveMsg>(followerId, 14, 12));
+        for (int i = 0;
+             i < 300 && (Pending(follower) > 0 || follower->GetMapPoint() != std::make_pair(14, 12)); ++i)
+            CharFrame(follower, 33);
+        EXPECT_EQ(Pending(follower), 0u);
+        EXPECT_EQ(follower->GetMapPoint(), std::make_pair(14, 12));
+        EXPECT_EQ(follower->GetData()->m_followFlags[0], 0);
+        EXPECT_EQ(follower->GetController()->m_followSource, 0u);
+    }
+}
+
 TEST_F(CharStepsTest, TheLaterOfFollowAndKeepAwayHolds) {
     // 74 names a character that follows this one, 73 one that keeps away
     // from the player; the step reads the follow flag first, so a stale one
