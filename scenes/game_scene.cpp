@@ -232,6 +232,10 @@ void CGameScene::OnMapChange(bool kind3) {
 }
 
 void CGameScene::OnMapChangePhase(int32_t phase) {
+    // The user's character as the manager holds it now: the one this scene
+    // saw last may have gone with the field's characters (a visual event's
+    // end) before the map changes.
+    m_pPlayer = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     ClearQueuedActions();
     // An item or skill aimed on the old map has nothing to land on here.
     if (m_actionMode != 0) EndAiming();

@@ -73,6 +73,19 @@ protected:
     AimScene* m_scene = nullptr;
 };
 
+// The characters are let go (as a visual event's end does) and the user's
+// own character comes anew before the next map: the map change lets go of
+// the new character's attack hold, and never reaches for the one let go.
+TEST_F(GameAimTest, AMapChangeActsOnTheUsersCharacterOfNow) {
+    m_mgr->RemoveAllChars(true);
+    CChar* again = MakePlayer(2);
+    ASSERT_NE(again, nullptr);
+    again->GetData()->SetControlFlag(1);
+    m_scene->OnMapChange(false);
+    EXPECT_EQ(again->GetData()->m_controlFlag, 0);
+    EXPECT_EQ(m_scene->GetPlayer(), again);
+}
+
 TEST_F(GameAimTest, AnEmptyItemSlotEndsTheAimAndReportsFalse) {
     m_scene->BeginItemAiming(3, 1, 0, 0);
     EXPECT_FALSE(m_scene->UseSkillOn(nullptr, -1));
