@@ -176,6 +176,9 @@ bool CTeamWindow::Release() {
 }
 
 bool CTeamWindow::Hide() {
+    // Answered after the window has gone, a question would still break the
+    // team up or change its sharing.
+    m_ownQuestions.CloseAll();
     CBaseWindow::Hide();
     SetStateValue(WINDOW_STATE_DOCKED);
     return true;
@@ -332,7 +335,7 @@ void CTeamWindow::OnInvited(const char* inviter) {
     TeamCopyName(m_inviterName, inviter);
     CMessageBox* box =
         OpenQuestionBox(TEAM_BOX_INVITATION,
-                        FormatTableText(GetTableText(kTeamTexts, kInvitationRow), {m_inviterName}), true);
+                        FormatTableText(GetTableText(kTeamTexts, kInvitationRow), {m_inviterName}), false);
     // Each invitation has a box of its own: its answer names its inviter,
     // who may not be the one who invited last.
     if (box) box->SetNotifyText(m_inviterName);
@@ -477,10 +480,9 @@ void CTeamWindow::HandleRecord(CMsg& msg) {
 
 // ---- Boxes ----
 
-CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, bool fresh) {
+CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, bool own) {
     if (!g_pWindowMgr) return nullptr;
-    auto* box =
-        fresh ? nullptr : dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName("MESSAGE_BOX", id));
+    CMessageBox* box = own ? m_ownQuestions.Find(id) : nullptr;
     if (!box) {
         box = new CMessageBox(nullptr, true, true, false, 0);
         box->ClearText();
@@ -490,6 +492,7 @@ CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, 
             delete box;
             return nullptr;
         }
+        if (own) m_ownQuestions.Keep(box);
     }
     box->SetButtons(true, true, 0);
     const CDisplaySettings& screen = GetDisplaySettings();
@@ -647,7 +650,7 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
         }
         if (m_titleButtons.Owns(control)) return !m_titleButtons.Click(this, control, x, y);
         if (control == m_share) {
-            OpenQuestionBox(TEAM_BOX_SHARE_MODE, GetTableText(kTeamTexts, kShareQuestionRow), false);
+            OpenQuestionBox(TEAM_BOX_SHARE_MODE, GetTableText(kTeamTexts, kShareQuestionRow), true);
             return false;
         }
         if (control == m_create) {
@@ -666,8 +669,7 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             return false;
         }
         if (control == m_memberButtons[TEAM_BREAK]) {
-            m_pendingBox.Assign(
-                OpenQuestionBox(TEAM_BOX_BREAK_UP, GetTableText(kTeamTexts, kBreakUpRow), false));
+            OpenQuestionBox(TEAM_BOX_BREAK_UP, GetTableText(kTeamTexts, kBreakUpRow), true);
             return false;
         }
         if (control == m_memberButtons[TEAM_WITHDRAW]) {

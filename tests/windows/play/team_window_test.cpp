@@ -353,6 +353,61 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     EXPECT_STREQ(m_team->TeamName(), "");
 }
 
+// The sharing and break-up questions belong to the window: closing the
+// window takes them with it, so no later OK breaks up a team or changes its
+// sharing from a window the player has closed. An invitation's question is
+// not the window's: it stays while the window is hidden and still answers.
+TEST_F(TeamWindowTest, TheWindowsQuestionsCloseWithItButNotAnInvitation) {
+    FormTeam({"Bram"});
+    Click(m_team->GetShareButton());
+    Click(m_team->GetMemberButton(TEAM_BREAK));
+    std::vector<CBaseWindow*> boxes;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+    ASSERT_TRUE(QuestionBox(TEAM_BOX_SHARE_MODE) && QuestionBox(TEAM_BOX_BREAK_UP));
+
+    // The player brings the window forward with a click on its title, frees
+    // it with the pointer and closes it by its close button.
+    ClickAt(100 + 120, 100 + 8);
+    ASSERT_TRUE(m_team->IsActive());
+    MouseAt(100 + 60, 100 + 60);
+    Click(m_team->TitleButtons().close);
+    EXPECT_FALSE(m_team->IsVisibleInTree());
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
+    EXPECT_TRUE(Sent().empty());
+
+    // Out of the team, the window hidden: an invitation asks and answers.
+    PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
+    ASSERT_EQ(m_team->Mode(), 0);
+    PostText(MSG_TEAM_TEXT, 1, "Cid");
+    m_team->Hide();
+    m_driver.Frame();
+    CMessageBox* invitation = QuestionBox(TEAM_BOX_INVITATION);
+    ASSERT_TRUE(invitation);
+    EXPECT_TRUE(invitation->IsVisibleInTree());
+    Answer(invitation, true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Cid") + Bytes{1} + Text("Me"))}));
+}
+
+// Another window's box with the sharing question's id stays that window's:
+// the sharing button asks in a box of its own.
+TEST_F(TeamWindowTest, TheSharingQuestionTakesNoOtherWindowsBox) {
+    auto* foreign = new CMessageBox(nullptr, true, true, false, 0);
+    foreign->SetKindId(TEAM_BOX_SHARE_MODE);
+    m_driver.Mgr().AddChild(foreign);
+    foreign->Hide();
+    FormTeam({"Bram"});
+    Click(m_team->GetShareButton());
+    EXPECT_FALSE(foreign->IsVisibleInTree());
+    std::vector<CBaseWindow*> boxes;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+    CMessageBox* share = nullptr;
+    for (CBaseWindow* box : boxes)
+        if (box != foreign) share = dynamic_cast<CMessageBox*>(box);
+    ASSERT_TRUE(share && share->IsVisibleInTree());
+    Answer(share, true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 10, Bytes{1})}));
+}
+
 // The server hands the lead on: the new leader is the only one marked, so
 // reading the team again (an event opens the window) finds that one leader.
 TEST_F(TeamWindowTest, TheLeadHandedOnLeavesOneLeader) {
