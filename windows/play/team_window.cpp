@@ -276,6 +276,8 @@ void CTeamWindow::SetMode(int32_t mode, bool reset) {
         HideNameBox(GetNameBox());
         if (m_pAniObject) m_pAniObject->SetDirection(0);
         if (reset) {
+            // Out of the team: its questions have nothing left to ask about.
+            m_ownQuestions.CloseAll();
             m_inviteeKnown = 0;
             m_leader = 0;
             m_memberCount = 0;
@@ -293,6 +295,8 @@ void CTeamWindow::SetMode(int32_t mode, bool reset) {
 
 void CTeamWindow::SetLeaderRights(bool leader) {
     m_leader = leader ? 1 : 0;
+    // Sharing and break-up are the leader's: his questions go with the lead.
+    if (!leader) m_ownQuestions.CloseAll();
     for (CButton* button : m_memberButtons) ShowControl(button, leader);
     if (!leader)
         ShowAll({m_memberButtons[TEAM_INFO], m_memberButtons[TEAM_WITHDRAW], m_memberButtons[TEAM_TALK]},

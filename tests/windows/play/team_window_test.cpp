@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,35 @@ TEST_F(TeamWindowTest, TheWindowsQuestionsCloseWithItButNotAnInvitation) {
     EXPECT_TRUE(invitation->IsVisibleInTree());
     Answer(invitation, true);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Cid") + Bytes{1} + Text("Me"))}));
+}
+
+// The sharing and break-up questions are the leader's of this team: the
+// lead handed on, the player leaving or the team broken up takes them away,
+// so that a late OK asks nothing of a team the player no longer leads.
+TEST_F(TeamWindowTest, TheLeadersQuestionsGoWithTheLeadOrTheTeam) {
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+    };
+    const Case cases[] = {
+        {"the lead handed on", [&] { PostName(MSG_TEAM_PROMOTE, "Bram"); }},
+        {"the player left", [&] { PostName(MSG_TEAM_REMOVE_MEMBER, "Me"); }},
+        {"the team broken up", [&] { Post(std::make_unique<CSignalMsg>(MSG_TEAM_FORM8)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormTeam({"Bram"});
+        Click(m_team->GetShareButton());
+        Click(m_team->GetMemberButton(TEAM_BREAK));
+        std::vector<CBaseWindow*> boxes;
+        ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+        c.event();
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
+        EXPECT_TRUE(Sent().empty());
+        PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
+        ASSERT_EQ(m_team->Mode(), 0);
+    }
 }
 
 // Another window's box with the sharing question's id stays that window's:
