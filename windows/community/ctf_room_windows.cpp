@@ -273,11 +273,11 @@ void CCTFRoomListWindow::OnJoin() {
     // The room picked in the list while the box still holds its title: two
     // rooms may share one, and the row the player chose is the room he means.
     // A title typed in joins the first room of that title.
+    auto titled = [&](const CTFRoomEntry& r) { return r.title == title; };
     auto it = std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) {
-        return m_selectedRoom >= 0 && int32_t(r.number) == m_selectedRoom && r.title == title;
+        return m_selectedRoom >= 0 && int32_t(r.number) == m_selectedRoom && titled(r);
     });
-    if (it == m_all.end())
-        it = std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) { return r.title == title; });
+    if (it == m_all.end()) it = std::find_if(m_all.begin(), m_all.end(), titled);
     if (it == m_all.end()) return;
     DisableRoomControl(m_join.GetAs<CBaseWindow>());
     m_joining = *it;
