@@ -686,6 +686,12 @@ CMessageBox* COwnQuestions::Keep(CMessageBox* box) {
     return box;
 }
 
+CMessageBox* COwnQuestions::Find(uint32_t kindId) const {
+    for (const CWeakRef& ref : m_boxes)
+        if (auto* box = ref.GetAs<CMessageBox>(); box && box->GetKindId() == kindId) return box;
+    return nullptr;
+}
+
 void COwnQuestions::CloseAll() {
     std::vector<CWeakRef> boxes;
     boxes.swap(m_boxes);

@@ -234,6 +234,8 @@ class COwnQuestions {
 public:
     // Keeps the box (null is ignored) and hands it back.
     CMessageBox* Keep(CMessageBox* box);
+    // The kept box still open with this kind id, or null.
+    CMessageBox* Find(uint32_t kindId) const;
     // Closes every kept box still open.
     void CloseAll();
 

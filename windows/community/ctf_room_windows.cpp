@@ -270,8 +270,14 @@ std::vector<std::string> CCTFRoomListWindow::ShownTitles() const {
 void CCTFRoomListWindow::OnJoin() {
     CEditBox* box = TitleBox();
     const std::string title = box ? box->GetCurrentText() : "";
-    auto it =
-        std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) { return r.title == title; });
+    // The room picked in the list while the box still holds its title: two
+    // rooms may share one, and the row the player chose is the room he means.
+    // A title typed in joins the first room of that title.
+    auto titled = [&](const CTFRoomEntry& r) { return r.title == title; };
+    auto it = std::find_if(m_all.begin(), m_all.end(), [&](const CTFRoomEntry& r) {
+        return m_selectedRoom >= 0 && int32_t(r.number) == m_selectedRoom && titled(r);
+    });
+    if (it == m_all.end()) it = std::find_if(m_all.begin(), m_all.end(), titled);
     if (it == m_all.end()) return;
     DisableRoomControl(m_join.GetAs<CBaseWindow>());
     m_joining = *it;
@@ -302,6 +308,13 @@ void CCTFRoomListWindow::OnJoinAccepted() {
     }
     if (auto* room = dynamic_cast<CCTFWaitRoomWindow*>(FindOrMakeCommunityWindow(CTF_WAIT_ROOM_WINDOW_NAME)))
         room->EnterRoom(joined->map, joined->bet, joined->minLevel, joined->maxLevel, joined->mode);
+}
+
+void CCTFRoomListWindow::OnOtherMessage(CMsg* msg) {
+    if (CloseOnEvent(this, msg->m_eventId, true)) {
+        if (CEditBox* box = TitleBox()) box->SetActive(false, true);
+        CloseIfOpen(CTF_NEW_ROOM_WINDOW_NAME);
+    }
 }
 
 void CCTFRoomListWindow::Close() {
@@ -599,6 +612,10 @@ bool CCTFNewRoomWindow::SetPosition(int32_t x, int32_t y) {
 bool CCTFNewRoomWindow::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
+        if (CloseOnEvent(this, msg->m_eventId, true)) {
+            Close();
+            continue;
+        }
         if (msg->m_eventId != MSG_NEW_ROOM_ANSWER) continue;
         if (auto* result = As<CWindowResultMsg>(msg)) {
             if (result->m_result != 0)
@@ -902,6 +919,9 @@ void CCTFWaitRoomWindow::MovePlayerToTeam(const char* name, uint8_t team) {
 
 void CCTFWaitRoomWindow::SetPlayerReady(const char* name, bool ready) {
     if (!name) return;
+    // The server's word on the player's own flag is what the team view
+    // follows from now on: not ready again, he may change team again.
+    if (SameText(name, PlayerCharName())) m_readySent = ready;
     if (SameText(name, PlayerCharName()) && m_view == 0) {
         if (ready)
             DisableRoomControl(m_teamChange.GetAs<CBaseWindow>());

@@ -86,6 +86,8 @@ public:
 
 private:
     bool TakeRoom(CMsg* msg) override;
+    // A map let go (85) or a server change (86) closes the list and its form.
+    void OnOtherMessage(CMsg* msg) override;
     void Insert(size_t index);
     void SetScrollRange();
     int32_t ScrollPos() const;

@@ -351,7 +351,7 @@ void CCookingRecipeWindow::SetRecipeItem(CItemIcon* item) {
         bar->SetMaximum(int32_t(m_ingredients.items.size()) - kRecipeRows);
     }
     m_recipeItem.Assign(item);
-    m_recipeSlot = uint32_t(item->GetSlotIndex());
+    m_recipeItemId = item->GetItemId();
     m_shown = 1;
     Show();
 }
@@ -429,11 +429,25 @@ bool CCookingRecipeWindow::ProcessMessages() {
         if (msg->m_extra != 0) learn = true;
     }
     if (learn && m_shown) {
-        GameSession().SendCookingMemorize(uint8_t(m_kind), uint8_t(m_recipeSlot));
-        GameSession().SendCookingRequest(uint8_t(m_kind));
+        // The slot is read now: since the window opened, the item may have
+        // gone and another taken its slot, which must not be learned from.
+        if (const int32_t slot = RecipeSlot(); slot >= 0) {
+            GameSession().SendCookingMemorize(uint8_t(m_kind), uint8_t(slot));
+            GameSession().SendCookingRequest(uint8_t(m_kind));
+        }
         CloseSelf();
     }
     return true;
+}
+
+int32_t CCookingRecipeWindow::RecipeSlot() const {
+    CCharData* data = PlayerData();
+    CSlotObjectMgr* bag = data ? data->Container() : nullptr;
+    if (!bag) return -1;
+    if (auto* item = m_recipeItem.GetAs<CItemObject>())
+        if (const int32_t slot = item->GetSlotIndex(); slot >= 0 && bag->GetSlot(slot) == item) return slot;
+    CItemObject* same = m_recipeItemId ? bag->FindByItemId(m_recipeItemId) : nullptr;
+    return same && same->GetSlotIndex() >= 0 ? same->GetSlotIndex() : -1;
 }
 
 // ---- The count window ----

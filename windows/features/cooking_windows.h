@@ -117,9 +117,14 @@ public:
     CItemIcon* ItemAt(int32_t x, int32_t y) const;
 
 private:
+    // The bag slot of the recipe item to learn from: the item used while it
+    // still lies in its slot, else another of its kind in the bag; -1 when
+    // the bag holds none any more.
+    int32_t RecipeSlot() const;
+
     uint8_t m_shown = 0;
     CWeakRef m_recipeItem;
-    uint32_t m_recipeSlot = 0;
+    uint32_t m_recipeItemId = 0;
     std::unique_ptr<CItemIcon> m_dish;
     CookingItemList m_ingredients;
     CWeakRef m_descBar, m_ingredientBar;

@@ -176,6 +176,9 @@ bool CTeamWindow::Release() {
 }
 
 bool CTeamWindow::Hide() {
+    // Answered after the window has gone, a question would still break the
+    // team up or change its sharing.
+    m_ownQuestions.CloseAll();
     CBaseWindow::Hide();
     SetStateValue(WINDOW_STATE_DOCKED);
     return true;
@@ -273,6 +276,8 @@ void CTeamWindow::SetMode(int32_t mode, bool reset) {
         HideNameBox(GetNameBox());
         if (m_pAniObject) m_pAniObject->SetDirection(0);
         if (reset) {
+            // Out of the team: its questions have nothing left to ask about.
+            m_ownQuestions.CloseAll();
             m_inviteeKnown = 0;
             m_leader = 0;
             m_memberCount = 0;
@@ -290,6 +295,8 @@ void CTeamWindow::SetMode(int32_t mode, bool reset) {
 
 void CTeamWindow::SetLeaderRights(bool leader) {
     m_leader = leader ? 1 : 0;
+    // Sharing and break-up are the leader's: his questions go with the lead.
+    if (!leader) m_ownQuestions.CloseAll();
     for (CButton* button : m_memberButtons) ShowControl(button, leader);
     if (!leader)
         ShowAll({m_memberButtons[TEAM_INFO], m_memberButtons[TEAM_WITHDRAW], m_memberButtons[TEAM_TALK]},
@@ -332,7 +339,7 @@ void CTeamWindow::OnInvited(const char* inviter) {
     TeamCopyName(m_inviterName, inviter);
     CMessageBox* box =
         OpenQuestionBox(TEAM_BOX_INVITATION,
-                        FormatTableText(GetTableText(kTeamTexts, kInvitationRow), {m_inviterName}), true);
+                        FormatTableText(GetTableText(kTeamTexts, kInvitationRow), {m_inviterName}), false);
     // Each invitation has a box of its own: its answer names its inviter,
     // who may not be the one who invited last.
     if (box) box->SetNotifyText(m_inviterName);
@@ -477,10 +484,9 @@ void CTeamWindow::HandleRecord(CMsg& msg) {
 
 // ---- Boxes ----
 
-CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, bool fresh) {
+CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, bool own) {
     if (!g_pWindowMgr) return nullptr;
-    auto* box =
-        fresh ? nullptr : dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName("MESSAGE_BOX", id));
+    CMessageBox* box = own ? m_ownQuestions.Find(id) : nullptr;
     if (!box) {
         box = new CMessageBox(nullptr, true, true, false, 0);
         box->ClearText();
@@ -490,6 +496,7 @@ CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, 
             delete box;
             return nullptr;
         }
+        if (own) m_ownQuestions.Keep(box);
     }
     box->SetButtons(true, true, 0);
     const CDisplaySettings& screen = GetDisplaySettings();
@@ -647,7 +654,7 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
         }
         if (m_titleButtons.Owns(control)) return !m_titleButtons.Click(this, control, x, y);
         if (control == m_share) {
-            OpenQuestionBox(TEAM_BOX_SHARE_MODE, GetTableText(kTeamTexts, kShareQuestionRow), false);
+            OpenQuestionBox(TEAM_BOX_SHARE_MODE, GetTableText(kTeamTexts, kShareQuestionRow), true);
             return false;
         }
         if (control == m_create) {
@@ -666,8 +673,7 @@ bool CTeamWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
             return false;
         }
         if (control == m_memberButtons[TEAM_BREAK]) {
-            m_pendingBox.Assign(
-                OpenQuestionBox(TEAM_BOX_BREAK_UP, GetTableText(kTeamTexts, kBreakUpRow), false));
+            OpenQuestionBox(TEAM_BOX_BREAK_UP, GetTableText(kTeamTexts, kBreakUpRow), true);
             return false;
         }
         if (control == m_memberButtons[TEAM_WITHDRAW]) {

@@ -14,12 +14,12 @@
 #include "ui/base_window.h"
 #include "ui/char_portraits.h"
 #include "ui/game_scene_windows.h"
+#include "ui/message_box.h"
 #include "windows/play/item_window_parts.h"
 
 class CAniObject;
 class CButton;
 class CEditBox;
-class CMessageBox;
 class CMsg;
 class CScrollBar;
 class CTeam;
@@ -135,9 +135,11 @@ private:
     const char* OwnName() const;
     void SetScrollMaximum();
     void PlaceMemberButtons();
-    // A question box of the id: the registered one reused (unless fresh),
-    // else a new one with the text.
-    CMessageBox* OpenQuestionBox(uint32_t id, const std::string& text, bool fresh);
+    // A question box of the id. The window's own questions (sharing mode,
+    // break-up) are one of each, reused while open and closed when the window
+    // hides; an invitation gets a new box that stays open while the window is
+    // hidden, as it usually is when one arrives.
+    CMessageBox* OpenQuestionBox(uint32_t id, const std::string& text, bool own);
     void RemovePendingBox();
     void ShowInfo(const std::string& text);
     void CreateTeam();
@@ -174,7 +176,8 @@ private:
     uint8_t m_leader = 0;
     int32_t m_memberCount = 0;
     CWeakRef m_infoBox;
-    CWeakRef m_pendingBox;
+    CWeakRef m_pendingBox;         // the open invitation question
+    COwnQuestions m_ownQuestions;  // the sharing and break-up questions while open
     char m_teamName[TEAM_TEXT_SIZE] = {};
     char m_inviterName[TEAM_TEXT_SIZE] = {};
     uint8_t m_inviteeKnown = 0;

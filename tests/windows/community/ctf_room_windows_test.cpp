@@ -14,6 +14,7 @@
 #include "tests/support/table_builder.h"
 #include "tests/windows/community/lobby_fixture.h"
 #include "ui/edit_box.h"
+#include "windows/community/lobby_parts.h"
 
 namespace {
 
@@ -96,6 +97,54 @@ TEST_F(CtfRoomFixture, RoomsJoinByTheirExactTitleAndTheUnlistedOneWithItsPasswor
     CBaseWindow* room = m_driver.Mgr().FindWindowByName(CTF_WAIT_ROOM_WINDOW_NAME, 0, true);
     ASSERT_NE(room, nullptr);
     EXPECT_TRUE(room->IsVisibleInTree());
+}
+
+// Two rooms may share a title: the row the player picks is the room joined,
+// whichever of the two the list holds first.
+TEST_F(CtfRoomFixture, ARowPickedJoinsItsOwnRoomWhenTitlesAreAlike) {
+    auto* list = Add<CCTFRoomListWindow>();
+    list->Show();
+    CtfRoom(list, 4, "duel", 5);
+    CtfRoom(list, 5, "duel", 9);
+    const uint8_t rowRooms[2] = {5, 4};  // the higher key first
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        m_driver.Click(0, 100 + 60, 60 + 66 + 25 * row + 5);
+        m_driver.Frame();
+        ASSERT_EQ(list->GetSelectedRoom(), rowRooms[row]);
+        Sent();
+        ClickChild(list, "CTF_ROOMLIST_JOIN_BUTTON");
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 2, rowRooms[row]} + Text("")}));
+        Result(list, MSG_JOIN_ROOM_ANSWER, 0);
+    }
+}
+
+// The map let go (85) or a server change (86) takes the list and the new
+// room form away, as the TJS lobby's; the waiting room stays on a map
+// change (its players wait on the server's word) and, with the stay flag,
+// on a server change too.
+TEST_F(CtfRoomFixture, AMapOrServerChangeClosesTheListAndTheForm) {
+    for (const uint32_t event : {lobby::LOBBY_MAP_RELEASED_EVENT, lobby::LOBBY_SERVER_CHANGE_EVENT}) {
+        SCOPED_TRACE(event);
+        auto* form = Add<CCTFNewRoomWindow>();
+        form->Hide();
+        auto* list = Add<CCTFRoomListWindow>();
+        list->Show();
+        auto* room = Add<CCTFWaitRoomWindow>();
+        room->Open(0, 0, 0, 0, 0);
+        GameSession().m_lobbies.m_ctfFlag = true;
+        ClickChild(list, "CTF_ROOMLIST_CREATE_BUTTON");
+        ASSERT_TRUE(form->IsVisibleInTree());
+        m_driver.Mgr().PostToAllWindows(event);
+        m_driver.Frame(2);
+        EXPECT_FALSE(list->IsVisibleInTree());
+        EXPECT_FALSE(form->IsVisibleInTree());
+        EXPECT_TRUE(room->IsVisibleInTree());
+        GameSession().m_lobbies.m_ctfFlag = false;
+        for (CBaseWindow* w : {static_cast<CBaseWindow*>(form), static_cast<CBaseWindow*>(list),
+                               static_cast<CBaseWindow*>(room)})
+            m_driver.Mgr().RemoveWindow(w);
+    }
 }
 
 TEST_F(CtfRoomFixture, TheFilterAppliesWhenItsPanelClosesAndTheMoneyAlways) {
@@ -354,6 +403,39 @@ TEST_F(CtfRoomFixture, ANewRoomStartsWithoutTheLastOnesOwnerAndReady) {
     EXPECT_FALSE(room->IsReadySent());
     EXPECT_FALSE(room->IsOwner());
     EXPECT_TRUE(Child(room, "CTF_WAITROOM_TEAMCHANGE_BUTTON")->IsInputOn());
+}
+
+// READY turns the player's flag on the server, and READY again turns it
+// off: once the server says he is not ready, TEAMCHANGE works again, also
+// after a look at the chat view and back.
+TEST_F(CtfRoomFixture, TeamChangeFollowsTheServersWordOnTheReadyFlag) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Player(room, "Ann", 1, 0);
+    Player(room, "Me", 0, 1);
+    auto ready = [&](uint8_t on) {
+        auto record = std::make_unique<CWaitRoomMemberMsg>(MSG_WAIT_ROOM_MEMBER_FLAG);
+        CopyRecordText(record->m_name, "Me");
+        record->m_values[0] = on;
+        Post(room, std::move(record));
+    };
+    CBaseWindow* teamChange = Child(room, "CTF_WAITROOM_TEAMCHANGE_BUTTON");
+    struct Step {
+        uint8_t ready;
+        bool teamChange;
+    };
+    for (const Step step : {Step{1, false}, Step{0, true}}) {
+        SCOPED_TRACE(int(step.ready));
+        ClickChild(room, "CTF_WAITROOM_READY_BUTTON");
+        ready(step.ready);
+        EXPECT_EQ(teamChange->IsInputOn(), step.teamChange);
+        ClickChild(room, "CTF_WAITROOM_LEFT_BUTTON");
+        ASSERT_EQ(room->GetView(), 1);
+        ClickChild(room, "CTF_WAITROOM_LEFT_BUTTON");
+        ASSERT_EQ(room->GetView(), 0);
+        EXPECT_EQ(teamChange->IsInputOn(), step.teamChange);
+        EXPECT_TRUE(teamChange->IsDrawOn());
+    }
 }
 
 }  // namespace

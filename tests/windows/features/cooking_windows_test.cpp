@@ -24,6 +24,7 @@
 #include "graphics/display_settings.h"
 #include "net/connection.h"
 #include "net/game_session.h"
+#include "net/handlers/item_records.h"
 #include "net/handlers/window_records.h"
 #include "platform/keyboard.h"
 #include "platform/socket.h"
@@ -290,6 +291,47 @@ TEST_F(CookingTest, UsingARecipeItemShowsItsDishAndMemorizeSendsAfterOk) {
     m_driver.Frame();
     EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), nullptr);
     EXPECT_EQ(std::vector<uint8_t>(locks, locks + 3), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// The bag changes while the question is open: the server takes the recipe
+// item out of its slot (used, moved) and fills that slot or another. The
+// answer learns from the recipe item where it lies now, never from whatever
+// took its old slot.
+TEST_F(CookingTest, MemorizeLearnsFromTheRecipeItemWhereItLiesNow) {
+    Learn(kCookingSkillRow, 3);
+    CCharController* controller = m_player->GetController();
+    auto takeOut = [&](uint8_t slot) {
+        auto msg = std::make_unique<CItemValueMsg>(MSG_ITEM_VALUE_48);
+        msg->Set(slot);
+        PostMessageTo(0, m_player, 0, MSG_ITEM_VALUE_48, MsgDataPtr(msg.release()), nullptr);
+        controller->UpdateController(0);
+    };
+    struct Case {
+        const char* what;
+        uint32_t item;  // what the server puts in the bag after taking slot 4
+        int32_t slot;
+        std::vector<Bytes> sent;
+    };
+    const Case cases[] = {
+        {"the recipe moved to slot 9", kRecipeItem, 9, {{78, 3, 0, 1, 9}, {78, 3, 2, 1}}},
+        {"salt took its slot", kSalt, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Put(kRecipeItem, 4)->UseItem());
+        m_driver.Frame();
+        auto* window = Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID);
+        ASSERT_NE(window, nullptr);
+        ClickControl(window->GetControl("COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON"));
+        Sent();
+        takeOut(4);
+        ASSERT_NE(Put(c.item, c.slot), nullptr);
+        Answer(true);
+        EXPECT_EQ(Sent(), c.sent);
+        m_driver.Frame();
+        EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), nullptr);
+        takeOut(uint8_t(c.slot));
+    }
 }
 
 TEST_F(CookingTest, ARefusedOrStrayRecipeItemMakesNoWindow) {

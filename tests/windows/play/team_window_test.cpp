@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,90 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     EXPECT_EQ(m_team->Mode(), 0);
     EXPECT_TRUE(MemberNames().empty());
     EXPECT_STREQ(m_team->TeamName(), "");
+}
+
+// The sharing and break-up questions belong to the window: closing the
+// window takes them with it, so no later OK breaks up a team or changes its
+// sharing from a window the player has closed. An invitation's question is
+// not the window's: it stays while the window is hidden and still answers.
+TEST_F(TeamWindowTest, TheWindowsQuestionsCloseWithItButNotAnInvitation) {
+    FormTeam({"Bram"});
+    Click(m_team->GetShareButton());
+    Click(m_team->GetMemberButton(TEAM_BREAK));
+    std::vector<CBaseWindow*> boxes;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+    ASSERT_TRUE(QuestionBox(TEAM_BOX_SHARE_MODE) && QuestionBox(TEAM_BOX_BREAK_UP));
+
+    // The player brings the window forward with a click on its title, frees
+    // it with the pointer and closes it by its close button.
+    ClickAt(100 + 120, 100 + 8);
+    ASSERT_TRUE(m_team->IsActive());
+    MouseAt(100 + 60, 100 + 60);
+    Click(m_team->TitleButtons().close);
+    EXPECT_FALSE(m_team->IsVisibleInTree());
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
+    EXPECT_TRUE(Sent().empty());
+
+    // Out of the team, the window hidden: an invitation asks and answers.
+    PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
+    ASSERT_EQ(m_team->Mode(), 0);
+    PostText(MSG_TEAM_TEXT, 1, "Cid");
+    m_team->Hide();
+    m_driver.Frame();
+    CMessageBox* invitation = QuestionBox(TEAM_BOX_INVITATION);
+    ASSERT_TRUE(invitation);
+    EXPECT_TRUE(invitation->IsVisibleInTree());
+    Answer(invitation, true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Cid") + Bytes{1} + Text("Me"))}));
+}
+
+// The sharing and break-up questions are the leader's of this team: the
+// lead handed on, the player leaving or the team broken up takes them away,
+// so that a late OK asks nothing of a team the player no longer leads.
+TEST_F(TeamWindowTest, TheLeadersQuestionsGoWithTheLeadOrTheTeam) {
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+    };
+    const Case cases[] = {
+        {"the lead handed on", [&] { PostName(MSG_TEAM_PROMOTE, "Bram"); }},
+        {"the player left", [&] { PostName(MSG_TEAM_REMOVE_MEMBER, "Me"); }},
+        {"the team broken up", [&] { Post(std::make_unique<CSignalMsg>(MSG_TEAM_FORM8)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormTeam({"Bram"});
+        Click(m_team->GetShareButton());
+        Click(m_team->GetMemberButton(TEAM_BREAK));
+        std::vector<CBaseWindow*> boxes;
+        ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+        c.event();
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
+        EXPECT_TRUE(Sent().empty());
+        PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
+        ASSERT_EQ(m_team->Mode(), 0);
+    }
+}
+
+// Another window's box with the sharing question's id stays that window's:
+// the sharing button asks in a box of its own.
+TEST_F(TeamWindowTest, TheSharingQuestionTakesNoOtherWindowsBox) {
+    auto* foreign = new CMessageBox(nullptr, true, true, false, 0);
+    foreign->SetKindId(TEAM_BOX_SHARE_MODE);
+    m_driver.Mgr().AddChild(foreign);
+    foreign->Hide();
+    FormTeam({"Bram"});
+    Click(m_team->GetShareButton());
+    EXPECT_FALSE(foreign->IsVisibleInTree());
+    std::vector<CBaseWindow*> boxes;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+    CMessageBox* share = nullptr;
+    for (CBaseWindow* box : boxes)
+        if (box != foreign) share = dynamic_cast<CMessageBox*>(box);
+    ASSERT_TRUE(share && share->IsVisibleInTree());
+    Answer(share, true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 10, Bytes{1})}));
 }
 
 // The server hands the lead on: the new leader is the only one marked, so
