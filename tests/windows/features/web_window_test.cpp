@@ -218,6 +218,27 @@ TEST_F(WebWindowTest, CloseButtonAndEscapeHideTheWindowAndUnlock) {
     EXPECT_TRUE(m_urls.m_urls.empty());
 }
 
+// Without a browser on the system the window stands with an empty frame: no
+// address is shown or offered to a click, and it closes as usual.
+TEST_F(WebWindowTest, WithoutABrowserThePageStaysEmptyAndTheWindowCloses) {
+    m_urls.m_available = false;
+    ASSERT_TRUE(m_web->OpenUrl("http://127.0.0.1/x"));
+    EXPECT_TRUE(m_web->IsDrawOn());
+    ASSERT_NE(m_web->GetHost(), nullptr);
+    EXPECT_FALSE(m_web->GetHost()->IsNavigated());
+    EXPECT_EQ(m_web->GetHost()->GetAddress(), "");
+    const WindowRect r = m_web->GetHost()->GetRect();
+    m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Frame();
+    ClickPage();
+    EXPECT_TRUE(m_urls.m_urls.empty());
+    // Another page does not open over it.
+    EXPECT_FALSE(m_web->OpenUrl("http://127.0.0.1/y"));
+    ClickControl(featuretest::FindChild(m_web, WEB_WINDOW_CLOSE_BUTTON));
+    EXPECT_FALSE(m_web->IsDrawOn());
+    EXPECT_FALSE(m_events.locked);
+}
+
 TEST_F(WebWindowTest, BoardParameters) {
     struct Case {
         std::string text;
