@@ -446,7 +446,9 @@ int32_t CEventLogWindow::SelectPane(int32_t x, int32_t y) {
 void CEventLogWindow::OnListClick(int32_t x, int32_t y) {
     m_pane = SelectPane(x, y);
     if (m_pane == EVENT_LOG_PANE_NONE) {
+        // The description goes with its row's selection.
         m_selectedRow = -1;
+        LayoutDescription();
         return;
     }
     if (m_pane != EVENT_LOG_PANE_LIST) return;

@@ -116,6 +116,8 @@ public:
     // The title as the list row shows it now.
     std::string ShownTitle(const EventLogEntry& entry, bool pointed) const;
     uint32_t GetTitleOffset() const { return m_titleOffset; }
+    // The description the right pane shows.
+    const std::string& GetDescription() const { return m_description; }
 
 private:
     struct Category {

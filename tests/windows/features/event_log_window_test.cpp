@@ -312,6 +312,35 @@ TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
     EXPECT_EQ(m_log->GetScrollBar(0)->GetMaximum(), 2);
 }
 
+// The right pane describes the entry at the selected row, also after the
+// list was scrolled under it, and nothing once the selection is gone.
+TEST_F(EventLogTest, TheDescriptionFollowsTheSelectedRow) {
+    std::vector<QuestRow> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "About event " + std::to_string(i)});
+    Open(rows);
+    m_driver.MoveTo(100 + 50, 100 + 100);
+    m_driver.Frame();
+    m_driver.Click(0, 100 + 50, 100 + 100);  // the second row
+    m_driver.Frame();
+    EXPECT_EQ(m_log->GetDescription(), "About event 1");
+    // Two notches over the list move it two entries on under the row.
+    for (int i = 0; i < 2; ++i) {
+        m_driver.Wheel(100 + 50, 100 + 100, -1);
+        m_driver.Frame();
+    }
+    ASSERT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 2.0f);
+    EXPECT_EQ(m_log->GetSelectedRow(), 1);
+    EXPECT_EQ(m_log->GetDescription(), "About event 3");
+    // A click outside every pane takes the selection and its description.
+    m_driver.MoveTo(100 + 2, 100 + 283);
+    m_driver.Frame();
+    m_driver.Click(0, 100 + 2, 100 + 283);
+    m_driver.Frame();
+    EXPECT_EQ(m_log->GetSelectedRow(), -1);
+    EXPECT_EQ(m_log->GetDescription(), "");
+}
+
 // The chosen pane's bar takes the wheel turned over the window, not one
 // turned over the windows below it or the field.
 TEST_F(EventLogTest, TheWheelBesideTheWindowIsLeftToTheWindowsBelow) {
