@@ -177,6 +177,31 @@ TEST_F(EventLogTest, LongTitlesAreCutUntilPointedThenScroll) {
     EXPECT_EQ(m_log->ShownTitle(cut, true), "abcdefghijklmnopqrst");
 }
 
+// A long title scrolls while the mouse rests on it; the mouse moved to
+// another one (or back again) shows that one from its beginning.
+TEST_F(EventLogTest, EachPointedTitleScrollsFromItsBeginning) {
+    Open({{1, 0, 14, 1, 0, 9, "The first event's long title", ""},
+          {1, 0, 14, 1, 0, 9, "The second event's long title", ""}});
+    m_driver.DrawFrames(true);
+    m_driver.SetFrameTime(100);
+    const int32_t x = 100 + 60, row0 = 100 + 73, row1 = 100 + 73 + 29;
+    struct Step {
+        const char* what;
+        int32_t y;
+        int frames;
+        bool scrolled;
+    } const steps[] = {{"resting on the first", row0, 6, true},
+                       {"moved to the second", row1, 1, false},
+                       {"resting on the second", row1, 6, true},
+                       {"off the list", 100 + 250, 1, false},
+                       {"back on the second", row1, 1, false}};
+    for (const Step& step : steps) {
+        m_driver.MoveTo(x, step.y);
+        m_driver.Frame(step.frames);
+        EXPECT_EQ(m_log->GetTitleOffset() > 0, step.scrolled) << step.what;
+    }
+}
+
 TEST_F(EventLogTest, ReplacingAndAppendingLines) {
     Make();
     Lines(0, {{5, "nothing"}});  // total 0: nothing
