@@ -1,8 +1,11 @@
 #include "platform/url.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "platform/paths.h"
@@ -40,9 +43,32 @@ bool IsWebAddress(std::string_view url) {
     return true;
 }
 
+bool CanOpenUrls() {
+    return UrlOpener().IsAvailable();
+}
+
 bool OpenUrl(std::string_view url) {
     if (url.empty() || url.front() == '-' || url.find('\0') != std::string_view::npos) return false;
     return UrlOpener().Open(url);
+}
+
+bool SystemUrlOpener::IsAvailable() {
+    // As posix_spawnp searches: each folder of the list, an empty one being
+    // the current folder; the system's folders without a list.
+    const char* path = std::getenv("PATH");
+    std::string_view folders(path ? path : "/bin:/usr/bin");
+    for (;;) {
+        const size_t colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        if (folder.empty()) folder = ".";
+        const std::string program = folder + "/xdg-open";
+        struct stat info {};
+        if (::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(program.c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string_view::npos) return false;
+        folders.remove_prefix(colon + 1);
+    }
 }
 
 bool SystemUrlOpener::Open(std::string_view url) {

@@ -60,4 +60,34 @@ TEST(OpenUrl, SystemOpenerPassesOneArgumentWithoutAShell) {
     EXPECT_EQ(got, "1|" + url + "|");
 }
 
+// The system opener has a browser only while an executable "xdg-open" file
+// lies in a folder of the PATH.
+TEST(OpenUrl, SystemOpenerIsThereOnlyWithAnOpenerOnThePath) {
+    qmtest::TempDir dir;
+    const std::string script = dir.WriteFile("found/xdg-open", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    dir.WriteFile("plain/xdg-open", "#!/bin/sh\n");  // not executable
+    ASSERT_EQ(mkdir((dir.Path() + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir.Path() + "/folder/xdg-open").c_str(), 0755), 0);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    struct Case {
+        std::string path;
+        bool available;
+    } cases[] = {
+        {dir.Path() + "/empty", false},
+        {dir.Path() + "/plain:" + dir.Path() + "/folder", false},
+        {dir.Path() + "/plain::" + dir.Path() + "/found", true},
+    };
+    plat::SystemUrlOpener opener;
+    for (const Case& c : cases) {
+        setenv("PATH", c.path.c_str(), 1);
+        EXPECT_EQ(opener.IsAvailable(), c.available) << c.path;
+    }
+    setenv("PATH", saved.c_str(), 1);
+    plat::ScopedUrlRecorder recorder;
+    recorder.m_available = false;
+    EXPECT_FALSE(plat::CanOpenUrls());
+}
+
 }  // namespace

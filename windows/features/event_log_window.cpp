@@ -355,6 +355,7 @@ void CEventLogWindow::RebuildEntries() {
             m_selectedRow = -1;
             RefreshCategory();
             m_titleOffset = 0;
+            m_titleIndex = -1;
         }
     }
 }
@@ -410,6 +411,7 @@ void CEventLogWindow::RefreshCategory() {
 void CEventLogWindow::SwitchTab(int32_t tab) {
     m_savedPositions[m_tab] = uint32_t(ListPosition());
     m_tab = tab;
+    m_titleIndex = -1;
     ShowControl(GetControl(kEventOn), tab == 0);
     ShowControl(GetControl(kEventOff), tab != 0);
     ShowControl(GetControl(kQuestOn), tab != 0);
@@ -433,6 +435,7 @@ void CEventLogWindow::NextCategory() {
     if (m_categoryTitle) m_categoryTitle->SetMotion(uint8_t(9 + m_category));
     m_selectedRow = -1;
     m_titleOffset = 0;
+    m_titleIndex = -1;
     RefreshCategory();
 }
 
@@ -446,7 +449,9 @@ int32_t CEventLogWindow::SelectPane(int32_t x, int32_t y) {
 void CEventLogWindow::OnListClick(int32_t x, int32_t y) {
     m_pane = SelectPane(x, y);
     if (m_pane == EVENT_LOG_PANE_NONE) {
+        // The description goes with its row's selection.
         m_selectedRow = -1;
+        LayoutDescription();
         return;
     }
     if (m_pane != EVENT_LOG_PANE_LIST) return;
@@ -564,13 +569,24 @@ void CEventLogWindow::DrawList() {
     const std::vector<const EventLogEntry*> entries = TabEntries();
     const int32_t top = ListPosition();
     const int32_t mx = WindowMouseX() - m_x, my = WindowMouseY() - m_y;
+    // The long title under the mouse; another one starts scrolling from its
+    // beginning.
+    int32_t pointedIndex = -1;
+    for (int32_t k = 0; k < EVENT_LOG_LIST_ROWS && top + k < int32_t(entries.size()); ++k)
+        if (entries[size_t(top + k)]->longTitle && mx > kTitleHoverLeft && mx < kTitleHoverRight &&
+            my > 60 + kEventLogRowStep * k && my < 87 + kEventLogRowStep * k)
+            pointedIndex = top + k;
+    if (pointedIndex != m_titleIndex) {
+        m_titleIndex = pointedIndex;
+        m_titleOffset = 0;
+        m_lastTitleStep = plat::timeGetTime();
+    }
     for (int32_t k = 0; k < EVENT_LOG_LIST_ROWS; ++k) {
         const int32_t index = top + k;
         if (index >= int32_t(entries.size())) break;
         DrawFeatureImage(m_rowMark.get(), m_x + 2, m_y + 59 + kEventLogRowStep * k);
         const EventLogEntry& entry = *entries[size_t(index)];
-        const bool pointed = entry.longTitle && mx > kTitleHoverLeft && mx < kTitleHoverRight &&
-                             my > 60 + kEventLogRowStep * k && my < 87 + kEventLogRowStep * k;
+        const bool pointed = index == pointedIndex;
         if (pointed) StepTitle(entry);
         DrawText(kListX, kListY + kEventLogRowStep * k, ShownTitle(entry, pointed).c_str());
     }

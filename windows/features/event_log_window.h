@@ -116,6 +116,8 @@ public:
     // The title as the list row shows it now.
     std::string ShownTitle(const EventLogEntry& entry, bool pointed) const;
     uint32_t GetTitleOffset() const { return m_titleOffset; }
+    // The description the right pane shows.
+    const std::string& GetDescription() const { return m_description; }
 
 private:
     struct Category {
@@ -150,6 +152,8 @@ private:
     uint32_t m_titleOffset = 0;
     uint32_t m_lastTitleStep = 0;
     uint32_t m_titleInterval = 100;
+    // The tab's entry whose long title the offset scrolls, -1 for none.
+    int32_t m_titleIndex = -1;
     // The server was asked again for the lines that came last.
     bool m_askedForBatch = false;
     std::string m_description;

@@ -12,8 +12,10 @@ bool CWebBrowserHost::Create(const WindowRect& rect) {
     m_address.clear();
     m_navigated = 0;
     m_closing = 0;
-    m_created = true;
-    return true;
+    // Without a browser to hand pages to the area stays empty: no address
+    // is kept and no click offers one.
+    m_created = plat::CanOpenUrls();
+    return m_created;
 }
 
 bool CWebBrowserHost::Navigate(const char* address) {

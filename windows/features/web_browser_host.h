@@ -16,7 +16,8 @@ public:
     CWebBrowserHost(const CWebBrowserHost&) = delete;
     CWebBrowserHost& operator=(const CWebBrowserHost&) = delete;
 
-    // The page area on the screen; both flags cleared.
+    // The page area on the screen; both flags cleared. False when the system
+    // has no browser: the host then stays without one and shows nothing.
     bool Create(const WindowRect& rect);
     // Keeps a web address ("http://" or "https://", no control characters)
     // and sets the navigated flag; any other text leaves the area empty

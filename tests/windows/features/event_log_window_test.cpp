@@ -177,6 +177,31 @@ TEST_F(EventLogTest, LongTitlesAreCutUntilPointedThenScroll) {
     EXPECT_EQ(m_log->ShownTitle(cut, true), "abcdefghijklmnopqrst");
 }
 
+// A long title scrolls while the mouse rests on it; the mouse moved to
+// another one (or back again) shows that one from its beginning.
+TEST_F(EventLogTest, EachPointedTitleScrollsFromItsBeginning) {
+    Open({{1, 0, 14, 1, 0, 9, "The first event's long title", ""},
+          {1, 0, 14, 1, 0, 9, "The second event's long title", ""}});
+    m_driver.DrawFrames(true);
+    m_driver.SetFrameTime(100);
+    const int32_t x = 100 + 60, row0 = 100 + 73, row1 = 100 + 73 + 29;
+    struct Step {
+        const char* what;
+        int32_t y;
+        int frames;
+        bool scrolled;
+    } const steps[] = {{"resting on the first", row0, 6, true},
+                       {"moved to the second", row1, 1, false},
+                       {"resting on the second", row1, 6, true},
+                       {"off the list", 100 + 250, 1, false},
+                       {"back on the second", row1, 1, false}};
+    for (const Step& step : steps) {
+        m_driver.MoveTo(x, step.y);
+        m_driver.Frame(step.frames);
+        EXPECT_EQ(m_log->GetTitleOffset() > 0, step.scrolled) << step.what;
+    }
+}
+
 TEST_F(EventLogTest, ReplacingAndAppendingLines) {
     Make();
     Lines(0, {{5, "nothing"}});  // total 0: nothing
@@ -310,6 +335,35 @@ TEST_F(EventLogTest, EachTabKeepsItsListPosition) {
     ClickControl(m_log->GetControl("EVENTLOG_EVENT_OFF_BUTTON"));
     EXPECT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 2.0f);
     EXPECT_EQ(m_log->GetScrollBar(0)->GetMaximum(), 2);
+}
+
+// The right pane describes the entry at the selected row, also after the
+// list was scrolled under it, and nothing once the selection is gone.
+TEST_F(EventLogTest, TheDescriptionFollowsTheSelectedRow) {
+    std::vector<QuestRow> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({1, 0, 14, 1, 0, 9, "Event " + std::to_string(i), "About event " + std::to_string(i)});
+    Open(rows);
+    m_driver.MoveTo(100 + 50, 100 + 100);
+    m_driver.Frame();
+    m_driver.Click(0, 100 + 50, 100 + 100);  // the second row
+    m_driver.Frame();
+    EXPECT_EQ(m_log->GetDescription(), "About event 1");
+    // Two notches over the list move it two entries on under the row.
+    for (int i = 0; i < 2; ++i) {
+        m_driver.Wheel(100 + 50, 100 + 100, -1);
+        m_driver.Frame();
+    }
+    ASSERT_EQ(m_log->GetScrollBar(0)->GetScrollPos(), 2.0f);
+    EXPECT_EQ(m_log->GetSelectedRow(), 1);
+    EXPECT_EQ(m_log->GetDescription(), "About event 3");
+    // A click outside every pane takes the selection and its description.
+    m_driver.MoveTo(100 + 2, 100 + 283);
+    m_driver.Frame();
+    m_driver.Click(0, 100 + 2, 100 + 283);
+    m_driver.Frame();
+    EXPECT_EQ(m_log->GetSelectedRow(), -1);
+    EXPECT_EQ(m_log->GetDescription(), "");
 }
 
 // The chosen pane's bar takes the wheel turned over the window, not one

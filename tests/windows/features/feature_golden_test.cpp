@@ -16,6 +16,7 @@
 
 #include "core/config.h"
 #include "data/data_table_writer.h"
+#include "platform/url.h"
 #include "tests/support/temp_dir.h"
 #include "windows/features/event_log_window.h"
 #include "windows/features/warp_window.h"
@@ -26,6 +27,7 @@ namespace {
 class FeatureGoldenTest : public featuregolden::FeatureGoldenFixture {};
 
 TEST_F(FeatureGoldenTest, WebPageWithItsAddress) {
+    plat::ScopedUrlRecorder browser;  // the page area shows only with a browser to open it
     CWebWindow web;
     ASSERT_TRUE(web.OpenUrl("http://127.0.0.1:8080/page"));
     ASSERT_TRUE(web.Draw());

@@ -88,16 +88,29 @@ TEST_F(WarpWindowTest, ARowAndOkWarpOnceAndClose) {
     EXPECT_FALSE(m_warp->IsDrawOn());
 }
 
-TEST_F(WarpWindowTest, TheLastRowOfTheGroupIsReachedAtTheListEnd) {
-    const uint32_t masks[6] = {0x80000000u, 0, 0, 0, 0, 0};
-    m_warp->Open(masks);
-    m_driver.Frame();
-    Sent();
-    m_warp->GetScrollBar()->SetScrollPos(24);
-    ClickRow(7);
-    EXPECT_EQ(m_warp->GetSelected(), 31);
-    ClickOk();
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{{60, 1, 31}}));
+// The list scrolled by its arrow: the point chosen before stays the one OK
+// warps to, and the last row of the group is reached at the list's end.
+TEST_F(WarpWindowTest, TheChosenPointStaysChosenWhileTheListScrolls) {
+    const uint32_t masks[6] = {0x80000004u, 0, 0, 0, 0, 0};
+    for (bool chooseLast : {false, true}) {
+        SCOPED_TRACE(chooseLast);
+        m_warp->Open(masks);
+        m_driver.Frame();
+        Sent();
+        ClickRow(2);
+        ASSERT_EQ(m_warp->GetSelected(), 2);
+        // The list's down arrow, pressed until the list ends.
+        CBaseWindow* down = m_warp->GetScrollBar()->GetSecondArrow();
+        for (int i = 0; i < 30 && m_warp->GetListPosition() < 24; ++i) ClickControl(down);
+        ASSERT_EQ(m_warp->GetListPosition(), 24);
+        if (chooseLast) {
+            ClickRow(7);
+            EXPECT_EQ(m_warp->GetSelected(), 31);
+        }
+        ClickOk();
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{{60, 1, uint8_t(chooseLast ? 31 : 2)}}));
+        EXPECT_FALSE(m_warp->IsDrawOn());
+    }
 }
 
 TEST_F(WarpWindowTest, OkSendsNothingWithoutAnOpenSelection) {

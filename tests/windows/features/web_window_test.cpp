@@ -10,6 +10,7 @@
 
 #include "core/main_window.h"
 #include "platform/url.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "ui/edit_box.h"
@@ -96,15 +97,20 @@ TEST_F(WebWindowTest, TellsTheServerOnceWhenMade) {
 TEST_F(WebWindowTest, OpeningsShowTheirPageInTheirPlace) {
     struct Case {
         const char* name;
+        int32_t width;
         uint32_t mode;
         int32_t x, y;
         const char* address;
-    } cases[] = {{"page", WEB_MODE_PAGE, 80, 3, "http://127.0.0.1/page"},
-                 {"notice", WEB_MODE_NOTICE, 80, 3, "http://127.0.0.1/notice"},
-                 {"url", WEB_MODE_URL, 80, 3, "https://127.0.0.1/named"},
-                 {"board", WEB_MODE_BOARD, -10, -30, "http://127.0.0.1/board"}};
+    } cases[] = {{"page", 800, WEB_MODE_PAGE, 80, 3, "http://127.0.0.1/page"},
+                 {"notice", 800, WEB_MODE_NOTICE, 80, 3, "http://127.0.0.1/notice"},
+                 {"url", 800, WEB_MODE_URL, 80, 3, "https://127.0.0.1/named"},
+                 {"board", 800, WEB_MODE_BOARD, -10, -30, "http://127.0.0.1/board"},
+                 {"url on the wide screen", 1024, WEB_MODE_URL, 190, 80, "https://127.0.0.1/named"},
+                 {"board on the wide screen", 1024, WEB_MODE_BOARD, 90, 15, "http://127.0.0.1/board"}};
     SetAddress("http://127.0.0.1/page");
+    qmtest::ScopedScreen screen;
     for (const Case& c : cases) {
+        screen.Set(c.width, c.width == 800 ? 600 : 768);
         bool opened = false;
         if (c.mode == WEB_MODE_PAGE) opened = m_web->OpenPage();
         if (c.mode == WEB_MODE_NOTICE) opened = m_web->OpenNotice();
@@ -116,6 +122,15 @@ TEST_F(WebWindowTest, OpeningsShowTheirPageInTheirPlace) {
         EXPECT_EQ(m_web->GetY(), c.y) << c.name;
         EXPECT_TRUE(m_web->IsPageOpen()) << c.name;
         EXPECT_EQ(m_web->GetHost()->GetAddress(), c.address) << c.name;
+        // The page area and the close button go with the window.
+        const WindowRect page = m_web->GetHost()->GetRect();
+        const bool large = c.mode == WEB_MODE_BOARD;
+        EXPECT_EQ(page.left, c.x + (large ? 10 : 15)) << c.name;
+        EXPECT_EQ(page.top, c.y + (large ? 30 : 40)) << c.name;
+        EXPECT_EQ(page.right - page.left, large ? 800 : 610) << c.name;
+        EXPECT_EQ(page.bottom - page.top, large ? 600 : 420) << c.name;
+        EXPECT_EQ(featuretest::FindChild(m_web, WEB_WINDOW_CLOSE_BUTTON)->GetX(), c.x + (large ? 792 : 612))
+            << c.name;
         EXPECT_TRUE(m_events.locked) << c.name;
         m_web->ClosePage();
         EXPECT_FALSE(m_web->IsPageOpen()) << c.name;
@@ -216,6 +231,27 @@ TEST_F(WebWindowTest, CloseButtonAndEscapeHideTheWindowAndUnlock) {
         EXPECT_FALSE(m_web->IsUpdateOn()) << escape;
     }
     EXPECT_TRUE(m_urls.m_urls.empty());
+}
+
+// Without a browser on the system the window stands with an empty frame: no
+// address is shown or offered to a click, and it closes as usual.
+TEST_F(WebWindowTest, WithoutABrowserThePageStaysEmptyAndTheWindowCloses) {
+    m_urls.m_available = false;
+    ASSERT_TRUE(m_web->OpenUrl("http://127.0.0.1/x"));
+    EXPECT_TRUE(m_web->IsDrawOn());
+    ASSERT_NE(m_web->GetHost(), nullptr);
+    EXPECT_FALSE(m_web->GetHost()->IsNavigated());
+    EXPECT_EQ(m_web->GetHost()->GetAddress(), "");
+    const WindowRect r = m_web->GetHost()->GetRect();
+    m_driver.MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    m_driver.Frame();
+    ClickPage();
+    EXPECT_TRUE(m_urls.m_urls.empty());
+    // Another page does not open over it.
+    EXPECT_FALSE(m_web->OpenUrl("http://127.0.0.1/y"));
+    ClickControl(featuretest::FindChild(m_web, WEB_WINDOW_CLOSE_BUTTON));
+    EXPECT_FALSE(m_web->IsDrawOn());
+    EXPECT_FALSE(m_events.locked);
 }
 
 TEST_F(WebWindowTest, BoardParameters) {
