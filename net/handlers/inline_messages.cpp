@@ -85,6 +85,10 @@ std::optional<CWebMessage> ParseWebMessage(CPacketReader& body) {
     return Parsed(body, std::move(message));
 }
 
+std::vector<uint8_t> WriteNewAccountPage(const std::string& address) {
+    return CMessageWriter(SERVER_WEB_PAGE).PutByte(2).PutText(address).Take();
+}
+
 void HandleWebMessage(CGameSession& session, uint8_t, CPacketReader& body) {
     if (!IsServerConnected()) return;
     std::optional<CWebMessage> message = ParseWebMessage(body);

@@ -31,6 +31,8 @@ struct CWebMessage {
     std::string m_text;     // 1: the box text
 };
 std::optional<CWebMessage> ParseWebMessage(CPacketReader& body);
+// 104/2 as a server writes it: the new-account page's address.
+std::vector<uint8_t> WriteNewAccountPage(const std::string& address);
 
 // 4, 14, 102 and 103 as a server writes them, code first.
 std::vector<uint8_t> WritePlayerPosition(uint16_t tileX, uint16_t tileY);

@@ -20,6 +20,7 @@
 #include "net/handlers/char_records.h"
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/combat_handlers.h"
+#include "net/handlers/inline_messages.h"
 #include "net/handlers/login_phase.h"
 #include "net/handlers/login_records.h"
 #include "net/handlers/terms.h"
@@ -120,6 +121,9 @@ TEST(ServerWorldTest, RefusesABadLineWithItsNumber) {
         {"world 300 A\nmap 1 2 3\n", "line 1"},
         {"world 1 A\nmap 1 2 3\ncharacter a N 1\ncharacter b N 2\n", "taken"},
         {"world 1 A\nmap 1 99999 3\n", "line 2"},
+        {"world 1 A\nmap 1 2 3\ncharacter a N 1 12\n", "line 3"},
+        {"world 1 A\nmap 1 2 3\ncharacter a N 1 256 text\n", "line 3"},
+        {"world 1 A\nmap 1 2 3\nsignup ftp://127.0.0.1/join\n", "signup http://ADDRESS"},
         {"world 1 A\nmap 1 2 3\nteleport 1\n", "unknown keyword"},
         {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049\n", "welcome WALKER SKILL_ID TIME_MS"},
         {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049 700000\n", "line 3"},
@@ -824,3 +828,103 @@ TEST(ServerHostileTest, CountsTheClientComingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game connection to a hall in process, before its log-in.
+void ConnectGameOnHall(HallClient& client) {
+    client.Send(ClientRequest([](CGameSession& s) {
+        const uint8_t ticket[] = {7, 5, 'K', 'e', 'y', '4', '2'};
+        std::copy(std::begin(ticket), std::end(ticket), s.m_ticket);
+        s.m_ticketLength = sizeof ticket;
+        s.SendKeyAcknowledgement();
+    }));
+    ASSERT_TRUE(client.Link().SetCipher(7, "Key42"));
+}
+
+Bytes LogInAs(const char* account, const char* password) {
+    return ClientRequest([&](CGameSession& s) {
+        std::snprintf(s.m_account, sizeof s.m_account, "%s", account);
+        std::snprintf(s.m_loginKey, sizeof s.m_loginKey, "%s", password);
+        s.SendLoginRequest(1);
+    });
+}
+
+}  // namespace
+
+// The account requests before a log-in are answered as a real server would:
+// a name taken or not letters and digits, a password that does not match,
+// a protected character deleted without its confirmation text: each refused
+// (message 2 with a result other than 0), and what they change holds for the
+// next log-in.
+TEST(ServerHallTest, AccountRequestsRefuseWhatARealServerWould) {
+    std::string error;
+    std::optional<CServerWorld> world = CServerWorld::Parse(
+        "world 1 A\nmap 1 2 3\nsignup http://127.0.0.1/join\ncharacter demo Ardent 2000001\n"
+        "character keeper Keepsake 2000001 12 sesame\n",
+        &error);
+    ASSERT_TRUE(world) << error;
+    CServerHall hall(*world, 40000, 1, nullptr);
+    HallClient client(hall);
+    ConnectGameOnHall(client);
+    const struct {
+        const char* what;
+        Bytes request;
+        bool accepted;
+    } steps[] = {
+        {"check a taken name", ClientRequest([](CGameSession& s) { s.SendAccountCheck("demo"); }), false},
+        {"check a name with a space", ClientRequest([](CGameSession& s) { s.SendAccountCheck("new one"); }),
+         false},
+        {"check a free name", ClientRequest([](CGameSession& s) { s.SendAccountCheck("Fresh"); }), true},
+        {"make it without a password",
+         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "", "m", "", 1, "", 0); }), false},
+        {"make it",
+         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "pw1", "m", "", 1, "", 0); }), true},
+        {"make it again",
+         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "pw1", "m", "", 1, "", 0); }), false},
+        {"change a password with the wrong one",
+         ClientRequest([](CGameSession& s) { s.SendChangePassword("Fresh", "pw9", "pw2"); }), false},
+        {"change the password of no account",
+         ClientRequest([](CGameSession& s) { s.SendChangePassword("Nobody", "pw1", "pw2"); }), false},
+        {"change the password",
+         ClientRequest([](CGameSession& s) { s.SendChangePassword("Fresh", "pw1", "pw2"); }), true},
+        {"log in with the old password", LogInAs("Fresh", "pw1"), false},
+        {"log in with the new one", LogInAs("Fresh", "pw2"), true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_FALSE(step.request.empty());
+        client.Send(step.request);
+        const Bytes reply = client.Receive(2);
+        ASSERT_GE(reply.size(), 2u);
+        EXPECT_EQ(reply[1] == 0, step.accepted);
+    }
+
+    HallClient keeper(hall);
+    ConnectGameOnHall(keeper);
+    keeper.Send(ClientRequest([](CGameSession& s) { s.RequestSignupPage(); }));
+    const Bytes page = keeper.Receive(SERVER_WEB_PAGE);
+    CPacketReader pageBody = Body(page);
+    const std::optional<CWebMessage> named = ParseWebMessage(pageBody);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->m_sub, 2);
+    EXPECT_EQ(named->m_address, "http://127.0.0.1/join");
+    keeper.Send(LogInAs("keeper", "any"));
+    ASSERT_EQ(keeper.Receive(2).at(1), 0);
+    {
+        const Bytes listed = keeper.Receive(SERVER_CHAR_LIST);
+        CPacketReader body = Body(listed);
+        std::unique_ptr<CCharListMsg> list = ParseCharList(body);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->Count(), 1u);
+        EXPECT_EQ(list->Entry(0).m_byte, 12);
+    }
+    for (const auto& attempt : {std::pair{"", false}, {"Sesame", false}, {"sesame", true}}) {
+        const char* text = attempt.first;
+        SCOPED_TRACE(text);
+        keeper.Send(ClientRequest([text](CGameSession& s) { s.RequestCharDelete("Keepsake", text); }));
+        const Bytes reply = keeper.Receive(2);
+        ASSERT_GE(reply.size(), 2u);
+        EXPECT_EQ(reply[1] == 0, attempt.second);
+    }
+}

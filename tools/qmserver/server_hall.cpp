@@ -1,6 +1,7 @@
 #include "tools/qmserver/server_hall.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,15 @@
 namespace {
 
 constexpr uint8_t RESULT_REFUSED = 1;
+constexpr size_t MAX_ACCOUNT = 16, MAX_PASSWORD = 8;  // what the account windows' boxes hold
+
+// Letters and digits only, as the new-account window asks.
+bool AccountNameUsable(const std::string& name) {
+    if (name.empty() || name.size() > MAX_ACCOUNT) return false;
+    for (unsigned char ch : name)
+        if (!std::isalnum(ch)) return false;
+    return true;
+}
 constexpr size_t KEY_LENGTH = 12;
 // The field's attributes in the map change: bit 0 lets characters fight
 // monsters (bit 1, fights between players, stays clear).
@@ -34,8 +44,8 @@ constexpr uint8_t NOTICE_KIND = 4;
 std::string CodeName(const std::vector<uint8_t>& message) {
     if (message.empty()) return "empty";
     std::string name = std::to_string(message[0]);
-    if (message.size() >= 2 &&
-        (message[0] == 0 || message[0] == 15 || message[0] == 87 || message[0] == 96 || message[0] == 10))
+    if (message.size() >= 2 && (message[0] == 0 || message[0] == 15 || message[0] == 87 || message[0] == 96 ||
+                                message[0] == 10 || message[0] == 65))
         name += "/" + std::to_string(message[1]);
     return name;
 }
@@ -462,12 +472,18 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             if (!done()) return false;
             Send(c, WriteTermsText(m_world.terms));
             return true;
-        case 3: {  // log-in: any account and password
+        case 3: {  // log-in: any account, and its password once it has one
             const std::string account = ReadText(body);
-            ReadText(body);
+            const std::string password = ReadText(body);
             if (!done("account " + account)) return false;
             if (account.empty() || account.size() > CServerWorld::MAX_NAME) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name cannot be used."));
+                return true;
+            }
+            if (auto kept = m_world.passwords.find(account);
+                kept != m_world.passwords.end() && kept->second != password) {
+                Log(c, "<- 3 refused: the password does not match");
+                Send(c, WriteLoginReply(RESULT_REFUSED, "The password does not match."));
                 return true;
             }
             c.account = account;
@@ -475,6 +491,66 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             m_world.accounts[account];  // a new account starts without characters
             Send(c, WriteLoginReply(0, ""));
             SendCharList(c);
+            return true;
+        }
+        case 4: {  // is an account name free (before the log-in)
+            const std::string account = ReadText(body);
+            if (!done("account " + account)) return false;
+            if (!c.game || c.loggedIn) return true;
+            if (!AccountNameUsable(account))
+                Send(c, WriteLoginReply(RESULT_REFUSED, "That account name cannot be used."));
+            else if (m_world.accounts.count(account))
+                Send(c, WriteLoginReply(RESULT_REFUSED, "That account name is taken."));
+            else
+                Send(c, WriteLoginReply(0, ""));
+            return true;
+        }
+        case 2: {  // a new account
+            const std::string account = ReadText(body);
+            const std::string password = ReadText(body);
+            body.GetByte();
+            ReadText(body);  // the mail address
+            ReadText(body);
+            body.GetByte();
+            ReadText(body);
+            body.GetByte();
+            body.GetWord();  // the provider's code
+            if (!done("account " + account)) return false;
+            if (!c.game || c.loggedIn) return true;
+            if (!AccountNameUsable(account) || password.empty() || password.size() > MAX_PASSWORD)
+                Send(c, WriteLoginReply(RESULT_REFUSED, "That account name or password cannot be used."));
+            else if (m_world.accounts.count(account))
+                Send(c, WriteLoginReply(RESULT_REFUSED, "That account name is taken."));
+            else {
+                m_world.accounts[account];
+                m_world.passwords[account] = password;
+                Send(c, WriteLoginReply(0, ""));
+            }
+            return true;
+        }
+        case 38: {  // a new password
+            const std::string account = ReadText(body);
+            const std::string password = ReadText(body);
+            const std::string newPassword = ReadText(body);
+            if (!done("account " + account)) return false;
+            if (!c.game || c.loggedIn) return true;
+            auto kept = m_world.passwords.find(account);
+            if (!m_world.accounts.count(account))
+                Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such account."));
+            else if (kept != m_world.passwords.end() && kept->second != password)
+                Send(c, WriteLoginReply(RESULT_REFUSED, "The password does not match."));
+            else if (newPassword.empty() || newPassword.size() > MAX_PASSWORD)
+                Send(c, WriteLoginReply(RESULT_REFUSED, "That password cannot be used."));
+            else {
+                m_world.passwords[account] = newPassword;
+                Send(c, WriteLoginReply(0, ""));
+            }
+            return true;
+        }
+        case 65: {  // the new-account page
+            const uint8_t sub = body.GetByte();
+            if (!done(sub == 1 ? "" : "not served")) return false;
+            if (sub == 1 && !m_world.signupPage.empty()) Send(c, WriteNewAccountPage(m_world.signupPage));
             return true;
         }
         case 44: {  // create a character
@@ -489,14 +565,14 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That name is taken."));
                 return true;
             }
-            m_world.accounts[c.account].push_back({name, resource});
+            m_world.accounts[c.account].push_back({name, resource, 0, std::string()});
             Send(c, WriteLoginReply(0, ""));
             SendCharList(c);
             return true;
         }
         case 45: {  // delete a character
             const std::string name = ReadText(body);
-            ReadText(body);
+            const std::string confirmation = ReadText(body);
             if (!done(name)) return false;
             if (!c.loggedIn || c.entered) return true;
             std::vector<CServerCharacter>& characters = m_world.accounts[c.account];
@@ -504,6 +580,11 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                                    [&](const CServerCharacter& ch) { return ch.name == name; });
             if (it == characters.end()) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such character."));
+                return true;
+            }
+            if (!it->confirmation.empty() && confirmation != it->confirmation) {
+                Log(c, "<- 45 refused: the confirmation does not match");
+                Send(c, WriteLoginReply(RESULT_REFUSED, "The confirmation does not match."));
                 return true;
             }
             characters.erase(it);
@@ -563,6 +644,7 @@ void CServerHall::SendCharList(Connection& c) {
         entry.m_charId = 0;
         entry.m_value = character.resourceId;
         entry.m_kind = 1;
+        entry.m_byte = character.listByte;
         entry.m_value2 = 0;  // no pet beside the character
         std::fill(std::begin(entry.m_optional), std::end(entry.m_optional), -1);
         entries.push_back(entry);

@@ -11,6 +11,8 @@ constexpr size_t MAX_LINES = 10000;
 constexpr size_t MAX_LOOP = 64;
 constexpr size_t MAX_WALKERS = 64;
 constexpr size_t MAX_TERMS = 16000;
+constexpr size_t MAX_CONFIRMATION = 45;  // what the list's confirmation box holds
+constexpr size_t MAX_PAGE = 255;         // a counted text of the web message
 
 bool Name(const std::string& word) {
     return !word.empty() && word.size() <= CServerWorld::MAX_NAME;
@@ -88,13 +90,21 @@ std::optional<CServerWorld> CServerWorld::Parse(const std::string& text, std::st
             world.terms += Rest(line, 1);
             if (world.terms.size() > MAX_TERMS) return fail("terms text too long");
         } else if (keyword == "character") {
-            if (args.size() != 3 || !Name(args[0]) || !Name(args[1]) ||
-                !ReadServerNumber(args[2], 0xFFFFFFFFu, &a))
-                return fail("character ACCOUNT NAME RESOURCE");
+            if ((args.size() != 3 && args.size() != 5) || !Name(args[0]) || !Name(args[1]) ||
+                !ReadServerNumber(args[2], 0xFFFFFFFFu, &a) ||
+                (args.size() == 5 &&
+                 (!ReadServerNumber(args[3], 255, &b) || args[4].size() > MAX_CONFIRMATION)))
+                return fail("character ACCOUNT NAME RESOURCE [BYTE CONFIRMATION]");
             for (const auto& [account, characters] : world.accounts)
                 for (const CServerCharacter& taken : characters)
                     if (taken.name == args[1]) return fail("the name " + args[1] + " is taken");
-            world.accounts[args[0]].push_back({args[1], a});
+            world.accounts[args[0]].push_back(
+                {args[1], a, uint8_t(b), args.size() == 5 ? args[4] : std::string()});
+        } else if (keyword == "signup") {
+            if (args.size() != 1 || args[0].size() > MAX_PAGE ||
+                (args[0].rfind("http://", 0) != 0 && args[0].rfind("https://", 0) != 0))
+                return fail("signup http://ADDRESS");
+            world.signupPage = args[0];
         } else if (keyword == "walker") {
             if (args.size() < 5 || (args[0] != "npc" && args[0] != "monster") ||
                 !ReadServerNumber(args[1], 0xFFFFFFFFu, &a) || !Name(args[2]) || (args.size() - 3) % 2 != 0)
@@ -149,7 +159,7 @@ CServerWorld CServerWorld::Default() {
     CServerWorld world;
     world.worlds = {{1, "Quill"}};
     world.terms = "Play fair and be kind.";
-    world.accounts["demo"] = {{"Ardent", 2000001}};
+    world.accounts["demo"] = {{"Ardent", 2000001, 0, std::string()}};
     return world;
 }
 

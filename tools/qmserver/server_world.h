@@ -7,6 +7,11 @@
 //   map 1 12 12                        map number, start tile x y
 //   terms Play fair.                   a line of the terms text (repeatable)
 //   character demo Ardent 2000001      account, character name, resource id
+//   character demo Keep 2000001 12 sesame
+//                                      the same with the list's byte and the
+//                                      text a delete must give (byte 11-20:
+//                                      the list asks the player for it)
+//   signup http://127.0.0.1/join       the new-account page the server names
 //   walker npc 2200001 Keeper 14 10 18 10 18 14
 //                                      npc or monster, resource id, name,
 //                                      then the tiles of its loop (x y ...)
@@ -40,6 +45,8 @@ void ApplyStatusLine(CStatusBlockFields& block, const std::string& key, const st
 struct CServerCharacter {
     std::string name;
     uint32_t resourceId = 0;
+    uint8_t listByte = 0;      // the byte the character list shows for it
+    std::string confirmation;  // what a delete must give (empty: nothing)
 };
 
 struct CServerWalker {
@@ -56,7 +63,11 @@ struct CServerWorld {
     uint16_t stage = 1;
     uint16_t startX = 10, startY = 10;
     std::string terms;
+    std::string signupPage;  // the new-account page's address ("" none)
     std::map<std::string, std::vector<CServerCharacter>> accounts;
+    // Passwords of the accounts made or changed while the server runs; an
+    // account without one logs in with any password.
+    std::map<std::string, std::string> passwords;
     std::vector<CServerWalker> walkers;
     std::vector<CWorldLine> lines;  // the features' lines
 
