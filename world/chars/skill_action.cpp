@@ -56,6 +56,7 @@ bool CSkillAction::Create() {
     m_scriptMode = 0;
     m_pScript = nullptr;
     m_effect.Assign(nullptr);
+    m_effectDone = 0;
     m_running = 0;
     m_finished = 1;
     m_startTime = m_duration = m_secondValue = 0;
@@ -106,6 +107,7 @@ bool CSkillAction::Start(CChar* caster, const CSkillActionMsg& record) {
     m_targets.push_back({record.m_targetId, true});
     m_scriptMode = 0;
     m_effect.Assign(nullptr);
+    m_effectDone = 0;
     if (ISkillEffects* effects = GetSkillEffects()) m_effect.Assign(effects->StartEffectForSkill(this));
     if (!m_effect) {
         m_scriptMode = 1;
@@ -178,11 +180,15 @@ bool CSkillAction::Update() {
                 StopScript();
                 ended = true;
             }
-        } else {
+        } else if (!m_effectDone) {
+            // The caster comes back to rest once, as the effect ends: put back
+            // in each frame after, its rest would stand on its first frame and
+            // a walk the server orders meanwhile would be undone.
             ISkillEffect* effect = Effect();
             ISkillEffects* effects = GetSkillEffects();
             if (!effect || !effects || !effects->IsRunning(effect) || effect->IsFinished()) {
                 RemoveEffect();
+                m_effectDone = 1;
                 ended = true;
             }
         }

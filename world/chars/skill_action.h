@@ -163,6 +163,7 @@ private:
     uint8_t m_scriptMode = 0;
     ISkillScriptRunner* m_pScript = nullptr;
     CWeakRef m_effect;
+    uint8_t m_effectDone = 0;  // the effect has ended and the caster rests
     uint8_t m_running = 0;
     uint32_t m_startTime = 0;
     uint32_t m_duration = 0;

@@ -264,22 +264,46 @@ TEST_F(SkillWindowTest, ButtonsArrowsAndTheWheelAskTheServer) {
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({18, 0, 5, 2, 1})}));
 }
 
-TEST_F(SkillWindowTest, ALearnedSkillDraggedOntoAQuickSlot) {
+// A skill carried off its row and let go with the button: on a quick slot
+// the slot takes it, anywhere else (the field, another window) the icon goes
+// with the skill manager's next update.
+TEST_F(SkillWindowTest, ASkillLetGoOnAQuickSlotTakesItAndElsewhereGoes) {
     auto* slots = dynamic_cast<CQuickSlotWindow*>(
         m_driver.Mgr().FindWindowByName(QUICK_SLOT_WINDOW_NAME, m_player->GetCharId()));
     ASSERT_TRUE(slots);
     slots->Show();
     slots->SetPosition(100, 400);
-    CSkillAction* held = CarryRow(0);
-    ASSERT_TRUE(held);
-    EXPECT_EQ(held->SkillRow(), kGuard);
-    EXPECT_EQ(held->SkillLevel(), 1) << "the level in use";
-    m_driver.MoveTo(100 + 20, 400 + 40);
-    m_driver.Frame();
-    held->EndDrag();
-    ASSERT_TRUE(slots->GetSlot(0).skill);
-    EXPECT_EQ(slots->GetSlot(0).skill->SkillRow(), kGuard);
-    EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({6, 1, 0, 0, 0x2D, 0xC6, 0xC1})}));
+    struct Case {
+        const char* where;
+        int32_t x, y;
+        bool slotted;
+    };
+    const Case cases[] = {
+        {"the field", 700, 560, false},
+        {"the skill window", 300 + 20, 50 + 20, false},
+        {"the first quick slot", 100 + 20, 400 + 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        CSkillAction* held = CarryRow(0);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->SkillRow(), kGuard);
+        EXPECT_EQ(held->SkillLevel(), 1) << "the level in use";
+        m_driver.MoveTo(c.x, c.y);
+        m_driver.Frame();
+        m_driver.Release(0, c.x, c.y);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().GetHeldObject(), nullptr);
+        g_pSkillTableMgr->UpdateSkillUses();
+        EXPECT_TRUE(g_pSkillTableMgr->Children().IsEmpty());
+        EXPECT_EQ(slots->GetSlot(0).skill != nullptr, c.slotted);
+        if (c.slotted) {
+            EXPECT_EQ(slots->GetSlot(0).skill->SkillRow(), kGuard);
+            EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({6, 1, 0, 0, 0x2D, 0xC6, 0xC1})}));
+        } else {
+            EXPECT_TRUE(Sent().empty());
+        }
+    }
 }
 
 // A skill carried off by its row becomes the selected one: the panel below

@@ -187,6 +187,39 @@ TEST_F(SkillActionTest, AnAttackMarksItsHitAQuarterSecondBeforeItsEnd) {
     }
 }
 
+// The caster of a use whose effect ends before the use's length comes back
+// to rest once: its rest plays on, and a walk the server orders meanwhile
+// goes on.
+TEST_F(SkillActionTest, AfterItsEffectTheCasterRestsOnceWhileTheUseRunsOn) {
+    CCharData* data = m_monster->GetData();
+    data->SetMotion(MOTION_STAND);
+    PostMessageTo(0, m_monster, 0, MSG_SKILL_ACTION,
+                  MsgDataPtr(new CSkillActionMsg(UseRecord(kAttackRow, 5, 1, 0))), nullptr);
+    m_monster->GetController()->UpdateController(0);
+    CSkillAction* action = m_monster->GetAction()->m_pSkillAction;
+    ASSERT_TRUE(action);
+    ASSERT_TRUE(action->TakeHitRecord(Hits({{1, 10, 0, 0}}, 0, 1000)));
+    m_effects2.running.back()->finished = true;
+    g_pSkillTableMgr->UpdateSkillUses();
+    EXPECT_EQ(data->m_motion, MOTION_STAND);
+    const uint32_t restStart = m_monster->GetAniObject()->m_startTime;
+    for (int frame = 0; frame < 4; ++frame) {
+        Clock().Advance(50);
+        g_pSkillTableMgr->UpdateSkillUses();
+    }
+    EXPECT_EQ(m_monster->GetAniObject()->m_startTime, restStart);
+    // The server moves it on before the use's end.
+    const uint8_t walk[] = {0, 0, 0, 5, 0, 10, 1, 0, 9, 0, 9};
+    ASSERT_TRUE(m_mgr->HandleServerUpdate(100, walk, sizeof walk));
+    for (int frame = 0; frame < 4; ++frame) {
+        Clock().Advance(50);
+        m_monster->GetController()->UpdateController(50);
+        g_pSkillTableMgr->UpdateSkillUses();
+    }
+    EXPECT_EQ(m_monster->GetAction()->m_pSkillAction, action);
+    EXPECT_EQ(data->m_motion, MOTION_WALK);
+}
+
 struct RecordingHook : IItemHitHook {
     std::vector<std::string> calls;
     void OnHit(CChar* owner, uint32_t value) override {
