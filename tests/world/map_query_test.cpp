@@ -2,6 +2,7 @@
 // banner, markers and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -274,6 +275,42 @@ TEST_F(MapQueryTest, WeatherFadesTheOldKindBeforeTheNew) {
     g_weatherOn = 1;
     m_map.HandleMessage(msg);
     EXPECT_EQ(m_map.m_weatherRequest, 5);
+}
+
+// Fireflies belong to the map they were lit on: after a map change none is
+// shown until the new map's weather asks for them.
+TEST_F(MapQueryTest, AMapChangeTakesTheFirefliesAway) {
+    Stage(20, "");
+    Stage(21, "");
+    Enter(20);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            m_clock.Advance(200);
+            m_map.Update();
+        }
+    };
+    const auto fireflies = [&] {
+        return std::count_if(m_effects.made.begin(), m_effects.made.end(),
+                             [](const auto& m) { return m.first == FieldEffectKind::Firefly; });
+    };
+    CWeatherMsg weather;
+    weather.Set(3, 4);
+    m_map.HandleMessage(weather);
+    frames(6);
+    EXPECT_EQ(m_map.m_firefliesShown, 4);
+    const auto made = fireflies();
+    CMapChangeMsg change;
+    change.Set(21, 0, 0, 0);
+    m_map.HandleMessage(change);
+    frames(6);
+    EXPECT_EQ(m_map.m_firefliesShown, 0);
+    EXPECT_TRUE(m_map.Fireflies().empty());
+    EXPECT_EQ(fireflies(), made);
+    // The new map's own fireflies come as its weather asks.
+    weather.Set(3, 2);
+    m_map.HandleMessage(weather);
+    frames(4);
+    EXPECT_EQ(m_map.m_firefliesShown, 2);
 }
 
 // The snow and the rain are drawn over the field by the scene, by the

@@ -111,7 +111,9 @@ bool CMap::Release() {
     m_loaded = m_ready = 0;
     if (g_pGlobalMsgQueue)
         for (uint32_t event : kMapQueuedEvents) g_pGlobalMsgQueue->RemoveEvents(event);
+    // The fireflies go with their map: none is counted or shown on the next.
     m_fireflies.clear();
+    m_fireflyCount = m_firefliesShown = 0;
     m_pClouds.reset();
     if (g_pDarknessOverlay)
         for (int32_t i = 0; i < m_lightCount; ++i) g_pDarknessOverlay->RemoveLight(&m_lightIds[i]);
