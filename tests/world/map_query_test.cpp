@@ -388,6 +388,72 @@ TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
     EXPECT_EQ(overlay.GetLightCount(), 0u);
 }
 
+// A visual event lays its own map over the field: its music, darkness, lights
+// and weather come from the event's stage, and nothing of the field's stage
+// (its music, lights or sound spots) goes on over the event's map, nor after
+// it when the next stage does not load.
+TEST_F(MapQueryTest, AVisualEventsMapTakesItsOwnStage) {
+    const std::string none = "group lists\n  word :\nend\n";
+    // The field: music 31 by day and 32 by night, a reddish light, a sound spot by day and night.
+    std::string groups;
+    for (int g = 1; g < 12; ++g)
+        groups += g == 9    ? "group lists\n  word : 0\n  word : 11\n  word : 0\n  byte : 0\n  point : 1 1\n"
+                              "  word : 0\n  byte : 90\n  word : 0\n  word : 0\n  word : 0x13\nend\n"
+                  : g == 11 ? "group lists\n  word : 0\n  point : 5 5\n  byte : 3\nend\n"
+                            : none;
+    Stage(20, "  @9 word 31\n  @10 word 32\n  @25 byte 16\n", groups);
+    CDarknessOverlay overlay;
+    overlay.Init(800, 600);
+    g_pDarknessOverlay = &overlay;
+    Enter(20);
+    ASSERT_EQ(m_map.m_lightCount, 1);
+    ASSERT_FALSE(m_sound.slots.empty());
+    // The event: map 3, music 51 and 52, night, rain of strength 6, two lights (group 7).
+    std::string eventGroups;
+    for (int g = 1; g < 8; ++g)
+        eventGroups += g == 7 ? "group lists\n  word : 0 0\n  point : 2 3  4 4\n  byte : 1 2\nend\n" : none;
+    WriteStage(40,
+               "group properties\n  @2 word 3\n  @5 word 51\n  @6 word 52\n  @7 byte 1\n  @8 byte 6\n"
+               "  @9 byte 1\nend\n" +
+                   eventGroups,
+               ".VSE");
+    WriteStage(41, "group properties\n  @2 word 10000\nend\n", ".VSE");
+    m_sound.music.clear();
+    m_sound.slots.clear();
+    m_sound.stopped.clear();
+    m_map.m_eventByte = 5;
+    auto stage = std::make_unique<CStageData>();
+    ASSERT_TRUE(LoadStageFile(*stage, 40, true));
+    ASSERT_TRUE(m_map.LoadMapFiles(std::move(stage)));
+    ASSERT_NE(m_map.GetMapData(), nullptr);
+    EXPECT_EQ(m_map.GetLoadWindow(), MAP_EVENT_LOAD_WINDOW);
+    EXPECT_EQ(m_map.m_eventByte, 0);
+    ASSERT_FALSE(m_sound.music.empty());
+    for (uint32_t list : m_sound.music) EXPECT_EQ(list, 52u);
+    EXPECT_EQ(overlay.GetLevel(), MAP_DARK_LEVEL);
+    EXPECT_EQ(m_map.m_dark, 1);
+    EXPECT_EQ(m_map.m_lightCount, 2);
+    EXPECT_EQ(overlay.GetLightCount(), 2u);
+    EXPECT_EQ(m_map.m_lightTiles[0], (IsoPoint{8, 12}));
+    EXPECT_EQ(overlay.m_colorFactors[0], 0.0f);
+    EXPECT_TRUE(m_sound.slots.empty());
+    EXPECT_EQ(m_sound.stopped, std::vector<uint32_t>{0});  // the field's spot is stopped
+    EXPECT_EQ(std::make_pair(m_map.m_weatherRequest, m_map.m_weatherRequestStrength), std::make_pair(1, 6));
+    // The event ends; the server sends the player to a stage that does not load.
+    m_map.Release();
+    m_sound.music.clear();
+    CMapChangeMsg change;
+    change.Set(99, 0, 0, 0);
+    m_map.HandleMessage(change);
+    m_map.SetTimeOfDay(0, 0, 0);
+    EXPECT_TRUE(m_sound.music.empty());
+    // An event stage without a map loads nothing.
+    stage = std::make_unique<CStageData>();
+    ASSERT_TRUE(LoadStageFile(*stage, 41, true));
+    EXPECT_FALSE(m_map.LoadMapFiles(std::move(stage)));
+    EXPECT_EQ(m_map.GetMapData(), nullptr);
+}
+
 TEST_F(MapQueryTest, AMapChangeReloadsTheMapInPlace) {
     struct Scene : CBaseObject, IMapChangeListener {
         std::vector<bool> told;

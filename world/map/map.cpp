@@ -107,6 +107,7 @@ bool CMap::Release() {
     if (m_loaded) {
         FreeMapFile();
         m_pStage.reset();
+        m_pEventStage.reset();
     }
     m_loaded = m_ready = 0;
     if (g_pGlobalMsgQueue)
@@ -229,6 +230,7 @@ bool CMap::LoadMapBytes(std::vector<uint8_t> bytes, const std::string& name) {
 
 void CMap::LoadStage(uint16_t stageNumber) {
     m_pStage.reset();
+    m_pEventStage.reset();
     m_battleAttrReported = 0;
     m_stageNumber = stageNumber;
     auto stage = std::make_unique<CStageData>();
@@ -258,6 +260,11 @@ bool CMap::LoadMapFiles(std::unique_ptr<CStageData> eventStage) {
     if (!m_pEventStage) return false;
     const uint16_t number = m_pEventStage->GetWord(0, STAGE_PROP_EVENT_MAP, 0);
     if (number == MAP_NO_MAP) return false;
+    // The event's map takes the field's place: the field's stage describes
+    // nothing loaded any more, and its sound spots stop with it. Music,
+    // lights and darkness come from the event's stage from here on.
+    StopSoundSpots();
+    m_pStage.reset();
     m_mapFileNumber = number;
     LoadMapFile(MapFilePath());
     m_pPathData = std::make_unique<CPathData>();
