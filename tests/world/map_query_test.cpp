@@ -394,19 +394,27 @@ TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
 // it when the next stage does not load.
 TEST_F(MapQueryTest, AVisualEventsMapTakesItsOwnStage) {
     const std::string none = "group lists\n  word :\nend\n";
-    // The field: music 31 by day and 32 by night, a reddish light, a sound spot by day and night.
+    // The field: music 31 by day and 32 by night, a full table of reddish
+    // lights, a sound spot by day and night.
+    std::string zeros, points, radii;
+    for (int i = 0; i < MAP_MAX_LIGHTS; ++i) {
+        zeros += " 0";
+        points += " 5 " + std::to_string(i);
+        radii += " 3";
+    }
     std::string groups;
     for (int g = 1; g < 12; ++g)
         groups += g == 9    ? "group lists\n  word : 0\n  word : 11\n  word : 0\n  byte : 0\n  point : 1 1\n"
                               "  word : 0\n  byte : 90\n  word : 0\n  word : 0\n  word : 0x13\nend\n"
-                  : g == 11 ? "group lists\n  word : 0\n  point : 5 5\n  byte : 3\nend\n"
+                  : g == 11 ? "group lists\n  word :" + zeros + "\n  point :" + points +
+                                  "\n  byte :" + radii + "\nend\n"
                             : none;
     Stage(20, "  @9 word 31\n  @10 word 32\n  @25 byte 16\n", groups);
     CDarknessOverlay overlay;
     overlay.Init(800, 600);
     g_pDarknessOverlay = &overlay;
     Enter(20);
-    ASSERT_EQ(m_map.m_lightCount, 1);
+    ASSERT_EQ(m_map.m_lightCount, MAP_MAX_LIGHTS);
     ASSERT_FALSE(m_sound.slots.empty());
     // The event: map 3, music 51 and 52, night, rain of strength 6, two lights (group 7).
     std::string eventGroups;

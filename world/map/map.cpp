@@ -116,9 +116,7 @@ bool CMap::Release() {
     m_fireflies.clear();
     m_fireflyCount = m_firefliesShown = 0;
     m_pClouds.reset();
-    if (g_pDarknessOverlay)
-        for (int32_t i = 0; i < m_lightCount; ++i) g_pDarknessOverlay->RemoveLight(&m_lightIds[i]);
-    m_lightCount = 0;
+    RemoveLights();
     m_pAmbientA.reset();
     m_pAmbientB.reset();
     m_pAmbientC.reset();
@@ -261,9 +259,10 @@ bool CMap::LoadMapFiles(std::unique_ptr<CStageData> eventStage) {
     const uint16_t number = m_pEventStage->GetWord(0, STAGE_PROP_EVENT_MAP, 0);
     if (number == MAP_NO_MAP) return false;
     // The event's map takes the field's place: the field's stage describes
-    // nothing loaded any more, and its sound spots stop with it. Music,
+    // nothing loaded any more, and its sound spots and lights go with it. Music,
     // lights and darkness come from the event's stage from here on.
     StopSoundSpots();
+    RemoveLights();
     m_pStage.reset();
     m_mapFileNumber = number;
     LoadMapFile(MapFilePath());
