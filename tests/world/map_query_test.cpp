@@ -53,6 +53,25 @@ protected:
         return *m_map.GetMapData();
     }
 
+    // A list group of lights (the field's group 11, an event's group 7): a
+    // row a light, its point in cells and its radius.
+    static std::string LightGroup(const std::vector<std::pair<int, int>>& points, int radius) {
+        std::string zeros, cells, radii;
+        for (const auto& [x, y] : points) {
+            zeros += " 0";
+            cells += " " + std::to_string(x) + " " + std::to_string(y);
+            radii += " " + std::to_string(radius);
+        }
+        return "group lists\n  word :" + zeros + "\n  point :" + cells + "\n  byte :" + radii + "\nend\n";
+    }
+    // The darkness the lights are placed on, for the rest of the test.
+    CDarknessOverlay& UseDarkness() {
+        m_overlay.Init(800, 600);
+        g_pDarknessOverlay = &m_overlay;
+        return m_overlay;
+    }
+
+    CDarknessOverlay m_overlay;
     worldtest::FakeSound m_sound;
     ScopedFieldSound m_scopedSound{m_sound};
     worldtest::FakeEffects m_effects;
@@ -346,14 +365,9 @@ TEST_F(MapQueryTest, TheWeatherLayersAreDrawnOverTheFieldByTheKind) {
 
 TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
     // Group 11, one row a light: the point (entry 1) and the radius (entry 2).
-    std::string zeros, points, radii;
-    for (int i = 0; i < 60; ++i) {
-        zeros += " 0";
-        points += " " + std::to_string(i) + " 1";
-        radii += " 3";
-    }
-    const std::string lights =
-        "group lists\n  word :" + zeros + "\n  point :" + points + "\n  byte :" + radii + "\nend\n";
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < 60; ++i) points.emplace_back(i, 1);
+    const std::string lights = LightGroup(points, 3);
     // Group 9, one row a spot: id, byte 3 (0 loops), point, byte 6 (volume), flags
     // (1 day, 2 night, 0x10 in clear weather).
     const std::string spots =
@@ -363,9 +377,7 @@ TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
     std::string groups;
     for (int g = 1; g < 12; ++g) groups += g == 9 ? spots : g == 11 ? lights : "group lists\n  word :\nend\n";
     Stage(20, "", groups);
-    CDarknessOverlay overlay;
-    overlay.Init(800, 600);
-    g_pDarknessOverlay = &overlay;
+    CDarknessOverlay& overlay = UseDarkness();
     Enter(20);
     // At most 50 lights.
     EXPECT_EQ(m_map.m_lightCount, MAP_MAX_LIGHTS);
@@ -396,30 +408,22 @@ TEST_F(MapQueryTest, AVisualEventsMapTakesItsOwnStage) {
     const std::string none = "group lists\n  word :\nend\n";
     // The field: music 31 by day and 32 by night, a full table of reddish
     // lights, a sound spot by day and night.
-    std::string zeros, points, radii;
-    for (int i = 0; i < MAP_MAX_LIGHTS; ++i) {
-        zeros += " 0";
-        points += " 5 " + std::to_string(i);
-        radii += " 3";
-    }
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < MAP_MAX_LIGHTS; ++i) points.emplace_back(5, i);
     std::string groups;
     for (int g = 1; g < 12; ++g)
         groups += g == 9    ? "group lists\n  word : 0\n  word : 11\n  word : 0\n  byte : 0\n  point : 1 1\n"
                               "  word : 0\n  byte : 90\n  word : 0\n  word : 0\n  word : 0x13\nend\n"
-                  : g == 11 ? "group lists\n  word :" + zeros + "\n  point :" + points +
-                                  "\n  byte :" + radii + "\nend\n"
+                  : g == 11 ? LightGroup(points, 3)
                             : none;
     Stage(20, "  @9 word 31\n  @10 word 32\n  @25 byte 16\n", groups);
-    CDarknessOverlay overlay;
-    overlay.Init(800, 600);
-    g_pDarknessOverlay = &overlay;
+    CDarknessOverlay& overlay = UseDarkness();
     Enter(20);
     ASSERT_EQ(m_map.m_lightCount, MAP_MAX_LIGHTS);
     ASSERT_FALSE(m_sound.slots.empty());
     // The event: map 3, music 51 and 52, night, rain of strength 6, two lights (group 7).
     std::string eventGroups;
-    for (int g = 1; g < 8; ++g)
-        eventGroups += g == 7 ? "group lists\n  word : 0 0\n  point : 2 3  4 4\n  byte : 1 2\nend\n" : none;
+    for (int g = 1; g < 8; ++g) eventGroups += g == 7 ? LightGroup({{2, 3}, {4, 4}}, 1) : none;
     WriteStage(40,
                "group properties\n  @2 word 3\n  @5 word 51\n  @6 word 52\n  @7 byte 1\n  @8 byte 6\n"
                "  @9 byte 1\nend\n" +
