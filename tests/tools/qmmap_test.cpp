@@ -141,7 +141,7 @@ TEST(QmmapTest, RefusesWhatTheClientWouldRefuse) {
     qmtest::TempDir dir;
     dir.WriteFile("g.pic", Picture(96, 48, 0x07E0, true));
     struct Case {
-        const char* text;
+        std::string text;
         const char* message;
     };
     const Case cases[] = {
@@ -155,11 +155,28 @@ TEST(QmmapTest, RefusesWhatTheClientWouldRefuse) {
          "its base must be a picture of kind 1"},
         {"size 0 1\n", "the width must be a number from 1 to 65535"},
         {"colour red\n", "unknown line 'colour'"},
+        // The counts the file keeps in 16 bits.
+        {"size 1 1\ndef 65535 kind 0 animation 3\nlegend . ground 0\ncells\n.\nend\n",
+         "the definition must be a number from 0 to 65534"},
+        {"size 14 1\nlegend . ground 0\ncells\n..............\nend\n" +
+             [] {
+                 std::string lines;
+                 for (int i = 0; i < 65536; ++i) lines += "ground 1 at 13 0\n";
+                 return lines;
+             }(),
+         "block 1 holds more than 65535 ground objects"},
+        {"size 1 1\nlegend . ground 0\ncells\n.\nend\n" +
+             [] {
+                 std::string lines;
+                 for (int i = 0; i < 65536; ++i) lines += "object 1 at 10 10\n";
+                 return lines;
+             }(),
+         "block 0 holds more than 65535 objects"},
         {"size 1 1\nlegend . ground 0\ncells\n.\nend\nstage 3\ngroup properties\n  word\nend\nend\n",
          "the value must be a number"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.message);
         const qmtest::ToolRun r = Qmmap({"build", dir.WriteFile("bad.txt", c.text), dir.Path()});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

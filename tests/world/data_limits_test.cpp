@@ -13,6 +13,7 @@
 #include "tests/world/world_fixture.h"
 #include "world/map/map_data.h"
 #include "world/map/path_finder.h"
+#include "world/map/speech_data.h"
 
 using namespace worldtest;
 
@@ -212,9 +213,9 @@ TEST_F(DataLimitsTest, AStageFileAllocatesWithinItsBudget) {
     }
 }
 
-// A stage or path file larger than its reader takes is refused before it
-// is read: the read-error box, and nothing kept.
-TEST_F(DataLimitsTest, OversizedStageAndPathFilesAreRefusedBeforeTheyAreRead) {
+// A stage, path or speech file larger than its reader takes is refused
+// before it is read: the read-error box, and nothing kept.
+TEST_F(DataLimitsTest, OversizedStagePathAndSpeechFilesAreRefusedBeforeTheyAreRead) {
     std::vector<uint8_t> stage = HandStage().U32(1).U8(STAGE_GROUP_PROPERTIES).U32(1).U8(STAGE_TYPE_WORD).b;
     stage.resize(STAGE_MAX_FILE_BYTES + 1, 0);
     m_dir.WriteFile("0009.Z5F", stage);
@@ -240,6 +241,21 @@ TEST_F(DataLimitsTest, OversizedStageAndPathFilesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(paths.GetWidth(), 0);
     EXPECT_LE(peak, kMiB);
     EXPECT_EQ(BoxTexts().size(), 2u);
+
+    // One text that fills the file: whole, but too long.
+    const uint32_t length = SPEECH_MAX_FILE_BYTES + 1 - 11;
+    std::vector<uint8_t> speech = HandStage().U8(0).U32(1).U8(7).U8(0).U32(length).b;
+    speech.resize(SPEECH_MAX_FILE_BYTES + 1, 'a');
+    m_dir.WriteFile("0009.SPC", speech);
+    CSpeechData texts;
+    {
+        qmtest::AllocMeter meter;
+        texts.Load(9);
+        peak = meter.Peak();
+    }
+    EXPECT_EQ(texts.GetTextCount(), 0);
+    EXPECT_LE(peak, kMiB);
+    EXPECT_EQ(BoxTexts().size(), 3u);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // banner, markers and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -52,6 +53,25 @@ protected:
         return *m_map.GetMapData();
     }
 
+    // A list group of lights (the field's group 11, an event's group 7): a
+    // row a light, its point in cells and its radius.
+    static std::string LightGroup(const std::vector<std::pair<int, int>>& points, int radius) {
+        std::string zeros, cells, radii;
+        for (const auto& [x, y] : points) {
+            zeros += " 0";
+            cells += " " + std::to_string(x) + " " + std::to_string(y);
+            radii += " " + std::to_string(radius);
+        }
+        return "group lists\n  word :" + zeros + "\n  point :" + cells + "\n  byte :" + radii + "\nend\n";
+    }
+    // The darkness the lights are placed on, for the rest of the test.
+    CDarknessOverlay& UseDarkness() {
+        m_overlay.Init(800, 600);
+        g_pDarknessOverlay = &m_overlay;
+        return m_overlay;
+    }
+
+    CDarknessOverlay m_overlay;
     worldtest::FakeSound m_sound;
     ScopedFieldSound m_scopedSound{m_sound};
     worldtest::FakeEffects m_effects;
@@ -276,6 +296,42 @@ TEST_F(MapQueryTest, WeatherFadesTheOldKindBeforeTheNew) {
     EXPECT_EQ(m_map.m_weatherRequest, 5);
 }
 
+// Fireflies belong to the map they were lit on: after a map change none is
+// shown until the new map's weather asks for them.
+TEST_F(MapQueryTest, AMapChangeTakesTheFirefliesAway) {
+    Stage(20, "");
+    Stage(21, "");
+    Enter(20);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            m_clock.Advance(200);
+            m_map.Update();
+        }
+    };
+    const auto fireflies = [&] {
+        return std::count_if(m_effects.made.begin(), m_effects.made.end(),
+                             [](const auto& m) { return m.first == FieldEffectKind::Firefly; });
+    };
+    CWeatherMsg weather;
+    weather.Set(3, 4);
+    m_map.HandleMessage(weather);
+    frames(6);
+    EXPECT_EQ(m_map.m_firefliesShown, 4);
+    const auto made = fireflies();
+    CMapChangeMsg change;
+    change.Set(21, 0, 0, 0);
+    m_map.HandleMessage(change);
+    frames(6);
+    EXPECT_EQ(m_map.m_firefliesShown, 0);
+    EXPECT_TRUE(m_map.Fireflies().empty());
+    EXPECT_EQ(fireflies(), made);
+    // The new map's own fireflies come as its weather asks.
+    weather.Set(3, 2);
+    m_map.HandleMessage(weather);
+    frames(4);
+    EXPECT_EQ(m_map.m_firefliesShown, 2);
+}
+
 // The snow and the rain are drawn over the field by the scene, by the
 // weather kind; never the falling objects, which the map draws itself.
 TEST_F(MapQueryTest, TheWeatherLayersAreDrawnOverTheFieldByTheKind) {
@@ -309,14 +365,9 @@ TEST_F(MapQueryTest, TheWeatherLayersAreDrawnOverTheFieldByTheKind) {
 
 TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
     // Group 11, one row a light: the point (entry 1) and the radius (entry 2).
-    std::string zeros, points, radii;
-    for (int i = 0; i < 60; ++i) {
-        zeros += " 0";
-        points += " " + std::to_string(i) + " 1";
-        radii += " 3";
-    }
-    const std::string lights =
-        "group lists\n  word :" + zeros + "\n  point :" + points + "\n  byte :" + radii + "\nend\n";
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < 60; ++i) points.emplace_back(i, 1);
+    const std::string lights = LightGroup(points, 3);
     // Group 9, one row a spot: id, byte 3 (0 loops), point, byte 6 (volume), flags
     // (1 day, 2 night, 0x10 in clear weather).
     const std::string spots =
@@ -326,9 +377,7 @@ TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
     std::string groups;
     for (int g = 1; g < 12; ++g) groups += g == 9 ? spots : g == 11 ? lights : "group lists\n  word :\nend\n";
     Stage(20, "", groups);
-    CDarknessOverlay overlay;
-    overlay.Init(800, 600);
-    g_pDarknessOverlay = &overlay;
+    CDarknessOverlay& overlay = UseDarkness();
     Enter(20);
     // At most 50 lights.
     EXPECT_EQ(m_map.m_lightCount, MAP_MAX_LIGHTS);
@@ -349,6 +398,72 @@ TEST_F(MapQueryTest, LightsAndSoundSpotsComeFromTheStage) {
     EXPECT_FALSE(m_sound.slots[0].loop);
     m_map.Release();
     EXPECT_EQ(overlay.GetLightCount(), 0u);
+}
+
+// A visual event lays its own map over the field: its music, darkness, lights
+// and weather come from the event's stage, and nothing of the field's stage
+// (its music, lights or sound spots) goes on over the event's map, nor after
+// it when the next stage does not load.
+TEST_F(MapQueryTest, AVisualEventsMapTakesItsOwnStage) {
+    const std::string none = "group lists\n  word :\nend\n";
+    // The field: music 31 by day and 32 by night, a full table of reddish
+    // lights, a sound spot by day and night.
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < MAP_MAX_LIGHTS; ++i) points.emplace_back(5, i);
+    std::string groups;
+    for (int g = 1; g < 12; ++g)
+        groups += g == 9    ? "group lists\n  word : 0\n  word : 11\n  word : 0\n  byte : 0\n  point : 1 1\n"
+                              "  word : 0\n  byte : 90\n  word : 0\n  word : 0\n  word : 0x13\nend\n"
+                  : g == 11 ? LightGroup(points, 3)
+                            : none;
+    Stage(20, "  @9 word 31\n  @10 word 32\n  @25 byte 16\n", groups);
+    CDarknessOverlay& overlay = UseDarkness();
+    Enter(20);
+    ASSERT_EQ(m_map.m_lightCount, MAP_MAX_LIGHTS);
+    ASSERT_FALSE(m_sound.slots.empty());
+    // The event: map 3, music 51 and 52, night, rain of strength 6, two lights (group 7).
+    std::string eventGroups;
+    for (int g = 1; g < 8; ++g) eventGroups += g == 7 ? LightGroup({{2, 3}, {4, 4}}, 1) : none;
+    WriteStage(40,
+               "group properties\n  @2 word 3\n  @5 word 51\n  @6 word 52\n  @7 byte 1\n  @8 byte 6\n"
+               "  @9 byte 1\nend\n" +
+                   eventGroups,
+               ".VSE");
+    WriteStage(41, "group properties\n  @2 word 10000\nend\n", ".VSE");
+    m_sound.music.clear();
+    m_sound.slots.clear();
+    m_sound.stopped.clear();
+    m_map.m_eventByte = 5;
+    auto stage = std::make_unique<CStageData>();
+    ASSERT_TRUE(LoadStageFile(*stage, 40, true));
+    ASSERT_TRUE(m_map.LoadMapFiles(std::move(stage)));
+    ASSERT_NE(m_map.GetMapData(), nullptr);
+    EXPECT_EQ(m_map.GetLoadWindow(), MAP_EVENT_LOAD_WINDOW);
+    EXPECT_EQ(m_map.m_eventByte, 0);
+    ASSERT_FALSE(m_sound.music.empty());
+    for (uint32_t list : m_sound.music) EXPECT_EQ(list, 52u);
+    EXPECT_EQ(overlay.GetLevel(), MAP_DARK_LEVEL);
+    EXPECT_EQ(m_map.m_dark, 1);
+    EXPECT_EQ(m_map.m_lightCount, 2);
+    EXPECT_EQ(overlay.GetLightCount(), 2u);
+    EXPECT_EQ(m_map.m_lightTiles[0], (IsoPoint{8, 12}));
+    EXPECT_EQ(overlay.m_colorFactors[0], 0.0f);
+    EXPECT_TRUE(m_sound.slots.empty());
+    EXPECT_EQ(m_sound.stopped, std::vector<uint32_t>{0});  // the field's spot is stopped
+    EXPECT_EQ(std::make_pair(m_map.m_weatherRequest, m_map.m_weatherRequestStrength), std::make_pair(1, 6));
+    // The event ends; the server sends the player to a stage that does not load.
+    m_map.Release();
+    m_sound.music.clear();
+    CMapChangeMsg change;
+    change.Set(99, 0, 0, 0);
+    m_map.HandleMessage(change);
+    m_map.SetTimeOfDay(0, 0, 0);
+    EXPECT_TRUE(m_sound.music.empty());
+    // An event stage without a map loads nothing.
+    stage = std::make_unique<CStageData>();
+    ASSERT_TRUE(LoadStageFile(*stage, 41, true));
+    EXPECT_FALSE(m_map.LoadMapFiles(std::move(stage)));
+    EXPECT_EQ(m_map.GetMapData(), nullptr);
 }
 
 TEST_F(MapQueryTest, AMapChangeReloadsTheMapInPlace) {

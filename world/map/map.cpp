@@ -107,15 +107,16 @@ bool CMap::Release() {
     if (m_loaded) {
         FreeMapFile();
         m_pStage.reset();
+        m_pEventStage.reset();
     }
     m_loaded = m_ready = 0;
     if (g_pGlobalMsgQueue)
         for (uint32_t event : kMapQueuedEvents) g_pGlobalMsgQueue->RemoveEvents(event);
+    // The fireflies go with their map: none is counted or shown on the next.
     m_fireflies.clear();
+    m_fireflyCount = m_firefliesShown = 0;
     m_pClouds.reset();
-    if (g_pDarknessOverlay)
-        for (int32_t i = 0; i < m_lightCount; ++i) g_pDarknessOverlay->RemoveLight(&m_lightIds[i]);
-    m_lightCount = 0;
+    RemoveLights();
     m_pAmbientA.reset();
     m_pAmbientB.reset();
     m_pAmbientC.reset();
@@ -227,6 +228,7 @@ bool CMap::LoadMapBytes(std::vector<uint8_t> bytes, const std::string& name) {
 
 void CMap::LoadStage(uint16_t stageNumber) {
     m_pStage.reset();
+    m_pEventStage.reset();
     m_battleAttrReported = 0;
     m_stageNumber = stageNumber;
     auto stage = std::make_unique<CStageData>();
@@ -256,6 +258,12 @@ bool CMap::LoadMapFiles(std::unique_ptr<CStageData> eventStage) {
     if (!m_pEventStage) return false;
     const uint16_t number = m_pEventStage->GetWord(0, STAGE_PROP_EVENT_MAP, 0);
     if (number == MAP_NO_MAP) return false;
+    // The event's map takes the field's place: the field's stage describes
+    // nothing loaded any more, and its sound spots and lights go with it. Music,
+    // lights and darkness come from the event's stage from here on.
+    StopSoundSpots();
+    RemoveLights();
+    m_pStage.reset();
     m_mapFileNumber = number;
     LoadMapFile(MapFilePath());
     m_pPathData = std::make_unique<CPathData>();

@@ -213,6 +213,8 @@ public:
     // Stops every sound spot of the stage, whatever the switch says.
     void StopSoundSpots();
     void PlaceLights();
+    // Takes every light of the map off the darkness overlay.
+    void RemoveLights();
     void SetWeather(int32_t kind, int32_t strength);
     void ApplyWeather();
     void StepWeather();

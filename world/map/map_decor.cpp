@@ -226,8 +226,7 @@ void CMap::PlaceLights() {
         m_pStage ? float(m_pStage->GetNumber(0, STAGE_PROP_LIGHT_BLUE, 0)) * kLightColourScale : 0.0f};
     std::copy(colour, colour + 3, g_pDarknessOverlay->m_colorFactors);
     if (m_lightCount >= MAP_MAX_LIGHTS - 1 || !stage) return;
-    for (int32_t i = 0; i < m_lightCount; ++i) g_pDarknessOverlay->RemoveLight(&m_lightIds[i]);
-    m_lightCount = 0;
+    RemoveLights();
     // The table holds 50 lights; further rows are left out.
     const int32_t rows = std::min(stage->GetRecordCount(group), MAP_MAX_LIGHTS);
     for (int32_t r = 0; r < rows; ++r) {
@@ -238,6 +237,12 @@ void CMap::PlaceLights() {
         m_lightTiles[m_lightCount] = {x * MAP_TILES_PER_CELL, y * MAP_TILES_PER_CELL};
         ++m_lightCount;
     }
+}
+
+void CMap::RemoveLights() {
+    if (g_pDarknessOverlay)
+        for (int32_t i = 0; i < m_lightCount; ++i) g_pDarknessOverlay->RemoveLight(&m_lightIds[i]);
+    m_lightCount = 0;
 }
 
 void CMap::UpdateLights() {

@@ -95,7 +95,8 @@ bool MapParser::ReadPicture(const Line& line, const std::string& name, int32_t k
 bool MapParser::Def(WordCursor& c, MapPlan& plan) {
     const Line& line = c.GetLine();
     int64_t index = 0, kind = 0, v = 0;
-    if (!c.Number(0, 65535, index, m_error, "the definition") || !c.Accept("kind") ||
+    // A definition lies below the file's u16 count, so 65,534 is the last.
+    if (!c.Number(0, 65534, index, m_error, "the definition") || !c.Accept("kind") ||
         !c.Number(0, 255, kind, m_error, "the kind"))
         return false;
     if (plan.defs.count(int32_t(index))) return Fail(line, "definition " + std::to_string(index) + " twice");
@@ -263,6 +264,25 @@ bool MapParser::Parse(const std::vector<Line>& lines, MapPlan& plan, MapFiles& f
                 return false;
             }
     }
+    // A block record counts its ground objects and objects in a u16 each.
+    const int32_t across = (plan.width + MAP_BLOCK_CELLS - 1) / MAP_BLOCK_CELLS;
+    std::map<int32_t, std::pair<size_t, size_t>> perBlock;
+    const auto blockOf = [&](int32_t cellX, int32_t cellY) {
+        return cellY / MAP_BLOCK_CELLS * across + cellX / MAP_BLOCK_CELLS;
+    };
+    for (const GroundPlan& g : plan.grounds)
+        if (g.cellX < plan.width && g.cellY < plan.height) ++perBlock[blockOf(g.cellX, g.cellY)].first;
+    for (const Placed& o : plan.objects) {
+        const int32_t cx = o.x / MAP_CELL_W, cy = o.y / MAP_CELL_H;
+        if (cx >= 0 && cy >= 0 && cx < plan.width && cy < plan.height) ++perBlock[blockOf(cx, cy)].second;
+    }
+    for (const auto& [block, counts] : perBlock)
+        if (counts.first > UINT16_MAX || counts.second > UINT16_MAX) {
+            if (m_error)
+                *m_error = "block " + std::to_string(block) + " holds more than 65535 " +
+                           (counts.first > UINT16_MAX ? "ground objects" : "objects");
+            return false;
+        }
     for (const auto& [index, def] : plan.defs)
         if (IsMapVariantKind(def.kind)) {
             auto base = plan.defs.find(def.base);

@@ -16,6 +16,9 @@
 #include "core/base_object.h"
 
 inline constexpr char SPEECH_SUBSTITUTION_TABLE[] = "Speech_Substitution.meta";
+// The largest speech file read: a map's texts take a small part of it. A
+// larger file shows the read-error box and leaves no texts.
+inline constexpr uint32_t SPEECH_MAX_FILE_BYTES = 8u << 20;
 // Replacements made in one text; markers left after them become underscores.
 inline constexpr int SPEECH_MAX_REPLACEMENTS = 64;
 
