@@ -179,6 +179,11 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
     }
     const bool replacing = m_pEvent != nullptr;
     DropEvent(false);
+    // The answers of an event that was stopped or replaced are its own: its
+    // pairs never go out with this one's end report, and a record of its
+    // that came late answers none of this one's questions.
+    m_reports.clear();
+    m_choices.clear();
     auto event = std::make_unique<CEventScript>();
     std::unique_ptr<CStageData> stage;
     int32_t speechNumber = CurrentMapNumber();
