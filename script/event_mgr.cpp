@@ -224,7 +224,7 @@ void CEventMgr::DropEvent(bool report) {
     m_pEvent->StopFunction();
     // A lead standing in the character manager's slots leaves it before the
     // teardown removes every character.
-    if (m_pLead && m_pEvent->IsVisual()) DeleteLeadChar();
+    if (GetLeadChar() && m_pEvent->IsVisual()) DeleteLeadChar();
     m_pEvent->Teardown();
     m_pEvent.reset();
 }
@@ -246,15 +246,24 @@ void CEventMgr::DeleteEventObject() {
     m_pEvent.reset();
 }
 
+CChar* CEventMgr::GetLeadChar() const {
+    return m_lead.GetAs<CChar>();
+}
+
+void CEventMgr::SetLeadChar(CChar* character) {
+    m_lead.Assign(character);
+}
+
 void CEventMgr::DeleteLeadChar() {
-    if (!m_pLead) return;
+    CChar* lead = GetLeadChar();
+    m_lead.Assign(nullptr);
+    if (!lead) return;
     if (g_pCharMgr) {
-        if (g_pCharMgr->GetPlayer() == m_pLead) g_pCharMgr->SetPlayerChar(nullptr);
-        g_pCharMgr->DetachChild(m_pLead);
+        if (g_pCharMgr->GetPlayer() == lead) g_pCharMgr->SetPlayerChar(nullptr);
+        g_pCharMgr->DetachChild(lead);
     }
-    m_pLead->Release();
-    delete m_pLead;
-    m_pLead = nullptr;
+    lead->Release();
+    delete lead;
 }
 
 void CEventMgr::HandleSkipKey() {

@@ -809,4 +809,48 @@ TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
     g_pDarknessOverlay = before;
 }
 
+// The visual event's lead stands among the field's characters while the
+// event runs. When the field lets its characters go under it (a map change
+// keeps only the player, leaving the game screen drops them all), the lead
+// goes with them: the event no longer holds it, and its end does not delete
+// it a second time.
+TEST_F(EventCommandsTest, ALeadTheFieldLetGoOfIsNotDeletedAgainWhenTheEventEnds) {
+    const struct {
+        const char* what;
+        std::function<void()> letGo;
+    } cases[] = {
+        {"a map change", [] { g_pCharMgr->RemoveAllButPlayer(); }},
+        {"the field released",
+         [] {
+             g_pCharMgr->Release();
+             g_pCharMgr->Create();
+         }},
+    };
+    for (const auto& c : cases) {
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        if (!g_pCharMgr->GetPlayer()) ASSERT_TRUE(MakePlayer(1)) << c.what;
+        const std::string stage =
+            "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte 2\nend\n"
+            "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : 1\n"
+            "  point : 3 3\n  dword : 0\n  dword : 0\n  dword : 0\nend\n";
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
+        m_folders.WriteVisual("0004.VSE", bytes);
+        EventWriter w;
+        w.Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent")) << c.what;
+        Step();
+        Step();
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead) << c.what;
+        ASSERT_EQ(g_pCharMgr->GetChar(EVENT_LEAD_ID), lead) << "the lead stands on the stage";
+        c.letGo();
+        EXPECT_FALSE(g_pEventMgr->GetLeadChar()) << c.what;
+        g_pEventMgr->StopEvent(false);
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+    }
+}
+
 }  // namespace
