@@ -463,6 +463,33 @@ TEST_F(EventCommandsTest, FadesAndEffectsRunUntilTheServiceEndsThemAndAtOnceWith
     }
 }
 
+// The cinema bars grow to their full 60 pixels or shrink to nothing over the
+// command's time, by the time gone; the command holds the function until
+// they stand.
+TEST_F(EventCommandsTest, TheBarsGrowOrShrinkByTheTimeGone) {
+    const struct {
+        uint8_t direction;
+        float half, end;
+    } cases[] = {{0, 30, 60}, {1, 30, 0}};
+    for (const auto& c : cases) {
+        EventWriter w;
+        w.Command(703, {PByte(c.direction), PText("1000")}).Command(3);
+        ASSERT_TRUE(Start(w));
+        Step(0);  // the command starts
+        Step(0);  // and sets the bars going
+        CEventScript* event = g_pEventMgr->GetEvent();
+        ASSERT_TRUE(event && event->AreBarsRunning()) << int(c.direction);
+        Step(500);
+        EXPECT_FLOAT_EQ(event->BarHeight(), c.half) << int(c.direction);
+        EXPECT_TRUE(IsRunning(34)) << int(c.direction);
+        Step(500);
+        EXPECT_FLOAT_EQ(event->BarHeight(), c.end) << int(c.direction);
+        EXPECT_FALSE(event->AreBarsRunning()) << int(c.direction);
+        EXPECT_FALSE(IsRunning(34)) << int(c.direction);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 TEST_F(EventCommandsTest, FadeColourTwoIsBlueAndAFadeHoldsTheScreen) {
     FakeEventEffects effects;
     ScopedEventEffects scoped(effects);
