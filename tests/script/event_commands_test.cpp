@@ -95,6 +95,19 @@ protected:
         ASSERT_TRUE(g_pEventMgr->StartVisualEvent(file, "StartEvent"));
         for (int i = 0; i < 3; ++i) Step();
     }
+    // A visual event on the stage of the text, two frames in (its set-up done).
+    void StartStage(const std::string& stage) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
+        m_folders.WriteVisual("0004.VSE", bytes);
+        EventWriter w;
+        w.Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        Step();
+        Step();
+    }
     bool IsRunning(uint32_t kind) const {
         const std::vector<uint32_t> kinds = Running();
         return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
@@ -803,16 +816,7 @@ TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
             "  dword : 0 813\n  dword : 0 0\n  dword : 0 0\nend\n"
             "group lists\n  word : 7\n  dword : 2200000\n  aniref : 700 1 2\n  byte : 0\n"
             "  byte : 1\n  point : 6 6\nend\n";
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
-        m_folders.WriteVisual("0004.VSE", bytes);
-        EventWriter w;
-        w.Command(3);
-        m_folders.WriteVisual("0004.VET", w.Bytes());
-        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
-        Step();
-        Step();
+        ASSERT_NO_FATAL_FAILURE(StartStage(stage));
         CChar* lead = g_pEventMgr->GetLeadChar();
         ASSERT_TRUE(lead);
         EXPECT_EQ(std::make_pair(lead->m_x, lead->m_y), std::make_pair(3 * 24, 3 * 12));
@@ -860,16 +864,7 @@ TEST_F(EventCommandsTest, ALeadTheFieldLetGoOfIsNotDeletedAgainWhenTheEventEnds)
             "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte 2\nend\n"
             "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : 1\n"
             "  point : 3 3\n  dword : 0\n  dword : 0\n  dword : 0\nend\n";
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
-        m_folders.WriteVisual("0004.VSE", bytes);
-        EventWriter w;
-        w.Command(3);
-        m_folders.WriteVisual("0004.VET", w.Bytes());
-        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent")) << c.what;
-        Step();
-        Step();
+        ASSERT_NO_FATAL_FAILURE(StartStage(stage)) << c.what;
         CChar* lead = g_pEventMgr->GetLeadChar();
         ASSERT_TRUE(lead) << c.what;
         ASSERT_EQ(g_pCharMgr->GetChar(EVENT_LEAD_ID), lead) << "the lead stands on the stage";

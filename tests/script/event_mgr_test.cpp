@@ -27,6 +27,29 @@ using qmtest::PText;
 
 using EventMgrTest = eventtest::EventTest;
 
+// A field script that asks question 4 with two answers, each with its result
+// function: "Yes" waits 30 frames before it ends, "No" ends at once.
+EventWriter YesNoQuestion() {
+    EventWriter w;
+    w.Function("StartEvent")
+        .Command(906,
+                 {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"), qmtest::PLong(0)})
+        .Command(908, {PShort(7, 0), PText("0"), PName("")})
+        .Command(908, {PShort(7, 0), PText("0"), PName("")})
+        .Command(907, {PName("Yes"), PName("No"), PName(""), PName(""), PName("")})
+        .Command(910);
+    w.Function("Yes").Command(2, {PText("30")}).Command(911);
+    w.Function("No").Command(911);
+    return w;
+}
+
+// The server's echo of a choice record (message 102).
+void Echo(const uint8_t* bytes, size_t length) {
+    auto block = std::make_unique<CEventBlockMsg>();
+    block->Set(0, 0, length, bytes);
+    g_pEventMgr->PostRecord(std::move(block), 0);
+}
+
 TEST_F(EventMgrTest, CommandsThatDoNotHoldAllStartInOneFrame) {
     EventWriter w;
     w.Command(911).Command(912).Command(911);
@@ -243,17 +266,7 @@ TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
 // the result function and the end of the function reports the pair.
 TEST_F(EventMgrTest, ASelectionSettlesOnTheEchoedRecord) {
     MakePlayer(1);
-    EventWriter w;
-    w.Function("StartEvent")
-        .Command(906,
-                 {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"), qmtest::PLong(0)})
-        .Command(908, {PShort(7, 0), PText("0"), PName("")})
-        .Command(908, {PShort(7, 0), PText("0"), PName("")})
-        .Command(907, {PName("Yes"), PName("No"), PName(""), PName(""), PName("")})
-        .Command(910);
-    w.Function("Yes").Command(911);
-    w.Function("No").Command(911);
-    ASSERT_TRUE(Start(w));
+    ASSERT_TRUE(Start(YesNoQuestion()));
     for (int i = 0; i < 4; ++i) Step();
     CEventScript* event = g_pEventMgr->GetEvent();
     ASSERT_TRUE(event && event->Selection().waiting);
@@ -269,13 +282,8 @@ TEST_F(EventMgrTest, ASelectionSettlesOnTheEchoedRecord) {
     record.position = 1;
     record.value = 0;
     const auto bytes = record.Pack();
-    auto echo = std::make_unique<CEventBlockMsg>();
-    echo->Set(0, 0, bytes.size(), bytes.data());
-    g_pEventMgr->PostRecord(std::move(echo), 0);
-    // A block of another length is dropped.
-    auto wrong = std::make_unique<CEventBlockMsg>();
-    wrong->Set(0, 0, 100, bytes.data());
-    g_pEventMgr->PostRecord(std::move(wrong), 0);
+    Echo(bytes.data(), bytes.size());
+    Echo(bytes.data(), 100);  // a block of another length is dropped
     Step();
     Step();
     ASSERT_TRUE(g_pEventMgr->GetEvent());
@@ -360,9 +368,7 @@ TEST_F(EventMgrTest, AnAnswerReplacedBeforeTheWindowOpensCanBeChosen) {
     ASSERT_TRUE(EventChoiceRecord::Unpack(bytes.data(), bytes.size(), record));
     EXPECT_EQ(record.position, 0u);
     EXPECT_EQ(record.value, 1u);
-    auto echo = std::make_unique<CEventBlockMsg>();
-    echo->Set(0, 0, bytes.size(), bytes.data());
-    g_pEventMgr->PostRecord(std::move(echo), 0);
+    Echo(bytes.data(), bytes.size());
     for (int i = 0; i < 10 && g_pEventMgr->GetEvent(); ++i) {
         Step();
         windows.Frame();
@@ -381,17 +387,8 @@ TEST_F(EventMgrTest, AStoppedEventsAnswersDoNotCarryOverToTheNextRun) {
     qmtest::WindowDriver windows;
     windows.DrawFrames(true);
     auto* window = windows.Add(new CEventSelectionWindow);
-    EventWriter w;
-    w.Function("StartEvent")
-        .Command(906,
-                 {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"), qmtest::PLong(0)})
-        .Command(908, {PShort(7, 0), PText("0"), PName("")})
-        .Command(908, {PShort(7, 0), PText("0"), PName("")})
-        .Command(907, {PName("Yes"), PName("No"), PName(""), PName(""), PName("")})
-        .Command(910);
-    w.Function("Yes").Command(2, {PText("30")}).Command(911);
-    w.Function("No").Command(911);
-    m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false), w.Bytes());
+    m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false),
+                         YesNoQuestion().Bytes());
     auto frame = [&] {
         Step();
         windows.Frame();
@@ -407,11 +404,7 @@ TEST_F(EventMgrTest, AStoppedEventsAnswersDoNotCarryOverToTheNextRun) {
         for (int i = 0; i < 10 && m_sent.m_sent.size() == before; ++i) frame();
         return m_sent.m_sent.size() > before ? m_sent.m_sent.back().bytes : std::vector<uint8_t>{};
     };
-    auto echo = [&](const std::vector<uint8_t>& bytes) {
-        auto block = std::make_unique<CEventBlockMsg>();
-        block->Set(0, 0, bytes.size(), bytes.data());
-        g_pEventMgr->PostRecord(std::move(block), 0);
-    };
+    auto echo = [](const std::vector<uint8_t>& bytes) { Echo(bytes.data(), bytes.size()); };
     auto stop = [&] {
         auto order = std::make_unique<CEventInputMsg>();
         order->m_kind = 1;
