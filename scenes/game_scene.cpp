@@ -134,6 +134,9 @@ bool CGameScene::Release() {
     m_albumCaption.reset();
     m_fade.Reset();
     if (g_pWindowMgr) g_pWindowMgr->SaveWindowLayout();
+    // An event still running ends with the game screen, while the field it
+    // gives back in its teardown is still there.
+    if (ISceneEvents* events = GetSceneEvents()) events->EndCurrentEvent();
     ResetFieldManagers();
     if (ISceneScripts* scripts = GetSceneScripts()) scripts->ResetScripts();
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->Clear();

@@ -179,6 +179,11 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
     }
     const bool replacing = m_pEvent != nullptr;
     DropEvent(false);
+    // The answers of an event that was stopped or replaced are its own: its
+    // pairs never go out with this one's end report, and a record of its
+    // that came late answers none of this one's questions.
+    m_reports.clear();
+    m_choices.clear();
     auto event = std::make_unique<CEventScript>();
     std::unique_ptr<CStageData> stage;
     int32_t speechNumber = CurrentMapNumber();
@@ -219,7 +224,7 @@ void CEventMgr::DropEvent(bool report) {
     m_pEvent->StopFunction();
     // A lead standing in the character manager's slots leaves it before the
     // teardown removes every character.
-    if (m_pLead && m_pEvent->IsVisual()) DeleteLeadChar();
+    if (GetLeadChar() && m_pEvent->IsVisual()) DeleteLeadChar();
     m_pEvent->Teardown();
     m_pEvent.reset();
 }
@@ -241,15 +246,24 @@ void CEventMgr::DeleteEventObject() {
     m_pEvent.reset();
 }
 
+CChar* CEventMgr::GetLeadChar() const {
+    return m_lead.GetAs<CChar>();
+}
+
+void CEventMgr::SetLeadChar(CChar* character) {
+    m_lead.Assign(character);
+}
+
 void CEventMgr::DeleteLeadChar() {
-    if (!m_pLead) return;
+    CChar* lead = GetLeadChar();
+    m_lead.Assign(nullptr);
+    if (!lead) return;
     if (g_pCharMgr) {
-        if (g_pCharMgr->GetPlayer() == m_pLead) g_pCharMgr->SetPlayerChar(nullptr);
-        g_pCharMgr->DetachChild(m_pLead);
+        if (g_pCharMgr->GetPlayer() == lead) g_pCharMgr->SetPlayerChar(nullptr);
+        g_pCharMgr->DetachChild(lead);
     }
-    m_pLead->Release();
-    delete m_pLead;
-    m_pLead = nullptr;
+    lead->Release();
+    delete lead;
 }
 
 void CEventMgr::HandleSkipKey() {

@@ -81,8 +81,11 @@ public:
     void EndFunction();
 
     // ---- The visual-event lead character (owned) ----
-    CChar* GetLeadChar() const { return m_pLead; }
-    void SetLeadChar(CChar* character) { m_pLead = character; }
+    // Null once it has gone: a lead standing among the field's characters
+    // goes with them when the field lets them all go (a map change, the game
+    // screen left) while the event runs.
+    CChar* GetLeadChar() const;
+    void SetLeadChar(CChar* character);
     void DeleteLeadChar();
 
     // The music volume the event commands set (0-127); every event starts
@@ -106,7 +109,7 @@ private:
     std::vector<uint8_t> m_reports;  // byte pairs
     std::vector<EventChoiceRecord> m_choices;
     uint8_t m_eventActive = 0, m_controlLock = 0, m_hide = 0;
-    CChar* m_pLead = nullptr;
+    CWeakRef m_lead;
     int32_t m_musicVolume = 127;
 };
 

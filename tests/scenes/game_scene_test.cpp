@@ -607,6 +607,33 @@ TEST_F(GameSceneTest, TheScriptsRunAndDrawEveryFrameAndAreReleasedWhenTheSceneGo
     EXPECT_EQ(scripts.resets, 1);
 }
 
+// An event still running when the player leaves the game screen ends with
+// it, while the field it plays on is still there for its teardown; its locks
+// are cleared.
+TEST_F(GameSceneTest, LeavingTheGameScreenEndsTheCurrentEventBeforeTheFieldGoes) {
+    scenetest::TestScripts scripts;
+    ScopedSceneScripts scopedScripts(scripts);
+    struct Events : scenetest::TestEvents {
+        explicit Events(const scenetest::TestScripts& s) : scripts(s) {}
+        void EndCurrentEvent() override {
+            scenetest::TestEvents::EndCurrentEvent();
+            scriptsResetFirst = scripts.m_resets > 0;
+        }
+        const scenetest::TestScripts& scripts;
+        bool scriptsResetFirst = false;
+    } events(scripts);
+    ScopedSceneEvents scopedEvents(events);
+    TestGameScene* scene = MakeScene();
+    Frame(scene);
+    events.m_current = events.m_running = true;
+    scene->Release();
+    EXPECT_EQ(events.m_ended, 1);
+    EXPECT_FALSE(events.m_current);
+    EXPECT_FALSE(events.scriptsResetFirst) << "the event ends while the field is still there";
+    EXPECT_FALSE(events.m_active);
+    EXPECT_FALSE(events.m_locked);
+}
+
 TEST_F(GameSceneTest, SystemWindowChoiceIsTakenOnceAfterTheWindowHides) {
     TestGameScene* scene = MakeScene();
     auto* system = dynamic_cast<SystemWindow*>(scene->Windows().Get("SYSTEM_WINDOW"));

@@ -95,6 +95,19 @@ protected:
         ASSERT_TRUE(g_pEventMgr->StartVisualEvent(file, "StartEvent"));
         for (int i = 0; i < 3; ++i) Step();
     }
+    // A visual event on the stage of the text, two frames in (its set-up done).
+    void StartStage(const std::string& stage) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
+        m_folders.WriteVisual("0004.VSE", bytes);
+        EventWriter w;
+        w.Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        Step();
+        Step();
+    }
     bool IsRunning(uint32_t kind) const {
         const std::vector<uint32_t> kinds = Running();
         return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
@@ -463,6 +476,33 @@ TEST_F(EventCommandsTest, FadesAndEffectsRunUntilTheServiceEndsThemAndAtOnceWith
     }
 }
 
+// The cinema bars grow to their full 60 pixels or shrink to nothing over the
+// command's time, by the time gone; the command holds the function until
+// they stand.
+TEST_F(EventCommandsTest, TheBarsGrowOrShrinkByTheTimeGone) {
+    const struct {
+        uint8_t direction;
+        float half, end;
+    } cases[] = {{0, 30, 60}, {1, 30, 0}};
+    for (const auto& c : cases) {
+        EventWriter w;
+        w.Command(703, {PByte(c.direction), PText("1000")}).Command(3);
+        ASSERT_TRUE(Start(w));
+        Step(0);  // the command starts
+        Step(0);  // and sets the bars going
+        CEventScript* event = g_pEventMgr->GetEvent();
+        ASSERT_TRUE(event && event->AreBarsRunning()) << int(c.direction);
+        Step(500);
+        EXPECT_FLOAT_EQ(event->BarHeight(), c.half) << int(c.direction);
+        EXPECT_TRUE(IsRunning(34)) << int(c.direction);
+        Step(500);
+        EXPECT_FLOAT_EQ(event->BarHeight(), c.end) << int(c.direction);
+        EXPECT_FALSE(event->AreBarsRunning()) << int(c.direction);
+        EXPECT_FALSE(IsRunning(34)) << int(c.direction);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 TEST_F(EventCommandsTest, FadeColourTwoIsBlueAndAFadeHoldsTheScreen) {
     FakeEventEffects effects;
     ScopedEventEffects scoped(effects);
@@ -776,16 +816,7 @@ TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
             "  dword : 0 813\n  dword : 0 0\n  dword : 0 0\nend\n"
             "group lists\n  word : 7\n  dword : 2200000\n  aniref : 700 1 2\n  byte : 0\n"
             "  byte : 1\n  point : 6 6\nend\n";
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(maptext::BuildStageText(stage, bytes, &error)) << error;
-        m_folders.WriteVisual("0004.VSE", bytes);
-        EventWriter w;
-        w.Command(3);
-        m_folders.WriteVisual("0004.VET", w.Bytes());
-        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
-        Step();
-        Step();
+        ASSERT_NO_FATAL_FAILURE(StartStage(stage));
         CChar* lead = g_pEventMgr->GetLeadChar();
         ASSERT_TRUE(lead);
         EXPECT_EQ(std::make_pair(lead->m_x, lead->m_y), std::make_pair(3 * 24, 3 * 12));
@@ -807,6 +838,41 @@ TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
         g_pEventMgr->StopEvent(false);
     }
     g_pDarknessOverlay = before;
+}
+
+// The visual event's lead stands among the field's characters while the
+// event runs. When the field lets its characters go under it (a map change
+// keeps only the player, leaving the game screen drops them all), the lead
+// goes with them: the event no longer holds it, and its end does not delete
+// it a second time.
+TEST_F(EventCommandsTest, ALeadTheFieldLetGoOfIsNotDeletedAgainWhenTheEventEnds) {
+    const struct {
+        const char* what;
+        std::function<void()> letGo;
+    } cases[] = {
+        {"a map change", [] { g_pCharMgr->RemoveAllButPlayer(); }},
+        {"the field released",
+         [] {
+             g_pCharMgr->Release();
+             g_pCharMgr->Create();
+         }},
+    };
+    for (const auto& c : cases) {
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        if (!g_pCharMgr->GetPlayer()) ASSERT_TRUE(MakePlayer(1)) << c.what;
+        const std::string stage =
+            "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte 2\nend\n"
+            "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : 1\n"
+            "  point : 3 3\n  dword : 0\n  dword : 0\n  dword : 0\nend\n";
+        ASSERT_NO_FATAL_FAILURE(StartStage(stage)) << c.what;
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead) << c.what;
+        ASSERT_EQ(g_pCharMgr->GetChar(EVENT_LEAD_ID), lead) << "the lead stands on the stage";
+        c.letGo();
+        EXPECT_FALSE(g_pEventMgr->GetLeadChar()) << c.what;
+        g_pEventMgr->StopEvent(false);
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+    }
 }
 
 }  // namespace

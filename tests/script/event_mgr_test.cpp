@@ -27,6 +27,29 @@ using qmtest::PText;
 
 using EventMgrTest = eventtest::EventTest;
 
+// A field script that asks question 4 with two answers, each with its result
+// function: "Yes" waits 30 frames before it ends, "No" ends at once.
+EventWriter YesNoQuestion() {
+    EventWriter w;
+    w.Function("StartEvent")
+        .Command(906,
+                 {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"), qmtest::PLong(0)})
+        .Command(908, {PShort(7, 0), PText("0"), PName("")})
+        .Command(908, {PShort(7, 0), PText("0"), PName("")})
+        .Command(907, {PName("Yes"), PName("No"), PName(""), PName(""), PName("")})
+        .Command(910);
+    w.Function("Yes").Command(2, {PText("30")}).Command(911);
+    w.Function("No").Command(911);
+    return w;
+}
+
+// The server's echo of a choice record (message 102).
+void Echo(const uint8_t* bytes, size_t length) {
+    auto block = std::make_unique<CEventBlockMsg>();
+    block->Set(0, 0, length, bytes);
+    g_pEventMgr->PostRecord(std::move(block), 0);
+}
+
 TEST_F(EventMgrTest, CommandsThatDoNotHoldAllStartInOneFrame) {
     EventWriter w;
     w.Command(911).Command(912).Command(911);
@@ -243,17 +266,7 @@ TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
 // the result function and the end of the function reports the pair.
 TEST_F(EventMgrTest, ASelectionSettlesOnTheEchoedRecord) {
     MakePlayer(1);
-    EventWriter w;
-    w.Function("StartEvent")
-        .Command(906,
-                 {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"), qmtest::PLong(0)})
-        .Command(908, {PShort(7, 0), PText("0"), PName("")})
-        .Command(908, {PShort(7, 0), PText("0"), PName("")})
-        .Command(907, {PName("Yes"), PName("No"), PName(""), PName(""), PName("")})
-        .Command(910);
-    w.Function("Yes").Command(911);
-    w.Function("No").Command(911);
-    ASSERT_TRUE(Start(w));
+    ASSERT_TRUE(Start(YesNoQuestion()));
     for (int i = 0; i < 4; ++i) Step();
     CEventScript* event = g_pEventMgr->GetEvent();
     ASSERT_TRUE(event && event->Selection().waiting);
@@ -269,13 +282,8 @@ TEST_F(EventMgrTest, ASelectionSettlesOnTheEchoedRecord) {
     record.position = 1;
     record.value = 0;
     const auto bytes = record.Pack();
-    auto echo = std::make_unique<CEventBlockMsg>();
-    echo->Set(0, 0, bytes.size(), bytes.data());
-    g_pEventMgr->PostRecord(std::move(echo), 0);
-    // A block of another length is dropped.
-    auto wrong = std::make_unique<CEventBlockMsg>();
-    wrong->Set(0, 0, 100, bytes.data());
-    g_pEventMgr->PostRecord(std::move(wrong), 0);
+    Echo(bytes.data(), bytes.size());
+    Echo(bytes.data(), 100);  // a block of another length is dropped
     Step();
     Step();
     ASSERT_TRUE(g_pEventMgr->GetEvent());
@@ -360,9 +368,7 @@ TEST_F(EventMgrTest, AnAnswerReplacedBeforeTheWindowOpensCanBeChosen) {
     ASSERT_TRUE(EventChoiceRecord::Unpack(bytes.data(), bytes.size(), record));
     EXPECT_EQ(record.position, 0u);
     EXPECT_EQ(record.value, 1u);
-    auto echo = std::make_unique<CEventBlockMsg>();
-    echo->Set(0, 0, bytes.size(), bytes.data());
-    g_pEventMgr->PostRecord(std::move(echo), 0);
+    Echo(bytes.data(), bytes.size());
     for (int i = 0; i < 10 && g_pEventMgr->GetEvent(); ++i) {
         Step();
         windows.Frame();
@@ -370,6 +376,71 @@ TEST_F(EventMgrTest, AnAnswerReplacedBeforeTheWindowOpensCanBeChosen) {
     EXPECT_FALSE(g_pEventMgr->GetEvent());
     ASSERT_FALSE(m_sent.m_sent.empty());
     EXPECT_EQ(m_sent.m_sent.back().bytes, (std::vector<uint8_t>{4, 100}));
+}
+
+// What the player chose in an event that the server stops stays with that
+// event: its pair does not go out with the next run's end report, and its
+// record, echoed after the stop, does not answer the next run's question
+// before the player has.
+TEST_F(EventMgrTest, AStoppedEventsAnswersDoNotCarryOverToTheNextRun) {
+    MakePlayer(1);
+    qmtest::WindowDriver windows;
+    windows.DrawFrames(true);
+    auto* window = windows.Add(new CEventSelectionWindow);
+    m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false),
+                         YesNoQuestion().Bytes());
+    auto frame = [&] {
+        Step();
+        windows.Frame();
+    };
+    // The player clicks the answer once it shows (row 0 is the title); its
+    // record goes to the server.
+    auto choose = [&](int position) {
+        const int row = position + 1;
+        for (int i = 0; i < 120 && window->GetRow(row).state != 1; ++i) frame();
+        EXPECT_EQ(window->GetRow(row).state, 1);
+        const size_t before = m_sent.m_sent.size();
+        windows.Click(0, window->GetRow(row).x + 100, window->GetRow(row).y + 10);
+        for (int i = 0; i < 10 && m_sent.m_sent.size() == before; ++i) frame();
+        return m_sent.m_sent.size() > before ? m_sent.m_sent.back().bytes : std::vector<uint8_t>{};
+    };
+    auto echo = [](const std::vector<uint8_t>& bytes) { Echo(bytes.data(), bytes.size()); };
+    auto stop = [&] {
+        auto order = std::make_unique<CEventInputMsg>();
+        order->m_kind = 1;
+        g_pEventMgr->PostRecord(std::move(order), 0);
+    };
+    const struct {
+        const char* what;
+        bool echoedBeforeTheStop;
+    } cases[] = {{"answered, then stopped", true}, {"stopped before the answer came back", false}};
+    for (const auto& c : cases) {
+        m_sent.m_sent.clear();
+        Order(1, "StartEvent");
+        const std::vector<uint8_t> first = choose(0);
+        ASSERT_EQ(first.size(), EVENT_CHOICE_SIZE) << c.what;
+        if (c.echoedBeforeTheStop) {
+            echo(first);
+            for (int i = 0; i < 10 && g_pEventMgr->GetEvent()->Running()->GetName() != "Yes"; ++i) frame();
+            ASSERT_EQ(g_pEventMgr->GetEvent()->Running()->GetName(), "Yes") << c.what;
+        }
+        stop();
+        if (!c.echoedBeforeTheStop) echo(first);
+        frame();
+        ASSERT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+        EXPECT_TRUE(m_sent.m_sent.back().bytes.empty()) << c.what;
+
+        // The server runs the event again: its question waits for the player.
+        Order(1, "StartEvent");
+        for (int i = 0; i < 10; ++i) frame();
+        ASSERT_TRUE(g_pEventMgr->GetEvent()) << c.what;
+        EXPECT_TRUE(g_pEventMgr->GetEvent()->Selection().waiting) << c.what;
+        echo(choose(1));
+        for (int i = 0; i < 10 && g_pEventMgr->GetEvent(); ++i) frame();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+        EXPECT_EQ(m_sent.m_sent.back().kind, 0) << c.what;
+        EXPECT_EQ(m_sent.m_sent.back().bytes, (std::vector<uint8_t>{4, 1})) << c.what;
+    }
 }
 
 TEST_F(EventMgrTest, RecordsOfAnotherTypeAreReportedUnread) {
