@@ -77,6 +77,7 @@ bool CChar::Create() {
 }
 
 bool CChar::Release() {
+    LeaveStandingCell();
     if (CCharAction* action = GetAction()) action->Release();
     if (m_lightId != NO_LIGHT && g_pDarknessOverlay) g_pDarknessOverlay->RemoveLight(&m_lightId);
     m_lightId = NO_LIGHT;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +126,55 @@ TEST_F(CharMovementTest, TheSequenceWrapsAfter127AndEqualTilesAreNotReported) {
     EXPECT_EQ(Sent("51").size(), 3u);
 }
 
+// A map change (or the server's cancel) cuts a walk or a dash short: the
+// player comes to rest where he stands, or where the dash was to end, is
+// free to act again, and reports no tile he never stood on.
+TEST_F(CharMovementTest, AWalkOrADashCutShortEndsAtRestWhereThePlayerIs) {
+    auto walk = [&](CChar* player) { ASSERT_TRUE(player->GetAction()->MoveTo(40, 10)); };
+    auto dash = [&](CChar* player) {
+        m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, 30, 12), 0);
+        m_mgr->Update();
+    };
+    auto mapChange = [&](CChar*) { m_mgr->RemoveAllButPlayer(); };
+    auto cancel = [&](CChar* player) {
+        auto record = std::make_unique<CCancelSkillMsg>();
+        record->Set(player->GetCharId());
+        m_mgr->PostRecord(std::move(record), 0);
+        m_mgr->Update();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CChar*)> start, cut;
+        bool endsOnDashTile;
+    };
+    for (const Case& c : {Case{"walk, map change", walk, mapChange, false},
+                          Case{"dash, map change", dash, mapChange, true},
+                          Case{"dash, cancel", dash, cancel, true}}) {
+        SCOPED_TRACE(c.name);
+        CChar* player = MakePlayer();
+        ASSERT_TRUE(player);
+        CCharData* data = player->GetData();
+        c.start(player);
+        for (int i = 0; i < 3; ++i) Frame(player);
+        ASSERT_TRUE(data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN || data->m_motion == MOTION_PUSHED)
+            << data->m_motion;
+        const size_t reportsBefore = Sent("51").size();
+        c.cut(player);
+        for (int i = 0; i < 5; ++i) Frame(player);
+        EXPECT_EQ(data->m_motion, data->m_restMotion);
+        EXPECT_FALSE(player->GetAction()->IsDashing());
+        EXPECT_TRUE(player->GetController()->CanStartAction());
+        const auto [tileX, tileY] = player->GetMapPoint();
+        if (c.endsOnDashTile) EXPECT_EQ(player->GetMapPoint(), std::make_pair(30, 12));
+        EXPECT_GT(tileX, 10);
+        const auto reports = Sent("51");
+        for (size_t i = reportsBefore; i < reports.size(); ++i)
+            EXPECT_EQ(std::make_pair(reports[i][0], reports[i][1]), std::make_pair(tileX, tileY));
+        m_mgr->RemoveAllChars(false);
+        m_requests.sent.clear();
+    }
+}
+
 TEST_F(CharMovementTest, StopTakesTheNearestCornerAndTheFirstOfEqualOnes) {
     CChar* c = MonsterAt(5, 5, 5);
     ASSERT_TRUE(c);
@@ -180,6 +230,32 @@ TEST_F(CharMovementTest, CellsKnowWhoStandsAndWhoIsComing) {
     // A character that leaves the field gives its claimed cell back.
     ASSERT_TRUE(m_mgr->RemoveCharacter(5));
     EXPECT_EQ(grid->GetCell(10, 5)->m_occupants[0], 0u);
+}
+
+// The cells name only who stands in them now: a walker is in the cell under
+// him at every frame of the way, and a character that leaves the field is
+// in none, so that approach points are not kept off cells nobody holds.
+TEST_F(CharMovementTest, ACellForgetsWhoWalkedOnOrLeftTheField) {
+    CChar* c = MonsterAt(5, 10, 10);
+    ASSERT_TRUE(c);
+    CMapData* grid = m_field.GetMapData();
+    auto standing = [&] {
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                if (grid->GetCell(x, y)->m_occupants[1] == 5) cells.emplace_back(x, y);
+        return cells;
+    };
+    auto under = [&] { return std::vector<std::pair<int32_t, int32_t>>{{c->m_x / 96, c->m_y / 48}}; };
+    ASSERT_TRUE(c->GetAction()->MoveTo(40, 30));
+    int frames = 0;
+    while (c->GetData()->m_motion == MOTION_WALK && frames++ < 2000) {
+        Frame(c);
+        ASSERT_EQ(standing(), under()) << "frame " << frames << " at " << c->m_x << "," << c->m_y;
+    }
+    EXPECT_EQ(standing(), (std::vector<std::pair<int32_t, int32_t>>{{10, 7}}));
+    ASSERT_TRUE(m_mgr->RemoveCharacter(5));
+    EXPECT_TRUE(standing().empty());
 }
 
 TEST_F(CharMovementTest, FreeSpotsAreTheNearestPassableCellOfTheFirstSquareThatHasOne) {
