@@ -132,7 +132,8 @@ TEST_F(CharMovementTest, TheSequenceWrapsAfter127AndEqualTilesAreNotReported) {
 TEST_F(CharMovementTest, AWalkOrADashCutShortEndsAtRestWhereThePlayerIs) {
     auto walk = [&](CChar* player) { ASSERT_TRUE(player->GetAction()->MoveTo(40, 10)); };
     auto dash = [&](CChar* player) {
-        m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, 30, 12), 0);
+        m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, 30, 12),
+                          0);
         m_mgr->Update();
     };
     auto mapChange = [&](CChar*) { m_mgr->RemoveAllButPlayer(); };
@@ -147,16 +148,17 @@ TEST_F(CharMovementTest, AWalkOrADashCutShortEndsAtRestWhereThePlayerIs) {
         std::function<void(CChar*)> start, cut;
         bool endsOnDashTile;
     };
-    for (const Case& c : {Case{"walk, map change", walk, mapChange, false},
-                          Case{"dash, map change", dash, mapChange, true},
-                          Case{"dash, cancel", dash, cancel, true}}) {
+    for (const Case& c :
+         {Case{"walk, map change", walk, mapChange, false}, Case{"dash, map change", dash, mapChange, true},
+          Case{"dash, cancel", dash, cancel, true}}) {
         SCOPED_TRACE(c.name);
         CChar* player = MakePlayer();
         ASSERT_TRUE(player);
         CCharData* data = player->GetData();
         c.start(player);
         for (int i = 0; i < 3; ++i) Frame(player);
-        ASSERT_TRUE(data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN || data->m_motion == MOTION_PUSHED)
+        ASSERT_TRUE(data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN ||
+                    data->m_motion == MOTION_PUSHED)
             << data->m_motion;
         const size_t reportsBefore = Sent("51").size();
         c.cut(player);

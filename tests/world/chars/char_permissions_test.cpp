@@ -264,7 +264,8 @@ TEST_F(CharPermissionsTest, AFightClubMatchRefusesSomeSkillKindsAndKeepsTheDelay
         uint8_t sub;
     };
     const Row rows[] = {{2, 0, 0}, {4, 2, 0}, {5, 9, 0}, {6, 6, 2}, {7, 6, 14}, {8, 6, 4}, {9, 5, 0}};
-    for (const Row& r : rows) table.Set(SKILL_COL_BYTE_15, r.row, r.kind).Set(SKILL_COL_BYTE_16, r.row, r.sub);
+    for (const Row& r : rows)
+        table.Set(SKILL_COL_BYTE_15, r.row, r.kind).Set(SKILL_COL_BYTE_16, r.row, r.sub);
     m_db.Write(SKILL_TABLE_FILE, table);
     m_skills = std::make_unique<CSkillTableMgr>();
     g_pSkillTableMgr = m_skills.get();
