@@ -589,6 +589,34 @@ TEST_F(GameInputTest, ClicksWalkAttackOrStop) {
     EXPECT_EQ(Walks().size(), before);
 }
 
+// A dash the server pushed the player into, cut short by its cancel, lands
+// him where it was to end and leaves him free: the pick-up key then takes
+// the item at his feet.
+TEST_F(GameInputTest, APickUpAfterADashCutShortIsAskedAtOnce) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    g_config.m_useServer = true;
+    struct Offline {
+        ~Offline() { g_config.m_useServer = false; }
+    } offline;
+    m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, 30, 12), 0);
+    m_mgr->Update();
+    CharFrame(player, 33);
+    ASSERT_EQ(player->GetData()->m_motion, MOTION_PUSHED);
+    auto cancel = std::make_unique<CCancelSkillMsg>();
+    cancel->Set(player->GetCharId());
+    m_mgr->PostRecord(std::move(cancel), 0);
+    m_mgr->Update();
+    CharFrame(player, 33);
+    EXPECT_EQ(player->GetMapPoint(), std::make_pair(30, 12));
+    ASSERT_TRUE(DropItem(78, player->m_cellX + 1, player->m_cellY));
+    Key('Z');
+    scene->ProcessInput();
+    EXPECT_EQ(PickUps(), std::vector<uint32_t>{78});
+    EXPECT_FALSE(scene->HasQueuedAction());
+}
+
 // A click on a cell the player cannot stand on, through the input queue,
 // walks to the nearest free cell the player's controller finds; with no
 // field to search the click has nowhere to go.
