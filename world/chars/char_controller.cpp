@@ -507,6 +507,9 @@ void CCharAction::Dash(int32_t tileX, int32_t tileY) {
     if (!data || !owner || !holder) return;
     if (data->m_motion == MOTION_DEAD || data->m_motion == MOTION_HELD_DOWN || data->m_motion == MOTION_LYING)
         return;
+    // A dash whose push another motion took over (a fall, a death) is over
+    // where it was cut: the next order starts a dash of its own.
+    if (m_dashing && data->m_motion != MOTION_PUSHED) m_dashing = 0;
     // Cells are 16-bit on the wire; anything else names no cell.
     const bool cellGiven = tileX >= 0 && tileY >= 0 && tileX <= 0xFFFF && tileY <= 0xFFFF;
     if (!m_dashing) {

@@ -2,6 +2,7 @@
 // tiles), and the points characters choose to walk to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -175,6 +176,41 @@ TEST_F(CharMovementTest, AWalkOrADashCutShortEndsAtRestWhereThePlayerIs) {
         m_mgr->RemoveAllChars(false);
         m_requests.sent.clear();
     }
+}
+
+// A player who falls dead in the middle of a dash stays where he fell; once
+// back on his feet, the server's next dash takes him to its own end.
+TEST_F(CharMovementTest, ADashCutByDeathLeavesTheNextDashItsOwnEnd) {
+    CChar* player = MakePlayer();
+    ASSERT_TRUE(player);
+    CCharData* data = player->GetData();
+    auto dash = [&](uint32_t x, uint32_t y) {
+        m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, x, y), 0);
+        m_mgr->Update();
+    };
+    dash(30, 10);
+    Frame(player);
+    ASSERT_EQ(data->m_motion, MOTION_PUSHED);
+    uint32_t dead[4] = {};
+    dead[(49 - 1) / 32] = 1u << ((49 - 1) % 32);
+    m_mgr->ApplyStatusChange(dead, player, 30);
+    std::copy(std::begin(dead), std::end(dead), data->m_status);
+    ASSERT_EQ(data->m_motion, MOTION_DEAD);
+    const auto fell = player->GetMapPoint();
+    for (int i = 0; i < 5; ++i) Frame(player);
+    EXPECT_EQ(player->GetMapPoint(), fell);
+    const uint32_t alive[4] = {};
+    m_mgr->ApplyStatusChange(alive, player, 0);
+    std::fill(std::begin(data->m_status), std::end(data->m_status), 0u);
+    ASSERT_EQ(data->m_motion, data->m_restMotion);
+
+    dash(15, 30);
+    Frame(player);
+    EXPECT_EQ(data->m_motion, MOTION_PUSHED);
+    int frames = 0;
+    while (data->m_motion == MOTION_PUSHED && frames++ < 100) Frame(player);
+    EXPECT_EQ(data->m_motion, data->m_restMotion);
+    EXPECT_EQ(player->GetMapPoint(), std::make_pair(15, 30));
 }
 
 TEST_F(CharMovementTest, StopTakesTheNearestCornerAndTheFirstOfEqualOnes) {
