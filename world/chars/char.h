@@ -88,8 +88,8 @@ public:
     // The sprite and the light at the position (with the draw offset).
     void PlaceSprite();
     // A step along a path: the position, the tile, the cell the character
-    // stands in and the sprite follow; the rest of SetPosition waits for
-    // the walk's end.
+    // stands in, the sprite and what the character carries follow; the map
+    // focus is the walker's to move.
     void StepTo(int32_t x, int32_t y);
     // The cell under the character no longer names it (it leaves the field).
     void LeaveStandingCell();

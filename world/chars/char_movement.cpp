@@ -107,6 +107,10 @@ void CChar::StepTo(int32_t x, int32_t y) {
     if (grid && newCell && m_pController)
         if (MapCell* cell = grid->GetCell(x / 96, y / 48)) cell->m_occupants[1] = m_kindId;
     PlaceSprite();
+    // What the character carries (its effects, the marks of its statuses)
+    // walks with it.
+    if (m_pEffects) m_pEffects->SetAllPositions(float(x), float(y));
+    if (CCharAction* action = GetAction()) action->RefreshAttachedObjects();
 }
 
 void CChar::LeaveStandingCell() {

@@ -296,6 +296,31 @@ TEST_F(CharMovementTest, ACellForgetsWhoWalkedOnOrLeftTheField) {
     EXPECT_TRUE(standing().empty());
 }
 
+// The effects on a walker and the marks of its statuses are placed where it
+// is at every frame of the walk, not left at its start until it arrives.
+TEST_F(CharMovementTest, WhatAWalkerCarriesWalksWithIt) {
+    struct Mark : CCharStatusObject {
+        explicit Mark(std::vector<std::pair<int32_t, int32_t>>* seen)
+            : CCharStatusObject(900), m_seen(seen) {}
+        void Follow(int32_t x, int32_t y) override { m_seen->emplace_back(x, y); }
+        std::vector<std::pair<int32_t, int32_t>>* m_seen;
+    };
+    CChar* c = MonsterAt(5, 10, 10);
+    ASSERT_TRUE(c);
+    std::vector<std::pair<int32_t, int32_t>> marks;
+    ASSERT_TRUE(c->GetData()->AttachStatusObject(0, std::make_unique<Mark>(&marks)));
+    ASSERT_TRUE(c->GetAction()->MoveTo(40, 10));
+    for (int frame = 0; frame < 10; ++frame) {
+        Frame(c);
+        SCOPED_TRACE(frame);
+        ASSERT_FALSE(marks.empty());
+        EXPECT_EQ(marks.back(), std::make_pair(c->m_x, c->m_y));
+        ASSERT_FALSE(Effects(c)->placed.empty());
+        EXPECT_EQ(Effects(c)->placed.back(), std::to_string(c->m_x) + " " + std::to_string(c->m_y));
+    }
+    EXPECT_GT(c->m_cellX, 10);
+}
+
 TEST_F(CharMovementTest, FreeSpotsAreTheNearestPassableCellOfTheFirstSquareThatHasOne) {
     // Cell (5, 5) blocked: the spot is cell (5, 4), the first of the nearest.
     std::string text = OpenField(12, 12);
