@@ -107,6 +107,12 @@ std::unique_ptr<MapServerObject> Placed(uint32_t id, uint8_t kind, int32_t x1, i
 
 constexpr uint32_t kOilItem = 5002;
 
+// The client runs against a server while it stands.
+struct Online {
+    Online() { g_config.m_useServer = true; }
+    ~Online() { g_config.m_useServer = false; }
+};
+
 class GameInputTest : public chartest::CharFixture {
 protected:
     void SetUp() override {
@@ -589,6 +595,31 @@ TEST_F(GameInputTest, ClicksWalkAttackOrStop) {
     EXPECT_EQ(Walks().size(), before);
 }
 
+// A dash the server pushed the player into, cut short by its cancel, lands
+// him where it was to end and leaves him free: the pick-up key then takes
+// the item at his feet.
+TEST_F(GameInputTest, APickUpAfterADashCutShortIsAskedAtOnce) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    const Online online;
+    m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, 30, 12), 0);
+    m_mgr->Update();
+    CharFrame(player, 33);
+    ASSERT_EQ(player->GetData()->m_motion, MOTION_PUSHED);
+    auto cancel = std::make_unique<CCancelSkillMsg>();
+    cancel->Set(player->GetCharId());
+    m_mgr->PostRecord(std::move(cancel), 0);
+    m_mgr->Update();
+    CharFrame(player, 33);
+    EXPECT_EQ(player->GetMapPoint(), std::make_pair(30, 12));
+    ASSERT_TRUE(DropItem(78, player->m_cellX + 1, player->m_cellY));
+    Key('Z');
+    scene->ProcessInput();
+    EXPECT_EQ(PickUps(), std::vector<uint32_t>{78});
+    EXPECT_FALSE(scene->HasQueuedAction());
+}
+
 // A click on a cell the player cannot stand on, through the input queue,
 // walks to the nearest free cell the player's controller finds; with no
 // field to search the click has nowhere to go.
@@ -752,10 +783,7 @@ TEST_F(GameInputTest, APickUpPressedDuringAHitGoesOnWhenTheHitIsOver) {
     CChar* player = nullptr;
     WorldScene* scene = SceneWithPlayer(&player);
     ASSERT_NE(player, nullptr);
-    g_config.m_useServer = true;
-    struct Offline {
-        ~Offline() { g_config.m_useServer = false; }
-    } offline;
+    const Online online;
     using Walk = std::pair<uint32_t, uint32_t>;
     auto reel = [&] {
         player->GetAction()->TakeHit();
@@ -1015,10 +1043,7 @@ TEST_F(GameInputTest, AnItemAimedAtAThingOnTheFieldNamesItsObjectId) {
     ASSERT_NE(oil, nullptr);
     oil->SetSlotIndex(4);
     scene->aimed = oil.get();
-    g_config.m_useServer = true;
-    struct Offline {
-        ~Offline() { g_config.m_useServer = false; }
-    } offline;
+    const Online online;
     scene->BeginItemAiming(4, 1, 0, 0);
     const int32_t x = lying->GetAniObject()->m_screenX, y = lying->GetAniObject()->m_screenY - 10;
     m_driver.MoveTo(x, y);

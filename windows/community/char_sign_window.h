@@ -41,6 +41,7 @@ public:
     void SetLayer(int32_t layer) override;
     void SetSignKind(int32_t kind) override;
     bool UpdateHover() override;
+    void ClearHover() override { m_hovered = false; }
 
     CChar* GetOwner() const;
     bool IsNpcSign() const;

@@ -77,6 +77,7 @@ bool CChar::Create() {
 }
 
 bool CChar::Release() {
+    LeaveStandingCell();
     if (CCharAction* action = GetAction()) action->Release();
     if (m_lightId != NO_LIGHT && g_pDarknessOverlay) g_pDarknessOverlay->RemoveLight(&m_lightId);
     m_lightId = NO_LIGHT;
@@ -189,6 +190,10 @@ void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
         if (!m_signHover && GetType() == 0) CharRequests().SendChatCommand(2, m_kindId);
         m_signHover = 1;
     } else {
+        // A sign left unlooked at keeps no hover from an earlier frame: a
+        // press where it stood is not its own.
+        if (!sign)
+            if (ICharSignView* unlooked = SignView()) unlooked->ClearHover();
         m_signHover = 0;
     }
 

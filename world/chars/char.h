@@ -87,6 +87,12 @@ public:
     void SetDirection(uint8_t direction);
     // The sprite and the light at the position (with the draw offset).
     void PlaceSprite();
+    // A step along a path: the position, the tile, the cell the character
+    // stands in, the sprite and what the character carries follow; the map
+    // focus is the walker's to move.
+    void StepTo(int32_t x, int32_t y);
+    // The cell under the character no longer names it (it leaves the field).
+    void LeaveStandingCell();
     // A tile at the distance (tiles) from this character from which another
     // at (tileX, tileY) reaches it: along the path from there when the target
     // moves, else the free point of 36 around this character nearest to it.

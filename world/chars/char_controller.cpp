@@ -442,7 +442,9 @@ bool CCharAction::Release() {
 
 void CCharAction::Reset() {
     RemoveCastEffect();
-    m_dashing = 0;
+    // A dash cut short lands where the server sent the character: left in
+    // its push, the character could never act again.
+    if (m_dashing) FinishDash();
     m_pActiveFlag = nullptr;
     m_idleStarted = 0;
     m_timedFlag = 0;
@@ -505,6 +507,9 @@ void CCharAction::Dash(int32_t tileX, int32_t tileY) {
     if (!data || !owner || !holder) return;
     if (data->m_motion == MOTION_DEAD || data->m_motion == MOTION_HELD_DOWN || data->m_motion == MOTION_LYING)
         return;
+    // A dash whose push another motion took over (a fall, a death) is over
+    // where it was cut: the next order starts a dash of its own.
+    if (m_dashing && data->m_motion != MOTION_PUSHED) m_dashing = 0;
     // Cells are 16-bit on the wire; anything else names no cell.
     const bool cellGiven = tileX >= 0 && tileY >= 0 && tileX <= 0xFFFF && tileY <= 0xFFFF;
     if (!m_dashing) {
@@ -530,11 +535,7 @@ void CCharAction::Dash(int32_t tileX, int32_t tileY) {
     const float whole = std::hypot(m_dashToX - m_dashStartX, m_dashToY - m_dashStartY);
     const float done = std::hypot(m_dashX - m_dashStartX, m_dashY - m_dashStartY);
     if (whole < done) {
-        Stop(false);
-        owner->SetPosition(int32_t(m_dashToX), int32_t(m_dashToY), 0);
-        holder->m_arrived = 1;
-        m_dashing = 0;
-        data->SetMotion(data->m_restMotion);
+        FinishDash();
         return;
     }
     m_dashX += m_dashStepX;
@@ -545,6 +546,17 @@ void CCharAction::Dash(int32_t tileX, int32_t tileY) {
     }
     ++m_dashSteps;
     owner->SetPosition(int32_t(m_dashX), int32_t(m_dashY), 0);
+}
+
+void CCharAction::FinishDash() {
+    CCharData* data = Data();
+    CChar* owner = Owner();
+    m_dashing = 0;
+    if (!data || !owner) return;
+    Stop(false);
+    owner->SetPosition(int32_t(m_dashToX), int32_t(m_dashToY), 0);
+    if (CCharActionHolder* holder = Holder()) holder->m_arrived = 1;
+    if (data->m_motion == MOTION_PUSHED) data->SetMotion(data->m_restMotion);
 }
 
 // ---- The action holder ----

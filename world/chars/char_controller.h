@@ -505,6 +505,8 @@ public:
     // Dashes to a tile (a start), or steps a running dash (-1, -1).
     void Dash(int32_t tileX, int32_t tileY);
     bool IsDashing() const { return m_dashing != 0; }
+    // Puts a dashing character on the dash's end and back to rest.
+    void FinishDash();
     // Drops the path and the cells it claims (a new map).
     void ResetMapState();
 

@@ -96,6 +96,28 @@ void CChar::SetPosition(int32_t x, int32_t y, int32_t z) {
     }
 }
 
+void CChar::StepTo(int32_t x, int32_t y) {
+    CMapData* grid = Grid();
+    const bool newCell = x / 96 != m_x / 96 || y / 48 != m_y / 48;
+    if (grid && newCell && m_pController) LeaveCell(grid);
+    m_x = x;
+    m_y = y;
+    m_cellX = x / 24;
+    m_cellY = y / 12;
+    if (grid && newCell && m_pController)
+        if (MapCell* cell = grid->GetCell(x / 96, y / 48)) cell->m_occupants[1] = m_kindId;
+    PlaceSprite();
+    // What the character carries (its effects, the marks of its statuses)
+    // walks with it.
+    if (m_pEffects) m_pEffects->SetAllPositions(float(x), float(y));
+    if (CCharAction* action = GetAction()) action->RefreshAttachedObjects();
+}
+
+void CChar::LeaveStandingCell() {
+    // A character shown only in a window never stood on the field.
+    if (CMapData* grid = m_pMap ? Grid() : nullptr) LeaveCell(grid);
+}
+
 void CChar::LeaveCell(CMapData* grid) {
     if (MapCell* cell = grid->GetCell(m_x / 96, m_y / 48); cell && cell->m_occupants[1] == m_kindId)
         cell->m_occupants[1] = 0;
@@ -233,7 +255,9 @@ void CCharAction::StepMove(bool moving) {
     if (step == 0.0f) return;
     step = std::min(step, MAX_STEP);
 
-    float x = 0, y = 0;
+    // A path dropped under the walker (a new map) yields no point: the
+    // walker stays where it stands.
+    float x = float(owner->m_x), y = float(owner->m_y);
     uint8_t direction = PATH_NO_DIRECTION;
     const bool goesOn = m_pPath->Advance(step, &x, &y, &direction);
     if (!g_pMap->IsPassable(int32_t(x) / 24, int32_t(y) / 12)) {
@@ -250,11 +274,7 @@ void CCharAction::StepMove(bool moving) {
         if (holder) holder->m_done = 1;
     } else {
         if (direction < 16 && direction != owner->m_direction) owner->SetDirection(direction);
-        owner->m_x = int32_t(x);
-        owner->m_y = int32_t(y);
-        owner->m_cellX = owner->m_x / 24;
-        owner->m_cellY = owner->m_y / 12;
-        owner->PlaceSprite();
+        owner->StepTo(int32_t(x), int32_t(y));
         if (IsOwn(owner)) Grid()->SetFocus(x, y);
     }
     if (data->m_motion == MOTION_RUN && now - m_lastFootstep > FOOTSTEP_MS) {

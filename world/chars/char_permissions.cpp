@@ -210,14 +210,15 @@ bool CCharController::CanUseSkill(bool attack, uint32_t skillId, bool force, cha
         SetMessage(message, capacity, CHECK_TEXT_NOT_NOW);
         return false;
     }
-    // The fight-club maps allow a few kinds of skill only.
+    // The fight-club maps allow a few kinds of skill only; those allowed
+    // still wait for their delays and pay their costs.
     if (skillId != 0 && g_pCharMgr && g_pCharMgr->m_fightClubMatch && g_pSkillTableMgr) {
         const int32_t row = SkillIdToRow(skillId);
         const int8_t kind = g_pSkillTableMgr->GetByte15(row);
         if (kind == 0 || kind == 1 || kind == 2 || kind == 9) return false;
         if (kind == 6) {
             const uint8_t sub = g_pSkillTableMgr->GetByte16(row);
-            return sub == 2 || sub == 3 || sub == 6 || sub == 13 || sub == 14;
+            if (sub != 2 && sub != 3 && sub != 6 && sub != 13 && sub != 14) return false;
         }
     }
     const bool pending = data.m_pendingTarget != -1;

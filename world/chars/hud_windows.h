@@ -201,4 +201,7 @@ public:
     virtual void SetSignKind(int32_t kind) = 0;
     // Whether the pointer rests on the sign this frame.
     virtual bool UpdateHover() = 0;
+    // The sign is not looked at this frame (an event has the field): it is
+    // not under the pointer.
+    virtual void ClearHover() = 0;
 };

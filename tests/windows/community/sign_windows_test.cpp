@@ -109,6 +109,33 @@ TEST_F(SignWindowsTest, ARightClickOnAnotherPlayersSignOpensThePopupAndOnTheOwnN
     EXPECT_FALSE(m_popup->IsVisibleInTree());
 }
 
+// A sign the pointer rested on when an event took the field is not drawn
+// while the event runs, and a press where it stood is not the sign's.
+TEST_F(SignWindowsTest, APressWhereASignStoodDuringAnEventIsNotTheSigns) {
+    CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
+    ASSERT_NE(sign, nullptr);
+    ASSERT_TRUE(sign->IsHovered());
+    for (bool visualEvent : {true, false}) {
+        SCOPED_TRACE(visualEvent);
+        m_events.visualEvent = visualEvent;
+        m_events.fieldScript = !visualEvent;
+        m_driver.Frame();
+        m_other->UpdateFrame(33, false);
+        EXPECT_FALSE(sign->IsHovered());
+        m_driver.Click(1, 300, 255);
+        m_driver.Frame(2);
+        EXPECT_FALSE(m_popup->IsVisibleInTree());
+    }
+    // Once the field is the player's again the sign under the pointer is his.
+    m_events.fieldScript = false;
+    m_driver.Frame();
+    m_other->UpdateFrame(33, false);
+    EXPECT_TRUE(sign->IsHovered());
+    m_driver.Click(1, 300, 255);
+    m_driver.Frame(2);
+    EXPECT_TRUE(m_popup->IsVisibleInTree());
+}
+
 TEST_F(SignWindowsTest, WithPlayersSignsSwitchedOffTheyAreNeitherShownNorClickable) {
     SetSignDisplay(false, true);
     CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);

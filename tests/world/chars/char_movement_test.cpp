@@ -2,7 +2,9 @@
 // tiles), and the points characters choose to walk to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,92 @@ TEST_F(CharMovementTest, TheSequenceWrapsAfter127AndEqualTilesAreNotReported) {
     EXPECT_EQ(Sent("51").size(), 3u);
 }
 
+// A map change (or the server's cancel) cuts a walk or a dash short: the
+// player comes to rest where he stands, or where the dash was to end, is
+// free to act again, and reports no tile he never stood on.
+TEST_F(CharMovementTest, AWalkOrADashCutShortEndsAtRestWhereThePlayerIs) {
+    auto walk = [&](CChar* player) { ASSERT_TRUE(player->GetAction()->MoveTo(40, 10)); };
+    auto dash = [&](CChar* player) {
+        m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, 30, 12),
+                          0);
+        m_mgr->Update();
+    };
+    auto mapChange = [&](CChar*) { m_mgr->RemoveAllButPlayer(); };
+    auto cancel = [&](CChar* player) {
+        auto record = std::make_unique<CCancelSkillMsg>();
+        record->Set(player->GetCharId());
+        m_mgr->PostRecord(std::move(record), 0);
+        m_mgr->Update();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CChar*)> start, cut;
+        bool endsOnDashTile;
+    };
+    for (const Case& c :
+         {Case{"walk, map change", walk, mapChange, false}, Case{"dash, map change", dash, mapChange, true},
+          Case{"dash, cancel", dash, cancel, true}}) {
+        SCOPED_TRACE(c.name);
+        CChar* player = MakePlayer();
+        ASSERT_TRUE(player);
+        CCharData* data = player->GetData();
+        c.start(player);
+        for (int i = 0; i < 3; ++i) Frame(player);
+        ASSERT_TRUE(data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN ||
+                    data->m_motion == MOTION_PUSHED)
+            << data->m_motion;
+        const size_t reportsBefore = Sent("51").size();
+        c.cut(player);
+        for (int i = 0; i < 5; ++i) Frame(player);
+        EXPECT_EQ(data->m_motion, data->m_restMotion);
+        EXPECT_FALSE(player->GetAction()->IsDashing());
+        EXPECT_TRUE(player->GetController()->CanStartAction());
+        const auto [tileX, tileY] = player->GetMapPoint();
+        if (c.endsOnDashTile) EXPECT_EQ(player->GetMapPoint(), std::make_pair(30, 12));
+        EXPECT_GT(tileX, 10);
+        const auto reports = Sent("51");
+        for (size_t i = reportsBefore; i < reports.size(); ++i)
+            EXPECT_EQ(std::make_pair(reports[i][0], reports[i][1]), std::make_pair(tileX, tileY));
+        m_mgr->RemoveAllChars(false);
+        m_requests.sent.clear();
+    }
+}
+
+// A player who falls dead in the middle of a dash stays where he fell; once
+// back on his feet, the server's next dash takes him to its own end.
+TEST_F(CharMovementTest, ADashCutByDeathLeavesTheNextDashItsOwnEnd) {
+    CChar* player = MakePlayer();
+    ASSERT_TRUE(player);
+    CCharData* data = player->GetData();
+    auto dash = [&](uint32_t x, uint32_t y) {
+        m_mgr->PostRecord(std::make_unique<CCharValueMsg>(CHAR_EVENT_DASH, player->GetCharId(), 0, x, y), 0);
+        m_mgr->Update();
+    };
+    dash(30, 10);
+    Frame(player);
+    ASSERT_EQ(data->m_motion, MOTION_PUSHED);
+    uint32_t dead[4] = {};
+    dead[(49 - 1) / 32] = 1u << ((49 - 1) % 32);
+    m_mgr->ApplyStatusChange(dead, player, 30);
+    std::copy(std::begin(dead), std::end(dead), data->m_status);
+    ASSERT_EQ(data->m_motion, MOTION_DEAD);
+    const auto fell = player->GetMapPoint();
+    for (int i = 0; i < 5; ++i) Frame(player);
+    EXPECT_EQ(player->GetMapPoint(), fell);
+    const uint32_t alive[4] = {};
+    m_mgr->ApplyStatusChange(alive, player, 0);
+    std::fill(std::begin(data->m_status), std::end(data->m_status), 0u);
+    ASSERT_EQ(data->m_motion, data->m_restMotion);
+
+    dash(15, 30);
+    Frame(player);
+    EXPECT_EQ(data->m_motion, MOTION_PUSHED);
+    int frames = 0;
+    while (data->m_motion == MOTION_PUSHED && frames++ < 100) Frame(player);
+    EXPECT_EQ(data->m_motion, data->m_restMotion);
+    EXPECT_EQ(player->GetMapPoint(), std::make_pair(15, 30));
+}
+
 TEST_F(CharMovementTest, StopTakesTheNearestCornerAndTheFirstOfEqualOnes) {
     CChar* c = MonsterAt(5, 5, 5);
     ASSERT_TRUE(c);
@@ -180,6 +268,57 @@ TEST_F(CharMovementTest, CellsKnowWhoStandsAndWhoIsComing) {
     // A character that leaves the field gives its claimed cell back.
     ASSERT_TRUE(m_mgr->RemoveCharacter(5));
     EXPECT_EQ(grid->GetCell(10, 5)->m_occupants[0], 0u);
+}
+
+// The cells name only who stands in them now: a walker is in the cell under
+// him at every frame of the way, and a character that leaves the field is
+// in none, so that approach points are not kept off cells nobody holds.
+TEST_F(CharMovementTest, ACellForgetsWhoWalkedOnOrLeftTheField) {
+    CChar* c = MonsterAt(5, 10, 10);
+    ASSERT_TRUE(c);
+    CMapData* grid = m_field.GetMapData();
+    auto standing = [&] {
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                if (grid->GetCell(x, y)->m_occupants[1] == 5) cells.emplace_back(x, y);
+        return cells;
+    };
+    auto under = [&] { return std::vector<std::pair<int32_t, int32_t>>{{c->m_x / 96, c->m_y / 48}}; };
+    ASSERT_TRUE(c->GetAction()->MoveTo(40, 30));
+    int frames = 0;
+    while (c->GetData()->m_motion == MOTION_WALK && frames++ < 2000) {
+        Frame(c);
+        ASSERT_EQ(standing(), under()) << "frame " << frames << " at " << c->m_x << "," << c->m_y;
+    }
+    EXPECT_EQ(standing(), (std::vector<std::pair<int32_t, int32_t>>{{10, 7}}));
+    ASSERT_TRUE(m_mgr->RemoveCharacter(5));
+    EXPECT_TRUE(standing().empty());
+}
+
+// The effects on a walker and the marks of its statuses are placed where it
+// is at every frame of the walk, not left at its start until it arrives.
+TEST_F(CharMovementTest, WhatAWalkerCarriesWalksWithIt) {
+    struct Mark : CCharStatusObject {
+        explicit Mark(std::vector<std::pair<int32_t, int32_t>>* seen)
+            : CCharStatusObject(900), m_seen(seen) {}
+        void Follow(int32_t x, int32_t y) override { m_seen->emplace_back(x, y); }
+        std::vector<std::pair<int32_t, int32_t>>* m_seen;
+    };
+    CChar* c = MonsterAt(5, 10, 10);
+    ASSERT_TRUE(c);
+    std::vector<std::pair<int32_t, int32_t>> marks;
+    ASSERT_TRUE(c->GetData()->AttachStatusObject(0, std::make_unique<Mark>(&marks)));
+    ASSERT_TRUE(c->GetAction()->MoveTo(40, 10));
+    for (int frame = 0; frame < 10; ++frame) {
+        Frame(c);
+        SCOPED_TRACE(frame);
+        ASSERT_FALSE(marks.empty());
+        EXPECT_EQ(marks.back(), std::make_pair(c->m_x, c->m_y));
+        ASSERT_FALSE(Effects(c)->placed.empty());
+        EXPECT_EQ(Effects(c)->placed.back(), std::to_string(c->m_x) + " " + std::to_string(c->m_y));
+    }
+    EXPECT_GT(c->m_cellX, 10);
 }
 
 TEST_F(CharMovementTest, FreeSpotsAreTheNearestPassableCellOfTheFirstSquareThatHasOne) {

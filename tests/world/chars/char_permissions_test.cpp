@@ -254,6 +254,44 @@ TEST_F(CharPermissionsTest, DelaysAndTheComboWindow) {
     EXPECT_FALSE(attack());
 }
 
+// During a fight-club match only some kinds of skill may be used, and those
+// wait for their delays as anywhere else.
+TEST_F(CharPermissionsTest, AFightClubMatchRefusesSomeSkillKindsAndKeepsTheDelays) {
+    qmtest::TableBuilder table = SkillTable();
+    struct Row {
+        int32_t row;
+        int8_t kind;
+        uint8_t sub;
+    };
+    const Row rows[] = {{2, 0, 0}, {4, 2, 0}, {5, 9, 0}, {6, 6, 2}, {7, 6, 14}, {8, 6, 4}, {9, 5, 0}};
+    for (const Row& r : rows)
+        table.Set(SKILL_COL_BYTE_15, r.row, r.kind).Set(SKILL_COL_BYTE_16, r.row, r.sub);
+    m_db.Write(SKILL_TABLE_FILE, table);
+    m_skills = std::make_unique<CSkillTableMgr>();
+    g_pSkillTableMgr = m_skills.get();
+    auto skill = [&](int32_t row) {
+        return m_controller->CanUseSkill(false, SKILL_ID_BASE + uint32_t(row), false, nullptr, 0);
+    };
+    struct Case {
+        int32_t row;
+        bool inMatch;
+    };
+    const Case cases[] = {{2, false}, {4, false}, {5, false}, {6, true}, {7, true}, {8, false}, {9, true}};
+    g_pCharMgr->m_fightClubMatch = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(skill(c.row), c.inMatch);
+    }
+    // A skill's cast delay holds every kind back, allowed or not.
+    m_data->m_actionStart[CCharData::DELAY_SKILL_CAST] = Clock().Milliseconds();
+    m_data->m_actionDelay[CCharData::DELAY_SKILL_CAST] = 100;
+    for (const Case& c : cases) EXPECT_FALSE(skill(c.row)) << c.row;
+    // Out of the match every kind may be used.
+    Clock().Advance(100);
+    g_pCharMgr->m_fightClubMatch = 0;
+    for (const Case& c : cases) EXPECT_TRUE(skill(c.row)) << c.row;
+}
+
 TEST_F(CharPermissionsTest, ThrottleWaitsTheMapsInterval) {
     struct Case {
         const char* properties;  // "" and no map: none

@@ -42,6 +42,7 @@ struct SignWindow : uitest::TestWindow, ICharSignView {
     void SetLayer(int32_t l) override { layer = l; }
     void SetSignKind(int32_t k) override { kind = k; }
     bool UpdateHover() override { return hover; }
+    void ClearHover() override {}
     uint32_t signId = 99;
     std::string text;
     bool expanded = false, hover = false;
