@@ -76,11 +76,16 @@ CBaseWindow* FindWindow(const char* name) {
     return FindPlayerWindow(name);
 }
 
-// Shows and activates a hidden window, hides a shown one; false without it.
+// Shows and activates a hidden window, hides and deactivates a shown one (as
+// its close button does); false without it. A window docked at its side
+// button is that button's hover menu once hidden, open while it is active
+// under the pointer: left active, it would open again at once when the key
+// closed it under the pointer.
 bool ToggleWindow(CBaseWindow* window) {
     if (!window) return false;
     if (window->IsVisibleInTree()) {
         window->Hide();
+        window->SetActive(false, false);
     } else {
         window->Show();
         window->SetActive(true, false);

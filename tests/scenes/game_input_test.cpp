@@ -38,6 +38,7 @@
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
 #include "tests/world/chars/char_fixture.h"
+#include "ui/button.h"
 #include "ui/edit_mgr.h"
 #include "ui/game_scene_windows.h"
 #include "ui/items/item_icon.h"
@@ -339,6 +340,52 @@ TEST_F(GameInputTest, HotKeysToggleTheirWindowsAndEscapeOpensTheSystemWindow) {
     Key(plat::VK_ESCAPE);
     scene->ProcessInput();
     EXPECT_TRUE(system->IsVisibleInTree());
+}
+
+// A window of the player's set docked at its side button (hidden, it is
+// the button's hover menu). Opened by its hot key it stands free; closed by
+// the same key while the pointer rests on it, it stays closed: the hover
+// menu does not take it back under the pointer on the next frames. The
+// same with the pointer away from it.
+class DockedWindow : public uitest::TestWindow {
+public:
+    DockedWindow() : TestWindow("SKILL_WINDOW", 0, 0, 200, 150) {}
+    bool Hide() override {
+        TestWindow::Hide();
+        SetStateValue(WINDOW_STATE_DOCKED);
+        return true;
+    }
+};
+
+TEST_F(GameInputTest, AWindowClosedByItsHotKeyStaysClosedUnderThePointer) {
+    MakePlayer();
+    WorldScene* scene = MakeScene();
+    auto* panel = m_driver.Add(new uitest::TestWindow("PANEL", 760, 0, 40, 600));
+    auto* side = static_cast<CButton*>(m_driver.Mgr().CreateControl("SKILL_SIDE_BUTTON", CONTROL_BUTTON, 0));
+    panel->AddChild(side);
+    side->SetImage(20, 20, "");
+    side->SetPosition(770, 100);
+    auto* skills = m_driver.Add(new DockedWindow);
+    skills->Hide();
+    side->SetLinkedWindow(1, skills, BUTTON_LINK_FOLLOW, 0);
+    panel->SetActive(true, false);
+    for (const auto& [x, y] : {std::pair{650, 150}, std::pair{300, 400}}) {
+        m_driver.MoveTo(300, 400);
+        m_driver.Frame();
+        ASSERT_FALSE(skills->IsDrawOn());
+        ASSERT_EQ(skills->GetX(), 770 - 200) << "closed, it waits beside its button";
+        Key('S');
+        scene->ProcessInput();
+        m_driver.Frame();
+        ASSERT_TRUE(skills->IsDrawOn());
+        EXPECT_EQ(skills->GetStateValue(), WINDOW_STATE_FREE);
+        m_driver.MoveTo(x, y);
+        m_driver.Frame();
+        Key('S');
+        scene->ProcessInput();
+        m_driver.Frame(3);
+        EXPECT_FALSE(skills->IsDrawOn()) << "closed with the pointer at " << x << ", " << y;
+    }
 }
 
 // Hot key 2 (Ctrl+W) switches the world map between the lands (0) and the

@@ -106,7 +106,7 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
             EXPECT_EQ(hit->m_g, skill == 3000051u ? 5000u : 1200u) << "the use's own length, else 1.2 s";
         }
     }
-    EXPECT_TRUE(m_server->Logged("<- 19 3000003 on 500000"));
+    EXPECT_TRUE(m_server->Logged("<- 19 3000003 on 500000 flag 1")) << "the flag of the skill asked for";
 }
 
 TEST(QmServerEffectsWorld, SkillLinesAreChecked) {

@@ -141,7 +141,9 @@ public:
     }
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code != REQUEST_USE_SKILL || m_skills.empty()) return Taken::No;
-        body.GetByte();  // the skill's flag
+        // The flag of the learned skill the client asked for (the answer
+        // takes the next skill in turn whatever it asked for).
+        const uint8_t flag = body.GetByte();
         body.GetByte();  // the kind
         // A use on a character names it; one on a tile names no one.
         const uint32_t targetId = body.Remaining() == 4 ? body.GetDword() : 0;
@@ -150,7 +152,9 @@ public:
         const uint16_t value = HIT_VALUES[m_turn % std::size(HIT_VALUES)];
         const uint8_t resultCode = uint8_t(1 + m_turn % RESULT_CODES);
         ++m_turn;
-        hall.LogRequest(c, "19", std::to_string(skillId) + " on " + std::to_string(targetId));
+        hall.LogRequest(
+            c, "19",
+            std::to_string(skillId) + " on " + std::to_string(targetId) + " flag " + std::to_string(flag));
         if (!c.ready) return Taken::Yes;
         uint16_t x = c.x, y = c.y;
         if (targetId >= CServerHall::FIRST_WALKER_ID)
