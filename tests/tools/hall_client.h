@@ -70,8 +70,8 @@ private:
     bool m_hadFrame = false;
 };
 
-// A game connection that logs in as "demo" and enters the field.
-inline void EnterOnHall(HallClient& client) {
+// A game connection, before its log-in.
+inline void ConnectGameOnHall(HallClient& client) {
     client.Send(ClientRequest([](CGameSession& s) {
         const uint8_t ticket[] = {7, 5, 'K', 'e', 'y', '4', '2'};
         std::copy(std::begin(ticket), std::end(ticket), s.m_ticket);
@@ -79,6 +79,11 @@ inline void EnterOnHall(HallClient& client) {
         s.SendKeyAcknowledgement();
     }));
     ASSERT_TRUE(client.Link().SetCipher(7, "Key42"));
+}
+
+// A game connection that logs in as "demo" and enters the field.
+inline void EnterOnHall(HallClient& client) {
+    ConnectGameOnHall(client);
     client.Send(ClientRequest([](CGameSession& s) {
         std::snprintf(s.m_account, sizeof s.m_account, "demo");
         s.SendLoginRequest(1);

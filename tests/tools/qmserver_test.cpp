@@ -41,6 +41,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using qmtest::ClientRequest;
+using qmtest::ConnectGameOnHall;
 using qmtest::EnterOnHall;
 using qmtest::HallClient;
 using qmtest::ServerBot;
@@ -830,17 +831,6 @@ TEST(ServerHostileTest, CountsTheClientComingBack) {
 }  // namespace
 
 namespace {
-
-// A game connection to a hall in process, before its log-in.
-void ConnectGameOnHall(HallClient& client) {
-    client.Send(ClientRequest([](CGameSession& s) {
-        const uint8_t ticket[] = {7, 5, 'K', 'e', 'y', '4', '2'};
-        std::copy(std::begin(ticket), std::end(ticket), s.m_ticket);
-        s.m_ticketLength = sizeof ticket;
-        s.SendKeyAcknowledgement();
-    }));
-    ASSERT_TRUE(client.Link().SetCipher(7, "Key42"));
-}
 
 Bytes LogInAs(const char* account, const char* password) {
     return ClientRequest([&](CGameSession& s) {
