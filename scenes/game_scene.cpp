@@ -764,7 +764,9 @@ void CGameScene::DrawField() {
         m_pTargetMark->SetMotion(target->GetKind() == CHAR_KIND_MONSTER ? 1 : 0);
         CAniObject* body = target->GetAniObject();
         const int32_t top = body ? body->GetAniTopExtent() : 0;
-        m_pTargetMark->SetMapPosition(target->m_x, target->m_y - top, 0);
+        // Raised to the picture's top on the character's own point: a point
+        // moved up the map would stand to the character's left on the screen.
+        m_pTargetMark->SetMapPosition(target->m_x, target->m_y, top);
         m_pTargetMark->Draw();
         if (HasQueuedTarget() && g_options.GetByte(OPT_QUEUED_TARGET_BAR) == 1) target->UpdateEnergyBar(-1);
     }

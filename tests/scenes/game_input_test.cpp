@@ -62,6 +62,7 @@ public:
     using CGameScene::m_attack;
     using CGameScene::m_pointedId;
     using CGameScene::m_pointedKind;
+    using CGameScene::m_pTargetMark;
 
 protected:
     bool IsWorldReady() override { return true; }
@@ -1491,6 +1492,28 @@ TEST_F(GameInputTest, AnAttackedTargetsEnergyBarFollowsItsOption) {
     g_options.SetByte(35, 1);
     scene->Draw();
     EXPECT_NE(wolf->GaugeLength(0), -1.0f);
+}
+
+// The targeting mark stands on the pointed character's own map point, raised
+// to the top of its picture: not at a point shifted up the map, which the
+// screen shows to its left.
+TEST_F(GameInputTest, TheTargetingMarkStandsOverThePointedCharacter) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    CChar* wolf = Make(CHAR_KIND_MONSTER, 60, chartest::kMonsterRes);
+    ASSERT_NE(wolf, nullptr);
+    CAniObject* body = wolf->GetAniObject();
+    ASSERT_NE(body, nullptr);
+    const int32_t top = body->GetAniTopExtent();
+    ASSERT_GT(top, 0) << "the wolf's picture has a height";
+    scene->m_pointedId = 60;
+    scene->m_pointedKind = CHAR_KIND_MONSTER;
+    scene->Draw();
+    ASSERT_NE(scene->m_pTargetMark, nullptr);
+    EXPECT_EQ(scene->m_pTargetMark->m_mapX, wolf->m_x);
+    EXPECT_EQ(scene->m_pTargetMark->m_mapY, wolf->m_y);
+    EXPECT_EQ(scene->m_pTargetMark->m_screenX, body->m_screenX);
+    EXPECT_EQ(scene->m_pTargetMark->m_screenZ, top);
 }
 
 // The player's own gauges are the field's last touch over what it queued,
