@@ -227,6 +227,38 @@ TEST_F(FieldScriptOrderTest, PlayersHiddenByAFieldScriptComeBackWithItsEnd) {
     }
 }
 
+// A field script that held the player in its rest motion gives it back free
+// to act (picking up, attacking), running or walking as the map has players
+// do, whether it ends by itself or the server stops it.
+TEST_F(FieldScriptOrderTest, TheEndOfAFieldScriptGivesThePlayerBackFreeToAct) {
+    struct Case {
+        const char* what;
+        bool noBattle;  // the server's map attributes: a no-battle zone
+        bool stopped;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"ends by itself on an open map", false, false, true},
+        {"stopped by the server on an open map", false, true, true},
+        {"ends by itself in a no-battle zone", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_pMap->m_serverAttrFlag = c.noBattle ? 1 : 0;
+        g_pMap->m_attrByte = 0x04;
+        m_player->GetAction()->SetRunning(!c.runs);
+        EventWriter w;
+        w.Command(306, Lead()).Command(2, {PText("3")});
+        if (c.stopped) w.Command(3);
+        Run(w);
+        EXPECT_EQ(m_player->GetData()->m_motion, EVENT_REST_STATE);
+        End(c.stopped);
+        EXPECT_EQ(m_player->GetData()->m_motion, m_player->GetData()->m_restMotion);
+        EXPECT_TRUE(m_player->GetController()->CanStartAction());
+        EXPECT_EQ(m_player->GetData()->m_runFlag, c.runs ? 1 : 0);
+    }
+}
+
 TEST_F(EventCommandsTest, AMissingMotionIsReportedAndFinishes) {
     qmtest::ScopedTextTables texts(
         {{16, {"", "", "", "", "", "", "", "", "", "", "", "no motion %d", "no rest %d"}}});
