@@ -109,6 +109,7 @@ bool CEventMgr::Release() {
         m_pEvent.reset();
     }
     DeleteLeadChar();
+    m_hide = 0;
     m_reports.clear();
     m_choices.clear();
     m_table1First.clear();
@@ -220,6 +221,9 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
 
 void CEventMgr::DropEvent(bool report) {
     if (!m_pEvent) return;
+    // The event's hiding of the players goes with it, so that the next
+    // field script starts with everyone shown.
+    m_hide = 0;
     if (report && Requests().IsConnected()) Requests().SendEventState(1, m_eventValue, m_functionIndex, {});
     m_pEvent->StopFunction();
     // A lead standing in the character manager's slots leaves it before the
@@ -364,7 +368,7 @@ void CEventMgr::AddReport(uint32_t selection, int32_t code) {
 void CEventMgr::EndFunction() {
     if (Requests().IsConnected()) Requests().SendEventState(0, m_eventValue, m_functionIndex, m_reports);
     m_reports.clear();
-    m_eventActive = m_controlLock = 0;
+    m_eventActive = m_controlLock = m_hide = 0;
     m_choices.clear();
     if (m_pEvent && m_pEvent->IsVisual()) DeleteLeadChar();
     if (m_pEvent) {

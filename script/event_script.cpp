@@ -497,6 +497,20 @@ bool CEventScript::AddEventObject(uint32_t id, uint16_t animation, uint8_t motio
     return true;
 }
 
+namespace {
+
+// The field script lets go of the player: a character the event left
+// standing in its hold takes its own rest motion again, so that it may act,
+// and it runs or walks as the map has players do.
+void GiveBackPlayer(CChar& player) {
+    CCharData* data = player.GetData();
+    if (!data) return;
+    if (data->m_motion == EVENT_REST_STATE) data->SetMotion(data->m_restMotion);
+    if (CCharAction* action = player.GetAction()) action->SetRunning(!g_pMap || g_pMap->PlayersRun());
+}
+
+}  // namespace
+
 void CEventScript::Teardown() {
     if (!m_setUpDone) return;
     if (g_pWindowMgr)
@@ -509,8 +523,10 @@ void CEventScript::Teardown() {
     m_selection.waiting = false;
     if (IEventEffects* effects = GetEventEffects()) effects->Stop(EVENT_SURFACE);
     if (!IsVisual()) {
-        if (g_pCharMgr)
+        if (g_pCharMgr) {
             if (CChar* player = g_pCharMgr->GetChar(m_playerId)) g_pCharMgr->SetPlayerChar(player);
+            if (CChar* player = g_pCharMgr->GetPlayer()) GiveBackPlayer(*player);
+        }
     } else {
         if (g_pMap) g_pMap->Release();
         if (g_pCharMgr) g_pCharMgr->RemoveAllChars(true);

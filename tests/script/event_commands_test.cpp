@@ -30,6 +30,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/chars/char_world.h"
 #include "world/map/map.h"
 #include "world/map/map_data.h"
 #include "world/map/stage_text.h"
@@ -171,6 +172,90 @@ TEST_F(EventCommandsTest, PlayMotionCountsItsPlaysAndStopMotionDropsIt) {
             EXPECT_EQ(m_player->GetData()->m_motion, EVENT_REST_STATE);
         }
         g_pEventMgr->StopEvent(false);
+    }
+}
+
+// A field script as the server runs it: started by its order (message 101)
+// and either left to end by itself or stopped by a second order.
+class FieldScriptOrderTest : public EventCommandsTest {
+protected:
+    void Run(const EventWriter& w) {
+        m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false),
+                             w.Bytes());
+        Order(1, "StartEvent");
+        Step();
+        ASSERT_TRUE(g_pEventMgr->IsFieldScriptRunning());
+        Step();  // the commands start once the script has taken the field
+    }
+    // The server's stop order; else the script runs out by itself.
+    void End(bool stopped) {
+        if (stopped) {
+            auto stop = std::make_unique<CEventInputMsg>();
+            stop->m_kind = 1;
+            ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
+        }
+        for (int i = 0; i < 6; ++i) Step();
+        ASSERT_FALSE(g_pEventMgr->GetEvent());
+    }
+    // What drawing and picking ask of a character on the user's field.
+    static bool Shown(CChar* c) { return AniCharacters().IsCharVisible(c); }
+};
+
+// Command 311 hides the other players from the user while its field script
+// runs (neither drawn nor picked; monsters and the user stay). The hiding is
+// that script's: the next field script starts with everyone shown.
+TEST_F(FieldScriptOrderTest, PlayersHiddenByAFieldScriptComeBackWithItsEnd) {
+    CChar* other = Make(CHAR_KIND_PLAYER, 7);
+    CChar* monster = MonsterAt(8, 4, 4);
+    ASSERT_TRUE(other && monster);
+    ASSERT_TRUE(Shown(other));
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped by the server" : "ended by itself");
+        EventWriter hide;
+        hide.Command(311, {PByte(0)}).Command(2, {PText("3")});
+        if (stopped) hide.Command(3);
+        Run(hide);
+        EXPECT_FALSE(Shown(other));
+        EXPECT_TRUE(Shown(monster));
+        EXPECT_TRUE(Shown(m_player));
+        End(stopped);
+        EventWriter next;
+        next.Command(3);
+        Run(next);
+        EXPECT_TRUE(Shown(other));
+        End(true);
+    }
+}
+
+// A field script that held the player in its rest motion gives it back free
+// to act (picking up, attacking), running or walking as the map has players
+// do, whether it ends by itself or the server stops it.
+TEST_F(FieldScriptOrderTest, TheEndOfAFieldScriptGivesThePlayerBackFreeToAct) {
+    struct Case {
+        const char* what;
+        bool noBattle;  // the server's map attributes: a no-battle zone
+        bool stopped;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"ends by itself on an open map", false, false, true},
+        {"stopped by the server on an open map", false, true, true},
+        {"ends by itself in a no-battle zone", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_pMap->m_serverAttrFlag = c.noBattle ? 1 : 0;
+        g_pMap->m_attrByte = 0x04;
+        m_player->GetAction()->SetRunning(!c.runs);
+        EventWriter w;
+        w.Command(306, Lead()).Command(2, {PText("3")});
+        if (c.stopped) w.Command(3);
+        Run(w);
+        EXPECT_EQ(m_player->GetData()->m_motion, EVENT_REST_STATE);
+        End(c.stopped);
+        EXPECT_EQ(m_player->GetData()->m_motion, m_player->GetData()->m_restMotion);
+        EXPECT_TRUE(m_player->GetController()->CanStartAction());
+        EXPECT_EQ(m_player->GetData()->m_runFlag, c.runs ? 1 : 0);
     }
 }
 

@@ -750,8 +750,7 @@ CChar* CCharMgr::AddOrUpdateChar(const CCharCreateMsg& msg) {
             data->m_restPoseFlag = 0;
             data->SetMotion(MOTION_HELD_DOWN);
         } else if (action) {
-            bool wanted = true;
-            if (g_pMap && !g_pMap->IsPlayerBattleAllowed()) wanted = !g_pMap->IsNoBattleZone();
+            const bool wanted = !g_pMap || g_pMap->PlayersRun();
             if (data->m_motion == MOTION_HELD_DOWN || data->m_motion == MOTION_LYING ||
                 data->m_runFlag != wanted) {
                 action->SetRunning(wanted);

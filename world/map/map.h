@@ -188,6 +188,9 @@ public:
     bool IsNoBattleZone();
     bool IsBattleAllowed();
     bool IsPlayerBattleAllowed();
+    // Whether players run here: where they may fight each other, and
+    // anywhere outside a no-battle zone.
+    bool PlayersRun();
     bool SkillAllowedHere(uint32_t skillId);
     bool IsMapKind3();
     bool IsMapKind4();

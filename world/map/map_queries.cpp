@@ -51,6 +51,10 @@ bool CMap::IsPlayerBattleAllowed() {
     return text && std::strlen(text) >= 3 && text[2] == '1';
 }
 
+bool CMap::PlayersRun() {
+    return IsPlayerBattleAllowed() || !IsNoBattleZone();
+}
+
 bool CMap::SkillAllowedHere(uint32_t skillId) {
     if (!g_config.m_useServer) return true;
     if (!IsNoBattleZone()) return true;
