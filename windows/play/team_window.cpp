@@ -537,9 +537,11 @@ void CTeamWindow::HandleAnswer(uint32_t id, bool ok, const char* inviter) {
             Hide();
             break;
         case TEAM_BOX_BREAK_UP:
+            m_ownQuestions.CloseAnswered();
             if (ok) GameSession().SendTeamRemoveMember(OwnName());
             break;
         case TEAM_BOX_SHARE_MODE:
+            m_ownQuestions.CloseAnswered();
             if (ok) GameSession().SendTeamShareMode(m_shareMode == 1 ? 0 : 1);
             break;
         default:

@@ -357,6 +357,8 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     ASSERT_TRUE(QuestionBox(TEAM_BOX_BREAK_UP));
     Answer(QuestionBox(TEAM_BOX_BREAK_UP), true);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 6, Text("Me"))}));
+    // Answered, a question leaves the screen: no second OK sends again.
+    EXPECT_EQ(QuestionBox(TEAM_BOX_BREAK_UP), nullptr);
 
     // The sharing question is one box, asked again; OK sends the other mode.
     Click(m_team->GetShareButton());
@@ -367,6 +369,7 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     EXPECT_EQ(QuestionBox(TEAM_BOX_SHARE_MODE), share);
     Answer(share, true);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 10, Bytes{1})}));
+    EXPECT_EQ(QuestionBox(TEAM_BOX_SHARE_MODE), nullptr);
 
     // Seven members scroll by one.
     for (const char* name : {"A", "B", "C", "D", "E"}) PostMember(Member(name, 1));
