@@ -287,6 +287,8 @@ public:
     virtual void Reset() = 0;
     // While its fee question waits for the player, the storage stays the NPC's it asked for.
     virtual bool IsAskingFee() const { return false; }
+    // The open fee question answered no, as its Cancel button would, and closed.
+    virtual void RefuseFee() {}
 };
 
 // The club storage ("CLUB_DEPOSIT_WINDOW"): the storage NPC its requests

@@ -692,6 +692,19 @@ CMessageBox* COwnQuestions::Find(uint32_t kindId) const {
     return nullptr;
 }
 
+void COwnQuestions::CloseAnswered() {
+    std::vector<CWeakRef> boxes;
+    boxes.swap(m_boxes);
+    for (CWeakRef& ref : boxes) {
+        auto* box = ref.GetAs<CMessageBox>();
+        if (!box) continue;
+        if (box->GetResult() == MESSAGE_BOX_RESULT_NONE)
+            m_boxes.push_back(std::move(ref));
+        else if (g_pWindowMgr)
+            g_pWindowMgr->CloseWindow(box);
+    }
+}
+
 void COwnQuestions::CloseAll() {
     std::vector<CWeakRef> boxes;
     boxes.swap(m_boxes);

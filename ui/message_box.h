@@ -238,6 +238,9 @@ public:
     CMessageBox* Find(uint32_t kindId) const;
     // Closes every kept box still open.
     void CloseAll();
+    // Closes every kept box that has had its answer (a box without
+    // auto-close stays on the screen after it).
+    void CloseAnswered();
 
 private:
     std::vector<CWeakRef> m_boxes;

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/game_scene_windows.h"
 #include "ui/items/item_icon.h"
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
@@ -273,25 +274,28 @@ bool CATSAccountWin::Show() {
             bar->SetMaximum(0);
             bar->SetScrollPos(0);
         }
+    // A question still open from the last visit goes with it.
+    m_confirmBox.CloseAll();
     m_busy = 0;
     SetTransferEnabled(false);
     if (CEditBox* box = GetAmountBox()) box->SetText("0");
     if (CEditBox* box = GetNameBox()) box->SetText("");
     SetEditBoxesInput(true);
     LoadInventory();
-    // The storage's fee question and the storage itself give way.
-    if (g_pWindowMgr) {
-        if (auto* fee =
-                dynamic_cast<CMessageBox*>(g_pWindowMgr->FindWindowByName(MESSAGE_BOX_NAME, 17, true)))
-            fee->Dismiss();
-        if (CBaseWindow* deposit = g_pWindowMgr->FindWindowByName(DEPOSIT_WINDOW_NAME, 0, true))
+    // The storage's fee question (answered no) and the storage itself give way.
+    if (g_pWindowMgr)
+        if (CBaseWindow* deposit = g_pWindowMgr->FindWindowByName(DEPOSIT_WINDOW_NAME, 0, true)) {
+            if (auto* storage = dynamic_cast<IDepositWindow*>(deposit)) storage->RefuseFee();
             g_pWindowMgr->CloseWindow(deposit);
-    }
+        }
     SetPlayerItemWindowLocks(true);
     return true;
 }
 
 bool CATSAccountWin::Hide() {
+    // Answered after the window has gone, the question would still send.
+    m_confirmBox.CloseAll();
+    m_busy = 0;
     CBaseWindow::Hide();
     SetPlayerItemWindowLocks(false);
     if (m_tip) m_tip->SetText("", kWhite);
@@ -527,7 +531,7 @@ void CATSAccountWin::ConfirmTransfer() {
     box->SetCancelNotify(true, GetPort(), 0);
     box->SetHideOnAnswer(true);
     g_pWindowMgr->AddChild(box);
-    m_confirmBox.Assign(box);
+    m_confirmBox.Keep(box);
     box->CentreOnScreen();
     box->SetActive(true, false);
     m_busy = 1;
@@ -559,9 +563,7 @@ bool CATSAccountWin::ProcessMessages() {
         if (msg->m_eventId != MESSAGE_BOX_ANSWER || msg->m_senderId != ATS_TRANSFER_BOX || !m_busy) continue;
         m_busy = 0;
         // The question is answered: it goes.
-        if (auto* box = m_confirmBox.GetAs<CMessageBox>(); box && g_pWindowMgr)
-            g_pWindowMgr->CloseWindow(box);
-        m_confirmBox.Assign(nullptr);
+        m_confirmBox.CloseAll();
         if (msg->m_extra == 1) SendTransfer();
         if (!self) return true;
     }
@@ -685,6 +687,12 @@ bool CATSAccountWin::Update() {
     CBaseWindow::Update();
     if (!self) return true;
     m_removed.clear();
+    // The question closed unanswered (the message boxes go on a map change):
+    // the window takes input again.
+    if (m_busy && !m_confirmBox.Find(ATS_TRANSFER_BOX)) {
+        m_busy = 0;
+        SetEditBoxesInput(true);
+    }
     // The items' own updates (an amount asked for a drop is answered there).
     std::vector<CWeakRef> items;
     for (const auto& pane : m_panes)

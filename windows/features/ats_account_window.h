@@ -13,6 +13,7 @@
 #include "core/base_object.h"
 #include "ui/base_window.h"
 #include "ui/items/item_targets.h"
+#include "ui/message_box.h"
 
 class CAniObject;
 class CButton;
@@ -135,7 +136,8 @@ private:
     void DrawPane(int pane, int32_t mouseX, int32_t mouseY, bool* tipShown);
     void DrawItemName(int32_t x, int32_t y, CItemIcon& item, bool hovered, bool grey, bool* tipShown);
 
-    CWeakRef m_close, m_transfer, m_nameBox, m_amountBox, m_confirmBox;
+    CWeakRef m_close, m_transfer, m_nameBox, m_amountBox;
+    COwnQuestions m_confirmBox;  // the transfer question while it is open
     CWeakRef m_function[ATS_FUNCTION_BUTTONS];
     CWeakRef m_sort[ATS_SORT_BUTTONS];
     CWeakRef m_scrollBar[2];

@@ -239,6 +239,14 @@ bool CDepositWindow::Hide() {
     return true;
 }
 
+void CDepositWindow::RefuseFee() {
+    if (!m_feeQuestion) return;
+    m_feeQuestion = 0;
+    m_feeBox.CloseAll();
+    GameSession().SendDepositFeeAnswer(m_npcId, 0);
+    SendClose();
+}
+
 void CDepositWindow::Reset() {
     ClearEntries();
     CloseNumberInput();
@@ -351,6 +359,7 @@ void CDepositWindow::AskFee(uint32_t fee) {
     box->SetOkNotify(true, GetPort(), DEPOSIT_FEE_BOX);
     box->SetCancelNotify(true, GetPort(), DEPOSIT_FEE_BOX);
     g_pWindowMgr->AddChild(box);
+    m_feeBox.Keep(box);
     const CDisplaySettings& screen = GetDisplaySettings();
     box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2, screen.screenHeight / 2 - 100);
     box->SetActive(true, false);

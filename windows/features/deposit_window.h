@@ -14,6 +14,7 @@
 #include "ui/base_window.h"
 #include "ui/game_scene_windows.h"
 #include "ui/items/item_targets.h"
+#include "ui/message_box.h"
 #include "world/chars/hud_windows.h"
 
 class CButton;
@@ -98,6 +99,7 @@ public:
     // ---- IDepositWindow ----
     void SetNpc(uint32_t npcId) override { m_npcId = npcId; }
     void Reset() override;
+    void RefuseFee() override;
 
     bool CanDeposit(const CItemIcon& item, uint32_t count) const;
     void Sort();
@@ -138,6 +140,7 @@ private:
     uint32_t m_npcId = 0;
     uint32_t m_fee = 0;
     uint8_t m_feeQuestion = 0;
+    COwnQuestions m_feeBox;  // the fee question while it is open
     uint8_t m_pendingMode = DEPOSIT_PENDING_NONE;
     int32_t m_pendingSlot = -1;
     CWeakRef m_numberInput, m_infoBox, m_scrollBar, m_close, m_moneyIn, m_moneyOut;

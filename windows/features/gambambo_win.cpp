@@ -178,9 +178,7 @@ CEditBox* CGambamboWin::GetBetBox() const {
 }
 
 CMessageBox* CGambamboWin::GetReplayBox() const {
-    return g_pWindowMgr ? dynamic_cast<CMessageBox*>(
-                              g_pWindowMgr->FindWindowByName(MESSAGE_BOX_NAME, GAMBAMBO_REPLAY_BOX, true))
-                        : nullptr;
+    return m_replayQuestion.Find(GAMBAMBO_REPLAY_BOX);
 }
 
 CItemIcon* CGambamboWin::GetSlot(int side, int slot) const {
@@ -398,6 +396,7 @@ void CGambamboWin::EndRound() {
     if (g_pWindowMgr) {
         g_pWindowMgr->AddChild(box);
         box->SetActive(true, false);
+        m_replayQuestion.Keep(box);
     } else {
         delete box;
     }
@@ -505,6 +504,8 @@ bool CGambamboWin::ProcessMessages() {
                 auto* parameter = dynamic_cast<CMsgWord*>(msg->m_pParameter.get());
                 if (!parameter || parameter->m_value != GAMBAMBO_REPLAY_BOX || m_state != GAMBAMBO_ASKING)
                     break;
+                // Answered, the question goes (it does not hide itself).
+                m_replayQuestion.CloseAll();
                 if (msg->m_extra)
                     ResetRound();
                 else
@@ -587,7 +588,7 @@ bool CGambamboWin::OnKeyDown(uint32_t key, CBaseWindow* control) {
 }
 
 bool CGambamboWin::Hide() {
-    if (CMessageBox* box = GetReplayBox(); box && g_pWindowMgr) g_pWindowMgr->CloseWindow(box);
+    m_replayQuestion.CloseAll();
     if (m_opponentName[0]) GameSession().SendGambamboLeave();
     m_opponentName[0] = '\0';
     return CBaseWindow::Hide();

@@ -14,13 +14,13 @@
 #include "core/base_object.h"
 #include "ui/base_window.h"
 #include "ui/items/item_targets.h"
+#include "ui/message_box.h"
 
 class CAniObject;
 class CButton;
 class CEditBox;
 class CExchangeItemMsg;
 class CItemIcon;
-class CMessageBox;
 
 inline constexpr uint32_t GAMBAMBO_ANIMATION = 3554;
 inline constexpr int GAMBAMBO_SLOTS = 5;
@@ -96,6 +96,7 @@ public:
     CButton* GetStartButton() const;
     CButton* GetCloseButton() const;
     CEditBox* GetBetBox() const;
+    // The play-again question while it is open.
     CMessageBox* GetReplayBox() const;
 
 private:
@@ -128,4 +129,7 @@ private:
     uint32_t m_resultTime = 0;
     char m_opponentName[GAMBAMBO_NAME_SIZE] = {};
     uint8_t m_result = 0;
+    // The play-again question: this window's own, closed when it is answered
+    // or the window hides (another window's box with its id is not touched).
+    COwnQuestions m_replayQuestion;
 };

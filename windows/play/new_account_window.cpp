@@ -184,13 +184,16 @@ void CNewAccountWindow::OpenSignupPage() {
     box->SetPosition(frame.width / 2 - box->BackgroundWidth() / 2, frame.height / 2 - 100);
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
+    m_pageQuestion.Keep(box);
 }
 
 bool CNewAccountWindow::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
-        if (msg->m_eventId != MESSAGE_BOX_ANSWER || msg->m_senderId != kPageBoxKind || msg->m_extra == 0)
-            continue;
+        if (msg->m_eventId != MESSAGE_BOX_ANSWER || msg->m_senderId != kPageBoxKind) continue;
+        // Answered, the question goes (it does not close itself).
+        m_pageQuestion.CloseAnswered();
+        if (msg->m_extra == 0) continue;
         // Only a web address the server gave is opened.
         const char* page = GameSession().m_newAccountPage;
         if (!plat::IsWebAddress(page)) continue;

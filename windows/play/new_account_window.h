@@ -8,6 +8,7 @@
 #include "ui/base_window.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/message_box.h"
 
 inline constexpr char NEW_ACCOUNT_WINDOW_NAME[] = "NEWACCOUNT_WINDOW";
 inline constexpr char NEW_ACCOUNT_WINDOW_IMAGE[] = "NewAccountWindow";
@@ -66,6 +67,7 @@ private:
 
     CWeakRef m_boxes[kBoxCount];
     CWeakRef m_buttons[kButtonCount];
+    COwnQuestions m_pageQuestion;  // the sign-up page question while it is open
     uint8_t m_options[2] = {1, 1};
     uint32_t m_requestStart = 0;
     char m_message[NEW_ACCOUNT_STATUS_SIZE] = {};

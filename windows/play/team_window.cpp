@@ -343,6 +343,7 @@ void CTeamWindow::OnInvited(const char* inviter) {
     // Each invitation has a box of its own: its answer names its inviter,
     // who may not be the one who invited last.
     if (box) box->SetNotifyText(m_inviterName);
+    m_invitations.Keep(box);
     m_pendingBox.Assign(box);
 }
 
@@ -530,13 +531,17 @@ void CTeamWindow::HandleAnswer(uint32_t id, bool ok, const char* inviter) {
     switch (id) {
         case TEAM_BOX_INVITATION:
             GameSession().SendTeamInviteReply(inviter ? inviter : m_inviterName, ok ? 1 : 0, OwnName());
-            m_pendingBox.Assign(nullptr);
+            // The answered box goes; a later invitation still waiting stays
+            // the pending one, for the server's close-reply to remove.
+            m_invitations.CloseAnswered();
             Hide();
             break;
         case TEAM_BOX_BREAK_UP:
+            m_ownQuestions.CloseAnswered();
             if (ok) GameSession().SendTeamRemoveMember(OwnName());
             break;
         case TEAM_BOX_SHARE_MODE:
+            m_ownQuestions.CloseAnswered();
             if (ok) GameSession().SendTeamShareMode(m_shareMode == 1 ? 0 : 1);
             break;
         default:

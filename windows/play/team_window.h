@@ -176,7 +176,8 @@ private:
     uint8_t m_leader = 0;
     int32_t m_memberCount = 0;
     CWeakRef m_infoBox;
-    CWeakRef m_pendingBox;         // the open invitation question
+    CWeakRef m_pendingBox;         // the latest invitation question
+    COwnQuestions m_invitations;   // the invitation questions, open while the window hides
     COwnQuestions m_ownQuestions;  // the sharing and break-up questions while open
     char m_teamName[TEAM_TEXT_SIZE] = {};
     char m_inviterName[TEAM_TEXT_SIZE] = {};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "core/main_window.h"
 #include "data/item_table_mgr.h"
+#include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "platform/keyboard.h"
 #include "tests/support/table_builder.h"
@@ -24,6 +26,7 @@
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
+#include "windows/features/deposit_window.h"
 #include "windows/features/features_startup.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -117,6 +120,14 @@ protected:
     void Type(CEditBox* box, const std::string& text) {
         box->SetText(text.c_str());
         m_driver.Frame();
+    }
+    // The transfer question on the screen, or null.
+    CMessageBox* Question() {
+        for (CBaseWindow* window : m_driver.Mgr().TopLevelWindows())
+            if (auto* box = dynamic_cast<CMessageBox*>(window);
+                box && box->IsDrawOn() && box->GetKindId() == ATS_TRANSFER_BOX)
+                return box;
+        return nullptr;
     }
 };
 
@@ -369,22 +380,15 @@ TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
     Type(w->GetNameBox(), "Bob");
     Type(w->GetAmountBox(), "1234");
     m_session.Sent();
-    auto question = [&]() -> CMessageBox* {
-        for (CBaseWindow* window : m_driver.Mgr().TopLevelWindows())
-            if (auto* box = dynamic_cast<CMessageBox*>(window);
-                box && box->IsDrawOn() && box->GetKindId() == ATS_TRANSFER_BOX)
-                return box;
-        return nullptr;
-    };
     ClickControl(w->GetTransferButton());
-    ASSERT_NE(question(), nullptr);
+    ASSERT_NE(Question(), nullptr);
     std::string text;
-    for (const auto& run : question()->Text().Row(0)) text += run.text;
+    for (const auto& run : Question()->Text().Row(0)) text += run.text;
     EXPECT_EQ(text, "Send to Bob?");
     EXPECT_TRUE(w->IsBusy());
     // Asking: drops are refused.
     EXPECT_FALSE(w->DropItem(PaneX(w, ATS_LEFT), RowY(w, 0), w->ItemAt(ATS_RIGHT, 0), 1));
-    ClickControl(question()->GetCancelButton());
+    ClickControl(Question()->GetCancelButton());
     m_driver.Frame();
     EXPECT_TRUE(m_session.Sent().empty());
     EXPECT_FALSE(w->IsBusy());
@@ -393,13 +397,79 @@ TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
     EXPECT_EQ(w->Count(ATS_LEFT), 1);
 
     ClickControl(w->GetTransferButton());
-    ASSERT_NE(question(), nullptr);
-    ClickControl(question()->GetOkButton());
+    ASSERT_NE(Question(), nullptr);
+    ClickControl(Question()->GetOkButton());
     m_driver.Frame();
     // Name, amount, then each entry's slot and count in display order (herb, potion).
     EXPECT_EQ(m_session.Sent(),
               (std::vector<Bytes>{{70, 3, 'B', 'o', 'b', 0, 0, 0x04, 0xD2, 2, 7, 3, 2, 4}}));
     EXPECT_FALSE(w->IsDrawOn());
+}
+
+// The transfer question belongs to the visit: the window opened again, hidden,
+// or the question closed with the other message boxes on a map change, the
+// window no longer asks, takes input again, and no late answer sends.
+TEST_F(AtsTest, TheTransferQuestionGoesWithTheVisit) {
+    Put(kAtsPotion, 2, 5);
+    struct Case {
+        const char* what;
+        std::function<void(CATSAccountWin*)> end;
+        bool shown;
+    } cases[] = {
+        {"opened again by the NPC", [&](CATSAccountWin*) { Open(); }, true},
+        {"hidden", [](CATSAccountWin* w) { w->Hide(); }, false},
+        {"a map change", [&](CATSAccountWin*) { m_driver.Mgr().CloseMessageBoxes(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CATSAccountWin* w = Open();
+        Type(w->GetNameBox(), "Bob");
+        Type(w->GetAmountBox(), "10");
+        ClickControl(w->GetTransferButton());
+        ASSERT_NE(Question(), nullptr);
+        ASSERT_TRUE(w->IsBusy());
+        c.end(w);
+        m_driver.Frame(2);
+        EXPECT_EQ(Question(), nullptr);
+        EXPECT_FALSE(w->IsBusy());
+        EXPECT_TRUE(Sent().empty());
+        if (c.shown) {
+            ClickControl(w->GetCloseButton());
+            EXPECT_FALSE(w->IsDrawOn());
+        }
+    }
+}
+
+// The storage's fee question gives way to the account window: answered no,
+// as its Cancel button would (the visit closes), and gone with the storage,
+// which the window closes. Another window's
+// box with the fee question's id stays.
+TEST_F(AtsTest, OpeningRefusesTheStoragesFeeQuestionAndLeavesOtherBoxes) {
+    constexpr uint32_t kStorageNpc = 9;
+    auto* foreign = new CMessageBox("elsewhere", true, true, false, 0);
+    foreign->SetKindId(DEPOSIT_FEE_BOX);
+    m_driver.Mgr().AddChild(foreign);
+    auto* deposit = m_driver.Add(new CDepositWindow);
+    deposit->Hide();
+    deposit->SetNpc(kStorageNpc);
+    deposit->AskFee(100);
+    m_driver.Frame();
+    ASSERT_TRUE(deposit->IsAskingFee());
+    std::vector<CBaseWindow*> boxes;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName(MESSAGE_BOX_NAME, &boxes), 2);
+    Sent();
+
+    const CWeakRef storage(deposit);
+    Open();
+    m_driver.Frame();
+    EXPECT_FALSE(storage);
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName(MESSAGE_BOX_NAME, &boxes), 1);
+    EXPECT_TRUE(foreign->IsDrawOn());
+    const std::vector<Bytes> sent = Sent();
+    GameSession().SendDepositFeeAnswer(kStorageNpc, 0);
+    GameSession().SendDepositClose(kStorageNpc);
+    GameSession().SendNpcClose(kStorageNpc);
+    EXPECT_EQ(sent, Sent());
 }
 
 // With more than 2^31 - 1, "all money" and a typed amount reach what the

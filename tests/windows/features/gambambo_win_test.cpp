@@ -267,6 +267,8 @@ TEST_F(GambamboTest, AWinOrALossAsksToPlayAgain) {
         Sent();
         Press(again ? static_cast<CBaseWindow*>(box->GetOkButton()) : box->GetCancelButton());
         m_driver.Frame();
+        // Answered, the question is gone from the screen.
+        EXPECT_TRUE(Boxes().empty());
         if (again) {
             EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_STAKING));
             EXPECT_STREQ(m_game->GetOpponentName(), "Rival");
@@ -283,6 +285,37 @@ TEST_F(GambamboTest, AWinOrALossAsksToPlayAgain) {
         EXPECT_TRUE(Sent().empty());
         EXPECT_EQ(m_game->GetReplayBox(), nullptr);
     }
+}
+
+// Another window's box with the play-again question's id is that window's:
+// the round's end asks in a box of its own, and neither the answer nor
+// closing the game takes the other box away.
+TEST_F(GambamboTest, ThePlayAgainQuestionLeavesAnotherWindowsBox) {
+    auto* foreign = new CMessageBox("elsewhere", true, true, false, 0);
+    foreign->SetKindId(GAMBAMBO_REPLAY_BOX);
+    m_driver.Mgr().AddChild(foreign);
+    foreign->Hide();
+    const CWeakRef other(foreign);
+    ToChoosing();
+    ClickChoice(1);
+    Step(6, 2);
+    m_driver.Clock().Advance(GAMBAMBO_RESULT_MS + 1);
+    m_driver.Frame();
+    ASSERT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_ASKING));
+    CMessageBox* replay = m_game->GetReplayBox();
+    ASSERT_TRUE(replay && replay != foreign);
+    EXPECT_TRUE(replay->IsVisibleInTree());
+    EXPECT_FALSE(foreign->IsVisibleInTree());
+
+    Press(replay->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_STAKING));
+    EXPECT_EQ(m_game->GetReplayBox(), nullptr);
+    Press(m_game->GetCloseButton());
+    m_driver.Frame(2);
+    EXPECT_FALSE(m_game->IsDrawOn());
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(m_driver.Mgr().HasWindow(foreign));
 }
 
 TEST_F(GambamboTest, ItemsAreDroppedAndTakenBackInTheOwnRowOnly) {

@@ -195,10 +195,11 @@ TEST_F(NewAccountTest, TheSignupPageOpensOnlyAsAWebAddress) {
         auto* box = static_cast<CMessageBox*>(boxes.back());
         box->SetActive(true, false);
         Key(c.ok ? playtest::kScanEnter : playtest::kScanEscape, c.ok ? plat::VK_RETURN : plat::VK_ESCAPE);
-        m_driver.Frame();
+        m_driver.Frame(2);
         EXPECT_EQ(urls.m_urls.size(), c.opened ? 1u : 0u);
         EXPECT_EQ(g_quit, c.opened);
-        m_driver.Mgr().RemoveWindow(box);
+        // Answered either way, the question is gone.
+        EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName(MESSAGE_BOX_NAME, &boxes), 0);
     }
     g_quit = false;
 }

@@ -220,6 +220,42 @@ TEST_F(TeamWindowTest, EachInvitationBoxAnswersItsOwnInviter) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Bram") + Bytes{1} + Text("Me"))}));
 }
 
+// The player moves the later invitation aside and answers the one under it:
+// the answered box goes, and the later one stays the window's pending
+// question, which the server's close-reply then takes away.
+TEST_F(TeamWindowTest, AnAnsweredInvitationGoesAndTheLaterOneStaysPending) {
+    PostText(MSG_TEAM_TEXT, 1, "Bram");
+    PostText(MSG_TEAM_TEXT, 1, "Cid");
+    std::vector<CBaseWindow*> boxes;
+    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
+    CMessageBox* bram = nullptr;
+    CMessageBox* cid = nullptr;
+    for (CBaseWindow* window : boxes) {
+        auto* box = dynamic_cast<CMessageBox*>(window);
+        (BoxText(box) == "Cid invites you" ? cid : bram) = box;
+    }
+    ASSERT_TRUE(bram && cid);
+    ASSERT_EQ(m_team->GetPendingBox(), cid);
+    // Cid's box lies over Bram's: dragged down by its picture.
+    cid->SetSize(200, 40);
+    const int32_t x = cid->GetX() + 150, y = cid->GetY() + 30;
+    m_driver.Press(0, x, y);
+    m_driver.Frame();
+    m_driver.MoveTo(x, y + 200);
+    m_driver.Frame();
+    m_driver.Release(0, x, y + 200);
+    m_driver.Frame();
+    ASSERT_GT(cid->GetY(), bram->GetY() + 100);
+
+    Answer(bram, true);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 2, Text("Bram") + Bytes{1} + Text("Me"))}));
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 1);
+    EXPECT_EQ(m_team->GetPendingBox(), cid);
+    Post(std::make_unique<CSignalMsg>(MSG_TEAM_FORM3));
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
+}
+
 // The invited player said yes: the form opens for the two; the name goes
 // out with the sharing choice; an empty name is refused; close withdraws.
 TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
@@ -321,6 +357,8 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     ASSERT_TRUE(QuestionBox(TEAM_BOX_BREAK_UP));
     Answer(QuestionBox(TEAM_BOX_BREAK_UP), true);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 6, Text("Me"))}));
+    // Answered, a question leaves the screen: no second OK sends again.
+    EXPECT_EQ(QuestionBox(TEAM_BOX_BREAK_UP), nullptr);
 
     // The sharing question is one box, asked again; OK sends the other mode.
     Click(m_team->GetShareButton());
@@ -331,6 +369,7 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
     EXPECT_EQ(QuestionBox(TEAM_BOX_SHARE_MODE), share);
     Answer(share, true);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 10, Bytes{1})}));
+    EXPECT_EQ(QuestionBox(TEAM_BOX_SHARE_MODE), nullptr);
 
     // Seven members scroll by one.
     for (const char* name : {"A", "B", "C", "D", "E"}) PostMember(Member(name, 1));
