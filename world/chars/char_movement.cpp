@@ -408,16 +408,21 @@ IsoPoint CChar::FindApproachPoint(int32_t distance, int32_t tileX, int32_t tileY
         }
     }
     const float base = GetAngle(float(m_cellX), float(m_cellY), float(tileX), float(tileY));
+    // The fallback is the last point tried that lies on the map, so that a
+    // character at the map's edge never walks off it.
     IsoPoint best{m_cellX, m_cellY}, last = best;
     bool found = false;
     float bestDistance = 0;
     const uint32_t targetId = target ? target->GetCharId() : 0;
     for (int k = 0; k < 360; k += 10) {
         const double angle = double(base + float(k)) * RADIANS_PER_DEGREE;
-        last = {m_cellX + int32_t(float(distance) * float(std::cos(angle))),
-                m_cellY + int32_t(float(distance) * float(std::sin(angle)))};
-        const MapCell* cell = grid->GetCell(last.x / 4, last.y / 4);
+        const IsoPoint point{m_cellX + int32_t(float(distance) * float(std::cos(angle))),
+                             m_cellY + int32_t(float(distance) * float(std::sin(angle)))};
+        // Tiles -1 to -3 divide to cell 0: they are off the map all the same.
+        if (point.x < 0 || point.y < 0) continue;
+        const MapCell* cell = grid->GetCell(point.x / 4, point.y / 4);
         if (!cell) continue;
+        last = point;
         const bool free = (cell->m_occupants[0] == 0 && cell->m_occupants[1] == 0) ||
                           (target && (cell->m_occupants[0] == targetId || cell->m_occupants[1] == targetId));
         if (!free) continue;

@@ -338,6 +338,24 @@ TEST_F(CharMovementTest, FreeSpotsAreTheNearestPassableCellOfTheFirstSquareThatH
     EXPECT_EQ(c->GetController()->FindFreeSpot(8, 8), (IsoPoint{-4, -4}));
 }
 
+TEST_F(CharMovementTest, ApproachPointsNearTheMapsEdgeStayOnTheMap) {
+    // Approaching from beyond the top or left edge: the ring's nearest points
+    // would be tiles -1 to -3, which are off the 64 x 64 tile map.
+    struct Case {
+        int32_t standX, standY, fromX, fromY;
+    };
+    const Case cases[] = {{1, 1, 0, 0}, {1, 30, 0, 30}, {30, 1, 30, 0}, {62, 1, 63, 0}, {1, 62, 0, 63}};
+    uint32_t id = 1;
+    for (const Case& k : cases) {
+        CChar* c = MonsterAt(id++, k.standX, k.standY);
+        ASSERT_TRUE(c);
+        const IsoPoint p = c->FindApproachPoint(4, k.fromX, k.fromY, nullptr);
+        SCOPED_TRACE(std::to_string(k.standX) + "," + std::to_string(k.standY));
+        EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x < 64 && p.y < 64) << p.x << "," << p.y;
+        EXPECT_LE(std::abs(p.x - k.fromX) + std::abs(p.y - k.fromY), 6) << "still the near side";
+    }
+}
+
 TEST_F(CharMovementTest, AWarpPlacesAtOnceAndTheSpriteSlidesThere) {
     CChar* player = MakePlayer();
     ASSERT_TRUE(player);
