@@ -228,4 +228,37 @@ TEST_F(MapFileTest, AStageWithoutAMapKeepsNoMapFile) {
     }
 }
 
+TEST_F(MapFileTest, AFailedMapChangeLeavesNoSizeOfTheMapBefore) {
+    const maptext::MapFiles good = WriteMap(SmallMap());
+    WriteStage(8, "group properties\n  @1 table [ word ] { rows 1 0 }\nend\n");
+    struct Case {
+        const char* name;
+        uint16_t stage;
+        std::function<void(std::vector<uint8_t>&)> damage;  // of stage 7's map file
+    };
+    const Case cases[] = {
+        {"a missing stage", 10, nullptr},
+        {"a stage with map 0", 8, nullptr},
+        {"a map file of width 0", 7, [](auto& b) { b[1] = b[2] = b[3] = b[4] = 0; }},
+        {"a map file cut in its placed objects", 7, [](auto& b) { b.resize(20); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMapBytes(good.number, good.map);
+        LoadWhole(7);
+        ASSERT_EQ(m_map.GetWidth(), 14);
+        m_map.Release();
+        if (c.damage) {
+            std::vector<uint8_t> bytes = good.map;
+            c.damage(bytes);
+            WriteMapBytes(good.number, bytes);
+        }
+        LoadWhole(c.stage);
+        EXPECT_EQ(m_map.GetMapData(), nullptr);
+        EXPECT_EQ(m_map.GetWidth(), -1);
+        EXPECT_EQ(m_map.GetHeight(), -1);
+        m_map.Release();
+    }
+}
+
 }  // namespace

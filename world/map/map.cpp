@@ -127,6 +127,10 @@ bool CMap::Release() {
 
 void CMap::FreeMapFile() {
     m_pMapData.reset();
+    // No map file, no size: the minimap and the cursor must not go on reading
+    // the last map's width and height after a load that failed.
+    m_width = m_height = -1;
+    m_blocksAcross = m_blocksDown = m_blockCount = 0;
     m_blockOffsets.clear();
     m_mapFile.Release();
     m_mapBytes.clear();
