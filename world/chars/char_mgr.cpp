@@ -544,10 +544,19 @@ void CCharMgr::RemoveAllChars(bool detachSprites) {
     GetMsgQueue()->Queue().Clear();
     m_pPlayer = nullptr;
     m_charsReady = 0;
+    ForgetOwnStart();
+}
+
+void CCharMgr::ForgetOwnStart() {
+    m_ownStartKnown = 0;
+    m_ownStartX = m_ownStartY = 0;
 }
 
 void CCharMgr::RemoveAllButPlayer() {
     if (m_pPlayer && m_pPlayer->GetController()) m_pPlayer->GetController()->ProcessMessages();
+    // The player's cell on the map being left is no start on the next one:
+    // the next map waits for the player's new appearance.
+    ForgetOwnStart();
     std::vector<CMsgObject*> children;
     for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext)
         if (n->m_pData != m_pPlayer) children.push_back(n->m_pData);

@@ -245,6 +245,8 @@ private:
     void ForwardOrAsk(CMsg* msg, uint32_t charId, uint32_t sender);
     void ShowCharAction(uint32_t charId, uint32_t subCode, bool fromQueue);
     void ApplyPlayerAppearance(const CCharCreateMsg& msg, CChar* character);
+    // Clears the own start cell and its known flag.
+    void ForgetOwnStart();
 
     CChar* m_slots[CHAR_SLOT_COUNT] = {};
     uint8_t m_active[CHAR_SLOT_COUNT] = {};

@@ -13,11 +13,12 @@ namespace {
 class ManagerMapCharacters : public IMapCharacters {
 public:
     bool AreCharsReady() override { return g_pCharMgr && g_pCharMgr->AreCharsReady(); }
+    // The cell of the player's last own appearance: none between a map
+    // change and the player's appearance on the new map.
     bool GetPlayerTile(int32_t* tileX, int32_t* tileY) override {
-        CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-        if (!player) return false;
-        *tileX = player->m_cellX;
-        *tileY = player->m_cellY;
+        if (!g_pCharMgr || !g_pCharMgr->IsOwnStartKnown()) return false;
+        *tileX = int32_t(g_pCharMgr->OwnStartX());
+        *tileY = int32_t(g_pCharMgr->OwnStartY());
         return true;
     }
     CAniObject* GetPlayerAniObject() override {

@@ -19,6 +19,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/world/chars/char_fixture.h"
 #include "world/chars/char_world.h"
+#include "world/map/map_services.h"
 
 using namespace chartest;
 
@@ -142,6 +143,28 @@ TEST_F(CharMessagesTest, TheOwnCharacterFarAwayDoesNotMove) {
     EXPECT_EQ(player->m_cellX, 25);
     EXPECT_TRUE(m_mgr->IsOwnStartKnown());
     EXPECT_EQ(m_mgr->OwnStartX(), 25u);
+}
+
+TEST_F(CharMessagesTest, AMapLoadedBeforeTheOwnAppearanceTakesNoFocusFromTheMapBefore) {
+    ScopedMapCharacters characters(MapCharacters());
+    // Leaving the map keeps the player; removing everyone does not.
+    for (const bool everyone : {false, true}) {
+        SCOPED_TRACE(everyone ? "everyone removed" : "a map change");
+        ASSERT_TRUE(MakePlayer(1));  // appears at tile (10, 10)
+        if (everyone)
+            m_mgr->RemoveAllChars(false);
+        else
+            m_mgr->RemoveAllButPlayer();
+        LoadField(OpenField(16, 16));
+        EXPECT_EQ(m_field.GetMapData()->GetTargetX(), 0.0f);
+        EXPECT_EQ(m_field.GetMapData()->GetTargetY(), 0.0f);
+        // The own appearance on the new map gives the next load its focus.
+        m_mgr->HandleMessage(*Create56(1, true, 20, 12));
+        LoadField(OpenField(16, 16));
+        EXPECT_EQ(m_field.GetMapData()->GetTargetX(), 20.0f * 24);
+        EXPECT_EQ(m_field.GetMapData()->GetTargetY(), 12.0f * 12);
+        m_mgr->RemoveAllChars(false);
+    }
 }
 
 TEST_F(CharMessagesTest, EquipmentIsTakenOffInTheRecordsOrder) {
