@@ -332,7 +332,8 @@ void CCharAction::HoldCell(int32_t tileX, int32_t tileY) {
     CChar* owner = Owner();
     if (!owner) return;
     ReleaseClaimedCell();
-    if (CMapData* grid = Grid())
+    // Tiles -1 to -3 would divide to cell 0: off the map, nothing is claimed.
+    if (CMapData* grid = tileX >= 0 && tileY >= 0 ? Grid() : nullptr)
         if (MapCell* cell = grid->GetCell(tileX / 4, tileY / 4)) {
             cell->m_occupants[0] = owner->GetCharId();
             m_cellX = tileX / 4;

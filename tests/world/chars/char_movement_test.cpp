@@ -261,6 +261,13 @@ TEST_F(CharMovementTest, CellsKnowWhoStandsAndWhoIsComing) {
     EXPECT_TRUE(Sent("33/1").empty()) << "only reporting characters ask the server";
     c->GetAction()->Stop(false);
     EXPECT_EQ(grid->GetCell(10, 5)->m_occupants[0], 0u);
+    // A goal just off the top or left edge claims no cell on the map.
+    for (const auto& [x, y] : {std::pair{-2, 5}, {5, -1}, {-3, -3}}) {
+        c->GetAction()->HoldCell(x, y);
+        EXPECT_EQ(grid->GetCell(0, 0)->m_occupants[0], 0u) << x << "," << y;
+        EXPECT_EQ(grid->GetCell(1, 0)->m_occupants[0], 0u) << x << "," << y;
+        EXPECT_EQ(grid->GetCell(0, 1)->m_occupants[0], 0u) << x << "," << y;
+    }
     // A reporting character asks to be moved.
     c->m_reportFlag = 1;
     c->GetAction()->HoldCell(41, 21);
