@@ -32,6 +32,9 @@ inline constexpr uint8_t EVENT_NO_BYTE = 255;
 // any map or screen, and near enough that the commands' sums on it (a cell
 // times its pixels, an offset added) stay integers.
 inline constexpr int32_t EVENT_POINT_LIMIT = 1 << 20;
+// The largest event file read: a map's or an event's scripts take a small
+// part of it. A larger file shows the read-error box and is not run.
+inline constexpr uint32_t EVENT_MAX_FILE_BYTES = 8u << 20;
 
 // One parameter record as the commands read it; fields the type does not
 // store stay zero.

@@ -65,7 +65,7 @@ std::unique_ptr<CSpeechData> LoadEventSpeech(int32_t number) {
     if (number == 10000 || number < 0) return speech;
     std::vector<uint8_t> bytes;
     const std::string path = SpeechFilePath(number);
-    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read ||
+    if (ReadDataFileIfPresent(path, bytes, SPEECH_MAX_FILE_BYTES) != DataFileRead::Read ||
         !speech->LoadBytes(bytes.data(), bytes.size(), path.c_str(), LoadSpeechSubstitutions())) {
         ReportEventError(18, {path});
         return nullptr;

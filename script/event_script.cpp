@@ -17,6 +17,7 @@
 #include "net/handlers/char_records.h"
 #include "net/handlers/item_records.h"
 #include "platform/clock.h"
+#include "script/event_file.h"
 #include "script/event_mgr.h"
 #include "script/event_selection_window.h"
 #include "script/event_services.h"
@@ -155,7 +156,7 @@ void CEventScript::ClearObjects() {
 
 bool CEventScript::LoadFile(uint8_t kind, const char* name, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read) return false;
+    if (ReadDataFileIfPresent(path, bytes, EVENT_MAX_FILE_BYTES) != DataFileRead::Read) return false;
     CMemorySource source(bytes, path);
     EventFileData data;
     EventFileError error;

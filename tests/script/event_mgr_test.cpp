@@ -7,15 +7,18 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/config.h"
 #include "core/input_mgr.h"
 #include "core/message.h"
 #include "net/handlers/event_records.h"
+#include "platform/paths.h"
 #include "script/event_script.h"
 #include "script/event_selection_window.h"
 #include "tests/script/event_fixture.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/window_driver.h"
+#include "world/map/speech_data.h"
 
 namespace {
 
@@ -174,6 +177,9 @@ TEST_F(EventMgrTest, AnEventFileThatDoesNotLoadIsReportedOnce) {
     rows[21] = "the field script did not load";
     qmtest::ScopedTextTables texts({{16, rows}});
     const std::vector<uint8_t> whole = EventWriter().Command(2, {PText("1")}).Bytes();
+    // A whole file, then more bytes than any event file holds.
+    std::vector<uint8_t> oversized = whole;
+    oversized.resize(EVENT_MAX_FILE_BYTES + 1, 0);
     struct Case {
         const char* what;
         const char* file;  // written when not empty
@@ -186,6 +192,10 @@ TEST_F(EventMgrTest, AnEventFileThatDoesNotLoadIsReportedOnce) {
          "0004.EVT",
          std::vector<uint8_t>(whole.begin(), whole.begin() + 100),
          {rows[15], rows[21]}},
+        {"longer than any event file",
+         "0005.EVT",
+         oversized,
+         {"Cannot Read File [" + g_config.m_folders[FOLDER_FIELDSCRIPT] + "\\0005.EVT] / size", rows[21]}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +206,30 @@ TEST_F(EventMgrTest, AnEventFileThatDoesNotLoadIsReportedOnce) {
         EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::ptrdiff_t(before), boxes.end()), c.boxes);
         EXPECT_FALSE(g_pEventMgr->GetEvent());
     }
+}
+
+// The map's speech file longer than any speech file is refused before it is
+// read, and the event that needs its texts does not start.
+TEST_F(EventMgrTest, AnOversizedSpeechFileKeepsTheEventFromStarting) {
+    std::vector<std::string> rows(22);
+    rows[18] = "the speech texts did not load";
+    rows[21] = "the field script did not load";
+    qmtest::ScopedTextTables texts({{16, rows}});
+    g_pMap->LoadStage(3);
+    m_folders.WriteSpeech(3, {{1, "Hello."}});
+    const std::string path = g_config.m_folders[FOLDER_SPEECH] + "/0003.SPC";
+    std::vector<uint8_t> speech;
+    ASSERT_TRUE(plat::ReadWholeFile(path, speech));
+    speech.resize(SPEECH_MAX_FILE_BYTES + 1, 0);
+    ASSERT_TRUE(plat::WriteFileAtomic(path, speech.data(), speech.size()));
+    const size_t before = NewBoxes().size();
+    EXPECT_FALSE(Start(EventWriter().Command(2, {PText("1")})));
+    const std::vector<std::string> boxes = NewBoxes();
+    EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::ptrdiff_t(before), boxes.end()),
+              (std::vector<std::string>{
+                  "Cannot Read File [" + g_config.m_folders[FOLDER_SPEECH] + "\\0003.SPC] / size", rows[18],
+                  rows[21]}));
+    EXPECT_FALSE(g_pEventMgr->GetEvent());
 }
 
 // However the running event loses its function (a jump or a restart at a

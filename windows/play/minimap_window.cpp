@@ -171,7 +171,7 @@ void CMinimapWindow::LoadMinimapData(uint16_t number) {
     const std::string path = MinimapFilePath(g_config.m_folders[FOLDER_MINIMAP], number);
     MinimapFile file;
     // A map without its file keeps what the last one showed.
-    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read ||
+    if (ReadDataFileIfPresent(path, bytes, MINIMAP_MAX_FILE_BYTES) != DataFileRead::Read ||
         !ReadMinimapFile(bytes.data(), bytes.size(), file))
         return;
     m_places = std::move(file.places);

@@ -160,7 +160,7 @@ void CWorldMapWindow::LoadMapImage() {
         WorldMapFilePath(g_config.m_folders[FOLDER_WORLDMAP], MapFileNumber(m_mapMode, ScreenWidth()));
     std::vector<uint8_t> bytes;
     WorldMapFile file;
-    if (ReadDataFileIfPresent(path, bytes, UINT32_MAX) != DataFileRead::Read ||
+    if (ReadDataFileIfPresent(path, bytes, WORLD_MAP_MAX_FILE_BYTES) != DataFileRead::Read ||
         !ReadWorldMapFile(bytes.data(), bytes.size(), file)) {
         ShowOkMessageBox(GetTableText(kWorldMapTextTable, WORLD_MAP_NO_FILE_ROW));
         return;

@@ -20,6 +20,10 @@ inline constexpr size_t MINIMAP_LABEL_FIELD = 41;
 inline constexpr size_t MINIMAP_LABEL_KEPT = 40;
 // How the pictures are read: palettised, for the display, at alpha 128.
 inline constexpr int32_t MINIMAP_PICTURE_KIND = 6;
+// The largest minimap file read: two palettised pictures of a map take a
+// small part of it. A larger file shows the read-error box and the window
+// keeps what it showed.
+inline constexpr uint32_t MINIMAP_MAX_FILE_BYTES = 16u << 20;
 
 struct MinimapPlace {
     uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;

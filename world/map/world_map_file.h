@@ -9,6 +9,9 @@
 #include <vector>
 
 inline constexpr size_t WORLD_MAP_RECORD_SIZE = 14;
+// The largest location file read: a full count of records takes under
+// 1 MiB. A larger file shows the read-error box and leaves no locations.
+inline constexpr uint32_t WORLD_MAP_MAX_FILE_BYTES = 1u << 20;
 
 struct WorldMapLocation {
     uint16_t id = 0;

@@ -11,6 +11,7 @@
 #include "core/byte_source.h"
 #include "core/message.h"
 #include "net/handlers/window_records.h"
+#include "platform/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/play/settings_fixture.h"
 #include "ui/button.h"
@@ -88,6 +89,14 @@ TEST_F(MinimapTest, TheFileGivesPlacesAndPicturesAndAMissingOneKeepsThem) {
     EXPECT_EQ(m_minimap->GetPlaces().size(), 2u);
     EXPECT_TRUE(m_minimap->IsLoaded());
     m_minimap->FreeImages();
+    EXPECT_FALSE(m_minimap->IsLoaded());
+    // The same file followed by more bytes than any minimap file holds is
+    // refused before it is read.
+    std::vector<uint8_t> oversized;
+    ASSERT_TRUE(plat::ReadWholeFile(m_files.Path() + "/0001.DMM", oversized));
+    oversized.resize(MINIMAP_MAX_FILE_BYTES + 1, 0);
+    m_files.WriteFile("0008.DMM", oversized);
+    m_minimap->LoadMinimapData(8);
     EXPECT_FALSE(m_minimap->IsLoaded());
 
     // A label fills its 41 bytes without an end: the first 40 are kept.

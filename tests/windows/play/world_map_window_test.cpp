@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
+#include "platform/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/play/settings_fixture.h"
 #include "ui/button.h"
@@ -79,12 +80,17 @@ TEST_F(WorldMapTest, EachModeReadsItsFileAndMarksTheLocation) {
     EXPECT_EQ(Boxes(), 0);
 }
 
-TEST_F(WorldMapTest, AMissingOrTruncatedFileShowsTheBoxAndNoMarker) {
+TEST_F(WorldMapTest, AMissingTruncatedOrOversizedFileShowsTheBoxAndNoMarker) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(plat::ReadWholeFile(m_maps.Path() + "/0001.DWM", bytes));
+    std::vector<uint8_t> oversized = bytes;
+    oversized.resize(WORLD_MAP_MAX_FILE_BYTES + 1, 0);
+    m_maps.WriteFile("0001.DWM", oversized);
     bytes.pop_back();
     m_maps.WriteFile("0003.DWM", bytes);
-    for (int32_t mode : {2, 1}) {  // 0005 is missing; 0003 is cut in its last record
+    // 0005 is missing; 0003 is cut in its last record; 0001 holds its
+    // records and then more bytes than any location file.
+    for (int32_t mode : {2, 1, 0}) {
         SCOPED_TRACE(mode);
         const int before = Boxes();
         m_map->SetCurrentLocation(1);
