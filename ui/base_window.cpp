@@ -501,6 +501,16 @@ bool CBaseWindow::RemoveChild(CBaseWindow* child) {
     return true;
 }
 
+bool CBaseWindow::SwapAdjacentChildren(CBaseWindow* first, CBaseWindow* second) {
+    if (!m_pChildren || !first || !second) return false;
+    ChildList::Node* node = m_pChildren->Find(first);
+    if (!node || node->m_pNext == m_pChildren->End() || node->m_pNext->m_pData != second) return false;
+    // Unlinked and linked again, so that copies of the list taken before go stale.
+    m_pChildren->FreeNode(node->m_pNext);
+    m_pChildren->InsertBefore(second, node);
+    return true;
+}
+
 bool CBaseWindow::SaveSettings(CLayoutWriter*) {
     return true;
 }

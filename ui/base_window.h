@@ -170,6 +170,10 @@ public:
     const WindowRect& GetRect() const { return m_rect; }
     CBaseWindow* GetParent() const { return m_pParent; }
     const ChildList* Children() const { return m_pChildren.get(); }
+    // When first directly precedes second among the children, second moves
+    // in front of it: of two children the later one sees the input first.
+    // True when they swapped.
+    bool SwapAdjacentChildren(CBaseWindow* first, CBaseWindow* second);
     bool IsActiveFlag() const { return m_active != 0; }
     int32_t GetStackNumber() const { return m_stackNumber; }
     void SetStackNumber(int32_t number) { m_stackNumber = number; }

@@ -702,6 +702,9 @@ bool CATSAccountWin::Update() {
     if (!self) return true;
     if (m_highlight) m_highlight->Update();
     SetTransferEnabled(CanTransfer());
+    // Not only once the window was clicked: the wheel over a window just
+    // opened scrolls the pane under it too.
+    OrderScrollBarsForWheel();
     if (!IsActive()) return true;
     int pane = ATS_LEFT;
     CItemIcon* item = GetItemAtPointer(WindowMouseX(), WindowMouseY(), &pane);
@@ -711,6 +714,19 @@ bool CATSAccountWin::Update() {
                 GetTableText(kAtsAccountTexts, item->IsCanDropCash() ? kCashRow : kUntransferableRow),
                 kWhite);
     return true;
+}
+
+// The two bars stand level, and either takes the wheel turned anywhere over
+// the window level with its track; the children are asked the last first, so
+// the bar of the pane on the pointer's side goes after the other.
+void CATSAccountWin::OrderScrollBarsForWheel() {
+    CScrollBar* left = GetScrollBar(ATS_LEFT);
+    CScrollBar* right = GetScrollBar(ATS_RIGHT);
+    UpdateRect();
+    if (WindowMouseX() > (m_rect.left + m_rect.right) / 2)
+        SwapAdjacentChildren(right, left);
+    else
+        SwapAdjacentChildren(left, right);
 }
 
 // ---- Drawing ----

@@ -127,6 +127,8 @@ private:
     void MovePieces(int from, size_t index, uint32_t count);
     void RemoveItem(int pane, size_t index);
     void SetTransferEnabled(bool enabled);
+    // The pane on the pointer's side takes the wheel.
+    void OrderScrollBarsForWheel();
     void SendTransfer();
     bool RequestFits() const;
     void RefuseTransfer();

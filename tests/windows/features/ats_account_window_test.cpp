@@ -18,6 +18,7 @@
 #include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "platform/keyboard.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/table_builder.h"
 #include "tests/windows/features/player_feature_fixture.h"
 #include "ui/button.h"
@@ -259,6 +260,38 @@ TEST_F(AtsTest, ADragTakesTheRowPressedNotTheRowThePointerReached) {
                          std::to_string(dy));
             DragOnlyRow(w, pane, row, y, 0, dy);
         }
+}
+
+// Both bars stand level with each other: the wheel turned over a pane scrolls
+// that pane's rows and leaves the other's, whichever pane it turned over
+// before, from the first turn after opening on.
+TEST_F(AtsTest, TheWheelScrollsOnlyThePaneUnderThePointer) {
+    // Six rows in each pane, two more than either shows.
+    for (int32_t slot = 0; slot < 12; ++slot) Put(kAtsPotion, slot, 1);
+    CATSAccountWin* w = Open();
+    for (int n = 0; n < 6; ++n)
+        ASSERT_TRUE(w->DropItem(PaneX(w, ATS_RIGHT), RowY(w, 0), w->ItemAt(ATS_LEFT, 0), 1));
+    ASSERT_EQ(w->Count(ATS_LEFT), 6);
+    ASSERT_EQ(w->Count(ATS_RIGHT), 6);
+    // The top row each pane shows.
+    auto topRow = [&](int pane) { return w->GetItemAtPointer(PaneX(w, pane), RowY(w, 0)); };
+    struct Turn {
+        int pane;
+        int row;  // the row the pointer rests on
+        int notches;
+        int32_t leftTop, rightTop;
+    };
+    const Turn turns[] = {
+        {ATS_RIGHT, 1, -1, 0, 1}, {ATS_RIGHT, 3, -1, 0, 2}, {ATS_LEFT, 2, -2, 2, 2},
+        {ATS_LEFT, 0, 1, 1, 2},   {ATS_RIGHT, 0, 2, 1, 0},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE("pane " + std::to_string(turn.pane) + " row " + std::to_string(turn.row) + " turned " +
+                     std::to_string(turn.notches));
+        qmtest::PlayerWheel(m_driver, PaneX(w, turn.pane), RowY(w, turn.row), turn.notches);
+        EXPECT_EQ(topRow(ATS_LEFT), w->ItemAt(ATS_LEFT, turn.leftTop));
+        EXPECT_EQ(topRow(ATS_RIGHT), w->ItemAt(ATS_RIGHT, turn.rightTop));
+    }
 }
 
 TEST_F(AtsTest, MoveAllTakesOnlyTransferableItemsAndAnEntryHoldsAt255Pieces) {
