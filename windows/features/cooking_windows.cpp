@@ -170,9 +170,14 @@ void CCookingWindowBase::CreateFrame(const char* name, const char* animation) {
     SetKindId(0);
     m_keepOnScreen = 1;
     m_draggable = 1;
-    m_infoBox.Assign(MakeInfoBox(this));
     m_tip = std::make_unique<CToolTipWindow>();
     m_confirmBox.Assign(nullptr);
+}
+
+// Made after the window's scroll bars: a later child sees the input first,
+// so the wheel over the box's text scrolls the box, not a list level with it.
+void CCookingWindowBase::CreateInfoBox() {
+    m_infoBox.Assign(MakeInfoBox(this));
 }
 
 CBaseWindow* CCookingWindowBase::GetControl(const char* name) const {
@@ -276,6 +281,7 @@ bool CCookingRecipeWindow::Create() {
                                                "COOKING_RECIPE_WINDOW_INGREDIENT_SCROLL_BUTTON_DRAG_1"}));
     for (CScrollBar* bar : {Bar(m_descBar), Bar(m_ingredientBar)})
         if (bar) bar->SetMaximum(0);
+    CreateInfoBox();
     m_shown = 0;
     m_dish.reset();
     const Corner middle = ScreenMiddle(ImageWidth(), ImageHeight());
@@ -539,6 +545,7 @@ bool CCookBookWindow::Create() {
                                                "COOKING_COOKBOOK_WINDOW_INGREDIENT_SCROLL_BUTTON_DRAG_1"}));
     for (CScrollBar* bar : {GetListBar(), GetIngredientBar()})
         if (bar) bar->SetMaximum(0);
+    CreateInfoBox();
     auto* count = new CCookingCountWindow;
     count->SetNotify(1, GetPort(), 0);
     count->Hide();

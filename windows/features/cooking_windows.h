@@ -70,8 +70,10 @@ public:
     bool Hide() override;
 
 protected:
-    // The window's picture, the info box and the tooltip.
+    // The window's picture and the tooltip.
     void CreateFrame(const char* name, const char* animation);
+    // The item information box, hidden, a child of the window.
+    void CreateInfoBox();
     void CloseConfirmBox();
     // A new OK/Cancel question telling this window, of the kind id.
     void AskConfirm(const std::string& text, uint32_t kindId);

@@ -30,6 +30,7 @@
 #include "platform/socket.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/meta_fixtures.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
@@ -479,6 +480,63 @@ TEST_F(CookingTest, AClickBesideACookingWindowIsLeftToTheWindowsBelow) {
         m_driver.Frame();
         EXPECT_FALSE(clickedBelow()) << c.id << " " << testing::PrintToString(log);
         EXPECT_TRUE(c.took(window)) << c.id;
+        window->Hide();
+        m_driver.Frame();
+    }
+}
+
+// The item information shown beside a cooking window scrolls under the wheel
+// turned over its text, level with the window's own lists, which keep still.
+TEST_F(CookingTest, TheWheelOverTheItemInformationScrollsItAndNotTheWindowsLists) {
+    Learn(kCookingSkillRow, 3);
+    struct Case {
+        uint32_t item;
+        const char* id;
+        int32_t x, y;  // a right click on an item, from the window's corner
+        bool listed;   // the cookbook's list arrives first
+    } const cases[] = {
+        {kRecipeItem, RECIPE_WINDOW_ID, 50, 150, false},              // the first ingredient
+        {kCookbook, COOKBOOK_WINDOW_ID, 60, 26 + 25 * 3 + 10, true},  // the fourth recipe
+    };
+    int32_t slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(Put(c.item, slot++)->UseItem());
+        auto* window = Find<CCookingWindowBase>(c.id);
+        ASSERT_NE(window, nullptr);
+        uitest::GiveFaces(window->GetInfoBox());
+        if (c.listed) {
+            auto record = std::make_unique<CWindowListMsg>(MSG_COOKBOOK_LIST);
+            record->m_kind = 1;
+            record->m_values = {kCookingStew, kPie, kBread, kSoup};
+            PostMessageTo(0, window, 0, MSG_COOKBOOK_LIST, std::move(record), nullptr);
+            m_driver.Frame();
+        }
+        const int32_t x = window->GetX() + c.x, y = window->GetY() + c.y;
+        qmtest::PlayerClick(m_driver, 1, x, y);
+        CMessageBox* box = window->GetInfoBox();
+        ASSERT_TRUE(box && box->IsDrawOn());
+        // A long description: more rows than the box shows.
+        while (box->GetTextRows() < 3 * box->GetVisibleRows())
+            box->AddText("More about it", kRichWhite, nullptr, box->GetTextRows());
+        m_driver.Frame();
+        // The middle of the box's text, level with one of the window's bars.
+        CScrollBar* boxBar = box->GetScrollBar();
+        ASSERT_GT(boxBar->GetMaximum(), 0);
+        const int32_t px = box->GetX() + 30,
+                      py = (boxBar->GetFirstArrow()->GetY() + boxBar->GetSecondArrow()->GetY()) / 2;
+        std::vector<CScrollBar*> bars;
+        for (CBaseWindow* child : *window->Children())
+            if (auto* bar = dynamic_cast<CScrollBar*>(child)) bars.push_back(bar);
+        ASSERT_EQ(bars.size(), 2u);
+        bool level = false;
+        for (CScrollBar* bar : bars)
+            level = level || (py >= bar->GetFirstArrow()->GetY() && py <= bar->GetSecondArrow()->GetY());
+        ASSERT_TRUE(level) << py;
+        qmtest::PlayerWheel(m_driver, px, py, -1);
+        EXPECT_EQ(boxBar->GetScrollPos(), 1.0f);
+        EXPECT_EQ(box->GetFirstRow(), 1);
+        for (CScrollBar* bar : bars) EXPECT_EQ(bar->GetScrollPos(), 0.0f) << bar->GetName();
         window->Hide();
         m_driver.Frame();
     }
