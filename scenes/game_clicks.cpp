@@ -566,7 +566,10 @@ bool CGameScene::HandleRightClick(int32_t x, int32_t y) {
     CChar* target = nullptr;
     int32_t kind = m_pointedKind;
     int32_t row = -1;
-    if (m_skillOnChar) {
+    // A skill waiting on its target was aimed at it already: once the walk
+    // has brought the player into range it is used, not aimed anew.
+    const bool queued = m_skillOnChar != 0;
+    if (queued) {
         target = g_pCharMgr ? g_pCharMgr->GetChar(uint32_t(m_queuedId)) : nullptr;
         kind = m_queuedKind;
         if (!target) {
@@ -580,7 +583,7 @@ bool CGameScene::HandleRightClick(int32_t x, int32_t y) {
     }
     if (row >= 0 && g_pSkillTableMgr) {
         const uint8_t type = g_pSkillTableMgr->GetTargetType(row);
-        if (IsSkillAllowedHere(SKILL_ID_BASE + uint32_t(row)) && (type == 13 || type == 14)) {
+        if (!queued && IsSkillAllowedHere(SKILL_ID_BASE + uint32_t(row)) && (type == 13 || type == 14)) {
             if (m_actionMode != 2 || m_aimSkillRow != row) BeginSkillAiming(row);
             return true;
         }

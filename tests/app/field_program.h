@@ -19,7 +19,11 @@
 
 #include "app/globals.h"
 #include "core/application.h"
+#include "core/main_mgr.h"
 #include "effects/base/effect_player_mgr.h"
+#include "effects/screen/field_screen_effects.h"
+#include "effects/screen/screen_surface_effect.h"
+#include "effects/screen/screen_texture_effect.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
@@ -28,6 +32,7 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "platform/window_scripted.h"
+#include "scenes/game_scene.h"
 #include "tests/app/demo_data.h"
 #include "tests/app/sample_field.h"
 #include "tests/core/program_fixture.h"
@@ -35,7 +40,10 @@
 #include "tests/support/temp_dir.h"
 #include "tools/qmserver/qm_server.h"
 #include "tools/qmserver/server_world.h"
+#include "ui/window_mgr.h"
+#include "windows/play/chat_window.h"
 #include "world/chars/char.h"
+#include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
 
@@ -114,6 +122,54 @@ inline bool ClickStep(CChar* c, int step) {
     plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, point);
     plat::PostMessage(plat::WM_LBUTTONUP, 0, point);
     return true;
+}
+
+inline CGameScene* GameScene() {
+    if (!g_pMainMgr) return nullptr;
+    for (CMsgObject* object : g_pMainMgr->Children())
+        if (auto* scene = dynamic_cast<CGameScene*>(object)) return scene;
+    return nullptr;
+}
+
+// What still moves over the field the picture shows at rest: the map's
+// fade-in, its entry shatter, a zoom or a banner; empty once none does.
+inline std::string FieldNotAtRest() {
+    CGameScene* scene = GameScene();
+    if (!scene) return "the game scene";
+    if (scene->GetTransitionState() != GAME_PLAYING || !scene->Fade().IsFinished()) return "the fade";
+    const CFieldScreenEffects& effects = FieldScreenEffects();
+    if (effects.Shatter() && !effects.Shatter()->IsFinished()) return "the shatter";
+    if (effects.Zoom() && effects.Zoom()->IsActive()) return "the zoom";
+    if (scene->Overlays().IsBannerActive() || scene->Overlays().IsTextBannerActive()) return "the banner";
+    return "";
+}
+
+// Whether the chat shows the greeting the sample world's server sends on
+// the user's arrival.
+inline bool Greeted() {
+    auto* chat =
+        g_pWindowMgr ? dynamic_cast<CChatWindow*>(g_pWindowMgr->FindWindowByName(CHAT_WINDOW_NAME)) : nullptr;
+    for (size_t i = 0; chat && i < chat->LineCount(); ++i)
+        if (std::string(chat->Line(i).text).rfind("Welcome to the sample world!", 0) == 0) return true;
+    return false;
+}
+
+// What still keeps the field from its settled picture once the player is in
+// it, the server's arrival greeting included: the field not at rest, the
+// greeting's chat line not come yet (the Keeper's welcome sparkle comes
+// before it), or a character still using a skill (the sparkle); empty once
+// the field is settled. The server's answers come on its own thread, so a
+// busy machine may bring them any number of frames late.
+inline std::string FieldNotSettled() {
+    if (std::string rest = FieldNotAtRest(); !rest.empty()) return rest;
+    if (!Greeted()) return "the greeting";
+    if (g_pCharMgr)
+        for (uint32_t id :
+             {g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer()->GetCharId() : 0u, kKeeperId, kSlimeId}) {
+            CChar* c = g_pCharMgr->GetChar(id);
+            if (c && c->GetAction() && c->GetAction()->m_pSkillAction) return "a skill in use";
+        }
+    return "";
 }
 
 // The effect of a class running now, or null.

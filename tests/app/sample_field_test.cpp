@@ -89,26 +89,6 @@ class SampleFieldTest : public FieldProgramTest {};
 // Page Up's scan code; the key comes from the arrow block (extended).
 constexpr uint8_t kScanPageUp = 0x49;
 
-CGameScene* GameScene() {
-    if (!g_pMainMgr) return nullptr;
-    for (CMsgObject* object : g_pMainMgr->Children())
-        if (auto* scene = dynamic_cast<CGameScene*>(object)) return scene;
-    return nullptr;
-}
-
-// What still moves over the field the picture shows at rest: the map's
-// fade-in, its entry shatter, a zoom or a banner; empty once none does.
-std::string FieldNotAtRest() {
-    CGameScene* scene = GameScene();
-    if (!scene) return "the game scene";
-    if (scene->GetTransitionState() != GAME_PLAYING || !scene->Fade().IsFinished()) return "the fade";
-    const CFieldScreenEffects& effects = FieldScreenEffects();
-    if (effects.Shatter() && !effects.Shatter()->IsFinished()) return "the shatter";
-    if (effects.Zoom() && effects.Zoom()->IsActive()) return "the zoom";
-    if (scene->Overlays().IsBannerActive() || scene->Overlays().IsTextBannerActive()) return "the banner";
-    return "";
-}
-
 // The radius index of the light the character carries, -1 without one.
 int32_t LightRadiusOf(uint32_t id) {
     CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
@@ -215,13 +195,16 @@ TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButto
     uint32_t life = 0;
     bool bubble = false, orderRead = false;
     EXPECT_EQ(Run([&] {
-                  if (!InField() || ++settled < 30) return false;
+                  // The status block and the greeting come from the server's
+                  // thread, as late as a busy machine makes them.
+                  if (!InField()) return false;
+                  CChar* player = g_pCharMgr->GetPlayer();
+                  if ((player->GetData()->m_values[0] == 0 || !Greeted()) && ++settled < 600) return false;
                   missing.clear();
                   links.clear();
                   for (const char* name :
                        {"Z5MAINWIN", "MSGWIN", "CHATWIN", "HEADWORDWIN", "ABNORMAL_STATUS_ICON_WIN"})
                       if (!g_pWindowMgr->FindWindowByName(name)) missing.push_back(name);
-                  CChar* player = g_pCharMgr->GetPlayer();
                   bubble = dynamic_cast<CCharMessageWindow*>(player->GetAction()->SpeechWindow()) != nullptr;
                   life = player->GetData()->m_values[0];
                   if (auto* main = FindWindow<CMainInterface>(MAIN_INTERFACE_NAME)) {
@@ -698,7 +681,11 @@ TEST_F(SampleFieldTest, AQuickSlotKeyPressedDuringAHitUsesTheItemWhenTheHitIsOve
                   CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
                   switch (phase) {
                       case SETTLING: {
-                          if (!InField() || ++settled < 30) return false;
+                          // The status block and the greeting come from the server's
+                          // thread, as late as a busy machine makes them.
+                          if (!InField()) return false;
+                          if ((player->GetData()->m_values[0] == 0 || !Greeted()) && ++settled < 600)
+                              return false;
                           // Slot 1 holds the red potions of the bag.
                           auto* slots = dynamic_cast<CQuickSlotWindow*>(
                               g_pWindowMgr->FindWindowByName(QUICK_SLOT_WINDOW_NAME, player->GetCharId()));

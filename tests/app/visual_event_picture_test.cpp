@@ -26,13 +26,17 @@ struct ScreenCase {
 class VisualEventPictureTest : public FieldProgramTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 // Event 379 on its stage (the sample field, the player and the Keeper), once
-// the field has settled: the frame a few frames into the event.
+// the field has settled (the server's greeting, the Keeper's welcome sparkle
+// among it, is over): the frame a third of a second into the event, its
+// stage drawn.
 TEST_P(VisualEventPictureTest, TheStageFillsTheScreen) {
     const ScreenCase& c = GetParam();
     SetScreenSize(c.width, c.height);
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
+    constexpr uint32_t kIntoTheEventMs = 10 * kFrameMs;
     bool started = false, seen = false, secondCleared = false;
-    int frames = 0;
+    uint32_t startedAt = 0;
+    std::string unsettled = "the field";
     qmtest::RgbImage shown;
     // The second surface's first pixel, -1 without the surface.
     auto secondSurfacePixel = [] {
@@ -45,9 +49,11 @@ TEST_P(VisualEventPictureTest, TheStageFillsTheScreen) {
     };
     EXPECT_EQ(Run([&] {
                   if (!started) {
-                      if (!InField() || ++frames < 60) return false;
+                      if (!InField()) return false;
+                      unsettled = FieldNotSettled();
+                      if (!unsettled.empty()) return false;
                       started = true;
-                      frames = 0;
+                      startedAt = m_stepper.m_clock.Milliseconds();
                       if (!LoadVetFile(379, "")) return true;
                       // Something left on the second surface is gone after the event's frame.
                       if (CSurfaceResource* second = g_pDirect3D ? g_pDirect3D->GetSecondSurface() : nullptr)
@@ -55,13 +61,18 @@ TEST_P(VisualEventPictureTest, TheStageFillsTheScreen) {
                       return false;
                   }
                   if (!g_pEventMgr || !g_pEventMgr->IsVisualEventRunning()) return true;
-                  if (++frames < 10) return false;
+                  // The event's stage is drawn once its map is ready, at the
+                  // program's time the picture was made for.
+                  if (!g_pMap || !g_pMap->IsReady() ||
+                      m_stepper.m_clock.Milliseconds() - startedAt < kIntoTheEventMs)
+                      return false;
                   shown = Shown();
                   secondCleared = secondSurfacePixel() == 0;
                   seen = true;
                   return true;
               }),
               EXIT_NORMAL);
+    ASSERT_TRUE(started) << "the field did not settle: " << unsettled;
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
     ASSERT_TRUE(seen) << "the event was not seen running";
     ASSERT_EQ(shown.width, c.width);

@@ -20,7 +20,10 @@ constexpr int32_t kPlaceRow = 7;  // target type 5
 class AimScene : public CGameScene {
 public:
     CItemObject* item = nullptr;
+    using CGameScene::m_pointedId;
+    using CGameScene::m_pointedKind;
     using CGameScene::m_pPlayer;
+    using CGameScene::RepeatHeldButtons;
 
 protected:
     bool IsWorldReady() override { return true; }
@@ -120,6 +123,46 @@ TEST_F(GameAimTest, ACharacterSkillOutOfRangeWalksUnlessShiftIsHeldAndKeepsTheAi
     EXPECT_EQ(m_scene->GetActionMode(), 1);
     EXPECT_EQ(Walks(), 1u);
     EXPECT_EQ(m_scene->GetSkillUsesStarted(), 0u);
+}
+
+// A skill aimed with the right button (target type 14) at a character out
+// of range: the aimed click walks the player toward it, and once he is in
+// range the held-button repeat uses the skill on it, with no second click
+// and no new aim, wherever the pointer rests by then.
+TEST_F(GameAimTest, AnAimedSkillClickedOutOfRangeIsUsedOnceTheWalkBringsThePlayerInRange) {
+    constexpr int32_t kAimedRow = 16;  // target type 14
+    MakeMap("");
+    WithSkills(m_player, {kAimedRow});
+    m_player->GetData()->m_selectedSkill = 0;
+    m_player->GetData()->m_skillSelected = 1;
+    CChar* monster = Make(CHAR_KIND_MONSTER, 80);
+    ASSERT_NE(monster, nullptr);
+    monster->m_cellX = monster->m_cellY = 40;
+    // The pointer rests on the monster; the right button aims the skill, the
+    // next click on it walks the player toward it.
+    auto clickOnMonster = [&](int button) {
+        m_scene->m_pointedId = int32_t(monster->GetCharId());
+        m_scene->m_pointedKind = CHAR_KIND_MONSTER;
+        m_driver.Click(button, 400, 400);
+        m_driver.Deliver();
+        m_scene->ProcessInput();
+    };
+    clickOnMonster(1);
+    ASSERT_EQ(m_scene->GetActionMode(), 2);
+    clickOnMonster(0);
+    EXPECT_EQ(Walks(), 1u);
+    EXPECT_EQ(m_scene->GetActionMode(), 0);
+    EXPECT_TRUE(m_scene->HasQueuedTarget());
+    EXPECT_EQ(m_scene->GetSkillUsesStarted(), 0u) << "out of range: not yet";
+    // The walk ends beside the monster; the field has scrolled under the
+    // pointer, which points at nothing now.
+    m_player->m_cellX = m_player->m_cellY = 40;
+    m_scene->m_pointedId = m_scene->m_pointedKind = -1;
+    m_driver.Clock().Advance(600);
+    m_scene->RepeatHeldButtons();
+    EXPECT_EQ(m_scene->GetSkillUsesStarted(), 1u) << "used on arrival";
+    EXPECT_EQ(m_scene->GetActionMode(), 0) << "not aimed anew";
+    EXPECT_FALSE(m_scene->HasQueuedTarget());
 }
 
 TEST_F(GameAimTest, TryUseSkillWalksIntoRangeOrShowsWhyTheSkillIsRefused) {

@@ -98,7 +98,8 @@ public:
     // moves, else the free point of 36 around this character nearest to it.
     IsoPoint FindApproachPoint(int32_t distance, int32_t tileX, int32_t tileY, CChar* target);
     // The tile 16 tiles away from the other character, on the line from it
-    // through this one; this character's own tile without one.
+    // through this one, held to the map's tiles; this character's own tile
+    // without one.
     IsoPoint FindFleePoint(CChar* from) const;
 
     // A new emote animation over the character for duration ms.

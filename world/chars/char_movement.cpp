@@ -17,6 +17,7 @@
 #include "world/chars/char_services.h"
 #include "world/map/map.h"
 #include "world/map/map_data.h"
+#include "world/map/map_format.h"
 #include "world/map/path_finder.h"
 
 namespace {
@@ -442,8 +443,15 @@ IsoPoint CChar::FindFleePoint(CChar* from) const {
     const auto [fx, fy] = from->GetMapPoint();
     const double angle =
         double(GetAngle(float(m_cellX), float(m_cellY), float(fx), float(fy)) + 180.0f) * RADIANS_PER_DEGREE;
-    return {m_cellX + int32_t(FLEE_TILES * float(std::cos(angle))),
-            m_cellY + int32_t(FLEE_TILES * float(std::sin(angle)))};
+    IsoPoint p{m_cellX + int32_t(FLEE_TILES * float(std::cos(angle))),
+               m_cellY + int32_t(FLEE_TILES * float(std::sin(angle)))};
+    // With its back to the map's edge a character runs along the edge, never
+    // off it: the goal is held to the tiles of the map.
+    if (Grid() && g_pMap->GetWidth() > 0 && g_pMap->GetHeight() > 0) {
+        p.x = std::clamp(p.x, 0, g_pMap->GetWidth() * MAP_TILES_PER_CELL - 1);
+        p.y = std::clamp(p.y, 0, g_pMap->GetHeight() * MAP_TILES_PER_CELL - 1);
+    }
+    return p;
 }
 
 IsoPoint CCharController::FindFreeSpot(int32_t tileX, int32_t tileY) {

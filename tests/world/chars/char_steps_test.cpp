@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,3 +261,62 @@ TEST_F(CharStepsTest, TheLaterOfFollowAndKeepAwayHolds) {
 }
 
 }  // namespace
+
+// A character keeping away from the player runs 16 tiles straight away from
+// him; with its back to an edge of the 64 x 64 tile map it runs along the
+// edge instead of off it, whether the server moves it (the destination it
+// asks for) or it walks by itself (where it ends up).
+TEST_F(CharStepsTest, AKeptAwayCharacterNeverFleesOffTheMap) {
+    struct Case {
+        const char* name;
+        int32_t x, y, playerX, playerY;
+    };
+    const Case cases[] = {
+        {"right edge", 58, 20, 50, 20},
+        {"bottom edge", 20, 58, 20, 50},
+        {"bottom right corner", 60, 60, 52, 52},
+        {"slanting to the right", 60, 30, 50, 25},
+        {"left edge", 5, 20, 13, 20},
+        {"top edge", 20, 3, 20, 11},
+        {"top left corner", 3, 3, 11, 11},
+    };
+    CChar* player = MakePlayer();
+    ASSERT_TRUE(player);
+    auto onMap = [](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < 64 && y < 64; };
+    uint32_t petId = 5;
+    for (const Case& k : cases) {
+        for (const bool reports : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (reports ? ", moved by the server" : ", walking"));
+            player->SetPosition(k.playerX * 24, k.playerY * 12, 0);
+            CChar* pet = MonsterAt(++petId, k.x, k.y);
+            ASSERT_TRUE(pet);
+            pet->m_reportFlag = reports ? 1 : 0;
+            const float before = TileDistance(k.x, k.y, k.playerX, k.playerY);
+            auto keepAway = std::make_unique<CCharStateMsg>(MSG_CHAR_STATE_73);
+            keepAway->Set(petId, 0);
+            Post(player, std::move(keepAway));
+            CharFrame(player, 33);
+            ASSERT_EQ(Pending(pet), 1u);
+            const std::string prefix = "33/1 " + std::to_string(petId) + " ";
+            m_requests.sent.clear();
+            for (int i = 0; i < 400; ++i) CharFrame(pet, 33);  // a few retargeting periods
+            if (reports) {
+                int asked = 0;
+                for (const std::string& line : m_requests.sent) {
+                    if (line.rfind(prefix, 0) != 0) continue;
+                    ++asked;
+                    int32_t x = -1, y = -1;
+                    ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%d %d", &x, &y), 2) << line;
+                    EXPECT_TRUE(onMap(x, y)) << line;
+                    EXPECT_GT(TileDistance(x, y, k.playerX, k.playerY), before) << line;
+                }
+                EXPECT_GE(asked, 2) << "the first goal and the retargets";
+            } else {
+                const auto [x, y] = pet->GetMapPoint();
+                EXPECT_TRUE(onMap(x, y)) << x << "," << y;
+                EXPECT_GT(TileDistance(x, y, k.playerX, k.playerY), before) << x << "," << y;
+            }
+            ASSERT_TRUE(m_mgr->RemoveCharacter(petId));
+        }
+    }
+}
