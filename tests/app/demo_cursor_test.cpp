@@ -109,7 +109,8 @@ bool NearColour(uint32_t shown, uint32_t wanted) {
 // the shape of what lies under it and the screen shows that shape's picture
 // at the pointer: the red arrow over a monster the player may attack, the
 // yellow one over someone to talk to, the red "no" sign (centred on the
-// pointer) over blocked ground.
+// pointer) over blocked ground. The cursor has a picture for every other
+// shape as well.
 TEST_F(DemoCursorInTheFieldTest, ThePointerOverAMonsterAnNpcAndBlockedGroundShowsTheirShapes) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     struct Target {
@@ -131,10 +132,22 @@ TEST_F(DemoCursorInTheFieldTest, ThePointerOverAMonsterAnNpcAndBlockedGroundShow
     enum { SETTLE, MOVE, SHAPE, PICTURE } phase = SETTLE;
     size_t at = 0;
     int settled = 0, waited = 0;
+    std::string missing;  // shape/direction
     EXPECT_EQ(Run([&] {
                   switch (phase) {
                       case SETTLE: {
                           if (!InField() || ++settled < 30) return false;
+                          // Every shape the field and its windows ask for has its
+                          // picture, for a button up, a press and the pressed and
+                          // released variants.
+                          CAniObject* cursor = g_pCursor ? g_pCursor->GetSprite() : nullptr;
+                          for (int32_t shape : {CURSOR_NORMAL, CURSOR_ATTACK, CURSOR_PICK_UP,
+                                                CURSOR_CANNOT_ACT, CURSOR_BLOCKED, CURSOR_TALK, CURSOR_AREA,
+                                                CURSOR_MODE, CURSOR_ALT, CURSOR_FISHING_FLOAT})
+                              for (int32_t direction : {14, 2, 12, 0})
+                                  if (!cursor || cursor->IsMotionMissing(uint8_t(shape), direction))
+                                      missing +=
+                                          std::to_string(shape) + "/" + std::to_string(direction) + " ";
                           auto over = [](uint32_t id) {
                               CChar* c = g_pCharMgr->GetChar(id);
                               const IsoPoint p = g_pMap->MapToScreen(c->m_x, c->m_y);
@@ -186,6 +199,7 @@ TEST_F(DemoCursorInTheFieldTest, ThePointerOverAMonsterAnNpcAndBlockedGroundShow
               EXIT_NORMAL);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << samplefield::BoxTexts(m_boxes);
     ASSERT_EQ(at, std::size(targets)) << "the field was not reached";
+    EXPECT_EQ(missing, "") << "the cursor's pictures lack these shapes and directions";
     for (const Target& t : targets) {
         SCOPED_TRACE(t.what);
         ASSERT_NE(t.point.x, -1) << "not on the screen";
