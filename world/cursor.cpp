@@ -283,7 +283,10 @@ void CCursor::SetShape(int32_t shape) {
         return;
     }
     m_pSprite->m_hidden = 0;
-    m_pSprite->SetMotion(uint8_t(shape));
+    // An animation without the shape's frame group shows the plain pointer:
+    // the player never loses the cursor over a monster or blocked ground.
+    const bool known = shape >= 0 && shape <= UINT8_MAX && !m_pSprite->IsMotionMissing(uint8_t(shape), -1);
+    m_pSprite->SetMotion(known ? uint8_t(shape) : uint8_t(CURSOR_NORMAL));
     const bool pressed = m_buttons == 1;
     m_pSprite->SetDirection(pressed ? 2 : 14);
     m_pSprite->Play(!pressed);

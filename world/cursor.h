@@ -68,6 +68,7 @@ enum : int32_t {
     CURSOR_AREA = 6,
     CURSOR_MODE = 8,
     CURSOR_ALT = 10,
+    CURSOR_FISHING_FLOAT = 11,  // asked for by the fishing window over its float
     CURSOR_PRESSED = 12,
     CURSOR_RELEASED = 13,
     CURSOR_HIDDEN = 14,

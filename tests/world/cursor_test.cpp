@@ -30,6 +30,7 @@ namespace {
 
 constexpr uint32_t kCursorAni = 700;
 constexpr uint32_t kClubSheet2 = 701;
+constexpr uint32_t kPointerOnly = 702;  // a cursor of the plain pointer and the aiming shape alone
 
 // The user may attack monsters.
 struct MonstersAreEnemies : IGameWorldHooks {
@@ -76,9 +77,14 @@ protected:
             marks.push_back(Motion(m, directions));
         }
         m_ani.Write(kClubSheet2, File(14, marks));
-        qmtest::TableBuilder names(2, 2);
+        std::vector<AniFileMotion> few;
+        for (uint32_t m : {0u, 8u})
+            few.push_back(Motion(m, {Direction(14, {Layer({Image(0)})}), Direction(2, {Layer({Image(0)})})}));
+        m_ani.Write(kPointerOnly, File(14, few));
+        qmtest::TableBuilder names(3, 2);
         names.Text(0).U32(1);
         names.Set(0, 0, "Cursor").Set(1, 0, kCursorAni).Set(0, 1, "Club_Mark#2").Set(1, 1, kClubSheet2);
+        names.Set(0, 2, "PointerOnly").Set(1, 2, kPointerOnly);
         m_db.Write(PLAY_NAME_TABLE_FILE, names);
         ASSERT_TRUE(m_play.Init());
         m_input.Init(800, 600);
@@ -187,6 +193,41 @@ TEST_F(CursorTest, ShapesFollowWhatLiesUnderTheMouse) {
     m_cursor->LoadCursorAnimation(CURSOR_ANIMATION_NAME, 1);
     MouseOverCell(1, 1);
     EXPECT_EQ(m_cursor->GetShape(), CURSOR_MODE);
+}
+
+// A cursor animation without a shape's frame group keeps showing the plain
+// pointer for that shape (the player never loses the cursor), while the
+// shapes it has are shown; the shape is still recorded, so the next change
+// of what lies under the mouse is seen.
+TEST_F(CursorTest, AShapeTheAnimationLacksShowsThePlainPointer) {
+    m_cursor->LoadCursorAnimation("PointerOnly", 0);
+    ASSERT_TRUE(m_cursor->GetSprite());
+    MakePlayer(1);
+    ASSERT_TRUE(Make(CHAR_KIND_MONSTER, 50));
+    struct Case {
+        const char* what;
+        int32_t cellX, cellY;
+        uint32_t pointedId;
+        uint32_t mode;
+        int32_t shape;
+        int32_t motion;
+    };
+    const Case cases[] = {
+        {"a monster", 1, 1, 50, 0, CURSOR_ATTACK, 0},
+        {"blocked ground", 5, 2, 0, 0, CURSOR_BLOCKED, 0},
+        {"aiming", 1, 1, 0, 1, CURSOR_MODE, 8},
+        {"open ground", 1, 1, 0, 0, CURSOR_NORMAL, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_cursor->SetMode(c.mode);
+        m_cursor->SetPointed(c.pointedId, POINTED_KIND_MONSTER);
+        MouseOverCell(c.cellX, c.cellY);
+        EXPECT_EQ(m_cursor->GetShape(), c.shape);
+        EXPECT_TRUE(m_cursor->GetSprite()->HasMotion()) << "the cursor is drawn";
+        EXPECT_EQ(m_cursor->GetSprite()->GetCurrentMotionId(), c.motion);
+        EXPECT_EQ(m_cursor->GetSprite()->m_direction, 14);
+    }
 }
 
 // A placed object of the map (kind 10) is pointed with its name and

@@ -29,6 +29,7 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/cursor.h"
 #include "world/map/map.h"
 
 namespace {
@@ -554,7 +555,8 @@ bool CFishingWindow::Update() {
     const bool onTile = TileAt(mx, my, &tx, &ty);
     m_overFloat = onTile && std::abs(tx - int32_t(m_floatX)) <= kFloatReach &&
                   std::abs(ty - int32_t(m_floatY)) <= kFloatReach;
-    if (ICursorObject* cursor = WindowCursor()) cursor->SetShapeIndex(m_overFloat ? 11 : 4);
+    if (ICursorObject* cursor = WindowCursor())
+        cursor->SetShapeIndex(m_overFloat ? CURSOR_FISHING_FLOAT : CURSOR_BLOCKED);
     return true;
 }
 
