@@ -131,12 +131,12 @@ TEST_F(DemoCursorInTheFieldTest, ThePointerOverAMonsterAnNpcAndBlockedGroundShow
     constexpr int kWithin = 300;  // frames a shape has to show itself
     enum { SETTLE, MOVE, SHAPE, PICTURE } phase = SETTLE;
     size_t at = 0;
-    int settled = 0, waited = 0;
+    int waited = 0;
     std::string missing;  // shape/direction
     EXPECT_EQ(Run([&] {
                   switch (phase) {
                       case SETTLE: {
-                          if (!InField() || ++settled < 30) return false;
+                          if (!InField() || !samplefield::FieldNotSettled().empty()) return false;
                           // Every shape the field and its windows ask for has its
                           // picture, for a button up, a press and the pressed and
                           // released variants.
