@@ -1,6 +1,7 @@
 #include "anim/iso_view.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -67,8 +68,22 @@ void MakeDiamondMask(uint8_t* mask, int32_t width, int32_t height) {
 }
 
 CIsoView::CIsoView() {
-    MakeDiamondMask(m_tileMask, ISO_TILE_W, ISO_TILE_H);
-    MakeDiamondMask(m_blockMask, ISO_BLOCK_W, ISO_BLOCK_H);
+    ResetMasks();
+}
+
+void CIsoView::ResetMasks() {
+    // Every view has the same masks: made once, copied into each.
+    struct Masks {
+        uint8_t tile[ISO_TILE_W * ISO_TILE_H];
+        uint8_t block[ISO_BLOCK_W * ISO_BLOCK_H];
+        Masks() {
+            MakeDiamondMask(tile, ISO_TILE_W, ISO_TILE_H);
+            MakeDiamondMask(block, ISO_BLOCK_W, ISO_BLOCK_H);
+        }
+    };
+    static const Masks masks;
+    std::memcpy(m_tileMask, masks.tile, sizeof m_tileMask);
+    std::memcpy(m_blockMask, masks.block, sizeof m_blockMask);
 }
 
 IsoPoint CIsoView::TileToScreen(int32_t tx, int32_t ty) const {

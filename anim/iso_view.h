@@ -46,6 +46,8 @@ public:
     IsoPoint ScreenToTile(int32_t sx, int32_t sy) const;
     // The block of 4 x 4 tiles under a screen point, corrected by the block mask.
     IsoPoint ScreenToBlock(int32_t sx, int32_t sy) const;
+    // Puts back both diamond masks as a new view has them.
+    void ResetMasks();
 
     int32_t m_cameraX = 0, m_cameraY = 0;
     int32_t m_baseY = 0;

@@ -120,10 +120,11 @@ bool CFileResource::OpenFile(const char* path, int openMode, const char* stdioMo
 
 FILE* CFileResource::OpenDisk() {
     const char* stdioMode = m_requestedMode == kFileCompressed ? "rb" : m_stdioMode;
-    if (plat::DirectoryExists(m_path)) return nullptr;  // stdio would open a folder for reading
-    if (std::strchr(stdioMode, 'w') && !std::strchr(stdioMode, '+'))
+    if (std::strchr(stdioMode, 'w') && !std::strchr(stdioMode, '+')) {
+        if (plat::DirectoryExists(m_path)) return nullptr;
         return plat::OpenReplacement(m_path, stdioMode, &m_tempPath);
-    return plat::OpenFile(m_path, stdioMode);
+    }
+    return plat::OpenFileNotDirectory(m_path, stdioMode);  // stdio would open a folder for reading
 }
 
 bool CFileResource::OpenFromPack(CPackFile* pack, uint32_t size, uint32_t storedSize, uint64_t offset) {

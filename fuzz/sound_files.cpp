@@ -1,10 +1,13 @@
 // The sound and movie readers on hostile bytes. The first byte chooses the
-// reader: 0 a music list (what is read is written back and read again), 1 a
-// sound file decoded whole from an input as the sound system loads it (here
-// from memory: the file under it adds nothing to the decoder) and as a stream
-// (read, sought and read again), 2 and 3 a movie, in clear or through the
-// deciphering reader with the key "fuzz", decoded frame by frame with its
-// sound, then played through the players' pacing on a clock moved by hand.
+// reader: its two low bits 0 a music list (what is read is written back and
+// read again), 1 a sound file, 2 and 3 a movie, in clear or through the
+// deciphering reader with the key "fuzz"; its bit 2 the way it is read. A
+// sound is decoded whole from an input as the sound system loads it (here
+// from memory: the file under it adds nothing to the decoder) or, with bit 2,
+// as a stream (read, sought and read again); a movie decoded frame by frame
+// with its sound or, with bit 2, played through the players' pacing on a
+// clock moved by hand. Each input opens its bytes once: the media library's
+// opening of a file is most of an input's cost.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +39,13 @@ void MusicList(const uint8_t* data, size_t size) {
 // samples, which cost conversion time and reach no other branch.
 constexpr size_t kMaxSoundBytes = 4096;
 
-void Sound(const uint8_t* data, size_t size) {
-    size = std::min(size, kMaxSoundBytes);
+void WholeSound(const uint8_t* data, size_t size) {
     plat::DecodedSound sound;
     if (plat::DecodeSoundFile(plat::OpenMemoryInput(data, size), sound) && sound.samples.size() % 2)
         std::abort();
+}
 
+void StreamedSound(const uint8_t* data, size_t size) {
     plat::AudioStreamDecoder stream;
     if (!stream.Open(plat::OpenMemoryInput(data, size))) return;
     std::vector<int16_t> out(2 * 4096);
@@ -94,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InstallSilentBoxes();
     if (size < 1) return 0;
     const uint8_t kind = data[0] % 4;
+    const bool played = data[0] & 4;
     ++data;
     --size;
     switch (kind) {
@@ -101,11 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             MusicList(data, size);
             break;
         case 1:
-            Sound(data, size);
+            size = std::min(size, kMaxSoundBytes);
+            if (played)
+                StreamedSound(data, size);
+            else
+                WholeSound(data, size);
             break;
         default:
-            Movie(data, size, kind == 3);
-            PlayMovie(data, size, kind == 3);
+            if (played)
+                PlayMovie(data, size, kind == 3);
+            else
+                Movie(data, size, kind == 3);
             break;
     }
     return 0;

@@ -256,9 +256,11 @@ public:
     void Flush(std::vector<int16_t>& out) {
         if (m_swr) Run(nullptr, 0, out);
     }
+    // Forgets the samples the resampler holds, as a fresh one would start.
+    // The context is set up again in place: it stays for the next frames of
+    // the same layout, format and rate instead of being made anew.
     void Reset() {
-        swr_free(&m_swr);
-        m_rate = 0;
+        if (m_swr && swr_init(m_swr) < 0) swr_free(&m_swr);
     }
 
 private:

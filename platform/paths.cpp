@@ -194,6 +194,13 @@ FILE* OpenFile(std::string_view path, const char* mode) {
     return std::fopen(MapPath(path).c_str(), mode);
 }
 
+FILE* OpenFileNotDirectory(std::string_view path, const char* mode) {
+    const std::string mapped = MapPath(path);
+    struct stat st {};
+    if (::stat(mapped.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    return std::fopen(mapped.c_str(), mode);
+}
+
 bool FileExists(std::string_view path) {
     struct stat st {};
     return ::stat(MapPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);

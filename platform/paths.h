@@ -25,6 +25,9 @@ inline std::string MapPathForCreate(std::string_view path) {
 
 // fopen through MapPath.
 FILE* OpenFile(std::string_view path, const char* mode);
+// The same, null for a directory (which stdio would open for reading): the
+// path is mapped once for both.
+FILE* OpenFileNotDirectory(std::string_view path, const char* mode);
 
 bool FileExists(std::string_view path);       // a regular file
 bool DirectoryExists(std::string_view path);  // a directory

@@ -29,6 +29,31 @@ TEST(PathsTest, MixedCaseAndSeparatorsFindOneFile) {
     }
 }
 
+// A file opens by any case of its path; a folder, by any case, does not.
+TEST(PathsTest, OpeningRefusesAFolderAndFindsAFileInAnyCase) {
+    qmtest::TempDir dir;
+    dir.WriteFile("Data/Table.dat", "rows");
+    struct Case {
+        const char* rel;
+        const char* contents;  // null: no file opens
+    };
+    const Case cases[] = {{"Data/Table.dat", "rows"},
+                          {"data\\TABLE.DAT", "rows"},
+                          {"Data", nullptr},
+                          {"DATA/", nullptr},
+                          {"data/none.dat", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rel);
+        FILE* f = plat::OpenFileNotDirectory(dir.Path() + "/" + c.rel, "rb");
+        ASSERT_EQ(f != nullptr, c.contents != nullptr);
+        if (!f) continue;
+        char text[8] = {};
+        const size_t read = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        EXPECT_EQ(std::string(text, read), c.contents);
+    }
+}
+
 TEST(PathsTest, ExactNameWinsOverOtherCase) {
     qmtest::TempDir dir;
     dir.WriteFile("abc.txt", "lower");

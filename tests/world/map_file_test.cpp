@@ -172,6 +172,40 @@ TEST_F(MapFileTest, DamagedMapsShowOneBoxAndLeaveWhatTheyCan) {
     }
 }
 
+// The dump's cells, a block's row at a time: a block that did not read shows
+// '?' for each of its cells, the others their legend characters, across the
+// edge between the two blocks.
+TEST_F(MapFileTest, TheDumpShowsEachBlocksCellsAndQuestionMarksForADamagedOne) {
+    const maptext::MapFiles good = WriteMap(SmallMap());
+    const auto cellsOf = [](const std::string& dump) {
+        const size_t from = dump.find("cells\n"), to = dump.find("end\n", from);
+        return from == std::string::npos || to == std::string::npos ? std::string()
+                                                                    : dump.substr(from + 6, to - from - 6);
+    };
+    const std::string grass = "..............\n";
+    struct Case {
+        const char* name;
+        bool damageBlock0;
+        std::string cells;
+    };
+    std::string damaged;
+    for (int row = 0; row < 13; ++row) damaged += "?????????????.\n";
+    const Case cases[] = {
+        {"whole", false, grass + "..aa..........\n" + Cells(14, 11)},
+        {"block 0 damaged", true, damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good.map;
+        if (c.damageBlock0) bytes[good.blockOffsets[0]] = 12;  // a block size not its own
+        WriteMapBytes(good.number, bytes);
+        LoadWhole(7);
+        ASSERT_NE(m_map.GetMapData(), nullptr);
+        EXPECT_EQ(cellsOf(maptext::DumpMap(m_map)), c.cells);
+        m_map.Release();
+    }
+}
+
 TEST_F(MapFileTest, DamagedPathFilesLeaveNoPortals) {
     WriteMap(SmallMap("portal 12 6 : 13 6\nportal 13 6 : 12 6\n"));
     LoadWhole(7);

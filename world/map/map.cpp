@@ -76,8 +76,7 @@ bool CMap::Create() {
     m_screenBottom = display.screenHeight;
     m_view.m_viewX = m_screenLeft;
     m_view.m_viewY = m_screenTop;
-    MakeDiamondMask(m_view.m_tileMask, ISO_TILE_W, ISO_TILE_H);
-    MakeDiamondMask(m_view.m_blockMask, ISO_BLOCK_W, ISO_BLOCK_H);
+    m_view.ResetMasks();
     m_loaded = m_ready = 0;
     m_loadWindow = MAP_LOAD_WINDOW;
     mapwin::CreateMinimapWindow();

@@ -323,14 +323,21 @@ bool CMapData::Update() {
     return true;
 }
 
-MapCell* CMapData::GetLoadedCell(int32_t cellX, int32_t cellY) {
-    if (cellX < 0 || cellY < 0 || cellX >= m_width || cellY >= m_height) return nullptr;
+std::span<const MapCell> CMapData::GetLoadedCellRun(int32_t cellX, int32_t cellY) const {
+    if (cellX < 0 || cellY < 0 || cellX >= m_width || cellY >= m_height) return {};
     auto it = m_blocks.find((cellY / MAP_BLOCK_CELLS) * m_blocksAcross + cellX / MAP_BLOCK_CELLS);
-    MapBlock* block = it == m_blocks.end() ? nullptr : it->second.get();
-    if (!block || !block->m_loaded || block->m_unloading || block->m_cells.empty()) return nullptr;
+    const MapBlock* block = it == m_blocks.end() ? nullptr : it->second.get();
+    if (!block || !block->m_loaded || block->m_unloading || block->m_cells.empty()) return {};
     const int32_t x = cellX - block->m_firstCellX, y = cellY - block->m_firstCellY;
-    if (x >= block->m_width || y >= block->m_height) return nullptr;
-    return &block->m_cells[size_t(y) * block->m_width + size_t(x)];
+    if (x >= block->m_width || y >= block->m_height) return {};
+    const size_t at = size_t(y) * block->m_width + size_t(x);
+    return {block->m_cells.data() + at, size_t(block->m_width - x)};
+}
+
+MapCell* CMapData::GetLoadedCell(int32_t cellX, int32_t cellY) {
+    const std::span<const MapCell> run = GetLoadedCellRun(cellX, cellY);
+    // The run is this object's own cells.
+    return run.empty() ? nullptr : const_cast<MapCell*>(run.data());
 }
 
 MapCell* CMapData::GetCell(int32_t cellX, int32_t cellY) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -197,6 +198,9 @@ public:
     MapCell* GetCell(int32_t cellX, int32_t cellY);
     // The same without the readiness test (the backdrop and the tools).
     MapCell* GetLoadedCell(int32_t cellX, int32_t cellY);
+    // The loaded cells of row cellY from cellX to the end of that row of its
+    // block, found once for all of them; empty where GetLoadedCell is null.
+    std::span<const MapCell> GetLoadedCellRun(int32_t cellX, int32_t cellY) const;
 
     // Streaming.
     void RequestBlock(int32_t block);

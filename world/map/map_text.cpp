@@ -551,21 +551,38 @@ std::string DumpMap(CMap& map) {
     std::vector<std::pair<uint16_t, uint16_t>> order;
     std::string rows;
     rows.reserve((size_t(std::max(map.GetWidth(), 0)) + 1) * size_t(std::max(map.GetHeight(), 0)));
+    const auto charOf = [&](const MapCell& cell) {
+        const std::pair<uint16_t, uint16_t> key{cell.m_ground, cell.m_attributes};
+        auto it = legend.find(key);
+        if (it == legend.end()) {
+            const char ch = order.size() < kChars.size() ? kChars[order.size()] : '!';
+            it = legend.emplace(key, ch).first;
+            order.push_back(key);
+        }
+        return it->second;
+    };
+    // A block's row at a time: its cells are found once, and neighbours of the
+    // same kind (most of a map) need no look-up in the legend.
     for (int32_t cy = 0; cy < map.GetHeight(); ++cy) {
-        for (int32_t cx = 0; cx < map.GetWidth(); ++cx) {
-            const MapCell* cell = data->GetLoadedCell(cx, cy);
-            if (!cell) {
-                rows += '?';
+        for (int32_t cx = 0; cx < map.GetWidth();) {
+            const int32_t blockEnd = std::min(map.GetWidth(), (cx / MAP_BLOCK_CELLS + 1) * MAP_BLOCK_CELLS);
+            const std::span<const MapCell> run = data->GetLoadedCellRun(cx, cy);
+            if (run.empty()) {
+                rows.append(size_t(blockEnd - cx), '?');
+                cx = blockEnd;
                 continue;
             }
-            const std::pair<uint16_t, uint16_t> key{cell->m_ground, cell->m_attributes};
-            auto it = legend.find(key);
-            if (it == legend.end()) {
-                const char ch = order.size() < kChars.size() ? kChars[order.size()] : '!';
-                it = legend.emplace(key, ch).first;
-                order.push_back(key);
+            const size_t count = std::min(run.size(), size_t(map.GetWidth() - cx));
+            const MapCell* last = nullptr;
+            char ch = 0;
+            for (size_t k = 0; k < count; ++k) {
+                const MapCell& cell = run[k];
+                if (!last || cell.m_ground != last->m_ground || cell.m_attributes != last->m_attributes)
+                    ch = charOf(cell);
+                last = &cell;
+                rows += ch;
             }
-            rows += it->second;
+            cx += int32_t(count);
         }
         rows += "\n";
     }
@@ -581,17 +598,21 @@ std::string DumpMap(CMap& map) {
     out += "cells\n";
     out += rows;
     out += "end\n";
+    // Blocks never made hold nothing: they are passed over, not made here.
     for (int32_t b = 0; b < data->GetBlocksAcross() * data->GetBlocksDown(); ++b) {
-        const MapBlock& block = *data->GetBlock(b);
+        const MapBlock* made = data->FindBlock(b);
+        if (!made) continue;
+        const MapBlock& block = *made;
         for (size_t k = 0; k < block.m_placed.size(); ++k)
             out += "object " + std::to_string(block.m_placed[k]) + " at " +
                    std::to_string(block.m_placedAt[k].first) + " " +
                    std::to_string(block.m_placedAt[k].second) + "\n";
     }
     for (int32_t b = 0; b < data->GetBlocksAcross() * data->GetBlocksDown(); ++b)
-        for (const MapGroundObject& g : data->GetBlock(b)->m_groundObjects)
-            out += "ground " + std::to_string(g.m_definition) + " at " + std::to_string(g.m_cellX) + " " +
-                   std::to_string(g.m_cellY) + "\n";
+        if (const MapBlock* block = data->FindBlock(b))
+            for (const MapGroundObject& g : block->m_groundObjects)
+                out += "ground " + std::to_string(g.m_definition) + " at " + std::to_string(g.m_cellX) + " " +
+                       std::to_string(g.m_cellY) + "\n";
     return out;
 }
 
