@@ -16,6 +16,7 @@
 #include "net/packet_reader.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
+#include "tools/qmserver/server_hall.h"
 
 namespace {
 
@@ -34,14 +35,19 @@ constexpr char kSkillsWorld[] =
     "skill_learned 3004200 1 1 6\n"
     "combo_finishes 1 2\n";
 
+// The next skill update: id, level in use, learned level, flag.
+std::vector<uint32_t> ReadSkill(const std::vector<uint8_t>& message) {
+    auto skill = ReadCombatRecord<CSkillUpdateMsg>(message);
+    if (!skill) return {};
+    return {skill->m_value, skill->m_bytes[2], skill->m_bytes[3], skill->m_bytes[1]};
+}
+
 class QmServerSkillsTest : public QmServerFixture {
 protected:
-    QmServerSkillsTest() : QmServerFixture(kSkillsWorld) {}
+    explicit QmServerSkillsTest(const char* world = kSkillsWorld) : QmServerFixture(world) {}
     // The next skill update: id, level in use, learned level, flag.
     std::vector<uint32_t> NextSkill(ServerBot& bot) {
-        auto skill = ReadCombatRecord<CSkillUpdateMsg>(bot.ReceiveCode(SERVER_SKILL_UPDATE));
-        if (!skill) return {};
-        return {skill->m_value, skill->m_bytes[2], skill->m_bytes[3], skill->m_bytes[1]};
+        return ReadSkill(bot.ReceiveCode(SERVER_SKILL_UPDATE));
     }
     void Request(ServerBot& bot, const std::function<void(CGameSession&)>& call) {
         ASSERT_TRUE(bot.Send(ClientRequest(call)));
@@ -85,6 +91,63 @@ TEST_F(QmServerSkillsTest, ListsLearningLevelsAndCombos) {
     EXPECT_TRUE(m_server->Logged("<- 18 flag 6 level 2 learned"));
     EXPECT_TRUE(m_server->Logged("<- 13 combo 1 3000003/1 3000051/2 3000003/1 3000051/2 3000003/1"));
     EXPECT_TRUE(m_server->Logged("<- 34/1 combo 1 finish 2"));
+}
+
+// The Seer shows a vision: the client drops every character for its stage,
+// its own with its lists and skills, and takes the field back as a new own
+// character.
+class QmServerSkillsAfterVisionTest : public QmServerSkillsTest {
+protected:
+    QmServerSkillsAfterVisionTest() : QmServerSkillsTest(World()) {}
+    static const char* World() {
+        static const std::string world =
+            std::string(kSkillsWorld) + "walker npc 2200004 Seer 9 11\nevent-show Seer 0380 StartEvent\n";
+        return world.c_str();
+    }
+    // The skill lists' forms and the skills (id, levels, flag) among the
+    // messages that come until the server is quiet.
+    struct Told {
+        std::vector<uint8_t> lists;
+        std::vector<std::vector<uint32_t>> skills;
+    };
+    static Told Drain(ServerBot& bot) {
+        Told told;
+        for (std::vector<uint8_t> m = bot.Receive(300); !m.empty(); m = bot.Receive(300)) {
+            if (m[0] == SERVER_ID_LISTS && m.size() > 1) told.lists.push_back(m[1]);
+            if (m[0] == SERVER_SKILL_UPDATE) told.skills.push_back(ReadSkill(m));
+        }
+        return told;
+    }
+};
+
+TEST_F(QmServerSkillsAfterVisionTest, TheFieldBackTellsTheSkillsAsTheyStand) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    Request(ann, [](CGameSession& s) { s.SendMapReady(); });
+    Drain(ann);
+    // In play: a skill learned, a learned level raised.
+    Request(ann, [](CGameSession& s) { s.SendLearnSkill(3004201); });
+    EXPECT_EQ(NextSkill(ann), (std::vector<uint32_t>{3004201, 1, 1, 3}));
+    Request(ann, [](CGameSession& s) { s.SendSkillLevel(0, 6, 2, 1); });
+    EXPECT_EQ(NextSkill(ann), (std::vector<uint32_t>{3004200, 1, 2, 6}));
+    for (const uint8_t report : {uint8_t(0), uint8_t(1)}) {  // the vision ended, then stopped
+        Request(ann, [](CGameSession& s) { s.SendNpcTalk(CServerHall::FIRST_WALKER_ID); });
+        ASSERT_FALSE(ann.ReceiveCode(68).empty());
+        Request(ann, [&](CGameSession& s) { s.SendEventState(report, 1, 0, nullptr, 0); });
+        ASSERT_FALSE(ann.ReceiveCode(21).empty()) << int(report);
+        // Each skill once, under its flag, as the player has it now.
+        const Told back = Drain(ann);
+        EXPECT_EQ(back.lists, (std::vector<uint8_t>{0, 1})) << int(report);
+        EXPECT_EQ(back.skills,
+                  (std::vector<std::vector<uint32_t>>{
+                      {3000003, 1, 2, 1}, {3000051, 1, 1, 2}, {3004201, 1, 1, 3}, {3004200, 1, 2, 6}}))
+            << int(report);
+        // The map ready again tells none of them twice.
+        Request(ann, [](CGameSession& s) { s.SendMapReady(); });
+        const Told ready = Drain(ann);
+        EXPECT_TRUE(ready.lists.empty()) << int(report);
+        EXPECT_TRUE(ready.skills.empty()) << int(report);
+    }
 }
 
 TEST(QmServerSkillsWorld, SkillLinesAreChecked) {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint8_t REQUEST_USE_SKILL = 19;
 constexpr size_t MAX_SKILLS = 16;  // on one line
-constexpr size_t MAX_SKILLS_IN_ALL = 32;
 // The result code of each hit's target runs through 1 to 4, one a use.
 constexpr uint8_t RESULT_CODES = 4;
 constexpr uint8_t SKILL_LEVEL = 1;
@@ -109,7 +108,7 @@ public:
             std::vector<uint32_t> skills;
             if (ReadSkills(*line, &skills)) m_skills.insert(m_skills.end(), skills.begin(), skills.end());
         }
-        if (m_skills.size() > MAX_SKILLS_IN_ALL) m_skills.resize(MAX_SKILLS_IN_ALL);
+        if (m_skills.size() > EFFECTS_SKILLS_IN_ALL) m_skills.resize(EFFECTS_SKILLS_IN_ALL);
         for (const CWorldLine* line : hall.World().LinesOf("cast")) {
             uint32_t skillId = 0, timeMs = 0;
             if (ReadCast(*line, &skillId, &timeMs)) m_castMs[skillId] = timeMs;

@@ -11,8 +11,11 @@
 //   skill_time SKILL_ID TIME how long that skill's use lasts, in tens of
 //                            milliseconds (1.2 s without the line)
 #pragma once
+#include <cstddef>
 #include <memory>
 
 #include "tools/qmserver/hall_feature.h"
 
+// The skills of all "skills" lines taken, at most (those after are not taught).
+inline constexpr size_t EFFECTS_SKILLS_IN_ALL = 32;
 std::unique_ptr<CHallFeature> MakeEffectsFeature();

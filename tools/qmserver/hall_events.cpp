@@ -93,8 +93,7 @@ public:
         if ((kind == 0 || kind == 1) && m_showing.erase(c.id) != 0 && c.entered) {
             // The stage is gone with the event: the field comes back.
             hall.Log(c, "the field comes back after the visual event");
-            c.ready = false;
-            hall.SendOwnCharAfterMapChange(c);
+            hall.FieldBack(c);
         }
         return Taken::Yes;
     }

@@ -92,6 +92,15 @@ public:
         (void)hall;
         (void)c;
     }
+    // The field came back after a stage the client dropped every character
+    // for, its own included (a visual event): what the client kept in its
+    // own character is told again, as it stands now. MapReady runs anew when
+    // the client reports its map ready, so only what EnterField told belongs
+    // here.
+    virtual void FieldBack(CServerHall& hall, CHallClient& c) {
+        (void)hall;
+        (void)c;
+    }
     // A request; body starts after the code. Yes: taken (the feature logged
     // it with hall.LogRequest); No: not this feature's (the body is read
     // again from its start by the next); CutShort: the request was too short.

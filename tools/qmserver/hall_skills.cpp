@@ -7,6 +7,7 @@
 
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
+#include "tools/qmserver/hall_effects.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -84,11 +85,13 @@ public:
             if (ReadNumbers(*line, UINT32_MAX, &n)) m_keys.insert(m_keys.end(), n.begin(), n.end());
         m_sections.resize(std::min(m_sections.size(), kMaxList));
         m_keys.resize(std::min(m_keys.size(), kMaxList));
-        // The effects' attacks, as that feature teaches them.
+        // The effects' attacks, as that feature teaches them: under the
+        // flags from 1, at level 1 in use and learned.
         uint8_t flag = 1;
         for (const CWorldLine* line : world.LinesOf("skills"))
             if (ReadNumbers(*line, UINT32_MAX, &n))
-                for (uint32_t id : n) m_known[flag++] = Skill{id, 1, 0};
+                for (uint32_t id : n)
+                    if (m_known.size() < EFFECTS_SKILLS_IN_ALL) m_known[flag++] = Skill{id, 1, 1};
         for (const CWorldLine* line : world.LinesOf("skill_learned"))
             if (ReadNumbers(*line, UINT32_MAX, &n) && n.size() == 4) {
                 const Skill skill{n[0], uint8_t(n[1]), uint8_t(n[2])};
@@ -101,23 +104,18 @@ public:
     void EnterField(CServerHall& hall, CHallClient& c) override {
         std::map<uint8_t, Skill>& skills = m_skills[c.id];
         skills = m_known;
-        // A world without skill lines tells nothing.
-        if (!m_sections.empty()) {
-            CMessageWriter sections(kMessageIdLists);
-            sections.PutByte(0).PutByte(uint8_t(m_sections.size()));
-            for (const auto& [id, value] : m_sections) sections.PutDword(id).PutWord(value);
-            hall.Send(c, sections.Take());
-        }
-        if (!m_keys.empty()) {
-            CMessageWriter keys(kMessageIdLists);
-            keys.PutByte(1).PutByte(uint8_t(m_keys.size()));
-            for (uint32_t key : m_keys) keys.PutDword(key);
-            hall.Send(c, keys.Take());
-        }
+        SendLists(hall, c);
         for (const auto& [flag, skill] : m_learned) {
             skills[flag] = skill;
             hall.Send(c, WriteSkill(flag, skill));
         }
+    }
+    // The client's character, and its lists and skills with it, went with
+    // the stage: every skill as the player has it now, the effects'
+    // attacks included, learned or levelled in play as they stand.
+    void FieldBack(CServerHall& hall, CHallClient& c) override {
+        SendLists(hall, c);
+        for (const auto& [flag, skill] : m_skills[c.id]) hall.Send(c, WriteSkill(flag, skill));
     }
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         switch (code) {
@@ -163,6 +161,22 @@ private:
         for (size_t k = 1; k < n.size(); k += 2)
             if (n[k] > 0xFFFF) return false;
         return true;
+    }
+
+    void SendLists(CServerHall& hall, CHallClient& c) const {
+        // A world without skill lines tells nothing.
+        if (!m_sections.empty()) {
+            CMessageWriter sections(kMessageIdLists);
+            sections.PutByte(0).PutByte(uint8_t(m_sections.size()));
+            for (const auto& [id, value] : m_sections) sections.PutDword(id).PutWord(value);
+            hall.Send(c, sections.Take());
+        }
+        if (!m_keys.empty()) {
+            CMessageWriter keys(kMessageIdLists);
+            keys.PutByte(1).PutByte(uint8_t(m_keys.size()));
+            for (uint32_t key : m_keys) keys.PutDword(key);
+            hall.Send(c, keys.Take());
+        }
     }
 
     Taken Learn(CServerHall& hall, CHallClient& c, CPacketReader& body) {

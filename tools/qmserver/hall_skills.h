@@ -5,7 +5,10 @@
 // 23) comes back at level 1, a level raised or chosen (request 18) with its
 // new levels, the combo list request (34/0) with the finishes allowed
 // (message 114, form 0); a combo's slots (13) and its finish (34/1) are
-// logged. The world file's lines:
+// logged. When the field comes back after a visual event, the client having
+// dropped its character with them, the lists and every skill as the player
+// has it now (learned and levelled in play) are told again. The world
+// file's lines:
 //
 //   skill_sections ID VALUE...       the sections and their values (pairs)
 //   skill_keys KEY...                the learn keys of the learnable skills
@@ -15,7 +18,8 @@
 //   combo_finishes FINISH...         the finishes (1-4) a combo may end with
 //
 // The skills of the "skills" line (the effects' attacks) are known at level
-// 1 under the flags 1, 2, ... in their order, as that feature teaches them.
+// 1, in use and learned, under the flags 1, 2, ... in their order, as that
+// feature teaches them.
 #pragma once
 #include <memory>
 

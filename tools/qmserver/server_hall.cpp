@@ -695,6 +695,12 @@ void CServerHall::SendOwnCharAfterMapChange(CHallClient& c) {
     Send(c, WritePlayerPosition(c.x, c.y));
 }
 
+void CServerHall::FieldBack(CHallClient& c) {
+    c.ready = false;
+    SendOwnCharAfterMapChange(c);
+    for (const auto& feature : m_features) feature->FieldBack(*this, c);
+}
+
 // Message 7 with the walkers in view (every one present, or only the one n).
 std::vector<uint8_t> CServerHall::WalkersInView(uint16_t clientVersion, size_t only) const {
     std::vector<CViewCharacter> walkers;

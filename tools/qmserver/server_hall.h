@@ -107,6 +107,10 @@ public:
     // The map change (21) to the world's map, then the client's own character
     // on its tile (c.x, c.y) and its position.
     void SendOwnCharAfterMapChange(CHallClient& c);
+    // The field back after a stage the client dropped its own character for
+    // (a visual event): the map change and the own character as above, then
+    // each feature's FieldBack; the map is not ready until the client says so.
+    void FieldBack(CHallClient& c);
     // The clients in the field (map ready), and one by character name or id.
     std::vector<CHallClient*> ClientsInField();
     CHallClient* FindClient(const std::string& name);
