@@ -944,7 +944,9 @@ TEST_F(EventCommandsTest, ALeadTheFieldLetGoOfIsNotDeletedAgainWhenTheEventEnds)
     };
     for (const auto& c : cases) {
         LoadField(OpenField(20, 20));  // the last event's end released it
-        if (!g_pCharMgr->GetPlayer()) ASSERT_TRUE(MakePlayer(1)) << c.what;
+        if (!g_pCharMgr->GetPlayer()) {
+            ASSERT_TRUE(MakePlayer(1)) << c.what;
+        }
         const std::string stage =
             "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte 2\nend\n"
             "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : 1\n"

@@ -168,7 +168,9 @@ TEST_F(CharMovementTest, AWalkOrADashCutShortEndsAtRestWhereThePlayerIs) {
         EXPECT_FALSE(player->GetAction()->IsDashing());
         EXPECT_TRUE(player->GetController()->CanStartAction());
         const auto [tileX, tileY] = player->GetMapPoint();
-        if (c.endsOnDashTile) EXPECT_EQ(player->GetMapPoint(), std::make_pair(30, 12));
+        if (c.endsOnDashTile) {
+            EXPECT_EQ(player->GetMapPoint(), std::make_pair(30, 12));
+        }
         EXPECT_GT(tileX, 10);
         const auto reports = Sent("51");
         for (size_t i = reportsBefore; i < reports.size(); ++i)

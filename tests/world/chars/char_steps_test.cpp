@@ -260,8 +260,6 @@ TEST_F(CharStepsTest, TheLaterOfFollowAndKeepAwayHolds) {
     }
 }
 
-}  // namespace
-
 // A character keeping away from the player runs 16 tiles straight away from
 // him; with its back to an edge of the 64 x 64 tile map it runs along the
 // edge instead of off it, whether the server moves it (the destination it
@@ -320,3 +318,5 @@ TEST_F(CharStepsTest, AKeptAwayCharacterNeverFleesOffTheMap) {
         }
     }
 }
+
+}  // namespace
