@@ -31,6 +31,9 @@ enum : uint8_t {
     FRAME_SELECTION = 14,
 };
 
+// The names' rows, and the bar under the name picked, lie 17 pixels apart.
+constexpr int32_t kOptionRowPitch = 17;
+
 void ShowButton(CButton* button, bool shown) {
     if (!button) return;
     if (shown) {
@@ -178,7 +181,7 @@ int32_t C1V1OptionWin::RowAt(int32_t x, int32_t y) const {
     const int32_t lx = x - m_x, ly = y - m_y;
     if (lx <= 17 || lx >= 148) return -1;
     for (int32_t i = 0; i < OPTION_VISIBLE_ROWS; ++i)
-        if (ly > 119 + 17 * i && ly < 131 + 17 * i) {
+        if (ly > 119 + kOptionRowPitch * i && ly < 131 + kOptionRowPitch * i) {
             const int32_t row = FirstRow() + i;
             return row < RowCount() ? row : -1;
         }
@@ -327,14 +330,14 @@ bool C1V1OptionWin::Draw() {
     if (!self) return true;
     const int32_t first = FirstRow();
     if (m_selectedRow >= first && m_selectedRow < first + OPTION_VISIBLE_ROWS && m_selection) {
-        m_selection->SetScreenPosition(m_x + 16, m_y + 117 + 16 * (m_selectedRow - first), 0);
+        m_selection->SetScreenPosition(m_x + 16, m_y + 117 + kOptionRowPitch * (m_selectedRow - first), 0);
         m_selection->Draw();
     }
     for (int32_t i = 0; i < OPTION_VISIBLE_ROWS && first + i < RowCount(); ++i) {
         const int32_t row = first + i;
         std::string text = RowName(row);
         if (m_mode == 0) text += "(" + m_seconds[size_t(row)] + ")";
-        DrawCommunityText(m_x + 20, m_y + 119 + 17 * i, text.c_str(), 0xFFFFFF);
+        DrawCommunityText(m_x + 20, m_y + 119 + kOptionRowPitch * i, text.c_str(), 0xFFFFFF);
     }
     // The name box is a window of its own, stacked under this one.
     if (C1V1ChatEditBox* box = GetNameEdit(); box && box->IsDrawOn()) box->Draw();

@@ -1,6 +1,7 @@
 // The messenger and the one-to-one chat as they look on the demo data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -68,6 +69,17 @@ protected:
         return messenger;
     }
 
+    // The options window with its name box, tied to the chat list and opened.
+    C1V1OptionWin* Options(CChatLogList& list, C1V1ChatEditBox** nameBox) {
+        auto* options = m_driver->Add(new C1V1OptionWin);
+        auto* box = m_driver->Add(new C1V1ChatEditBox(2));
+        box->LinkWindow(options);
+        list.LinkWindow(options);
+        options->Open();
+        if (nameBox) *nameBox = box;
+        return options;
+    }
+
     std::unique_ptr<qmtest::WindowDriver> m_driver;
 };
 
@@ -131,11 +143,8 @@ TEST_F(CommunityGoldenTest, AChatOpenAndAsABar) {
 
 TEST_F(CommunityGoldenTest, BothTabsOfTheOptions) {
     CChatLogList list;
-    auto* options = m_driver->Add(new C1V1OptionWin);
-    auto* box = m_driver->Add(new C1V1ChatEditBox(2));
-    box->LinkWindow(options);
-    list.LinkWindow(options);
-    options->Open();
+    C1V1ChatEditBox* box = nullptr;
+    C1V1OptionWin* options = Options(list, &box);
     CNameListMsg refusals;
     refusals.m_count = 2;
     std::strcpy(refusals.m_names[0], "Pest");
@@ -157,6 +166,40 @@ TEST_F(CommunityGoldenTest, BothTabsOfTheOptions) {
     box->Draw();
     EXPECT_TRUE(Golden("options_logged"));
     list.ClearLoggedNames();
+}
+
+// The bar under the name picked lies on that name's row, the fifth as well as
+// the first: a press on the fifth name lights the whole of its row and no
+// part of the fourth's.
+TEST_F(CommunityGoldenTest, TheOptionsBarLiesOnTheRowPicked) {
+    CChatLogList list;
+    C1V1OptionWin* options = Options(list, nullptr);
+    CNameListMsg refusals;
+    refusals.m_count = 5;
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(refusals.m_names[i], sizeof refusals.m_names[i], "Pest%d", i);
+        std::snprintf(refusals.m_seconds[i], sizeof refusals.m_seconds[i], "Char%d", i);
+    }
+    options->SetList(refusals);
+    const int32_t x = options->GetX(), y = options->GetY();
+    // A row takes presses from 120 to 130 below the window's top, 17 apart.
+    const auto rowTop = [&](int row) { return y + 120 + 17 * row; };
+    m_driver->Click(0, x + 60, rowTop(4) + 5);
+    m_driver->Frame();
+    ASSERT_EQ(options->GetSelectedRow(), 4);
+    Clear();
+    options->Draw();
+    const qmtest::RgbImage picture = Picture();
+    // The bar's left edge, left of the names' text.
+    const auto at = [&](int py) {
+        const size_t i = (size_t(py) * size_t(picture.width) + size_t(x + 17)) * 3;
+        return std::vector<uint8_t>(picture.rgb.begin() + long(i), picture.rgb.begin() + long(i) + 3);
+    };
+    const std::vector<uint8_t> unlit = at(rowTop(2) + 5);
+    for (int py = rowTop(4); py <= rowTop(4) + 10; ++py)
+        EXPECT_NE(at(py), unlit) << "the fifth row at " << py;
+    for (int py = rowTop(3); py <= rowTop(3) + 10; ++py)
+        EXPECT_EQ(at(py), unlit) << "the fourth row at " << py;
 }
 
 TEST_F(CommunityGoldenTest, TheNameMemoWithNamesAnAddressAndASelection) {
