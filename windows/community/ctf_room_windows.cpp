@@ -538,7 +538,8 @@ void CCTFNewRoomWindow::ResetForm() {
     m_map = 0;
     m_unlisted = 0;
     m_preview = MakeCtfMapPicture(m_maps, 0, 0);
-    EnableRoomControl(m_ok.GetAs<CBaseWindow>());
+    // A room asked for and not yet answered keeps OK off on the form opened again.
+    if (!m_sent) EnableRoomControl(m_ok.GetAs<CBaseWindow>());
     if (CEditBox* box = Box(0)) box->SetActive(true, false);
 }
 
@@ -613,6 +614,8 @@ bool CCTFNewRoomWindow::ProcessMessages() {
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
         if (CloseOnEvent(this, msg->m_eventId, true)) {
+            // The lobby is let go: no answer is waited for any more.
+            m_sent.reset();
             Close();
             continue;
         }
@@ -751,7 +754,7 @@ void CCTFWaitRoomWindow::Open(uint8_t map, uint32_t bet, uint8_t minLevel, uint8
     Centre(this);
     // A new room: whoever owned or readied the last one starts afresh, so that
     // TEAMCHANGE is not left disabled.
-    m_owner = m_readySent = false;
+    m_owner = m_readySent = m_startSent = false;
     m_chat.clear();
     m_newChat = false;
     m_teams[0].clear();
@@ -791,6 +794,7 @@ void CCTFWaitRoomWindow::Close() {
 void CCTFWaitRoomWindow::ShowOwnerButtons() {
     if (m_view != 0) return;
     ShowControl(m_start.GetAs<CBaseWindow>(), m_owner);
+    if (m_owner && m_startSent) DisableRoomControl(m_start.GetAs<CBaseWindow>());
     ShowControl(m_ready.GetAs<CBaseWindow>(), !m_owner);
 }
 
@@ -948,6 +952,7 @@ void CCTFWaitRoomWindow::AddChatMessage(const char* name, const char* text) {
 }
 
 void CCTFWaitRoomWindow::OnStartRefused() {
+    m_startSent = false;
     EnableRoomControl(m_start.GetAs<CBaseWindow>());
 }
 
@@ -1068,6 +1073,7 @@ bool CCTFWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         if (i % TEAM_SIZE < team.size())
             GameSession().SendWaitRoomPlayerCommand(lobby, team[i % TEAM_SIZE].name.c_str());
     } else if (IsControl(m_start, control)) {
+        m_startSent = true;
         DisableRoomControl(control);
         GameSession().SendWaitRoomStart(lobby);
     } else if (IsControl(m_teamChange, control)) {

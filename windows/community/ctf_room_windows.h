@@ -227,6 +227,9 @@ private:
     uint32_t m_bet = 0;
     uint8_t m_minLevel = 0, m_maxLevel = 0, m_map = 0, m_mode = 0;
     bool m_owner = false, m_readySent = false;
+    // A start asked for and not yet answered: START stays off through the
+    // views and the player lists until the answer.
+    bool m_startSent = false;
     uint8_t m_view = 0;
     uint32_t m_blinkTime = 0;
     uint8_t m_blinkOn = 0;

@@ -156,6 +156,7 @@ void CTJSRoomListWindow::Open() {
     // On top of the field's windows: the player has just asked for it.
     SetActive(true, false);
     ClearRooms();
+    m_joinSent = false;
     m_lastRefresh = CommunityNow();
     EnableRoomControl(m_refresh.GetAs<CBaseWindow>());
     EnableRoomControl(m_create.GetAs<CBaseWindow>());
@@ -184,6 +185,7 @@ int32_t CTJSRoomListWindow::ScrollPos() const {
 }
 
 void CTJSRoomListWindow::OnJoinAccepted() {
+    m_joinSent = false;
     Hide();
     CloseIfOpen(TJS_NEW_ROOM_WINDOW_NAME);
     EnableRoomControl(m_join.GetAs<CBaseWindow>());
@@ -191,6 +193,7 @@ void CTJSRoomListWindow::OnJoinAccepted() {
 }
 
 void CTJSRoomListWindow::OnJoinRefused() {
+    m_joinSent = false;
     // A list that came meanwhile took the choice away: JOIN waits for a new one.
     if (m_selectedRoom >= 0) EnableRoomControl(m_join.GetAs<CBaseWindow>());
     EnableRoomControl(m_create.GetAs<CBaseWindow>());
@@ -250,7 +253,7 @@ bool CTJSRoomListWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         const size_t index = size_t(ScrollPos() + row);
         if (row >= 0 && index < m_rooms.size()) {
             m_selectedRoom = m_rooms[index].number;
-            EnableRoomControl(m_join.GetAs<CBaseWindow>());
+            if (!m_joinSent) EnableRoomControl(m_join.GetAs<CBaseWindow>());
         }
         return CBaseWindow::OnControlEvent(button, x, y, nullptr);
     }
@@ -272,6 +275,7 @@ bool CTJSRoomListWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         // CREATE waits for the answer to a join sent, and only then.
         if (it != m_rooms.end()) {
             DisableRoomControl(m_create.GetAs<CBaseWindow>());
+            m_joinSent = true;
             GameSession().SendRoomJoin(TjsLobby(), it->number, "");
         }
     } else {
@@ -388,16 +392,18 @@ void CTJSNewRoomWindow::Open() {
     SetMode(0);
     SetBarMaximum(m_scrollBar, CTJSMapNames::Count() - VISIBLE_MAPS);
     m_selectedMap = 0;
-    EnableRoomControl(m_ok.GetAs<CBaseWindow>());
+    if (!m_createSent) EnableRoomControl(m_ok.GetAs<CBaseWindow>());
     SetActive(true, false);
 }
 
 void CTJSNewRoomWindow::OnCreateAccepted() {
+    m_createSent = false;
     Close();
     CloseIfOpen(TJS_ROOM_LIST_WINDOW_NAME);
 }
 
 void CTJSNewRoomWindow::OnCreateRefused() {
+    m_createSent = false;
     EnableRoomControl(m_ok.GetAs<CBaseWindow>());
 }
 
@@ -442,6 +448,8 @@ bool CTJSNewRoomWindow::ProcessMessages() {
                     OnCreateRefused();
             }
         } else if (CloseOnEvent(this, msg->m_eventId, true)) {
+            // The lobby is let go: no answer is waited for any more.
+            m_createSent = false;
             Close();
         }
         ReportIfUnread(msg->m_pPayload.get(), TJS_NEW_ROOM_WINDOW_NAME);
@@ -468,6 +476,7 @@ void CTJSNewRoomWindow::Submit() {
     }
     GameSession().SendTJSRoomCreate(TjsLobby(), title ? title->GetCurrentText() : "", "", uint8_t(players),
                                     uint8_t(minimum), uint8_t(maximum), m_mode, uint8_t(m_selectedMap));
+    m_createSent = true;
     DisableRoomControl(m_ok.GetAs<CBaseWindow>());
 }
 
@@ -630,6 +639,7 @@ void CTJSWaitRoomWindow::Open() {
     m_menuShown = 0;
     m_chat.clear();
     m_unread = 0;
+    m_startSent = false;
     SetBarMaximum(m_chatBar, 0);
     SetOwnerMode(false);
     CBaseWindow::Show();
@@ -650,6 +660,7 @@ void CTJSWaitRoomWindow::ApplyMode() {
     if (!m_minimized) {
         ShowControl(m_ready.GetAs<CBaseWindow>(), !m_owner);
         ShowControl(m_start.GetAs<CBaseWindow>(), m_owner);
+        if (m_owner && m_startSent) DisableRoomControl(m_start.GetAs<CBaseWindow>());
         ShowControl(m_ownerBox.GetAs<CBaseWindow>(), m_owner);
         SetFrameDirection(this, m_owner ? 14 : 2);
     }
@@ -715,6 +726,7 @@ void CTJSWaitRoomWindow::RemoveMember(const char* name) {
 }
 
 void CTJSWaitRoomWindow::OnStartResult(uint8_t result) {
+    m_startSent = false;
     if (result != 0)
         Close();
     else
@@ -811,6 +823,7 @@ bool CTJSWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
     if (IsControl(m_start, control)) {
         CEditBox* box = OwnerBox();
         GameSession().SendTJSWaitRoomStart(lobby, box ? box->GetCurrentText() : "");
+        m_startSent = true;
         DisableRoomControl(control);
     } else if (IsControl(m_ready, control)) {
         GameSession().SendWaitRoomReady(lobby);

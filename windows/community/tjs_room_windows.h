@@ -91,6 +91,8 @@ private:
     void OpenNewRoom();
 
     std::vector<TJSRoomEntry> m_rooms;
+    // A join is on its way: JOIN waits for its answer, whatever row is picked.
+    bool m_joinSent = false;
     std::unique_ptr<CAniObject> m_highlight;
     CWeakRef m_close, m_create, m_join, m_scrollBar;
 };
@@ -130,6 +132,8 @@ private:
 
     uint8_t m_mode = 0;
     int32_t m_selectedMap = 0;
+    // A room asked for and not yet answered: OK waits, also on a form opened again.
+    bool m_createSent = false;
     std::unique_ptr<CAniObject> m_highlight;
     CWeakRef m_cross, m_ok, m_cancel, m_countUp, m_countDown, m_scrollBar;
     CWeakRef m_radio[4];  // mode 0 and 1 unmarked, mode 0 and 1 marked
@@ -200,6 +204,9 @@ private:
 
     int32_t m_minimized = 0;
     uint8_t m_owner = 0;
+    // A start asked for and not yet answered: START stays off through the
+    // member lists and a restore until the answer.
+    bool m_startSent = false;
     std::vector<TJSRoomMember> m_members;
     std::vector<std::string> m_chat;
     std::string m_menuTarget;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -436,6 +437,46 @@ TEST_F(CtfRoomFixture, TeamChangeFollowsTheServersWordOnTheReadyFlag) {
         EXPECT_EQ(teamChange->IsInputOn(), step.teamChange);
         EXPECT_TRUE(teamChange->IsDrawOn());
     }
+}
+
+// A start on its way keeps START off until the server answers it, through a
+// look at the chat view and back and through a move to the other team.
+TEST_F(CtfRoomFixture, StartWaitsForItsAnswerThroughTheViewsAndThePlayerList) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Player(room, "Me", 1, 0);
+    Player(room, "Ann", 0, 1, 1);
+    const Bytes start = Bytes{81, kCtfLobby, 3, 0};
+    Sent();
+    ClickChild(room, "CTF_WAITROOM_START_BUTTON");
+    ASSERT_EQ(Sent(), (std::vector<Bytes>{start}));
+    ExpectNothingSentThrough(
+        room, "CTF_WAITROOM_START_BUTTON",
+        {{"the chat view and back",
+          [&] {
+              ClickChild(room, "CTF_WAITROOM_LEFT_BUTTON");
+              ASSERT_EQ(room->GetView(), 1);
+              ClickChild(room, "CTF_WAITROOM_LEFT_BUTTON");
+              ASSERT_EQ(room->GetView(), 0);
+          }},
+         {"the server moving the owner to the other team", [&] { Team(room, "Me", 1); }}});
+    Result(room, MSG_WAIT_ROOM_ANSWER, 0);  // refused
+    ClickChild(room, "CTF_WAITROOM_START_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{start}));
+}
+
+// The form closed while its room is asked for and opened again by CREATE
+// keeps OK off until the answer; a map change lets the lobby go, and the
+// form opened after it may ask again.
+TEST_F(CtfRoomFixture, TheFormOpenedAgainWaitsForTheRoomAskedFor) {
+    Level(20);
+    auto* form = Add<CCTFNewRoomWindow>();
+    form->Hide();
+    auto* list = Add<CCTFRoomListWindow>();
+    list->Show();
+    ExpectOkWaitsForTheAnswer(
+        list, form, {"CTF_ROOMLIST_CREATE_BUTTON", "CTF_NEWROOM_OK_BUTTON", 0, "CTF_NEWROOM_CLOSE_BUTTON", 0},
+        [&] { form->Box(0)->SetText("Mine"); });
 }
 
 }  // namespace

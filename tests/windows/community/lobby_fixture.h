@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/support/meta_fixtures.h"
 #include "tests/windows/community/club_fixture.h"
 #include "ui/button.h"
+#include "windows/community/lobby_parts.h"
 #include "windows/community/tjs_room_windows.h"
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
@@ -95,6 +97,61 @@ protected:
         const WindowRect r = control->GetRect();
         m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         m_driver.Frame();
+    }
+    // What the player or the server does while a request waits for its answer.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    // After each step the button is still drawn and a press on it sends nothing.
+    void ExpectNothingSentThrough(CBaseWindow* window, const char* button, const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.act();
+            ASSERT_NE(Child(window, button), nullptr) << button;
+            EXPECT_TRUE(Child(window, button)->IsDrawOn());
+            ClickChild(window, button);
+            EXPECT_TRUE(Sent().empty());
+        }
+    }
+    // A new room form's controls: the list's CREATE, the form's OK and its cross.
+    struct FormControls {
+        const char* create;
+        const char* ok;
+        int okIndex;
+        const char* cross;
+        int crossIndex;
+    };
+    // OK sends the room once; the form closed and opened again from CREATE
+    // sends nothing more until the answer, and sends again after a refusal;
+    // the map let go ends the wait, and the form the list opens after it
+    // sends again. fill types the form's title as the player does.
+    void ExpectOkWaitsForTheAnswer(CBaseWindow* list, CBaseWindow* form, const FormControls& c,
+                                   const std::function<void()>& fill) {
+        const auto open = [&] {
+            ClickChild(list, c.create);
+            ASSERT_TRUE(form->IsVisibleInTree());
+            fill();
+        };
+        const auto ok = [&] {
+            ClickChild(form, c.ok, c.okIndex);
+            return Sent().size();
+        };
+        open();
+        Sent();
+        ASSERT_EQ(ok(), 1u);
+        ClickChild(form, c.cross, c.crossIndex);
+        ASSERT_FALSE(form->IsVisibleInTree());
+        open();
+        EXPECT_EQ(ok(), 0u) << "closed and opened again";
+        Result(form, MSG_NEW_ROOM_ANSWER, 0);  // refused
+        EXPECT_EQ(ok(), 1u) << "after the refusal";
+        m_driver.Mgr().PostToAllWindows(lobby::LOBBY_MAP_RELEASED_EVENT);
+        m_driver.Frame(2);
+        ASSERT_FALSE(form->IsVisibleInTree());
+        list->Show();
+        open();
+        EXPECT_EQ(ok(), 1u) << "after the map was let go";
     }
     void Level(uint32_t level) {
         CChar* player = g_pCharMgr->GetPlayer();

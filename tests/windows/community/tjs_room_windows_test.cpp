@@ -429,4 +429,73 @@ TEST_F(TjsRoomFixture, LeavingAndTheOwnRemovalClose) {
     EXPECT_FALSE(room->IsVisibleInTree());
 }
 
+// A request on its way keeps its button off until the server answers it:
+// START through a fresh member list and a restore from the small frame,
+// JOIN through a row picked meanwhile, the form's OK when the form is
+// closed and opened again. The answer gives the button back.
+TEST_F(TjsRoomFixture, StartWaitsForItsAnswerThroughMemberListsAndARestore) {
+    // The owner's room, as tall as its lower controls stand.
+    class OwnersRoom : public CTJSWaitRoomWindow {
+    public:
+        bool UpdateRect() override {
+            m_rect = WindowRect{m_x, m_y, m_x + 240, m_y + (IsMinimized() ? 30 : 420)};
+            return true;
+        }
+    };
+    auto* room = Add<OwnersRoom>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Member(room, "Me", 1);
+    Member(room, "Ann", 0, 1);
+    const Bytes start = Bytes{81, kLobby, 3, 0} + Text("");
+    Sent();
+    ClickChild(room, "TJS_WAITROOM_START_BUTTON");
+    ASSERT_EQ(Sent(), (std::vector<Bytes>{start}));
+    ExpectNothingSentThrough(room, "TJS_WAITROOM_START_BUTTON",
+                             {{"the server's member list again", [&] { Member(room, "Me", 1); }},
+                              {"minimised and restored", [&] {
+                                   ClickChild(room, "TJS_WAITROOM_MINIMIZE_BUTTON");
+                                   ASSERT_TRUE(room->IsMinimized());
+                                   m_driver.DoubleClick(0, room->GetX() + 40, room->GetY() + 10);
+                                   m_driver.Frame();
+                                   ASSERT_FALSE(room->IsMinimized());
+                               }}});
+    Result(room, MSG_WAIT_ROOM_ANSWER, 0);  // refused
+    ClickChild(room, "TJS_WAITROOM_START_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{start}));
+}
+
+TEST_F(TjsRoomFixture, JoinWaitsForItsAnswerWhateverRowIsPicked) {
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    TjsRoom(list, 1, "one", 9);
+    TjsRoom(list, 2, "two", 5);
+    m_driver.Click(0, 100 + 200, 60 + 35 + 10);
+    m_driver.Frame();
+    Sent();
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    ASSERT_EQ(Sent(), (std::vector<Bytes>{kJoinHead + Bytes{1, 0}}));
+    m_driver.Click(0, 100 + 200, 60 + 35 + 40 + 10);  // the second room
+    m_driver.Frame();
+    ASSERT_EQ(list->GetSelectedRoom(), 2);
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_TRUE(Sent().empty());
+    Result(list, MSG_JOIN_ROOM_ANSWER, 0);  // refused
+    ClickChild(list, "TJS_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{kJoinHead + Bytes{2, 0}}));
+}
+
+TEST_F(TjsRoomFixture, TheFormOpenedAgainWaitsForTheRoomAskedFor) {
+    MapNames(2);
+    Level(30);
+    auto* form = Add<CTJSNewRoomWindow>();
+    form->Hide();
+    auto* list = Add<CTJSRoomListWindow>();
+    list->Show();
+    // The form's OK and its cross share one name.
+    ExpectOkWaitsForTheAnswer(
+        list, form,
+        {"TJS_ROOMLIST_CREATE_BUTTON", "TJS_NEWROOM_CLOSE_BUTTON", 1, "TJS_NEWROOM_CLOSE_BUTTON", 0},
+        [&] { form->Box(0)->SetText("Duel"); });
+}
+
 }  // namespace
