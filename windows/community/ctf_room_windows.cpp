@@ -187,6 +187,10 @@ void CCTFRoomListWindow::Open() {
     m_filterBet = 0;
     m_betDirection = 0;
     m_filterOpen = false;
+    // A new visit: the last one's join ended (accepted, or let go with the
+    // map), and JOIN and CREATE take the player's choice again.
+    EnableRoomControl(m_join.GetAs<CBaseWindow>());
+    EnableRoomControl(m_create.GetAs<CBaseWindow>());
     SetFrameDirection(this, 2);
     for (CWeakRef* control :
          {&m_betUp, &m_betDown, &m_levelMin, &m_levelMax, &m_boxes[0], &m_boxes[1], &m_boxes[2]})

@@ -479,4 +479,45 @@ TEST_F(CtfRoomFixture, TheFormOpenedAgainWaitsForTheRoomAskedFor) {
         [&] { form->Box(0)->SetText("Mine"); });
 }
 
+// A join ends with the list: accepted, or let go with the map while the
+// server answered. The list the next visit opens joins again.
+TEST_F(CtfRoomFixture, TheNextVisitJoinsAgainAfterAJoinEnded) {
+    struct Ending {
+        const char* what;
+        std::function<void(CBaseWindow*)> end;
+    };
+    const Ending endings[] = {
+        {"accepted", [&](CBaseWindow* list) { Result(list, MSG_JOIN_ROOM_ANSWER, 1); }},
+        {"the map let go",
+         [&](CBaseWindow*) {
+             m_driver.Mgr().PostToAllWindows(lobby::LOBBY_MAP_RELEASED_EVENT);
+             m_driver.Frame(2);
+         }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        auto* list = Add<CCTFRoomListWindow>();
+        list->Show();
+        list->SetPosition(100, 60);
+        const auto join = [&](uint8_t number) {
+            CtfRoom(list, number, "dusk", 5);
+            m_driver.Click(0, 100 + 60, 60 + 66 + 5);  // the first row
+            m_driver.Frame();
+            Sent();
+            ClickChild(list, "CTF_ROOMLIST_JOIN_BUTTON");
+            return Sent();
+        };
+        ASSERT_EQ(join(6), (std::vector<Bytes>{Bytes{81, kCtfLobby, 2, 6} + Text("")}));
+        ending.end(list);
+        ASSERT_FALSE(list->IsVisibleInTree());
+        // The server's next list shows the hidden window: it opens afresh.
+        list->Show();
+        list->SetPosition(100, 60);
+        EXPECT_EQ(join(7), (std::vector<Bytes>{Bytes{81, kCtfLobby, 2, 7} + Text("")}));
+        if (CBaseWindow* room = m_driver.Mgr().FindWindowByName(CTF_WAIT_ROOM_WINDOW_NAME, 0, true))
+            m_driver.Mgr().RemoveWindow(room);
+        m_driver.Mgr().RemoveWindow(list);
+    }
+}
+
 }  // namespace
