@@ -74,6 +74,17 @@ int32_t CurrentMapNumber() {
 
 using Member = CFightClubConfig::Member;
 
+// Whether the member may be chosen where the player stands now: on the
+// player's map, online and not busy; the master always goes.
+void JudgeAvailable(Member& m) {
+    m.available = int32_t(m.mapNumber) == CurrentMapNumber() && m.online &&
+                          !(m.stateFlags & CFightClubConfig::kBusyFlag)
+                      ? 1
+                      : 0;
+    if (!m.available) m.selected = 0;
+    if (m.IsMaster()) m.available = m.selected = 1;
+}
+
 // Negative when a comes first.
 template <typename T>
 int Descending(T a, T b) {
@@ -209,8 +220,13 @@ bool CFightClubConfig::SetPosition(int32_t x, int32_t y) {
 }
 
 void CFightClubConfig::OpenFor(uint32_t npcId) {
-    for (Member& m : m_members)
+    // The members were judged against the map the player stood on when
+    // their records came; he may have moved since.
+    for (Member& m : m_members) {
         if (!m.IsMaster()) m.selected = 0;
+        JudgeAvailable(m);
+    }
+    Resort();
     m_npcId = npcId;
     SetPosition(g_config.m_screenWidth / 2 - GetWidth() / 2, g_config.m_screenHeight / 2 - GetHeight() / 2);
     Show();
@@ -237,9 +253,7 @@ void CFightClubConfig::UpdateMember(const char* name, int32_t grade, uint32_t ch
     m.mapNumber = mapNumber;
     m.online = online ? 1 : 0;
     m.stateFlags = stateFlags;
-    m.available = int32_t(mapNumber) == CurrentMapNumber() && online && !(stateFlags & kBusyFlag) ? 1 : 0;
-    if (!m.available) m.selected = 0;
-    if (m.IsMaster()) m.available = m.selected = 1;
+    JudgeAvailable(m);
     Resort();
 }
 

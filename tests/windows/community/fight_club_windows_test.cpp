@@ -573,4 +573,28 @@ TEST_F(PickerFixture, ScoresFromTwoToTheThirtyOneUpRankHighest) {
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"most", "more", "some", "Me", "none"}));
 }
 
+// The members listed while the player stood on one map are judged again by
+// the map he stands on when he opens the picker from the manager: after he
+// has gone to another map, those left behind are neither shown nor sent.
+TEST_F(PickerFixture, OpeningJudgesTheMembersByThePlayersMapThen) {
+    Team();
+    ASSERT_EQ(ShownNames().size(), 6u);
+    m_picker->Hide();
+    g_pMap = &m_field;  // the player is on another map now
+    auto* manager = Add<CFightClubManager>();
+    manager->SetNpcId(kNpc);
+    auto club = std::make_unique<CFightManagerClubMsg>();
+    std::strcpy(club->m_master, "Me");
+    ASSERT_TRUE(PostMessageTo(0, manager, 0, MSG_FIGHT_MANAGER_REFRESH, std::move(club), nullptr));
+    m_driver.Frame();
+    ClickChild(manager, "FightClub_Manager_ReqCVC_BUTTON");
+    ASSERT_TRUE(m_picker->IsVisibleInTree());
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Me"}));
+    Sent();
+    m_picker->SetPosition(200, 150);
+    ClickChild(m_picker, "FightClub_Config_SELALL_BUTTON");
+    ClickChild(m_picker, "FightClub_Config_OK_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5} + Npc(kNpc) + Bytes{9, 2, 1, 0, 1, 2, 'M', 'e'}}));
+}
+
 }  // namespace
