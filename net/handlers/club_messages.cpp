@@ -428,15 +428,22 @@ void HandleFortressMessage(CGameSession&, uint8_t, CPacketReader& body) {
 
 namespace {
 
-// The byte and the skipped text every club sub-code but 2, 16 and 17 starts with.
+// The byte and the skipped text every club sub-code but 1, 2, 16 and 17 starts with.
 CMessageWriter ClubWriter(uint8_t sub) {
     CMessageWriter writer(SERVER_CLUB);
     writer.PutByte(sub);
-    if (sub != 2 && sub != 16 && sub != 17) writer.PutByte(0).PutText("");
+    if (sub != 1 && sub != 2 && sub != 16 && sub != 17) writer.PutByte(0).PutText("");
     return writer;
 }
 
 }  // namespace
+
+std::vector<uint8_t> WriteClubMakeOffer(uint8_t a, uint8_t b, uint16_t clientVersion) {
+    CMessageWriter w = ClubWriter(1);
+    w.PutByte(a);
+    if (clientVersion >= CLUB_MAKE_SECOND_BYTE_VERSION) w.PutByte(b);
+    return w.Take();
+}
 
 std::vector<uint8_t> WriteClubInfo(const CClubInfoMsg& info) {
     CMessageWriter w = ClubWriter(16);

@@ -53,6 +53,9 @@ void HandleFortressMessage(CGameSession& session, uint8_t code, CPacketReader& b
 
 // The club messages as a server writes them, code first; each reads back
 // through the handler above into the record it fills.
+// 67/1: the offer to found a club (a not 0 opens the make window); b goes
+// only to a client of CLUB_MAKE_SECOND_BYTE_VERSION or later.
+std::vector<uint8_t> WriteClubMakeOffer(uint8_t a, uint8_t b, uint16_t clientVersion);
 // 67/16: every field of the club information (mode 0: the join window).
 std::vector<uint8_t> WriteClubInfo(const CClubInfoMsg& info);
 // 67/17: the club's members, applicants among them (grade 4).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "net/handlers/window_records.h"
 #include "net/packet_reader.h"
 #include "platform/socket.h"
+#include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/qm_server.h"
@@ -41,12 +43,19 @@ constexpr char kClubsWorld[] =
     "member 4 4 2000005 5 0 Wren\n"
     "walker npc 2200001 Steward 13 12\n"
     "talk Steward club-storage\n"
+    "walker npc 2200002 Registrar 11 12\n"
+    "talk Registrar club-make\n"
+    "walker npc 2200002 Envoy 12 13\n"
+    "talk Envoy club-join 4\n"
+    "walker npc 2200002 Stray 12 11\n"
+    "talk Stray club-join 9\n"
     "club-money 4 500\n"
     "stored 4 51001 12 all Mira Lantern Oil\n"
     "stored 4 51002 1 0 Ardent Club Banner\n"
     "item 0 3001 3 Wild Herb\n"
     "status money 1000\n";
-constexpr uint32_t kSteward = CServerHall::FIRST_WALKER_ID;
+constexpr uint32_t kSteward = CServerHall::FIRST_WALKER_ID, kRegistrar = kSteward + 1, kEnvoy = kSteward + 2,
+                   kStray = kSteward + 3;
 
 // The sub-code of a club message, 0 for another.
 uint8_t Sub(const Bytes& message) {
@@ -291,12 +300,124 @@ TEST_F(ServerClubsTest, APlayerOfNoClubFoundsOneOrAsksToJoin) {
     EXPECT_TRUE(m_server->Logged("<- 61/5 Lantern Newcomer"));
 }
 
+// The Registrar offers a player of no club the make window (67/1: a = 1,
+// and b from version 191 on), and the founding that follows is read at the
+// same version; the Envoy, and a request for a club's information by name
+// (61/16), show the club to join (67/16, mode 0).
+TEST_F(ServerClubsTest, TalksOfferAPlayerOfNoClubTheMakeAndJoinWindows) {
+    auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
+    const uint16_t kept = g_config.m_clientVersion;
+    struct Case {
+        uint16_t version;
+        Bytes offer;
+    } cases[] = {{190, {SERVER_CLUB, 1, 1}}, {191, {SERVER_CLUB, 1, 1, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        g_config.m_clientVersion = c.version;
+        ServerBot solo;
+        const std::string name = "Solo" + std::to_string(c.version);
+        ASSERT_NO_FATAL_FAILURE(EnterNew(solo, name));
+        ASSERT_TRUE(send(solo, [](CGameSession& s) { s.SendNpcTalk(kRegistrar); }));
+        EXPECT_EQ(NextClub(solo, 1), c.offer);
+        const std::string club = "Ember" + std::to_string(c.version);
+        ASSERT_TRUE(
+            send(solo, [&](CGameSession& s) { s.SendClubCreate(1, 0, club.c_str(), 5, 60, "", "Warm."); }));
+        const Bytes info = NextClub(solo, 16);
+        EXPECT_NE(std::string(info.begin(), info.end()).find(club), std::string::npos);
+        EXPECT_TRUE(m_server->Logged("<- 61/1 1 " + club + " 5-60"));
+    }
+    g_config.m_clientVersion = kept;
+    ServerBot wren;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(wren, "Newcomer"));
+    const std::function<void(CGameSession&)> asks[] = {
+        [](CGameSession& s) { s.SendNpcTalk(kEnvoy); },
+        [](CGameSession& s) { s.SendClubJoinRequest(1, "Lantern"); }};
+    for (const auto& ask : asks) {
+        ASSERT_TRUE(wren.Send(ClientRequest(ask)));
+        const Bytes info = NextClub(wren, 16);
+        ASSERT_GT(info.size(), 4u);
+        EXPECT_EQ(info[2], 4) << "the club's number";
+        EXPECT_EQ(info[3], 0) << "mode 0: the join window";
+        EXPECT_NE(std::string(info.begin(), info.end()).find("Lantern"), std::string::npos);
+    }
+    EXPECT_TRUE(m_server->Logged("<- 20 Envoy shows club 4"));
+    EXPECT_TRUE(m_server->Logged("<- 61/16 Lantern"));
+    // Asking to join, the applicant's own club window gets the club with
+    // its grade, 4, and the members with the applicant among them.
+    ASSERT_TRUE(send(wren, [](CGameSession& s) { s.SendClubJoin(1, "Lantern", "Newcomer", 4); }));
+    const Bytes pending = NextClub(wren, 16);
+    ASSERT_GT(pending.size(), 4u);
+    EXPECT_EQ(pending[3], 4);
+    const Bytes list = NextClub(wren, 17);
+    EXPECT_NE(std::string(list.begin(), list.end()).find("Newcomer"), std::string::npos);
+}
+
+// What a real server would not take of founding, showing and joining: each
+// refused with its rule, the player told in a notice line, and nothing
+// changed (the name a refused founding asked for is free afterwards).
+TEST_F(ServerClubsTest, FoundingAndJoiningAreRefusedAsARealServerWould) {
+    using qmreq::operator+;
+    using qmreq::Text;
+    using qmreq::U16;
+    using qmreq::U32;
+    auto found = [](const std::string& name, uint16_t low, uint16_t high) {
+        return Bytes{61, 1, 1} + Text(name) + U16(low) + U16(high) + Text("") + Text("");
+    };
+    struct Case {
+        const char* what;
+        bool member;  // asked by Ardent, Lantern's master, else by a player of no club
+        Bytes request;
+        const char* logged;
+    } cases[] = {
+        {"a member founding", true, found("Second", 1, 255),
+         "<- 61/1 refused [in-club]: Ardent is in Lantern already"},
+        {"an empty name", false, found("", 1, 255),
+         "<- 61/1 refused [club-name]: a club's name is 1-30 bytes"},
+        {"a name of 31 bytes", false, found(std::string(31, 'a'), 1, 255), "<- 61/1 refused [club-name]"},
+        {"a name taken", false, found("Lantern", 1, 255),
+         "<- 61/1 refused [club-name]: Lantern is another club's name"},
+        {"levels out of order", false, found("Ember", 60, 5),
+         "<- 61/1 refused [club-levels]: levels 60-5 are not 1-255 in order"},
+        {"a lowest level of 0", false, found("Ember", 0, 5), "<- 61/1 refused [club-levels]: levels 0-5"},
+        {"a highest level past 255", false, found("Ember", 1, 256),
+         "<- 61/1 refused [club-levels]: levels 1-256"},
+        {"a join to no club", false, Bytes{61, 5, 1} + Text("Nowhere") + Text("Solo") + Bytes{4},
+         "<- 61/5 refused [no-such-club]: no club Nowhere"},
+        {"a member joining", true, Bytes{61, 5, 1} + Text("Lantern") + Text("Ardent") + Bytes{4},
+         "<- 61/5 refused [in-club]: Ardent is in Lantern already"},
+        {"a member shown a club to join", true, Bytes{61, 16, 1} + Text("Lantern"),
+         "<- 61/16 refused [in-club]"},
+        {"no club of the name to show", false, Bytes{61, 16, 1} + Text("Nowhere"),
+         "<- 61/16 refused [no-such-club]: no club Nowhere"},
+        {"a walker showing a club that does not exist", false, Bytes{20} + U32(kStray),
+         "<- 20 refused [no-such-club]: no club number 9"},
+        {"a member offered the make window", true, Bytes{20} + U32(kRegistrar), "<- 20 refused [in-club]"},
+    };
+    ServerBot ardent, solo;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(NextClub(ardent, 17).empty());
+    ASSERT_NO_FATAL_FAILURE(Enter(solo, "solo", "Solo"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerBot& bot = c.member ? ardent : solo;
+        ASSERT_TRUE(bot.Send(c.request));
+        EXPECT_TRUE(WaitLogged(c.logged)) << c.logged;
+        EXPECT_FALSE(bot.ReceiveCode(10).empty()) << "the player is told";
+    }
+    EXPECT_TRUE(solo.ReceiveCode(SERVER_CLUB, 300).empty()) << "nothing founded, shown or joined";
+    ASSERT_TRUE(solo.Send(found("Ember", 5, 60)));
+    const Bytes info = NextClub(solo, 16);
+    ASSERT_GT(info.size(), 4u);
+    EXPECT_EQ(info[3], 1) << "the founder is the master";
+}
+
 TEST(ServerClubsWorldTest, RefusesBadClubLines) {
     for (const char* line :
          {"club 0 1 1 0 Zero", "club 1 1 1 76 Big", "club 1 1 1", "member 1 5 2000000 1 1 A",
           "member 1 0 2000000 1 1 A", "member 1 1 2000000 1 1 Seventeen_bytes_x", "club-money 1",
           "stored 1 51001 0 all A Oil", "stored 1 51001 1 some A Oil", "stored 1 51001 1 65536 A Oil",
-          "stored 1 51001 1 all A", "talk Keeper gossip"}) {
+          "stored 1 51001 1 all A", "talk Keeper gossip", "talk Keeper club-join", "talk Keeper club-join 0",
+          "talk Keeper club-join 256", "talk Keeper club-make 1"}) {
         SCOPED_TRACE(line);
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 A\nmap 1 2 3\n") + line + "\n", &error));

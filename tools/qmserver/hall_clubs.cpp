@@ -9,6 +9,7 @@
 
 #include "core/message.h"
 #include "core/window_port_records.h"
+#include "net/handlers/chat_messages.h"
 #include "net/handlers/club_messages.h"
 #include "net/handlers/item_messages.h"
 #include "net/handlers/trade_messages.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestClub = 61, kClubsRequestNpc = 5;
+constexpr uint8_t kRequestClub = 61, kClubsRequestNpc = 5, kClubsRequestTalk = 20;
 // The club storage icon of an NPC's menu.
 constexpr uint32_t kStorageBit = 1u << 17;
 constexpr uint8_t kStorageFunction = 7, kOwnStorageFunction = 10;
@@ -35,6 +36,14 @@ constexpr uint8_t kMaster = 1, kSubLeader = 2, kApplicant = 4;
 constexpr uint16_t kMasterOnly = 0;
 constexpr size_t kStorageLogLines = 30;
 constexpr char kStorageService[] = "club-storage";
+// The walkers that offer a player of no club to found one, and that show one
+// the club to join.
+constexpr char kMakeService[] = "club-make";
+constexpr char kJoinService[] = "club-join";
+// What the player is told (a notice line, message 10) when a request is refused.
+constexpr uint8_t kClubsNoticeKind = 4;
+constexpr size_t kClubNameLimit = 30;
+constexpr uint16_t kTopLevel = 255;
 
 struct Member {
     std::string name;
@@ -121,8 +130,12 @@ public:
         bool everyMember = false;
         uint16_t limit = 0;
         if (line.keyword == "talk") {
-            if (line.args.size() != 2 || line.args[1] != kStorageService)
-                *reason = "a talk is 'talk WALKER SERVICE'";
+            uint32_t number = 0;
+            const bool plain =
+                line.args.size() == 2 && (line.args[1] == kStorageService || line.args[1] == kMakeService);
+            const bool join = line.args.size() == 3 && line.args[1] == kJoinService &&
+                              ReadServerNumber(line.args[2], 255, &number) && number != 0;
+            if (!plain && !join) *reason = "a talk is 'talk WALKER SERVICE' ('club-join NUMBER', 1-255)";
         } else if (line.keyword == "club-money") {
             if (!Numbers(line, kMoneyLimits, &v, false))
                 *reason = "a club's money is 'club-money NUMBER AMOUNT'";
@@ -189,8 +202,14 @@ public:
         const std::vector<CServerWalker>& walkers = hall.World().walkers;
         for (const CWorldLine* line : hall.World().LinesOf("talk"))
             for (size_t n = 0; n < walkers.size(); ++n)
-                if (walkers[n].name == line->args[0] && line->args[1] == kStorageService) {
+                if (line->args.size() >= 2 && walkers[n].name == line->args[0]) {
                     const uint32_t walkerId = CServerHall::FIRST_WALKER_ID + uint32_t(n);
+                    if (line->args[1] == kMakeService) m_makeNpcs.push_back(walkerId);
+                    uint32_t shown = 0;
+                    if (line->args[1] == kJoinService && line->args.size() == 3 &&
+                        ReadServerNumber(line->args[2], 255, &shown))
+                        m_joinNpcs[walkerId] = uint8_t(shown);
+                    if (line->args[1] != kStorageService) continue;
                     m_storageNpcs.push_back(walkerId);
                     // The storage opens through the icon of the walker's menu.
                     if (m_menus) m_menus->AddFunctions(walkerId, kStorageBit);
@@ -206,6 +225,7 @@ public:
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kClubsRequestNpc) return StorageRequest(hall, c, body);
+        if (code == kClubsRequestTalk) return TalkRequest(hall, c, body);
         if (code != kRequestClub) return Taken::No;
         const uint8_t sub = body.GetByte();
         const uint8_t number = body.GetByte();
@@ -327,21 +347,36 @@ public:
             }
             case 1:
                 return Found(hall, c, number, body);
+            case 16: {
+                // [u8][text club]: the club's information to join it.
+                const std::string clubName = ReadText(body);
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, clubName);
+                ShowToJoin(hall, c, name, FindClub(clubName), clubName);
+                return Taken::Yes;
+            }
             case 5: {
                 const std::string clubName = ReadText(body), who = ReadText(body);
                 body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, clubName + " " + who);
                 Club* wanted = FindClub(clubName);
-                if (!wanted || who != c.name || ClubOf(c.name)) return Taken::Yes;
+                if (!wanted) {
+                    RefuseNoClub(hall, c, name, clubName);
+                    return Taken::Yes;
+                }
+                if (RefuseMember(hall, c, name) || who != c.name) return Taken::Yes;
                 Member m;
                 m.name = c.name;
                 m.grade = kApplicant;
                 m.resourceId = c.resourceId;
                 m.applied = uint32_t(std::time(nullptr));
-                wanted->members.push_back(m);
                 Note(*wanted, c.name + " asked to join.");
                 ToMembers(hall, *wanted, WriteClubMember(MemberMessage(hall, m)));
+                // The applicant's own club window shows the application waiting.
+                wanted->members.push_back(m);
+                hall.Send(c, WriteClubInfo(Info(*wanted, kApplicant)));
+                hall.Send(c, WriteClubMemberList(wanted->name, Records(hall, *wanted)));
                 return Taken::Yes;
             }
             default:
@@ -377,11 +412,30 @@ private:
         const uint16_t low = body.GetWord(), high = body.GetWord();
         const std::string homepage = ReadText(body), introduction = ReadText(body);
         if (body.Failed()) return Taken::CutShort;
-        hall.LogRequest(c, "61/1", std::to_string(option) + " " + clubName);
+        const std::string levels = std::to_string(low) + "-" + std::to_string(high);
+        hall.LogRequest(c, "61/1", std::to_string(option) + " " + clubName + " " + levels);
+        if (RefuseMember(hall, c, "61/1")) return Taken::Yes;
+        if (clubName.empty() || clubName.size() > kClubNameLimit) {
+            hall.Refuse(c, "61/1", CHallRule::ClubName, "a club's name is 1-30 bytes");
+            Tell(hall, c, "A club needs a name of 1 to 30 letters.");
+            return Taken::Yes;
+        }
+        if (FindClub(clubName)) {
+            hall.Refuse(c, "61/1", CHallRule::ClubName, clubName + " is another club's name");
+            Tell(hall, c, "There is a club named " + clubName + " already.");
+            return Taken::Yes;
+        }
+        if (low == 0 || low > high || high > kTopLevel) {
+            hall.Refuse(c, "61/1", CHallRule::ClubLevels, "levels " + levels + " are not 1-255 in order");
+            Tell(hall, c, "The levels of a club run from the lowest to the highest, 1 to 255.");
+            return Taken::Yes;
+        }
         uint8_t number = 1;
         while (number != 0 && m_clubs.count(number)) ++number;
-        if (clubName.empty() || clubName.size() > 30 || FindClub(clubName) || ClubOf(c.name) || number == 0)
+        if (number == 0) {
+            Tell(hall, c, "No more clubs can be founded.");
             return Taken::Yes;
+        }
         Club& club = m_clubs[number];
         club.number = number;
         club.name = clubName;
@@ -399,6 +453,55 @@ private:
         hall.Send(c, WriteClubInfo(Info(club, kMaster)));
         hall.Send(c, WriteClubMemberList(club.name, Records(hall, club)));
         return Taken::Yes;
+    }
+
+    // Talking to a walker that founds or shows clubs: a player of no club is
+    // offered the make window (67/1), or shown the walker's club to join
+    // (67/16, mode 0).
+    Taken TalkRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        const uint32_t npcId = body.GetDword();
+        if (body.Failed()) return Taken::No;
+        const bool makes = std::find(m_makeNpcs.begin(), m_makeNpcs.end(), npcId) != m_makeNpcs.end();
+        const auto join = m_joinNpcs.find(npcId);
+        if (!makes && join == m_joinNpcs.end()) return Taken::No;
+        const std::string walker = hall.WalkerName(npcId);
+        if (makes) {
+            hall.LogRequest(c, "20", walker + " offers to found a club");
+            if (!RefuseMember(hall, c, "20")) hall.Send(c, WriteClubMakeOffer(1, 0, c.version));
+            return Taken::Yes;
+        }
+        const std::string number = std::to_string(join->second);
+        hall.LogRequest(c, "20", walker + " shows club " + number);
+        auto club = m_clubs.find(join->second);
+        ShowToJoin(hall, c, "20", club == m_clubs.end() ? nullptr : &club->second, "number " + number);
+        return Taken::Yes;
+    }
+
+    // The club's information in the join window, for a player of no club.
+    void ShowToJoin(CServerHall& hall, CHallClient& c, const std::string& name, Club* club,
+                    const std::string& asked) {
+        if (!club) {
+            RefuseNoClub(hall, c, name, asked);
+            return;
+        }
+        if (!RefuseMember(hall, c, name)) hall.Send(c, WriteClubInfo(Info(*club, 0)));
+    }
+
+    // A member or applicant of a club founds and joins none: refused and told.
+    bool RefuseMember(CServerHall& hall, CHallClient& c, const std::string& name) {
+        const Club* own = ClubOf(c.name);
+        if (!own) return false;
+        hall.Refuse(c, name, CHallRule::InClub, c.name + " is in " + own->name + " already");
+        Tell(hall, c, "You are in the club " + own->name + " already.");
+        return true;
+    }
+    static void RefuseNoClub(CServerHall& hall, CHallClient& c, const std::string& name,
+                             const std::string& asked) {
+        hall.Refuse(c, name, CHallRule::NoSuchClub, "no club " + asked);
+        Tell(hall, c, "There is no such club.");
+    }
+    static void Tell(CServerHall& hall, CHallClient& c, const std::string& text) {
+        hall.Send(c, WriteChatLine(kClubsNoticeKind, 0, text));
     }
 
     bool IsStorageNpc(uint32_t npcId) const {
@@ -704,7 +807,8 @@ private:
     IHallPurse* m_purse;
     IHallNpcMenus* m_menus;
     std::map<uint8_t, Club> m_clubs;
-    std::vector<uint32_t> m_storageNpcs;
+    std::vector<uint32_t> m_storageNpcs, m_makeNpcs;
+    std::map<uint32_t, uint8_t> m_joinNpcs;  // the walker and the club it shows
 };
 
 }  // namespace

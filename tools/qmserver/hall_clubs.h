@@ -18,6 +18,14 @@
 //                                              0 the master, 65535 the master
 //                                              and sub-leaders), who put it in
 //   talk WALKER club-storage                   the walker keeps the storage
+//   talk WALKER club-make                      talking to the walker (20) offers a
+//                                              player of no club to found one:
+//                                              67/1 with a = 1 (and b = 0 from
+//                                              version 191), the make window
+//   talk WALKER club-join NUMBER               talking to the walker shows a player
+//                                              of no club club NUMBER to join: its
+//                                              information, 67/16 mode 0 (the
+//                                              join window)
 //
 // Requests taken (61, the sub-code and the club's number first):
 //   20 [u8 kind]: kinds 0 (the log) and 1 (the notices) as dated lines,
@@ -31,11 +39,19 @@
 //   19 [u8][text]: a notice dated now; the members get the notices (67/20);
 //   6 [text club][text name]: the player's own name leaves the club (67/2 to
 //     the player), another's is expelled or refused (67/6 to the members);
-//   1 [u8 b from version 191][text name][u16][u16][text][text]: a player of
-//     no club founds one under a name no club has and becomes its master
-//     (67/16 and 67/17 to the founder);
+//   1 [u8 b from version 191][text name][u16 min][u16 max][text][text]: a
+//     player of no club founds one under a name of 1-30 bytes no club has,
+//     with levels 1-255 in order, and becomes its master (67/16 and 67/17 to
+//     the founder);
+//   16 [text club]: a player of no club is shown the club to join (67/16,
+//     mode 0);
 //   5 [text club][text own name][u8]: the player of no club asks to join
-//     (an applicant, grade 4): the members get 67/5;
+//     (an applicant, grade 4): the members get 67/5, the applicant the
+//     club's information with grade 4 and its members (67/16, 67/17);
+//   founding, showing and joining are refused, with a notice line (10) to
+//   the player, for a member or applicant of a club (in-club), a club that
+//   does not exist (no-such-club), a name empty, too long or taken
+//   (club-name) and levels out of order (club-levels);
 //   any other club request is logged and left unanswered.
 //
 // The storage: its walker's menu shows the club storage icon (function bit

@@ -63,6 +63,10 @@ enum class CHallRule {
     InTrade,           // in-trade: the player has an exchange open
     NoClubRank,        // no-club-rank: the player's club grade does not allow it
     NotInField,        // not-in-field: the character's map is not ready
+    ClubName,          // club-name: a new club's name empty, too long or another club's
+    ClubLevels,        // club-levels: a new club's levels out of order or past 255
+    InClub,            // in-club: the player is a club's member or applicant already
+    NoSuchClub,        // no-such-club: no club has the name or number asked for
 };
 const char* HallRuleWord(CHallRule rule);
 

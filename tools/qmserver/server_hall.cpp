@@ -261,6 +261,14 @@ const char* HallRuleWord(CHallRule rule) {
             return "no-club-rank";
         case CHallRule::NotInField:
             return "not-in-field";
+        case CHallRule::ClubName:
+            return "club-name";
+        case CHallRule::ClubLevels:
+            return "club-levels";
+        case CHallRule::InClub:
+            return "in-club";
+        case CHallRule::NoSuchClub:
+            return "no-such-club";
     }
     return "unknown";
 }
