@@ -595,6 +595,8 @@ bool CGambamboWin::Hide() {
     m_replayQuestion.CloseAll();
     if (m_opponentName[0]) GameSession().SendGambamboLeave();
     m_opponentName[0] = '\0';
+    // The bet box left with the keyboard would take what the player types next.
+    if (CEditBox* box = GetBetBox(); box && box->IsActiveFlag()) box->SetActive(false, true);
     return CBaseWindow::Hide();
 }
 

@@ -497,6 +497,12 @@ void CPetWindow::AskQuestion(uint32_t kind, const std::string& text) {
 
 bool CPetWindow::Hide() {
     PutQuestionAway();
+    // The name box goes with the window: left with the keyboard, it would
+    // take what the player types next out of sight.
+    if (m_nameEdit) {
+        m_nameEdit->Hide();
+        m_nameEdit->SetActive(false, false);
+    }
     return CBaseWindow::Hide();
 }
 

@@ -432,6 +432,29 @@ TEST_F(GambamboTest, TheBetBoxSendsAChangedBetOnEnter) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// The game closed (by its close button or by the server) while the bet box
+// has the keyboard: the box gives it up with the window.
+TEST_F(GambamboTest, ClosingTheGameTakesTheKeyboardFromTheBetBox) {
+    for (bool byServer : {false, true}) {
+        SCOPED_TRACE(byServer ? "the server's close" : "the close button");
+        m_game->StartGame(kRival);
+        m_game->SetActive(true, false);
+        CEditBox* box = m_game->GetBetBox();
+        box->UpdateRect();
+        const WindowRect r = box->GetRect();
+        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(box->IsActiveFlag());
+        if (byServer)
+            Step(7);
+        else
+            Press(m_game->GetCloseButton());
+        m_driver.Frame();
+        EXPECT_FALSE(m_game->IsDrawOn());
+        EXPECT_FALSE(box->IsActiveFlag());
+        Sent();
+    }
+}
+
 // The bet may reach all the player's money, 2^31 and more too.
 TEST_F(GambamboTest, ABetOfTwoToTheThirtyFirstOrMoreGoesWhole) {
     Values()[VALUE_MONEY] = 3000000000u;
