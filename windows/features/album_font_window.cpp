@@ -100,6 +100,13 @@ bool CPetAlbumFontWindow::Release() {
     return CBaseWindow::Release();
 }
 
+bool CPetAlbumFontWindow::Hide() {
+    // Left with the keyboard, the box would take what the player types next
+    // out of sight (and bake it into the picture the next time).
+    if (CEditBox* box = GetTextBox(); box && box->IsActiveFlag()) box->SetActive(false, false);
+    return CBaseWindow::Hide();
+}
+
 CEditBox* CPetAlbumFontWindow::GetTextBox() const {
     return m_textBox.GetAs<CEditBox>();
 }

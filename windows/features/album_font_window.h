@@ -23,6 +23,8 @@ public:
 
     bool Create() override;
     bool Release() override;
+    // The text box gives up the keyboard with the window.
+    bool Hide() override;
     bool Draw() override;
     bool Update() override;
     bool OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;

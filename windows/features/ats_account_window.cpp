@@ -296,6 +296,9 @@ bool CATSAccountWin::Hide() {
     // Answered after the window has gone, the question would still send.
     m_confirmBox.CloseAll();
     m_busy = 0;
+    // A box left with the keyboard would take what the player types next.
+    for (CEditBox* box : {GetNameBox(), GetAmountBox()})
+        if (box && box->IsActiveFlag()) box->SetActive(false, true);
     CBaseWindow::Hide();
     SetPlayerItemWindowLocks(false);
     if (m_tip) m_tip->SetText("", kWhite);

@@ -231,6 +231,9 @@ void CDepositWindow::SendClose() {
 
 bool CDepositWindow::Hide() {
     if (IsDrawOn()) SendClose();
+    // A fee question still open (the map changed under it) goes with the
+    // visit, answered no: left, its OK would open nothing.
+    if (m_feeQuestion) RefuseFee();
     CBaseWindow::Hide();
     m_feeQuestion = 0;
     CloseNumberInput();
@@ -251,6 +254,7 @@ void CDepositWindow::Reset() {
     ClearEntries();
     CloseNumberInput();
     m_feeQuestion = 0;
+    m_feeBox.CloseAll();
     AfterListChange();
 }
 
@@ -482,11 +486,9 @@ bool CDepositWindow::ProcessMessages() {
             auto* parameter = dynamic_cast<CMsgWord*>(msg->m_pParameter.get());
             if (!parameter || parameter->m_value != DEPOSIT_FEE_BOX || !m_feeQuestion) continue;
             const uint8_t answer = msg->m_extra ? 1 : 0;
+            m_feeQuestion = 0;
             GameSession().SendDepositFeeAnswer(m_npcId, answer);
-            if (answer == 0) {
-                m_feeQuestion = 0;
-                SendClose();
-            }
+            if (answer == 0) SendClose();
             // The window is not shown yet: Hide sends nothing more.
             Hide();
         } else if (msg->m_eventId == DEPOSIT_CLOSE_MESSAGE) {

@@ -529,6 +529,10 @@ bool CGambamboWin::Update() {
         box->SetActive(false, true);
     for (auto& slot : m_slots)
         if (slot) slot->Update();
+    // The play-again question lives only while the window asks it: a game the
+    // server moved on without its answer (a new game, a side ready or not)
+    // puts it away, else its buttons would do nothing.
+    if (m_state != GAMBAMBO_ASKING && GetReplayBox()) m_replayQuestion.CloseAll();
     switch (m_state) {
         case GAMBAMBO_INTRO:
             if (m_resultAni) m_resultAni->Update();
@@ -591,6 +595,8 @@ bool CGambamboWin::Hide() {
     m_replayQuestion.CloseAll();
     if (m_opponentName[0]) GameSession().SendGambamboLeave();
     m_opponentName[0] = '\0';
+    // The bet box left with the keyboard would take what the player types next.
+    if (CEditBox* box = GetBetBox(); box && box->IsActiveFlag()) box->SetActive(false, true);
     return CBaseWindow::Hide();
 }
 

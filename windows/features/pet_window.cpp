@@ -290,12 +290,14 @@ void CPetWindow::SetPage(int32_t page) {
         m_popupOpen = false;
         // Folded to the bar: a question asked on a page goes with it.
         PutQuestionAway();
-        if (m_nameEdit) {
-            m_nameEdit->Hide();
-            m_nameEdit->SetActive(false, false);
-        }
     } else {
         y += oldHeight - ImageHeight();
+    }
+    // The name box is page 1's: another page (the evolution the server
+    // starts too) takes it away with the keyboard.
+    if (page != 1 && m_nameEdit) {
+        m_nameEdit->Hide();
+        m_nameEdit->SetActive(false, false);
     }
     x = std::max(0, std::min(x, screen.screenWidth - ImageWidth()));
     y = std::max(0, std::min(y, screen.screenHeight - ImageHeight()));
@@ -497,6 +499,12 @@ void CPetWindow::AskQuestion(uint32_t kind, const std::string& text) {
 
 bool CPetWindow::Hide() {
     PutQuestionAway();
+    // The name box goes with the window: left with the keyboard, it would
+    // take what the player types next out of sight.
+    if (m_nameEdit) {
+        m_nameEdit->Hide();
+        m_nameEdit->SetActive(false, false);
+    }
     return CBaseWindow::Hide();
 }
 

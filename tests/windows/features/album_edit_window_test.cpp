@@ -16,6 +16,7 @@
 #include "platform/bmp_file.h"
 #include "platform/keyboard.h"
 #include "platform/raster/surface.h"
+#include "tests/support/player_clicks.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/features/feature_fixture.h"
 #include "ui/edit_box.h"
@@ -131,6 +132,19 @@ TEST_F(AlbumEditTest, TheModesShowTheirToolsAndEscapeLeavesThem) {
     // The stamp button is drawn but does nothing.
     Click(m_edit, "ALBUM_STAMP_BUTTON");
     EXPECT_EQ(m_edit->GetMode(), ALBUM_EDIT_IDLE);
+}
+
+// The text tool put away (the deco button pressed) while its text box has
+// the keyboard: the box gives it up with the tool.
+TEST_F(AlbumEditTest, PuttingTheTextToolAwayTakesTheKeyboardFromItsBox) {
+    Capture(200, 100);
+    Click(m_edit, "ALBUM_TEXT_BUTTON");
+    CEditBox* box = Font()->GetTextBox();
+    qmtest::PlayerClick(m_driver, 0, box->GetX() + 2, box->GetY() + 2);
+    ASSERT_TRUE(box->IsActiveFlag());
+    Click(m_edit, "ALBUM_DECO_BUTTON");
+    ASSERT_FALSE(Font()->IsDrawOn());
+    EXPECT_FALSE(box->IsActiveFlag());
 }
 
 TEST_F(AlbumEditTest, AStoredPictureOutsideThePageSizesIsNotEdited) {

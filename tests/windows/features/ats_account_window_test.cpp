@@ -404,6 +404,22 @@ TEST_F(AtsTest, EnterEndsTheNameTypedAndKeepsIt) {
     EXPECT_STREQ(name->GetText(), "Mira");
 }
 
+// The window closed while the name or the amount box has the keyboard: the
+// box gives it up with the window.
+TEST_F(AtsTest, ClosingTheWindowTakesTheKeyboardFromItsBoxes) {
+    CATSAccountWin* w = Open();
+    for (CEditBox* box : {w->GetNameBox(), w->GetAmountBox()}) {
+        box->UpdateRect();
+        const WindowRect r = box->GetRect();
+        qmtest::PlayerClick(m_driver, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(box->IsActiveFlag());
+        ClickControl(w->GetCloseButton());
+        EXPECT_FALSE(w->IsDrawOn());
+        EXPECT_FALSE(box->IsActiveFlag());
+        w = Open();
+    }
+}
+
 TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
     Put(kAtsPotion, 2, 5);
     Put(kAtsAccountHerb, 7, 3);

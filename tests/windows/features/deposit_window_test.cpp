@@ -343,6 +343,40 @@ TEST_F(DepositTest, AMapChangeHidesTheWindowAndClosesTheVisit) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kDepositNpcClose}));
 }
 
+// The fee question still open when the visit ends: a map change answers it
+// no and closes the visit; the game's windows closing (the storage emptied
+// first) puts it away without a word to the server. Either way it leaves the
+// screen rather than wait with an OK that would open nothing.
+TEST_F(DepositTest, TheFeeQuestionGoesWithTheVisit) {
+    struct Case {
+        const char* what;
+        bool mapChange;
+        std::vector<Bytes> sent;
+    } const cases[] = {
+        {"a map change", true, {Storage(1, {0}), Storage(2), kDepositNpcClose}},
+        {"the game's windows closing", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Values()[VALUE_MONEY] = 500;
+        m_deposit->AskFee(100);
+        m_driver.Frame();
+        ASSERT_TRUE(m_deposit->IsAskingFee());
+        ASSERT_EQ(Boxes(), (std::vector<std::string>{"Pay 100 gold?"}));
+        if (c.mapChange) {
+            mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
+        } else {
+            m_deposit->Reset();
+            m_deposit->Hide();
+        }
+        m_driver.Frame();
+        EXPECT_FALSE(m_deposit->IsAskingFee());
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_FALSE(m_deposit->IsDrawOn());
+    }
+}
+
 TEST_F(DepositTest, TheOpenAndMoneyRequestsAreByteExact) {
     GameSession().SendDepositOpen(kDepositNpc);
     GameSession().SendDepositMoney(kDepositNpc, 0x01020304);

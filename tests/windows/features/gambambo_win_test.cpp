@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,16 @@ protected:
         m_driver.Frame();
         ASSERT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_CHOOSING));
         Sent();
+    }
+    // A round played to a win or a loss (result 0 or 2) and its result shown
+    // its two seconds: the window asks to play again.
+    void ToAsking(int choice, uint8_t result) {
+        ToChoosing();
+        ClickChoice(choice);
+        Step(6, result);
+        m_driver.Clock().Advance(GAMBAMBO_RESULT_MS + 1);
+        m_driver.Frame();
+        ASSERT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_ASKING));
     }
     void ClickAt(int32_t x, int32_t y, int button = 0) {
         m_driver.MoveTo(x, y);
@@ -255,12 +266,7 @@ TEST_F(GambamboTest, ADrawKeepsTheStakesAndPlaysAgainAfterTwoSeconds) {
 TEST_F(GambamboTest, AWinOrALossAsksToPlayAgain) {
     for (bool again : {true, false}) {
         SCOPED_TRACE(again ? "OK" : "Cancel");
-        ToChoosing();
-        ClickChoice(0);
-        Step(6, again ? 0 : 2);
-        m_driver.Clock().Advance(GAMBAMBO_RESULT_MS + 1);
-        m_driver.Frame();
-        EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_ASKING));
+        ToAsking(0, again ? 0 : 2);
         CMessageBox* box = m_game->GetReplayBox();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(Boxes(), (std::vector<std::string>{"14/631"}));
@@ -287,6 +293,49 @@ TEST_F(GambamboTest, AWinOrALossAsksToPlayAgain) {
     }
 }
 
+// The play-again question is open when the server moves the game on
+// without its answer (a new game accepted, a side ready or no longer ready):
+// the question goes, rather than stay on the screen with buttons that do
+// nothing.
+TEST_F(GambamboTest, ThePlayAgainQuestionGoesWhenTheServerMovesOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> server;
+        bool staking;  // back to staking (else on to the intro and the choosing)
+    } const cases[] = {
+        {"a new game accepted",
+         [this] {
+             auto start = std::make_unique<CGambamboStepMsg>(MSG_GAMBAMBO_START);
+             start->m_value = kRival;
+             Post(MSG_GAMBAMBO_START, std::move(start));
+         },
+         true},
+        {"the own side no longer ready", [this] { Step(8, 0); }, true},
+        {"both sides ready again",
+         [this] {
+             Step(5, 0);
+             Step(5, 1);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToAsking(0, 0);
+        ASSERT_EQ(Boxes(), (std::vector<std::string>{"14/631"}));
+        c.server();
+        m_driver.Frame();
+        if (c.staking)
+            EXPECT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_STAKING));
+        else
+            EXPECT_NE(m_game->GetState(), uint32_t(GAMBAMBO_ASKING));
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(m_game->GetReplayBox(), nullptr);
+        m_game->Hide();
+        m_driver.Frame();
+        Sent();
+    }
+}
+
 // Another window's box with the play-again question's id is that window's:
 // the round's end asks in a box of its own, and neither the answer nor
 // closing the game takes the other box away.
@@ -296,12 +345,7 @@ TEST_F(GambamboTest, ThePlayAgainQuestionLeavesAnotherWindowsBox) {
     m_driver.Mgr().AddChild(foreign);
     foreign->Hide();
     const CWeakRef other(foreign);
-    ToChoosing();
-    ClickChoice(1);
-    Step(6, 2);
-    m_driver.Clock().Advance(GAMBAMBO_RESULT_MS + 1);
-    m_driver.Frame();
-    ASSERT_EQ(m_game->GetState(), uint32_t(GAMBAMBO_ASKING));
+    ToAsking(1, 2);
     CMessageBox* replay = m_game->GetReplayBox();
     ASSERT_TRUE(replay && replay != foreign);
     EXPECT_TRUE(replay->IsVisibleInTree());
@@ -386,6 +430,29 @@ TEST_F(GambamboTest, TheBetBoxSendsAChangedBetOnEnter) {
     m_driver.Key(0x1C, plat::VK_RETURN);
     m_driver.Frame(2);
     EXPECT_TRUE(Sent().empty());
+}
+
+// The game closed (by its close button or by the server) while the bet box
+// has the keyboard: the box gives it up with the window.
+TEST_F(GambamboTest, ClosingTheGameTakesTheKeyboardFromTheBetBox) {
+    for (bool byServer : {false, true}) {
+        SCOPED_TRACE(byServer ? "the server's close" : "the close button");
+        m_game->StartGame(kRival);
+        m_game->SetActive(true, false);
+        CEditBox* box = m_game->GetBetBox();
+        box->UpdateRect();
+        const WindowRect r = box->GetRect();
+        ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(box->IsActiveFlag());
+        if (byServer)
+            Step(7);
+        else
+            Press(m_game->GetCloseButton());
+        m_driver.Frame();
+        EXPECT_FALSE(m_game->IsDrawOn());
+        EXPECT_FALSE(box->IsActiveFlag());
+        Sent();
+    }
 }
 
 // The bet may reach all the player's money, 2^31 and more too.

@@ -480,6 +480,43 @@ TEST_F(PetWindowTest, TheBarsPopUpTabsAndNameThroughTheInputQueue) {
     EXPECT_EQ(g_options.GetByte(OPT_PET_WINDOW_SHOWN), 0);
 }
 
+// The server takes page 1 away while its name box has the keyboard (a
+// record naming no pet hides the window; an evolution turns to its page):
+// the box goes with the page, and what the player types next does not
+// vanish into it.
+TEST_F(PetWindowTest, LeavingPageOneTakesTheKeyboardFromItsNameBox) {
+    struct Case {
+        const char* what;
+        bool evolution;
+    } const cases[] = {{"a record naming no pet", false}, {"an evolution", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Send(Info{});
+        m_pet->SetActive(true, false);
+        m_pet->SetPage(1);
+        m_driver.Frame();
+        ClickAt(250, 68);
+        CEditBox* edit = m_pet->GetNameEdit();
+        ASSERT_TRUE(edit->IsFocused());
+        if (c.evolution) {
+            auto record = std::make_unique<CPetNameMsg>();
+            std::snprintf(record->m_name, sizeof record->m_name, "%u", pettest::kOtherPet);
+            Post(m_pet, std::move(record));
+            ASSERT_EQ(m_pet->GetPage(), 7);
+        } else {
+            Info gone;
+            gone.kind = "5";
+            Send(gone);
+            ASSERT_FALSE(m_pet->IsDrawOn());
+        }
+        EXPECT_FALSE(edit->IsFocused());
+        EXPECT_FALSE(edit->IsDrawOn());
+        m_driver.Type("Zed");
+        m_driver.Frame();
+        EXPECT_STREQ(edit->GetCurrentText(), "Pip");
+    }
+}
+
 TEST_F(PetWindowTest, FeedingByADrop) {
     Send(Info{});
     m_pet->SetPage(1);
