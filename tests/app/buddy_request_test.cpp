@@ -55,6 +55,8 @@ TEST_F(BuddyRequestTest, EachBoxAnswersItsPlayerAndABoxClosedByTheMapChangeAsksA
     enum Step { SETTLE, ASKED, H_AGAIN, TOGGLED, ON_OK, PRESS_OK, ACCEPTED, ASKED_AGAIN, MAP_CHANGED, DONE };
     Step step = SETTLE;
     int frames = 0;
+    std::string unsettled = "the field";
+    WallLimit limit;
     plat::LParam okAt = 0;
     bool shownAfterFirstH = false, shownAfterSecondH = true, closedByMap = false, askedAgain = false;
     std::string acceptLine;
@@ -70,13 +72,19 @@ TEST_F(BuddyRequestTest, EachBoxAnswersItsPlayerAndABoxClosedByTheMapChangeAsksA
                   CQMMessengerWindow* messenger = FindMessenger();
                   switch (step) {
                       case SETTLE:
-                          if (!InField() || frames < 60) return false;
+                          // The map's fade, shatter and banner are over and the
+                          // messenger stands, as a player who plays sees them.
+                          if (!InField()) return false;
+                          unsettled = FieldNotAtRest();
+                          if (unsettled.empty() && !messenger) unsettled = "the messenger";
+                          if (!unsettled.empty()) return false;
                           g_options.SetByte(14, 1);  // the messenger is switched on
                           request("Bo", "bo01");
                           step = ASKED;
+                          limit.Restart();
                           return false;
                       case ASKED:
-                          if (!QuestionAbout("Bo")) return false;
+                          if (!QuestionAbout("Bo")) return limit.Passed();
                           pressH();
                           step = H_AGAIN;
                           frames = 0;
@@ -102,34 +110,42 @@ TEST_F(BuddyRequestTest, EachBoxAnswersItsPlayerAndABoxClosedByTheMapChangeAsksA
                           plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, okAt);
                           plat::PostMessage(plat::WM_LBUTTONUP, 0, okAt);
                           step = ACCEPTED;
-                          frames = 0;
+                          limit.Restart();
                           return false;
                       case ACCEPTED:
-                          if (!Logged("<- 55/3")) return frames > 200;
+                          if (!Logged("<- 55/3")) return limit.Passed();
                           for (const std::string& line : m_server->LogLines())
                               if (line.find("<- 55/3") != std::string::npos) acceptLine = line;
                           // Another player asks; the map changes before the answer.
                           request("Cy", "cy01");
                           step = ON_OK;
-                          frames = 0;
+                          limit.Restart();
                           return false;
                       case ON_OK:
-                          if (!QuestionAbout("Cy")) return frames > 200;
+                          if (!QuestionAbout("Cy")) return limit.Passed();
                           // The same map again, as the server sends it on the way in.
                           m_server->SendToField(WriteMapChange(m_world.stage, 1, 0));
                           step = MAP_CHANGED;
+                          limit.Restart();
                           frames = 0;
                           return false;
                       case MAP_CHANGED:
-                          if (QuestionAbout("Cy") || !g_pMap->IsReady() || frames < 30) return frames > 300;
+                          // The change's message, from the server's thread, closes
+                          // the box; the field is back at rest on the map once the
+                          // change has run its course, by the program's time.
+                          if (QuestionAbout("Cy")) {
+                              frames = 0;
+                              return limit.Passed();
+                          }
+                          if (!g_pMap->IsReady() || !FieldNotAtRest().empty()) return frames > 600;
                           closedByMap = true;
                           request("Cy", "cy01");
                           step = ASKED_AGAIN;
-                          frames = 0;
+                          limit.Restart();
                           return false;
                       case ASKED_AGAIN:
                           askedAgain = QuestionAbout("Cy") != nullptr;
-                          if (!askedAgain && frames < 60) return false;
+                          if (!askedAgain && !limit.Passed()) return false;
                           step = DONE;
                           return true;
                       case DONE:
@@ -138,6 +154,7 @@ TEST_F(BuddyRequestTest, EachBoxAnswersItsPlayerAndABoxClosedByTheMapChangeAsksA
                   return true;
               }),
               EXIT_NORMAL);
+    ASSERT_NE(step, SETTLE) << "the field did not come to rest: " << unsettled;
     ASSERT_GE(step, ACCEPTED) << "the question was not shown";
     EXPECT_TRUE(shownAfterFirstH) << "H shows the messenger";
     EXPECT_FALSE(shownAfterSecondH) << "H again puts it away";

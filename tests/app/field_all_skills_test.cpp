@@ -75,65 +75,64 @@ void FieldAllSkillsTest::PlayEverySkill(uint32_t frameMs) {
     std::map<uint32_t, Use> uses;
     std::set<uint32_t> wordsSeen;  // the play entries of miss words counted
     uint32_t wordAni = 0;
-    int settled = 0, clickStep = 0, waited = 0, gap = 0;
+    int clickStep = 0, gap = 0;
+    WallLimit useWithin;  // the server's answer to a click
     size_t clicks = 0;
     uint32_t current = 0;  // the skill of the use running
     bool effectRunning = false;
     bool banner = false;  // the marking's cast showed its aura and banner
-    EXPECT_EQ(
-        Run(
-            [&] {
-                if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
-                if (clicks == 0 && clickStep == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                    return false;
-                if (!wordAni) wordAni = FindAniByName("WORD01");
-                CChar* player = g_pCharMgr->GetPlayer();
-                if (auto* cast = RunningEffect<CCastingBannerEffect>())
-                    banner = banner || (cast->Banner() && cast->Banner()->GetAni());
-                // Miss words over the player, each counted once.
-                for (CAniPlayEntry* entry : g_pAniPlayMgr->Entries()) {
-                    if (!entry || !entry->m_pObject || entry->m_charId != player->GetCharId()) continue;
-                    CObjAni* ani = entry->m_pObject->GetAni();
-                    if (ani && ani->m_number == wordAni && entry->m_pObject->m_currentMotion == 11 &&
-                        wordsSeen.insert(entry->m_handle).second && current)
-                        ++uses[current].missWords;
-                }
-                CSkillAction* action = player->GetAction()->m_pSkillAction;
-                if (const CSkillHitMsg* record = action ? action->HitRecord() : nullptr) {
-                    current = record->m_skillId;
-                    Use& use = uses[current];
-                    use.entries = record->m_targetCount;
-                    use.landed = 0;
-                    for (size_t k = 0; k < record->m_targetCount; ++k)
-                        use.landed += record->m_appliedBytes[k];
-                    ISkillEffect* effect = action->Effect();
-                    effectRunning = effect && !effect->IsFinished();
-                    use.effect = use.effect || effect || action->IsScriptMode();
-                    return false;
-                }
-                if (current) {
-                    // The use is over: was its effect still running?
-                    uses[current].cut = effectRunning;
-                    current = 0;
-                    effectRunning = false;
-                    gap = 0;
-                }
-                if (clickStep == 2) {
-                    // The next click once the use has come and gone (or never came).
-                    if (uses.size() < clicks && ++waited < 400) return false;
-                    if (++gap < 4) return false;
-                    if (clicks == skills.size()) return true;
-                    clickStep = 0;
-                }
-                // The pointer goes onto the dummy, rests a frame, then presses.
-                if (ClickStep(g_pCharMgr->GetChar(dummyId), clickStep++)) {
-                    ++clicks;
-                    waited = 0;
-                }
-                return false;
-            },
-            20000),
-        EXIT_NORMAL);
+    EXPECT_EQ(Run(
+                  [&] {
+                      if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
+                      if (clicks == 0 && clickStep == 0 && !FieldQuiet()) return false;
+                      if (!wordAni) wordAni = FindAniByName("WORD01");
+                      CChar* player = g_pCharMgr->GetPlayer();
+                      if (auto* cast = RunningEffect<CCastingBannerEffect>())
+                          banner = banner || (cast->Banner() && cast->Banner()->GetAni());
+                      // Miss words over the player, each counted once.
+                      for (CAniPlayEntry* entry : g_pAniPlayMgr->Entries()) {
+                          if (!entry || !entry->m_pObject || entry->m_charId != player->GetCharId()) continue;
+                          CObjAni* ani = entry->m_pObject->GetAni();
+                          if (ani && ani->m_number == wordAni && entry->m_pObject->m_currentMotion == 11 &&
+                              wordsSeen.insert(entry->m_handle).second && current)
+                              ++uses[current].missWords;
+                      }
+                      CSkillAction* action = player->GetAction()->m_pSkillAction;
+                      if (const CSkillHitMsg* record = action ? action->HitRecord() : nullptr) {
+                          current = record->m_skillId;
+                          Use& use = uses[current];
+                          use.entries = record->m_targetCount;
+                          use.landed = 0;
+                          for (size_t k = 0; k < record->m_targetCount; ++k)
+                              use.landed += record->m_appliedBytes[k];
+                          ISkillEffect* effect = action->Effect();
+                          effectRunning = effect && !effect->IsFinished();
+                          use.effect = use.effect || effect || action->IsScriptMode();
+                          return false;
+                      }
+                      if (current) {
+                          // The use is over: was its effect still running?
+                          uses[current].cut = effectRunning;
+                          current = 0;
+                          effectRunning = false;
+                          gap = 0;
+                      }
+                      if (clickStep == 2) {
+                          // The next click once the use has come and gone (or never came).
+                          if (uses.size() < clicks && !useWithin.Passed()) return false;
+                          if (++gap < 4) return false;
+                          if (clicks == skills.size()) return true;
+                          clickStep = 0;
+                      }
+                      // The pointer goes onto the dummy, rests a frame, then presses.
+                      if (ClickStep(g_pCharMgr->GetChar(dummyId), clickStep++)) {
+                          ++clicks;
+                          useWithin.Restart();
+                      }
+                      return false;
+                  },
+                  20000),
+              EXIT_NORMAL);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << BoxTexts(m_boxes);
     EXPECT_EQ(clicks, skills.size());
     EXPECT_TRUE(banner) << "the marking's cast shows its aura and banner";

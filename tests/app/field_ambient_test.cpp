@@ -99,13 +99,14 @@ protected:
     void Walk(const std::vector<IsoPoint>& points, int legFrames, const std::function<void(int, int)>& look,
               const std::function<bool()>& ready = nullptr) {
         for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
-        int settled = 0, leg = 0, legFrame = 0;
+        int leg = 0, legFrame = 0;
+        bool settled = false;
         IsoPoint last{};
         EXPECT_EQ(Run(
                       [&] {
                           if (!InField()) return false;
-                          if (settled < 120 || !g_pScriptMgr->Runners().empty() || (ready && !ready())) {
-                              ++settled;
+                          settled = settled || FieldNotSettled().empty();
+                          if (!settled || !g_pScriptMgr->Runners().empty() || (ready && !ready())) {
                               last = View();
                               return false;
                           }

@@ -29,8 +29,6 @@ constexpr uint32_t kSlashRow = 4503;  // the first of the "skills" line: effect 
 constexpr uint32_t kSparkAni = 3600, kDigitsAni = 9;
 // The picture: four frames of the program's time after the burst shows.
 constexpr int kFramesAfterSpark = 4;
-// Frames the program's time may stand still for a server's answer.
-constexpr int kHeldFramesLimit = 600;
 constexpr uint32_t kSwingTrail = 46;  // the slash motion's trail, textured
 constexpr uint32_t kCastMs = 400;
 
@@ -49,7 +47,9 @@ TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumb
     m_serverOnProgramClock = true;
     const uint32_t kDummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(kDummyId, 0u) << "the sample world has a dummy";
-    int settled = 0, clickStep = 0, afterSpark = -1, heldFrames = 0;
+    int clickStep = 0, afterSpark = -1;
+    bool wasHeld = false;
+    WallLimit heldLimit;
     uint32_t comboRow = 0;
     bool usedSkill = false, swung = false, digits = false, trail = false;
     bool cast = false, castBeforeUse = false, inUse = false;
@@ -62,8 +62,7 @@ TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumb
                       // pointer goes onto the dummy, and a frame later clicks.
                       CChar* player = g_pCharMgr->GetPlayer();
                       if (clickStep < 2) {
-                          if (clickStep == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                              return false;
+                          if (clickStep == 0 && !FieldQuiet()) return false;
                           comboRow = player->GetData()->m_combos[0][0];
                           CChar* dummy = g_pCharMgr->GetChar(kDummyId);
                           const IsoPoint at = g_pMap->MapToScreen(dummy->m_x, dummy->m_y);
@@ -77,9 +76,11 @@ TEST_F(FieldAttackTest, AClickOnTheDummyCastsAndLandsTheSlashWithItsBurstAndNumb
                           }
                           return false;
                       }
-                      ++settled;
                       const CCharData* data = player->GetData();
-                      if (m_stepper.m_held && ++heldFrames > kHeldFramesLimit) {
+                      // Each hold waits for the server's answer, on the wall's clock.
+                      if (m_stepper.m_held && !wasHeld) heldLimit.Restart();
+                      wasHeld = m_stepper.m_held;
+                      if (m_stepper.m_held && heldLimit.Passed()) {
                           ADD_FAILURE() << "the server's " << (cast ? "use" : "cast") << " did not come";
                           return true;
                       }

@@ -139,7 +139,7 @@ TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
     // Per case: each piece's point and the pixels that changed around it.
     std::vector<std::vector<std::pair<IsoPoint, int>>> seen(std::size(cases));
     size_t at = 0;
-    int settled = 0, frame = 0, stage = 0;
+    int frame = 0, stage = 0;
     std::vector<CWeakRef> pieces;  // hidden for a frame
     std::vector<IsoPoint> points;
     qmtest::RgbImage asItIs;
@@ -148,8 +148,7 @@ TEST_F(FieldEffectDrawsTest, ThePiecesOfEachEffectShowOverTheField) {
                       if (at == std::size(cases)) return true;
                       if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
                       // The entry's banner, fade and the keeper's greeting are over.
-                      if (at == 0 && frame == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                          return false;
+                      if (at == 0 && frame == 0 && !FieldQuiet()) return false;
                       const Case& c = cases[at];
                       if (frame++ == 0) {
                           // The walkers' signs, which stand where the pieces gather

@@ -42,6 +42,8 @@
 #include "world/chars/char.h"
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
+#include "world/map/map.h"
+#include "world/map/map_data.h"
 
 namespace {
 
@@ -115,7 +117,9 @@ protected:
     // holds is noted among the failures.
     void RunSteps(const std::vector<RunStep>& steps, uint32_t dummyId, std::vector<std::string>& failures,
                   const std::function<void()>& everyFrame = nullptr) {
-        int settled = 0, waited = 0;
+        int waited = 0;
+        WallLimit limit;
+        bool settled = false;
         size_t at = 0;
         bool acted = false;
         EXPECT_EQ(Run(
@@ -123,19 +127,22 @@ protected:
                           if (everyFrame) everyFrame();
                           if (at == steps.size()) return true;
                           if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
-                          if (settled < 120 || !g_pScriptMgr->Runners().empty()) {
-                              ++settled;
-                              return false;
-                          }
+                          settled = settled || FieldNotSettled().empty();
+                          if (!settled || !g_pScriptMgr->Runners().empty()) return false;
                           const RunStep& s = steps[at];
                           if (!acted) {
                               if (s.act) s.act();
                               acted = true;
                               waited = 0;
+                              limit.Restart();
                               return false;
                           }
                           ++waited;
-                          if (waited < s.frames && !(s.until && s.until())) return false;
+                          // What a step sends comes back from the server's thread: its
+                          // condition is given the frames and, for the answer, the wall's time.
+                          const bool held = s.until && s.until();
+                          if (!held && (waited < s.frames || (s.act && s.until && !limit.Passed())))
+                              return false;
                           if (s.until && !s.until()) failures.push_back(s.name + ": did not come");
                           if (s.note) s.note();
                           acted = false;
@@ -521,16 +528,20 @@ TEST_F(FieldEffectStatesTest, AFadeToWhiteCoversThePictureWithWhite) {
     ASSERT_EQ(std::system(stage.c_str()), 0) << stage;
     Means start, half;
     bool started = false;
-    int settled = 0, frame = 0;
+    int frame = 0;
+    WallLimit limit;
     EXPECT_EQ(Run(
                   [&] {
-                      if (frame == 0 && (!InField() || ++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                          return false;
-                      if (frame++ == 0) m_server->SendToField(WriteEventOrder(0, "0950", "StartEvent", 1, 0));
+                      if (frame == 0 && (!InField() || !FieldQuiet())) return false;
+                      if (frame++ == 0) {
+                          m_server->SendToField(WriteEventOrder(0, "0950", "StartEvent", 1, 0));
+                          limit.Restart();
+                      }
                       if (!started) {
+                          // The order comes from the server's thread.
                           started = g_pEventMgr && g_pEventMgr->IsVisualEventRunning();
                           if (started) frame = 1;
-                          return frame > 90;
+                          return !started && limit.Passed();
                       }
                       if (frame == 2) start = MeansOf(Shown());
                       if (frame == kHalfFrames + 1) half = MeansOf(Shown());
@@ -554,16 +565,14 @@ TEST_F(FieldEffectStatesTest, TheThunderStrikeZoomsIntoTheMiddleOfA1024By768Scre
     const uint32_t dummyId = WalkerId(m_world, "Dummy");
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
     SetScreenSize(1024, 768);
-    int settled = 0, frames = 0;
-    bool sent = false, zoomed = false;
+    WallLimit limit;
+    bool settled = false, sent = false, zoomed = false;
     int32_t centreX = 0, centreY = 0;
     EXPECT_EQ(Run(
                   [&] {
                       if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
-                      if (settled < 120 || !g_pScriptMgr->Runners().empty()) {
-                          ++settled;
-                          return false;
-                      }
+                      settled = settled || FieldNotSettled().empty();
+                      if (!settled || !g_pScriptMgr->Runners().empty()) return false;
                       if (!sent) {
                           const uint32_t id = Player()->GetCharId();
                           const auto [x, y] = TileOf(id);
@@ -573,6 +582,7 @@ TEST_F(FieldEffectStatesTest, TheThunderStrikeZoomsIntoTheMiddleOfA1024By768Scre
                           m_server->SendToField(WriteSkillHit(kThunderStrike, id, uint16_t(dx), uint16_t(dy),
                                                               1, 0, {{dummyId, 12, 0, 0}}, 120));
                           sent = true;
+                          limit.Restart();
                           return false;
                       }
                       if (const CScreenSurfaceEffect* zoom = FieldScreenEffects().Zoom();
@@ -581,7 +591,8 @@ TEST_F(FieldEffectStatesTest, TheThunderStrikeZoomsIntoTheMiddleOfA1024By768Scre
                           centreX = zoom->CentreX();
                           centreY = zoom->CentreY();
                       }
-                      return zoomed || ++frames > 120;
+                      // The strike comes from the server's thread.
+                      return zoomed || limit.Passed();
                   },
                   2000),
               EXIT_NORMAL);
@@ -614,7 +625,7 @@ std::vector<uint8_t> FieldObjects(uint16_t animation, uint16_t firstKey, uint16_
 TEST_F(FieldEffectStatesTest, AnAnimationTheDataLacksIsReportedOnceForAllItsObjects) {
     constexpr uint16_t kMissing = 9876;
     constexpr uint16_t kObjects = 5;
-    int settled = 0, frames = 0, sent = 0;
+    int settled = 0, frames = 0, sent = 0, framesWithAll = 0;
     EXPECT_EQ(
         Run(
             [&] {
@@ -627,7 +638,12 @@ TEST_F(FieldEffectStatesTest, AnAnimationTheDataLacksIsReportedOnceForAllItsObje
                     m_server->SendToField(FieldObjects(kMissing, uint16_t(100 + sent * kObjects), kObjects));
                     ++sent;
                 }
-                return sent == 2 && frames > 45;
+                // Both batches come from the server's thread: the frames
+                // after the last object stands on the map.
+                CMapData* data = g_pMap->GetMapData();
+                if (sent == 2 && data && data->FindObjectByKey(uint16_t(100 + 2 * kObjects - 1)))
+                    ++framesWithAll;
+                return framesWithAll > 30;
             },
             2000),
         EXIT_NORMAL);

@@ -120,14 +120,13 @@ TEST_F(FieldEffectsTest, EffectsAndOverlaysAtFixedTimes) {
     std::vector<bool> started(std::size(pictures), false), ran(std::size(pictures), false);
     std::vector<bool> taken(std::size(pictures), false);
     size_t at = 0;
-    int settled = 0, frame = 0, shownAt = 0;
+    int frame = 0, shownAt = 0;
     EXPECT_EQ(Run(
                   [&] {
                       if (at == std::size(pictures)) return true;  // closing
                       if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
                       // The entry's banner, fade and the keeper's greeting are over.
-                      if (at == 0 && frame == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                          return false;
+                      if (at == 0 && frame == 0 && !FieldQuiet()) return false;
                       const Picture& p = pictures[at];
                       if (frame == 0) {
                           started[at] = p.start();
@@ -197,7 +196,8 @@ TEST_F(FieldEffectsTest, TheStrikeRingSendsItsHitMarkFlyingToTheCharacterStruck)
         return dynamic_cast<CStrikeRingOverlay*>(attached);
     };
     enum Step { kSettling, kRingUp, kStruck, kFlying, kLanded } step = kSettling;
-    int settled = 0, waited = 0;
+    int waited = 0;
+    WallLimit strikeWithin;  // the server's strike
     // The mark's place at each frame it was seen in flight, and the pixels
     // of it there on that frame.
     struct Seen {
@@ -213,7 +213,7 @@ TEST_F(FieldEffectsTest, TheStrikeRingSendsItsHitMarkFlyingToTheCharacterStruck)
                       const CChar* dummy = g_pCharMgr->GetChar(dummyId);
                       switch (step) {
                           case kSettling:
-                              if (++settled < 120 || !g_pScriptMgr->Runners().empty()) return false;
+                              if (!FieldQuiet()) return false;
                               if (!player()->GetData()->BeginSkillState(kBladeRingEffect, 0)) return true;
                               {
                                   // The server's hit result of skill 96 on the player sets the count.
@@ -239,6 +239,7 @@ TEST_F(FieldEffectsTest, TheStrikeRingSendsItsHitMarkFlyingToTheCharacterStruck)
                                                         .Take());
                               step = kStruck;
                               waited = 0;
+                              strikeWithin.Restart();
                               return false;
                           }
                           case kStruck:
@@ -257,7 +258,9 @@ TEST_F(FieldEffectsTest, TheStrikeRingSendsItsHitMarkFlyingToTheCharacterStruck)
                                   step = kLanded;
                                   return true;
                               }
-                              return ++waited > 300;
+                              // The strike comes from the server's thread; the mark then
+                              // flies its frames.
+                              return step == kStruck ? strikeWithin.Passed() : ++waited > 300;
                           case kLanded:
                               return true;
                       }

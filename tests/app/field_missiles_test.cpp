@@ -97,8 +97,12 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
     auto dummy = [&] { return g_pCharMgr->GetChar(dummyId); };
 
     // First two clicks on the dummy through the server.
-    int settled = 0, clicks = 0, step = 0, wait = 0, frame = 0;
+    int clicks = 0, step = 0, wait = 0, frame = 0;
     bool strike = false, zoomed = false, arrow = false, launched = false;
+    // The use a click asks for comes from the server's thread: the next
+    // click, and the look at what the uses showed, wait for it to come and go.
+    bool useCame = false;
+    WallLimit useWithin;
     int digitsAt[2] = {-1, -1};
     auto clicking = [&] {
         ++frame;
@@ -111,16 +115,22 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
         for (CAniPlayEntry* e : g_pAniPlayMgr->Entries())
             if (e->m_aniIndex == kMissileDigitsAni && clicks > 0 && digitsAt[clicks - 1] < 0)
                 digitsAt[clicks - 1] = frame;
+        const bool inUse = player()->GetAction()->m_pSkillAction != nullptr;
+        useCame = useCame || inUse;
+        // The use's coming is the server's; its end, the program's time.
+        const bool useOver = useCame ? !inUse : useWithin.Passed();
         // The pointer goes onto the dummy, and a frame later clicks.
-        if (clicks < 2 && (clicks == 0 || ++wait > kMissileGapFrames)) {
+        if (clicks < 2 && (clicks == 0 || (++wait > kMissileGapFrames && useOver))) {
             if (ClickStep(dummy(), step++)) {
                 ++clicks;
                 step = 0;
                 wait = 0;
+                useCame = false;
+                useWithin.Restart();
             }
             return false;
         }
-        return clicks == 2 && ++wait > kMissileGapFrames;
+        return clicks == 2 && ++wait > kMissileGapFrames && useOver;
     };
 
     // Then each skill used directly, pictured when its moment comes.
@@ -170,8 +180,7 @@ TEST_F(FieldMissilesTest, TheStrikeAndTheArrowOnClicksThenEachSkillAtItsMoment) 
     EXPECT_EQ(Run(
                   [&] {
                       if (!InField() || !dummy()) return false;
-                      if (clicks == 0 && step == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                          return false;
+                      if (clicks == 0 && step == 0 && !FieldQuiet()) return false;
                       if (!(clicks == 2 && wait > kMissileGapFrames)) return clicking(), false;
                       if (at == std::size(pictures)) return true;
                       const Picture& p = pictures[at];

@@ -33,6 +33,7 @@
 #include "platform/window.h"
 #include "platform/window_scripted.h"
 #include "scenes/game_scene.h"
+#include "script/script_mgr.h"
 #include "tests/app/demo_data.h"
 #include "tests/app/sample_field.h"
 #include "tests/core/program_fixture.h"
@@ -171,6 +172,30 @@ inline std::string FieldNotSettled() {
         }
     return "";
 }
+
+// Whether the field has settled and no field script runs (the Keeper's
+// welcome sparkle runs one): the moment a test that plays in the field
+// begins.
+inline bool FieldQuiet() {
+    return FieldNotSettled().empty() && (!g_pScriptMgr || g_pScriptMgr->Runners().empty());
+}
+
+// A limit of real time on a wait for what comes from the server's thread:
+// a busy machine draws few frames a second, or many while the server's
+// thread waits for its turn, so a count of frames says nothing of how long
+// the server has had. It runs from Restart, or else from the first look.
+inline constexpr std::chrono::seconds kServerWithin{30};
+class WallLimit {
+public:
+    void Restart() { m_end = std::chrono::steady_clock::now() + kServerWithin; }
+    bool Passed() {
+        if (!m_end) Restart();
+        return std::chrono::steady_clock::now() >= *m_end;
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> m_end;
+};
 
 // The effect of a class running now, or null.
 template <class T>

@@ -107,7 +107,8 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
     ASSERT_NE(dummyId, 0u) << "the sample world has a dummy";
 
     // The clicks: each waits for the use's effect to come and go.
-    int settled = 0, clickStep = 0, attacks = 0, waited = 0, gap = 0;
+    int clickStep = 0, attacks = 0, waited = 0, gap = 0;
+    WallLimit effectWithin;  // the server's answer to a click
     bool volley = false, rain = false, effectSeen = false;
     std::vector<int> unhitAtEnd;  // per attack: entries left unhit
     int unhit = -1;
@@ -124,12 +125,14 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
             if (ClickStep(g_pCharMgr->GetChar(dummyId), clickStep++)) {
                 ++attacks;
                 waited = gap = 0;
+                effectWithin.Restart();
                 effectSeen = false;
             }
             return;
         }
         effectSeen = effectSeen || PlayersEffect();
-        if ((!effectSeen || PlayersEffect()) && ++waited < 400) return;
+        // The use comes from the server's thread; its effect then runs its frames.
+        if (!effectSeen ? !effectWithin.Passed() : (PlayersEffect() && ++waited < 400)) return;
         if (++gap < 20) return;
         unhitAtEnd.push_back(unhit);
         unhit = -1;
@@ -216,8 +219,7 @@ TEST_F(FieldVolleyEffectsTest, TheVolleyAndTheRainOnClicksThenEachSkillAtItsMome
         Run(
             [&] {
                 if (!InField() || !g_pCharMgr->GetChar(dummyId)) return false;
-                if (attacks == 0 && clickStep == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty()))
-                    return false;
+                if (attacks == 0 && clickStep == 0 && !FieldQuiet()) return false;
                 if (unhitAtEnd.size() < 2) return clicking(), false;
                 if (at == std::size(pictures)) return true;
                 const Picture& p = pictures[at];

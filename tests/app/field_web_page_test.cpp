@@ -46,14 +46,15 @@ protected:
 TEST_F(FieldWebPageTest, OnlyThePlayersClickOnThePageStartsTheBrowser) {
     const uint32_t heraldId = WalkerId(m_world, "Herald");
     ASSERT_NE(heraldId, 0u) << "the sample world has the Herald";
-    int step = 0, settled = 0, wait = 0;
+    int step = 0, wait = 0;
+    WallLimit limit;  // the server's answer to the click on the Herald
     bool shownAfterNpc = false, shownByServer = false, releasedOnPage = false;
     int32_t pressX = 0, pressY = 0;  // the press held on the field; its release comes there
     std::vector<std::string> afterNpc, afterPage, afterServer;
     EXPECT_EQ(Run(
                   [&] {
                       if (!InField() || !g_pCharMgr->GetChar(heraldId)) return false;
-                      if (step == 0 && (++settled < 120 || !g_pScriptMgr->Runners().empty())) return false;
+                      if (step == 0 && !FieldQuiet()) return false;
                       CWebWindow* web = Web();
                       CChar* herald = g_pCharMgr->GetChar(heraldId);
                       const IsoPoint at = g_pMap->MapToScreen(herald->m_x, herald->m_y);
@@ -69,10 +70,12 @@ TEST_F(FieldWebPageTest, OnlyThePlayersClickOnThePageStartsTheBrowser) {
                           case 1:  // the press and release on him
                               Post(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at.x, at.y - 12);
                               Post(plat::WM_LBUTTONUP, 0, at.x, at.y - 12);
+                              limit.Restart();
                               ++step;
                               return false;
-                          case 2:  // the window shows; a few frames pass
-                              if (!web || !web->IsDrawOn() || ++wait < 10) return ++wait > 600;
+                          case 2:  // the window shows (the server's answer); a few frames pass
+                              if (!web || !web->IsDrawOn()) return limit.Passed();
+                              if (++wait < 10) return false;
                               shownAfterNpc = true;
                               afterNpc = m_urls.m_urls;
                               wait = 0;

@@ -28,7 +28,6 @@ CFightClubNoticeWin* FindNotice() {
 }
 
 TEST_F(FightNoticeTest, TheMatchStartCountsThroughItsSegmentsAndClosesItself) {
-    int settled = 0;
     bool sent = false, closed = false;
     int shownFrames = 0;
     // The notice's segments in the order they showed (each direction once
@@ -39,7 +38,7 @@ TEST_F(FightNoticeTest, TheMatchStartCountsThroughItsSegmentsAndClosesItself) {
                   [&] {
                       if (!InField()) return false;
                       // The entry's banner and fade are over.
-                      if (++settled < 60) return false;
+                      if (!sent && !FieldNotAtRest().empty()) return false;
                       if (!sent) {
                           EXPECT_EQ(FindNotice(), nullptr) << "no match yet, no notice";
                           m_server->SendToField(WriteCharAction(g_pCharMgr->GetPlayer()->GetCharId(), 6));

@@ -397,7 +397,9 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
     const size_t unreadBefore = UnreadRecordReports().size();
     std::vector<std::string> seen;
     size_t at = 0;
-    int settled = 0, waited = 0;
+    int waited = 0;
+    bool settled = false;
+    WallLimit limit;  // a case's record, from the server's thread
     bool sent = false, meleeSent = false, meleeDone = false, meleeSeen = false;
     // The case's effect was there before its message went out: it proves nothing.
     bool early = false;
@@ -405,7 +407,11 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
     EXPECT_EQ(Run(
                   [&] {
                       // The keeper leaves on the way: the field is looked for only at the start.
-                      if (settled < 30 && (!InField() || ++settled < 30)) return false;
+                      // The server's greeting and the Keeper's welcome are over.
+                      if (!settled) {
+                          settled = InField() && FieldNotSettled().empty();
+                          if (!settled) return false;
+                      }
                       // First the melee hit, the program's own record (13): the
                       // slime, aiming at the player, strikes it.
                       if (!meleeSent) {
@@ -433,11 +439,12 @@ TEST_F(MessageChainTest, EachCodesRecordReachesItsReceiverInTheRunningProgram) {
                           m_server->SendToField(c.body());
                           sent = true;
                           waited = 0;
+                          limit.Restart();
                           return false;
                       }
                       // A case with nothing to see is given a few frames for its record.
                       const bool there = c.seen ? c.seen() : ++waited > 3;
-                      if (!there && ++waited < 90) return false;
+                      if (!there && (!c.seen || !limit.Passed())) return false;
                       seen.push_back(std::to_string(c.code) + ": " + c.effect +
                                      (early   ? " NOT SEEN: there before the message went out"
                                       : there ? ""

@@ -189,7 +189,7 @@ TEST_F(SampleFieldTest, TheFieldIsDrawnWithThePlayerTheKeeperAndTheSlimeAndTheAl
 // come), the server's status block fills the panel's values and its welcome
 // line the chat.
 TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButtons) {
-    int settled = 0;
+    WallLimit limit;
     std::vector<std::string> missing, links;
     std::string welcome;
     uint32_t life = 0;
@@ -199,7 +199,7 @@ TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButto
                   // thread, as late as a busy machine makes them.
                   if (!InField()) return false;
                   CChar* player = g_pCharMgr->GetPlayer();
-                  if ((player->GetData()->m_values[0] == 0 || !Greeted()) && ++settled < 600) return false;
+                  if ((player->GetData()->m_values[0] == 0 || !Greeted()) && !limit.Passed()) return false;
                   missing.clear();
                   links.clear();
                   for (const char* name :
@@ -265,18 +265,24 @@ TEST_F(SampleFieldTest, StandingInTheFieldTheDrawsArePutBackFromTheirPicturesAnd
 TEST_F(SampleFieldTest, StandingInTheFieldAFrameTheSameAsTheLastIsShownAgainWithoutDrawing) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     int frames = 0;
+    std::string unsettled = "the field";
     plat::FrameAccount::Counts counts[2];
     int repeats[2] = {};
     auto* display = dynamic_cast<plat::RecordingDisplay*>(&plat::GetDisplay());
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(Run([&] {
-                  if (!InField() || ++frames < 100) return false;
+                  // The server's greeting and the Keeper's welcome change the
+                  // frames; from then on the field stands still.
+                  if (!InField()) return false;
+                  if (frames == 0) unsettled = FieldNotSettled();
+                  if (!unsettled.empty() || ++frames < 100) return false;
                   const int at = frames == 100 ? 0 : 1;
                   counts[at] = g_pDirectDraw->Device()->Frames().GetCounts();
                   repeats[at] = display->RepeatCount();
                   return frames == 160;
               }),
               EXIT_NORMAL);
+    ASSERT_TRUE(unsettled.empty()) << "the field did not settle: " << unsettled;
     const uint64_t skipped = counts[1].framesSkipped - counts[0].framesSkipped;
     const uint64_t drawn = counts[1].framesDrawn - counts[0].framesDrawn;
     EXPECT_GT(skipped, 0u) << drawn << " drawn";
@@ -676,7 +682,8 @@ TEST_F(SampleFieldTest, APressAtTheScreensTopLeftPixelMinimisesTheMainWindowAndN
 TEST_F(SampleFieldTest, AQuickSlotKeyPressedDuringAHitUsesTheItemWhenTheHitIsOver) {
     enum { SETTLING, REELING, USED } phase = SETTLING;
     bool sentWhileReeling = false;
-    int settled = 0, waited = 0;
+    int waited = 0;
+    WallLimit limit;
     EXPECT_EQ(Run([&] {
                   CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
                   switch (phase) {
@@ -684,7 +691,7 @@ TEST_F(SampleFieldTest, AQuickSlotKeyPressedDuringAHitUsesTheItemWhenTheHitIsOve
                           // The status block and the greeting come from the server's
                           // thread, as late as a busy machine makes them.
                           if (!InField()) return false;
-                          if ((player->GetData()->m_values[0] == 0 || !Greeted()) && ++settled < 600)
+                          if ((player->GetData()->m_values[0] == 0 || !Greeted()) && !limit.Passed())
                               return false;
                           // Slot 1 holds the red potions of the bag.
                           auto* slots = dynamic_cast<CQuickSlotWindow*>(
@@ -707,10 +714,11 @@ TEST_F(SampleFieldTest, AQuickSlotKeyPressedDuringAHitUsesTheItemWhenTheHitIsOve
                               return ++waited > 300;
                           }
                           phase = USED;
-                          waited = 0;
+                          limit.Restart();
                           return false;
                       case USED:
-                          return m_server->Logged("<- 28") || ++waited > 60;
+                          // The request reaches the server's log on its thread.
+                          return m_server->Logged("<- 28") || limit.Passed();
                   }
                   return true;
               }),

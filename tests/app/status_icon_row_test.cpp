@@ -45,13 +45,18 @@ class StatusIconRowTest : public FieldProgramTest {};
 TEST_F(StatusIconRowTest, AStatusWithoutAnOverlayShowsItsIconBlinksAndGoes) {
     enum { kSettle, kShow, kBlink, kEnd, kDone } phase = kSettle;
     int frames = 0;
+    std::string unsettled = "the field";
+    samplefield::WallLimit limit;
     qmtest::RgbImage before, shown, blinkedOut, after;
     EXPECT_EQ(Run([&] {
                   if (!InField()) return false;
                   ++frames;
                   switch (phase) {
                       case kSettle:
-                          if (frames < 60) return false;
+                          // The map's fade and banner are over: the top of the
+                          // screen shows what it shows at rest.
+                          unsettled = samplefield::FieldNotAtRest();
+                          if (!unsettled.empty()) return false;
                           before = Shown();
                           // The status begins on the player and lasts 11 seconds.
                           m_server->SendToField(CMessageWriter(44)
@@ -65,11 +70,17 @@ TEST_F(StatusIconRowTest, AStatusWithoutAnOverlayShowsItsIconBlinksAndGoes) {
                                                     .Take());
                           phase = kShow;
                           frames = 0;
+                          limit.Restart();
                           return false;
                       case kShow: {
                           const auto* icon = Icon(kSlowed);
-                          // Drawn in the frame after the one that made it.
-                          if (!icon || icon->blinking || frames < 5) return frames > 600;
+                          // The message comes from the server's thread; the icon
+                          // is drawn in the frames after the one that made it.
+                          if (!icon || icon->blinking) {
+                              frames = 0;
+                              return limit.Passed();
+                          }
+                          if (frames < 5) return false;
                           shown = Shown();
                           phase = kBlink;
                           frames = 0;
@@ -86,10 +97,16 @@ TEST_F(StatusIconRowTest, AStatusWithoutAnOverlayShowsItsIconBlinksAndGoes) {
                               CMessageWriter(45).PutDword(PlayerId()).PutDword(kSlowed).PutDword(0).Take());
                           phase = kEnd;
                           frames = 0;
+                          limit.Restart();
                           return false;
                       }
                       case kEnd:
-                          if (Icon(kSlowed) && frames < 600) return false;
+                          // The end comes from the server's thread too; the row is
+                          // drawn without the icon in the frames after.
+                          if (Icon(kSlowed)) {
+                              frames = 0;
+                              return limit.Passed();
+                          }
                           if (frames < 5) return false;
                           after = Shown();
                           phase = kDone;
@@ -99,6 +116,7 @@ TEST_F(StatusIconRowTest, AStatusWithoutAnOverlayShowsItsIconBlinksAndGoes) {
                   }
               }),
               EXIT_NORMAL);
+    ASSERT_NE(phase, kSettle) << "the field did not come to rest: " << unsettled;
     ASSERT_EQ(phase, kDone);
     // The icon's picture at the top of the screen, centred: its gold at
     // (384, 20) and its dark brown at (388, 8), over the black above the field.

@@ -61,9 +61,10 @@ RainSeen LookAtTheRain() {
 // a bound of the program's time), two frames in a row show the drops moved.
 TEST_F(WeatherTest, WithTheWeatherOptionTheFieldRains) {
     m_world.lines.push_back({"weather", {"1", "80"}, "1 80", 0});
-    constexpr int kRainComesWithin = 600;  // frames after the field is reached
+    constexpr int kRainComesWithin = 600;  // frames after the server's weather came
     int waited = 0;
-    bool inField = false;
+    bool inField = false, rainCame = false;
+    samplefield::WallLimit limit;  // for the server's weather
     RainSeen seen;
     qmtest::RgbImage previous, last;
     EXPECT_EQ(Run([&] {
@@ -71,7 +72,10 @@ TEST_F(WeatherTest, WithTheWeatherOptionTheFieldRains) {
                   inField = true;
                   if (previous.rgb.empty()) {
                       seen = LookAtTheRain();
-                      if (!seen.Whole()) return ++waited > kRainComesWithin;
+                      // The weather comes from the server's thread; the rain then
+                      // comes in by the program's time.
+                      rainCame = rainCame || RainOf(g_pMap->GetWeatherEffect(1));
+                      if (!seen.Whole()) return rainCame ? ++waited > kRainComesWithin : limit.Passed();
                       previous = Shown();
                       return false;
                   }

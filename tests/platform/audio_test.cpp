@@ -68,8 +68,10 @@ TEST(DumpAudio, RendersAsTheClockGoesAndWritesTheMixWhenClosed) {
         ASSERT_TRUE(audio.Open(44100, 16, 2, Counter(&next)));
         audio.Pause(false);
         clock.Advance(250);
-        // The device's thread catches up with the clock.
-        for (int i = 0; i < 500; ++i) {
+        // The device's thread catches up with the clock, however long a busy
+        // machine keeps it waiting for its turn.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             audio.Lock();
             const size_t have = audio.Recording().size();
             audio.Unlock();

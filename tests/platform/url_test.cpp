@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,7 +51,9 @@ TEST(OpenUrl, SystemOpenerPassesOneArgumentWithoutAShell) {
     setenv("PATH", saved.c_str(), 1);
 
     std::string got;
-    for (int i = 0; i < 500 && got.empty(); ++i) {
+    // The opener's process writes it when a busy machine lets it run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (got.empty() && std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(out);
         std::stringstream text;
         text << in.rdbuf();

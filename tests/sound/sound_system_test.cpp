@@ -469,9 +469,11 @@ public:
     bool RendersOnCallerThread() const override { return false; }
 };
 
-// Waits (a while at most) until the stream voice holds a second of sound.
+// Waits (a while at most: the feeder's thread may wait long for its turn on
+// a busy machine) until the stream voice holds a second of sound.
 bool WaitForFeed(CMixer& mixer, CMixer::VoiceId voice) {
-    for (int i = 0; i < 400; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (mixer.QueuedFrames(voice) >= CMixer::kStreamAhead) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -17,6 +17,11 @@ namespace qmtest {
 // nothing): the call runs on a session connected through scripted sockets.
 std::vector<uint8_t> ClientRequest(const std::function<void(CGameSession&)>& call);
 
+// How long a bot waits for an answer it expects: a server on a busy machine
+// may take seconds to get its turn. A wait for what must not come names its
+// own, short, time.
+inline constexpr int kAnswerMs = 10000;
+
 class ServerBot {
 public:
     ServerBot() = default;
@@ -31,19 +36,19 @@ public:
     CWireLink& Link() { return m_link; }
 
     // Reads the next frame in raw mode and tells whether it is the greeting.
-    bool ReadGreeting(int waitMs = 2000);
+    bool ReadGreeting(int waitMs = kAnswerMs);
     // Frames and sends one request (code first).
     bool Send(const std::vector<uint8_t>& request);
     bool SendRaw(const std::vector<uint8_t>& bytes);
     // The next message (code first); empty when none came within waitMs or
     // the server closed.
-    std::vector<uint8_t> Receive(int waitMs = 2000);
+    std::vector<uint8_t> Receive(int waitMs = kAnswerMs);
     // The next message with this code; the others on the way are dropped
     // (those with the code in keep are kept for Kept()).
-    std::vector<uint8_t> ReceiveCode(uint8_t code, int waitMs = 2000);
+    std::vector<uint8_t> ReceiveCode(uint8_t code, int waitMs = kAnswerMs);
     // True when the server closed the connection within waitMs (messages
     // that come meanwhile are dropped).
-    bool WaitClosed(int waitMs = 2000);
+    bool WaitClosed(int waitMs = kAnswerMs);
 
     // The whole log-in: greeting, key, world list, world entry, the game
     // connection with its ticket, the terms and the log-in; false at the

@@ -71,7 +71,7 @@ protected:
 
     // Whether the server logs a line holding text within the time: for a
     // request the server answers nothing, its log line is all there is.
-    bool WaitLogged(const std::string& text, int waitMs = 2000) {
+    bool WaitLogged(const std::string& text, int waitMs = kAnswerMs) {
         for (int waited = 0; !m_server->Logged(text); waited += 10) {
             if (waited >= waitMs) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
