@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "core/message.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "graphics/rich_text.h"
 #include "graphics/text_renderer.h"
+#include "net/handlers/window_records.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "script/event_mgr.h"
@@ -140,7 +143,25 @@ void CEventTalkWindow::Close() {
 
 bool CEventTalkWindow::UpdateRect() {
     const CDisplaySettings& screen = Screen();
-    m_rect = {0, 0, screen.screenWidth - 1, screen.screenHeight - 1};
+    if (IsEmpty())
+        m_rect = {0, 0, 0, 0};
+    else
+        m_rect = {0, 0, screen.screenWidth - 1, screen.screenHeight - 1};
+    return true;
+}
+
+bool CEventTalkWindow::ProcessMessages() {
+    uint32_t sender = 0, eventId = 0;
+    MsgDataPtr payload, parameter;
+    CMsgPort* port = GetPort();
+    while (port && port->PopFields(&sender, &eventId, &payload, &parameter)) {
+        if (eventId == MSG_EVENT_TALK_TEXT)
+            if (auto* notice = ReadRecord<CWindowTextMsg>(payload.get())) {
+                const std::string text(notice->m_text, strnlen(notice->m_text, sizeof notice->m_text));
+                SetNotice(text.c_str(), 0, 0, 1);
+            }
+        ReportIfUnread(payload.get(), "event talk window");
+    }
     return true;
 }
 
