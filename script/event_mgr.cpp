@@ -322,12 +322,19 @@ bool CEventMgr::HandleOrder(CMsg* msg) {
 
 void CEventMgr::ProcessQueuedMessages() {
     if (!GetMsgQueue()) return;
-    VisitMessages(GetMsgQueue()->Queue().Messages(), [this](CMsg* msg) {
+    // The server's orders are taken in the order they came: one held (a
+    // field script waiting for its map) holds those after it, so that a
+    // stop or another start that came later is not taken before it.
+    bool held = false;
+    VisitMessages(GetMsgQueue()->Queue().Messages(), [this, &held](CMsg* msg) {
         if (msg->m_delay > 0) {
             --msg->m_delay;
             return false;
         }
-        if (msg->m_eventId == MSG_EVENT_INPUT && !HandleOrder(msg)) return false;
+        if (msg->m_eventId == MSG_EVENT_INPUT && (held || !HandleOrder(msg))) {
+            held = true;
+            return false;
+        }
         if (msg->m_eventId == MSG_EVENT_BLOCK) {
             auto* block = ReadRecord<CEventBlockMsg>(msg->m_pPayload.get());
             EventChoiceRecord record;

@@ -295,6 +295,46 @@ TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
     EXPECT_TRUE(m_sent.m_sent[0].bytes.empty());
 }
 
+// The server's orders are taken in the order they came: a stop or a visual
+// event's start that comes while a field script's start waits for its map
+// waits behind it, and is taken after it once the map is there.
+TEST_F(EventMgrTest, OrdersAfterAHeldFieldScriptWaitBehindIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> then;
+        bool running;  // an event runs once the map is there
+    };
+    const Case cases[] = {
+        {"a stop",
+         [] {
+             auto stop = std::make_unique<CEventInputMsg>();
+             stop->m_kind = 1;
+             ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
+         },
+         false},
+        {"a visual event's start", [this] { Order(0, "StartEvent"); }, true},
+    };
+    EventWriter w;
+    w.Command(3);
+    m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false), w.Bytes());
+    m_folders.WriteVisual("0003.VET", w.Bytes());
+    for (const Case& c : cases) {
+        CMap* map = g_pMap;
+        g_pMap = nullptr;  // still loading
+        Order(1, "StartEvent");
+        c.then();
+        Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+        g_pMap = map;
+        Step();
+        CEventScript* event = g_pEventMgr->GetEvent();
+        EXPECT_EQ(event != nullptr, c.running) << c.what;
+        if (event) EXPECT_TRUE(event->IsVisual()) << c.what;
+        g_pEventMgr->StopEvent(false);
+        NewBoxes();
+    }
+}
+
 // A selection answered by the player: its record goes out as request 108
 // kind 2, the server's echo (message 102) settles it, the choice jumps to
 // the result function and the end of the function reports the pair.
