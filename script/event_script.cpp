@@ -522,7 +522,12 @@ void CEventScript::Teardown() {
     if (m_selection.waiting)
         if (CEventSelectionWindow* window = SelectionWindow()) window->CloseSelection();
     m_selection.waiting = false;
-    if (IEventEffects* effects = GetEventEffects()) effects->Stop(EVENT_SURFACE);
+    // The event's zoom and fades go with it: a field it faded out, or was
+    // fading when it went, shows again.
+    if (IEventEffects* effects = GetEventEffects()) {
+        effects->Stop(EVENT_SURFACE);
+        effects->ResetFades();
+    }
     if (!IsVisual()) {
         if (g_pCharMgr) {
             if (CChar* player = g_pCharMgr->GetChar(m_playerId)) g_pCharMgr->SetPlayerChar(player);

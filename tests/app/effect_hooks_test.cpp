@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "anim/ani_object.h"
 #include "effects/ambient/ambient_effect_mgr.h"
 #include "effects/trails/particle_mgr.h"
+#include "net/handlers/event_records.h"
 #include "script/event_services.h"
 #include "script/script_effects.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -112,6 +115,52 @@ TEST_F(EventEffectsTest, AFadeCommandTintsTheScreenUntilItsEndAndAResetClearsIt)
     // A movie's start gives the picture back whatever a fade left.
     GetEventEffects()->ResetFades();
     EXPECT_EQ(Tint(), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+// An event's fade goes with it: whether the event ends after fading the
+// field out, or the server stops it, or another event replaces it while it
+// fades, the field shows again untinted once it has gone.
+TEST_F(EventEffectsTest, AnEventThatGoesGivesThePictureBackWhateverItsFadeLeft) {
+    struct Case {
+        const char* what;
+        uint16_t after;  // the command after the fade: 1 waits for it, 3 idles
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"the event ends after its fade", 1, [] {}},
+        {"the server stops it", 3,
+         [] {
+             auto stop = std::make_unique<CEventInputMsg>();
+             stop->m_kind = 1;
+             ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
+         }},
+        {"another event replaces it", 3, [] { g_pEventMgr->RequestFieldScript(4, "StartEvent"); }},
+    };
+    EventWriter idle;
+    idle.Command(3);
+    m_folders.WriteField("0004.EVT", idle.Bytes());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Primary()->SetScreenTint(0, 0, 0, 0);
+        EventWriter w;
+        w.Command(701, {PByte(1), PByte(1), PText("330")}).Command(c.after);
+        ASSERT_TRUE(Start(w));
+        Step(0);  // the function starts
+        Step(0);  // the fade to white
+        Frame();
+        ASSERT_TRUE(g_pEventMgr->IsScreenBusy());
+        c.end();
+        const auto gone = [] {
+            CEventScript* event = g_pEventMgr->GetEvent();
+            return !event || std::string(event->GetFileName()) != "0003.EVT";
+        };
+        for (int i = 0; i < 20 && !gone(); ++i) Frame();
+        ASSERT_TRUE(gone());
+        for (int i = 0; i < 11; ++i) Frame();  // what would have been the rest of the fade
+        EXPECT_EQ(Tint(), (std::vector<uint8_t>{0, 0, 0, 0}));
+        EXPECT_FALSE(g_pEventMgr->IsScreenBusy());
+        g_pEventMgr->StopEvent(false);
+    }
 }
 
 TEST_F(EventEffectsTest, TheFullScreenCommandsRunTheirEffectForItsTime) {
