@@ -466,7 +466,12 @@ void CEventScript::FocusStage() {
 
 CChar* CEventScript::TakeLeadCharacter() {
     if (!g_pEventMgr) return nullptr;
-    if (CChar* lead = g_pEventMgr->GetLeadChar()) return lead;
+    if (CChar* lead = g_pEventMgr->GetLeadChar()) {
+        // The lead an earlier visual event took over: the player he was.
+        m_playerId = g_pEventMgr->GetLeadPlayerId();
+        m_playerType = uint16_t(GetCharTypeIndex(lead->m_resourceId));
+        return lead;
+    }
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     if (!player) return nullptr;
     m_playerId = player->GetCharId();
@@ -477,7 +482,7 @@ CChar* CEventScript::TakeLeadCharacter() {
     player->SetCharId(EVENT_LEAD_ID);
     player->m_localPlayer = 0;
     player->m_isPlayer = 0;
-    g_pEventMgr->SetLeadChar(player);
+    g_pEventMgr->SetLeadChar(player, m_playerId);
     return player;
 }
 

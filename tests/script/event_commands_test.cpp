@@ -962,4 +962,66 @@ TEST_F(EventCommandsTest, ALeadTheFieldLetGoOfIsNotDeletedAgainWhenTheEventEnds)
     }
 }
 
+// A visual event that replaces another, ordered by the server or started by
+// the event's own command, plays on its stage with the lead the first took
+// over, whether or not the first stage stood the lead among its characters;
+// its answers carry the player's own id.
+TEST_F(EventCommandsTest, AVisualEventThatReplacesAnotherPlaysWithItsLead) {
+    const auto stage = [](int leadFlag) {
+        return "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte "
+               "2\nend\n"
+               "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : " +
+               std::to_string(leadFlag) + "\n  point : 3 3\n  dword : 0\n  dword : 0\n  dword : 0\nend\n";
+    };
+    const struct {
+        const char* what;
+        int firstLeadFlag;
+        bool byCommand;
+    } cases[] = {
+        {"ordered, the lead on the first stage", 1, false},
+        {"ordered, the lead off the first stage", 0, false},
+        {"by the event's command, the lead on the first stage", 1, true},
+    };
+    EventWriter second;
+    second.Command(3);
+    m_folders.WriteVisual("0005.VET", second.Bytes());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(maptext::BuildStageText(stage(1), bytes, &error)) << error;
+    m_folders.WriteVisual("0005.VSE", bytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        CChar* player = g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer() : MakePlayer(1);
+        ASSERT_TRUE(player);
+        const uint32_t playerId = player->GetCharId();
+        ASSERT_TRUE(maptext::BuildStageText(stage(c.firstLeadFlag), bytes, &error)) << error;
+        m_folders.WriteVisual("0004.VSE", bytes);
+        EventWriter first;
+        if (c.byCommand) first.Command(5, {PShort(2, 5)});
+        first.Command(3);
+        m_folders.WriteVisual("0004.VET", first.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        Step();
+        Step();
+        ASSERT_TRUE(g_pEventMgr->GetEvent()->IsSetUpDone());
+        if (!c.byCommand) {
+            auto order = std::make_unique<CEventInputMsg>();
+            const uint8_t pair[] = {1};
+            order->Set(0, 0, "0005", "StartEvent", 77, 5, 1, pair, pair, 0, nullptr, nullptr);
+            ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(order), 0));
+        }
+        for (int i = 0; i < 4; ++i) Step();
+        CEventScript* event = g_pEventMgr->GetEvent();
+        ASSERT_TRUE(event);
+        EXPECT_STREQ(event->GetFileName(), "0005.VET");
+        EXPECT_TRUE(event->IsSetUpDone()) << "the second event has its lead";
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead);
+        EXPECT_EQ(g_pCharMgr->GetChar(EVENT_LEAD_ID), lead) << "the lead stands on the second stage";
+        EXPECT_EQ(event->PlayerId(), playerId);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 }  // namespace
