@@ -86,9 +86,14 @@ void CEventFunction::Start() {
 }
 
 void CEventFunction::Stop() {
+    // The commands still running are cut short (a jump, the event stopped
+    // or replaced): what they hold goes with them, as when they start again
+    // (a shake's view offset, a line's made speaker, a movie's screen).
+    const std::vector<CEventCommand*> cut = std::move(m_active);
     m_active.clear();
     m_dropped.clear();
     m_next = -1;
+    for (CEventCommand* command : cut) command->ResetState();
 }
 
 void CEventFunction::DropActive(CEventCommand* command) {

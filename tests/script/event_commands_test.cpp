@@ -1024,4 +1024,50 @@ TEST_F(EventCommandsTest, AVisualEventThatReplacesAnotherPlaysWithItsLead) {
     }
 }
 
+// A jump cuts short the commands of the function it leaves: what they held
+// goes with them. A shake no longer shifts the view, a line's made speaker
+// leaves the field.
+TEST_F(EventCommandsTest, AJumpLeavesNothingOfTheCommandsItCutShort) {
+    qmtest::WindowDriver windows;
+    windows.Add(new CEventTalkWindow);
+    g_pMap->LoadStage(3);  // the field's speech texts are stage 3's
+    m_folders.WriteSpeech(3, {{1, "I was never here."}});
+    CMapData* map = g_pMap->GetMapData();
+    ASSERT_TRUE(map);
+    constexpr uint32_t kMade = CHAR_PLAYER_BASE + 3;
+    const struct {
+        const char* what;
+        EventCommandData command;
+        std::function<bool()> held;
+    } cases[] = {
+        {"a shake",
+         {702, {PText("5"), PByte(1), PText("60000")}},
+         [map] { return map->m_offsets[0][0] != 0 || map->m_offsets[0][1] != 0; }},
+        {"a line's made speaker",
+         {902, {PByte(0), PShort(8, 3), PByte(0), PShort(7, 1), PByte(255), PByte(0)}},
+         [] { return g_pCharMgr->GetChar(kMade) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventWriter w;
+        w.Function("StartEvent").Command(c.command.code, c.command.params).Command(0, {PName("Next")});
+        w.Function("Next").Command(3);
+        ASSERT_TRUE(Start(w));
+        windows.Frame();
+        Step();  // both start
+        windows.Frame();
+        Step();  // the command acts, the goto asks for the jump
+        EXPECT_TRUE(c.held());
+        for (int i = 0; i < 3; ++i) {
+            windows.Frame();
+            Step();
+        }
+        CEventFunction* running = g_pEventMgr->GetEvent() ? g_pEventMgr->GetEvent()->Running() : nullptr;
+        ASSERT_TRUE(running);
+        EXPECT_EQ(running->GetName(), "Next");
+        EXPECT_FALSE(c.held());
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 }  // namespace
