@@ -47,6 +47,18 @@ const CDisplaySettings& Screen() {
     return GetDisplaySettings();
 }
 
+// Where a point of the field shows on the screen. A visual event's stage is
+// laid out for 800 x 600: on a larger screen its centred 800 x 600 is
+// stretched over the whole frame before the windows are drawn, and the
+// point goes with it.
+void StageToScreen(int32_t* x, int32_t* y) {
+    const CDisplaySettings& screen = Screen();
+    if (!g_pEventMgr || !g_pEventMgr->IsVisualEventRunning()) return;
+    if (screen.screenWidth == 800 && screen.screenHeight == 600) return;
+    *x = int32_t(int64_t(*x - (screen.screenWidth / 2 - 400)) * screen.screenWidth / 800);
+    *y = int32_t(int64_t(*y - (screen.screenHeight / 2 - 300)) * screen.screenHeight / 600);
+}
+
 uint16_t FaceOf(CChar* speaker) {
     if (auto* player = dynamic_cast<CPlayerChar*>(speaker)) return player->GetFaceAniId();
     if (auto* npc = dynamic_cast<CNpcChar*>(speaker)) return npc->GetFaceAniId();
@@ -222,8 +234,11 @@ void CEventTalkWindow::PlaceLine(TalkLine& line, int self) {
     int32_t x = screen.screenWidth / 2 - box.width / 2, y = screen.screenHeight / 2 - box.height;
     CChar* speaker = Speaker(line);
     if (CAniObject* object = speaker ? speaker->GetAniObject() : nullptr) {
-        x = object->m_screenX - box.width / 2;
-        y = object->m_screenY - object->GetHeight() - box.height / 2;
+        // Centred over the top of the speaker as the frame shows him.
+        int32_t top = object->m_screenX, head = object->m_screenY - object->GetHeight();
+        StageToScreen(&top, &head);
+        x = top - box.width / 2;
+        y = head - box.height / 2;
     }
     const int32_t top = m_letterbox ? 60 : 10;
     const bool offScreen = x < 10 || y < top || x > screen.screenWidth - box.width - 10 ||

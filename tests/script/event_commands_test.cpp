@@ -24,6 +24,7 @@
 #include "script/event_talk_window.h"
 #include "tests/script/event_fixture.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/support/window_driver.h"
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
@@ -1066,6 +1067,45 @@ TEST_F(EventCommandsTest, AJumpLeavesNothingOfTheCommandsItCutShort) {
         ASSERT_TRUE(running);
         EXPECT_EQ(running->GetName(), "Next");
         EXPECT_FALSE(c.held());
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
+// A speech box stands over its speaker as the frame shows him: on a screen
+// larger than 800 x 600 a visual event's stage is stretched over the whole
+// frame before the windows are drawn, and the box goes with its speaker.
+TEST_F(EventCommandsTest, ASpeechBoxStandsOverItsSpeakerOnEveryScreen) {
+    const std::string stage =
+        "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte 2\nend\n"
+        "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : 1\n"
+        "  point : 3 3\n  dword : 0\n  dword : 0\n  dword : 0\nend\n";
+    for (const auto& [width, height] : qmtest::kScreenSizes) {
+        SCOPED_TRACE(width);
+        qmtest::ScopedScreen screen;
+        screen.Set(width, height);
+        qmtest::WindowDriver windows(width, height);
+        CEventTalkWindow* talk = windows.Add(new CEventTalkWindow);
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        if (!g_pCharMgr->GetPlayer()) {
+            ASSERT_TRUE(MakePlayer(1));
+        }
+        ASSERT_NO_FATAL_FAILURE(StartStage(stage));
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead && lead->GetAniObject());
+        // The lead stands at (500, 400) of the stage's 800 x 600, its top
+        // its height above.
+        const int32_t sx = width / 2 - 400 + 500, sy = height / 2 - 300 + 400;
+        lead->GetAniObject()->SetScreenPosition(sx, sy, 0);
+        const int32_t head = sy - lead->GetAniObject()->GetHeight();
+        const int32_t shownX = (sx - (width / 2 - 400)) * width / 800;
+        const int32_t shownY = (head - (height / 2 - 300)) * height / 600;
+        ASSERT_TRUE(talk->AddLine(0, 3, lead, nullptr, "Look there.", 0, 0));
+        windows.Frame();
+        const CEventTalkWindow::TalkLine& line = talk->Line(0);
+        // The small narration box (159 x 66) centred on the speaker's top,
+        // 20 pixels higher.
+        EXPECT_NEAR(line.x + 159 / 2, shownX, 1);
+        EXPECT_NEAR(line.y + 66 / 2 + 20, shownY, 1);
         g_pEventMgr->StopEvent(false);
     }
 }
