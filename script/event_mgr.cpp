@@ -252,6 +252,14 @@ void CEventMgr::StopEvent(bool report) {
     DropEvent(report);
 }
 
+void CEventMgr::ForgetOrders() {
+    m_pending = false;
+    m_pendingFile.clear();
+    m_pendingFunction.clear();
+    m_choices.clear();
+    if (GetMsgQueue()) GetMsgQueue()->Queue().Clear();
+}
+
 void CEventMgr::SetEventObject(std::unique_ptr<CEventScript> event) {
     m_pEvent = std::move(event);
 }

@@ -57,6 +57,10 @@ public:
     bool StartFieldScript(const char* file, const char* function);
     bool StartVisualEvent(const char* file, const char* function);
     void StopEvent(bool report);
+    // Drops what was asked for and has not started yet: the pending start
+    // request, the server's queued orders and choice records. The game
+    // screen left, they belong to a field that is gone.
+    void ForgetOrders();
     void SetEventObject(std::unique_ptr<CEventScript> event);
     void DeleteEventObject();
     void HandleSkipKey();

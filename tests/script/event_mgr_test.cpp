@@ -335,6 +335,35 @@ TEST_F(EventMgrTest, OrdersAfterAHeldFieldScriptWaitBehindIt) {
     }
 }
 
+// Leaving the game screen ends the event and forgets what was asked for
+// and had not started: a field script's start that waited for its map, or
+// an event's request for another, starts nothing in the next field.
+TEST_F(EventMgrTest, WhatWasAskedForInAFieldThatIsLeftNeverStarts) {
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } cases[] = {
+        {"a start waiting for its map", [this] { Order(1, "StartEvent"); }},
+        {"an event's request", [] { g_pEventMgr->RequestFieldScript(3, "StartEvent"); }},
+    };
+    EventWriter w;
+    w.Command(3);
+    m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false), w.Bytes());
+    m_folders.WriteField("0003.EVT", w.Bytes());
+    for (const auto& c : cases) {
+        CMap* map = g_pMap;
+        g_pMap = nullptr;  // still loading
+        c.ask();
+        // The game screen is left: the scenes end the event so.
+        g_pEventMgr->StopEvent(false);
+        g_pEventMgr->ForgetOrders();
+        g_pMap = map;  // the next field
+        Step();
+        Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+    }
+}
+
 // A selection answered by the player: its record goes out as request 108
 // kind 2, the server's echo (message 102) settles it, the choice jumps to
 // the result function and the end of the function reports the pair.
