@@ -149,6 +149,10 @@ void CEventTalkWindow::ClearLines() {
 
 void CEventTalkWindow::Close() {
     for (TalkLine& line : m_lines) FreeLine(line);
+    // The banner goes with the window: hidden, it would come back with the
+    // next line still showing the old text.
+    m_notice.clear();
+    m_noticeState = 0;
     m_shown = 0;
     Hide();
 }

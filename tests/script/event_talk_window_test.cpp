@@ -130,6 +130,21 @@ TEST_F(TalkWindowTest, TheNoticeSlidesInByTimeNotByFrames) {
     }
 }
 
+// Closing the window (as an event's end does) takes its banner with it: the
+// next line does not bring the old notice back.
+TEST_F(TalkWindowTest, AClosedWindowsNextLineComesWithoutTheOldNotice) {
+    m_talk->SetNotice("Hear ye", 0, 7, 1);
+    m_driver.Frame();
+    ASSERT_EQ(m_talk->NoticeState(), 1);
+    m_talk->Close();
+    m_driver.Frame();
+    ASSERT_TRUE(m_talk->AddLine(0, 0, nullptr, "", "A short line.", 0, 0));
+    m_driver.Frame();
+    m_talk->Draw();
+    EXPECT_EQ(m_talk->NoticeState(), 0);
+    EXPECT_EQ(m_talk->NoticeText(), "");
+}
+
 TEST_F(TalkWindowTest, ANoticeClosesOnlyForItsOwner) {
     m_talk->SetNotice("Hear ye", 0, 7, 0);
     m_talk->SetNotice(nullptr, 0, 8, 0);
