@@ -532,10 +532,11 @@ void CEventScript::Teardown() {
     if (m_selection.waiting)
         if (CEventSelectionWindow* window = SelectionWindow()) window->CloseSelection();
     m_selection.waiting = false;
-    // The event's zoom and fades go with it: a field it faded out, or was
-    // fading when it went, shows again.
+    // The event's full-screen effects and fades go with it: a field it
+    // faded out, or was fading when it went, shows again, and a ripple or
+    // shards it started end with it.
     if (IEventEffects* effects = GetEventEffects()) {
-        effects->Stop(EVENT_SURFACE);
+        for (int effect : {EVENT_SURFACE, EVENT_GRID, EVENT_PARTICLE}) effects->Stop(effect);
         effects->ResetFades();
     }
     if (!IsVisual()) {

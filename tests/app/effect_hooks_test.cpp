@@ -188,6 +188,37 @@ TEST_F(EventEffectsTest, TheFullScreenCommandsRunTheirEffectForItsTime) {
     }
 }
 
+// A ripple or the shards that an event starts for a long time end with the
+// event when the server stops it: the field no longer ripples under the
+// player after the event has gone.
+TEST_F(EventEffectsTest, TheFullScreenEffectsEndWithTheirEvent) {
+    struct Case {
+        EventCommandData command;
+        int effect;
+    };
+    const Case cases[] = {
+        {{704, {PByte(0), PText("1"), PText("1"), PText("600000"), PText("2.5")}}, EVENT_GRID},
+        {{706, {PText("4"), PText("3"), PText("50"), PText("600000")}}, EVENT_PARTICLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        EventWriter w;
+        w.Command(c.command.code, c.command.params).Command(3);
+        ASSERT_TRUE(Start(w));
+        Step(0);  // the function starts
+        Step(0);  // its first command
+        Frame();
+        ASSERT_FALSE(m_effects->IsFinished(c.effect));
+        auto stop = std::make_unique<CEventInputMsg>();
+        stop->m_kind = 1;
+        ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
+        Frame();
+        EXPECT_FALSE(g_pEventMgr->GetEvent());
+        Frame();
+        EXPECT_TRUE(m_effects->IsFinished(c.effect));
+    }
+}
+
 // The ripple's and the zoom's numbers are text of the event file: one that is
 // no number, or one far beyond any screen, starts nothing or runs its time
 // like any other; none becomes an integer it does not fit.
