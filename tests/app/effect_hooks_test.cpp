@@ -16,7 +16,6 @@
 #include "anim/ani_object.h"
 #include "effects/ambient/ambient_effect_mgr.h"
 #include "effects/trails/particle_mgr.h"
-#include "net/handlers/event_records.h"
 #include "script/event_services.h"
 #include "script/script_effects.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -128,12 +127,7 @@ TEST_F(EventEffectsTest, AnEventThatGoesGivesThePictureBackWhateverItsFadeLeft) 
     };
     const Case cases[] = {
         {"the event ends after its fade", 1, [] {}},
-        {"the server stops it", 3,
-         [] {
-             auto stop = std::make_unique<CEventInputMsg>();
-             stop->m_kind = 1;
-             ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
-         }},
+        {"the server stops it", 3, [this] { OrderStop(); }},
         {"another event replaces it", 3, [] { g_pEventMgr->RequestFieldScript(4, "StartEvent"); }},
     };
     EventWriter idle;
@@ -209,9 +203,7 @@ TEST_F(EventEffectsTest, TheFullScreenEffectsEndWithTheirEvent) {
         Step(0);  // its first command
         Frame();
         ASSERT_FALSE(m_effects->IsFinished(c.effect));
-        auto stop = std::make_unique<CEventInputMsg>();
-        stop->m_kind = 1;
-        ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
+        OrderStop();
         Frame();
         EXPECT_FALSE(g_pEventMgr->GetEvent());
         Frame();

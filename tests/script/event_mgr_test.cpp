@@ -295,6 +295,17 @@ TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
     EXPECT_TRUE(m_sent.m_sent[0].bytes.empty());
 }
 
+// The field's map away while it loads, back once loaded (or at the end).
+class MapStillLoading {
+public:
+    MapStillLoading() { g_pMap = nullptr; }
+    ~MapStillLoading() { Loaded(); }
+    void Loaded() { g_pMap = m_map; }
+
+private:
+    CMap* m_map = g_pMap;
+};
+
 // The server's orders are taken in the order they came: a stop or a visual
 // event's start that comes while a field script's start waits for its map
 // waits behind it, and is taken after it once the map is there.
@@ -305,27 +316,20 @@ TEST_F(EventMgrTest, OrdersAfterAHeldFieldScriptWaitBehindIt) {
         bool running;  // an event runs once the map is there
     };
     const Case cases[] = {
-        {"a stop",
-         [] {
-             auto stop = std::make_unique<CEventInputMsg>();
-             stop->m_kind = 1;
-             ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
-         },
-         false},
+        {"a stop", [this] { OrderStop(); }, false},
         {"a visual event's start", [this] { Order(0, "StartEvent"); }, true},
     };
     EventWriter w;
     w.Command(3);
-    m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false), w.Bytes());
+    WriteMapScript(w);
     m_folders.WriteVisual("0003.VET", w.Bytes());
     for (const Case& c : cases) {
-        CMap* map = g_pMap;
-        g_pMap = nullptr;  // still loading
+        MapStillLoading loading;
         Order(1, "StartEvent");
         c.then();
         Step();
         EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
-        g_pMap = map;
+        loading.Loaded();
         Step();
         CEventScript* event = g_pEventMgr->GetEvent();
         EXPECT_EQ(event != nullptr, c.running) << c.what;
@@ -348,16 +352,15 @@ TEST_F(EventMgrTest, WhatWasAskedForInAFieldThatIsLeftNeverStarts) {
     };
     EventWriter w;
     w.Command(3);
-    m_folders.WriteField(EventFileName(uint32_t(std::max(0, g_pMap->GetStageNumber())), false), w.Bytes());
+    WriteMapScript(w);
     m_folders.WriteField("0003.EVT", w.Bytes());
     for (const auto& c : cases) {
-        CMap* map = g_pMap;
-        g_pMap = nullptr;  // still loading
+        MapStillLoading loading;
         c.ask();
         // The game screen is left: the scenes end the event so.
         g_pEventMgr->StopEvent(false);
         g_pEventMgr->ForgetOrders();
-        g_pMap = map;  // the next field
+        loading.Loaded();  // the next field
         Step();
         Step();
         EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
