@@ -189,6 +189,8 @@ public:
     }
     void Stop(int effect) override {
         if (effect == EVENT_SURFACE) m_surface.Stop();
+        if (effect == EVENT_GRID) m_grid.End();
+        if (effect == EVENT_PARTICLE) m_particle.End();
     }
     bool IsFinished(int effect) override {
         switch (effect) {

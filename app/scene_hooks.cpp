@@ -75,7 +75,9 @@ public:
     bool IsVisualEventRunning() override { return g_pEventMgr && g_pEventMgr->IsVisualEventRunning(); }
     bool HasCurrentEvent() override { return g_pEventMgr && g_pEventMgr->GetEvent(); }
     void EndCurrentEvent() override {
-        if (g_pEventMgr) g_pEventMgr->StopEvent(false);
+        if (!g_pEventMgr) return;
+        g_pEventMgr->StopEvent(false);
+        g_pEventMgr->ForgetOrders();
     }
     bool IsCurrentEventDrawn() override { return HasCurrentEvent(); }
     bool IsScreenBusy() override { return g_pEventMgr && g_pEventMgr->IsScreenBusy(); }

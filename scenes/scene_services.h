@@ -80,7 +80,8 @@ public:
     virtual bool IsVisualEventRunning() = 0;
     // The event manager holds a current event.
     virtual bool HasCurrentEvent() = 0;
-    // Ends the current event (it is deleted) and leaves none.
+    // Ends the current event (it is deleted) and leaves none; nothing the
+    // server or the event asked to start before is started later.
     virtual void EndCurrentEvent() = 0;
     // The current event asks to be drawn.
     virtual bool IsCurrentEventDrawn() = 0;

@@ -179,7 +179,7 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
         return false;
     }
     const bool replacing = m_pEvent != nullptr;
-    DropEvent(false);
+    DropEvent(false, visual);
     // The answers of an event that was stopped or replaced are its own: its
     // pairs never go out with this one's end report, and a record of its
     // that came late answers none of this one's questions.
@@ -203,8 +203,9 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
     if (!speech || !event->LoadFile(kind, file, EventPath(visual, file))) {
         ReportEventError(visual ? 20 : 21, {file});
         // The event this one was to replace is gone, and with it what held
-        // the player.
+        // the player; the lead it kept for this one has no stage to go to.
         if (replacing) m_eventActive = m_controlLock = 0;
+        DeleteLeadChar();
         return false;
     }
     event->SetSpeech(std::move(speech));
@@ -219,7 +220,7 @@ bool CEventMgr::StartEvent(uint8_t kind, const char* file, const char* function)
     return true;
 }
 
-void CEventMgr::DropEvent(bool report) {
+void CEventMgr::DropEvent(bool report, bool keepLead) {
     if (!m_pEvent) return;
     // The event's hiding of the players goes with it, so that the next
     // field script starts with everyone shown.
@@ -227,8 +228,17 @@ void CEventMgr::DropEvent(bool report) {
     if (report && Requests().IsConnected()) Requests().SendEventState(1, m_eventValue, m_functionIndex, {});
     m_pEvent->StopFunction();
     // A lead standing in the character manager's slots leaves it before the
-    // teardown removes every character.
-    if (GetLeadChar() && m_pEvent->IsVisual()) DeleteLeadChar();
+    // teardown removes every character: deleted, or kept for the visual
+    // event that follows (the player is no longer on any field it could
+    // take over afresh).
+    if (CChar* lead = GetLeadChar(); lead && m_pEvent->IsVisual()) {
+        if (!keepLead) {
+            DeleteLeadChar();
+        } else if (g_pCharMgr) {
+            if (g_pCharMgr->GetPlayer() == lead) g_pCharMgr->SetPlayerChar(nullptr);
+            g_pCharMgr->DetachChild(lead);
+        }
+    }
     m_pEvent->Teardown();
     m_pEvent.reset();
 }
@@ -240,6 +250,14 @@ void CEventMgr::StopEvent(bool report) {
         m_controlLock = 0;
     }
     DropEvent(report);
+}
+
+void CEventMgr::ForgetOrders() {
+    m_pending = false;
+    m_pendingFile.clear();
+    m_pendingFunction.clear();
+    m_choices.clear();
+    if (GetMsgQueue()) GetMsgQueue()->Queue().Clear();
 }
 
 void CEventMgr::SetEventObject(std::unique_ptr<CEventScript> event) {
@@ -254,13 +272,15 @@ CChar* CEventMgr::GetLeadChar() const {
     return m_lead.GetAs<CChar>();
 }
 
-void CEventMgr::SetLeadChar(CChar* character) {
+void CEventMgr::SetLeadChar(CChar* character, uint32_t playerId) {
     m_lead.Assign(character);
+    m_leadPlayerId = character ? playerId : 0;
 }
 
 void CEventMgr::DeleteLeadChar() {
     CChar* lead = GetLeadChar();
     m_lead.Assign(nullptr);
+    m_leadPlayerId = 0;
     if (!lead) return;
     if (g_pCharMgr) {
         if (g_pCharMgr->GetPlayer() == lead) g_pCharMgr->SetPlayerChar(nullptr);
@@ -305,7 +325,7 @@ bool CEventMgr::HandleOrder(CMsg* msg) {
     if (m_pEvent) {
         if (Requests().IsConnected()) Requests().SendEventState(1, m_eventValue, m_functionIndex, {});
         m_eventActive = m_controlLock = 0;
-        DropEvent(false);
+        DropEvent(false, visual);
     }
     m_eventValue = order->m_a;
     m_functionIndex = order->m_b;
@@ -322,12 +342,19 @@ bool CEventMgr::HandleOrder(CMsg* msg) {
 
 void CEventMgr::ProcessQueuedMessages() {
     if (!GetMsgQueue()) return;
-    VisitMessages(GetMsgQueue()->Queue().Messages(), [this](CMsg* msg) {
+    // The server's orders are taken in the order they came: one held (a
+    // field script waiting for its map) holds those after it, so that a
+    // stop or another start that came later is not taken before it.
+    bool held = false;
+    VisitMessages(GetMsgQueue()->Queue().Messages(), [this, &held](CMsg* msg) {
         if (msg->m_delay > 0) {
             --msg->m_delay;
             return false;
         }
-        if (msg->m_eventId == MSG_EVENT_INPUT && !HandleOrder(msg)) return false;
+        if (msg->m_eventId == MSG_EVENT_INPUT && (held || !HandleOrder(msg))) {
+            held = true;
+            return false;
+        }
         if (msg->m_eventId == MSG_EVENT_BLOCK) {
             auto* block = ReadRecord<CEventBlockMsg>(msg->m_pPayload.get());
             EventChoiceRecord record;

@@ -57,6 +57,10 @@ public:
     bool StartFieldScript(const char* file, const char* function);
     bool StartVisualEvent(const char* file, const char* function);
     void StopEvent(bool report);
+    // Drops what was asked for and has not started yet: the pending start
+    // request, the server's queued orders and choice records. The game
+    // screen left, they belong to a field that is gone.
+    void ForgetOrders();
     void SetEventObject(std::unique_ptr<CEventScript> event);
     void DeleteEventObject();
     void HandleSkipKey();
@@ -85,7 +89,9 @@ public:
     // goes with them when the field lets them all go (a map change, the game
     // screen left) while the event runs.
     CChar* GetLeadChar() const;
-    void SetLeadChar(CChar* character);
+    // The lead and the id the player had before the event took him over.
+    void SetLeadChar(CChar* character, uint32_t playerId = 0);
+    uint32_t GetLeadPlayerId() const { return m_leadPlayerId; }
     void DeleteLeadChar();
 
     // The music volume the event commands set (0-127); every event starts
@@ -96,7 +102,10 @@ public:
 private:
     bool StartEvent(uint8_t kind, const char* file, const char* function);
     bool HandleOrder(CMsg* msg);
-    void DropEvent(bool report);
+    // Stops and deletes the current event. A visual event's lead is
+    // deleted with it, unless the next event is a visual event that plays
+    // on with it (keepLead): then it only leaves the stage.
+    void DropEvent(bool report, bool keepLead = false);
 
     IEventRequests* m_pRequests = nullptr;
     std::unique_ptr<CEventScript> m_pEvent;
@@ -110,6 +119,7 @@ private:
     std::vector<EventChoiceRecord> m_choices;
     uint8_t m_eventActive = 0, m_controlLock = 0, m_hide = 0;
     CWeakRef m_lead;
+    uint32_t m_leadPlayerId = 0;
     int32_t m_musicVolume = 127;
 };
 

@@ -86,9 +86,14 @@ void CEventFunction::Start() {
 }
 
 void CEventFunction::Stop() {
+    // The commands still running are cut short (a jump, the event stopped
+    // or replaced): what they hold goes with them, as when they start again
+    // (a shake's view offset, a line's made speaker, a movie's screen).
+    const std::vector<CEventCommand*> cut = std::move(m_active);
     m_active.clear();
     m_dropped.clear();
     m_next = -1;
+    for (CEventCommand* command : cut) command->ResetState();
 }
 
 void CEventFunction::DropActive(CEventCommand* command) {
@@ -466,7 +471,12 @@ void CEventScript::FocusStage() {
 
 CChar* CEventScript::TakeLeadCharacter() {
     if (!g_pEventMgr) return nullptr;
-    if (CChar* lead = g_pEventMgr->GetLeadChar()) return lead;
+    if (CChar* lead = g_pEventMgr->GetLeadChar()) {
+        // The lead an earlier visual event took over: the player he was.
+        m_playerId = g_pEventMgr->GetLeadPlayerId();
+        m_playerType = uint16_t(GetCharTypeIndex(lead->m_resourceId));
+        return lead;
+    }
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     if (!player) return nullptr;
     m_playerId = player->GetCharId();
@@ -477,7 +487,7 @@ CChar* CEventScript::TakeLeadCharacter() {
     player->SetCharId(EVENT_LEAD_ID);
     player->m_localPlayer = 0;
     player->m_isPlayer = 0;
-    g_pEventMgr->SetLeadChar(player);
+    g_pEventMgr->SetLeadChar(player, m_playerId);
     return player;
 }
 
@@ -522,7 +532,13 @@ void CEventScript::Teardown() {
     if (m_selection.waiting)
         if (CEventSelectionWindow* window = SelectionWindow()) window->CloseSelection();
     m_selection.waiting = false;
-    if (IEventEffects* effects = GetEventEffects()) effects->Stop(EVENT_SURFACE);
+    // The event's full-screen effects and fades go with it: a field it
+    // faded out, or was fading when it went, shows again, and a ripple or
+    // shards it started end with it.
+    if (IEventEffects* effects = GetEventEffects()) {
+        for (int effect : {EVENT_SURFACE, EVENT_GRID, EVENT_PARTICLE}) effects->Stop(effect);
+        effects->ResetFades();
+    }
     if (!IsVisual()) {
         if (g_pCharMgr) {
             if (CChar* player = g_pCharMgr->GetChar(m_playerId)) g_pCharMgr->SetPlayerChar(player);

@@ -66,6 +66,7 @@ public:
     // The ripple: shrink flag, wave height, period, duration (ms), reach.
     virtual void StartGrid(bool flag, double amplitude, double period, int32_t duration, double reach) = 0;
     virtual void StartParticle(const int32_t values[4]) = 0;
+    // Ends the zoom, the ripple or the shards where they stand.
     virtual void Stop(int effect) = 0;
     virtual bool IsFinished(int effect) = 0;
     // The fades back to clear.

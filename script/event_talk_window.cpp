@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "core/message.h"
 #include "graphics/direct3d.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "graphics/rich_text.h"
 #include "graphics/text_renderer.h"
+#include "net/handlers/window_records.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "script/event_mgr.h"
@@ -42,6 +45,18 @@ constexpr ModeBox kModes[5] = {{90, 786, 96}, {29, 257, 69}, {38, 257, 69}, {20,
 
 const CDisplaySettings& Screen() {
     return GetDisplaySettings();
+}
+
+// Where a point of the field shows on the screen. A visual event's stage is
+// laid out for 800 x 600: on a larger screen its centred 800 x 600 is
+// stretched over the whole frame before the windows are drawn, and the
+// point goes with it.
+void StageToScreen(int32_t* x, int32_t* y) {
+    const CDisplaySettings& screen = Screen();
+    if (!g_pEventMgr || !g_pEventMgr->IsVisualEventRunning()) return;
+    if (screen.screenWidth == 800 && screen.screenHeight == 600) return;
+    *x = int32_t(int64_t(*x - (screen.screenWidth / 2 - 400)) * screen.screenWidth / 800);
+    *y = int32_t(int64_t(*y - (screen.screenHeight / 2 - 300)) * screen.screenHeight / 600);
 }
 
 uint16_t FaceOf(CChar* speaker) {
@@ -134,13 +149,35 @@ void CEventTalkWindow::ClearLines() {
 
 void CEventTalkWindow::Close() {
     for (TalkLine& line : m_lines) FreeLine(line);
+    // The banner goes with the window: hidden, it would come back with the
+    // next line still showing the old text.
+    m_notice.clear();
+    m_noticeState = 0;
     m_shown = 0;
     Hide();
 }
 
 bool CEventTalkWindow::UpdateRect() {
     const CDisplaySettings& screen = Screen();
-    m_rect = {0, 0, screen.screenWidth - 1, screen.screenHeight - 1};
+    if (IsEmpty())
+        m_rect = {0, 0, 0, 0};
+    else
+        m_rect = {0, 0, screen.screenWidth - 1, screen.screenHeight - 1};
+    return true;
+}
+
+bool CEventTalkWindow::ProcessMessages() {
+    uint32_t sender = 0, eventId = 0;
+    MsgDataPtr payload, parameter;
+    CMsgPort* port = GetPort();
+    while (port && port->PopFields(&sender, &eventId, &payload, &parameter)) {
+        if (eventId == MSG_EVENT_TALK_TEXT)
+            if (auto* notice = ReadRecord<CWindowTextMsg>(payload.get())) {
+                const std::string text(notice->m_text, strnlen(notice->m_text, sizeof notice->m_text));
+                SetNotice(text.c_str(), 0, 0, 1);
+            }
+        ReportIfUnread(payload.get(), "event talk window");
+    }
     return true;
 }
 
@@ -201,8 +238,11 @@ void CEventTalkWindow::PlaceLine(TalkLine& line, int self) {
     int32_t x = screen.screenWidth / 2 - box.width / 2, y = screen.screenHeight / 2 - box.height;
     CChar* speaker = Speaker(line);
     if (CAniObject* object = speaker ? speaker->GetAniObject() : nullptr) {
-        x = object->m_screenX - box.width / 2;
-        y = object->m_screenY - object->GetHeight() - box.height / 2;
+        // Centred over the top of the speaker as the frame shows him.
+        int32_t top = object->m_screenX, head = object->m_screenY - object->GetHeight();
+        StageToScreen(&top, &head);
+        x = top - box.width / 2;
+        y = head - box.height / 2;
     }
     const int32_t top = m_letterbox ? 60 : 10;
     const bool offScreen = x < 10 || y < top || x > screen.screenWidth - box.width - 10 ||

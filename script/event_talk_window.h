@@ -60,7 +60,11 @@ public:
     bool Release() override;
     bool Draw() override;
     bool Update() override;
+    // While no line is shown (a notice alone, or nothing) the window holds
+    // no point of the screen: a click goes to what lies under it.
     bool UpdateRect() override;
+    // The server's notice (the chat handler's text) shows as a timed banner.
+    bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
 

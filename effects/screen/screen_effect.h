@@ -20,6 +20,11 @@ class CScreenEffect : public CBaseObject {
 public:
     CScreenEffect() = default;
     virtual void Restart() {}
+    // Ends the effect where it stands: finished, it draws nothing more.
+    void End() {
+        m_running = 0;
+        m_finished = 1;
+    }
 
     uint16_t Kind() const { return m_kind; }
     bool IsRunning() const { return m_running != 0; }

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "anim/ani_object.h"
@@ -114,6 +116,47 @@ TEST_F(EventEffectsTest, AFadeCommandTintsTheScreenUntilItsEndAndAResetClearsIt)
     EXPECT_EQ(Tint(), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
+// An event's fade goes with it: whether the event ends after fading the
+// field out, or the server stops it, or another event replaces it while it
+// fades, the field shows again untinted once it has gone.
+TEST_F(EventEffectsTest, AnEventThatGoesGivesThePictureBackWhateverItsFadeLeft) {
+    struct Case {
+        const char* what;
+        uint16_t after;  // the command after the fade: 1 waits for it, 3 idles
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"the event ends after its fade", 1, [] {}},
+        {"the server stops it", 3, [this] { OrderStop(); }},
+        {"another event replaces it", 3, [] { g_pEventMgr->RequestFieldScript(4, "StartEvent"); }},
+    };
+    EventWriter idle;
+    idle.Command(3);
+    m_folders.WriteField("0004.EVT", idle.Bytes());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Primary()->SetScreenTint(0, 0, 0, 0);
+        EventWriter w;
+        w.Command(701, {PByte(1), PByte(1), PText("330")}).Command(c.after);
+        ASSERT_TRUE(Start(w));
+        Step(0);  // the function starts
+        Step(0);  // the fade to white
+        Frame();
+        ASSERT_TRUE(g_pEventMgr->IsScreenBusy());
+        c.end();
+        const auto gone = [] {
+            CEventScript* event = g_pEventMgr->GetEvent();
+            return !event || std::string(event->GetFileName()) != "0003.EVT";
+        };
+        for (int i = 0; i < 20 && !gone(); ++i) Frame();
+        ASSERT_TRUE(gone());
+        for (int i = 0; i < 11; ++i) Frame();  // what would have been the rest of the fade
+        EXPECT_EQ(Tint(), (std::vector<uint8_t>{0, 0, 0, 0}));
+        EXPECT_FALSE(g_pEventMgr->IsScreenBusy());
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 TEST_F(EventEffectsTest, TheFullScreenCommandsRunTheirEffectForItsTime) {
     struct Case {
         EventCommandData command;
@@ -136,6 +179,35 @@ TEST_F(EventEffectsTest, TheFullScreenCommandsRunTheirEffectForItsTime) {
         EXPECT_GE(ran, c.runsMs);
         EXPECT_LE(ran, c.runsMs + 66);
         g_pEventMgr->StopEvent(false);
+    }
+}
+
+// A ripple or the shards that an event starts for a long time end with the
+// event when the server stops it: the field no longer ripples under the
+// player after the event has gone.
+TEST_F(EventEffectsTest, TheFullScreenEffectsEndWithTheirEvent) {
+    struct Case {
+        EventCommandData command;
+        int effect;
+    };
+    const Case cases[] = {
+        {{704, {PByte(0), PText("1"), PText("1"), PText("600000"), PText("2.5")}}, EVENT_GRID},
+        {{706, {PText("4"), PText("3"), PText("50"), PText("600000")}}, EVENT_PARTICLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        EventWriter w;
+        w.Command(c.command.code, c.command.params).Command(3);
+        ASSERT_TRUE(Start(w));
+        Step(0);  // the function starts
+        Step(0);  // its first command
+        Frame();
+        ASSERT_FALSE(m_effects->IsFinished(c.effect));
+        OrderStop();
+        Frame();
+        EXPECT_FALSE(g_pEventMgr->GetEvent());
+        Frame();
+        EXPECT_TRUE(m_effects->IsFinished(c.effect));
     }
 }
 

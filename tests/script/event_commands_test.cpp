@@ -24,6 +24,7 @@
 #include "script/event_talk_window.h"
 #include "tests/script/event_fixture.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/support/window_driver.h"
 #include "ui/message_box.h"
 #include "ui/window_mgr.h"
@@ -959,6 +960,153 @@ TEST_F(EventCommandsTest, ALeadTheFieldLetGoOfIsNotDeletedAgainWhenTheEventEnds)
         EXPECT_FALSE(g_pEventMgr->GetLeadChar()) << c.what;
         g_pEventMgr->StopEvent(false);
         EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+    }
+}
+
+// A visual event that replaces another, ordered by the server or started by
+// the event's own command, plays on its stage with the lead the first took
+// over, whether or not the first stage stood the lead among its characters;
+// its answers carry the player's own id.
+TEST_F(EventCommandsTest, AVisualEventThatReplacesAnotherPlaysWithItsLead) {
+    const auto stage = [](int leadFlag) {
+        return "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte "
+               "2\nend\n"
+               "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : " +
+               std::to_string(leadFlag) + "\n  point : 3 3\n  dword : 0\n  dword : 0\n  dword : 0\nend\n";
+    };
+    const struct {
+        const char* what;
+        int firstLeadFlag;
+        bool byCommand;
+    } cases[] = {
+        {"ordered, the lead on the first stage", 1, false},
+        {"ordered, the lead off the first stage", 0, false},
+        {"by the event's command, the lead on the first stage", 1, true},
+    };
+    EventWriter second;
+    second.Command(3);
+    m_folders.WriteVisual("0005.VET", second.Bytes());
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(maptext::BuildStageText(stage(1), bytes, &error)) << error;
+    m_folders.WriteVisual("0005.VSE", bytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        CChar* player = g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer() : MakePlayer(1);
+        ASSERT_TRUE(player);
+        const uint32_t playerId = player->GetCharId();
+        ASSERT_TRUE(maptext::BuildStageText(stage(c.firstLeadFlag), bytes, &error)) << error;
+        m_folders.WriteVisual("0004.VSE", bytes);
+        EventWriter first;
+        if (c.byCommand) first.Command(5, {PShort(2, 5)});
+        first.Command(3);
+        m_folders.WriteVisual("0004.VET", first.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        Step();
+        Step();
+        ASSERT_TRUE(g_pEventMgr->GetEvent()->IsSetUpDone());
+        if (!c.byCommand) {
+            auto order = std::make_unique<CEventInputMsg>();
+            const uint8_t pair[] = {1};
+            order->Set(0, 0, "0005", "StartEvent", 77, 5, 1, pair, pair, 0, nullptr, nullptr);
+            ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(order), 0));
+        }
+        for (int i = 0; i < 4; ++i) Step();
+        CEventScript* event = g_pEventMgr->GetEvent();
+        ASSERT_TRUE(event);
+        EXPECT_STREQ(event->GetFileName(), "0005.VET");
+        EXPECT_TRUE(event->IsSetUpDone()) << "the second event has its lead";
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead);
+        EXPECT_EQ(g_pCharMgr->GetChar(EVENT_LEAD_ID), lead) << "the lead stands on the second stage";
+        EXPECT_EQ(event->PlayerId(), playerId);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
+// A jump cuts short the commands of the function it leaves: what they held
+// goes with them. A shake no longer shifts the view, a line's made speaker
+// leaves the field.
+TEST_F(EventCommandsTest, AJumpLeavesNothingOfTheCommandsItCutShort) {
+    qmtest::WindowDriver windows;
+    windows.Add(new CEventTalkWindow);
+    g_pMap->LoadStage(3);  // the field's speech texts are stage 3's
+    m_folders.WriteSpeech(3, {{1, "I was never here."}});
+    CMapData* map = g_pMap->GetMapData();
+    ASSERT_TRUE(map);
+    constexpr uint32_t kMade = CHAR_PLAYER_BASE + 3;
+    const struct {
+        const char* what;
+        EventCommandData command;
+        std::function<bool()> held;
+    } cases[] = {
+        {"a shake",
+         {702, {PText("5"), PByte(1), PText("60000")}},
+         [map] { return map->m_offsets[0][0] != 0 || map->m_offsets[0][1] != 0; }},
+        {"a line's made speaker",
+         {902, {PByte(0), PShort(8, 3), PByte(0), PShort(7, 1), PByte(255), PByte(0)}},
+         [] { return g_pCharMgr->GetChar(kMade) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventWriter w;
+        w.Function("StartEvent").Command(c.command.code, c.command.params).Command(0, {PName("Next")});
+        w.Function("Next").Command(3);
+        ASSERT_TRUE(Start(w));
+        windows.Frame();
+        Step();  // both start
+        windows.Frame();
+        Step();  // the command acts, the goto asks for the jump
+        EXPECT_TRUE(c.held());
+        for (int i = 0; i < 3; ++i) {
+            windows.Frame();
+            Step();
+        }
+        CEventFunction* running = g_pEventMgr->GetEvent() ? g_pEventMgr->GetEvent()->Running() : nullptr;
+        ASSERT_TRUE(running);
+        EXPECT_EQ(running->GetName(), "Next");
+        EXPECT_FALSE(c.held());
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
+// A speech box stands over its speaker as the frame shows him: on a screen
+// larger than 800 x 600 a visual event's stage is stretched over the whole
+// frame before the windows are drawn, and the box goes with its speaker.
+TEST_F(EventCommandsTest, ASpeechBoxStandsOverItsSpeakerOnEveryScreen) {
+    const std::string stage =
+        "group properties\n  byte 0\n  byte 0\n  word 10000\n  byte 0\n  point 0 0\n  @10 byte 2\nend\n"
+        "group lists\n  word : 0\n  dword : 2000000\n  aniref : 700 1 2\n  byte : 0\n  byte : 1\n"
+        "  point : 3 3\n  dword : 0\n  dword : 0\n  dword : 0\nend\n";
+    for (const auto& [width, height] : qmtest::kScreenSizes) {
+        SCOPED_TRACE(width);
+        qmtest::ScopedScreen screen;
+        screen.Set(width, height);
+        qmtest::WindowDriver windows(width, height);
+        CEventTalkWindow* talk = windows.Add(new CEventTalkWindow);
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        if (!g_pCharMgr->GetPlayer()) {
+            ASSERT_TRUE(MakePlayer(1));
+        }
+        ASSERT_NO_FATAL_FAILURE(StartStage(stage));
+        CChar* lead = g_pEventMgr->GetLeadChar();
+        ASSERT_TRUE(lead && lead->GetAniObject());
+        // The lead stands at (500, 400) of the stage's 800 x 600, its top
+        // its height above.
+        const int32_t sx = width / 2 - 400 + 500, sy = height / 2 - 300 + 400;
+        lead->GetAniObject()->SetScreenPosition(sx, sy, 0);
+        const int32_t head = sy - lead->GetAniObject()->GetHeight();
+        const int32_t shownX = (sx - (width / 2 - 400)) * width / 800;
+        const int32_t shownY = (head - (height / 2 - 300)) * height / 600;
+        ASSERT_TRUE(talk->AddLine(0, 3, lead, nullptr, "Look there.", 0, 0));
+        windows.Frame();
+        const CEventTalkWindow::TalkLine& line = talk->Line(0);
+        // The small narration box (159 x 66) centred on the speaker's top,
+        // 20 pixels higher.
+        EXPECT_NEAR(line.x + 159 / 2, shownX, 1);
+        EXPECT_NEAR(line.y + 66 / 2 + 20, shownY, 1);
+        g_pEventMgr->StopEvent(false);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "script/event_script.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/event_writer.h"
+#include "world/map/map.h"
 
 namespace eventtest {
 
@@ -43,6 +44,18 @@ protected:
         const uint8_t first[] = {1}, second[] = {2};
         order->Set(0, kind, "0003", function, value, index, 1, first, second, 0, nullptr, nullptr);
         ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(order), 0));
+    }
+
+    // The server's stop order (message 101, action 1).
+    void OrderStop() {
+        auto stop = std::make_unique<CEventInputMsg>();
+        stop->m_kind = 1;
+        ASSERT_TRUE(g_pEventMgr->PostRecord(std::move(stop), 0));
+    }
+    // The field script of the map the field stands on.
+    void WriteMapScript(const qmtest::EventWriter& w) {
+        const int32_t stage = g_pMap ? g_pMap->GetStageNumber() : 0;
+        m_folders.WriteField(EventFileName(uint32_t(stage < 0 ? 0 : stage), false), w.Bytes());
     }
 
     qmtest::ScopedEventFolders m_folders;

@@ -295,6 +295,78 @@ TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
     EXPECT_TRUE(m_sent.m_sent[0].bytes.empty());
 }
 
+// The field's map away while it loads, back once loaded (or at the end).
+class MapStillLoading {
+public:
+    MapStillLoading() { g_pMap = nullptr; }
+    ~MapStillLoading() { Loaded(); }
+    void Loaded() { g_pMap = m_map; }
+
+private:
+    CMap* m_map = g_pMap;
+};
+
+// The server's orders are taken in the order they came: a stop or a visual
+// event's start that comes while a field script's start waits for its map
+// waits behind it, and is taken after it once the map is there.
+TEST_F(EventMgrTest, OrdersAfterAHeldFieldScriptWaitBehindIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> then;
+        bool running;  // an event runs once the map is there
+    };
+    const Case cases[] = {
+        {"a stop", [this] { OrderStop(); }, false},
+        {"a visual event's start", [this] { Order(0, "StartEvent"); }, true},
+    };
+    EventWriter w;
+    w.Command(3);
+    WriteMapScript(w);
+    m_folders.WriteVisual("0003.VET", w.Bytes());
+    for (const Case& c : cases) {
+        MapStillLoading loading;
+        Order(1, "StartEvent");
+        c.then();
+        Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+        loading.Loaded();
+        Step();
+        CEventScript* event = g_pEventMgr->GetEvent();
+        EXPECT_EQ(event != nullptr, c.running) << c.what;
+        if (event) EXPECT_TRUE(event->IsVisual()) << c.what;
+        g_pEventMgr->StopEvent(false);
+        NewBoxes();
+    }
+}
+
+// Leaving the game screen ends the event and forgets what was asked for
+// and had not started: a field script's start that waited for its map, or
+// an event's request for another, starts nothing in the next field.
+TEST_F(EventMgrTest, WhatWasAskedForInAFieldThatIsLeftNeverStarts) {
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } cases[] = {
+        {"a start waiting for its map", [this] { Order(1, "StartEvent"); }},
+        {"an event's request", [] { g_pEventMgr->RequestFieldScript(3, "StartEvent"); }},
+    };
+    EventWriter w;
+    w.Command(3);
+    WriteMapScript(w);
+    m_folders.WriteField("0003.EVT", w.Bytes());
+    for (const auto& c : cases) {
+        MapStillLoading loading;
+        c.ask();
+        // The game screen is left: the scenes end the event so.
+        g_pEventMgr->StopEvent(false);
+        g_pEventMgr->ForgetOrders();
+        loading.Loaded();  // the next field
+        Step();
+        Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()) << c.what;
+    }
+}
+
 // A selection answered by the player: its record goes out as request 108
 // kind 2, the server's echo (message 102) settles it, the choice jumps to
 // the result function and the end of the function reports the pair.

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 
+#include "core/message.h"
+#include "net/handlers/window_records.h"
 #include "platform/keyboard.h"
 #include "tests/support/window_driver.h"
 
@@ -126,11 +130,53 @@ TEST_F(TalkWindowTest, TheNoticeSlidesInByTimeNotByFrames) {
     }
 }
 
+// Closing the window (as an event's end does) takes its banner with it: the
+// next line does not bring the old notice back.
+TEST_F(TalkWindowTest, AClosedWindowsNextLineComesWithoutTheOldNotice) {
+    m_talk->SetNotice("Hear ye", 0, 7, 1);
+    m_driver.Frame();
+    ASSERT_EQ(m_talk->NoticeState(), 1);
+    m_talk->Close();
+    m_driver.Frame();
+    ASSERT_TRUE(m_talk->AddLine(0, 0, nullptr, "", "A short line.", 0, 0));
+    m_driver.Frame();
+    m_talk->Draw();
+    EXPECT_EQ(m_talk->NoticeState(), 0);
+    EXPECT_EQ(m_talk->NoticeText(), "");
+}
+
 TEST_F(TalkWindowTest, ANoticeClosesOnlyForItsOwner) {
     m_talk->SetNotice("Hear ye", 0, 7, 0);
     m_talk->SetNotice(nullptr, 0, 8, 0);
     EXPECT_EQ(m_talk->NoticeState(), 1);
     m_talk->SetNotice(nullptr, 0, 7, 0);
+    EXPECT_EQ(m_talk->NoticeState(), 2);
+}
+
+// The server's notice reaches the window through its queue (the chat
+// handler posts it there): it shows as a banner that fades after five
+// seconds. The banner takes no click: the pointer over the field is over
+// no window, as it is over a line's box.
+TEST_F(TalkWindowTest, TheServersNoticeShowsItsBannerAndLetsTheFieldBeClicked) {
+    auto notice = std::make_unique<CWindowTextMsg>(MSG_EVENT_TALK_TEXT);
+    std::snprintf(notice->m_text, sizeof notice->m_text, "%s", "The gates open at dusk");
+    ASSERT_TRUE(PostMessageTo(0, m_talk, 0, MSG_EVENT_TALK_TEXT, std::move(notice), nullptr));
+    m_driver.MoveTo(400, 300);
+    m_driver.Frame();
+    m_driver.Frame();
+    EXPECT_TRUE(m_talk->IsDrawOn());
+    EXPECT_EQ(m_talk->NoticeState(), 1);
+    EXPECT_EQ(m_talk->NoticeText(), "The gates open at dusk");
+    EXPECT_FALSE(m_driver.Mgr().IsMouseOverWindow());
+    // A line takes the whole screen: a click reads on.
+    ASSERT_TRUE(m_talk->AddLine(0, 0, nullptr, "", "A short line.", 0, 0));
+    m_driver.Frame();
+    EXPECT_TRUE(m_driver.Mgr().IsMouseOverWindow());
+    m_talk->ClearLines();
+    // Timed: five seconds on it fades.
+    m_driver.SetFrameTime(EVENT_NOTICE_MS);
+    m_driver.Frame();
+    m_driver.Frame();
     EXPECT_EQ(m_talk->NoticeState(), 2);
 }
 
