@@ -68,7 +68,6 @@ LEFTOVERS = {
     ("messenger.txt", "dump scene_0_messenger_edit.bmp"),
     ("messenger.txt", "dump scene_0_emoticon.bmp"),
     ("messenger.txt", "dump scene_0_macro.bmp"),
-    ("messenger.txt", "quit"),
     ("pastimes.txt", "dump scene_0_cooking_memorize.bmp"),
     ("pastimes.txt", "dump scene_0_cooking_count.bmp"),
     ("pastimes.txt", "dump scene_0_cooking_question.bmp"),
