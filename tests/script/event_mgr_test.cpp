@@ -333,7 +333,9 @@ TEST_F(EventMgrTest, OrdersAfterAHeldFieldScriptWaitBehindIt) {
         Step();
         CEventScript* event = g_pEventMgr->GetEvent();
         EXPECT_EQ(event != nullptr, c.running) << c.what;
-        if (event) EXPECT_TRUE(event->IsVisual()) << c.what;
+        if (event) {
+            EXPECT_TRUE(event->IsVisual()) << c.what;
+        }
         g_pEventMgr->StopEvent(false);
         NewBoxes();
     }
