@@ -63,6 +63,10 @@ enum class CHallRule {
     InTrade,           // in-trade: the player has an exchange open
     NoClubRank,        // no-club-rank: the player's club grade does not allow it
     NotInField,        // not-in-field: the character's map is not ready
+    NotInRoom,         // not-in-room: a waiting room request of a player in no room of that lobby
+    NotRoomOwner,      // not-room-owner: an owner's request (start, removing a member) of a member
+    RoomNotReady,      // room-not-ready: a start while a member is not ready
+    RoomTooFew,        // room-too-few: a start with too few players (or a CTF team empty)
 };
 const char* HallRuleWord(CHallRule rule);
 

@@ -261,6 +261,14 @@ const char* HallRuleWord(CHallRule rule) {
             return "no-club-rank";
         case CHallRule::NotInField:
             return "not-in-field";
+        case CHallRule::NotInRoom:
+            return "not-in-room";
+        case CHallRule::NotRoomOwner:
+            return "not-room-owner";
+        case CHallRule::RoomNotReady:
+            return "room-not-ready";
+        case CHallRule::RoomTooFew:
+            return "room-too-few";
     }
     return "unknown";
 }
