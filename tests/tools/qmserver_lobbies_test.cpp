@@ -3,7 +3,9 @@
 // echo, the player's ready flag, team and leaving; the TJS map names' table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/meta_cache.h"
@@ -98,6 +100,145 @@ TEST_F(ServerLobbiesTest, TheCtfLobbyMakesARoomOwnedByThePlayer) {
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMemberValue(6, kCtf, "Ardent", 1));
 }
 
+// Rook (team 0, ready) and Wren (team 1, not ready) sit in every room; the
+// owner removes members with the owner command.
+const std::string kStartWorld = std::string(kLobbiesWorld) + "room-member Rook 3 1\nroom-member Wren 7 0\n";
+
+class ServerRoomStartTest : public qmtest::QmServerFixture {
+protected:
+    ServerRoomStartTest() : QmServerFixture(kStartWorld.c_str()) {}
+
+    // Whether a line the server logged after the first lines holds the text.
+    bool LoggedAfter(size_t first, const std::string& text) {
+        WaitLogged(text);
+        const std::vector<std::string> lines = m_server->LogLines();
+        for (size_t n = first; n < lines.size(); ++n)
+            if (lines[n].find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(ServerRoomStartTest, StartIsAnsweredAndRefusedByTheRoomsState) {
+    using Step = std::function<void(CGameSession&)>;
+    const Step makeTjs = [](CGameSession& s) { s.SendTJSRoomCreate(kTjs, "Mine", "", 8, 1, 99, 0, 0); };
+    const Step makeCtf = [](CGameSession& s) { s.SendCTFRoomCreate(kCtf, "Mine", "", 16, 1, 99, 0, 0, 0); };
+    const Step joinTjs = [](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); };
+    const Step dropWren = [](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Wren"); };
+    const Step dropRook = [](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Rook"); };
+    const Step ctfDropWren = [](CGameSession& s) { s.SendWaitRoomPlayerCommand(kCtf, "Wren"); };
+    const Step tjsStart = [](CGameSession& s) { s.SendTJSWaitRoomStart(kTjs, "go"); };
+    const Step ctfStart = [](CGameSession& s) { s.SendWaitRoomStart(kCtf); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Step, int>> steps;  // a request and the room messages that answer it
+        Step start;
+        uint8_t lobby, result;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a player in no room",
+         {},
+         tjsStart,
+         kTjs,
+         0,
+         "<- 81/3/0 refused [not-in-room]: the player sits in no TJS room"},
+        {"a member of a room Rook owns",
+         {{joinTjs, 2}},
+         tjsStart,
+         kTjs,
+         0,
+         "<- 81/3/0 refused [not-room-owner]: Rook owns the room"},
+        {"an owner while Wren is not ready",
+         {{makeTjs, 2}},
+         tjsStart,
+         kTjs,
+         0,
+         "<- 81/3/0 refused [room-not-ready]: Wren is not ready"},
+        {"an owner alone in the room",
+         {{makeTjs, 2}, {dropWren, 1}, {dropRook, 1}},
+         tjsStart,
+         kTjs,
+         0,
+         "<- 81/3/0 refused [room-too-few]: the room holds 1 player, a start takes 2"},
+        {"an owner whose members are ready",
+         {{makeTjs, 2}, {dropWren, 1}},
+         tjsStart,
+         kTjs,
+         1,
+         "<- 81/3/0 starts the room: go"},
+        {"a second start of a room that began",
+         {{makeTjs, 2}, {dropWren, 1}, {tjsStart, 1}},
+         tjsStart,
+         kTjs,
+         0,
+         "<- 81/3/0 refused [not-in-room]"},
+        {"a CTF start from the TJS room",
+         {{makeTjs, 2}, {dropWren, 1}},
+         ctfStart,
+         kCtf,
+         0,
+         "<- 81/3/0 refused [not-in-room]: the player sits in no CTF room"},
+        {"a CTF room whose team 1 is empty",
+         {{makeCtf, 2}, {ctfDropWren, 1}},
+         ctfStart,
+         kCtf,
+         0,
+         "<- 81/3/0 refused [room-too-few]: team 1 holds no player"},
+        {"a CTF room with a player in each team",
+         {{makeCtf, 2}, {ctfDropWren, 1}, {[](CGameSession& s) { s.SendWaitRoomTeamChange(kCtf); }, 1}},
+         ctfStart,
+         kCtf,
+         1,
+         "<- 81/3/0 starts the room"},
+        {"a CTF room left before the start",
+         {{makeCtf, 2}, {ctfDropWren, 1}, {[](CGameSession& s) { s.SendWaitRoomLeave(kCtf); }, 1}},
+         ctfStart,
+         kCtf,
+         0,
+         "<- 81/3/0 refused [not-in-room]"},
+    };
+    char name[] = "Ann0";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t first = m_server->LogLines().size();
+        ServerBot ann;
+        ASSERT_NO_FATAL_FAILURE(EnterNew(ann, name));
+        ++name[3];
+        for (const auto& [step, answers] : c.steps) {
+            ASSERT_TRUE(ann.Send(ClientRequest(step)));
+            for (int n = 0; n < answers; ++n) ASSERT_FALSE(ann.ReceiveCode(SERVER_ROOM).empty());
+        }
+        ASSERT_TRUE(ann.Send(ClientRequest(c.start)));
+        EXPECT_EQ(ann.ReceiveCode(SERVER_ROOM), WriteWaitRoomStart(c.lobby, c.result));
+        EXPECT_TRUE(LoggedAfter(first, c.logged)) << c.logged;
+    }
+}
+
+TEST_F(ServerRoomStartTest, OnlyTheOwnerRemovesAMemberAndOnlyOneInTheRoom) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); })));
+    ann.ReceiveCode(SERVER_ROOM);
+    ann.ReceiveCode(SERVER_ROOM);
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Wren"); })));
+    EXPECT_TRUE(WaitLogged("<- 81/3/2 refused [not-room-owner]: only the owner removes a member"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomLeave(kTjs); })));
+    EXPECT_EQ(ann.ReceiveCode(SERVER_ROOM), WriteWaitRoomLeft(kTjs, "Ann"));
+    // Out of the room, its requests change nothing and get no answer.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomReady(kTjs); })));
+    EXPECT_TRUE(WaitLogged("<- 81/3/1 refused [not-in-room]: the player sits in no TJS room"));
+    ASSERT_TRUE(ann.Send(
+        ClientRequest([](CGameSession& s) { s.SendTJSRoomCreate(kTjs, "Mine", "", 8, 1, 99, 0, 0); })));
+    ASSERT_EQ(ann.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(1, kTjs, 1));
+    ann.ReceiveCode(SERVER_ROOM);
+    ASSERT_TRUE(
+        ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Nobody"); })));
+    EXPECT_TRUE(WaitLogged("<- 81/3/2 refused [not-in-room]: no Nobody in the room"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Wren"); })));
+    EXPECT_EQ(ann.ReceiveCode(SERVER_ROOM), WriteWaitRoomLeft(kTjs, "Wren"));
+    EXPECT_TRUE(m_server->Logged("<- 81/3/2 Wren leaves the room"));
+}
+
 TEST_F(ServerLobbiesTest, TheTjsMapNamesAreAnnouncedAndSentAsQuotedNames) {
     ServerBot ardent;
     Enter(ardent, "demo", "Ardent");
@@ -137,9 +278,10 @@ TEST(ServerLobbiesWorldTest, RoomLinesAreChecked) {
     EXPECT_TRUE(CServerWorld::Parse(std::string(kLobbiesWorld) + "room ctf 7 1 1 2 0 0 0 1 Open\n", &error))
         << error;
     const std::string longName = "tjs-map " + std::string(100, 'a') + "\n";
-    for (const char* bad : {"room tjs 4 9 1 99 2 0 0 0\n", "room dm 4 9 1 99 2 0 0 0 Title\n",
-                            "room ctf 4 9 1 999 2 0 0 0 Title\n", "talk Usher juggling\n",
-                            "tjs-map Say \"when\"\n", longName.c_str()}) {
+    for (const char* bad :
+         {"room tjs 4 9 1 99 2 0 0 0\n", "room dm 4 9 1 99 2 0 0 0 Title\n",
+          "room ctf 4 9 1 999 2 0 0 0 Title\n", "talk Usher juggling\n", "tjs-map Say \"when\"\n",
+          longName.c_str(), "room-member Wren 14 1\n", "room-member Wren 7\n"}) {
         EXPECT_FALSE(CServerWorld::Parse(std::string(kLobbiesWorld) + bad, &error)) << bad;
         EXPECT_NE(error.find("line 12"), std::string::npos) << error;
     }

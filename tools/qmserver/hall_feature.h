@@ -67,6 +67,10 @@ enum class CHallRule {
     ClubLevels,        // club-levels: a new club's levels out of order or past 255
     InClub,            // in-club: the player is a club's member or applicant already
     NoSuchClub,        // no-such-club: no club has the name or number asked for
+    NotInRoom,         // not-in-room: a waiting room request of a player in no room of that lobby
+    NotRoomOwner,      // not-room-owner: an owner's request (start, removing a member) of a member
+    RoomNotReady,      // room-not-ready: a start while a member is not ready
+    RoomTooFew,        // room-too-few: a start with too few players (or a CTF team empty)
 };
 const char* HallRuleWord(CHallRule rule);
 

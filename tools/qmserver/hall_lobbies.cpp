@@ -1,6 +1,8 @@
 #include "tools/qmserver/hall_lobbies.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,9 +23,26 @@ constexpr size_t kWarpNameBytes = 99;
 constexpr uint8_t kTjsLobby = 1, kCtfLobby = 2;
 constexpr char kTjsService[] = "tjs-lobby";
 constexpr char kCtfService[] = "ctf-lobby";
-// The two members the server plays in every waiting room.
-const char* const kBots[2] = {"Rook", "Lark"};
-constexpr uint8_t kBotTypes[2] = {3, 5};
+// The members the server plays in every waiting room unless the world names
+// its own (room-member lines): both ready, one in each CTF team.
+struct CRoomBot {
+    std::string name;
+    uint8_t type = 0, ready = 1, team = 0;
+};
+const CRoomBot kDefaultBots[2] = {{"Rook", 3, 1, 0}, {"Lark", 5, 1, 1}};
+constexpr size_t kMaxBots = 15;  // a room holds 16 players
+
+// room-member NAME TYPE READY
+bool ReadBot(const CWorldLine& line, CRoomBot* bot) {
+    uint32_t type = 0, ready = 0;
+    if (line.args.size() != 3 || line.args[0].size() > 63 || !ReadServerNumber(line.args[1], 13, &type) ||
+        !ReadServerNumber(line.args[2], 1, &ready))
+        return false;
+    bot->name = line.args[0];
+    bot->type = uint8_t(type);
+    bot->ready = uint8_t(ready);
+    return true;
+}
 
 // room LOBBY NUMBER KEY MIN MAX MAP BET MODE STATE TITLE
 constexpr size_t kRoomWords = 10;
@@ -51,12 +70,18 @@ bool ReadRoom(const CWorldLine& line, uint8_t* lobby, CLobbyRoom* room) {
 
 class CLobbiesFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"talk", "room", "tjs-map"}; }
+    std::vector<std::string> Keywords() const override { return {"talk", "room", "tjs-map", "room-member"}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.keyword == "tjs-map") {
             if (IsWarpName(line.rest)) return true;
             *reason = "a TJS map is 'tjs-map NAME' (1 to 99 bytes, no quotes)";
+            return false;
+        }
+        if (line.keyword == "room-member") {
+            CRoomBot bot;
+            if (ReadBot(line, &bot)) return true;
+            *reason = "a room member is 'room-member NAME TYPE READY' (type 0-13, ready 0 or 1)";
             return false;
         }
         if (line.keyword == "talk") {
@@ -85,6 +110,15 @@ public:
             CLobbyRoom room;
             if (ReadRoom(*line, &lobby, &room)) m_rooms[lobby].push_back(room);
         }
+        for (const CWorldLine* line : hall.World().LinesOf("room-member")) {
+            CRoomBot bot;
+            if (m_bots.size() < kMaxBots && ReadBot(*line, &bot)) {
+                bot.team = uint8_t(m_bots.size() % 2);
+                m_bots.push_back(bot);
+            }
+        }
+        if (hall.World().LinesOf("room-member").empty())
+            m_bots.assign(std::begin(kDefaultBots), std::end(kDefaultBots));
         std::string names;
         for (const CWorldLine* line : hall.World().LinesOf("tjs-map"))
             if (IsWarpName(line->rest)) names += "\"" + line->rest + "\" ";
@@ -157,8 +191,11 @@ private:
         return !name.empty() && name.size() <= kWarpNameBytes && name.find('"') == std::string::npos;
     }
 
+    // The waiting room a player sits in: his lobby, ownership, ready flag
+    // and team, and the server's members still in it.
     struct Seat {
-        uint8_t ready = 0, team = 0;
+        uint8_t lobby = 0, owner = 0, ready = 0, team = 0;
+        std::vector<CRoomBot> bots;
     };
 
     void SendList(CServerHall& hall, CHallClient& c, uint8_t lobby) {
@@ -172,38 +209,105 @@ private:
     }
 
     void Enter(CServerHall& hall, CHallClient& c, uint8_t lobby, bool owner) {
-        m_members[c.id] = Seat{};
+        Seat seat;
+        seat.lobby = lobby;
+        seat.owner = owner ? 1 : 0;
+        seat.bots = m_bots;
         std::vector<CLobbyMember> members;
         CLobbyMember own;
         own.name = c.name;
-        own.owner = owner ? 1 : 0;
+        own.owner = seat.owner;
         own.type = uint8_t((c.resourceId >= 2000000 ? c.resourceId - 2000000 : 0) % 14);
         members.push_back(own);
-        for (int n = 0; n < 2; ++n) {
+        for (size_t n = 0; n < seat.bots.size(); ++n) {
             CLobbyMember bot;
-            bot.name = kBots[n];
+            bot.name = seat.bots[n].name;
             bot.owner = !owner && n == 0 ? 1 : 0;
-            bot.ready = 1;
-            bot.type = kBotTypes[n];
-            bot.team = uint8_t(n);
+            bot.ready = seat.bots[n].ready;
+            bot.type = seat.bots[n].type;
+            bot.team = seat.bots[n].team;
             members.push_back(bot);
         }
+        m_members[c.id] = seat;
         hall.Send(c, WriteWaitRoomMembers(lobby, lobby == kTjsLobby, members));
+    }
+
+    static const char* LobbyName(uint8_t lobby) { return lobby == kTjsLobby ? "TJS" : "CTF"; }
+
+    // Why the room may not start yet, or empty: every member the server
+    // plays ready; a TJS room of two players or more, a CTF room with a
+    // player in each team.
+    static bool CheckStart(CServerHall& hall, const CHallClient& c, const std::string& name,
+                           const Seat& seat) {
+        if (!seat.owner)
+            return hall.Refuse(c, name, CHallRule::NotRoomOwner,
+                               seat.bots.empty() ? "the player does not own the room"
+                                                 : seat.bots[0].name + " owns the room");
+        for (const CRoomBot& bot : seat.bots)
+            if (!bot.ready) return hall.Refuse(c, name, CHallRule::RoomNotReady, bot.name + " is not ready");
+        if (seat.lobby == kTjsLobby) {
+            if (seat.bots.empty())
+                return hall.Refuse(c, name, CHallRule::RoomTooFew,
+                                   "the room holds 1 player, a start takes 2");
+            return true;
+        }
+        size_t teams[2] = {0, 0};
+        teams[seat.team & 1]++;
+        for (const CRoomBot& bot : seat.bots) teams[bot.team & 1]++;
+        for (int t = 0; t < 2; ++t)
+            if (teams[t] == 0)
+                return hall.Refuse(c, name, CHallRule::RoomTooFew,
+                                   "team " + std::to_string(t) + " holds no player");
+        return true;
     }
 
     Taken WaitRoom(CServerHall& hall, CHallClient& c, uint8_t lobby, CPacketReader& body) {
         const uint8_t command = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         const std::string name = "81/3/" + std::to_string(command);
-        Seat& seat = m_members[c.id];
+        // The TJS start carries the owner's text; the CTF start nothing.
+        std::string text;
+        if (command == 0 && lobby == kTjsLobby) text = body.GetString();
+        if (command == 2 || command == 5) text = body.GetString();
+        if (body.Failed()) return Taken::CutShort;
+        auto found = m_members.find(c.id);
+        if (found == m_members.end() || found->second.lobby != lobby) {
+            hall.Refuse(c, name, CHallRule::NotInRoom,
+                        std::string("the player sits in no ") + LobbyName(lobby) + " room");
+            if (command == 0) hall.Send(c, WriteWaitRoomStart(lobby, 0));
+            return Taken::Yes;
+        }
+        Seat& seat = found->second;
         switch (command) {
-            case 5: {
-                const std::string text = body.GetString();
-                if (body.Failed()) return Taken::CutShort;
+            case 0:
+                if (!CheckStart(hall, c, name, seat)) {
+                    hall.Send(c, WriteWaitRoomStart(lobby, 0));
+                    return Taken::Yes;
+                }
+                hall.LogRequest(c, name, text.empty() ? "starts the room" : "starts the room: " + text);
+                hall.Send(c, WriteWaitRoomStart(lobby, 1));
+                m_members.erase(found);
+                return Taken::Yes;
+            case 2: {
+                if (!seat.owner) {
+                    hall.Refuse(c, name, CHallRule::NotRoomOwner, "only the owner removes a member");
+                    return Taken::Yes;
+                }
+                auto bot = std::find_if(seat.bots.begin(), seat.bots.end(),
+                                        [&](const CRoomBot& b) { return b.name == text; });
+                if (bot == seat.bots.end()) {
+                    hall.Refuse(c, name, CHallRule::NotInRoom, "no " + text + " in the room");
+                    return Taken::Yes;
+                }
+                seat.bots.erase(bot);
+                hall.LogRequest(c, name, text + " leaves the room");
+                hall.Send(c, WriteWaitRoomLeft(lobby, text));
+                return Taken::Yes;
+            }
+            case 5:
                 hall.LogRequest(c, name, text);
                 hall.Send(c, WriteWaitRoomChat(lobby, c.name, text));
                 return Taken::Yes;
-            }
             case 1:
                 seat.ready ^= 1;
                 hall.LogRequest(c, name, seat.ready ? "ready" : "not ready");
@@ -217,7 +321,7 @@ private:
             case 3:
                 hall.LogRequest(c, name, "leaves");
                 hall.Send(c, WriteWaitRoomLeft(lobby, c.name));
-                m_members.erase(c.id);
+                m_members.erase(found);
                 return Taken::Yes;
             default:
                 hall.LogRequest(c, name);
@@ -228,6 +332,7 @@ private:
     std::map<uint32_t, uint8_t> m_keepers;  // walker id: lobby
     std::map<uint8_t, std::vector<CLobbyRoom>> m_rooms;
     std::map<int, Seat> m_members;  // by client
+    std::vector<CRoomBot> m_bots;   // the server's members of every new room
     CServerTable m_warpTable;
 };
 

@@ -269,6 +269,14 @@ const char* HallRuleWord(CHallRule rule) {
             return "in-club";
         case CHallRule::NoSuchClub:
             return "no-such-club";
+        case CHallRule::NotInRoom:
+            return "not-in-room";
+        case CHallRule::NotRoomOwner:
+            return "not-room-owner";
+        case CHallRule::RoomNotReady:
+            return "room-not-ready";
+        case CHallRule::RoomTooFew:
+            return "room-too-few";
     }
     return "unknown";
 }
