@@ -288,11 +288,13 @@ void CPetWindow::SetPage(int32_t page) {
         y = screen.screenWidth == 800 ? kSmallBarY : kPetBarY;
         m_soundCounter = m_talkCounter = 1;
         m_popupOpen = false;
-        // Folded to the bar: a question asked on a page goes with it.
-        PutQuestionAway();
     } else {
         y += oldHeight - ImageHeight();
     }
+    // A question asked on a page goes when the window folds to the bar or
+    // the server turns it to the evolution: answered later, it would feed
+    // or jump back to the skills during the evolution.
+    if (page == 0 || page == 7) PutQuestionAway();
     // The name box is page 1's: another page (the evolution the server
     // starts too) takes it away with the keyboard.
     if (page != 1 && m_nameEdit) {
@@ -495,6 +497,7 @@ void CPetWindow::AskQuestion(uint32_t kind, const std::string& text) {
                             m_y + ImageHeight() / 2 - m_question->BackgroundHeight() / 2);
     m_question->Show();
     m_question->SetActive(true, false);
+    m_asking = kind;
 }
 
 bool CPetWindow::Hide() {
@@ -510,6 +513,7 @@ bool CPetWindow::Hide() {
 
 void CPetWindow::PutQuestionAway() {
     if (m_question) m_question->Hide();
+    m_asking = 0;
     m_chosenSkill = 0;
     ReleaseHeld();
 }
@@ -581,6 +585,8 @@ void CPetWindow::TalkToPet() {
 }
 
 void CPetWindow::AnswerQuestion(uint32_t kind, bool ok) {
+    if (!m_asking || kind != m_asking) return;
+    m_asking = 0;
     if (m_question) m_question->Hide();
     if (kind == PET_FEED_QUESTION) {
         if (ok)

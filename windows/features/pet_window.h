@@ -172,6 +172,9 @@ private:
     int32_t m_selected = 0;
     // The offered skill the learning question asks about.
     uint32_t m_chosenSkill = 0;
+    // The kind of the question open in the box (0: none); an answer to any
+    // other, come after its question was put away, acts for nothing.
+    uint32_t m_asking = 0;
     std::vector<std::string> m_description;
     std::string m_gaugeText[3];
     std::unique_ptr<CAniObject> m_gauges[3], m_popupImage, m_popupHighlight, m_stripImage;

@@ -605,4 +605,46 @@ TEST_F(PetWindowTest, TheEvolutionPageGivesWayToPageOneWithTheNextRecord) {
     EXPECT_TRUE(m_pet->HasPet());
 }
 
+// The server switching the window to the evolution takes any open question
+// with the page it was asked on: food waiting for it is given back, nothing
+// is sent, and the evolution stays on the screen.
+TEST_F(PetWindowTest, TheEvolutionPutsAnOpenQuestionAway) {
+    struct Case {
+        const char* name;
+        bool learn;
+    };
+    for (const Case& c : {Case{"feed", false}, Case{"learn", true}}) {
+        Send(Info{});
+        Offer({3000201, 3000202});
+        m_pet->SetPage(3);
+        Sent();
+        auto food = Item(itemtest::kPotion, 12);
+        if (c.learn) {
+            Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+        } else {
+            DropAt(food.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
+            ASSERT_TRUE(food->IsDisabled()) << c.name;
+        }
+        CMessageBox* question = m_pet->GetQuestion();
+        ASSERT_TRUE(question->IsDrawOn()) << c.name;
+        auto evolution = std::make_unique<CPetNameMsg>();
+        std::snprintf(evolution->m_name, sizeof evolution->m_name, "%u", pettest::kOtherPet);
+        Post(m_pet, std::move(evolution));
+        ASSERT_EQ(m_pet->GetPage(), 7) << c.name;
+        EXPECT_FALSE(question->IsDrawOn()) << c.name;
+        EXPECT_FALSE(food->IsDisabled()) << c.name;
+        EXPECT_EQ(m_pet->GetHeldItem(), nullptr) << c.name;
+        // An answer already on its way acts for nothing either.
+        PostMessageToPortEx(0, m_pet->GetPort(), 0, MESSAGE_BOX_ANSWER, nullptr,
+                            std::make_unique<CMsgWord>(question->GetKindId()), 1);
+        m_driver.Frame();
+        EXPECT_EQ(m_pet->GetPage(), 7) << c.name;
+        EXPECT_TRUE(Sent().empty()) << c.name;
+        Info next;
+        next.kind = std::to_string(pettest::kOtherPet);
+        Send(next);
+        ASSERT_EQ(m_pet->GetPage(), 1) << c.name;
+    }
+}
+
 }  // namespace
