@@ -386,6 +386,16 @@ bool CPetAlbumViewWindow::Show() {
     return true;
 }
 
+bool CPetAlbumViewWindow::Hide() {
+    // The delete question goes with the window, answered no: shown again
+    // over another visit, its OK would delete a picture the player no longer
+    // looks at.
+    if (CMessageBox* box = GetDeleteBox()) box->Hide();
+    m_deleteAlbum.clear();
+    m_deleteName.clear();
+    return CBaseWindow::Hide();
+}
+
 bool CPetAlbumViewWindow::Update() {
     if (m_listOpen && IsUpdateOn()) FollowListMouse();
     return CBaseWindow::Update();

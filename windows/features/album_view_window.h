@@ -47,6 +47,7 @@ public:
     bool Create() override;
     bool Release() override;
     bool Show() override;
+    bool Hide() override;
     bool Draw() override;
     bool Update() override;
     bool ProcessMessages() override;

@@ -251,6 +251,28 @@ TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + second));
 }
 
+// The delete question goes with the window: closed with it open and opened
+// again, the album shows no question and the picture asked about stays.
+TEST_F(AlbumViewTest, ClosingPutsTheDeleteQuestionAway) {
+    Store(kViewOwn, 2);
+    Open();
+    const std::vector<std::string> names = m_view->GetPictureNames();
+    Key(plat::VK_DELETE);
+    CMessageBox* box = m_view->GetDeleteBox();
+    ASSERT_TRUE(box->IsDrawOn());
+    Click("ALBUM_VIEW_EXIT_BUTTON");
+    ASSERT_FALSE(m_view->IsDrawOn());
+    m_view->Show();
+    m_driver.Frame();
+    EXPECT_FALSE(box->IsDrawOn());
+    // Were it still there, its OK would delete a picture asked about in a
+    // visit the player has closed.
+    if (box->IsDrawOn()) ClickControl(box->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(m_view->GetPictureNames(), names);
+    EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + names[0]));
+}
+
 // Every file outside the player's album folder, with its bytes.
 std::map<std::string, std::string> FilesOutside(const std::string& top, const std::string& album) {
     std::map<std::string, std::string> files;
