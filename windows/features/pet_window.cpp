@@ -273,6 +273,7 @@ void CPetWindow::ShowAfterHatch() {
 void CPetWindow::SetPage(int32_t page) {
     if (page < 0 || page >= PET_PAGES) return;
     const int32_t oldHeight = ImageHeight();
+    const int32_t oldPage = m_page;
     m_page = page;
     if (CAniObject* picture = GetAniObject()) {
         const CDisplaySettings& screen = GetDisplaySettings();
@@ -292,9 +293,10 @@ void CPetWindow::SetPage(int32_t page) {
         y += oldHeight - ImageHeight();
     }
     // A question asked on a page goes when the window folds to the bar or
-    // the server turns it to the evolution: answered later, it would feed
-    // or jump back to the skills during the evolution.
-    if (page == 0 || page == 7) PutQuestionAway();
+    // the server turns it to the evolution, and the learning question when
+    // the player leaves the skill it asked about: answered later, it would
+    // feed during the evolution or jump back to the skills.
+    if (page == 0 || page == 7 || (m_asking == PET_LEARN_QUESTION && page != oldPage)) PutQuestionAway();
     // The name box is page 1's: another page (the evolution the server
     // starts too) takes it away with the keyboard.
     if (page != 1 && m_nameEdit) {

@@ -605,15 +605,23 @@ TEST_F(PetWindowTest, TheEvolutionPageGivesWayToPageOneWithTheNextRecord) {
     EXPECT_TRUE(m_pet->HasPet());
 }
 
-// The server switching the window to the evolution takes any open question
-// with the page it was asked on: food waiting for it is given back, nothing
-// is sent, and the evolution stays on the screen.
-TEST_F(PetWindowTest, TheEvolutionPutsAnOpenQuestionAway) {
+// A question goes with the page it was asked on: the server turning the
+// window to the evolution takes either question (food waiting for it is
+// given back), and the player leaving the skill page by a tab takes the
+// learning question. Nothing is sent, the window stays where it went, and
+// an answer already on its way acts for nothing.
+TEST_F(PetWindowTest, AQuestionGoesWithThePageItWasAskedOn) {
     struct Case {
         const char* name;
-        bool learn;
+        bool learn, evolution;
+        int32_t page;  // where the window is left
+    } const cases[] = {
+        {"feed, evolution", false, true, 7},
+        {"learn, evolution", true, true, 7},
+        {"learn, the first tab", true, false, 1},
     };
-    for (const Case& c : {Case{"feed", false}, Case{"learn", true}}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Send(Info{});
         Offer({3000201, 3000202});
         m_pet->SetPage(3);
@@ -623,27 +631,32 @@ TEST_F(PetWindowTest, TheEvolutionPutsAnOpenQuestionAway) {
             Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
         } else {
             DropAt(food.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
-            ASSERT_TRUE(food->IsDisabled()) << c.name;
+            ASSERT_TRUE(food->IsDisabled());
         }
         CMessageBox* question = m_pet->GetQuestion();
-        ASSERT_TRUE(question->IsDrawOn()) << c.name;
-        auto evolution = std::make_unique<CPetNameMsg>();
-        std::snprintf(evolution->m_name, sizeof evolution->m_name, "%u", pettest::kOtherPet);
-        Post(m_pet, std::move(evolution));
-        ASSERT_EQ(m_pet->GetPage(), 7) << c.name;
-        EXPECT_FALSE(question->IsDrawOn()) << c.name;
-        EXPECT_FALSE(food->IsDisabled()) << c.name;
-        EXPECT_EQ(m_pet->GetHeldItem(), nullptr) << c.name;
-        // An answer already on its way acts for nothing either.
+        ASSERT_TRUE(question->IsDrawOn());
+        if (c.evolution) {
+            auto evolution = std::make_unique<CPetNameMsg>();
+            std::snprintf(evolution->m_name, sizeof evolution->m_name, "%u", pettest::kOtherPet);
+            Post(m_pet, std::move(evolution));
+        } else {
+            ClickTab(0);
+        }
+        ASSERT_EQ(m_pet->GetPage(), c.page);
+        EXPECT_FALSE(question->IsDrawOn());
+        EXPECT_FALSE(food->IsDisabled());
+        EXPECT_EQ(m_pet->GetHeldItem(), nullptr);
         PostMessageToPortEx(0, m_pet->GetPort(), 0, MESSAGE_BOX_ANSWER, nullptr,
                             std::make_unique<CMsgWord>(question->GetKindId()), 1);
         m_driver.Frame();
-        EXPECT_EQ(m_pet->GetPage(), 7) << c.name;
-        EXPECT_TRUE(Sent().empty()) << c.name;
-        Info next;
-        next.kind = std::to_string(pettest::kOtherPet);
-        Send(next);
-        ASSERT_EQ(m_pet->GetPage(), 1) << c.name;
+        EXPECT_EQ(m_pet->GetPage(), c.page);
+        EXPECT_TRUE(Sent().empty());
+        if (c.evolution) {
+            Info next;
+            next.kind = std::to_string(pettest::kOtherPet);
+            Send(next);
+            ASSERT_EQ(m_pet->GetPage(), 1);
+        }
     }
 }
 
