@@ -64,6 +64,12 @@ protected:
         record->m_values = std::move(ids);
         Post(m_pet, std::move(record));
     }
+    // The server's evolution: the window turns to its page.
+    void Evolve() {
+        auto record = std::make_unique<CPetNameMsg>();
+        std::snprintf(record->m_name, sizeof record->m_name, "%u", pettest::kOtherPet);
+        Post(m_pet, std::move(record));
+    }
     bool EvolveShown() { return m_pet->GetButton(CPetWindow::BUTTON_EVOLVE)->IsDrawOn(); }
     void ClickAt(int32_t dx, int32_t dy, int button = 0) {
         m_driver.Click(button, m_pet->GetX() + dx, m_pet->GetY() + dy);
@@ -499,9 +505,7 @@ TEST_F(PetWindowTest, LeavingPageOneTakesTheKeyboardFromItsNameBox) {
         CEditBox* edit = m_pet->GetNameEdit();
         ASSERT_TRUE(edit->IsFocused());
         if (c.evolution) {
-            auto record = std::make_unique<CPetNameMsg>();
-            std::snprintf(record->m_name, sizeof record->m_name, "%u", pettest::kOtherPet);
-            Post(m_pet, std::move(record));
+            Evolve();
             ASSERT_EQ(m_pet->GetPage(), 7);
         } else {
             Info gone;
@@ -591,9 +595,7 @@ TEST_F(PetWindowTest, AWarningBlinksAndSoundsEachTime) {
 TEST_F(PetWindowTest, TheEvolutionPageGivesWayToPageOneWithTheNextRecord) {
     Send(Info{});
     m_pet->SetPage(1);
-    auto evolution = std::make_unique<CPetNameMsg>();
-    std::snprintf(evolution->m_name, sizeof evolution->m_name, "%u", pettest::kOtherPet);
-    Post(m_pet, std::move(evolution));
+    Evolve();
     EXPECT_EQ(m_pet->GetPage(), 7);
     EXPECT_NE(m_pet->GetEvolution(), nullptr);
     EXPECT_EQ(m_pet->Pet().kind, 0u);
@@ -636,9 +638,7 @@ TEST_F(PetWindowTest, AQuestionGoesWithThePageItWasAskedOn) {
         CMessageBox* question = m_pet->GetQuestion();
         ASSERT_TRUE(question->IsDrawOn());
         if (c.evolution) {
-            auto evolution = std::make_unique<CPetNameMsg>();
-            std::snprintf(evolution->m_name, sizeof evolution->m_name, "%u", pettest::kOtherPet);
-            Post(m_pet, std::move(evolution));
+            Evolve();
         } else {
             ClickTab(0);
         }
