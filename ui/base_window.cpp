@@ -162,7 +162,13 @@ bool CBaseWindow::Update() {
 }
 
 bool CBaseWindow::ProcessMessages() {
-    if (CMsgPort* port = GetPort()) port->Clear();
+    // A window that reads no messages lets each go; a record posted to it
+    // goes unread, which is reported (someone expected it to show).
+    CMsgPort* port = GetPort();
+    while (CMsg* msg = port ? port->Pop() : nullptr) {
+        ReportIfUnread(msg->m_pPayload.get(), GetName());
+        delete msg;
+    }
     return true;
 }
 

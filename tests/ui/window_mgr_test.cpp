@@ -512,6 +512,27 @@ TEST(WindowMgrTest, UnknownEventsAndWindowsOfAnotherClassDropTheMessage) {
               std::vector<std::string>{"window manager " + std::to_string(WM_MSG_TIMER)});
 }
 
+// A window that reads no messages lets a record posted to it go unread, and
+// says so: the player would not see what was meant for it. A message without
+// a record, or a record marked read, goes quietly.
+TEST(WindowMgrTest, AWindowThatReadsNoMessagesReportsARecordPostedToIt) {
+    class SilentWindow : public CBaseWindow {
+    public:
+        SilentWindow() { CreateNamed(WINDOW_DRAG_TYPE, "SilentWin"); }
+    };
+    ScopedUnreadRecordsExpected expected;
+    qmtest::WindowDriver driver;
+    auto* window = driver.Add(new SilentWindow);
+    PostMessageTo(0, window, 0, 77, std::make_unique<CMsgPayload>(77), nullptr);
+    PostMessageTo(0, window, 0, 78, nullptr, nullptr);
+    auto read = std::make_unique<CMsgPayload>(79);
+    read->m_read = 1;
+    PostMessageTo(0, window, 0, 79, std::move(read), nullptr);
+    driver.Frame();
+    EXPECT_EQ(window->GetPort()->Count(), 0);
+    EXPECT_EQ(expected.Reports(), std::vector<std::string>{"SilentWin 77"});
+}
+
 // Event 9 from sender 24 with a non-zero extra word opens an http(s) address
 // and asks the program to quit; any other address is not opened.
 TEST(WindowMgrTest, WebPageRequestOpensOnlyWebAddresses) {
