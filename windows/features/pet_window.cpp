@@ -299,10 +299,7 @@ void CPetWindow::SetPage(int32_t page) {
     if (page == 0 || page == 7 || (m_asking == PET_LEARN_QUESTION && page != oldPage)) PutQuestionAway();
     // The name box is page 1's: another page (the evolution the server
     // starts too) takes it away with the keyboard.
-    if (page != 1 && m_nameEdit) {
-        m_nameEdit->Hide();
-        m_nameEdit->SetActive(false, false);
-    }
+    if (page != 1) HideNameBox();
     x = std::max(0, std::min(x, screen.screenWidth - ImageWidth()));
     y = std::max(0, std::min(y, screen.screenHeight - ImageHeight()));
     CPetWindow::SetPosition(x, y);
@@ -504,13 +501,16 @@ void CPetWindow::AskQuestion(uint32_t kind, const std::string& text) {
 
 bool CPetWindow::Hide() {
     PutQuestionAway();
-    // The name box goes with the window: left with the keyboard, it would
-    // take what the player types next out of sight.
-    if (m_nameEdit) {
-        m_nameEdit->Hide();
-        m_nameEdit->SetActive(false, false);
-    }
+    HideNameBox();
     return CBaseWindow::Hide();
+}
+
+void CPetWindow::HideNameBox() {
+    // Left with the keyboard, the box would take what the player types next
+    // out of sight.
+    if (!m_nameEdit) return;
+    m_nameEdit->Hide();
+    m_nameEdit->SetActive(false, false);
 }
 
 void CPetWindow::PutQuestionAway() {

@@ -151,6 +151,8 @@ private:
     void AskQuestion(uint32_t kind, const std::string& text);
     void ReleaseHeld();
     void PutQuestionAway();
+    // The name box hidden, with the keyboard taken from it.
+    void HideNameBox();
     void OpenFromBar();
     void ClickTabs(int32_t x, int32_t y);
     void ClickSkills(int32_t x, int32_t y);
