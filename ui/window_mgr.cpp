@@ -11,6 +11,7 @@
 #include "ui/base_window.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/static_text.h"
 #include "ui/ui_services.h"
@@ -187,12 +188,14 @@ bool CWindowMgr::Update() {
 
 bool CWindowMgr::ProcessInput() {
     HandleMouseButtons();
+    CloseOrphanedQuestions();
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
     for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
         auto* window = it->GetAs<CBaseWindow>();
         if (!window || (eventRunning && window->m_hideDuringEvents)) continue;
-        if (window->IsInputOn()) window->ProcessInput();
+        // A window held by its open question takes no input but the answer.
+        if (window->IsInputOn() && !ProcessHeldInput(window)) window->ProcessInput();
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "ui/items/item_world.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/question_hold.h"
 #include "ui/screen_fit.h"
 #include "ui/ui_requests.h"
 #include "ui/window_mgr.h"
@@ -194,6 +195,8 @@ bool CItemIcon::EndDrag() {
     }
 
     // ---- On a window ----
+    // A window held by its open question takes nothing: the item stays where it was.
+    if (GetHoldingQuestion(window)) return true;
     const uint32_t origin = m_dragMode;
     const bool inventory = m_state == ITEM_IN_INVENTORY;
     if (inventory && NameIs(window, GAMBLE_WINDOW_NAME)) {

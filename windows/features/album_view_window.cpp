@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -284,6 +285,8 @@ void CPetAlbumViewWindow::AskDelete() {
                      m_y + (ImageHeight() - box->ImageHeight()) / 2);
     box->Show();
     box->SetActive(true, false);
+    // Closing the album puts the question away; nothing else moves under it.
+    HoldWhileAsking(this, box, {GetControl(kExit)});
 }
 
 void CPetAlbumViewWindow::ShowWarning() {

@@ -29,6 +29,7 @@
 #include "ui/edit_box.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -496,6 +497,8 @@ void CPetWindow::AskQuestion(uint32_t kind, const std::string& text) {
                             m_y + ImageHeight() / 2 - m_question->BackgroundHeight() / 2);
     m_question->Show();
     m_question->SetActive(true, false);
+    // Folding the window puts the question away; nothing else moves under it.
+    HoldWhileAsking(this, m_question, {m_buttons[BUTTON_CLOSE]});
     m_asking = kind;
 }
 

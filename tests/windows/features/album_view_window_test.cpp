@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -235,20 +236,45 @@ TEST_F(AlbumViewTest, DeletingAsksFirstAndKeepsTheIndexInTheAlbum) {
     reread.ScanIndexFiles();
     CAlbumEntry entry;
     EXPECT_FALSE(reread.GetEntry(kViewOwn, last, entry)) << "the index no longer names it";
+}
 
-    // Paging on while the question is open: OK deletes the picture it asked
-    // about, not the one shown now.
-    GoTo(0);
-    const std::string first = m_view->GetPictureNames()[0], second = m_view->GetPictureNames()[1];
-    Key(plat::VK_DELETE);
-    ASSERT_TRUE(box->IsDrawOn());
-    Key(plat::VK_DOWN);
-    ASSERT_EQ(m_view->GetIndex(), 1);
-    ClickControl(box->GetOkButton());
-    m_driver.Frame();
-    EXPECT_EQ(m_view->GetPictureNames(), std::vector<std::string>{second});
-    EXPECT_FALSE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + first));
-    EXPECT_TRUE(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + second));
+// The delete question holds the album: nothing the player presses under it
+// pages on, so OK deletes the picture he sees, and every other picture stays
+// on disk. Left free, ">" showed picture 2 of 3 and OK deleted picture 1.
+TEST_F(AlbumViewTest, NothingPressedUnderTheDeleteQuestionPagesOn) {
+    struct Case {
+        const char* name;
+        std::function<void()> under;
+    } const cases[] = {
+        {"the > button", [&] { Click("ALBUM_VIEW_RIGHT_BUTTON"); }},
+        {"the >> button", [&] { Click("ALBUM_VIEW_FAST_RIGHT_BUTTON"); }},
+        {"the album list", [&] { Click("ALBUM_VIEW_SELECT_ALBUM_BUTTON"); }},
+        {"the down key", [&] { Key(plat::VK_DOWN); }},
+        {"the page-down key", [&] { Key(plat::VK_NEXT); }},
+        {"the Delete key again", [&] { Key(plat::VK_DELETE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(kViewOwn, 3);
+        Open();
+        const std::vector<std::string> names = m_view->GetPictureNames();
+        ASSERT_EQ(names.size(), 3u);
+        Click("ALBUM_VIEW_DELETE_BUTTON");
+        CMessageBox* box = m_view->GetDeleteBox();
+        ASSERT_TRUE(box->IsDrawOn());
+        c.under();
+        EXPECT_EQ(m_view->GetIndex(), 0);
+        EXPECT_FALSE(m_view->IsListOpen());
+        ASSERT_TRUE(box->IsDrawOn());
+        const std::string shown = names[size_t(m_view->GetIndex())];
+        ClickControl(box->GetOkButton());
+        m_driver.Frame();
+        EXPECT_FALSE(box->IsDrawOn());
+        for (const std::string& name : names)
+            EXPECT_EQ(fs::exists(m_dir.Path() + "/Album/" + kViewOwn + "/" + name), name != shown) << name;
+        m_driver.Mgr().DeleteAllChildren();
+        fs::remove_all(m_dir.Path() + "/Album");
+    }
 }
 
 // The delete question goes with the window: closed with it open and opened

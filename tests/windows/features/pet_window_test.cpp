@@ -405,28 +405,71 @@ TEST_F(PetWindowTest, ClosingWithTheFeedingQuestionOpenGivesTheItemBack) {
     }
 }
 
-// One question box serves both questions: food waiting for its answer is
-// given back when the learning question takes the box over, and the skill
-// is learned on its own answer.
-TEST_F(PetWindowTest, AskingToLearnWhileFoodWaitsGivesTheFoodBack) {
+// An open question holds the window: nothing the player presses under it
+// (an arrow, a tab, Learn) changes what it asks about, and its OK acts for
+// what the window still shows. Left free, the arrow showed "Guard 2/2" and
+// OK learned "Fetch", for good.
+TEST_F(PetWindowTest, NothingPressedUnderAnOpenQuestionChangesWhatItAsksAbout) {
+    const Bytes fetch = PetRequest(3, {0, 0x2D, 0xC7, 0x89, 3}),
+                guard = PetRequest(3, {0, 0x2D, 0xC7, 0x8A, 3});
+    const Bytes feed = PetRequest(1, {12, 0});
+    enum Under { kRight, kLeft, kTab, kLearn };
+    struct Case {
+        const char* name;
+        bool feed;      // the feeding question, else the learning one
+        int32_t shown;  // the offered skill on the page when it is asked
+        Under under;    // what the player presses under it
+        std::vector<Bytes> sent;
+    } const cases[] = {
+        {"learn Fetch, the right arrow", false, 0, kRight, {fetch, PetRequest(5)}},
+        {"learn Guard, the left arrow", false, 1, kLeft, {guard, PetRequest(5)}},
+        {"learn Fetch, the first tab", false, 0, kTab, {fetch, PetRequest(5)}},
+        {"feed, Learn", true, 0, kLearn, {feed}},
+        {"feed, the right arrow", true, 0, kRight, {feed}},
+    };
     Send(Info{});
-    Offer({3000201, 3000202});
-    m_pet->SetPage(2);
-    m_driver.Click(0, m_pet->SkillSlotX() + 5, m_pet->SkillSlotY(2) + 5);
-    m_driver.Frame();
-    ASSERT_EQ(m_pet->GetPage(), 3);
-    auto food = Item(itemtest::kPotion, 12);
-    DropAt(food.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
-    ASSERT_TRUE(food->IsDisabled());
-    ASSERT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/526");
-    Sent();
-    Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
-    ASSERT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/531");
-    EXPECT_FALSE(food->IsDisabled());
-    EXPECT_EQ(m_pet->GetHeldItem(), nullptr);
-    Answer(m_pet->GetQuestion(), true);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{PetRequest(3, {0, 0x2D, 0xC7, 0x89, 3}), PetRequest(5)}));
-    EXPECT_FALSE(food->IsDisabled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offer({3000201, 3000202});
+        m_pet->SetPage(2);
+        m_driver.Click(0, m_pet->SkillSlotX() + 5, m_pet->SkillSlotY(2) + 5);
+        m_driver.Frame();
+        ASSERT_EQ(m_pet->GetPage(), 3);
+        if (c.shown == 1) Press(m_pet->GetButton(CPetWindow::BUTTON_RIGHT));
+        ASSERT_EQ(m_pet->GetSelected(), c.shown);
+        auto food = Item(itemtest::kPotion, 12);
+        if (c.feed) {
+            DropAt(food.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
+            ASSERT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/526");
+        } else {
+            Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+            ASSERT_EQ(storagetest::BoxText(m_pet->GetQuestion()), "14/531");
+        }
+        Sent();
+        switch (c.under) {
+            case kRight:
+                Press(m_pet->GetButton(CPetWindow::BUTTON_RIGHT));
+                break;
+            case kLeft:
+                Press(m_pet->GetButton(CPetWindow::BUTTON_LEFT));
+                break;
+            case kTab:
+                ClickTab(0);
+                break;
+            case kLearn:
+                Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
+                break;
+        }
+        EXPECT_EQ(m_pet->GetPage(), 3);
+        EXPECT_EQ(m_pet->GetSelected(), c.shown);
+        EXPECT_EQ(storagetest::BoxText(m_pet->GetQuestion()), c.feed ? "14/526" : "14/531");
+        EXPECT_EQ(food->IsDisabled(), c.feed) << "the food waits for its answer";
+        EXPECT_TRUE(Sent().empty());
+        Answer(m_pet->GetQuestion(), true);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_FALSE(m_pet->GetQuestion()->IsDrawOn());
+        EXPECT_FALSE(food->IsDisabled());
+    }
 }
 
 TEST_F(PetWindowTest, TheBarsPopUpTabsAndNameThroughTheInputQueue) {
@@ -609,27 +652,17 @@ TEST_F(PetWindowTest, TheEvolutionPageGivesWayToPageOneWithTheNextRecord) {
 
 // A question goes with the page it was asked on: the server turning the
 // window to the evolution takes either question (food waiting for it is
-// given back), and the player leaving the skill page by a tab takes the
-// learning question. Nothing is sent, the window stays where it went, and
-// an answer already on its way acts for nothing.
+// given back). Nothing is sent, the window stays on the evolution, and an
+// answer already on its way acts for nothing.
 TEST_F(PetWindowTest, AQuestionGoesWithThePageItWasAskedOn) {
-    struct Case {
-        const char* name;
-        bool learn, evolution;
-        int32_t page;  // where the window is left
-    } const cases[] = {
-        {"feed, evolution", false, true, 7},
-        {"learn, evolution", true, true, 7},
-        {"learn, the first tab", true, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool learn : {false, true}) {
+        SCOPED_TRACE(learn ? "learn" : "feed");
         Send(Info{});
         Offer({3000201, 3000202});
         m_pet->SetPage(3);
         Sent();
         auto food = Item(itemtest::kPotion, 12);
-        if (c.learn) {
+        if (learn) {
             Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
         } else {
             DropAt(food.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
@@ -637,26 +670,20 @@ TEST_F(PetWindowTest, AQuestionGoesWithThePageItWasAskedOn) {
         }
         CMessageBox* question = m_pet->GetQuestion();
         ASSERT_TRUE(question->IsDrawOn());
-        if (c.evolution) {
-            Evolve();
-        } else {
-            ClickTab(0);
-        }
-        ASSERT_EQ(m_pet->GetPage(), c.page);
+        Evolve();
+        ASSERT_EQ(m_pet->GetPage(), 7);
         EXPECT_FALSE(question->IsDrawOn());
         EXPECT_FALSE(food->IsDisabled());
         EXPECT_EQ(m_pet->GetHeldItem(), nullptr);
         PostMessageToPortEx(0, m_pet->GetPort(), 0, MESSAGE_BOX_ANSWER, nullptr,
                             std::make_unique<CMsgWord>(question->GetKindId()), 1);
         m_driver.Frame();
-        EXPECT_EQ(m_pet->GetPage(), c.page);
+        EXPECT_EQ(m_pet->GetPage(), 7);
         EXPECT_TRUE(Sent().empty());
-        if (c.evolution) {
-            Info next;
-            next.kind = std::to_string(pettest::kOtherPet);
-            Send(next);
-            ASSERT_EQ(m_pet->GetPage(), 1);
-        }
+        Info next;
+        next.kind = std::to_string(pettest::kOtherPet);
+        Send(next);
+        ASSERT_EQ(m_pet->GetPage(), 1);
     }
 }
 
