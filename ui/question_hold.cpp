@@ -6,6 +6,7 @@
 #include "core/base_object.h"
 #include "core/input_mgr.h"
 #include "ui/base_window.h"
+#include "ui/button.h"
 #include "ui/message_box.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -15,6 +16,8 @@ namespace {
 struct QuestionHold {
     CWeakRef owner, box;
     std::vector<CWeakRef> live;
+    bool ownerShown =
+        false;  // a window that asks before it shows (a fee before a storage) keeps its question
 };
 
 std::vector<QuestionHold>& Holds() {
@@ -22,9 +25,13 @@ std::vector<QuestionHold>& Holds() {
     return holds;
 }
 
+// Shown, undecided and still a question: a box that now tells the player
+// something (its CANCEL hidden) holds nothing.
 bool IsOpen(const CWeakRef& ref) {
     auto* box = ref.GetAs<CMessageBox>();
-    return box && box->IsDrawOn() && box->GetResult() == MESSAGE_BOX_RESULT_NONE;
+    if (!box || !box->IsDrawOn() || box->GetResult() != MESSAGE_BOX_RESULT_NONE) return false;
+    CButton* cancel = box->GetCancelButton();
+    return cancel && cancel->IsDrawOn();
 }
 
 // The holds still open, the rest forgotten.
@@ -52,7 +59,7 @@ void HoldWhileAsking(CBaseWindow* owner, CMessageBox* box, std::initializer_list
     box->SetResult(MESSAGE_BOX_RESULT_NONE);
     std::vector<QuestionHold>& holds = OpenHolds();
     std::erase_if(holds, [&](const QuestionHold& hold) { return hold.box.Get() == box; });
-    QuestionHold hold{CWeakRef(owner), CWeakRef(box), {}};
+    QuestionHold hold{CWeakRef(owner), CWeakRef(box), {}, owner->IsVisibleInTree()};
     for (CBaseWindow* control : live)
         if (control) hold.live.emplace_back(control);
     holds.push_back(std::move(hold));
@@ -102,7 +109,8 @@ void CloseOrphanedQuestions() {
     std::vector<CWeakRef> orphans;
     for (const QuestionHold& hold : Holds()) {
         auto* owner = hold.owner.GetAs<CBaseWindow>();
-        if (IsOpen(hold.box) && (!owner || !owner->IsVisibleInTree())) orphans.push_back(hold.box);
+        if (IsOpen(hold.box) && (!owner || (hold.ownerShown && !owner->IsVisibleInTree())))
+            orphans.push_back(hold.box);
     }
     for (const CWeakRef& ref : orphans)
         if (auto* box = ref.GetAs<CMessageBox>(); box && box->IsDrawOn()) box->Dismiss();

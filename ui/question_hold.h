@@ -9,10 +9,11 @@
 // under it).
 //
 // A question lives only while its window shows: the window hidden or gone,
-// the question closes answered no.
+// the question closes answered no (one asked by a window not yet shown waits
+// for it, as a storage's fee question does).
 //
-// A question is open while it is shown and unanswered; a box asked again
-// starts undecided.
+// A question is open while it is shown, unanswered and asking (its CANCEL
+// shown); a box asked again starts undecided.
 #pragma once
 
 #include <initializer_list>

@@ -21,6 +21,7 @@
 #include "ui/edit_box.h"
 #include "ui/game_scene_windows.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/screen_fit.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
@@ -1155,6 +1156,7 @@ void CClubBaseWindow::RunPopupEntry(int32_t entry) {
                     GetTableText(kClubBaseTexts, kRowExpel), GetPort(), CLUB_BOX_EXPEL))) {
                 box->SetNotifyText(m.name);
                 box->CentreOnScreen();
+                HoldWhileAsking(this, box, {GetButton(kClubBaseClose)});
             }
             break;
         case 6:
@@ -1302,6 +1304,7 @@ void CClubBaseWindow::AskLeave() {
             AskCommunityQuestion(GetTableText(kClubBaseTexts, kRowLeave), GetPort(), CLUB_BOX_LEAVE))) {
         box->SetPosition(g_config.m_screenWidth / 2 - box->BackgroundWidth() / 2,
                          g_config.m_screenHeight / 2 - 100);
+        HoldWhileAsking(this, box, {GetButton(kClubBaseClose)});
     }
 }
 

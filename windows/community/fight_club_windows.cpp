@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/window_mgr.h"
@@ -396,8 +397,9 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
         SetMinimized(m_minimized == 0);
     } else if (FightClubIs(control, m_family.close)) {
         m_leaveQuestion.CloseAll();  // one question at a time
-        m_leaveQuestion.Keep(
-            AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow), GetPort(), m_family.boxId));
+        HoldWhileAsking(this,
+                        m_leaveQuestion.Keep(AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow),
+                                                        GetPort(), m_family.boxId)));
     } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }

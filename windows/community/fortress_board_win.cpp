@@ -14,6 +14,7 @@
 #include "net/handlers/window_records.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/window_mgr.h"
 #include "windows/community/club_base_window.h"
 #include "windows/community/club_rules.h"
@@ -258,8 +259,10 @@ void CFortressBoardWin::Proclaim() {
         return;
     }
     m_question.CloseAll();  // one question at a time
-    m_question.Keep(AskCommunityQuestion(GetTableText(kFortressBoardTexts, kRowAskProclaim), GetPort(),
-                                         FORTRESS_BOX_PROCLAIM));
+    HoldWhileAsking(this,
+                    m_question.Keep(AskCommunityQuestion(GetTableText(kFortressBoardTexts, kRowAskProclaim),
+                                                         GetPort(), FORTRESS_BOX_PROCLAIM)),
+                    {m_close.GetAs<CBaseWindow>()});
 }
 
 bool CFortressBoardWin::Hide() {

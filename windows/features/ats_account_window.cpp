@@ -21,6 +21,7 @@
 #include "ui/items/item_icon.h"
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
@@ -537,6 +538,7 @@ void CATSAccountWin::ConfirmTransfer() {
     m_confirmBox.Keep(box);
     box->CentreOnScreen();
     box->SetActive(true, false);
+    HoldWhileAsking(this, box);
     m_busy = 1;
     SetEditBoxesInput(false);
 }

@@ -26,6 +26,7 @@
 #include "ui/items/item_icon.h"
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
@@ -216,6 +217,7 @@ void CCookingWindowBase::AskConfirm(const std::string& text, uint32_t kindId) {
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
     m_confirmBox.Assign(box);
+    HoldWhileAsking(this, box);
 }
 
 void CCookingWindowBase::ShowItemInfo(CItemIcon* item, int32_t mouseY) {

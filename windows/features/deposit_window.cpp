@@ -20,6 +20,7 @@
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
@@ -367,6 +368,7 @@ void CDepositWindow::AskFee(uint32_t fee) {
     const CDisplaySettings& screen = GetDisplaySettings();
     box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2, screen.screenHeight / 2 - 100);
     box->SetActive(true, false);
+    HoldWhileAsking(this, box);
 }
 
 // ---- Items and money ----

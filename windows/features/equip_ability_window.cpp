@@ -26,6 +26,7 @@
 #include "ui/items/item_info.h"
 #include "ui/items/item_lists.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/tooltip_window.h"
@@ -385,10 +386,10 @@ void CEquipEquipmentAbilityWin::Confirm(int row) {
     box->ClearText();
     box->AddText(GetTableText(kEquipAbilityTexts, row), kWhite);
     box->SetTextRows(1);
-    box->SetResult(-1);
     box->CentreOnScreen();
     box->Show();
     box->SetActive(true, false);
+    HoldWhileAsking(this, box);
 }
 
 void CEquipEquipmentAbilityWin::AskMakeSlot() {

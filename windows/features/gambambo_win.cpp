@@ -21,6 +21,7 @@
 #include "ui/items/item_icon.h"
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/features/feature_parts.h"
@@ -396,7 +397,7 @@ void CGambamboWin::EndRound() {
     if (g_pWindowMgr) {
         g_pWindowMgr->AddChild(box);
         box->SetActive(true, false);
-        m_replayQuestion.Keep(box);
+        HoldWhileAsking(this, m_replayQuestion.Keep(box));
     } else {
         delete box;
     }

@@ -20,6 +20,7 @@
 #include "ui/button.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/text_colours.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -388,6 +389,7 @@ void CPetIncubatorWindow::Ask(int row, const char* name) {
                             m_y + ImageHeight() / 2 - m_question->BackgroundHeight() / 2);
     m_question->Show();
     m_question->SetActive(true, false);
+    HoldWhileAsking(this, m_question, {m_close});
 }
 
 void CPetIncubatorWindow::OnItemDrop(CItemIcon* icon, int32_t, int32_t) {

@@ -22,6 +22,7 @@
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/question_hold.h"
 #include "ui/screen_fit.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
@@ -608,6 +609,7 @@ void CUserStoreWindow::AskClose() {
     const CDisplaySettings& screen = GetDisplaySettings();
     box->SetPosition(screen.screenWidth / 2 - box->BackgroundWidth() / 2, screen.screenHeight / 2 - 100);
     box->SetActive(true, false);
+    HoldWhileAsking(this, box);
 }
 
 void CUserStoreWindow::ToggleCollapsed() {

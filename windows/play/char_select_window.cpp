@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/text_colours.h"
 #include "ui/window_mgr.h"
 #include "windows/play/email_edit_window.h"
@@ -348,6 +349,8 @@ void CCharSelectWindow::AskDelete() {
             .c_str(),
         kRichWhite);
     box->SetKindId(CHAR_DELETE_BOX_KIND);
+    // The question names the character selected: none other is picked under it.
+    HoldWhileAsking(this, box);
     CopyRecordText(m_askedName, m_names[m_selected]);
 }
 

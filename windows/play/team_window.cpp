@@ -18,6 +18,7 @@
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_colours.h"
 #include "ui/ui_services.h"
@@ -506,6 +507,8 @@ CMessageBox* CTeamWindow::OpenQuestionBox(uint32_t id, const std::string& text, 
     box->SetCancelNotify(true, GetPort(), id);
     box->Show();
     box->SetActive(true, false);
+    // The sharing and break-up questions are about the team the window shows.
+    if (own) HoldWhileAsking(this, box, {m_titleButtons.close});
     return box;
 }
 

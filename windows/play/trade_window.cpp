@@ -19,6 +19,7 @@
 #include "ui/items/item_info.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -963,11 +964,13 @@ void CTradeWindow::ShowNotice(const CTradeNoticeMsg& notice) {
         if (sub == 131) {
             m_mixFee = notice.m_b;
             show(TradeNotice::kQuestion2, notice.m_b);
+            HoldWhileAsking(this, box);
         }
     } else if (notice.m_group == 128) {
         if (sub == 0) {
             m_typedAmount = notice.m_b;
             show(TradeNotice::kQuestion, notice.m_b);
+            HoldWhileAsking(this, box);
         } else if (sub == 1) {
             m_useTypedAmount = 1;
             SetDealEnabled(notice.m_a != 0);

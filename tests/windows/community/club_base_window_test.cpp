@@ -1059,18 +1059,12 @@ TEST_F(ClubFixture, MemberActionsNameTheChosenMember) {
             case kExpel: {
                 entry(5);
                 meanwhile();
+                // The question holds the window: no second one opens under it.
                 const std::vector<CMessageBox*> boxes = expelBoxes();
-                ASSERT_EQ(boxes.size(), c.meanwhile == kSecondQuestion ? 2u : 1u);
+                ASSERT_EQ(boxes.size(), 1u);
                 qmtest::PlayerClickButton(m_driver, boxes[0]->GetOkButton());
                 m_driver.Frame();
                 expected = Request(61, 6, Bytes{7} + Text("Oak") + Text(c.target));
-                if (c.meanwhile == kSecondQuestion) {
-                    EXPECT_EQ(Sent(), std::vector<Bytes>{expected});
-                    // The second question answers for its own member.
-                    qmtest::PlayerClickButton(m_driver, boxes[1]->GetOkButton());
-                    m_driver.Frame();
-                    expected = Request(61, 6, Bytes{7} + Text("Oak") + Text("dan"));
-                }
                 break;
             }
             case kAccept:

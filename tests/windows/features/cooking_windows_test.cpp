@@ -268,12 +268,12 @@ TEST_F(CookingTest, UsingARecipeItemShowsItsDishAndMemorizeSendsAfterOk) {
     const uint8_t* locks = m_player->GetController()->m_itemWindowLocks;
     EXPECT_EQ(std::vector<uint8_t>(locks, locks + 3), (std::vector<uint8_t>{1, 1, 1}));
 
-    // Memorize twice: one question stays, the newest.
+    // Memorize twice: the question holds the window, so one question stays, the first.
     ClickControl(window->GetControl("COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON"));
     CMessageBox* first = window->GetConfirmBox();
     ClickControl(window->GetControl("COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON"));
     m_driver.Frame();
-    EXPECT_NE(window->GetConfirmBox(), first);
+    EXPECT_EQ(window->GetConfirmBox(), first);
     int questions = 0;
     for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
         if (dynamic_cast<CMessageBox*>(w) && w->IsDrawOn()) ++questions;
@@ -726,21 +726,28 @@ TEST_F(CookBookTest, ABookLeftOpenReadsTheRecipesReadAnew) {
               (std::vector<Bytes>{{78, 3, 3, 1}, {78, 3, 4, 1, 5, '6', '0', '0', '1', 0, 1}, {78, 3, 5, 1}}));
 }
 
-// A question asks about the recipe selected when it was asked: choosing
-// another recipe, or a new list clearing the choice, puts it away, so that
-// no OK forgets or cooks a recipe it did not name, or does nothing.
+// A question asks about the recipe selected when it was asked: the player
+// cannot choose another under it (the question holds the window), and a new
+// list clearing the choice puts it away, so that no OK forgets or cooks a
+// recipe it did not name, or does nothing.
 TEST_F(CookBookTest, AnotherChoicePutsTheQuestionAway) {
     List({kCookingStew, kPie});
     for (bool newList : {false, true}) {
         ClickRow(0);  // the pie
         Sent();
         ClickControl(m_book->GetControl("COOKING_COOKBOOK_WINDOW_FORGET_BUTTON"));
-        ASSERT_NE(Question(), nullptr) << newList;
-        if (newList)
+        CMessageBox* question = Question();
+        ASSERT_NE(question, nullptr) << newList;
+        const std::string asked = BoxText(question);
+        if (newList) {
             List({kCookingStew, kPie});
-        else
-            ClickRow(1);  // the stew
-        EXPECT_EQ(Question(), nullptr) << newList;
+            EXPECT_EQ(Question(), nullptr) << newList;
+        } else {
+            ClickRow(1);  // the stew: not chosen
+            ASSERT_EQ(Question(), question);
+            EXPECT_EQ(BoxText(question), asked);
+            ClickControl(question->GetCancelButton());
+        }
         EXPECT_TRUE(Sent().empty()) << newList;
     }
     // The count window goes the same way.

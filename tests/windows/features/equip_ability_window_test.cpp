@@ -301,6 +301,8 @@ TEST_F(EquipAbilityTest, CostsFromTwoToTheThirtyFirstUpAreCountedWholeAndNoU32Co
         PressButton(kEquip);
         EXPECT_EQ(InfoText() + ConfirmText(), c.box);
         EXPECT_TRUE(Sent().empty());
+        // The question holds the window: it is answered before the next choice.
+        if (!ConfirmText().empty()) Press(m_window->GetConfirmBox()->GetCancelButton());
     }
 }
 

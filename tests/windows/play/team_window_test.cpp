@@ -399,21 +399,30 @@ TEST_F(TeamWindowTest, TheLeadersButtonsSendTheirRequests) {
 // not the window's: it stays while the window is hidden and still answers.
 TEST_F(TeamWindowTest, TheWindowsQuestionsCloseWithItButNotAnInvitation) {
     FormTeam({"Bram"});
-    Click(m_team->GetShareButton());
-    Click(m_team->GetMemberButton(TEAM_BREAK));
     std::vector<CBaseWindow*> boxes;
-    ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
-    ASSERT_TRUE(QuestionBox(TEAM_BOX_SHARE_MODE) && QuestionBox(TEAM_BOX_BREAK_UP));
-
-    // The player brings the window forward with a click on its title, frees
-    // it with the pointer and closes it by its close button.
-    ClickAt(100 + 120, 100 + 8);
-    ASSERT_TRUE(m_team->IsActive());
-    MouseAt(100 + 60, 100 + 60);
-    Click(m_team->TitleButtons().close);
-    EXPECT_FALSE(m_team->IsVisibleInTree());
-    EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
-    EXPECT_TRUE(Sent().empty());
+    for (const uint32_t question : {TEAM_BOX_SHARE_MODE, TEAM_BOX_BREAK_UP}) {
+        SCOPED_TRACE(question);
+        m_team->Show();
+        m_driver.Frame();
+        // The player brings the window forward with a click on its title and
+        // frees it with the pointer, then asks.
+        ClickAt(100 + 120, 100 + 8);
+        ASSERT_TRUE(m_team->IsActive());
+        MouseAt(100 + 60, 100 + 60);
+        Click(question == TEAM_BOX_SHARE_MODE ? m_team->GetShareButton()
+                                              : m_team->GetMemberButton(TEAM_BREAK));
+        ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 1);
+        ASSERT_TRUE(QuestionBox(question));
+        // Under it the window takes nothing but its close button: the other
+        // question is not asked.
+        Click(question == TEAM_BOX_SHARE_MODE ? m_team->GetMemberButton(TEAM_BREAK)
+                                              : m_team->GetShareButton());
+        EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 1);
+        Click(m_team->TitleButtons().close);
+        EXPECT_FALSE(m_team->IsVisibleInTree());
+        EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
+        EXPECT_TRUE(Sent().empty());
+    }
 
     // Out of the team, the window hidden: an invitation asks and answers.
     PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
@@ -441,20 +450,21 @@ TEST_F(TeamWindowTest, TheLeadersQuestionsGoWithTheLeadOrTheTeam) {
         {"the player left", [&] { PostName(MSG_TEAM_REMOVE_MEMBER, "Me"); }},
         {"the team broken up", [&] { Post(std::make_unique<CSignalMsg>(MSG_TEAM_FORM8)); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FormTeam({"Bram"});
-        Click(m_team->GetShareButton());
-        Click(m_team->GetMemberButton(TEAM_BREAK));
-        std::vector<CBaseWindow*> boxes;
-        ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 2);
-        c.event();
-        m_driver.Frame();
-        EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
-        EXPECT_TRUE(Sent().empty());
-        PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
-        ASSERT_EQ(m_team->Mode(), 0);
-    }
+    for (const Case& c : cases)
+        for (const bool share : {true, false}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(share ? "sharing" : "break-up");
+            FormTeam({"Bram"});
+            Click(share ? m_team->GetShareButton() : m_team->GetMemberButton(TEAM_BREAK));
+            std::vector<CBaseWindow*> boxes;
+            ASSERT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 1);
+            c.event();
+            m_driver.Frame();
+            EXPECT_EQ(m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &boxes), 0);
+            EXPECT_TRUE(Sent().empty());
+            PostName(MSG_TEAM_REMOVE_MEMBER, "Me");
+            ASSERT_EQ(m_team->Mode(), 0);
+        }
 }
 
 // Another window's box with the sharing question's id stays that window's:
