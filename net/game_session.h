@@ -409,6 +409,9 @@ public:
     static constexpr size_t CLUB_NICKNAME_LIMIT = 20;
     bool SendClubCreate(uint8_t kind, uint8_t option, const char* name, uint16_t minLevel, uint16_t maxLevel,
                         const char* homepage, const char* introduction);
+    // The bytes the club creation's name, homepage and introduction may take
+    // together: what one request carries after its fixed fields.
+    static size_t ClubCreateTextRoom();
     bool SendClubCommand2(uint8_t club);
     bool SendClubSettings(uint8_t club, uint16_t minLevel, uint16_t maxLevel, const char* homepage,
                           const char* introduction);

@@ -218,6 +218,13 @@ bool CGameSession::SendClubCreate(uint8_t kind, uint8_t option, const char* name
     return QueueMessage(request);
 }
 
+size_t CGameSession::ClubCreateTextRoom() {
+    // Opcode and sub-code, the kind (and the option), a length byte for each
+    // text and the two levels.
+    const size_t fixed = 2 + 1 + (g_config.m_clientVersion >= CLUB_OPTION_VERSION ? 1 : 0) + 3 + 2 * 2;
+    return MAX_MESSAGE_LENGTH - fixed;
+}
+
 bool CGameSession::SendClubCommand2(uint8_t club) {
     return QueueMessage(CPacketWriter(REQUEST_CLUB, 2).PutByte(club));
 }

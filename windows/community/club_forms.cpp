@@ -1,5 +1,6 @@
 #include "windows/community/club_forms.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -265,9 +266,32 @@ int32_t CClubMakeWindow::FieldAt(int32_t x, int32_t y) {
     return -1;
 }
 
+void CClubMakeWindow::FitTextBoxes() {
+    constexpr int32_t kTexts[] = {CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE, CLUB_MAKE_INTRO};
+    size_t used[CLUB_MAKE_FIELDS] = {};
+    size_t total = 0;
+    for (const int32_t field : kTexts)
+        if (CEditBox* box = GetEditBox(field)) {
+            const char* text = box->GetCurrentText();
+            used[field] = text ? std::strlen(text) : 0;
+            total += used[field];
+        }
+    const size_t room = CGameSession::ClubCreateTextRoom();
+    for (const int32_t field : kTexts) {
+        CEditBox* box = GetEditBox(field);
+        // The box typed into keeps the limit it was given with the keyboard.
+        if (!box || box->IsFocused()) continue;
+        const size_t others = total - used[field];
+        const auto limit =
+            uint32_t(std::min<size_t>(kMakeEdits[field].limit, others < room ? room - others : 0));
+        if (box->GetMaxLength() != limit) box->SetMaxLength(limit);
+    }
+}
+
 bool CClubMakeWindow::Update() {
     if (!CBaseWindow::Update()) return false;
     if (!IsDrawOn()) return true;
+    FitTextBoxes();
     const int32_t field = FieldAt(WindowMouseX() - m_x, WindowMouseY() - m_y);
     if (field >= 0 && HitTest(WindowMouseX(), WindowMouseY()))
         if (ICursorObject* cursor = WindowCursor())
@@ -296,10 +320,12 @@ void CClubMakeWindow::Submit() {
         ShowCommunityNotice(GetTableText(kClubFormsTexts, kRowNameMissing));
         return;
     }
-    GameSession().SendClubCreate(m_kind, m_option, name, uint16_t(fields[CLUB_MAKE_MIN_LEVEL]->GetNumber()),
-                                 uint16_t(fields[CLUB_MAKE_MAX_LEVEL]->GetNumber()),
-                                 fields[CLUB_MAKE_HOMEPAGE]->GetCurrentText(),
-                                 fields[CLUB_MAKE_INTRO]->GetCurrentText());
+    // Not sent, the form stays as the player left it.
+    if (!GameSession().SendClubCreate(
+            m_kind, m_option, name, uint16_t(fields[CLUB_MAKE_MIN_LEVEL]->GetNumber()),
+            uint16_t(fields[CLUB_MAKE_MAX_LEVEL]->GetNumber()), fields[CLUB_MAKE_HOMEPAGE]->GetCurrentText(),
+            fields[CLUB_MAKE_INTRO]->GetCurrentText()))
+        return;
     for (CEditBox* box : fields) box->SetText("");
     Close();
 }
@@ -309,6 +335,7 @@ bool CClubMakeWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
         const int32_t field = FieldAt(x - m_x, y - m_y);
         if (button == 0 && field >= 0) {
             if (CAniObject* picture = GetAniObject()) picture->SetDirection(kMakeFieldDirection[field]);
+            FitTextBoxes();
             if (CEditBox* box = GetEditBox(field)) box->SetActive(true, false);
             return false;
         }

@@ -79,7 +79,8 @@ public:
 
     // The two bytes the server's offer carries, sent back with the form.
     void SetValues(uint8_t kind, uint8_t option);
-    // OK: the form sent (an empty name asks for one and keeps the form).
+    // OK: the form sent (an empty name asks for one and keeps the form; a
+    // request that cannot go keeps it too, with all the player typed).
     void Submit();
 
     uint8_t GetKind() const { return m_kind; }
@@ -90,6 +91,10 @@ public:
 
 private:
     void Close();
+    // The name, homepage and introduction share what one request carries:
+    // each box not typed into takes at most its own limit and what the other
+    // two leave of the room, so the box being typed into never takes more.
+    void FitTextBoxes();
     // The field under the point relative to the window, or -1.
     static int32_t FieldAt(int32_t x, int32_t y);
 

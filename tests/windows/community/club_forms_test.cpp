@@ -136,6 +136,64 @@ TEST_F(ClubFormsTest, MakeWindowFoundsAClub) {
     Restore();
 }
 
+// What the boxes take fits in one request, whatever order the player fills
+// them in: OK sends exactly what they show. Left unbounded, they took more
+// than a request carries, and OK sent nothing and emptied the form.
+TEST_F(ClubFormsTest, TheFormTakesNoMoreThanOneRequestCarries) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> order;  // the fields typed into, in turn
+    } const cases[] = {
+        {"name, homepage, introduction", {CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE, CLUB_MAKE_INTRO}},
+        {"introduction first", {CLUB_MAKE_INTRO, CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE}},
+        {"introduction alone", {CLUB_MAKE_INTRO}},
+    };
+    // Where the player clicks to type into each field.
+    const std::pair<int32_t, int32_t> at[CLUB_MAKE_FIELDS] = {
+        {200, 40}, {100, 78}, {260, 78}, {200, 95}, {150, 200}};
+    g_config.m_clientVersion = 191;
+    auto* make = m_driver.Add(new CClubMakeWindow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make->Show();
+        make->SetActive(true, false);
+        m_driver.Frame();
+        Sent();
+        for (const int32_t field : c.order) {
+            m_driver.Click(0, make->GetX() + at[field].first, make->GetY() + at[field].second);
+            m_driver.Frame();
+            m_driver.Type(std::string(300, char('a' + field)));
+            m_driver.Frame();
+        }
+        if (c.order.size() == 1) {
+            m_driver.Click(0, make->GetX() + at[CLUB_MAKE_NAME].first,
+                           make->GetY() + at[CLUB_MAKE_NAME].second);
+            m_driver.Frame();
+            m_driver.Type("Pine");
+            m_driver.Frame();
+        }
+        std::string shown[CLUB_MAKE_FIELDS];
+        for (int32_t f = 0; f < CLUB_MAKE_FIELDS; ++f) shown[f] = make->GetEditBox(f)->GetCurrentText();
+        EXPECT_LE(shown[CLUB_MAKE_NAME].size(), 30u);
+        EXPECT_LE(shown[CLUB_MAKE_HOMEPAGE].size(), 40u);
+        EXPECT_LE(shown[CLUB_MAKE_INTRO].size(), 200u);
+        const auto level = [&](int32_t f) { return uint16_t(make->GetEditBox(f)->GetNumber()); };
+        const Bytes levels = {uint8_t(level(CLUB_MAKE_MIN_LEVEL) >> 8), uint8_t(level(CLUB_MAKE_MIN_LEVEL)),
+                              uint8_t(level(CLUB_MAKE_MAX_LEVEL) >> 8), uint8_t(level(CLUB_MAKE_MAX_LEVEL))};
+        Press(make->GetOkButton());
+        const std::vector<Bytes> sent = Sent();
+        ASSERT_EQ(sent.size(), 1u) << "the name " << shown[CLUB_MAKE_NAME].size() << ", the homepage "
+                                   << shown[CLUB_MAKE_HOMEPAGE].size() << " and the introduction "
+                                   << shown[CLUB_MAKE_INTRO].size() << " bytes";
+        EXPECT_EQ(sent[0], Request(61, 1,
+                                   Bytes{1, 0} + Text(shown[CLUB_MAKE_NAME].c_str()) + levels +
+                                       Text(shown[CLUB_MAKE_HOMEPAGE].c_str()) +
+                                       Text(shown[CLUB_MAKE_INTRO].c_str())));
+        EXPECT_FALSE(make->IsDrawOn());
+    }
+    Restore();
+}
+
 TEST(ClubMarkCells, HitTest) {
     struct Case {
         int32_t x, y, cell;
