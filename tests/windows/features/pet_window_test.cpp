@@ -413,7 +413,7 @@ TEST_F(PetWindowTest, NothingPressedUnderAnOpenQuestionChangesWhatItAsksAbout) {
     const Bytes fetch = PetRequest(3, {0, 0x2D, 0xC7, 0x89, 3}),
                 guard = PetRequest(3, {0, 0x2D, 0xC7, 0x8A, 3});
     const Bytes feed = PetRequest(1, {12, 0});
-    enum Under { kRight, kLeft, kTab, kLearn };
+    enum Under { kRight, kLeft, kTab, kLearn, kDrop };
     struct Case {
         const char* name;
         bool feed;      // the feeding question, else the learning one
@@ -426,6 +426,7 @@ TEST_F(PetWindowTest, NothingPressedUnderAnOpenQuestionChangesWhatItAsksAbout) {
         {"learn Fetch, the first tab", false, 0, kTab, {fetch, PetRequest(5)}},
         {"feed, Learn", true, 0, kLearn, {feed}},
         {"feed, the right arrow", true, 0, kRight, {feed}},
+        {"learn Fetch, food dropped on the pet", false, 0, kDrop, {fetch, PetRequest(5)}},
     };
     Send(Info{});
     for (const Case& c : cases) {
@@ -459,6 +460,13 @@ TEST_F(PetWindowTest, NothingPressedUnderAnOpenQuestionChangesWhatItAsksAbout) {
             case kLearn:
                 Press(m_pet->GetButton(CPetWindow::BUTTON_CONFIRM));
                 break;
+            case kDrop: {
+                // The window takes no item under the question: the food stays in the bag.
+                auto other = Item(itemtest::kPotion, 13);
+                DropAt(other.get(), m_pet->GetX() + 60, m_pet->GetY() + 100);
+                EXPECT_FALSE(other->IsDisabled());
+                break;
+            }
         }
         EXPECT_EQ(m_pet->GetPage(), 3);
         EXPECT_EQ(m_pet->GetSelected(), c.shown);
