@@ -392,6 +392,33 @@ TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheM
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 4, 1, 1, 6, 0, 2}}));
 }
 
+// The mix fee question holds the shop: the selection it priced cannot be
+// taken back or added to under it, so OK mixes what the player was asked
+// about. Left free, "take all" under the question emptied the selection and
+// OK mixed nothing while the player had agreed to the fee.
+TEST_F(TradeTest, TheMixFeeQuestionHoldsTheSelectionItPriced) {
+    m_shop->SetAvailableModes(false, false, false, true);
+    Data()->m_values[VALUE_MONEY] = 1000;
+    ASSERT_EQ(m_shop->AddMixEntry(6, kIds[kHerb], 3, "Herb", 4), 0);
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 2));
+    for (const bool up : {true, false}) {
+        SCOPED_TRACE(up ? "take all" : "put all");
+        Sent();
+        auto notice = std::make_unique<CTradeNoticeMsg>();
+        notice->m_group = 4;
+        notice->m_sub = 131;
+        notice->m_b = 250;
+        PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(notice), nullptr);
+        m_driver.Frame();
+        CMessageBox* box = m_shop->GetConfirmBox();
+        ASSERT_TRUE(box->IsDrawOn());
+        qmtest::PlayerClickButton(m_driver, m_shop->GetArrow(up));
+        EXPECT_EQ(m_shop->GetCount(TRADE_SELECTION), 1);
+        qmtest::PlayerClickButton(m_driver, box->GetOkButton());
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 4, 3, 1, 6, 0, 2}, Open(4)}));
+    }
+}
+
 TEST_F(TradeTest, TheDealOffersTheSelectionAndSendsTheTypedPriceAndHidingCancelsIt) {
     m_shop->SetPosition(100, 100);
     m_shop->GetDealButton()->SetImage(40, 20, "");
