@@ -115,7 +115,7 @@ TEST_F(QmServerAbilityTest, SlotsAreMadeAndAnAbilityGoesInForItsMoney) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityMakeSlot(kSmith, 5); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 9999); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 5802); }));
-    EXPECT_TRUE(WaitLogged("<- 5/11/2 too little money for ability 5802"));
+    EXPECT_TRUE(WaitLogged("<- 5/11/2 refused [cannot-pay]: a price of 3000 where the purse holds 2500"));
     EXPECT_TRUE(m_ann.ReceiveCode(15, 200).empty());
     // Keen Edge: the sword lists it, the money goes from 2500 to 500.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 5801); }));

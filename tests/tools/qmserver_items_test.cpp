@@ -101,7 +101,7 @@ TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
     // It is gone: a second pick-up finds nothing.
     ASSERT_TRUE(ann.Send(ClientRequest([&](CGameSession& s) { s.SendPickUp(object); })));
     EXPECT_TRUE(ann.ReceiveCode(15, 300).empty());
-    EXPECT_TRUE(m_server->Logged("<- 7 nothing to pick up as object 600000"));
+    EXPECT_TRUE(m_server->Logged("<- 7 refused [nothing-there]: nothing to pick up as object 600000"));
 }
 
 TEST_F(QmServerItemsTest, APlayerEnteringLaterSeesWhatLiesOnTheGround) {

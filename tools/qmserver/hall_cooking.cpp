@@ -114,7 +114,6 @@ public:
     void EnterField(CServerHall& hall, CHallClient& c) override {
         if (!m_table.zlib.empty()) hall.Send(c, WriteMetaTableList({{COOK_RECIPE_TABLE, m_table.crc}}));
     }
-    void Closed(CServerHall&, CHallClient& c) override { m_books.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kCookingRequestTables) return ServeServerTable(hall, c, body, COOK_RECIPE_TABLE, m_table);
@@ -134,7 +133,7 @@ public:
                 const std::string dish = CountedText(body);
                 if (body.Failed()) return Taken::CutShort;
                 const bool known =
-                    m_books[c.id][book].erase(uint32_t(std::strtoul(dish.c_str(), nullptr, 10))) > 0;
+                    m_books[c.name][book].erase(uint32_t(std::strtoul(dish.c_str(), nullptr, 10))) > 0;
                 hall.LogRequest(c, name, (known ? "forgets dish " : "knows no dish ") + dish);
                 return Taken::Yes;
             }
@@ -167,7 +166,7 @@ private:
     }
 
     void SendBook(CServerHall& hall, CHallClient& c, uint8_t book) {
-        const std::set<uint32_t>& dishes = m_books[c.id][book];
+        const std::set<uint32_t>& dishes = m_books[c.name][book];
         hall.Send(c, WriteCookbookList(book, std::vector<uint32_t>(dishes.begin(), dishes.end())));
     }
 
@@ -185,7 +184,7 @@ private:
         }
         hall.LogRequest(c, name,
                         "learns dish " + std::to_string(recipe->dish) + " from slot " + std::to_string(slot));
-        m_books[c.id][book].insert(recipe->dish);
+        m_books[c.name][book].insert(recipe->dish);
         if (--item->second.count == 0) bag->erase(item);
         m_bags->SendSlot(hall, c, slot);
         SendBook(hall, c, book);
@@ -194,7 +193,7 @@ private:
     void Cook(CServerHall& hall, CHallClient& c, const std::string& name, uint8_t book, uint32_t dish,
               uint8_t count) {
         const Recipe* recipe = FindBy(&Recipe::dish, dish, book);
-        if (!recipe || !m_books[c.id][book].count(dish) || count == 0 || !m_bags) {
+        if (!recipe || !m_books[c.name][book].count(dish) || count == 0 || !m_bags) {
             hall.LogRequest(c, name, "cannot cook dish " + std::to_string(dish));
             return;
         }
@@ -242,7 +241,7 @@ private:
     IHallBags* m_bags;
     std::vector<Recipe> m_recipes;
     CServerTable m_table;
-    std::map<int, std::map<uint8_t, std::set<uint32_t>>> m_books;  // by client, by book
+    std::map<std::string, std::map<uint8_t, std::set<uint32_t>>> m_books;  // by character, by book
 };
 
 }  // namespace

@@ -131,11 +131,12 @@ private:
         for (const Prize& p : roulette->second)
             if (held != bag.end() && p.itemId == held->second.itemId) prize = &p;
         const uint32_t money = m_purse->MoneyOf(c);
-        if (!prize || money < prize->price) {
-            hall.LogRequest(c, name,
-                            "slot " + std::to_string(slot) + (prize ? ": too little money" : ": no prize"));
+        if (!prize) {
+            hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+                        "bag slot " + std::to_string(slot) + " holds " + held->second.name + ", no prize of the roulette");
             return Taken::Yes;
         }
+        if (!CheckPay(hall, c, name, prize->price, money)) return Taken::Yes;
         hall.LogRequest(c, name, "turns slot " + std::to_string(slot) + " into a " + prize->prizeName);
         m_purse->SetMoney(hall, c, money - prize->price);
         held->second.name = prize->prizeName;
@@ -198,8 +199,8 @@ private:
             case 4: {
                 const uint32_t bet = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
+                if (!CheckPay(hall, c, name, bet, m_purse->MoneyOf(c))) return Taken::Yes;
                 hall.LogRequest(c, name, "bets " + std::to_string(bet));
-                if (bet > m_purse->MoneyOf(c)) return Taken::Yes;
                 game.bet = bet;
                 hall.Send(c, WriteGambamboBet(0, bet));
                 BotStakes(hall, c, game);
