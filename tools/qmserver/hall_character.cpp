@@ -120,9 +120,11 @@ public:
         if (isNew) {
             s.status = m_startStatus;
             for (const Worn& worn : m_startWorn)
-                if (auto place = m_gear.find(worn.itemId); place != m_gear.end()) s.worn[place->second] = worn;
+                if (auto place = m_gear.find(worn.itemId); place != m_gear.end())
+                    s.worn[place->second] = worn;
         }
-        for (const auto& [place, worn] : s.worn) hall.Send(c, WriteCharItem(worn.itemId, worn.itemId, worn.name));
+        for (const auto& [place, worn] : s.worn)
+            hall.Send(c, WriteCharItem(worn.itemId, worn.itemId, worn.name));
         hall.Send(c, WriteStatusBlock(s.status));
         // A character whose life the world gives as 0 enters dead.
         c.dead = m_lifeGiven && s.status.m_group02[0] == 0;
@@ -247,12 +249,14 @@ private:
         if (from == to) {
             const int32_t free = m_bags->FreeSlot(c);
             if (count == source->second.count) {
-                hall.Refuse(c, "48/8", CHallRule::AmountAboveHeld,
-                            "a split of all " + std::to_string(count) + " of bag slot " + std::to_string(from));
+                hall.Refuse(
+                    c, "48/8", CHallRule::AmountAboveHeld,
+                    "a split of all " + std::to_string(count) + " of bag slot " + std::to_string(from));
                 return;
             }
             if (free < 0) {
-                hall.Refuse(c, "48/8", CHallRule::BagFull, "no free bag slot to split slot " + std::to_string(from));
+                hall.Refuse(c, "48/8", CHallRule::BagFull,
+                            "no free bag slot to split slot " + std::to_string(from));
                 return;
             }
             target = uint32_t(free);
@@ -269,8 +273,9 @@ private:
             return;
         }
         if (uint32_t(dest->second.count) + count > 0xFFFF) {
-            hall.Refuse(c, "48/8", CHallRule::BagFull,
-                        "bag slot " + std::to_string(to) + " has no room for " + std::to_string(count) + " more");
+            hall.Refuse(
+                c, "48/8", CHallRule::BagFull,
+                "bag slot " + std::to_string(to) + " has no room for " + std::to_string(count) + " more");
             return;
         }
         dest->second.count = uint16_t(dest->second.count + count);
@@ -293,8 +298,9 @@ private:
         }
         auto potion = m_potions.find(it->second.itemId);
         if (potion == m_potions.end()) {
-            hall.Refuse(c, "28", CHallRule::SlotHoldsOther,
-                        "bag slot " + std::to_string(slot) + " holds " + it->second.name + ", which is not used");
+            hall.Refuse(
+                c, "28", CHallRule::SlotHoldsOther,
+                "bag slot " + std::to_string(slot) + " holds " + it->second.name + ", which is not used");
             return;
         }
         CStatusBlockFields& status = m_states[c.name].status;
@@ -361,8 +367,8 @@ private:
         }
         if (points < count) {
             hall.Refuse(c, "10", CHallRule::NoPoints,
-                        std::to_string(points) + " points left for a raise of " + std::to_string(count) + " of " +
-                            what);
+                        std::to_string(points) + " points left for a raise of " + std::to_string(count) +
+                            " of " + what);
             return;
         }
         points = uint16_t(points - count);
@@ -391,10 +397,12 @@ std::unique_ptr<CHallFeature> MakeCharacterFeature(IHallBags* bags) {
     return std::make_unique<CCharacterFeature>(bags);
 }
 
-bool CheckPay(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t price, uint64_t money) {
+bool CheckPay(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t price,
+              uint64_t money) {
     if (price <= money) return true;
-    return hall.Refuse(c, name, CHallRule::CannotPay,
-                       "a price of " + std::to_string(price) + " where the purse holds " + std::to_string(money));
+    return hall.Refuse(
+        c, name, CHallRule::CannotPay,
+        "a price of " + std::to_string(price) + " where the purse holds " + std::to_string(money));
 }
 
 IHallPurse* HallPurseOf(CHallFeature* feature) {

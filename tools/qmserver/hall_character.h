@@ -31,7 +31,8 @@ public:
 
 // A price or fee the player pays from money held: false, refused with the
 // rule cannot-pay, when it is more.
-bool CheckPay(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t price, uint64_t money);
+bool CheckPay(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t price,
+              uint64_t money);
 
 std::unique_ptr<CHallFeature> MakeCharacterFeature(IHallBags* bags);
 // The character feature's purse (null for another feature).

@@ -191,7 +191,8 @@ public:
         for (const Offered& offer : it->second.offers)
             if (offer.slot == from) {
                 End(hall, c, it->second,
-                    "the offered " + offer.name + " moved from slot " + std::to_string(from) + " (" + name + ")");
+                    "the offered " + offer.name + " moved from slot " + std::to_string(from) + " (" + name +
+                        ")");
                 break;
             }
         return true;

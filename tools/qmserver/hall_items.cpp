@@ -165,11 +165,13 @@ private:
         uint32_t slot = 0;
         while (slot < kBagSlots && bag.count(slot)) ++slot;
         if (it == m_ground.end()) {
-            hall.Refuse(c, "7", CHallRule::NothingThere, "nothing to pick up as object " + std::to_string(objectId));
+            hall.Refuse(c, "7", CHallRule::NothingThere,
+                        "nothing to pick up as object " + std::to_string(objectId));
             return;
         }
         if (slot == kBagSlots) {
-            hall.Refuse(c, "7", CHallRule::BagFull, "no free bag slot for object " + std::to_string(objectId));
+            hall.Refuse(c, "7", CHallRule::BagFull,
+                        "no free bag slot for object " + std::to_string(objectId));
             return;
         }
         const Item item = it->second.item;

@@ -133,7 +133,8 @@ private:
         const uint32_t money = m_purse->MoneyOf(c);
         if (!prize) {
             hall.Refuse(c, name, CHallRule::SlotHoldsOther,
-                        "bag slot " + std::to_string(slot) + " holds " + held->second.name + ", no prize of the roulette");
+                        "bag slot " + std::to_string(slot) + " holds " + held->second.name +
+                            ", no prize of the roulette");
             return Taken::Yes;
         }
         if (!CheckPay(hall, c, name, prize->price, money)) return Taken::Yes;

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint8_t kRequestComboSet = 13, kRequestSkillLevel = 18, kRequestUseSkill = 19, kRequestLearnSkill = 23,
-                  kRequestComboList = 34;
+constexpr uint8_t kRequestComboSet = 13, kRequestSkillLevel = 18, kRequestUseSkill = 19,
+                  kRequestLearnSkill = 23, kRequestComboList = 34;
 constexpr uint8_t kMessageIdLists = 40, kMessageSkillUpdate = 98, kMessageCombo = 114;
 constexpr uint8_t kComboSlots = 5, kFinishes = 4;
 // Lists the client keeps at most this long.
@@ -124,8 +124,10 @@ public:
     // A skill is used (19) or levelled (18) by the flag it was learned under.
     bool Admit(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body,
                const std::string& name) override {
-        if (code == kRequestSkillLevel) body.GetByte();  // the attack flag
-        else if (code != kRequestUseSkill) return true;
+        if (code == kRequestSkillLevel)
+            body.GetByte();  // the attack flag
+        else if (code != kRequestUseSkill)
+            return true;
         const uint8_t flag = body.GetByte();
         if (body.Failed()) return true;  // cut short: the feature taking it says so
         auto skills = m_skills.find(c.name);
@@ -257,7 +259,8 @@ private:
             if (skill.id == id) return true;
         for (const auto& [flag, skill] : m_learned)
             if (skill.id == id) return true;
-        return id >= kSkillIdBase && std::find(m_keys.begin(), m_keys.end(), id - kSkillIdBase) != m_keys.end();
+        return id >= kSkillIdBase &&
+               std::find(m_keys.begin(), m_keys.end(), id - kSkillIdBase) != m_keys.end();
     }
 
     std::vector<std::pair<uint32_t, uint16_t>> m_sections;

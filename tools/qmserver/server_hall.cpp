@@ -348,7 +348,8 @@ bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
         return Refuse(c, name, CHallRule::InTrade, c.name + " has an exchange open");
     if ((needs & NEED_CLUB) && !InClub(c))
         return Refuse(c, name, CHallRule::NoClubRank, c.name + " is in no club");
-    if ((needs & (NEED_NPC | NEED_NPC_MAP)) && !CheckNpc(c, name, npcId, (needs & NEED_NPC) != 0)) return false;
+    if ((needs & (NEED_NPC | NEED_NPC_MAP)) && !CheckNpc(c, name, npcId, (needs & NEED_NPC) != 0))
+        return false;
     // Then each feature's own rules: what the request names must be there.
     for (const auto& feature : m_features) {
         CPacketReader body(message.data() + 1, message.size() - 1);

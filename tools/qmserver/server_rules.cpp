@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr uint8_t E = NEED_ENTERED, F = NEED_ENTERED | NEED_FIELD, A = NEED_ALIVE, T = NEED_FREE, C = NEED_CLUB,
-                  N = NEED_NPC, M = NEED_NPC_MAP;
+constexpr uint8_t E = NEED_ENTERED, F = NEED_ENTERED | NEED_FIELD, A = NEED_ALIVE, T = NEED_FREE,
+                  C = NEED_CLUB, N = NEED_NPC, M = NEED_NPC_MAP;
 
 // The requests of the log-in (0, 2, 3, 4, 15, 16, 38, 43, 44, 45, 65, 75,
 // 87, 117, 118) need nothing of a character. Those of the character's own
@@ -67,7 +67,12 @@ const std::vector<CRequestRule> kRules = {
     {"61/16", E, "a club shown by name"},
     {"64", E, "the journal"},
     {"67", F | A | T, "a player's store"},
-    {"69", F | A, "the pets"},
+    {"69", E, "the pets' and the incubator's windows"},
+    {"69/0/1", F | A, "an incubator's choice"},
+    {"69/1/1", F | A, "feeding the pet"},
+    {"69/1/3", F | A, "teaching the pet"},
+    {"69/1/4", F | A, "hatching"},
+    {"69/1/6", F | A, "evolving the pet"},
     {"70", F | A | T, "the account transfer"},
     {"72", E, "the fortress board"},
     {"74", F | A, "the exchange"},
@@ -102,6 +107,7 @@ bool HasSub(uint8_t code) {
         case 48:
         case 52:
         case 55:
+        case 60:
         case 61:
         case 64:
         case 72:
