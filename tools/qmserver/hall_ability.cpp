@@ -161,8 +161,13 @@ private:
 
     void MakeSlots(CServerHall& hall, CHallClient& c, const std::string& name, uint8_t slot) {
         const CHallBagItem* item = ItemIn(c, slot);
-        if (!item || m_slotted[c.name].count(slot)) {
-            hall.LogRequest(c, name, "no item without slots in slot " + std::to_string(slot));
+        if (!item) {
+            hall.Refuse(c, name, CHallRule::SlotEmpty, "bag slot " + std::to_string(slot) + " holds nothing");
+            return;
+        }
+        if (m_slotted[c.name].count(slot)) {
+            hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+                        "bag slot " + std::to_string(slot) + " holds an item with slots already");
             return;
         }
         Slotted& slotted = m_slotted[c.name][slot];
@@ -175,10 +180,18 @@ private:
         const CHallBagItem* item = ItemIn(c, slot);
         auto slotted = item ? m_slotted[c.name].find(slot) : m_slotted[c.name].end();
         auto ability = m_abilities.find(id);
-        if (slotted == m_slotted[c.name].end() || ability == m_abilities.end() ||
-            slotted->second.abilities.size() >= kSlots) {
-            hall.LogRequest(c, name,
-                            "cannot put ability " + std::to_string(id) + " in slot " + std::to_string(slot));
+        const std::string where = "bag slot " + std::to_string(slot);
+        if (slotted == m_slotted[c.name].end()) {
+            hall.Refuse(c, name, item ? CHallRule::SlotHoldsOther : CHallRule::SlotEmpty,
+                        where + (item ? " holds an item without slots" : " holds nothing"));
+            return;
+        }
+        if (ability == m_abilities.end()) {
+            hall.Refuse(c, name, CHallRule::NothingThere, "the world has no ability " + std::to_string(id));
+            return;
+        }
+        if (slotted->second.abilities.size() >= kSlots) {
+            hall.Refuse(c, name, CHallRule::BagFull, where + "'s item has its slots full");
             return;
         }
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;

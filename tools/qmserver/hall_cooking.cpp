@@ -193,8 +193,17 @@ private:
     void Cook(CServerHall& hall, CHallClient& c, const std::string& name, uint8_t book, uint32_t dish,
               uint8_t count) {
         const Recipe* recipe = FindBy(&Recipe::dish, dish, book);
-        if (!recipe || !m_books[c.name][book].count(dish) || count == 0 || !m_bags) {
-            hall.LogRequest(c, name, "cannot cook dish " + std::to_string(dish));
+        const std::string what = "dish " + std::to_string(dish);
+        if (!recipe || !m_bags) {
+            hall.Refuse(c, name, CHallRule::NothingThere, "book " + std::to_string(book) + " has no " + what);
+            return;
+        }
+        if (!m_books[c.name][book].count(dish)) {
+            hall.Refuse(c, name, CHallRule::SkillNotLearned, c.name + " has not learned " + what);
+            return;
+        }
+        if (count == 0) {
+            hall.Refuse(c, name, CHallRule::AmountBelowOne, "0 of " + what);
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
@@ -203,8 +212,9 @@ private:
             for (const auto& [slot, item] : bag)
                 if (item.itemId == id) held += item.count;
             if (held < amount * count) {
-                hall.LogRequest(c, name,
-                                "lacks item " + std::to_string(id) + " for dish " + std::to_string(dish));
+                hall.Refuse(c, name, CHallRule::AmountAboveHeld,
+                            std::to_string(amount * count) + " of item " + std::to_string(id) + " for " +
+                                what + " where the bag holds " + std::to_string(held));
                 return;
             }
         }

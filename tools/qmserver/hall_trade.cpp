@@ -363,7 +363,9 @@ private:
         const uint8_t option = body.GetByte();
         if (action != 1 || body.Failed()) return body.Failed() ? Taken::CutShort : Taken::No;
         if (option >= kHealOptions) {
-            hall.LogRequest(c, name, "no such option " + std::to_string(option));
+            hall.Refuse(
+                c, name, CHallRule::SlotOutOfRange,
+                "heal option " + std::to_string(option) + " is not 0-" + std::to_string(kHealOptions - 1));
             return Taken::Yes;
         }
         const uint32_t price = shop.healPrices[option];
