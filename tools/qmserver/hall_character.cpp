@@ -2,9 +2,10 @@
 // quick slots.
 //
 // On entering (once its map is ready) a character gets the items it wears
-// (message 55 each), its whole status block (message 8: the "status" lines
-// of the world, its stats and money) and the quick slots it set the last
-// time (message 22); a character's first entry has those of the world's
+// (message 55 each), its whole status block (message 8: its stats and
+// money) and the quick slots it set the last time (message 22): a new
+// character those of the world's "wears" and "status" lines, one that
+// entered before its own as it left them, kept while the server runs; a character's first entry has those of the world's
 // "quick_slot SLOT ID" lines (SLOT 0-15, or 16 the current skill; ID an item
 // id, or a skill id of 3,000,000 and up).
 //

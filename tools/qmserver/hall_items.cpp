@@ -2,8 +2,10 @@
 // ground and picked up again.
 //
 // World file:
-//   item SLOT ITEM_ID COUNT NAME...   every character enters the field with
-//                                     this item in its bag (slot 0-64)
+//   item SLOT ITEM_ID COUNT NAME...   every new character enters the field
+//                                     with this item in its bag (slot 0-64);
+//                                     one that entered before keeps its bag
+//                                     as it was, while the server runs
 //
 // Requests taken:
 //   8 [u8 slot][u16 count][u16 x][u16 y]: count of the bag's item in the
