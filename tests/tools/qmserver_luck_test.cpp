@@ -126,7 +126,7 @@ TEST_F(QmServerLuckTest, BramPlaysGambamboADrawFirstThenTheClientWins) {
     EXPECT_TRUE(m_server->Logged("<- 78/1/6 chooses 1: a draw"));
     // No game: a choice is only logged.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboChoice(0); }));
-    EXPECT_TRUE(WaitLogged("<- 78/1/6 no game"));
+    EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [nothing-there]: no game is open"));
     EXPECT_TRUE(m_ann.ReceiveCode(36, 300).empty());
 }
 

@@ -5,9 +5,9 @@
 // (message 55 each), its whole status block (message 8: its stats and
 // money) and the quick slots it set the last time (message 22): a new
 // character those of the world's "wears" and "status" lines, one that
-// entered before its own as it left them, kept while the server runs; a character's first entry has those of the world's
-// "quick_slot SLOT ID" lines (SLOT 0-15, or 16 the current skill; ID an item
-// id, or a skill id of 3,000,000 and up).
+// entered before its own as it left them, kept while the server runs; a character's first entry has those of
+// the world's "quick_slot SLOT ID" lines (SLOT 0-15, or 16 the current skill; ID an item id, or a skill id of
+// 3,000,000 and up).
 //
 // Requests taken:
 //   48 [u8 8][u16 from][u16 to][u16 count]: count of the bag's item in slot

@@ -134,7 +134,10 @@ public:
                 if (body.Failed()) return Taken::CutShort;
                 const bool known =
                     m_books[c.name][book].erase(uint32_t(std::strtoul(dish.c_str(), nullptr, 10))) > 0;
-                hall.LogRequest(c, name, (known ? "forgets dish " : "knows no dish ") + dish);
+                if (known)
+                    hall.LogRequest(c, name, "forgets dish " + dish);
+                else
+                    hall.Refuse(c, name, CHallRule::NothingThere, "knows no dish " + dish);
                 return Taken::Yes;
             }
             case 2:

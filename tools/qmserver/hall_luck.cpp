@@ -164,7 +164,11 @@ private:
         }
         auto it = m_games.find(c.id);
         if (it == m_games.end()) {
-            hall.LogRequest(c, name, "no game");
+            // Ending no game is taken: the window closes as it likes.
+            if (sub == 7)
+                hall.LogRequest(c, name, "no game");
+            else
+                hall.Refuse(c, name, CHallRule::NothingThere, "no game is open");
             return Taken::Yes;
         }
         Game& game = it->second;

@@ -303,7 +303,7 @@ private:
         }
         if (body.Failed()) return Taken::CutShort;
         if (!shop.mixes) {
-            hall.LogRequest(c, name, "nothing to mix");
+            hall.Refuse(c, name, CHallRule::NpcLacksFunction, "nothing to mix: no mix line");
             hall.Send(c, WriteMixRefused(129));
             return Taken::Yes;
         }
