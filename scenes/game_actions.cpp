@@ -69,7 +69,7 @@ void CGameScene::ClearAttack() {
 void CGameScene::ClearQueuedActions() {
     ClearHoldFlags();
     ClearAttack();
-    m_pickUp = m_actionA = m_actionB = m_skillOnChar = m_charAction = 0;
+    m_pickUp = m_pickUpAsked = m_actionA = m_actionB = m_skillOnChar = m_charAction = 0;
     m_actionAId = m_actionBId = m_skillOnCharValue = -1;
 }
 

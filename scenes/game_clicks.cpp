@@ -163,7 +163,7 @@ bool CGameScene::PickUpNearestItem() {
     return ClickGroundItem(item, false);
 }
 
-bool CGameScene::ClickGroundItem(CItemObject* item, bool testShift) {
+bool CGameScene::ClickGroundItem(CItemObject* item, bool testShift, bool repeat) {
     CCharController* controller = m_pPlayer ? m_pPlayer->GetController() : nullptr;
     if (!item || !controller || !g_pCharMgr) return true;
     const uint32_t objectId = item->GetSecondId(0);
@@ -176,24 +176,32 @@ bool CGameScene::ClickGroundItem(CItemObject* item, bool testShift) {
         g_pCharMgr->PostRecord(
             std::make_unique<CCharValueMsg>(CHAR_EVENT_PICK_UP, m_pPlayer->GetCharId(), objectId), 0);
     };
+    // The pick-up goes to the player's actor once: its step walks up to the
+    // item and asks the server on arrival, so the repeat of a queued pick-up
+    // that went already asks nothing again (the server would answer a second
+    // request for the item with nothing).
+    const bool asked = repeat && m_pickUp && m_pickUpAsked && m_pickUpId == int32_t(objectId);
     if (!controller->IsNearTile(x, y)) {
         if (testShift && Held(plat::VK_SHIFT)) return true;
         // The pick-up stays queued even while the player cannot act (reeling
         // from a hit): the repeat walks there once the player may act.
         QueuePickUp(int32_t(objectId));
-        if (controller->CanStartAction()) WalkTo(x, y);
-        pickUp();
+        const bool canAct = controller->CanStartAction();
+        if (canAct) WalkTo(x, y);
+        if (!asked) pickUp();
+        // A step asked while the player reels may give up: the repeat asks anew.
+        m_pickUpAsked = uint8_t(asked || canAct);
         return true;
     }
     // Within reach, likewise: a player who cannot act just now keeps the
     // press as a queued pick-up, asked again by the repeat.
-    if (g_config.m_useServer && !controller->CanStartAction()) {
+    if (g_config.m_useServer && !controller->CanStartAction() && !asked) {
         QueuePickUp(int32_t(objectId));
         return true;
     }
-    m_pickUp = m_actionA = m_actionB = 0;
+    m_pickUp = m_pickUpAsked = m_actionA = m_actionB = 0;
     m_pickUpId = m_actionAId = m_actionBId = -1;
-    if (g_config.m_useServer) pickUp();
+    if (g_config.m_useServer && !asked) pickUp();
     return true;
 }
 
@@ -280,7 +288,7 @@ bool CGameScene::HandleGameInput(int32_t x, int32_t y, bool byUser) {
         id = m_queuedId;
         kind = m_queuedKind;
     } else if (m_pickUp) {
-        if (!m_leftHold && !m_rightHold) return ClickGroundItem(FindGroundItem(m_pickUpId), true);
+        if (!m_leftHold && !m_rightHold) return ClickGroundItem(FindGroundItem(m_pickUpId), true, true);
     } else if (m_charAction) {
         id = m_queuedId;
         kind = m_queuedKind;

@@ -250,8 +250,10 @@ public:
     bool PickUpNearestItem();
     // A click on an item on the ground: within reach the pick-up goes to the
     // character manager at once; farther the player walks to its tile with
-    // the pick-up queued (not with Shift held).
-    bool ClickGroundItem(CItemObject* item, bool testShift);
+    // the pick-up queued (not with Shift held). The repeat of a queued
+    // pick-up (repeat) keeps the walk going without asking again: the
+    // pick-up went to the player's actor once, which asks on arrival.
+    bool ClickGroundItem(CItemObject* item, bool testShift, bool repeat = false);
 
     // ---- Placed objects ----
     // The tile a placed object stands on (the middle of its rectangle).
@@ -314,6 +316,7 @@ public:
     int32_t m_queuedId = -1, m_queuedKind = -1;
     uint8_t m_pickUp = 0;
     int32_t m_pickUpId = -1;
+    uint8_t m_pickUpAsked = 0;  // the queued pick-up went to the player's actor
     uint8_t m_actionA = 0;
     int32_t m_actionAId = -1;
     uint8_t m_actionB = 0;

@@ -332,6 +332,31 @@ def unexpected_refusals(log_lines, expected):
     return unexpected
 
 
+def server_log_problems(server_log, expected, any_refusals, requests):
+    """What the server log shows wrong: a refusal no script expects (unless
+    any_refusals), a request of REQUESTS ("R;R;...") missing or out of order,
+    or the log itself unreadable, since a run without it shows nothing."""
+    try:
+        with open(server_log, errors="replace") as f:
+            log = f.read().splitlines()
+    except OSError as error:
+        return ["the server log %s cannot be read: %s" % (server_log, error)]
+    problems = []
+    refused = unexpected_refusals(log, expected)
+    if refused and not any_refusals:
+        problems.append("the server refused what the scripts do not name as expected (a line "
+                        "'# the server refuses: NAME [RULE]' names one):\n" + "\n".join(refused))
+    at = 0
+    for wanted in requests.split(";") if requests else []:
+        while at < len(log) and not log[at].startswith(wanted):
+            at += 1
+        if at == len(log):
+            problems.append("the server log has no %r after the requests before it" % wanted)
+            break
+        at += 1
+    return problems
+
+
 def read_golden_option(text):
     """DUMP=PNG[@X,Y,W,H] as (dump, png, rectangle or None)."""
     dump, rest = text.split("=", 1)
@@ -497,25 +522,7 @@ def main():
         scenes = [line.split()[2] for line in out.splitlines() if line.startswith("autopilot scene ")]
         if scenes != args.scenes.split(","):
             problems.append("scene log %s, expected %s" % (",".join(scenes), args.scenes))
-    try:
-        with open(server_log, errors="replace") as f:
-            refused = unexpected_refusals(f.read().splitlines(), expected_refusals)
-    except OSError:
-        refused = []
-    if refused and not args.any_refusals:
-        problems.append("the server refused what the scripts do not name as expected (a line "
-                        "'# the server refuses: NAME [RULE]' names one):\n" + "\n".join(refused))
-    if args.requests:
-        with open(server_log, errors="replace") as f:
-            log = f.read().splitlines()
-        at = 0
-        for wanted in args.requests.split(";"):
-            while at < len(log) and not log[at].startswith(wanted):
-                at += 1
-            if at == len(log):
-                problems.append("the server log has no %r after the requests before it" % wanted)
-                break
-            at += 1
+    problems += server_log_problems(server_log, expected_refusals, args.any_refusals, args.requests)
     if not openers_ended:
         problems.append("a process the program started (the page opener) was still running %d s after it"
                         % OPENERS_SECONDS)

@@ -6,6 +6,8 @@ sent elsewhere. The run ends when the last of them has, not after a fixed
 pause, and one still running past the limit is reported. And the server is
 stopped only once its log shows every client hang up
 (run_with_server.wait_for_hang_ups), so that it has read what they sent last.
+A run whose server log cannot be read fails, as does one whose log shows a
+refusal no script expects (run_with_server.server_log_problems).
 
 Usage: run_with_server_opener_test.py --work DIR
 """
@@ -74,6 +76,28 @@ def check_hang_up_waits(work):
             fail("%s: the wait took %.1f s with a limit of %d s" % (name, seconds, limit))
 
 
+# name, the server log's lines (None: no log at all), the refusals expected,
+# the problems' beginnings
+LOG_CASES = [
+    ("no server log", None, set(), ["the server log "]),
+    ("a clean log", ["c1 <- 7 picks up object 600000, Herb into slot 1"], set(), []),
+    ("an expected refusal", ["c1 <- 8 refused [dead]: Ann is dead"], {("8", "dead")}, []),
+    ("an unexpected refusal", ["c1 <- 8 refused [dead]: Ann is dead"], {("8", "in-trade")},
+     ["the server refused what"]),
+]
+
+
+def check_server_log_problems(work):
+    for number, (name, lines, expected, wanted) in enumerate(LOG_CASES):
+        log = os.path.join(work, "refusals%d.log" % number)
+        if lines is not None:
+            with open(log, "w") as f:
+                f.write("".join(line + "\n" for line in lines))
+        problems = run_with_server.server_log_problems(log, expected, False, "")
+        if [p[:len(w)] for p, w in zip(problems, wanted)] != wanted or len(problems) != len(wanted):
+            fail("%s: problems %r, expected ones starting %r" % (name, problems, wanted))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
@@ -97,6 +121,7 @@ def main():
             fail("%s: the opener's call recorded when the run ended: %s, expected %s"
                  % (name, os.path.exists(log), recorded))
     check_hang_up_waits(work)
+    check_server_log_problems(work)
     print("passed")
 
 

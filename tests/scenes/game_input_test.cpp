@@ -824,6 +824,33 @@ TEST_F(GameInputTest, PickUpKeyWalksToTheNearestItemOrPicksItUpWithinReach) {
     EXPECT_FALSE(scene->HasQueuedAction());
 }
 
+// A far pick-up goes to the player's actor once: the repeats of the queued
+// pick-up keep the walk going and ask nothing more, so that the server gets
+// one request for the item (a second would find nothing there).
+TEST_F(GameInputTest, AFarPickUpIsAskedOnceWhileTheRepeatWalksOn) {
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    const Online online;
+    ASSERT_TRUE(DropItem(77, 30, 30));
+    Key('Z');
+    scene->ProcessInput();
+    EXPECT_EQ(PickUps(), std::vector<uint32_t>{77});
+    for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(scene->HandleGameInput(0, 0, false));
+    EXPECT_EQ(PickUps(), std::vector<uint32_t>{77});
+    EXPECT_TRUE(scene->HasQueuedAction());
+    // Arrived within reach: the repeat ends the queue without asking again.
+    ItemGone(77);
+    ASSERT_TRUE(DropItem(77, player->m_cellX, player->m_cellY));
+    EXPECT_TRUE(scene->HandleGameInput(0, 0, false));
+    EXPECT_EQ(PickUps(), std::vector<uint32_t>{77});
+    EXPECT_FALSE(scene->HasQueuedAction());
+    // A new press of the key asks again.
+    Key('Z');
+    scene->ProcessInput();
+    EXPECT_EQ(PickUps(), (std::vector<uint32_t>{77, 77}));
+}
+
 // The pick-up key pressed while the player reels from a hit is not lost:
 // the pick-up waits, and the repeat asks for the item within reach, or
 // walks to one farther off, once the player may act.

@@ -106,7 +106,7 @@ TEST_F(QmServerAbilityTest, SlotsAreMadeAndAnAbilityGoesInForItsMoney) {
     // No slots yet: nothing goes in.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityOpen(kSmith); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 5801); }));
-    EXPECT_TRUE(WaitLogged("<- 5/11/2 cannot put ability 5801 in slot 0"));
+    EXPECT_TRUE(WaitLogged("<- 5/11/2 refused [slot-holds-other]: bag slot 0 holds an item without slots"));
     EXPECT_TRUE(m_server->Logged("<- 5/11/0 opens the ability window"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityMakeSlot(kSmith, 0); }));
     EXPECT_EQ(m_ann.ReceiveCode(15), SlottedSword({}));
@@ -115,7 +115,11 @@ TEST_F(QmServerAbilityTest, SlotsAreMadeAndAnAbilityGoesInForItsMoney) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityMakeSlot(kSmith, 5); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 9999); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 5802); }));
-    EXPECT_TRUE(WaitLogged("<- 5/11/2 too little money for ability 5802"));
+    EXPECT_TRUE(WaitLogged("<- 5/11/2 refused [cannot-pay]: a price of 3000 where the purse holds 2500"));
+    EXPECT_TRUE(m_server->Logged(
+        "<- 5/11/1 refused [slot-holds-other]: bag slot 0 holds an item with slots already"));
+    EXPECT_TRUE(m_server->Logged("<- 5/11/1 refused [slot-empty]: bag slot 5 holds nothing"));
+    EXPECT_TRUE(m_server->Logged("<- 5/11/2 refused [nothing-there]: the world has no ability 9999"));
     EXPECT_TRUE(m_ann.ReceiveCode(15, 200).empty());
     // Keen Edge: the sword lists it, the money goes from 2500 to 500.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 5801); }));

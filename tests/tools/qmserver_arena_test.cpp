@@ -25,7 +25,10 @@ constexpr char kArenaWorld[] =
     "map 1 12 12\n"
     "character demo Ardent 2000001\n"
     "walker npc 2200001 Marshal 14 12\n"
-    "talk Marshal fight-club\n";
+    "talk Marshal fight-club\n"
+    // Ardent leads a club: he may enter with its members.
+    "club 1 3 420 7 Lantern\n"
+    "member 1 1 2000001 12 900 Ardent\n";
 constexpr uint32_t kMarshal = CServerHall::FIRST_WALKER_ID;
 
 class ServerArenaTest : public qmtest::QmServerFixture {
@@ -71,7 +74,7 @@ TEST(ServerArenaWorldTest, ATalkNeedsAServiceOfAFeature) {
     EXPECT_TRUE(CServerWorld::Parse(std::string(kArenaWorld) + "talk Marshal club-storage\n", &error))
         << error;
     EXPECT_FALSE(CServerWorld::Parse(std::string(kArenaWorld) + "talk Marshal juggling\n", &error));
-    EXPECT_NE(error.find("line 6"), std::string::npos) << error;
+    EXPECT_NE(error.find("line 8"), std::string::npos) << error;
 }
 
 }  // namespace

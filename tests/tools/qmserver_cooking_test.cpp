@@ -122,7 +122,8 @@ TEST_F(QmServerCookingTest, LearningCookingAndForgetting) {
 
     // One carrot is not enough for another.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendCookingCook(1, "57004", 1); })));
-    EXPECT_TRUE(WaitLogged("<- 78/3/4 lacks item 57002 for dish 57004"));
+    EXPECT_TRUE(WaitLogged(
+        "<- 78/3/4 refused [amount-above-held]: 2 of item 57002 for dish 57004 where the bag holds 1"));
 
     // Forgotten, the book is empty and the dish cannot be cooked.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendCookingForget(1, "57004"); })));

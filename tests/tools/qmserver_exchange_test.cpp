@@ -106,7 +106,7 @@ TEST_F(QmServerExchangeTest, AnExchangeWithItGoesStepByStepAndMovesTheItemsAndMo
     EXPECT_TRUE(m_server->Logged("<- 74/6 gives 3 Wild Herb and 200, takes what Bram offered"));
     // It is over: a second exchange request needs a new beginning.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
-    EXPECT_TRUE(WaitLogged("<- 74/6 not confirmed"));
+    EXPECT_TRUE(WaitLogged("<- 74/6 refused [nothing-there]: no exchange is open"));
 }
 
 TEST_F(QmServerExchangeTest, ACancelEndsTheExchangeWithResultZero) {

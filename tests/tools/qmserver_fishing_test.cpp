@@ -57,13 +57,13 @@ TEST_F(QmServerFishingTest, ACastBitesAndAStrikePutsTheFishIntoTheBag) {
     EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 3, 0, 0, 0, 0xDE, 0xB4}));
     EXPECT_TRUE(m_server->Logged("<- 78/2/2 strikes: Pond Carp into slot 1"));
 
-    // A strike with no line out, giving up and ending are only logged.
+    // A strike with no line out is refused; giving up and ending are only logged.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCommand(1); })));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCast(0); })));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCommand(0); })));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingEnd(); })));
     EXPECT_TRUE(WaitLogged("<- 78/2/5 ends fishing"));
-    EXPECT_TRUE(m_server->Logged("<- 78/2/2 strikes with no line out"));
+    EXPECT_TRUE(m_server->Logged("<- 78/2/2 refused [nothing-there]: strikes with no line out"));
     EXPECT_TRUE(m_server->Logged("<- 78/2/2 gives up"));
 }
 
@@ -89,7 +89,7 @@ TEST_F(QmServerDryTest, WithoutWaterACastIsRefused) {
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCast(0); })));
     EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 1, 0}));
-    EXPECT_TRUE(m_server->Logged("<- 78/2/1 casts with slot 0: no water here"));
+    EXPECT_TRUE(m_server->Logged("<- 78/2/1 refused [nothing-there]: casts with slot 0: no water here"));
 }
 
 // The sample world as the program's users get it (demo/world.txt).

@@ -9,6 +9,9 @@
 
 #include "core/config.h"
 #include "net/game_session.h"
+#include "net/handlers/char_handlers.h"
+#include "net/handlers/char_records.h"
+#include "net/packet_reader.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
@@ -30,7 +33,11 @@ constexpr char kItemsWorld[] =
     "map 3 12 14\n"
     "terms Be kind.\n"
     "item 0 3001 5 Wild Herb\n"
-    "item 2 3002 1 Stone\n";
+    "item 2 3002 1 Stone\n"
+    "status money 300\n"
+    "walker npc 2200002 Elder 12 13\n"
+    "shop Elder 1\n"
+    "goods Elder 41006 50 2 Red Potion\n";
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -101,7 +108,7 @@ TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
     // It is gone: a second pick-up finds nothing.
     ASSERT_TRUE(ann.Send(ClientRequest([&](CGameSession& s) { s.SendPickUp(object); })));
     EXPECT_TRUE(ann.ReceiveCode(15, 300).empty());
-    EXPECT_TRUE(m_server->Logged("<- 7 nothing to pick up as object 600000"));
+    EXPECT_TRUE(m_server->Logged("<- 7 refused [nothing-there]: nothing to pick up as object 600000"));
 }
 
 TEST_F(QmServerItemsTest, APlayerEnteringLaterSeesWhatLiesOnTheGround) {
@@ -110,7 +117,78 @@ TEST_F(QmServerItemsTest, APlayerEnteringLaterSeesWhatLiesOnTheGround) {
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(2, 1, 20, 21); })));
     EXPECT_FALSE(ann.ReceiveCode(7).empty());
     ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
+    ASSERT_FALSE(bob.ReceiveCode(7).empty());  // the Elder
     EXPECT_EQ(bob.ReceiveCode(7), Lying(CServerHall::FIRST_OBJECT_ID, 3002, "Stone", 20, 21, 1));
+}
+
+// Message 16 (an emptied bag slot): the slot.
+Bytes EmptySlot(uint8_t slot) {
+    return Bytes{16, slot};
+}
+
+// The money of the status blocks (message 8) that come, up to the first of
+// the amount wanted: that amount, or the last one seen (-1: none came).
+int64_t MoneyUpTo(ServerBot& bot, int64_t wanted) {
+    int64_t money = -1;
+    for (Bytes message; money != wanted && !(message = bot.ReceiveCode(8)).empty();) {
+        CPacketReader body(message.data() + 1, message.size() - 1);
+        std::unique_ptr<CStatusBlockMsg> block = ParseStatusBlock(body);
+        if (block && (block->m_flags & 0x40)) money = int64_t(block->m_group40[1]);
+    }
+    return money;
+}
+
+// A whole stack dropped leaves its slot empty on the client too.
+TEST_F(QmServerItemsTest, AWholeStackDroppedEmptiesItsSlot) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_EQ(ann.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 5));
+    ASSERT_EQ(ann.ReceiveCode(15), BagItem(2, 3002, "Stone", 1));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(2, 1, 13, 12); })));
+    EXPECT_EQ(ann.ReceiveCode(16), EmptySlot(2));
+}
+
+// The bag and the purse a character has are kept while the server runs:
+// through a map change, the field coming back after a visual event
+// handled alike, and a new log-in, the world's start items come to a new
+// character only. Dropped herbs picked up after the warp exist once.
+TEST_F(QmServerItemsTest, TheBagAndPurseLastThroughAWarpAndANewLogIn) {
+    constexpr uint32_t kElder = CServerHall::FIRST_WALKER_ID;
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    EXPECT_EQ(MoneyUpTo(ann, 300), 300);
+    // The five herbs dropped whole, a potion bought for 50.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(0, 5, 13, 12); })));
+    EXPECT_EQ(ann.ReceiveCode(16), EmptySlot(0));
+    ASSERT_TRUE(ann.Send(Cat({{5}, U32(kElder), {1, 1, 0}, U16(1), U16(0), U16(1)})));
+    EXPECT_EQ(MoneyUpTo(ann, 250), 250);
+    // A warp to the own tile: the map is loaded again.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendChat(0, "+move"); })));
+    ASSERT_FALSE(ann.ReceiveCode(21).empty());
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendMapReady(); })));
+    // The bag as it stands: the bought potion in slot 1, the stone, no herbs.
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 1));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(2, 3002, "Stone", 1));
+    EXPECT_EQ(MoneyUpTo(ann, 250), 250);
+    EXPECT_TRUE(ann.ReceiveCode(15, 300).empty());
+    // The herbs picked up come into the first free slot: five, once.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPickUp(CServerHall::FIRST_OBJECT_ID); })));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 5));
+
+    // Logged out and in again: the same bag and purse.
+    ann.Close();
+    ServerBot again;
+    ASSERT_TRUE(again.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+    ASSERT_TRUE(again.Enter("Ann"));
+    EXPECT_EQ(again.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 5));
+    EXPECT_EQ(again.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 1));
+    EXPECT_EQ(again.ReceiveCode(15), BagItem(2, 3002, "Stone", 1));
+    EXPECT_EQ(MoneyUpTo(again, 250), 250);
+    // A new character starts with the world's items.
+    ServerBot bob;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
+    EXPECT_EQ(bob.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 5));
+    EXPECT_EQ(MoneyUpTo(bob, 300), 300);
 }
 
 TEST(QmServerItemsWorld, ItemLinesAreChecked) {

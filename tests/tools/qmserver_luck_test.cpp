@@ -84,7 +84,8 @@ TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     EXPECT_TRUE(WaitLogged("<- 5/8/0 opens the roulette"));
     // The herb has no prize; the ring becomes a Lucky Ring for 500 (its id kept).
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 0); }));
-    EXPECT_TRUE(WaitLogged("<- 5/8/1 slot 0: no prize"));
+    EXPECT_TRUE(WaitLogged(
+        "<- 5/8/1 refused [slot-holds-other]: bag slot 0 holds Wild Herb, no prize of the roulette"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 3); }));
     EXPECT_EQ(Money(), 200u);
     const Bytes slot = m_ann.ReceiveCode(15);
@@ -93,7 +94,7 @@ TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     EXPECT_TRUE(m_server->Logged("<- 5/8/1 turns slot 3 into a Lucky Ring"));
     // The second Plain Ring wants more money than is left.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 4); }));
-    EXPECT_TRUE(WaitLogged("<- 5/8/1 slot 4: too little money"));
+    EXPECT_TRUE(WaitLogged("<- 5/8/1 refused [cannot-pay]: a price of 500 where the purse holds 200"));
     EXPECT_TRUE(m_ann.ReceiveCode(15, 300).empty());
 }
 
@@ -125,7 +126,7 @@ TEST_F(QmServerLuckTest, BramPlaysGambamboADrawFirstThenTheClientWins) {
     EXPECT_TRUE(m_server->Logged("<- 78/1/6 chooses 1: a draw"));
     // No game: a choice is only logged.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboChoice(0); }));
-    EXPECT_TRUE(WaitLogged("<- 78/1/6 no game"));
+    EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [nothing-there]: no game is open"));
     EXPECT_TRUE(m_ann.ReceiveCode(36, 300).empty());
 }
 

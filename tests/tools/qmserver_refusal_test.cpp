@@ -3,8 +3,11 @@
 // map, out of reach or without the service asked of it; a bag, equipment,
 // quick or storage slot out of range, empty or holding another item; an
 // amount below 1 or above what is held; and a request the character's state
-// does not allow (dead, in an exchange, a club grade too low). A refused
-// request changes nothing: the same request made right is taken afterwards.
+// does not allow (dead, in an exchange, not entered, of no club or a club
+// grade too low); a price above the purse, a stat without points, a level
+// without the experience, a skill the world lacks or the character never
+// learned, an object or an exchange that is not there. A refused request
+// changes nothing: the same request made right is taken afterwards.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,6 +45,9 @@ constexpr char kWorld[] =
     "potion 41006 40\n"
     "status life 120 200\n"
     "status money 150\n"
+    "status experience 500 800 1000\n"
+    "skills 3004503\n"
+    "skill_keys 4201\n"
     "status stored-money 40\n"
     "walker npc 2205800 Banker 13 12\n"
     "walker npc 2205200 Marshal 11 12\n"
@@ -209,6 +215,61 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
              return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(0);
          },
          "<- 5/1/1 refused [amount-below-one]: 0 of goods 0"},
+        {"buying more than the purse pays",
+         [] {
+             return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(4);
+         },
+         "<- 5/1/1 refused [cannot-pay]: a price of 200 where the purse holds 150",
+         [] {
+             return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(1);
+         },
+         "<- 5/1/1 buys 1 Red Potion for 50"},
+        {"a stat past the last",
+         [] {
+             return Bytes{10, 9, 1};
+         },
+         "<- 10 refused [slot-out-of-range]: stat 9 is not 1-7"},
+        {"a stat raised by none",
+         [] {
+             return Bytes{10, 1, 0};
+         },
+         "<- 10 refused [amount-below-one]: a raise of 0 for stat 1"},
+        {"a stat raised without points", call([](CGameSession& s) { s.SendStatPointUp(1); }),
+         "<- 10 refused [no-points]: 0 points left for a raise of 1 of stat 1"},
+        {"a level without the experience", [] { return Bytes{54}; },
+         "<- 54 refused [no-experience]: experience 500 of 800 for the next level"},
+        {"learning a skill the world lacks", call([](CGameSession& s) { s.SendLearnSkill(3009999); }),
+         "<- 23 refused [no-such-skill]: the world has no skill 3009999",
+         call([](CGameSession& s) { s.SendLearnSkill(3004201); }), "<- 23 3004201"},
+        {"using a skill never learned",
+         [] {
+             return Bytes{19, 9, 0};
+         },
+         "<- 19 refused [skill-not-learned]: Ann has learned no skill under flag 9",
+         [] {
+             return Bytes{19, 1, 0};
+         },
+         "<- 19 3004503 on 0 flag 1"},
+        {"a level chosen for a skill never learned",
+         [] {
+             return Bytes{18, 0, 7, 1, 0};
+         },
+         "<- 18 refused [skill-not-learned]: Ann has learned no skill under flag 7"},
+        {"picking up what does not lie there", [] { return Bytes{7} + U32(600099); },
+         "<- 7 refused [nothing-there]: nothing to pick up as object 600099"},
+        {"using a carrot",
+         [] {
+             return Bytes{28, 2};
+         },
+         "<- 28 refused [slot-holds-other]: bag slot 2 holds Carrot, which is not used"},
+        {"a carrot merged into the potions",
+         [] {
+             return Bytes{48, 8} + U16(2) + U16(1) + U16(1);
+         },
+         "<- 48/8 refused [slot-holds-other]: bag slot 1 holds Red Potion, not Carrot"},
+        {"completing an exchange never begun",
+         call([](CGameSession& s) { s.SendItemExchangeExecute(kBotBram); }),
+         "<- 74/6 refused [nothing-there]: no exchange is open"},
         {"learning from a slot without a recipe",
          [] {
              return Bytes{78, 3, 0, 1, 2};
@@ -248,6 +309,92 @@ TEST_F(QmServerRefusalTest, AnExchangeHoldsOffEveryOtherUseOfTheBagAndNPCs) {
     EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0"));
 }
 
+// A hostile client asks, in each state that forbids it, what a player in
+// that state may not have: each request is refused with the state's rule.
+TEST_F(QmServerRefusalTest, AHostileClientIsRefusedInEachForbiddenState) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    const Bytes warp = {60, 0, 2}, levelUp = {54};
+    // Logged in, no character entered: no figures, queue, storage,
+    // exchange, warp or level.
+    ServerBot early;
+    ASSERT_TRUE(early.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Early"));
+    const std::pair<Bytes, const char*> notEntered[] = {
+        {call([](CGameSession& s) { s.SendFightClubOpen(kMarshal); }), "<- 5/9/1 refused [not-in-field]"},
+        {Bytes{5} + U32(kMarshal) + Bytes{9, 2, 0}, "<- 5/9/2 refused [not-in-field]"},
+        {call([](CGameSession& s) { s.SendNpcTalk(kBanker); }), "<- 20 refused [not-in-field]"},
+        {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }),
+         "<- 74/0 refused [not-in-field]"},
+        {warp, "<- 60/0 refused [not-in-field]"},
+        {levelUp, "<- 54 refused [not-in-field]: no character has entered the field"},
+    };
+    for (const auto& [request, logged] : notEntered) {
+        SCOPED_TRACE(logged);
+        ASSERT_TRUE(early.Send(request));
+        EXPECT_TRUE(WaitLogged(logged));
+    }
+    EXPECT_TRUE(early.ReceiveCode(106, 300).empty());
+
+    // Of no club: no club's entry to the fight club, no club settings.
+    ServerBot cole;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(cole, "Cole"));
+    ASSERT_TRUE(cole.Send(Bytes{5} + U32(kMarshal) + Bytes{9, 2, 1} + U16(0)));
+    EXPECT_TRUE(WaitLogged("<- 5/9/2 refused [no-club-rank]: Cole is in no club to enter with"));
+    ASSERT_TRUE(cole.Send(call([](CGameSession& s) { s.SendClubSettings(1, 1, 2, "http://c", "Mine."); })));
+    EXPECT_TRUE(WaitLogged("<- 61/3 refused [no-club-rank]: Cole is in no club"));
+    EXPECT_TRUE(cole.ReceiveCode(106, 300).empty());
+
+    // In an exchange: no warp, pick-up, purchase or other NPC.
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); })));
+    ASSERT_TRUE(WaitLogged("<- 74/0 begins with Bram"));
+    const std::pair<Bytes, const char*> inTrade[] = {
+        {warp, "<- 60/0 refused [in-trade]: Ann has an exchange open"},
+        {Bytes{7} + U32(600000), "<- 7 refused [in-trade]"},
+        {Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(1), "<- 5/1/1 refused [in-trade]"},
+        {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }), "<- 74/0 refused [in-trade]"},
+    };
+    for (const auto& [request, logged] : inTrade) {
+        SCOPED_TRACE(logged);
+        ASSERT_TRUE(ann.Send(request));
+        EXPECT_TRUE(WaitLogged(logged));
+    }
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendItemExchangeCancel(kBotBram); })));
+    ASSERT_TRUE(WaitLogged("<- 74/4 calls it off"));
+    // Without points or the money for it.
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendStatPointUp(3); })));
+    EXPECT_TRUE(WaitLogged("<- 10 refused [no-points]"));
+    ASSERT_TRUE(ann.Send(Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(4)));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 refused [cannot-pay]: a price of 200 where the purse holds 150"));
+}
+
+// An offer that leaves its slot while the exchange is open ends it for both
+// sides: completing it afterwards finds nothing open, and the partner's
+// goods stay his.
+TEST_F(QmServerRefusalTest, AnExchangeEndsWhenAnOfferedItemMoves) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_FALSE(ann.ReceiveCode(15).empty());
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); })));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeOffer(kBotBram, 0, 5); })));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeConfirm(kBotBram); })));
+    ASSERT_TRUE(WaitLogged("<- 74/5 confirms"));
+    // The offered herbs move to slot 9: taken, and the exchange ends (66/4, result 0).
+    ASSERT_TRUE(ann.Send(Bytes{48, 8} + U16(0) + U16(9) + U16(5)));
+    EXPECT_TRUE(WaitLogged("the exchange with Bram ends: the offered Wild Herb moved from slot 0 (48/8)"));
+    Bytes ended;
+    while (!(ended = ann.ReceiveCode(66)).empty() && ended[1] != 4) {
+    }
+    EXPECT_EQ(ended, (Bytes{66, 4, 0, 0}));
+    EXPECT_TRUE(WaitLogged("<- 48/8 moves 5 Wild Herb from slot 0 to 9"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendItemExchangeExecute(kBotBram); })));
+    EXPECT_TRUE(WaitLogged("<- 74/6 refused [nothing-there]: no exchange is open"));
+    EXPECT_FALSE(m_server->Logged("takes what Bram offered"));
+    // The bag is the player's again.
+    ASSERT_TRUE(ann.Send(Drop(9, 1)));
+    EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 9"));
+}
+
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
@@ -276,8 +423,14 @@ TEST(QmServerDeadTest, TheDeadActOnNothing) {
     ASSERT_FALSE(ann.ReceiveCode(107).empty());
     ASSERT_TRUE(ann.Enter("Ann"));
     ASSERT_FALSE(ann.ReceiveCode(8).empty());
-    const Bytes requests[] = {Bytes{28, 1}, Drop(0, 1),
-                              ClientRequest([](CGameSession& s) { s.SendNpcTalk(kBanker); })};
+    const Bytes requests[] = {Bytes{28, 1},
+                              Drop(0, 1),
+                              ClientRequest([](CGameSession& s) { s.SendNpcTalk(kBanker); }),
+                              Bytes{48, 8} + U16(0) + U16(9) + U16(1),
+                              ClientRequest([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }),
+                              Bytes{60, 0, 2},
+                              Bytes{84, 0, 1} + U16(13) + U16(12),
+                              Bytes{54}};
     for (const Bytes& request : requests) ASSERT_TRUE(ann.Send(request));
     auto logged = [&](const std::string& text) {
         for (int waited = 0; waited < 2000; waited += 10) {
@@ -289,6 +442,8 @@ TEST(QmServerDeadTest, TheDeadActOnNothing) {
     EXPECT_TRUE(logged("<- 28 refused [dead]: Ann is dead"));
     EXPECT_TRUE(logged("<- 8 refused [dead]"));
     EXPECT_TRUE(logged("<- 20 refused [dead]"));
+    for (const char* name : {"48/8", "74/0", "60/0", "84", "54"})
+        EXPECT_TRUE(logged(std::string("<- ") + name + " refused [dead]: Ann is dead")) << name;
     server.Stop();
 }
 

@@ -141,7 +141,7 @@ TEST_F(QmServerTeamTest, TheTeamIsProposedAnEventAndEntersIt) {
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendNpcTalk(kMarshal); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendEventPanelAccept(); }));
     EXPECT_TRUE(ann.ReceiveCode(48, 300).empty()) << "no team, no event";
-    EXPECT_TRUE(m_server->Logged("<- 39 1 with no event proposed"));
+    EXPECT_TRUE(m_server->Logged("<- 39 refused [nothing-there]: 1 with no event proposed"));
 
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 1); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendNpcTalk(kMarshal); }));

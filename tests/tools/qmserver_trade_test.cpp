@@ -65,10 +65,10 @@ TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLa
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 1); }));
     EXPECT_EQ(Answer(), (Bytes{106, 5, 1, 1, 0} + Text("You cannot pay for that.")));
     EXPECT_TRUE(m_server->Logged("<- 5/5/1 heals option 3 for 80"));
-    EXPECT_TRUE(m_server->Logged("<- 5/5/1 cannot pay 30"));
+    EXPECT_TRUE(m_server->Logged("<- 5/5/1 refused [cannot-pay]: a price of 30 where the purse holds 20"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kElder); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 5); }));
-    EXPECT_TRUE(WaitLogged("<- 5/5/1 no such option 5"));
+    EXPECT_TRUE(WaitLogged("<- 5/5/1 refused [slot-out-of-range]: heal option 5 is not 0-4"));
     EXPECT_TRUE(m_server->Logged("<- 5/129 leaves NPC"));
 }
 

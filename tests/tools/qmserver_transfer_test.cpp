@@ -49,7 +49,7 @@ TEST_F(QmServerTransferTest, TheClerksMenuOffersTheTransferWhichTakesThePiecesAn
     const uint8_t tooMany[] = {0}, tooManyCounts[] = {13};
     ASSERT_TRUE(ann.Send(
         ClientRequest([&](CGameSession& s) { s.SendAtsTransfer("Bob", 0, tooMany, tooManyCounts, 1); })));
-    EXPECT_TRUE(WaitLogged("<- 70 refused: Bob cannot be sent that"));
+    EXPECT_TRUE(WaitLogged("<- 70 refused [amount-above-held]: Bob cannot be sent that"));
 
     const uint8_t slots[] = {0, 1}, counts[] = {5, 7};
     ASSERT_TRUE(

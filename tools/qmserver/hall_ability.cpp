@@ -114,7 +114,6 @@ public:
     void EnterField(CServerHall& hall, CHallClient& c) override {
         if (!m_table.zlib.empty()) hall.Send(c, WriteMetaTableList({{EQUIPMENT_ABILITY_TABLE, m_table.crc}}));
     }
-    void Closed(CServerHall&, CHallClient& c) override { m_slotted.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTables) return ServeServerTable(hall, c, body, EQUIPMENT_ABILITY_TABLE, m_table);
@@ -154,19 +153,24 @@ private:
         CHallBag* bag = m_bags ? &m_bags->BagOf(c) : nullptr;
         auto item = bag ? bag->find(slot) : CHallBag::iterator();
         if (!bag || item == bag->end()) return nullptr;
-        auto kept = m_slotted[c.id].find(slot);
-        if (kept != m_slotted[c.id].end() && kept->second.itemId != item->second.itemId)
-            m_slotted[c.id].erase(kept);
+        auto kept = m_slotted[c.name].find(slot);
+        if (kept != m_slotted[c.name].end() && kept->second.itemId != item->second.itemId)
+            m_slotted[c.name].erase(kept);
         return &item->second;
     }
 
     void MakeSlots(CServerHall& hall, CHallClient& c, const std::string& name, uint8_t slot) {
         const CHallBagItem* item = ItemIn(c, slot);
-        if (!item || m_slotted[c.id].count(slot)) {
-            hall.LogRequest(c, name, "no item without slots in slot " + std::to_string(slot));
+        if (!item) {
+            hall.Refuse(c, name, CHallRule::SlotEmpty, "bag slot " + std::to_string(slot) + " holds nothing");
             return;
         }
-        Slotted& slotted = m_slotted[c.id][slot];
+        if (m_slotted[c.name].count(slot)) {
+            hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+                        "bag slot " + std::to_string(slot) + " holds an item with slots already");
+            return;
+        }
+        Slotted& slotted = m_slotted[c.name][slot];
         slotted.itemId = item->itemId;
         hall.LogRequest(c, name, "makes the slots of item " + std::to_string(item->itemId));
         hall.Send(c, WriteSlottedItem(slot, *item, slotted));
@@ -174,19 +178,24 @@ private:
 
     void Equip(CServerHall& hall, CHallClient& c, const std::string& name, uint8_t slot, uint32_t id) {
         const CHallBagItem* item = ItemIn(c, slot);
-        auto slotted = item ? m_slotted[c.id].find(slot) : m_slotted[c.id].end();
+        auto slotted = item ? m_slotted[c.name].find(slot) : m_slotted[c.name].end();
         auto ability = m_abilities.find(id);
-        if (slotted == m_slotted[c.id].end() || ability == m_abilities.end() ||
-            slotted->second.abilities.size() >= kSlots) {
-            hall.LogRequest(c, name,
-                            "cannot put ability " + std::to_string(id) + " in slot " + std::to_string(slot));
+        const std::string where = "bag slot " + std::to_string(slot);
+        if (slotted == m_slotted[c.name].end()) {
+            hall.Refuse(c, name, item ? CHallRule::SlotHoldsOther : CHallRule::SlotEmpty,
+                        where + (item ? " holds an item without slots" : " holds nothing"));
+            return;
+        }
+        if (ability == m_abilities.end()) {
+            hall.Refuse(c, name, CHallRule::NothingThere, "the world has no ability " + std::to_string(id));
+            return;
+        }
+        if (slotted->second.abilities.size() >= kSlots) {
+            hall.Refuse(c, name, CHallRule::BagFull, where + "'s item has its slots full");
             return;
         }
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
-        if (money < ability->second.money) {
-            hall.LogRequest(c, name, "too little money for ability " + std::to_string(id));
-            return;
-        }
+        if (!CheckPay(hall, c, name, ability->second.money, money)) return;
         slotted->second.abilities.push_back(id);
         hall.LogRequest(c, name,
                         "puts ability " + std::to_string(id) + " into item " + std::to_string(item->itemId));
@@ -198,7 +207,7 @@ private:
     IHallPurse* m_purse;
     std::map<uint32_t, Ability> m_abilities;
     CServerTable m_table;
-    std::map<int, std::map<uint8_t, Slotted>> m_slotted;  // by client, by bag slot
+    std::map<std::string, std::map<uint8_t, Slotted>> m_slotted;  // by character, by bag slot
 };
 
 }  // namespace

@@ -68,6 +68,10 @@ public:
                     for (uint16_t n = 0; n < count && !body.Failed(); ++n) team += " " + body.GetString();
                 }
                 if (body.Failed()) return Taken::CutShort;
+                if (mode != 0 && !hall.InClub(c)) {
+                    hall.Refuse(c, name, CHallRule::NoClubRank, c.name + " is in no club to enter with");
+                    return Taken::Yes;
+                }
                 hall.LogRequest(c, name,
                                 (mode == 0 ? "single" : "club") + team + " at NPC " + std::to_string(npcId));
                 m_waiting[c.id] = Wait{c.charId, m_now + kMatchDelayMs};

@@ -2,11 +2,12 @@
 // quick slots.
 //
 // On entering (once its map is ready) a character gets the items it wears
-// (message 55 each), its whole status block (message 8: the "status" lines
-// of the world, its stats and money) and the quick slots it set the last
-// time (message 22); a character's first entry has those of the world's
-// "quick_slot SLOT ID" lines (SLOT 0-15, or 16 the current skill; ID an item
-// id, or a skill id of 3,000,000 and up).
+// (message 55 each), its whole status block (message 8: its stats and
+// money) and the quick slots it set the last time (message 22): a new
+// character those of the world's "wears" and "status" lines, one that
+// entered before its own as it left them, kept while the server runs; a character's first entry has those of
+// the world's "quick_slot SLOT ID" lines (SLOT 0-15, or 16 the current skill; ID an item id, or a skill id of
+// 3,000,000 and up).
 //
 // Requests taken:
 //   48 [u8 8][u16 from][u16 to][u16 count]: count of the bag's item in slot
@@ -111,16 +112,20 @@ public:
         }
     }
 
+    // A new character gets the world's status and gear; one that entered
+    // before keeps what it has, across map changes and log-ins, as long as
+    // the server runs. Each map ready tells them as they stand.
     void MapReady(CServerHall& hall, CHallClient& c) override {
-        State& s = m_states[c.id];
-        s = State{};
-        s.status = m_startStatus;
-        for (const Worn& worn : m_startWorn) {
-            auto place = m_gear.find(worn.itemId);
-            if (place == m_gear.end()) continue;
-            s.worn[place->second] = worn;
-            hall.Send(c, WriteCharItem(worn.itemId, worn.itemId, worn.name));
+        auto [it, isNew] = m_states.try_emplace(c.name);
+        State& s = it->second;
+        if (isNew) {
+            s.status = m_startStatus;
+            for (const Worn& worn : m_startWorn)
+                if (auto place = m_gear.find(worn.itemId); place != m_gear.end())
+                    s.worn[place->second] = worn;
         }
+        for (const auto& [place, worn] : s.worn)
+            hall.Send(c, WriteCharItem(worn.itemId, worn.itemId, worn.name));
         hall.Send(c, WriteStatusBlock(s.status));
         // A character whose life the world gives as 0 enters dead.
         c.dead = m_lifeGiven && s.status.m_group02[0] == 0;
@@ -158,7 +163,15 @@ public:
                 return Taken::Yes;
             }
             case kRequestLevelUp: {
-                CStatusBlockFields& status = m_states[c.id].status;
+                CStatusBlockFields& status = m_states[c.name].status;
+                // The experience (current, next) must reach the next level's.
+                if (status.m_group08[0] < status.m_group08[1]) {
+                    hall.Refuse(c, "54", CHallRule::NoExperience,
+                                "experience " + std::to_string(status.m_group08[0]) + " of " +
+                                    std::to_string(status.m_group08[1]) + " for the next level");
+                    return Taken::Yes;
+                }
+                status.m_group08[0] -= status.m_group08[1];
                 status.m_group10Byte = uint8_t(std::min(status.m_group10Byte + 1, 255));
                 status.m_group10Words[kStats] = uint16_t(status.m_group10Words[kStats] + kLevelUpPoints);
                 status.m_group40Words[0] = 0;
@@ -196,26 +209,24 @@ public:
         }
     }
 
-    void Closed(CServerHall&, CHallClient& c) override { m_states.erase(c.id); }
-
     uint32_t MoneyOf(const CHallClient& c) override {
-        auto it = m_states.find(c.id);
+        auto it = m_states.find(c.name);
         return it == m_states.end() ? 0 : it->second.status.m_group40[1];
     }
     void SetMoney(CServerHall& hall, CHallClient& c, uint32_t money) override {
-        m_states[c.id].status.m_group40[1] = money;
+        m_states[c.name].status.m_group40[1] = money;
         SendMoneyGroup(hall, c);
     }
     uint32_t StoredMoneyOf(const CHallClient& c) override {
-        auto it = m_states.find(c.id);
+        auto it = m_states.find(c.name);
         return it == m_states.end() ? 0 : it->second.status.m_group40[0];
     }
     void SetStoredMoney(CServerHall& hall, CHallClient& c, uint32_t money) override {
-        m_states[c.id].status.m_group40[0] = money;
+        m_states[c.name].status.m_group40[0] = money;
         SendMoneyGroup(hall, c);
     }
     void SendMoneyGroup(CServerHall& hall, CHallClient& c) {
-        CStatusBlockFields group = m_states[c.id].status;
+        CStatusBlockFields group = m_states[c.name].status;
         group.m_flags = 0x40;
         hall.Send(c, WriteStatusBlock(group));
     }
@@ -238,8 +249,15 @@ private:
         uint32_t target = to;
         if (from == to) {
             const int32_t free = m_bags->FreeSlot(c);
-            if (free < 0 || count == source->second.count) {
-                hall.LogRequest(c, "48/8", "no split of slot " + std::to_string(from));
+            if (count == source->second.count) {
+                hall.Refuse(
+                    c, "48/8", CHallRule::AmountAboveHeld,
+                    "a split of all " + std::to_string(count) + " of bag slot " + std::to_string(from));
+                return;
+            }
+            if (free < 0) {
+                hall.Refuse(c, "48/8", CHallRule::BagFull,
+                            "no free bag slot to split slot " + std::to_string(from));
                 return;
             }
             target = uint32_t(free);
@@ -249,10 +267,16 @@ private:
         // An empty bag slot takes the items as a stack of its own (a store's split).
         if (dest == bag.end() && target < HALL_BAG_SLOTS)
             dest = bag.emplace(target, CHallBagItem{source->second.itemId, source->second.name, 0}).first;
-        if (dest == bag.end() || dest->second.itemId != source->second.itemId ||
-            uint32_t(dest->second.count) + count > 0xFFFF) {
-            hall.LogRequest(c, "48/8",
-                            "slot " + std::to_string(to) + " takes nothing from " + std::to_string(from));
+        if (dest->second.itemId != source->second.itemId) {
+            hall.Refuse(c, "48/8", CHallRule::SlotHoldsOther,
+                        "bag slot " + std::to_string(to) + " holds " + dest->second.name + ", not " +
+                            source->second.name);
+            return;
+        }
+        if (uint32_t(dest->second.count) + count > 0xFFFF) {
+            hall.Refuse(
+                c, "48/8", CHallRule::BagFull,
+                "bag slot " + std::to_string(to) + " has no room for " + std::to_string(count) + " more");
             return;
         }
         dest->second.count = uint16_t(dest->second.count + count);
@@ -275,10 +299,12 @@ private:
         }
         auto potion = m_potions.find(it->second.itemId);
         if (potion == m_potions.end()) {
-            hall.LogRequest(c, "28", "slot " + std::to_string(slot) + " holds nothing to use");
+            hall.Refuse(
+                c, "28", CHallRule::SlotHoldsOther,
+                "bag slot " + std::to_string(slot) + " holds " + it->second.name + ", which is not used");
             return;
         }
-        CStatusBlockFields& status = m_states[c.id].status;
+        CStatusBlockFields& status = m_states[c.name].status;
         status.m_group02[0] = std::min(status.m_group02[0] + potion->second, status.m_group02[1]);
         hall.LogRequest(c, "28",
                         "uses " + it->second.name + " from slot " + std::to_string(slot) + ": life " +
@@ -291,7 +317,7 @@ private:
 
     void Wear(CServerHall& hall, CHallClient& c, uint8_t slot, uint32_t place) {
         CHallBag& bag = m_bags->BagOf(c);
-        State& s = m_states[c.id];
+        State& s = m_states[c.name];
         const CHallBagItem item = bag[slot];
         bag.erase(slot);
         m_bags->SendSlot(hall, c, slot);
@@ -305,7 +331,7 @@ private:
     }
 
     void TakeOff(CServerHall& hall, CHallClient& c, uint8_t place) {
-        State& s = m_states[c.id];
+        State& s = m_states[c.name];
         auto worn = s.worn.find(place);
         const int32_t free = m_bags->FreeSlot(c);
         if (place < 1 || place > kPlaces) {
@@ -318,7 +344,7 @@ private:
             return;
         }
         if (free < 0) {
-            hall.LogRequest(c, "31", "no free bag slot for " + worn->second.name);
+            hall.Refuse(c, "31", CHallRule::BagFull, "no free bag slot for " + worn->second.name);
             return;
         }
         hall.LogRequest(c, "31", "takes off " + worn->second.name + " into slot " + std::to_string(free));
@@ -329,10 +355,21 @@ private:
     }
 
     void RaiseStat(CServerHall& hall, CHallClient& c, uint8_t stat, uint8_t count) {
-        CStatusBlockFields& status = m_states[c.id].status;
+        CStatusBlockFields& status = m_states[c.name].status;
         uint16_t& points = status.m_group10Words[kStats];
-        if (stat < 1 || stat > kStats || count == 0 || points < count) {
-            hall.LogRequest(c, "10", "no point for stat " + std::to_string(stat));
+        const std::string what = "stat " + std::to_string(stat);
+        if (stat < 1 || stat > kStats) {
+            hall.Refuse(c, "10", CHallRule::SlotOutOfRange, what + " is not 1-" + std::to_string(kStats));
+            return;
+        }
+        if (count == 0) {
+            hall.Refuse(c, "10", CHallRule::AmountBelowOne, "a raise of 0 for " + what);
+            return;
+        }
+        if (points < count) {
+            hall.Refuse(c, "10", CHallRule::NoPoints,
+                        std::to_string(points) + " points left for a raise of " + std::to_string(count) +
+                            " of " + what);
             return;
         }
         points = uint16_t(points - count);
@@ -351,7 +388,7 @@ private:
     std::map<uint8_t, uint32_t> m_startQuickSlots;  // the quick_slot lines
     CStatusBlockFields m_startStatus;
     bool m_lifeGiven = false;                                         // a status line gives the life
-    std::map<int, State> m_states;                                    // by client
+    std::map<std::string, State> m_states;                            // by character
     std::map<std::string, std::map<uint8_t, uint32_t>> m_quickSlots;  // by character, kept between entries
 };
 
@@ -359,6 +396,14 @@ private:
 
 std::unique_ptr<CHallFeature> MakeCharacterFeature(IHallBags* bags) {
     return std::make_unique<CCharacterFeature>(bags);
+}
+
+bool CheckPay(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t price,
+              uint64_t money) {
+    if (price <= money) return true;
+    return hall.Refuse(
+        c, name, CHallRule::CannotPay,
+        "a price of " + std::to_string(price) + " where the purse holds " + std::to_string(money));
 }
 
 IHallPurse* HallPurseOf(CHallFeature* feature) {

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_items.h"
@@ -27,6 +28,11 @@ public:
     virtual uint32_t StoredMoneyOf(const CHallClient& c) = 0;
     virtual void SetStoredMoney(CServerHall& hall, CHallClient& c, uint32_t money) = 0;
 };
+
+// A price or fee the player pays from money held: false, refused with the
+// rule cannot-pay, when it is more.
+bool CheckPay(CServerHall& hall, const CHallClient& c, const std::string& name, uint64_t price,
+              uint64_t money);
 
 std::unique_ptr<CHallFeature> MakeCharacterFeature(IHallBags* bags);
 // The character feature's purse (null for another feature).

@@ -223,6 +223,13 @@ public:
         hall.Send(c, WriteClubMemberList(club->name, Records(hall, *club)));
     }
 
+    bool InClub(const CHallClient& c) const override {
+        for (const auto& [number, club] : m_clubs)
+            for (const Member& m : club.members)
+                if (m.name == c.name) return true;
+        return false;
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kClubsRequestNpc) return StorageRequest(hall, c, body);
         if (code == kClubsRequestTalk) return TalkRequest(hall, c, body);

@@ -114,7 +114,6 @@ public:
     void EnterField(CServerHall& hall, CHallClient& c) override {
         if (!m_table.zlib.empty()) hall.Send(c, WriteMetaTableList({{COOK_RECIPE_TABLE, m_table.crc}}));
     }
-    void Closed(CServerHall&, CHallClient& c) override { m_books.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kCookingRequestTables) return ServeServerTable(hall, c, body, COOK_RECIPE_TABLE, m_table);
@@ -134,8 +133,11 @@ public:
                 const std::string dish = CountedText(body);
                 if (body.Failed()) return Taken::CutShort;
                 const bool known =
-                    m_books[c.id][book].erase(uint32_t(std::strtoul(dish.c_str(), nullptr, 10))) > 0;
-                hall.LogRequest(c, name, (known ? "forgets dish " : "knows no dish ") + dish);
+                    m_books[c.name][book].erase(uint32_t(std::strtoul(dish.c_str(), nullptr, 10))) > 0;
+                if (known)
+                    hall.LogRequest(c, name, "forgets dish " + dish);
+                else
+                    hall.Refuse(c, name, CHallRule::NothingThere, "knows no dish " + dish);
                 return Taken::Yes;
             }
             case 2:
@@ -167,7 +169,7 @@ private:
     }
 
     void SendBook(CServerHall& hall, CHallClient& c, uint8_t book) {
-        const std::set<uint32_t>& dishes = m_books[c.id][book];
+        const std::set<uint32_t>& dishes = m_books[c.name][book];
         hall.Send(c, WriteCookbookList(book, std::vector<uint32_t>(dishes.begin(), dishes.end())));
     }
 
@@ -185,7 +187,7 @@ private:
         }
         hall.LogRequest(c, name,
                         "learns dish " + std::to_string(recipe->dish) + " from slot " + std::to_string(slot));
-        m_books[c.id][book].insert(recipe->dish);
+        m_books[c.name][book].insert(recipe->dish);
         if (--item->second.count == 0) bag->erase(item);
         m_bags->SendSlot(hall, c, slot);
         SendBook(hall, c, book);
@@ -194,8 +196,17 @@ private:
     void Cook(CServerHall& hall, CHallClient& c, const std::string& name, uint8_t book, uint32_t dish,
               uint8_t count) {
         const Recipe* recipe = FindBy(&Recipe::dish, dish, book);
-        if (!recipe || !m_books[c.id][book].count(dish) || count == 0 || !m_bags) {
-            hall.LogRequest(c, name, "cannot cook dish " + std::to_string(dish));
+        const std::string what = "dish " + std::to_string(dish);
+        if (!recipe || !m_bags) {
+            hall.Refuse(c, name, CHallRule::NothingThere, "book " + std::to_string(book) + " has no " + what);
+            return;
+        }
+        if (!m_books[c.name][book].count(dish)) {
+            hall.Refuse(c, name, CHallRule::SkillNotLearned, c.name + " has not learned " + what);
+            return;
+        }
+        if (count == 0) {
+            hall.Refuse(c, name, CHallRule::AmountBelowOne, "0 of " + what);
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
@@ -204,8 +215,9 @@ private:
             for (const auto& [slot, item] : bag)
                 if (item.itemId == id) held += item.count;
             if (held < amount * count) {
-                hall.LogRequest(c, name,
-                                "lacks item " + std::to_string(id) + " for dish " + std::to_string(dish));
+                hall.Refuse(c, name, CHallRule::AmountAboveHeld,
+                            std::to_string(amount * count) + " of item " + std::to_string(id) + " for " +
+                                what + " where the bag holds " + std::to_string(held));
                 return;
             }
         }
@@ -242,7 +254,7 @@ private:
     IHallBags* m_bags;
     std::vector<Recipe> m_recipes;
     CServerTable m_table;
-    std::map<int, std::map<uint8_t, std::set<uint32_t>>> m_books;  // by client, by book
+    std::map<std::string, std::map<uint8_t, std::set<uint32_t>>> m_books;  // by character, by book
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ namespace {
 
 // Ids of the server's own players, after the walkers' and the objects'.
 constexpr uint32_t kFirstBotId = HALL_FIRST_BOT_ID;
-constexpr uint8_t kRequestExchange = 74;
+constexpr uint8_t kRequestExchange = 74, kRequestInventory = 48, kInventoryMove = 8;
 constexpr size_t kMaxOffers = 65;
 
 struct BotOffer {
@@ -142,10 +142,7 @@ public:
             case 3: {
                 const uint32_t amount = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
-                if (!deal.open || deal.confirmed) {
-                    hall.LogRequest(c, name, "nothing open to offer " + std::to_string(amount) + " in");
-                    return Taken::Yes;
-                }
+                if (!Changeable(hall, c, deal, name)) return Taken::Yes;
                 // A sum of 0 takes the offer back.
                 if (amount > 0 && m_purse &&
                     !CheckAmount(hall, c, name, amount, m_purse->MoneyOf(c), "the purse"))
@@ -162,10 +159,7 @@ public:
                 c.tradingWith = 0;
                 return Taken::Yes;
             case 5:
-                if (!deal.open || deal.confirmed) {
-                    hall.LogRequest(c, name, "nothing to confirm");
-                    return Taken::Yes;
-                }
+                if (!Changeable(hall, c, deal, name)) return Taken::Yes;
                 deal.confirmed = true;
                 hall.LogRequest(c, name, "confirms; " + m_bots[deal.bot].name + " confirms too");
                 hall.Send(c, WriteExchangeConfirmed(0));
@@ -184,11 +178,36 @@ public:
         m_deals.erase(c.id);
     }
 
+    // Items moved out of an offered slot (48/8) end the exchange for both
+    // sides: the offer no longer stands as the partner saw it. The move
+    // itself is taken.
+    bool Admit(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body,
+               const std::string& name) override {
+        auto it = m_deals.find(c.id);
+        if (code != kRequestInventory || it == m_deals.end() || !it->second.open) return true;
+        const uint8_t sub = body.GetByte();
+        const uint16_t from = body.GetWord();
+        if (body.Failed() || sub != kInventoryMove) return true;
+        for (const Offered& offer : it->second.offers)
+            if (offer.slot == from) {
+                End(hall, c, it->second,
+                    "the offered " + offer.name + " moved from slot " + std::to_string(from) + " (" + name +
+                        ")");
+                break;
+            }
+        return true;
+    }
+
 private:
+    struct Offered {
+        uint32_t slot = 0, itemId = 0;
+        uint16_t count = 0;
+        std::string name;
+    };
     struct Deal {
         bool open = false, confirmed = false;
         size_t bot = 0;
-        std::vector<std::pair<uint32_t, uint16_t>> offers;  // bag slot, count
+        std::vector<Offered> offers;
         uint32_t money = 0;
     };
 
@@ -208,38 +227,55 @@ private:
 
     void Offer(CServerHall& hall, CHallClient& c, Deal& deal, uint8_t slot, uint8_t count,
                const std::string& name) {
-        if (!deal.open || deal.confirmed || !m_bags || deal.offers.size() >= kMaxOffers) {
-            hall.LogRequest(c, name, "no offer taken now");
+        if (!Changeable(hall, c, deal, name) || !m_bags) return;
+        if (deal.offers.size() >= kMaxOffers) {
+            hall.Refuse(c, name, CHallRule::SlotOutOfRange,
+                        "the exchange holds " + std::to_string(kMaxOffers) + " offers already");
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
         uint32_t offered = count;
-        for (const auto& [s, n] : deal.offers)
-            if (s == slot) offered += n;
+        for (const Offered& o : deal.offers)
+            if (o.slot == slot) offered += o.count;
         if (!CheckBagSlot(hall, c, bag, name, slot, count == 0 ? 0 : offered)) return;
         auto it = bag.find(slot);
         hall.Send(
             c, WriteExchangeItem(0, uint8_t(deal.offers.size()), it->second.itemId, it->second.name, count));
-        deal.offers.emplace_back(slot, count);
+        deal.offers.push_back(Offered{slot, it->second.itemId, count, it->second.name});
         hall.LogRequest(c, name, "offers " + std::to_string(count) + " " + it->second.name);
     }
 
     void Execute(CServerHall& hall, CHallClient& c, Deal& deal, const std::string& name) {
-        if (!deal.open || !deal.confirmed || !m_bags) {
-            hall.LogRequest(c, name, "not confirmed");
+        if (!deal.open) {
+            hall.Refuse(c, name, CHallRule::NothingThere, "no exchange is open");
+            return;
+        }
+        if (!deal.confirmed || !m_bags) {
+            hall.Refuse(c, name, CHallRule::NotConfirmed, c.name + " has not confirmed the exchange");
             return;
         }
         const Bot& bot = m_bots[deal.bot];
         CHallBag& bag = m_bags->BagOf(c);
-        // The player's offers leave the bag (each checked again: it may have changed).
+        // Every offer must stand as it was made, else the exchange ends for both.
+        std::map<uint32_t, uint32_t> offered;  // by slot
+        for (const Offered& o : deal.offers) offered[o.slot] += o.count;
+        for (const Offered& o : deal.offers) {
+            auto it = bag.find(o.slot);
+            if (it == bag.end() || it->second.itemId != o.itemId || it->second.count < offered[o.slot]) {
+                hall.Refuse(c, name, CHallRule::NothingThere,
+                            "the offered " + o.name + " is no longer in slot " + std::to_string(o.slot));
+                End(hall, c, deal, "an offer went");
+                return;
+            }
+        }
+        // The player's offers leave the bag.
         std::string moved;
-        for (const auto& [slot, count] : deal.offers) {
-            auto it = bag.find(slot);
-            if (it == bag.end() || it->second.count < count) continue;
-            moved += " " + std::to_string(count) + " " + it->second.name;
-            it->second.count = uint16_t(it->second.count - count);
+        for (const Offered& o : deal.offers) {
+            auto it = bag.find(o.slot);
+            moved += " " + std::to_string(o.count) + " " + it->second.name;
+            it->second.count = uint16_t(it->second.count - o.count);
             if (it->second.count == 0) bag.erase(it);
-            m_bags->SendSlot(hall, c, slot);
+            m_bags->SendSlot(hall, c, o.slot);
         }
         for (const BotOffer& offer : bot.offers) {
             const int32_t slot = m_bags->FreeSlot(c);
@@ -257,6 +293,23 @@ private:
                             std::to_string(deal.money) + ", takes what " + bot.name + " offered");
         hall.Send(c, WriteExchangeFinished(0, 1, ""));
         hall.Send(c, WriteExchangeFinished(1, 1, ""));
+        deal = Deal();
+        c.tradingWith = 0;
+    }
+
+    // Offers, money and the confirmation change only in an open exchange
+    // that the player has not confirmed yet; false when refused.
+    bool Changeable(CServerHall& hall, const CHallClient& c, const Deal& deal, const std::string& name) {
+        if (!deal.open) return hall.Refuse(c, name, CHallRule::NothingThere, "no exchange is open");
+        if (deal.confirmed)
+            return hall.Refuse(c, name, CHallRule::Confirmed, c.name + " has confirmed the exchange already");
+        return true;
+    }
+
+    // The exchange ends for both sides, as when the player calls it off.
+    void End(CServerHall& hall, CHallClient& c, Deal& deal, const std::string& why) {
+        hall.Log(c, "the exchange with " + m_bots[deal.bot].name + " ends: " + why);
+        hall.Send(c, WriteExchangeFinished(0, 0, ""));
         deal = Deal();
         c.tradingWith = 0;
     }

@@ -71,6 +71,15 @@ enum class CHallRule {
     NotRoomOwner,      // not-room-owner: an owner's request (start, removing a member) of a member
     RoomNotReady,      // room-not-ready: a start while a member is not ready
     RoomTooFew,        // room-too-few: a start with too few players (or a CTF team empty)
+    CannotPay,         // cannot-pay: a price or fee above the money the player holds
+    NoPoints,          // no-points: a stat raised with fewer points left than asked
+    NoExperience,      // no-experience: the level raised before the experience reaches the next
+    NoSuchSkill,       // no-such-skill: a skill id the world does not have
+    SkillNotLearned,   // skill-not-learned: a skill the character has not learned
+    NothingThere,      // nothing-there: an object or offer that is not (or no longer) there
+    BagFull,           // bag-full: no free bag slot (or stack room) for what comes in
+    NotConfirmed,      // not-confirmed: an exchange completed before both sides confirmed
+    Confirmed,         // confirmed: an exchange's offer changed after the player confirmed
 };
 const char* HallRuleWord(CHallRule rule);
 
@@ -108,6 +117,25 @@ public:
     virtual void FieldBack(CServerHall& hall, CHallClient& c) {
         (void)hall;
         (void)c;
+    }
+    // The feature's own rules of a request, checked for every request before
+    // any feature takes it (after the state rules of server_rules.h): what
+    // the request names must be there (a learned skill, points to spend).
+    // False when refused (logged with hall.Refuse); name is the request's
+    // log name ("5/6/3").
+    virtual bool Admit(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body,
+                       const std::string& name) {
+        (void)hall;
+        (void)c;
+        (void)code;
+        (void)body;
+        (void)name;
+        return true;
+    }
+    // Whether the player is a member or applicant of a club this feature keeps.
+    virtual bool InClub(const CHallClient& c) const {
+        (void)c;
+        return false;
     }
     // A request; body starts after the code. Yes: taken (the feature logged
     // it with hall.LogRequest); No: not this feature's (the body is read

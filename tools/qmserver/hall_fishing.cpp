@@ -65,7 +65,8 @@ public:
                 const uint8_t slot = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 if (!m_stocked) {
-                    hall.LogRequest(c, name, "casts with slot " + std::to_string(slot) + ": no water here");
+                    hall.Refuse(c, name, CHallRule::NothingThere,
+                                "casts with slot " + std::to_string(slot) + ": no water here");
                     hall.Send(c, WriteFishingCast(false, 0, 0, 0));
                     return Taken::Yes;
                 }
@@ -81,8 +82,12 @@ public:
                 const uint8_t value = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 const bool cast = m_casting.erase(c.id) > 0;
-                if (value == 0 || !cast) {
-                    hall.LogRequest(c, name, value == 0 ? "gives up" : "strikes with no line out");
+                if (value == 0) {
+                    hall.LogRequest(c, name, "gives up");
+                    return Taken::Yes;
+                }
+                if (!cast) {
+                    hall.Refuse(c, name, CHallRule::NothingThere, "strikes with no line out");
                     return Taken::Yes;
                 }
                 Strike(hall, c, name);

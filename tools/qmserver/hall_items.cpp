@@ -2,14 +2,16 @@
 // ground and picked up again.
 //
 // World file:
-//   item SLOT ITEM_ID COUNT NAME...   every character enters the field with
-//                                     this item in its bag (slot 0-64)
+//   item SLOT ITEM_ID COUNT NAME...   every new character enters the field
+//                                     with this item in its bag (slot 0-64);
+//                                     one that entered before keeps its bag
+//                                     as it was, while the server runs
 //
 // Requests taken:
 //   8 [u8 slot][u16 count][u16 x][u16 y]: count of the bag's item in the
 //     slot is dropped on tile (x, y): every client in the field sees it lie
-//     there (message 7, an item on the ground), and a part that stays in the
-//     bag is sent again with its new count (message 15);
+//     there (message 7, an item on the ground), and the slot is sent again:
+//     a part that stays with its new count (message 15), else empty (16);
 //   7 [u32 object id]: the item lying there is picked up: for the picker it
 //     moves off the ground into the field's slots (message 90, with its tile),
 //     from where it flies into the bag, for everyone else it leaves the view
@@ -83,9 +85,11 @@ public:
         }
     }
 
+    // A new character's bag holds the world's items; one that entered before
+    // keeps its bag as it left it, across map changes and log-ins, as long
+    // as the server runs. Each map ready tells the bag as it stands.
     void MapReady(CServerHall& hall, CHallClient& c) override {
-        Bag& bag = m_bags[c.id];
-        bag = m_start;
+        const Bag& bag = m_bags.try_emplace(c.name, m_start).first->second;
         for (const auto& [slot, item] : bag) SendBagSlot(hall, c, slot, item);
         std::vector<CViewGroundItem> lying;
         for (const auto& [id, ground] : m_ground) lying.push_back(View(id, ground));
@@ -110,11 +114,9 @@ public:
         return Taken::No;
     }
 
-    void Closed(CServerHall&, CHallClient& c) override { m_bags.erase(c.id); }
-
-    CHallBag& BagOf(const CHallClient& c) override { return m_bags[c.id]; }
+    CHallBag& BagOf(const CHallClient& c) override { return m_bags[c.name]; }
     void SendSlot(CServerHall& hall, CHallClient& c, uint32_t slot) override {
-        const Bag& bag = m_bags[c.id];
+        const Bag& bag = m_bags[c.name];
         auto it = bag.find(slot);
         if (it == bag.end())
             hall.Send(c, WriteItemValue(SERVER_ITEM_VALUE_16, uint8_t(slot)));
@@ -122,7 +124,7 @@ public:
             SendBagSlot(hall, c, slot, it->second);
     }
     int32_t FreeSlot(const CHallClient& c) override {
-        const Bag& bag = m_bags[c.id];
+        const Bag& bag = m_bags[c.name];
         for (uint32_t slot = 1; slot < kBagSlots; ++slot)
             if (!bag.count(slot)) return int32_t(slot);
         return bag.count(0) ? -1 : 0;
@@ -141,7 +143,7 @@ private:
     }
 
     void Drop(CServerHall& hall, CHallClient& c, uint8_t slot, uint16_t count, uint16_t x, uint16_t y) {
-        Bag& bag = m_bags[c.id];
+        Bag& bag = m_bags[c.name];
         if (!CheckBagSlot(hall, c, bag, "8", slot, count)) return;
         auto it = bag.find(slot);
         GroundItem ground{it->second, x, y};
@@ -152,21 +154,26 @@ private:
                             std::to_string(slot) + " at " + std::to_string(x) + "," + std::to_string(y) +
                             ": object " + std::to_string(objectId));
         it->second.count = uint16_t(it->second.count - count);
-        if (it->second.count > 0)
-            SendBagSlot(hall, c, slot, it->second);
-        else
-            bag.erase(it);
+        if (it->second.count == 0) bag.erase(it);
+        // The slot as it is now: the rest of the stack, or empty (message 16).
+        SendSlot(hall, c, slot);
         hall.ToAll(WriteGroundItemsInView({View(objectId, ground)}));
         m_ground[objectId] = ground;
     }
 
     void PickUp(CServerHall& hall, CHallClient& c, uint32_t objectId) {
         auto it = m_ground.find(objectId);
-        Bag& bag = m_bags[c.id];
+        Bag& bag = m_bags[c.name];
         uint32_t slot = 0;
         while (slot < kBagSlots && bag.count(slot)) ++slot;
-        if (it == m_ground.end() || slot == kBagSlots) {
-            hall.LogRequest(c, "7", "nothing to pick up as object " + std::to_string(objectId));
+        if (it == m_ground.end()) {
+            hall.Refuse(c, "7", CHallRule::NothingThere,
+                        "nothing to pick up as object " + std::to_string(objectId));
+            return;
+        }
+        if (slot == kBagSlots) {
+            hall.Refuse(c, "7", CHallRule::BagFull,
+                        "no free bag slot for object " + std::to_string(objectId));
             return;
         }
         const Item item = it->second.item;
@@ -182,7 +189,7 @@ private:
     }
 
     Bag m_start;
-    std::map<int, Bag> m_bags;  // by client
+    std::map<std::string, Bag> m_bags;  // by character
     std::map<uint32_t, GroundItem> m_ground;
 };
 

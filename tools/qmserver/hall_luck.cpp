@@ -131,11 +131,13 @@ private:
         for (const Prize& p : roulette->second)
             if (held != bag.end() && p.itemId == held->second.itemId) prize = &p;
         const uint32_t money = m_purse->MoneyOf(c);
-        if (!prize || money < prize->price) {
-            hall.LogRequest(c, name,
-                            "slot " + std::to_string(slot) + (prize ? ": too little money" : ": no prize"));
+        if (!prize) {
+            hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+                        "bag slot " + std::to_string(slot) + " holds " + held->second.name +
+                            ", no prize of the roulette");
             return Taken::Yes;
         }
+        if (!CheckPay(hall, c, name, prize->price, money)) return Taken::Yes;
         hall.LogRequest(c, name, "turns slot " + std::to_string(slot) + " into a " + prize->prizeName);
         m_purse->SetMoney(hall, c, money - prize->price);
         held->second.name = prize->prizeName;
@@ -162,7 +164,11 @@ private:
         }
         auto it = m_games.find(c.id);
         if (it == m_games.end()) {
-            hall.LogRequest(c, name, "no game");
+            // Ending no game is taken: the window closes as it likes.
+            if (sub == 7)
+                hall.LogRequest(c, name, "no game");
+            else
+                hall.Refuse(c, name, CHallRule::NothingThere, "no game is open");
             return Taken::Yes;
         }
         Game& game = it->second;
@@ -198,8 +204,8 @@ private:
             case 4: {
                 const uint32_t bet = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
+                if (!CheckPay(hall, c, name, bet, m_purse->MoneyOf(c))) return Taken::Yes;
                 hall.LogRequest(c, name, "bets " + std::to_string(bet));
-                if (bet > m_purse->MoneyOf(c)) return Taken::Yes;
                 game.bet = bet;
                 hall.Send(c, WriteGambamboBet(0, bet));
                 BotStakes(hall, c, game);

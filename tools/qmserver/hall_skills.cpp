@@ -13,16 +13,19 @@
 
 namespace {
 
-constexpr uint8_t kRequestComboSet = 13, kRequestSkillLevel = 18, kRequestLearnSkill = 23,
-                  kRequestComboList = 34;
+constexpr uint8_t kRequestComboSet = 13, kRequestSkillLevel = 18, kRequestUseSkill = 19,
+                  kRequestLearnSkill = 23, kRequestComboList = 34;
 constexpr uint8_t kMessageIdLists = 40, kMessageSkillUpdate = 98, kMessageCombo = 114;
 constexpr uint8_t kComboSlots = 5, kFinishes = 4;
 // Lists the client keeps at most this long.
 constexpr size_t kMaxList = 255;
+// A skill's id is its learn key above this.
+constexpr uint32_t kSkillIdBase = 3000000;
 
 struct Skill {
     uint32_t id = 0;
     uint8_t level = 0, learned = 0;
+    bool operator==(const Skill&) const = default;
 };
 
 bool ReadNumbers(const CWorldLine& line, uint32_t limit, std::vector<uint32_t>* out) {
@@ -101,22 +104,38 @@ public:
             if (ReadNumbers(*line, kFinishes, &n))
                 for (uint32_t f : n) m_finishFlags = uint8_t(m_finishFlags | (1u << f));
     }
+    // A new character starts with the world's skills; one that entered
+    // before has those it learned and levelled since, as long as the server runs.
     void EnterField(CServerHall& hall, CHallClient& c) override {
-        std::map<uint8_t, Skill>& skills = m_skills[c.id];
-        skills = m_known;
+        auto [it, isNew] = m_skills.try_emplace(c.name, m_known);
+        if (isNew)
+            for (const auto& [flag, skill] : m_learned) it->second[flag] = skill;
         SendLists(hall, c);
-        for (const auto& [flag, skill] : m_learned) {
-            skills[flag] = skill;
-            hall.Send(c, WriteSkill(flag, skill));
-        }
+        for (const auto& [flag, skill] : it->second)
+            if (!m_known.count(flag) || m_known.at(flag) != skill) hall.Send(c, WriteSkill(flag, skill));
     }
     // The client's character, and its lists and skills with it, went with
     // the stage: every skill as the player has it now, the effects'
     // attacks included, learned or levelled in play as they stand.
     void FieldBack(CServerHall& hall, CHallClient& c) override {
         SendLists(hall, c);
-        for (const auto& [flag, skill] : m_skills[c.id]) hall.Send(c, WriteSkill(flag, skill));
+        for (const auto& [flag, skill] : m_skills[c.name]) hall.Send(c, WriteSkill(flag, skill));
     }
+    // A skill is used (19) or levelled (18) by the flag it was learned under.
+    bool Admit(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body,
+               const std::string& name) override {
+        if (code == kRequestSkillLevel)
+            body.GetByte();  // the attack flag
+        else if (code != kRequestUseSkill)
+            return true;
+        const uint8_t flag = body.GetByte();
+        if (body.Failed()) return true;  // cut short: the feature taking it says so
+        auto skills = m_skills.find(c.name);
+        if (skills != m_skills.end() && skills->second.count(flag)) return true;
+        return hall.Refuse(c, name, CHallRule::SkillNotLearned,
+                           c.name + " has learned no skill under flag " + std::to_string(flag));
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         switch (code) {
             case kRequestLearnSkill:
@@ -154,7 +173,6 @@ public:
                 return Taken::No;
         }
     }
-    void Closed(CServerHall&, CHallClient& c) override { m_skills.erase(c.id); }
 
 private:
     static bool SectionValuesFit(const std::vector<uint32_t>& n) {
@@ -182,14 +200,24 @@ private:
     Taken Learn(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint32_t id = body.GetDword();
         if (body.Failed()) return Taken::CutShort;
-        hall.LogRequest(c, "23", std::to_string(id));
-        std::map<uint8_t, Skill>& skills = m_skills[c.id];
+        if (!Exists(id)) {
+            hall.Refuse(c, "23", CHallRule::NoSuchSkill, "the world has no skill " + std::to_string(id));
+            return Taken::Yes;
+        }
+        std::map<uint8_t, Skill>& skills = m_skills[c.name];
         for (const auto& [flag, skill] : skills)
-            if (skill.id == id) return Taken::Yes;
+            if (skill.id == id) {
+                hall.LogRequest(c, "23", std::to_string(id) + ", learned already");
+                return Taken::Yes;
+            }
         // The next flag byte after those in use; none left: not learned.
         uint8_t flag = 1;
         while (skills.count(flag) && flag < 255) ++flag;
-        if (skills.count(flag)) return Taken::Yes;
+        if (skills.count(flag)) {
+            hall.Refuse(c, "23", CHallRule::BagFull, "no flag is left for skill " + std::to_string(id));
+            return Taken::Yes;
+        }
+        hall.LogRequest(c, "23", std::to_string(id));
         skills[flag] = Skill{id, 1, 1};
         hall.Send(c, WriteSkill(flag, skills[flag]));
         return Taken::Yes;
@@ -201,14 +229,19 @@ private:
         body.GetByte();  // the attack flag
         const uint8_t flag = body.GetByte(), level = body.GetByte(), kind = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
+        auto it = m_skills[c.name].find(flag);
+        if (it == m_skills[c.name].end()) return Taken::Yes;  // refused by Admit
+        Skill& skill = it->second;
+        if (kind == 0 && (level == 0 || level > skill.learned)) {
+            hall.Refuse(c, "18", level == 0 ? CHallRule::AmountBelowOne : CHallRule::AmountAboveHeld,
+                        "level " + std::to_string(level) + " in use where flag " + std::to_string(flag) +
+                            " is learned to " + std::to_string(skill.learned));
+            return Taken::Yes;
+        }
         hall.LogRequest(c, "18",
                         "flag " + std::to_string(flag) + " level " + std::to_string(level) +
                             (kind ? " learned" : " in use"));
-        auto it = m_skills[c.id].find(flag);
-        if (it == m_skills[c.id].end() || level == 0) return Taken::Yes;
-        Skill& skill = it->second;
         if (kind == 0) {
-            if (level > skill.learned) return Taken::Yes;
             skill.level = level;
         } else {
             // One level more, whichever level the client names.
@@ -219,12 +252,23 @@ private:
         return Taken::Yes;
     }
 
+    // A skill the world has: one of the effects' attacks, one learned on
+    // entering, or one whose learn key the skill window lists.
+    bool Exists(uint32_t id) const {
+        for (const auto& [flag, skill] : m_known)
+            if (skill.id == id) return true;
+        for (const auto& [flag, skill] : m_learned)
+            if (skill.id == id) return true;
+        return id >= kSkillIdBase &&
+               std::find(m_keys.begin(), m_keys.end(), id - kSkillIdBase) != m_keys.end();
+    }
+
     std::vector<std::pair<uint32_t, uint16_t>> m_sections;
     std::vector<uint32_t> m_keys;
     std::map<uint8_t, Skill> m_known;
     std::vector<std::pair<uint8_t, Skill>> m_learned;
     uint8_t m_finishFlags = 0;
-    std::map<int, std::map<uint8_t, Skill>> m_skills;  // by client
+    std::map<std::string, std::map<uint8_t, Skill>> m_skills;  // by character
 };
 
 }  // namespace

@@ -89,10 +89,7 @@ public:
         }
     }
 
-    void Closed(CServerHall&, CHallClient& c) override {
-        m_storages.erase(c.id);
-        m_stores.erase(c.id);
-    }
+    void Closed(CServerHall&, CHallClient& c) override { m_stores.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTalk) {
@@ -130,8 +127,8 @@ private:
     }
 
     Storage& StorageOf(const CHallClient& c) {
-        auto it = m_storages.find(c.id);
-        if (it == m_storages.end()) it = m_storages.emplace(c.id, m_start).first;
+        auto it = m_storages.find(c.name);
+        if (it == m_storages.end()) it = m_storages.emplace(c.name, m_start).first;
         return it->second;
     }
 
@@ -159,7 +156,7 @@ private:
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, answer ? "pays the fee" : "refuses the fee");
                 const uint32_t money = m_purse->MoneyOf(c);
-                if (answer != 1 || money < kFee) return Taken::Yes;
+                if (answer != 1 || !CheckPay(hall, c, name, kFee, money)) return Taken::Yes;
                 m_purse->SetMoney(hall, c, money - kFee);
                 hall.Send(c, WriteDepositShow());
                 return Taken::Yes;
@@ -290,7 +287,7 @@ private:
     std::vector<uint32_t> m_storageNpcs;
     std::map<uint32_t, std::vector<uint32_t>> m_storeNpcs;  // the looks, by NPC
     Storage m_start;
-    std::map<int, Storage> m_storages;                     // by client
+    std::map<std::string, Storage> m_storages;             // by character
     std::map<int, std::vector<CStoreListEntry>> m_stores;  // open stores, by client
 };
 

@@ -250,7 +250,12 @@ private:
         if (body.Failed()) return Taken::CutShort;
         Team* team = TeamOf(c);
         if (!team || team->eventId == 0) {
-            hall.LogRequest(c, "39", std::to_string(answer) + " with no event proposed");
+            // Declining nothing is taken: the panel closes as it likes.
+            if (answer == 0)
+                hall.LogRequest(c, "39", "0 with no event proposed");
+            else
+                hall.Refuse(c, "39", CHallRule::NothingThere,
+                            std::to_string(answer) + " with no event proposed");
             return Taken::Yes;
         }
         const std::string event = "event " + std::to_string(team->eventId);

@@ -34,6 +34,7 @@
 
 #include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
+#include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -276,10 +277,7 @@ private:
         if (body.Failed()) return Taken::CutShort;
         const uint64_t price = uint64_t(kRepairPrice) * keys.size();
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
-        if (price > money) {
-            hall.LogRequest(c, name, "cannot pay " + std::to_string(price));
-            return Taken::Yes;
-        }
+        if (!CheckPay(hall, c, name, price, money)) return Taken::Yes;
         hall.LogRequest(c, name, "mends " + std::to_string(keys.size()) + " for " + std::to_string(price));
         if (m_purse) m_purse->SetMoney(hall, c, uint32_t(money - price));
         return Taken::Yes;
@@ -305,7 +303,7 @@ private:
         }
         if (body.Failed()) return Taken::CutShort;
         if (!shop.mixes) {
-            hall.LogRequest(c, name, "nothing to mix");
+            hall.Refuse(c, name, CHallRule::NpcLacksFunction, "nothing to mix: no mix line");
             hall.Send(c, WriteMixRefused(129));
             return Taken::Yes;
         }
@@ -325,8 +323,7 @@ private:
     void MixNow(CServerHall& hall, CHallClient& c, const Shop& shop, const std::vector<Line>& lines,
                 const std::string& name) {
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
-        if (!m_bags || shop.mixFee > money) {
-            hall.LogRequest(c, name, "cannot pay " + std::to_string(shop.mixFee));
+        if (!m_bags || !CheckPay(hall, c, name, shop.mixFee, money)) {
             hall.Send(c, WriteMixRefused(128));
             return;
         }
@@ -366,13 +363,14 @@ private:
         const uint8_t option = body.GetByte();
         if (action != 1 || body.Failed()) return body.Failed() ? Taken::CutShort : Taken::No;
         if (option >= kHealOptions) {
-            hall.LogRequest(c, name, "no such option " + std::to_string(option));
+            hall.Refuse(
+                c, name, CHallRule::SlotOutOfRange,
+                "heal option " + std::to_string(option) + " is not 0-" + std::to_string(kHealOptions - 1));
             return Taken::Yes;
         }
         const uint32_t price = shop.healPrices[option];
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
-        if (price > money) {
-            hall.LogRequest(c, name, "cannot pay " + std::to_string(price));
+        if (!CheckPay(hall, c, name, price, money)) {
             hall.Send(c, WriteHealResult(option, false, "You cannot pay for that."));
             return Taken::Yes;
         }
@@ -399,10 +397,7 @@ private:
             price += uint64_t(shop.goods[line.key].price) * line.count;
         }
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
-        if (!m_bags || price > money) {
-            hall.LogRequest(c, name, "cannot pay " + std::to_string(price));
-            return;
-        }
+        if (!m_bags || !CheckPay(hall, c, name, price, money)) return;
         CHallBag& bag = m_bags->BagOf(c);
         std::string bought;
         for (const Line& line : lines) {

@@ -61,7 +61,8 @@ private:
             held = held && taken > 0 && item != bag->end() && item->second.count >= taken;
         }
         if (!held) {
-            hall.LogRequest(c, "70", "refused: " + receiver + " cannot be sent that");
+            hall.Refuse(c, "70", CHallRule::AmountAboveHeld,
+                        receiver + " cannot be sent that: more than " + c.name + " holds, or none");
             return Taken::Yes;
         }
         for (const auto& [slot, taken] : pieces) {

@@ -20,6 +20,7 @@
 #include "net/packet_reader.h"
 #include "net/wire_link.h"
 #include "platform/socket.h"
+#include "tools/qmserver/server_rules.h"
 #include "world/chars/char_events.h"
 
 namespace {
@@ -277,6 +278,24 @@ const char* HallRuleWord(CHallRule rule) {
             return "room-not-ready";
         case CHallRule::RoomTooFew:
             return "room-too-few";
+        case CHallRule::CannotPay:
+            return "cannot-pay";
+        case CHallRule::NoPoints:
+            return "no-points";
+        case CHallRule::NoExperience:
+            return "no-experience";
+        case CHallRule::NoSuchSkill:
+            return "no-such-skill";
+        case CHallRule::SkillNotLearned:
+            return "skill-not-learned";
+        case CHallRule::NothingThere:
+            return "nothing-there";
+        case CHallRule::BagFull:
+            return "bag-full";
+        case CHallRule::NotConfirmed:
+            return "not-confirmed";
+        case CHallRule::Confirmed:
+            return "confirmed";
     }
     return "unknown";
 }
@@ -308,82 +327,35 @@ bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32
     return true;
 }
 
-bool CServerHall::CheckActing(const CHallClient& c, const std::string& name, bool inTradeAllowed) {
-    if (!c.ready) return Refuse(c, name, CHallRule::NotInField, "the character is not in the field");
-    if (c.dead) return Refuse(c, name, CHallRule::Dead, c.name + " is dead");
-    if (c.tradingWith != 0 && !inTradeAllowed)
-        return Refuse(c, name, CHallRule::InTrade, c.name + " has an exchange open");
-    return true;
+bool CServerHall::InClub(const CHallClient& c) const {
+    for (const auto& feature : m_features)
+        if (feature->InClub(c)) return true;
+    return false;
 }
-
-namespace {
-
-// The request's name as the log gives it ("5/6/3", "20", "8") and, for the
-// requests that name an NPC (5 but the personal store's, and 20), its id.
-struct CNpcRequest {
-    std::string name;
-    uint32_t npcId = 0;
-    bool namesNpc = false;
-    bool closes = false;  // it closes a service's window: taken at any distance
-};
-
-CNpcRequest ReadNpcRequest(const std::vector<uint8_t>& message) {
-    constexpr uint8_t kOpen = 0, kClubStorage = 7, kOwnClubStorage = 10, kStorage = 6, kFightClub = 9,
-                      kPersonalStore = 128, kClose = 129;
-    CNpcRequest r;
-    r.name = std::to_string(message[0]);
-    CPacketReader body(message.data() + 1, message.size() - 1);
-    if (message[0] == 20) {
-        r.npcId = body.GetDword();
-        r.namesNpc = !body.Failed();
-        return r;
-    }
-    if (message[0] != 5) return r;
-    r.npcId = body.GetDword();
-    const uint8_t function = body.GetByte();
-    if (body.Failed() || function == kPersonalStore) return r;
-    r.namesNpc = true;
-    r.name += "/" + std::to_string(function);
-    if (function == kOpen || function == kClose) {
-        r.closes = function == kClose;
-        return r;
-    }
-    if (function == kClubStorage) body.GetByte();  // the kind
-    const uint8_t action = body.GetByte();
-    if (body.Failed()) return r;
-    r.name += "/" + std::to_string(action);
-    r.closes = (function == kStorage && action == 2) ||
-               ((function == kClubStorage || function == kOwnClubStorage) && action == 1) ||
-               (function == kFightClub && action == 3);
-    return r;
-}
-
-// The requests that act in the field, which neither the dead nor a player in
-// an exchange make: using and moving items, skills, NPCs and transfers.
-bool ActsInField(uint8_t code) {
-    switch (code) {
-        case 5:
-        case 7:
-        case 8:
-        case 19:
-        case 20:
-        case 28:
-        case 31:
-        case 70:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
-    // The log-in and the way into the field take no such checks.
-    if (!c.entered || !ActsInField(message[0])) return true;
-    const CNpcRequest r = ReadNpcRequest(message);
-    if (!CheckActing(c, r.name, r.closes)) return false;
-    return !r.namesNpc || CheckNpc(c, r.name, r.npcId, !r.closes);
+    uint32_t npcId = 0;
+    const std::string name = RequestName(message, &npcId);
+    const CRequestRule* rule = FindRequestRule(name);
+    if (!rule) return true;  // the log-in, and what the server does not serve
+    const uint8_t needs = rule->needs;
+    if ((needs & NEED_ENTERED) && !c.entered)
+        return Refuse(c, name, CHallRule::NotInField, "no character has entered the field");
+    if ((needs & NEED_FIELD) && !c.ready)
+        return Refuse(c, name, CHallRule::NotInField, c.name + "'s map is not ready");
+    if ((needs & NEED_ALIVE) && c.dead) return Refuse(c, name, CHallRule::Dead, c.name + " is dead");
+    if ((needs & NEED_FREE) && c.tradingWith != 0)
+        return Refuse(c, name, CHallRule::InTrade, c.name + " has an exchange open");
+    if ((needs & NEED_CLUB) && !InClub(c))
+        return Refuse(c, name, CHallRule::NoClubRank, c.name + " is in no club");
+    if ((needs & (NEED_NPC | NEED_NPC_MAP)) && !CheckNpc(c, name, npcId, (needs & NEED_NPC) != 0))
+        return false;
+    // Then each feature's own rules: what the request names must be there.
+    for (const auto& feature : m_features) {
+        CPacketReader body(message.data() + 1, message.size() - 1);
+        if (!feature->Admit(*this, c, message[0], body, name)) return false;
+    }
+    return true;
 }
 
 bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
@@ -396,21 +368,22 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         if (taken == CHallFeature::Taken::CutShort) return false;
     }
     if (c.entered && (code == 5 || code == 20)) {
-        const CNpcRequest r = ReadNpcRequest(message);
-        if (r.namesNpc && r.closes) {
+        uint32_t npcId = 0;
+        const std::string name = RequestName(message, &npcId);
+        const CRequestRule* rule = FindRequestRule(name);
+        if (npcId != 0 && rule && (rule->needs & NEED_NPC_MAP)) {
             // Any NPC's window may be closed; the feature that keeps it needs no word.
-            LogRequest(c, r.name, "leaves NPC " + std::to_string(r.npcId));
+            LogRequest(c, name, "leaves NPC " + std::to_string(npcId));
             return true;
         }
         // Every NPC may be talked to (the player clicks any of them); one with
         // nothing to say gives no answer. A service it does not keep is refused.
-        if (r.namesNpc && code == 20) {
-            LogRequest(c, r.name, "talks to " + WalkerName(r.npcId) + ", who has nothing to say");
+        if (npcId != 0 && code == 20) {
+            LogRequest(c, name, "talks to " + WalkerName(npcId) + ", who has nothing to say");
             return true;
         }
-        if (r.namesNpc) {
-            Refuse(c, r.name, CHallRule::NpcLacksFunction,
-                   WalkerName(r.npcId) + " keeps no service " + r.name);
+        if (npcId != 0) {
+            Refuse(c, name, CHallRule::NpcLacksFunction, WalkerName(npcId) + " keeps no service " + name);
             return true;
         }
     }

@@ -97,9 +97,8 @@ public:
     // the player's map (not away) and within REACH_TILES of the player's tile
     // unless reach is not asked (closing a window). False when refused.
     bool CheckNpc(const CHallClient& c, const std::string& name, uint32_t npcId, bool reach = true);
-    // The state checks of a request that acts in the field: the map ready,
-    // not dead and, unless inTradeAllowed, no exchange open. False when refused.
-    bool CheckActing(const CHallClient& c, const std::string& name, bool inTradeAllowed = false);
+    // Whether a feature counts the player a member or applicant of a club.
+    bool InClub(const CHallClient& c) const;
     // The tiles (on either axis) within which the player reaches an NPC: the
     // field the player sees round him, since a click on an NPC asks for its
     // service at once and walks up to it afterwards.
@@ -143,8 +142,9 @@ private:
     void SendTo(Connection& c, const std::vector<uint8_t>& message);
     // Handles one request; false when it was cut short.
     bool Request(Connection& c, const std::vector<uint8_t>& message);
-    // The checks every request naming an NPC (5, 20) or acting in the field
-    // passes before a feature sees it; false when it was refused.
+    // The rules of every request (server_rules.h: the player's state, the
+    // NPC it names), then each feature's own (CHallFeature::Admit), before
+    // any feature sees it; false when it was refused.
     bool Admit(Connection& c, const std::vector<uint8_t>& message);
     void SendCharList(Connection& c);
     void EnterField(Connection& c, const std::string& name);
