@@ -152,6 +152,9 @@ bool CItemEquipWindow::Create() {
     m_title.Make(this, "ITEM_EQUIP_");
     m_selectionBar =
         MakeChildButton("ITEM_EQUIP_SELBAR_BUTTON", this, FindAniByName(EQUIP_BAR_PICTURE_NAME), 1);
+    // The bar lies over the hovered row: a double click on it must reach
+    // the window as one (it takes the row's item off), not as a press.
+    if (m_selectionBar) m_selectionBar->m_doubleClickAsClick = 0;
     ShowControl(m_selectionBar, false);
     m_expand = MakeTipButton(this, "ITEM_EQUIP_EXPAND_BUTTON", image, 2, kExpandTip);
     m_collapse = MakeTipButton(this, "ITEM_EQUIP_EXPAND_BUTTON", image, 3, kCollapseTip);
