@@ -551,6 +551,54 @@ TEST_F(EventMgrTest, AStoppedEventsAnswersDoNotCarryOverToTheNextRun) {
     }
 }
 
+// The player's click on the question of an event file: only a shown
+// answer's band takes it (22 pixels left of the row to 382 right of its
+// start, the row's 24 pixels down); a row still coming in, a click beside
+// the band or between two rows chooses nothing, and after one choice a
+// second click sends nothing more.
+TEST_F(EventMgrTest, AnAnswerIsChosenByAClickInItsBandAndOnlyOnce) {
+    MakePlayer(1);
+    qmtest::WindowDriver windows;
+    windows.DrawFrames(true);
+    auto* window = windows.Add(new CEventSelectionWindow);
+    ASSERT_TRUE(Start(YesNoQuestion()));
+    auto frame = [&] {
+        Step();
+        windows.Frame();
+    };
+    for (int i = 0; i < 4 && window->GetRow(1).state != 0; ++i) frame();
+    ASSERT_EQ(window->GetRow(1).state, 0) << "the answer comes in";
+    auto clicked = [&](int32_t x, int32_t y) {
+        const size_t before = m_sent.m_sent.size();
+        windows.Click(0, x, y);
+        for (int i = 0; i < 3; ++i) frame();
+        return m_sent.m_sent.size() > before;
+    };
+    EXPECT_FALSE(clicked(window->GetRow(1).x + 100, window->GetRow(1).y + 10)) << "still coming in";
+    for (int i = 0; i < 120 && window->GetRow(2).state != 1; ++i) frame();
+    ASSERT_EQ(window->GetRow(1).state, 1);
+    ASSERT_EQ(window->GetRow(2).state, 1);
+    const CEventSelectionWindow::SelectionRow yes = window->GetRow(1), no = window->GetRow(2);
+    ASSERT_GT(no.y, yes.y + 25) << "a gap between the rows";
+    const struct {
+        const char* where;
+        int32_t x, y;
+    } beside[] = {{"left of the band", yes.x - 23, yes.y + 10},
+                  {"right of the band", yes.x + 383, yes.y + 10},
+                  {"between the rows", yes.x + 100, yes.y + 25}};
+    for (const auto& b : beside) EXPECT_FALSE(clicked(b.x, b.y)) << b.where;
+    // The band's right end chooses "No" (position 1).
+    ASSERT_TRUE(clicked(no.x + 382, no.y + 24));
+    EventChoiceRecord record;
+    const std::vector<uint8_t> bytes = m_sent.m_sent.back().bytes;
+    ASSERT_TRUE(EventChoiceRecord::Unpack(bytes.data(), bytes.size(), record));
+    EXPECT_EQ(record.position, 1u);
+    EXPECT_FALSE(clicked(yes.x - 22, yes.y)) << "a second choice";
+    uint32_t value = 0;
+    EXPECT_EQ(window->GetResult(&value), 1) << "the first choice holds";
+    g_pEventMgr->StopEvent(false);
+}
+
 TEST_F(EventMgrTest, RecordsOfAnotherTypeAreReportedUnread) {
     const size_t before = UnreadRecordReports().size();
     auto stop = std::make_unique<CEventInputMsg>();
