@@ -264,10 +264,12 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->op = AutopilotOp::WaitUseOver;
         return limit(0);
     }
-    if (verb == "wait-pixels" || verb == "check-pixels") {
-        const bool wait = verb == "wait-pixels";
-        step->op = wait ? AutopilotOp::WaitPixels : AutopilotOp::CheckPixels;
-        const std::string usage = wait ? "wait-pixels needs X Y W H RRGGBB and a count"
+    if (verb == "wait-pixels" || verb == "wait-no-pixels" || verb == "check-pixels") {
+        const bool wait = verb != "check-pixels";
+        step->op = verb == "wait-pixels"      ? AutopilotOp::WaitPixels
+                   : verb == "wait-no-pixels" ? AutopilotOp::WaitNoPixels
+                                              : AutopilotOp::CheckPixels;
+        const std::string usage = wait ? std::string(verb) + " needs X Y W H RRGGBB and a count"
                                        : "check-pixels needs X Y W H RRGGBB and the lowest and highest count";
         int64_t p[4] = {}, colour = 0, low = 0, high = 0;
         if (args < (wait ? 6u : 7u)) return usage;
@@ -669,6 +671,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return true;
         }
         case AutopilotOp::WaitPixels:
+        case AutopilotOp::WaitNoPixels:
         case AutopilotOp::CheckPixels: {
             const int32_t count =
                 m_world.CountFramePixels(step.a, step.b, step.c, step.d, step.colour, step.tolerance);
@@ -677,6 +680,9 @@ bool CAutopilot::Run(const AutopilotStep& step) {
                           step.tolerance, step.a, step.b, step.c, step.d, count);
             if (step.op == AutopilotOp::WaitPixels)
                 return Wait(step, count >= step.low, (std::to_string(step.low) + " " + what).c_str());
+            if (step.op == AutopilotOp::WaitNoPixels)
+                return Wait(step, count <= step.low,
+                            ("at most " + std::to_string(step.low) + " " + what).c_str());
             if (count < step.low || count > step.high) {
                 Fail(step, std::to_string(step.low) + " to " + std::to_string(step.high) + " " + what);
                 return false;

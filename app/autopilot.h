@@ -83,6 +83,9 @@
 //                            pixels of the colour (as a dump writes it) in the
 //                            rectangle; RRGGBB~T counts every colour whose
 //                            channels are each within T of it
+//   wait-no-pixels X Y W H RRGGBB N [MS]
+//                            until it holds at most N such pixels (what was
+//                            shown has gone)
 //   check-pixels X Y W H RRGGBB LOW HIGH
 //                            the last shown frame holds LOW to HIGH pixels
 //                            of the colour in the rectangle, else it fails
@@ -140,6 +143,7 @@ enum class AutopilotOp {
     WaitUseOver,
     CheckMisses,
     WaitPixels,
+    WaitNoPixels,
     CheckPixels,
     Dump,
     Sleep,

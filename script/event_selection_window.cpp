@@ -259,9 +259,9 @@ int32_t CEventSelectionWindow::RowAt(int32_t x, int32_t y) const {
     for (int i = 1; i < EVENT_SELECTION_ROWS; ++i) {
         const SelectionRow& row = m_rows[i];
         if (row.state != 1) continue;
+        // The band: 22 pixels left of the row's start to 382 right of it.
         const int32_t right = row.x + EVENT_ROW_WIDTH - kIndent;
-        if (x >= row.x - kIndent && x <= right + kIndent && y >= row.y && y <= row.y + EVENT_ROW_HEIGHT)
-            return i;
+        if (x >= row.x - kIndent && x <= right && y >= row.y && y <= row.y + EVENT_ROW_HEIGHT) return i;
     }
     return -1;
 }

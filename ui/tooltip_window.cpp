@@ -271,15 +271,29 @@ void CToolTipStackWindow::AddNotice(const char* text) {
     notice->m_forwardToParent = 1;
     notice->SetPosition(m_leftX, m_startY);
     // The oldest goes first (whatever else took notices away meanwhile).
-    while (Children() && Children()->Count() >= m_max) {
-        CBaseWindow* oldest = *Children()->begin();
-        if (g_pWindowMgr && g_pWindowMgr->HasWindow(oldest))
-            g_pWindowMgr->RemoveWindow(oldest);
-        else
-            delete oldest;
-    }
+    while (Children() && Children()->Count() >= m_max) RemoveNotice(*Children()->begin());
     AddChild(notice);
     m_count = Children() ? Children()->Count() : 0;
+}
+
+void CToolTipStackWindow::RemoveNotice(CBaseWindow* notice) {
+    if (g_pWindowMgr && g_pWindowMgr->HasWindow(notice))
+        g_pWindowMgr->RemoveWindow(notice);
+    else
+        delete notice;
+}
+
+bool CToolTipStackWindow::Update() {
+    const uint32_t now = plat::timeGetTime();
+    const auto children = ChildSnapshot();
+    for (const CWeakRef& ref : *children) {
+        auto* notice = ref.GetAs<CToolTipWindow>();
+        if (notice && now - notice->GetStartTime() > m_displayTime) RemoveNotice(notice);
+    }
+    m_count = Children() ? Children()->Count() : 0;
+    // Each frame the notices slide down into place.
+    CToolTipStackWindow::SetPosition(m_x, m_y);
+    return CBaseWindow::Update();
 }
 
 bool CToolTipStackWindow::SetPosition(int32_t x, int32_t y) {

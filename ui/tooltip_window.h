@@ -109,6 +109,10 @@ public:
     // Slides every notice 5 pixels down, each at least 22 above the one
     // before it and none below the bottom line; then the base SetPosition.
     bool SetPosition(int32_t x, int32_t y) override;
+    // A notice shown for more than the display time (4,000 ms since its
+    // text was set) leaves the stack; the others slide (SetPosition); then
+    // the base Update.
+    bool Update() override;
 
     int32_t GetNoticeCount() const { return m_count; }
     int32_t GetBottomY() const { return m_bottomY; }
@@ -116,6 +120,8 @@ public:
     uint32_t GetDisplayTime() const { return m_displayTime; }
 
 private:
+    static void RemoveNotice(CBaseWindow* notice);
+
     int32_t m_startY = 0;  // where new notices appear
     int32_t m_count = 0;
     int32_t m_max = MAX_NOTICES;

@@ -396,6 +396,10 @@ std::vector<uint8_t> WriteEmoticon(uint32_t charId, uint8_t kind, uint8_t index)
     return CMessageWriter(SERVER_EMOTICON).PutDword(charId).PutByte(kind).PutByte(index).Take();
 }
 
+std::vector<uint8_t> WriteCharSign(uint32_t charId, const std::string& text) {
+    return CMessageWriter(SERVER_CHAR_TEXT).PutByte(2).PutDword(charId).PutText(text.substr(0, 103)).Take();
+}
+
 std::vector<uint8_t> WriteMapChange(uint16_t stage, uint8_t attributes, uint8_t event) {
     return CMessageWriter(SERVER_MAP_CHANGE)
         .PutWord(0)

@@ -67,6 +67,9 @@ std::vector<uint8_t> WriteCharAction(uint32_t charId, uint8_t action);
 // 105 as a server writes it: the character with the id shows the emoticon
 // of the kind (0-2 the built-in ones with their index, else the table's id).
 std::vector<uint8_t> WriteEmoticon(uint32_t charId, uint8_t kind, uint8_t index);
+// 87 as a server writes it (form 2): the character's sign, at most 103 bytes
+// (an empty text takes the sign down).
+std::vector<uint8_t> WriteCharSign(uint32_t charId, const std::string& text);
 // 21 as a server writes it, code first.
 std::vector<uint8_t> WriteMapChange(uint16_t stage, uint8_t attributes, uint8_t event);
 // Message 68: form 0, an event order (start: action 0; kind 0 a visual event,

@@ -299,6 +299,45 @@ node name "\"SEAOBJ2" id 3 geometry 2 0 0 vertices 1 0 0 0 0 0 0 0  1.5 0 0 0 0 
     SetRippleCentre({0, 0, 0});
 }
 
+TEST_F(ModelAnimation, ASeaFaceTurnedToTheLightIsLitByTheFifthPowerOfItsTurn) {
+    // Two sea faces far from the centre, one wound toward the light from
+    // (1, 1, -2) (unrippled its normal is (0, 0, -1): d = 2 / sqrt(6)),
+    // one wound away from it (d < 0: unlit).
+    m_clock.SetMilliseconds(1440);
+    Init(R"(nodes 3
+node name "centerobj" id 1 geometry 1 0 0 vertices 50 50 50 0 0 0 0 0 end
+node name "SeaObj" id 2 geometry 3 1 0 indices 0 1 2
+  vertices 0 0 0 0 0 0 0 0  1 0 0 0 0 0 0 0  1 -1 0 0 0 0 0 0
+  faces 0 0 0 0 0 end
+node name "SeaObj" id 3 geometry 3 1 0 indices 0 1 2
+  vertices 0 0 0 0 0 0 0 0  1 0 0 0 0 0 0 0  1 1 0 0 0 0 0 0
+  faces 0 0 0 0 0 end)",
+         "");
+    m_animator.Animate(0);
+    // The turn as the rippled corners stand now.
+    auto turn = [&](size_t node) {
+        const Vec3 p0 = At(m_animator.m_copy[node].vertices[0]), p1 = At(m_animator.m_copy[node].vertices[1]),
+                   p2 = At(m_animator.m_copy[node].vertices[2]);
+        const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+        const double bx = p2.x - p1.x, by = p2.y - p1.y, bz = p2.z - p1.z;
+        const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const double n = std::sqrt(nx * nx + ny * ny + nz * nz), l = std::sqrt(6.0);
+        return (nx + ny - 2 * nz) / (n * l);
+    };
+    const double d = turn(1);
+    ASSERT_GT(d, 0.5);
+    const double shade = std::pow(d, 5);
+    const uint32_t g = uint32_t(shade * 255), a = uint32_t((1 - shade) * 255);
+    for (size_t k = 0; k < 3; ++k) {
+        const uint32_t lit = m_animator.m_copy[1].vertices[k].specular;
+        EXPECT_NEAR(double(lit & 0xFF), double(g), 1.0) << k;
+        EXPECT_NEAR(double(lit >> 24), double(a), 1.0) << k;
+    }
+    ASSERT_LT(turn(2), 0.0);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(m_animator.m_copy[2].vertices[k].specular, 0xFF000000u) << k;
+    SetRippleCentre({0, 0, 0});
+}
+
 TEST(ModelNames, NamedNodesMatchByTheirUpperCaseTitle) {
     plat::ScopedCodePage cp(plat::CP_SHIFT_JIS);
     struct Case {

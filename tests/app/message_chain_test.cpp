@@ -82,9 +82,10 @@ std::vector<ChainCase> OpeningCases(ChainState& s) {
          [] { return PlayerData()->m_itemPairValue == 4242; }},
         {40, "list A (record 42)", [] { return CMessageWriter(40).PutByte(1).PutByte(1).PutDword(5).Take(); },
          [] { return PlayerData()->m_listA == std::vector<uint32_t>{5}; }},
-        {43, "the player's timer (record 25)",
+        // The player's timer keeps it from chatting while it runs.
+        {43, "the player's timer (record 25): the player may not chat",
          [] { return CMessageWriter(43).PutByte(0).PutDword(PlayerId()).PutDword(5).Take(); },
-         [] { return PlayerData()->m_timerOn == 1 && PlayerData()->m_timerDuration == 5000; }},
+         [] { return !Player()->GetController()->CanChat() && PlayerData()->m_timerDuration == 5000; }},
         {44, "a status for the player's icons (record 36)",
          [] {
              return CMessageWriter(44)
@@ -188,9 +189,8 @@ std::vector<ChainCase> OpeningCases(ChainState& s) {
          [] { return LastChatLine().find("Spoken along the chain.") != std::string::npos; }},
         {113, "the channel's fixed line in the chat window", [] { return WriteChannelLine(0, 0, "", ""); },
          [&s] { return ChatLines() > s.chatLines; }, [&s] { s.chatLines = ChatLines(); }},
-        {87, "the slime's title (record 114)",
-         [] { return CMessageWriter(87).PutByte(2).PutDword(kSlimeId).PutText("Brave").Take(); },
-         [] { return Slime() && std::string(Slime()->m_title) == "Brave"; }},
+        {87, "the slime's sign (record 114)", [] { return WriteCharSign(kSlimeId, "Brave"); },
+         [] { return Slime() && std::string(Slime()->m_signText) == "Brave"; }},
         {99, "the learned skill is forgotten (record 100)",
          [] { return CMessageWriter(99).PutByte(0).PutByte(2).Take(); },
          [] { return !PlayerData()->HasSkill(5); }},

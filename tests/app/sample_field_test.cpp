@@ -500,8 +500,8 @@ TEST_F(SampleFieldTest, TheCharacterScreensShowTheAccountsCharacterAndTheTypes) 
 
 // Offline on the title: the offline scene makes the local character from the
 // demo's player table, plays the visual event 0379 on its stage (the player
-// as its lead, the Keeper beside) to its end without a box and hands back to
-// the title; server mode is back after it. Each frame draws what stands on
+// as its lead, the Keeper beside), which shows lit, to its end without a box
+// and hands back to the title; server mode is back after it. Each frame draws what stands on
 // the stage once: its draw queue holds each object once, not once more a
 // frame.
 TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheTitle) {
@@ -517,7 +517,7 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
     bool playerMade = false, serverOff = false;
     uint32_t playerAnimation = 0;
     int settled = 0, stageFrames = 0, mostQueued = 0;
-    size_t mostNodes = 0;
+    size_t mostNodes = 0, mostLit = 0, screenPixels = 0;
     EXPECT_EQ(Run([&] {
                   const uint32_t kind = SceneKind();
                   if (scenes.empty() || scenes.back() != kind) {
@@ -532,6 +532,20 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
                           if (ani->GetAni()) playerAnimation = ani->GetAni()->m_number;
                       serverOff = !g_config.m_useServer;
                       // The last frame's draw queue: how often its most queued object stands in it.
+                      // How much of the screen the event's stage lights.
+                      if (const plat::raster::Surface* frame = m_display->LastFrame()) {
+                          size_t lit = 0;
+                          for (int32_t row = 0; row < int32_t(frame->Height()); ++row) {
+                              const uint16_t* pixels = frame->Row(row);
+                              for (int32_t col = 0; col < int32_t(frame->Width()); ++col) {
+                                  const plat::raster::Argb c =
+                                      plat::raster::Unpack(frame->Format(), pixels[col]);
+                                  lit += c.r || c.g || c.b;
+                              }
+                          }
+                          mostLit = std::max(mostLit, lit);
+                          screenPixels = size_t(frame->Width()) * frame->Height();
+                      }
                       if (g_pRenderQueue && g_pRenderQueue->GetCount() > 0) {
                           std::map<const CBaseObject*, int> queued;
                           for (const RenderQueueNode& node : g_pRenderQueue->Nodes())
@@ -556,6 +570,11 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
     EXPECT_EQ(playerAnimation, 1001u) << "drawn from the configured character file";
     EXPECT_TRUE(serverOff) << "no server while the offline scene runs";
     EXPECT_GT(stageFrames, 5) << "the event's stage was drawn";
+    // The stage comes in out of black and holds the view once it shows whole
+    // (the start near the map's corner: beyond its walls the screen stays
+    // black); an event over before its fade-in has ended shows only a dark
+    // flash.
+    EXPECT_GT(mostLit, screenPixels / 3) << "the stage was shown lit";
     EXPECT_EQ(mostQueued, 1) << "an object queued more than once a frame; at most " << mostNodes << " nodes";
     EXPECT_TRUE(g_config.m_useServer) << "server mode is back";
 }

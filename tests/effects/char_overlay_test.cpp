@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "anim/ani_object.h"
 #include "anim/render_queue.h"
 #include "net/handlers/char_records.h"
 #include "tests/effects/effects_fixture.h"
+#include "world/chars/char_events.h"
 
 using namespace fxtest;
 
@@ -264,6 +266,57 @@ TEST_F(CharOverlayTest, HitMarksFlyFromTheRingToTheirTargetsAndShowTheValue) {
     for (int i = 0; i < 40 && !ring->Marks().empty(); ++i) ring->Update();
     EXPECT_TRUE(ring->Marks().empty());
     EXPECT_TRUE(Shows(std::to_string(kSparkAni) + ":0")) << "the hit spark on the target";
+}
+
+}  // namespace
+
+namespace {
+
+// The server's status begins on the character (record 36), through the
+// manager's queue and the character's own.
+CCharOverlay* ServerBegins(CCharMgr& mgr, CChar* target, int32_t row) {
+    auto begins = std::make_unique<CTargetTextMsg>();
+    begins->Set(target->GetCharId(), 1, 0, IdOf(row), "", 30000, 0);
+    mgr.PostRecord(std::move(begins), 0);
+    mgr.ProcessQueue();
+    target->GetController()->ProcessMessages();
+    return dynamic_cast<CCharOverlay*>(target->GetData()->FindAttachedById(IdOf(row)));
+}
+
+TEST_F(CharOverlayTest, HeadBodyAndFootOverlaysStandAtTheirHeightsAndKeepThemAsTheOwnerWalks) {
+    const int32_t top = m_target->GetAniObject()->GetAniTopExtent();
+    ASSERT_GT(top, 1);
+    struct Case {
+        int32_t row;
+        int32_t shown, walking;  // the height when shown and while the owner walks
+    } cases[] = {{kHeadRow, top, top}, {kBodyRow, top / 2, top / 2}, {kFootRow, top / 2, 0}};
+    uint32_t id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        CChar* owner = Target(++id, 12, 10);
+        ASSERT_TRUE(owner);
+        CCharOverlay* overlay = ServerBegins(*m_mgr, owner, c.row);
+        ASSERT_TRUE(overlay);
+        ASSERT_TRUE(overlay->IsVisible());
+        for (int n = 0; n < 2; ++n)
+            if (CAniObject* ani = overlay->Animation(n)) EXPECT_EQ(ani->m_mapZ, c.shown) << n;
+        // The server's move order: a step of the walk, and the overlay follows.
+        CCharMoveOrder order;
+        order.m_charId = id;
+        order.m_tileX = 16;
+        order.m_tileY = 10;
+        order.m_speed = 120;
+        const std::vector<uint8_t> message = WriteMoveOrder(order);
+        ASSERT_TRUE(m_mgr->HandleServerUpdate(100, message.data() + 1, message.size() - 1));
+        const int32_t startX = owner->m_x;
+        for (int n = 0; n < 50 && owner->m_x == startX; ++n) CharFrame(owner, 33);
+        ASSERT_NE(owner->m_x, startX);
+        for (int n = 0; n < 2; ++n)
+            if (CAniObject* ani = overlay->Animation(n)) {
+                EXPECT_EQ(ani->m_mapZ, c.walking) << n;
+                EXPECT_EQ(ani->m_mapX, owner->m_x) << n;
+            }
+    }
 }
 
 }  // namespace

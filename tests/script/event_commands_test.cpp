@@ -277,6 +277,34 @@ TEST_F(EventCommandsTest, AMissingMotionIsReportedAndFinishes) {
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), "no rest 9"), boxes.end());
 }
 
+TEST_F(EventCommandsTest, PlaceTakesItsCellAndFaceItsDirection) {
+    qmtest::ScopedTextTables texts({{16, {"", "", "", "", "", "", "", "", "", "", "no ground at %d,%d"}}});
+    struct Case {
+        int32_t x, y;
+        uint8_t direction, facing;
+        bool reported;  // the tile lies off the field (80 tiles a side): placed all the same
+    } cases[] = {{10, 20, 3, 6, false}, {0, 0, 7, 14, false}, {4, 5, 9, 0, false}, {10, 80, 0, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        LoadField(OpenField(20, 20));  // the last event's end released it
+        m_player = g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer() : MakePlayer(1);
+        ASSERT_TRUE(m_player);
+        m_player->SetDirection(4);
+        EventWriter w;
+        w.Command(507, Lead({PPoint(c.x, c.y)})).Command(506, Lead({PByte(c.direction)})).Command(3);
+        m_folders.WriteVisual("0004.VET", w.Bytes());
+        ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+        for (int i = 0; i < 5; ++i) Step();
+        CChar* lead = g_pEventMgr->GetLeadChar() ? g_pEventMgr->GetLeadChar() : m_player;
+        EXPECT_EQ(std::make_pair(lead->m_x, lead->m_y), std::make_pair(c.x * 24, c.y * 12));
+        EXPECT_EQ(lead->m_direction, c.facing);
+        const std::vector<std::string> boxes = NewBoxes();
+        const std::string report = "no ground at " + std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), report), c.reported ? 1 : 0);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
 TEST_F(EventCommandsTest, AnUnknownEmoticonIsReportedOnACharacterButNotOnThePlayer) {
     qmtest::ScopedTextTables texts({{16, {"", "", "", "", "", "no emoticon %s"}}});
     EventWriter w;

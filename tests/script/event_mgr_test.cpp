@@ -551,6 +551,122 @@ TEST_F(EventMgrTest, AStoppedEventsAnswersDoNotCarryOverToTheNextRun) {
     }
 }
 
+// The player's click on the question of an event file: only a shown
+// answer's band takes it (22 pixels left of the row to 382 right of its
+// start, the row's 24 pixels down); a row still coming in, a click beside
+// the band or between two rows chooses nothing, and after one choice a
+// second click sends nothing more.
+TEST_F(EventMgrTest, AnAnswerIsChosenByAClickInItsBandAndOnlyOnce) {
+    MakePlayer(1);
+    qmtest::WindowDriver windows;
+    windows.DrawFrames(true);
+    auto* window = windows.Add(new CEventSelectionWindow);
+    ASSERT_TRUE(Start(YesNoQuestion()));
+    auto frame = [&] {
+        Step();
+        windows.Frame();
+    };
+    for (int i = 0; i < 4 && window->GetRow(1).state != 0; ++i) frame();
+    ASSERT_EQ(window->GetRow(1).state, 0) << "the answer comes in";
+    auto clicked = [&](int32_t x, int32_t y) {
+        const size_t before = m_sent.m_sent.size();
+        windows.Click(0, x, y);
+        for (int i = 0; i < 3; ++i) frame();
+        return m_sent.m_sent.size() > before;
+    };
+    EXPECT_FALSE(clicked(window->GetRow(1).x + 100, window->GetRow(1).y + 10)) << "still coming in";
+    for (int i = 0; i < 120 && window->GetRow(2).state != 1; ++i) frame();
+    ASSERT_EQ(window->GetRow(1).state, 1);
+    ASSERT_EQ(window->GetRow(2).state, 1);
+    const CEventSelectionWindow::SelectionRow yes = window->GetRow(1), no = window->GetRow(2);
+    ASSERT_GT(no.y, yes.y + 25) << "a gap between the rows";
+    const struct {
+        const char* where;
+        int32_t x, y;
+    } beside[] = {{"left of the band", yes.x - 23, yes.y + 10},
+                  {"right of the band", yes.x + 383, yes.y + 10},
+                  {"between the rows", yes.x + 100, yes.y + 25}};
+    for (const auto& b : beside) EXPECT_FALSE(clicked(b.x, b.y)) << b.where;
+    // The band's right end chooses "No" (position 1).
+    ASSERT_TRUE(clicked(no.x + 382, no.y + 24));
+    EventChoiceRecord record;
+    const std::vector<uint8_t> bytes = m_sent.m_sent.back().bytes;
+    ASSERT_TRUE(EventChoiceRecord::Unpack(bytes.data(), bytes.size(), record));
+    EXPECT_EQ(record.position, 1u);
+    EXPECT_FALSE(clicked(yes.x - 22, yes.y)) << "a second choice";
+    uint32_t value = 0;
+    EXPECT_EQ(window->GetResult(&value), 1) << "the first choice holds";
+    g_pEventMgr->StopEvent(false);
+}
+
+// A team's question (mode 2 over three members' types): the count beside
+// the members' icons follows the server's echoed choices, and once every
+// member has chosen the window stays a second, refusing to be closed before.
+TEST_F(EventMgrTest, ATeamsQuestionCountsTheVotesAndClosesASecondAfterTheLast) {
+    CChar* player = MakePlayer(1);
+    ASSERT_TRUE(player);
+    qmtest::WindowDriver windows;
+    windows.DrawFrames(true);
+    windows.SetFrameTime(0);  // the frames' time is the test's
+    auto* window = windows.Add(new CEventSelectionWindow);
+    const int32_t own = GetCharTypeIndex(player->m_resourceId);
+    std::vector<uint16_t> others;
+    for (uint16_t t = 0; others.size() < 2; ++t)
+        if (t != own) others.push_back(t);
+    const uint32_t mask = 1u << own | 1u << others[0] | 1u << others[1];
+    EventWriter w;
+    w.Function("StartEvent")
+        .Command(906, {PByte(2), PShort(7, 0), PText("4"), PText("0"), PText("0"), PText("0"),
+                       qmtest::PLong(int32_t(mask))})
+        .Command(908, {PShort(7, 0), PText("0"), PName("")})
+        .Command(908, {PShort(7, 0), PText("0"), PName("")})
+        .Command(910)
+        .Command(2, {PText("300")});
+    ASSERT_TRUE(Start(w));
+    auto frame = [&](uint32_t ms = 33) {
+        windows.Clock().Advance(ms);
+        g_pEventMgr->Update();
+        windows.Frame();
+    };
+    for (int i = 0; i < 120 && window->GetRow(1).state != 1; ++i) frame();
+    ASSERT_EQ(window->GetRow(1).state, 1);
+    ASSERT_TRUE(window->IsTeamMode());
+    EXPECT_EQ(window->VoteCountText(), "(0/3)");
+    // The player's choice goes out; the server echoes it, then the others'.
+    windows.Click(0, window->GetRow(1).x + 100, window->GetRow(1).y + 10);
+    for (int i = 0; i < 10 && m_sent.m_sent.empty(); ++i) frame();
+    ASSERT_FALSE(m_sent.m_sent.empty());
+    EventChoiceRecord record;
+    ASSERT_TRUE(EventChoiceRecord::Unpack(m_sent.m_sent.back().bytes.data(),
+                                          m_sent.m_sent.back().bytes.size(), record));
+    // The echo reaches the event in the next frame and the window in the one after.
+    auto echo = [&](const EventChoiceRecord& r) {
+        const auto bytes = r.Pack();
+        Echo(bytes.data(), bytes.size());
+        frame(1);
+        frame(1);
+    };
+    echo(record);
+    EXPECT_EQ(window->VoteCountText(), "(1/3)");
+    record.typeIndex = others[0];
+    record.charId = 9001;
+    echo(record);
+    EXPECT_EQ(window->VoteCountText(), "(2/3)");
+    EXPECT_TRUE(window->IsDrawOn());
+    record.typeIndex = others[1];
+    record.charId = 9002;
+    echo(record);
+    EXPECT_EQ(window->VoteCountText(), "(3/3)");
+    // Settled in the frame that took the last vote: a second to see it, the
+    // window refusing to be closed before.
+    EXPECT_FALSE(window->CloseSelection());
+    frame(998);
+    EXPECT_TRUE(window->IsDrawOn());
+    frame(1);
+    EXPECT_FALSE(window->IsDrawOn());
+    g_pEventMgr->StopEvent(false);
+}
+
 TEST_F(EventMgrTest, RecordsOfAnotherTypeAreReportedUnread) {
     const size_t before = UnreadRecordReports().size();
     auto stop = std::make_unique<CEventInputMsg>();

@@ -29,7 +29,8 @@ constexpr char kExchangeWorld[] =
     "status money 1000\n"
     "player Bram 2000001 10 14\n"
     "player-offer Bram 41006 2 Red Potion\n"
-    "player-money Bram 500\n";
+    "player-money Bram 500\n"
+    "player-sign Bram Herbs traded here, ask me!\n";
 
 // 66/2: side, index, item id, a byte, name, no date, option form 0 and the count.
 Bytes Offered(uint8_t side, uint8_t index, uint32_t itemId, const std::string& name, uint16_t count) {
@@ -64,6 +65,20 @@ TEST_F(QmServerExchangeTest, TheServersPlayerStandsOnItsTileForEveryone) {
     ASSERT_FALSE(appears.empty());
     EXPECT_EQ(Bytes(appears.begin(), appears.begin() + 16),
               (Bytes{51} + U32(kBram) + U16(10) + U16(14) + Bytes{0, 0} + Text("Bram")));
+    // Its sign follows (87, form 2: its id and the text).
+    EXPECT_EQ(ann.ReceiveCode(87), (Bytes{87, 2} + U32(kBram) + Text("Herbs traded here, ask me!")));
+}
+
+TEST(QmServerPlayerSignWorld, ASignHasATextThatFitsTheWire) {
+    const std::string world = "world 1 Quill\nmap 3 12 14\nplayer Bram 2000001 10 14\n";
+    std::string error;
+    EXPECT_TRUE(CServerWorld::Parse(world + "player-sign Bram " + std::string(103, 'a') + "\n", &error))
+        << error;
+    for (const std::string& line :
+         {std::string("player-sign Bram\n"), "player-sign Bram " + std::string(104, 'a') + "\n"}) {
+        EXPECT_FALSE(CServerWorld::Parse(world + line, &error)) << line;
+        EXPECT_NE(error.find("player-sign NAME TEXT"), std::string::npos) << error;
+    }
 }
 
 TEST_F(QmServerExchangeTest, AnExchangeWithItGoesStepByStepAndMovesTheItemsAndMoney) {

@@ -11,6 +11,7 @@
 #include "net/game_session.h"
 #include "net/handlers/char_handlers.h"
 #include "net/handlers/char_records.h"
+#include "net/handlers/chat_messages.h"
 #include "net/packet_reader.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
@@ -98,11 +99,13 @@ TEST_F(QmServerItemsTest, ItemsAreCarriedDroppedAndPickedUp) {
 
     // Bob picks them up: for him they move off the ground into the field's
     // slots, from where they fly into his bag's first free slot; for Ann they
-    // leave the view.
+    // leave the view. He is told what he got (the item notices' chat kind).
     ASSERT_TRUE(bob.Send(ClientRequest([&](CGameSession& s) { s.SendPickUp(object); })));
     EXPECT_EQ(bob.ReceiveCode(90), Cat({{90}, U32(object), U16(13), U16(12)}));
     EXPECT_EQ(ann.ReceiveCode(14), Leaves(object));
     EXPECT_EQ(bob.ReceiveCode(15), BagItem(1, 3001, "Wild Herb", 2));
+    EXPECT_EQ(bob.ReceiveCode(10), WriteChatLine(18, 0, "Wild Herb x 2"));
+    EXPECT_TRUE(ann.ReceiveCode(10, 300).empty());
     EXPECT_TRUE(bob.ReceiveCode(14, 300).empty());
     EXPECT_TRUE(m_server->Logged("<- 7 picks up object 600000, Wild Herb into slot 1"));
     // It is gone: a second pick-up finds nothing.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/ani_object.h"
+#include "platform/clock.h"
 #include "tests/ui/test_windows.h"
 #include "tests/ui/ui_picture_fixture.h"
 #include "ui/ui_services.h"
@@ -198,6 +199,37 @@ TEST(ToolTipStackTest, NoticesSlideDownIntoPlace) {
     ys.clear();
     for (CBaseWindow* notice : *stack.Children()) ys.push_back(notice->GetY());
     EXPECT_EQ(ys, (std::vector<int32_t>{480, 458, 5}));
+}
+
+TEST(ToolTipStackTest, ANoticeLeavesFourSecondsAfterItCame) {
+    plat::FakeClock clock(10000);
+    plat::ScopedClock scope(clock);
+    GetDisplaySettings() = CDisplaySettings{};
+    GetDisplaySettings().screenHeight = 600;
+    CToolTipStackWindow stack;
+    stack.Show();
+    stack.AddNotice("first");
+    clock.Advance(1000);
+    stack.AddNotice("second");
+    auto lines = [&] {
+        std::vector<std::string> shown;
+        for (CBaseWindow* notice : *stack.Children())
+            shown.push_back(static_cast<CToolTipWindow*>(notice)->GetFirstLine());
+        return shown;
+    };
+    clock.Advance(3000);  // the first has shown for exactly 4,000 ms: it stays
+    stack.Update();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"first", "second"}));
+    // Each update slides them down a step.
+    EXPECT_EQ((*stack.Children()->begin())->GetY(), 5);
+    clock.Advance(1);
+    stack.Update();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"second"}));
+    EXPECT_EQ(stack.GetNoticeCount(), 1);
+    clock.Advance(1000);
+    stack.Update();
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(stack.GetNoticeCount(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The server's own players: each stands on its tile from the world file and
-// every character whose map is ready sees it (message 3).
+// every character whose map is ready sees it (message 3), with its sign
+// when a 'player-sign NAME TEXT' line gives it one (message 87, form 2).
 //
 // Requests taken (request 74: [u8 sub-code][u32 partner id], then per
 // sub-code), only with one of the server's players as the partner:
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "net/handlers/appearance_messages.h"
+#include "net/handlers/char_handlers.h"
 #include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
 #include "tools/qmserver/server_hall.h"
@@ -34,6 +36,7 @@ namespace {
 constexpr uint32_t kFirstBotId = HALL_FIRST_BOT_ID;
 constexpr uint8_t kRequestExchange = 74, kRequestInventory = 48, kInventoryMove = 8;
 constexpr size_t kMaxOffers = 65;
+constexpr size_t kMaxSign = 103;  // a sign's bytes on the wire
 
 struct BotOffer {
     uint32_t itemId = 0;
@@ -47,6 +50,7 @@ struct Bot {
     uint16_t x = 0, y = 0;
     std::vector<BotOffer> offers;
     uint32_t money = 0;
+    std::string sign;  // empty: none
 };
 
 bool IsName(const std::string& word) {
@@ -57,7 +61,9 @@ class CExchangeFeature : public CHallFeature {
 public:
     CExchangeFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
 
-    std::vector<std::string> Keywords() const override { return {"player", "player-offer", "player-money"}; }
+    std::vector<std::string> Keywords() const override {
+        return {"player", "player-offer", "player-money", "player-sign"};
+    }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t v = 0;
@@ -74,6 +80,11 @@ public:
                 ReadServerNumber(a[2], UINT16_MAX, &v) && v > 0)
                 return true;
             *reason = "an offer is 'player-offer NAME ITEM_ID COUNT ITEM_NAME' (count 1-65535)";
+            return false;
+        }
+        if (line.keyword == "player-sign") {
+            if (a.size() >= 2 && IsName(a[0]) && RestAfter(line.rest, 1).size() <= kMaxSign) return true;
+            *reason = "a sign is 'player-sign NAME TEXT' (at most 103 bytes)";
             return false;
         }
         if (a.size() == 2 && IsName(a[0]) && ReadServerNumber(a[1], UINT32_MAX, &v)) return true;
@@ -105,6 +116,8 @@ public:
             }
         for (const CWorldLine* line : hall.World().LinesOf("player-money"))
             if (Bot* bot = Named(line->args[0])) ReadServerNumber(line->args[1], UINT32_MAX, &bot->money);
+        for (const CWorldLine* line : hall.World().LinesOf("player-sign"))
+            if (Bot* bot = Named(line->args[0])) bot->sign = RestAfter(line->rest, 1);
     }
 
     void MapReady(CServerHall& hall, CHallClient& c) override {
@@ -117,7 +130,13 @@ public:
             fields.m_tileY = bot.y;
             std::snprintf(fields.m_name, sizeof fields.m_name, "%s", bot.name.c_str());
             hall.Send(c, WriteCharAppears(fields));
+            SendSign(hall, c, fields.m_charId, bot.sign);
         }
+    }
+
+    // A player's sign (message 87 form 2) follows its appearance.
+    static void SendSign(CServerHall& hall, CHallClient& c, uint32_t charId, const std::string& sign) {
+        if (!sign.empty()) hall.Send(c, WriteCharSign(charId, sign));
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {

@@ -16,7 +16,8 @@
 //     moves off the ground into the field's slots (message 90, with its tile),
 //     from where it flies into the bag, for everyone else it leaves the view
 //     (message 14); it comes into the picker's bag (message 15), in the first
-//     free slot.
+//     free slot, and the picker is told what it got (message 10, chat kind
+//     18: the item notices at the screen's bottom left).
 // A client entering the field sees the items lying on the ground.
 #include "tools/qmserver/hall_items.h"
 
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "net/handlers/chat_messages.h"
 #include "net/handlers/inline_messages.h"
 #include "net/handlers/item_messages.h"
 #include "net/handlers/object_messages.h"
@@ -35,6 +37,7 @@
 namespace {
 
 constexpr uint8_t kRequestPickUp = 7, kRequestDrop = 8;
+constexpr uint8_t kChatKindGotItem = 18;
 constexpr uint32_t kBagSlots = HALL_BAG_SLOTS;
 
 using Item = CHallBagItem;
@@ -186,6 +189,11 @@ private:
         hall.ToOthers(&c, WriteObjectLeaves(objectId));
         bag[slot] = item;
         SendBagSlot(hall, c, slot, item);
+        SendGotNotice(hall, c, item);
+    }
+
+    static void SendGotNotice(CServerHall& hall, CHallClient& c, const Item& item) {
+        hall.Send(c, WriteChatLine(kChatKindGotItem, 0, item.name + " x " + std::to_string(item.count)));
     }
 
     Bag m_start;

@@ -279,7 +279,7 @@ void CChatInputWindow::SubmitLine(const char* text) {
             CCharController* controller = player ? player->GetController() : nullptr;
             if (controller && !controller->CanChat()) {
                 const CCharData* data = controller->Data();
-                const int64_t end = data ? int64_t(data->m_chatBlockStart) + data->m_chatBlockLength : 0;
+                const int64_t end = data ? int64_t(data->m_timerStart) + data->m_timerDuration : 0;
                 const int64_t left = std::max<int64_t>(end - int64_t(now), 0);
                 const int64_t minutes = left / 60000;
                 ShowMessageWinF(3, "%s %d%s %d%s", GetTableText(14, CHAT_ROW_BANNED), int(minutes),

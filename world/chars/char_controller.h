@@ -306,6 +306,8 @@ public:
     uint32_t m_restMotion = 0;
     uint32_t m_moveMode = 2;
     std::vector<uint32_t> m_buffs[7];
+    // The server's timer (manager message 25): while it runs the character
+    // may not chat (CanChat), and the chat line says how long is left.
     uint8_t m_timerOn = 0;
     uint32_t m_timerStart = 0, m_timerDuration = 0;
     std::vector<uint32_t> m_listA;
@@ -413,8 +415,6 @@ public:
     uint32_t m_lastActionTime = 0;
     uint8_t m_actedOnce = 0;
     int32_t m_pendingTarget = -1;
-    uint8_t m_chatBlockOn = 0;
-    uint32_t m_chatBlockStart = 0, m_chatBlockLength = 0;
     uint8_t m_hideByte2 = 0;
     // An attack's hit is due at the hit time (the skill action marks it).
     uint8_t m_hitPending = 0;

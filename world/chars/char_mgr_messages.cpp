@@ -582,8 +582,9 @@ bool CCharMgr::HandleQueued(CMsg* msg) {
             }
             return true;
         case MSG_CHAR_TEXT:
+            // The server's sign for a character (an empty text takes it down).
             if (auto* p = ReadRecord<CCharTextMsg>(data))
-                if (CChar* c = GetChar(p->m_charId)) CChar::CopyText(c->m_title, p->m_text);
+                if (CChar* c = GetChar(p->m_charId)) c->SetSignText(p->m_text);
             return true;
         case MSG_SKILL_UPDATE:
             // The attack flag and the flag byte, the skill id, its level and second value.

@@ -152,9 +152,9 @@ bool CCharController::IsStatus54Set() const {
 
 bool CCharController::CanChat() {
     if (!m_pData) return false;
-    if (!m_pData->m_chatBlockOn) return true;
-    if (plat::timeGetTime() - m_pData->m_chatBlockStart <= m_pData->m_chatBlockLength) return false;
-    m_pData->m_chatBlockOn = 0;
+    if (!m_pData->m_timerOn) return true;
+    if (plat::timeGetTime() - m_pData->m_timerStart <= m_pData->m_timerDuration) return false;
+    m_pData->m_timerOn = 0;
     return true;
 }
 

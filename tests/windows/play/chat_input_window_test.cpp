@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
 #include "core/error_box.h"
+#include "net/handlers/char_records.h"
 #include "tests/ui/test_windows.h"
 #include "tests/windows/play/chat_fixture.h"
 #include "ui/game_scene_windows.h"
@@ -195,10 +197,11 @@ TEST_F(ChatInputTest, SlashLines) {
 }
 
 TEST_F(ChatInputTest, ABannedPlayerIsToldHowLong) {
-    CCharData* data = m_player->GetData();
-    data->m_chatBlockOn = 1;
-    data->m_chatBlockStart = plat::timeGetTime();
-    data->m_chatBlockLength = 150000;
+    // The server's timer for the player (manager message 25): 150 seconds.
+    auto timer = std::make_unique<CCharTimerMsg>();
+    timer->Set(0, m_player->GetCharId(), 150);
+    m_mgr->PostRecord(std::move(timer), 0);
+    m_mgr->Update();
     m_driver.Clock().Advance(9000);
     Submit("hello");
     EXPECT_TRUE(Sent().empty());

@@ -128,6 +128,13 @@ TEST_F(InventoryTest, TheRowUnderThePoint) {
     EXPECT_EQ(m_bag->GetHovered(), -1);
 }
 
+// A value turns red once it falls below a tenth of its maximum, but the two
+// windows reach their tenth differently: the bag multiplies the maximum by
+// the single-precision 0.1 (0.100000001490116, a hair above a tenth), so a
+// value of exactly a tenth (10 of 100, 5 of 50) is already red there; the
+// equipment window multiplies by the exact tenth, so the same value stays
+// white. The row 10 of 100 holds the two rules apart: a bag that drew it
+// white would have taken the equipment window's rule.
 TEST(ItemValueColour, ATenthIsRedInTheBagAndWhiteWorn) {
     struct Case {
         uint32_t current, maximum, bag, worn;

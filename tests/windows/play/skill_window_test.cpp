@@ -127,11 +127,9 @@ protected:
         ASSERT_TRUE(m_window);
         // Guard learned at 2, used at 1.
         Data()->AddOrUpdateSkill(SKILL_ID_BASE + kGuard, 1, 2, 4);
-        Data()->m_listB = {7, 3};
-        Data()->m_listBValues = {5, 6};
         Data()->m_values[VALUE_REQUIRED_SECOND] = 40;
-        Data()->m_listA = {100, 101, 102, 103};
-        m_window->Rebuild();
+        ServerSections({7, 3}, {5, 6});
+        ServerSkillList({100, 101, 102, 103});
         m_window->Open();
         m_window->SetPosition(300, 50);
         for (int i = 0; i < SKILL_WINDOW_ROWS; ++i) m_window->GetLevelUpButton(i)->SetImage(30, 20, "");
@@ -153,6 +151,24 @@ protected:
     int32_t RowY(int32_t row) const { return 50 + 46 + 29 * row + 14; }
     // The pointer rests on the visible row, presses and moves on: the
     // skill the cursor carries off, or null.
+    // The server's section list (record 43: sections with their values) and
+    // skill list (record 42), through the character manager to the player,
+    // whose controller rebuilds the window when a list changes.
+    void ServerSections(const std::vector<uint32_t>& ids, const std::vector<uint16_t>& values) {
+        auto record = std::make_unique<CIdValueArrayMsg>();
+        record->Set(ids.size(), ids.data(), values.data());
+        Deliver(std::move(record));
+    }
+    void ServerSkillList(const std::vector<uint32_t>& ids) {
+        auto record = std::make_unique<CIdArrayMsg>();
+        record->Set(ids.size(), ids.data());
+        Deliver(std::move(record));
+    }
+    void Deliver(std::unique_ptr<CMsgPayload> record) {
+        m_mgr->PostRecord(std::move(record), 0);
+        m_mgr->ProcessQueue();
+        m_player->GetController()->ProcessMessages();
+    }
     CSkillAction* CarryRow(int32_t row) {
         m_driver.MoveTo(300 + 150, RowY(row));
         m_driver.Frame();
@@ -445,10 +461,8 @@ TEST_F(SkillWindowTest, AClickOnTheCurrentSectionChangesNothing) {
 // skill shown before go with it (a click on them would do nothing), and come
 // back with a section that has skills.
 TEST_F(SkillWindowTest, AnEmptySectionHidesTheLevelArrows) {
-    Data()->m_listB = {3, 7, 8};  // no skill of the table is of section 8
-    Data()->m_listBValues = {5, 6, 7};
-    m_window->Rebuild();
-    m_driver.DrawFrames(true);  // the selected skill's panel is the drawing's
+    ServerSections({3, 7, 8}, {5, 6, 7});  // no skill of the table is of section 8
+    m_driver.DrawFrames(true);             // the selected skill's panel is the drawing's
     auto clickSection = [&](int32_t i) {
         m_driver.Click(0, 300 + 20, 50 + 48 + 29 * i + 10);
         m_driver.Frame();
@@ -477,9 +491,7 @@ TEST_F(SkillWindowTest, CtrlWithTheRightArrowAsksForTheLearnedLevel) {
 // Six sections: the column shows five, the arrows and the wheel scroll it by
 // one, and the arrow at an end is hidden.
 TEST_F(SkillWindowTest, SixSectionsScrollByTheArrowsAndTheWheel) {
-    Data()->m_listB = {1, 2, 3, 4, 5, 7};
-    Data()->m_listBValues.assign(6, 1);
-    m_window->Rebuild();
+    ServerSections({1, 2, 3, 4, 5, 7}, std::vector<uint16_t>(6, 1));
     ASSERT_EQ(m_window->SectionCount(), 6);
     for (bool up : {false, true}) m_window->GetSectionArrow(up)->SetImage(20, 10, "");
     auto wheel = [&](int notches) {
@@ -512,15 +524,11 @@ TEST_F(SkillWindowTest, SixSectionsScrollByTheArrowsAndTheWheel) {
 // The column scrolled down, the server's section list grows shorter: the
 // column comes back to show its sections, from the first.
 TEST_F(SkillWindowTest, AShorterSectionListBringsTheColumnBack) {
-    Data()->m_listB = {1, 2, 3, 4, 5, 6, 7};
-    Data()->m_listBValues.assign(7, 1);
-    m_window->Rebuild();
+    ServerSections({1, 2, 3, 4, 5, 6, 7}, std::vector<uint16_t>(7, 1));
     for (bool up : {false, true}) m_window->GetSectionArrow(up)->SetImage(20, 10, "");
     for (int n = 0; n < 2; ++n) ClickControl(m_window->GetSectionArrow(false));
     ASSERT_EQ(m_window->FirstVisibleSection(), 2);
-    Data()->m_listB = {3, 7};
-    Data()->m_listBValues = {5, 6};
-    m_window->Rebuild();
+    ServerSections({3, 7}, {5, 6});
     EXPECT_EQ(m_window->FirstVisibleSection(), 0);
     EXPECT_FALSE(m_window->GetSectionArrow(true)->IsDrawOn());
     // The second section's icon stands in the column's second row.
@@ -535,14 +543,12 @@ TEST_F(SkillWindowTest, ListsPastTheLimitsAreCut) {
     m_db.Write(SKILL_TABLE_FILE, SkillSkillTable(230));
     CSkillTableMgr big;
     g_pSkillTableMgr = &big;
-    Data()->m_listB.clear();
-    for (uint32_t id = 100; id < 114; ++id) Data()->m_listB.push_back(id);
-    Data()->m_listB.push_back(7);
-    Data()->m_listBValues.assign(Data()->m_listB.size(), 1);
-    m_window->Rebuild();
+    std::vector<uint32_t> sections;
+    for (uint32_t id = 100; id < 114; ++id) sections.push_back(id);
+    sections.push_back(7);
+    ServerSections(sections, std::vector<uint16_t>(sections.size(), 1));
     EXPECT_EQ(m_window->SectionCount(), SKILL_WINDOW_SECTIONS);
-    Data()->m_listB = {7};
-    m_window->Rebuild();
+    ServerSections({7}, {1});
     EXPECT_EQ(m_window->EntryCount(0), SKILL_WINDOW_SKILLS);
     g_pSkillTableMgr = m_skills.get();
 }

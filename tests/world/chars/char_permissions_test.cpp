@@ -318,15 +318,15 @@ TEST_F(CharPermissionsTest, ThrottleWaitsTheMapsInterval) {
 
 TEST_F(CharPermissionsTest, TheChatBlockEndsOnceItsLengthHasPassed) {
     EXPECT_TRUE(m_controller->CanChat());
-    m_data->m_chatBlockOn = 1;
-    m_data->m_chatBlockStart = Clock().Milliseconds();
-    m_data->m_chatBlockLength = 3000;
+    m_data->m_timerOn = 1;
+    m_data->m_timerStart = Clock().Milliseconds();
+    m_data->m_timerDuration = 3000;
     Clock().Advance(3000);
     EXPECT_FALSE(m_controller->CanChat());
-    EXPECT_EQ(m_data->m_chatBlockOn, 1);
+    EXPECT_EQ(m_data->m_timerOn, 1);
     Clock().Advance(1);
     EXPECT_TRUE(m_controller->CanChat());
-    EXPECT_EQ(m_data->m_chatBlockOn, 0);
+    EXPECT_EQ(m_data->m_timerOn, 0);
     EXPECT_TRUE(m_controller->CanChat());
 }
 

@@ -320,3 +320,62 @@ TEST_F(CharStepsTest, AKeptAwayCharacterNeverFleesOffTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's update of a monster (57) with its statuses, through the
+// character manager's queue as the handler posts it.
+void SendStatuses(CCharMgr& mgr, uint32_t id, std::initializer_list<int32_t> statuses) {
+    CCharAppearFields f;
+    f.m_charId = id;
+    f.m_resourceId = CHAR_MONSTER_BASE;
+    f.m_tileX = 10;
+    f.m_tileY = 10;
+    for (int32_t s : statuses) f.m_status[(s - 1) / 32] |= 1u << ((s - 1) % 32);
+    auto msg = std::make_unique<CCharAppearMsg>();
+    msg->Set(f);
+    mgr.PostRecord(std::move(msg), 0);
+    mgr.Update();
+}
+
+TEST_F(CharStepsTest, StatusesThatHoldACharacterStopItsWalkAndOthersLetItGoOn) {
+    ASSERT_TRUE(MakePlayer(1));
+    struct Case {
+        int32_t status;
+        bool stops;
+    } cases[] = {{4, true},  {6, true},  {7, true},  {8, true},   {19, true},
+                 {5, false}, {9, false}, {3, false}, {20, false}, {1, false}};
+    uint32_t id = 100;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.status);
+        CChar* c = MonsterAt(++id, 10, 10);
+        ASSERT_TRUE(c);
+        CCharMoveOrder order;
+        order.m_charId = id;
+        order.m_tileX = 20;
+        order.m_tileY = 10;
+        order.m_speed = 120;
+        const std::vector<uint8_t> message = WriteMoveOrder(order);
+        ASSERT_TRUE(m_mgr->HandleServerUpdate(100, message.data() + 1, message.size() - 1));
+        for (int n = 0; n < 50 && c->GetData()->m_motion != MOTION_WALK; ++n) CharFrame(c, 33);
+        ASSERT_EQ(c->GetData()->m_motion, MOTION_WALK);
+        SendStatuses(*m_mgr, id, {k.status});
+        EXPECT_EQ(c->GetData()->m_motion == MOTION_WALK, !k.stops);
+    }
+}
+
+TEST_F(CharStepsTest, StatusOneMarksTheCharacterTranslucentUnlessItLiesDead) {
+    ASSERT_TRUE(MakePlayer(1));
+    CChar* c = MonsterAt(100, 10, 10);
+    ASSERT_TRUE(c);
+    SendStatuses(*m_mgr, 100, {1});
+    EXPECT_EQ(c->GetData()->m_translucentMark, 1);
+    SendStatuses(*m_mgr, 100, {2});
+    EXPECT_EQ(c->GetData()->m_translucentMark, 0);
+    // Dying with it (status 49: motion 16), the mark stays as it was.
+    SendStatuses(*m_mgr, 100, {1, 49});
+    EXPECT_EQ(c->GetData()->m_motion, MOTION_DEAD);
+    EXPECT_EQ(c->GetData()->m_translucentMark, 0);
+}
+
+}  // namespace
