@@ -171,6 +171,20 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->d = int32_t(p[3]);
         return {};
     }
+    if (verb == "fast-drag") {
+        step->op = AutopilotOp::FastDrag;
+        int64_t p[6] = {};
+        for (int i = 0; i < 6; ++i)
+            if (args != 6 || !ReadNumber(words[size_t(i) + 1], 0, 32767, &p[i]))
+                return "fast-drag needs three points X1 Y1 X2 Y2 X3 Y3";
+        step->a = int32_t(p[0]);
+        step->b = int32_t(p[1]);
+        step->c = int32_t(p[2]);
+        step->d = int32_t(p[3]);
+        step->e = int32_t(p[4]);
+        step->f = int32_t(p[5]);
+        return {};
+    }
     if (verb == "click" || verb == "rclick" || verb == "dclick" || verb == "move") {
         step->op = verb == "click"    ? AutopilotOp::Click
                    : verb == "move"   ? AutopilotOp::Move
@@ -453,9 +467,11 @@ void CAutopilot::Tick() {
             break;
         }
         case Release::DragStart:
-            // A first small move while held, on the pressed window, starts its drag.
+            // A first small move while held, on the pressed window, starts its
+            // drag; a fast hand's first move is already far off.
             plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON,
-                              plat::MakeLParam(m_pressX + 4, m_pressY + 4));
+                              m_fastDrag ? plat::MakeLParam(m_firstMoveX, m_firstMoveY)
+                                         : plat::MakeLParam(m_pressX + 4, m_pressY + 4));
             next = Release::DragMove;
             break;
         case Release::Button:
@@ -494,7 +510,8 @@ void CAutopilot::Tick() {
         // Input takes a frame before the next step.
         if (step.op == AutopilotOp::Key || step.op == AutopilotOp::Type || step.op == AutopilotOp::Click ||
             step.op == AutopilotOp::RightClick || step.op == AutopilotOp::DoubleClick ||
-            step.op == AutopilotOp::Drag || step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
+            step.op == AutopilotOp::Drag || step.op == AutopilotOp::FastDrag ||
+            step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
             step.op == AutopilotOp::DragItem || step.op == AutopilotOp::DragBag)
             return;
     }
@@ -577,6 +594,14 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             PointAt(step.a, step.b, Release::DragPress);
             m_releaseA = step.c;
             m_releaseB = step.d;
+            return true;
+        case AutopilotOp::FastDrag:
+            PointAt(step.a, step.b, Release::DragPress);
+            m_fastDrag = true;
+            m_firstMoveX = step.c;
+            m_firstMoveY = step.d;
+            m_releaseA = step.e;
+            m_releaseB = step.f;
             return true;
         case AutopilotOp::ClickOk: {
             int32_t x = 0, y = 0;
@@ -707,6 +732,7 @@ void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
     NotePlayer();
     plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(x, y));
     m_release = press;
+    m_fastDrag = false;
     m_pressX = m_releaseA = x;
     m_pressY = m_releaseB = y;
 }

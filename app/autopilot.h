@@ -125,6 +125,7 @@ enum class AutopilotOp {
     RightClick,
     DoubleClick,
     Drag,
+    FastDrag,
     WaitBagItem,
     WaitBagEmpty,
     WaitGroundItems,
@@ -153,6 +154,7 @@ struct AutopilotStep {
     std::string text;           // window identifier, script name, key name, typed text, file
     int32_t a = 0, b = 0;       // scene kind, frame count, key usage, point, sleep
     int32_t c = 0, d = 0;       // a drag's second point; a rectangle's size
+    int32_t e = 0, f = 0;       // a fast drag's end (its first held move goes to c, d)
     uint32_t colour = 0;        // of pixels counted (0xRRGGBB)
     int32_t tolerance = 0;      // of each of its channels
     int32_t low = 0, high = 0;  // the count of pixels (wait: at least low)
@@ -335,6 +337,9 @@ private:
     Release m_release = Release::None;
     int32_t m_releaseA = 0, m_releaseB = 0;  // a key's: its usage and held modifier
     int32_t m_pressX = 0, m_pressY = 0;      // where the pointer came to be pressed
+    // A fast drag's first held move goes here, not a few pixels on from the press.
+    bool m_fastDrag = false;
+    int32_t m_firstMoveX = 0, m_firstMoveY = 0;
     // Where the own character stood when the last input was posted.
     bool m_playerKnown = false;
     int32_t m_playerX = 0, m_playerY = 0;

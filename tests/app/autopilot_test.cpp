@@ -126,6 +126,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"move 10 20 Alt Shift\n", "line 1: move needs a point X Y"},
         {"dclick 10 x\n", "line 1: dclick needs a point X Y"},
         {"drag 1 2 3\n", "line 1: drag needs two points X1 Y1 X2 Y2"},
+        {"fast-drag 1 2 3 4\n", "line 1: fast-drag needs three points X1 Y1 X2 Y2 X3 Y3"},
         {"wait-bag-item 65\n", "line 1: wait-bag-item needs a bag slot 0-64"},
         {"wait-bag-empty\n", "line 1: wait-bag-empty needs a bag slot 0-64"},
         {"wait-ground-items\n", "line 1: wait-ground-items needs an item count"},
@@ -458,6 +459,23 @@ TEST_F(AutopilotRunTest, RightClicksDoubleClicksAndDrags) {
         {6, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(54, 64)},
         {7, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
         {8, plat::WM_LBUTTONUP, 0, d},
+    });
+}
+
+// A fast hand's drag: its first move while held goes straight to the second
+// point, far off the pressed one, then on to the end.
+TEST_F(AutopilotRunTest, AFastDragsFirstHeldMoveGoesStraightToItsSecondPoint) {
+    CAutopilot& pilot = Start("fast-drag 50 60 300 200 70 80\n");
+    Run(6);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed());
+    const plat::LParam c = plat::MakeLParam(50, 60), d = plat::MakeLParam(70, 80);
+    ExpectInput({
+        {0, plat::WM_MOUSEMOVE, 0, c},
+        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, c},
+        {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(300, 200)},
+        {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
+        {4, plat::WM_LBUTTONUP, 0, d},
     });
 }
 
