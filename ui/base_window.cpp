@@ -370,7 +370,9 @@ void CBaseWindow::HoldPressedWindow() {
         cursor->DropIfHeld(pinned);
         pinned = nullptr;
     }
-    if (!pinned && m_draggable) cursor->SetPointedObject(this);
+    // A press already let go in the same frame (its release came first to
+    // the manager, which let go of every hold) leaves the cursor free.
+    if (!pinned && m_draggable && GetHeldPressButton() >= 0) cursor->SetPointedObject(this);
 }
 
 void CBaseWindow::DropOtherWindowsHold() {
