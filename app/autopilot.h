@@ -106,6 +106,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/window.h"
 
 enum class AutopilotOp {
     WaitScene,
@@ -126,6 +127,8 @@ enum class AutopilotOp {
     DoubleClick,
     Drag,
     FastDrag,
+    WindowMove,
+    WindowClick,
     WaitBagItem,
     WaitBagEmpty,
     WaitGroundItems,
@@ -195,6 +198,9 @@ public:
     virtual bool IsScriptRunning(const std::string& name) = 0;
     // Writes the last shown frame; false when there is none or it cannot be written.
     virtual bool DumpFrame(const std::string& path) = 0;
+    // A point of the drawn picture to the window's pixel that shows it (the
+    // way in's 800 x 600 picture is stretched over a larger window).
+    virtual void PictureToWindow(int32_t* /*x*/, int32_t* /*y*/) {}
     // The running scene's screen fade has not finished (a dump waits for it).
     virtual bool IsScreenFading() { return false; }
     // A screen effect runs: the fade, a map change, the new map's shatter or the zoom.
@@ -347,6 +353,12 @@ private:
     uint32_t m_hitsAtInput = 0;
     // And the miss words shown over it.
     uint32_t m_missesAtInput = 0;
+    // The pointer's points of the step under way are the window's pixels
+    // (window-move, window-click), not the picture's.
+    bool m_windowPixels = false;
+    // A pointer message's point: the picture's point where the window shows
+    // it, in the window's pixels, unless the step gave window pixels.
+    plat::LParam PointerAt(int32_t x, int32_t y) const;
     // A held modifier and the ticks it has left; installed from the first hold on.
     CHeldKeys m_keys;
     bool m_keysInstalled = false;
