@@ -171,6 +171,29 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->d = int32_t(p[3]);
         return {};
     }
+    if (verb == "fast-drag") {
+        step->op = AutopilotOp::FastDrag;
+        int64_t p[6] = {};
+        for (int i = 0; i < 6; ++i)
+            if (args != 6 || !ReadNumber(words[size_t(i) + 1], 0, 32767, &p[i]))
+                return "fast-drag needs three points X1 Y1 X2 Y2 X3 Y3";
+        step->a = int32_t(p[0]);
+        step->b = int32_t(p[1]);
+        step->c = int32_t(p[2]);
+        step->d = int32_t(p[3]);
+        step->e = int32_t(p[4]);
+        step->f = int32_t(p[5]);
+        return {};
+    }
+    if (verb == "window-move" || verb == "window-click") {
+        step->op = verb == "window-move" ? AutopilotOp::WindowMove : AutopilotOp::WindowClick;
+        int64_t y = 0;
+        if (args != 2 || !ReadNumber(words[1], 0, 32767, &n) || !ReadNumber(words[2], 0, 32767, &y))
+            return std::string(verb) + " needs a point X Y of the window";
+        step->a = int32_t(n);
+        step->b = int32_t(y);
+        return {};
+    }
     if (verb == "click" || verb == "rclick" || verb == "dclick" || verb == "move") {
         step->op = verb == "click"    ? AutopilotOp::Click
                    : verb == "move"   ? AutopilotOp::Move
@@ -432,7 +455,7 @@ void CAutopilot::Tick() {
     }
     if (m_heldTicks > 0 && --m_heldTicks == 0) m_keys.m_key = 0;
     Release next = Release::None;
-    const plat::LParam pressPoint = plat::MakeLParam(m_pressX, m_pressY);
+    const plat::LParam pressPoint = PointerAt(m_pressX, m_pressY);
     switch (m_release) {
         case Release::Key:
             plat::PostKeyEvent(m_releaseA, true, false, ModifiersOf(uint8_t(m_releaseB)));
@@ -455,20 +478,22 @@ void CAutopilot::Tick() {
             break;
         }
         case Release::DragStart:
-            // A first small move while held, on the pressed window, starts its drag.
-            plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON,
-                              plat::MakeLParam(m_pressX + 4, m_pressY + 4));
+            // A first small move while held, on the pressed window, starts its
+            // drag; a fast hand's first move is already far off.
+            plat::PostMessage(
+                plat::WM_MOUSEMOVE, plat::MK_LBUTTON,
+                m_fastDrag ? PointerAt(m_firstMoveX, m_firstMoveY) : PointerAt(m_pressX + 4, m_pressY + 4));
             next = Release::DragMove;
             break;
         case Release::Button:
-            plat::PostMessage(plat::WM_LBUTTONUP, 0, plat::MakeLParam(m_releaseA, m_releaseB));
+            plat::PostMessage(plat::WM_LBUTTONUP, 0, PointerAt(m_releaseA, m_releaseB));
             break;
         case Release::RightButton:
-            plat::PostMessage(plat::WM_RBUTTONUP, 0, plat::MakeLParam(m_releaseA, m_releaseB));
+            plat::PostMessage(plat::WM_RBUTTONUP, 0, PointerAt(m_releaseA, m_releaseB));
             break;
         case Release::DragMove:
             // Held, the mouse goes to the drag's end; released there a frame later.
-            plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(m_releaseA, m_releaseB));
+            plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, PointerAt(m_releaseA, m_releaseB));
             next = Release::Button;
             break;
         case Release::Held:
@@ -496,13 +521,40 @@ void CAutopilot::Tick() {
         // Input takes a frame before the next step.
         if (step.op == AutopilotOp::Key || step.op == AutopilotOp::Type || step.op == AutopilotOp::Click ||
             step.op == AutopilotOp::RightClick || step.op == AutopilotOp::DoubleClick ||
-            step.op == AutopilotOp::Drag || step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
+            step.op == AutopilotOp::Drag || step.op == AutopilotOp::FastDrag ||
+            step.op == AutopilotOp::WindowMove || step.op == AutopilotOp::WindowClick ||
+            step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
             step.op == AutopilotOp::DragItem || step.op == AutopilotOp::DragBag)
             return;
     }
 }
 
+plat::LParam CAutopilot::PointerAt(int32_t x, int32_t y) const {
+    if (!m_windowPixels) m_world.PictureToWindow(&x, &y);
+    return plat::MakeLParam(x, y);
+}
+
 bool CAutopilot::Run(const AutopilotStep& step) {
+    // Each step that moves the pointer says whose points it gives.
+    switch (step.op) {
+        case AutopilotOp::Move:
+        case AutopilotOp::Click:
+        case AutopilotOp::RightClick:
+        case AutopilotOp::DoubleClick:
+        case AutopilotOp::Drag:
+        case AutopilotOp::FastDrag:
+        case AutopilotOp::ClickOk:
+        case AutopilotOp::DragItem:
+        case AutopilotOp::DragBag:
+            m_windowPixels = false;
+            break;
+        case AutopilotOp::WindowMove:
+        case AutopilotOp::WindowClick:
+            m_windowPixels = true;
+            break;
+        default:
+            break;
+    }
     switch (step.op) {
         case AutopilotOp::WaitScene: {
             // A scene that began since the last scene waited on counts though it
@@ -565,7 +617,13 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return true;
         case AutopilotOp::Move:
             HoldKey(step.heldKey);
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(step.a, step.b));
+            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            return true;
+        case AutopilotOp::WindowMove:
+            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            return true;
+        case AutopilotOp::WindowClick:
+            PointAt(step.a, step.b, Release::Press);
             return true;
         case AutopilotOp::Click:
         case AutopilotOp::RightClick:
@@ -579,6 +637,14 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             PointAt(step.a, step.b, Release::DragPress);
             m_releaseA = step.c;
             m_releaseB = step.d;
+            return true;
+        case AutopilotOp::FastDrag:
+            PointAt(step.a, step.b, Release::DragPress);
+            m_fastDrag = true;
+            m_firstMoveX = step.c;
+            m_firstMoveY = step.d;
+            m_releaseA = step.e;
+            m_releaseB = step.f;
             return true;
         case AutopilotOp::ClickOk: {
             int32_t x = 0, y = 0;
@@ -624,7 +690,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
                 return false;
             }
             NotePlayer();
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(step.a, step.b));
+            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
             m_release = Release::Held;
             return true;
         }
@@ -711,8 +777,9 @@ bool CAutopilot::Run(const AutopilotStep& step) {
 
 void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
     NotePlayer();
-    plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(x, y));
+    plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(x, y));
     m_release = press;
+    m_fastDrag = false;
     m_pressX = m_releaseA = x;
     m_pressY = m_releaseB = y;
 }

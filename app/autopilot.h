@@ -109,6 +109,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/window.h"
 
 enum class AutopilotOp {
     WaitScene,
@@ -128,6 +129,9 @@ enum class AutopilotOp {
     RightClick,
     DoubleClick,
     Drag,
+    FastDrag,
+    WindowMove,
+    WindowClick,
     WaitBagItem,
     WaitBagEmpty,
     WaitGroundItems,
@@ -157,6 +161,7 @@ struct AutopilotStep {
     std::string text;           // window identifier, script name, key name, typed text, file
     int32_t a = 0, b = 0;       // scene kind, frame count, key usage, point, sleep
     int32_t c = 0, d = 0;       // a drag's second point; a rectangle's size
+    int32_t e = 0, f = 0;       // a fast drag's end (its first held move goes to c, d)
     uint32_t colour = 0;        // of pixels counted (0xRRGGBB)
     int32_t tolerance = 0;      // of each of its channels
     int32_t low = 0, high = 0;  // the count of pixels (wait: at least low)
@@ -197,6 +202,9 @@ public:
     virtual bool IsScriptRunning(const std::string& name) = 0;
     // Writes the last shown frame; false when there is none or it cannot be written.
     virtual bool DumpFrame(const std::string& path) = 0;
+    // A point of the drawn picture to the window's pixel that shows it (the
+    // way in's 800 x 600 picture is stretched over a larger window).
+    virtual void PictureToWindow(int32_t* /*x*/, int32_t* /*y*/) {}
     // The running scene's screen fade has not finished (a dump waits for it).
     virtual bool IsScreenFading() { return false; }
     // A screen effect runs: the fade, a map change, the new map's shatter or the zoom.
@@ -339,6 +347,9 @@ private:
     Release m_release = Release::None;
     int32_t m_releaseA = 0, m_releaseB = 0;  // a key's: its usage and held modifier
     int32_t m_pressX = 0, m_pressY = 0;      // where the pointer came to be pressed
+    // A fast drag's first held move goes here, not a few pixels on from the press.
+    bool m_fastDrag = false;
+    int32_t m_firstMoveX = 0, m_firstMoveY = 0;
     // Where the own character stood when the last input was posted.
     bool m_playerKnown = false;
     int32_t m_playerX = 0, m_playerY = 0;
@@ -346,6 +357,12 @@ private:
     uint32_t m_hitsAtInput = 0;
     // And the miss words shown over it.
     uint32_t m_missesAtInput = 0;
+    // The pointer's points of the step under way are the window's pixels
+    // (window-move, window-click), not the picture's.
+    bool m_windowPixels = false;
+    // A pointer message's point: the picture's point where the window shows
+    // it, in the window's pixels, unless the step gave window pixels.
+    plat::LParam PointerAt(int32_t x, int32_t y) const;
     // A held modifier and the ticks it has left; installed from the first hold on.
     CHeldKeys m_keys;
     bool m_keysInstalled = false;

@@ -146,6 +146,9 @@ public:
         const plat::raster::Surface* frame = plat::GetDisplay().LastFrame();
         return frame && plat::SaveFrameBmp(*frame, path);
     }
+    void PictureToWindow(int32_t* x, int32_t* y) override {
+        if (IFrameDisplay* display = GetFrameDisplay()) display->PictureToWindow(x, y);
+    }
     bool HasBagItem(int32_t slot) override { return BagItem(slot) != nullptr; }
     int32_t GroundItems() override {
         CMapData* map = g_pMap ? g_pMap->GetMapData() : nullptr;

@@ -33,6 +33,12 @@ public:
     virtual void EndScene(uint8_t presentOption) = 0;
     // The main window moved: re-read its client and screen rectangles.
     virtual void OnWindowMoved() {}
+    // A point of the main window, in its pixels, to the point of the drawn
+    // picture under it, and back (the way in's 800 x 600 picture is
+    // stretched over a larger window). Unchanged where the picture is the
+    // window's own size.
+    virtual void WindowToPicture(int32_t* /*x*/, int32_t* /*y*/) {}
+    virtual void PictureToWindow(int32_t* /*x*/, int32_t* /*y*/) {}
 };
 
 // The server connection's side of the socket notification message.

@@ -165,14 +165,16 @@ void OnSocketNotify(plat::WParam wParam, plat::LParam lParam) {
     }
 }
 
-// Mouse positions are signed 16-bit words: a drag past the left or top edge
-// reads negative and clamps to 0.
-int32_t MouseX(plat::LParam lParam) {
-    return int16_t(plat::LoWord(uintptr_t(lParam)));
-}
-int32_t MouseY(plat::LParam lParam) {
-    return int16_t(plat::HiWord(uintptr_t(lParam)));
-}
+// Mouse positions are signed 16-bit words in the window's pixels: a drag
+// past the left or top edge reads negative and clamps to 0. The game takes
+// them where they fall on the picture drawn in the window.
+struct PicturePoint {
+    int32_t x, y;
+    explicit PicturePoint(plat::LParam lParam)
+        : x(int16_t(plat::LoWord(uintptr_t(lParam)))), y(int16_t(plat::HiWord(uintptr_t(lParam)))) {
+        if (IFrameDisplay* display = GetFrameDisplay()) display->WindowToPicture(&x, &y);
+    }
+};
 
 }  // namespace
 
@@ -212,28 +214,38 @@ plat::LResult MainWndProc(plat::WindowHandle window, uint32_t message, plat::WPa
             if (input && (uint32_t(lParam) & (1u << 29))) input->PostKeyDown(uint8_t(wParam), false);
             break;
         case plat::WM_MOUSEMOVE:
-            if (input) input->MouseMove(MouseX(lParam), MouseY(lParam));
+            if (input) {
+                const PicturePoint p(lParam);
+                input->MouseMove(p.x, p.y);
+            }
             break;
         case plat::WM_LBUTTONDOWN:
         case plat::WM_RBUTTONDOWN:
-            if (input)
-                input->MouseDown(message == plat::WM_LBUTTONDOWN ? 0 : 1, MouseX(lParam), MouseY(lParam));
+            if (input) {
+                const PicturePoint p(lParam);
+                input->MouseDown(message == plat::WM_LBUTTONDOWN ? 0 : 1, p.x, p.y);
+            }
             break;
         case plat::WM_LBUTTONUP:
         case plat::WM_RBUTTONUP:
             if (input) {
-                input->MouseUp(message == plat::WM_LBUTTONUP ? 0 : 1, MouseX(lParam), MouseY(lParam));
+                const PicturePoint p(lParam);
+                input->MouseUp(message == plat::WM_LBUTTONUP ? 0 : 1, p.x, p.y);
                 input->m_keyboardClick = 0;
             }
             break;
         case plat::WM_LBUTTONDBLCLK:
         case plat::WM_RBUTTONDBLCLK:
-            if (input)
-                input->MouseDoubleClick(message == plat::WM_LBUTTONDBLCLK ? 0 : 1, MouseX(lParam),
-                                        MouseY(lParam));
+            if (input) {
+                const PicturePoint p(lParam);
+                input->MouseDoubleClick(message == plat::WM_LBUTTONDBLCLK ? 0 : 1, p.x, p.y);
+            }
             break;
         case plat::WM_MOUSEWHEEL:
-            if (input) input->MouseWheel(MouseX(lParam), MouseY(lParam), int16_t(plat::HiWord(wParam)));
+            if (input) {
+                const PicturePoint p(lParam);
+                input->MouseWheel(p.x, p.y, int16_t(plat::HiWord(wParam)));
+            }
             break;
         default:
             if (message == WM_SOCKET_NOTIFY) OnSocketNotify(wParam, lParam);
@@ -294,8 +306,10 @@ const CHotkey g_hotkeys[HOTKEY_COUNT] = {
 plat::LResult EditSubclassProc(plat::WindowHandle window, uint32_t message, plat::WParam wParam,
                                plat::LParam lParam) {
     if (message == plat::WM_MOUSEWHEEL) {
-        if (g_pInputMgr)
-            g_pInputMgr->MouseWheel(MouseX(lParam), MouseY(lParam), int16_t(plat::HiWord(wParam)));
+        if (g_pInputMgr) {
+            const PicturePoint p(lParam);
+            g_pInputMgr->MouseWheel(p.x, p.y, int16_t(plat::HiWord(wParam)));
+        }
     } else if (g_pEditControl && g_pEditControl->HandleMessage(window, message, wParam, lParam)) {
         return 1;
     }

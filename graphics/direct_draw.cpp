@@ -369,6 +369,18 @@ void CDirectDraw::StretchThroughMargin(CSurfaceResource* surface) {
     m_device->Blt(surface->Surface(), nullptr, m_pMargin->Surface(), nullptr, plat::kBltWait);
 }
 
+bool CDirectDraw::StretchedPictureWindow(int32_t* width, int32_t* height) const {
+    if (!m_window800x600 || !m_pPrimary) return false;
+    // Where BlitToPrimary puts the picture.
+    const Rect dst =
+        m_fullScreen ? Rect{0, 0, m_pPrimary->GetWidth(), m_pPrimary->GetHeight()} : m_windowRect;
+    const int32_t w = dst.right - dst.left, h = dst.bottom - dst.top;
+    if (w <= 0 || h <= 0 || (w == kPictureWidth && h == kPictureHeight)) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
 HResult CDirectDraw::PresentFullScreen(bool useBackSurface) {
     const CDisplaySettings& settings = GetDisplaySettings();
     CSurfaceResource* target = settings.use3D && g_pDirect3D ? g_pDirect3D->GetRenderTarget() : nullptr;

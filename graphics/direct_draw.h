@@ -16,6 +16,9 @@ class CResourceCache;
 // 4 = A4R4G4B4 (textures only).
 enum PixelKind : int32_t { kPixel555 = 1, kPixel565 = 2, kPixel565RedLow = 3, kPixel4444 = 4 };
 
+// The way in's picture: the scenes before the field draw this much of the frame.
+inline constexpr int32_t kPictureWidth = 800, kPictureHeight = 600;
+
 class CDirectDraw : public CMsgObject {
 public:
     // A failing present blit is tried this many times before the frame is skipped.
@@ -69,8 +72,13 @@ public:
     uint8_t m_childOption = 0;
     void* m_mainWindow = nullptr;
     uint32_t m_surfaceBytes = 0;
-    // Set by the scenes: present only the frame's (0, 0)-(800, 600) part.
+    // Set by the scenes: present only the frame's (0, 0)-(800, 600) part
+    // (kPictureWidth x kPictureHeight).
     bool m_window800x600 = false;
+    // While that part is presented stretched over a window of another size,
+    // the window's size in pixels (the pointer's points are the window's);
+    // false while the picture is presented at its own size.
+    bool StretchedPictureWindow(int32_t* width, int32_t* height) const;
 
 private:
     CSurfaceResource* MakeSurface(const plat::SurfaceDesc& desc);

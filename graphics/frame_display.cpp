@@ -82,3 +82,18 @@ void DestroyGraphicsCaches() {
     g_textureCacheOwner.reset();
     g_surfaceCacheOwner.reset();
 }
+
+void CFrameDisplay::WindowToPicture(int32_t* x, int32_t* y) {
+    int32_t width = 0, height = 0;
+    if (!g_pDirectDraw || !g_pDirectDraw->StretchedPictureWindow(&width, &height)) return;
+    *x = int32_t(int64_t(*x) * kPictureWidth / width);
+    *y = int32_t(int64_t(*y) * kPictureHeight / height);
+}
+
+void CFrameDisplay::PictureToWindow(int32_t* x, int32_t* y) {
+    int32_t width = 0, height = 0;
+    if (!g_pDirectDraw || !g_pDirectDraw->StretchedPictureWindow(&width, &height)) return;
+    // Rounded up, so that the window's point maps back onto the same one.
+    *x = int32_t((int64_t(*x) * width + kPictureWidth - 1) / kPictureWidth);
+    *y = int32_t((int64_t(*y) * height + kPictureHeight - 1) / kPictureHeight);
+}

@@ -14,6 +14,8 @@ public:
     bool BeginScene() override;
     void EndScene(uint8_t presentOption) override;
     void OnWindowMoved() override;
+    void WindowToPicture(int32_t* x, int32_t* y) override;
+    void PictureToWindow(int32_t* x, int32_t* y) override;
 };
 
 // Surface and texture caches with their budgets.

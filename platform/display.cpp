@@ -202,6 +202,7 @@ public:
         if (!m_videoInit) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
             m_videoInit = true;
+            detail::WatchDisplayLoss();
         }
         SDL_Window* window = detail::NativeMainWindow();
         if (!window) {

@@ -16,6 +16,13 @@ IWindowSystem& SdlWindowSystem();
 // system in use is not SDL's.
 SDL_Window* NativeMainWindow();
 
+// The status the program ends with when its display goes away.
+inline constexpr int kDisplayLostStatus = 1;
+// After SDL's video starts on X: a lost display connection ends the program
+// at once with kDisplayLostStatus and one line on standard error, instead of
+// Xlib's exit, whose handlers would have SDL wait on the dead connection.
+void WatchDisplayLoss();
+
 // A new window handle (the main window's and the edit controls' come from one count).
 WindowHandle NewWindowHandle();
 // The edit controls' side of the message queue (platform/edit_control.cpp):

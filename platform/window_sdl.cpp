@@ -116,6 +116,7 @@ private:
             // Compositions longer than an event's own buffer come whole.
             SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
             m_videoInit = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (m_videoInit) detail::WatchDisplayLoss();
         }
         return m_videoInit;
     }

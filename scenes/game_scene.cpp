@@ -640,6 +640,12 @@ bool CGameScene::KeepPointedTarget(int32_t x, int32_t y) {
 
 void CGameScene::UpdatePointedTarget() {
     if (!g_pCharMgr || !g_pInputMgr) return;
+    // The field under a window (or a sign or a speech bubble) is not
+    // pointed at: its name label would be drawn over the window.
+    if (ICursorObject* cursor = WindowCursor(); cursor && cursor->IsOverWindow()) {
+        m_pointedId = m_pointedKind = -1;
+        return;
+    }
     const int32_t x = g_pInputMgr->m_mouseX, y = g_pInputMgr->m_mouseY;
     if (!KeepPointedTarget(x, y)) {
         if (ICursorObject* cursor = WindowCursor(); cursor && cursor->GetHeldObject()) return;

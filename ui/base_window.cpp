@@ -297,6 +297,7 @@ bool CBaseWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow*
         m_pressOffsetY = y - m_y;
         if (ValidButton(button)) m_pressed[button] = 1;
         SetActive(true, false);
+        HoldPressedWindow();
         return false;
     }
     SetActive(false, false);
@@ -355,6 +356,23 @@ void CBaseWindow::HandPressToDrag(int32_t x, int32_t y) {
     // one, or another the pointer crossed before the press) only held it
     // while the pointer rested there. A dragged item it holds stays.
     if (CBaseWindow* pinned = GetPinnedWindow(cursor)) cursor->DropIfHeld(pinned);
+}
+
+void CBaseWindow::HoldPressedWindow() {
+    // The hold of a window the pointer rested on before it came here is
+    // over: a fast hand's first move while held may already leave this
+    // window, across the other one, and this window's drag must still
+    // follow it. A hold of this window's own family stays.
+    ICursorObject* cursor = WindowCursor();
+    if (!cursor) return;
+    CBaseWindow* pinned = GetPinnedWindow(cursor);
+    if (pinned && pinned != this && !pinned->IsChildOf(this) && !IsChildOf(pinned)) {
+        cursor->DropIfHeld(pinned);
+        pinned = nullptr;
+    }
+    // A press already let go in the same frame (its release came first to
+    // the manager, which let go of every hold) leaves the cursor free.
+    if (!pinned && m_draggable && GetHeldPressButton() >= 0) cursor->SetPointedObject(this);
 }
 
 void CBaseWindow::DropOtherWindowsHold() {

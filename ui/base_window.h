@@ -118,6 +118,9 @@ public:
     // another window (the pointer rested there before the press) is let go,
     // so that it does not keep this window's drag from starting.
     void DropOtherWindowsHold();
+    // A press this window takes hands it the cursor's hold: the hold the
+    // cursor kept on another window is let go, and a draggable window is held.
+    void HoldPressedWindow();
     virtual bool OnMouseWheel(int32_t x, int32_t y, int32_t delta, CBaseWindow* control);
     virtual bool OnKeyDown(uint32_t key, CBaseWindow* control);
     // Whether the window is this window's parent or a further ancestor.

@@ -383,6 +383,18 @@ CBaseWindow* CWindowMgr::GetWindowAt(int32_t x, int32_t y) {
     return nullptr;
 }
 
+CBaseWindow* CWindowMgr::GetShownWindowAt(int32_t x, int32_t y) {
+    const bool eventRunning = IsUiEventRunning();
+    for (auto* node = m_pTopLevel->Last(); node != m_pTopLevel->HeadSentinel(); node = node->m_pPrev) {
+        CBaseWindow* window = node->m_pData;
+        if (!window->IsDrawOn() || !window->IsUpdateOn() || !window->AcceptsMouse()) continue;
+        if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
+        window->UpdateRect();
+        if (window->HitTest(x, y)) return window;
+    }
+    return nullptr;
+}
+
 CBaseWindow* CWindowMgr::HasWindow(CBaseWindow* window) {
     return HasChild(window) ? window : nullptr;
 }

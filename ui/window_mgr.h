@@ -84,6 +84,12 @@ public:
     // The topmost pickable window, visible in its tree and updating, that
     // accepts the point.
     CBaseWindow* GetWindowAt(int32_t x, int32_t y);
+    // The topmost window the manager draws at the point, pickable or not (a
+    // question box, the bag): what covers the field there. One that takes
+    // no press leaves the point to what lies below it; windows the
+    // field draws in its own order (the characters' signs) are not drawn by
+    // the manager and cover nothing.
+    CBaseWindow* GetShownWindowAt(int32_t x, int32_t y);
     // The window when it is a child of the manager, else null.
     CBaseWindow* HasWindow(CBaseWindow* window);
     // The child with the handle when it is a window, else null.

@@ -126,6 +126,8 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"move 10 20 Alt Shift\n", "line 1: move needs a point X Y"},
         {"dclick 10 x\n", "line 1: dclick needs a point X Y"},
         {"drag 1 2 3\n", "line 1: drag needs two points X1 Y1 X2 Y2"},
+        {"fast-drag 1 2 3 4\n", "line 1: fast-drag needs three points X1 Y1 X2 Y2 X3 Y3"},
+        {"window-click 1\n", "line 1: window-click needs a point X Y of the window"},
         {"wait-bag-item 65\n", "line 1: wait-bag-item needs a bag slot 0-64"},
         {"wait-bag-empty\n", "line 1: wait-bag-empty needs a bag slot 0-64"},
         {"wait-ground-items\n", "line 1: wait-ground-items needs an item count"},
@@ -206,6 +208,11 @@ public:
         m_dumps.push_back(path);
         return m_dumpWorks;
     }
+    // The picture stretched over a window m_stretch / 100 times its size.
+    void PictureToWindow(int32_t* x, int32_t* y) override {
+        *x = (*x * m_stretch + 99) / 100;
+        *y = (*y * m_stretch + 99) / 100;
+    }
     bool IsScreenFading() override { return m_fading; }
     bool IsScreenEffectRunning() override { return m_fading || m_effect; }
     bool IsFieldPlaying() override { return m_fieldPlaying; }
@@ -265,6 +272,7 @@ public:
     bool m_hasPlayer = false;
     int32_t m_playerX = 0, m_playerY = 0;
     bool m_dumpWorks = true;
+    int32_t m_stretch = 100;
     bool m_fading = false;
     bool m_effect = false;
     bool m_fieldPlaying = false;
@@ -458,6 +466,45 @@ TEST_F(AutopilotRunTest, RightClicksDoubleClicksAndDrags) {
         {6, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(54, 64)},
         {7, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
         {8, plat::WM_LBUTTONUP, 0, d},
+    });
+}
+
+// Points of the picture are posted where the window shows them (the way in's
+// 800 x 600 picture stretched 1.28 times over 1024 x 768); a window-move and
+// a window-click give the window's own pixels, posted as they are.
+TEST_F(AutopilotRunTest, PicturePointsGoWhereTheWindowShowsThemAndWindowPointsAsTheyAre) {
+    m_world.m_stretch = 128;
+    CAutopilot& pilot = Start("click 401 300\nwindow-move 100 50\nwindow-click 512 384\nmove 10 10\n");
+    Run(8);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed());
+    const plat::LParam a = plat::MakeLParam(514, 384), b = plat::MakeLParam(512, 384);
+    ExpectInput({
+        {0, plat::WM_MOUSEMOVE, 0, a},
+        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, a},
+        {2, plat::WM_LBUTTONUP, 0, a},
+        {2, plat::WM_MOUSEMOVE, 0, plat::MakeLParam(100, 50)},
+        {3, plat::WM_MOUSEMOVE, 0, b},
+        {4, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, b},
+        {5, plat::WM_LBUTTONUP, 0, b},
+        {5, plat::WM_MOUSEMOVE, 0, plat::MakeLParam(13, 13)},
+    });
+}
+
+// A fast hand's drag: its first move while held goes straight to the second
+// point, far off the pressed one, then on to the end.
+TEST_F(AutopilotRunTest, AFastDragsFirstHeldMoveGoesStraightToItsSecondPoint) {
+    CAutopilot& pilot = Start("fast-drag 50 60 300 200 70 80\n");
+    Run(6);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed());
+    const plat::LParam c = plat::MakeLParam(50, 60), d = plat::MakeLParam(70, 80);
+    ExpectInput({
+        {0, plat::WM_MOUSEMOVE, 0, c},
+        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, c},
+        {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(300, 200)},
+        {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
+        {4, plat::WM_LBUTTONUP, 0, d},
     });
 }
 

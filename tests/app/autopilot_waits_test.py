@@ -13,7 +13,8 @@ Usage: autopilot_waits_test.py DIR (the folder of the scripts)
 import os
 import sys
 
-INPUT = {"key", "type", "move", "click", "rclick", "dclick", "drag", "click-ok", "drag-item", "drag-bag"}
+INPUT = {"key", "type", "move", "click", "rclick", "dclick", "drag", "fast-drag", "window-move", "window-click",
+         "click-ok", "drag-item", "drag-bag"}
 PACING = {"wait-frames", "sleep", "frame-time"}
 CHECKS = {"dump", "check-pixels", "check-misses", "quit"}
 

@@ -173,6 +173,43 @@ protected:
         scene->ProcessInput();
         g_active = wasActive;
     }
+    // The program's frame, drawn: the field puts its characters on the screen.
+    void DrawnFrame(WorldScene* scene) {
+        ProgramFrame();
+        scene->Draw();
+    }
+    // The player on tile 10,20 and the NPC 50 (a 20 x 40 box) on 16,20 of an
+    // open field, both well inside the screen, one frame drawn; the middle
+    // of the NPC on the screen. False (with the failure added) when the
+    // field has no room for them.
+    struct NpcInView {
+        WorldScene* scene = nullptr;
+        CChar* player = nullptr;
+        CChar* npc = nullptr;
+        int32_t x = 0, y = 0;
+    };
+    bool PutNpcInView(NpcInView* view) {
+        LoadField(OpenField(8, 8));
+        view->scene = SceneWithPlayer(&view->player);
+        view->npc = view->player ? Make(CHAR_KIND_NPC, 50, chartest::kNpcRes) : nullptr;
+        if (!view->npc) {
+            ADD_FAILURE() << "no player or no NPC";
+            return false;
+        }
+        view->scene->SetTransitionState(GAME_PLAYING);
+        view->player->SetPosition(10 * 24, 20 * 12, 0);
+        view->npc->SetPosition(16 * 24, 20 * 12, 0);
+        view->npc->GetAniObject()->SetDrawable(new chartest::Box(20, 40));
+        DrawnFrame(view->scene);
+        const AniRect box = view->npc->GetAniObject()->GetBounds(false, false);
+        if (box.left >= box.right) {
+            ADD_FAILURE() << "the NPC is not on the screen";
+            return false;
+        }
+        view->x = (box.left + box.right) / 2;
+        view->y = (box.top + box.bottom) / 2;
+        return true;
+    }
     WorldScene* MakeScene() {
         auto* scene = new WorldScene;
         m_main.AddChild(scene);
@@ -1178,36 +1215,53 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
 // where he can talk to it (as far short of it as two bodies keep apart),
 // not onto the NPC's own tile.
 TEST_F(GameInputTest, APlayersClickOnAnNpcOutOfReachWalksToWhereHeCanTalk) {
-    LoadField(OpenField(8, 8));
-    CChar* player = nullptr;
-    WorldScene* scene = SceneWithPlayer(&player);
-    ASSERT_NE(player, nullptr);
-    scene->SetTransitionState(GAME_PLAYING);
-    CChar* guard = Make(CHAR_KIND_NPC, 50, chartest::kNpcRes);
-    ASSERT_NE(guard, nullptr);
-    // Both well inside the screen.
-    player->SetPosition(10 * 24, 20 * 12, 0);
-    guard->SetPosition(16 * 24, 20 * 12, 0);
-    ASSERT_EQ(player->m_cellX, 10);
+    NpcInView view;
+    ASSERT_TRUE(PutNpcInView(&view));
+    WorldScene* scene = view.scene;
+    CChar* guard = view.npc;
+    ASSERT_EQ(view.player->m_cellX, 10);
     ASSERT_FALSE(scene->IsAtApproach(guard));
-    guard->GetAniObject()->SetDrawable(new chartest::Box(20, 40));
-    // The program's frame, drawn: the field puts the NPC on the screen.
-    auto frame = [&] {
-        ProgramFrame();
-        scene->Draw();
-    };
-    frame();
-    const AniRect box = guard->GetAniObject()->GetBounds(false, false);
-    ASSERT_LT(box.left, box.right);
-    const int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
-    m_driver.MoveTo(x, y);
-    frame();  // the pointer rests on the NPC
+    m_driver.MoveTo(view.x, view.y);
+    DrawnFrame(scene);  // the pointer rests on the NPC
     ASSERT_EQ(scene->GetPointedId(), 50);
-    ClickIntoScene(scene, x, y);
+    ClickIntoScene(scene, view.x, view.y);
     using Walk = std::pair<uint32_t, uint32_t>;
     ASSERT_EQ(Walks().size(), 1u);
     EXPECT_NE(Walks().back(), (Walk{uint32_t(guard->m_cellX), uint32_t(guard->m_cellY)}));
     EXPECT_EQ(Walks().back(), (Walk{12, 20}));
+}
+
+// The pointer resting on a window over an NPC points at nothing of the
+// field: the NPC's name label, which the cursor draws over everything, and
+// the targeting mark stay away. The NPC is pointed again once the window
+// hides.
+TEST_F(GameInputTest, TheFieldUnderAWindowIsNotPointed) {
+    scenetest::ScopedFieldCursor fieldCursor;
+    CCursor& cursor = fieldCursor.cursor;
+    // The windows mark the field's cursor as being over them, as in the program.
+    m_driver.Mgr().SetCursorObject(&cursor);
+    struct Unset {
+        CWindowMgr& mgr;
+        ~Unset() { mgr.SetCursorObject(nullptr); }
+    } unset{m_driver.Mgr()};
+    NpcInView view;
+    ASSERT_TRUE(PutNpcInView(&view));
+    const int32_t x = view.x, y = view.y;
+    m_driver.MoveTo(x, y);
+    DrawnFrame(view.scene);
+    ASSERT_EQ(view.scene->GetPointedId(), 50);
+    ASSERT_TRUE(cursor.Pointed().m_present);
+    // A window opens over him, under the resting pointer.
+    auto* window = m_driver.Add(new uitest::TestWindow("BAG", x - 60, y - 60, 120, 120));
+    m_driver.MoveTo(x + 1, y);
+    DrawnFrame(view.scene);
+    EXPECT_EQ(view.scene->GetPointedId(), -1);
+    EXPECT_FALSE(cursor.Pointed().m_present);
+    window->Hide();
+    m_driver.MoveTo(x, y);
+    DrawnFrame(view.scene);
+    EXPECT_EQ(view.scene->GetPointedId(), 50);
+    EXPECT_TRUE(cursor.Pointed().m_present);
 }
 
 class BoardWindow : public uitest::TestWindow {

@@ -609,7 +609,25 @@ TEST(WindowMgrTest, WhileAWindowIsHeldAPressClosesOnlyPopupsOutsideTheMouse) {
     EXPECT_TRUE(menu->IsDrawOn());
     EXPECT_TRUE(under->IsDrawOn());
     EXPECT_FALSE(Alive(awayRef));
-    // The release drops the held window.
+    // The popup under the mouse took the press, and with it the cursor's
+    // hold: the held window is let go without a drag's end, and the
+    // release has nothing more to drop.
+    EXPECT_EQ(driver.Cursor().GetHeldObject(), nullptr);
+    driver.Release(0, 10, 10);
+    driver.Frame();
+    EXPECT_EQ(driver.Cursor().GetHeldObject(), nullptr);
+    EXPECT_EQ(driver.Cursor().m_drops, 0);
+}
+
+// A press on the held window itself keeps the hold, which its release then drops.
+TEST(WindowMgrTest, APressOnTheHeldWindowKeepsItHeldUntilTheRelease) {
+    qmtest::WindowDriver driver;
+    driver.UseCursor();
+    auto* held = driver.Add(new TestWindow("HELD", 0, 0));
+    driver.Cursor().m_held.Assign(held);
+    driver.Press(0, 10, 10);
+    driver.Frame();
+    EXPECT_EQ(driver.Cursor().GetHeldObject(), held);
     driver.Release(0, 10, 10);
     driver.Frame();
     EXPECT_EQ(driver.Cursor().GetHeldObject(), nullptr);

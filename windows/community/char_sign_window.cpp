@@ -154,7 +154,9 @@ bool CCharSignWindow::UpdateHover() {
     m_hovered = false;
     if (!m_shortText[0] || !IsUpdateOn()) return false;
     UpdateRect();
-    const bool over = m_rect.Contains(WindowMouseX(), WindowMouseY());
+    // A window over the sign (a question box, the bag) keeps the pointer from it.
+    const int32_t x = WindowMouseX(), y = WindowMouseY();
+    const bool over = m_rect.Contains(x, y) && !(g_pWindowMgr && g_pWindowMgr->GetShownWindowAt(x, y));
     CChar* owner = GetOwner();
     const bool own = owner && g_pCharMgr && g_pCharMgr->GetPlayer() == owner;
     m_hovered = over && (own || Counts());

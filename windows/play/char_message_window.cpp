@@ -36,8 +36,9 @@ bool CCharMessageWindow::Create() {
     m_noImageDraw = 1;
     SetDrawOn(false);
     SetUpdateOn(false);
-    // The bubble has no picture to press and takes the hover in its update:
-    // the input phase passes it by, as it does every character's bubble.
+    // The bubble has nothing to press and takes the hover in its update
+    // (its box is its rectangle): the input phase passes it by, as it does
+    // every character's bubble.
     SetInputOn(false);
     SetKindId(0);
     std::memset(m_name, 0, sizeof m_name);
@@ -85,14 +86,28 @@ bool CCharMessageWindow::SetPosition(int32_t x, int32_t y) {
     return CBaseWindow::SetPosition(x - kOffsetX, y - kOffsetY);
 }
 
+WindowRect CCharMessageWindow::BoxRect() const {
+    if (m_lineCount == 0) return {};
+    const int32_t cx = m_x + kOffsetX;
+    const int32_t count = int32_t(m_lineCount);
+    const int32_t top = m_y - 14 * count;
+    const int32_t width = int32_t(std::strlen(m_lines[0]));
+    return {cx - 3 * width - 2, top + 31, cx + 3 * width + 11, top + 14 * count + 49};
+}
+
+bool CCharMessageWindow::UpdateRect() {
+    // The bubble has no picture: what it holds of the screen is its box.
+    m_rect = BoxRect();
+    return true;
+}
+
 bool CCharMessageWindow::Draw() {
     if (!IsDrawOn() || m_lineCount == 0) return true;
     const int32_t cx = m_x + kOffsetX;
     const int32_t count = int32_t(m_lineCount);
     const int32_t top = m_y - 14 * count;
-    const int32_t width = int32_t(std::strlen(m_lines[0]));
-    if (g_pDirect3D)
-        g_pDirect3D->FillRect(cx - 3 * width - 2, top + 31, cx + 3 * width + 11, top + 14 * count + 49, kBox);
+    if (const WindowRect box = BoxRect(); g_pDirect3D)
+        g_pDirect3D->FillRect(box.left, box.top, box.right, box.bottom, kBox);
     uint32_t colour = kWhite;
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     if (g_pCharMgr && m_name[0]) {

@@ -30,6 +30,8 @@ public:
     bool Update() override;
     // (x, y) is the point over the character's head.
     bool SetPosition(int32_t x, int32_t y) override;
+    // The rectangle is the drawn box (empty with no lines).
+    bool UpdateRect() override;
 
     // Shows "name : text", or the text alone for an empty name (cut to 119
     // bytes), from now on for five seconds.
@@ -43,6 +45,8 @@ public:
     uint32_t ShowTime() const { return m_showTime; }
 
 private:
+    WindowRect BoxRect() const;
+
     char m_name[SPEECH_NAME_SIZE] = {};
     char m_lines[SPEECH_MAX_LINES][SPEECH_LINE_SIZE] = {};
     size_t m_lineCount = 0;

@@ -136,6 +136,28 @@ TEST_F(SignWindowsTest, APressWhereASignStoodDuringAnEventIsNotTheSigns) {
     EXPECT_TRUE(m_popup->IsVisibleInTree());
 }
 
+// A window shown over a sign (a question box, the bag) keeps the pointer
+// from it: the sign does not open up over its neighbours, the server hears
+// of no look at it and a click there is the window's. Once the window hides
+// the sign under the pointer is hovered again.
+TEST_F(SignWindowsTest, ASignUnderAShownWindowIsNotHovered) {
+    auto* cover = m_driver.Add(new uitest::TestWindow("COVER", 200, 200, 200, 150));
+    CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->IsHovered());
+    EXPECT_FALSE(m_other->IsSignHovered());
+    EXPECT_TRUE(m_requests.sent.empty());
+    m_driver.Click(1, 300, 255);
+    m_driver.Frame(2);
+    m_other->UpdateFrame(33, false);
+    EXPECT_FALSE(m_popup->IsVisibleInTree());
+    cover->Hide();
+    m_driver.Frame();
+    m_other->UpdateFrame(33, false);
+    EXPECT_TRUE(sign->IsHovered());
+    EXPECT_EQ(m_requests.sent, std::vector<std::string>{"chat 2 2"});
+}
+
 TEST_F(SignWindowsTest, WithPlayersSignsSwitchedOffTheyAreNeitherShownNorClickable) {
     SetSignDisplay(false, true);
     CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);

@@ -65,4 +65,44 @@ TEST(CharMessageWindowTest, TheBubbleGoesAfterFiveSecondsAndANewLineStartsThemAg
     EXPECT_EQ(bubble->GetY(), 260);
 }
 
+// The bubble holds the box it draws: the pointer resting there (through the
+// driver's input queue) has the bubble take the hover from the field below,
+// and beside the box it takes nothing.
+TEST(CharMessageWindowTest, TheBubbleTakesTheHoverOverItsBox) {
+    qmtest::WindowDriver driver;
+    driver.UseCursor();
+    auto* bubble = driver.Add(new CCharMessageWindow);
+    bubble->SetPosition(300, 300);
+    bubble->SetText("Mira", "hello there");
+    // "Mira : hello there" is 18 bytes on one line: the box runs from x
+    // 300 - 54 - 2 to 300 + 54 + 11 and from y 260 - 14 + 31 to 260 + 49.
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        bool over;
+    };
+    const Case cases[] = {
+        {"the box's middle", 300, 292, true},
+        {"its upper left corner", 244, 277, true},
+        {"its lower right corner", 365, 309, true},
+        {"left of it", 242, 292, false},
+        {"under it", 300, 311, false},
+        {"over the head point", 300, 330, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.Cursor().m_toolTip = "Guard";
+        driver.MoveTo(c.x, c.y);
+        driver.Frame();
+        EXPECT_EQ(driver.Cursor().m_windowLayer >= SPEECH_HOVER_LEVEL, c.over);
+        EXPECT_EQ(driver.Cursor().m_toolTip.empty(), c.over);
+    }
+    // Gone, it holds nothing.
+    driver.SetFrameTime(SPEECH_SHOW_MS);
+    driver.MoveTo(300, 292);
+    driver.Frame(2);
+    EXPECT_FALSE(bubble->IsDrawOn());
+    EXPECT_EQ(driver.Cursor().m_windowLayer, -1);
+}
+
 }  // namespace

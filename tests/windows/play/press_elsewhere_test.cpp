@@ -8,6 +8,7 @@
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/scroll_bar.h"
+#include "ui/ui_services.h"
 #include "windows/play/item_equip_window.h"
 #include "windows/play/item_inventory_window.h"
 #include "windows/play/quick_slot_window.h"
@@ -126,6 +127,65 @@ TEST_F(PressElsewhereTest, TheEquipmentAndTheQuickSlotsDoNotFollowTheirLastPress
         m_driver.Frame();
         EXPECT_EQ(m_driver.Cursor().GetHeldObject(), first);
         LetGo(kBagRowX + 4, BagRowY(0) + 4);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace itemwin;
+
+// The pointer rests on another window, which the cursor then holds; the bag
+// is opened over it, the pointer goes on to the bag's first row and
+// presses, and a fast hand's first move while held already leaves the bag
+// across the other window: the bag's press carries its item all the same.
+TEST_F(PressElsewhereTest, AFastDragLeavingTheBagAcrossAnotherWindowCarriesThePressedItem) {
+    struct Case {
+        const char* what;
+        int slot;
+    };
+    const Case cases[] = {{"the equipment", HUD_EQUIP}, {"the skill window", HUD_SKILL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* other = Hud<CBaseWindow>(c.slot);
+        ASSERT_TRUE(other);
+        m_bag->Hide();
+        other->Show();
+        other->SetActive(true, false);
+        other->SetPosition(kEquipX, kEquipY);
+        other->UpdateRect();
+        const WindowRect r = other->GetRect();
+        ASSERT_GT(r.right - r.left, 60);
+        ASSERT_GT(r.bottom - r.top, 60);
+        // The pointer rests on the other window, where the bag's first row
+        // comes to lie; the cursor holds the window.
+        const int32_t bagX = r.left + 10 - 50, bagY = r.top + 10 - 35 - 12;
+        m_driver.MoveTo(bagX + 50, bagY + 35 + 12);
+        m_driver.Frame(2);
+        m_driver.MoveTo(bagX + 52, bagY + 35 + 13);
+        m_driver.Frame(2);
+        ASSERT_EQ(GetPinnedWindow(&m_driver.Cursor()), other);
+        // The bag opens over it.
+        m_bag->Open();
+        m_bag->SetPosition(bagX, bagY);
+        m_driver.Frame(2);
+        m_driver.MoveTo(bagX + 50, bagY + 35 + 12);
+        m_driver.Frame();
+        CItemIcon* first = m_bag->GetItemAt(0);
+        ASSERT_TRUE(first);
+        m_driver.Press(0, bagX + 50, bagY + 35 + 12);
+        m_driver.Frame();
+        // The first move while held lands on the other window, outside the bag.
+        m_bag->UpdateRect();
+        const WindowRect bag = m_bag->GetRect();
+        const int32_t outX = (r.left + r.right) / 2, outY = bag.bottom + 10;
+        ASSERT_TRUE(r.Contains(outX, outY));
+        m_driver.MoveTo(outX, outY);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Cursor().GetHeldObject(), first);
+        LetGo(outX, outY);
+        other->Hide();
     }
 }
 
