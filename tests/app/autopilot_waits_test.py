@@ -23,15 +23,20 @@ PACING = {"wait-frames", "sleep", "frame-time"}
 CHECKS = {"dump", "check-pixels", "check-misses", "quit"}
 
 
+def steps(text):
+    """The (line number, line, words) of each step of a script."""
+    for number, line in enumerate(text.splitlines(), 1):
+        words = line.split()
+        if words and not words[0].startswith("#"):
+            yield number, line, words
+
+
 def unwaited_checks(text):
     """The (line number, line) of each check that follows no state wait since
     the last input or the start."""
     found = []
     waited = False
-    for number, line in enumerate(text.splitlines(), 1):
-        words = line.split()
-        if not words or words[0].startswith("#"):
-            continue
+    for number, line, words in steps(text):
         verb = words[0]
         if verb in INPUT:
             waited = False
@@ -57,10 +62,7 @@ def counted_checks(text, compared):
     such wait since the last input or the start."""
     found = []
     waited = paced = False
-    for number, line in enumerate(text.splitlines(), 1):
-        words = line.split()
-        if not words or words[0].startswith("#"):
-            continue
+    for number, line, words in steps(text):
         verb = words[0]
         if verb in INPUT:
             waited = paced = False
