@@ -11,7 +11,10 @@ stops the server and checks what the run left:
                        the sample world's account of Ardent)
   --scenes K,K,...     the scene log of the autopilot, exactly
   --requests R;R;...   lines of the server log ("c2 <- 43 Tester"), each after
-                       the one before it (a line matches when it starts so)
+                       the one before it, whole; one that ends in " ..." is
+                       the start of the line up to a space, colon, semicolon
+                       or comma ("c2 <- 5/0 ..." is "c2 <- 5/0 opens NPC 1",
+                       not "c2 <- 5/01")
   --dumps              every frame the script dumped (*.bmp) is not black
   --golden DUMP=PNG[@X,Y,W,H]
                        the dump (or its rectangle at X,Y of W x H pixels) is
@@ -332,6 +335,29 @@ def unexpected_refusals(log_lines, expected):
     return unexpected
 
 
+def request_matches(line, wanted):
+    """A line of the server log is the request a run names: the whole line,
+    or, for a name ending in " ...", its start up to a word's end. A name
+    matched as any start passed "74/6 gives" for "74/6 gives nothing"."""
+    if not wanted.endswith(" ..."):
+        return line == wanted
+    start = wanted[:-4]
+    return line == start or (line.startswith(start) and line[len(start)] in " :;,")
+
+
+def missing_request(log_lines, wanted_list):
+    """The first of the requests, in their order, the log lacks; None when
+    it holds them all."""
+    at = 0
+    for wanted in wanted_list:
+        while at < len(log_lines) and not request_matches(log_lines[at], wanted):
+            at += 1
+        if at == len(log_lines):
+            return wanted
+        at += 1
+    return None
+
+
 def read_golden_option(text):
     """DUMP=PNG[@X,Y,W,H] as (dump, png, rectangle or None)."""
     dump, rest = text.split("=", 1)
@@ -508,14 +534,9 @@ def main():
     if args.requests:
         with open(server_log, errors="replace") as f:
             log = f.read().splitlines()
-        at = 0
-        for wanted in args.requests.split(";"):
-            while at < len(log) and not log[at].startswith(wanted):
-                at += 1
-            if at == len(log):
-                problems.append("the server log has no %r after the requests before it" % wanted)
-                break
-            at += 1
+        missing = missing_request(log, args.requests.split(";"))
+        if missing is not None:
+            problems.append("the server log has no %r after the requests before it" % missing)
     if not openers_ended:
         problems.append("a process the program started (the page opener) was still running %d s after it"
                         % OPENERS_SECONDS)
