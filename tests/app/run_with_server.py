@@ -26,6 +26,10 @@ stops the server and checks what the run left:
                        it before committing). Implies --dumps.
   --pixel DUMP:X,Y=RRGGBB  the dumped frame's pixel at (X, Y) has the colour
                        (what the screen shows where the check names it)
+  --falls A:B@X,Y,W,H  what is lit in the rectangle (over black) of dump A
+                       stands lower in dump B: the shift that lays the most of
+                       A's lit pixels on B's goes down and lays half of them
+                       (rain falling, two frames apart)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
@@ -237,6 +241,54 @@ def compare_golden(dump, golden, rectangle, work):
         differing, os.path.basename(dump), golden, actual)
 
 
+# How far --falls looks for the shift between the two dumps, across and down.
+FALL_REACH_X = 8
+FALL_REACH_Y = 24
+
+
+def lit_pixels(picture, rectangle):
+    """The points of the rectangle of the picture (width, height, rgb) that
+    are not black."""
+    width, _, rgb = picture
+    left, top, w, h = rectangle
+    lit = set()
+    for y in range(top, top + h):
+        for x in range(left, left + w):
+            at = (y * width + x) * 3
+            if rgb[at] or rgb[at + 1] or rgb[at + 2]:
+                lit.add((x, y))
+    return lit
+
+
+def fall_problem(first, second, rectangle):
+    """What stands lit in the rectangle of the first picture stands lower in
+    the second: a problem text, or None. Compared at every shift within the
+    reach, the one that lays the most of the first's lit pixels on the
+    second's must go down and lay at least half of them."""
+    pictures = []
+    for picture in (first, second):
+        if picture is None:
+            return "a dump to compare is no picture"
+        left, top, w, h = rectangle
+        if left < 0 or top < 0 or w <= 0 or h <= 0 or left + w > picture[0] or top + h > picture[1]:
+            return "the rectangle %s lies outside a dump" % (rectangle,)
+        pictures.append(lit_pixels(picture, rectangle))
+    before, after = pictures
+    if len(before) < 20:
+        return "only %d pixels are lit in the first dump's rectangle" % len(before)
+    best = (0, 0, -1)
+    for dy in range(-FALL_REACH_Y, FALL_REACH_Y + 1):
+        for dx in range(-FALL_REACH_X, FALL_REACH_X + 1):
+            laid = sum(1 for x, y in before if (x + dx, y + dy) in after)
+            if laid > best[2]:
+                best = (dx, dy, laid)
+    dx, dy, laid = best
+    if dy <= 0 or 2 * laid < len(before):
+        return "the %d lit pixels do not fall: %d of them stand on the second dump's moved by %d,%d" % (
+            len(before), laid, dx, dy)
+    return None
+
+
 EXPECT_REFUSAL = "# the server refuses:"
 
 
@@ -398,6 +450,7 @@ def main():
     parser.add_argument("--requests", default="")
     parser.add_argument("--dumps", action="store_true")
     parser.add_argument("--pixel", action="append", default=[])
+    parser.add_argument("--falls", action="append", default=[])
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--any-refusals", action="store_true")
     parser.add_argument("--option", action="append", default=[])
@@ -571,6 +624,14 @@ def main():
         seen = pixel(os.path.join(work, name), x, y)
         if seen != colour.upper():
             problems.append("the dump %s shows %s at (%d, %d), not %s" % (name, seen, x, y, colour))
+    for check in args.falls:
+        names, place = check.split("@", 1)
+        first, second = (os.path.join(work, n) for n in names.split(":", 1))
+        rectangle = tuple(int(v) for v in place.split(","))
+        problem = fall_problem(read_bmp(first) if os.path.exists(first) else None,
+                               read_bmp(second) if os.path.exists(second) else None, rectangle)
+        if problem:
+            problems.append("--falls %s: %s" % (check, problem))
     for check in args.contains:
         pattern, text = check.split("=", 1)
         found = False
