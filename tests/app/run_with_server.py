@@ -28,7 +28,8 @@ stops the server and checks what the run left:
                        (what the screen shows where the check names it)
   --falls A:B@X,Y,W,H  what is lit in the rectangle (over black) of dump A
                        stands lower in dump B: the shift that lays the most of
-                       A's lit pixels on B's goes down and lays half of them
+                       A's lit pixels on B's goes down and lays a quarter
+                       of them (drops splash and new ones come)
                        (rain falling, two frames apart)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
@@ -264,7 +265,9 @@ def fall_problem(first, second, rectangle):
     """What stands lit in the rectangle of the first picture stands lower in
     the second: a problem text, or None. Compared at every shift within the
     reach, the one that lays the most of the first's lit pixels on the
-    second's must go down and lay at least half of them."""
+    second's must go down and lay at least a quarter of them: drops
+    splash and new ones come, and what stands still lays all of them at no
+    shift."""
     pictures = []
     for picture in (first, second):
         if picture is None:
@@ -283,7 +286,7 @@ def fall_problem(first, second, rectangle):
             if laid > best[2]:
                 best = (dx, dy, laid)
     dx, dy, laid = best
-    if dy <= 0 or 2 * laid < len(before):
+    if dy <= 0 or 4 * laid < len(before):
         return "the %d lit pixels do not fall: %d of them stand on the second dump's moved by %d,%d" % (
             len(before), laid, dx, dy)
     return None
