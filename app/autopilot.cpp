@@ -595,7 +595,8 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::WaitStill: {
             std::vector<int32_t> places;
             const bool shown = m_world.WindowPlaces(step.text, &places);
-            const bool still = shown && m_placesKnown && places == m_places;
+            const bool still =
+                shown && m_placesKnown && places == m_places && !m_world.IsWindowOpening(step.text);
             m_places = std::move(places);
             m_placesKnown = shown;
             return WaitHeld(step, still, "the window to stand still");

@@ -216,6 +216,10 @@ public:
     // The places of the shown window with the identifier and of its shown
     // children, in one order; false while it is not shown.
     virtual bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) = 0;
+    // The shown window with the identifier is still opening (a ring of icons
+    // whose opening has not ended, or not yet begun): standing where it stood
+    // a frame before, it is not yet still.
+    virtual bool IsWindowOpening(const std::string& name) = 0;
     // Whether the own character's bag holds an item in the slot.
     virtual bool HasBagItem(int32_t slot) = 0;
     // The items lying on the map's ground (-1 without a map).

@@ -26,6 +26,7 @@
 #include "script/script_runner.h"
 #include "ui/base_window.h"
 #include "ui/button.h"
+#include "ui/game_scene_windows.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
 #include "ui/ui_services.h"
@@ -72,6 +73,14 @@ CBaseWindow* ShownWindow(CBaseWindow* window, const std::string& name) {
     return nullptr;
 }
 
+// The shown window with the identifier, among the window manager's, or null.
+CBaseWindow* ShownWindowNamed(const std::string& name) {
+    if (!g_pWindowMgr) return nullptr;
+    for (CMsgObject* child : g_pWindowMgr->Children())
+        if (CBaseWindow* window = ShownWindow(dynamic_cast<CBaseWindow*>(child), name)) return window;
+    return nullptr;
+}
+
 class CProgramAutopilotWorld : public IAutopilotWorld {
 public:
     bool CurrentScene(uint32_t* kind) override {
@@ -85,12 +94,7 @@ public:
         }
         return false;
     }
-    bool IsWindowShown(const std::string& name) override {
-        if (!g_pWindowMgr) return false;
-        for (CMsgObject* child : g_pWindowMgr->Children())
-            if (ShownWindow(dynamic_cast<CBaseWindow*>(child), name)) return true;
-        return false;
-    }
+    bool IsWindowShown(const std::string& name) override { return ShownWindowNamed(name) != nullptr; }
     bool IsScriptRunning(const std::string& name) override {
         if (!g_pScriptMgr) return false;
         for (const auto& runner : g_pScriptMgr->Runners())
@@ -131,13 +135,13 @@ public:
         return false;
     }
     bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
-        if (!g_pWindowMgr) return false;
-        for (CMsgObject* child : g_pWindowMgr->Children())
-            if (CBaseWindow* window = ShownWindow(dynamic_cast<CBaseWindow*>(child), name)) {
-                TreePlaces(window, places);
-                return true;
-            }
-        return false;
+        CBaseWindow* window = ShownWindowNamed(name);
+        if (window) TreePlaces(window, places);
+        return window != nullptr;
+    }
+    bool IsWindowOpening(const std::string& name) override {
+        auto* ring = dynamic_cast<IFunctionMenu*>(ShownWindowNamed(name));
+        return ring && !ring->IsOpen();
     }
     bool IsEventRunning() override {
         return g_pEventMgr && (g_pEventMgr->IsFieldScriptRunning() || g_pEventMgr->IsVisualEventRunning());

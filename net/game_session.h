@@ -505,6 +505,9 @@ public:
     int32_t m_pendingRequest = -1;  // login-phase request whose answer is awaited
     std::vector<CServerListEntry> m_serverList;
     uint8_t m_launcherLogin = 0;  // account and key came from the command line
+    // How often message 103 has seeded the random generator: once a session
+    // (the program's lasts the process; a reset keeps it).
+    uint32_t m_randomSeedings = 0;
     uint32_t m_termsChecksum = 0;
     std::string m_termsText;
     uint32_t m_termsReady = 0;

@@ -64,6 +64,9 @@ public:
     // Aims the menu at the character; name: the one it shows (a merchant's),
     // null for its own.
     virtual void SetTarget(uint32_t charId, const char* name) = 0;
+    // The ring has opened: its icons stood at their full distance when last
+    // placed. False while hidden and from its aiming until the opening ends.
+    virtual bool IsOpen() = 0;
 };
 
 // The shop ("TRADE_WINDOW") opened for an NPC: a click on the NPC's sign.

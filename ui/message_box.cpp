@@ -209,10 +209,13 @@ bool CMessageBox::UpdateRect() {
     return true;
 }
 
-// Along the right edge of the text, from under the background to the grip.
+// Along the right edge of the text, from under the background to the grip;
+// shown only for rows past those in sight, from the first frame the box is
+// drawn (before its first update too).
 void CMessageBox::PlaceScrollBar() {
     CScrollBar* bar = GetScrollBar();
     if (!bar) return;
+    bar->SetMaximum(m_shownRows - m_visibleRows);
     CButton* arrow = bar->GetFirstArrow();
     const int32_t left = m_x + 224;
     bar->SetBarRect(left, m_y + BackgroundHeight(), left + (arrow ? arrow->GetWidth() : 0), m_gripY);
@@ -331,12 +334,14 @@ void CMessageBox::AddText(const char* text, uint32_t colour, CBaseWindow* linked
     m_textRows = std::max(m_text.RowsUsed(), 1);
     m_shownRows = m_textRows;
     ClampFirstRow();
+    PlaceScrollBar();
 }
 
 void CMessageBox::SetTextRows(int32_t rows) {
     m_textRows = std::clamp(rows, 1, int32_t(CRichText::ROWS));
     m_shownRows = m_textRows;
     ClampFirstRow();
+    PlaceScrollBar();
 }
 
 void CMessageBox::PostAnswer(bool ok) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-uint32_t g_randomSeedings = 0;
-
 // A text of length count (read before it), whole.
 std::string GetCountedText(CPacketReader& body, size_t count) {
     std::string text;
@@ -36,10 +34,6 @@ std::string WebAddressOrNone(std::string address) {
 }
 
 }  // namespace
-
-uint32_t RandomSeedings() {
-    return g_randomSeedings;
-}
 
 void HandlePlayerPosition(CGameSession&, uint8_t, CPacketReader& body) {
     auto record = std::make_unique<CPlayerPositionMsg>();
@@ -58,9 +52,9 @@ void HandleTimeEcho(CGameSession& session, uint8_t, CPacketReader& body) {
 }
 
 void HandleRequest118(CGameSession& session, uint8_t, CPacketReader&) {
-    if (g_randomSeedings == 0) {
+    if (session.m_randomSeedings == 0) {
         std::srand(unsigned(std::time(nullptr)));
-        ++g_randomSeedings;
+        ++session.m_randomSeedings;
     }
     session.SendRequest118();
 }

@@ -53,6 +53,3 @@ void HandleWebMessage(CGameSession& session, uint8_t code, CPacketReader& body);
 void HandleFieldValue(CGameSession& session, uint8_t code, CPacketReader& body);
 void HandleGameOver(CGameSession& session, uint8_t code, CPacketReader& body);
 void HandlePlayerFlag(CGameSession& session, uint8_t code, CPacketReader& body);
-
-// How often message 103 has seeded the random generator (once a process).
-uint32_t RandomSeedings();

@@ -222,6 +222,7 @@ public:
         *places = m_windowPlaces;
         return true;
     }
+    bool IsWindowOpening(const std::string& name) override { return name == m_shownWindow && m_opening; }
     bool HasBagItem(int32_t slot) override { return m_bag.count(slot) != 0; }
     int32_t GroundItems() override { return m_groundItems; }
     bool TakeBagItem(int32_t slot) override {
@@ -278,6 +279,7 @@ public:
     bool m_fieldPlaying = false;
     bool m_event = false;
     std::vector<int32_t> m_windowPlaces;
+    bool m_opening = false;  // the shown window's opening has not ended
     std::vector<std::string> m_dumps;
     std::set<int32_t> m_bag;
     int32_t m_groundItems = -1;
@@ -793,13 +795,20 @@ TEST_F(AutopilotRunTest, TheEndOfAnEventIsWaitedOnForAWholeFrame) {
 
 // A ring of icons that opens over some frames is waited on until its icons
 // stood still for a whole shown frame: the dump and the click after it find
-// them at their places.
+// them at their places. Its icons stand together at its centre for frames
+// before the opening moves them (a busy machine draws frames within the
+// same milliseconds): that is not still.
 TEST_F(AutopilotRunTest, AWindowIsWaitedOnUntilItsChildrenStandStill) {
     CAutopilot& pilot = Start("wait-still RING\ndump a.bmp\n");
     Run(3);
     EXPECT_TRUE(m_world.m_dumps.empty()) << "the ring is not shown";
     m_world.m_shownWindow = "RING";
+    m_world.m_opening = true;
+    m_world.m_windowPlaces = {400, 300, 400, 300, 400, 300};
+    Run(4);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the ring has not begun to open";
     for (int32_t radius = 10; radius <= 50; radius += 10) {
+        m_world.m_opening = radius < 50;
         m_world.m_windowPlaces = {400, 300, 400 + radius, 300, 400, 300 - radius};
         Run(1);
         EXPECT_TRUE(m_world.m_dumps.empty()) << "the icons still move out at radius " << radius;

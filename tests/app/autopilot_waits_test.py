@@ -6,11 +6,16 @@ checks the server's log of requests) follows, since the last input or the
 script's start, a wait on a state (a window, the map, a character, the
 pixels, ...). wait-frames and sleep pace input only: on a busy machine a
 count of frames or milliseconds that suffices on a quiet one comes before
-the state.
+the state. A dump compared with a golden or checked by named pixels (as
+the runs' CMakeLists.txt names it) and a check-pixels follow the wait on
+their state directly: a count of frames or time between the wait and the
+check means the wait was not on what the check shows.
 
-Usage: autopilot_waits_test.py DIR (the folder of the scripts)
+Usage: autopilot_waits_test.py DIR [CMAKELISTS] (the folder of the scripts;
+the file of the runs, DIR/../CMakeLists.txt without it)
 """
 import os
+import re
 import sys
 
 INPUT = {"key", "type", "move", "click", "rclick", "dclick", "drag", "fast-drag", "window-move", "window-click",
@@ -19,15 +24,20 @@ PACING = {"wait-frames", "sleep", "frame-time"}
 CHECKS = {"dump", "check-pixels", "check-misses", "quit"}
 
 
+def steps(text):
+    """The (line number, line, words) of each step of a script."""
+    for number, line in enumerate(text.splitlines(), 1):
+        words = line.split()
+        if words and not words[0].startswith("#"):
+            yield number, line, words
+
+
 def unwaited_checks(text):
     """The (line number, line) of each check that follows no state wait since
     the last input or the start."""
     found = []
     waited = False
-    for number, line in enumerate(text.splitlines(), 1):
-        words = line.split()
-        if not words or words[0].startswith("#"):
-            continue
+    for number, line, words in steps(text):
         verb = words[0]
         if verb in INPUT:
             waited = False
@@ -40,10 +50,39 @@ def unwaited_checks(text):
     return found
 
 
+def compared_dumps(text):
+    """The names of the dumps the runs compare with a golden or check by
+    named pixels (--golden NAME.bmp=..., --pixel NAME.bmp:...)."""
+    return set(re.findall(r"--golden[ =]([\w./-]+\.bmp)=", text)) | set(
+        re.findall(r"--pixel[ =]([\w./-]+\.bmp):", text))
+
+
+def counted_checks(text, compared):
+    """The (line number, line) of each compared dump and check-pixels that
+    follows a count of frames or time since its last wait on a state, or no
+    such wait since the last input or the start."""
+    found = []
+    waited = paced = False
+    for number, line, words in steps(text):
+        verb = words[0]
+        if verb in INPUT:
+            waited = paced = False
+        elif verb in PACING:
+            paced = True
+        elif verb.startswith("wait-"):
+            waited, paced = True, False
+        elif verb == "check-pixels" or (verb == "dump" and len(words) > 1 and
+                                        os.path.basename(words[1]) in compared):
+            if not waited or paced:
+                found.append((number, line.strip()))
+    return found
+
+
 # Checks of the scripts that still wait on frames or time alone, to be made to
 # wait on the state they show (a window's content, a line typed out, a ring
 # come to rest) and struck from here. A check not named here fails the test,
-# and so does a name here that no longer waits on frames alone.
+# and so does a name here that no longer waits on frames alone, or that a run
+# compares with a golden or checks by named pixels: those wait on their state.
 LEFTOVERS = {
     ("album.txt", "dump scene_0_album_framing.bmp"),
     ("album.txt", "dump scene_0_album_text.bmp"),
@@ -63,7 +102,6 @@ LEFTOVERS = {
     ("journal_warp_web.txt", "dump scene_0_journal_quest.bmp"),
     ("journal_warp_web.txt", "dump scene_0_warp_list.bmp"),
     ("lobbies.txt", "dump scene_0_tjs_wait.bmp"),
-    ("lobbies.txt", "dump scene_0_ctf_wait.bmp"),
     ("messenger.txt", "dump scene_0_one_to_one_bar.bmp"),
     ("messenger.txt", "dump scene_0_messenger_moved.bmp"),
     ("messenger.txt", "dump scene_0_messenger_edit.bmp"),
@@ -118,6 +156,18 @@ CASES = [
     ("drag-item 0 1 2\nwait-frames 5\ncheck-misses 0\n", [3]),
 ]
 
+# Scripts with the dump "a.bmp" compared, and the lines of their compared
+# checks that a count of frames or time comes before.
+COMPARED_CASES = [
+    ("click 1 2\nwait-window A\ndump a.bmp\n", []),
+    ("click 1 2\nwait-window A\nwait-frames 5\ndump a.bmp\n", [4]),
+    ("click 1 2\nwait-window A\nwait-frames 5\ndump b.bmp\n", []),
+    ("click 1 2\nwait-window A\nsleep 200\ncheck-pixels 0 0 1 1 FFFFFF 1 1\n", [4]),
+    ("wait-ok BOX\nwait-frames 5\nwait-pixels 0 0 1 1 FFFFFF 1\ndump a.bmp\ncheck-pixels 0 0 1 1 FFFFFF 1 1\n", []),
+    ("click 1 2\nwait-frames 10\ndump a.bmp\n", [3]),
+    ("wait-window A\ndump a.bmp\nwait-frames 3\ndump a.bmp\n", [4]),
+]
+
 
 def main():
     for text, lines in CASES:
@@ -125,18 +175,37 @@ def main():
         if got != lines:
             print("FAILED: the rule finds lines %s in %r, not %s" % (got, text, lines))
             return 1
+    for text, lines in COMPARED_CASES:
+        got = [number for number, _ in counted_checks(text, {"a.bmp"})]
+        if got != lines:
+            print("FAILED: the rule finds compared lines %s in %r, not %s" % (got, text, lines))
+            return 1
     folder = sys.argv[1]
+    runs = sys.argv[2] if len(sys.argv) > 2 else os.path.join(folder, os.pardir, "CMakeLists.txt")
+    with open(runs, encoding="utf-8") as f:
+        compared = compared_dumps(f.read())
+    if not compared:
+        print("FAILED: %s names no compared dump" % runs)
+        return 1
     faults = []
     left = set()
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".txt") or name.endswith("_world.txt"):
             continue
         with open(os.path.join(folder, name), encoding="utf-8") as f:
-            for number, line in unwaited_checks(f.read()):
-                if (name, line) in LEFTOVERS:
-                    left.add((name, line))
-                else:
-                    faults.append("%s:%d: %s follows no wait on a state" % (name, number, line))
+            text = f.read()
+        for number, line in unwaited_checks(text):
+            if (name, line) in LEFTOVERS:
+                left.add((name, line))
+            else:
+                faults.append("%s:%d: %s follows no wait on a state" % (name, number, line))
+        for number, line in counted_checks(text, compared):
+            faults.append("%s:%d: %s is compared after a count of frames or time, not on its state" %
+                          (name, number, line))
+    for name, line in sorted(LEFTOVERS):
+        words = line.split()
+        if words[0] == "check-pixels" or (words[0] == "dump" and os.path.basename(words[1]) in compared):
+            faults.append("%s: %s is compared: it cannot be left over" % (name, line))
     for name, line in sorted(LEFTOVERS - left):
         faults.append("%s: %s waits on a state now: strike it from the leftovers" % (name, line))
     for fault in faults:

@@ -11,7 +11,10 @@ stops the server and checks what the run left:
                        the sample world's account of Ardent)
   --scenes K,K,...     the scene log of the autopilot, exactly
   --requests R;R;...   lines of the server log ("c2 <- 43 Tester"), each after
-                       the one before it (a line matches when it starts so)
+                       the one before it, whole; one that ends in " ..." is
+                       the start of the line up to a space, colon, semicolon
+                       or comma ("c2 <- 5/0 ..." is "c2 <- 5/0 opens NPC 1",
+                       not "c2 <- 5/01")
   --dumps              every frame the script dumped (*.bmp) is not black
   --golden DUMP=PNG[@X,Y,W,H]
                        the dump (or its rectangle at X,Y of W x H pixels) is
@@ -23,6 +26,11 @@ stops the server and checks what the run left:
                        it before committing). Implies --dumps.
   --pixel DUMP:X,Y=RRGGBB  the dumped frame's pixel at (X, Y) has the colour
                        (what the screen shows where the check names it)
+  --falls A:B@X,Y,W,H  what is lit in the rectangle (over black) of dump A
+                       stands lower in dump B: the shift that lays the most of
+                       A's lit pixels on B's goes down and lays a quarter
+                       of them (drops splash and new ones come)
+                       (rain falling, two frames apart)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
@@ -234,6 +242,56 @@ def compare_golden(dump, golden, rectangle, work):
         differing, os.path.basename(dump), golden, actual)
 
 
+# How far --falls looks for the shift between the two dumps, across and down.
+FALL_REACH_X = 8
+FALL_REACH_Y = 24
+
+
+def lit_pixels(picture, rectangle):
+    """The points of the rectangle of the picture (width, height, rgb) that
+    are not black."""
+    width, _, rgb = picture
+    left, top, w, h = rectangle
+    lit = set()
+    for y in range(top, top + h):
+        for x in range(left, left + w):
+            at = (y * width + x) * 3
+            if rgb[at] or rgb[at + 1] or rgb[at + 2]:
+                lit.add((x, y))
+    return lit
+
+
+def fall_problem(first, second, rectangle):
+    """What stands lit in the rectangle of the first picture stands lower in
+    the second: a problem text, or None. Compared at every shift within the
+    reach, the one that lays the most of the first's lit pixels on the
+    second's must go down and lay at least a quarter of them: drops
+    splash and new ones come, and what stands still lays all of them at no
+    shift."""
+    pictures = []
+    for picture in (first, second):
+        if picture is None:
+            return "a dump to compare is no picture"
+        left, top, w, h = rectangle
+        if left < 0 or top < 0 or w <= 0 or h <= 0 or left + w > picture[0] or top + h > picture[1]:
+            return "the rectangle %s lies outside a dump" % (rectangle,)
+        pictures.append(lit_pixels(picture, rectangle))
+    before, after = pictures
+    if len(before) < 20:
+        return "only %d pixels are lit in the first dump's rectangle" % len(before)
+    best = (0, 0, -1)
+    for dy in range(-FALL_REACH_Y, FALL_REACH_Y + 1):
+        for dx in range(-FALL_REACH_X, FALL_REACH_X + 1):
+            laid = sum(1 for x, y in before if (x + dx, y + dy) in after)
+            if laid > best[2]:
+                best = (dx, dy, laid)
+    dx, dy, laid = best
+    if dy <= 0 or 4 * laid < len(before):
+        return "the %d lit pixels do not fall: %d of them stand on the second dump's moved by %d,%d" % (
+            len(before), laid, dx, dy)
+    return None
+
+
 EXPECT_REFUSAL = "# the server refuses:"
 
 
@@ -332,6 +390,29 @@ def unexpected_refusals(log_lines, expected):
     return unexpected
 
 
+def request_matches(line, wanted):
+    """A line of the server log is the request a run names: the whole line,
+    or, for a name ending in " ...", its start up to a word's end. A name
+    matched as any start passed "74/6 gives" for "74/6 gives nothing"."""
+    if not wanted.endswith(" ..."):
+        return line == wanted
+    start = wanted[:-4]
+    return line == start or (line.startswith(start) and line[len(start)] in " :;,")
+
+
+def missing_request(log_lines, wanted_list):
+    """The first of the requests, in their order, the log lacks; None when
+    it holds them all."""
+    at = 0
+    for wanted in wanted_list:
+        while at < len(log_lines) and not request_matches(log_lines[at], wanted):
+            at += 1
+        if at == len(log_lines):
+            return wanted
+        at += 1
+    return None
+
+
 def server_log_problems(server_log, expected, any_refusals, requests):
     """What the server log shows wrong: a refusal no script expects (unless
     any_refusals), a request of REQUESTS ("R;R;...") missing or out of order,
@@ -346,14 +427,9 @@ def server_log_problems(server_log, expected, any_refusals, requests):
     if refused and not any_refusals:
         problems.append("the server refused what the scripts do not name as expected (a line "
                         "'# the server refuses: NAME [RULE]' names one):\n" + "\n".join(refused))
-    at = 0
-    for wanted in requests.split(";") if requests else []:
-        while at < len(log) and not log[at].startswith(wanted):
-            at += 1
-        if at == len(log):
-            problems.append("the server log has no %r after the requests before it" % wanted)
-            break
-        at += 1
+    missing = missing_request(log, requests.split(";")) if requests else None
+    if missing is not None:
+        problems.append("the server log has no %r after the requests before it" % missing)
     return problems
 
 
@@ -397,6 +473,7 @@ def main():
     parser.add_argument("--requests", default="")
     parser.add_argument("--dumps", action="store_true")
     parser.add_argument("--pixel", action="append", default=[])
+    parser.add_argument("--falls", action="append", default=[])
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--any-refusals", action="store_true")
     parser.add_argument("--option", action="append", default=[])
@@ -557,6 +634,14 @@ def main():
         seen = pixel(os.path.join(work, name), x, y)
         if seen != colour.upper():
             problems.append("the dump %s shows %s at (%d, %d), not %s" % (name, seen, x, y, colour))
+    for check in args.falls:
+        names, place = check.split("@", 1)
+        first, second = (os.path.join(work, n) for n in names.split(":", 1))
+        rectangle = tuple(int(v) for v in place.split(","))
+        problem = fall_problem(read_bmp(first) if os.path.exists(first) else None,
+                               read_bmp(second) if os.path.exists(second) else None, rectangle)
+        if problem:
+            problems.append("--falls %s: %s" % (check, problem))
     for check in args.contains:
         pattern, text = check.split("=", 1)
         found = False

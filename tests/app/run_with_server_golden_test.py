@@ -3,7 +3,9 @@
 picture (run_with_server.py --golden): the dump as the program writes it
 (24-bit, rows bottom-up or top-down) or a rectangle of it matches the golden
 pixel for pixel, a single pixel off fails and leaves this run's picture
-beside the dump, and QM_REFRESH_GOLDEN=1 rewrites the golden.
+beside the dump, and QM_REFRESH_GOLDEN=1 rewrites the golden. Two dumps
+show what falls (--falls), and the server's refusals fail a run unless a
+script names them.
 
 Usage: run_with_server_golden_test.py --work DIR
 """
@@ -97,6 +99,7 @@ def main():
     if run_with_server.read_png(actual) != (width, height, bytes(one_off)):
         fail("the picture that differs is not left as %s" % actual)
     check_refusals()
+    check_falls()
     print("passed")
 
 
@@ -117,6 +120,43 @@ def check_refusals():
     unexpected = run_with_server.unexpected_refusals(log, expected)
     if unexpected != [log[1], log[2]]:
         fail("the unexpected refusals found are %r" % unexpected)
+
+
+def check_falls():
+    """--falls: the streaks lit over black in the first dump stand lower in
+    the second; streaks that stand still, rise or go, or too few to tell,
+    fail the run."""
+    width, height = 60, 80
+    streaks = [(5, 10), (20, 30), (40, 12), (33, 50), (12, 44)]
+
+    def frame(shift_x, shift_y, kept=len(streaks)):
+        rgb = bytearray(width * height * 3)
+        for x, y in streaks[:kept]:
+            for k in range(6):  # a streak up and a little right from its point
+                px, py = x + shift_x + k // 3, y + shift_y - k
+                rgb[(py * width + px) * 3:(py * width + px) * 3 + 3] = bytes((222, 222, 222))
+        return width, height, bytes(rgb)
+
+    rectangle = (0, 0, width, height)
+    cases = [
+        # name, second dump, a problem naming this or None
+        ("fallen 12 down and 2 left", frame(-2, 12), None),
+        ("fallen, one streak splashed", frame(-2, 12, kept=4), None),
+        ("standing still", frame(0, 0), "do not fall"),
+        ("risen", frame(2, -12), "do not fall"),
+        ("gone", frame(0, 0, kept=1), "do not fall"),
+    ]
+    for name, second, expected in cases:
+        problem = run_with_server.fall_problem(frame(0, 0), second, rectangle)
+        if expected is None and problem is not None:
+            fail("falls, %s: %s" % (name, problem))
+        if expected is not None and (problem is None or expected not in problem):
+            fail("falls, %s: expected a problem naming %r, got %r" % (name, expected, problem))
+    problem = run_with_server.fall_problem(frame(0, 0, kept=2), frame(-2, 12, kept=2), rectangle)
+    if problem is None or "only 12 pixels are lit" not in problem:
+        fail("falls: two streaks are too few to tell, got %r" % problem)
+    if "lies outside" not in (run_with_server.fall_problem(frame(0, 0), frame(0, 0), (50, 0, 20, 10)) or ""):
+        fail("falls: a rectangle outside the dumps is not reported")
 
 
 if __name__ == "__main__":

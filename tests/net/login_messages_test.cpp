@@ -248,11 +248,21 @@ TEST_F(LoginMessages, ServerChangeWithAKeyTheClientRefusesGoesNowhere) {
     }
 }
 
-TEST_F(LoginMessages, Request118TwiceSeedsOnce) {
+// The generator is seeded once a session, which a reset keeps; a session
+// made anew (as the fuzz target makes one for each input) starts unseeded,
+// so that nothing of one input's messages reaches the next.
+TEST_F(LoginMessages, Request118TwiceSeedsOnceASession) {
     Dispatch(103, {});
     Dispatch(103, {});
     EXPECT_EQ(Queued(), (std::vector<Bytes>{{118}, {118}}));
-    EXPECT_EQ(RandomSeedings(), 1u);
+    EXPECT_EQ(m_session->m_randomSeedings, 1u);
+    m_session->Reset();
+    Dispatch(103, {});
+    EXPECT_EQ(m_session->m_randomSeedings, 1u);
+    Fresh(true);
+    EXPECT_EQ(m_session->m_randomSeedings, 0u);
+    Dispatch(103, {});
+    EXPECT_EQ(m_session->m_randomSeedings, 1u);
 }
 
 TEST_F(LoginMessages, TimeEchoAnswersWithTheClock) {

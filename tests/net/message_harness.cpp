@@ -220,7 +220,7 @@ std::string MessageHarness::Describe() {
             << m_premium->IsRefreshPending() << m_premium->IsShowPending() << "\n";
     if (m_mainMgr) out << "scene queue " << m_mainMgr->GetMsgQueue()->Queue().Count() << "\n";
     if (m_charResources) out << "ids " << m_charResources->GetIdFlagCount() << "\n";
-    out << "seeded " << RandomSeedings() << "\nfiles";
+    out << "seeded " << (m_session ? m_session->m_randomSeedings : 0u) << "\nfiles";
     for (const std::string& name : m_dir.List()) {
         std::vector<uint8_t> bytes;
         plat::ReadWholeFile(m_dir.Path() + "/" + name, bytes);

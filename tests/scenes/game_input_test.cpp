@@ -1334,6 +1334,7 @@ public:
     explicit MenuWindow(const char* name) : TestWindow(name) {}
     uint32_t GetTargetId() override { return target; }
     void SetTarget(uint32_t charId, const char*) override { target = charId; }
+    bool IsOpen() override { return IsDrawOn(); }
     uint32_t target = 0;
 };
 

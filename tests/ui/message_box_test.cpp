@@ -203,6 +203,20 @@ TEST_F(MessageBoxTest, TheGripResizesByWholeRowsWithinItsLimits) {
     EXPECT_EQ(box->GetGripY(), 100 + kBackgroundHeight + 10 * 14 + 18);
 }
 
+// A box is drawn in the frame it is made, before its first update: its
+// scroll bar shows from then on only for rows past those in sight.
+TEST_F(MessageBoxTest, TheScrollBarShowsOnlyForMoreRowsThanInSightFromTheFirstFrame) {
+    for (const int rows : {1, 3, 4, 10}) {
+        SCOPED_TRACE(rows);
+        CMessageBox* box = Open(Rows(rows).c_str(), true, false, false);
+        CScrollBar* bar = box->GetScrollBar();
+        EXPECT_EQ(bar->GetMaximum(), std::max(rows - 3, 0));
+        for (CButton* part : {bar->GetFirstArrow(), bar->GetSecondArrow(), bar->GetThumb()})
+            EXPECT_EQ(part->IsDrawOn(), rows > 3);
+        m_driver.Mgr().RemoveWindow(box);
+    }
+}
+
 TEST_F(MessageBoxTest, ScrollingShowsTheLastRowsAndNoFurther) {
     CMessageBox* box = Open(Rows(10).c_str(), true, false, false);
     m_driver.Frame();

@@ -131,6 +131,7 @@ bool CNPCFunctionSelectWin::Create() {
 void CNPCFunctionSelectWin::SetTargetNpc(uint32_t npcId) {
     m_npcId = npcId;
     m_openTime = 0;
+    m_open = false;
     m_hasChatName = 0;
     if (m_icons[NPC_ICON_TALK])
         m_icons[NPC_ICON_TALK]->SetToolTip(true, GetTableText(kNpcFunctionMenuTipTable, kTalkTip),
@@ -199,6 +200,7 @@ bool CNPCFunctionSelectWin::Hide() {
     m_hasChatName = 0;
     m_npcId = 0;
     m_openTime = 0;
+    m_open = false;
     return CBaseWindow::Hide();
 }
 
@@ -210,6 +212,7 @@ bool CNPCFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
     FunctionMenuCentre(npc, &cx, &cy);
     CBaseWindow::SetPosition(cx, cy);
     const float p = FunctionMenuOpening(&m_openTime, NPC_MENU_OPEN_MS);
+    m_open = p >= 1.0f;
     double angle = double(p) * 360.0;
     for (int i = 0; i < NPC_MENU_ICONS; ++i) {
         if (!((m_functionMask >> i) & 1u) || !m_icons[i]) continue;

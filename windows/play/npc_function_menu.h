@@ -74,6 +74,7 @@ public:
     // IFunctionMenu.
     uint32_t GetTargetId() override { return m_npcId; }
     void SetTarget(uint32_t charId, const char* name) override;
+    bool IsOpen() override { return m_open; }
 
     void SetTargetNpc(uint32_t npcId);
     // A null name returns false; an empty one clears the chat name.
@@ -101,4 +102,5 @@ private:
     char m_chatName[NPC_CHAT_NAME_CHARS + 1] = {};
     uint32_t m_npcId = 0;
     uint32_t m_openTime = 0;
+    bool m_open = false;
 };

@@ -74,6 +74,7 @@ bool CPCFunctionSelectWin::SetTargetChar(uint32_t id) {
     }
     if (id == m_targetId) return true;
     m_openTime = 0;
+    m_open = false;
     m_targetId = id;
     SetPosition(m_x, m_y);
     return true;
@@ -82,6 +83,7 @@ bool CPCFunctionSelectWin::SetTargetChar(uint32_t id) {
 bool CPCFunctionSelectWin::Hide() {
     m_targetId = 0;
     m_openTime = 0;
+    m_open = false;
     return CBaseWindow::Hide();
 }
 
@@ -100,6 +102,7 @@ bool CPCFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
     FunctionMenuCentre(target, &cx, &cy);
     CBaseWindow::SetPosition(cx, cy);
     const float p = FunctionMenuOpening(&m_openTime, PC_MENU_OPEN_MS);
+    m_open = p >= 1.0f;
     double angle = double(p) * 360.0;
     for (int i = 0; i < n; ++i) {
         if (m_icons[i]) PlaceOnRing(m_icons[i], cx, cy, angle, PC_MENU_RADIUS * p);

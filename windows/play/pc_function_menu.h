@@ -41,6 +41,7 @@ public:
     // IFunctionMenu.
     uint32_t GetTargetId() override { return m_targetId; }
     void SetTarget(uint32_t charId, const char* name) override;
+    bool IsOpen() override { return m_open; }
 
     // The user's own character hides the menu (false); a new character
     // restarts the ring; the same one changes nothing.
@@ -57,4 +58,5 @@ private:
     int32_t m_selected = -1;
     uint32_t m_targetId = 0;
     uint32_t m_openTime = 0;
+    bool m_open = false;
 };

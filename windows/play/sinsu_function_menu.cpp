@@ -41,6 +41,7 @@ bool CSinsuFunctionSelectWin::Create() {
 
 bool CSinsuFunctionSelectWin::Show() {
     m_showTime = plat::timeGetTime();
+    m_open = false;
     CBaseWindow::Show();
     SetPosition(m_x, m_y);
     return true;
@@ -61,6 +62,7 @@ bool CSinsuFunctionSelectWin::SetPosition(int32_t x, int32_t y) {
     CBaseWindow::SetPosition(cx, cy - SINSU_MENU_RISE);
     const uint32_t t = plat::timeGetTime() - m_showTime;
     const double radius = double(std::min(t, SINSU_MENU_OPEN_MS));
+    m_open = t >= SINSU_MENU_OPEN_MS;
     for (int k = 0; k < SINSU_MENU_ICONS; ++k) {
         if (!m_icons[k]) continue;
         const double angle = (130.0 - 40.0 * k) * kSinsuFunctionMenuDegrees;

@@ -34,6 +34,7 @@ public:
     // IFunctionMenu: aims the ring (Show opens it).
     uint32_t GetTargetId() override { return m_targetId; }
     void SetTarget(uint32_t charId, const char*) override { m_targetId = charId; }
+    bool IsOpen() override { return m_open && IsDrawOn(); }
 
     CButton* GetIcon(int i) const { return i >= 0 && i < SINSU_MENU_ICONS ? m_icons[i] : nullptr; }
 
@@ -41,4 +42,5 @@ private:
     CButton* m_icons[SINSU_MENU_ICONS] = {};
     uint32_t m_showTime = 0;
     uint32_t m_targetId = 0;
+    bool m_open = false;
 };

@@ -421,11 +421,11 @@ TEST_F(CtfRoomFixture, TeamChangeFollowsTheServersWordOnTheReadyFlag) {
         Post(room, std::move(record));
     };
     CBaseWindow* teamChange = Child(room, "CTF_WAITROOM_TEAMCHANGE_BUTTON");
-    struct Step {
+    struct ReadyCase {
         uint8_t ready;
         bool teamChange;
     };
-    for (const Step step : {Step{1, false}, Step{0, true}}) {
+    for (const ReadyCase step : {ReadyCase{1, false}, ReadyCase{0, true}}) {
         SCOPED_TRACE(int(step.ready));
         ClickChild(room, "CTF_WAITROOM_READY_BUTTON");
         ready(step.ready);

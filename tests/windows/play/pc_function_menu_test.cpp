@@ -55,14 +55,18 @@ TEST_F(PcMenuTest, FiveIconsTurnOutToFiftyPixelsAndAClubNameAddsTheSixth) {
     ASSERT_TRUE(m_menu->SetTargetChar(kPcFunctionMenuBram));
     m_menu->Show();
     m_menu->Update();
+    m_menu->Update();
     for (int i = 0; i < PC_MENU_ICONS - 1; ++i) EXPECT_EQ(Offset(i), std::make_pair(0, 0)) << i;
+    EXPECT_FALSE(m_menu->IsOpen()) << "its icons stand together: the opening has not begun";
     EXPECT_FALSE(m_menu->GetIcon(PC_ICON_JOIN_CLUB)->IsDrawOn());
     // At 150 ms: radius 25 from 180 degrees, 72 degrees apart.
     m_driver.Clock().Advance(150);
     m_menu->Update();
     for (int i = 0; i < PC_MENU_ICONS - 1; ++i) EXPECT_EQ(Offset(i), RingPoint(180 + 72.0 * i, 25)) << i;
+    EXPECT_FALSE(m_menu->IsOpen());
     m_driver.Clock().Advance(1000);
     m_menu->Update();
+    EXPECT_TRUE(m_menu->IsOpen());
     for (int i = 0; i < PC_MENU_ICONS - 1; ++i) EXPECT_EQ(Offset(i), RingPoint(360 + 72.0 * i, 50)) << i;
     // In a club: six icons, 60 degrees apart.
     CopyRecordText(m_bram->m_clubName, "Lantern");
@@ -73,8 +77,10 @@ TEST_F(PcMenuTest, FiveIconsTurnOutToFiftyPixelsAndAClubNameAddsTheSixth) {
     EXPECT_TRUE(m_menu->SetTargetChar(kPcFunctionMenuBram));
     m_menu->Update();
     EXPECT_EQ(Offset(0), RingPoint(360, 50));
+    EXPECT_TRUE(m_menu->IsOpen());
     EXPECT_FALSE(m_menu->SetTargetChar(m_player->GetCharId()));
     EXPECT_FALSE(m_menu->IsDrawOn());
+    EXPECT_FALSE(m_menu->IsOpen());
     EXPECT_EQ(m_menu->GetTargetId(), 0u);
 }
 
@@ -116,13 +122,17 @@ TEST_F(PcMenuTest, TheSinsuRingOpensAboveItsCharacterAndEachIconAsksForItsMove) 
     ring->SetTarget(kPcFunctionMenuBram, nullptr);
     ring->Show();
     ring->Update();
+    ring->Update();
     for (int k = 0; k < SINSU_MENU_ICONS; ++k) EXPECT_EQ(offset(k), std::make_pair(0, 0)) << k;
+    EXPECT_FALSE(ring->IsOpen());
     // The radius grows with the milliseconds up to 100: 130, 90, 50 and 10 degrees.
     m_driver.Clock().Advance(40);
     ring->Update();
     for (int k = 0; k < SINSU_MENU_ICONS; ++k) EXPECT_EQ(offset(k), RingPoint(130 - 40.0 * k, 40)) << k;
+    EXPECT_FALSE(ring->IsOpen());
     m_driver.Clock().Advance(500);
     ring->Update();
+    EXPECT_TRUE(ring->IsOpen());
     for (int k = 0; k < SINSU_MENU_ICONS; ++k) EXPECT_EQ(offset(k), RingPoint(130 - 40.0 * k, 100)) << k;
     // The second icon asks for move 2 and closes the ring.
     CButton* icon = ring->GetIcon(1);
@@ -130,6 +140,7 @@ TEST_F(PcMenuTest, TheSinsuRingOpensAboveItsCharacterAndEachIconAsksForItsMove) 
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{77, 0, 2}}));
     EXPECT_FALSE(ring->IsDrawOn());
+    EXPECT_FALSE(ring->IsOpen());
     // Escape closes it while active; without its character it hides.
     ring->Show();
     ring->SetActive(true, false);

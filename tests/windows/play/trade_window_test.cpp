@@ -663,16 +663,20 @@ TEST_F(NpcMenuTest, TheRingOpensOverThreeHundredMillisecondsAndStoreOpensTheShop
     EXPECT_TRUE(m_shop->IsModeAvailable(TRADE_BUY));
     EXPECT_FALSE(m_shop->IsModeAvailable(TRADE_SELL));
     m_menu->Update();
+    m_menu->Update();
     EXPECT_EQ(Offset(NPC_ICON_TALK), std::make_pair(0, 0));
     EXPECT_EQ(Offset(NPC_ICON_STORE), std::make_pair(0, 0));
+    EXPECT_FALSE(m_menu->IsOpen()) << "its icons stand together: the opening has not begun";
     // At 150 ms: radius 10, start angle 180 degrees; store 45 degrees on.
     m_driver.Clock().Advance(150);
     m_menu->Update();
     EXPECT_EQ(Offset(NPC_ICON_TALK), RingPoint(180, 10));
     EXPECT_EQ(Offset(NPC_ICON_STORE), RingPoint(225, 10));
+    EXPECT_FALSE(m_menu->IsOpen());
     // From 300 ms on: radius 20, a full turn.
     m_driver.Clock().Advance(500);
     m_menu->Update();
+    EXPECT_TRUE(m_menu->IsOpen());
     EXPECT_EQ(Offset(NPC_ICON_TALK), RingPoint(360, 20));
     EXPECT_EQ(Offset(NPC_ICON_STORE), RingPoint(405, 20));
     EXPECT_EQ(Offset(NPC_ICON_STORE), std::make_pair(14, 14));
@@ -682,6 +686,7 @@ TEST_F(NpcMenuTest, TheRingOpensOverThreeHundredMillisecondsAndStoreOpensTheShop
     m_menu->Update();
     Press(store);
     EXPECT_FALSE(m_menu->IsDrawOn());
+    EXPECT_FALSE(m_menu->IsOpen());
     EXPECT_TRUE(m_shop->IsDrawOn());
     EXPECT_EQ(m_shop->GetNpcId(), 40u);
 }

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""The runs against the local server check the requests of its log
+(run_with_server.py --requests): each named line is there, after the one
+before it, whole; a name ending in " ..." takes the line's start up to the
+end of a word. A start matched anywhere passed an exchange that gave
+nothing for one that gave a ring, and request 50 for request 5.
+
+Usage: run_with_server_requests_test.py
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_with_server  # noqa: E402
+
+LOG = [
+    "c2 connected",
+    "c2 <- 50 joins",
+    "c2 <- 5/0 opens NPC 500002",
+    "c2 <- 74/6 gives nothing and 0, takes what Bram offered",
+    "c2 <- 74/6 gives 1 Copper Ring and 120, takes what Bram offered",
+    "c2 -> 10/21",
+    "c2 <- 5/129",
+]
+
+# The requests named, and the first the log lacks (None: it holds them all).
+CASES = [
+    (["c2 <- 5/0 opens NPC 500002", "c2 <- 5/129"], None),
+    (["c2 <- 5/0 ...", "c2 <- 5/129 ..."], None),
+    (["c2 <- 5 ..."], "c2 <- 5 ..."),
+    (["c2 <- 5/0"], "c2 <- 5/0"),
+    (["c2 <- 74/6 gives 1 Copper Ring and 120, takes what Bram offered"], None),
+    (["c2 <- 74/6 gives nothing and 0, takes what Bram offered", "c2 <- 74/6 gives 1 Copper Ring ..."], None),
+    (["c2 <- 74/6 gives 1 Copper Ring and 120, takes what Bram offered", "c2 <- 74/6 gives nothing ..."],
+     "c2 <- 74/6 gives nothing ..."),
+    (["c2 <- 74/6 gives"], "c2 <- 74/6 gives"),
+    (["c2 -> 10 ..."], "c2 -> 10 ..."),
+    (["c2 -> 10/21"], None),
+    (["c2 <- 5/129", "c2 <- 5/0 ..."], "c2 <- 5/0 ..."),
+]
+
+
+def main():
+    failed = False
+    for wanted, missing in CASES:
+        got = run_with_server.missing_request(LOG, wanted)
+        if got != missing:
+            print("FAILED: for %r the log lacks %r, not %r" % (wanted, got, missing))
+            failed = True
+    if failed:
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
