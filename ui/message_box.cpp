@@ -368,6 +368,11 @@ void CMessageBox::Answer(bool ok, bool byKey) {
     if (hide) Hide();
 }
 
+void CMessageBox::Refuse() {
+    if (CButton* cancel = GetCancelButton()) cancel->Press();
+    Answer(false, true);
+}
+
 bool CMessageBox::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control) {
         // Links open for the left button only.

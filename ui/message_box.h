@@ -108,6 +108,9 @@ public:
         Hide();
         if (!m_replyId) PostAnswer(false);
     }
+    // Answered CANCEL as its Escape key answers it (the server hears a
+    // server's box), and hidden.
+    void Refuse();
 
     // Centres the box's picture on the picture the scene draws (the rows and
     // the grip hang below it).

@@ -27,11 +27,14 @@ std::vector<QuestionHold>& Holds() {
 
 // Shown, undecided and still a question: a box that now tells the player
 // something (its CANCEL hidden) holds nothing.
-bool IsOpen(const CWeakRef& ref) {
-    auto* box = ref.GetAs<CMessageBox>();
+bool IsAsking(CMessageBox* box) {
     if (!box || !box->IsDrawOn() || box->GetResult() != MESSAGE_BOX_RESULT_NONE) return false;
     CButton* cancel = box->GetCancelButton();
     return cancel && cancel->IsDrawOn();
+}
+
+bool IsOpen(const CWeakRef& ref) {
+    return IsAsking(ref.GetAs<CMessageBox>());
 }
 
 // The holds still open, the rest forgotten.
@@ -115,4 +118,11 @@ void CloseOrphanedQuestions() {
     for (const CWeakRef& ref : orphans)
         if (auto* box = ref.GetAs<CMessageBox>(); box && box->IsDrawOn()) box->Dismiss();
     OpenHolds();
+}
+
+bool RefuseIfAsking(CBaseWindow* window) {
+    auto* box = dynamic_cast<CMessageBox*>(window);
+    if (!IsAsking(box)) return false;
+    box->Refuse();
+    return true;
 }

@@ -35,3 +35,7 @@ CMessageBox* GetHoldingQuestion(CBaseWindow* window);
 bool ProcessHeldInput(CBaseWindow* window);
 // Closes, answered no, every open question whose window is hidden or gone.
 void CloseOrphanedQuestions();
+// The window put away as the top window (the game's Escape): a question
+// still asking is answered CANCEL, as its own Escape would answer it, and
+// true is returned; false, with nothing done, for any other window.
+bool RefuseIfAsking(CBaseWindow* window);

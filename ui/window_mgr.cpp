@@ -550,7 +550,9 @@ bool CWindowMgr::HideTopWindow() {
         CBaseWindow* window = node->m_pData;
         if (window->IsDrawOn() && window->IsUpdateOn() && !window->m_keepOpen &&
             window->GetStateValue() == WINDOW_STATE_FREE) {
-            window->Hide();
+            // A question put away this way is answered no: hidden without
+            // an answer, it would leave its window waiting for one.
+            if (!RefuseIfAsking(window)) window->Hide();
             ActivateTopmostShown();
             return true;
         }

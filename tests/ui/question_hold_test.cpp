@@ -148,4 +148,30 @@ TEST_F(QuestionHoldTest, TheQuestionGoesWithItsWindow) {
     EXPECT_FALSE(box->IsDrawOn());
 }
 
+// A click on the field leaves the question unfocused on top, where the game's
+// Escape puts the top window away: the question goes answered no, as its
+// own Escape would answer it, and the window is free. Hidden without an
+// answer, it left its window waiting for one (a store that never asked to
+// close again, a storage visit that never opened again). A notice is only
+// put away.
+TEST_F(QuestionHoldTest, EscapeOnTheTopWindowAnswersAQuestionNo) {
+    for (const bool question : {true, false}) {
+        SCOPED_TRACE(question ? "a question" : "a notice");
+        CMessageBox* box = Ask(false);
+        if (!question) box->SetButtons(true, false, 0);
+        m_driver.Click(0, 500, 500);  // on the field
+        m_driver.Frame();
+        ASSERT_FALSE(box->IsActive());
+        ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+        m_driver.Frame();
+        EXPECT_FALSE(box->IsDrawOn());
+        EXPECT_EQ(Answers(), question ? std::vector<uint32_t>{0} : std::vector<uint32_t>{});
+        EXPECT_EQ(GetHoldingQuestion(m_owner), nullptr);
+        m_log.clear();
+        m_driver.Click(0, 60, 40);
+        m_driver.Frame();
+        EXPECT_NE(std::find(m_log.begin(), m_log.end(), "OWNER:click 0"), m_log.end()) << "free again";
+    }
+}
+
 }  // namespace

@@ -217,7 +217,8 @@ void CCookingWindowBase::AskConfirm(const std::string& text, uint32_t kindId) {
     g_pWindowMgr->AddChild(box);
     box->SetActive(true, false);
     m_confirmBox.Assign(box);
-    HoldWhileAsking(this, box);
+    // The window's close button still closes it, and the question with it.
+    HoldWhileAsking(this, box, {GetControl(kBookClose), GetControl(kRecipeCancel)});
 }
 
 void CCookingWindowBase::ShowItemInfo(CItemIcon* item, int32_t mouseY) {

@@ -397,7 +397,7 @@ void CGambamboWin::EndRound() {
     if (g_pWindowMgr) {
         g_pWindowMgr->AddChild(box);
         box->SetActive(true, false);
-        HoldWhileAsking(this, m_replayQuestion.Keep(box));
+        HoldWhileAsking(this, m_replayQuestion.Keep(box), {GetCloseButton()});
     } else {
         delete box;
     }

@@ -964,13 +964,13 @@ void CTradeWindow::ShowNotice(const CTradeNoticeMsg& notice) {
         if (sub == 131) {
             m_mixFee = notice.m_b;
             show(TradeNotice::kQuestion2, notice.m_b);
-            HoldWhileAsking(this, box);
+            HoldWhileAsking(this, box, {m_exit});
         }
     } else if (notice.m_group == 128) {
         if (sub == 0) {
             m_typedAmount = notice.m_b;
             show(TradeNotice::kQuestion, notice.m_b);
-            HoldWhileAsking(this, box);
+            HoldWhileAsking(this, box, {m_exit});
         } else if (sub == 1) {
             m_useTypedAmount = 1;
             SetDealEnabled(notice.m_a != 0);

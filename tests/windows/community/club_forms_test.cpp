@@ -140,21 +140,27 @@ TEST_F(ClubFormsTest, MakeWindowFoundsAClub) {
 // them in: OK sends exactly what they show. Left unbounded, they took more
 // than a request carries, and OK sent nothing and emptied the form.
 TEST_F(ClubFormsTest, TheFormTakesNoMoreThanOneRequestCarries) {
+    // The texts' room: what a request of 255 bytes leaves after the opcode,
+    // the sub-code, the kind (and from version 191 the option), the three
+    // length bytes and the two levels. Typed past it, the boxes fill it.
     struct Case {
         const char* name;
+        uint16_t version;
         std::vector<int32_t> order;  // the fields typed into, in turn
+        size_t total;                // the bytes the three texts take
     } const cases[] = {
-        {"name, homepage, introduction", {CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE, CLUB_MAKE_INTRO}},
-        {"introduction first", {CLUB_MAKE_INTRO, CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE}},
-        {"introduction alone", {CLUB_MAKE_INTRO}},
+        {"name, homepage, introduction", 191, {CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE, CLUB_MAKE_INTRO}, 244},
+        {"introduction first", 191, {CLUB_MAKE_INTRO, CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE}, 244},
+        {"introduction first, version 190", 190, {CLUB_MAKE_INTRO, CLUB_MAKE_NAME, CLUB_MAKE_HOMEPAGE}, 245},
+        {"introduction alone", 191, {CLUB_MAKE_INTRO}, 204},
     };
     // Where the player clicks to type into each field.
     const std::pair<int32_t, int32_t> at[CLUB_MAKE_FIELDS] = {
         {200, 40}, {100, 78}, {260, 78}, {200, 95}, {150, 200}};
-    g_config.m_clientVersion = 191;
     auto* make = m_driver.Add(new CClubMakeWindow);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        g_config.m_clientVersion = c.version;
         make->Show();
         make->SetActive(true, false);
         m_driver.Frame();
@@ -177,6 +183,9 @@ TEST_F(ClubFormsTest, TheFormTakesNoMoreThanOneRequestCarries) {
         EXPECT_LE(shown[CLUB_MAKE_NAME].size(), 30u);
         EXPECT_LE(shown[CLUB_MAKE_HOMEPAGE].size(), 40u);
         EXPECT_LE(shown[CLUB_MAKE_INTRO].size(), 200u);
+        EXPECT_EQ(
+            shown[CLUB_MAKE_NAME].size() + shown[CLUB_MAKE_HOMEPAGE].size() + shown[CLUB_MAKE_INTRO].size(),
+            c.total);
         const auto level = [&](int32_t f) { return uint16_t(make->GetEditBox(f)->GetNumber()); };
         const Bytes levels = {uint8_t(level(CLUB_MAKE_MIN_LEVEL) >> 8), uint8_t(level(CLUB_MAKE_MIN_LEVEL)),
                               uint8_t(level(CLUB_MAKE_MAX_LEVEL) >> 8), uint8_t(level(CLUB_MAKE_MAX_LEVEL))};
@@ -185,10 +194,11 @@ TEST_F(ClubFormsTest, TheFormTakesNoMoreThanOneRequestCarries) {
         ASSERT_EQ(sent.size(), 1u) << "the name " << shown[CLUB_MAKE_NAME].size() << ", the homepage "
                                    << shown[CLUB_MAKE_HOMEPAGE].size() << " and the introduction "
                                    << shown[CLUB_MAKE_INTRO].size() << " bytes";
-        EXPECT_EQ(sent[0], Request(61, 1,
-                                   Bytes{1, 0} + Text(shown[CLUB_MAKE_NAME].c_str()) + levels +
-                                       Text(shown[CLUB_MAKE_HOMEPAGE].c_str()) +
-                                       Text(shown[CLUB_MAKE_INTRO].c_str())));
+        EXPECT_EQ(sent[0],
+                  Request(61, 1,
+                          (c.version >= 191 ? Bytes{1, 0} : Bytes{1}) + Text(shown[CLUB_MAKE_NAME].c_str()) +
+                              levels + Text(shown[CLUB_MAKE_HOMEPAGE].c_str()) +
+                              Text(shown[CLUB_MAKE_INTRO].c_str())));
         EXPECT_FALSE(make->IsDrawOn());
     }
     Restore();

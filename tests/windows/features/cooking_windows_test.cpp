@@ -726,6 +726,39 @@ TEST_F(CookBookTest, ABookLeftOpenReadsTheRecipesReadAnew) {
               (std::vector<Bytes>{{78, 3, 3, 1}, {78, 3, 4, 1, 5, '6', '0', '0', '1', 0, 1}, {78, 3, 5, 1}}));
 }
 
+// A question holds its window, the window's close button aside: closed
+// under the question, the window goes and the question with it, and nothing
+// is sent. Held with the rest, the close button did nothing.
+TEST_F(CookBookTest, TheCloseButtonClosesUnderTheQuestion) {
+    const auto closeUnderQuestion = [&](CBaseWindow* shown,
+                                        const std::function<CBaseWindow*(const char*)>& control,
+                                        const char* ask, const char* close) {
+        SCOPED_TRACE(ask);
+        CWeakRef window(shown);
+        ClickControl(control(ask));
+        ASSERT_NE(Question(), nullptr);
+        Sent();
+        ClickControl(control(close));
+        m_driver.Frame();
+        EXPECT_TRUE(!window || !shown->IsDrawOn());
+        EXPECT_EQ(Question(), nullptr);
+        EXPECT_TRUE(Sent().empty());
+    };
+    List({kCookingStew, kPie});
+    ClickRow(0);
+    closeUnderQuestion(
+        m_book, [&](const char* name) { return m_book->GetControl(name); },
+        "COOKING_COOKBOOK_WINDOW_FORGET_BUTTON", "COOKING_COOKBOOK_WINDOW_CLOSE_BUTTON");
+    Learn(kCookingSkillRow, 3);
+    ASSERT_TRUE(Put(kRecipeItem, 4)->UseItem());
+    m_driver.Frame();
+    auto* recipe = Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID);
+    ASSERT_NE(recipe, nullptr);
+    closeUnderQuestion(
+        recipe, [&](const char* name) { return recipe->GetControl(name); },
+        "COOKING_RECIPE_WINDOW_MEMORIZE_BUTTON", "COOKING_RECIPE_WINDOW_CANCEL_BUTTON");
+}
+
 // A question asks about the recipe selected when it was asked: the player
 // cannot choose another under it (the question holds the window), and a new
 // list clearing the choice puts it away, so that no OK forgets or cooks a

@@ -473,6 +473,19 @@ TEST_F(GambamboTest, ABetOfTwoToTheThirtyFirstOrMoreGoesWhole) {
     EXPECT_EQ(m_game->GetBet(0), 3000000000u);
 }
 
+// The play-again question holds the game, its close button aside: closed
+// under the question, the game leaves once and the question goes with it.
+TEST_F(GambamboTest, TheCloseButtonLeavesUnderThePlayAgainQuestion) {
+    ToAsking(0, 2);
+    ASSERT_NE(m_game->GetReplayBox(), nullptr);
+    Sent();
+    Press(m_game->GetCloseButton());
+    m_driver.Frame();
+    EXPECT_FALSE(m_game->IsDrawOn());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{GambamboRequest({7})}));
+}
+
 TEST_F(GambamboTest, ClosingARunningGameLeavesOnce) {
     m_game->StartGame(kRival);
     Press(m_game->GetCloseButton());

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
@@ -18,6 +19,7 @@
 #include "net/game_session.h"
 #include "platform/socket.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/items/item_fixture.h"
@@ -131,14 +133,25 @@ protected:
                 out.push_back(BoxText(box));
         return out;
     }
-    void Press(CBaseWindow* control) {
-        ASSERT_NE(control, nullptr);
+    // The control's middle (a button without a picture is given one).
+    static std::pair<int32_t, int32_t> Middle(CBaseWindow* control) {
         if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
             button->SetImage(20, 14, "");
         control->UpdateRect();
         const WindowRect r = control->GetRect();
-        m_driver.Click(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void Press(CBaseWindow* control) {
+        ASSERT_NE(control, nullptr);
+        const auto [x, y] = Middle(control);
+        m_driver.Click(0, x, y);
         m_driver.Frame();
+    }
+    // As a player presses it: the pointer arrives and rests first.
+    void PlayerPress(CBaseWindow* control) {
+        ASSERT_NE(control, nullptr);
+        const auto [x, y] = Middle(control);
+        qmtest::PlayerClick(m_driver, 0, x, y);
     }
 
     CItemIconFactory m_factory;

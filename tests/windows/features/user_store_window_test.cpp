@@ -364,20 +364,11 @@ TEST_F(UserStoreTest, TheTotalIsSummedWideAndShownUpToItsLimit) {
 // A close question still open when the server says the store did not open
 // goes with the set-up it asked about: left, its OK did nothing.
 TEST_F(UserStoreTest, TheCloseQuestionGoesWhenTheStoreFailsToOpen) {
-    auto playerPress = [this](const char* name) {
-        CBaseWindow* control = m_store->GetControl(name);
-        ASSERT_NE(control, nullptr);
-        if (auto* button = dynamic_cast<CButton*>(control); button && !button->GetImage())
-            button->SetImage(20, 14, "");
-        control->UpdateRect();
-        const WindowRect r = control->GetRect();
-        qmtest::PlayerClick(m_driver, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    };
     m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
     Price(0, 25);
-    playerPress("MYSTOREWIN_OK_BTN");
+    PlayerPress(m_store->GetControl("MYSTOREWIN_OK_BTN"));
     ASSERT_TRUE(m_store->IsOpen());
-    playerPress("MYSTOREWIN_CLOSE_BTN");
+    PlayerPress(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
     auto shownQuestions = [this] {
         int n = 0;
         for (CMsgObject* w : m_driver.Mgr().Children())
@@ -424,6 +415,41 @@ TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 2}}));
     EXPECT_FALSE(m_store->IsOpen());
     EXPECT_FALSE(m_store->IsDrawOn());
+}
+
+// The close question put away by the game's Escape after a click on the
+// field (the box no longer focused, the top window) is answered no: the
+// store stays open and its close button asks again. Hidden unanswered, the
+// store waited for an answer for good and its close button did nothing.
+TEST_F(UserStoreTest, TheCloseQuestionPutAwayByEscapeAsksAgain) {
+    auto question = [this]() -> CMessageBox* {
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* b = dynamic_cast<CMessageBox*>(w);
+                b && b->IsDrawOn() && b->GetKindId() == USER_STORE_CLOSE_BOX)
+                return b;
+        return nullptr;
+    };
+    m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
+    Price(0, 25);
+    PlayerPress(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+    ASSERT_TRUE(m_store->IsOpen());
+    Sent();
+    PlayerPress(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
+    ASSERT_NE(question(), nullptr);
+    qmtest::PlayerClick(m_driver, 0, 700, 560);  // the field
+    m_driver.Frame();
+    ASSERT_TRUE(m_driver.Mgr().HideTopWindow());  // the game's Escape
+    m_driver.Frame();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(m_store->IsOpen());
+    EXPECT_TRUE(Sent().empty());
+    PlayerPress(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
+    CMessageBox* again = question();
+    ASSERT_NE(again, nullptr) << "the close button asks again";
+    PlayerPress(again->GetOkButton());
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 2}}));
+    EXPECT_FALSE(m_store->IsOpen());
 }
 
 }  // namespace

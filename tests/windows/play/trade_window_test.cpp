@@ -79,6 +79,15 @@ protected:
             if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn()) ++n;
         return n;
     }
+    // The server's mix fee question, handled in the next frame.
+    void AskMixFee(uint32_t fee) {
+        auto notice = std::make_unique<CTradeNoticeMsg>();
+        notice->m_group = 4;
+        notice->m_sub = 131;
+        notice->m_b = fee;
+        PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(notice), nullptr);
+        m_driver.Frame();
+    }
 
     CTradeWindow* m_shop = nullptr;
 };
@@ -367,12 +376,7 @@ TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheM
     ASSERT_EQ(m_shop->AddMixEntry(6, kIds[kHerb], 3, "Herb", 4), 0);
     ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 2));
     const auto feeQuestion = [&] {
-        auto notice = std::make_unique<CTradeNoticeMsg>();
-        notice->m_group = 4;
-        notice->m_sub = 131;
-        notice->m_b = 250;
-        PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(notice), nullptr);
-        m_driver.Frame();
+        AskMixFee(250);
         box->SetActive(true, false);
         m_driver.Key(0x1C, plat::VK_RETURN);
         m_driver.Frame();
@@ -404,12 +408,7 @@ TEST_F(TradeTest, TheMixFeeQuestionHoldsTheSelectionItPriced) {
     for (const bool up : {true, false}) {
         SCOPED_TRACE(up ? "take all" : "put all");
         Sent();
-        auto notice = std::make_unique<CTradeNoticeMsg>();
-        notice->m_group = 4;
-        notice->m_sub = 131;
-        notice->m_b = 250;
-        PostMessageTo(0, m_shop, 0, MSG_TRADE_NOTICE, std::move(notice), nullptr);
-        m_driver.Frame();
+        AskMixFee(250);
         CMessageBox* box = m_shop->GetConfirmBox();
         ASSERT_TRUE(box->IsDrawOn());
         qmtest::PlayerClickButton(m_driver, m_shop->GetArrow(up));
@@ -417,6 +416,26 @@ TEST_F(TradeTest, TheMixFeeQuestionHoldsTheSelectionItPriced) {
         qmtest::PlayerClickButton(m_driver, box->GetOkButton());
         EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 4, 3, 1, 6, 0, 2}, Open(4)}));
     }
+}
+
+// The exit button works under the mix fee question: the shop closes and
+// the question goes with it, nothing mixed. Held with the rest, it did nothing.
+TEST_F(TradeTest, TheExitButtonClosesTheShopUnderTheMixFeeQuestion) {
+    m_shop->SetAvailableModes(false, false, false, true);
+    ASSERT_EQ(m_shop->AddMixEntry(6, kIds[kHerb], 3, "Herb", 4), 0);
+    ASSERT_TRUE(m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 2));
+    AskMixFee(250);
+    CMessageBox* box = m_shop->GetConfirmBox();
+    ASSERT_TRUE(box->IsDrawOn());
+    Sent();
+    auto* exit = dynamic_cast<CButton*>(m_driver.Mgr().FindWindowByName("TRADE_WIN_EXIT_BTN", 0, false));
+    ASSERT_NE(exit, nullptr);
+    exit->SetImage(20, 14, "");
+    qmtest::PlayerClickButton(m_driver, exit);
+    m_driver.Frame();
+    EXPECT_FALSE(m_shop->IsDrawOn());
+    EXPECT_FALSE(box->IsDrawOn());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 129}}));
 }
 
 TEST_F(TradeTest, TheDealOffersTheSelectionAndSendsTheTypedPriceAndHidingCancelsIt) {
