@@ -11,6 +11,7 @@
 #include "ui/base_window.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/items/item_icon.h"
 #include "ui/scroll_bar.h"
 #include "ui/static_text.h"
 #include "ui/ui_services.h"
@@ -181,6 +182,7 @@ bool CWindowMgr::Update() {
         window->ProcessMessages();
         if (ref && window->IsUpdateOn()) window->Update();
     }
+    ResolveItemQuestions();
     ProcessMessages();
     return true;
 }
