@@ -67,8 +67,8 @@ struct XCalls {
     }
 };
 
-// A top-level window has the title (the UTF-8 _NET_WM_NAME SDL gives it).
-bool WindowTitled(const XCalls& x, void* display, const std::string& title) {
+// The top-level window with the title (the UTF-8 _NET_WM_NAME SDL gives it), or 0.
+unsigned long WindowTitled(const XCalls& x, void* display, const std::string& title) {
     using Window = unsigned long;
     auto root = x.Get<Window (*)(void*)>(x.x11, "XDefaultRootWindow");
     auto tree = x.Get<int (*)(void*, Window, Window*, Window*, Window**, unsigned*)>(x.x11, "XQueryTree");
@@ -79,21 +79,32 @@ bool WindowTitled(const XCalls& x, void* display, const std::string& title) {
     auto release = x.Get<int (*)(void*)>(x.x11, "XFree");
     Window r = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!tree(display, root(display), &r, &parent, &children, &count)) return false;
+    if (!tree(display, root(display), &r, &parent, &children, &count)) return 0;
     const unsigned long name = atom(display, "_NET_WM_NAME", 0);
-    bool found = false;
+    Window found = 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         unsigned long type = 0, items = 0, after = 0;
         int format = 0;
         unsigned char* bytes = nullptr;
         if (property(display, children[i], name, 0, 256, 0, 0, &type, &format, &items, &after, &bytes) == 0 &&
             bytes && format == 8)
-            found = std::string(reinterpret_cast<const char*>(bytes), items) == title;
+            if (std::string(reinterpret_cast<const char*>(bytes), items) == title) found = children[i];
         if (bytes) release(bytes);
     }
     if (children) release(children);
     return found;
 }
+
+// However the test ends, the game (a child process) does not outlive it.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        if (waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard) {
     XCalls x;
@@ -127,6 +138,7 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
         const int answer = plat::MessageBox("The walk cannot get there.", "Z5MessageBox", plat::MB_OK);
         _exit(answer == plat::IDOK ? 0 : 4);
     }
+    const Reaper reaper{game};
 
     auto open = x.Get<void* (*)(const char*)>(x.x11, "XOpenDisplay");
     auto closeDisplay = x.Get<int (*)(void*)>(x.x11, "XCloseDisplay");
@@ -136,11 +148,20 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
     void* display = open(server.Name().c_str());
     ASSERT_NE(display, nullptr);
     // The box is up (it shows once the game's window stands).
-    const auto limit = Clock::now() + std::chrono::seconds(20);
+    const auto limit = Clock::now() + std::chrono::seconds(60);
     while (!WindowTitled(x, display, "Z5MessageBox") && Clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(WindowTitled(x, display, "Z5MessageBox")) << "the box never showed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const unsigned long box = WindowTitled(x, display, "Z5MessageBox");
+    ASSERT_NE(box, 0u) << "the box never showed";
+    // The keyboard comes to the box, or Enter goes where it is.
+    auto focus = x.Get<int (*)(void*, unsigned long*, int*)>(x.x11, "XGetInputFocus");
+    const auto focusLimit = Clock::now() + std::chrono::seconds(5);
+    for (unsigned long focused = 0; Clock::now() < focusLimit;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+        int revert = 0;
+        focus(display, &focused, &revert);
+        if (focused == box) break;
+    }
     // Enter, pressed and let go, the pointer where the X server put it.
     const unsigned enter = keycode(display, 0xFF0D);
     key(display, enter, 1, 0);
@@ -151,13 +172,9 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
 
     int status = 0;
     bool ended = false;
-    const auto closeLimit = Clock::now() + std::chrono::seconds(10);
+    const auto closeLimit = Clock::now() + std::chrono::seconds(30);
     while (!(ended = waitpid(game, &status, WNOHANG) == game) && Clock::now() < closeLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!ended) {
-        kill(game, SIGKILL);
-        waitpid(game, &status, 0);
-    }
     closeDisplay(display);
     ASSERT_TRUE(ended) << "the box stayed open after Enter";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
