@@ -27,10 +27,12 @@ public:
     VirtualDisplay() {
         int fds[2];
         if (pipe(fds) != 0) return;
+        // Nothing but close and exec between fork and exec: the sanitised
+        // test runs threads whose locks the child would inherit taken.
+        const std::string fd = std::to_string(fds[1]);
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
@@ -111,32 +113,21 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
     if (!x.x11 || !x.xtst) GTEST_SKIP() << "no X11 or XTest library";
     VirtualDisplay server;
     if (server.Name().empty()) GTEST_SKIP() << "no Xvfb";
-    // The display is the game's (the child's) alone: the tests after this one keep theirs.
-    const char* before = std::getenv("DISPLAY");
-    const std::string kept = before ? before : "";
-    struct PutBack {
-        bool had;
-        std::string value;
-        ~PutBack() { had ? setenv("DISPLAY", value.c_str(), 1) : unsetenv("DISPLAY"); }
-    } putBack{before != nullptr, kept};
-    setenv("DISPLAY", server.Name().c_str(), 1);
-
+    // The game is a process of its own, this binary run again for the case
+    // below on the virtual display: a fork that went on running here would
+    // inherit the sanitiser's locks as the test's threads held them.
+    const std::string displayVar = "DISPLAY=" + server.Name();
+    char gameVar[] = "QM_X11_BOX_GAME=1";
+    char driverVar[] = "SDL_VIDEODRIVER=x11";
+    char filter[] = "--gtest_filter=SystemMessageBoxX11Game.*";
+    char self[] = "/proc/self/exe";
+    char* const argv[] = {self, filter, nullptr};
+    char* const envp[] = {const_cast<char*>(displayVar.c_str()), gameVar, driverVar, nullptr};
     const pid_t game = fork();
     ASSERT_GE(game, 0);
     if (game == 0) {
-        // The game: its window, given the keyboard, then the box over it.
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(3);
-        SDL_Window* window = SDL_CreateWindow("Quillmarrow", 0, 0, 800, 600, SDL_WINDOW_SHOWN);
-        if (!window) _exit(3);
-        SDL_RaiseWindow(window);
-        SDL_SetWindowInputFocus(window);
-        for (int i = 0; i < 25; ++i) {
-            SDL_PumpEvents();
-            SDL_Delay(20);
-        }
-        const int answer = plat::MessageBox("The walk cannot get there.", "Z5MessageBox", plat::MB_OK);
-        _exit(answer == plat::IDOK ? 0 : 4);
+        execve(self, argv, envp);
+        _exit(127);
     }
     const Reaper reaper{game};
 
@@ -147,6 +138,11 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
     auto key = x.Get<int (*)(void*, unsigned, int, unsigned long)>(x.xtst, "XTestFakeKeyEvent");
     void* display = open(server.Name().c_str());
     ASSERT_NE(display, nullptr);
+    struct Closer {
+        int (*close)(void*);
+        void* display;
+        ~Closer() { close(display); }
+    } closer{closeDisplay, display};
     // The box is up (it shows once the game's window stands).
     const auto limit = Clock::now() + std::chrono::seconds(60);
     while (!WindowTitled(x, display, "Z5MessageBox") && Clock::now() < limit)
@@ -175,9 +171,26 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
     const auto closeLimit = Clock::now() + std::chrono::seconds(30);
     while (!(ended = waitpid(game, &status, WNOHANG) == game) && Clock::now() < closeLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    closeDisplay(display);
     ASSERT_TRUE(ended) << "the box stayed open after Enter";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// The game's side of the test above, run only as its child: its window,
+// given the keyboard, then the box over it; the exit status says the answer.
+TEST(SystemMessageBoxX11Game, ShowsTheBoxOverTheGamesWindow) {
+    if (!std::getenv("QM_X11_BOX_GAME")) GTEST_SKIP() << "the game of SystemMessageBoxX11Test";
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(3);
+    SDL_Window* window = SDL_CreateWindow("Quillmarrow", 0, 0, 800, 600, SDL_WINDOW_SHOWN);
+    if (!window) _exit(3);
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+    for (int i = 0; i < 25; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(20);
+    }
+    const int answer = plat::MessageBox("The walk cannot get there.", "Z5MessageBox", plat::MB_OK);
+    // Out at once: the display's libraries keep what they took for the run.
+    _exit(answer == plat::IDOK ? 0 : 4);
 }
 
 }  // namespace
