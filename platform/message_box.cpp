@@ -1,9 +1,17 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <strings.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "platform/codepage.h"
 
@@ -18,6 +26,125 @@ bool NonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
+
+// Under X11 the box SDL shows is a window of its own that never asks for the
+// keyboard: the game's window keeps it, so Enter and Escape go to the game
+// (which waits for the box) and only a click closes the box. While the box is
+// up, a helper finds it by its title, on a connection of its own to the same
+// display, and gives it the keyboard once it is shown. The Xlib calls come
+// from the library SDL itself loads; without it nothing is done.
+class X11BoxKeyboard {
+public:
+    explicit X11BoxKeyboard(std::string title) : m_title(std::move(title)) {
+        if (!Load()) return;
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~X11BoxKeyboard() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_lib) dlclose(m_lib);
+    }
+    X11BoxKeyboard(const X11BoxKeyboard&) = delete;
+    X11BoxKeyboard& operator=(const X11BoxKeyboard&) = delete;
+
+    // SDL shows its boxes through X11: its x11 driver runs, or none does yet
+    // and an X display is named.
+    static bool Applies() {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            return driver && strcasecmp(driver, "x11") == 0;
+        }
+        const char* display = std::getenv("DISPLAY");
+        return display && *display;
+    }
+
+private:
+    template <class F>
+    bool Bind(F& function, const char* name) {
+        function = reinterpret_cast<F>(dlsym(m_lib, name));
+        return function != nullptr;
+    }
+    bool Load() {
+        m_lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!m_lib) return false;
+        if (Bind(m_open, "XOpenDisplay") && Bind(m_close, "XCloseDisplay") &&
+            Bind(m_root, "XDefaultRootWindow") && Bind(m_tree, "XQueryTree") && Bind(m_atom, "XInternAtom") &&
+            Bind(m_property, "XGetWindowProperty") && Bind(m_free, "XFree") &&
+            Bind(m_attributes, "XGetWindowAttributes") && Bind(m_focus, "XSetInputFocus") &&
+            Bind(m_sync, "XSync") && Bind(m_handler, "XSetErrorHandler"))
+            return true;
+        dlclose(m_lib);
+        m_lib = nullptr;
+        return false;
+    }
+    // A window that went between two calls is no fault of the program's: its
+    // error is let go while the helper looks (the box's own calls meanwhile
+    // have nothing to fail on either).
+    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+    // The window's title as SDL gives it (the UTF-8 _NET_WM_NAME).
+    std::string TitleOf(Display* display, Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* bytes = nullptr;
+        std::string title;
+        if (m_property(display, window, m_atom(display, "_NET_WM_NAME", False), 0, 256, False,
+                       AnyPropertyType, &type, &format, &count, &after, &bytes) == Success &&
+            bytes && format == 8)
+            title.assign(reinterpret_cast<const char*>(bytes), count);
+        if (bytes) m_free(bytes);
+        return title;
+    }
+    // The shown top-level window with the box's title, or 0.
+    Window FindBox(Display* display) {
+        Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (!m_tree(display, m_root(display), &root, &parent, &children, &count)) return 0;
+        for (unsigned i = count; i-- > 0 && !found;) {
+            XWindowAttributes attributes{};
+            if (TitleOf(display, children[i]) == m_title && m_attributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+        }
+        if (children) m_free(children);
+        return found;
+    }
+    void Run() {
+        Display* display = m_open(nullptr);
+        if (!display) return;
+        const auto previous = m_handler(&IgnoreError);
+        // A box that is not up within a few seconds never came.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_stop && std::chrono::steady_clock::now() < until) {
+            if (Window box = FindBox(display)) {
+                m_focus(display, box, RevertToParent, CurrentTime);
+                m_sync(display, False);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_handler(previous);
+        m_close(display);
+    }
+
+    std::string m_title;
+    void* m_lib = nullptr;
+    Display* (*m_open)(const char*) = nullptr;
+    int (*m_close)(Display*) = nullptr;
+    Window (*m_root)(Display*) = nullptr;
+    Status (*m_tree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
+    Atom (*m_atom)(Display*, const char*, Bool) = nullptr;
+    int (*m_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                      unsigned long*, unsigned char**) = nullptr;
+    int (*m_free)(void*) = nullptr;
+    Status (*m_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    int (*m_focus)(Display*, Window, int, Time) = nullptr;
+    int (*m_sync)(Display*, Bool) = nullptr;
+    XErrorHandler (*m_handler)(XErrorHandler) = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // Shows the box through SDL when there is a display, else writes its line.
 class SystemMessageBox : public IMessageBoxService {
@@ -52,7 +179,11 @@ private:
         data.numbuttons = count;
         data.buttons = buttons;
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
+        {
+            std::optional<X11BoxKeyboard> keyboard;
+            if (X11BoxKeyboard::Applies()) keyboard.emplace(title);
+            if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
+        }
         // Closing the box without a button is the default answer.
         *answer = pressed < 0 ? DefaultAnswer(type) : pressed;
         return true;

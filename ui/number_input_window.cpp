@@ -50,7 +50,11 @@ bool CNumberInputWindow::Create() {
     m_fixedOrder = 1;
     const uint32_t image = FindAniByName("Number_Input_Window");
     CreateNamedWithAni(WINDOW_DRAG_TYPE, kName, image, image == 0);
-    if (m_pAniObject) m_pAniObject->SetDirection(2);
+    // The box is the picture's first motion: an image given no motion draws nothing.
+    if (m_pAniObject) {
+        m_pAniObject->SetMotion(0);
+        m_pAniObject->SetDirection(2);
+    }
     m_kindId = 0;
 
     const uint32_t icons = FindAniByName("CommonIcons");

@@ -12,6 +12,7 @@
 #include "ui/button.h"
 #include "ui/edit_box.h"
 #include "ui/question_hold.h"
+#include "ui/items/item_icon.h"
 #include "ui/scroll_bar.h"
 #include "ui/static_text.h"
 #include "ui/ui_services.h"
@@ -182,6 +183,7 @@ bool CWindowMgr::Update() {
         window->ProcessMessages();
         if (ref && window->IsUpdateOn()) window->Update();
     }
+    ResolveItemQuestions();
     ProcessMessages();
     return true;
 }

@@ -60,7 +60,13 @@ void ClubMemberLeft(CPacketReader& body) {
     SkipText(body);
     auto record = std::make_unique<CWindowNameMsg>(MSG_CLUB_REMOVE_MEMBER);
     body.GetString(record->m_name);
-    if (!body.Failed()) PostToWindow(CLUB_WINDOW, std::move(record));
+    if (body.Failed()) return;
+    // The fight club's member picker keeps the club's members too: one who
+    // left or was expelled goes from it as well.
+    auto picker = std::make_unique<CWindowNameMsg>(MSG_CLUB_REMOVE_MEMBER);
+    CopyRecordText(picker->m_name, record->m_name);
+    PostToWindow(CLUB_WINDOW, std::move(record));
+    PostToWindow(FIGHT_CONFIG_WINDOW, std::move(picker));
 }
 
 void ClubTexts(CPacketReader& body) {

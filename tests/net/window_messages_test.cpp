@@ -646,6 +646,10 @@ TEST_F(WindowMessages, ClubWritersReadBack) {
     const auto* left = Record<CWindowNameMsg>("Club_BaseWindow");
     ASSERT_NE(left, nullptr);
     EXPECT_STREQ(left->m_name, "Wren");
+    // The fight club's member picker lets him go too.
+    const auto* leftPicker = Record<CWindowNameMsg>("FightClub_Config");
+    ASSERT_NE(leftPicker, nullptr);
+    EXPECT_STREQ(leftPicker->m_name, "Wren");
 
     Fresh(true);
     Without({"Club_BaseWindow"});

@@ -277,11 +277,9 @@ bool CItemIcon::Update() {
         case ITEM_WAIT_CLUB_WITHDRAW_AMOUNT:
         case ITEM_WAIT_ACCOUNT_AMOUNT:
         case ITEM_WAIT_GAMBLE_AMOUNT:
-            ResolveNumberInput();
-            break;
         case ITEM_WAIT_CONFIRM_A:
         case ITEM_WAIT_CONFIRM_B:
-            ResolveConfirmBox(m_state == ITEM_WAIT_CONFIRM_A ? 0 : 1);
+            ResolveQuestion();
             break;
         default:
             break;
@@ -319,15 +317,48 @@ const AmountCase* FindAmountCase(uint32_t location) {
 
 }  // namespace
 
+void CItemIcon::ForgetNumberInput() {
+    m_numberInput.Assign(nullptr);
+    if (g_pItemTableMgr && g_pItemTableMgr->GetCurrentItem(ITEM_CURRENT_NUMBER_INPUT) == this)
+        g_pItemTableMgr->SetCurrentItem(ITEM_CURRENT_NUMBER_INPUT, nullptr);
+}
+
+void CItemIcon::ForgetConfirmBox(int which) {
+    const int owner = which == 0 ? ITEM_CURRENT_CONFIRM_A : ITEM_CURRENT_CONFIRM_B;
+    m_confirm[which].Assign(nullptr);
+    if (g_pItemTableMgr && g_pItemTableMgr->GetCurrentItem(owner) == this)
+        g_pItemTableMgr->SetCurrentItem(owner, nullptr);
+}
+
+bool CItemIcon::IsAsking() const {
+    return FindAmountCase(m_state) || m_state == ITEM_WAIT_CONFIRM_A || m_state == ITEM_WAIT_CONFIRM_B;
+}
+
+void CItemIcon::ResolveQuestion() {
+    if (FindAmountCase(m_state))
+        ResolveNumberInput();
+    else if (m_state == ITEM_WAIT_CONFIRM_A || m_state == ITEM_WAIT_CONFIRM_B)
+        ResolveConfirmBox(m_state == ITEM_WAIT_CONFIRM_A ? 0 : 1);
+}
+
+void CItemIcon::ReleaseQuestions() {
+    if (const AmountCase* c = FindAmountCase(m_state)) {
+        ClosePopup(m_numberInput.Get());
+        ForgetNumberInput();
+        m_state = c->after;
+    } else if (m_state == ITEM_WAIT_CONFIRM_A || m_state == ITEM_WAIT_CONFIRM_B) {
+        const int which = m_state == ITEM_WAIT_CONFIRM_A ? 0 : 1;
+        ClosePopup(m_confirm[which].Get());
+        ForgetConfirmBox(which);
+        m_state = ITEM_IN_INVENTORY;
+    }
+}
+
 void CItemIcon::ResolveNumberInput() {
     const AmountCase* c = FindAmountCase(m_state);
     if (!c) return;
     CNumberInputWindow* input = GetNumberInput();
-    auto forget = [this] {
-        m_numberInput.Assign(nullptr);
-        if (g_pItemTableMgr && g_pItemTableMgr->GetCurrentItem(ITEM_CURRENT_NUMBER_INPUT) == this)
-            g_pItemTableMgr->SetCurrentItem(ITEM_CURRENT_NUMBER_INPUT, nullptr);
-    };
+    auto forget = [this] { ForgetNumberInput(); };
     // Gone (deleted, or no longer the manager's): cancelled.
     if (!input || !IsManagersWindow(input)) {
         forget();
@@ -336,16 +367,16 @@ void CItemIcon::ResolveNumberInput() {
     }
     if (input->GetResult() != 1) {
         if (input->IsDrawOn()) return;  // still asking
-        ClosePopup(input);
-        forget();
-        m_state = c->after;
+        ReleaseQuestions();
         return;
     }
     const uint32_t amount = input->GetValue();
     ClosePopup(input);
     forget();
-    if (m_state == ITEM_WAIT_ACCOUNT_AMOUNT) m_state = c->after;  // before the window takes it
+    // The item is back before its move runs: the window the move goes to may
+    // delete it (a storage played offline takes the last piece out).
     const uint32_t location = m_state;
+    if (location != ITEM_WAIT_GAMBLE_AMOUNT) m_state = c->after;
     CBaseWindow* window = c->window ? FindItemTargetWindow(c->window) : nullptr;
     switch (location) {
         case ITEM_WAIT_GROUND_AMOUNT:
@@ -368,28 +399,22 @@ void CItemIcon::ResolveNumberInput() {
         case ITEM_WAIT_STORE_AMOUNT:
             if (auto* target = dynamic_cast<IItemStoreTarget*>(window)) target->AddItem(this, amount);
             break;
-        case ITEM_IN_ACCOUNT:
-            if (auto* target = dynamic_cast<IItemGameTarget*>(window))
-                target->OnItemDrop(m_dropPoint[0], m_dropPoint[1], this, amount);
-            return;
+        case ITEM_WAIT_ACCOUNT_AMOUNT:
         case ITEM_WAIT_GAMBLE_AMOUNT:
-            // The game window takes the icon over; its location is the window's business.
+            // The game window takes the icon over; its location is then the
+            // window's business (with the window gone the item is back).
             if (auto* target = dynamic_cast<IItemGameTarget*>(window))
                 target->OnItemDrop(m_dropPoint[0], m_dropPoint[1], this, amount);
-            return;
+            else
+                m_state = c->after;
+            break;
         default:
             break;
     }
-    m_state = c->after;
 }
 
 void CItemIcon::ResolveConfirmBox(int which) {
-    const int owner = which == 0 ? ITEM_CURRENT_CONFIRM_A : ITEM_CURRENT_CONFIRM_B;
-    auto forget = [this, which, owner] {
-        m_confirm[which].Assign(nullptr);
-        if (g_pItemTableMgr && g_pItemTableMgr->GetCurrentItem(owner) == this)
-            g_pItemTableMgr->SetCurrentItem(owner, nullptr);
-    };
+    auto forget = [this, which] { ForgetConfirmBox(which); };
     CMessageBox* box = GetConfirmBox(which);
     if (!box || !IsManagersWindow(box)) {
         forget();
@@ -399,9 +424,7 @@ void CItemIcon::ResolveConfirmBox(int which) {
     const int32_t result = box->GetResult();
     if (result == MESSAGE_BOX_RESULT_NONE) {
         if (box->IsDrawOn()) return;  // still asking
-        ClosePopup(box);
-        forget();
-        m_state = ITEM_IN_INVENTORY;
+        ReleaseQuestions();
         return;
     }
     if (result == 1) {
@@ -413,6 +436,18 @@ void CItemIcon::ResolveConfirmBox(int which) {
     }
     ClosePopup(box);
     forget();
+}
+
+void ResolveItemQuestions() {
+    if (!g_pItemTableMgr) return;
+    for (int owner : {ITEM_CURRENT_NUMBER_INPUT, ITEM_CURRENT_CONFIRM_A, ITEM_CURRENT_CONFIRM_B}) {
+        auto* icon = dynamic_cast<CItemIcon*>(g_pItemTableMgr->GetCurrentItem(owner));
+        if (!icon) continue;
+        if (icon->IsAsking())
+            icon->ResolveQuestion();
+        else  // an owner that asks nothing any more holds no question
+            g_pItemTableMgr->SetCurrentItem(owner, nullptr);
+    }
 }
 
 // ---- Dragging ----

@@ -147,6 +147,15 @@ public:
     void SetNumberInput(CNumberInputWindow* input);
     CMessageBox* GetConfirmBox(int which) const;
     void SetConfirmBox(int which, CMessageBox* box);
+    // Waiting for an amount or a confirmation.
+    bool IsAsking() const;
+    // Reads the answer of the question it waits for (what Update does in a
+    // waiting location): an answer runs its move, a closed question puts
+    // the item back.
+    void ResolveQuestion();
+    // The icon is put away (its window hides, its row goes): the question
+    // it waits for closes unanswered and the item is back where it was.
+    void ReleaseQuestions();
 
     // ---- Values ----
     int32_t GetPositionX() const { return m_position[0]; }
@@ -189,6 +198,8 @@ private:
     // The amount question of the waiting location, and the confirmations.
     void ResolveNumberInput();
     void ResolveConfirmBox(int which);
+    void ForgetNumberInput();
+    void ForgetConfirmBox(int which);
     void ClosePopup(CRefTarget* popup);
 
     int32_t m_flightDuration = 0;
@@ -213,6 +224,12 @@ private:
     uint32_t m_pickedCharId = 0;
     CItemExpiry m_expiry;
 };
+
+// Each frame, once the windows have updated their icons: the questions the
+// item table manager holds (the amount, the two confirmations) have their
+// answers read whoever shows the icon that asked, so that an answer is
+// never left unread to keep every later question out.
+void ResolveItemQuestions();
 
 // Update of every icon of a list of icons (the map's items on the ground).
 template <class List>

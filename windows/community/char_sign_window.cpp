@@ -1,6 +1,8 @@
 #include "windows/community/char_sign_window.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "anim/ani_object.h"
 #include "core/message.h"
@@ -22,6 +24,18 @@ constexpr uint8_t kSmallBoard = 2, kLargeBoard = 0;
 
 CBaseWindow* CharSignFindGameWindow(const char* name) {
     return g_pWindowMgr ? g_pWindowMgr->FindWindowByName(name, 0, true) : nullptr;
+}
+
+// A window stands at the point, shown and taking the mouse: a sign is a
+// board over a character's head in the field, under every window, and the
+// window takes the pointer where it stands over one.
+bool AWindowStandsAt(int32_t x, int32_t y) {
+    if (!g_pWindowMgr) return false;
+    const std::vector<CBaseWindow*> windows = g_pWindowMgr->TopLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [x, y](CBaseWindow* window) {
+        return !dynamic_cast<CCharSignWindow*>(window) && window->AcceptsMouse() &&
+               window->IsVisibleInTree() && window->IsUpdateOn() && window->HitTest(x, y);
+    });
 }
 
 }  // namespace
@@ -154,9 +168,8 @@ bool CCharSignWindow::UpdateHover() {
     m_hovered = false;
     if (!m_shortText[0] || !IsUpdateOn()) return false;
     UpdateRect();
-    // A window over the sign (a question box, the bag) keeps the pointer from it.
-    const int32_t x = WindowMouseX(), y = WindowMouseY();
-    const bool over = m_rect.Contains(x, y) && !(g_pWindowMgr && g_pWindowMgr->GetShownWindowAt(x, y));
+    const bool over =
+        m_rect.Contains(WindowMouseX(), WindowMouseY()) && !AWindowStandsAt(WindowMouseX(), WindowMouseY());
     CChar* owner = GetOwner();
     const bool own = owner && g_pCharMgr && g_pCharMgr->GetPlayer() == owner;
     m_hovered = over && (own || Counts());

@@ -540,6 +540,12 @@ void CClubBaseWindow::UpdateMember(const CClubMemberMsg& msg) {
         RefreshListScroll();
         return;
     }
+    // An applicant taken in is a member now: his row leaves the applicant
+    // page, where its entries would still act on him as on an applicant.
+    if (std::erase_if(m_applicants,
+                      [&](const ClubApplicant& a) { return std::strcmp(a.name, m.name) == 0; }) != 0 &&
+        m_subTab == CLUB_PAGE_APPLICANTS)
+        SetScrollMaximum(int32_t(m_applicants.size()) - CLUB_APPLICANT_ROWS);
     auto it = std::find_if(m_members.begin(), m_members.end(),
                            [&](const ClubMember& x) { return std::strcmp(x.name, m.name) == 0; });
     if (it != m_members.end())

@@ -318,6 +318,9 @@ bool CClubDepositWin::Hide() {
         money->SetNotify(0, nullptr, 0);
         money->Hide();
     }
+    // An amount asked for taking an item out goes with the visit, unanswered.
+    for (const auto& e : m_entries)
+        if (e->icon) e->icon->ReleaseQuestions();
     CBaseWindow::Hide();
     return true;
 }
@@ -694,6 +697,12 @@ bool CClubDepositWin::Update() {
     CBaseWindow::Update();
     if (!self || !IsUpdateOn()) return true;
     PollGradeInput();
+    // The items in sight: their pictures run, and an amount asked for one
+    // taken out is answered here.
+    const int32_t first = FirstRow();
+    for (int32_t r = 0; r < CLUB_DEPOSIT_ROWS && first + r < int32_t(m_entries.size()); ++r)
+        if (CItemIcon* icon = m_entries[size_t(first + r)]->icon.get()) icon->Update();
+    if (!self) return true;
     m_hoveredSlot = -1;
     const int32_t index = EntryAt(WindowMouseX(), WindowMouseY());
     if (index >= 0 && m_entries[size_t(index)]->icon) {

@@ -21,6 +21,7 @@
 #include "ui/window_mgr.h"
 #include "windows/community/club_rules.h"
 #include "windows/community/community_draw.h"
+#include "windows/community/community_images.h"
 #include "windows/community/lobby_parts.h"
 #include "world/chars/char_mgr.h"
 #include "world/map/map.h"
@@ -257,6 +258,17 @@ void CFightClubConfig::UpdateMember(const char* name, int32_t grade, uint32_t ch
     Resort();
 }
 
+void CFightClubConfig::RemoveMember(const char* name) {
+    if (!name) return;
+    // The player himself gone: he is in no club, and none of them is his to choose.
+    const char* own = PlayerCharacterName();
+    if (own && own[0] && std::strcmp(own, name) == 0)
+        m_members.clear();
+    else
+        std::erase_if(m_members, [name](const Member& m) { return std::strcmp(m.name.c_str(), name) == 0; });
+    Resort();
+}
+
 void CFightClubConfig::Resort() {
     const int32_t mode = m_sortMode;
     std::stable_sort(m_members.begin(), m_members.end(), [mode](const Member& a, const Member& b) {
@@ -365,6 +377,11 @@ bool CFightClubConfig::ProcessMessages() {
                 SetLimit(int32_t(value->m_value));
         } else if (msg->m_eventId == lobby::LOBBY_MAP_RELEASED_EVENT) {
             Hide();
+        } else if (msg->m_eventId == MSG_CLUB_REMOVE_MEMBER) {
+            if (auto* gone = ReadRecord<CWindowNameMsg>(msg->m_pPayload.get())) {
+                gone->m_name[sizeof gone->m_name - 1] = '\0';
+                RemoveMember(gone->m_name);
+            }
         } else if (msg->m_eventId == MSG_FIGHT_CONFIG_MEMBER) {
             if (auto* m = ReadRecord<CFightConfigMemberMsg>(msg->m_pPayload.get())) {
                 m->m_name[sizeof m->m_name - 1] = '\0';

@@ -56,6 +56,8 @@ public:
     // Grade 4 is ignored; a known name is updated, a new one appended.
     void UpdateMember(const char* name, int32_t grade, uint32_t charId, int32_t level, int32_t orderKey,
                       uint32_t score, uint16_t mapNumber, bool online, uint32_t stateFlags);
+    // A member who left the club or was expelled (the player himself: all of them).
+    void RemoveMember(const char* name);
     void SetSortMode(int32_t mode);
     void SetAvailableOnly(bool on);
     // Toggles the choice of the shown row; false when it was refused.

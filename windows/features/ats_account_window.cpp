@@ -278,6 +278,10 @@ bool CATSAccountWin::Show() {
     // A question still open from the last visit goes with it.
     m_confirmBox.CloseAll();
     m_busy = 0;
+    // So would an amount one of its items asks for.
+    for (const auto& pane : m_panes)
+        for (const auto& item : pane)
+            if (item) item->ReleaseQuestions();
     SetTransferEnabled(false);
     if (CEditBox* box = GetAmountBox()) box->SetText("0");
     if (CEditBox* box = GetNameBox()) box->SetText("");

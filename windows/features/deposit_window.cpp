@@ -238,6 +238,9 @@ bool CDepositWindow::Hide() {
     CBaseWindow::Hide();
     m_feeQuestion = 0;
     CloseNumberInput();
+    // An amount asked for taking an item out goes with the visit, unanswered.
+    for (DepositEntry& e : m_entries)
+        if (e.item) e.item->ReleaseQuestions();
     if (CMessageBox* info = GetInfoBox()) info->Hide();
     if (m_nameTip) m_nameTip->SetText("", kWhite);
     return true;

@@ -744,6 +744,10 @@ bool CUserStoreWindow::Update() {
     CBaseWindow::Update();
     if (!self) return true;
     PollPriceInput();
+    // The items in sight: their pictures run.
+    const int32_t top = TopRow(), n = CountEntries();
+    for (int32_t k = 0; k < USER_STORE_ROWS && top + k < n; ++k)
+        if (CItemIcon* item = m_entries[top + k].item.get()) item->Update();
     if (m_signboard) {
         const bool usable = m_signOption == 1 && !m_open;
         for (const CWeakRef* b : {&m_signUp, &m_signDown})

@@ -446,6 +446,13 @@ bool CItemExchangeWindow::Update() {
             OfferMoney(std::min(input->GetValue(), EXCHANGE_MONEY_MAX));
         }
     }
+    // The items in sight on both sides: their pictures run.
+    for (int side = 0; side < 2; ++side) {
+        CScrollBar* bar = Bar(side);
+        const int32_t first = bar ? int32_t(bar->GetScrollPos()) : 0;
+        for (int32_t r = 0; r < EXCHANGE_ROWS; ++r)
+            if (CItemIcon* item = GetItem(side, first + r)) item->Update();
+    }
     GetItemAtCursor(WindowMouseX(), WindowMouseY(), &m_hoverSide, &m_hoverIndex);
     if (IsActive()) ShowItemUseHint(GetItem(m_hoverSide, m_hoverIndex));
     return true;

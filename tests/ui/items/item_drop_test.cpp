@@ -197,6 +197,69 @@ TEST_F(ItemDropTest, AStackAsksForItsAmountOneQuestionAtATime) {
     EXPECT_EQ(Boxes().size(), 1u);
 }
 
+// No window updates the icons in these cases (a storage that shows its items
+// but never updates them, a bag item carried from a quick slot while the bag
+// is shut): the frame still reads the answer typed with Enter, and the next
+// stack is asked its own amount rather than told a question is open. A
+// question whose icon is put away (its window hides) closes unanswered.
+TEST_F(ItemDropTest, AnAnswerIsReadWhoeverShowsTheIconAndGoesWithItsIcon) {
+    struct Case {
+        Row row;
+        uint32_t location, origin;
+        const char* window;  // let go over it
+        const char* source;  // the window the item came from
+        const char* typed;
+        std::string call;
+    } cases[] = {
+        {kPotion, ITEM_IN_CLUB_DEPOSIT, ITEM_DRAG_FROM_CLUB_DEPOSIT, INVENTORY_WINDOW_NAME,
+         CLUB_DEPOSIT_WINDOW_NAME, "5", "CLUB_DEPOSIT_WINDOW: withdraw slot 5 x5"},
+        {kPotion, ITEM_IN_DEPOSIT, ITEM_DRAG_FROM_DEPOSIT, INVENTORY_WINDOW_NAME, DEPOSIT_WINDOW_NAME, "3",
+         "DepositWindow: withdraw slot 5 x3"},
+        {kPotion, ITEM_IN_INVENTORY, ITEM_DRAG_FROM_QUICK_SLOT, ITEM_EXCHANGE_WINDOW_NAME, nullptr, "2",
+         "ITEM_EXCHANGE_WINDOW: offer slot 5 x2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        TargetWindow* source =
+            c.source ? m_driver.Add(new TargetWindow(c.source, &m_calls, 400, 380, 150, 100)) : nullptr;
+        TargetWindow* target = m_driver.Add(new TargetWindow(c.window, &m_calls, 100, 100, 200, 150));
+        auto dropStack = [&] {
+            CItemIcon* icon = Icon(c.row, c.location, 12);
+            m_driver.MoveTo(150, 150);
+            m_driver.Frame();
+            Drop(icon, c.origin);
+            m_driver.Frame();
+            return icon;
+        };
+        CItemIcon* icon = dropStack();
+        CWeakRef asked(icon->GetNumberInput());
+        ASSERT_TRUE(asked);
+        m_driver.Key(0x0E, plat::VK_BACK);
+        m_driver.Type(c.typed);
+        m_driver.Key(0x1C, plat::VK_RETURN);
+        m_driver.Frame();
+        EXPECT_EQ(Calls(), std::vector<std::string>{c.call});
+        EXPECT_FALSE(asked) << "the answered input is closed";
+        EXPECT_EQ(icon->GetState(), c.location);
+        EXPECT_EQ(g_pItemTableMgr->GetCurrentItem(ITEM_CURRENT_NUMBER_INPUT), nullptr);
+
+        // The next stack has its own question, no notice; put away, its icon
+        // takes the question along and is back where it was.
+        CItemIcon* next = dropStack();
+        EXPECT_NE(next->GetNumberInput(), nullptr);
+        EXPECT_TRUE(Boxes().empty());
+        CWeakRef second(next->GetNumberInput());
+        next->ReleaseQuestions();
+        m_driver.Frame();
+        EXPECT_FALSE(second);
+        EXPECT_EQ(next->GetState(), c.location);
+        EXPECT_EQ(g_pItemTableMgr->GetCurrentItem(ITEM_CURRENT_NUMBER_INPUT), nullptr);
+        EXPECT_TRUE(Calls().empty());
+        for (TargetWindow* w : {target, source})
+            if (w) m_driver.Mgr().RemoveWindow(w);
+    }
+}
+
 TEST_F(ItemDropTest, AGroundDropThatAsksFirstGoesOnlyWhenConfirmed) {
     // Box A on the field: OK drops it, by amount.
     CItemIcon* fragile = Icon(kFragile, ITEM_IN_INVENTORY);

@@ -4,6 +4,7 @@
 // the popup entries, and the requests it sends through the input queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -708,6 +709,56 @@ TEST_F(ClubFixture, APopupNearTheScreensBottomKeepsEveryEntryInReach) {
     g_config.m_screenHeight = oldHeight;
     m_driver.Input().Init(oldWidth, oldHeight);
     screen = before;
+}
+
+// The master takes an applicant in by the popup's Accept; once the server's
+// record names him a member his row leaves the applicant page (where Refuse,
+// 61/6, would now expel him without a question) and he is listed among the
+// members.
+TEST_F(ClubFixture, AnApplicantTakenInLeavesTheApplicantPage) {
+    Join(1);
+    Members({Entry("Me", 1), Entry("ann", 4), Entry("bob", 4)});
+    const int32_t left = 100, top = 100;
+    m_club->SetPosition(left, top);
+    m_club->Show();
+    ClickControl("CLUBBASE_MEMBERTAB_BTN");
+    ClickControl("CLUBBASE_JOIN_SUBTAB_BTN");
+    Sent();
+    auto choose = [&](int32_t row, int32_t entry) {
+        const int32_t x = left + 70, y = top + 74 + 19 * row + 9;
+        qmtest::PlayerClick(m_driver, 1, x, y);
+        if (!m_club->IsPopupOpen()) return false;
+        for (int32_t py = y; py < y + 120; py += 2) {
+            m_driver.MoveTo(x + 20, py);
+            m_driver.Frame();
+            if (m_club->GetPopupEntry() == entry) {
+                qmtest::PlayerClick(m_driver, 0, x + 20, py);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_EQ(m_club->Applicants().size(), 2u);
+    const std::string first = m_club->Applicants()[0].name;
+    ASSERT_TRUE(choose(0, 1));  // Accept
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 8, Bytes{7} + Text(first.c_str()) + Bytes{3})}));
+    auto record = std::make_unique<CClubMemberMsg>();
+    std::strcpy(record->m_name, first.c_str());
+    record->m_kind = CLUB_GRADE_MEMBER;
+    PostMessageToPort(0, m_driver.Mgr().GetPort(), 0, WM_MSG_CLUB_MEMBER, std::move(record), nullptr);
+    m_driver.Frame();
+    ASSERT_EQ(m_club->Applicants().size(), 1u);
+    EXPECT_STRNE(m_club->Applicants()[0].name, first.c_str());
+    const std::vector<std::string> members = MemberNames();
+    EXPECT_NE(std::find(members.begin(), members.end(), first), members.end());
+    // The first row is the other applicant now: Refuse acts on him.
+    ASSERT_TRUE(choose(0, 2));
+    EXPECT_EQ(
+        Sent(),
+        (std::vector<Bytes>{Request(61, 6, Bytes{7} + Text("Oak") + Text(m_club->Applicants()[0].name))}));
+    // The second row, where the member stood, is empty.
+    qmtest::PlayerClick(m_driver, 1, left + 70, top + 74 + 19 + 9);
+    EXPECT_FALSE(m_club->IsPopupOpen());
 }
 
 // The popup's first entry opens the game scene's one-to-one chat with the

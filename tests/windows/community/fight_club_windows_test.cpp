@@ -465,6 +465,26 @@ TEST_F(PickerFixture, TheLimitHoldsForClicksAndSelectAllAndOkSendsTheChosen) {
     EXPECT_FALSE(m_picker->IsVisibleInTree());
 }
 
+// A member who leaves the club or is expelled leaves the picker, chosen or
+// not: the club's OK no longer names him.
+TEST_F(PickerFixture, AMemberWhoLeftTheClubLeavesThePicker) {
+    Team();
+    ClickRow(1);
+    ClickRow(2);
+    ASSERT_EQ(Chosen(), (std::vector<std::string>{"Me", "ann", "bo"}));
+    for (const char* name : {"ann", "dee", "nobody"}) {
+        auto gone = std::make_unique<CWindowNameMsg>(MSG_CLUB_REMOVE_MEMBER);
+        std::strcpy(gone->m_name, name);
+        Post(m_picker, std::move(gone));
+    }
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Me", "bo", "cy", "eve"}));
+    EXPECT_EQ(Chosen(), (std::vector<std::string>{"Me", "bo"}));
+    Sent();
+    ClickChild(m_picker, "FightClub_Config_OK_BUTTON");
+    EXPECT_EQ(Sent(),
+              (std::vector<Bytes>{Bytes{5} + Npc(kNpc) + Bytes{9, 2, 1, 0, 2, 2, 'M', 'e', 2, 'b', 'o'}}));
+}
+
 TEST_F(PickerFixture, ATeamTooLongForOneRequestIsRefusedWhole) {
     Limit(0);
     Member("Me", 1, 30, 0, 10);

@@ -303,4 +303,28 @@ TEST_F(SignWindowsTest, ASignTakesOnlyThePressesOnIt) {
     }
 }
 
+// A window where a sign stands (a dialog, or the sign brought under one as
+// the field scrolls) takes the pointer and the press there: the sign, a
+// board in the field, lies under every window and is not hovered.
+TEST_F(SignWindowsTest, AWindowOverASignTakesThePointerThere) {
+    CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
+    ASSERT_NE(sign, nullptr);
+    auto* over = new uitest::FieldStandIn;
+    over->SetAcceptsMouse(true);
+    m_driver.Mgr().AddChild(over);
+    over->Show();
+    m_driver.MoveTo(300, 255);
+    m_driver.Frame();
+    m_other->UpdateFrame(33, false);
+    EXPECT_FALSE(sign->IsHovered());
+    m_driver.Click(0, 300, 255);
+    m_driver.Frame(2);
+    EXPECT_EQ(over->m_presses, 1);
+    // Gone, the sign is the pointer's again.
+    over->Hide();
+    m_driver.Frame();
+    m_other->UpdateFrame(33, false);
+    EXPECT_TRUE(sign->IsHovered());
+}
+
 }  // namespace

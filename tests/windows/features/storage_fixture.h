@@ -120,10 +120,11 @@ protected:
             if (auto* found = dynamic_cast<CNumberInputWindow*>(w); found && found->IsDrawOn()) input = found;
         if (!input) return false;
         input->SetNumber(0, true);
+        CWeakRef asked(input);
         m_driver.Key(0x1C, plat::VK_RETURN);
+        // The window manager's frame reads the answer and closes the input.
         m_driver.Frame();
-        potion->Update();  // the bag's frame, where the item takes the input's answer
-        return !input->IsDrawOn();
+        return !asked;
     }
     // The texts of the boxes shown, oldest first.
     std::vector<std::string> Boxes() {

@@ -32,6 +32,7 @@
 #include "tools/qmimage/image_tool.h"
 #include "ui/base_window.h"
 #include "ui/message_box.h"
+#include "ui/number_input_window.h"
 #include "windows/play/change_password_window.h"
 #include "windows/play/char_create_window.h"
 #include "windows/play/char_select_window.h"
@@ -123,6 +124,15 @@ TEST_F(DemoArtTest, EveryWindowOfTheWayInShowsItsPicture) {
              return box;
          },
          true},
+        {"demo_number_input",  // the amount prompt: its box, arrows, field and OK
+         [] {
+             auto input = std::make_unique<CNumberInputWindow>();
+             input->SetRange(12, 0);
+             input->SetNumber(5, false);
+             input->SetPosition(325, 282);
+             return input;
+         },
+         false},
         {"demo_email_edit",
          [] {
              auto confirm = std::make_unique<CEMailEditWindow>();
