@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/file_resource.h"
 #include "data/item_object.h"
 #include "data/slot_object_mgr.h"
 
@@ -45,6 +46,12 @@ bool CItemTableMgr::BuildItemIcons() {
     m_table = std::make_unique<CDataTable>();
     if (!m_table->LoadDataTable(ITEM_TABLE_FILE)) return false;
     const int rows = m_table->GetRowCount();
+    const size_t itemBytes = g_itemFactory ? g_itemFactory->ItemObjectBytes() : sizeof(CItemObject);
+    if (!m_table->ChargeMemory(uint64_t(rows), itemBytes + sizeof(m_pool[0]))) {
+        ShowFileReadError(DataFilePath(ITEM_TABLE_FILE).c_str(), "rows");
+        m_table = std::make_unique<CDataTable>();
+        return true;
+    }
     m_pool.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
         std::unique_ptr<CItemObject> item(NewItemObject());
