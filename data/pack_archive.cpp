@@ -170,17 +170,15 @@ const CPackFile::Node* CPackFile::GetNode(uint64_t offset, uint64_t end) {
         bool ok = ReadU32(pos, end, dirCount) && ReadU32(pos, end, fileCount);
         m_indexRead += pos - offset;
         ok = ok && ChargeIndex(2 * n.name.size());
-        // Each record is charged before it is kept; the vectors grow as
-        // records come, not by the counts, which a damaged node can inflate.
-        constexpr uint64_t kDirBytes = sizeof(SubDir) + sizeof(NameHash);
-        constexpr uint64_t kFileBytes = sizeof(FileRec) + sizeof(NameHash);
+        // The vectors grow as records come, not by the counts, which a
+        // damaged node can inflate; each growth is charged before it is made.
         std::string name;
         for (uint32_t i = 0; ok && i < dirCount; ++i) {
             const uint64_t record = pos;
             uint32_t bytes = 0;
             ok = ReadName(pos, end, name) && ReadU32(pos, end, bytes) && bytes <= end - pos;
             m_indexRead += pos - record;
-            ok = ok && ChargeIndex(kDirBytes);
+            ok = ok && Grow(n.dirs) && Grow(n.dirIndex);
             if (!ok) break;
             n.dirIndex.push_back({HashKey(Fold(LastComponent(name))), uint32_t(n.dirs.size())});
             n.dirs.push_back({record, pos, pos + bytes});
@@ -193,7 +191,7 @@ const CPackFile::Node* CPackFile::GetNode(uint64_t offset, uint64_t end) {
             ok = ReadName(pos, end, name) && ReadU32(pos, end, f.size) && ReadU32(pos, end, f.storedSize) &&
                  ReadU32(pos, end, reserved) && f.storedSize <= end - pos;
             m_indexRead += pos - record;
-            ok = ok && ChargeIndex(kFileBytes);
+            ok = ok && Grow(n.files) && Grow(n.fileIndex);
             if (!ok) break;
             f.dataOffset = pos;
             pos += f.storedSize;

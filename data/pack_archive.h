@@ -11,6 +11,7 @@
 // index read, and PACK_INDEX_MEMORY_BASE more: a node whose records would
 // pass it keeps those read before, as a node damaged there would.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -126,6 +127,15 @@ private:
     std::string RecordName(uint64_t record);
     // Takes bytes from the budget of the index read; false when they do not fit.
     bool ChargeIndex(uint64_t bytes);
+    // Room for one more element, its growth charged; false when it does not fit.
+    template <class T>
+    bool Grow(std::vector<T>& v) {
+        if (v.size() < v.capacity()) return true;
+        const size_t capacity = std::max<size_t>(16, v.capacity() * 2);
+        if (!ChargeIndex((capacity - v.capacity()) * sizeof(T))) return false;
+        v.reserve(capacity);
+        return true;
+    }
     // The first of the entries whose folded key (files: the name; directories:
     // its last component) equals key; -1 when none.
     int64_t Find(const std::vector<NameHash>& index, std::string_view key, bool lastComponent,

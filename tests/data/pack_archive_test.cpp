@@ -263,8 +263,8 @@ TEST(PackArchive, DamagedIndexFailsTheLookupsThatReachIt) {
 }
 
 // Crafted indexes of nothing but records: what the nodes keep stays within
-// the budget of the index bytes read, and a listing that would pass it stops
-// as at damage.
+// the budget of the index bytes read, and a node that would pass it keeps
+// the records read before, as at damage.
 TEST(PackArchive, IndexMemoryIsBoundedByTheIndexBytesRead) {
     auto pack = [](uint32_t dirs, uint32_t files, const std::vector<uint8_t>& records) {
         std::vector<uint8_t> b(pack::kMagic, pack::kMagic + pack::kMagicSize);
@@ -303,8 +303,11 @@ TEST(PackArchive, IndexMemoryIsBoundedByTheIndexBytesRead) {
         CPackFile p;
         ASSERT_TRUE(p.OpenPack(dir.WriteFile("dirs.dat", pack(kCount, 0, dirs)).c_str()));
         size_t listed = 0;
-        EXPECT_FALSE(p.ForEachEntry([&](const CPackFile::EntryInfo&) { ++listed; }));  // the budget ran out
-        EXPECT_EQ(listed, kCount);  // the root's records were all kept
+        // Eight bytes a folder record pay for less than the record and its
+        // node: the budget runs out, and the listing stops there.
+        EXPECT_FALSE(p.ForEachEntry([&](const CPackFile::EntryInfo&) { ++listed; }));
+        EXPECT_GT(listed, 1000u);
+        EXPECT_LT(listed, kCount);
         EXPECT_LE(p.GetIndexMemory(),
                   PACK_INDEX_MEMORY_BASE + PACK_INDEX_MEMORY_PER_BYTE * p.GetIndexBytesRead());
     }
