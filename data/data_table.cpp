@@ -263,12 +263,14 @@ void CDataTable::Clear() {
     m_columns.reset();
     m_cellCount = m_columnCount = m_rowCount = 0;
     m_memoryLeft = 0;
+    m_path.clear();
 }
 
 bool CDataTable::ReadTableBinary(CFileResource& file) {
     DataTableReader reader(file);
     if (reader.Read(*this, 0) == DataTableReader::kOk) {
         m_memoryLeft = reader.MemoryLeft();
+        m_path = file.GetPath();
         return true;
     }
     Clear();
@@ -279,6 +281,12 @@ bool CDataTable::ChargeMemory(uint64_t count, uint64_t size) {
     if (size && count > m_memoryLeft / size) return false;
     m_memoryLeft -= count * size;
     return true;
+}
+
+bool CDataTable::ChargeRows(uint64_t size) {
+    if (ChargeMemory(uint64_t(m_rowCount), size)) return true;
+    ShowFileReadError(m_path.c_str(), "rows");
+    return false;
 }
 
 bool CDataTable::LoadDataTable(int fileNumber) {

@@ -96,6 +96,9 @@ public:
     // Takes count records of size bytes from it; false, with nothing taken,
     // when they do not fit: the owner then builds none of them.
     bool ChargeMemory(uint64_t count, uint64_t size);
+    // ChargeMemory of a record of size bytes a row; when they do not fit,
+    // shows the read-error box of the table's file as well.
+    bool ChargeRows(uint64_t size);
 
     int GetColumnCount() const { return m_columnCount; }
     int GetRowCount() const { return m_rowCount; }
@@ -131,6 +134,7 @@ private:
     int m_rowCount = 0;
     std::unique_ptr<CDataColumn[]> m_columns;
     uint64_t m_memoryLeft = 0;
+    std::string m_path;  // the file it was read from
 };
 
 // Cell getters that take a table that may be missing: 0 (null) for a null

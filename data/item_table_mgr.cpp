@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "data/file_resource.h"
 #include "data/item_object.h"
 #include "data/slot_object_mgr.h"
 
@@ -47,8 +46,7 @@ bool CItemTableMgr::BuildItemIcons() {
     if (!m_table->LoadDataTable(ITEM_TABLE_FILE)) return false;
     const int rows = m_table->GetRowCount();
     const size_t itemBytes = g_itemFactory ? g_itemFactory->ItemObjectBytes() : sizeof(CItemObject);
-    if (!m_table->ChargeMemory(uint64_t(rows), itemBytes + sizeof(m_pool[0]))) {
-        ShowFileReadError(DataFilePath(ITEM_TABLE_FILE).c_str(), "rows");
+    if (!m_table->ChargeRows(itemBytes + sizeof(m_pool[0]))) {
         m_table = std::make_unique<CDataTable>();
         return true;
     }
