@@ -16,37 +16,52 @@ bool CKeyFile::Open(const char* path) {
     Close();
     if (!path) return false;
     m_file = plat::OpenFile(path, "rb");
-    return m_file != nullptr;
+    if (!m_file) return false;
+    ReadTokens();
+    return true;
 }
 
 void CKeyFile::Close() {
     if (m_file) fclose(m_file);
     m_file = nullptr;
+    m_tokens.clear();
+    m_first.clear();
+    m_next = 0;
 }
 
-bool CKeyFile::ReadToken(std::string& token) {
-    token.clear();
-    int c;
-    do {
-        c = fgetc(m_file);
-        if (c == EOF) return false;
-    } while (isspace(c));
-    while (c != EOF && !isspace(c)) {
-        if (token.size() < MAX_KEY_TOKEN) token.push_back(char(c));
-        c = fgetc(m_file);
+void CKeyFile::ReadTokens() {
+    std::vector<char> bytes(MAX_KEY_FILE_BYTES);
+    size_t size = 0;
+    while (size < bytes.size()) {
+        const size_t n = fread(bytes.data() + size, 1, bytes.size() - size, m_file);
+        if (n == 0) break;
+        size += n;
     }
-    return true;
+    for (size_t at = 0; at < size;) {
+        if (isspace(uint8_t(bytes[at]))) {
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < size && !isspace(uint8_t(bytes[at]))) ++at;
+        m_tokens.emplace_back(bytes.data() + start, std::min(at - start, MAX_KEY_TOKEN));
+        m_first.emplace(m_tokens.back(), m_tokens.size() - 1);
+    }
+    // The handle is left at the start, as it was opened.
+    fseek(m_file, 0, SEEK_SET);
 }
 
 bool CKeyFile::FindValue(const char* key, std::string& value) {
     if (!m_file || !key) return false;
-    std::string token;
-    if (ReadToken(token) && token == key) return ReadToken(value);
-    if (fseek(m_file, 0, SEEK_SET) != 0) return false;
-    while (ReadToken(token)) {
-        if (token == key) return ReadToken(value);
+    size_t at = m_next;
+    if (at >= m_tokens.size() || m_tokens[at] != key) {
+        auto first = m_first.find(key);
+        at = first == m_first.end() ? m_tokens.size() : first->second;
     }
-    return false;
+    m_next = std::min(at + 2, m_tokens.size());
+    if (at + 1 >= m_tokens.size()) return false;
+    value = m_tokens[at + 1];
+    return true;
 }
 
 int CKeyFile::ReadIniInt(const char* key, uint8_t defaultValue) {

@@ -5,13 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 // Longest token kept by the readers; the rest of a longer token is skipped.
 constexpr size_t MAX_KEY_TOKEN = 255;
+// The most of a key file read: the program reads some forty keys from it,
+// each with a value of at most MAX_KEY_TOKEN bytes, so a file longer than
+// this (or one that never ends) is read only this far.
+constexpr size_t MAX_KEY_FILE_BYTES = 64 * 1024;
 
 // The key-file holder: one FILE handle, opened read-only ("rb") through the
-// path mapping and closed when asked or when the holder goes.
+// path mapping and closed when asked or when the holder goes. Its tokens are
+// read once, when it opens (at most MAX_KEY_FILE_BYTES of the file); the
+// handle is then left at the start of the file.
 class CKeyFile {
 public:
     CKeyFile() = default;
@@ -28,9 +37,9 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     FILE* GetFile() const { return m_file; }
 
-    // Each reader finds the key (first at the current position, else from the
-    // start of the file) and converts the token after it; the position is left
-    // after the value, so keys read in file order cost one token each.
+    // Each reader finds the key (first at the current token, else its first
+    // token in the file) and converts the token after it; the current token
+    // is then the one after the value.
     int ReadIniInt(const char* key, uint8_t defaultValue);
     int ReadIniLong(const char* key, int32_t defaultValue);
     float ReadIniFloat(const char* key, float defaultValue);
@@ -40,10 +49,13 @@ public:
     std::string ReadIniString(const char* key, const char* defaultValue);
 
 private:
-    bool ReadToken(std::string& token);
+    void ReadTokens();
     bool FindValue(const char* key, std::string& value);
 
     FILE* m_file = nullptr;
+    std::vector<std::string> m_tokens;
+    std::map<std::string, size_t, std::less<>> m_first;  // a key's first token
+    size_t m_next = 0;
 };
 
 // Result codes of EvaluateExpression.

@@ -1,5 +1,6 @@
 #include "data/data_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -70,7 +71,10 @@ public:
 
     // Reads go to the file as asked, so a short stream read shows its box.
     explicit DataTableReader(CFileResource& file)
-        : m_file(file), m_src(file, true), m_rowsLeft(m_src.Remaining()) {}
+        : m_file(file), m_src(file, true), m_start(m_src.Remaining()) {}
+
+    // What is left of the budget once the file is read.
+    uint64_t MemoryLeft() const { return Budget() - std::min(Budget(), m_charged); }
 
     Result Read(CDataTable& table, int depth) {
         table.Clear();
@@ -81,13 +85,15 @@ public:
         if (!Fits(uint64_t(columns), 1)) return kError;  // a type byte each at least
         // A row holds a byte of the file at least, wherever it is: the rows
         // of the table and of all its nested tables together are no more
-        // than the file's bytes, also when columns carry no data, so what
-        // their owners make or walk per row stays within what the file holds.
-        if (uint64_t(rows) > m_rowsLeft) {
-            m_file.ReportShortRead(uint64_t(rows), m_rowsLeft);
+        // than the file's bytes, and once it is read, than the bytes read
+        // (below), also when columns carry no data, so what their owners
+        // make or walk per row stays within what the file holds.
+        if (m_rowsClaimed + uint64_t(rows) > m_start) {
+            m_file.ReportShortRead(uint64_t(rows), m_start - m_rowsClaimed);
             return kError;
         }
-        m_rowsLeft -= uint64_t(rows);
+        m_rowsClaimed += uint64_t(rows);
+        if (!Charge(uint64_t(columns), sizeof(CDataColumn))) return kError;
         std::unique_ptr<CDataColumn[]> records(new (std::nothrow) CDataColumn[size_t(columns)]);
         if (!records) {
             databox::Ok(GetTableText(15, 0), "");
@@ -95,6 +101,12 @@ public:
         }
         for (int32_t c = 0; c < columns; ++c)
             if (!ReadColumn(records[size_t(c)], uint32_t(rows), depth)) return kError;
+        // Columns that carry no data read nothing for their rows: once the
+        // whole table is read, each row must stand for a byte read.
+        if (depth == 0 && m_rowsClaimed > BytesRead()) {
+            m_file.ReportShortRead(m_rowsClaimed, BytesRead());
+            return kError;
+        }
         table.m_columns = std::move(records);
         table.m_columnCount = columns;
         table.m_rowCount = rows;
@@ -104,6 +116,16 @@ public:
     }
 
 private:
+    uint64_t BytesRead() const { return m_start - m_src.Remaining(); }
+    uint64_t Budget() const { return DATA_TABLE_MEMORY_BASE + DATA_TABLE_MEMORY_PER_BYTE * BytesRead(); }
+    // Records about to be made that the bytes they come from do not pay for
+    // (column records, nested tables) must fit the budget of what was read.
+    bool Charge(uint64_t count, uint64_t size) {
+        if (count > MemoryLeft() / size) return false;
+        m_charged += count * size;
+        return true;
+    }
+
     // Whether count elements of size bytes are left; when not, a stream shows
     // the short-read box its read would have shown, and nothing is read.
     bool Fits(uint64_t count, uint64_t size) {
@@ -157,7 +179,8 @@ private:
             case kColByte:
                 return Array(c.m_values8, rows);
             case kColTable: {
-                if (!Fits(rows, 8)) return false;  // two counts each at least
+                // Two counts each at least.
+                if (!Fits(rows, 8) || !Charge(rows, sizeof(CDataTable))) return false;
                 c.m_tables.reset(new (std::nothrow) CDataTable[rows]);
                 if (!c.m_tables) return false;
                 for (uint32_t r = 0; r < rows; ++r)
@@ -212,7 +235,9 @@ private:
 
     CFileResource& m_file;
     CFileSource m_src;
-    uint64_t m_rowsLeft;  // rows the file may still claim: its bytes, less every row claimed
+    uint64_t m_start;            // the bytes the file had left when the read began
+    uint64_t m_rowsClaimed = 0;  // rows of the table and its nested tables so far
+    uint64_t m_charged = 0;      // bytes of the records charged to the budget
 };
 
 CDataTable::CDataTable() {
@@ -237,12 +262,30 @@ bool CDataTable::Release() {
 void CDataTable::Clear() {
     m_columns.reset();
     m_cellCount = m_columnCount = m_rowCount = 0;
+    m_memoryLeft = 0;
+    m_path.clear();
 }
 
 bool CDataTable::ReadTableBinary(CFileResource& file) {
     DataTableReader reader(file);
-    if (reader.Read(*this, 0) == DataTableReader::kOk) return true;
+    if (reader.Read(*this, 0) == DataTableReader::kOk) {
+        m_memoryLeft = reader.MemoryLeft();
+        m_path = file.GetPath();
+        return true;
+    }
     Clear();
+    return false;
+}
+
+bool CDataTable::ChargeMemory(uint64_t count, uint64_t size) {
+    if (size && count > m_memoryLeft / size) return false;
+    m_memoryLeft -= count * size;
+    return true;
+}
+
+bool CDataTable::ChargeRows(uint64_t size) {
+    if (ChargeMemory(uint64_t(m_rowCount), size)) return true;
+    ShowFileReadError(m_path.c_str(), "rows");
     return false;
 }
 

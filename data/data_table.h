@@ -5,6 +5,14 @@
 // type's header and its data (see CDataTable::ReadTableBinary). Everything read
 // is checked against the bytes that remain before anything is allocated, and
 // a damaged file fails the read and leaves the table empty.
+//
+// What a file makes is bounded by the bytes actually read from it, not by
+// its length (a sparse file is long and holds nothing): every row of a table
+// and of its nested tables stands for a byte read, and the records the bytes
+// do not pay for themselves (column records, nested tables), with what the
+// table's owners build per row (ChargeMemory), share a budget of
+// DATA_TABLE_MEMORY_PER_BYTE bytes a byte read and DATA_TABLE_MEMORY_BASE
+// more.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -15,6 +23,9 @@
 
 class CFileResource;
 class CDataTable;
+
+inline constexpr uint64_t DATA_TABLE_MEMORY_PER_BYTE = 64;
+inline constexpr uint64_t DATA_TABLE_MEMORY_BASE = 1u << 20;
 
 enum DataColumnType : uint8_t {
     kColInt = 0,      // u8 size code; one integer of 1, 2 or 4 bytes
@@ -79,6 +90,16 @@ public:
     // data is damaged or short.
     bool ReadTableBinary(CFileResource& file);
 
+    // The memory the table's owners may still build from it (see above); 0
+    // for a nested table.
+    uint64_t GetMemoryLeft() const { return m_memoryLeft; }
+    // Takes count records of size bytes from it; false, with nothing taken,
+    // when they do not fit: the owner then builds none of them.
+    bool ChargeMemory(uint64_t count, uint64_t size);
+    // ChargeMemory of a record of size bytes a row; when they do not fit,
+    // shows the read-error box of the table's file as well.
+    bool ChargeRows(uint64_t size);
+
     int GetColumnCount() const { return m_columnCount; }
     int GetRowCount() const { return m_rowCount; }
     int GetCellCount() const { return m_cellCount; }
@@ -112,6 +133,8 @@ private:
     int m_columnCount = 0;
     int m_rowCount = 0;
     std::unique_ptr<CDataColumn[]> m_columns;
+    uint64_t m_memoryLeft = 0;
+    std::string m_path;  // the file it was read from
 };
 
 // Cell getters that take a table that may be missing: 0 (null) for a null

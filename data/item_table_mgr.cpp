@@ -45,6 +45,11 @@ bool CItemTableMgr::BuildItemIcons() {
     m_table = std::make_unique<CDataTable>();
     if (!m_table->LoadDataTable(ITEM_TABLE_FILE)) return false;
     const int rows = m_table->GetRowCount();
+    const size_t itemBytes = g_itemFactory ? g_itemFactory->ItemObjectBytes() : sizeof(CItemObject);
+    if (!m_table->ChargeRows(itemBytes + sizeof(m_pool[0]))) {
+        m_table = std::make_unique<CDataTable>();
+        return true;
+    }
     m_pool.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
         std::unique_ptr<CItemObject> item(NewItemObject());

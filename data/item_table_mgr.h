@@ -21,6 +21,8 @@ class IItemObjectFactory {
 public:
     virtual ~IItemObjectFactory() = default;
     virtual CItemObject* NewItemObject() = 0;
+    // The bytes one of its objects takes.
+    virtual size_t ItemObjectBytes() const = 0;
 };
 void SetItemObjectFactory(IItemObjectFactory* factory);
 IItemObjectFactory* GetItemObjectFactory();
@@ -44,7 +46,9 @@ public:
     // Clears the pool, the containers and the current items, then loads.
     bool Create() override;
     // Loads the item table and makes one template per row: row i, the item
-    // id of column 19, the row's name. False when the file cannot be opened.
+    // id of column 19, the row's name. False when the file cannot be opened;
+    // a table whose templates do not fit the memory it may make (see
+    // CDataTable::ChargeMemory) shows the read-error box and makes none.
     virtual bool BuildItemIcons();
     // Frees the templates, the table and the containers.
     bool Release() override;

@@ -105,6 +105,27 @@ TEST(KeyFile, LongTokensCountAsOneToken) {
     EXPECT_EQ(ini.ReadIniLong("B", 0), 2);
 }
 
+// The file is read once, and only as far as a key file can need: a device
+// that never ends gives the defaults, and keys past the bound are not seen.
+TEST(KeyFile, ReadsNoMoreThanAKeyFileHolds) {
+    CKeyFile endless("/dev/zero");
+    ASSERT_TRUE(endless.IsOpen());
+    EXPECT_EQ(endless.ReadIniLong("SCREEN_WIDTH", 800), 800);
+    EXPECT_EQ(endless.ReadIniString("PACK_FOLDER", "."), ".");
+
+    qmtest::TempDir dir;
+    std::string text = "FIRST 1\n";
+    while (text.size() < MAX_KEY_FILE_BYTES - 8) text += "FILLER " + std::string(200, 'f') + "\n";
+    text.resize(MAX_KEY_FILE_BYTES - 8, ' ');
+    text += "EDGE 22 PAST 3\n";  // "EDGE 22" ends at the bound
+    for (int i = 0; i < 1000; ++i) text += "MORE " + std::to_string(i) + "\n";
+    CKeyFile ini(dir.WriteFile("long.ini", text).c_str());
+    EXPECT_EQ(ini.ReadIniLong("FIRST", 0), 1);
+    EXPECT_EQ(ini.ReadIniLong("EDGE", 0), 22);
+    EXPECT_EQ(ini.ReadIniLong("PAST", 7), 7);
+    EXPECT_EQ(ini.ReadIniLong("MORE", 7), 7);
+}
+
 TEST(KeyFile, ClosedFileGivesDefaults) {
     CKeyFile none(nullptr);
     EXPECT_FALSE(none.IsOpen());

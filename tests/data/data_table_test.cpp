@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "data/data_table_text.h"
 #include "data/file_resource.h"
@@ -323,6 +324,33 @@ TEST(DataTable, RowsAreBoundedByTheBytesLeftEvenWhenColumnsCarryNoData) {
         EXPECT_EQ(t.GetRowCount(), c.rows) << c.what;
     }
     EXPECT_TRUE(qmtest::MatchesFuzzSeed("data_table", "many_rows_no_data.z5d", cases[1].bytes));
+}
+
+// Sparse files: a few bytes written, 2 GiB long. Their length holds any
+// count, so what a count makes is bounded by the bytes read instead: rows,
+// column records and nested tables are refused before they are allocated.
+TEST(DataTable, ASparseFileMakesNoMoreThanTheBytesReadFromIt) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"2^31 - 1 rows of a column of no data", {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5}},
+        {"a million column records", {0x40, 0x42, 0x0f, 0, 1, 0, 0, 0, 2, 0}},
+        {"a hundred million nested tables", {1, 0, 0, 0, 0, 0xe1, 0xf5, 0x05, 3}},
+    };
+    qmtest::TempDir dir;
+    plat::ScopedMessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.WriteFile("sparse.z5d", c.bytes);
+        std::filesystem::resize_file(path, 2ull << 30);
+        CFileResource file;
+        ASSERT_TRUE(file.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
+        CDataTable t;
+        EXPECT_FALSE(t.ReadTableBinary(file));
+        EXPECT_EQ(t.GetRowCount(), 0);
+        EXPECT_EQ(t.GetMemoryLeft(), 0u);
+    }
 }
 
 TEST(DataTable, NestingDepthIsBounded) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -268,6 +269,48 @@ TEST_F(ItemTableTest, ADamagedTableClaimingMoreRowsThanItsBytesBuildsNoTemplates
     EXPECT_EQ(manager.GetTemplateCount(), 0);
     EXPECT_EQ(manager.GetTemplate(0), nullptr);
     EXPECT_EQ(boxes.Boxes().size(), 1u);  // the loose file's short-read box
+}
+
+// Whole item tables that are damaged but whose rows the file's length can
+// hold: the manager builds no templates when they would take more than the
+// memory the bytes read from the file allow.
+TEST_F(ItemTableTest, TemplatesStayWithinTheMemoryTheBytesReadAllow) {
+    CItemTableMgr& manager = *g_pItemTableMgr;
+    const size_t itemBytes = sizeof(CItemObject) + sizeof(void*);
+    // One column of a byte a row: rows is what the file's length allows.
+    auto byteRows = [](uint32_t rows) {
+        std::vector<uint8_t> bytes = {
+            1, 0, 0, 0, uint8_t(rows), uint8_t(rows >> 8), uint8_t(rows >> 16), uint8_t(rows >> 24), 2};
+        bytes.resize(bytes.size() + rows, 0);
+        return bytes;
+    };
+    // The reader's column record and the templates share the budget.
+    const uint32_t fitting =
+        uint32_t((DATA_TABLE_MEMORY_BASE + 9 * DATA_TABLE_MEMORY_PER_BYTE - sizeof(CDataColumn)) /
+                 (itemBytes - DATA_TABLE_MEMORY_PER_BYTE));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint64_t length;  // the file's length past its bytes: a sparse tail
+        int templates;
+    } cases[] = {
+        // Ten bytes written and 2 GiB long: a column of no data, 2^31 - 1 rows.
+        {"a sparse 2 GiB table", {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5}, 2ull << 30, 0},
+        {"a plain 16 MiB table of a byte a row", byteRows((16u << 20) - 9), 0, 0},
+        {"a table of as many rows as its bytes pay for", byteRows(fitting), 0, int(fitting)},
+        {"one row more", byteRows(fitting + 1), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qmtest::ScopedDatabase db;
+        db.WriteBytes(CItemTableMgr::ITEM_TABLE_FILE, c.bytes);
+        if (c.length) std::filesystem::resize_file(db.Path() + "/DATABASE/0007.Z5D", c.length);
+        plat::ScopedMessageBoxRecorder boxes;
+        EXPECT_TRUE(manager.BuildItemIcons());  // the file was opened
+        EXPECT_EQ(manager.GetTemplateCount(), c.templates);
+        EXPECT_EQ(boxes.Boxes().size(), c.templates ? 0u : 1u);
+        if (c.templates == 0) EXPECT_EQ(manager.GetTable()->GetRowCount(), 0);
+    }
 }
 
 TEST_F(ItemTableTest, TemplateValuesByKindAndByItemIdAndDeletedTemplates) {

@@ -262,6 +262,57 @@ TEST(PackArchive, DamagedIndexFailsTheLookupsThatReachIt) {
     }
 }
 
+// Crafted indexes of nothing but records: what the nodes keep stays within
+// the budget of the index bytes read, and a node that would pass it keeps
+// the records read before, as at damage.
+TEST(PackArchive, IndexMemoryIsBoundedByTheIndexBytesRead) {
+    auto pack = [](uint32_t dirs, uint32_t files, const std::vector<uint8_t>& records) {
+        std::vector<uint8_t> b(pack::kMagic, pack::kMagic + pack::kMagicSize);
+        b.resize(pack::kRootOffset, 0);
+        b.insert(b.end(), {1, 0, 0, 0, 'R'});  // the root's name
+        for (uint32_t count : {dirs, files}) {
+            b.resize(b.size() + 4);
+            PutU32(b, b.size() - 4, count);
+        }
+        b.insert(b.end(), records.begin(), records.end());
+        return b;
+    };
+    constexpr uint32_t kCount = 500000;
+    // Files of empty names (16 bytes each), then one that is looked up.
+    std::vector<uint8_t> files(size_t(kCount) * 16, 0);
+    const uint8_t last[] = {8, 0, 0, 0, 'l', 'a', 's', 't', '.', 't', 'x', 't',
+                            1, 0, 0, 0, 0,   0,   0,   0,   0,   0,   0,   0};
+    files.insert(files.end(), std::begin(last), std::end(last));
+    // Folders of empty names, each holding an empty node (20 bytes each).
+    std::vector<uint8_t> dirs;
+    for (uint32_t i = 0; i < kCount; ++i)
+        dirs.insert(dirs.end(), {0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    qmtest::TempDir dir;
+    {
+        CPackFile p;
+        ASSERT_TRUE(p.OpenPack(dir.WriteFile("files.dat", pack(0, kCount + 1, files)).c_str()));
+        uint32_t size = 0, stored = 0;
+        uint64_t offset = 0;
+        EXPECT_TRUE(p.LocatePackEntry("LAST.TXT", &size, &stored, &offset));  // every record is kept
+        EXPECT_EQ(size, 1u);
+        EXPECT_LE(p.GetIndexBytesRead(), files.size() + 32);
+        EXPECT_LE(p.GetIndexMemory(),
+                  PACK_INDEX_MEMORY_BASE + PACK_INDEX_MEMORY_PER_BYTE * p.GetIndexBytesRead());
+    }
+    {
+        CPackFile p;
+        ASSERT_TRUE(p.OpenPack(dir.WriteFile("dirs.dat", pack(kCount, 0, dirs)).c_str()));
+        size_t listed = 0;
+        // Eight bytes a folder record pay for less than the record and its
+        // node: the budget runs out, and the listing stops there.
+        EXPECT_FALSE(p.ForEachEntry([&](const CPackFile::EntryInfo&) { ++listed; }));
+        EXPECT_GT(listed, 1000u);
+        EXPECT_LT(listed, kCount);
+        EXPECT_LE(p.GetIndexMemory(),
+                  PACK_INDEX_MEMORY_BASE + PACK_INDEX_MEMORY_PER_BYTE * p.GetIndexBytesRead());
+    }
+}
+
 TEST(PackArchive, BadMagicOrShortFileIsRefusedWithBothBoxes) {
     plat::ScopedCodePage korean(plat::CP_KOREAN);
     std::vector<uint8_t> good = BuildPack(SamplePack(), 0);

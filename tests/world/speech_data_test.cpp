@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string_view>
+
 #include "data/meta_cache.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/meta_fixtures.h"
@@ -55,6 +58,114 @@ TEST_F(SpeechDataTest, MarkersAreReplacedFromTheServerTable) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(SubstituteSpeech(c.text, table), c.expected);
     }
+}
+
+// The rule as it reads: after each replacement the search starts again at
+// the beginning of the text.
+std::string SubstituteFromTheStart(std::string text, const SpeechSubstitutions& table) {
+    int replaced = 0;
+    for (size_t pos = text.find("<["); pos != std::string::npos; pos = text.find("<[")) {
+        const size_t end = text.find("]>", pos + 2);
+        if (end == std::string::npos) {
+            text[pos] = text[pos + 1] = '_';
+            break;
+        }
+        const std::string* r = replaced < SPEECH_MAX_REPLACEMENTS
+                                   ? table.Find(std::string_view(text).substr(pos + 2, end - pos - 2))
+                                   : nullptr;
+        if (r) ++replaced;
+        text.replace(pos, end + 2 - pos, r ? *r : std::string(end + 2 - pos, '_'));
+    }
+    return text;
+}
+
+// Markers that a replacement makes with what stands beside it, or that nest,
+// come out as the search from the start makes them.
+TEST_F(SpeechDataTest, ResumingGivesWhatSearchingFromTheStartGives) {
+    const SpeechSubstitutions table = {{"NAME", "Mia"},
+                                       {"LT", "<"},
+                                       {"TAIL", "x<"},
+                                       {"OPEN", "<[NA"},
+                                       {"EMPTY", ""},
+                                       {"BR", "[NAME]>"},
+                                       {"TWO", "<[NAME]<[NAME]>]>"},
+                                       {"DEEP", "(<[ECHO]>)"},
+                                       {"ECHO", "<[NAME]> and <[NAME]>"},
+                                       {"SELF", "<[SELF]>!"}};
+    const char* texts[] = {
+        "<[LT]>[NAME]>",          "<[TAIL]>[NAME]>",   "<[OPEN]>ME]>",     "<<[EMPTY]>[NAME]>",
+        "<[LT]><[BR]>",           "<[TWO]>",           "<[DEEP]><[DEEP]>", "a<[NAME]b]>c",
+        "<[<[NAME]>]>",           "<[SELF]> <[NAME]>", "<[EMPTY]<[",       "]><[NAME]><",
+        "<[LT]><[EMPTY]>[NAME]>",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SubstituteSpeech(text, table), SubstituteFromTheStart(text, table));
+    }
+}
+
+// A row of the server's table that names itself: each replacement adds
+// 10,000 bytes and the marker again (sent compressed, the row takes well
+// under a kilobyte). A marked text stops short of what the talk window can
+// show, and the marker left becomes underscores; the texts after it share
+// what is left of the file's budget.
+TEST_F(SpeechDataTest, ARowThatNamesItselfStopsAtWhatTheTalkWindowShows) {
+    Substitutions({{"K", std::string(10000, 'k') + "<[K]>"}, {"NAME", "Mia"}});
+    std::string text = "scrambled 0\n";
+    for (int id = 1; id <= 4; ++id) text += "text " + std::to_string(id) + " \"Hello <[NAME]>, <[K]>\"\n";
+    WriteSpeech(3, text);
+    CSpeechData speech;
+    speech.Load(3);
+    ASSERT_EQ(speech.GetTextCount(), 4);
+    // A fifth copy would not fit.
+    EXPECT_TRUE(speech.GetTextAt(0) == "Hello Mia, " + std::string(40000, 'k') + "_____");
+    for (int32_t i = 0; i < speech.GetTextCount(); ++i) {
+        const std::string shown = speech.GetTextAt(i);
+        EXPECT_LE(shown.size(), SPEECH_MAX_TEXT_BYTES);
+        EXPECT_EQ(shown.rfind("Hello Mia, ", 0), 0u);
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A damaged 8 MB speech file: a text of nothing but markers, and as many
+// short marked texts as the rest holds. What substitution adds to all of
+// them stays within the file's budget, and the markers no key matches turn
+// to underscores in one pass.
+TEST_F(SpeechDataTest, ADamagedLargeFileMakesNoMoreThanItsBudget) {
+    Substitutions({{"K", std::string(2000, 'k') + "<[K]>"}, {"x", "y"}});
+    std::vector<uint8_t> file = {0};
+    auto u16 = [&](uint32_t v) { file.insert(file.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    std::string markers;
+    while (markers.size() < (4u << 20)) markers += "<[?]><[x]>";
+    const std::string marked = "<[K]>";
+    const uint32_t shortTexts =
+        uint32_t(((SPEECH_MAX_FILE_BYTES - 64) - markers.size()) / (6 + marked.size()));
+    u32(1 + shortTexts);
+    u16(1), u32(uint32_t(markers.size()));
+    file.insert(file.end(), markers.begin(), markers.end());
+    for (uint32_t i = 0; i < shortTexts; ++i) {
+        u16(2), u32(uint32_t(marked.size()));
+        file.insert(file.end(), marked.begin(), marked.end());
+    }
+    ASSERT_LE(file.size(), SPEECH_MAX_FILE_BYTES);
+    m_dir.WriteFile("0004.SPC", file);
+    CSpeechData speech;
+    speech.Load(4);
+    ASSERT_EQ(speech.GetTextCount(), int32_t(1 + shortTexts));
+    std::string expected;
+    for (size_t n = 0; n < markers.size() / 10; ++n)
+        expected += n < SPEECH_MAX_REPLACEMENTS ? "_____y" : "__________";
+    EXPECT_TRUE(speech.GetTextAt(0) == expected);
+    uint64_t added = 0;
+    for (int32_t i = 1; i < speech.GetTextCount(); ++i) {
+        const size_t length = std::strlen(speech.GetTextAt(i));
+        EXPECT_LE(length, SPEECH_MAX_TEXT_BYTES);
+        added += length - marked.size();
+    }
+    EXPECT_LE(added, file.size() * SPEECH_MEMORY_PER_BYTE + SPEECH_MAX_TEXT_BYTES);
+    EXPECT_GT(added, 0u);
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(SpeechDataTest, LoadsScrambledTextsAndReportsUnknownIds) {

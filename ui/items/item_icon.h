@@ -242,4 +242,5 @@ void UpdateItemList(List& list) {
 class CItemIconFactory : public IItemObjectFactory {
 public:
     CItemObject* NewItemObject() override { return new CItemIcon; }
+    size_t ItemObjectBytes() const override { return sizeof(CItemIcon); }
 };

@@ -214,7 +214,7 @@ bool CPetAlbumDecoWindow::Release() {
 void CPetAlbumDecoWindow::LoadFrames() {
     m_frames.clear();
     CDataTable table;
-    if (!table.LoadDataTable(ALBUM_FRAME_TABLE)) return;
+    if (!table.LoadDataTable(ALBUM_FRAME_TABLE) || !table.ChargeRows(sizeof(AlbumDecoFrame))) return;
     for (int row = 0; row < table.GetRowCount(); ++row) {
         auto frame = std::make_unique<AlbumDecoFrame>();
         if (frame->Load(table, row)) m_frames.push_back(std::move(frame));
@@ -224,7 +224,7 @@ void CPetAlbumDecoWindow::LoadFrames() {
 void CPetAlbumDecoWindow::LoadStamps() {
     m_stamps.clear();
     CDataTable table;
-    if (!table.LoadDataTable(ALBUM_STAMP_TABLE)) return;
+    if (!table.LoadDataTable(ALBUM_STAMP_TABLE) || !table.ChargeRows(sizeof(AlbumStamp))) return;
     for (int row = 0; row < table.GetRowCount(); ++row) {
         auto stamp = std::make_unique<AlbumStamp>();
         stamp->m_listImage = Image(table.GetInt(kStampList, row), table.GetInt(kStampList + 1, row),

@@ -1,5 +1,6 @@
 #include "world/map/speech_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,30 +15,101 @@
 #include "data/text_tables.h"
 #include "world/map/stage_data.h"
 
-std::string SubstituteSpeech(std::string text, const SpeechSubstitutions& substitutions) {
+namespace {
+
+// The text still to read: the file's text with the replacements put in, kept
+// as the pieces not yet read, the piece to read next on top. A replacement
+// goes on top of what follows its marker, so nothing is copied until it is
+// read.
+class SpeechPieces {
+public:
+    explicit SpeechPieces(std::string_view text) { Push(text); }
+    void Push(std::string_view piece) {
+        if (piece.empty()) return;
+        m_pieces.push_back(piece);
+        m_left += piece.size();
+    }
+    bool AtEnd() const { return m_left == 0; }
+    size_t Left() const { return m_left; }
+    char Peek() const { return m_pieces.back().front(); }
+    char Next() {
+        std::string_view& top = m_pieces.back();
+        const char c = top.front();
+        Drop(1);
+        return c;
+    }
+    // Appends to out what comes before the next '<' of the top piece.
+    void CopyPlain(std::string& out) {
+        const std::string_view top = m_pieces.back();
+        const size_t n = std::min(top.find('<'), top.size());
+        out.append(top.substr(0, n));
+        Drop(n);
+    }
+
+private:
+    void Drop(size_t n) {
+        std::string_view& top = m_pieces.back();
+        top.remove_prefix(n);
+        m_left -= n;
+        if (top.empty()) m_pieces.pop_back();
+    }
+
+    std::vector<std::string_view> m_pieces;
+    size_t m_left = 0;
+};
+
+}  // namespace
+
+std::string SubstituteSpeech(std::string_view text, const SpeechSubstitutions& substitutions,
+                             size_t maxBytes) {
+    const size_t limit = std::max(maxBytes, text.size());
+    std::string out, key;
+    SpeechPieces in(text);
     int replaced = 0;
-    for (size_t pos = text.find("<["); pos != std::string::npos; pos = text.find("<[")) {
-        const size_t end = text.find("]>", pos + 2);
-        if (end == std::string::npos) {
-            text[pos] = text[pos + 1] = '_';
+    while (!in.AtEnd()) {
+        if (in.Peek() != '<') {
+            in.CopyPlain(out);
+            continue;
+        }
+        in.Next();
+        if (in.AtEnd() || in.Peek() != '[') {
+            out.push_back('<');
+            continue;
+        }
+        in.Next();
+        key.clear();
+        bool closed = false;
+        while (!in.AtEnd()) {
+            const char c = in.Next();
+            if (c == ']' && !in.AtEnd() && in.Peek() == '>') {
+                in.Next();
+                closed = true;
+                break;
+            }
+            key.push_back(c);
+        }
+        if (!closed) {  // the rest of the text is the key read: kept as it is
+            out += "__";
+            out += key;
             break;
         }
-        const std::string_view key(text.data() + pos + 2, end - pos - 2);
-        const std::string* replacement = nullptr;
-        if (replaced < SPEECH_MAX_REPLACEMENTS)
-            for (const auto& [k, v] : substitutions)
-                if (k == key) {
-                    replacement = &v;
-                    break;
-                }
-        if (replacement) {
-            text.replace(pos, end + 2 - pos, *replacement);
-            ++replaced;
-        } else {
-            text.replace(pos, end + 2 - pos, end + 2 - pos, '_');
+        const std::string* replacement =
+            replaced < SPEECH_MAX_REPLACEMENTS ? substitutions.Find(key) : nullptr;
+        if (replacement && out.size() + in.Left() + replacement->size() > limit) replacement = nullptr;
+        if (!replacement) {
+            out.append(key.size() + 4, '_');
+            continue;
+        }
+        ++replaced;
+        in.Push(*replacement);
+        // A '<' just before the marker starts a marker with a replacement (or
+        // what follows an empty one) that begins with '['.
+        if (!out.empty() && out.back() == '<') {
+            out.pop_back();
+            in.Push("<");
         }
     }
-    return text;
+    return out;
 }
 
 std::string SpeechFilePath(int32_t mapNumber) {
@@ -55,7 +127,7 @@ SpeechSubstitutions LoadSpeechSubstitutions() {
     std::vector<MetaRow> rows;
     ParseMetaRows(*table, rows);
     for (const MetaRow& row : rows)
-        out.emplace_back(row.empty() ? std::string() : row[0], row.size() > 1 ? row[1] : std::string());
+        out.Add(row.empty() ? std::string() : row[0], row.size() > 1 ? row[1] : std::string());
     return out;
 }
 
@@ -98,6 +170,10 @@ bool CSpeechData::LoadBytes(const uint8_t* data, size_t size, const char* name,
         ShowFileReadError(name, "header");
         return false;
     }
+    // What substitution adds to the texts, all of them together, stays
+    // within the file's budget; the texts as read, and their records, take a
+    // few bytes for each byte of the file.
+    uint64_t growthLeft = uint64_t(size) * SPEECH_MEMORY_PER_BYTE + SPEECH_MAX_TEXT_BYTES;
     m_texts.reserve(count);
     m_ids.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -113,8 +189,13 @@ bool CSpeechData::LoadBytes(const uint8_t* data, size_t size, const char* name,
             src.ReadExact(bytes.data(), length);
             if (m_scrambled) XorBytes(bytes.data(), bytes.size(), 0x80);
             bytes.resize(std::strlen(bytes.c_str()));
-            text = std::make_unique<std::string>(
-                substitute ? SubstituteSpeech(std::move(bytes), substitutions) : std::move(bytes));
+            if (substitute) {
+                const size_t raw = bytes.size();
+                const uint64_t most = std::min<uint64_t>(raw + growthLeft, SPEECH_MAX_TEXT_BYTES);
+                bytes = SubstituteSpeech(bytes, substitutions, size_t(most));
+                if (bytes.size() > raw) growthLeft -= std::min<uint64_t>(growthLeft, bytes.size() - raw);
+            }
+            text = std::make_unique<std::string>(std::move(bytes));
         }
         m_ids.push_back(id);
         m_texts.push_back(std::move(text));

@@ -8,8 +8,12 @@
 // read before.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,13 +25,46 @@ inline constexpr char SPEECH_SUBSTITUTION_TABLE[] = "Speech_Substitution.meta";
 inline constexpr uint32_t SPEECH_MAX_FILE_BYTES = 8u << 20;
 // Replacements made in one text; markers left after them become underscores.
 inline constexpr int SPEECH_MAX_REPLACEMENTS = 64;
+// The longest text a substitution makes: what the talk window can lay out,
+// 512 lines of its widest box (90 columns). A replacement that would make a
+// text longer (or longer than the file's own text, when that is longer) is
+// not put in: its marker becomes underscores.
+inline constexpr size_t SPEECH_MAX_TEXT_BYTES = 512 * 90;
+// What substitution may add to the texts of one speech file, all together:
+// this much for each byte of the file, and one longest text more. Once it is
+// spent, markers whose replacement would add more become underscores.
+inline constexpr size_t SPEECH_MEMORY_PER_BYTE = 8;
 
-using SpeechSubstitutions = std::vector<std::pair<std::string, std::string>>;
+// The key and replacement of every row of the server table; the first row of
+// a key is the one that counts.
+class SpeechSubstitutions {
+public:
+    SpeechSubstitutions() = default;
+    SpeechSubstitutions(std::initializer_list<std::pair<std::string, std::string>> rows) {
+        for (const auto& [key, replacement] : rows) Add(key, replacement);
+    }
+    // Keeps the row unless an earlier row has the key.
+    void Add(const std::string& key, const std::string& replacement) { m_rows.emplace(key, replacement); }
+    // The replacement of the key, or null.
+    const std::string* Find(std::string_view key) const {
+        auto it = m_rows.find(key);
+        return it == m_rows.end() ? nullptr : &it->second;
+    }
+    size_t size() const { return m_rows.size(); }
 
-// Replaces the markers of text by the first substitution with the same key:
-// an unclosed "<[" becomes "__", a marker no key matches as many '_' as it
-// has characters; the search restarts at the start after each replacement.
-std::string SubstituteSpeech(std::string text, const SpeechSubstitutions& substitutions);
+private:
+    std::map<std::string, std::string, std::less<>> m_rows;
+};
+
+// Replaces the markers of text by the replacement of their key: an unclosed
+// "<[" becomes "__" and ends the work, a marker no key matches (or met after
+// SPEECH_MAX_REPLACEMENTS replacements, or whose replacement would make the
+// text longer than maxBytes) as many '_' as it has characters. The markers a
+// replacement holds, or makes with what stands beside it, are replaced in
+// turn: the result is the one of searching again from the start after each
+// replacement, in time and memory bounded by the result.
+std::string SubstituteSpeech(std::string_view text, const SpeechSubstitutions& substitutions,
+                             size_t maxBytes = SPEECH_MAX_TEXT_BYTES);
 
 class CSpeechData : public CMsgObject {
 public:

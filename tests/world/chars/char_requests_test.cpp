@@ -35,6 +35,7 @@ struct ShownItem : CItemObject {
 };
 struct ShownItems : IItemObjectFactory {
     CItemObject* NewItemObject() override { return new ShownItem; }
+    size_t ItemObjectBytes() const override { return sizeof(ShownItem); }
 };
 
 class CharRequestsTest : public SkillFixture {

@@ -1,0 +1,244 @@
+// Readers fed the damaged and hostile inputs their budgets are for: the time
+// each takes, and what it makes (counters): speech texts with a server row
+// that names itself, item tables (sparse and plain), a crafted pack index and
+// a large configuration key file. Run in the Release build:
+//   build/bench/bench/bench_hostile_input --benchmark_repetitions=3
+// and quote the medians; /usr/bin/time -v of a run gives its peak memory.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/key_file.h"
+#include "data/data_table.h"
+#include "data/item_table_mgr.h"
+#include "data/meta_cache.h"
+#include "data/pack_archive.h"
+#include "data/pack_format.h"
+#include "world/map/speech_data.h"
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+void PutU16Be(std::vector<uint8_t>& out, size_t v) {
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+std::filesystem::path ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qm_bench_hostile.XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    return tmpl;
+}
+
+// ---- Speech texts ----
+
+// The server's substitution table of two rows that name themselves (K adds
+// 61,000 bytes a time, J 2,000), as it arrives: a zlib stream of the binary
+// rows, stored through the table cache.
+struct SpeechTable {
+    std::filesystem::path dir = ScratchDir();
+    CMetaCache cache{(dir / "cache.dat").string()};
+    size_t sent = 0;
+
+    SpeechTable() {
+        std::vector<uint8_t> rows;
+        PutU16Be(rows, 2);
+        for (const auto& [key, replacement] :
+             {std::pair<std::string, std::string>{"K", std::string(61000, 'k') + "<[K]>"},
+              std::pair<std::string, std::string>{"J", std::string(2000, 'j') + "<[J]>"}}) {
+            rows.push_back(uint8_t(key.size()));
+            rows.insert(rows.end(), key.begin(), key.end());
+            PutU16Be(rows, 2);
+            PutU16Be(rows, replacement.size());
+            rows.insert(rows.end(), replacement.begin(), replacement.end());
+            PutU16Be(rows, 0);  // the dropped last cell
+        }
+        uLongf size = compressBound(uLong(rows.size()));
+        std::vector<uint8_t> stream(size);
+        if (compress2(stream.data(), &size, rows.data(), uLong(rows.size()), 9) != Z_OK) std::abort();
+        sent = size;
+        if (!cache.StoreTable(SPEECH_SUBSTITUTION_TABLE, uint16_t(size), stream.data())) std::abort();
+        g_pMetaCache = &cache;
+    }
+    ~SpeechTable() {
+        g_pMetaCache = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+};
+
+std::vector<uint8_t> SpeechFile(const std::vector<std::string>& texts) {
+    std::vector<uint8_t> file = {0};
+    PutU32(file, uint32_t(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        PutU16(file, uint32_t(i + 1));
+        PutU32(file, uint32_t(texts[i].size()));
+        file.insert(file.end(), texts[i].begin(), texts[i].end());
+    }
+    return file;
+}
+
+void ReportTexts(benchmark::State& state, const CSpeechData& speech, size_t fileBytes) {
+    size_t made = 0;
+    for (int32_t i = 0; i < speech.GetTextCount(); ++i)
+        if (const char* t = speech.GetTextAt(i)) made += std::strlen(t);
+    state.counters["file_bytes"] = double(fileBytes);
+    state.counters["text_bytes"] = double(made);
+}
+
+// "Hello <[K]>" with the server's row that names itself, in 16 texts.
+void BM_SpeechSelfNamingRow(benchmark::State& state) {
+    SpeechTable table;
+    const std::vector<uint8_t> file = SpeechFile(std::vector<std::string>(16, "Hello <[K]>"));
+    CSpeechData speech;
+    for (auto _ : state) {
+        speech.Release();
+        speech.LoadBytes(file.data(), file.size(), "0001.SPC", LoadSpeechSubstitutions());
+        benchmark::DoNotOptimize(speech.GetTextCount());
+    }
+    state.counters["row_sent_bytes"] = double(table.sent);
+    ReportTexts(state, speech, file.size());
+}
+BENCHMARK(BM_SpeechSelfNamingRow)->Unit(benchmark::kMillisecond);
+
+// A damaged 8 MB speech file: one text of 4 MB of markers no row holds, then
+// as many short texts that name the row J as the rest holds.
+void BM_SpeechDamagedFile(benchmark::State& state) {
+    SpeechTable table;
+    std::vector<std::string> texts;
+    std::string markers;
+    while (markers.size() < (4u << 20)) markers += "<[?]>";
+    texts.push_back(markers);
+    size_t bytes = 5 + 6 + markers.size();
+    while (bytes + 11 <= SPEECH_MAX_FILE_BYTES) {
+        texts.emplace_back("<[J]>");
+        bytes += 11;
+    }
+    const std::vector<uint8_t> file = SpeechFile(texts);
+    CSpeechData speech;
+    for (auto _ : state) {
+        speech.Release();
+        speech.LoadBytes(file.data(), file.size(), "0002.SPC", LoadSpeechSubstitutions());
+        benchmark::DoNotOptimize(speech.GetTextCount());
+    }
+    ReportTexts(state, speech, file.size());
+}
+BENCHMARK(BM_SpeechDamagedFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Data tables ----
+
+// The item table "0007.Z5D" in a database folder of its own.
+struct ItemDatabase {
+    std::filesystem::path dir = ScratchDir();
+    std::string previous = GetDatabaseFolder();
+
+    ItemDatabase(const std::vector<uint8_t>& bytes, uint64_t length) {
+        std::filesystem::create_directories(dir / "DATABASE");
+        const std::filesystem::path file = dir / "DATABASE" / "0007.Z5D";
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+        std::fclose(f);
+        if (length > bytes.size()) std::filesystem::resize_file(file, length);
+        SetDatabaseFolder((dir / "DATABASE").string());
+    }
+    ~ItemDatabase() {
+        SetDatabaseFolder(previous);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void RunItemTable(benchmark::State& state, const std::vector<uint8_t>& bytes, uint64_t length) {
+    ItemDatabase db(bytes, length);
+    int templates = 0;
+    for (auto _ : state) {
+        CItemTableMgr manager;  // loads the table and builds the templates
+        templates = manager.GetTemplateCount();
+    }
+    state.counters["file_bytes"] = double(length ? length : bytes.size());
+    state.counters["templates"] = double(templates);
+}
+
+// Ten bytes written, 2 GiB long: a column of no data, 2^31 - 1 rows.
+void BM_ItemTableSparse2GiB(benchmark::State& state) {
+    RunItemTable(state, {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5}, 2ull << 30);
+}
+BENCHMARK(BM_ItemTableSparse2GiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A plain 16 MiB table of a byte a row.
+void BM_ItemTablePlain16MiB(benchmark::State& state) {
+    const uint32_t rows = (16u << 20) - 9;
+    std::vector<uint8_t> bytes = {1, 0, 0, 0, uint8_t(rows), uint8_t(rows >> 8), uint8_t(rows >> 16), 0, 2};
+    bytes.resize(bytes.size() + rows, 0);
+    RunItemTable(state, bytes, 0);
+}
+BENCHMARK(BM_ItemTablePlain16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The pack index ----
+
+// A 64 MB pack whose root holds nothing but file records of empty names
+// (16 bytes each): opened and looked into once.
+void BM_PackCraftedIndex(benchmark::State& state) {
+    const uint32_t files = (64u << 20) / 16;
+    std::vector<uint8_t> bytes(pack::kMagic, pack::kMagic + pack::kMagicSize);
+    bytes.resize(pack::kRootOffset, 0);
+    bytes.insert(bytes.end(), {1, 0, 0, 0, 'R', 0, 0, 0, 0});
+    PutU32(bytes, files);
+    bytes.resize(bytes.size() + size_t(files) * 16, 0);
+    const std::filesystem::path dir = ScratchDir();
+    const std::string path = (dir / "QuillMarrow.DAT").string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+    bytes = {};
+    uint64_t read = 0, kept = 0;
+    for (auto _ : state) {
+        CPackFile pack;
+        if (!pack.OpenPack(path.c_str())) std::abort();
+        uint32_t size = 0, stored = 0;
+        uint64_t offset = 0;
+        benchmark::DoNotOptimize(pack.LocatePackEntry("MISSING.TXT", &size, &stored, &offset));
+        read = pack.GetIndexBytesRead();
+        kept = pack.GetIndexMemory();
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["index_bytes"] = double(read);
+    state.counters["index_memory"] = double(kept);
+}
+BENCHMARK(BM_PackCraftedIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The configuration key file ----
+
+// Forty keys read from a 64 MB file in which they are all missing.
+void BM_KeyFile64MB(benchmark::State& state) {
+    const std::filesystem::path dir = ScratchDir();
+    const std::string path = (dir / "Cardane.INI").string();
+    {
+        std::string line = "FILLER " + std::string(120, 'f') + "\n";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) std::abort();
+        for (size_t n = 0; n < (64u << 20) / line.size(); ++n) std::fwrite(line.data(), 1, line.size(), f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        CKeyFile ini(path.c_str());
+        for (int key = 0; key < 40; ++key)
+            benchmark::DoNotOptimize(ini.ReadIniLong(("KEY_" + std::to_string(key)).c_str(), 0));
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_KeyFile64MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
