@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "core/frame_hooks.h"
+#include "core/input_mgr.h"
 #include "core/main_mgr.h"
 #include "graphics/device_set.h"
 #include "graphics/direct_draw.h"
@@ -104,7 +106,18 @@ void PrepareSceneScreen(bool redraw) {
 }
 
 void SetSceneRedraw(bool redraw) {
-    if (g_pDirectDraw) g_pDirectDraw->m_window800x600 = redraw;
+    if (!g_pDirectDraw || g_pDirectDraw->m_window800x600 == redraw) return;
+    // The pointer's last point was taken on the picture shown so far, which
+    // may have been stretched over the window; the hand has not moved, so
+    // the point moves onto the new picture where the hand still is.
+    IFrameDisplay* display = GetFrameDisplay();
+    int32_t x = g_pInputMgr ? g_pInputMgr->m_mouseX : 0, y = g_pInputMgr ? g_pInputMgr->m_mouseY : 0;
+    if (display) display->PictureToWindow(&x, &y);
+    g_pDirectDraw->m_window800x600 = redraw;
+    if (!display || !g_pInputMgr) return;
+    display->WindowToPicture(&x, &y);
+    g_pInputMgr->m_mouseX = x;
+    g_pInputMgr->m_mouseY = y;
 }
 
 void ShowCursorObject(bool show) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/frame_hooks.h"
 #include "core/main_window.h"
 #include "platform/codepage.h"
 #include "platform/edit_control.h"
@@ -145,8 +146,16 @@ bool CEditMgr::IsTrailByte(const char* text, int32_t index) {
 }
 
 void CEditMgr::SetImeRect(int32_t x, int32_t y, int32_t width, int32_t height) {
-    const ImeRect rect{x, y, width, height};
+    // The caret is placed on the drawn picture; the system puts its
+    // composition window in the window's pixels (the way in's picture is
+    // stretched over a larger window).
+    int32_t right = x + width, bottom = y + height;
+    if (IFrameDisplay* display = GetFrameDisplay()) {
+        display->PictureToWindow(&x, &y);
+        display->PictureToWindow(&right, &bottom);
+    }
+    const ImeRect rect{x, y, right - x, bottom - y};
     if (rect == m_imeRect) return;
     m_imeRect = rect;
-    plat::SetImeRect(x, y, width, height);
+    plat::SetImeRect(rect.x, rect.y, rect.width, rect.height);
 }

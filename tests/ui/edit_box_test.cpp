@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_hooks.h"
 #include "core/main_window.h"
 #include "graphics/text_font.h"
 #include "platform/codepage.h"
@@ -290,6 +291,38 @@ TEST_F(EditBoxTest, TheCompositionShowsAtTheCaretAndTheImeRectangleFollowsIt) {
     m_driver.Type(kUtf8Ka);
     EXPECT_EQ(Shown(m_box), "ab" + kHiraganaKa + "c");
     EXPECT_STREQ(m_box->GetText(), ("ab" + kHiraganaKa + "c").c_str());
+}
+
+// The display stretching the way in's 800 x 600 picture 1.28 times over a
+// 1024 x 768 window, as the log-in and the character's naming show it.
+class StretchedWayIn : public IFrameDisplay {
+public:
+    bool IsSurfaceLost() override { return false; }
+    void RestoreSurface() override {}
+    bool BeginScene() override { return true; }
+    void EndScene(uint8_t) override {}
+    void WindowToPicture(int32_t* x, int32_t* y) override {
+        *x = *x * 100 / 128;
+        *y = *y * 100 / 128;
+    }
+    void PictureToWindow(int32_t* x, int32_t* y) override {
+        *x = (*x * 128 + 99) / 100;
+        *y = (*y * 128 + 99) / 100;
+    }
+};
+
+// The system's composition window comes where the player sees the caret:
+// over the stretched picture, in the window's pixels.
+TEST_F(EditBoxTest, TheImeRectangleIsWhereTheStretchedPictureShowsTheCaret) {
+    FontsOnFake fonts;
+    StretchedWayIn stretched;
+    ScopedFrameDisplay display(stretched);
+    m_box->SetActive(true, false);
+    m_driver.Type("abc");
+    EXPECT_EQ(Shown(m_box), "abc");
+    // The caret at (118, 200), 6 x 13 on the picture.
+    using Rect = plat::ScriptedWindowSystem::Rect;
+    EXPECT_EQ(System().m_imeRects.back(), (Rect{152, 256, 7, 17}));
 }
 
 }  // namespace
