@@ -69,6 +69,16 @@ TEST_F(QmServerExchangeTest, TheServersPlayerStandsOnItsTileForEveryone) {
     EXPECT_EQ(ann.ReceiveCode(87), (Bytes{87, 2} + U32(kBram) + Text("Herbs traded here, ask me!")));
 }
 
+TEST_F(QmServerExchangeTest, APlayerLookingAtItsSignIsTakenAndOtherChatCommandsAreNot) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    // The pointer resting on Bram's sign: 59, kind 2 and his id.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChatCommand(2, nullptr, kBram); }));
+    EXPECT_TRUE(WaitLogged("<- 59 looks at the sign of 700000"));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChatCommand(0, "/who", 0); }));
+    EXPECT_TRUE(WaitLogged("<- 59 not served"));
+}
+
 TEST(QmServerPlayerSignWorld, ASignHasATextThatFitsTheWire) {
     const std::string world = "world 1 Quill\nmap 3 12 14\nplayer Bram 2000001 10 14\n";
     std::string error;

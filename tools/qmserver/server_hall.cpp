@@ -613,6 +613,15 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             if (c.ready) Moved(c, x, y);
             return true;
         }
+        case 59: {  // a chat command; kind 2: the player rests the pointer on a character's sign
+            const uint8_t kind = body.GetByte();
+            if (kind != 2) {
+                body.Skip(body.Remaining());
+                return done("not served");
+            }
+            const uint32_t id = body.GetDword();
+            return done("looks at the sign of " + std::to_string(id));
+        }
         case 117:
             body.GetDword();
             body.GetDword();
