@@ -155,6 +155,41 @@ TEST_F(QmServerExchangeTest, ACharacterInTheFieldCannotEnterItAgainFromASecondLo
     ASSERT_TRUE(entered);
 }
 
+// A bag with every slot taken: the herbs in slot 0, a stone in each other.
+const std::string kFullBagWorld = std::string(kExchangeWorld) + qmtest::StonesFrom(1);
+
+class QmServerFullBagExchangeTest : public QmServerExchangeTest {
+protected:
+    QmServerFullBagExchangeTest() { m_worldText = kFullBagWorld.c_str(); }
+};
+
+// What the partner offers must find room: else nothing changes hands and the
+// exchange ends, instead of the player's offer going for goods that vanish.
+TEST_F(QmServerFullBagExchangeTest, AnExchangeIntoAFullBagIsRefusedAndEnds) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 2); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeMoney(kBram, 300); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));
+    for (int n = 0; n < 4; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 0} + Text("")));
+    EXPECT_TRUE(m_server->Logged("<- 74/6 refused [bag-full]: no free bag slot for the 1 offer of Bram"));
+    EXPECT_FALSE(m_server->Logged("74/6 gives"));
+    // The herbs stayed: all five may be offered again.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 5); }));
+    EXPECT_EQ(ann.ReceiveCode(66), Offered(0, 0, 3001, "Wild Herb", 5));
+    // A whole stack offered leaves its slot free for what comes in.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));
+    for (int n = 0; n < 2; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
+    EXPECT_TRUE(WaitLogged("<- 74/6 gives 5 Wild Herb and 0, takes what Bram offered"));
+}
+
 TEST(QmServerExchangeWorld, PlayerLinesAreChecked) {
     for (const char* line :
          {"player Bram 2000001 10", "player Bram x 10 14", "player-offer Bram 41006 0 Potion",

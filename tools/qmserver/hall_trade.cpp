@@ -333,17 +333,24 @@ private:
                 hall.Send(c, WriteMixRefused(130));
                 return;
             }
+        // The ingredients leave the bag and the result needs a slot of its
+        // own: without one nothing is mixed.
+        CHallBag after = bag;
         for (const Line& line : lines) {
-            auto it = bag.find(line.key);
+            auto it = after.find(line.key);
             it->second.count = uint16_t(it->second.count - line.count);
-            if (it->second.count == 0) bag.erase(it);
-            m_bags->SendSlot(hall, c, line.key);
+            if (it->second.count == 0) after.erase(it);
         }
-        const int32_t slot = m_bags->FreeSlot(c);
-        if (slot >= 0) {
-            bag[uint32_t(slot)] = CHallBagItem{shop.mixResult.itemId, shop.mixResult.name, 1};
-            m_bags->SendSlot(hall, c, uint32_t(slot));
+        const int32_t slot = FreeBagSlot(after);
+        if (slot < 0) {
+            hall.Refuse(c, name, CHallRule::BagFull, "no free bag slot for " + shop.mixResult.name);
+            hall.Send(c, WriteMixRefused(130));
+            return;
         }
+        after[uint32_t(slot)] = CHallBagItem{shop.mixResult.itemId, shop.mixResult.name, 1};
+        bag = std::move(after);
+        for (const Line& line : lines) m_bags->SendSlot(hall, c, line.key);
+        m_bags->SendSlot(hall, c, uint32_t(slot));
         hall.LogRequest(c, name, "mixes " + shop.mixResult.name + " for " + std::to_string(shop.mixFee));
         if (m_purse) m_purse->SetMoney(hall, c, money - shop.mixFee);
         hall.Send(c, WriteMixMade(shop.mixResult.itemId));
