@@ -328,17 +328,20 @@ private:
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
-        for (const Line& line : lines)
-            if (!CheckBagSlot(hall, c, bag, name, line.key, line.count)) {
+        // A slot named twice gives no more than it holds.
+        std::map<uint32_t, uint32_t> taken;  // by bag slot
+        for (const Line& line : lines) taken[line.key] += line.count;
+        for (const auto& [slot, count] : taken)
+            if (!CheckBagSlot(hall, c, bag, name, slot, count)) {
                 hall.Send(c, WriteMixRefused(130));
                 return;
             }
         // The ingredients leave the bag and the result needs a slot of its
         // own: without one nothing is mixed.
         CHallBag after = bag;
-        for (const Line& line : lines) {
-            auto it = after.find(line.key);
-            it->second.count = uint16_t(it->second.count - line.count);
+        for (const auto& [slot, count] : taken) {
+            auto it = after.find(slot);
+            it->second.count = uint16_t(it->second.count - count);
             if (it->second.count == 0) after.erase(it);
         }
         const int32_t slot = FreeBagSlot(after);
@@ -349,7 +352,7 @@ private:
         }
         after[uint32_t(slot)] = CHallBagItem{shop.mixResult.itemId, shop.mixResult.name, 1};
         bag = std::move(after);
-        for (const Line& line : lines) m_bags->SendSlot(hall, c, line.key);
+        for (const auto& [key, count] : taken) m_bags->SendSlot(hall, c, key);
         m_bags->SendSlot(hall, c, uint32_t(slot));
         hall.LogRequest(c, name, "mixes " + shop.mixResult.name + " for " + std::to_string(shop.mixFee));
         if (m_purse) m_purse->SetMoney(hall, c, money - shop.mixFee);
