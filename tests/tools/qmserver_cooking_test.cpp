@@ -132,6 +132,31 @@ TEST_F(QmServerCookingTest, LearningCookingAndForgetting) {
     EXPECT_TRUE(m_server->Logged("<- 78/3/1 forgets dish 57004"));
 }
 
+// The stones fill the bag but slot 0, which the recipe frees when learned and
+// a split stone takes again: a batch then has no room, and nothing is used.
+const std::string kFullBagCookingWorld =
+    std::string(kCookingWorld) + "item 3 3002 2 Stone\n" + qmtest::StonesFrom(4);
+
+class QmServerFullBagCookingTest : public QmServerCookingTest {
+protected:
+    QmServerFullBagCookingTest() { m_worldText = kFullBagCookingWorld.c_str(); }
+};
+
+TEST_F(QmServerFullBagCookingTest, ADishWithNoRoomInTheBagIsNotCooked) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendCookingMemorize(1, 0); })));
+    EXPECT_EQ(ann.ReceiveCode(16), (Bytes{16, 0}));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendInventoryCommand8(3, 3, 1); })));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(3, 3002, "Stone", 1));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(0, 3002, "Stone", 1));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendCookingCook(1, "57004", 1); })));
+    EXPECT_TRUE(WaitLogged("<- 78/3/4 refused [bag-full]: no room in the bag for dish 57004"));
+    // The carrots and onions stay as they were.
+    EXPECT_TRUE(ann.ReceiveCode(15, 300).empty());
+    EXPECT_FALSE(m_server->Logged("cooks 1 of dish"));
+}
+
 TEST(QmServerCookingWorld, RecipeLinesAreChecked) {
     // A book out of range, an ingredient without its amount or of amount 0,
     // no name, a name of more than 20 bytes, a word for a number.

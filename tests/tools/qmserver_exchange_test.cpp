@@ -146,6 +146,75 @@ TEST_F(QmServerExchangeTest, ACancelEndsTheExchangeWithResultZero) {
     EXPECT_TRUE(ann.ReceiveCode(66, 300).empty());
 }
 
+// The bag and purse are the character's, not the connection's: a second
+// log-in of a character in the field would spend, from the other side, the
+// money the first has offered and so complete the exchange paying less.
+TEST_F(QmServerExchangeTest, ACharacterInTheFieldCannotEnterItAgainFromASecondLogIn) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeMoney(kBram, 1000); }));
+    ASSERT_FALSE(ann.ReceiveCode(66).empty());
+
+    ServerBot twin;
+    ASSERT_TRUE(twin.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+    ASSERT_TRUE(twin.Send(ClientRequest([](CGameSession& s) { s.SendCharSelect("Ann"); })));
+    const Bytes reply = twin.ReceiveCode(2);
+    ASSERT_GE(reply.size(), 2u);
+    EXPECT_NE(reply[1], 0);  // refused
+    EXPECT_TRUE(WaitLogged("<- 43 refused [in-field]: Ann is in the field already"));
+    // The twin has not entered: its exchange of the same money is refused.
+    ASSERT_TRUE(Ask(twin, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    EXPECT_TRUE(WaitLogged("<- 74/0 refused [not-in-field]"));
+
+    // Once the first has left, the character enters again with its money.
+    ann.Close();
+    ServerBot again;
+    bool entered = false;
+    for (int tries = 0; tries < 100 && !entered; ++tries) {
+        ASSERT_TRUE(again.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+        entered = again.Enter("Ann");
+        if (!entered) again.Close();
+    }
+    ASSERT_TRUE(entered);
+}
+
+// A bag with every slot taken: the herbs in slot 0, a stone in each other.
+const std::string kFullBagWorld = std::string(kExchangeWorld) + qmtest::StonesFrom(1);
+
+class QmServerFullBagExchangeTest : public QmServerExchangeTest {
+protected:
+    QmServerFullBagExchangeTest() { m_worldText = kFullBagWorld.c_str(); }
+};
+
+// What the partner offers must find room: else nothing changes hands and the
+// exchange ends, instead of the player's offer going for goods that vanish.
+TEST_F(QmServerFullBagExchangeTest, AnExchangeIntoAFullBagIsRefusedAndEnds) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(Enter(ann));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 2); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeMoney(kBram, 300); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));
+    for (int n = 0; n < 4; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
+    EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 0} + Text("")));
+    EXPECT_TRUE(m_server->Logged("<- 74/6 refused [bag-full]: no free bag slot for the 1 offer of Bram"));
+    EXPECT_FALSE(m_server->Logged("74/6 gives"));
+    // The herbs stayed: all five may be offered again.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
+    for (int n = 0; n < 3; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeOffer(kBram, 0, 5); }));
+    EXPECT_EQ(ann.ReceiveCode(66), Offered(0, 0, 3001, "Wild Herb", 5));
+    // A whole stack offered leaves its slot free for what comes in.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));
+    for (int n = 0; n < 2; ++n) ASSERT_FALSE(ann.ReceiveCode(66).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeExecute(kBram); }));
+    EXPECT_TRUE(WaitLogged("<- 74/6 gives 5 Wild Herb and 0, takes what Bram offered"));
+}
+
 TEST(QmServerExchangeWorld, PlayerLinesAreChecked) {
     for (const char* line :
          {"player Bram 2000001 10", "player Bram x 10 14", "player-offer Bram 41006 0 Potion",

@@ -34,6 +34,14 @@ std::unique_ptr<T> ReadCombatRecord(const std::vector<uint8_t>& message) {
     return std::unique_ptr<T>(static_cast<T*>(read->m_record.release()));
 }
 
+// World lines that fill the bag's slots from first to the last (64) with a
+// stone each.
+inline std::string StonesFrom(int first) {
+    std::string lines;
+    for (int slot = first; slot < 65; ++slot) lines += "item " + std::to_string(slot) + " 3002 1 Stone\n";
+    return lines;
+}
+
 class QmServerFixture : public ::testing::Test {
 protected:
     explicit QmServerFixture(const char* world) : m_worldText(world) {}

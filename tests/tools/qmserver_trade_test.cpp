@@ -100,6 +100,43 @@ TEST_F(QmServerTradeTest, TheBagIsListedForRepairAndMixingAndAMixMakesTheItem) {
     EXPECT_EQ(Answer(), (Bytes{106, 4, 128}));
 }
 
+// A hostile mix naming the bag slot twice takes no more than the slot holds
+// (its count would wrap, or the second line find the slot gone).
+TEST_F(QmServerTradeTest, AMixNamingASlotTwiceIsCheckedForTheSum) {
+    const uint8_t codes[] = {0, 0};
+    const uint16_t counts[] = {3, 3};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 2); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 130}));
+    EXPECT_TRUE(m_server->Logged("<- 5/4/3 refused [amount-above-held]: 6 where bag slot 0 holds 5"));
+    // Named twice within the stack, both lines go.
+    const uint16_t fewer[] = {2, 3};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, fewer, 2); }));
+    EXPECT_EQ(m_ann.ReceiveCode(16), (Bytes{16, 0}));  // slot 0 is empty now
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
+}
+
+// Every other bag slot holds a stone: a mix of part of the herbs has no
+// slot for its result, and nothing is taken for it.
+const std::string kFullBagTradeWorld = std::string(kTradeWorld) + qmtest::StonesFrom(1);
+
+class QmServerFullBagTradeTest : public QmServerTradeTest {
+protected:
+    QmServerFullBagTradeTest() { m_worldText = kFullBagTradeWorld.c_str(); }
+};
+
+TEST_F(QmServerFullBagTradeTest, AMixWithNoRoomForItsResultTakesNothing) {
+    const uint8_t codes[] = {0};
+    const uint16_t counts[] = {2};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 130}));
+    EXPECT_TRUE(m_server->Logged("<- 5/4/3 refused [bag-full]: no free bag slot for Blue Potion"));
+    // All five herbs go into a mix that frees their slot, and the fee is paid once.
+    const uint16_t all[] = {5};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, all, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
+    EXPECT_TRUE(m_server->Logged("<- 5/4/3 mixes Blue Potion for 60"));
+}
+
 TEST(QmServerTradeWorld, HealAndMixLinesAreChecked) {
     for (const char* line :
          {"heal Elder 1 2 3 4", "heal Elder 1 2 3 4 x", "mix Elder 60", "mix Elder x 41010 Potion"}) {

@@ -221,10 +221,13 @@ private:
                 return;
             }
         }
+        // The ingredients leave the bag and the dishes need room: a stack of
+        // the dish with room, else a free slot; without it nothing is cooked.
+        CHallBag after = bag;
         std::set<uint32_t> changed;
         for (const auto& [id, amount] : recipe->ingredients) {
             uint32_t left = amount * count;
-            for (auto it = bag.begin(); it != bag.end() && left > 0;) {
+            for (auto it = after.begin(); it != after.end() && left > 0;) {
                 if (it->second.itemId != id) {
                     ++it;
                     continue;
@@ -233,21 +236,25 @@ private:
                 left -= taken;
                 it->second.count = uint16_t(it->second.count - taken);
                 changed.insert(it->first);
-                it = it->second.count == 0 ? bag.erase(it) : std::next(it);
+                it = it->second.count == 0 ? after.erase(it) : std::next(it);
             }
         }
         int32_t slot = -1;
-        for (auto& [s, item] : bag)
+        for (auto& [s, item] : after)
             if (item.itemId == dish && item.count + count <= 65535) slot = int32_t(s);
         if (slot >= 0) {
-            bag[uint32_t(slot)].count = uint16_t(bag[uint32_t(slot)].count + count);
-        } else if ((slot = m_bags->FreeSlot(c)) >= 0) {
-            bag[uint32_t(slot)] = CHallBagItem{dish, recipe->dishName, count};
+            after[uint32_t(slot)].count = uint16_t(after[uint32_t(slot)].count + count);
+        } else if ((slot = FreeBagSlot(after)) >= 0) {
+            after[uint32_t(slot)] = CHallBagItem{dish, recipe->dishName, count};
+        } else {
+            hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for dish " + std::to_string(dish));
+            return;
         }
-        if (slot >= 0) changed.insert(uint32_t(slot));
+        bag = std::move(after);
+        changed.insert(uint32_t(slot));
         hall.LogRequest(c, name,
                         "cooks " + std::to_string(count) + " of dish " + std::to_string(dish) +
-                            (slot >= 0 ? " into slot " + std::to_string(slot) : ", the bag is full"));
+                            " into slot " + std::to_string(slot));
         for (uint32_t s : changed) m_bags->SendSlot(hall, c, s);
     }
 

@@ -27,6 +27,7 @@
 #include "net/handlers/char_handlers.h"
 #include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
+#include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -287,21 +288,32 @@ private:
                 return;
             }
         }
-        // The player's offers leave the bag.
+        // The player's offers leave the bag, and the partner's come in, each
+        // to a free slot: all of them, or nothing changes hands.
+        CHallBag after = bag;
         std::string moved;
         for (const Offered& o : deal.offers) {
-            auto it = bag.find(o.slot);
+            auto it = after.find(o.slot);
             moved += " " + std::to_string(o.count) + " " + it->second.name;
             it->second.count = uint16_t(it->second.count - o.count);
-            if (it->second.count == 0) bag.erase(it);
-            m_bags->SendSlot(hall, c, o.slot);
+            if (it->second.count == 0) after.erase(it);
         }
+        std::vector<uint32_t> incoming;
         for (const BotOffer& offer : bot.offers) {
-            const int32_t slot = m_bags->FreeSlot(c);
-            if (slot < 0) break;
-            bag[uint32_t(slot)] = CHallBagItem{offer.itemId, offer.name, offer.count};
-            m_bags->SendSlot(hall, c, uint32_t(slot));
+            const int32_t slot = FreeBagSlot(after);
+            if (slot < 0) {
+                hall.Refuse(c, name, CHallRule::BagFull,
+                            "no free bag slot for the " + std::to_string(bot.offers.size()) + " offer" +
+                                (bot.offers.size() == 1 ? "" : "s") + " of " + bot.name);
+                End(hall, c, deal, "no room for what " + bot.name + " offered");
+                return;
+            }
+            after[uint32_t(slot)] = CHallBagItem{offer.itemId, offer.name, offer.count};
+            incoming.push_back(uint32_t(slot));
         }
+        bag = std::move(after);
+        for (const Offered& o : deal.offers) m_bags->SendSlot(hall, c, o.slot);
+        for (uint32_t slot : incoming) m_bags->SendSlot(hall, c, slot);
         if (m_purse) {
             const uint64_t money =
                 uint64_t(m_purse->MoneyOf(c)) - std::min(deal.money, m_purse->MoneyOf(c)) + bot.money;

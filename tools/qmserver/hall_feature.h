@@ -80,6 +80,7 @@ enum class CHallRule {
     BagFull,           // bag-full: no free bag slot (or stack room) for what comes in
     NotConfirmed,      // not-confirmed: an exchange completed before both sides confirmed
     Confirmed,         // confirmed: an exchange's offer changed after the player confirmed
+    InField,           // in-field: a character entered again while in the field on another log-in
 };
 const char* HallRuleWord(CHallRule rule);
 

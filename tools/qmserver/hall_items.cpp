@@ -126,12 +126,7 @@ public:
         else
             SendBagSlot(hall, c, slot, it->second);
     }
-    int32_t FreeSlot(const CHallClient& c) override {
-        const Bag& bag = m_bags[c.name];
-        for (uint32_t slot = 1; slot < kBagSlots; ++slot)
-            if (!bag.count(slot)) return int32_t(slot);
-        return bag.count(0) ? -1 : 0;
-    }
+    int32_t FreeSlot(const CHallClient& c) override { return FreeBagSlot(m_bags[c.name]); }
 
 private:
     using Bag = CHallBag;
@@ -202,6 +197,12 @@ private:
 };
 
 }  // namespace
+
+int32_t FreeBagSlot(const CHallBag& bag) {
+    for (uint32_t slot = 1; slot < HALL_BAG_SLOTS; ++slot)
+        if (!bag.count(slot)) return int32_t(slot);
+    return bag.count(0) ? -1 : 0;
+}
 
 std::unique_ptr<CHallFeature> MakeItemsFeature() {
     return std::make_unique<CItemsFeature>();

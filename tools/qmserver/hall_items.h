@@ -35,6 +35,9 @@ public:
     virtual int32_t FreeSlot(const CHallClient& c) = 0;
 };
 
+// The first free slot of the bag (1-64, then 0), or -1 when it is full.
+int32_t FreeBagSlot(const CHallBag& bag);
+
 // The checks of a request naming a bag slot: the slot in range (0-64),
 // holding an item, the item of itemId when one is named (not 0), and, when a
 // count is named (not -1), a count of 1 up to the stack's. Null when refused

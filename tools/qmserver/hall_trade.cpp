@@ -328,22 +328,32 @@ private:
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
-        for (const Line& line : lines)
-            if (!CheckBagSlot(hall, c, bag, name, line.key, line.count)) {
+        // A slot named twice gives no more than it holds.
+        std::map<uint32_t, uint32_t> taken;  // by bag slot
+        for (const Line& line : lines) taken[line.key] += line.count;
+        for (const auto& [slot, count] : taken)
+            if (!CheckBagSlot(hall, c, bag, name, slot, count)) {
                 hall.Send(c, WriteMixRefused(130));
                 return;
             }
-        for (const Line& line : lines) {
-            auto it = bag.find(line.key);
-            it->second.count = uint16_t(it->second.count - line.count);
-            if (it->second.count == 0) bag.erase(it);
-            m_bags->SendSlot(hall, c, line.key);
+        // The ingredients leave the bag and the result needs a slot of its
+        // own: without one nothing is mixed.
+        CHallBag after = bag;
+        for (const auto& [slot, count] : taken) {
+            auto it = after.find(slot);
+            it->second.count = uint16_t(it->second.count - count);
+            if (it->second.count == 0) after.erase(it);
         }
-        const int32_t slot = m_bags->FreeSlot(c);
-        if (slot >= 0) {
-            bag[uint32_t(slot)] = CHallBagItem{shop.mixResult.itemId, shop.mixResult.name, 1};
-            m_bags->SendSlot(hall, c, uint32_t(slot));
+        const int32_t slot = FreeBagSlot(after);
+        if (slot < 0) {
+            hall.Refuse(c, name, CHallRule::BagFull, "no free bag slot for " + shop.mixResult.name);
+            hall.Send(c, WriteMixRefused(130));
+            return;
         }
+        after[uint32_t(slot)] = CHallBagItem{shop.mixResult.itemId, shop.mixResult.name, 1};
+        bag = std::move(after);
+        for (const auto& [key, count] : taken) m_bags->SendSlot(hall, c, key);
+        m_bags->SendSlot(hall, c, uint32_t(slot));
         hall.LogRequest(c, name, "mixes " + shop.mixResult.name + " for " + std::to_string(shop.mixFee));
         if (m_purse) m_purse->SetMoney(hall, c, money - shop.mixFee);
         hall.Send(c, WriteMixMade(shop.mixResult.itemId));

@@ -296,6 +296,8 @@ const char* HallRuleWord(CHallRule rule) {
             return "not-confirmed";
         case CHallRule::Confirmed:
             return "confirmed";
+        case CHallRule::InField:
+            return "in-field";
     }
     return "unknown";
 }
@@ -669,6 +671,15 @@ void CServerHall::EnterField(Connection& c, const std::string& name) {
         Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such character."));
         return;
     }
+    // One character, one log-in: the bag, purse and status are the
+    // character's, and a second log-in would spend them behind the first's
+    // back (money offered in an exchange, an item about to be used).
+    for (const auto& [id, other] : m_connections)
+        if (other.get() != &c && other->entered && other->name == it->name) {
+            Refuse(c, "43", CHallRule::InField, it->name + " is in the field already");
+            Send(c, WriteLoginReply(RESULT_REFUSED, "That character is in the game already."));
+            return;
+        }
     c.entered = true;
     c.name = it->name;
     c.resourceId = it->resourceId;
