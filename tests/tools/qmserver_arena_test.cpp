@@ -8,6 +8,7 @@
 
 #include "net/game_session.h"
 #include "net/handlers/char_handlers.h"
+#include "net/handlers/club_messages.h"
 #include "net/handlers/trade_messages.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
@@ -53,6 +54,8 @@ TEST_F(ServerArenaTest, AnEntryWaitsAndTheMatchBegins) {
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteFightClubWait(kMarshal, 0, 1, 1));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_CHAR_ACTION, 6000), WriteCharAction(ardent.CharId(), 6));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteFightClubClose());
+    // The match's score board (35/3/0).
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_FORTRESS), (std::vector<uint8_t>{SERVER_FORTRESS, 3, 0}));
     EXPECT_TRUE(m_server->Logged("<- 5/9/2 single"));
 }
 

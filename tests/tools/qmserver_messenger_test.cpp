@@ -169,4 +169,40 @@ TEST_F(ServerMessengerTest, AnEmoticonIsShownOverItsSenderToEveryone) {
     EXPECT_TRUE(m_server->Logged("<- 35 100"));
 }
 
+// A player of the world's "buddy-asks" line asks each player once the map
+// is ready; only his own request is answered, once: a yes puts him in the
+// group it names.
+constexpr char kAskingWorld[] =
+    "world 1 Quill\n"
+    "map 1 12 12\n"
+    "terms Be kind.\n"
+    "character demo Ardent 2000001\n"
+    "group 1 Old Friends\n"
+    "buddy-asks Wren 2000004\n";
+
+class ServerBuddyAskTest : public qmtest::QmServerFixture {
+protected:
+    ServerBuddyAskTest() : QmServerFixture(kAskingWorld) {}
+};
+
+TEST_F(ServerBuddyAskTest, TheAskerIsAddedOnceOnAYes) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS), WriteMessengerEntry(2, "Wren", "Wren", 2000004, 0));
+    auto accept = [&](const char* name) {
+        return ardent.Send(ClientRequest(
+            [name](CGameSession& s) { s.SendMessengerAcceptBuddyRequest(name, name, 2000004, 1); }));
+    };
+    ASSERT_TRUE(accept("Mira"));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_SCENE_LISTS, 300).empty());
+    ASSERT_TRUE(accept("Wren"));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS), WriteMessengerEntry(3, "Wren", "Wren", 2000004, 1));
+    ASSERT_TRUE(accept("Wren"));
+    ASSERT_TRUE(ardent.Send(
+        ClientRequest([](CGameSession& s) { s.SendMessengerRefuseBuddyRequest("Wren", "Wren"); })));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_SCENE_LISTS, 300).empty());
+    EXPECT_TRUE(m_server->Logged("<- 55/3 Wren Wren"));
+    EXPECT_TRUE(m_server->Logged("Wren asks to be a buddy"));
+}
+
 }  // namespace

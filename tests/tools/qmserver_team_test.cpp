@@ -91,6 +91,54 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
 }
 
+// "+team" is Bram's turn: he invites the player; only a yes to his own
+// invitation by the one invited joins his band, which he leads; "+team"
+// again and he breaks it up; from a team the player leads he leaves.
+TEST_F(QmServerTeamTest, BramInvitesThePlayerLeavesHerTeamAndBreaksUpHis) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Ann"); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 1} + Text("Bram")));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Nobody", 1, "Ann"); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Mira"); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 0, "Ann"); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+    EXPECT_TRUE(m_server->Logged("<- 46/2 Bram 1 Ann: no such invitation"));
+    EXPECT_TRUE(m_server->Logged("<- 46/2 Nobody 1 Ann: no such invitation"));
+    EXPECT_TRUE(m_server->Logged("<- 46/2 Bram 1 Mira: no such invitation"));
+    EXPECT_TRUE(m_server->Logged("<- 46/2 Ann declines Bram"));
+    // The no used the invitation up: a yes now joins nothing.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Ann"); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 1} + Text("Bram")));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Ann"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 4} + Text("Bram's band") + Bytes{0}));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 5} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} +
+                                    U16(10) + U16(14) + U16(0)));
+    const Bytes own = ann.ReceiveCode(58);
+    ASSERT_GT(own.size(), 6u);
+    EXPECT_EQ(Bytes(own.begin(), own.begin() + 6), (Bytes{58, 5} + Text("Ann")));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 9} + Text("Bram")));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 8}));
+    EXPECT_TRUE(m_server->Logged("<- 14/0 +team: Bram breaks up Bram's band"));
+
+    // Ann's own team: "+team" and Bram leaves it, which goes on without him.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 1); }));
+    for (int n = 0; n < 4; ++n) ASSERT_FALSE(ann.ReceiveCode(58).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    // His step to Ann may come first.
+    Bytes left = ann.ReceiveCode(58, 3000);
+    if (left.size() > 1 && left[1] == 7) left = ann.ReceiveCode(58);
+    EXPECT_EQ(left, (Bytes{58, 6} + Text("Bram")));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+    EXPECT_TRUE(m_server->Logged("<- 14/0 +team: Bram is not in Crew"));
+}
+
 // The invitee comes to stand on a free tile beside the player (who starts on
 // 12,14), the one nearest where it stood; never on the player's own tile,
 // nor on anyone else's. In process, with the hall's clock in hand.

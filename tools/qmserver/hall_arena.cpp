@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "net/handlers/char_handlers.h"
+#include "net/handlers/club_messages.h"
 #include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
+#include "net/packet_writer.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -101,6 +103,8 @@ public:
             }
             hall.Send(*client, WriteCharAction(client->charId, kMatchAction));
             hall.Send(*client, WriteFightClubClose());
+            // The match's score board, 0 to 0 (35 form 3 sub 0).
+            hall.Send(*client, CMessageWriter(SERVER_FORTRESS).PutByte(3).PutByte(0).Take());
             it = m_waiting.erase(it);
         }
     }

@@ -32,6 +32,9 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeFieldFeature());
     features.push_back(MakeItemsFeature());
     IHallBags* bags = HallBagsOf(features.back().get());
+    // Before the chat, which takes every chat line: "+team" is the team's.
+    // Before the arena: the Marshal's talk proposes a team's event.
+    features.push_back(MakeTeamFeature());
     features.push_back(MakeChatFeature());
     features.push_back(MakeMessengerFeature());
     features.push_back(MakeCharacterFeature(bags));
@@ -44,8 +47,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeEffectsFeature());
     features.push_back(MakeSkillsFeature());
     features.push_back(MakeExchangeFeature(bags, purse));
-    // Before the arena: the Marshal's talk proposes a team's event.
-    features.push_back(MakeTeamFeature());
     features.push_back(MakeArenaFeature());
     features.push_back(MakeLobbiesFeature());
     features.push_back(MakeWeatherFeature());

@@ -7,7 +7,9 @@
 
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/combat_handlers.h"
+#include "net/handlers/inline_messages.h"
 #include "net/packet_reader.h"
+#include "net/packet_writer.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -47,7 +49,7 @@ public:
         if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
         const std::string line = ReadText(body);
         if (body.Failed() || (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" &&
-                              line != "+marks" && line != "+move"))
+                              line != "+marks" && line != "+move" && line != "+fall"))
             return Taken::No;
         hall.LogRequest(c, "14/0", line);
         if (!c.ready) return Taken::Yes;
@@ -66,6 +68,9 @@ public:
                       WriteServerQuestion(QUESTION_BOX_ID, "Shall the keeper light the lamps?", "yes", "no"));
         } else if (line == "+marks") {
             hall.Send(c, WriteChatLine(KIND_NOTICE, 0, STRAY_MARKS_LINE));
+        } else if (line == "+fall") {
+            // The speaker's play is over, as when his life runs out.
+            hall.Send(c, CMessageWriter(SERVER_GAME_OVER).PutByte(0).Take());
         } else if (line == "+move") {
             // A map change where the speaker stands, as a warp to his own tile.
             c.ready = false;

@@ -34,14 +34,21 @@ struct Book {
     std::vector<Buddy> buddies;
     std::vector<std::string> refusals;
     uint8_t refuseAll = 0;
+    std::vector<Buddy> askers;  // who asked to be a buddy and waits for the answer
 };
 
 class CMessengerFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"group", "buddy"}; }
+    std::vector<std::string> Keywords() const override { return {"group", "buddy", "buddy-asks"}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t value = 0;
+        if (line.keyword == "buddy-asks") {
+            if (line.args.size() != 2 || line.args[0].empty() || line.args[0].size() > 14 ||
+                !ReadServerNumber(line.args[1], 0xFFFFFFFF, &value))
+                *reason = "buddy-asks: a name of up to 14 bytes and a resource id";
+            return reason->empty();
+        }
         if (line.keyword == "group") {
             if (line.args.size() < 2 || !ReadServerNumber(line.args[0], 9, &value))
                 *reason = "group: an id 0-9 and a name";
@@ -73,11 +80,35 @@ public:
             b.bot = line->args[3] == "bot";
             m_start.buddies.push_back(b);
         }
+        for (const CWorldLine* line : hall.World().LinesOf("buddy-asks")) {
+            Buddy b;
+            uint32_t v = 0;
+            b.name = line->args[0];
+            ReadServerNumber(line->args[1], 0xFFFFFFFF, &v);
+            b.resourceId = v;
+            b.bot = true;
+            m_askers.push_back(b);
+        }
+    }
+
+    // Each "buddy-asks" player asks a player whose map is ready, once, to be
+    // a buddy (47/2); the answer is 55/3 or 55/4.
+    void MapReady(CServerHall& hall, CHallClient& c) override {
+        Book& book = BookOf(c);
+        for (const Buddy& asker : m_askers) {
+            if (std::find(m_asked[c.id].begin(), m_asked[c.id].end(), asker.name) != m_asked[c.id].end())
+                continue;
+            m_asked[c.id].push_back(asker.name);
+            book.askers.push_back(asker);
+            hall.Log(c, asker.name + " asks to be a buddy");
+            hall.Send(c, WriteMessengerEntry(2, asker.name, asker.name, asker.resourceId, 0));
+        }
     }
 
     void Closed(CServerHall& hall, CHallClient& c) override {
         (void)hall;
         m_books.erase(c.id);
+        m_asked.erase(c.id);
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -143,7 +174,7 @@ private:
     Taken Messenger(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint8_t sub = body.GetByte();
         Book& book = BookOf(c);
-        std::string name;
+        std::string name, charName;
         uint8_t byte = 0;
         switch (sub) {
             case 0:
@@ -166,17 +197,17 @@ private:
             case 3:  // the answers to another player's buddy request: member, character
             case 4:
                 name = ReadText(body);
-                name += " " + ReadText(body);
+                charName = ReadText(body);
                 if (sub == 3) {
                     body.GetDword();
-                    body.GetByte();
+                    byte = body.GetByte();
                 }
                 break;
             default:
                 return Taken::No;
         }
         if (body.Failed()) return Taken::CutShort;
-        hall.LogRequest(c, "55/" + std::to_string(sub), name);
+        hall.LogRequest(c, "55/" + std::to_string(sub), charName.empty() ? name : name + " " + charName);
         switch (sub) {
             case 1: {
                 std::vector<std::pair<uint8_t, std::string>> groups(book.groups.begin(), book.groups.end());
@@ -202,6 +233,22 @@ private:
                 if (it == book.buddies.end()) break;
                 book.buddies.erase(it);
                 hall.Send(c, WriteMessengerChange(4, 0, name));
+                break;
+            }
+            case 3:
+            case 4: {
+                // Only an asker's own request is answered, and once.
+                auto it = std::find_if(book.askers.begin(), book.askers.end(),
+                                       [&](const Buddy& b) { return b.name == name && b.name == charName; });
+                if (it == book.askers.end()) break;
+                Buddy asker = *it;
+                book.askers.erase(it);
+                const bool known = std::any_of(book.buddies.begin(), book.buddies.end(),
+                                               [&](const Buddy& b) { return b.name == name; });
+                if (sub == 4 || known || book.buddies.size() >= 100 || !book.groups.count(byte)) break;
+                asker.group = byte;
+                book.buddies.push_back(asker);
+                hall.Send(c, WriteMessengerEntry(3, asker.name, asker.name, asker.resourceId, byte));
                 break;
             }
             case 6:
@@ -282,6 +329,8 @@ private:
     }
 
     Book m_start;
+    std::vector<Buddy> m_askers;                      // the world's "buddy-asks" players
+    std::map<int, std::vector<std::string>> m_asked;  // by client: who has asked
     std::map<int, Book> m_books;
 };
 

@@ -9,7 +9,15 @@
 //   46/6 [name]: the member leaves (58/6); the player's own name ends the team;
 //   46/7 [name]: the member leads (58/9);
 //   46/10 [u8 mode]: the sharing mode changes (58/4);
-//   46/2, 46/4, 46/9: logged.
+//   46/2 [inviter][u8 answer][own name]: the answer to an invitation of
+//     one of the server's players ("+team" below): yes makes the team with
+//     the inviter leading (58/4 the name "<inviter>'s band" and sharing 0,
+//     58/5 for the inviter and the player, 58/9 the inviter leads); no, or
+//     no such invitation, is logged;
+//   46/4, 46/9: logged.
+// The chat line "+team" (14/0) is the first server player's turn: with no
+// team it invites the speaker (58/1 with its name); from a team the speaker
+// leads it leaves (58/6 with its name); a team it leads it breaks up (58/8).
 // A second after the team is made, the invitee comes to its leader's side:
 // it walks to the free tile beside the player nearest its own (code 100 to
 // everyone in the field; one it already stands on keeps it there) and the
@@ -35,7 +43,8 @@
 
 namespace {
 
-constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27, kTeamRequestTalk = 20, kRequestEventPanel = 39;
+constexpr uint8_t kRequestTeam = 46, kRequestOptions = 27, kTeamRequestTalk = 20, kRequestEventPanel = 39,
+                  kRequestChatLine = 14;
 // How long after the team is made its invitee steps to the player.
 constexpr uint32_t kStepDelayMs = 1000;
 // How long after an event is proposed the partner answers yes.
@@ -126,6 +135,7 @@ public:
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kTeamRequestTalk) return Propose(hall, c, body);
+        if (code == kRequestChatLine) return PartnersTurn(hall, c, body);
         if (code == kRequestEventPanel) return PanelAnswer(hall, c, body);
         if (code == kRequestOptions) {
             const uint8_t sub = body.GetByte();
@@ -180,7 +190,14 @@ public:
                 hall.Send(c, WritePartyName(team->name, mode));
                 return Taken::Yes;
             }
-            case 2:
+            case 2: {
+                const std::string inviter = ReadName(body);
+                const uint8_t answer = body.GetByte();
+                const std::string own = ReadName(body);
+                if (body.Failed()) return Taken::CutShort;
+                Join(hall, c, inviter, answer, own, name);
+                return Taken::Yes;
+            }
             case 4:
             case 9: {
                 body.Skip(body.Remaining());
@@ -203,6 +220,7 @@ public:
     }
 
     void Closed(CServerHall& hall, CHallClient& c) override {
+        m_invited.erase(c.id);
         auto it = m_teams.find(c.id);
         if (it == m_teams.end()) return;
         const size_t partner = it->second.partner;
@@ -307,19 +325,83 @@ private:
         team.stepDue = true;
         hall.LogRequest(c, name, teamName + " with " + invitee + " mode " + std::to_string(mode));
         hall.Send(c, WritePartyName(teamName, mode));
-        CPartyMemberOnField own;
-        own.name = c.name;
-        own.resourceId = c.resourceId;
-        own.x = c.x;
-        own.y = c.y;
-        hall.Send(c, WritePartyMember(5, own));
-        CPartyMemberOnField other;
-        other.name = partner->name;
-        other.resourceId = partner->resourceId;
-        other.x = partner->stepped ? partner->stepX : partner->x;
-        other.y = partner->stepped ? partner->stepY : partner->y;
-        hall.Send(c, WritePartyMember(5, other));
+        hall.Send(c, WritePartyMember(5, MemberOf(c)));
+        hall.Send(c, WritePartyMember(5, MemberOf(*partner)));
         hall.Send(c, WritePartyText(9, c.name));
+    }
+
+    // "+team": the first server player invites the speaker, leaves the team
+    // the speaker leads or breaks up the one it leads. Other lines are the
+    // chat's.
+    Taken PartnersTurn(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        if (body.GetByte() != 0 || ReadName(body) != "+team" || body.Failed() || m_partners.empty())
+            return Taken::No;
+        const std::string& partner = m_partners.front().name;
+        Team* team = TeamOf(c);
+        if (!c.ready) {
+            hall.LogRequest(c, "14/0", "+team before the field");
+        } else if (!team) {
+            hall.LogRequest(c, "14/0", "+team: " + partner + " invites " + c.name);
+            m_invited[c.id] = partner;
+            hall.Send(c, WritePartyText(1, partner));
+        } else if (!IsMember(*team, partner)) {
+            hall.LogRequest(c, "14/0", "+team: " + partner + " is not in " + team->name);
+        } else if (team->members.front() == c.name) {
+            Leave(hall, c, partner, "14/0 +team:");
+        } else {
+            hall.LogRequest(c, "14/0", "+team: " + partner + " breaks up " + team->name);
+            const size_t n = team->partner;
+            m_teams.erase(c.id);
+            hall.Send(c, WritePartySignal(8));
+            WalkHome(hall, n);
+        }
+        return Taken::Yes;
+    }
+
+    // 46/2: yes to the server player's invitation makes its team, the
+    // inviter leading.
+    void Join(CServerHall& hall, CHallClient& c, const std::string& inviter, uint8_t answer,
+              const std::string& own, const std::string& name) {
+        auto invited = m_invited.find(c.id);
+        const Partner* partner = Find(inviter);
+        if (invited == m_invited.end() || invited->second != inviter || !partner || own != c.name ||
+            TeamOf(c)) {
+            hall.LogRequest(c, name,
+                            inviter + " " + std::to_string(answer) + " " + own + ": no such invitation");
+            return;
+        }
+        m_invited.erase(invited);
+        if (answer != 1) {
+            hall.LogRequest(c, name, own + " declines " + inviter);
+            return;
+        }
+        Team& team = m_teams[c.id];
+        team.name = inviter + "'s band";
+        team.members = {inviter, c.name};
+        team.charId = c.charId;
+        team.partner = size_t(partner - m_partners.data());
+        hall.LogRequest(c, name, own + " joins " + team.name);
+        hall.Send(c, WritePartyName(team.name, team.mode));
+        hall.Send(c, WritePartyMember(5, MemberOf(*partner)));
+        hall.Send(c, WritePartyMember(5, MemberOf(c)));
+        hall.Send(c, WritePartyText(9, inviter));
+    }
+
+    static CPartyMemberOnField MemberOf(const CHallClient& c) {
+        CPartyMemberOnField member;
+        member.name = c.name;
+        member.resourceId = c.resourceId;
+        member.x = c.x;
+        member.y = c.y;
+        return member;
+    }
+    static CPartyMemberOnField MemberOf(const Partner& partner) {
+        CPartyMemberOnField member;
+        member.name = partner.name;
+        member.resourceId = partner.resourceId;
+        member.x = partner.stepped ? partner.stepX : partner.x;
+        member.y = partner.stepped ? partner.stepY : partner.y;
+        return member;
     }
 
     void Leave(CServerHall& hall, CHallClient& c, const std::string& who, const std::string& name) {
@@ -414,7 +496,8 @@ private:
 
     std::vector<Partner> m_partners;
     std::vector<EventHost> m_hosts;
-    std::map<int, Team> m_teams;  // by client
+    std::map<int, Team> m_teams;           // by client
+    std::map<int, std::string> m_invited;  // by client: the server player who invited it
 };
 
 }  // namespace

@@ -67,6 +67,10 @@ public:
     bool OpenNotice() override;
     bool OpenUrl(const char* url) override;
     void SetPageAddress(uint8_t length, const char* text) override;
+    // The board comes with the scene notice's two-text form, which a server
+    // sends only to clients of NOTICE_TWO_TEXTS_VERSION or later; this
+    // program announces CLIENT_VERSION (103), so its notices arrive in the
+    // one-text form (SetPageAddress) and only the tests reach the board.
     void OpenBoard(uint8_t kind, uint8_t length1, const char* text1, uint8_t length2,
                    const char* text2) override;
     bool IsPageOpen() const override;
