@@ -113,7 +113,12 @@ def ci_run_times_each_step(source, work):
     os.makedirs(os.path.join(root, "scripts"))
     shutil.copytree(os.path.join(source, ".ci"), os.path.join(root, ".ci"))
     shutil.copy2(os.path.join(source, "scripts", "ci_budget"), os.path.join(root, "scripts"))
-    for script in ("setup", "check_layers", "check_seams", "check_format", "build_bench", "run_fuzz", "suite_build"):
+    # Every script a step of .ci/run calls is a stand-in, a step added later too.
+    with open(os.path.join(source, ".ci", "run")) as f:
+        stepped = re.findall(r"^step \S+ scripts/(\S+)", f.read(), re.M)
+    if "suite_build" not in stepped:
+        fail(".ci/run names no step scripts/suite_build: its steps are read wrongly")
+    for script in stepped:
         with open(os.path.join(root, "scripts", script), "w") as f:
             f.write("#!/bin/sh\nexit 0\n")
     with open(os.path.join(root, "scripts", "run_tests"), "w") as f:
