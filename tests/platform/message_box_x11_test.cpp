@@ -110,9 +110,10 @@ struct Reaper {
 
 TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard) {
     XCalls x;
-    if (!x.x11 || !x.xtst) GTEST_SKIP() << "no X11 or XTest library";
+    // scripts/setup installs both: a missing one fails, as it would leave Enter untried.
+    ASSERT_TRUE(x.x11 && x.xtst) << "no X11 or XTest library: run scripts/setup";
     VirtualDisplay server;
-    if (server.Name().empty()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_FALSE(server.Name().empty()) << "no Xvfb: run scripts/setup";
     // The game is a process of its own, this binary run again for the case
     // below on the virtual display: a fork that went on running here would
     // inherit the sanitiser's locks as the test's threads held them.
@@ -120,8 +121,9 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
     char gameVar[] = "QM_X11_BOX_GAME=1";
     char driverVar[] = "SDL_VIDEODRIVER=x11";
     char filter[] = "--gtest_filter=SystemMessageBoxX11Game.*";
+    char disabled[] = "--gtest_also_run_disabled_tests";
     char self[] = "/proc/self/exe";
-    char* const argv[] = {self, filter, nullptr};
+    char* const argv[] = {self, filter, disabled, nullptr};
     char* const envp[] = {const_cast<char*>(displayVar.c_str()), gameVar, driverVar, nullptr};
     const pid_t game = fork();
     ASSERT_GE(game, 0);
@@ -177,8 +179,9 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
 
 // The game's side of the test above, run only as its child: its window,
 // given the keyboard, then the box over it; the exit status says the answer.
-TEST(SystemMessageBoxX11Game, ShowsTheBoxOverTheGamesWindow) {
-    if (!std::getenv("QM_X11_BOX_GAME")) GTEST_SKIP() << "the game of SystemMessageBoxX11Test";
+// Disabled, so that only the test above, which asks for disabled cases, runs it.
+TEST(SystemMessageBoxX11Game, DISABLED_ShowsTheBoxOverTheGamesWindow) {
+    ASSERT_TRUE(std::getenv("QM_X11_BOX_GAME")) << "run only as the game of SystemMessageBoxX11Test";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(3);
     SDL_Window* window = SDL_CreateWindow("Quillmarrow", 0, 0, 800, 600, SDL_WINDOW_SHOWN);
     if (!window) _exit(3);
