@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -116,7 +117,7 @@ public:
     }
 
 private:
-    uint64_t BytesRead() const { return m_start - m_src.Remaining(); }
+    uint64_t BytesRead() const { return m_start - m_src.Remaining() - m_skipped; }
     uint64_t Budget() const { return DATA_TABLE_MEMORY_BASE + DATA_TABLE_MEMORY_PER_BYTE * BytesRead(); }
     // Records about to be made that the bytes they come from do not pay for
     // (column records, nested tables) must fit the budget of what was read.
@@ -198,7 +199,16 @@ private:
             case kColSkip:
                 if (!m_src.ReadU16(w)) return false;
                 c.m_textWidth = w;  // kept for dumps only: the bytes are not
-                return Fits(rows, w) && m_src.Skip(uint64_t(rows) * w);
+                if (!Fits(rows, w)) return false;
+                // The file's position moves past them: they are not read, and
+                // pay for nothing (a sparse file's hole would pay for rows).
+                for (uint64_t left = uint64_t(rows) * w; left > 0;) {
+                    const int32_t step = int32_t(std::min<uint64_t>(left, INT32_MAX));
+                    if (!m_file.Seek(step, 1)) return false;  // from the position
+                    left -= uint64_t(step);
+                }
+                m_skipped += uint64_t(rows) * w;
+                return true;
             case kColBytes3:
                 return Array(c.m_bytes3, uint64_t(rows) * 3);
             case kColList:
@@ -238,6 +248,7 @@ private:
     uint64_t m_start;            // the bytes the file had left when the read began
     uint64_t m_rowsClaimed = 0;  // rows of the table and its nested tables so far
     uint64_t m_charged = 0;      // bytes of the records charged to the budget
+    uint64_t m_skipped = 0;      // bytes of type-8 columns passed over unread
 };
 
 CDataTable::CDataTable() {

@@ -335,6 +335,8 @@ TEST(DataTable, ASparseFileMakesNoMoreThanTheBytesReadFromIt) {
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"2^31 - 1 rows of a column of no data", {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5}},
+        // The skipped bytes of its hole are not read, and pay for nothing.
+        {"2^31 - 2^16 rows of a skipped column", {1, 0, 0, 0, 0, 0, 0xff, 0x7f, 8, 1, 0}},
         {"a million column records", {0x40, 0x42, 0x0f, 0, 1, 0, 0, 0, 2, 0}},
         {"a hundred million nested tables", {1, 0, 0, 0, 0, 0xe1, 0xf5, 0x05, 3}},
     };
