@@ -16,6 +16,9 @@ CAniPlayMgr* g_pAniPlayMgr = nullptr;
 
 namespace {
 
+// What a name of the index takes: its entry and the hash table's links to it.
+constexpr uint64_t kNameEntryBytes = sizeof(std::pair<const std::string, uint32_t>) + 4 * sizeof(void*);
+
 IAniCharacters* Chars() {
     return GetAniCharacters();
 }
@@ -113,6 +116,8 @@ bool CAniPlayMgr::Init() {
     m_names.clear();
     CDataTable table;
     if (!table.LoadDataTable(PLAY_NAME_TABLE_FILE)) return false;
+    // An entry of the name index a row, charged before any is made.
+    if (!table.ChargeRows(kNameEntryBytes)) return true;
     for (int row = 0; row < table.GetRowCount(); ++row) {
         const char* name = table.GetText(0, row);
         if (name) m_names.emplace(name, table.GetInt(1, row));  // the first row of a name wins

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/error_box.h"
 #include "core/resource_cache.h"
@@ -690,6 +692,10 @@ bool CDirect3D::ReleaseAllTextures() {
 
 namespace {
 
+// What an entry of the address map takes: its value and the tree's links.
+constexpr uint64_t kAddressEntryBytes =
+    sizeof(std::pair<const std::string, std::pair<uint32_t, uint32_t>>) + 4 * sizeof(void*);
+
 uint32_t TranslateAddress(uint8_t v) {
     return v <= 3 ? uint32_t(v) + 1 : 1;
 }
@@ -699,7 +705,8 @@ uint32_t TranslateAddress(uint8_t v) {
 void CDirect3D::BuildAddressModeMap() {
     m_addressModesBuilt = true;
     CDataTable table;
-    if (!table.LoadDataTable(127)) return;
+    // An entry of the map a row, charged before any is made.
+    if (!table.LoadDataTable(127) || !table.ChargeRows(kAddressEntryBytes)) return;
     for (int32_t row = 0; row < table.GetRowCount(); ++row) {
         const char* name = table.GetText(0, row);
         if (!name || !*name) continue;

@@ -1,5 +1,6 @@
 #include "ui/items/item_icon.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -575,11 +576,20 @@ bool CItemIcon::FlyToMainWindow() {
 
 // ---- Wearing ----
 
+namespace {
+
+// The most effects an item puts on its wearer: a character's effects are
+// looked up, updated and drawn one by one each frame, and a damaged table's
+// list can be as long as its bytes.
+constexpr int kMaxItemEffects = 64;
+
+}  // namespace
+
 bool CItemIcon::EquipOnChar(CChar* character) {
     IItemWorld* world = GetItemWorld();
     if (m_disabled || !character || !world) return false;
     const CDataTable* effects = GetTableRecord(Table(), ITEM_COL_EFFECTS, m_itemRow);
-    const int count = effects ? effects->GetRowCount() : 0;
+    const int count = effects ? std::min(effects->GetRowCount(), kMaxItemEffects) : 0;
     for (int i = 0; i < count; ++i) {
         const uint16_t valueA = GetTableBlockWord(effects, 1, i);
         if (valueA == ITEM_NO_EFFECT) continue;
@@ -600,7 +610,7 @@ bool CItemIcon::UnequipFromChar(CChar* character) {
     m_state = ITEM_IN_INVENTORY;
     if (!character || !world) return true;
     const CDataTable* effects = GetTableRecord(Table(), ITEM_COL_EFFECTS, m_itemRow);
-    const int count = effects ? effects->GetRowCount() : 0;
+    const int count = effects ? std::min(effects->GetRowCount(), kMaxItemEffects) : 0;
     for (int i = 0; i < count; ++i)
         world->RemoveItemEffect(character, uint32_t(m_itemRow) + ITEM_EFFECT_KEY_BASE, uint32_t(i));
     std::vector<uint32_t> parts;

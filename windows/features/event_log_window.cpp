@@ -326,10 +326,16 @@ void CEventLogWindow::RebuildEntries() {
         if (!c.changed) continue;
         std::vector<EventLogEntry>& entries = m_entries[category];
         entries.clear();
+        entries.shrink_to_fit();
         c.changed = 0;
-        for (size_t i = 0; i < c.keys.size(); ++i) {
+        // A row appends an entry for each key that names it, and the server's
+        // table may name one key many times: what a category's entries take
+        // stays within its share of what the tables' bytes allow.
+        uint64_t memoryLeft = (m_tableA.GetMemoryLeft() + m_tableB.GetMemoryLeft()) / EVENT_LOG_CATEGORIES;
+        bool full = false;
+        for (size_t i = 0; i < c.keys.size() && !full; ++i) {
             for (const CDataTable* table : {&m_tableA, &m_tableB}) {
-                for (int row = 0; row < table->GetRowCount(); ++row) {
+                for (int row = 0; row < table->GetRowCount() && !full; ++row) {
                     const uint32_t rowClass = table->GetInt(kColClass, row);
                     if (table->GetInt(kColCategory, row) != uint32_t(category) ||
                         (rowClass != EVENT_LOG_EVERY_CLASS && rowClass != playerClass) ||
@@ -347,6 +353,13 @@ void CEventLogWindow::RebuildEntries() {
                     }
                     entry.description = description ? description : "";
                     entry.kind = uint8_t(table->GetInt(kColKind, row));
+                    const uint64_t bytes =
+                        2 * sizeof(EventLogEntry) + entry.title.capacity() + entry.description.capacity();
+                    if (bytes > memoryLeft) {
+                        full = true;
+                        break;
+                    }
+                    memoryLeft -= bytes;
                     entries.push_back(std::move(entry));
                 }
             }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "anim/ani_object.h"
 #include "tests/ui/items/item_fixture.h"
 #include "tests/ui/test_windows.h"
@@ -132,6 +136,28 @@ TEST_F(ItemTest, WearingAddsEffectsAndPartsAndTakingOffRemovesThem) {
     potion->Disable();
     EXPECT_FALSE(potion->EquipOnChar(m_world.Player()));
     EXPECT_FALSE(sword->EquipOnChar(nullptr));
+}
+
+// A damaged table may give an item as many effects as its bytes: its wearer
+// takes the first 64 of them, and taking it off removes those.
+TEST_F(ItemTest, AnItemPutsNoMoreThanItsLimitOfEffectsOnItsWearer) {
+    qmtest::TableBuilder table = ItemTable();
+    const int limit = 64, rows = 10 * limit;
+    qmtest::TableBuilder effects(rows, 4);
+    effects.U16(1).U16(2);
+    table.Set(ITEM_COL_EFFECTS, kBomb, effects.Layout());
+    m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, table);
+    delete std::exchange(g_pItemTableMgr, nullptr);
+    g_pItemTableMgr = new CItemTableMgr;
+    CItemIcon* bomb = Icon(kBomb, ITEM_IN_INVENTORY);
+    ASSERT_TRUE(bomb->EquipOnChar(m_world.Player()));
+    std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), size_t(limit));
+    EXPECT_EQ(calls.back(), "effect+ 1000003/" + std::to_string(limit - 1) + " 0 0 0 0");
+    bomb->UnequipFromChar(m_world.Player());
+    calls = Calls();
+    ASSERT_EQ(calls.size(), size_t(limit));
+    EXPECT_EQ(calls.back(), "effect- 1000003/" + std::to_string(limit - 1));
 }
 
 // How a waiting amount question ends, by its input and its target window.

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/config.h"
+#include "data/data_table.h"
 #include "data/data_table_writer.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/temp_dir.h"
@@ -166,6 +169,32 @@ TEST_F(EventLogTest, EntriesFollowCategoryClassKeyAndRangeWithAFirst) {
     m_log->SetKeyValueTable(1, 1, &key, &beyond);
     m_driver.Frame();
     EXPECT_TRUE(m_log->Entries(1).empty());
+}
+
+// A server table that names one key again and again makes an entry of each
+// matching row each time: what the entries take stays within the share of a
+// category of the memory the tables' bytes allow, and they come in order.
+TEST_F(EventLogTest, ARepeatedKeyMakesNoMoreEntriesThanTheTablesBytesAllow) {
+    std::vector<QuestRow> rows;
+    for (int r = 0; r < 100; ++r)
+        rows.push_back({1, 0, 14, 1, 0, 9, "T" + std::string(62, char('a' + r % 26)), std::string(127, 'd')});
+    WriteTables(rows, {});
+    Make();
+    uint8_t keys[255], values[255];
+    std::fill(std::begin(keys), std::end(keys), uint8_t(1));
+    std::fill(std::begin(values), std::end(values), uint8_t(1));
+    m_log->SetKeyValueTable(1, 255, keys, values);
+    m_driver.Frame();
+    const std::vector<EventLogEntry>& entries = m_log->Entries(1);
+    uint64_t taken = 0;
+    for (const EventLogEntry& e : entries)
+        taken += 2 * sizeof(EventLogEntry) + e.title.capacity() + e.description.capacity();
+    const uint64_t fileBytes = std::filesystem::file_size(m_dir.Path() + "/0002.QEL");
+    EXPECT_LE(taken,
+              (DATA_TABLE_MEMORY_BASE + DATA_TABLE_MEMORY_PER_BYTE * fileBytes) / EVENT_LOG_CATEGORIES);
+    ASSERT_GE(entries.size(), rows.size());  // the first key's rows at least, in row order
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].title.substr(0, 63), rows[i % rows.size()].title) << i;
 }
 
 TEST_F(EventLogTest, LongTitlesAreCutUntilPointedThenScroll) {
