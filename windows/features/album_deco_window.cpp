@@ -41,6 +41,14 @@ constexpr int32_t kStampRows = 4, kStampTop = 108, kStampStep = 87, kStampCell =
 constexpr int32_t kCellLeft = 26, kCellRight = 219, kCellWidth = 193;
 constexpr int kAlbumDecoTexts = 14, kFrameTooLargeRow = 545;
 
+// The images a frame made.
+uint64_t ImageCount(const AlbumDecoFrame& frame) {
+    uint64_t count = frame.m_preview ? 1 : 0;
+    for (const auto& image : frame.m_pieces) count += image ? 1 : 0;
+    for (const auto& image : frame.m_ornaments) count += image ? 1 : 0;
+    return count;
+}
+
 std::unique_ptr<CAniObject> Image(uint32_t animation, uint32_t motion, uint32_t direction) {
     auto image = std::make_unique<CAniObject>();
     if (animation == 0 || !image->SetAnimation(animation)) return nullptr;
@@ -217,7 +225,11 @@ void CPetAlbumDecoWindow::LoadFrames() {
     if (!table.LoadDataTable(ALBUM_FRAME_TABLE) || !table.ChargeRows(sizeof(AlbumDecoFrame))) return;
     for (int row = 0; row < table.GetRowCount(); ++row) {
         auto frame = std::make_unique<AlbumDecoFrame>();
-        if (frame->Load(table, row)) m_frames.push_back(std::move(frame));
+        if (!frame->Load(table, row)) continue;
+        // Its images are charged as they come: a row of a few bytes makes
+        // up to thirteen of them, each far larger than the row.
+        if (!table.ChargeMemory(ImageCount(*frame), sizeof(CAniObject))) break;
+        m_frames.push_back(std::move(frame));
     }
 }
 
@@ -231,7 +243,9 @@ void CPetAlbumDecoWindow::LoadStamps() {
                                    table.GetInt(kStampList + 2, row));
         stamp->m_placedImage = Image(table.GetInt(kStampPlaced, row), table.GetInt(kStampPlaced + 1, row),
                                      table.GetInt(kStampPlaced + 2, row));
-        if (stamp->m_placedImage) m_stamps.push_back(std::move(stamp));
+        if (!stamp->m_placedImage) continue;
+        if (!table.ChargeMemory(stamp->m_listImage ? 2 : 1, sizeof(CAniObject))) break;
+        m_stamps.push_back(std::move(stamp));
     }
 }
 
