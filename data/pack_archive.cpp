@@ -306,6 +306,14 @@ bool CPackFile::ForEachEntry(const std::function<void(const EntryInfo&)>& visit)
     while (!stack.empty()) {
         Frame& top = stack.back();
         const Node* node = top.node;
+        // A lookup goes no deeper than kMaxDirectoryMatches folders, and
+        // neither does the listing: each level keeps its whole path, so a
+        // chain of nested folders as long as the index allows would keep
+        // paths of the square of its length.
+        if (top.nextDir < node->dirs.size() && stack.size() > size_t(pack::kMaxDirectoryMatches)) {
+            intact = false;
+            top.nextDir = node->dirs.size();
+        }
         if (top.nextDir < node->dirs.size()) {
             const SubDir& d = node->dirs[top.nextDir++];
             EntryInfo info;

@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/golden_image.h"
 
 namespace {
 
@@ -311,6 +312,33 @@ TEST(PackArchive, IndexMemoryIsBoundedByTheIndexBytesRead) {
         EXPECT_LE(p.GetIndexMemory(),
                   PACK_INDEX_MEMORY_BASE + PACK_INDEX_MEMORY_PER_BYTE * p.GetIndexBytesRead());
     }
+}
+
+// A chain of nested folders as deep as its bytes allow: the listing goes
+// as deep as a lookup does and no further, so the paths it keeps stay short.
+TEST(PackArchive, AListingGoesNoDeeperThanALookup) {
+    constexpr int kDepth = 5000;
+    std::vector<uint8_t> node(12, 0);  // the innermost: no name, no records
+    for (int level = 1; level < kDepth; ++level) {
+        std::vector<uint8_t> outer = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        PutU32(outer, 16, uint32_t(node.size()));
+        outer.insert(outer.end(), node.begin(), node.end());
+        node = std::move(outer);
+    }
+    std::vector<uint8_t> bytes(pack::kMagic, pack::kMagic + pack::kMagicSize);
+    bytes.resize(pack::kRootOffset, 0);
+    bytes.insert(bytes.end(), node.begin(), node.end());
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("pack_index", "nested_folders", bytes));
+    qmtest::TempDir dir;
+    CPackFile p;
+    ASSERT_TRUE(p.OpenPack(dir.WriteFile("deep.dat", bytes).c_str()));
+    size_t listed = 0, longest = 0;
+    EXPECT_FALSE(p.ForEachEntry([&](const CPackFile::EntryInfo& e) {
+        ++listed;
+        longest = std::max(longest, e.path.size());
+    }));
+    EXPECT_EQ(listed, size_t(pack::kMaxDirectoryMatches));  // each path one '/' longer
+    EXPECT_EQ(longest, size_t(pack::kMaxDirectoryMatches));
 }
 
 TEST(PackArchive, BadMagicOrShortFileIsRefusedWithBothBoxes) {
