@@ -177,6 +177,13 @@ void BM_ItemTableSparse2GiB(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemTableSparse2GiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Ten bytes written, 2 GiB long: a column that skips a byte for each of
+// 2^31 - 2^16 rows, bytes that are passed over and never read.
+void BM_ItemTableSparseSkipped(benchmark::State& state) {
+    RunItemTable(state, {1, 0, 0, 0, 0, 0, 0xff, 0x7f, 8, 1, 0}, 2ull << 30);
+}
+BENCHMARK(BM_ItemTableSparseSkipped)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A plain 16 MiB table of a byte a row.
 void BM_ItemTablePlain16MiB(benchmark::State& state) {
     const uint32_t rows = (16u << 20) - 9;
