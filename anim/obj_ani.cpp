@@ -243,7 +243,13 @@ bool CObjAni::LoadAniFile(uint32_t number) {
     // The animation's sprites, one per image node, are collected under the file's name.
     if (!m_pSprites && g_pObjSpriteMgr) m_pSprites = CreateObjSprite(g_pObjSpriteMgr, path);
     CFileResource file;
+    file.SetMaxDataSize(ANI_MAX_FILE_BYTES);
     if (!file.OpenFile(path, ANI_FILE_OPEN_MODE, "rb", g_bUsePackFile, g_pPackFile)) return false;
+    if (file.GetDataSize() > ANI_MAX_FILE_BYTES) {
+        file.CloseFile();
+        ShowFileReadError(path, "size");
+        return false;
+    }
     std::vector<uint8_t> bytes(file.GetDataSize());
     const bool read = file.ReadExact(bytes.data(), bytes.size());
     file.CloseFile();
@@ -361,21 +367,27 @@ bool CObjAni::Build(const AniFile& file) {
     if (file.motions.empty()) return true;
 
     m_motions.resize(file.motions.size());
+    uint64_t elements = 0;
     for (size_t m = 0; m < file.motions.size(); ++m) {
         CAniMotion& motion = m_motions[m];
         motion.m_pAni = this;
         motion.m_id = uint8_t(file.motions[m].id);
-        for (const AniFileDirection& dir : file.motions[m].directions)
+        for (const AniFileDirection& dir : file.motions[m].directions) {
             if (!BuildDirection(&motion, dir)) {
                 FreeTree();
                 return false;
             }
+            for (const AniFileLayer& layer : dir.layers) elements += layer.elements.size();
+        }
     }
-    PostPass();
+    if (!PostPass(elements)) {
+        FreeTree();
+        return false;
+    }
     return true;
 }
 
-void CObjAni::PostPass() {
+bool CObjAni::PostPass(uint64_t elements) {
     for (CAniMotion& motion : m_motions) {
         for (uint32_t d = 0; d < ANI_DIRECTION_COUNT; ++d) {
             if (!motion.m_present[d]) continue;
@@ -390,20 +402,24 @@ void CObjAni::PostPass() {
                     }
                 }
                 layer.TakeSpans();
-                const size_t frames = std::min(layer.FrameCount(), ANI_MAX_TABLE_FRAMES);
-                layer.m_alphaTable.assign(frames, 255);
-                layer.m_valueTable.assign(frames, 0);
             }
         }
     }
-    if (m_hasAlphaRamp || m_hasValueRamp) FillRampTables();
+    if ((m_hasAlphaRamp || m_hasValueRamp) && !FillRampTables(elements)) return false;
     for (CAniMotion& motion : m_motions)
         for (uint32_t d = 0; d < ANI_DIRECTION_COUNT; ++d)
             if (motion.m_present[d])
                 for (CAniLayer& layer : motion.m_layers[d]) layer.NoteFlatTables();
+    return true;
 }
 
-void CObjAni::FillRampTables() {
+// A layer no ramp targets keeps empty tables, which read as full alpha and
+// no value at every frame, as its tables would. A table is made, a frame an
+// entry, when the first ramp targets its layer, within the budget of the
+// file's elements.
+bool CObjAni::FillRampTables(uint64_t elements) {
+    const uint64_t budget = ANI_TABLE_BASE_BYTES + elements * ANI_TABLE_BYTES_PER_ELEMENT;
+    uint64_t made = 0;
     for (CAniMotion& motion : m_motions) {
         for (uint32_t d = 0; d < ANI_DIRECTION_COUNT; ++d) {
             if (!motion.m_present[d]) continue;
@@ -413,14 +429,25 @@ void CObjAni::FillRampTables() {
                     auto* ramp = static_cast<CAniRampNode*>(node);
                     CAniLayer* target = motion.Layer(d, ramp->m_target);
                     if (!target) continue;
-                    std::vector<uint8_t>& table =
-                        node->m_kind == ANI_NODE_ALPHA_RAMP ? target->m_alphaTable : target->m_valueTable;
+                    const bool alpha = node->m_kind == ANI_NODE_ALPHA_RAMP;
+                    std::vector<uint8_t>& table = alpha ? target->m_alphaTable : target->m_valueTable;
+                    if (table.empty()) {
+                        const size_t frames = std::min(target->FrameCount(), ANI_MAX_TABLE_FRAMES);
+                        made += frames;
+                        if (made > budget) {
+                            ReportError("CObjAni::Build() Error, ramp tables past %llu bytes [%s]",
+                                        static_cast<unsigned long long>(budget), m_name);
+                            return false;
+                        }
+                        table.assign(frames, alpha ? 255 : 0);
+                    }
                     FillRamp(table, node->m_start, ramp->m_rising != 0, uint8_t(ramp->m_step),
                              uint8_t(ramp->m_limit));
                 }
             }
         }
     }
+    return true;
 }
 
 CAniMotion* CObjAni::OwnerMotion() {

@@ -25,6 +25,15 @@ class CObjSprite;
 inline constexpr uint32_t ANI_MAX_TABLE_FRAMES = 65536 + 256;
 // Animation files open as plain streams.
 inline constexpr int ANI_FILE_OPEN_MODE = 2;
+// The largest animation file read: a longer one (or a pack entry that
+// inflates to more) is refused with the read-error box before anything is
+// allocated for it.
+inline constexpr uint32_t ANI_MAX_FILE_BYTES = 8u << 20;
+// What the ramp tables of one animation may take, all together: a layer
+// ramped both ways over the longest table, and this much more for each
+// element of the file. Only layers a ramp targets have tables.
+inline constexpr uint64_t ANI_TABLE_BASE_BYTES = 2 * uint64_t(ANI_MAX_TABLE_FRAMES);
+inline constexpr uint64_t ANI_TABLE_BYTES_PER_ELEMENT = 64;
 
 // One layer of a direction: its nodes in time order and the per-frame alpha
 // and value tables made at load.
@@ -101,7 +110,8 @@ public:
     // or is refused.
     bool LoadAniFile(uint32_t number);
     // Builds the tree of a file already read. False when building fails (a
-    // child animation that cannot be built leads back to one being loaded).
+    // child animation that cannot be built leads back to one being loaded,
+    // or the ramp tables would pass their budget, which is reported).
     bool Build(const AniFile& file);
 
     // A constructed node of the kind (0 to 18): from the kind's pool when the
@@ -143,8 +153,8 @@ private:
     void Register(CAniMotion* motion, uint32_t direction, CAniLayer& layer, int32_t position, uint16_t start,
                   CAniNode* node);
     bool BuildDirection(CAniMotion* motion, const AniFileDirection& dir);
-    void PostPass();
-    void FillRampTables();
+    bool PostPass(uint64_t elements);
+    bool FillRampTables(uint64_t elements);
     // The owner's current motion record, or null.
     CAniMotion* OwnerMotion();
     // Calls f(motion, layer, record) for each layer of the owner's current

@@ -46,10 +46,25 @@ constexpr CodeKind kFieldCodes[] = {
 constexpr uint64_t kMinFunction = EVENT_NAME_SIZE + 4;
 constexpr uint64_t kMinCommand = 3;
 
+// What each record costs against the file's budget.
+constexpr uint64_t kFunctionCost = sizeof(EventFunctionData);
+constexpr uint64_t kCommandCost = sizeof(EventCommandData) + EVENT_COMMAND_OBJECT_BYTES;
+constexpr uint64_t kParamCost = 2 * sizeof(EventParam);
+
 class Reader {
 public:
     Reader(CByteSource& source, bool visual, EventFileError* error)
-        : m_src(source), m_visual(visual), m_error(error) {}
+        : m_src(source),
+          m_visual(visual),
+          m_error(error),
+          m_budget(EVENT_MEMORY_BASE + source.Remaining() * EVENT_MEMORY_PER_BYTE) {}
+
+    // Takes count records of the cost from the budget; false when it is spent.
+    bool Charge(uint64_t count, uint64_t cost) {
+        if (count > m_budget / cost) return false;
+        m_budget -= count * cost;
+        return true;
+    }
 
     bool Fail(int row, const char* why) {
         if (m_error) {
@@ -66,7 +81,7 @@ public:
     bool File(EventFileData& out) {
         uint32_t count = 0;
         if (!m_src.ReadU8(out.flag) || !m_src.ReadU32(count)) return Fail(FileRow(), "the header ends early");
-        if (!m_src.FitsCount(count, kMinFunction))
+        if (!m_src.FitsCount(count, kMinFunction) || !Charge(count, kFunctionCost))
             return Fail(FileRow(), "more functions than the file holds");
         out.functions.resize(count);
         for (EventFunctionData& function : out.functions)
@@ -83,7 +98,8 @@ public:
         m_function = out.name;
         uint32_t count = 0;
         if (!m_src.ReadU32(count)) return Fail(FileRow(), "a command count ends early");
-        if (!m_src.FitsCount(count, kMinCommand)) return Fail(FileRow(), "more commands than the file holds");
+        if (!m_src.FitsCount(count, kMinCommand) || !Charge(count, kCommandCost))
+            return Fail(FileRow(), "more commands than the file holds");
         out.commands.resize(count);
         for (uint32_t i = 0; i < count; ++i) {
             m_index = int32_t(i);
@@ -98,6 +114,8 @@ public:
         if (EventCommandKind(out.code, m_visual) < 0) return Fail(14, "a command code without a class");
         uint8_t count = 0;
         if (!m_src.ReadU8(count)) return Fail(15, "a parameter count ends early");
+        if (!m_src.FitsCount(count, 1) || !Charge(count, kParamCost))
+            return Fail(15, "more parameters than the file holds");
         out.params.resize(count);
         for (EventParam& param : out.params)
             if (!Param(param)) return false;
@@ -151,6 +169,7 @@ private:
     uint32_t m_code = 0;
     int32_t m_index = -1;
     std::string m_function;
+    uint64_t m_budget;
 };
 
 }  // namespace

@@ -35,6 +35,16 @@ inline constexpr int32_t EVENT_POINT_LIMIT = 1 << 20;
 // The largest event file read: a map's or an event's scripts take a small
 // part of it. A larger file shows the read-error box and is not run.
 inline constexpr uint32_t EVENT_MAX_FILE_BYTES = 8u << 20;
+// What the records of one file and the commands loaded from them may take,
+// all together: this much for each byte of the file, and a base that the
+// smallest files never reach. Each function, command and parameter is
+// charged before its records are made (a parameter twice: its record and
+// the loaded command's copy; a command with what its object takes, at most
+// EVENT_COMMAND_OBJECT_BYTES); a file that needs more is refused as one that
+// claims more than it holds.
+inline constexpr uint64_t EVENT_MEMORY_PER_BYTE = 64;
+inline constexpr uint64_t EVENT_MEMORY_BASE = 4u << 20;
+inline constexpr uint64_t EVENT_COMMAND_OBJECT_BYTES = 512;
 
 // One parameter record as the commands read it; fields the type does not
 // store stay zero.

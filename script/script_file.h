@@ -64,6 +64,10 @@ enum : uint32_t {
 // nested deeper (a statement's own expression is level 1).
 inline constexpr uint32_t SCRIPT_MAX_VARIABLES = 65536;
 inline constexpr int SCRIPT_MAX_NESTING = 64;
+// The largest script file read: a script's records take some tens of bytes
+// for each byte of the file, so a longer file (or a pack entry that inflates
+// to more) shows the read-error box and is not run.
+inline constexpr uint32_t SCRIPT_MAX_FILE_BYTES = 4u << 20;
 // Native ids a script has slots for (0-99).
 inline constexpr uint32_t SCRIPT_NATIVE_SLOTS = 100;
 

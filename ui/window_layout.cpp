@@ -63,12 +63,42 @@ void CLayoutReader::OpenBytes(std::string bytes) {
     m_data = std::move(bytes);
     m_pos = 0;
     m_open = true;
+    MakeIndex();
 }
 
 void CLayoutReader::Close() {
+    m_index.clear();
     m_data.clear();
     m_pos = 0;
     m_open = false;
+}
+
+// One pass over the tokens makes what each identifier's search from the top
+// would meet: an identifier's token is one of its search's identifiers
+// unless its search took it as the key after the one before, and that
+// search then meets the pair with the token after.
+void CLayoutReader::MakeIndex() {
+    m_index.clear();
+    std::map<std::string_view, size_t> nextTaken;  // an identifier's next token its search takes
+    std::string_view pending;                      // the identifier whose key comes next
+    bool havePending = false;
+    size_t n = 0;
+    m_pos = 0;
+    for (std::string_view word;; ++n) {
+        const Token t = NextToken(&word);
+        if (t == Token::kEnd) break;
+        if (havePending && t == Token::kWord) m_index.emplace(std::make_pair(pending, word), m_pos);
+        havePending = false;
+        if (t != Token::kWord) continue;
+        auto [taken, fresh] = nextTaken.emplace(word, n + 2);
+        if (!fresh) {
+            if (n < taken->second) continue;
+            taken->second = n + 2;
+        }
+        pending = word;
+        havePending = true;
+    }
+    m_pos = 0;
 }
 
 CLayoutReader::Token CLayoutReader::NextToken(std::string_view* word) {
@@ -93,13 +123,11 @@ bool CLayoutReader::FindValue(std::string_view identifier, std::string_view key,
     if (NextToken(&first) == Token::kWord && first == identifier && NextToken(&second) == Token::kWord &&
         second == key)
         return ReadValue(value);
-    m_pos = 0;
-    for (;;) {
-        Token t = NextToken(&first);
-        if (t == Token::kEnd) return false;
-        if (t != Token::kWord || first != identifier) continue;
-        t = NextToken(&second);
-        if (t == Token::kEnd) return false;
-        if (t == Token::kWord && second == key) return ReadValue(value);
+    const auto found = m_index.find(std::make_pair(identifier, key));
+    if (found == m_index.end()) {
+        m_pos = m_data.size();
+        return false;
     }
+    m_pos = found->second;
+    return ReadValue(value);
 }

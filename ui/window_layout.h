@@ -8,8 +8,10 @@
 // back with a CLayoutReader of their own.
 #pragma once
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 inline constexpr const char* LAYOUT_FILE_NAME = "QM_Window.INF";
 inline constexpr const char* LAYOUT_HEADER = "Quillmarrow Window Information File";
@@ -61,17 +63,23 @@ public:
     bool IsOpen() const { return m_open; }
 
     // The value of the window's key. First the next two tokens are tried;
-    // when they are not the identifier and the key, the search starts again
-    // from the top of the file. False when the pair is not found (the
-    // position is then at the end) or its value token is missing or too long.
+    // when they are not the identifier and the key, the pair is the first
+    // that a search from the top of the file meets (a token read as a key
+    // after its identifier is not an identifier of that search), found
+    // through an index the file's tokens make once when it opens. False when
+    // the pair is not found (the position is then at the end) or its value
+    // token is missing or too long.
     bool FindValue(std::string_view identifier, std::string_view key, std::string* value);
 
 private:
     enum class Token { kEnd, kWord, kTooLong };
     Token NextToken(std::string_view* word);
     bool ReadValue(std::string* value);
+    void MakeIndex();
 
     std::string m_data;
     size_t m_pos = 0;
     bool m_open = false;
+    // Each identifier and key pair: the position after its key.
+    std::map<std::pair<std::string_view, std::string_view>, size_t> m_index;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "anim/ani_node.h"
 #include "anim/ani_object.h"
 #include "anim/ani_services.h"
@@ -11,6 +15,7 @@
 #include "core/global_objects.h"
 #include "platform/message_box.h"
 #include "tests/anim/ani_test_util.h"
+#include "tests/support/golden_image.h"
 
 using namespace anitest;
 
@@ -87,6 +92,46 @@ TEST(AniMgrTest, AMissingOrMalformedFileIsReportedOnceAndNotReadAgain) {
     }
     world.Write(6, OneLayer({Image(0)}));
     EXPECT_NE(world.Mgr().CreateNewObjAni(6, nullptr), nullptr);
+}
+
+// What an animation builds stays within what its file holds: a file past
+// the largest an animation is read from (a damaged one, 1 GiB long) is
+// refused before anything is allocated for it; a long layer no ramp targets
+// takes no per-frame tables; and ramps over more long layers than the file's
+// elements pay for are refused.
+TEST(AniMgrTest, WhatAFileBuildsStaysWithinWhatItHolds) {
+    AniWorld world;
+    world.Write(7, OneLayer({Image(0)}));
+    std::filesystem::resize_file(world.Folder() + "/0007.z5a", uintmax_t(1) << 30);
+    EXPECT_EQ(world.Mgr().CreateNewObjAni(7, nullptr), nullptr);
+    ASSERT_EQ(world.Boxes().size(), 1u);
+    EXPECT_NE(world.LastBoxText().find("0007.z5a] / size"), std::string::npos) << world.LastBoxText();
+
+    // 255 layers of about 36 minutes each, from two elements a layer.
+    std::vector<AniFileLayer> plain, ramped;
+    for (int k = 0; k < 255; ++k) {
+        plain.push_back(Layer({Image(0), Image(65000)}));
+        ramped.push_back(Layer({Image(65000), Ramp(ANI_NODE_ALPHA_RAMP, 0, false, 1, 0, uint8_t(k))}));
+    }
+    const AniFile plainFile = File(ANI_LATEST_VERSION, {Motion(0, {Direction(1, std::move(plain))})});
+    const AniFile rampedFile = File(ANI_LATEST_VERSION, {Motion(0, {Direction(1, std::move(ramped))})});
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("ani_file", "long_layers", WriteAniFile(plainFile)));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("ani_file", "long_layers_ramped", WriteAniFile(rampedFile)));
+    world.Write(8, plainFile);
+    CObjAni* ani = world.Mgr().CreateNewObjAni(8, nullptr);
+    ASSERT_NE(ani, nullptr);
+    size_t tables = 0;
+    for (const CAniLayer& layer : ani->m_motions[0].m_layers[1]) {
+        EXPECT_GT(layer.FrameCount(), 60000u);
+        tables += layer.m_alphaTable.capacity() + layer.m_valueTable.capacity();
+        EXPECT_EQ(layer.AlphaAt(30000), 255);
+        EXPECT_EQ(layer.ValueAt(30000), 0);
+    }
+    EXPECT_EQ(tables, 0u);
+
+    world.Write(9, rampedFile);
+    EXPECT_EQ(world.Mgr().CreateNewObjAni(9, nullptr), nullptr);
+    EXPECT_NE(world.LastBoxText().find("ramp tables past"), std::string::npos) << world.LastBoxText();
 }
 
 TEST(AniMgrTest, ChildAnimationsLoadWithTheirParentAndGoWithIt) {

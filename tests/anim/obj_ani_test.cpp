@@ -91,7 +91,7 @@ TEST(ObjAniTest, EndTimesPassSixtyFiveSeconds) {
     CObjAni ani;
     ASSERT_TRUE(ani.Build(OneLayer({Image(2500)}, 14)));
     EXPECT_EQ(FirstLayer(ani).m_endTime, 2501u * 33 + 33);
-    EXPECT_EQ(FirstLayer(ani).m_alphaTable.size(), 2502u);
+    EXPECT_EQ(FirstLayer(ani).FrameCount(), 2502u);
 }
 
 TEST(ObjAniTest, NoMotionsMeansNoMotionRecords) {

@@ -17,6 +17,7 @@
 #include "tests/script/event_fixture.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/event_writer.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/window_driver.h"
 #include "world/map/speech_data.h"
 
@@ -180,6 +181,23 @@ TEST_F(EventMgrTest, AnEventFileThatDoesNotLoadIsReportedOnce) {
     // A whole file, then more bytes than any event file holds.
     std::vector<uint8_t> oversized = whole;
     oversized.resize(EVENT_MAX_FILE_BYTES + 1, 0);
+    // A megabyte of commands, each a record of its code and count: with 255
+    // parameters of a type that carries nothing (a byte each, a record of
+    // some ninety bytes made for each), or with none (the command's object
+    // for three bytes). What they would make passes the file's budget.
+    auto commands = [](uint8_t params, uint32_t bytesOfCommands = 1u << 20) {
+        std::vector<uint8_t> bytes = {0, 1, 0, 0, 0};
+        const std::string name = "StartEvent";
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.resize(bytes.size() + EVENT_NAME_SIZE - name.size(), 0);
+        const uint32_t count = bytesOfCommands / (3u + params);
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(count >> (8 * i)));
+        for (uint32_t c = 0; c < count; ++c) {
+            bytes.insert(bytes.end(), {2, 0, params});
+            bytes.resize(bytes.size() + params, 13);
+        }
+        return bytes;
+    };
     struct Case {
         const char* what;
         const char* file;  // written when not empty
@@ -196,7 +214,11 @@ TEST_F(EventMgrTest, AnEventFileThatDoesNotLoadIsReportedOnce) {
          "0005.EVT",
          oversized,
          {"Cannot Read File [" + g_config.m_folders[FOLDER_FIELDSCRIPT] + "\\0005.EVT] / size", rows[21]}},
+        {"parameters past the file's budget", "0006.EVT", commands(255), {rows[15], rows[21]}},
+        {"commands past the file's budget", "0007.EVT", commands(0), {rows[21]}},
     };
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("event_file", "parameters_of_no_payload", commands(255, 65536)));
+    EXPECT_TRUE(qmtest::MatchesFuzzSeed("event_file", "commands_of_no_parameters", commands(0, 65536)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (*c.file) m_folders.WriteField(c.file, c.bytes);

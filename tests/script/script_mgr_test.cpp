@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "anim/ani_play_mgr.h"
 #include "data/skill_table_mgr.h"
 #include "tests/script/script_fixture.h"
@@ -82,6 +86,20 @@ TEST_F(ScriptMgrTest, AScriptThatCannotLoadShowsTheBoxAtEachAttempt) {
     EXPECT_EQ(NewBoxes().size(), 4u);
     EXPECT_EQ(g_pScriptMgr->LoadedCount(), 0u);
     EXPECT_EQ(g_pScriptMgr->StartScript(nullptr), nullptr);
+}
+
+// A damaged script file of 1 GiB (a file's end that never was written) is
+// refused by its size before anything is read or made from it.
+TEST_F(ScriptMgrTest, AScriptFileLongerThanAnyScriptIsRefusedUnread) {
+    qmtest::ScopedTextTables texts({{23, {"Cannot read the script %s"}}});
+    m_folder.Write("Long", PlaceAndEnd(kShortAni));
+    std::filesystem::resize_file(m_folder.Path() + "/Long", uintmax_t(1) << 30);
+    EXPECT_EQ(g_pScriptMgr->StartScript("Long"), nullptr);
+    const std::vector<std::string> boxes = NewBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Long] / size"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1], "Cannot read the script Long[Long]");
+    EXPECT_EQ(g_pScriptMgr->LoadedCount(), 0u);
 }
 
 TEST_F(ScriptMgrTest, AFinishedRunnerGoesWhenItsScriptAsksUnlessAnOwnerHoldsIt) {

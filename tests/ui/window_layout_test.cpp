@@ -173,6 +173,53 @@ TEST_F(LayoutReadTest, HostileLinesNeverMatchOrCrash) {
     EXPECT_EQ(Float("W", "LAST"), -1.0f);
 }
 
+// The search from the top as it reads: a pair is an identifier's token and
+// the one after it, and the search goes on after the pair when the key is
+// another. The index gives what it gives, misaligned pairs included.
+std::string SearchFromTheTop(const std::string& file, const std::string& identifier, const std::string& key) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : file + " ") {
+        if (c != ' ' && c != '\n') {
+            token += c;
+        } else if (!token.empty()) {
+            tokens.push_back(token.size() < LAYOUT_TOKEN_SIZE ? token : std::string());
+            token.clear();
+        }
+    }
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].empty() || tokens[i] != identifier) continue;
+        if (++i >= tokens.size()) break;
+        if (tokens[i] == key) return i + 1 < tokens.size() ? tokens[i + 1] : std::string();
+    }
+    return "";
+}
+
+TEST_F(LayoutReadTest, TheIndexFindsWhatTheSearchFromTheTopFinds) {
+    const std::string longWord(300, 'L');
+    const std::string files[] = {
+        "A A B x\nA B y",  // "A A" is a pair of A's search: its B is the second line's
+        "A A A B x",
+        "B A B A C B x A C y",
+        "A " + longWord + " A B x",
+        "A B",
+        "A B " + longWord + " A B y",
+        "X A Y A A Y z Y A w",
+    };
+    for (const std::string& file : files) {
+        for (const char* identifier : {"A", "B", "X", "Y"})
+            for (const char* key : {"A", "B", "C", "Y"}) {
+                m_reader.OpenBytes(file);  // each from the top, past the fast read
+                TestWindow w(identifier);
+                char out[LAYOUT_TOKEN_SIZE] = "";
+                w.ReadLayoutString("?", out, sizeof out, &m_reader);
+                w.ReadLayoutString(key, out, sizeof out, &m_reader);
+                EXPECT_EQ(out, SearchFromTheTop(file, identifier, key))
+                    << file << ": " << identifier << " " << key;
+            }
+    }
+}
+
 TEST_F(LayoutReadTest, StringValuesAreCutToTheCallersBuffer) {
     m_reader.OpenBytes("W S abcdefgh\n");
     TestWindow w("W");

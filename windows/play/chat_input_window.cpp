@@ -473,7 +473,12 @@ void RunChatTextFile(const char* line) {
         for (size_t i = 0; i < topics.size(); ++i)
             if (topics[i].title.find(query) != std::string::npos) chosen.push_back(i);
         ShowMessageWinF(3, CHAT_TOPIC_HEADER, query.c_str());
-        for (size_t i : chosen) ShowMessageWinF(3, "%d: %s", int(i), topics[i].title.c_str());
+        // The chat keeps its last CHAT_LINE_CAPACITY lines and each title
+        // takes one or more: of a longer list, only the titles it keeps are
+        // put in, and it ends as the whole list would leave it.
+        const size_t kept = std::min(chosen.size(), CHAT_LINE_CAPACITY);
+        for (size_t k = chosen.size() - kept; k < chosen.size(); ++k)
+            ShowMessageWinF(3, "%d: %s", int(chosen[k]), topics[chosen[k]].title.c_str());
     }
     if (chosen.size() != 1 || listOnly || !g_pWindowMgr) return;
     auto* chat = dynamic_cast<CChatWindow*>(g_pWindowMgr->FindWindowByName(CHAT_WINDOW_NAME));

@@ -335,6 +335,35 @@ TEST_F(ChatInputTest, TopicQueriesListAndSayATopicLineByLine) {
     }
 }
 
+// A topic file of a topic every four bytes, all of them matching, ten
+// times as many as the chat keeps lines (a file as long as any read holds
+// 262,144): the list puts in no more lines than the chat keeps, leaving the
+// chat as the whole list would.
+TEST_F(ChatInputTest, AListOfMoreTopicsThanTheChatKeepsPutsInWhatItKeeps) {
+    std::string file;
+    for (size_t n = 0; n < 10 * CHAT_LINE_CAPACITY; ++n) file += "/.t\n";
+    m_dir.WriteFile(CHAT_TOPIC_FILE, file);
+    const size_t topics = file.size() / 4;
+    struct CountingSink : IMessageWinSink {
+        IMessageWinSink* next = nullptr;
+        size_t count = 0;
+        void Deliver(std::unique_ptr<CChatLineMsg> record) override {
+            ++count;
+            if (next) next->Deliver(std::move(record));
+        }
+    } sink;
+    sink.next = GetMessageWinSink();
+    {
+        ScopedMessageWinSink installed(sink);
+        RunChatTextFile("/.t");
+    }
+    m_driver.Frame();
+    EXPECT_LE(sink.count, CHAT_LINE_CAPACITY + 1);
+    ASSERT_EQ(m_chat->LineCount(), CHAT_LINE_CAPACITY);
+    EXPECT_EQ(m_chat->Line(0).text, std::to_string(topics - CHAT_LINE_CAPACITY) + ": /.t");
+    EXPECT_EQ(m_chat->Line(CHAT_LINE_CAPACITY - 1).text, std::to_string(topics - 1) + ": /.t");
+}
+
 TEST_F(ChatInputTest, ATopicsLinesAreSaidEveryHalfSecond) {
     m_dir.WriteFile(CHAT_TOPIC_FILE, std::string("/.Hello\none\ntwo\n"));
     m_driver.SetFrameTime(100);
