@@ -453,6 +453,7 @@ void CAutopilot::Tick() {
             std::fflush(m_log);
         }
     }
+    NoteUnderWay();
     if (m_heldTicks > 0 && --m_heldTicks == 0) m_keys.m_key = 0;
     Release next = Release::None;
     const plat::LParam pressPoint = PointerAt(m_pressX, m_pressY);
@@ -602,6 +603,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return WaitHeld(step, still, "the window to stand still");
         }
         case AutopilotOp::WaitEventOver:
+            if (m_inputPosted && !m_eventSinceInput) return Wait(step, false, "an event to begin and end");
             return WaitHeld(step, !m_world.IsEventRunning(), "the event to end");
         case AutopilotOp::Key: {
             NotePlayer();
@@ -726,6 +728,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::WaitUseOver: {
             uint32_t skill = 0;
             int32_t entries = 0, landed = 0;
+            if (m_inputPosted && !m_useSinceInput) return Wait(step, false, "a use to begin and end");
             return Wait(step, !m_world.UseHits(&skill, &entries, &landed), "the use to end");
         }
         case AutopilotOp::CheckMisses: {
@@ -813,4 +816,14 @@ void CAutopilot::NotePlayer() {
     m_playerKnown = m_world.PlayerPosition(&m_playerX, &m_playerY);
     m_hitsAtInput = m_world.PlayerHitReactions();
     m_missesAtInput = m_world.PlayerMissWords();
+    m_inputPosted = true;
+    m_eventSinceInput = m_useSinceInput = false;
+    NoteUnderWay();
+}
+
+void CAutopilot::NoteUnderWay() {
+    if (m_world.IsEventRunning()) m_eventSinceInput = true;
+    uint32_t skill = 0;
+    int32_t entries = 0, landed = 0;
+    if (m_world.UseHits(&skill, &entries, &landed)) m_useSinceInput = true;
 }

@@ -327,8 +327,11 @@ private:
     // a frame later, as a player's hand rests before it presses.
     void PointAt(int32_t x, int32_t y, Release press);
     void Fail(const AutopilotStep& step, const std::string& reason);
-    // Notes where the own character stands and its hit reactions (an input is posted).
+    // Notes where the own character stands, its hit reactions and whether an
+    // event and a use run (an input is posted).
     void NotePlayer();
+    // Notes an event or a use under way in this frame.
+    void NoteUnderWay();
 
     std::vector<AutopilotStep> m_steps;
     IAutopilotWorld& m_world;
@@ -361,6 +364,13 @@ private:
     uint32_t m_hitsAtInput = 0;
     // And the miss words shown over it.
     uint32_t m_missesAtInput = 0;
+    // Whether an input was posted, and whether an event (a field script, a
+    // visual event) and a skill use of the own character ran at it or since:
+    // a wait for one to end that follows an input waits for it to have begun,
+    // since none runs in the frames before the server's answer starts it.
+    bool m_inputPosted = false;
+    bool m_eventSinceInput = false;
+    bool m_useSinceInput = false;
     // The pointer's points of the step under way are the window's pixels
     // (window-move, window-click), not the picture's.
     bool m_windowPixels = false;

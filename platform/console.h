@@ -10,4 +10,11 @@ namespace plat {
 // Writes "quillmarrow: <text>" and a line feed.
 void WriteConsoleLine(std::string_view text);
 
+// Makes the standard streams safe to write whatever became of them, before
+// the program opens any file: one that was closed is opened on /dev/null, so
+// that no file the program opens takes its number and receives its lines;
+// and a stream whose reader has gone (a pipe closed under it) fails its
+// writes instead of ending the program, its files unsaved.
+void KeepStandardStreams();
+
 }  // namespace plat

@@ -793,6 +793,55 @@ TEST_F(AutopilotRunTest, TheEndOfAnEventIsWaitedOnForAWholeFrame) {
     EXPECT_NE(qmtest::ReadAll(m_errors).find("the event to end"), std::string::npos);
 }
 
+// A wait for an event or a skill use to end that follows an input waits for
+// one to have begun: in the frames before the server's answer starts it none
+// runs, and that is not its end. One under way at the input counts; without
+// an input the wait is on the state alone.
+TEST_F(AutopilotRunTest, AnEndWaitedOnAfterAnInputWaitsForItsBeginning) {
+    struct Case {
+        const char* wait;
+        void (*begin)(FakeWorld&, bool);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wait-event-over", [](FakeWorld& w, bool on) { w.m_event = on; }, "an event to begin and end"},
+        {"wait-use-over", [](FakeWorld& w, bool on) { w.m_useEntries = on ? 1 : -1; },
+         "a use to begin and end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        CAutopilot& pilot = Start((std::string("click 5 5\n") + c.wait + " 1000\ndump a.bmp\n").c_str());
+        m_world.m_dumps.clear();
+        Run(10);
+        EXPECT_TRUE(m_world.m_dumps.empty()) << "nothing has begun since the click";
+        c.begin(m_world, true);
+        Run(3);
+        EXPECT_TRUE(m_world.m_dumps.empty()) << "it runs";
+        c.begin(m_world, false);
+        Run(5);
+        EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+        EXPECT_TRUE(pilot.IsDone());
+
+        // Under way when the key goes down: its end is waited on.
+        c.begin(m_world, true);
+        CAutopilot& under = Start((std::string("key Enter\n") + c.wait + " 1000\n").c_str());
+        Run(3);
+        c.begin(m_world, false);
+        Run(5);
+        EXPECT_TRUE(under.IsDone());
+        EXPECT_FALSE(under.HasFailed());
+
+        // No input: nothing was asked to begin.
+        CAutopilot& alone = Start((std::string(c.wait) + " 1000\n").c_str());
+        Run(5);
+        EXPECT_TRUE(alone.IsDone());
+
+        Start((std::string("click 5 5\n") + c.wait + " 300\n").c_str());
+        EXPECT_EQ(Run(60), kAutopilotFailedStatus);
+        EXPECT_NE(qmtest::ReadAll(m_errors).find(c.reason), std::string::npos);
+    }
+}
+
 // A ring of icons that opens over some frames is waited on until its icons
 // stood still for a whole shown frame: the dump and the click after it find
 // them at their places. Its icons stand together at its centre for frames

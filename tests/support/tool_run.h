@@ -1,6 +1,10 @@
 // Runs a tool's entry function (args, out, err) with temporary streams and
-// keeps its exit status and what it wrote.
+// keeps its exit status and what it wrote. What a tool says on its error
+// stream ends its last line: the shell's prompt would run on from a message
+// left open.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,6 +40,8 @@ ToolRun RunTool(Tool tool, std::vector<std::string> args) {
     r.status = tool(args, out, err);
     r.out = ReadAllAndClose(out);
     r.err = ReadAllAndClose(err);
+    EXPECT_TRUE(r.err.empty() || r.err.back() == '\n')
+        << "the error stream ends without a newline: " << r.err;
     return r;
 }
 

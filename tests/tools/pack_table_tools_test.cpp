@@ -127,4 +127,43 @@ TEST(TableTool, BuildThenDumpShowsWhatTheClientReads) {
     EXPECT_EQ(Table({"build", one}).status, 2);
 }
 
+// Each refusal names what went wrong on a line of its own (RunTool checks the
+// newline that ends it).
+TEST(TableTool, EachRefusalIsALineOfItsOwn) {
+    qmtest::TempDir dir;
+    const std::string good = dir.WriteFile("good.txt", "table 1 column byte 7 end");
+    const std::string table = dir.Path() + "/t.Z5D";
+    ASSERT_EQ(Table({"build", good, table}).status, 0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(table, bytes));
+    bytes.push_back(0);
+    const std::string longer = dir.WriteFile("longer.Z5D", bytes);
+    const std::string missing = dir.Path() + "/none.txt";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"build", missing, table}, 1, "cannot read"},
+        {{"build", dir.WriteFile("bad.txt", "table 1 column int code=0 300 end"), table}, 1, "bad.txt: "},
+        {{"build", dir.WriteFile("open.txt", "table 1 column byte 7"), table}, 1, "open.txt: "},
+        {{"build", good, dir.Path() + "/no/such/folder/t.Z5D"}, 1, "cannot write"},
+        {{"dump", missing}, 1, "cannot read"},
+        {{"dump", good}, 1, "not a readable data table"},
+        {{"dump", longer}, 0, "1 bytes after the table"},
+        {{}, 2, "usage: qmtable"},
+        {{"batch", missing}, 1, "cannot read"},
+        {{"batch", dir.WriteFile("quote.txt", "dump \"t.Z5D\n")}, 2, "a quote is not closed"},
+        {{"batch", dir.WriteFile("nested.txt", "batch x\n")}, 2, "a batch cannot start another"},
+        {{"batch", dir.WriteFile("fails.txt", "dump " + missing)}, 1, "dump failed (status 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args[0] + " " + c.args.back());
+        const ToolRun run = Table(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
