@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/qmserver/server_world.h"
@@ -97,6 +98,10 @@ public:
     // the player's map (not away) and within REACH_TILES of the player's tile
     // unless reach is not asked (closing a window). False when refused.
     bool CheckNpc(const CHallClient& c, const std::string& name, uint32_t npcId, bool reach = true);
+    // A tile the request acts on (an item dropped there or picked up from
+    // it) within REACH_TILES of the player's tile; what names it for the log.
+    bool CheckReach(const CHallClient& c, const std::string& name, const std::string& what, uint16_t x,
+                    uint16_t y);
     // Whether a feature counts the player a member or applicant of a club.
     bool InClub(const CHallClient& c) const;
     // The tiles (on either axis) within which the player reaches an NPC: the
@@ -167,7 +172,9 @@ private:
     int m_nextId = 1;
     uint32_t m_nextCharId = FIRST_CHAR_ID;
     std::map<std::string, uint16_t> m_tickets;  // key handed out -> client version
-    std::set<std::string> m_hostileTickets;     // keys handed out by hostile server changes
+    // Where each character left the field (by name): it enters there again.
+    std::map<std::string, std::pair<uint16_t, uint16_t>> m_leftAt;
+    std::set<std::string> m_hostileTickets;  // keys handed out by hostile server changes
     struct Walker {
         size_t at = 0;
         uint16_t x = 0, y = 0;
