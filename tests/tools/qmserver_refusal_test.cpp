@@ -127,9 +127,9 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          "<- 8 drops 5 Wild Herb from slot 0"},
         {"a drop past the reach",
          [] {
-             return Bytes{8, 1} + U16(1) + U16(60) + U16(12);
+             return Bytes{8, 1} + U16(1) + U16(80) + U16(12);
          },
-         "<- 8 refused [out-of-reach]: the tile at 60,12 is 48 tiles from the player at 12,12"},
+         "<- 8 refused [out-of-reach]: the tile at 80,12 is 68 tiles from the player at 12,12"},
         {"a drop of none", [] { return Drop(1, 0); },
          "<- 8 refused [amount-below-one]: an amount of 0 from bag slot 1"},
         {"a use of an empty slot",
@@ -510,14 +510,16 @@ TEST_F(QmServerRefusalTest, AnExchangeEndsWhenAnOfferedItemMoves) {
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    // A herb dropped here is out of the sight of a player gone far away.
     ASSERT_TRUE(ann.Send(Drop(0, 1)));
     ASSERT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0 at 12,12: object 600000"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(38, 37, 0, 1); })));
-    ASSERT_TRUE(WaitLogged("<- 51 38 37"));
-    // The herb left behind is out of reach.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(90, 90, 0, 1); })));
+    ASSERT_TRUE(WaitLogged("<- 51 90 90"));
     ASSERT_TRUE(ann.Send(Bytes{7} + U32(600000)));
     EXPECT_TRUE(WaitLogged(
-        "<- 7 refused [out-of-reach]: object 600000 at 12,12 is 26 tiles from the player at 38,37"));
+        "<- 7 refused [out-of-reach]: object 600000 at 12,12 is 78 tiles from the player at 90,90"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(38, 37, 0, 1); })));
+    ASSERT_TRUE(WaitLogged("<- 51 38 37"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kHermit); })));
     EXPECT_TRUE(WaitLogged("<- 20 the storage"));
     // The Banker is now far away, but his window may still be closed.

@@ -342,7 +342,7 @@ bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32
 bool CServerHall::CheckReach(const CHallClient& c, const std::string& name, const std::string& what,
                              uint16_t x, uint16_t y) {
     const int distance = std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y)));
-    if (distance <= REACH_TILES) return true;
+    if (distance <= SIGHT_TILES) return true;
     return Refuse(c, name, CHallRule::OutOfReach,
                   what + " at " + std::to_string(x) + "," + std::to_string(y) + " is " +
                       std::to_string(distance) + " tiles from the player at " + std::to_string(c.x) + "," +
