@@ -206,6 +206,8 @@ bool ServerBot::Enter(const std::string& name) {
     std::optional<CCharCreateFields> fields = ParseOwnChar(body);
     if (!fields) return false;
     m_charId = fields->m_charId;
+    m_enteredX = uint16_t(fields->m_tileX);
+    m_enteredY = uint16_t(fields->m_tileY);
     if (ReceiveCode(4).empty() || ReceiveCode(103).empty()) return false;
     return Send(ClientRequest([](CGameSession& s) { s.SendMapReady(); }));
 }

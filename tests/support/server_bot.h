@@ -59,6 +59,9 @@ public:
     const std::vector<uint8_t>& CharList() const { return m_charList; }
     uint32_t GameAddress() const { return m_gameAddress; }
     uint32_t CharId() const { return m_charId; }
+    // The tile the character entered on (its own character's message).
+    uint16_t EnteredX() const { return m_enteredX; }
+    uint16_t EnteredY() const { return m_enteredY; }
 
 private:
     bool ReadMore(int waitMs);
@@ -69,6 +72,7 @@ private:
     std::vector<uint8_t> m_charList;
     uint32_t m_gameAddress = 0;
     uint32_t m_charId = 0;
+    uint16_t m_enteredX = 0, m_enteredY = 0;
 };
 
 }  // namespace qmtest

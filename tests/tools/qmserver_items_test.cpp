@@ -151,29 +151,37 @@ TEST_F(QmServerItemsTest, AWholeStackDroppedEmptiesItsSlot) {
     EXPECT_EQ(ann.ReceiveCode(16), EmptySlot(2));
 }
 
+// A new character's five herbs dropped whole and a potion bought for 50:
+// what it has from then on, a new character not.
+void DropHerbsAndBuy(ServerBot& bot) {
+    EXPECT_EQ(MoneyUpTo(bot, 300), 300);
+    ASSERT_TRUE(bot.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(0, 5, 13, 12); })));
+    EXPECT_EQ(bot.ReceiveCode(16), EmptySlot(0));
+    ASSERT_TRUE(bot.Send(Cat({{5}, U32(CServerHall::FIRST_WALKER_ID), {1, 1, 0}, U16(1), U16(0), U16(1)})));
+    EXPECT_EQ(MoneyUpTo(bot, 250), 250);
+}
+// The bag and purse told with the map ready again, as DropHerbsAndBuy left
+// them: the bought potion in slot 1, the stone, no herbs, 250.
+void ExpectBagAsLeft(ServerBot& bot) {
+    EXPECT_EQ(bot.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 1));
+    EXPECT_EQ(bot.ReceiveCode(15), BagItem(2, 3002, "Stone", 1));
+    EXPECT_EQ(MoneyUpTo(bot, 250), 250);
+    EXPECT_TRUE(bot.ReceiveCode(15, 300).empty());
+}
+
 // The bag and the purse a character has are kept while the server runs:
 // through a map change, the field coming back after a visual event
 // handled alike, and a new log-in, the world's start items come to a new
 // character only. Dropped herbs picked up after the warp exist once.
 TEST_F(QmServerItemsTest, TheBagAndPurseLastThroughAWarpAndANewLogIn) {
-    constexpr uint32_t kElder = CServerHall::FIRST_WALKER_ID;
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
-    EXPECT_EQ(MoneyUpTo(ann, 300), 300);
-    // The five herbs dropped whole, a potion bought for 50.
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(0, 5, 13, 12); })));
-    EXPECT_EQ(ann.ReceiveCode(16), EmptySlot(0));
-    ASSERT_TRUE(ann.Send(Cat({{5}, U32(kElder), {1, 1, 0}, U16(1), U16(0), U16(1)})));
-    EXPECT_EQ(MoneyUpTo(ann, 250), 250);
+    ASSERT_NO_FATAL_FAILURE(DropHerbsAndBuy(ann));
     // A warp to the own tile: the map is loaded again.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendChat(0, "+move"); })));
     ASSERT_FALSE(ann.ReceiveCode(21).empty());
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendMapReady(); })));
-    // The bag as it stands: the bought potion in slot 1, the stone, no herbs.
-    EXPECT_EQ(ann.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 1));
-    EXPECT_EQ(ann.ReceiveCode(15), BagItem(2, 3002, "Stone", 1));
-    EXPECT_EQ(MoneyUpTo(ann, 250), 250);
-    EXPECT_TRUE(ann.ReceiveCode(15, 300).empty());
+    ExpectBagAsLeft(ann);
     // The herbs picked up come into the first free slot: five, once.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPickUp(CServerHall::FIRST_OBJECT_ID); })));
     EXPECT_EQ(ann.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 5));
@@ -192,6 +200,62 @@ TEST_F(QmServerItemsTest, TheBagAndPurseLastThroughAWarpAndANewLogIn) {
     ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
     EXPECT_EQ(bob.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 5));
     EXPECT_EQ(MoneyUpTo(bob, 300), 300);
+}
+
+// The same world with the Seer above the start, whose vision takes the
+// field away and gives it back.
+class QmServerItemsVisionTest : public qmtest::QmServerFixture {
+protected:
+    QmServerItemsVisionTest() : QmServerFixture(World()) {}
+    static const char* World() {
+        static const std::string world =
+            std::string(kItemsWorld) + "walker npc 2200004 Seer 12 11\nevent-show Seer 0380 StartEvent\n";
+        return world.c_str();
+    }
+};
+
+// The field back after the Seer's vision brings the bag and purse as they
+// stand; logged out and in again the character enters where it left the
+// field; deleted, all of it goes with it, and a new character of its name
+// starts with the world's bag, purse and start tile.
+TEST_F(QmServerItemsVisionTest, TheBagPurseAndPlaceLastUntilTheCharacterIsDeleted) {
+    constexpr uint32_t kSeer = CServerHall::FIRST_WALKER_ID + 1;
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_NO_FATAL_FAILURE(DropHerbsAndBuy(ann));
+    // The vision, ended: the field comes back and the map is ready again.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kSeer); })));
+    ASSERT_FALSE(ann.ReceiveCode(68).empty());
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendEventState(0, 1, 0, nullptr, 0); })));
+    ASSERT_FALSE(ann.ReceiveCode(21).empty());
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendMapReady(); })));
+    ExpectBagAsLeft(ann);
+    // A step to 14,13, and the log-out.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(14, 13, 0, 1); })));
+    ASSERT_TRUE(WaitLogged("<- 51 14 13"));
+    ann.Close();
+
+    ServerBot again;
+    ASSERT_TRUE(again.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+    ASSERT_TRUE(again.Enter("Ann"));
+    EXPECT_EQ(again.EnteredX(), 14);
+    EXPECT_EQ(again.EnteredY(), 13);
+    EXPECT_EQ(again.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 1));
+    EXPECT_EQ(MoneyUpTo(again, 250), 250);
+    again.Close();
+
+    ServerBot anew;
+    ASSERT_TRUE(anew.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+    ASSERT_TRUE(anew.Send(ClientRequest([](CGameSession& s) { s.RequestCharDelete("Ann", ""); })));
+    ASSERT_FALSE(anew.ReceiveCode(107).empty());
+    ASSERT_TRUE(anew.Send(ClientRequest([](CGameSession& s) { s.RequestCharCreate(2000001, "Ann"); })));
+    ASSERT_FALSE(anew.ReceiveCode(107).empty());
+    ASSERT_TRUE(anew.Enter("Ann"));
+    EXPECT_EQ(anew.EnteredX(), 12);
+    EXPECT_EQ(anew.EnteredY(), 14);
+    EXPECT_EQ(anew.ReceiveCode(15), BagItem(0, 3001, "Wild Herb", 5));
+    EXPECT_EQ(anew.ReceiveCode(15), BagItem(2, 3002, "Stone", 1));
+    EXPECT_EQ(MoneyUpTo(anew, 300), 300);
 }
 
 TEST(QmServerItemsWorld, ItemLinesAreChecked) {

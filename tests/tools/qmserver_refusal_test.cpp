@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "net/game_session.h"
+#include "net/handlers/login_phase.h"
+#include "net/packet_reader.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
@@ -33,7 +35,7 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kMarshal = kBanker + 1, kElder = kBanker + 2,
                    kSteward = kBanker + 3, kHermit = kBanker + 4, kIdler = kBanker + 5, kSlime = kBanker + 6,
-                   kBotBram = 700000;
+                   kSeer = kBanker + 7, kBotBram = 700000;
 
 // The player enters at 12,12; every NPC but the Hermit stands within reach.
 constexpr char kWorld[] =
@@ -56,6 +58,8 @@ constexpr char kWorld[] =
     "walker npc 2200003 Hermit 40 40\n"
     "walker npc 2200004 Idler 13 13\n"
     "walker monster 2100001 Slime 11 11\n"
+    "walker npc 2200005 Seer 11 13\n"
+    "event-show Seer 0380 StartEvent\n"
     "talk Banker storage\n"
     "storage-item 41006 4 Red Potion\n"
     "talk Marshal fight-club\n"
@@ -121,6 +125,11 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
         {"a drop of more than the stack", [] { return Drop(0, 6); },
          "<- 8 refused [amount-above-held]: 6 where bag slot 0 holds 5", [] { return Drop(0, 5); },
          "<- 8 drops 5 Wild Herb from slot 0"},
+        {"a drop past the reach",
+         [] {
+             return Bytes{8, 1} + U16(1) + U16(80) + U16(12);
+         },
+         "<- 8 refused [out-of-reach]: the tile at 80,12 is 68 tiles from the player at 12,12"},
         {"a drop of none", [] { return Drop(1, 0); },
          "<- 8 refused [amount-below-one]: an amount of 0 from bag slot 1"},
         {"a use of an empty slot",
@@ -366,6 +375,109 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedInEachForbiddenState) {
     EXPECT_TRUE(WaitLogged("<- 10 refused [no-points]"));
     ASSERT_TRUE(ann.Send(Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(4)));
     EXPECT_TRUE(WaitLogged("<- 5/1/1 refused [cannot-pay]: a price of 200 where the purse holds 150"));
+
+    // In a visual event (its field gone until the end report) and in a
+    // waiting room: no drop, purchase, exchange or other room.
+    const Bytes drop = Drop(0, 1), buy = Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(1),
+                exchange = call([](CGameSession&s) { s.SendItemExchangeRequest(kBotBram); }),
+                join = call([](CGameSession&s) { s.SendRoomJoin(1, 4, ""); });
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendNpcTalk(kSeer); })));
+    ASSERT_FALSE(ann.ReceiveCode(68).empty());
+    for (const Bytes& request : {drop, buy, exchange, join}) ASSERT_TRUE(ann.Send(request));
+    for (const char* name : {"8", "5/1/1", "74/0", "81/2"})
+        EXPECT_TRUE(WaitLogged(std::string("<- ") + name + " refused [in-event]: Ann plays a visual event"))
+            << name;
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendEventState(0, 1, 0, nullptr, 0); })));
+    ASSERT_FALSE(ann.ReceiveCode(21).empty());
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendMapReady(); })));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendTJSRoomCreate(1, "Mine", "", 4, 1, 99, 0, 1); })));
+    ASSERT_TRUE(WaitLogged("<- 81/1 Mine"));
+    for (const Bytes& request : {drop, buy, exchange, join}) ASSERT_TRUE(ann.Send(request));
+    for (const char* name : {"8", "5/1/1", "74/0", "81/2"})
+        EXPECT_TRUE(WaitLogged(std::string("<- ") + name + " refused [in-room]: Ann sits in a TJS room"))
+            << name;
+    // Out of the room the player is free again.
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendWaitRoomLeave(1); })));
+    ASSERT_TRUE(WaitLogged("<- 81/3/3 leaves"));
+    ASSERT_TRUE(ann.Send(drop));
+    EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0"));
+}
+
+// A hostile client takes the log-in's steps again or before their turn: on
+// the log-in connection once it has its key, on a game connection logged in
+// and with a character in the field. Each is refused with its rule, a code
+// the server does not serve reaches no feature, and the connection goes on
+// under its key, its character as it was.
+TEST_F(QmServerRefusalTest, AHostileClientIsRefusedEachLogInStepOutOfItsTurn) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    const Bytes version = call([](CGameSession&s) { s.SendFirstRequest(); }), ticket = {16, 7, 5, 'K'},
+                logIn = {3, 'E', 0, 0}, newAccount = {2, 'E', 0}, accountFree = {4, 'E', 0},
+                newPassword = {38, 'E', 0}, mapReady = {57},
+                enter = call([](CGameSession&s) { s.SendCharSelect("Ann"); }),
+                make = call([](CGameSession&s) { s.RequestCharCreate(2000001, "Ann2"); }),
+                remove = call([](CGameSession&s) { s.RequestCharDelete("Ann", ""); });
+    // The log-in connection, keyed by its version.
+    ServerBot login;
+    ASSERT_TRUE(login.Connect(CServerHall::OwnAddress(), m_server->Port()));
+    ASSERT_TRUE(login.ReadGreeting());
+    ASSERT_TRUE(login.Send(version));
+    const Bytes key = login.ReceiveCode(0);
+    ASSERT_GE(key.size(), 2u);
+    CPacketReader keyBody(key.data() + 2, key.size() - 2);
+    const std::optional<CCipherSetup> setup = ParseKeySetup(keyBody);
+    ASSERT_TRUE(setup && login.Link().SetCipher(int(setup->m_maskFunction), setup->m_key));
+    // A game connection logged in, no character entered.
+    ServerBot early;
+    ASSERT_TRUE(early.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Early"));
+    // A character in the field.
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_FALSE(ann.ReceiveCode(15).empty());
+
+    const struct {
+        ServerBot* bot;
+        Bytes request;
+        const char* logged;
+    } cases[] = {
+        {&login, version, "<- 0 refused [out-of-order]: the connection's key is set already"},
+        {&login, ticket, "<- 16 refused [out-of-order]: the connection's key is set already"},
+        {&login, logIn, "<- 3 refused [out-of-order]: no ticket opened a game connection"},
+        {&login, newAccount, "<- 2 refused [out-of-order]: no ticket opened a game connection"},
+        {&login, enter, "<- 43 refused [out-of-order]: no account is logged in"},
+        {&login, mapReady, "<- 57 refused [not-in-field]: no character has entered the field"},
+        {&early, logIn, "<- 3 refused [out-of-order]: an account is logged in on this connection"},
+        {&early, accountFree, "<- 4 refused [out-of-order]: an account is logged in on this connection"},
+        {&early, newPassword, "<- 38 refused [out-of-order]: an account is logged in on this connection"},
+        {&early, mapReady, "<- 57 refused [not-in-field]: no character has entered the field"},
+        {&ann, version, "<- 0 refused [out-of-order]: the connection's key is set already"},
+        {&ann, ticket, "<- 16 refused [out-of-order]: the connection's key is set already"},
+        {&ann, make, "<- 44 refused [in-field]: Ann is in the field"},
+        {&ann, remove, "<- 45 refused [in-field]: Ann is in the field"},
+        {&ann, enter, "<- 43 refused [in-field]: Ann is in the field"},
+        {&ann, mapReady, "<- 57 refused [out-of-order]: Ann's map is ready already"},
+        {&ann, Bytes{200, 1, 2}, "<- 200 not served"},
+    };
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (const std::string& line : m_server->LogLines()) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const size_t before = count(c.logged);
+        ASSERT_TRUE(c.bot->Send(c.request));
+        for (int waited = 0; count(c.logged) == before && waited < qmtest::kAnswerMs; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(count(c.logged), before + 1);
+    }
+    // Nothing of it answered: no new key, no character list, no second entry.
+    for (ServerBot* bot : {&login, &early, &ann})
+        for (const uint8_t code : {uint8_t(0), uint8_t(107), uint8_t(21)})
+            EXPECT_TRUE(bot->ReceiveCode(code, 300).empty()) << int(code);
+    // The character goes on under its key with its bag.
+    ASSERT_TRUE(ann.Send(Drop(0, 1)));
+    EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0"));
+    EXPECT_FALSE(m_server->Logged("<- 44 Ann2"));
 }
 
 // An offer that leaves its slot while the exchange is open ends it for both
@@ -398,6 +510,14 @@ TEST_F(QmServerRefusalTest, AnExchangeEndsWhenAnOfferedItemMoves) {
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    // A herb dropped here is out of the sight of a player gone far away.
+    ASSERT_TRUE(ann.Send(Drop(0, 1)));
+    ASSERT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0 at 12,12: object 600000"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(90, 90, 0, 1); })));
+    ASSERT_TRUE(WaitLogged("<- 51 90 90"));
+    ASSERT_TRUE(ann.Send(Bytes{7} + U32(600000)));
+    EXPECT_TRUE(WaitLogged(
+        "<- 7 refused [out-of-reach]: object 600000 at 12,12 is 78 tiles from the player at 90,90"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(38, 37, 0, 1); })));
     ASSERT_TRUE(WaitLogged("<- 51 38 37"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kHermit); })));

@@ -46,7 +46,9 @@ TEST(QmServerRulesTest, ARequestFindsTheRowOfItsLongestName) {
         {"a waiting room's start", Bytes{81, 1, 3, 0}, "81/3/0", "81/3/0", 0},
         {"a waiting room's chat", Bytes{81, 1, 3, 5}, "81/3/5", "81", 0},
         {"beginning an exchange", Bytes{74, 0} + U32(700000), "74/0", "74/0", 0},
-        {"the version, of the log-in", Bytes{0, 0, 103, 65}, "0", nullptr, 0},
+        {"the version, of the log-in", Bytes{0, 0, 103, 65}, "0", "0", 0},
+        {"the terms' checksum", Bytes{15, 3}, "15/3", "15", 0},
+        {"the map ready", Bytes{57}, "57", "57", 0},
         {"a code the server does not serve", Bytes{200}, "200", nullptr, 0},
     };
     for (const Case& c : cases) {

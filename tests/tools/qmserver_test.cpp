@@ -494,7 +494,7 @@ TEST_F(QmServerTest, HostileClientsAreClosedWhileAPlayerIsServed) {
         {"junk without a frame start", Bytes(70 * 1024, 0x11), true},
         {"zero-length frames", Repeat(Announce(0, 0), 3), true},
         {"a frame announcing 65,535 bytes, sent whole", Announce(0xFFFF, 0xFFFF), false},
-        {"cut requests", Repeat({FRAME_START, 0, 1, 3}, 3), true},
+        {"cut requests (the version without its bytes)", Repeat({FRAME_START, 0, 1, 0}, 3), true},
         {"half a frame, then hang-up", Announce(200, 50), false},
     };
     for (const auto& c : cases) {

@@ -115,6 +115,8 @@ public:
         if (!m_table.zlib.empty()) hall.Send(c, WriteMetaTableList({{EQUIPMENT_ABILITY_TABLE, m_table.crc}}));
     }
 
+    void Deleted(const std::string& name) override { m_slotted.erase(name); }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTables) return ServeServerTable(hall, c, body, EQUIPMENT_ABILITY_TABLE, m_table);
         if (code != kRequestNpc) return Taken::No;

@@ -112,10 +112,11 @@ public:
         }
     }
 
-    // A new character gets the world's status and gear; one that entered
-    // before keeps what it has, across map changes and log-ins, as long as
-    // the server runs. Each map ready tells them as they stand.
-    void MapReady(CServerHall& hall, CHallClient& c) override {
+    // A new character gets the world's status, gear and quick slots on its
+    // first entry; one that entered before keeps what it has, across map
+    // changes and log-ins, as long as the server runs (a deleted one's go
+    // with it). Each map ready tells them as they stand.
+    void EnterField(CServerHall&, CHallClient& c) override {
         auto [it, isNew] = m_states.try_emplace(c.name);
         State& s = it->second;
         if (isNew) {
@@ -124,13 +125,20 @@ public:
                 if (auto place = m_gear.find(worn.itemId); place != m_gear.end())
                     s.worn[place->second] = worn;
         }
+        m_quickSlots.try_emplace(c.name, m_startQuickSlots);
+        // A character whose life is 0 (the world gives it so) enters dead.
+        c.dead = m_lifeGiven && s.status.m_group02[0] == 0;
+    }
+    void Deleted(const std::string& name) override {
+        m_states.erase(name);
+        m_quickSlots.erase(name);
+    }
+    void MapReady(CServerHall& hall, CHallClient& c) override {
+        const State& s = m_states[c.name];
         for (const auto& [place, worn] : s.worn)
             hall.Send(c, WriteCharItem(worn.itemId, worn.itemId, worn.name));
         hall.Send(c, WriteStatusBlock(s.status));
-        // A character whose life the world gives as 0 enters dead.
-        c.dead = m_lifeGiven && s.status.m_group02[0] == 0;
         std::vector<std::pair<uint8_t, uint32_t>> entries;
-        if (!m_quickSlots.count(c.name)) m_quickSlots[c.name] = m_startQuickSlots;
         for (const auto& [slot, value] : m_quickSlots[c.name]) entries.emplace_back(slot, value);
         if (!entries.empty()) hall.Send(c, WriteValueList(entries));
     }

@@ -115,6 +115,8 @@ public:
         if (!m_table.zlib.empty()) hall.Send(c, WriteMetaTableList({{COOK_RECIPE_TABLE, m_table.crc}}));
     }
 
+    void Deleted(const std::string& name) override { m_books.erase(name); }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kCookingRequestTables) return ServeServerTable(hall, c, body, COOK_RECIPE_TABLE, m_table);
         if (code != kRequestPastime || body.GetByte() != kCategoryCooking) return Taken::No;

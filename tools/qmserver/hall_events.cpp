@@ -101,6 +101,13 @@ public:
         (void)hall;
         m_showing.erase(c.id);
     }
+    // Its field is gone while the event plays: it acts on nothing until the end report.
+    bool Engaged(const CHallClient& c, CHallRule* rule, std::string* what) const override {
+        if (!m_showing.count(c.id)) return false;
+        *rule = CHallRule::InEvent;
+        *what = "plays a visual event";
+        return true;
+    }
 
 private:
     const Talk* FindTalk(CServerHall& hall, uint32_t npcId) const {

@@ -81,6 +81,10 @@ enum class CHallRule {
     NotConfirmed,      // not-confirmed: an exchange completed before both sides confirmed
     Confirmed,         // confirmed: an exchange's offer changed after the player confirmed
     InField,           // in-field: a character entered again while in the field on another log-in
+    OutOfOrder,        // out-of-order: a step of the log-in asked again or before its turn
+    InEvent,           // in-event: the player plays a visual event the server ordered
+    InRoom,            // in-room: the player sits in a waiting room
+    OutOfReach,        // out-of-reach: a tile acted on (a drop, a pick-up) farther than the reach
 };
 const char* HallRuleWord(CHallRule rule);
 
@@ -133,6 +137,15 @@ public:
         (void)name;
         return true;
     }
+    // Whether the player is taken up by what this feature keeps (a visual
+    // event, a waiting room): then the rule that refuses what needs the
+    // player free, and what the player does ("plays a visual event").
+    virtual bool Engaged(const CHallClient& c, CHallRule* rule, std::string* what) const {
+        (void)c;
+        (void)rule;
+        (void)what;
+        return false;
+    }
     // Whether the player is a member or applicant of a club this feature keeps.
     virtual bool InClub(const CHallClient& c) const {
         (void)c;
@@ -153,6 +166,9 @@ public:
         (void)hall;
         (void)nowMs;
     }
+    // The character of the name was deleted: what the feature keeps of it
+    // goes with it, and a new character of that name starts afresh.
+    virtual void Deleted(const std::string& name) { (void)name; }
     // The client hung up.
     virtual void Closed(CServerHall& hall, CHallClient& c) {
         (void)hall;

@@ -88,12 +88,14 @@ public:
         }
     }
 
-    // A new character's bag holds the world's items; one that entered before
-    // keeps its bag as it left it, across map changes and log-ins, as long
-    // as the server runs. Each map ready tells the bag as it stands.
+    // A new character's bag holds the world's items from its first entry;
+    // one that entered before keeps its bag as it left it, across map
+    // changes and log-ins, as long as the server runs (a deleted one's bag
+    // goes with it). Each map ready tells the bag as it stands.
+    void EnterField(CServerHall&, CHallClient& c) override { m_bags.try_emplace(c.name, m_start); }
+    void Deleted(const std::string& name) override { m_bags.erase(name); }
     void MapReady(CServerHall& hall, CHallClient& c) override {
-        const Bag& bag = m_bags.try_emplace(c.name, m_start).first->second;
-        for (const auto& [slot, item] : bag) SendBagSlot(hall, c, slot, item);
+        for (const auto& [slot, item] : m_bags[c.name]) SendBagSlot(hall, c, slot, item);
         std::vector<CViewGroundItem> lying;
         for (const auto& [id, ground] : m_ground) lying.push_back(View(id, ground));
         if (!lying.empty()) hall.Send(c, WriteGroundItemsInView(lying));
@@ -142,7 +144,8 @@ private:
 
     void Drop(CServerHall& hall, CHallClient& c, uint8_t slot, uint16_t count, uint16_t x, uint16_t y) {
         Bag& bag = m_bags[c.name];
-        if (!CheckBagSlot(hall, c, bag, "8", slot, count)) return;
+        if (!CheckBagSlot(hall, c, bag, "8", slot, count) || !hall.CheckReach(c, "8", "the tile", x, y))
+            return;
         auto it = bag.find(slot);
         GroundItem ground{it->second, x, y};
         ground.item.count = count;
@@ -169,6 +172,8 @@ private:
                         "nothing to pick up as object " + std::to_string(objectId));
             return;
         }
+        if (!hall.CheckReach(c, "7", "object " + std::to_string(objectId), it->second.x, it->second.y))
+            return;
         if (slot == kBagSlots) {
             hall.Refuse(c, "7", CHallRule::BagFull,
                         "no free bag slot for object " + std::to_string(objectId));

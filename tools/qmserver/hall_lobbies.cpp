@@ -185,6 +185,14 @@ public:
         (void)hall;
         m_members.erase(c.id);
     }
+    // A player in a waiting room takes part in nothing else until it starts or he leaves.
+    bool Engaged(const CHallClient& c, CHallRule* rule, std::string* what) const override {
+        const auto found = m_members.find(c.id);
+        if (found == m_members.end()) return false;
+        *rule = CHallRule::InRoom;
+        *what = std::string("sits in a ") + LobbyName(found->second.lobby) + " room";
+        return true;
+    }
 
 private:
     static bool IsWarpName(const std::string& name) {

@@ -136,6 +136,7 @@ public:
                            c.name + " has learned no skill under flag " + std::to_string(flag));
     }
 
+    void Deleted(const std::string& name) override { m_skills.erase(name); }
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         switch (code) {
             case kRequestLearnSkill:

@@ -90,6 +90,7 @@ public:
     }
 
     void Closed(CServerHall&, CHallClient& c) override { m_stores.erase(c.id); }
+    void Deleted(const std::string& name) override { m_storages.erase(name); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTalk) {

@@ -75,6 +75,7 @@ struct CServerHall::Connection : CHallClient {
     bool sequenceKnown = false;
     uint8_t nextSequence = 0;
     bool loggedIn = false;
+    bool keyed = false;    // its first request set the key (the version, or the ticket)
     bool hostile = false;  // past the honest phase of hostile mode
 };
 
@@ -123,6 +124,7 @@ void CServerHall::Close(int id) {
     if (!c) return;
     Log(*c, "hung up");
     if (c->ready) ToOthers(c, WriteObjectLeaves(c->charId));
+    if (c->entered) m_leftAt[c->name] = {c->x, c->y};
     for (const auto& feature : m_features) feature->Closed(*this, *c);
     if (id == m_hostileFirst && !m_hostileReport.ended) m_hostileReport.stayedConnected = false;
     m_connections.erase(id);
@@ -298,6 +300,14 @@ const char* HallRuleWord(CHallRule rule) {
             return "confirmed";
         case CHallRule::InField:
             return "in-field";
+        case CHallRule::OutOfOrder:
+            return "out-of-order";
+        case CHallRule::InEvent:
+            return "in-event";
+        case CHallRule::InRoom:
+            return "in-room";
+        case CHallRule::OutOfReach:
+            return "out-of-reach";
     }
     return "unknown";
 }
@@ -329,6 +339,16 @@ bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32
     return true;
 }
 
+bool CServerHall::CheckReach(const CHallClient& c, const std::string& name, const std::string& what,
+                             uint16_t x, uint16_t y) {
+    const int distance = std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y)));
+    if (distance <= SIGHT_TILES) return true;
+    return Refuse(c, name, CHallRule::OutOfReach,
+                  what + " at " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                      std::to_string(distance) + " tiles from the player at " + std::to_string(c.x) + "," +
+                      std::to_string(c.y));
+}
+
 bool CServerHall::InClub(const CHallClient& c) const {
     for (const auto& feature : m_features)
         if (feature->InClub(c)) return true;
@@ -339,8 +359,25 @@ bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
     uint32_t npcId = 0;
     const std::string name = RequestName(message, &npcId);
     const CRequestRule* rule = FindRequestRule(name);
-    if (!rule) return true;  // the log-in, and what the server does not serve
-    const uint8_t needs = rule->needs;
+    if (!rule) {  // no feature sees a request the table lacks
+        LogRequest(c, name, "not served");
+        return false;
+    }
+    const uint16_t needs = rule->needs;
+    if ((needs & NEED_FIRST) && c.keyed)
+        return Refuse(c, name, CHallRule::OutOfOrder, "the connection's key is set already");
+    if ((needs & NEED_LOGGED_OUT) && (!c.game || c.loggedIn))
+        return Refuse(
+            c, name, CHallRule::OutOfOrder,
+            c.game ? "an account is logged in on this connection" : "no ticket opened a game connection");
+    if ((needs & NEED_CHOOSING) && !c.loggedIn)
+        return Refuse(c, name, CHallRule::OutOfOrder, "no account is logged in");
+    if ((needs & NEED_CHOOSING) && c.entered)
+        return Refuse(c, name, CHallRule::InField, c.name + " is in the field");
+    if ((needs & NEED_LOADING) && !c.entered)
+        return Refuse(c, name, CHallRule::NotInField, "no character has entered the field");
+    if ((needs & NEED_LOADING) && c.ready)
+        return Refuse(c, name, CHallRule::OutOfOrder, c.name + "'s map is ready already");
     if ((needs & NEED_ENTERED) && !c.entered)
         return Refuse(c, name, CHallRule::NotInField, "no character has entered the field");
     if ((needs & NEED_FIELD) && !c.ready)
@@ -348,6 +385,12 @@ bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
     if ((needs & NEED_ALIVE) && c.dead) return Refuse(c, name, CHallRule::Dead, c.name + " is dead");
     if ((needs & NEED_FREE) && c.tradingWith != 0)
         return Refuse(c, name, CHallRule::InTrade, c.name + " has an exchange open");
+    if (needs & NEED_FREE)
+        for (const auto& feature : m_features) {
+            CHallRule engaged = CHallRule::InEvent;
+            std::string what;
+            if (feature->Engaged(c, &engaged, &what)) return Refuse(c, name, engaged, c.name + " " + what);
+        }
     if ((needs & NEED_CLUB) && !InClub(c))
         return Refuse(c, name, CHallRule::NoClubRank, c.name + " is in no club");
     if ((needs & (NEED_NPC | NEED_NPC_MAP)) && !CheckNpc(c, name, npcId, (needs & NEED_NPC) != 0))
@@ -406,6 +449,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             setup.m_key = NewKey();
             Send(c, WriteKeySetup(setup));
             c.link.SetCipher(int(setup.m_maskFunction), setup.m_key);
+            c.keyed = true;
             if (!m_hostile.fromField) ReachedPhase(c);
             return true;
         }
@@ -446,6 +490,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                 m_tickets.erase(known);
             }
             c.game = true;
+            c.keyed = true;
             c.link.SetCipher(int(ticket->m_maskFunction), ticket->m_key);
             // A client that followed a hostile server change stays in the
             // hostile run, whatever the phase it would start from.
@@ -487,7 +532,6 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         case 4: {  // is an account name free (before the log-in)
             const std::string account = ReadText(body);
             if (!done("account " + account)) return false;
-            if (!c.game || c.loggedIn) return true;
             if (!AccountNameUsable(account))
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name cannot be used."));
             else if (m_world.accounts.count(account))
@@ -507,7 +551,6 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             body.GetByte();
             body.GetWord();  // the provider's code
             if (!done("account " + account)) return false;
-            if (!c.game || c.loggedIn) return true;
             if (!AccountNameUsable(account) || password.empty() || password.size() > MAX_PASSWORD)
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name or password cannot be used."));
             else if (m_world.accounts.count(account))
@@ -524,7 +567,6 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const std::string password = ReadText(body);
             const std::string newPassword = ReadText(body);
             if (!done("account " + account)) return false;
-            if (!c.game || c.loggedIn) return true;
             auto kept = m_world.passwords.find(account);
             if (!m_world.accounts.count(account))
                 Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such account."));
@@ -548,7 +590,6 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const uint32_t resource = body.GetDword();
             const std::string name = ReadText(body);
             if (!done(name)) return false;
-            if (!c.loggedIn || c.entered) return true;
             bool taken = name.empty() || name.size() > CServerWorld::MAX_NAME;
             for (const auto& [account, characters] : m_world.accounts)
                 for (const CServerCharacter& character : characters) taken = taken || character.name == name;
@@ -565,7 +606,6 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const std::string name = ReadText(body);
             const std::string confirmation = ReadText(body);
             if (!done(name)) return false;
-            if (!c.loggedIn || c.entered) return true;
             std::vector<CServerCharacter>& characters = m_world.accounts[c.account];
             auto it = std::find_if(characters.begin(), characters.end(),
                                    [&](const CServerCharacter& ch) { return ch.name == name; });
@@ -578,6 +618,8 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The confirmation does not match."));
                 return true;
             }
+            m_leftAt.erase(it->name);
+            for (const auto& feature : m_features) feature->Deleted(it->name);
             characters.erase(it);
             Send(c, WriteLoginReply(0, ""));
             SendCharList(c);
@@ -586,12 +628,12 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         case 43: {  // enter the field
             const std::string name = ReadText(body);
             if (!done(name)) return false;
-            if (c.loggedIn && !c.entered) EnterField(c, name);
+            EnterField(c, name);
             return true;
         }
         case 57:
             if (!done()) return false;
-            if (c.entered && !c.ready) MapReady(c);
+            MapReady(c);
             return true;
         case 84: {  // a walk to points
             body.GetByte();
@@ -684,8 +726,11 @@ void CServerHall::EnterField(Connection& c, const std::string& name) {
     c.name = it->name;
     c.resourceId = it->resourceId;
     c.charId = m_nextCharId++;
-    c.x = m_world.startX;
-    c.y = m_world.startY;
+    // A new character starts on the world's start tile, one that was in the
+    // field before where it left it.
+    const auto left = m_leftAt.find(c.name);
+    c.x = left == m_leftAt.end() ? m_world.startX : left->second.first;
+    c.y = left == m_leftAt.end() ? m_world.startY : left->second.second;
     c.direction = 0;
     SendOwnCharAfterMapChange(c);
     Send(c, WriteRequest118());

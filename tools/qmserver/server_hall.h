@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/qmserver/server_world.h"
@@ -97,12 +98,21 @@ public:
     // the player's map (not away) and within REACH_TILES of the player's tile
     // unless reach is not asked (closing a window). False when refused.
     bool CheckNpc(const CHallClient& c, const std::string& name, uint32_t npcId, bool reach = true);
+    // A tile the request acts on (an item dropped there or picked up from
+    // it) within SIGHT_TILES of the player's tile; what names it for the log.
+    bool CheckReach(const CHallClient& c, const std::string& name, const std::string& what, uint16_t x,
+                    uint16_t y);
     // Whether a feature counts the player a member or applicant of a club.
     bool InClub(const CHallClient& c) const;
     // The tiles (on either axis) within which the player reaches an NPC: the
     // field the player sees round him, since a click on an NPC asks for its
     // service at once and walks up to it afterwards.
     static constexpr uint16_t REACH_TILES = 24;
+    // The tiles (on either axis) of the field the player sees round him on
+    // the larger screen, 1024 x 768: an item is dropped where the pointer
+    // lets it go, anywhere in it (the screen's diagonals span the tiles'
+    // axes: 512 / 12 + 384 / 6 halved).
+    static constexpr uint16_t SIGHT_TILES = 56;
     // The map change (21) to the world's map, then the client's own character
     // on its tile (c.x, c.y) and its position.
     void SendOwnCharAfterMapChange(CHallClient& c);
@@ -167,7 +177,9 @@ private:
     int m_nextId = 1;
     uint32_t m_nextCharId = FIRST_CHAR_ID;
     std::map<std::string, uint16_t> m_tickets;  // key handed out -> client version
-    std::set<std::string> m_hostileTickets;     // keys handed out by hostile server changes
+    // Where each character left the field (by name): it enters there again.
+    std::map<std::string, std::pair<uint16_t, uint16_t>> m_leftAt;
+    std::set<std::string> m_hostileTickets;  // keys handed out by hostile server changes
     struct Walker {
         size_t at = 0;
         uint16_t x = 0, y = 0;

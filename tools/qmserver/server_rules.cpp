@@ -4,17 +4,27 @@
 
 namespace {
 
-constexpr uint8_t E = NEED_ENTERED, F = NEED_ENTERED | NEED_FIELD, A = NEED_ALIVE, T = NEED_FREE,
-                  C = NEED_CLUB, N = NEED_NPC, M = NEED_NPC_MAP;
+constexpr uint16_t E = NEED_ENTERED, F = NEED_ENTERED | NEED_FIELD, A = NEED_ALIVE, T = NEED_FREE,
+                   C = NEED_CLUB, N = NEED_NPC, M = NEED_NPC_MAP, FIRST = NEED_FIRST, OUT = NEED_LOGGED_OUT,
+                   CHOOSE = NEED_CHOOSING, LOAD = NEED_LOADING, NONE = 0;
 
-// The requests of the log-in (0, 2, 3, 4, 15, 16, 38, 43, 44, 45, 65, 75,
-// 87, 117, 118) need nothing of a character. Those of the character's own
-// windows and of talk need it entered; what acts in the field needs its map
-// ready, and what changes the character, its bag, its money or the world
-// needs it alive; what moves items or money or opens another service needs
-// no exchange open. Closing a window (an NPC's, the fishing, gambambo, the
-// exchange itself) is taken in any state of an entered character.
+// The log-in's requests come in their order, each at its step: the first
+// request sets the key (the version on the log-in connection, the ticket on
+// the game connection); the account's requests come before the log-in; a
+// character is made, deleted or entered between the log-in and entering;
+// the map is ready once after each map change. The world list, the terms,
+// the sign-up page and the time echo may come at any step. Those of the
+// character's own windows and of talk need it entered; what acts in the
+// field needs its map ready, and what changes the character, its bag, its
+// money or the world needs it alive; what moves items or money or opens
+// another service needs no exchange open. Closing a window (an NPC's, the
+// fishing, gambambo, the exchange itself) is taken in any state of an
+// entered character.
 const std::vector<CRequestRule> kRules = {
+    {"0", FIRST, "the log-in connection's first request: the version"},
+    {"2", OUT, "a new account"},
+    {"3", OUT, "the log-in"},
+    {"4", OUT, "whether an account name is free"},
     {"5", F | A | T | N, "an NPC's service (5/FUNCTION/ACTION)"},
     {"5/6/2", F | M, "closing the storage"},
     {"5/7", F | A | T | N, "the club storage (a player of no club is told so: no-club-rank)"},
@@ -31,6 +41,8 @@ const std::vector<CRequestRule> kRules = {
     {"12", E, "a character's information"},
     {"13", E, "a combo set"},
     {"14", E, "a chat line"},
+    {"15", NONE, "the log-in's answers and the server tables"},
+    {"16", FIRST, "the game connection's first request: the ticket"},
     {"17", E | A, "facing"},
     {"18", F | A, "a skill's level"},
     {"19", F | A | T, "using a skill"},
@@ -46,8 +58,12 @@ const std::vector<CRequestRule> kRules = {
     {"34", E, "the combos"},
     {"35", E, "an emoticon"},
     {"36", E, "the map"},
+    {"38", OUT, "a new password"},
     {"39", F | A, "an event panel's answer"},
     {"41", F | A | T, "an item dropped from its icon"},
+    {"43", CHOOSE, "entering the field with a character"},
+    {"44", CHOOSE, "making a character"},
+    {"45", CHOOSE, "deleting a character"},
     {"46", E, "the team"},
     {"46/1", F | A, "inviting to a team"},
     {"46/3", F | A, "making a team"},
@@ -59,6 +75,7 @@ const std::vector<CRequestRule> kRules = {
     {"52", F | A | T, "the personal store"},
     {"54", F | A, "raising the level"},
     {"55", E, "the messenger"},
+    {"57", LOAD, "the map ready"},
     {"59", E, "a chat command"},
     {"60", F | A | T, "a warp"},
     {"61", E | C, "a club's request"},
@@ -66,6 +83,7 @@ const std::vector<CRequestRule> kRules = {
     {"61/5", E, "joining a club"},
     {"61/16", E, "a club shown by name"},
     {"64", E, "the journal"},
+    {"65", NONE, "the sign-up page"},
     {"67", F | A | T, "a player's store"},
     {"69", E, "the pets' and the incubator's windows"},
     {"69/0/1", F | A, "an incubator's choice"},
@@ -78,19 +96,23 @@ const std::vector<CRequestRule> kRules = {
     {"74", F | A, "the exchange"},
     {"74/0", F | A | T, "beginning an exchange"},
     {"74/4", E, "calling an exchange off"},
+    {"75", NONE, "the terms"},
     {"76", E, "an update step"},
     {"77", F | A, "a SINSU function"},
     {"78", F | A | T, "a pastime (gambambo, fishing, cooking)"},
     {"78/1/7", E, "ending gambambo"},
     {"78/2/5", E, "ending fishing"},
     {"81", F, "a room lobby"},
-    {"81/1", F | A, "making a room"},
-    {"81/2", F | A, "joining a room"},
+    {"81/1", F | A | T, "making a room"},
+    {"81/2", F | A | T, "joining a room"},
     {"81/3/0", F | A, "starting a room"},
     {"82", E, "the premium shop"},
     {"84", E | A, "a walk"},
+    {"87", NONE, "the world list or a world's entry"},
     {"108", E, "an event's state"},
     {"114", E, "the web page window"},
+    {"117", NONE, "the time echoed"},
+    {"118", NONE, "request 118"},
 };
 
 // Codes whose first byte after the code is a sub-code, and those whose first
@@ -183,13 +205,16 @@ const CRequestRule* FindRequestRule(const std::string& name) {
     }
 }
 
-std::string RequestNeedWords(uint8_t needs) {
-    static const std::pair<uint8_t, const char*> kWords[] = {
-        {NEED_FIELD, "field"}, {NEED_ALIVE, "alive"}, {NEED_FREE, "free"},
-        {NEED_CLUB, "club"},   {NEED_NPC, "npc"},     {NEED_NPC_MAP, "npc-on-map"},
+std::string RequestNeedWords(uint16_t needs) {
+    static const std::pair<uint16_t, const char*> kWords[] = {
+        {NEED_FIRST, "first"},       {NEED_LOGGED_OUT, "logged-out"},
+        {NEED_CHOOSING, "choosing"}, {NEED_LOADING, "loading"},
+        {NEED_FIELD, "field"},       {NEED_ALIVE, "alive"},
+        {NEED_FREE, "free"},         {NEED_CLUB, "club"},
+        {NEED_NPC, "npc"},           {NEED_NPC_MAP, "npc-on-map"},
     };
-    std::string words = (needs & NEED_FIELD) ? "" : ((needs & NEED_ENTERED) ? "entered" : "none");
+    std::string words = (needs & NEED_ENTERED) && !(needs & NEED_FIELD) ? "entered" : "";
     for (const auto& [bit, word] : kWords)
         if (needs & bit) words += (words.empty() ? "" : ", ") + std::string(word);
-    return words;
+    return words.empty() ? "none" : words;
 }
