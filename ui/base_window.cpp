@@ -349,6 +349,14 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
         m_dragAnchorY = y;
     }
     if (!HitTest(m_dragAnchorX, m_dragAnchorY)) return true;
+    // Without a press of its own the window holds the cursor only while the
+    // pointer is over it: gone on to the field or to another window, the
+    // pointer leaves it no hold that would make it the active window again
+    // frame after frame, over a window opened since.
+    if (GetHeldPressButton() < 0 && !HitTest(x, y)) {
+        if (ICursorObject* cursor = WindowCursor()) cursor->DropIfHeld(this);
+        return true;
+    }
     DropOtherWindowsHold();
     ICursorObject* cursor = WindowCursor();
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;

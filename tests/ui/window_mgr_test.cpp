@@ -931,3 +931,32 @@ TEST(WindowMgrTest, APressTakenByAnyHandlerHandsOverTheHoverHold) {
         EXPECT_FALSE(rested->IsActive());
     }
 }
+
+// The pointer rests on a window, then goes on to the field and rests there;
+// a window opens (a question asked by a key, say): it keeps the keys. The
+// cursor held the window rested on while the pointer was far from it, and
+// made it the active window again every frame.
+TEST(WindowMgrTest, TheHoverHoldEndsWhenThePointerLeavesTheWindow) {
+    qmtest::WindowDriver driver;
+    driver.UseCursor();
+    auto* rested = driver.Add(new TestWindow("RESTED", 0, 0, 200, 200));
+    rested->m_draggable = 1;
+    auto* opened = driver.Add(new TestWindow("OPENED", 300, 0, 200, 200));
+    driver.Click(0, 50, 50);
+    driver.Frame();
+    driver.MoveTo(60, 60);
+    driver.Frame(2);
+    ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), rested) << "the pointer rests on it";
+    driver.MoveTo(600, 500);
+    driver.Frame(2);
+    EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), nullptr);
+    opened->SetActive(true, false);
+    driver.MoveTo(610, 510);
+    driver.Frame(2);
+    EXPECT_TRUE(opened->IsActive());
+    EXPECT_FALSE(rested->IsActive());
+    // Back on the window, the pointer's rest holds it again.
+    driver.MoveTo(60, 60);
+    driver.Frame(2);
+    EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), nullptr) << "not the active window: no hold";
+}
