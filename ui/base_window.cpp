@@ -20,6 +20,21 @@ bool ValidButton(int32_t button) {
     return button == 0 || button == 1;
 }
 
+// A button going down, or a double click a window takes as a press.
+bool IsPress(const CInputEvent& event, bool doubleClickAsClick) {
+    if (event.m_kind != INPUT_MOUSE) return false;
+    switch (event.m_code) {
+        case MOUSE_LDOWN:
+        case MOUSE_RDOWN:
+            return true;
+        case MOUSE_LDBLCLICK:
+        case MOUSE_RDBLCLICK:
+            return doubleClickAsClick;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<CAniObject> MakeWindowImage(uint32_t animation, uint8_t motion, uint8_t direction) {
@@ -208,6 +223,7 @@ bool CBaseWindow::ProcessInput() {
         if (!self || !targetRef) return true;  // a handler deleted the window
         m_inputRect = false;                   // the handler may move or change the window
         bool pass = true;
+        const bool press = IsPress(*event, m_doubleClickAsClick);
         const int32_t x = event->m_x, y = event->m_y;
         if (event->m_kind == INPUT_KEY) {
             pass = target->OnKeyDown(event->m_code, control);
@@ -243,6 +259,10 @@ bool CBaseWindow::ProcessInput() {
                     break;
             }
         }
+        // A press the window took is its own, whichever of its handlers took
+        // it (a list's row, a picker's cell): the hold the cursor kept on
+        // another window the pointer rested on is over.
+        if (!pass && press && targetRef) target->HoldPressedWindow();
         event = pass ? input->GetNextEvent(event) : input->RemoveEvent(event);
     }
 
@@ -329,6 +349,14 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
         m_dragAnchorY = y;
     }
     if (!HitTest(m_dragAnchorX, m_dragAnchorY)) return true;
+    // Without a press of its own the window holds the cursor only while the
+    // pointer is over it: gone on to the field or to another window, the
+    // pointer leaves it no hold that would make it the active window again
+    // frame after frame, over a window opened since.
+    if (GetHeldPressButton() < 0 && !HitTest(x, y)) {
+        if (ICursorObject* cursor = WindowCursor()) cursor->DropIfHeld(this);
+        return true;
+    }
     DropOtherWindowsHold();
     ICursorObject* cursor = WindowCursor();
     CDragObject* held = cursor ? cursor->GetHeldObject() : nullptr;

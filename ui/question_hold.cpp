@@ -102,7 +102,12 @@ bool ProcessHeldInput(CBaseWindow* window) {
     int32_t remaining = input->GetEventCount();
     CInputEvent* event = input->GetFirstEvent();
     while (event && remaining-- > 0) {
-        const bool kept = event->m_kind == INPUT_MOUSE ? window->HitTest(event->m_x, event->m_y) : keys;
+        const bool mouse = event->m_kind == INPUT_MOUSE;
+        const bool kept = mouse ? window->HitTest(event->m_x, event->m_y) : keys;
+        // A press kept here is still the held window's: the cursor's hold on
+        // a window the pointer rested on before is over.
+        if (kept && mouse && (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN))
+            window->HoldPressedWindow();
         event = kept ? input->RemoveEvent(event) : input->GetNextEvent(event);
     }
     return true;

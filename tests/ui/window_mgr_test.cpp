@@ -17,6 +17,8 @@
 #include "tests/ui/test_windows.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
+#include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/scroll_bar.h"
 #include "ui/static_text.h"
 #include "ui/window_messages.h"
@@ -863,3 +865,98 @@ TEST(WindowMgrTest, DroppedAnimationsGoToTheComboSetupWindowUnderTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that takes a press in its own handler, as a list takes its row
+// or a picker its cell, without the base window's press.
+class OwnPressWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    bool OnMouseDown(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
+        UpdateRect();
+        if (c || !GetRect().Contains(x, y)) return TestWindow::OnMouseDown(b, x, y, c);
+        SetActive(true, false);
+        return false;
+    }
+};
+
+}  // namespace
+
+// The pointer rests on a window (the cursor holds it), then goes on to
+// another window and presses: the press, whichever of the window's handlers
+// takes it, hands the cursor's hold over. Left on the window rested on, the
+// hold made it the active window again every frame, and the window pressed
+// lost its keys to it.
+TEST(WindowMgrTest, APressTakenByAnyHandlerHandsOverTheHoverHold) {
+    enum Taker { kBase, kOwnHandler, kQuestion };
+    struct Case {
+        const char* name;
+        Taker taker;
+    } const cases[] = {
+        {"the base window's press", kBase},
+        {"the window's own handler", kOwnHandler},
+        {"a window its question holds", kQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::WindowDriver driver;
+        driver.UseCursor();
+        auto* rested = driver.Add(new TestWindow("RESTED", 0, 0, 200, 200));
+        rested->m_draggable = 1;
+        TestWindow* pressed = c.taker == kOwnHandler ? new OwnPressWindow("PRESSED", 300, 0, 200, 200)
+                                                     : new TestWindow("PRESSED", 300, 0, 200, 200);
+        driver.Add(pressed);
+        CMessageBox* box = nullptr;
+        if (c.taker == kQuestion) {
+            box = driver.Add(new CMessageBox("Sure?", true, true, false, 0));
+            box->SetPosition(300, 300);
+            HoldWhileAsking(pressed, box);
+        }
+        driver.Click(0, 50, 50);
+        driver.Frame();
+        driver.MoveTo(60, 60);
+        driver.Frame(2);
+        ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), rested) << "the pointer rests on it";
+        driver.Press(0, 350, 50);
+        driver.Frame();
+        EXPECT_NE(GetPinnedWindow(&driver.Cursor()), rested);
+        driver.Release(0, 350, 50);
+        driver.Frame(2);
+        if (box) {
+            EXPECT_TRUE(box->IsDrawOn()) << "still asking";
+            continue;
+        }
+        EXPECT_TRUE(pressed->IsActive());
+        EXPECT_FALSE(rested->IsActive());
+    }
+}
+
+// The pointer rests on a window, then goes on to the field and rests there;
+// a window opens (a question asked by a key, say): it keeps the keys. The
+// cursor held the window rested on while the pointer was far from it, and
+// made it the active window again every frame.
+TEST(WindowMgrTest, TheHoverHoldEndsWhenThePointerLeavesTheWindow) {
+    qmtest::WindowDriver driver;
+    driver.UseCursor();
+    auto* rested = driver.Add(new TestWindow("RESTED", 0, 0, 200, 200));
+    rested->m_draggable = 1;
+    auto* opened = driver.Add(new TestWindow("OPENED", 300, 0, 200, 200));
+    driver.Click(0, 50, 50);
+    driver.Frame();
+    driver.MoveTo(60, 60);
+    driver.Frame(2);
+    ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), rested) << "the pointer rests on it";
+    driver.MoveTo(600, 500);
+    driver.Frame(2);
+    EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), nullptr);
+    opened->SetActive(true, false);
+    driver.MoveTo(610, 510);
+    driver.Frame(2);
+    EXPECT_TRUE(opened->IsActive());
+    EXPECT_FALSE(rested->IsActive());
+    // Back on the window, the pointer's rest holds it again.
+    driver.MoveTo(60, 60);
+    driver.Frame(2);
+    EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), nullptr) << "not the active window: no hold";
+}
