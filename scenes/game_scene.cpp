@@ -674,9 +674,12 @@ void CGameScene::UpdateCursorTarget() {
         return;
     }
     // With no character or item pointed, a named placed object under the
-    // mouse labels the cursor.
-    MapServerObject* placed =
-        g_pInputMgr ? PickPlacedObject(g_pInputMgr->m_mouseX, g_pInputMgr->m_mouseY) : nullptr;
+    // mouse labels the cursor; not one under a window, whose label the
+    // cursor would draw over the window.
+    ICursorObject* overWindow = WindowCursor();
+    MapServerObject* placed = g_pInputMgr && !(overWindow && overWindow->IsOverWindow())
+                                  ? PickPlacedObject(g_pInputMgr->m_mouseX, g_pInputMgr->m_mouseY)
+                                  : nullptr;
     if (placed && placed->m_name[0])
         g_pCursor->SetPointed(placed->m_id, POINTED_KIND_EVENT_OBJECT);
     else

@@ -188,6 +188,14 @@ protected:
         CChar* npc = nullptr;
         int32_t x = 0, y = 0;
     };
+    // The field's cursor, which the windows mark as being over them, as in
+    // the program.
+    struct CursorOverWindows {
+        explicit CursorOverWindows(CWindowMgr& windows) : mgr(windows) { mgr.SetCursorObject(&field.cursor); }
+        ~CursorOverWindows() { mgr.SetCursorObject(nullptr); }
+        scenetest::ScopedFieldCursor field;
+        CWindowMgr& mgr;
+    };
     bool PutNpcInView(NpcInView* view) {
         LoadField(OpenField(8, 8));
         view->scene = SceneWithPlayer(&view->player);
@@ -1236,14 +1244,8 @@ TEST_F(GameInputTest, APlayersClickOnAnNpcOutOfReachWalksToWhereHeCanTalk) {
 // the targeting mark stay away. The NPC is pointed again once the window
 // hides.
 TEST_F(GameInputTest, TheFieldUnderAWindowIsNotPointed) {
-    scenetest::ScopedFieldCursor fieldCursor;
-    CCursor& cursor = fieldCursor.cursor;
-    // The windows mark the field's cursor as being over them, as in the program.
-    m_driver.Mgr().SetCursorObject(&cursor);
-    struct Unset {
-        CWindowMgr& mgr;
-        ~Unset() { mgr.SetCursorObject(nullptr); }
-    } unset{m_driver.Mgr()};
+    CursorOverWindows marked(m_driver.Mgr());
+    CCursor& cursor = marked.field.cursor;
     NpcInView view;
     ASSERT_TRUE(PutNpcInView(&view));
     const int32_t x = view.x, y = view.y;
@@ -1262,6 +1264,39 @@ TEST_F(GameInputTest, TheFieldUnderAWindowIsNotPointed) {
     DrawnFrame(view.scene);
     EXPECT_EQ(view.scene->GetPointedId(), 50);
     EXPECT_TRUE(cursor.Pointed().m_present);
+}
+
+// The same for a named placed object (a door): under a window it labels
+// nothing, as the cursor would draw its name over the window.
+TEST_F(GameInputTest, APlacedObjectUnderAWindowLabelsNothing) {
+    CursorOverWindows marked(m_driver.Mgr());
+    CCursor& cursor = marked.field.cursor;
+    NpcInView view;
+    ASSERT_TRUE(PutNpcInView(&view));
+    CFieldObjectMsg door;
+    door.Set(900, 0, 0, 5, 5, 7, 7, 1, 0, uint16_t(chartest::kCharAni), 0, 0, 0, 0, PLACED_OBJECT_WALK_ONTO,
+             "Cellar door");
+    m_field.HandleMessage(door);
+    MapServerObject* object = m_field.GetMapData()->FindObjectById(900);
+    ASSERT_NE(object, nullptr);
+    view.scene->placed = {object};
+    struct Clear {
+        WorldScene* scene;
+        ~Clear() { scene->placed.clear(); }
+    } clear{view.scene};
+    const int32_t x = 62, y = 64;  // on the door's tiles, off the NPC
+    m_driver.MoveTo(x, y);
+    DrawnFrame(view.scene);
+    ASSERT_EQ(cursor.Pointed().m_kind, POINTED_KIND_EVENT_OBJECT);
+    ASSERT_EQ(cursor.BuildLabel().m_text, "Cellar door");
+    auto* window = m_driver.Add(new uitest::TestWindow("BAG", x - 40, y - 40, 100, 100));
+    m_driver.MoveTo(x + 1, y);
+    DrawnFrame(view.scene);
+    EXPECT_FALSE(cursor.Pointed().m_present);
+    window->Hide();
+    m_driver.MoveTo(x, y);
+    DrawnFrame(view.scene);
+    EXPECT_EQ(cursor.Pointed().m_kind, POINTED_KIND_EVENT_OBJECT);
 }
 
 class BoardWindow : public uitest::TestWindow {

@@ -366,6 +366,17 @@ void CItemIcon::ResolveNumberInput() {
         m_state = c->after;
         return;
     }
+    // The window the amount goes to closed under the question (the storage
+    // walked away from, the exchange the other side cancelled): the question
+    // goes with it, unanswered, rather than send its amount to a window the
+    // player no longer sees.
+    if (c->window) {
+        CBaseWindow* target = FindItemTargetWindow(c->window);
+        if (!target || !target->IsVisibleInTree()) {
+            ReleaseQuestions();
+            return;
+        }
+    }
     if (input->GetResult() != 1) {
         if (input->IsDrawOn()) return;  // still asking
         ReleaseQuestions();

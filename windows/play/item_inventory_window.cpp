@@ -343,22 +343,24 @@ bool CItemInventoryWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self) return true;
-    CSlotObjectMgr* container = Container();
-    if (!container || container->Children().Count() == 0) return true;
-    // The split asked for: sent once OK was pressed; the window goes either way.
+    // The split asked for: sent once OK was pressed; the window goes either
+    // way, and with the stack it asks about (the server took it away, the
+    // bag emptied) before it is answered.
     if (CNumberInputWindow* input = GetSplitInput()) {
-        const bool ok = input->GetResult() == 1;
-        if (ok || !input->IsUpdateOn()) {
-            if (ok)
-                if (auto* item = m_splitItem.GetAs<CItemIcon>(); item && input->GetValue() > 0)
-                    GameSession().SendInventoryCommand8(
-                        uint16_t(item->GetSlotIndex()), uint16_t(item->GetSlotIndex()),
-                        uint16_t(std::min<uint32_t>(input->GetValue(), 0xFFFF)));
+        auto* item = m_splitItem.GetAs<CItemIcon>();
+        const bool ok = item && input->GetResult() == 1;
+        if (ok || !item || !input->IsUpdateOn()) {
+            if (ok && input->GetValue() > 0)
+                GameSession().SendInventoryCommand8(uint16_t(item->GetSlotIndex()),
+                                                    uint16_t(item->GetSlotIndex()),
+                                                    uint16_t(std::min<uint32_t>(input->GetValue(), 0xFFFF)));
             DropSplit();
         }
     } else if (m_splitItem) {
         m_splitItem.Assign(nullptr);
     }
+    CSlotObjectMgr* container = Container();
+    if (!container || container->Children().Count() == 0) return true;
     const int32_t first = FirstRow();
     for (int32_t r = 0; r < m_visibleRows; ++r)
         if (CItemIcon* item = GetItemAt(first + r)) item->Update();

@@ -505,6 +505,10 @@ void CTradeWindow::ClearList(int32_t list) {
 }
 
 void CTradeWindow::ClearLists() {
+    // The quantity asked for an entry goes with its list: its OK would move
+    // nothing, or a row the player did not ask about.
+    if (m_dragged)
+        if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
     ClearList(TRADE_OFFERS);
     ClearList(TRADE_SELECTION);
     m_offers.clear();
@@ -887,6 +891,8 @@ void CTradeWindow::ShowPricePrompt() {
     if (CMessageBox* box = GetConfirmBox()) box->SetButtons(false, false, 0);
     CNumberInputWindow* input = GetQuantityInput();
     if (!input) return;
+    // The input now asks the price: no entry's quantity is asked.
+    m_dragged.Assign(nullptr);
     input->SetNotify(1, GetPort(), kPriceResult);
     input->SetRange(kPriceMax, 0);
     input->SetPosition(MouseX(), MouseY());

@@ -260,6 +260,67 @@ TEST_F(ItemDropTest, AnAnswerIsReadWhoeverShowsTheIconAndGoesWithItsIcon) {
     }
 }
 
+// A stack let go on a window asks how many; the window the amount is for
+// closes under the question (the storage walked away from, the exchange the
+// other side cancelled): the question closes unanswered, the stack is back
+// where it was, Enter sends nothing, and the next stack has its own question.
+TEST_F(ItemDropTest, AnAmountQuestionGoesWithTheWindowItWasFor) {
+    const struct Case {
+        Row row;
+        uint32_t location, origin;
+        const char* window;  // let go over it
+        const char* closes;  // the window the amount is for (null: that one)
+        uint32_t waiting;
+    } cases[] = {
+        {kPotion, ITEM_IN_INVENTORY, 0, DEPOSIT_WINDOW_NAME, nullptr, ITEM_WAIT_DEPOSIT_AMOUNT},
+        {kFragile, ITEM_IN_INVENTORY, 0, CLUB_DEPOSIT_WINDOW_NAME, nullptr, ITEM_WAIT_CLUB_DEPOSIT_AMOUNT},
+        {kFragile, ITEM_IN_INVENTORY, 0, USER_STORE_WINDOW_NAME, nullptr, ITEM_WAIT_STORE_AMOUNT},
+        {kPotion, ITEM_IN_INVENTORY, 0, ITEM_EXCHANGE_WINDOW_NAME, nullptr, ITEM_WAIT_OFFER_AMOUNT},
+        {kPotion, ITEM_IN_INVENTORY, 0, GAMBLE_WINDOW_NAME, nullptr, ITEM_WAIT_GAMBLE_AMOUNT},
+        {kPotion, ITEM_IN_ACCOUNT, 0, ACCOUNT_WINDOW_NAME, nullptr, ITEM_WAIT_ACCOUNT_AMOUNT},
+        {kPotion, ITEM_IN_DEPOSIT, ITEM_DRAG_FROM_DEPOSIT, INVENTORY_WINDOW_NAME, DEPOSIT_WINDOW_NAME,
+         ITEM_WAIT_WITHDRAW_AMOUNT},
+        {kPotion, ITEM_IN_CLUB_DEPOSIT, ITEM_DRAG_FROM_CLUB_DEPOSIT, INVENTORY_WINDOW_NAME,
+         CLUB_DEPOSIT_WINDOW_NAME, ITEM_WAIT_CLUB_WITHDRAW_AMOUNT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window + std::string(" ") + std::to_string(c.waiting));
+        TargetWindow* over = m_driver.Add(new TargetWindow(c.window, &m_calls, 100, 100, 200, 150));
+        TargetWindow* closes =
+            c.closes ? m_driver.Add(new TargetWindow(c.closes, &m_calls, 400, 380, 150, 100)) : over;
+        auto dropStack = [&] {
+            CItemIcon* icon = Icon(c.row, c.location, 12);
+            m_driver.MoveTo(150, 150);
+            m_driver.Frame();
+            Drop(icon, c.origin);
+            m_driver.Frame();
+            return icon;
+        };
+        CItemIcon* icon = dropStack();
+        ASSERT_EQ(icon->GetState(), c.waiting);
+        CWeakRef asked(icon->GetNumberInput());
+        ASSERT_TRUE(asked);
+        closes->Hide();
+        m_driver.Frame();
+        EXPECT_TRUE(!asked || !asked.GetAs<CNumberInputWindow>()->IsDrawOn()) << "the question still asks";
+        EXPECT_EQ(icon->GetState(), c.location);
+        EXPECT_EQ(g_pItemTableMgr->GetCurrentItem(ITEM_CURRENT_NUMBER_INPUT), nullptr);
+        m_driver.Key(0x1C, plat::VK_RETURN);
+        m_driver.Frame();
+        EXPECT_TRUE(Calls().empty());
+        // Open again, the window asks the next stack's amount, with no notice.
+        closes->Show();
+        CItemIcon* next = dropStack();
+        EXPECT_NE(next->GetNumberInput(), nullptr);
+        EXPECT_TRUE(Boxes().empty());
+        next->ReleaseQuestions();
+        m_driver.Frame();
+        EXPECT_TRUE(Calls().empty());
+        if (closes != over) m_driver.Mgr().RemoveWindow(closes);
+        m_driver.Mgr().RemoveWindow(over);
+    }
+}
+
 TEST_F(ItemDropTest, AGroundDropThatAsksFirstGoesOnlyWhenConfirmed) {
     // Box A on the field: OK drops it, by amount.
     CItemIcon* fragile = Icon(kFragile, ITEM_IN_INVENTORY);

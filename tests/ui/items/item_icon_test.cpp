@@ -166,7 +166,9 @@ TEST_F(ItemTest, AnAmountQuestionEndsByItsInput) {
         const char* name;
         uint32_t location;
         const char* window;  // the target window there is, or null
-        enum { kConfirm, kHide, kDelete } end;
+        // How it ends: answered, put away, deleted, or at once (the window
+        // the amount is for is not there).
+        enum { kConfirm, kHide, kDelete, kNoWindow } end;
         std::vector<std::string> calls;
         uint32_t after;
     } cases[] = {
@@ -189,7 +191,7 @@ TEST_F(ItemTest, AnAmountQuestionEndsByItsInput) {
          Case::kConfirm,
          {"GAMBAMBO_WIN: game Potion x3"},
          ITEM_WAIT_GAMBLE_AMOUNT},
-        {"no target window", ITEM_WAIT_STORE_AMOUNT, nullptr, Case::kConfirm, {}, ITEM_IN_INVENTORY},
+        {"no target window", ITEM_WAIT_STORE_AMOUNT, nullptr, Case::kNoWindow, {}, ITEM_IN_INVENTORY},
         {"back in the account first",
          ITEM_WAIT_ACCOUNT_AMOUNT,
          ACCOUNT_WINDOW_NAME,
@@ -218,14 +220,19 @@ TEST_F(ItemTest, AnAmountQuestionEndsByItsInput) {
         icon->SetNumberInput(input);
         g_pItemTableMgr->SetCurrentItem(ITEM_CURRENT_NUMBER_INPUT, icon);
         icon->Update();
-        EXPECT_EQ(icon->GetState(), c.location) << "waits while it asks";
+        if (c.end == Case::kNoWindow) {
+            EXPECT_EQ(icon->GetState(), c.after) << "nothing to ask for";
+            EXPECT_FALSE(input->IsDrawOn());
+        } else {
+            EXPECT_EQ(icon->GetState(), c.location) << "waits while it asks";
+        }
         if (c.end == Case::kConfirm) {
             input->SetActive(true, false);
             input->SetNumber(3, false);
             input->OnKeyDown(plat::VK_RETURN, nullptr);
         } else if (c.end == Case::kHide) {
             input->Hide();
-        } else {
+        } else if (c.end == Case::kDelete) {
             m_driver.Mgr().RemoveWindow(input);
         }
         icon->Update();

@@ -234,6 +234,66 @@ TEST_F(InventoryTest, ClosingTheBagDropsTheSplitItAsked) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// The stack a split asks about goes before the answer (the server takes it
+// away or puts another item in its slot, or the bag empties): the question
+// goes with it, nothing is sent, and the next split asks anew.
+TEST_F(InventoryTest, TheSplitAskedGoesWithItsStack) {
+    struct Case {
+        const char* what;
+        bool replaced;    // another item comes into the stack's slot
+        bool emptiesBag;  // the sword goes too
+    } const cases[] = {
+        {"taken away", false, false},
+        {"another item in its slot", true, false},
+        {"the bag emptied", false, true},
+    };
+    // A stack let go on the sword's row: the bag asks how many to split.
+    auto dropOnTheSword = [&](CItemIcon* stack) {
+        int32_t row = 0;
+        while (row < INVENTORY_ENTRIES &&
+               !(m_bag->GetItemAt(row) && m_bag->GetItemAt(row)->GetItemId() == kIds[kSword]))
+            ++row;
+        m_driver.MoveTo(150, RowY(row));
+        m_driver.Frame();
+        EXPECT_TRUE(stack->BeginDrag(ITEM_DRAG_FROM_INVENTORY));
+        stack->EndDrag();
+        m_driver.Frame();
+        return m_bag->GetSplitInput();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(kSword, 1);
+        CWeakRef asked(dropOnTheSword(Put(kPotion, 2, 5)));
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(asked.GetAs<CNumberInputWindow>()->IsDrawOn());
+        if (c.replaced)
+            Put(kHerb, 2);
+        else
+            Controller()->RemoveItem(kIds[kPotion]);
+        if (c.emptiesBag) Controller()->RemoveItem(kIds[kSword]);
+        m_driver.Frame();
+        EXPECT_EQ(m_bag->GetSplitInput(), nullptr);
+        EXPECT_TRUE(!asked || !asked.GetAs<CNumberInputWindow>()->IsDrawOn()) << "the question still asks";
+        m_driver.Key(0x1C, plat::VK_RETURN);
+        m_driver.Frame();
+        EXPECT_TRUE(Sent().empty());
+        // The next split asks, with no word that one is open.
+        Put(kSword, 1);
+        CNumberInputWindow* next = dropOnTheSword(Put(kPotion, 3, 4));
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(next->IsDrawOn());
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* box = dynamic_cast<CMessageBox*>(w)) EXPECT_FALSE(box->IsDrawOn()) << "a refusal";
+        next->Hide();
+        m_driver.Frame();
+        for (Row row : {kPotion, kSword, kHerb})
+            while (Controller()->RemoveItem(kIds[row])) {
+            }
+        m_driver.Frame();
+        EXPECT_TRUE(Sent().empty());
+    }
+}
+
 // A right click describes the item left of the window, or right of it when
 // there is no room on the left; where neither side has room the box overlaps
 // the window rather than leave the screen.

@@ -329,6 +329,36 @@ TEST_F(TradeTest, ADoubleClickPutsAwayTheQuantityAskedForAnotherEntry) {
     EXPECT_EQ(m_shop->GetEntry(TRADE_OFFERS, 0)->GetCount(), 5u);
 }
 
+// The server's list comes while the shop asks how many of an entry: the
+// entry went with the old list, and the question goes with it; Enter then
+// moves nothing of the new list.
+TEST_F(TradeTest, AQuantityAskedGoesWithTheListItsEntryWasIn) {
+    m_shop->SetPosition(100, 100);
+    ASSERT_TRUE(m_shop->SelectSellTab());
+    ASSERT_EQ(m_shop->AddSellEntry(9, kIds[kPotion], 3, "Potion", 1, 0, 5, 1, 4), 0);
+    CNumberInputWindow* input = m_shop->GetQuantityInput();
+    m_driver.DoubleClick(0, 200, 100 + 30 + 12);  // the potions: how many?
+    m_driver.Frame();
+    ASSERT_TRUE(input->IsDrawOn());
+    auto list = std::make_unique<CTradeListMsg>();
+    list->m_list = 2;
+    list->m_flag = true;
+    CTradeItem potions;
+    potions.m_words[0] = 9;
+    potions.m_values[0] = kIds[kPotion];
+    potions.m_bytes[1] = 1;
+    potions.m_words[1] = 5;
+    list->m_items.push_back(potions);
+    ASSERT_TRUE(PostMessageTo(0, m_shop, 0, MSG_TRADE_LIST, std::move(list), nullptr));
+    m_driver.Frame();
+    ASSERT_EQ(m_shop->GetCount(TRADE_OFFERS), 1);
+    EXPECT_FALSE(input->IsDrawOn());
+    m_driver.Key(0x1C, plat::VK_RETURN);
+    m_driver.Frame(2);
+    EXPECT_EQ(m_shop->GetCount(TRADE_SELECTION), 0);
+    EXPECT_EQ(m_shop->GetEntry(TRADE_OFFERS, 0)->GetCount(), 5u);
+}
+
 TEST_F(TradeTest, TheServersNoticesShowInTheBoxAndTheMixFeeQuestionMixesWhenTheMoneyPays) {
     struct Case {
         uint8_t group, sub, a;
