@@ -129,6 +129,10 @@ public:
     bool IsFieldPlaying() override {
         if (!g_pMainMgr || !g_pMap || !g_pMap->GetMapData() || !g_pCharMgr || !g_pCharMgr->GetPlayer())
             return false;
+        // A player placed near the view's last focus is glided to over frames
+        // a busy machine draws slowly: a click aimed at the field waits for
+        // the view to stand over him.
+        if (!g_pMap->GetMapData()->IsFocusSettled()) return false;
         for (CMsgObject* child : g_pMainMgr->Children())
             if (auto* game = dynamic_cast<CGameScene*>(child))
                 return game->GetTransitionState() == GAME_PLAYING;

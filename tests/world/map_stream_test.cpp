@@ -167,6 +167,16 @@ TEST_F(MapStreamTest, TheFocusGlidesAnEighthOfTheWayUnlessFar) {
     const IsoPoint p = m_map.MapToScreen(int32_t(x + 50.0f), int32_t(y));
     EXPECT_NEAR(p.x, m_map.GetScreenWidth() / 2, 1);
     EXPECT_NEAR(p.y, m_map.GetScreenHeight() / 2 - 24, 1);
+    // A field waited on as ready is one whose view stands over the player:
+    // the glide is not settled until it arrives, however many frames it takes.
+    EXPECT_FALSE(m_map.GetMapData()->IsFocusSettled());
+    int frames = 1;
+    for (; !m_map.GetMapData()->IsFocusSettled() && frames < 200; ++frames) Step();
+    EXPECT_FLOAT_EQ(m_map.GetMapData()->GetFocusX(), x + 400.0f);
+    EXPECT_GT(frames, 30);
+    EXPECT_LT(frames, 200);
+    FocusOn(x + 4000.0f, y);  // far: the view jumps and stands at once
+    EXPECT_TRUE(m_map.GetMapData()->IsFocusSettled());
 }
 
 }  // namespace

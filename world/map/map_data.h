@@ -189,6 +189,8 @@ public:
     float GetTargetX() const { return m_targetX; }
     float GetTargetY() const { return m_targetY; }
     bool IsPlaced() const { return m_placed != 0; }
+    // The view has reached the focus it was given (it glides to a near one).
+    bool IsFocusSettled() const { return m_moveFocus == 0; }
     // The offsets summed into the focus every frame (shake, scripted moves).
     int32_t m_baseFocusX = 0, m_baseFocusY = 0;
     int32_t m_offsets[4][2] = {};
