@@ -81,6 +81,11 @@ enum class CHallRule {
     NotConfirmed,      // not-confirmed: an exchange completed before both sides confirmed
     Confirmed,         // confirmed: an exchange's offer changed after the player confirmed
     InField,           // in-field: a character entered again while in the field on another log-in
+    SkillLearned,      // skill-learned: a skill learned again
+    Password,          // password: a password or confirmation that does not match, or a new one unusable
+    AccountName,       // account-name: an account or character name unusable or taken
+    AccountState,      // account-state: an account's request before the log-in or after it allows it
+    TeamState,         // team-state: a team made or joined while in one, or made with no name
 };
 const char* HallRuleWord(CHallRule rule);
 

@@ -298,6 +298,16 @@ const char* HallRuleWord(CHallRule rule) {
             return "confirmed";
         case CHallRule::InField:
             return "in-field";
+        case CHallRule::SkillLearned:
+            return "skill-learned";
+        case CHallRule::Password:
+            return "password";
+        case CHallRule::AccountName:
+            return "account-name";
+        case CHallRule::AccountState:
+            return "account-state";
+        case CHallRule::TeamState:
+            return "team-state";
     }
     return "unknown";
 }
@@ -326,6 +336,20 @@ bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32
                       walker + " at " + std::to_string(x) + "," + std::to_string(y) + " is " +
                           std::to_string(std::max(dx, dy)) + " tiles from the player at " +
                           std::to_string(c.x) + "," + std::to_string(c.y));
+    return true;
+}
+
+bool CServerHall::AccountRequestAllowed(const Connection& c, const std::string& name) {
+    if (!c.game)
+        return Refuse(c, name, CHallRule::AccountState, "the world list's connection keeps no accounts");
+    if (c.loggedIn)
+        return Refuse(c, name, CHallRule::AccountState, "the connection is logged in as " + c.account);
+    return true;
+}
+
+bool CServerHall::CharacterRequestAllowed(const Connection& c, const std::string& name) {
+    if (!c.loggedIn) return Refuse(c, name, CHallRule::AccountState, "no account is logged in");
+    if (c.entered) return Refuse(c, name, CHallRule::AccountState, c.name + " entered the field already");
     return true;
 }
 
@@ -468,12 +492,13 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const std::string password = ReadText(body);
             if (!done("account " + account)) return false;
             if (account.empty() || account.size() > CServerWorld::MAX_NAME) {
+                Refuse(c, "3", CHallRule::AccountName, "the account name is empty or too long");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name cannot be used."));
                 return true;
             }
             if (auto kept = m_world.passwords.find(account);
                 kept != m_world.passwords.end() && kept->second != password) {
-                Log(c, "<- 3 refused: the password does not match");
+                Refuse(c, "3", CHallRule::Password, "the password of " + account + " does not match");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The password does not match."));
                 return true;
             }
@@ -487,7 +512,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         case 4: {  // is an account name free (before the log-in)
             const std::string account = ReadText(body);
             if (!done("account " + account)) return false;
-            if (!c.game || c.loggedIn) return true;
+            if (!AccountRequestAllowed(c, "4")) return true;
             if (!AccountNameUsable(account))
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name cannot be used."));
             else if (m_world.accounts.count(account))
@@ -507,12 +532,15 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             body.GetByte();
             body.GetWord();  // the provider's code
             if (!done("account " + account)) return false;
-            if (!c.game || c.loggedIn) return true;
-            if (!AccountNameUsable(account) || password.empty() || password.size() > MAX_PASSWORD)
+            if (!AccountRequestAllowed(c, "2")) return true;
+            if (!AccountNameUsable(account) || password.empty() || password.size() > MAX_PASSWORD) {
+                Refuse(c, "2", AccountNameUsable(account) ? CHallRule::Password : CHallRule::AccountName,
+                       "the account name or password cannot be used");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name or password cannot be used."));
-            else if (m_world.accounts.count(account))
+            } else if (m_world.accounts.count(account)) {
+                Refuse(c, "2", CHallRule::AccountName, "the account name " + account + " is taken");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name is taken."));
-            else {
+            } else {
                 m_world.accounts[account];
                 m_world.passwords[account] = password;
                 Send(c, WriteLoginReply(0, ""));
@@ -524,15 +552,18 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const std::string password = ReadText(body);
             const std::string newPassword = ReadText(body);
             if (!done("account " + account)) return false;
-            if (!c.game || c.loggedIn) return true;
+            if (!AccountRequestAllowed(c, "38")) return true;
             auto kept = m_world.passwords.find(account);
-            if (!m_world.accounts.count(account))
+            if (!m_world.accounts.count(account)) {
+                Refuse(c, "38", CHallRule::NothingThere, "no account " + account);
                 Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such account."));
-            else if (kept != m_world.passwords.end() && kept->second != password)
+            } else if (kept != m_world.passwords.end() && kept->second != password) {
+                Refuse(c, "38", CHallRule::Password, "the password of " + account + " does not match");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The password does not match."));
-            else if (newPassword.empty() || newPassword.size() > MAX_PASSWORD)
+            } else if (newPassword.empty() || newPassword.size() > MAX_PASSWORD) {
+                Refuse(c, "38", CHallRule::Password, "the new password is empty or too long");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That password cannot be used."));
-            else {
+            } else {
                 m_world.passwords[account] = newPassword;
                 Send(c, WriteLoginReply(0, ""));
             }
@@ -548,11 +579,12 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const uint32_t resource = body.GetDword();
             const std::string name = ReadText(body);
             if (!done(name)) return false;
-            if (!c.loggedIn || c.entered) return true;
+            if (!CharacterRequestAllowed(c, "44")) return true;
             bool taken = name.empty() || name.size() > CServerWorld::MAX_NAME;
             for (const auto& [account, characters] : m_world.accounts)
                 for (const CServerCharacter& character : characters) taken = taken || character.name == name;
             if (taken) {
+                Refuse(c, "44", CHallRule::AccountName, "the character name is empty, too long or taken");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That name is taken."));
                 return true;
             }
@@ -565,16 +597,17 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const std::string name = ReadText(body);
             const std::string confirmation = ReadText(body);
             if (!done(name)) return false;
-            if (!c.loggedIn || c.entered) return true;
+            if (!CharacterRequestAllowed(c, "45")) return true;
             std::vector<CServerCharacter>& characters = m_world.accounts[c.account];
             auto it = std::find_if(characters.begin(), characters.end(),
                                    [&](const CServerCharacter& ch) { return ch.name == name; });
             if (it == characters.end()) {
+                Refuse(c, "45", CHallRule::NothingThere, c.account + " has no character " + name);
                 Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such character."));
                 return true;
             }
             if (!it->confirmation.empty() && confirmation != it->confirmation) {
-                Log(c, "<- 45 refused: the confirmation does not match");
+                Refuse(c, "45", CHallRule::Password, "the confirmation of " + name + " does not match");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The confirmation does not match."));
                 return true;
             }
@@ -586,7 +619,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         case 43: {  // enter the field
             const std::string name = ReadText(body);
             if (!done(name)) return false;
-            if (c.loggedIn && !c.entered) EnterField(c, name);
+            if (CharacterRequestAllowed(c, "43")) EnterField(c, name);
             return true;
         }
         case 57:

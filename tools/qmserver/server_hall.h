@@ -147,6 +147,12 @@ private:
     // any feature sees it; false when it was refused.
     bool Admit(Connection& c, const std::vector<uint8_t>& message);
     void SendCharList(Connection& c);
+    // The states an account's requests need, refused (account-state) when
+    // missing: a new account, a name's check and a new password (2, 4, 38)
+    // on the game connection before the log-in; a character made, deleted
+    // or entering (44, 45, 43) after the log-in, before one entered.
+    bool AccountRequestAllowed(const Connection& c, const std::string& name);
+    bool CharacterRequestAllowed(const Connection& c, const std::string& name);
     void EnterField(Connection& c, const std::string& name);
     void MapReady(Connection& c);
     void Moved(Connection& c, uint16_t x, uint16_t y);
