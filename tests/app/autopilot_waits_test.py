@@ -7,9 +7,12 @@ script's start, a wait on a state (a window, the map, a character, the
 pixels, ...). wait-frames and sleep pace input only: on a busy machine a
 count of frames or milliseconds that suffices on a quiet one comes before
 the state. A dump compared with a golden or checked by named pixels (as
-the runs' CMakeLists.txt names it) and a check-pixels follow the wait on
-their state directly: a count of frames or time between the wait and the
-check means the wait was not on what the check shows.
+the runs' CMakeLists.txt names it, the two dumps of a --falls check among
+them) and a check-pixels follow the wait on their state directly: a count
+of frames or time between the wait and the check means the wait was not on
+what the check shows. The one count allowed is the later dump of a --falls
+check right after its first: the frames between the two are what it
+measures.
 
 Usage: autopilot_waits_test.py DIR [CMAKELISTS] (the folder of the scripts;
 the file of the runs, DIR/../CMakeLists.txt without it)
@@ -50,31 +53,44 @@ def unwaited_checks(text):
     return found
 
 
+def falls_pairs(text):
+    """The dumps of the runs' --falls checks: the first's name to the later's."""
+    return dict(re.findall(r"--falls[ =]([\w./-]+\.bmp):([\w./-]+\.bmp)@", text))
+
+
 def compared_dumps(text):
-    """The names of the dumps the runs compare with a golden or check by
-    named pixels (--golden NAME.bmp=..., --pixel NAME.bmp:...)."""
+    """The names of the dumps the runs compare with a golden, check by named
+    pixels or compare with each other (--golden NAME.bmp=..., --pixel
+    NAME.bmp:..., --falls FIRST.bmp:LATER.bmp@...)."""
+    falls = falls_pairs(text)
     return set(re.findall(r"--golden[ =]([\w./-]+\.bmp)=", text)) | set(
-        re.findall(r"--pixel[ =]([\w./-]+\.bmp):", text))
+        re.findall(r"--pixel[ =]([\w./-]+\.bmp):", text)) | set(falls) | set(falls.values())
 
 
-def counted_checks(text, compared):
+def counted_checks(text, compared, falls=None):
     """The (line number, line) of each compared dump and check-pixels that
     follows a count of frames or time since its last wait on a state, or no
-    such wait since the last input or the start."""
+    such wait since the last input or the start; the later dump of a pair of
+    FALLS (first -> later) may follow its first with only a count between."""
+    falls = falls or {}
     found = []
     waited = paced = False
+    later = None  # the later dump of the pair whose first came last
     for number, line, words in steps(text):
         verb = words[0]
+        name = os.path.basename(words[1]) if verb == "dump" and len(words) > 1 else None
         if verb in INPUT:
             waited = paced = False
+            later = None
         elif verb in PACING:
             paced = True
         elif verb.startswith("wait-"):
             waited, paced = True, False
-        elif verb == "check-pixels" or (verb == "dump" and len(words) > 1 and
-                                        os.path.basename(words[1]) in compared):
-            if not waited or paced:
+            later = None
+        elif verb == "check-pixels" or name in compared:
+            if (not waited or paced) and not (name is not None and name == later):
                 found.append((number, line.strip()))
+            later = falls.get(name)
     return found
 
 
@@ -169,6 +185,16 @@ COMPARED_CASES = [
 ]
 
 
+# Scripts with the dumps "a.bmp" and "b.bmp" a --falls check compares (a
+# first), and the lines of their compared checks that a count comes before.
+FALLS_CASES = [
+    ("wait-pixels 0 0 1 1 FFFFFF 1\ndump a.bmp\nwait-frames 1\ndump b.bmp\n", []),
+    ("wait-pixels 0 0 1 1 FFFFFF 1\nwait-frames 1\ndump a.bmp\nwait-frames 1\ndump b.bmp\n", [3]),
+    ("wait-window A\nwait-frames 1\ndump b.bmp\n", [3]),
+    ("wait-pixels 0 0 1 1 FFFFFF 1\ndump a.bmp\nclick 1 2\nwait-frames 1\ndump b.bmp\n", [5]),
+]
+
+
 def main():
     for text, lines in CASES:
         got = [number for number, _ in unwaited_checks(text)]
@@ -180,10 +206,16 @@ def main():
         if got != lines:
             print("FAILED: the rule finds compared lines %s in %r, not %s" % (got, text, lines))
             return 1
+    for text, lines in FALLS_CASES:
+        got = [number for number, _ in counted_checks(text, {"a.bmp", "b.bmp"}, {"a.bmp": "b.bmp"})]
+        if got != lines:
+            print("FAILED: the rule finds falls lines %s in %r, not %s" % (got, text, lines))
+            return 1
     folder = sys.argv[1]
     runs = sys.argv[2] if len(sys.argv) > 2 else os.path.join(folder, os.pardir, "CMakeLists.txt")
     with open(runs, encoding="utf-8") as f:
-        compared = compared_dumps(f.read())
+        runs_text = f.read()
+    compared, falls = compared_dumps(runs_text), falls_pairs(runs_text)
     if not compared:
         print("FAILED: %s names no compared dump" % runs)
         return 1
@@ -199,7 +231,7 @@ def main():
                 left.add((name, line))
             else:
                 faults.append("%s:%d: %s follows no wait on a state" % (name, number, line))
-        for number, line in counted_checks(text, compared):
+        for number, line in counted_checks(text, compared, falls):
             faults.append("%s:%d: %s is compared after a count of frames or time, not on its state" %
                           (name, number, line))
     for name, line in sorted(LEFTOVERS):

@@ -67,6 +67,29 @@ TEST_F(QmServerFishingTest, ACastBitesAndAStrikePutsTheFishIntoTheBag) {
     EXPECT_TRUE(m_server->Logged("<- 78/2/2 gives up"));
 }
 
+// Every other bag slot holds a stone: the carp has no room, and the strike
+// is refused (the catch answered with result 2, nothing in the bag).
+const std::string kFullBagFishingWorld = std::string(kFishingWorld) + qmtest::StonesFrom(1);
+
+class QmServerFullBagFishingTest : public qmtest::QmServerFixture {
+protected:
+    QmServerFullBagFishingTest() : QmServerFixture(kFullBagFishingWorld.c_str()) {}
+};
+
+TEST_F(QmServerFullBagFishingTest, AStrikeWithNoRoomIsRefused) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingStart(); })));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCast(0); })));
+    EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 0, 1}));
+    EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 1, 1, 3, 0, 70, 0, 66}));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCommand(1); })));
+    const Bytes result = ann.ReceiveCode(36);
+    ASSERT_GE(result.size(), 4u);
+    EXPECT_EQ(result[3], 2);
+    EXPECT_TRUE(m_server->Logged("<- 78/2/2 refused [bag-full]: no room in the bag for Pond Carp"));
+}
+
 TEST(QmServerFishingWorld, FishingLinesAreChecked) {
     // Too few words, a wait over 255, fish 0, no name, a word for a number, a long name.
     for (const char* line : {"fishing 3 57012 70 Pond", "fishing 300 57012 70 66 Pond",

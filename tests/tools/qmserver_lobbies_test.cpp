@@ -70,6 +70,10 @@ TEST_F(ServerLobbiesTest, TheTjsLobbyListsJoinsChatsAndLeaves) {
               WriteRoomList(kTjs, true, false, {Room(4, 9, 2, 0, 0, 1, "Friendly duels")}));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 9, ""); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(2, kTjs, 0)) << "no room 9";
+    EXPECT_TRUE(m_server->Logged("<- 81/2 refused [nothing-there]: no room 9"));
+    // A lobby that is neither the TJS's nor the CTF's has no rooms at all.
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(7, 4, ""); })));
+    EXPECT_TRUE(WaitLogged("<- 81/2 refused [nothing-there]: no lobby 7"));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(2, kTjs, 1));
     const std::vector<CLobbyMember> members = {

@@ -1,4 +1,5 @@
-// The local server's pet and incubator: the pet told on entering, feeding,
+// The local server's pet and incubator: the pet told on entering, feeding
+// (a piece of the bag's food each time, told as the slot it leaves),
 // the skills to learn and learning one, the evolution, the egg made by the
 // first item in the incubator with its time, the gauges, and the hatch that
 // empties the incubator and tells the pet again; each as the wire lays it out.
@@ -22,6 +23,7 @@ constexpr char kPetsWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
+    "item 4 1005401 2 Pet Food\n"
     "pets\n";
 
 struct PetRecord {
@@ -77,13 +79,24 @@ TEST_F(QmServerPetsTest, ThePetIsToldFedTaughtAndEvolves) {
     EXPECT_EQ(pip.lists[1], (std::vector<uint32_t>{3005400}));
     EXPECT_EQ(pip.lists[2], (std::vector<uint32_t>{3005404}));
 
+    // Each feeding takes a piece of the food and tells the slot: one left,
+    // then none (message 16); the empty slot feeds nothing.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
+    const Bytes left = ann.ReceiveCode(15);
+    ASSERT_GE(left.size(), 4u);
+    EXPECT_EQ(left[1], 4);
+    EXPECT_EQ((Bytes{left.end() - 2, left.end()}), (Bytes{0, 1}));
     Bytes growth = Next(ann, 1, 1);
     CPacketReader g(growth.data(), growth.size());
     EXPECT_EQ(g.GetDword(), 1u);
     EXPECT_EQ(g.GetDword(), 100u);  // experience up to the next stage's
     EXPECT_EQ(g.GetDword(), 100u);
     EXPECT_EQ(g.GetWord(), 7000);
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
+    EXPECT_EQ(ann.ReceiveCode(16), (Bytes{16, 4}));
+    Next(ann, 1, 1);
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
+    EXPECT_TRUE(WaitLogged("<- 69/1/1 refused [slot-empty]: bag slot 4 holds nothing"));
 
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetSkillListRequest(); })));
     Bytes offered = Next(ann, 1, 2);

@@ -6,7 +6,7 @@
 // does not allow (dead, in an exchange, not entered, of no club or a club
 // grade too low); a price above the purse, a stat without points, a level
 // without the experience, a skill the world lacks or the character never
-// learned, an object or an exchange that is not there. A refused request
+// learned or learned already, an object or an exchange that is not there. A refused request
 // changes nothing: the same request made right is taken afterwards.
 #include <gtest/gtest.h>
 
@@ -250,6 +250,8 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
         {"learning a skill the world lacks", call([](CGameSession& s) { s.SendLearnSkill(3009999); }),
          "<- 23 refused [no-such-skill]: the world has no skill 3009999",
          call([](CGameSession& s) { s.SendLearnSkill(3004201); }), "<- 23 3004201"},
+        {"learning a skill again", call([](CGameSession& s) { s.SendLearnSkill(3004201); }),
+         "<- 23 refused [skill-learned]: Ann has learned skill 3004201"},
         {"using a skill never learned",
          [] {
              return Bytes{19, 9, 0};

@@ -50,7 +50,7 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInvite("Nobody"); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInvite("Bram"); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 2} + Text("Bram")));
-    EXPECT_TRUE(m_server->Logged("<- 46/1 Nobody does not answer"));
+    EXPECT_TRUE(m_server->Logged("<- 46/1 refused [nothing-there]: no player Nobody is there to ask"));
 
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 1); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 4} + Text("Crew") + Bytes{1}));
@@ -73,6 +73,11 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     // A second team while in one is refused.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Other", 0); }));
     EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+    EXPECT_TRUE(m_server->Logged("<- 46/3 refused [team-state]: Ann is in Crew already"));
+    // A leader who is not a member changes nothing.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamChangeLeader("Nobody"); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+    EXPECT_TRUE(m_server->Logged("<- 46/7 refused [nothing-there]: Nobody is not a member"));
 
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamShareMode(0); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 4} + Text("Crew") + Bytes{0}));
@@ -85,10 +90,17 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Ann"); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Ann")));
-    EXPECT_TRUE(m_server->Logged("<- 46/6 Bram is not a member"));
+    EXPECT_TRUE(m_server->Logged("<- 46/6 refused [nothing-there]: Bram is not a member"));
     // The team is over: the mode has nothing to change.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamShareMode(1); }));
     EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+    EXPECT_TRUE(WaitLogged("<- 46/10 refused [nothing-there]: Ann is in no team"));
+    // Nor is a team made with no name or with nobody.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "", 0); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Nobody", "Crew", 0); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+    EXPECT_TRUE(m_server->Logged("<- 46/3 refused [team-state]: the team's name is empty"));
+    EXPECT_TRUE(m_server->Logged("<- 46/3 refused [nothing-there]: no player Nobody is there to ask"));
 }
 
 // "+team" is Bram's turn: he invites the player; only a yes to his own
@@ -104,9 +116,12 @@ TEST_F(QmServerTeamTest, BramInvitesThePlayerLeavesHerTeamAndBreaksUpHis) {
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Mira"); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 0, "Ann"); }));
     EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
-    EXPECT_TRUE(m_server->Logged("<- 46/2 Bram 1 Ann: no such invitation"));
-    EXPECT_TRUE(m_server->Logged("<- 46/2 Nobody 1 Ann: no such invitation"));
-    EXPECT_TRUE(m_server->Logged("<- 46/2 Bram 1 Mira: no such invitation"));
+    EXPECT_TRUE(m_server->Logged(
+        "<- 46/2 refused [nothing-there]: no invitation of Bram to Ann waits for an answer"));
+    EXPECT_TRUE(m_server->Logged(
+        "<- 46/2 refused [nothing-there]: no invitation of Nobody to Ann waits for an answer"));
+    EXPECT_TRUE(m_server->Logged(
+        "<- 46/2 refused [nothing-there]: no invitation of Bram to Mira waits for an answer"));
     EXPECT_TRUE(m_server->Logged("<- 46/2 Ann declines Bram"));
     // The no used the invitation up: a yes now joins nothing.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Ann"); }));

@@ -845,8 +845,9 @@ Bytes LogInAs(const char* account, const char* password) {
 // The account requests before a log-in are answered as a real server would:
 // a name taken or not letters and digits, a password that does not match,
 // a protected character deleted without its confirmation text: each refused
-// (message 2 with a result other than 0), and what they change holds for the
-// next log-in.
+// (message 2 with a result other than 0) and logged with its rule, and what
+// they change holds for the next log-in. A question of the account's name
+// is answered, not refused; asked once logged in, it is refused.
 TEST(ServerHallTest, AccountRequestsRefuseWhatARealServerWould) {
     std::string error;
     std::optional<CServerWorld> world = CServerWorld::Parse(
@@ -854,32 +855,59 @@ TEST(ServerHallTest, AccountRequestsRefuseWhatARealServerWould) {
         "character keeper Keepsake 2000001 12 sesame\n",
         &error);
     ASSERT_TRUE(world) << error;
-    CServerHall hall(*world, 40000, 1, nullptr);
+    std::vector<std::string> log;
+    CServerHall hall(*world, 40000, 1, [&log](const std::string& line) { log.push_back(line); });
+    auto refusals = [&log] {
+        std::vector<std::string> found;
+        for (const std::string& line : log)
+            if (line.find(" refused [") != std::string::npos) found.push_back(line.substr(line.find("<- ")));
+        log.clear();
+        return found;
+    };
+    using Lines = std::vector<std::string>;
     HallClient client(hall);
     ConnectGameOnHall(client);
     const struct {
         const char* what;
         Bytes request;
         bool accepted;
+        Lines refused;
     } steps[] = {
-        {"check a taken name", ClientRequest([](CGameSession& s) { s.SendAccountCheck("demo"); }), false},
-        {"check a name with a space", ClientRequest([](CGameSession& s) { s.SendAccountCheck("new one"); }),
-         false},
-        {"check a free name", ClientRequest([](CGameSession& s) { s.SendAccountCheck("Fresh"); }), true},
+        {"check a taken name", ClientRequest([](CGameSession& s) { s.SendAccountCheck("demo"); }), false, {}},
+        {"check a name with a space",
+         ClientRequest([](CGameSession& s) { s.SendAccountCheck("new one"); }),
+         false,
+         {}},
+        {"check a free name", ClientRequest([](CGameSession& s) { s.SendAccountCheck("Fresh"); }), true, {}},
         {"make it without a password",
-         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "", "m", "", 1, "", 0); }), false},
+         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "", "m", "", 1, "", 0); }),
+         false,
+         {"<- 2 refused [password]: the account name or password cannot be used"}},
         {"make it",
-         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "pw1", "m", "", 1, "", 0); }), true},
+         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "pw1", "m", "", 1, "", 0); }),
+         true,
+         {}},
         {"make it again",
-         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "pw1", "m", "", 1, "", 0); }), false},
+         ClientRequest([](CGameSession& s) { s.SendNewAccount("Fresh", "pw1", "m", "", 1, "", 0); }),
+         false,
+         {"<- 2 refused [account-name]: the account name Fresh is taken"}},
         {"change a password with the wrong one",
-         ClientRequest([](CGameSession& s) { s.SendChangePassword("Fresh", "pw9", "pw2"); }), false},
+         ClientRequest([](CGameSession& s) { s.SendChangePassword("Fresh", "pw9", "pw2"); }),
+         false,
+         {"<- 38 refused [password]: the password of Fresh does not match"}},
         {"change the password of no account",
-         ClientRequest([](CGameSession& s) { s.SendChangePassword("Nobody", "pw1", "pw2"); }), false},
+         ClientRequest([](CGameSession& s) { s.SendChangePassword("Nobody", "pw1", "pw2"); }),
+         false,
+         {"<- 38 refused [nothing-there]: no account Nobody"}},
         {"change the password",
-         ClientRequest([](CGameSession& s) { s.SendChangePassword("Fresh", "pw1", "pw2"); }), true},
-        {"log in with the old password", LogInAs("Fresh", "pw1"), false},
-        {"log in with the new one", LogInAs("Fresh", "pw2"), true},
+         ClientRequest([](CGameSession& s) { s.SendChangePassword("Fresh", "pw1", "pw2"); }),
+         true,
+         {}},
+        {"log in with the old password",
+         LogInAs("Fresh", "pw1"),
+         false,
+         {"<- 3 refused [password]: the password of Fresh does not match"}},
+        {"log in with the new one", LogInAs("Fresh", "pw2"), true, {}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -888,7 +916,13 @@ TEST(ServerHallTest, AccountRequestsRefuseWhatARealServerWould) {
         const Bytes reply = client.Receive(2);
         ASSERT_GE(reply.size(), 2u);
         EXPECT_EQ(reply[1] == 0, step.accepted);
+        EXPECT_EQ(refusals(), step.refused);
     }
+    // Logged in, the account's questions are over.
+    client.Send(ClientRequest([](CGameSession& s) { s.SendAccountCheck("Other"); }));
+    client.Send(ClientRequest([](CGameSession& s) { s.SendNewAccount("Other", "pw1", "m", "", 1, "", 0); }));
+    EXPECT_EQ(refusals(), (Lines{"<- 4 refused [out-of-order]: an account is logged in on this connection",
+                                 "<- 2 refused [out-of-order]: an account is logged in on this connection"}));
 
     HallClient keeper(hall);
     ConnectGameOnHall(keeper);
@@ -909,6 +943,7 @@ TEST(ServerHallTest, AccountRequestsRefuseWhatARealServerWould) {
         ASSERT_EQ(list->Count(), 1u);
         EXPECT_EQ(list->Entry(0).m_byte, 12);
     }
+    log.clear();
     for (const auto& attempt : {std::pair{"", false}, {"Sesame", false}, {"sesame", true}}) {
         const char* text = attempt.first;
         SCOPED_TRACE(text);
@@ -916,5 +951,11 @@ TEST(ServerHallTest, AccountRequestsRefuseWhatARealServerWould) {
         const Bytes reply = keeper.Receive(2);
         ASSERT_GE(reply.size(), 2u);
         EXPECT_EQ(reply[1] == 0, attempt.second);
+        EXPECT_EQ(refusals(), attempt.second ? Lines{}
+                                             : Lines{"<- 45 refused [password]: the confirmation of Keepsake "
+                                                     "does not match"});
     }
+    keeper.Send(ClientRequest([](CGameSession& s) { s.RequestCharDelete("Keepsake", "sesame"); }));
+    ASSERT_NE(keeper.Receive(2).at(1), 0);
+    EXPECT_EQ(refusals(), (Lines{"<- 45 refused [nothing-there]: keeper has no character Keepsake"}));
 }

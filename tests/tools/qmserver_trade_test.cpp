@@ -100,8 +100,9 @@ TEST_F(QmServerTradeTest, TheBagIsListedForRepairAndMixingAndAMixMakesTheItem) {
     EXPECT_EQ(Answer(), (Bytes{106, 4, 128}));
 }
 
-// A hostile mix naming the bag slot twice takes no more than the slot holds
-// (its count would wrap, or the second line find the slot gone).
+// A hostile mix or sale naming the bag slot twice takes no more than the
+// slot holds (its count would wrap, or the second line find the slot gone
+// and the sale go through for the first line alone).
 TEST_F(QmServerTradeTest, AMixNamingASlotTwiceIsCheckedForTheSum) {
     const uint8_t codes[] = {0, 0};
     const uint16_t counts[] = {3, 3};
@@ -113,6 +114,30 @@ TEST_F(QmServerTradeTest, AMixNamingASlotTwiceIsCheckedForTheSum) {
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, fewer, 2); }));
     EXPECT_EQ(m_ann.ReceiveCode(16), (Bytes{16, 0}));  // slot 0 is empty now
     EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
+}
+
+TEST_F(QmServerTradeTest, ASaleNamingASlotTwiceIsCheckedForTheSum) {
+    const uint16_t keys[] = {0, 0};
+    const uint16_t counts[] = {3, 3};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcSell(kElder, 0, keys, counts, 2); }));
+    EXPECT_TRUE(WaitLogged("<- 5/2/1 refused [amount-above-held]: 6 where bag slot 0 holds 5"));
+    EXPECT_FALSE(m_server->Logged("<- 5/2/1 sells"));
+    const uint16_t fewer[] = {2, 3};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcSell(kElder, 0, keys, fewer, 2); }));
+    EXPECT_EQ(m_ann.ReceiveCode(16), (Bytes{16, 0}));
+    EXPECT_TRUE(WaitLogged("<- 5/2/1 sells 5 Wild Herb for 50"));
+}
+
+// A mend names bag slots that hold what is mended: an empty one, or none
+// at all, is refused and costs nothing.
+TEST_F(QmServerTradeTest, AMendOfNothingIsRefused) {
+    const uint16_t keys[] = {7};
+    const uint8_t kinds[] = {0};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcRepair(kElder, 0, keys, kinds, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/3/1 refused [slot-empty]: bag slot 7 holds nothing"));
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcRepair(kElder, 0, keys, kinds, 0); }));
+    EXPECT_TRUE(WaitLogged("<- 5/3/1 refused [amount-below-one]: no item named to mend"));
+    EXPECT_FALSE(m_server->Logged("<- 5/3/1 mends"));
 }
 
 // Every other bag slot holds a stone: a mix of part of the herbs has no
@@ -135,6 +160,23 @@ TEST_F(QmServerFullBagTradeTest, AMixWithNoRoomForItsResultTakesNothing) {
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, all, 1); }));
     EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
     EXPECT_TRUE(m_server->Logged("<- 5/4/3 mixes Blue Potion for 60"));
+}
+
+// A purchase with no room in the bag is refused whole (a line without room
+// was left out, the rest bought, and an empty purchase logged as taken).
+TEST_F(QmServerFullBagTradeTest, APurchaseWithNoRoomBuysNothing) {
+    const uint16_t goods[] = {0};
+    const uint16_t counts[] = {1};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcBuy(kElder, 0, goods, counts, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 refused [bag-full]: no room in the bag for Red Potion"));
+    EXPECT_FALSE(m_server->Logged("<- 5/1/1 buys"));
+    // The herbs sold, their slot takes the potion.
+    const uint16_t herbs[] = {0};
+    const uint16_t five[] = {5};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcSell(kElder, 0, herbs, five, 1); }));
+    ASSERT_TRUE(WaitLogged("<- 5/2/1 sells 5 Wild Herb for 50"));
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcBuy(kElder, 0, goods, counts, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 buys 1 Red Potion for 50"));
 }
 
 TEST(QmServerTradeWorld, HealAndMixLinesAreChecked) {

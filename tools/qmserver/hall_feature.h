@@ -85,6 +85,10 @@ enum class CHallRule {
     InEvent,           // in-event: the player plays a visual event the server ordered
     InRoom,            // in-room: the player sits in a waiting room
     OutOfReach,        // out-of-reach: a tile acted on (a drop, a pick-up) farther than the reach
+    SkillLearned,      // skill-learned: a skill learned again
+    Password,          // password: a password or confirmation that does not match, or a new one unusable
+    AccountName,       // account-name: an account or character name unusable or taken
+    TeamState,         // team-state: a team made or joined while in one, or made with no name
 };
 const char* HallRuleWord(CHallRule rule);
 

@@ -55,7 +55,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeTransferFeature(bags, purse, menus));
     features.push_back(MakeStorageFeature(bags, purse));
-    features.push_back(MakePetsFeature());
+    features.push_back(MakePetsFeature(bags));
     features.push_back(MakeAbilityFeature(bags, purse));
     features.push_back(MakeLuckFeature(bags, purse, menus));
     return features;

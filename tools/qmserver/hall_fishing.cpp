@@ -116,7 +116,7 @@ private:
                 (*bag)[uint32_t(slot)] = CHallBagItem{m_pond.fish, m_pond.name, 1};
         }
         if (slot < 0) {
-            hall.LogRequest(c, name, "strikes: the bag is full");
+            hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for " + m_pond.name);
             hall.Send(c, WriteFishingResult(2, 0));
             return;
         }

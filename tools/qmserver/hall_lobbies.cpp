@@ -144,7 +144,8 @@ public:
         const uint8_t sub = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         if (lobby != kTjsLobby && lobby != kCtfLobby) {
-            hall.LogRequest(c, "81/" + std::to_string(sub), "an unknown lobby");
+            hall.Refuse(c, "81/" + std::to_string(sub), CHallRule::NothingThere,
+                        "no lobby " + std::to_string(lobby));
             return Taken::Yes;
         }
         switch (sub) {
@@ -166,11 +167,15 @@ public:
                 const uint8_t number = body.GetByte();
                 const std::string password = body.GetString();
                 if (body.Failed()) return Taken::CutShort;
-                const bool known = FindRoom(lobby, number);
+                if (!FindRoom(lobby, number)) {
+                    hall.Refuse(c, "81/2", CHallRule::NothingThere, "no room " + std::to_string(number));
+                    hall.Send(c, WriteRoomAnswer(2, lobby, 0));
+                    return Taken::Yes;
+                }
                 hall.LogRequest(c, "81/2",
                                 std::to_string(number) + (password.empty() ? "" : " with a password"));
-                hall.Send(c, WriteRoomAnswer(2, lobby, known ? 1 : 0));
-                if (known) Enter(hall, c, lobby, false);
+                hall.Send(c, WriteRoomAnswer(2, lobby, 1));
+                Enter(hall, c, lobby, false);
                 return Taken::Yes;
             }
             case 3:

@@ -8,6 +8,7 @@
 
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
+#include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -83,6 +84,7 @@ std::vector<uint8_t> IncubatorRecord(const Incubator& i) {
 
 class PetsFeature : public CHallFeature {
 public:
+    explicit PetsFeature(IHallBags* bags) : m_bags(bags) {}
     std::vector<std::string> Keywords() const override { return {"pets"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.args.empty()) return true;
@@ -121,7 +123,14 @@ private:
                 const uint8_t slot = body.GetByte();
                 body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
-                hall.LogRequest(c, name, "fed slot " + std::to_string(slot));
+                // The food is one piece of the bag slot's stack.
+                if (!m_bags) return Taken::Yes;
+                CHallBag& bag = m_bags->BagOf(c);
+                CHallBagItem* food = CheckBagSlot(hall, c, bag, name, slot);
+                if (!food) return Taken::Yes;
+                hall.LogRequest(c, name, "fed slot " + std::to_string(slot) + ", " + food->name);
+                if (--food->count == 0) bag.erase(slot);
+                m_bags->SendSlot(hall, c, slot);
                 pet.intimacy = uint16_t(std::min<uint32_t>(pet.intimacy + 500u, 10000u));
                 pet.experience = std::min(pet.experience + 100u, pet.next);
                 hall.Send(c, PetGrowth(pet));
@@ -220,12 +229,13 @@ private:
         return Taken::Yes;
     }
 
+    IHallBags* m_bags;
     bool m_on = false;
     std::map<int, Keeper> m_keepers;
 };
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakePetsFeature() {
-    return std::make_unique<PetsFeature>();
+std::unique_ptr<CHallFeature> MakePetsFeature(IHallBags* bags) {
+    return std::make_unique<PetsFeature>(bags);
 }

@@ -1,8 +1,9 @@
 // The player's pet and the pet incubator. With the world file's line `pets`,
 // each character has the pet Pip (monster 2105400) and is told of it once its
 // map is first ready (34/1/0). Pet requests (69, window byte 1): 0 the record
-// (34/1/0), 1 feeding (34/1/1: intimacy + 500, experience + 100, neither past
-// its end), 2 a new name and 3 a skill learned (34/1/0), 4 the hatch (34/1/0
+// (34/1/0), 1 feeding a piece of a bag slot's stack (the slot as it is
+// now, 15 or 16, then 34/1/1: intimacy + 500, experience + 100, neither past
+// its end; an empty slot refused), 2 a new name and 3 a skill learned (34/1/0), 4 the hatch (34/1/0
 // and the emptied incubator 34/0/1), 5 the skills it may learn (34/1/2), 6 the
 // evolution (34/1/3 with the new kind, then 34/1/0 a stage up). Incubator
 // requests (69, window byte 0): 0 opening (34/0/0), 1 an item dropped (the
@@ -14,4 +15,5 @@
 
 #include "tools/qmserver/hall_feature.h"
 
-std::unique_ptr<CHallFeature> MakePetsFeature();
+class IHallBags;
+std::unique_ptr<CHallFeature> MakePetsFeature(IHallBags* bags);

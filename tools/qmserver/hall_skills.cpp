@@ -208,7 +208,8 @@ private:
         std::map<uint8_t, Skill>& skills = m_skills[c.name];
         for (const auto& [flag, skill] : skills)
             if (skill.id == id) {
-                hall.LogRequest(c, "23", std::to_string(id) + ", learned already");
+                hall.Refuse(c, "23", CHallRule::SkillLearned,
+                            c.name + " has learned skill " + std::to_string(id));
                 return Taken::Yes;
             }
         // The next flag byte after those in use; none left: not learned.

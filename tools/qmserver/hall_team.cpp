@@ -153,9 +153,12 @@ public:
             case 1: {
                 const std::string target = ReadName(body);
                 if (body.Failed()) return Taken::CutShort;
-                const bool partner = Find(target) != nullptr;
-                hall.LogRequest(c, name, target + (partner ? " says yes" : " does not answer"));
-                if (partner) hall.Send(c, WritePartyText(2, target));
+                if (!Find(target)) {
+                    hall.Refuse(c, name, CHallRule::NothingThere, "no player " + target + " is there to ask");
+                    return Taken::Yes;
+                }
+                hall.LogRequest(c, name, target + " says yes");
+                hall.Send(c, WritePartyText(2, target));
                 return Taken::Yes;
             }
             case 3: {
@@ -175,17 +178,23 @@ public:
                 const std::string who = ReadName(body);
                 if (body.Failed()) return Taken::CutShort;
                 const Team* team = TeamOf(c);
-                const bool member = team && IsMember(*team, who);
-                hall.LogRequest(c, name, who + (member ? " leads" : " is not a member"));
-                if (member) hall.Send(c, WritePartyText(9, who));
+                if (!team || !IsMember(*team, who)) {
+                    hall.Refuse(c, name, CHallRule::NothingThere, who + " is not a member");
+                    return Taken::Yes;
+                }
+                hall.LogRequest(c, name, who + " leads");
+                hall.Send(c, WritePartyText(9, who));
                 return Taken::Yes;
             }
             case 10: {
                 const uint8_t mode = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 Team* team = TeamOf(c);
-                hall.LogRequest(c, name, team ? "mode " + std::to_string(mode) : "no team");
-                if (!team) return Taken::Yes;
+                if (!team) {
+                    hall.Refuse(c, name, CHallRule::NothingThere, c.name + " is in no team");
+                    return Taken::Yes;
+                }
+                hall.LogRequest(c, name, "mode " + std::to_string(mode));
                 team->mode = mode;
                 hall.Send(c, WritePartyName(team->name, mode));
                 return Taken::Yes;
@@ -312,8 +321,16 @@ private:
     void Create(CServerHall& hall, CHallClient& c, const std::string& invitee, const std::string& teamName,
                 uint8_t mode, const std::string& name) {
         const Partner* partner = Find(invitee);
-        if (!partner || teamName.empty() || TeamOf(c)) {
-            hall.LogRequest(c, name, "refused " + teamName);
+        if (const Team* team = TeamOf(c)) {
+            hall.Refuse(c, name, CHallRule::TeamState, c.name + " is in " + team->name + " already");
+            return;
+        }
+        if (teamName.empty()) {
+            hall.Refuse(c, name, CHallRule::TeamState, "the team's name is empty");
+            return;
+        }
+        if (!partner) {
+            hall.Refuse(c, name, CHallRule::NothingThere, "no player " + invitee + " is there to ask");
             return;
         }
         Team& team = m_teams[c.id];
@@ -364,10 +381,13 @@ private:
               const std::string& own, const std::string& name) {
         auto invited = m_invited.find(c.id);
         const Partner* partner = Find(inviter);
-        if (invited == m_invited.end() || invited->second != inviter || !partner || own != c.name ||
-            TeamOf(c)) {
-            hall.LogRequest(c, name,
-                            inviter + " " + std::to_string(answer) + " " + own + ": no such invitation");
+        if (const Team* team = TeamOf(c)) {
+            hall.Refuse(c, name, CHallRule::TeamState, c.name + " is in " + team->name + " already");
+            return;
+        }
+        if (invited == m_invited.end() || invited->second != inviter || !partner || own != c.name) {
+            hall.Refuse(c, name, CHallRule::NothingThere,
+                        "no invitation of " + inviter + " to " + own + " waits for an answer");
             return;
         }
         m_invited.erase(invited);
@@ -407,7 +427,7 @@ private:
     void Leave(CServerHall& hall, CHallClient& c, const std::string& who, const std::string& name) {
         Team* team = TeamOf(c);
         if (!team || !IsMember(*team, who)) {
-            hall.LogRequest(c, name, who + " is not a member");
+            hall.Refuse(c, name, CHallRule::NothingThere, who + " is not a member");
             return;
         }
         hall.LogRequest(c, name, who + " leaves");

@@ -5,15 +5,16 @@
 //     shop lines' bits and those the other features add, IHallNpcMenus);
 //   5/1 [u8 0]: the goods, message 106/1; [u8 1][u8 price kind][u16 n]
 //     [n x (u16 key, u16 count)]: bought when the money covers the whole list
-//     and the bag has room: the items come into the bag (message 15) and the
-//     money goes (message 8);
+//     and the bag has room for every line: the items come into the bag
+//     (message 15) and the money goes (message 8);
 //   5/2 [u8 0]: the bag's items, message 106/2 (the key is the bag slot);
 //     [u8 1]... as for buying: the items leave the bag (15 or 16) and their
 //     price (half the shop's price of the same goods, else 10 a piece) is paid;
 //   5/3 [u8 0]: the bag's items to mend, message 106/3 (the key is the bag
 //     slot; nothing to repair, 106/3 kind 1, with an empty bag); [u8 1]
-//     [u8 price kind][u16 n][n x (u16 key, u8 repair kind)]: mended for
-//     the repair price a piece when the money covers it (message 8);
+//     [u8 price kind][u16 n][n x (u16 key, u8 repair kind)]: each key a bag
+//     slot holding an item, mended for the repair price a piece when the
+//     money covers it (message 8);
 //   5/4 [u8 0]: the bag's items as mix materials, 106/4/0 (the mix code is
 //     the bag slot); [u8 1|2|3][u8 n][n x (u8 code, u16 count)]: the advice
 //     (106/4/1), the fee question (106/4/131), the mix: the materials leave
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,17 @@ private:
         uint16_t key = 0, count = 0;
     };
 
+    // What the lines take from each bag slot, a slot named twice giving the
+    // sum of its lines (never more than it holds); empty when refused.
+    static std::map<uint32_t, uint32_t> TakenBySlot(CServerHall& hall, CHallClient& c, CHallBag& bag,
+                                                    const std::vector<Line>& lines, const std::string& name) {
+        std::map<uint32_t, uint32_t> taken;
+        for (const Line& line : lines) taken[line.key] += line.count;
+        for (const auto& [slot, count] : taken)
+            if (!CheckBagSlot(hall, c, bag, name, slot, count)) return {};
+        return taken;
+    }
+
     Taken Trade(CServerHall& hall, CHallClient& c, const Shop& shop, uint8_t function, CPacketReader& body) {
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
@@ -218,6 +231,10 @@ private:
             lines.push_back(line);
         }
         if (body.Failed()) return Taken::CutShort;
+        if (lines.empty()) {
+            hall.Refuse(c, name, CHallRule::AmountBelowOne, "no line named");
+            return Taken::Yes;
+        }
         if (function == kBuy)
             Buy(hall, c, shop, lines, name);
         else
@@ -275,6 +292,14 @@ private:
             body.GetByte();  // the repair kind
         }
         if (body.Failed()) return Taken::CutShort;
+        if (keys.empty()) {
+            hall.Refuse(c, name, CHallRule::AmountBelowOne, "no item named to mend");
+            return Taken::Yes;
+        }
+        // Each key is a bag slot of the repair list: it holds what is mended.
+        if (!m_bags) return Taken::Yes;
+        for (uint16_t key : keys)
+            if (!CheckBagSlot(hall, c, m_bags->BagOf(c), name, key)) return Taken::Yes;
         const uint64_t price = uint64_t(kRepairPrice) * keys.size();
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
         if (!CheckPay(hall, c, name, price, money)) return Taken::Yes;
@@ -328,14 +353,11 @@ private:
             return;
         }
         CHallBag& bag = m_bags->BagOf(c);
-        // A slot named twice gives no more than it holds.
-        std::map<uint32_t, uint32_t> taken;  // by bag slot
-        for (const Line& line : lines) taken[line.key] += line.count;
-        for (const auto& [slot, count] : taken)
-            if (!CheckBagSlot(hall, c, bag, name, slot, count)) {
-                hall.Send(c, WriteMixRefused(130));
-                return;
-            }
+        const std::map<uint32_t, uint32_t> taken = TakenBySlot(hall, c, bag, lines, name);
+        if (taken.empty()) {
+            hall.Send(c, WriteMixRefused(130));
+            return;
+        }
         // The ingredients leave the bag and the result needs a slot of its
         // own: without one nothing is mixed.
         CHallBag after = bag;
@@ -408,25 +430,30 @@ private:
         }
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
         if (!m_bags || !CheckPay(hall, c, name, price, money)) return;
-        CHallBag& bag = m_bags->BagOf(c);
+        // Every line needs room (a stack of its goods with room, else a free
+        // slot): without it nothing is bought.
+        CHallBag after = m_bags->BagOf(c);
+        std::set<uint32_t> changed;
         std::string bought;
         for (const Line& line : lines) {
             const Goods& g = shop.goods[line.key];
             int32_t slot = -1;
-            for (auto& [s, item] : bag)
+            for (auto& [s, item] : after)
                 if (item.itemId == g.itemId && uint32_t(item.count) + line.count <= UINT16_MAX)
                     slot = int32_t(s);
-            if (slot < 0) slot = m_bags->FreeSlot(c);
+            if (slot < 0) slot = FreeBagSlot(after);
             if (slot < 0) {
-                price -= uint64_t(g.price) * line.count;  // no room: that line is not bought
-                continue;
+                hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for " + g.name);
+                return;
             }
-            CHallBagItem& item = bag[uint32_t(slot)];
+            CHallBagItem& item = after[uint32_t(slot)];
             if (item.count == 0) item = CHallBagItem{g.itemId, g.name, 0};
             item.count = uint16_t(item.count + line.count);
-            m_bags->SendSlot(hall, c, uint32_t(slot));
+            changed.insert(uint32_t(slot));
             bought += " " + std::to_string(line.count) + " " + g.name;
         }
+        m_bags->BagOf(c) = std::move(after);
+        for (uint32_t slot : changed) m_bags->SendSlot(hall, c, slot);
         hall.LogRequest(c, name, "buys" + bought + " for " + std::to_string(price));
         if (m_purse) m_purse->SetMoney(hall, c, uint32_t(money - price));
     }
@@ -435,22 +462,19 @@ private:
               const std::string& name) {
         if (!m_bags) return;
         CHallBag& bag = m_bags->BagOf(c);
+        const std::map<uint32_t, uint32_t> taken = TakenBySlot(hall, c, bag, lines, name);
+        if (taken.empty()) return;
         uint64_t paid = 0;
         std::string sold;
-        for (const Line& line : lines)
-            if (!CheckBagSlot(hall, c, bag, name, line.key, line.count)) return;
-        for (const Line& line : lines) {
-            auto it = bag.find(line.key);
-            if (it == bag.end() || line.count > it->second.count) continue;  // named twice
-            paid += uint64_t(SellPrice(shop, it->second.itemId)) * line.count;
-            sold += " " + std::to_string(line.count) + " " + it->second.name;
-            it->second.count = uint16_t(it->second.count - line.count);
+        for (const auto& [slot, count] : taken) {
+            auto it = bag.find(slot);
+            paid += uint64_t(SellPrice(shop, it->second.itemId)) * count;
+            sold += " " + std::to_string(count) + " " + it->second.name;
+            it->second.count = uint16_t(it->second.count - count);
             if (it->second.count == 0) bag.erase(it);
-            m_bags->SendSlot(hall, c, line.key);
+            m_bags->SendSlot(hall, c, slot);
         }
-        hall.LogRequest(
-            c, name,
-            "sells" + (sold.empty() ? std::string(" nothing") : sold) + " for " + std::to_string(paid));
+        hall.LogRequest(c, name, "sells" + sold + " for " + std::to_string(paid));
         if (m_purse && paid) {
             const uint64_t money = uint64_t(m_purse->MoneyOf(c)) + paid;
             m_purse->SetMoney(hall, c, uint32_t(money > UINT32_MAX ? UINT32_MAX : money));

@@ -308,6 +308,14 @@ const char* HallRuleWord(CHallRule rule) {
             return "in-room";
         case CHallRule::OutOfReach:
             return "out-of-reach";
+        case CHallRule::SkillLearned:
+            return "skill-learned";
+        case CHallRule::Password:
+            return "password";
+        case CHallRule::AccountName:
+            return "account-name";
+        case CHallRule::TeamState:
+            return "team-state";
     }
     return "unknown";
 }
@@ -513,12 +521,13 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const std::string password = ReadText(body);
             if (!done("account " + account)) return false;
             if (account.empty() || account.size() > CServerWorld::MAX_NAME) {
+                Refuse(c, "3", CHallRule::AccountName, "the account name is empty or too long");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name cannot be used."));
                 return true;
             }
             if (auto kept = m_world.passwords.find(account);
                 kept != m_world.passwords.end() && kept->second != password) {
-                Log(c, "<- 3 refused: the password does not match");
+                Refuse(c, "3", CHallRule::Password, "the password of " + account + " does not match");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The password does not match."));
                 return true;
             }
@@ -551,11 +560,14 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             body.GetByte();
             body.GetWord();  // the provider's code
             if (!done("account " + account)) return false;
-            if (!AccountNameUsable(account) || password.empty() || password.size() > MAX_PASSWORD)
+            if (!AccountNameUsable(account) || password.empty() || password.size() > MAX_PASSWORD) {
+                Refuse(c, "2", AccountNameUsable(account) ? CHallRule::Password : CHallRule::AccountName,
+                       "the account name or password cannot be used");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name or password cannot be used."));
-            else if (m_world.accounts.count(account))
+            } else if (m_world.accounts.count(account)) {
+                Refuse(c, "2", CHallRule::AccountName, "the account name " + account + " is taken");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That account name is taken."));
-            else {
+            } else {
                 m_world.accounts[account];
                 m_world.passwords[account] = password;
                 Send(c, WriteLoginReply(0, ""));
@@ -568,13 +580,16 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const std::string newPassword = ReadText(body);
             if (!done("account " + account)) return false;
             auto kept = m_world.passwords.find(account);
-            if (!m_world.accounts.count(account))
+            if (!m_world.accounts.count(account)) {
+                Refuse(c, "38", CHallRule::NothingThere, "no account " + account);
                 Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such account."));
-            else if (kept != m_world.passwords.end() && kept->second != password)
+            } else if (kept != m_world.passwords.end() && kept->second != password) {
+                Refuse(c, "38", CHallRule::Password, "the password of " + account + " does not match");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The password does not match."));
-            else if (newPassword.empty() || newPassword.size() > MAX_PASSWORD)
+            } else if (newPassword.empty() || newPassword.size() > MAX_PASSWORD) {
+                Refuse(c, "38", CHallRule::Password, "the new password is empty or too long");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That password cannot be used."));
-            else {
+            } else {
                 m_world.passwords[account] = newPassword;
                 Send(c, WriteLoginReply(0, ""));
             }
@@ -594,6 +609,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             for (const auto& [account, characters] : m_world.accounts)
                 for (const CServerCharacter& character : characters) taken = taken || character.name == name;
             if (taken) {
+                Refuse(c, "44", CHallRule::AccountName, "the character name is empty, too long or taken");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That name is taken."));
                 return true;
             }
@@ -610,11 +626,12 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             auto it = std::find_if(characters.begin(), characters.end(),
                                    [&](const CServerCharacter& ch) { return ch.name == name; });
             if (it == characters.end()) {
+                Refuse(c, "45", CHallRule::NothingThere, c.account + " has no character " + name);
                 Send(c, WriteLoginReply(RESULT_REFUSED, "There is no such character."));
                 return true;
             }
             if (!it->confirmation.empty() && confirmation != it->confirmation) {
-                Log(c, "<- 45 refused: the confirmation does not match");
+                Refuse(c, "45", CHallRule::Password, "the confirmation of " + name + " does not match");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The confirmation does not match."));
                 return true;
             }
