@@ -38,10 +38,13 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char number[16] = {};
-        const ssize_t n = m_pid > 0 ? read(fds[0], number, sizeof number - 1) : -1;
+        // Xvfb writes the number and its newline apart, and dies when the
+        // newline finds the pipe closed: read up to the newline.
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && number.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        if (n > 0) m_name = ":" + std::string(number, size_t(n - (number[n - 1] == '\n' ? 1 : 0)));
+        if (c == '\n' && !number.empty()) m_name = ":" + number;
     }
     ~VirtualDisplay() {
         if (m_pid <= 0) return;
