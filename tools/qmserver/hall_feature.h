@@ -158,6 +158,9 @@ public:
         (void)hall;
         (void)nowMs;
     }
+    // The character of the name was deleted: what the feature keeps of it
+    // goes with it, and a new character of that name starts afresh.
+    virtual void Deleted(const std::string& name) { (void)name; }
     // The client hung up.
     virtual void Closed(CServerHall& hall, CHallClient& c) {
         (void)hall;

@@ -611,6 +611,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The confirmation does not match."));
                 return true;
             }
+            for (const auto& feature : m_features) feature->Deleted(it->name);
             characters.erase(it);
             Send(c, WriteLoginReply(0, ""));
             SendCharList(c);
