@@ -1,8 +1,8 @@
 // The local server's fishing: the window shown on starting, a cast answered
-// with the wait and the float's tile, a strike that puts the fish into the
-// bag with the catch, giving up and ending logged, and a world without water;
-// the rod skill on a quick slot of the world's; the sample world fishable
-// as it stands.
+// with the wait and the float's tile (refused without a lure in its slot),
+// a strike that puts the fish into the bag with the catch, giving up and
+// ending logged, and a world without water; the rod skill on a quick slot of
+// the world's; the sample world fishable as it stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@ constexpr char kFishingWorld[] =
     "terms Be kind.\n"
     "item 0 57010 4 Worm\n"
     "fishing 3 57012 70 66 Pond Carp\n"
+    "lure 57010\n"
     "quick_slot 0 3001711\n";
 
 class QmServerFishingTest : public qmtest::QmServerFixture {
@@ -67,6 +68,38 @@ TEST_F(QmServerFishingTest, ACastBitesAndAStrikePutsTheFishIntoTheBag) {
     EXPECT_TRUE(m_server->Logged("<- 78/2/2 gives up"));
 }
 
+// A cast names the bag slot of its lure: an empty slot, one past the bag
+// and one holding no lure are refused (the cast answered "not accepted"),
+// each with its rule; the worm's slot casts.
+const std::string kLureWorld = std::string(kFishingWorld) + "item 2 3001 1 Wild Herb\n";
+
+class QmServerLureTest : public qmtest::QmServerFixture {
+protected:
+    QmServerLureTest() : QmServerFixture(kLureWorld.c_str()) {}
+};
+
+TEST_F(QmServerLureTest, ACastWithoutALureIsRefused) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingStart(); })));
+    EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 0, 1}));
+    const struct {
+        uint8_t slot;
+        const char* refusal;
+    } cases[] = {
+        {3, "<- 78/2/1 refused [slot-empty]: bag slot 3 holds nothing"},
+        {65, "<- 78/2/1 refused [slot-out-of-range]"},
+        {2, "<- 78/2/1 refused [slot-holds-other]: bag slot 2 holds Wild Herb, no lure"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ann.Send(ClientRequest([&](CGameSession& s) { s.SendFishingCast(c.slot); })));
+        EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 1, 0})) << c.refusal;
+        EXPECT_TRUE(m_server->Logged(c.refusal)) << c.refusal;
+    }
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendFishingCast(0); })));
+    EXPECT_EQ(ann.ReceiveCode(36), (Bytes{36, 2, 1, 1, 3, 0, 70, 0, 66}));
+}
+
 // Every other bag slot holds a stone: the carp has no room, and the strike
 // is refused (the catch answered with result 2, nothing in the bag).
 const std::string kFullBagFishingWorld = std::string(kFishingWorld) + qmtest::StonesFrom(1);
@@ -99,6 +132,12 @@ TEST(QmServerFishingWorld, FishingLinesAreChecked) {
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
             << line;
         EXPECT_NE(error.find("fishing SECONDS FISH_ITEM_ID"), std::string::npos) << error;
+    }
+    for (const char* line : {"lure", "lure 0", "lure x", "lure 57010 57011"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Q\nmap 3 1 1\n") + line + "\n", &error))
+            << line;
+        EXPECT_NE(error.find("lure ITEM_ID"), std::string::npos) << error;
     }
 }
 
@@ -133,7 +172,8 @@ protected:
 
 // Fishing needs no lines of a run's own: a new character of the sample world
 // learns the rod on entering and finds it on a quick slot, and a cast on the
-// pond (without a lure) is answered with the bite's wait and the float.
+// pond is answered with the bite's wait and the float (the world names no
+// lure, so the first slot's herb serves).
 TEST_F(QmServerSampleWorldFishingTest, TheRodIsLearnedAndThePondIsStocked) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));

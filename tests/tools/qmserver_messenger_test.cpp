@@ -1,6 +1,7 @@
 // The local server's messenger: the buddy list with its groups from the world
-// file and the player's changes to it, one-to-one lines to a bot buddy and to
-// another player, the refusal list, and emoticons shown to everyone.
+// file and the player's changes to it (the account's, kept across log-ins),
+// one-to-one lines to a bot buddy and to another player, the refusal list,
+// and emoticons shown to everyone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -103,6 +104,19 @@ TEST_F(ServerMessengerTest, TheListComesWithItsGroupsAndFollowsThePlayersChanges
     ASSERT_TRUE(Request(brin, [](CGameSession& s) { s.SendMessengerStateRequest(); }));
     EXPECT_EQ(brin.ReceiveCode(SERVER_SCENE_LISTS),
               WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(1, "Brin", 2000002, 0)}));
+
+    // The book is the account's: logged out and in again, Brin stays in the
+    // group he was moved to.
+    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerMoveBuddy("Brin", 1); }));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS), WriteMessengerChange(7, 1, "Brin"));
+    ardent.Close();
+    ServerBot again;
+    Enter(again, "demo", "Ardent");
+    ASSERT_TRUE(Request(again, [](CGameSession& s) { s.SendMessengerListRequest(); }));
+    EXPECT_EQ(again.ReceiveCode(SERVER_SCENE_LISTS),
+              WriteMessengerGroups({{0, "Buddies"}, {1, "Old Friends"}}));
+    EXPECT_EQ(again.ReceiveCode(SERVER_SCENE_LISTS),
+              WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(1, "Brin", 2000002, 1)}));
 }
 
 TEST_F(ServerMessengerTest, OneToOneLinesReachTheBotThePlayerOrComeBackUnreachable) {

@@ -1,8 +1,10 @@
 // The local server's pet and incubator: the pet told on entering, feeding
 // (a piece of the bag's food each time, told as the slot it leaves),
 // the skills to learn and learning one, the evolution, the egg made by the
-// first item in the incubator with its time, the gauges, and the hatch that
-// empties the incubator and tells the pet again; each as the wire lays it out.
+// first item in the incubator with its time, the gauges (each item put in
+// leaving the bag), and the hatch that empties the incubator and tells the
+// pet again; each as the wire lays it out. The pet and the incubator are the
+// character's: kept when it logs in again, gone when it is deleted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +25,9 @@ constexpr char kPetsWorld[] =
     "world 1 Quill\n"
     "map 3 12 14\n"
     "terms Be kind.\n"
+    "item 3 1005400 1 Speckled Egg\n"
     "item 4 1005401 2 Pet Food\n"
+    "item 5 1005402 3 Warm Straw\n"
     "pets\n";
 
 struct PetRecord {
@@ -120,7 +124,9 @@ TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
     Record(bob);
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorOpen(); })));
     EXPECT_EQ(Next(bob, 0, 0), (Bytes{0}));  // no egg: an empty text
+    // The egg leaves the bag (its slot emptied, message 16) for the incubator.
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
+    EXPECT_EQ(bob.ReceiveCode(16), (Bytes{16, 3}));
     const Bytes egg = Next(bob, 0, 0);
     CPacketReader r(egg.data(), egg.size());
     EXPECT_EQ(r.GetString(), "1005400");
@@ -132,11 +138,57 @@ TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
     EXPECT_EQ(List(r).size(), 0u);
     EXPECT_TRUE(r.AtEnd() && !r.Failed());
     EXPECT_EQ(Next(bob, 0, 3), (Bytes{0, 0, 0, 65}));
+    // A piece of the straw for the second gauge: two left in its slot.
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(5, 1); })));
+    const Bytes straw = bob.ReceiveCode(15);
+    ASSERT_GE(straw.size(), 4u);
+    EXPECT_EQ(straw[1], 5);
+    EXPECT_EQ((Bytes{straw.end() - 2, straw.end()}), (Bytes{0, 2}));
     EXPECT_EQ(Next(bob, 0, 2), (Bytes{0, 0, 0x19, 0x64, 0, 1}));  // 0, 6500, 1
+    // The egg's slot, empty now, puts nothing in.
+    ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
+    EXPECT_TRUE(WaitLogged("<- 69/0/1 refused [slot-empty]: bag slot 3 holds nothing"));
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetHatched(); })));
     EXPECT_EQ(Next(bob, 0, 1), Bytes{});
     EXPECT_EQ(Record(bob).name, "Pip");
+}
+
+TEST_F(QmServerPetsTest, ThePetAndTheIncubatorAreKeptAcrossLogInsAndGoWithTheCharacter) {
+    // The record and the incubator as the server tells them after entering.
+    auto expectKept = [&](ServerBot& bot, const std::string& name, bool egg) {
+        const PetRecord pet = Record(bot);
+        EXPECT_EQ(pet.name, name);
+        ASSERT_TRUE(bot.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorOpen(); })));
+        const Bytes incubator = Next(bot, 0, 0);
+        CPacketReader r(incubator.data(), incubator.size());
+        EXPECT_EQ(r.GetString(), egg ? "1005400" : "");
+    };
+    {
+        ServerBot ann;
+        ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+        Record(ann);
+        ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetName("Bo"); })));
+        EXPECT_EQ(Record(ann).name, "Bo");
+        ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
+        Next(ann, 0, 0);
+        ann.Close();
+    }
+    {
+        ServerBot again;
+        ASSERT_TRUE(again.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+        ASSERT_TRUE(again.Enter("Ann"));
+        expectKept(again, "Bo", true);
+        again.Close();
+    }
+    // Deleted and made anew: a new character's pet and an empty incubator.
+    ServerBot anew;
+    ASSERT_TRUE(anew.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+    ASSERT_TRUE(anew.Send(ClientRequest([](CGameSession& s) { s.RequestCharDelete("Ann", nullptr); })));
+    ASSERT_FALSE(anew.ReceiveCode(107).empty());
+    ASSERT_TRUE(anew.Send(ClientRequest([](CGameSession& s) { s.RequestCharCreate(2000001, "Ann"); })));
+    ASSERT_FALSE(anew.ReceiveCode(107).empty());
+    ASSERT_TRUE(anew.Enter("Ann"));
+    expectKept(anew, "Pip", false);
 }
 
 }  // namespace

@@ -34,8 +34,14 @@ class CFishingFeature : public CHallFeature {
 public:
     explicit CFishingFeature(IHallBags* bags) : m_bags(bags) {}
 
-    std::vector<std::string> Keywords() const override { return {"fishing"}; }
+    std::vector<std::string> Keywords() const override { return {"fishing", "lure"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "lure") {
+            uint32_t id = 0;
+            if (line.args.size() == 1 && ReadServerNumber(line.args[0], kMaxId, &id) && id != 0) return true;
+            *reason = "lure ITEM_ID (an item id of 1 or more)";
+            return false;
+        }
         Pond pond;
         if (ReadPond(line, &pond)) return true;
         *reason =
@@ -47,6 +53,10 @@ public:
             Pond pond;
             if (ReadPond(*line, &pond)) m_pond = pond;
             m_stocked = true;
+        }
+        for (const CWorldLine* line : hall.World().LinesOf("lure")) {
+            uint32_t id = 0;
+            if (ReadServerNumber(line->args[0], kMaxId, &id)) m_lures.insert(id);
         }
     }
     void Closed(CServerHall&, CHallClient& c) override { m_casting.erase(c.id); }
@@ -67,6 +77,10 @@ public:
                 if (!m_stocked) {
                     hall.Refuse(c, name, CHallRule::NothingThere,
                                 "casts with slot " + std::to_string(slot) + ": no water here");
+                    hall.Send(c, WriteFishingCast(false, 0, 0, 0));
+                    return Taken::Yes;
+                }
+                if (!CheckLure(hall, c, name, slot)) {
                     hall.Send(c, WriteFishingCast(false, 0, 0, 0));
                     return Taken::Yes;
                 }
@@ -104,6 +118,17 @@ public:
     }
 
 private:
+    // The cast's slot holds a lure: an item, and one of the world's lures
+    // when it names any. False when refused.
+    bool CheckLure(CServerHall& hall, const CHallClient& c, const std::string& name, uint8_t slot) {
+        if (!m_bags) return true;
+        const CHallBagItem* item = CheckBagSlot(hall, c, m_bags->BagOf(c), name, slot);
+        if (!item) return false;
+        if (m_lures.empty() || m_lures.count(item->itemId)) return true;
+        return hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+                           "bag slot " + std::to_string(slot) + " holds " + item->name + ", no lure");
+    }
+
     void Strike(CServerHall& hall, CHallClient& c, const std::string& name) {
         CHallBag* bag = m_bags ? &m_bags->BagOf(c) : nullptr;
         int32_t slot = -1;
@@ -129,6 +154,7 @@ private:
     Pond m_pond;
     bool m_stocked = false;
     std::set<int> m_casting;
+    std::set<uint32_t> m_lures;  // the world's lure item ids
 };
 
 }  // namespace

@@ -96,19 +96,13 @@ public:
     void MapReady(CServerHall& hall, CHallClient& c) override {
         Book& book = BookOf(c);
         for (const Buddy& asker : m_askers) {
-            if (std::find(m_asked[c.id].begin(), m_asked[c.id].end(), asker.name) != m_asked[c.id].end())
-                continue;
-            m_asked[c.id].push_back(asker.name);
+            std::vector<std::string>& asked = m_asked[c.account];
+            if (std::find(asked.begin(), asked.end(), asker.name) != asked.end()) continue;
+            asked.push_back(asker.name);
             book.askers.push_back(asker);
             hall.Log(c, asker.name + " asks to be a buddy");
             hall.Send(c, WriteMessengerEntry(2, asker.name, asker.name, asker.resourceId, 0));
         }
-    }
-
-    void Closed(CServerHall& hall, CHallClient& c) override {
-        (void)hall;
-        m_books.erase(c.id);
-        m_asked.erase(c.id);
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -137,11 +131,7 @@ public:
     }
 
 private:
-    Book& BookOf(const CHallClient& c) {
-        auto it = m_books.find(c.id);
-        if (it == m_books.end()) it = m_books.emplace(c.id, m_start).first;
-        return it->second;
-    }
+    Book& BookOf(const CHallClient& c) { return m_books.try_emplace(c.account, m_start).first->second; }
 
     bool IsOnline(CServerHall& hall, const Buddy& b) {
         if (b.bot) return true;
@@ -329,9 +319,11 @@ private:
     }
 
     Book m_start;
-    std::vector<Buddy> m_askers;                      // the world's "buddy-asks" players
-    std::map<int, std::vector<std::string>> m_asked;  // by client: who has asked
-    std::map<int, Book> m_books;
+    std::vector<Buddy> m_askers;  // the world's "buddy-asks" players
+    // The messenger is the account's (a buddy is named by its member name,
+    // whichever character is on): kept across log-ins while the server runs.
+    std::map<std::string, std::vector<std::string>> m_asked;  // by account: who has asked
+    std::map<std::string, Book> m_books;                      // by account
 };
 
 }  // namespace

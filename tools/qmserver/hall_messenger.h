@@ -1,5 +1,6 @@
-// The messenger on the local server: each player's buddy list with its groups
-// (as the world file gives them, changed by the player's requests), the
+// The messenger on the local server: each account's buddy list with its groups
+// (as the world file gives them, changed by the player's requests, kept
+// across log-ins while the server runs), the
 // one-to-one chat between two connected players, and a buddy that is always
 // online and answers every line. An emoticon a player sends is shown over
 // the player to everyone in the field.

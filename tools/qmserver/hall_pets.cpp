@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,6 @@ struct Incubator {
 struct Keeper {
     Pet pet;
     Incubator incubator;
-    bool told = false;
 };
 
 void PutList(CMessageWriter& m, const std::vector<uint32_t>& ids) {
@@ -94,17 +94,17 @@ public:
     void Start(CServerHall& hall) override { m_on = !hall.World().LinesOf("pets").empty(); }
     void MapReady(CServerHall& hall, CHallClient& c) override {
         if (!m_on) return;
-        Keeper& k = m_keepers[c.id];
-        if (k.told) return;
-        k.told = true;
-        hall.Send(c, PetRecord(k.pet));
+        // Told once a log-in: the first map ready after entering.
+        if (!m_told.insert(c.id).second) return;
+        hall.Send(c, PetRecord(m_keepers[c.name].pet));
     }
-    void Closed(CServerHall&, CHallClient& c) override { m_keepers.erase(c.id); }
+    void Deleted(const std::string& name) override { m_keepers.erase(name); }
+    void Closed(CServerHall&, CHallClient& c) override { m_told.erase(c.id); }
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (!m_on || code != kRequestPet) return Taken::No;
         const uint8_t window = body.GetByte(), sub = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
-        Keeper& k = m_keepers[c.id];
+        Keeper& k = m_keepers[c.name];
         const std::string name = "69/" + std::to_string(window) + "/" + std::to_string(sub);
         if (window == kPetWindow) return PetRequest(hall, c, k.pet, k.incubator, sub, name, body);
         if (window == kIncubator) return IncubatorRequest(hall, c, k.incubator, sub, name, body);
@@ -204,9 +204,20 @@ private:
         }
         const uint8_t slot = body.GetByte(), action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
+        // The incubator keeps what goes in: a piece of the bag slot's stack
+        // (the egg, or what feeds a gauge) leaves the bag.
+        uint32_t itemId = kEgg;
+        if (m_bags) {
+            CHallBag& bag = m_bags->BagOf(c);
+            CHallBagItem* item = CheckBagSlot(hall, c, bag, name, slot);
+            if (!item) return Taken::Yes;
+            itemId = item->itemId;
+            if (--item->count == 0) bag.erase(slot);
+            m_bags->SendSlot(hall, c, slot);
+        }
         hall.LogRequest(c, name, "slot " + std::to_string(slot) + " action " + std::to_string(action));
         if (incubator.egg == 0) {
-            incubator.egg = kEgg;
+            incubator.egg = itemId;
             incubator.seconds = kEggSeconds;
             hall.Send(c, IncubatorRecord(incubator));
             hall.Send(c, CMessageWriter(kMessagePet)
@@ -231,7 +242,10 @@ private:
 
     IHallBags* m_bags;
     bool m_on = false;
-    std::map<int, Keeper> m_keepers;
+    // The pet and the incubator of each character, kept across log-ins as
+    // long as the server runs; the clients told of the pet on this log-in.
+    std::map<std::string, Keeper> m_keepers;
+    std::set<int> m_told;
 };
 
 }  // namespace

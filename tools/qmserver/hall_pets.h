@@ -6,10 +6,13 @@
 // its end; an empty slot refused), 2 a new name and 3 a skill learned (34/1/0), 4 the hatch (34/1/0
 // and the emptied incubator 34/0/1), 5 the skills it may learn (34/1/2), 6 the
 // evolution (34/1/3 with the new kind, then 34/1/0 a stage up). Incubator
-// requests (69, window byte 0): 0 opening (34/0/0), 1 an item dropped (the
-// first makes the egg, 1005400, 65 seconds from hatching: 34/0/0 and 34/0/3;
-// after it the gauge of the action byte rises by 1,500: 34/0/2). Every request
-// is logged as "69/W/S".
+// requests (69, window byte 0): 0 opening (34/0/0), 1 an item dropped (a
+// piece of the bag slot's stack goes into the incubator: the slot as it is
+// now, 15 or 16; an empty slot refused; the first makes the egg of its item,
+// 65 seconds from hatching: 34/0/0 and 34/0/3; after it the gauge of the
+// action byte rises by 1,500: 34/0/2). Every request is logged as "69/W/S".
+// The pet and the incubator are each character's, kept across log-ins while
+// the server runs, and go with a deleted character.
 #pragma once
 #include <memory>
 
