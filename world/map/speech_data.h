@@ -31,9 +31,12 @@ inline constexpr int SPEECH_MAX_REPLACEMENTS = 64;
 // not put in: its marker becomes underscores.
 inline constexpr size_t SPEECH_MAX_TEXT_BYTES = 512 * 90;
 // What substitution may add to the texts of one speech file, all together:
-// this much for each byte of the file, and one longest text more. Once it is
-// spent, markers whose replacement would add more become underscores.
-inline constexpr size_t SPEECH_MEMORY_PER_BYTE = 8;
+// this much for each byte of the file, and one longest text more (a map's
+// names and phrases add a few bytes a text; a damaged 8 MB file of markers
+// then loads in a quarter of a second, where 8 bytes a byte took over one).
+// Once it is spent, markers whose replacement would add more become
+// underscores.
+inline constexpr size_t SPEECH_MEMORY_PER_BYTE = 1;
 
 // The key and replacement of every row of the server table; the first row of
 // a key is the one that counts.
