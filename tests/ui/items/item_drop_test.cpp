@@ -27,6 +27,16 @@ protected:
         ASSERT_TRUE(icon->BeginDrag(origin));
         icon->EndDrag();
     }
+    // A stack of 12 let go, the pointer resting a frame first, over the
+    // window that stands at (150, 150).
+    CItemIcon* DropStack(Row row, uint32_t location, uint32_t origin) {
+        CItemIcon* icon = Icon(row, location, 12);
+        m_driver.MoveTo(150, 150);
+        m_driver.Frame();
+        Drop(icon, origin);
+        m_driver.Frame();
+        return icon;
+    }
     std::vector<CMessageBox*> Boxes() {
         std::vector<CBaseWindow*> found;
         m_driver.Mgr().FindAllWindowsByName(MESSAGE_BOX_NAME, &found);
@@ -223,15 +233,7 @@ TEST_F(ItemDropTest, AnAnswerIsReadWhoeverShowsTheIconAndGoesWithItsIcon) {
         TargetWindow* source =
             c.source ? m_driver.Add(new TargetWindow(c.source, &m_calls, 400, 380, 150, 100)) : nullptr;
         TargetWindow* target = m_driver.Add(new TargetWindow(c.window, &m_calls, 100, 100, 200, 150));
-        auto dropStack = [&] {
-            CItemIcon* icon = Icon(c.row, c.location, 12);
-            m_driver.MoveTo(150, 150);
-            m_driver.Frame();
-            Drop(icon, c.origin);
-            m_driver.Frame();
-            return icon;
-        };
-        CItemIcon* icon = dropStack();
+        CItemIcon* icon = DropStack(c.row, c.location, c.origin);
         CWeakRef asked(icon->GetNumberInput());
         ASSERT_TRUE(asked);
         m_driver.Key(0x0E, plat::VK_BACK);
@@ -245,7 +247,7 @@ TEST_F(ItemDropTest, AnAnswerIsReadWhoeverShowsTheIconAndGoesWithItsIcon) {
 
         // The next stack has its own question, no notice; put away, its icon
         // takes the question along and is back where it was.
-        CItemIcon* next = dropStack();
+        CItemIcon* next = DropStack(c.row, c.location, c.origin);
         EXPECT_NE(next->GetNumberInput(), nullptr);
         EXPECT_TRUE(Boxes().empty());
         CWeakRef second(next->GetNumberInput());
@@ -288,15 +290,7 @@ TEST_F(ItemDropTest, AnAmountQuestionGoesWithTheWindowItWasFor) {
         TargetWindow* over = m_driver.Add(new TargetWindow(c.window, &m_calls, 100, 100, 200, 150));
         TargetWindow* closes =
             c.closes ? m_driver.Add(new TargetWindow(c.closes, &m_calls, 400, 380, 150, 100)) : over;
-        auto dropStack = [&] {
-            CItemIcon* icon = Icon(c.row, c.location, 12);
-            m_driver.MoveTo(150, 150);
-            m_driver.Frame();
-            Drop(icon, c.origin);
-            m_driver.Frame();
-            return icon;
-        };
-        CItemIcon* icon = dropStack();
+        CItemIcon* icon = DropStack(c.row, c.location, c.origin);
         ASSERT_EQ(icon->GetState(), c.waiting);
         CWeakRef asked(icon->GetNumberInput());
         ASSERT_TRUE(asked);
@@ -310,7 +304,7 @@ TEST_F(ItemDropTest, AnAmountQuestionGoesWithTheWindowItWasFor) {
         EXPECT_TRUE(Calls().empty());
         // Open again, the window asks the next stack's amount, with no notice.
         closes->Show();
-        CItemIcon* next = dropStack();
+        CItemIcon* next = DropStack(c.row, c.location, c.origin);
         EXPECT_NE(next->GetNumberInput(), nullptr);
         EXPECT_TRUE(Boxes().empty());
         next->ReleaseQuestions();
