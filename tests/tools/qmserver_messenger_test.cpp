@@ -219,4 +219,44 @@ TEST_F(ServerBuddyAskTest, TheAskerIsAddedOnceOnAYes) {
     EXPECT_TRUE(m_server->Logged("Wren asks to be a buddy"));
 }
 
+// A player of the world's "buddy-confirms" line asks each player once the
+// map is ready to confirm the buddy list; only his own request is answered,
+// once: a yes keeps him in the group its byte names, a no adds nobody, and
+// an answer to no request is refused.
+constexpr char kConfirmingWorld[] =
+    "world 1 Quill\n"
+    "map 1 12 12\n"
+    "terms Be kind.\n"
+    "character demo Ardent 2000001\n"
+    "group 1 Old Friends\n"
+    "buddy-confirms Wren 2000004\n"
+    "buddy-confirms Lark 2000005\n";
+
+class ServerBuddyConfirmTest : public qmtest::QmServerFixture {
+protected:
+    ServerBuddyConfirmTest() : QmServerFixture(kConfirmingWorld) {}
+};
+
+TEST_F(ServerBuddyConfirmTest, AYesKeepsTheAskerOnceANoKeepsNobody) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS), WriteMessengerChange(8, 0, "Wren", "Wren"));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS), WriteMessengerChange(8, 0, "Lark", "Lark"));
+    auto confirm = [&](const char* name) {
+        return ardent.Send(
+            ClientRequest([name](CGameSession& s) { s.SendMessengerConfirmRequest(name, 1); }));
+    };
+    ASSERT_TRUE(confirm("Mira"));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_SCENE_LISTS, 300).empty());
+    EXPECT_TRUE(WaitLogged("<- 55/10 refused [nothing-there]: Mira asked for no confirmation"));
+    ASSERT_TRUE(confirm("Wren"));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS), WriteMessengerEntry(3, "Wren", "Wren", 2000004, 1));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendMessengerDeclineRequest("Lark"); })));
+    ASSERT_TRUE(confirm("Wren"));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_SCENE_LISTS, 300).empty());
+    EXPECT_TRUE(WaitLogged("<- 55/10 refused [nothing-there]: Wren asked for no confirmation"));
+    EXPECT_TRUE(m_server->Logged("<- 55/11 Lark"));
+    EXPECT_TRUE(m_server->Logged("Wren asks to have the buddy list confirmed"));
+}
+
 }  // namespace

@@ -191,4 +191,41 @@ TEST_F(QmServerPetsTest, ThePetAndTheIncubatorAreKeptAcrossLogInsAndGoWithTheCha
     expectKept(anew, "Pip", false);
 }
 
+// With "pet-beside" the pet stands on the tile south-east of its keeper in
+// the field (message 7, one object of kind 6 with its name).
+constexpr char kPetBesideWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "pets\n"
+    "pet-beside\n";
+
+class QmServerPetBesideTest : public qmtest::QmServerFixture {
+protected:
+    QmServerPetBesideTest() : QmServerFixture(kPetBesideWorld) {}
+};
+
+TEST_F(QmServerPetBesideTest, ThePetStandsBesideItsKeeper) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    const Bytes m = ann.ReceiveCode(7);
+    ASSERT_FALSE(m.empty());
+    CPacketReader r(m.data() + 1, m.size() - 1);
+    EXPECT_EQ(r.GetWord(), 1);
+    EXPECT_EQ(r.GetByte(), 6);
+    EXPECT_GE(r.GetDword(), 800000u);
+    EXPECT_EQ(r.GetDword(), 2105400u);
+    EXPECT_EQ(r.GetWord(), 13);
+    EXPECT_EQ(r.GetWord(), 15);
+    r.GetByte();
+    for (int n = 0; n < 4; ++n) r.GetDword();
+    r.GetByte();
+    r.GetByte();
+    r.GetTriple();
+    EXPECT_EQ(r.GetByte(), 1);
+    EXPECT_EQ(r.GetString(), "Pip");
+    EXPECT_EQ(r.GetByte(), 0);
+    EXPECT_TRUE(r.AtEnd() && !r.Failed());
+}
+
 }  // namespace

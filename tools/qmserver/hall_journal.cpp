@@ -1,5 +1,6 @@
 #include "tools/qmserver/hall_journal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -32,6 +33,12 @@ const std::vector<std::pair<uint8_t, uint8_t>>& Progress(uint8_t category) {
     return kProgress[category];
 }
 
+// Whether the category's table has the key.
+bool KeyOf(uint8_t category, uint8_t key) {
+    const auto& progress = Progress(category);
+    return std::any_of(progress.begin(), progress.end(), [&](const auto& kv) { return kv.first == key; });
+}
+
 struct LogLine {
     uint32_t time;
     const char* text;
@@ -44,13 +51,35 @@ constexpr LogLine kLog[] = {{1765440000u, "You entered the sample world."},
                             {1765450800u, "Herbs grow again in the west meadow."}};
 constexpr uint8_t kLogTotal = uint8_t(sizeof kLog / sizeof kLog[0]);
 
-// 33 form 1: the category's key/value table.
-std::vector<uint8_t> EventLogTable(uint8_t category) {
+// A player's steps past the sample journal: (category, key) to its value.
+using Steps = std::map<std::pair<uint8_t, uint8_t>, uint8_t>;
+
+// 33 form 1: the category's key/value table, with the player's steps.
+std::vector<uint8_t> EventLogTable(uint8_t category, const Steps& steps) {
     CMessageWriter message(kMessageEventLog);
     message.PutByte(1).PutByte(category).PutByte(uint8_t(Progress(category).size()));
-    for (const auto& [key, value] : Progress(category)) message.PutByte(key).PutByte(value);
+    for (const auto& [key, value] : Progress(category)) {
+        const auto step = steps.find({category, key});
+        message.PutByte(key).PutByte(step == steps.end() ? value : step->second);
+    }
     return message.Take();
 }
+
+// 33 form 2 (detail 1): one key of a category takes a new value.
+std::vector<uint8_t> EventLogStep(uint8_t category, uint8_t key, uint8_t value) {
+    return CMessageWriter(kMessageEventLog)
+        .PutByte(2)
+        .PutByte(category)
+        .PutByte(1)
+        .PutByte(key)
+        .PutByte(value)
+        .Take();
+}
+
+struct JournalStep {
+    std::string walker;
+    uint8_t category = 0, key = 0, value = 0;
+};
 
 // 33 form 3: the log's total and `count` of its lines, newest first on the wire.
 std::vector<uint8_t> EventLogLines(uint8_t count) {
@@ -69,7 +98,7 @@ constexpr uint16_t kTwoTextsVersion = 219;
 class JournalFeature : public CHallFeature {
 public:
     std::vector<std::string> Keywords() const override {
-        return {"journal", "web-page", "warp-talk", "warp-point"};
+        return {"journal", "web-page", "warp-talk", "warp-point", "journal-step"};
     }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.keyword == "journal") {
@@ -80,6 +109,16 @@ public:
         if (line.keyword == "web-page") {
             if (line.args.size() == 1 && !line.args[0].empty() && line.args[0].size() < 200) return true;
             *reason = "web-page ADDRESS (one word under 200 bytes)";
+            return false;
+        }
+        if (line.keyword == "journal-step") {
+            uint32_t category = 0, key = 0, value = 0;
+            if (line.args.size() == 4 && !line.args[0].empty() &&
+                line.args[0].size() <= CServerWorld::MAX_NAME &&
+                ReadNumber(line.args[1], kCategories - 1, &category) && ReadNumber(line.args[2], 255, &key) &&
+                ReadNumber(line.args[3], 255, &value) && KeyOf(uint8_t(category), uint8_t(key)))
+                return true;
+            *reason = "journal-step WALKER CATEGORY KEY VALUE (a category 0-5 and a key of its table)";
             return false;
         }
         if (line.keyword == "warp-talk") {
@@ -100,6 +139,18 @@ public:
         m_journal = !hall.World().LinesOf("journal").empty();
         for (const CWorldLine* line : hall.World().LinesOf("web-page")) m_page = line->args[0];
         for (const CWorldLine* line : hall.World().LinesOf("warp-talk")) m_warpWalker = line->args[0];
+        for (const CWorldLine* line : hall.World().LinesOf("journal-step")) {
+            JournalStep step;
+            uint32_t category = 0, key = 0, value = 0;
+            step.walker = line->args[0];
+            ReadNumber(line->args[1], kCategories - 1, &category);
+            ReadNumber(line->args[2], 255, &key);
+            ReadNumber(line->args[3], 255, &value);
+            step.category = uint8_t(category);
+            step.key = uint8_t(key);
+            step.value = uint8_t(value);
+            m_steps.push_back(step);
+        }
         for (const CWorldLine* line : hall.World().LinesOf("warp-point")) {
             uint32_t index = 0, x = 0, y = 0;
             ReadNumber(line->args[0], 31, &index);
@@ -116,7 +167,7 @@ public:
         // line (the client finds it incomplete and asks for it whole).
         if (m_journal) {
             for (uint8_t category = 0; category < kCategories; ++category)
-                hall.Send(c, EventLogTable(category));
+                hall.Send(c, EventLogTable(category, m_taken[c.name]));
             hall.Send(c, EventLogLines(kLogTotal - 1));
         }
         if (m_page.empty()) return;
@@ -146,6 +197,19 @@ private:
     Taken Talk(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint32_t npcId = body.GetDword();
         if (body.Failed()) return Taken::CutShort;
+        for (const JournalStep& step : m_steps) {
+            if (!m_journal || !hall.IsWalkerNamed(npcId, step.walker)) continue;
+            // The journal's key takes the line's value, once for the character.
+            Steps& taken = m_taken[c.name];
+            const auto done = taken.find({step.category, step.key});
+            if (done != taken.end() && done->second == step.value) return Taken::No;
+            taken[{step.category, step.key}] = step.value;
+            hall.LogRequest(c, "20",
+                            step.walker + " steps the journal: category " + std::to_string(step.category) +
+                                " key " + std::to_string(step.key) + " = " + std::to_string(step.value));
+            hall.Send(c, EventLogStep(step.category, step.key, step.value));
+            return Taken::Yes;
+        }
         if (m_warpWalker.empty() || !hall.IsWalkerNamed(npcId, m_warpWalker)) return Taken::No;
         hall.LogRequest(c, "20", m_warpWalker + " opens the warp list");
         CMessageWriter message(kMessageWarpList);
@@ -179,7 +243,7 @@ private:
             const uint8_t category = body.GetByte();
             if (body.Failed()) return Taken::CutShort;
             hall.LogRequest(c, "64/1", "category " + std::to_string(category));
-            if (category < kCategories) hall.Send(c, EventLogTable(category));
+            if (category < kCategories) hall.Send(c, EventLogTable(category, m_taken[c.name]));
             return Taken::Yes;
         }
         if (sub == 3) {
@@ -195,6 +259,9 @@ private:
     }
 
     bool m_journal = false;
+    std::vector<JournalStep> m_steps;
+    // Each character's steps past the sample journal, kept while the server runs.
+    std::map<std::string, Steps> m_taken;
     std::string m_page;
     std::set<int> m_pageSent;
     std::string m_warpWalker;

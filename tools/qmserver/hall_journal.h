@@ -14,6 +14,10 @@
 //   warp-point INDEX X Y the tile of point INDEX (0-31) of the first group:
 //                        request 60 to an open point answers with a map
 //                        change (21) and the character on that tile
+//   journal-step WALKER CATEGORY KEY VALUE
+//                        request 20 (talk) on the walker sets the key of the
+//                        journal's category to the value (33 form 2), once
+//                        a character; the category's table keeps it
 //
 // Request 114 (the web page window was made) is logged.
 #pragma once

@@ -34,19 +34,22 @@ struct Book {
     std::vector<Buddy> buddies;
     std::vector<std::string> refusals;
     uint8_t refuseAll = 0;
-    std::vector<Buddy> askers;  // who asked to be a buddy and waits for the answer
+    std::vector<Buddy> askers;      // who asked to be a buddy and waits for the answer
+    std::vector<Buddy> confirmers;  // who asked to have the list confirmed and waits
 };
 
 class CMessengerFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"group", "buddy", "buddy-asks"}; }
+    std::vector<std::string> Keywords() const override {
+        return {"group", "buddy", "buddy-asks", "buddy-confirms"};
+    }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t value = 0;
-        if (line.keyword == "buddy-asks") {
+        if (line.keyword == "buddy-asks" || line.keyword == "buddy-confirms") {
             if (line.args.size() != 2 || line.args[0].empty() || line.args[0].size() > 14 ||
                 !ReadServerNumber(line.args[1], 0xFFFFFFFF, &value))
-                *reason = "buddy-asks: a name of up to 14 bytes and a resource id";
+                *reason = line.keyword + ": a name of up to 14 bytes and a resource id";
             return reason->empty();
         }
         if (line.keyword == "group") {
@@ -80,29 +83,28 @@ public:
             b.bot = line->args[3] == "bot";
             m_start.buddies.push_back(b);
         }
-        for (const CWorldLine* line : hall.World().LinesOf("buddy-asks")) {
-            Buddy b;
-            uint32_t v = 0;
-            b.name = line->args[0];
-            ReadServerNumber(line->args[1], 0xFFFFFFFF, &v);
-            b.resourceId = v;
-            b.bot = true;
-            m_askers.push_back(b);
-        }
+        m_askers = Askers(hall, "buddy-asks");
+        m_confirmers = Askers(hall, "buddy-confirms");
     }
 
     // Each "buddy-asks" player asks a player whose map is ready, once, to be
-    // a buddy (47/2); the answer is 55/3 or 55/4.
+    // a buddy (47/2); the answer is 55/3 or 55/4. Each "buddy-confirms"
+    // player asks, once, to have the list confirmed (47/8, the first group
+    // as its byte); the answer is 55/10 or 55/11.
     void MapReady(CServerHall& hall, CHallClient& c) override {
         Book& book = BookOf(c);
-        for (const Buddy& asker : m_askers) {
-            std::vector<std::string>& asked = m_asked[c.account];
-            if (std::find(asked.begin(), asked.end(), asker.name) != asked.end()) continue;
-            asked.push_back(asker.name);
-            book.askers.push_back(asker);
-            hall.Log(c, asker.name + " asks to be a buddy");
-            hall.Send(c, WriteMessengerEntry(2, asker.name, asker.name, asker.resourceId, 0));
-        }
+        for (const Buddy& asker : m_askers)
+            if (FirstTime(c, asker.name)) {
+                book.askers.push_back(asker);
+                hall.Log(c, asker.name + " asks to be a buddy");
+                hall.Send(c, WriteMessengerEntry(2, asker.name, asker.name, asker.resourceId, 0));
+            }
+        for (const Buddy& confirmer : m_confirmers)
+            if (FirstTime(c, "confirms " + confirmer.name)) {
+                book.confirmers.push_back(confirmer);
+                hall.Log(c, confirmer.name + " asks to have the buddy list confirmed");
+                hall.Send(c, WriteMessengerChange(8, 0, confirmer.name, confirmer.name));
+            }
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -184,6 +186,13 @@ private:
             case 7:
                 byte = body.GetByte();
                 break;
+            case 10:  // the answers to a confirmation request: member (and its byte)
+                name = ReadText(body);
+                byte = body.GetByte();
+                break;
+            case 11:
+                name = ReadText(body);
+                break;
             case 3:  // the answers to another player's buddy request: member, character
             case 4:
                 name = ReadText(body);
@@ -231,14 +240,24 @@ private:
                 auto it = std::find_if(book.askers.begin(), book.askers.end(),
                                        [&](const Buddy& b) { return b.name == name && b.name == charName; });
                 if (it == book.askers.end()) break;
-                Buddy asker = *it;
+                const Buddy asker = *it;
                 book.askers.erase(it);
-                const bool known = std::any_of(book.buddies.begin(), book.buddies.end(),
-                                               [&](const Buddy& b) { return b.name == name; });
-                if (sub == 4 || known || book.buddies.size() >= 100 || !book.groups.count(byte)) break;
-                asker.group = byte;
-                book.buddies.push_back(asker);
-                hall.Send(c, WriteMessengerEntry(3, asker.name, asker.name, asker.resourceId, byte));
+                if (sub == 3) KeepAsBuddy(hall, c, asker, byte);
+                break;
+            }
+            case 10:
+            case 11: {
+                // Likewise a confirmer's; an answer to no request is refused.
+                auto it = std::find_if(book.confirmers.begin(), book.confirmers.end(),
+                                       [&](const Buddy& b) { return b.name == name; });
+                if (it == book.confirmers.end()) {
+                    hall.Refuse(c, "55/" + std::to_string(sub), CHallRule::NothingThere,
+                                name + " asked for no confirmation");
+                    break;
+                }
+                const Buddy confirmer = *it;
+                book.confirmers.erase(it);
+                if (sub == 10) KeepAsBuddy(hall, c, confirmer, byte);
                 break;
             }
             case 6:
@@ -318,8 +337,44 @@ private:
         return Taken::Yes;
     }
 
+    // The world's players of a keyword's lines (name, resource id), who ask.
+    static std::vector<Buddy> Askers(CServerHall& hall, const char* keyword) {
+        std::vector<Buddy> askers;
+        for (const CWorldLine* line : hall.World().LinesOf(keyword)) {
+            Buddy b;
+            uint32_t v = 0;
+            b.name = line->args[0];
+            ReadServerNumber(line->args[1], 0xFFFFFFFF, &v);
+            b.resourceId = v;
+            b.bot = true;
+            askers.push_back(b);
+        }
+        return askers;
+    }
+
+    // Whether the account has not been asked this yet (it is from now on).
+    bool FirstTime(const CHallClient& c, const std::string& question) {
+        std::vector<std::string>& asked = m_asked[c.account];
+        if (std::find(asked.begin(), asked.end(), question) != asked.end()) return false;
+        asked.push_back(question);
+        return true;
+    }
+
+    // A yes puts the one who asked in the group (47/3), unless he is a buddy
+    // already, the list is full or there is no such group.
+    void KeepAsBuddy(CServerHall& hall, CHallClient& c, Buddy asker, uint8_t group) {
+        Book& book = BookOf(c);
+        const bool known = std::any_of(book.buddies.begin(), book.buddies.end(),
+                                       [&](const Buddy& b) { return b.name == asker.name; });
+        if (known || book.buddies.size() >= 100 || !book.groups.count(group)) return;
+        asker.group = group;
+        book.buddies.push_back(asker);
+        hall.Send(c, WriteMessengerEntry(3, asker.name, asker.name, asker.resourceId, group));
+    }
+
     Book m_start;
-    std::vector<Buddy> m_askers;  // the world's "buddy-asks" players
+    std::vector<Buddy> m_askers;      // the world's "buddy-asks" players
+    std::vector<Buddy> m_confirmers;  // the world's "buddy-confirms" players
     // The messenger is the account's (a buddy is named by its member name,
     // whichever character is on): kept across log-ins while the server runs.
     std::map<std::string, std::vector<std::string>> m_asked;  // by account: who has asked

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "net/handlers/object_messages.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "tools/qmserver/hall_items.h"
@@ -20,6 +21,9 @@ constexpr uint8_t kIncubator = 0, kPetWindow = 1;
 constexpr uint32_t kPip = 2105400;
 constexpr uint32_t kEgg = 1005400, kPetFood = 1005401;
 constexpr uint32_t kEggSeconds = 65;
+// The pets that stand beside their keepers in the field: the keeper's client
+// number past this.
+constexpr uint32_t kFirstPetId = 800000;
 constexpr uint32_t kNuzzle = 3005400, kFetch = 3005401, kGuard = 3005402, kHowl = 3005404;
 
 struct Pet {
@@ -85,15 +89,33 @@ std::vector<uint8_t> IncubatorRecord(const Incubator& i) {
 class PetsFeature : public CHallFeature {
 public:
     explicit PetsFeature(IHallBags* bags) : m_bags(bags) {}
-    std::vector<std::string> Keywords() const override { return {"pets"}; }
+    std::vector<std::string> Keywords() const override { return {"pets", "pet-beside"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.args.empty()) return true;
-        *reason = "pets (no words after it)";
+        *reason = line.keyword + " (no words after it)";
         return false;
     }
-    void Start(CServerHall& hall) override { m_on = !hall.World().LinesOf("pets").empty(); }
+    void Start(CServerHall& hall) override {
+        m_on = !hall.World().LinesOf("pets").empty();
+        m_beside = m_on && !hall.World().LinesOf("pet-beside").empty();
+    }
     void MapReady(CServerHall& hall, CHallClient& c) override {
         if (!m_on) return;
+        // The pet stands on the tile south-east of its keeper each time the map is
+        // ready: a map change leaves the keeper alone on the new map.
+        if (m_beside) {
+            CViewCharacter pet;
+            pet.kind = CViewCharacter::KIND_PET;
+            pet.id = kFirstPetId + uint32_t(c.id);
+            pet.resourceId = m_keepers[c.name].pet.kind;
+            pet.tileX = uint16_t(c.x + 1);
+            pet.tileY = uint16_t(c.y + 1);
+            pet.direction = c.direction;
+            pet.name = m_keepers[c.name].pet.name;
+            hall.Log(
+                c, "the pet " + pet.name + " stands beside " + c.name + ": object " + std::to_string(pet.id));
+            hall.Send(c, WriteObjectsInView({pet}, c.version));
+        }
         // Told once a log-in: the first map ready after entering.
         if (!m_told.insert(c.id).second) return;
         hall.Send(c, PetRecord(m_keepers[c.name].pet));
@@ -242,6 +264,7 @@ private:
 
     IHallBags* m_bags;
     bool m_on = false;
+    bool m_beside = false;  // the pet stands beside its keeper in the field
     // The pet and the incubator of each character, kept across log-ins as
     // long as the server runs; the clients told of the pet on this log-in.
     std::map<std::string, Keeper> m_keepers;

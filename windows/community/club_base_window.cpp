@@ -395,6 +395,10 @@ void CClubBaseWindow::StartBlink() {
     if (auto* blink = dynamic_cast<IMainInterfaceWindow*>(main)) {
         blink->StartBlink();
     } else if (g_pWindowMgr) {
+        // The game scene adds this window and the main interface in one go,
+        // and the member list reaches this window only through the window
+        // manager's queue, after both are in: no play of this program comes
+        // here. The message is kept for a main interface that comes later.
         PostMessageToPort(0, g_pWindowMgr->GetPort(), 0, WM_MSG_NOTICE_BLINK,
                           std::make_unique<CNoticeBlinkMsg>(1), nullptr);
     }
