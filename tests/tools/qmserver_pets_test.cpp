@@ -2,8 +2,9 @@
 // (a piece of the bag's food each time, told as the slot it leaves),
 // the skills to learn and learning one, the evolution, the egg made by the
 // first item in the incubator with its time, the gauges (each item put in
-// leaving the bag), and the hatch that empties the incubator and tells the
-// pet again; each as the wire lays it out. The pet and the incubator are the
+// leaving the bag), and the hatch, refused before the egg's time is over,
+// that empties the incubator and tells the new pet; each as the wire lays it
+// out. A character may start without a pet, which an egg then hatches. The pet and the incubator are the
 // character's: kept when it logs in again, gone when it is deleted.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,15 @@ constexpr char kPetsWorld[] =
     "item 5 1005402 3 Warm Straw\n"
     "pets\n";
 
+// No pet until an egg hatches; an egg's time is a second.
+constexpr char kEggWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "item 3 1005400 1 Speckled Egg\n"
+    "item 4 1005401 2 Pet Food\n"
+    "pets egg 1\n";
+
 struct PetRecord {
     std::string kind, name;
     uint32_t stage = 0, experience = 0, next = 0;
@@ -45,7 +55,7 @@ std::vector<uint32_t> List(CPacketReader& r) {
 
 class QmServerPetsTest : public qmtest::QmServerFixture {
 protected:
-    QmServerPetsTest() : QmServerFixture(kPetsWorld) {}
+    explicit QmServerPetsTest(const char* world = kPetsWorld) : QmServerFixture(world) {}
     // The next pet message: its window byte and sub-code, the rest in the reader.
     Bytes Next(ServerBot& bot, uint8_t window, uint8_t sub) {
         const Bytes m = bot.ReceiveCode(34);
@@ -148,9 +158,41 @@ TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
     // The egg's slot, empty now, puts nothing in.
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
     EXPECT_TRUE(WaitLogged("<- 69/0/1 refused [slot-empty]: bag slot 3 holds nothing"));
+    // A hatch while the egg's time runs hatches nothing.
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetHatched(); })));
-    EXPECT_EQ(Next(bob, 0, 1), Bytes{});
-    EXPECT_EQ(Record(bob).name, "Pip");
+    EXPECT_TRUE(WaitLogged("<- 69/1/4 refused [out-of-order]: the egg has 6"));
+}
+
+class QmServerEggTest : public QmServerPetsTest {
+protected:
+    QmServerEggTest() : QmServerPetsTest(kEggWorld) {}
+};
+
+TEST_F(QmServerEggTest, AnEggHatchesThePetOnceItsTimeIsOver) {
+    ServerBot cy;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(cy, "Cy"));
+    // No pet: the kind's text is empty and nothing follows; nothing to feed.
+    EXPECT_EQ(Next(cy, 1, 0), (Bytes{0}));
+    ASSERT_TRUE(cy.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
+    EXPECT_TRUE(WaitLogged("<- 69/1/1 refused [nothing-there]: the character has no pet"));
+    ASSERT_TRUE(cy.Send(ClientRequest([](CGameSession& s) { s.SendPetHatched(); })));
+    EXPECT_TRUE(WaitLogged("<- 69/1/4 refused [nothing-there]: no egg in the incubator"));
+
+    ASSERT_TRUE(cy.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
+    EXPECT_EQ(cy.ReceiveCode(16), (Bytes{16, 3}));
+    Next(cy, 0, 0);
+    EXPECT_EQ(Next(cy, 0, 3), (Bytes{0, 0, 0, 1}));
+    // The server's clock ends the egg's time and tells it (a hatch within its
+    // last second is let pass, for the client's clock); the hatch then
+    // empties the incubator and tells the new pet.
+    EXPECT_EQ(Next(cy, 0, 3), (Bytes{0, 0, 0, 0}));
+    ASSERT_TRUE(cy.Send(ClientRequest([](CGameSession& s) { s.SendPetHatched(); })));
+    EXPECT_EQ(Next(cy, 0, 1), Bytes{});
+    const PetRecord pet = Record(cy);
+    EXPECT_EQ(pet.kind, "2105400");
+    EXPECT_EQ(pet.name, "Pip");
+    ASSERT_TRUE(cy.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
+    Next(cy, 1, 1);
 }
 
 TEST_F(QmServerPetsTest, ThePetAndTheIncubatorAreKeptAcrossLogInsAndGoWithTheCharacter) {

@@ -36,11 +36,17 @@ struct Pet {
 
 struct Incubator {
     uint32_t egg = 0, seconds = 0;
+    // The egg's time runs on the server's clock from the first tick after it
+    // went in; its end is told once (34/0/3 with 0).
+    bool counting = false, ended = false;
+    uint32_t endAt = 0;
     uint16_t gauges[2] = {0, 5000};
     uint16_t third = 0;
 };
 
 struct Keeper {
+    // Without a pet until an egg hatches one (`pets egg SECONDS`).
+    bool hasPet = true;
     Pet pet;
     Incubator incubator;
 };
@@ -51,9 +57,13 @@ void PutList(CMessageWriter& m, const std::vector<uint32_t>& ids) {
     for (size_t i = 0; i < n; ++i) m.PutDword(ids[i]);
 }
 
-std::vector<uint8_t> PetRecord(const Pet& p) {
+std::vector<uint8_t> PetRecord(const Keeper& k) {
     CMessageWriter m(kMessagePet);
-    m.PutByte(kPetWindow).PutByte(0).PutText(std::to_string(p.kind)).PutText(p.name);
+    m.PutByte(kPetWindow).PutByte(0);
+    // No pet: the kind's text is empty and nothing follows it.
+    if (!k.hasPet) return m.PutText(std::string()).Take();
+    const Pet& p = k.pet;
+    m.PutText(std::to_string(p.kind)).PutText(p.name);
     m.PutDword(p.stage).PutDword(p.experience).PutDword(p.next);
     m.PutWord(p.intimacy).PutWord(p.value).PutWord(p.maximum);
     m.PutByte(uint8_t(p.appearance >> 16)).PutByte(uint8_t(p.appearance >> 8)).PutByte(uint8_t(p.appearance));
@@ -91,34 +101,66 @@ public:
     explicit PetsFeature(IHallBags* bags) : m_bags(bags) {}
     std::vector<std::string> Keywords() const override { return {"pets", "pet-beside"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
-        if (line.args.empty()) return true;
-        *reason = line.keyword + " (no words after it)";
+        uint32_t seconds = 0;
+        if (line.keyword == "pet-beside") {
+            if (line.args.empty()) return true;
+            *reason = line.keyword + " (no words after it)";
+            return false;
+        }
+        if (line.args.empty() || (line.args.size() == 2 && line.args[0] == "egg" &&
+                                  ReadServerNumber(line.args[1], 3600, &seconds) && seconds > 0))
+            return true;
+        *reason = "pets [egg SECONDS] (an egg's time, 1-3600 seconds, for characters without a pet)";
         return false;
     }
     void Start(CServerHall& hall) override {
-        m_on = !hall.World().LinesOf("pets").empty();
+        const auto lines = hall.World().LinesOf("pets");
+        m_on = !lines.empty();
         m_beside = m_on && !hall.World().LinesOf("pet-beside").empty();
+        for (const CWorldLine* line : lines)
+            if (line->args.size() == 2) {
+                ReadServerNumber(line->args[1], 3600, &m_eggSeconds);
+                m_startWithPet = false;
+            }
     }
     void MapReady(CServerHall& hall, CHallClient& c) override {
         if (!m_on) return;
         // The pet stands on the tile south-east of its keeper each time the map is
         // ready: a map change leaves the keeper alone on the new map.
-        if (m_beside) {
+        if (m_beside && KeeperOf(c).hasPet) {
             CViewCharacter pet;
             pet.kind = CViewCharacter::KIND_PET;
             pet.id = kFirstPetId + uint32_t(c.id);
-            pet.resourceId = m_keepers[c.name].pet.kind;
+            pet.resourceId = KeeperOf(c).pet.kind;
             pet.tileX = uint16_t(c.x + 1);
             pet.tileY = uint16_t(c.y + 1);
             pet.direction = c.direction;
-            pet.name = m_keepers[c.name].pet.name;
+            pet.name = KeeperOf(c).pet.name;
             hall.Log(
                 c, "the pet " + pet.name + " stands beside " + c.name + ": object " + std::to_string(pet.id));
             hall.Send(c, WriteObjectsInView({pet}, c.version));
         }
         // Told once a log-in: the first map ready after entering.
         if (!m_told.insert(c.id).second) return;
-        hall.Send(c, PetRecord(m_keepers[c.name].pet));
+        hall.Send(c, PetRecord(KeeperOf(c)));
+    }
+    void Tick(CServerHall& hall, uint32_t nowMs) override {
+        for (auto& [name, keeper] : m_keepers) {
+            Incubator& i = keeper.incubator;
+            if (i.egg == 0 || i.ended) continue;
+            if (!i.counting) {
+                i.counting = true;
+                i.endAt = nowMs + i.seconds * 1000;
+            }
+            const int32_t left = int32_t(i.endAt - nowMs);
+            i.seconds = left <= 0 ? 0 : (uint32_t(left) + 999) / 1000;
+            if (i.seconds > 0) continue;
+            // The egg's time is over: the client hatches it if its own count
+            // has not (it counts only while the incubator is open).
+            i.ended = true;
+            if (CHallClient* c = hall.FindClient(name))
+                hall.Send(*c, CMessageWriter(kMessagePet).PutByte(kIncubator).PutByte(3).PutDword(0).Take());
+        }
     }
     void Deleted(const std::string& name) override { m_keepers.erase(name); }
     void Closed(CServerHall&, CHallClient& c) override { m_told.erase(c.id); }
@@ -126,20 +168,33 @@ public:
         if (!m_on || code != kRequestPet) return Taken::No;
         const uint8_t window = body.GetByte(), sub = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
-        Keeper& k = m_keepers[c.name];
+        Keeper& k = KeeperOf(c);
         const std::string name = "69/" + std::to_string(window) + "/" + std::to_string(sub);
-        if (window == kPetWindow) return PetRequest(hall, c, k.pet, k.incubator, sub, name, body);
+        if (window == kPetWindow) return PetRequest(hall, c, k, sub, name, body);
         if (window == kIncubator) return IncubatorRequest(hall, c, k.incubator, sub, name, body);
         return Taken::No;
     }
 
 private:
-    Taken PetRequest(CServerHall& hall, CHallClient& c, Pet& pet, Incubator& incubator, uint8_t sub,
-                     const std::string& name, CPacketReader& body) {
+    Keeper& KeeperOf(const CHallClient& c) {
+        auto [it, made] = m_keepers.try_emplace(c.name);
+        if (made) it->second.hasPet = m_startWithPet;
+        return it->second;
+    }
+
+    Taken PetRequest(CServerHall& hall, CHallClient& c, Keeper& k, uint8_t sub, const std::string& name,
+                     CPacketReader& body) {
+        Pet& pet = k.pet;
+        Incubator& incubator = k.incubator;
+        // Only the record and the hatch ask nothing of a pet.
+        if (!k.hasPet && sub != 0 && sub != 4) {
+            hall.Refuse(c, name, CHallRule::NothingThere, "the character has no pet");
+            return Taken::Yes;
+        }
         switch (sub) {
             case 0:
                 hall.LogRequest(c, name, "pet record");
-                hall.Send(c, PetRecord(pet));
+                hall.Send(c, PetRecord(k));
                 return Taken::Yes;
             case 1: {
                 const uint8_t slot = body.GetByte();
@@ -164,7 +219,7 @@ private:
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, std::string("named ") + text);
                 pet.name = text;
-                hall.Send(c, PetRecord(pet));
+                hall.Send(c, PetRecord(k));
                 return Taken::Yes;
             }
             case 3: {
@@ -177,15 +232,28 @@ private:
                     pet.learned.push_back(skill);
                     pet.offered.erase(offered);
                 }
-                hall.Send(c, PetRecord(pet));
+                hall.Send(c, PetRecord(k));
                 return Taken::Yes;
             }
             case 4:
+                // The hatch follows the egg's time, on the client's own count
+                // of whole seconds: a second's difference of the two clocks
+                // is let pass.
+                if (incubator.egg == 0) {
+                    hall.Refuse(c, name, CHallRule::NothingThere, "no egg in the incubator");
+                    return Taken::Yes;
+                }
+                if (incubator.seconds > 1) {
+                    hall.Refuse(c, name, CHallRule::OutOfOrder,
+                                "the egg has " + std::to_string(incubator.seconds) + " seconds left");
+                    return Taken::Yes;
+                }
                 hall.LogRequest(c, name, "hatched");
                 pet = Pet{};
+                k.hasPet = true;
                 incubator = Incubator{};
                 hall.Send(c, CMessageWriter(kMessagePet).PutByte(kIncubator).PutByte(1).Take());
-                hall.Send(c, PetRecord(pet));
+                hall.Send(c, PetRecord(k));
                 return Taken::Yes;
             case 5: {
                 hall.LogRequest(c, name, "skills to learn");
@@ -205,7 +273,7 @@ private:
                                  .PutByte(3)
                                  .PutText(std::to_string(pet.kind))
                                  .Take());
-                hall.Send(c, PetRecord(pet));
+                hall.Send(c, PetRecord(k));
                 return Taken::Yes;
             default:
                 hall.LogRequest(c, name);
@@ -239,8 +307,9 @@ private:
         }
         hall.LogRequest(c, name, "slot " + std::to_string(slot) + " action " + std::to_string(action));
         if (incubator.egg == 0) {
+            incubator = Incubator{};
             incubator.egg = itemId;
-            incubator.seconds = kEggSeconds;
+            incubator.seconds = m_eggSeconds;
             hall.Send(c, IncubatorRecord(incubator));
             hall.Send(c, CMessageWriter(kMessagePet)
                              .PutByte(kIncubator)
@@ -265,6 +334,8 @@ private:
     IHallBags* m_bags;
     bool m_on = false;
     bool m_beside = false;  // the pet stands beside its keeper in the field
+    bool m_startWithPet = true;
+    uint32_t m_eggSeconds = kEggSeconds;
     // The pet and the incubator of each character, kept across log-ins as
     // long as the server runs; the clients told of the pet on this log-in.
     std::map<std::string, Keeper> m_keepers;

@@ -1,16 +1,20 @@
 // The player's pet and the pet incubator. With the world file's line `pets`,
 // each character has the pet Pip (monster 2105400) and is told of it once its
-// map is first ready (34/1/0). Pet requests (69, window byte 1): 0 the record
+// map is first ready (34/1/0); with `pets egg SECONDS` it has none (an empty
+// kind) until an egg hatches, and an egg's time is SECONDS. Pet requests (69, window byte 1): 0 the record
 // (34/1/0), 1 feeding a piece of a bag slot's stack (the slot as it is
 // now, 15 or 16, then 34/1/1: intimacy + 500, experience + 100, neither past
-// its end; an empty slot refused), 2 a new name and 3 a skill learned (34/1/0), 4 the hatch (34/1/0
-// and the emptied incubator 34/0/1), 5 the skills it may learn (34/1/2), 6 the
+// its end; an empty slot refused), 2 a new name and 3 a skill learned (34/1/0), 4 the hatch (the
+// emptied incubator 34/0/1 and the new pet Pip 34/1/0; refused without an
+// egg, or with more than a second of its time left), 5 the skills it may learn (34/1/2), 6 the
 // evolution (34/1/3 with the new kind, then 34/1/0 a stage up). Incubator
 // requests (69, window byte 0): 0 opening (34/0/0), 1 an item dropped (a
 // piece of the bag slot's stack goes into the incubator: the slot as it is
 // now, 15 or 16; an empty slot refused; the first makes the egg of its item,
 // 65 seconds from hatching: 34/0/0 and 34/0/3; after it the gauge of the
-// action byte rises by 1,500: 34/0/2). Every request is logged as "69/W/S".
+// action byte rises by 1,500: 34/0/2). The egg's time runs on the server's
+// clock, which tells its end (34/0/3 with 0). Without a pet, what asks for
+// one (1-3, 5, 6) is refused. Every request is logged as "69/W/S".
 // The pet and the incubator are each character's, kept across log-ins while
 // the server runs, and go with a deleted character.
 #pragma once
