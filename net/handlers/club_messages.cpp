@@ -496,6 +496,17 @@ std::vector<uint8_t> WriteClubMemberLeft(const std::string& name) {
     return ClubWriter(6).PutText(name).Take();
 }
 
+std::vector<uint8_t> WriteClubMemberValues(const std::string& name, uint32_t value, uint32_t clubPoints,
+                                           uint16_t clubLevel) {
+    return ClubWriter(21)
+        .PutText(name)
+        .PutDword(value)
+        .PutDword(clubPoints)
+        .PutWord(clubLevel)
+        .PutByte(0)
+        .Take();
+}
+
 std::vector<uint8_t> WriteClubDatedLines(uint8_t kind, const std::vector<CDatedLine>& lines) {
     CMessageWriter w = ClubWriter(20);
     w.PutByte(kind).PutByte(uint8_t(std::min<size_t>(lines.size(), 255)));

@@ -66,6 +66,9 @@ std::vector<uint8_t> WriteClubMember(const CClubMemberMsg& member);
 // 67/2: the club is gone; 67/6: a member left.
 std::vector<uint8_t> WriteClubRemoved(uint8_t value, const std::string& clubName);
 std::vector<uint8_t> WriteClubMemberLeft(const std::string& name);
+// 67/21: a member's value with the club's points and level.
+std::vector<uint8_t> WriteClubMemberValues(const std::string& name, uint32_t value, uint32_t clubPoints,
+                                           uint16_t clubLevel);
 // 67/20: dated lines (kinds 0 log, 1 notices, 4 storage log) or a club text
 // (kinds 2 and 3, at most 1,023 bytes).
 std::vector<uint8_t> WriteClubDatedLines(uint8_t kind, const std::vector<CDatedLine>& lines);

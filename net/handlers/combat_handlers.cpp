@@ -126,6 +126,9 @@ std::optional<CCombatMessage> ParseCombatMessage(uint8_t code, CPacketReader& bo
             message.m_delivery = CCombatMessage::HAND;
             break;
         case SERVER_CANCEL_SKILL: {
+            // The server's answer to a use it refuses. The program asks only
+            // uses of skills it holds as learned and its own checks allow, so
+            // in play this comes when the server's view differs from it.
             auto record = std::make_unique<CCancelSkillMsg>();
             record->Set(body.GetDword());
             message.m_record = std::move(record);

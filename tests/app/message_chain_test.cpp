@@ -143,6 +143,13 @@ std::vector<ChainCase> OpeningCases(ChainState& s) {
                  .Take();
          },
          [] { return PlayerData()->m_comboValues[1] == 77; }},
+        // Nothing of the program reads the three bytes: the record only reaches them.
+        {114, "three bytes on the player's controller (form 2, record 39)",
+         [] { return CMessageWriter(114).PutByte(2).PutByte(4).PutByte(5).PutByte(6).Take(); },
+         [] {
+             const uint8_t* flags = Player()->GetController()->m_flags;
+             return flags[0] == 4 && flags[1] == 5 && flags[2] == 6;
+         }},
         {120, "the slime's hit on the player: its hit reaction (record 38)",
          [] { return WriteHitResult(PlayerId(), 9, 1, 0, kSlimeId); },
          [&s] { return Hits(PlayerId()) > s.playerHits; }, [&s] { s.playerHits = Hits(PlayerId()); }},

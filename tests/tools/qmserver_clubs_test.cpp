@@ -73,6 +73,13 @@ protected:
         }
         return {};
     }
+    // The master Ardent and the member Mira in the field, each with the club's members.
+    void EnterTwoMembers(ServerBot& ardent, ServerBot& mira) {
+        Enter(ardent, "demo", "Ardent");
+        ASSERT_FALSE(NextClub(ardent, 17).empty());
+        Enter(mira, "mira", "Mira");
+        ASSERT_FALSE(NextClub(mira, 17).empty());
+    }
 };
 
 TEST_F(ServerClubsTest, AMemberGetsTheClubAndItsMembers) {
@@ -230,10 +237,7 @@ TEST_F(ServerClubsTest, TheStorageNpcOpensTheClubStorageWithItsItemsMoneyAndLog)
 
 TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
     ServerBot ardent, mira;
-    Enter(ardent, "demo", "Ardent");
-    ASSERT_FALSE(NextClub(ardent, 17).empty());
-    Enter(mira, "mira", "Mira");
-    ASSERT_FALSE(NextClub(mira, 17).empty());
+    ASSERT_NO_FATAL_FAILURE(EnterTwoMembers(ardent, mira));
     auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
     // Requests that name no storage NPC are refused.
     ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(0, 1, false, 0, 2); }));
@@ -268,6 +272,28 @@ TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
     ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositItemOut(kSteward, 1, false, 2, 1); }));
     EXPECT_EQ(mira.ReceiveCode(SERVER_ITEM_STORE_SLOT), WriteClubStorageSlotEmptied(2));
     EXPECT_TRUE(m_server->Logged("<- 5/7/5 at NPC " + std::to_string(kSteward) + " 2 x1"));
+}
+
+// Gold put into the storage is a donation: each hundred adds a point to the
+// donor's value and the club's, which every member online is told (67/21);
+// less than a hundred, or money taken out, tells nothing.
+TEST_F(ServerClubsTest, GoldPutIntoTheStorageRaisesTheDonorsValueAndTheClubsPoints) {
+    ServerBot ardent, mira;
+    ASSERT_NO_FATAL_FAILURE(EnterTwoMembers(ardent, mira));
+    auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 99); }));
+    ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 250); }));
+    using qmreq::operator+;
+    using qmreq::Text;
+    using qmreq::U16;
+    using qmreq::U32;
+    // [u8][skipped text][name][u32 value][u32 club points][u16 club level][u8]
+    const Bytes values =
+        Bytes{SERVER_CLUB, 21, 0, 0} + Text("Mira") + U32(122) + U32(422) + U16(3) + Bytes{0};
+    EXPECT_EQ(NextClub(mira, 21), values);
+    EXPECT_EQ(NextClub(ardent, 21), values);
+    ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositGoldOut(kSteward, 1, false, 300); }));
+    EXPECT_EQ(Sub(ardent.ReceiveCode(SERVER_CLUB)), 20) << "the storage's log, and no values before it";
 }
 
 TEST_F(ServerClubsTest, APlayerOfNoClubFoundsOneOrAsksToJoin) {

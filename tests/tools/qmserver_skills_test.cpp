@@ -93,6 +93,21 @@ TEST_F(QmServerSkillsTest, ListsLearningLevelsAndCombos) {
     EXPECT_TRUE(m_server->Logged("<- 34/1 combo 1 finish 2"));
 }
 
+// A use of a skill never learned is refused and cancelled (72, the user's
+// id), so that the client waiting on its answer acts again; one learned is not.
+TEST_F(QmServerSkillsTest, AUseRefusedIsCancelled) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send({19, 9, 0}));
+    std::vector<uint8_t> cancel{SERVER_CANCEL_SKILL};
+    for (int shift = 24; shift >= 0; shift -= 8) cancel.push_back(uint8_t(ann.CharId() >> shift));
+    EXPECT_EQ(ann.ReceiveCode(SERVER_CANCEL_SKILL), cancel);
+    EXPECT_TRUE(WaitLogged("<- 19 refused [skill-not-learned]: Ann has learned no skill under flag 9"));
+    ASSERT_TRUE(ann.Send({19, 1, 0}));
+    EXPECT_TRUE(WaitLogged("<- 19 3000003 on 0 flag 1"));
+    EXPECT_TRUE(ann.ReceiveCode(SERVER_CANCEL_SKILL, 300).empty());
+}
+
 // The Seer shows a vision: the client drops every character for its stage,
 // its own with its lists and skills, and takes the field back as a new own
 // character.

@@ -44,6 +44,9 @@ constexpr char kJoinService[] = "club-join";
 constexpr uint8_t kClubsNoticeKind = 4;
 constexpr size_t kClubNameLimit = 30;
 constexpr uint16_t kTopLevel = 255;
+// Money put into the club's storage is a donation: every this much gold
+// adds a point to the member's value and to the club's points.
+constexpr uint32_t kGoldAPoint = 100;
 
 struct Member {
     std::string name;
@@ -668,8 +671,7 @@ private:
     }
 
     // Money in (from the purse) or out (the master and sub-leaders only).
-    void MoveMoney(CServerHall& hall, CHallClient& c, Club& club, const Member& self, bool in,
-                   uint32_t amount) {
+    void MoveMoney(CServerHall& hall, CHallClient& c, Club& club, Member& self, bool in, uint32_t amount) {
         const uint64_t purse = m_purse->MoneyOf(c);
         const uint64_t from = in ? purse : club.money, to = in ? club.money : purse;
         const std::string name = in ? "5/7/6" : "5/7/7";
@@ -684,8 +686,17 @@ private:
         club.money = uint32_t(in ? club.money + amount : club.money - amount);
         m_purse->SetMoney(hall, c, uint32_t(in ? purse - amount : purse + amount));
         hall.Send(c, WriteClubStorageMoney(club.money));
+        if (in && amount >= kGoldAPoint) Donate(hall, club, self, amount / kGoldAPoint);
         StorageNote(club, c.name + (in ? " put in " : " took out ") + std::to_string(amount) + " gold.");
         hall.Send(c, WriteClubDatedLines(4, club.storageLog));
+    }
+
+    // The donor's value and the club's points rise; every member online
+    // sees both (the level stays: it is the club's own).
+    static void Donate(CServerHall& hall, Club& club, Member& donor, uint32_t points) {
+        donor.points = uint32_t(std::min<uint64_t>(uint64_t(donor.points) + points, 0xFFFFFFFFu));
+        club.points = uint32_t(std::min<uint64_t>(uint64_t(club.points) + points, 0xFFFFFFFFu));
+        ToMembers(hall, club, WriteClubMemberValues(donor.name, donor.points, club.points, club.level));
     }
 
     static std::vector<uint8_t> StoredMessage(uint8_t slot, const Stored& item) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/handlers/combat_handlers.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "tools/qmserver/hall_effects.h"
@@ -132,6 +133,10 @@ public:
         if (body.Failed()) return true;  // cut short: the feature taking it says so
         auto skills = m_skills.find(c.name);
         if (skills != m_skills.end() && skills->second.count(flag)) return true;
+        // A use refused is cancelled (72), so that the client that waits on
+        // its answer is free to act again.
+        if (code == kRequestUseSkill && c.ready)
+            hall.Send(c, CMessageWriter(SERVER_CANCEL_SKILL).PutDword(c.charId).Take());
         return hall.Refuse(c, name, CHallRule::SkillNotLearned,
                            c.name + " has learned no skill under flag " + std::to_string(flag));
     }

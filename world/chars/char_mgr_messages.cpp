@@ -912,6 +912,9 @@ void CCharMgr::TakeSessionParty() {
     }
 }
 
+// Three bytes the server sets on the player's controller (the combo message's
+// form 2). They are kept for the server's sake: no window, rule or drawing of
+// the program reads them, so nothing a player sees changes with them.
 void CCharMgr::SetPlayerValues3(uint8_t a, uint8_t b, uint8_t c) {
     CCharController* controller = m_pPlayer ? m_pPlayer->GetController() : nullptr;
     if (!controller) return;
@@ -937,6 +940,9 @@ bool CCharMgr::GetCharName(uint32_t id, char* name, size_t capacity) {
 
 // ---- Skill groups, reactions and emoticons ----
 
+// The server's three skill groups (message 110) are kept in the player's data;
+// no window, rule or drawing of the program reads them, so nothing a player
+// sees changes with them.
 void CCharMgr::SetSkillGroup(const CStatusGroupMsg& msg) {
     CCharData* data = m_pPlayer ? m_pPlayer->GetData() : nullptr;
     if (!data || msg.m_group > 2) return;  // groups 0-2 only
