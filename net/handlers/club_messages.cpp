@@ -105,6 +105,10 @@ void ClubMemberValues(CPacketReader& body) {
     if (!body.Failed()) PostToWindow(CLUB_WINDOW, std::move(record));
 }
 
+// The club members' places in a club match: the minimap draws them only on a
+// stage of the kinds "Club" and "Club2" (elsewhere it shows the team), so
+// they come only from a server that holds club matches on such stages; the
+// sample world has none.
 void ClubMarks(CPacketReader& body) {
     if (!FindServerWindow(MINIMAP_WINDOW)) return;
     body.GetByte();

@@ -1,6 +1,7 @@
 // The local server's clubs: a member entering gets the club's information
-// and member list; the club's texts, settings, nicknames, notices and
-// leaving answered to the members; the world file's club lines.
+// and member list; the club's texts, settings, nicknames, notices, leaving,
+// the master's request to leave and the dissolution's vote answered to the
+// members, and the club's chat channel; the world file's club lines.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/config.h"
 #include "core/window_port_records.h"
 #include "net/game_session.h"
+#include "net/handlers/chat_messages.h"
 #include "net/handlers/club_messages.h"
 #include "net/handlers/item_messages.h"
 #include "net/handlers/login_phase.h"
@@ -62,9 +64,37 @@ uint8_t Sub(const Bytes& message) {
     return message.size() > 1 && message[0] == SERVER_CLUB ? message[1] : 0;
 }
 
+// The sample club's information as the member of the grade gets it, with
+// the option byte's dissolution marks.
+CClubInfoMsg LanternInfo(uint8_t grade, uint8_t options = 0) {
+    CClubInfoMsg i;
+    i.m_a = 4;
+    i.m_mode = grade;
+    std::strcpy(i.m_text1, "Lantern");
+    std::strcpy(i.m_text2, "Ardent");  // the master
+    i.m_value1 = 420;
+    i.m_value4 = 3;
+    i.m_value5 = 3;
+    i.m_value6 = 3;
+    i.m_value7 = 1;
+    i.m_value8 = 255;
+    std::strcpy(i.m_text5, "Welcome to Lantern.");
+    i.m_value9 = 0xFFFFFFFF;
+    i.m_value11 = options;
+    i.m_value12 = 7;
+    return i;
+}
+
 class ServerClubsTest : public qmtest::QmServerFixture {
 protected:
     ServerClubsTest() : QmServerFixture(kClubsWorld) {}
+    // Ardent, the master, and Mira, a member, in the field with their club.
+    void EnterMasterAndMember(ServerBot& ardent, ServerBot& mira) {
+        Enter(ardent, "demo", "Ardent");
+        ASSERT_FALSE(NextClub(ardent, 17).empty());
+        Enter(mira, "mira", "Mira");
+        ASSERT_FALSE(NextClub(mira, 17).empty());
+    }
     // The next club message of the sub-code the bot receives.
     static Bytes NextClub(ServerBot& bot, uint8_t sub) {
         for (int i = 0; i < 20; ++i) {
@@ -73,36 +103,13 @@ protected:
         }
         return {};
     }
-    // The master Ardent and the member Mira in the field, each with the club's members.
-    void EnterTwoMembers(ServerBot& ardent, ServerBot& mira) {
-        Enter(ardent, "demo", "Ardent");
-        ASSERT_FALSE(NextClub(ardent, 17).empty());
-        Enter(mira, "mira", "Mira");
-        ASSERT_FALSE(NextClub(mira, 17).empty());
-    }
 };
 
 TEST_F(ServerClubsTest, AMemberGetsTheClubAndItsMembers) {
     ServerBot ardent;
     Enter(ardent, "demo", "Ardent");
     const Bytes info = NextClub(ardent, 16);
-    ASSERT_EQ(info, WriteClubInfo([] {
-                  CClubInfoMsg i;
-                  i.m_a = 4;
-                  i.m_mode = 1;
-                  std::strcpy(i.m_text1, "Lantern");
-                  std::strcpy(i.m_text2, "Ardent");  // the master
-                  i.m_value1 = 420;
-                  i.m_value4 = 3;
-                  i.m_value5 = 3;
-                  i.m_value6 = 3;
-                  i.m_value7 = 1;
-                  i.m_value8 = 255;
-                  std::strcpy(i.m_text5, "Welcome to Lantern.");
-                  i.m_value9 = 0xFFFFFFFF;
-                  i.m_value12 = 7;
-                  return i;
-              }()));
+    ASSERT_EQ(info, WriteClubInfo(LanternInfo(1)));
     const Bytes list = NextClub(ardent, 17);
     ASSERT_FALSE(list.empty());
     // Three entries: the master (online), the member (away), the applicant.
@@ -122,10 +129,7 @@ TEST_F(ServerClubsTest, AMemberGetsTheClubAndItsMembers) {
 
 TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
     ServerBot ardent, mira;
-    Enter(ardent, "demo", "Ardent");
-    ASSERT_FALSE(NextClub(ardent, 17).empty());
-    Enter(mira, "mira", "Mira");
-    ASSERT_FALSE(NextClub(mira, 17).empty());
+    ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
     // The four texts: kinds 3 and 2 as texts, 1 and 0 as dated lines.
     for (int kind : {3, 2, 1, 0})
         ASSERT_TRUE(
@@ -187,6 +191,55 @@ TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
     EXPECT_EQ(NextClub(ardent, 6), WriteClubMemberLeft("Wren"));
 }
 
+// The master's request to leave stands until he calls it off; the
+// dissolution's vote waits for the members in the field, and only a vote
+// carried lets the master dissolve the club; a line on the club's channel
+// reaches its members.
+TEST_F(ServerClubsTest, TheMastersLeavingAndTheDissolutionWaitOnTheMembers) {
+    ServerBot ardent, mira;
+    ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
+    // The master's own name: flag 7 of his entry (which brings the club value
+    // after the flags), no removal; called off, the flag goes.
+    auto flags = [](const Bytes& member) {
+        CPacketReader body(member.data() + 2, member.size() - 2);
+        body.GetByte();
+        body.GetString();
+        body.GetString();
+        body.GetString();
+        body.GetByte();
+        body.GetDword();
+        body.GetWord();
+        body.GetDword();
+        body.GetWord();
+        body.GetDword();
+        return body.GetDword();
+    };
+    ASSERT_TRUE(
+        ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Ardent"); })));
+    for (ServerBot* bot : {&ardent, &mira}) EXPECT_EQ(flags(NextClub(*bot, 5)), 0x40u);
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand13(4, 3); })));
+    for (ServerBot* bot : {&ardent, &mira}) EXPECT_EQ(flags(NextClub(*bot, 5)), 0u);
+    // The vote (bit 1) waits for Mira's yes; dissolving before it carries is
+    // refused; her yes carries it (bit 2).
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand11(4, 1); })));
+    EXPECT_EQ(NextClub(ardent, 16), WriteClubInfo(LanternInfo(1, 0x02)));
+    EXPECT_EQ(NextClub(mira, 16), WriteClubInfo(LanternInfo(3, 0x02)));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand2(4); })));
+    EXPECT_TRUE(WaitLogged("<- 61/2 refused [no-club-rank]: the members have not voted to dissolve Lantern"));
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand12(4, 1); })));
+    EXPECT_EQ(NextClub(ardent, 16), WriteClubInfo(LanternInfo(1, 0x04)));
+    EXPECT_EQ(NextClub(mira, 16), WriteClubInfo(LanternInfo(3, 0x04)));
+    // A line on channel 4 reaches both, the speaker's name with it.
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendChannelChat(4, "Farewell"); })));
+    for (ServerBot* bot : {&ardent, &mira})
+        EXPECT_EQ(bot->ReceiveCode(SERVER_CHANNEL), WriteChannelLine(23, 3, "Mira", "Farewell"));
+    // Dissolved: both are told, and the club answers no more.
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand2(4); })));
+    for (ServerBot* bot : {&ardent, &mira}) EXPECT_EQ(NextClub(*bot, 2), WriteClubRemoved(0, "Lantern"));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubTextRequest(4, 0); })));
+    EXPECT_TRUE(ardent.ReceiveCode(SERVER_CLUB, 300).empty());
+}
+
 // A club storage notice (106/7, action 2).
 bool IsStorageNotice(const Bytes& message) {
     return message.size() > 3 && message[0] == SERVER_NPC_SERVICE && message[1] == 7 && message[3] == 2;
@@ -237,7 +290,7 @@ TEST_F(ServerClubsTest, TheStorageNpcOpensTheClubStorageWithItsItemsMoneyAndLog)
 
 TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
     ServerBot ardent, mira;
-    ASSERT_NO_FATAL_FAILURE(EnterTwoMembers(ardent, mira));
+    ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
     auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
     // Requests that name no storage NPC are refused.
     ASSERT_TRUE(send(ardent, [](CGameSession& s) { s.SendClubDepositItemIn(0, 1, false, 0, 2); }));
@@ -279,7 +332,7 @@ TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {
 // less than a hundred, or money taken out, tells nothing.
 TEST_F(ServerClubsTest, GoldPutIntoTheStorageRaisesTheDonorsValueAndTheClubsPoints) {
     ServerBot ardent, mira;
-    ASSERT_NO_FATAL_FAILURE(EnterTwoMembers(ardent, mira));
+    ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
     auto send = [](ServerBot& bot, auto request) { return bot.Send(ClientRequest(request)); };
     ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 99); }));
     ASSERT_TRUE(send(mira, [](CGameSession& s) { s.SendClubDepositGoldIn(kSteward, 1, false, 250); }));

@@ -214,6 +214,12 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          "applicants"},
         {"a member posting a notice", call([](CGameSession& s) { s.SendClubNotice(1, 1, "Mine"); }),
          "<- 61/19 refused [no-club-rank]: only the master and sub-leaders post notices"},
+        {"a member dissolving the club", call([](CGameSession& s) { s.SendClubCommand2(1); }),
+         "<- 61/2 refused [no-club-rank]: only the master may dissolve the club or call off his requests"},
+        {"a member calling off the vote", call([](CGameSession& s) { s.SendClubCommand13(1, 1); }),
+         "<- 61/13 refused [no-club-rank]: only the master may dissolve the club or call off his requests"},
+        {"a line on another club's channel", call([](CGameSession& s) { s.SendChannelChat(2, "hi"); }),
+         "<- 25/23 refused [no-club-rank]: Ann is no member of club 2"},
         {"selling at a shop that only buys",
          [] {
              return Bytes{5} + U32(kElder) + Bytes{2, 1, 0} + U16(1) + U16(9) + U16(1);

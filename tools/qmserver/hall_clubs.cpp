@@ -23,7 +23,11 @@
 
 namespace {
 
-constexpr uint8_t kRequestClub = 61, kClubsRequestNpc = 5, kClubsRequestTalk = 20;
+constexpr uint8_t kRequestClub = 61, kClubsRequestNpc = 5, kClubsRequestTalk = 20, kClubsRequestChat = 25;
+// A line of request 25 on a chat channel: the club's channel is its number;
+// the members hear it as a channel line of the same kind (message 113), the
+// speaker's name before it.
+constexpr uint8_t kChannelChat = 23, kChannelLine = 3;
 // The club storage icon of an NPC's menu.
 constexpr uint32_t kStorageBit = 1u << 17;
 constexpr uint8_t kStorageFunction = 7, kOwnStorageFunction = 10;
@@ -47,6 +51,14 @@ constexpr uint16_t kTopLevel = 255;
 // Money put into the club's storage is a donation: every this much gold
 // adds a point to the member's value and to the club's points.
 constexpr uint32_t kGoldAPoint = 100;
+// The option byte of the club's information: the dissolution vote runs
+// (bit 1), the vote carried and the master may dissolve the club (bit 2).
+constexpr uint8_t kVoteOption = 0x02, kDissolutionOption = 0x04;
+// A member's flag word: flag 6 the vote asks for his yes, flag 7 the
+// master asked to leave the club.
+constexpr uint32_t kVoteFlag = 1u << 5, kLeavingFlag = 1u << 6;
+// Flags 12-19: the rights the master grants on the power page.
+constexpr uint32_t kRightFlags = 0xFFu << 11;
 
 struct Member {
     std::string name;
@@ -56,7 +68,9 @@ struct Member {
     uint16_t level = 1;
     uint32_t points = 0;
     uint32_t applied = 0;
-    uint8_t flag = 0;  // set by the master (61/9 with 1), cleared with 0
+    uint8_t flag = 0;      // set by the master (61/9 with 1), cleared with 0
+    bool leaving = false;  // the master's request to leave, until he calls it off
+    bool voted = false;    // his yes to the dissolution vote
 };
 
 // An item of the club's storage.
@@ -81,6 +95,8 @@ struct Club {
     std::vector<CDatedLine> notices, log;
     std::string texts[2];
     uint32_t money = 0;
+    uint8_t options = 0;   // kVoteOption, kDissolutionOption
+    uint32_t rights = 0;   // flags 12-19 the master grants the sub-leaders (61/22)
     uint8_t autoRank = 0;  // the master's auto-rank setting (61/9 naming the master): 4, 6, 8 or 10
     std::map<uint8_t, Stored> stored;  // by storage slot, 1-255
     std::vector<CDatedLine> storageLog;
@@ -236,6 +252,7 @@ public:
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kClubsRequestNpc) return StorageRequest(hall, c, body);
         if (code == kClubsRequestTalk) return TalkRequest(hall, c, body);
+        if (code == kClubsRequestChat) return ChatRequest(hall, c, body);
         if (code != kRequestClub) return Taken::No;
         const uint8_t sub = body.GetByte();
         const uint8_t number = body.GetByte();
@@ -301,7 +318,7 @@ public:
                 else
                     target->grade = grade;
                 Note(*club, c.name + (sub == 7 ? " named " : " set the grade of ") + who + ".");
-                ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *target)));
+                ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *club, *target)));
                 return Taken::Yes;
             }
             case 9: {
@@ -345,6 +362,15 @@ public:
                 if (who != c.name && (!MayLead(hall, c, name, self, "expel members or refuse applicants") ||
                                       FindMember(*club, who)->grade == kMaster))
                     return Taken::Yes;
+                if (who == c.name && self->grade == kMaster) {
+                    // The master leaves once another takes the club: his
+                    // request stands until he calls it off (61/13 kind 3).
+                    if (self->leaving) return Taken::Yes;
+                    self->leaving = true;
+                    Note(*club, c.name + " asked to leave the club.");
+                    ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *club, *self)));
+                    return Taken::Yes;
+                }
                 if (who == c.name) {
                     hall.Send(c, WriteClubRemoved(0, club->name));
                     Remove(*club, who);
@@ -355,6 +381,21 @@ public:
                 Note(*club, who + " left the club.");
                 return Taken::Yes;
             }
+            case 22: {
+                body.GetByte();
+                const uint32_t rights = body.GetDword();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, std::to_string(rights & kRightFlags));
+                if (!IsMaster(hall, c, name, self, "grant rights")) return Taken::Yes;
+                club->rights = rights & kRightFlags;
+                Note(*club, c.name + " changed the sub-leaders' rights.");
+                return Taken::Yes;
+            }
+            case 2:
+            case 11:
+            case 12:
+            case 13:
+                return Dissolution(hall, c, sub, club, self, body);
             case 1:
                 return Found(hall, c, number, body);
             case 16: {
@@ -382,7 +423,7 @@ public:
                 m.resourceId = c.resourceId;
                 m.applied = uint32_t(std::time(nullptr));
                 Note(*wanted, c.name + " asked to join.");
-                ToMembers(hall, *wanted, WriteClubMember(MemberMessage(hall, m)));
+                ToMembers(hall, *wanted, WriteClubMember(MemberMessage(hall, *wanted, m)));
                 // The applicant's own club window shows the application waiting.
                 wanted->members.push_back(m);
                 hall.Send(c, WriteClubInfo(Info(*wanted, kApplicant)));
@@ -411,6 +452,98 @@ private:
                          const char* what) {
         return (self && self->grade == kMaster) ||
                hall.Refuse(c, name, CHallRule::NoClubRank, std::string("only the master may ") + what);
+    }
+
+    // 61/2 (dissolve), 11 (the vote begins), 12 (a member's yes) and 13 (a
+    // kind called off: 1 the vote, 2 the dissolution, 3 the master's request
+    // to leave). The vote is the members' who are in the world: it carries
+    // once each of them but the master said yes, at once when none is.
+    Taken Dissolution(CServerHall& hall, CHallClient& c, uint8_t sub, Club* club, Member* self,
+                      CPacketReader& body) {
+        const std::string name = "61/" + std::to_string(sub);
+        const uint8_t value = sub == 2 ? 0 : body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        hall.LogRequest(c, name, sub == 2 ? std::string() : std::to_string(value));
+        if (!self || self->grade == kApplicant) {
+            hall.Refuse(c, name, CHallRule::NoClubRank, c.name + " is no member of the club");
+            return Taken::Yes;
+        }
+        if (sub == 12) {
+            if (!(club->options & kVoteOption) || self->grade == kMaster || self->voted) return Taken::Yes;
+            self->voted = true;
+            Note(*club, c.name + " voted to dissolve the club.");
+            CountVote(hall, *club);
+            return Taken::Yes;
+        }
+        if (!IsMaster(hall, c, name, self, "dissolve the club or call off his requests")) return Taken::Yes;
+        if (sub == 2) {
+            if (!(club->options & kDissolutionOption)) {
+                hall.Refuse(c, name, CHallRule::NoClubRank,
+                            "the members have not voted to dissolve " + club->name);
+                return Taken::Yes;
+            }
+            ToMembers(hall, *club, WriteClubRemoved(0, club->name));
+            const uint8_t number = club->number;
+            m_clubs.erase(number);
+            return Taken::Yes;
+        }
+        if (sub == 11) {
+            if (value != 1 || club->options != 0) return Taken::Yes;
+            club->options = kVoteOption;
+            for (Member& m : club->members) m.voted = false;
+            Note(*club, c.name + " asked the members to dissolve the club.");
+            CountVote(hall, *club);
+            return Taken::Yes;
+        }
+        if (value == 3) {
+            if (!self->leaving) return Taken::Yes;
+            self->leaving = false;
+            Note(*club, c.name + " stays in the club.");
+            ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *club, *self)));
+        } else if ((value == 1 && (club->options & kVoteOption)) ||
+                   (value == 2 && (club->options & kDissolutionOption))) {
+            club->options = 0;
+            Note(*club, c.name + " called off the dissolution.");
+            SendStanding(hall, *club);
+        }
+        return Taken::Yes;
+    }
+    void CountVote(CServerHall& hall, Club& club) {
+        for (const Member& m : club.members)
+            if (m.grade != kMaster && m.grade != kApplicant && Online(hall, m.name) && !m.voted) {
+                SendStanding(hall, club);
+                return;
+            }
+        club.options = kDissolutionOption;
+        Note(club, "The members voted to dissolve the club.");
+        SendStanding(hall, club);
+    }
+    // The club's information and its members, with the vote's marks, to each
+    // member in the world.
+    static void SendStanding(CServerHall& hall, const Club& club) {
+        SendInfoToMembers(hall, club);
+        ToMembers(hall, club, WriteClubMemberList(club.name, Records(hall, club)));
+    }
+
+    // 25/23 [u8 channel][text]: a line to the speaker's club, its channel its
+    // number; another channel is refused.
+    Taken ChatRequest(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        if (body.GetByte() != kChannelChat) return Taken::No;
+        const uint8_t channel = body.GetByte();
+        const std::string line = ReadText(body);
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "25/" + std::to_string(kChannelChat);
+        hall.LogRequest(c, name, std::to_string(channel) + " " + line);
+        auto it = m_clubs.find(channel);
+        const Member* self = it == m_clubs.end() ? nullptr : FindMember(it->second, c.name);
+        if (!self || self->grade == kApplicant) {
+            hall.Refuse(c, name, CHallRule::NoClubRank,
+                        c.name + " is no member of club " + std::to_string(channel));
+            return Taken::Yes;
+        }
+        if (c.ready && !line.empty())
+            ToMembers(hall, it->second, WriteChannelLine(kChannelChat, kChannelLine, c.name, line));
+        return Taken::Yes;
     }
 
     // 61/1: [u8 b from version 191][text name][u16 min][u16 max][text
@@ -770,6 +903,7 @@ private:
         CopyRecordText(info.m_text4, club.homepage.c_str());
         CopyRecordText(info.m_text5, club.introduction.c_str());
         info.m_value9 = kAllActions;
+        info.m_value11 = club.options;
         info.m_value12 = club.emblem;
         return info;
     }
@@ -790,13 +924,21 @@ private:
             r.m_k = m.level;
             r.m_d = m.applied;
             r.m_h = m.points;
+            r.m_g = Flags(club, m);
             r.m_f = Online(hall, m.name) ? 1 : 0;
             records.push_back(r);
         }
         return records;
     }
 
-    static CClubMemberMsg MemberMessage(CServerHall& hall, const Member& m) {
+    static uint32_t Flags(const Club& club, const Member& m) {
+        uint32_t flags = m.leaving ? kLeavingFlag : 0;
+        if (m.grade == kMaster || m.grade == kSubLeader) flags |= club.rights;
+        if ((club.options & kVoteOption) && m.grade != kMaster && !m.voted) flags |= kVoteFlag;
+        return flags;
+    }
+
+    static CClubMemberMsg MemberMessage(CServerHall& hall, const Club& club, const Member& m) {
         CClubMemberMsg msg;
         CopyRecordText(msg.m_name, m.name.c_str());
         CopyRecordText(msg.m_secondName, m.nickname.c_str());
@@ -805,6 +947,7 @@ private:
         msg.m_b = m.level;
         msg.m_c = m.applied;
         msg.m_e = m.points;
+        msg.m_flags = Flags(club, m);
         msg.m_g = Online(hall, m.name) ? 1 : 0;
         return msg;
     }
