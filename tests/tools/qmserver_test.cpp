@@ -303,6 +303,15 @@ TEST_F(QmServerTest, PlaysTheConversationStepByStep) {
     EXPECT_EQ(refused[0], 2);
     EXPECT_NE(refused[1], 0);
     EXPECT_NE(refused[1], LOGIN_RESULT_CLOSES);
+    // Names no character may have: none, more than 20 bytes, a space, a sign.
+    for (const std::string name : {"", "Abcdefghijklmnopqrstu", "Bad Name", "Ann;"}) {
+        ASSERT_TRUE(
+            game.Send(ClientRequest([&](CGameSession& s) { s.RequestCharCreate(2000002, name.c_str()); })));
+        Bytes answer = game.Receive();
+        ASSERT_GE(answer.size(), 2u) << name;
+        EXPECT_EQ(answer[0], 2) << name;
+        EXPECT_NE(answer[1], 0) << name;
+    }
     ASSERT_TRUE(game.Send(ClientRequest([](CGameSession& s) { s.RequestCharDelete("Tester", nullptr); })));
     EXPECT_EQ(game.Receive(), WriteLoginReply(0, ""));
     EXPECT_EQ(charList(), (std::vector<std::string>{"Ardent"}));

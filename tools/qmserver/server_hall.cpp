@@ -35,6 +35,14 @@ bool AccountNameUsable(const std::string& name) {
         if (!std::isalnum(ch)) return false;
     return true;
 }
+// A character's name: letters, digits and double-byte characters (whose
+// bytes lie above 127); a space, a sign or a control byte is refused.
+bool CharacterNameUsable(const std::string& name) {
+    if (name.empty() || name.size() > CServerWorld::MAX_NAME) return false;
+    for (unsigned char ch : name)
+        if (ch < 0x80 && !std::isalnum(ch)) return false;
+    return true;
+}
 constexpr size_t KEY_LENGTH = 12;
 // The field's attributes in the map change: bit 0 lets characters fight
 // monsters (bit 1, fights between players, stays clear).
@@ -605,11 +613,16 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const uint32_t resource = body.GetDword();
             const std::string name = ReadText(body);
             if (!done(name)) return false;
-            bool taken = name.empty() || name.size() > CServerWorld::MAX_NAME;
+            if (!CharacterNameUsable(name)) {
+                Refuse(c, "44", CHallRule::AccountName, "the character name \"" + name + "\" cannot be used");
+                Send(c, WriteLoginReply(RESULT_REFUSED, "That name cannot be used."));
+                return true;
+            }
+            bool taken = false;
             for (const auto& [account, characters] : m_world.accounts)
                 for (const CServerCharacter& character : characters) taken = taken || character.name == name;
             if (taken) {
-                Refuse(c, "44", CHallRule::AccountName, "the character name is empty, too long or taken");
+                Refuse(c, "44", CHallRule::AccountName, "the character name " + name + " is taken");
                 Send(c, WriteLoginReply(RESULT_REFUSED, "That name is taken."));
                 return true;
             }
