@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/config.h"
@@ -125,6 +126,71 @@ TEST_F(ServerClubsTest, AMemberGetsTheClubAndItsMembers) {
     ServerBot solo;
     Enter(solo, "solo", "Solo");
     EXPECT_TRUE(solo.ReceiveCode(SERVER_CLUB, 500).empty());
+}
+
+// The member list says who is online and on which map: a member whose map
+// is ready and a player the server itself plays in the field stand on the
+// world's map (the fight club's picker offers only those); one not logged in
+// carries no map.
+class ServerClubsPlayedMemberTest : public qmtest::QmServerFixture {
+protected:
+    ServerClubsPlayedMemberTest()
+        : QmServerFixture(
+              "world 1 Quill\n"
+              "map 3 12 12\n"
+              "character demo Ardent 2000001\n"
+              "club 4 3 420 7 Lantern\n"
+              "member 4 1 2000001 12 900 Ardent\n"
+              "member 4 3 2000002 8 120 Mira\n"
+              "member 4 3 2000004 9 50 Bram\n"
+              "player Bram 2000004 14 14\n") {}
+};
+
+TEST_F(ServerClubsPlayedMemberTest, OnlineMembersCarryTheMapTheyStandOn) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    Bytes list;
+    for (int i = 0; i < 20 && Sub(list) != 17; ++i) list = ardent.ReceiveCode(SERVER_CLUB);
+    ASSERT_EQ(Sub(list), 17);
+    CPacketReader body(list.data() + 2, list.size() - 2);
+    body.GetByte();
+    body.GetString();
+    body.GetByte();
+    ASSERT_EQ(body.GetWord(), 3);
+    struct Seen {
+        std::string name;
+        uint8_t online = 0;
+        uint16_t map = 0;
+    };
+    std::vector<Seen> seen;
+    for (int n = 0; n < 3; ++n) {
+        Seen s;
+        s.name = body.GetString();
+        body.GetString();
+        body.GetByte();
+        body.GetDword();
+        body.GetWord();
+        body.GetDword();
+        body.GetWord();
+        body.GetDword();
+        if (body.GetDword() & 0x40) body.GetDword();
+        s.online = body.GetByte();
+        if (s.online) {
+            s.map = body.GetWord();
+            body.GetWord();
+            body.GetWord();
+        }
+        seen.push_back(s);
+    }
+    ASSERT_FALSE(body.Failed());
+    EXPECT_EQ(body.Remaining(), 0u);
+    const std::vector<std::tuple<std::string, uint8_t, uint16_t>> expected = {
+        {"Ardent", 1, 3}, {"Mira", 0, 0}, {"Bram", 1, 3}};
+    for (size_t n = 0; n < expected.size(); ++n) {
+        EXPECT_EQ(seen[n].name, std::get<0>(expected[n]));
+        EXPECT_EQ(seen[n].online, std::get<1>(expected[n])) << seen[n].name;
+        EXPECT_EQ(seen[n].map, std::get<2>(expected[n])) << seen[n].name;
+    }
 }
 
 TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {

@@ -908,9 +908,14 @@ private:
         return info;
     }
 
+    // A member is online when his client stands in the field, or when he is
+    // one of the players the server itself plays there.
     static bool Online(CServerHall& hall, const std::string& name) {
         const CHallClient* client = hall.FindClient(name);
-        return client && client->ready;
+        if (client && client->ready) return true;
+        for (const CWorldLine* line : hall.World().LinesOf("player"))
+            if (!line->args.empty() && line->args[0] == name) return true;
+        return false;
     }
 
     static std::vector<CClubMemberRecord> Records(CServerHall& hall, const Club& club) {
@@ -926,6 +931,8 @@ private:
             r.m_h = m.points;
             r.m_g = Flags(club, m);
             r.m_f = Online(hall, m.name) ? 1 : 0;
+            // Where an online member stands: the world's one map.
+            if (r.m_f) r.m_p = hall.World().stage;
             records.push_back(r);
         }
         return records;
@@ -949,6 +956,7 @@ private:
         msg.m_e = m.points;
         msg.m_flags = Flags(club, m);
         msg.m_g = Online(hall, m.name) ? 1 : 0;
+        if (msg.m_g) msg.m_h = hall.World().stage;
         return msg;
     }
 
