@@ -113,6 +113,8 @@ void RegisterValueNatives(CScript* script) {
     static const NativeEntry kNatives[] = {
         {23, Zero},  // the runner holds no target to aim at
         {38, NativeDirection},
+        // 44 and 47 act on nothing and only answer 1: nothing a script does
+        // with them can show.
         {44, One},
         {47, One},
         // Readings of character, owner and manager fields that have no
