@@ -121,7 +121,6 @@ LEFTOVERS = {
     ("messenger.txt", "dump scene_0_one_to_one_bar.bmp"),
     ("messenger.txt", "dump scene_0_messenger_moved.bmp"),
     ("messenger.txt", "dump scene_0_messenger_edit.bmp"),
-    ("messenger.txt", "dump scene_0_emoticon.bmp"),
     ("messenger.txt", "dump scene_0_macro.bmp"),
     ("pastimes.txt", "dump scene_0_cooking_memorize.bmp"),
     ("pastimes.txt", "dump scene_0_cooking_count.bmp"),
