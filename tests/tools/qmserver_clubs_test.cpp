@@ -86,6 +86,19 @@ CClubInfoMsg LanternInfo(uint8_t grade, uint8_t options = 0) {
     return i;
 }
 
+// A member entry's fields after its name, up to its flag word, which it
+// returns (flag 7 brings the club value after it).
+uint32_t ReadToFlags(CPacketReader& body) {
+    body.GetString();
+    body.GetByte();
+    body.GetDword();
+    body.GetWord();
+    body.GetDword();
+    body.GetWord();
+    body.GetDword();
+    return body.GetDword();
+}
+
 class ServerClubsTest : public qmtest::QmServerFixture {
 protected:
     ServerClubsTest() : QmServerFixture(kClubsWorld) {}
@@ -166,14 +179,7 @@ TEST_F(ServerClubsPlayedMemberTest, OnlineMembersCarryTheMapTheyStandOn) {
     for (int n = 0; n < 3; ++n) {
         Seen s;
         s.name = body.GetString();
-        body.GetString();
-        body.GetByte();
-        body.GetDword();
-        body.GetWord();
-        body.GetDword();
-        body.GetWord();
-        body.GetDword();
-        if (body.GetDword() & 0x40) body.GetDword();
+        if (ReadToFlags(body) & 0x40) body.GetDword();
         s.online = body.GetByte();
         if (s.online) {
             s.map = body.GetWord();
@@ -271,14 +277,7 @@ TEST_F(ServerClubsTest, TheMastersLeavingAndTheDissolutionWaitOnTheMembers) {
         body.GetByte();
         body.GetString();
         body.GetString();
-        body.GetString();
-        body.GetByte();
-        body.GetDword();
-        body.GetWord();
-        body.GetDword();
-        body.GetWord();
-        body.GetDword();
-        return body.GetDword();
+        return ReadToFlags(body);
     };
     ASSERT_TRUE(
         ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Ardent"); })));
