@@ -510,6 +510,7 @@ void CAutopilot::Tick() {
         if (!m_started) {
             m_started = true;
             m_startMs = RealMs();
+            m_startWaitMs = WaitClockMs();
             m_heldLastTick = false;
             m_placesKnown = false;
             m_startFrame = plat::FrameCount();
@@ -790,7 +791,7 @@ void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
 
 bool CAutopilot::Wait(const AutopilotStep& step, bool reached, const char* what) {
     if (reached) return true;
-    if (step.limitMs != kNoWaitLimitMs && RealMs() - m_startMs >= step.limitMs)
+    if (step.limitMs != kNoWaitLimitMs && WaitClockMs() - m_startWaitMs >= step.limitMs)
         Fail(step, std::string("waited ") + std::to_string(step.limitMs) + " ms for " + what +
                        (step.text.empty() ? std::string() : " " + step.text) +
                        (step.op == AutopilotOp::WaitScene ? " " + std::to_string(step.a) : std::string()));

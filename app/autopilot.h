@@ -94,7 +94,8 @@
 //   quit                     the main window closed as the user closes it
 //
 // Blank lines and lines starting with '#' are skipped. Every wait has a time
-// limit (MS, else kDefaultWaitMs); a wait that runs out or a dump that fails
+// limit (MS, else kDefaultWaitMs; on the program's clock once a frame-time is
+// set, else the wall clock); a wait that runs out or a dump that fails
 // ends the program with exit status 3 and the reason on standard error. The
 // end of the script leaves the program running. Input goes through the
 // platform message queue as the window's own events do; each change of the
@@ -295,9 +296,18 @@ private:
         plat::IClock* m_real = nullptr;
         std::atomic<uint64_t> m_micros{0};
     };
-    // The wall clock the run's own limits and pacing are measured by.
+    // The wall clock the run's own pacing is measured by.
     uint32_t RealMs() const {
         return m_clockInstalled ? m_clock.m_real->Milliseconds() : plat::timeGetTime();
+    }
+    // The clock a wait's limit is measured by: the wall clock, or the
+    // program's from the frame-time step on. What such a run waits for
+    // comes after as many frames however slowly they are drawn, and a frame
+    // lasts at least its time, so the program's clock never gives a wait
+    // less of the wall clock than the limit says, and a busy machine's slow
+    // frames cannot run it out.
+    uint32_t WaitClockMs() const {
+        return m_clockInstalled ? uint32_t(m_clock.m_micros.load() / 1000) : RealMs();
     }
     void SetFrameTime(uint32_t ms);
 
@@ -346,6 +356,7 @@ private:
     // The step under way: when it started (ms and frame).
     bool m_started = false;
     uint32_t m_startMs = 0;
+    uint32_t m_startWaitMs = 0;  // by WaitClockMs
     uint64_t m_startFrame = 0;
     bool m_heldLastTick = false;  // a WaitHeld's state held on the tick before
     // A wait-still's window places on the tick before, when it was shown.

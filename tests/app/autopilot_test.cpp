@@ -718,6 +718,22 @@ TEST_F(AutopilotRunTest, AFrameTimeIsAllTheProgramsClockMovesAFrameHoweverLongIt
     EXPECT_TRUE(pilot.IsDone());
 }
 
+// With a frame time set, a wait's limit is the program's clock: frames of a
+// busy machine's 400 ms do not run out a limit that frames of 125 ms would
+// reach, and a wait with the same limit and the program's frames runs out.
+TEST_F(AutopilotRunTest, AFrameTimesWaitsRunOutOnTheProgramsClock) {
+    CAutopilot& slow = Start("frame-time 125\nwait-window LOGIN_WINDOW 1000\n");
+    Run(5, 400);  // 2 s of the wall clock, 625 ms of the program's
+    EXPECT_FALSE(slow.HasFailed());
+    EXPECT_EQ(Run(10, 400), kAutopilotFailedStatus);
+    EXPECT_EQ(qmtest::ReadAll(m_errors),
+              "autopilot line 2 failed (waited 1000 ms for the window LOGIN_WINDOW)\n");
+    // Without a frame time the same limit is the wall clock's.
+    CAutopilot& plain = Start("wait-window LOGIN_WINDOW 1000\n");
+    EXPECT_EQ(Run(5, 400), kAutopilotFailedStatus);
+    EXPECT_TRUE(plain.HasFailed());
+}
+
 TEST_F(AutopilotRunTest, AFrameTimeIsUndoneWithTheRun) {
     Start("frame-time 125\n");
     Run(1, 10);
