@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/game_session.h"
+#include "net/handlers/trade_messages.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
@@ -179,9 +180,64 @@ TEST_F(QmServerFullBagTradeTest, APurchaseWithNoRoomBuysNothing) {
     EXPECT_TRUE(WaitLogged("<- 5/1/1 buys 1 Red Potion for 50"));
 }
 
+// Wren keeps another player's stall: three potions at 10, and no more.
+const std::string kStallWorld = std::string(kTradeWorld) +
+                                "walker npc 2205804 Wren 9 12\n"
+                                "shop Wren 1\n"
+                                "goods Wren 41006 10 1 Red Potion\n"
+                                "stock Wren 41006 3\n";
+constexpr uint32_t kWren = CServerHall::FIRST_WALKER_ID + 1;
+
+class QmServerStallTest : public QmServerTradeTest {
+protected:
+    QmServerStallTest() { m_worldText = kStallWorld.c_str(); }
+    // The stall's list: the potion with what is left.
+    static Bytes StallList(uint16_t left) {
+        CTradeGoods potion;
+        potion.itemId = 41006;
+        potion.name = "Red Potion";
+        potion.price = 10;
+        potion.weight = 1;
+        potion.stock = left;
+        return WriteTradeList(1, false, {potion});
+    }
+    void Buy(uint16_t count) {
+        const uint16_t goods[] = {0};
+        const uint16_t counts[] = {count};
+        ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcBuy(kWren, 1, goods, counts, 1); }));
+    }
+};
+
+TEST_F(QmServerStallTest, AStallListsWhatIsLeftAndSellsNoMore) {
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendUserStoreOpen(kWren); }));
+    EXPECT_TRUE(WaitLogged("<- 67 visits the stall of NPC " + std::to_string(kWren)));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcBuyOpen(kWren); }));
+    EXPECT_EQ(Answer(), StallList(3));
+    ASSERT_NO_FATAL_FAILURE(Buy(4));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 refused [amount-above-held]: 4 of goods 0 where the stall holds 3"));
+    ASSERT_NO_FATAL_FAILURE(Buy(2));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 buys 2 Red Potion for 20"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcBuyOpen(kWren); }));
+    EXPECT_EQ(Answer(), StallList(1));
+    ASSERT_NO_FATAL_FAILURE(Buy(2));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 refused [amount-above-held]: 2 of goods 0 where the stall holds 1"));
+    // The Elder's shop keeps no stall: his goods have no stock, and a click
+    // on him is none of the stalls'.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendUserStoreOpen(kElder); }));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcBuyOpen(kElder); }));
+    CTradeGoods potion;
+    potion.itemId = 41006;
+    potion.name = "Red Potion";
+    potion.price = 50;
+    potion.weight = 2;
+    EXPECT_EQ(Answer(), WriteTradeList(1, false, {potion}));
+    EXPECT_FALSE(m_server->Logged("<- 67 visits the stall of NPC " + std::to_string(kElder)));
+}
+
 TEST(QmServerTradeWorld, HealAndMixLinesAreChecked) {
     for (const char* line :
-         {"heal Elder 1 2 3 4", "heal Elder 1 2 3 4 x", "mix Elder 60", "mix Elder x 41010 Potion"}) {
+         {"heal Elder 1 2 3 4", "heal Elder 1 2 3 4 x", "mix Elder 60", "mix Elder x 41010 Potion",
+          "stock Elder 41006", "stock Elder 41006 70000", "stock Elder x 3"}) {
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(
             std::string("world 1 Q\nmap 3 1 1\nwalker npc 2200002 Elder 1 1\n") + line + "\n", &error))

@@ -25,6 +25,10 @@
 //     8), or refused (106/5/1 with success 0) without the money;
 //   5/129: the player left the NPC (logged).
 // Everything taken is logged as 5/F or 5/F/A.
+// A walker with "stock" lines keeps another player's stall: its goods of
+// those items are listed with what is left (the buy list's stock) and are
+// not sold beyond it (amount-above-held); the click on it (request 67) is
+// logged as the visit, and the goods come as at any shop, on 5/1/0.
 #include "tools/qmserver/hall_trade.h"
 
 #include <cstdint>
@@ -42,7 +46,7 @@
 
 namespace {
 
-constexpr uint8_t kTradeRequestNpc = 5;
+constexpr uint8_t kTradeRequestNpc = 5, kRequestStoreVisit = 67;
 constexpr uint8_t kOpen = 0, kBuy = 1, kSell = 2, kRepair = 3, kMix = 4, kHeal = 5, kClose = 129;
 constexpr uint32_t kSellPrice = 10, kRepairPrice = 5;
 constexpr int kHealOptions = 5;
@@ -53,6 +57,8 @@ struct Goods {
     uint32_t price = 0;
     uint16_t weight = 0;
     std::string name;
+    bool limited = false;  // a stall's goods: no more than are left
+    uint16_t left = 0;
 };
 
 struct Shop {
@@ -69,7 +75,7 @@ class CTradeFeature : public CHallFeature, public IHallNpcMenus {
 public:
     CTradeFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
 
-    std::vector<std::string> Keywords() const override { return {"shop", "goods", "heal", "mix"}; }
+    std::vector<std::string> Keywords() const override { return {"shop", "goods", "heal", "mix", "stock"}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t v = 0;
@@ -87,6 +93,13 @@ public:
                 ReadServerNumber(line.args[2], UINT32_MAX, &v))
                 return true;
             *reason = "a mix is 'mix WALKER FEE ITEM_ID NAME'";
+            return false;
+        }
+        if (line.keyword == "stock") {
+            if (line.args.size() == 3 && ReadServerNumber(line.args[1], UINT32_MAX, &v) &&
+                ReadServerNumber(line.args[2], UINT16_MAX, &v))
+                return true;
+            *reason = "a stall's stock is 'stock WALKER ITEM_ID COUNT' (count at most 65535)";
             return false;
         }
         if (line.keyword == "shop") {
@@ -124,6 +137,17 @@ public:
             g.name = RestAfter(line->rest, 4);
             if (uint32_t id = idOf(line->args[0])) m_shops[id].goods.push_back(g);
         }
+        for (const CWorldLine* line : hall.World().LinesOf("stock")) {
+            uint32_t itemId = 0, count = 0;
+            ReadServerNumber(line->args[1], UINT32_MAX, &itemId);
+            ReadServerNumber(line->args[2], UINT16_MAX, &count);
+            if (uint32_t id = idOf(line->args[0]))
+                for (Goods& g : m_shops[id].goods)
+                    if (g.itemId == itemId) {
+                        g.limited = true;
+                        g.left = uint16_t(count);
+                    }
+        }
         for (const CWorldLine* line : hall.World().LinesOf("heal"))
             if (uint32_t id = idOf(line->args[0])) {
                 Shop& shop = m_shops[id];
@@ -144,6 +168,7 @@ public:
     void AddFunctions(uint32_t walkerId, uint32_t bits) override { m_shops[walkerId].flags |= bits; }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == kRequestStoreVisit) return Visit(hall, c, body);
         if (code != kTradeRequestNpc) return Taken::No;
         const uint32_t npcId = body.GetDword();
         const uint8_t function = body.GetByte();
@@ -174,6 +199,23 @@ public:
     }
 
 private:
+    static bool IsStall(const Shop& shop) {
+        for (const Goods& g : shop.goods)
+            if (g.limited) return true;
+        return false;
+    }
+
+    // 67 [u32 id]: a click on a walker that keeps a stall; another id is
+    // left to the hall.
+    Taken Visit(CServerHall& hall, CHallClient& c, CPacketReader& body) {
+        const uint32_t npcId = body.GetDword();
+        if (body.Failed()) return Taken::No;
+        auto shop = m_shops.find(npcId);
+        if (shop == m_shops.end() || !IsStall(shop->second)) return Taken::No;
+        hall.LogRequest(c, "67", "visits the stall of NPC " + std::to_string(npcId));
+        return Taken::Yes;
+    }
+
     // Whether the shop's menu offers the function (buy, sell, repair, mix: bits
     // 0-3; heal: bit 7 or 8); opening and closing the menu always.
     static bool Keeps(const Shop& shop, uint8_t function) {
@@ -205,7 +247,7 @@ private:
         return taken;
     }
 
-    Taken Trade(CServerHall& hall, CHallClient& c, const Shop& shop, uint8_t function, CPacketReader& body) {
+    Taken Trade(CServerHall& hall, CHallClient& c, Shop& shop, uint8_t function, CPacketReader& body) {
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action);
@@ -251,6 +293,7 @@ private:
             g.name = shop.goods[k].name;
             g.price = shop.goods[k].price;
             g.weight = shop.goods[k].weight;
+            if (shop.goods[k].limited) g.stock = shop.goods[k].left;
             list.push_back(g);
         }
         return list;
@@ -412,9 +455,10 @@ private:
         return Taken::Yes;
     }
 
-    void Buy(CServerHall& hall, CHallClient& c, const Shop& shop, const std::vector<Line>& lines,
+    void Buy(CServerHall& hall, CHallClient& c, Shop& shop, const std::vector<Line>& lines,
              const std::string& name) {
         uint64_t price = 0;
+        std::map<uint16_t, uint32_t> wanted;  // by goods, a line named twice giving the sum
         for (const Line& line : lines) {
             if (line.key >= shop.goods.size()) {
                 hall.Refuse(c, name, CHallRule::SlotOutOfRange,
@@ -427,7 +471,15 @@ private:
                 return;
             }
             price += uint64_t(shop.goods[line.key].price) * line.count;
+            wanted[line.key] += line.count;
         }
+        for (const auto& [key, count] : wanted)
+            if (shop.goods[key].limited && count > shop.goods[key].left) {
+                hall.Refuse(c, name, CHallRule::AmountAboveHeld,
+                            std::to_string(count) + " of goods " + std::to_string(key) +
+                                " where the stall holds " + std::to_string(shop.goods[key].left));
+                return;
+            }
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
         if (!m_bags || !CheckPay(hall, c, name, price, money)) return;
         // Every line needs room (a stack of its goods with room, else a free
@@ -453,6 +505,8 @@ private:
             bought += " " + std::to_string(line.count) + " " + g.name;
         }
         m_bags->BagOf(c) = std::move(after);
+        for (const auto& [key, count] : wanted)
+            if (shop.goods[key].limited) shop.goods[key].left = uint16_t(shop.goods[key].left - count);
         for (uint32_t slot : changed) m_bags->SendSlot(hall, c, slot);
         hall.LogRequest(c, name, "buys" + bought + " for " + std::to_string(price));
         if (m_purse) m_purse->SetMoney(hall, c, uint32_t(money - price));
