@@ -249,6 +249,13 @@ public:
         return false;
     }
 
+    std::vector<CHallClubMember> ClubMembersOf(CServerHall& hall, const CHallClient& c) override {
+        std::vector<CHallClubMember> members;
+        if (const Club* club = ClubOf(c.name))
+            for (const Member& m : club->members) members.push_back({m.name, m.grade, Online(hall, m.name)});
+        return members;
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kClubsRequestNpc) return StorageRequest(hall, c, body);
         if (code == kClubsRequestTalk) return TalkRequest(hall, c, body);
