@@ -101,7 +101,7 @@ uint32_t ReadToFlags(CPacketReader& body) {
 
 class ServerClubsTest : public qmtest::QmServerFixture {
 protected:
-    ServerClubsTest() : QmServerFixture(kClubsWorld) {}
+    explicit ServerClubsTest(const char* world = kClubsWorld) : QmServerFixture(world) {}
     // Ardent, the master, and Mira, a member, in the field with their club.
     void EnterMasterAndMember(ServerBot& ardent, ServerBot& mira) {
         Enter(ardent, "demo", "Ardent");
@@ -303,6 +303,45 @@ TEST_F(ServerClubsTest, TheMastersLeavingAndTheDissolutionWaitOnTheMembers) {
     for (ServerBot* bot : {&ardent, &mira}) EXPECT_EQ(NextClub(*bot, 2), WriteClubRemoved(0, "Lantern"));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubTextRequest(4, 0); })));
     EXPECT_TRUE(ardent.ReceiveCode(SERVER_CLUB, 300).empty());
+}
+
+// The club of a world whose master asked for the dissolution vote before the
+// server started.
+const std::string kVotingWorld = std::string(kClubsWorld) + "club-vote 4\n";
+
+class ServerClubVoteTest : public ServerClubsTest {
+protected:
+    ServerClubVoteTest() : ServerClubsTest(kVotingWorld.c_str()) {}
+};
+
+// The flag word of the named entry of a member list (67/17); 0 without it.
+uint32_t ListedFlags(const Bytes& list, const std::string& name) {
+    if (Sub(list) != 17) return 0;
+    CPacketReader body(list.data() + 2, list.size() - 2);
+    body.GetByte();
+    body.GetString();
+    body.GetByte();
+    for (uint16_t n = body.GetWord(); n > 0 && !body.Failed(); --n) {
+        const std::string entry = body.GetString();
+        const uint32_t flags = ReadToFlags(body);
+        if (entry == name) return flags;
+        if (flags & 0x40) body.GetDword();
+        if (body.GetByte() != 0)
+            for (int i = 0; i < 3; ++i) body.GetWord();
+    }
+    return 0;
+}
+
+TEST_F(ServerClubVoteTest, AVoteRunningAsTheMemberEntersAsksForHisYesAndCarriesWithIt) {
+    ServerBot mira;
+    Enter(mira, "mira", "Mira");
+    EXPECT_EQ(NextClub(mira, 16), WriteClubInfo(LanternInfo(3, 0x02)));
+    EXPECT_EQ(ListedFlags(NextClub(mira, 17), "Mira"), 0x20u) << "flag 6: the vote asks for her yes";
+    // The only member in the field says yes: the vote carries, and her
+    // entry no longer asks.
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand12(4, 1); })));
+    EXPECT_EQ(NextClub(mira, 16), WriteClubInfo(LanternInfo(3, 0x04)));
+    EXPECT_EQ(ListedFlags(NextClub(mira, 17), "Mira"), 0u);
 }
 
 // A club storage notice (106/7, action 2).
@@ -556,12 +595,26 @@ TEST_F(ServerClubsTest, FoundingAndJoiningAreRefusedAsARealServerWould) {
 }
 
 TEST(ServerClubsWorldTest, RefusesBadClubLines) {
-    for (const char* line :
-         {"club 0 1 1 0 Zero", "club 1 1 1 76 Big", "club 1 1 1", "member 1 5 2000000 1 1 A",
-          "member 1 0 2000000 1 1 A", "member 1 1 2000000 1 1 Seventeen_bytes_x", "club-money 1",
-          "stored 1 51001 0 all A Oil", "stored 1 51001 1 some A Oil", "stored 1 51001 1 65536 A Oil",
-          "stored 1 51001 1 all A", "talk Keeper gossip", "talk Keeper club-join", "talk Keeper club-join 0",
-          "talk Keeper club-join 256", "talk Keeper club-make 1"}) {
+    for (const char* line : {"club 0 1 1 0 Zero",
+                             "club 1 1 1 76 Big",
+                             "club 1 1 1",
+                             "member 1 5 2000000 1 1 A",
+                             "member 1 0 2000000 1 1 A",
+                             "member 1 1 2000000 1 1 Seventeen_bytes_x",
+                             "club-money 1",
+                             "stored 1 51001 0 all A Oil",
+                             "stored 1 51001 1 some A Oil",
+                             "stored 1 51001 1 65536 A Oil",
+                             "stored 1 51001 1 all A",
+                             "talk Keeper gossip",
+                             "talk Keeper club-join",
+                             "talk Keeper club-join 0",
+                             "talk Keeper club-join 256",
+                             "talk Keeper club-make 1",
+                             "club-vote",
+                             "club-vote 0",
+                             "club-vote 256",
+                             "club-vote 1 2"}) {
         SCOPED_TRACE(line);
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 A\nmap 1 2 3\n") + line + "\n", &error));

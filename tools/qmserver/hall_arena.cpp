@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ constexpr uint8_t kOpen = 1, kEnter = 2, kLeave = 3;
 constexpr uint8_t kMatchAction = 6;
 constexpr uint32_t kMatchDelayMs = 3000;
 constexpr uint16_t kTeamLimit = 4;
+constexpr uint8_t kClubMaster = 1, kClubApplicant = 4;
 constexpr char kService[] = "fight-club";
 
 class CArenaFeature : public CHallFeature {
@@ -64,16 +66,15 @@ public:
                 return Taken::Yes;
             case kEnter: {
                 const uint8_t mode = body.GetByte();
+                std::vector<std::string> names;
                 std::string team;
                 if (mode == 1) {
                     const uint16_t count = body.GetWord();
-                    for (uint16_t n = 0; n < count && !body.Failed(); ++n) team += " " + body.GetString();
+                    for (uint16_t n = 0; n < count && !body.Failed(); ++n) names.push_back(body.GetString());
                 }
                 if (body.Failed()) return Taken::CutShort;
-                if (mode != 0 && !hall.InClub(c)) {
-                    hall.Refuse(c, name, CHallRule::NoClubRank, c.name + " is in no club to enter with");
-                    return Taken::Yes;
-                }
+                if (mode != 0 && !AdmitTeam(hall, c, name, names)) return Taken::Yes;
+                for (const std::string& member : names) team += " " + member;
                 hall.LogRequest(c, name,
                                 (mode == 0 ? "single" : "club") + team + " at NPC " + std::to_string(npcId));
                 m_waiting[c.id] = Wait{c.charId, m_now + kMatchDelayMs};
@@ -115,6 +116,43 @@ public:
     }
 
 private:
+    // A club's entry is its master's, with a team of at most the limit the
+    // figures give, each of them a member of his club who stands in the
+    // field, named once, the master among them: the member picker offers no
+    // other. False when refused.
+    static bool AdmitTeam(CServerHall& hall, const CHallClient& c, const std::string& name,
+                          const std::vector<std::string>& names) {
+        const std::vector<CHallClubMember> members = hall.ClubMembersOf(c);
+        auto find = [&](const std::string& who) {
+            return std::find_if(members.begin(), members.end(),
+                                [&](const CHallClubMember& m) { return m.name == who; });
+        };
+        const auto self = find(c.name);
+        if (self == members.end())
+            return hall.Refuse(c, name, CHallRule::NoClubRank, c.name + " is in no club to enter with");
+        if (self->grade != kClubMaster)
+            return hall.Refuse(c, name, CHallRule::NoClubRank, "only the club's master enters with the club");
+        if (names.size() > kTeamLimit)
+            return hall.Refuse(c, name, CHallRule::ClubTeam,
+                               "a team of " + std::to_string(names.size()) + " where the limit is " +
+                                   std::to_string(kTeamLimit));
+        std::set<std::string> named;
+        for (const std::string& who : names) {
+            const auto member = find(who);
+            std::string why;
+            if (!named.insert(who).second)
+                why = who + " is named twice";
+            else if (member == members.end() || member->grade == kClubApplicant)
+                why = who + " is no member of the club";
+            else if (!member->present)
+                why = who + " is not in the field";
+            if (!why.empty()) return hall.Refuse(c, name, CHallRule::ClubTeam, why);
+        }
+        if (std::find(names.begin(), names.end(), c.name) == names.end())
+            return hall.Refuse(c, name, CHallRule::ClubTeam, "the team leaves out its master, " + c.name);
+        return true;
+    }
+
     struct Wait {
         uint32_t charId = 0;
         uint32_t startMs = 0;

@@ -141,7 +141,7 @@ public:
         : m_bags(bags), m_purse(purse), m_menus(menus) {}
 
     std::vector<std::string> Keywords() const override {
-        return {"club", "member", "club-money", "stored", "talk"};
+        return {"club", "member", "club-money", "club-vote", "stored", "talk"};
     }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
@@ -155,6 +155,9 @@ public:
             const bool join = line.args.size() == 3 && line.args[1] == kJoinService &&
                               ReadServerNumber(line.args[2], 255, &number) && number != 0;
             if (!plain && !join) *reason = "a talk is 'talk WALKER SERVICE' ('club-join NUMBER', 1-255)";
+        } else if (line.keyword == "club-vote") {
+            if (!Numbers(line, {255}, &v, false) || v[0] == 0)
+                *reason = "a club's vote is 'club-vote NUMBER'";
         } else if (line.keyword == "club-money") {
             if (!Numbers(line, kMoneyLimits, &v, false))
                 *reason = "a club's money is 'club-money NUMBER AMOUNT'";
@@ -200,6 +203,12 @@ public:
             m.name = RestAfter(line->rest, 5);
             m.applied = uint32_t(std::time(nullptr));
             it->second.members.push_back(m);
+        }
+        // The master asked the members to dissolve the club before the
+        // server started: the vote runs, and no member has said yes yet.
+        for (const CWorldLine* line : hall.World().LinesOf("club-vote")) {
+            Numbers(*line, {255}, &v, false);
+            if (auto it = m_clubs.find(uint8_t(v[0])); it != m_clubs.end()) it->second.options = kVoteOption;
         }
         for (const CWorldLine* line : hall.World().LinesOf("club-money")) {
             Numbers(*line, kMoneyLimits, &v, false);
@@ -247,6 +256,13 @@ public:
             for (const Member& m : club.members)
                 if (m.name == c.name) return true;
         return false;
+    }
+
+    std::vector<CHallClubMember> ClubMembersOf(CServerHall& hall, const CHallClient& c) override {
+        std::vector<CHallClubMember> members;
+        if (const Club* club = ClubOf(c.name))
+            for (const Member& m : club->members) members.push_back({m.name, m.grade, Online(hall, m.name)});
+        return members;
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {

@@ -11,6 +11,10 @@
 //                                              4 applicant; its character's
 //                                              resource id, level and points
 //   club-money NUMBER AMOUNT                   the money in the club's storage
+//   club-vote NUMBER                           the master has asked the members
+//                                              to dissolve the club: the vote
+//                                              runs (flag 6 of each member's
+//                                              entry until his yes, 61/12)
 //   stored NUMBER ITEM_ID COUNT all|LIMIT DEPOSITOR NAME...
 //                                              an item in the club's storage:
 //                                              who may take it out (every

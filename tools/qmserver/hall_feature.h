@@ -45,6 +45,15 @@ struct CHallClient {
     uint32_t tradingWith = 0;  // the partner of the exchange it has open (0: none)
 };
 
+// A member of a club as the other features see him: grade 1 the master, 2 a
+// sub-leader, 3 a member, 4 an applicant; present when he stands in the
+// field (a client whose map is ready, or a player the server plays).
+struct CHallClubMember {
+    std::string name;
+    uint8_t grade = 0;
+    bool present = false;
+};
+
 // The rules by which the server refuses a request a real server would not
 // take. Each refusal is logged "<- NAME refused [RULE]: what was wrong", RULE
 // the rule's word (HallRuleWord), so that a run can tell an expected refusal
@@ -89,6 +98,8 @@ enum class CHallRule {
     Password,          // password: a password or confirmation that does not match, or a new one unusable
     AccountName,       // account-name: an account or character name unusable or taken
     TeamState,         // team-state: a team made or joined while in one, or made with no name
+    ClubTeam,          // club-team: a fight club team of more players than the limit, or naming one
+                       // twice, one not of the club or not in the field, or leaving out its master
 };
 const char* HallRuleWord(CHallRule rule);
 
@@ -154,6 +165,13 @@ public:
     virtual bool InClub(const CHallClient& c) const {
         (void)c;
         return false;
+    }
+    // The members of the player's club (the player among them), none when
+    // this feature keeps no club of his.
+    virtual std::vector<CHallClubMember> ClubMembersOf(CServerHall& hall, const CHallClient& c) {
+        (void)hall;
+        (void)c;
+        return {};
     }
     // A request; body starts after the code. Yes: taken (the feature logged
     // it with hall.LogRequest); No: not this feature's (the body is read

@@ -324,6 +324,8 @@ const char* HallRuleWord(CHallRule rule) {
             return "account-name";
         case CHallRule::TeamState:
             return "team-state";
+        case CHallRule::ClubTeam:
+            return "club-team";
     }
     return "unknown";
 }
@@ -369,6 +371,14 @@ bool CServerHall::InClub(const CHallClient& c) const {
     for (const auto& feature : m_features)
         if (feature->InClub(c)) return true;
     return false;
+}
+
+std::vector<CHallClubMember> CServerHall::ClubMembersOf(const CHallClient& c) {
+    for (const auto& feature : m_features) {
+        std::vector<CHallClubMember> members = feature->ClubMembersOf(*this, c);
+        if (!members.empty()) return members;
+    }
+    return {};
 }
 
 bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {

@@ -104,6 +104,8 @@ public:
                     uint16_t y);
     // Whether a feature counts the player a member or applicant of a club.
     bool InClub(const CHallClient& c) const;
+    // The members of the player's club, none when he is in no club.
+    std::vector<CHallClubMember> ClubMembersOf(const CHallClient& c);
     // The tiles (on either axis) within which the player reaches an NPC: the
     // field the player sees round him, since a click on an NPC asks for its
     // service at once and walks up to it afterwards.

@@ -376,6 +376,9 @@ void CClubBaseWindow::SendMemberFlag(int32_t row, uint8_t flag) {
     GameSession().SendClubCommand9(m_clubNumber, m_members[size_t(row)].name, flag ? 1 : 0);
 }
 
+// The applicant page (the members' tab, its second page) marks the
+// applicants read for a member who handles them while the master is away;
+// the master's own blinking stops as the page is drawn.
 void CClubBaseWindow::AcknowledgeNotice(int32_t a, int32_t b) {
     if (!IsVisibleInTree() || a != 1 || b != 3 || !HasPermission(int32_t(kFlagApplicant))) return;
     if (m_clubNumber != 0) GameSession().SendClubCommand14(m_clubNumber, 8);
@@ -1400,9 +1403,8 @@ bool CClubBaseWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
             StopBlink();
         } else if (page == CLUB_PAGE_LOG && HasPermission(kFlagLog)) {
             if (club != 0) session.SendClubCommand14(club, 5);
-        } else if (page == CLUB_PAGE_APPLICANTS && HasPermission(kFlagApplicant)) {
-            if (club != 0) session.SendClubCommand14(club, 8);
-            StopBlink();
+        } else {
+            AcknowledgeNotice(m_mainTab, m_subTab);
         }
     }
     return false;

@@ -217,6 +217,21 @@ TEST_F(ClubFixture, SixteenByteNamesAreFound) {
     EXPECT_STREQ(m_club->FindMasterName(), "mast");
 }
 
+// The main interface, counting its notice icon's blinks and stops.
+struct BlinkingMainWindow : uitest::TestWindow, IMainInterfaceWindow {
+    BlinkingMainWindow() : TestWindow("Z5MAINWIN") {}
+    int blinks = 0, stops = 0;
+    void StartBlink() override { ++blinks; }
+    void StopBlink() override { ++stops; }
+    void ShakeItemButton() override {}
+    bool GetInventoryButtonPosition(int32_t*, int32_t*) override { return false; }
+    void SetSkillIcon(int32_t) override {}
+    void SetStyle(uint8_t) override {}
+    uint8_t GetStyle() override { return 4; }
+    void Minimize() override {}
+    void Restore() override {}
+};
+
 TEST_F(ClubFixture, OwnEntryFlags) {
     Join(3);
     Sent();
@@ -229,20 +244,7 @@ TEST_F(ClubFixture, OwnEntryFlags) {
     EXPECT_EQ(m_driver.Mgr().GetPort()->Peek()->m_eventId, uint32_t(WM_MSG_NOTICE_BLINK));
     EXPECT_EQ(m_club->GetFlagWord(), notice);
     // With it, the main interface blinks at once.
-    struct MainWindow : uitest::TestWindow, IMainInterfaceWindow {
-        MainWindow() : TestWindow("Z5MAINWIN") {}
-        int blinks = 0, stops = 0;
-        void StartBlink() override { ++blinks; }
-        void StopBlink() override { ++stops; }
-        void ShakeItemButton() override {}
-        bool GetInventoryButtonPosition(int32_t*, int32_t*) override { return false; }
-        void SetSkillIcon(int32_t) override {}
-        void SetStyle(uint8_t) override {}
-        uint8_t GetStyle() override { return 4; }
-        void Minimize() override {}
-        void Restore() override {}
-    };
-    auto* main = m_driver.Add(new MainWindow);
+    auto* main = m_driver.Add(new BlinkingMainWindow);
     Members({Entry("Me", 3, 0, notice), Entry("boss", 1, 0, 0, 0)});
     EXPECT_EQ(main->blinks, 1);
     // Flag 6: the vote marker; flag 7 marks only the master's secession.
@@ -267,6 +269,34 @@ TEST_F(ClubFixture, OwnEntryFlags) {
     Members({Entry("Me", 1, 0, applicants)});
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(main->blinks, 1);
+}
+
+// A sub-leader who handles the notices and the applicants while the master
+// is away: opening their page marks them read and stops the notice icon's
+// blinking; with the master online his flags grant nothing and nothing is
+// marked.
+TEST_F(ClubFixture, OpeningANotifiedPageMarksItRead) {
+    auto* main = m_driver.Add(new BlinkingMainWindow);
+    const uint32_t flags = 1u << 3 | 1u << 7 | 1u << 18;  // notices, applicants, seeing the applicants
+    Join(2);
+    m_club->Show();
+    Members({Entry("Me", 2, 0, flags), Entry("boss", 1, 0, 0, 0)});
+    EXPECT_EQ(main->blinks, 2);
+    Sent();
+    ClickControl("CLUBBASE_ETCTAB_BTN");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 4})}));
+    EXPECT_EQ(main->stops, 1);
+    ClickControl("CLUBBASE_MEMBERTAB_BTN");
+    EXPECT_TRUE(Sent().empty());
+    ClickControl("CLUBBASE_JOIN_SUBTAB_BTN");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 8})}));
+    EXPECT_EQ(main->stops, 2);
+    // The master comes online (the applicants are marked read at once).
+    Members({Entry("Me", 2, 0, flags), Entry("boss", 1, 0, 0, 1)});
+    Sent();
+    ClickControl("CLUBBASE_ETCTAB_BTN");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(main->stops, 2);
 }
 
 TEST_F(ClubFixture, OwnGradeChangeAndFlagLock) {
