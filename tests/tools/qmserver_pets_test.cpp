@@ -1,11 +1,12 @@
 // The local server's pet and incubator: the pet told on entering, feeding
 // (a piece of the bag's food each time, told as the slot it leaves),
-// the skills to learn and learning one, the evolution, the egg made by the
-// first item in the incubator with its time, the gauges (each item put in
-// leaving the bag), and the hatch, refused before the egg's time is over,
-// that empties the incubator and tells the new pet; each as the wire lays it
-// out. A character may start without a pet, which an egg then hatches. The pet and the incubator are the
-// character's: kept when it logs in again, gone when it is deleted.
+// the skills to learn and learning one, the evolution once the pet is ready
+// and a stage up when it is over, the egg made by the egg put in the
+// incubator with its time, the gauges (each item put in leaving the bag; one
+// before the egg or for a full gauge staying there with a warning), and the hatch, refused before the egg's
+// time is over, that empties the incubator and tells the new pet; each as the wire lays it out. A character
+// may start without a pet, which an egg then hatches. The pet and the incubator are the character's: kept
+// when it logs in again, gone when it is deleted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,8 +28,8 @@ constexpr char kPetsWorld[] =
     "map 3 12 14\n"
     "terms Be kind.\n"
     "item 3 1005400 1 Speckled Egg\n"
-    "item 4 1005401 2 Pet Food\n"
-    "item 5 1005402 3 Warm Straw\n"
+    "item 4 1005401 3 Pet Food\n"
+    "item 5 1005402 6 Warm Straw\n"
     "pets\n";
 
 // No pet until an egg hatches; an egg's time is a second.
@@ -93,13 +94,19 @@ TEST_F(QmServerPetsTest, ThePetIsToldFedTaughtAndEvolves) {
     EXPECT_EQ(pip.lists[1], (std::vector<uint32_t>{3005400}));
     EXPECT_EQ(pip.lists[2], (std::vector<uint32_t>{3005404}));
 
-    // Each feeding takes a piece of the food and tells the slot: one left,
-    // then none (message 16); the empty slot feeds nothing.
+    // The egg is no food: it stays in the bag, and the pet window says why.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(3); })));
+    const Bytes warning = Next(ann, 1, 4);
+    CPacketReader w(warning.data(), warning.size());
+    EXPECT_EQ(w.GetString(), "Pip does not eat that.");
+    EXPECT_TRUE(w.AtEnd() && !w.Failed());
+    // Each feeding takes a piece of the food and tells the slot: two left,
+    // one, then none (message 16); the empty slot feeds nothing.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
     const Bytes left = ann.ReceiveCode(15);
     ASSERT_GE(left.size(), 4u);
     EXPECT_EQ(left[1], 4);
-    EXPECT_EQ((Bytes{left.end() - 2, left.end()}), (Bytes{0, 1}));
+    EXPECT_EQ((Bytes{left.end() - 2, left.end()}), (Bytes{0, 2}));
     Bytes growth = Next(ann, 1, 1);
     CPacketReader g(growth.data(), growth.size());
     EXPECT_EQ(g.GetDword(), 1u);
@@ -107,10 +114,29 @@ TEST_F(QmServerPetsTest, ThePetIsToldFedTaughtAndEvolves) {
     EXPECT_EQ(g.GetDword(), 100u);
     EXPECT_EQ(g.GetWord(), 7000);
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
+    ann.ReceiveCode(15);
+    Next(ann, 1, 1);
+    // The experience is full, but a bond of 7,500 is not enough to evolve.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetEvolve(); })));
+    EXPECT_TRUE(WaitLogged("<- 69/1/6 refused [out-of-order]: Pip is not ready to evolve"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
     EXPECT_EQ(ann.ReceiveCode(16), (Bytes{16, 4}));
     Next(ann, 1, 1);
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetFeed(4); })));
     EXPECT_TRUE(WaitLogged("<- 69/1/1 refused [slot-empty]: bag slot 4 holds nothing"));
+
+    // Ready now (bond 8,000, one skill at stage one): the evolution shows at
+    // once, and the pet stands a stage up once it is over; asked again while
+    // it runs, it is refused.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetEvolve(); })));
+    Bytes evolution = Next(ann, 1, 3);
+    CPacketReader e(evolution.data(), evolution.size());
+    EXPECT_EQ(e.GetString(), "2105400");
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetEvolve(); })));
+    EXPECT_TRUE(WaitLogged("<- 69/1/6 refused [out-of-order]: Pip is not ready to evolve"));
+    const Bytes evolved = ann.ReceiveCode(34, 10000);
+    ASSERT_GE(evolved.size(), 3u);
+    EXPECT_EQ((Bytes{evolved.begin(), evolved.begin() + 3}), (Bytes{34, 1, 0}));
 
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetSkillListRequest(); })));
     Bytes offered = Next(ann, 1, 2);
@@ -120,12 +146,10 @@ TEST_F(QmServerPetsTest, ThePetIsToldFedTaughtAndEvolves) {
     EXPECT_EQ(Record(ann).lists[1], (std::vector<uint32_t>{3005400, 3005402}));
 
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetName("Bo"); })));
-    EXPECT_EQ(Record(ann).name, "Bo");
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetEvolve(); })));
-    Bytes evolution = Next(ann, 1, 3);
-    CPacketReader e(evolution.data(), evolution.size());
-    EXPECT_EQ(e.GetString(), "2105400");
-    EXPECT_EQ(Record(ann).stage, 2u);
+    const PetRecord bo = Record(ann);
+    EXPECT_EQ(bo.name, "Bo");
+    EXPECT_EQ(bo.stage, 2u);
+    EXPECT_EQ(bo.experience, 0u);
 }
 
 TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
@@ -134,6 +158,16 @@ TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
     Record(bob);
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorOpen(); })));
     EXPECT_EQ(Next(bob, 0, 0), (Bytes{0}));  // no egg: an empty text
+    // What feeds a gauge waits for the egg: it stays in the bag, and the
+    // incubator says why.
+    auto expectWarning = [&](const std::string& text) {
+        const Bytes w = Next(bob, 0, 4);
+        CPacketReader r(w.data(), w.size());
+        EXPECT_EQ(r.GetString(), text);
+        EXPECT_TRUE(r.AtEnd() && !r.Failed());
+    };
+    ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(5, 0); })));
+    expectWarning("Put an egg in the incubator first.");
     // The egg leaves the bag (its slot emptied, message 16) for the incubator.
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
     EXPECT_EQ(bob.ReceiveCode(16), (Bytes{16, 3}));
@@ -148,13 +182,24 @@ TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
     EXPECT_EQ(List(r).size(), 0u);
     EXPECT_TRUE(r.AtEnd() && !r.Failed());
     EXPECT_EQ(Next(bob, 0, 3), (Bytes{0, 0, 0, 65}));
-    // A piece of the straw for the second gauge: two left in its slot.
+    // A piece of the straw for the second gauge: five left in its slot (the
+    // warning took none).
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(5, 1); })));
     const Bytes straw = bob.ReceiveCode(15);
     ASSERT_GE(straw.size(), 4u);
     EXPECT_EQ(straw[1], 5);
-    EXPECT_EQ((Bytes{straw.end() - 2, straw.end()}), (Bytes{0, 2}));
+    EXPECT_EQ((Bytes{straw.end() - 2, straw.end()}), (Bytes{0, 5}));
     EXPECT_EQ(Next(bob, 0, 2), (Bytes{0, 0, 0x19, 0x64, 0, 1}));  // 0, 6500, 1
+    // Up to the full gauge, which takes no more.
+    for (const Bytes& gauges :
+         {Bytes{0, 0, 0x1F, 0x40, 0, 2}, Bytes{0, 0, 0x25, 0x1C, 0, 3}, Bytes{0, 0, 0x27, 0x10, 0, 4}}) {
+        ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(5, 1); })));
+        bob.ReceiveCode(15);
+        EXPECT_EQ(Next(bob, 0, 2), gauges);  // 8000, 9500, 10000
+    }
+    ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(5, 1); })));
+    expectWarning("That gauge is full.");
+    EXPECT_TRUE(WaitLogged("<- 69/0/1 slot 5 action 1: That gauge is full."));
     // The egg's slot, empty now, puts nothing in.
     ASSERT_TRUE(bob.Send(ClientRequest([](CGameSession& s) { s.SendPetIncubatorItem(3, 0); })));
     EXPECT_TRUE(WaitLogged("<- 69/0/1 refused [slot-empty]: bag slot 3 holds nothing"));

@@ -1,5 +1,6 @@
 #include "tools/qmserver/hall_field.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -8,6 +9,8 @@
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
+#include "net/handlers/object_messages.h"
+#include "net/handlers/scene_messages.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "tools/qmserver/server_hall.h"
@@ -24,6 +27,8 @@ constexpr uint32_t STRIKE_INTERVAL_MS = 2000;
 constexpr int STRIKE_REACH = 2;  // tiles, either way
 constexpr uint32_t RETURN_MS = 5000;
 constexpr uint32_t DAMAGE_LOW = 3, DAMAGE_HIGH = 12;
+// The banner "+zone" plants: its key among the server's objects, its animation.
+constexpr uint16_t BANNER_KEY = 1, BANNER_ANIMATION = 1960;
 
 // The first walker of the kind, or SIZE_MAX.
 size_t FirstWalker(const CServerHall& hall, bool monster) {
@@ -49,7 +54,7 @@ public:
         if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
         const std::string line = ReadText(body);
         if (body.Failed() || (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" &&
-                              line != "+marks" && line != "+move" && line != "+fall"))
+                              line != "+marks" && line != "+move" && line != "+fall" && line != "+zone"))
             return Taken::No;
         hall.LogRequest(c, "14/0", line);
         if (!c.ready) return Taken::Yes;
@@ -68,6 +73,11 @@ public:
                       WriteServerQuestion(QUESTION_BOX_ID, "Shall the keeper light the lamps?", "yes", "no"));
         } else if (line == "+marks") {
             hall.Send(c, WriteChatLine(KIND_NOTICE, 0, STRAY_MARKS_LINE));
+        } else if (line == "+zone") {
+            if (m_zoneIds[0] == 0)
+                MarkZones(hall, c);
+            else
+                ClearZones(hall, c);
         } else if (line == "+fall") {
             // The speaker's play is over, as when his life runs out.
             hall.Send(c, CMessageWriter(SERVER_GAME_OVER).PutByte(0).Take());
@@ -108,6 +118,54 @@ public:
     }
 
 private:
+    // The ground near the speaker marked for everyone in the field, down the
+    // screen from him: a zone (48/0) two cells by two, an area (message 7,
+    // kind 4) with its post in the middle, and a banner (message 7, kind 5).
+    void MarkZones(CServerHall& hall, CHallClient& c) {
+        const uint16_t x = std::max<uint16_t>(c.x, 8), y = std::max<uint16_t>(c.y, 12);
+        for (uint32_t& id : m_zoneIds) id = hall.NewObjectId();
+        CMessageWriter zone(SERVER_SCENE_FORMS);
+        zone.PutByte(0).PutDword(m_zoneIds[0]);
+        // The zone's style from the client version that reads it on.
+        if (c.version >= ZONE_BYTE_VERSION) zone.PutByte(1);
+        zone.PutWord(uint16_t(x - 4))
+            .PutWord(uint16_t(y + 4))
+            .PutWord(uint16_t(x + 4))
+            .PutWord(uint16_t(y + 12));
+        hall.ToAll(zone.Take());
+        CMessageWriter view(SERVER_OBJECTS_IN_VIEW);
+        view.PutWord(2);
+        view.PutByte(4).PutDword(m_zoneIds[1]);
+        view.PutWord(uint16_t(x - 8))
+            .PutWord(uint16_t(y + 20))
+            .PutWord(uint16_t(x - 4))
+            .PutWord(uint16_t(y + 24));
+        // The banner: two values, its rectangle, its key and second word, its
+        // animation, motion and direction, shown, two bytes and its name.
+        view.PutByte(5).PutDword(m_zoneIds[2]);
+        view.PutWord(0).PutWord(0);
+        view.PutWord(uint16_t(x + 2))
+            .PutWord(uint16_t(y + 14))
+            .PutWord(uint16_t(x + 6))
+            .PutWord(uint16_t(y + 18));
+        view.PutWord(BANNER_KEY).PutWord(0).PutWord(BANNER_ANIMATION);
+        view.PutByte(0).PutByte(2).PutByte(0).PutByte(0).PutByte(0).PutText("Banner");
+        hall.ToAll(view.Take());
+        hall.Log(c, "marks the ground near " + std::to_string(x) + "," + std::to_string(y) + ": zone " +
+                        std::to_string(m_zoneIds[0]) + ", area " + std::to_string(m_zoneIds[1]) +
+                        ", banner " + std::to_string(m_zoneIds[2]));
+    }
+
+    // The marks taken away again: the zone (48/1); the area and the banner
+    // leave the view (message 14).
+    void ClearZones(CServerHall& hall, CHallClient& c) {
+        hall.ToAll(CMessageWriter(SERVER_SCENE_FORMS).PutByte(1).PutDword(m_zoneIds[0]).Take());
+        for (int n = 1; n < 3; ++n)
+            hall.ToAll(CMessageWriter(SERVER_OBJECT_LEAVES).PutDword(m_zoneIds[n]).Take());
+        hall.Log(c, "clears the marks");
+        for (uint32_t& id : m_zoneIds) id = 0;
+    }
+
     // The monster's hit on the player, seen by everyone in the field.
     void Strike(CServerHall& hall, CHallClient& c, size_t monster) {
         std::uniform_int_distribution<uint32_t> damage(DAMAGE_LOW, DAMAGE_HIGH);
@@ -121,6 +179,8 @@ private:
     uint32_t m_now = 0, m_lastStrike = 0;
     size_t m_away = SIZE_MAX;
     uint32_t m_returnAt = 0;
+    // The zone, the area and the banner "+zone" placed (0: none).
+    uint32_t m_zoneIds[3] = {};
 };
 
 }  // namespace

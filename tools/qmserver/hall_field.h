@@ -9,6 +9,10 @@
 //   +ask     a server question (message 10 kind 21, box QUESTION_BOX_ID)
 //            whose answer (request 25/21) is logged "25/21 ID ANSWER"
 //   +drop    the server hangs up on the speaker
+//   +zone    the ground near the speaker is marked for everyone in the
+//            field: a zone (48/0), an area with its post (message 7, kind 4)
+//            and a banner (kind 5); "+zone" again takes them away (48/1, and
+//            message 14 for the area and the banner)
 //
 // Each is logged as the chat line it came as ("14/0 +hit"), and lines that
 // are not one of them go on to the chat. The world file has no lines of its own.

@@ -21,6 +21,8 @@ constexpr uint8_t kIncubator = 0, kPetWindow = 1;
 constexpr uint32_t kPip = 2105400;
 constexpr uint32_t kEgg = 1005400, kPetFood = 1005401;
 constexpr uint32_t kEggSeconds = 65;
+// How long an evolution plays before the pet stands a stage up.
+constexpr uint32_t kEvolveMs = 3000;
 // The pets that stand beside their keepers in the field: the keeper's client
 // number past this.
 constexpr uint32_t kFirstPetId = 800000;
@@ -49,6 +51,10 @@ struct Keeper {
     bool hasPet = true;
     Pet pet;
     Incubator incubator;
+    // An evolution asked for: its end is set on the next tick, and told when
+    // the server's clock reaches it (0: none runs).
+    bool evolving = false;
+    uint32_t evolveAt = 0;
 };
 
 void PutList(CMessageWriter& m, const std::vector<uint32_t>& ids) {
@@ -146,6 +152,18 @@ public:
     }
     void Tick(CServerHall& hall, uint32_t nowMs) override {
         for (auto& [name, keeper] : m_keepers) {
+            if (keeper.evolving) {
+                keeper.evolving = false;
+                keeper.evolveAt = nowMs + kEvolveMs;
+            } else if (keeper.evolveAt && int32_t(nowMs - keeper.evolveAt) >= 0) {
+                // The evolution is over: the pet a stage up, its record told.
+                keeper.evolveAt = 0;
+                Pet& pet = keeper.pet;
+                pet.stage += 1;
+                pet.experience = 0;
+                pet.next *= 2;
+                if (CHallClient* c = hall.FindClient(name)) hall.Send(*c, PetRecord(keeper));
+            }
             Incubator& i = keeper.incubator;
             if (i.egg == 0 || i.ended) continue;
             if (!i.counting) {
@@ -205,6 +223,17 @@ private:
                 CHallBag& bag = m_bags->BagOf(c);
                 CHallBagItem* food = CheckBagSlot(hall, c, bag, name, slot);
                 if (!food) return Taken::Yes;
+                // Pip eats pet food only; anything else stays in the bag, and
+                // the pet window says why.
+                if (food->itemId != kPetFood) {
+                    const std::string warning = pet.name + " does not eat that.";
+                    hall.LogRequest(c, name,
+                                    "slot " + std::to_string(slot) + ", " + food->name + ": " + warning);
+                    hall.Send(
+                        c,
+                        CMessageWriter(kMessagePet).PutByte(kPetWindow).PutByte(4).PutText(warning).Take());
+                    return Taken::Yes;
+                }
                 hall.LogRequest(c, name, "fed slot " + std::to_string(slot) + ", " + food->name);
                 if (--food->count == 0) bag.erase(slot);
                 m_bags->SendSlot(hall, c, slot);
@@ -264,16 +293,20 @@ private:
                 return Taken::Yes;
             }
             case 6:
+                // The rule under which the pet window offers the evolution.
+                if (pet.experience == 0 || pet.experience != pet.next || pet.intimacy < 8000 ||
+                    pet.learned.size() != pet.stage || pet.stage >= 4 || k.evolving || k.evolveAt) {
+                    hall.Refuse(c, name, CHallRule::OutOfOrder, "Pip is not ready to evolve");
+                    return Taken::Yes;
+                }
                 hall.LogRequest(c, name, "evolves");
-                pet.stage += 1;
-                pet.experience = 0;
-                pet.next *= 2;
                 hall.Send(c, CMessageWriter(kMessagePet)
                                  .PutByte(kPetWindow)
                                  .PutByte(3)
                                  .PutText(std::to_string(pet.kind))
                                  .Take());
-                hall.Send(c, PetRecord(k));
+                // Over on the next tick's clock plus its time (Tick).
+                k.evolving = true;
                 return Taken::Yes;
             default:
                 hall.LogRequest(c, name);
@@ -294,18 +327,36 @@ private:
         }
         const uint8_t slot = body.GetByte(), action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
+        const std::string what = "slot " + std::to_string(slot) + " action " + std::to_string(action);
         // The incubator keeps what goes in: a piece of the bag slot's stack
-        // (the egg, or what feeds a gauge) leaves the bag.
+        // (the egg, or what feeds a gauge) leaves the bag. What it cannot
+        // take stays there, and the incubator says why (34/0/4).
         uint32_t itemId = kEgg;
+        CHallBagItem* item = nullptr;
         if (m_bags) {
-            CHallBag& bag = m_bags->BagOf(c);
-            CHallBagItem* item = CheckBagSlot(hall, c, bag, name, slot);
+            item = CheckBagSlot(hall, c, m_bags->BagOf(c), name, slot);
             if (!item) return Taken::Yes;
             itemId = item->itemId;
+        }
+        const bool egg = itemId == kEgg;
+        const char* warning = nullptr;
+        if (incubator.egg == 0 && !egg)
+            warning = "Put an egg in the incubator first.";
+        else if (incubator.egg != 0 && egg)
+            warning = "The incubator holds an egg already.";
+        else if (incubator.egg != 0 && incubator.gauges[action ? 1 : 0] >= 10000)
+            warning = "That gauge is full.";
+        if (warning) {
+            hall.LogRequest(c, name, what + ": " + warning);
+            hall.Send(c, CMessageWriter(kMessagePet).PutByte(kIncubator).PutByte(4).PutText(warning).Take());
+            return Taken::Yes;
+        }
+        if (item) {
+            CHallBag& bag = m_bags->BagOf(c);
             if (--item->count == 0) bag.erase(slot);
             m_bags->SendSlot(hall, c, slot);
         }
-        hall.LogRequest(c, name, "slot " + std::to_string(slot) + " action " + std::to_string(action));
+        hall.LogRequest(c, name, what);
         if (incubator.egg == 0) {
             incubator = Incubator{};
             incubator.egg = itemId;

@@ -984,6 +984,9 @@ void CCharMgr::ShowValueReaction(bool withText, uint32_t id, int32_t amount, con
 
 bool CCharMgr::EmoticonPicture(uint8_t kind, uint8_t index, uint32_t charId, uint32_t* animation,
                                uint8_t* motion, uint8_t* frame) {
+    // Kinds 0-2 are built-in faces a server may show of its own accord; a
+    // player's emoticon (request 35) names a row of the emoticon table, whose
+    // ids start above them, and the server shows it back by that id.
     if (kind <= 2) {
         if (index > 7) return false;  // eight built-in emoticons a kind
         *animation = EMOTE_ANI;

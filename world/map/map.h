@@ -51,7 +51,10 @@ inline constexpr uint32_t ROD_PLACED_SKILL_LAST = 3001745;
 inline constexpr uint32_t FISHING_SKILL_FIRST = 3001711;
 inline constexpr uint32_t FISHING_SKILL_LAST = 3001715;
 inline constexpr uint32_t FISHING_SKILL_FAMILY = 3300018;
-inline constexpr uint32_t MAP_ZONE_ANIMATION = 1106;    // zone markers of style above 0
+inline constexpr uint32_t MAP_ZONE_ANIMATION = 1106;  // zone markers of style above 0
+// Style 0 never comes to this client: the server sends a zone's style only to
+// clients of version 251 and later, and an older one (this is 103) takes
+// every zone as style 200.
 inline constexpr uint32_t MAP_ZONE_ANIMATION_0 = 3536;  // style 0
 inline constexpr int MAP_KIND_TABLE = 73;               // the stage kind table
 inline constexpr uint16_t MAP_NO_MAP = 10000;
