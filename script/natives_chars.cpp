@@ -1,8 +1,10 @@
-// Natives on characters: their motion, facing, weapon, hits and readings.
+// Natives on characters: their motion, facing, weapon, hits and readings of
+// their data.
 // Those that act on a character do nothing (failure result) once the
 // runner's skill action has lost its caster.
 #include "anim/ani_object.h"
 #include "core/util.h"
+#include "data/skill_table_mgr.h"
 #include "net/game_session.h"
 #include "script/native_call.h"
 #include "script/script_runner.h"
@@ -162,15 +164,91 @@ void NoSuchFlag(NativeCall& c) {  // 35, 42, 43: no character flag is named for 
     c.Set(0.0);
 }
 
+// ---- Readings of a character's data (54-62, 64) ----
+
+CCharData* DataOf(CChar* character) {
+    return character ? character->GetData() : nullptr;
+}
+
+// The data a reading with a selector reads: the runner's owner character's
+// when the selector is not 0, else the character argument's.
+CCharData* SelectedData(const NativeCall& c) {
+    if (c.Arg(0) != 0.0) return DataOf(c.runner ? c.runner->GetOwnerChar() : nullptr);
+    return DataOf(CharArg(c, 1));
+}
+
+double Value(const CCharData* data, int32_t index) {
+    return data && index >= 0 && index < VALUE_COUNT ? double(data->m_values[index]) : 0.0;
+}
+
+void NativeLife(NativeCall& c) {  // 54
+    c.Set(Value(SelectedData(c), VALUE_ENERGY));
+}
+
+void NativeValue(NativeCall& c) {  // 55: the value block's value a2
+    c.Set(Value(SelectedData(c), c.Int(2)));
+}
+
+// Natives 56 and 57: the learned skill at place a2 of the list.
+void LearnedSkill(NativeCall& c, const uint32_t (CCharData::*values)[CCharData::MAX_SKILLS]) {
+    const CCharData* data = SelectedData(c);
+    const int32_t place = c.Int(2);
+    c.Set(data && place >= 0 && place < data->m_skillCount && place < CCharData::MAX_SKILLS
+              ? double((data->*values)[place])
+              : 0.0);
+}
+
+void NativeLearnedLevel(NativeCall& c) {  // 56
+    LearnedSkill(c, &CCharData::m_skillLevels);
+}
+
+void NativeLearnedValue(NativeCall& c) {  // 57
+    LearnedSkill(c, &CCharData::m_skillValues);
+}
+
+void NativeOwnerId(NativeCall& c) {  // 58
+    CChar* owner = c.runner ? c.runner->GetOwnerChar() : nullptr;
+    c.Set(owner ? double(owner->GetCharId()) : 0.0);
+}
+
+void NativeLevel(NativeCall& c) {  // 59
+    c.Set(Value(SelectedData(c), VALUE_LEVEL));
+}
+
+void NativeQuarterMana(NativeCall& c) {  // 60
+    c.Set(Value(SelectedData(c), VALUE_SECOND_GAUGE) / 4);
+}
+
+void NativeQuarterSpirit(NativeCall& c) {  // 61
+    c.Set(Value(SelectedData(c), VALUE_FOURTH_GAUGE) / 4);
+}
+
+void NativeSkillLevel(NativeCall& c) {  // 62: the character's level of the skill
+    const CCharData* data = DataOf(CharArg(c, 1));
+    c.Set(data ? double(data->GetSkillLevel(SkillIdToRow(c.Id(0)))) : 0.0);
+}
+
+void NativeOwnerStamina(NativeCall& c) {  // 64
+    c.Set(Value(DataOf(c.runner ? c.runner->GetOwnerChar() : nullptr), VALUE_STAMINA));
+}
+
+void NativePlayerId(NativeCall& c) {  // 65
+    CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
+    c.Set(player ? double(player->GetCharId()) : 0.0);
+}
+
 }  // namespace
 
 void RegisterCharNatives(CScript* script) {
     static const NativeEntry kNatives[] = {
-        {29, NativePlayMotion},  {30, NativeRestMotion}, {31, NativePlayedOut}, {32, NativeTurn},
-        {33, NativeTurnToPoint}, {34, NativeTurnToChar}, {35, NoSuchFlag},      {36, NativeStrike},
-        {37, NativeHeight},      {39, NativeFirstHit},   {40, NativeSecondHit}, {41, NativeWhileMotion},
-        {42, NoSuchFlag},        {43, NoSuchFlag},       {66, NativeLookUp},    {67, NativeTypeIndex},
-        {68, NativeTileX},       {69, NativeTileY},
+        {29, NativePlayMotion},   {30, NativeRestMotion},    {31, NativePlayedOut},  {32, NativeTurn},
+        {33, NativeTurnToPoint},  {34, NativeTurnToChar},    {35, NoSuchFlag},       {36, NativeStrike},
+        {37, NativeHeight},       {39, NativeFirstHit},      {40, NativeSecondHit},  {41, NativeWhileMotion},
+        {42, NoSuchFlag},         {43, NoSuchFlag},          {66, NativeLookUp},     {67, NativeTypeIndex},
+        {68, NativeTileX},        {69, NativeTileY},         {54, NativeLife},       {55, NativeValue},
+        {56, NativeLearnedLevel}, {57, NativeLearnedValue},  {58, NativeOwnerId},    {59, NativeLevel},
+        {60, NativeQuarterMana},  {61, NativeQuarterSpirit}, {62, NativeSkillLevel}, {64, NativeOwnerStamina},
+        {65, NativePlayerId},
     };
     RegisterNativeTable(script, kNatives);
 }

@@ -1,8 +1,7 @@
-// The flight natives (21-28): an entry's object moves from where it stood
-// toward a character or a map point, straight at a speed (map units per
-// second, with an arc of the given height) or along a quadratic curve over a
-// duration, by the time gone since the flight started; its tile range
-// follows so that the field draws it at the right depth.
+// The flight natives (21-28) and the aim at a skill use's target (23): an entry's object moves from where it
+// stood toward a character or a map point, straight at a speed (map units per second, with an arc of the
+// given height) or along a quadratic curve over a duration, by the time gone since the flight started; its
+// tile range follows so that the field draws it at the right depth.
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +12,7 @@
 #include "script/native_call.h"
 #include "script/script_runner.h"
 #include "world/chars/char.h"
+#include "world/chars/skill_action.h"
 
 namespace {
 
@@ -116,6 +116,23 @@ void NativeFlyAtChar(NativeCall& c) {  // 22
     AnswerFlight(c, there || c.Arg(3) == 0.0);
 }
 
+// 23: the entry's object turns to the first character the runner's skill
+// use holds as its target (its facing and its angle from the object to the
+// character) and takes its depth where it stands.
+void NativeAimAtTarget(NativeCall& c) {
+    CAniPlayEntry* e = OwnEntry(c, 0);
+    CSkillAction* use = c.runner ? c.runner->GetOwner() : nullptr;
+    CChar* target = use && !use->m_targets.empty() ? CharById(use->m_targets.front().m_id) : nullptr;
+    if (!e || !target) return c.Set(0.0);
+    CAniObject* object = e->m_pObject;
+    const float x = float(object->m_mapX), y = float(object->m_mapY);
+    object->SetDirection(uint8_t(GetDirection(x, y, float(target->m_x), float(target->m_y))));
+    object->m_angle = GetAngle(x, y, float(target->m_x), float(target->m_y));
+    object->m_angleSet = 1;
+    SetDepthAt(object, object->m_screenX, object->m_screenY);
+    c.Set(1.0);
+}
+
 void NativeFlyToPoint(NativeCall& c) {  // 24
     CAniPlayEntry* e = OwnEntry(c, 3);
     if (!e) {
@@ -195,8 +212,8 @@ void NativeFlyPointCurve(NativeCall& c) {  // 28
 
 void RegisterFlightNatives(CScript* script) {
     static const NativeEntry kNatives[] = {
-        {21, NativeAimAtChar}, {22, NativeFlyAtChar},    {24, NativeFlyToPoint},    {25, NativeCurveAtChar},
-        {26, NativeFlyCurve},  {27, NativeCurveToPoint}, {28, NativeFlyPointCurve},
+        {21, NativeAimAtChar},   {22, NativeFlyAtChar}, {23, NativeAimAtTarget},  {24, NativeFlyToPoint},
+        {25, NativeCurveAtChar}, {26, NativeFlyCurve},  {27, NativeCurveToPoint}, {28, NativeFlyPointCurve},
     };
     RegisterNativeTable(script, kNatives);
 }

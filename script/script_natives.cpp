@@ -19,9 +19,6 @@ constexpr double kTwoTo32 = 4294967296.0;
 void One(NativeCall& c) {
     c.Set(1.0);
 }
-void Zero(NativeCall& c) {
-    c.Set(0.0);
-}
 
 // ---- Clock, arithmetic and the mouse ----
 
@@ -38,6 +35,11 @@ void NativeMouseTileX(NativeCall& c) {  // 71
 }
 void NativeMouseTileY(NativeCall& c) {  // 72
     NativeMouseTile(c, true);
+}
+// 70: 1 while the pointer is over a shown window (a script that aims at
+// the tile under the pointer leaves it be there), else 0.
+void NativePointerOverWindow(NativeCall& c) {
+    c.Set(g_pWindowMgr && g_pWindowMgr->IsMouseOverWindow() ? 1.0 : 0.0);
 }
 void NativeTime(NativeCall& c) {  // 73
     c.Set(plat::timeGetTime());
@@ -111,26 +113,12 @@ bool OwnerLost(const NativeCall& call) {
 
 void RegisterValueNatives(CScript* script) {
     static const NativeEntry kNatives[] = {
-        {23, Zero},  // the runner holds no target to aim at
         {38, NativeDirection},
         // 44 and 47 act on nothing and only answer 1: nothing a script does
         // with them can show.
         {44, One},
         {47, One},
-        // Readings of character, owner and manager fields that have no
-        // counterpart here: 0.
-        {54, Zero},
-        {55, Zero},
-        {56, Zero},
-        {57, Zero},
-        {58, Zero},
-        {59, Zero},
-        {60, Zero},
-        {61, Zero},
-        {62, Zero},
-        {64, Zero},
-        {65, Zero},
-        {70, Zero},
+        {70, NativePointerOverWindow},
         {71, NativeMouseTileX},
         {72, NativeMouseTileY},
         {73, NativeTime},

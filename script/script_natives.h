@@ -3,7 +3,9 @@
 // handle), on characters (named by their id), on the effects' emitters and
 // ambient groups, and a few read the clock or do arithmetic. A handle or id
 // that does not resolve makes a native finish at once with its failure
-// result, 0 unless said otherwise; natives never show an error.
+// result, 0 unless said otherwise; natives never show an error. "who" picks
+// the character a reading reads: the runner's owner character when it is
+// not 0, else the character argument.
 //
 //   id     arguments                         what it does                        result
 //   0      animation                         new entry at map (0, 0, 0), stopped  its handle
@@ -24,7 +26,7 @@
 //   20     entry                             -                                    1 when played out
 //   21     char, entry, speed, height, tiles flight toward the character          1 / 0
 //   22     char, entry, tiles, wait          a step of it; waits for arrival      1 / 0
-//   23     -                                 (the runner holds no target)         0
+//   23     entry                             faces the skill use's first target   1 / 0
 //   24     x, y, z, entry, speed, height     flies to the point, waits            1 / 0
 //   25     char, entry, duration, height     curve toward the character           1 / 0
 //   26     dx, dy, entry                     flies the curve of 25, waits         1 / 0
@@ -47,7 +49,20 @@
 //   45, 46 entry, radius                     lights the object / puts it out      light id / 1
 //   48     sound, entry                      plays the effect at the object       1 / 0
 //   49-53  group, entry, values              the ambient groups                   key / 1 / 0
-//   54-62, 64, 65, 70 (readings, no field)   -                                    0
+//   54     who, char                         -                                    its life
+//   55     who, char, index                  -                                    its value of the
+//                                                                                 value block
+//   56, 57 who, char, place                  -                                    the level, the
+//                                                                                 second value of the
+//                                                                                 learned skill there
+//   58     -                                 -                                    the owner's id
+//   59     who, char                         -                                    its level
+//   60, 61 who, char                         -                                    its mana, spirit / 4
+//   62     skill id, char                    -                                    its level of it
+//   64     char                              -                                    the owner's stamina
+//   65     -                                 -                                    the user's own id
+//   70     -                                 -                                    1 while the pointer
+//                                                                                 is over a window
 //   63     char, target char                 new entry of the character's worn    its handle / 0
 //                                            item's hit animation, stopped
 //   66     char                              -                                    unchanged

@@ -459,22 +459,9 @@ TEST_F(NativesTest, ValueNativesFinishAtOnce) {
         {69, {5}, 36},
         {67, {double(m_player->GetCharId())}, 0},
         // Nothing is named for them: 0.
-        {23, {1}, 0},
         {35, {5, 1}, 0},
         {42, {5}, 0},
         {43, {5}, 0},
-        {54, {1, 5}, 0},
-        {55, {1, 5, 2}, 0},
-        {56, {1, 5, 2}, 0},
-        {57, {1, 5, 2}, 0},
-        {58, {}, 0},
-        {59, {1, 5}, 0},
-        {60, {1, 5}, 0},
-        {61, {1, 5}, 0},
-        {62, {3000000, 5}, 0},
-        {64, {5}, 0},
-        {65, {}, 0},
-        {70, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -483,6 +470,87 @@ TEST_F(NativesTest, ValueNativesFinishAtOnce) {
         EXPECT_TRUE(a.done);
     }
     EXPECT_EQ(GetNative(m_runner->GetScript(), 79), nullptr);
+}
+
+// The readings read the character argument's data, or the runner's owner
+// character's when the first argument is not 0; anything missing reads 0.
+TEST_F(NativesTest, ReadingsReadTheCharacterOrTheOwnersData) {
+    CCharData* mine = m_player->GetData();
+    CCharData* theirs = m_monster->GetData();
+    mine->m_values[VALUE_ENERGY] = 120;
+    mine->m_values[VALUE_SECOND_GAUGE] = 30;
+    mine->m_values[VALUE_FOURTH_GAUGE] = 45;
+    mine->m_values[VALUE_STAMINA] = 77;
+    mine->m_values[VALUE_LEVEL] = 3;
+    ASSERT_TRUE(mine->AddOrUpdateSkill(SKILL_ID_BASE + 503, 2, 9, 1));
+    ASSERT_TRUE(mine->AddOrUpdateSkill(SKILL_ID_BASE + 200, 1, 4, 40));
+    theirs->m_values[VALUE_ENERGY] = 55;
+    theirs->m_values[VALUE_LEVEL] = 8;
+    theirs->m_values[VALUE_SECOND_GAUGE] = 10;
+    m_runner->SetOwnerChar(m_player);
+    const double player = m_player->GetCharId(), monster = m_monster->GetCharId(), nobody = 424242;
+    struct Case {
+        uint32_t id;
+        std::vector<double> args;
+        double result;
+    };
+    const Case cases[] = {
+        {54, {0, monster}, 55},
+        {54, {1, monster}, 120},  // the owner's, whatever the character
+        {54, {0, nobody}, 0},
+        {55, {0, player, VALUE_STAMINA}, 77},
+        {55, {1, nobody, VALUE_LEVEL}, 3},
+        {55, {0, player, -1}, 0},
+        {55, {0, player, VALUE_COUNT}, 0},
+        {56, {1, 0, 0}, 2},
+        {57, {1, 0, 0}, 9},
+        {56, {1, 0, 1}, 1},
+        {57, {0, player, 1}, 4},
+        {56, {0, player, 2}, 0},  // past the learned skills
+        {56, {0, monster, 0}, 0},
+        {58, {}, player},
+        {59, {0, monster}, 8},
+        {59, {1, monster}, 3},
+        {60, {1, 0}, 7.5},
+        {60, {0, monster}, 2.5},
+        {61, {1, 0}, 11.25},
+        {62, {SKILL_ID_BASE + 503, player}, 2},
+        {62, {SKILL_ID_BASE + 200, player}, 1},
+        {62, {SKILL_ID_BASE + 201, player}, 0},
+        {62, {SKILL_ID_BASE + 503, monster}, 0},
+        {64, {monster}, 77},
+        {65, {}, player},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        SCOPED_TRACE(c.id);
+        const Answer a = CallNative(m_runner, c.id, c.args);
+        EXPECT_EQ(a.result, c.result);
+        EXPECT_TRUE(a.done);
+    }
+    // Without an owner the owner's readings are 0; without a user's own
+    // character, so is the user's id.
+    CScriptRunner* unowned = Idle("unowned");
+    for (const Case& c :
+         {Case{54, {1, player}, 0}, Case{58, {}, 0}, Case{60, {1, player}, 0}, Case{64, {player}, 0}}) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(CallNative(unowned, c.id, c.args).result, c.result);
+    }
+    g_pCharMgr->SetPlayerChar(nullptr);
+    EXPECT_EQ(CallNative(m_runner, 65, {}).result, 0.0);
+}
+
+TEST_F(NativesTest, NativeSeventyTellsWhetherThePointerIsOverAWindow) {
+    CWindowMgr windows;
+    CWindowMgr* before = g_pWindowMgr;
+    g_pWindowMgr = nullptr;
+    EXPECT_EQ(CallNative(m_runner, 70, {}).result, 0.0);
+    g_pWindowMgr = &windows;
+    windows.SetMouseOverWindow(true);
+    EXPECT_EQ(CallNative(m_runner, 70, {}).result, 1.0);
+    windows.SetMouseOverWindow(false);
+    EXPECT_EQ(CallNative(m_runner, 70, {}).result, 0.0);
+    g_pWindowMgr = before;
 }
 
 TEST_F(NativesTest, NativeSixtyThreeMakesAnEntryOfTheWornItemsHitAnimation) {

@@ -197,14 +197,15 @@ protected:
         g_pCharMgr = nullptr;
         ScriptMgrTest::TearDown();
     }
-    // The server's use (event 30) and its hit, which gives the use its length.
-    void Use(uint32_t timeMs = 5000) {
+    // The server's use (event 30) and its hit, which gives the use its length
+    // and names the targets it reaches.
+    void Use(uint32_t timeMs = 5000, std::vector<CSkillTarget> targets = {}) {
         CSkillActionMsg record;
         record.Set(SKILL_ID_BASE + uint32_t(chartest::kAttackRow), 1, m_player->GetCharId(), 0, 0, 1, 0,
                    m_monster->GetCharId(), 0);
         PostMessageTo(0, m_player, 0, MSG_SKILL_ACTION, MsgDataPtr(new CSkillActionMsg(record)), nullptr);
         auto hit = std::make_unique<CSkillHitMsg>();
-        hit->Set(record.m_skillId, 1, m_player->GetCharId(), 0, nullptr, 0, 0, 0, 0,
+        hit->Set(record.m_skillId, 1, m_player->GetCharId(), targets.size(), targets.data(), 0, 0, 0, 0,
                  uint32_t(m_player->m_cellX), uint32_t(m_player->m_cellY), timeMs / 10, 0);
         PostMessageTo(0, m_player, 0, MSG_SKILL_HIT, MsgDataPtr(hit.release()), nullptr);
         m_player->GetController()->UpdateController(0);
@@ -279,6 +280,43 @@ TEST_F(SkillScriptTest, ACasterThatIsGoneLeavesTheCharacterNativesWithoutEffect)
     m_player->GetData()->m_motion = MOTION_DEAD;  // the caster has fallen
     EXPECT_EQ(CallNative(runner, 32, {id, 8}).result, 0.0);
     EXPECT_EQ(other->m_direction, 4);
+}
+
+// Native 23 turns an entry to the first target the script's use holds, and
+// does nothing for a use that holds none or a runner no use owns.
+TEST_F(SkillScriptTest, AnEntryFacesTheTargetOfTheScriptsUse) {
+    CChar* other = MonsterAt(6, 2, 9);  // below the player and to its right
+    Use(5000, {CSkillTarget{m_monster->GetCharId()}});
+    ASSERT_EQ(g_pScriptMgr->Runners().size(), 1u);
+    CScriptRunner* runner = g_pScriptMgr->Runners().front().get();
+    ASSERT_FALSE(Running()->m_targets.empty());
+    Running()->m_targets.front().m_id = other->GetCharId();
+    const double handle = CallNative(runner, 0, {double(kShortAni)}).result;
+    CallNative(runner, 10, {double(other->m_x), double(other->m_y - 120), 0, handle});
+    CAniObject* object = m_play.FindEntryByHandle(uint32_t(handle), true)->m_pObject;
+    ASSERT_EQ(object->m_direction, 2);
+    EXPECT_EQ(CallNative(runner, 23, {handle}).result, 1.0);
+    EXPECT_EQ(object->m_direction, 8);  // down, toward the target
+    EXPECT_EQ(object->m_angleSet, 1);
+    EXPECT_FLOAT_EQ(object->m_angle, 90.0f);
+    CallNative(runner, 10, {double(other->m_x - 240), double(other->m_y), 0, handle});
+    EXPECT_EQ(CallNative(runner, 23, {handle}).result, 1.0);
+    EXPECT_EQ(object->m_direction, 4);  // right
+    EXPECT_FLOAT_EQ(object->m_angle, 0.0f);
+
+    // The target gone, no use or another runner's entry: 0, nothing turns.
+    Running()->m_targets.front().m_id = 424242;
+    EXPECT_EQ(CallNative(runner, 23, {handle}).result, 0.0);
+    Running()->m_targets.clear();
+    EXPECT_EQ(CallNative(runner, 23, {handle}).result, 0.0);
+    ScriptWriter idle;
+    idle.Entry({});
+    m_folder.Write("idle", idle);
+    CScriptRunner* unowned = g_pScriptMgr->StartScript("idle");
+    ASSERT_TRUE(unowned);
+    RegisterScriptNatives(unowned->GetScript());
+    EXPECT_EQ(CallNative(unowned, 23, {handle}).result, 0.0);
+    EXPECT_EQ(object->m_direction, 4);
 }
 
 }  // namespace

@@ -84,6 +84,17 @@ CPacketReader Body(const Bytes& message) {
     return CPacketReader(message.data() + 1, message.empty() ? 0 : message.size() - 1);
 }
 
+// The skill hit (message 19) the client reads from the message; none when it
+// is not one.
+std::optional<CSkillHitMsg> ReadSkillHit(const Bytes& message) {
+    if (message.empty()) return std::nullopt;
+    CPacketReader body = Body(message);
+    std::optional<CCombatMessage> read = ParseCombatMessage(message[0], body);
+    const auto* hit = read ? dynamic_cast<const CSkillHitMsg*>(read->m_record.get()) : nullptr;
+    if (!hit) return std::nullopt;
+    return *hit;
+}
+
 Bytes Chat(const std::string& line) {
     return ClientRequest([&](CGameSession& s) {
         const uint8_t length = uint8_t(line.size() + 1);
@@ -128,6 +139,9 @@ TEST(ServerWorldTest, RefusesABadLineWithItsNumber) {
         {"world 1 A\nmap 1 2 3\nteleport 1\n", "unknown keyword"},
         {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049\n", "welcome WALKER SKILL_ID TIME_MS"},
         {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049 700000\n", "line 3"},
+        {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049 700 aimed\n",
+         "welcome WALKER SKILL_ID TIME_MS [target]"},
+        {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049 700 target 1\n", "line 3"},
         {"map 1 2 3\n", "no world"},
         {"world 1 A\n", "no map"},
     };
@@ -661,13 +675,8 @@ TEST(ServerWelcomeTest, AWalkerUsesItsSkillOnEachCharacterWhoseMapIsReady) {
     EXPECT_EQ(action->m_y, 10u);
     EXPECT_EQ(action->m_time, 0u) << "a use, not a cast";
     // Its hit names no one and gives the use its length.
-    const Bytes hitMessage = client.Receive(SERVER_SKILL_HIT);
-    ASSERT_FALSE(hitMessage.empty());
-    CPacketReader hitBody = Body(hitMessage);
-    std::optional<CCombatMessage> hitRead = ParseCombatMessage(hitMessage[0], hitBody);
-    ASSERT_TRUE(hitRead);
-    const auto* hit = dynamic_cast<const CSkillHitMsg*>(hitRead->m_record.get());
-    ASSERT_NE(hit, nullptr);
+    const std::optional<CSkillHitMsg> hit = ReadSkillHit(client.Receive(SERVER_SKILL_HIT));
+    ASSERT_TRUE(hit);
     EXPECT_EQ(hit->m_targetCount, 0u);
     EXPECT_EQ(hit->m_g, 1500u);
     // Once: nothing for the walker the world does not have.
@@ -676,6 +685,25 @@ TEST(ServerWelcomeTest, AWalkerUsesItsSkillOnEachCharacterWhoseMapIsReady) {
         std::count_if(log.begin(), log.end(),
                       [](const std::string& l) { return l.find("welcome: Keeper") != std::string::npos; }),
         1);
+}
+
+// With "target" the hit names the character greeted, as the one the use
+// reaches, with no value.
+TEST(ServerWelcomeTest, AWelcomeWithATargetNamesTheCharacterInItsHit) {
+    std::string error;
+    std::optional<CServerWorld> world =
+        CServerWorld::Parse(std::string(kServerWorld) + "welcome Keeper 3000049 1500 target\n", &error);
+    ASSERT_TRUE(world) << error;
+    CServerHall hall(*world, 40000, 1, nullptr);
+    HallClient client(hall);
+    EnterOnHall(client);
+    ASSERT_FALSE(client.Receive(SERVER_SKILL_ACTION).empty());
+    const std::optional<CSkillHitMsg> hit = ReadSkillHit(client.Receive(SERVER_SKILL_HIT));
+    ASSERT_TRUE(hit);
+    ASSERT_EQ(hit->m_targetCount, 1u);
+    EXPECT_EQ(hit->m_targetIds[0], CServerHall::FIRST_CHAR_ID);
+    EXPECT_EQ(hit->m_targetValues[0], 0u);
+    EXPECT_EQ(hit->m_g, 1500u);
 }
 
 TEST(ServerHostileTest, SendsHostileFramesForTheTimeGivenAndNeverAWebPageOrAStrangeServer) {

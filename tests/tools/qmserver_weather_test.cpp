@@ -1,7 +1,7 @@
 // The local server's weather: a client whose map is ready in the field is
-// told the world file's weather (message 31), read back by the client's own
-// reader; the command line's weather comes after the file's, and a weather
-// out of range is refused.
+// told the world file's weather (message 31) and time of day (message 32);
+// the command line's weather comes after the file's, and a weather or a
+// time out of range is refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,8 @@ constexpr char kWeatherWorld[] =
     "map 3 12 14\n"
     "terms Be kind.\n"
     "weather 2 40\n"
-    "weather 1 80\n";
+    "weather 1 80\n"
+    "time-of-day 22 30 night\n";
 
 class QmServerWeatherTest : public QmServerFixture {
 protected:
@@ -37,6 +38,19 @@ TEST_F(QmServerWeatherTest, AClientWhoseMapIsReadyIsToldTheWeather) {
     const std::vector<uint8_t> weather = ann.ReceiveCode(SERVER_MAP_WEATHER);
     // The last line counts: rain at 80.
     EXPECT_EQ(weather, (std::vector<uint8_t>{SERVER_MAP_WEATHER, 1, 80}));
+    // Half past ten at night.
+    EXPECT_EQ(ann.ReceiveCode(SERVER_MAP_TIME), (std::vector<uint8_t>{SERVER_MAP_TIME, 22, 30, 1}));
+}
+
+TEST(QmServerWeatherLines, ATimeOfDayOutOfRangeIsRefused) {
+    for (const char* line : {"time-of-day 24 0 day\n", "time-of-day 12 60 day\n", "time-of-day 12 0 dusk\n",
+                             "time-of-day 12 0\n"}) {
+        std::string error;
+        EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Quill\n") + line, &error)) << line;
+        EXPECT_NE(error.find("time-of-day HOUR MINUTE day|night"), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(CServerWorld::Parse("world 1 Quill\nmap 3 12 14\ntime-of-day 0 0 day\n", &error)) << error;
 }
 
 TEST(QmServerWeatherLines, AWeatherOutOfRangeIsRefused) {

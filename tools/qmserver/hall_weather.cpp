@@ -14,10 +14,28 @@ bool ReadWeather(const CWorldLine& line, uint32_t* kind, uint32_t* strength) {
            ReadServerNumber(line.args[1], MAX_STRENGTH, strength);
 }
 
+// The time of day: hour, minute, and day or night.
+struct TimeOfDay {
+    uint32_t hour = 0, minute = 0;
+    bool night = false;
+};
+
+bool ReadTimeOfDay(const CWorldLine& line, TimeOfDay* out) {
+    if (line.args.size() != 3 || (line.args[2] != "day" && line.args[2] != "night")) return false;
+    out->night = line.args[2] == "night";
+    return ReadServerNumber(line.args[0], 23, &out->hour) && ReadServerNumber(line.args[1], 59, &out->minute);
+}
+
 class CWeatherFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"weather"}; }
+    std::vector<std::string> Keywords() const override { return {"weather", "time-of-day"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        if (line.keyword == "time-of-day") {
+            TimeOfDay t;
+            if (ReadTimeOfDay(line, &t)) return true;
+            *reason = "time-of-day HOUR MINUTE day|night (hour 0 to 23, minute 0 to 59)";
+            return false;
+        }
         uint32_t kind = 0, strength = 0;
         if (ReadWeather(line, &kind, &strength)) return true;
         *reason = "weather KIND STRENGTH (kind 0 to 5, strength 0 to 255)";
@@ -32,15 +50,25 @@ public:
                 m_set = true;
             }
         }
+        for (const CWorldLine* line : hall.World().LinesOf("time-of-day"))
+            m_timeSet = ReadTimeOfDay(*line, &m_time) || m_timeSet;
     }
     void MapReady(CServerHall& hall, CHallClient& c) override {
         if (m_set)
             hall.Send(c, CMessageWriter(SERVER_MAP_WEATHER).PutByte(m_kind).PutByte(m_strength).Take());
+        if (m_timeSet)
+            hall.Send(c, CMessageWriter(SERVER_MAP_TIME)
+                             .PutByte(uint8_t(m_time.hour))
+                             .PutByte(uint8_t(m_time.minute))
+                             .PutByte(m_time.night ? 1 : 0)
+                             .Take());
     }
 
 private:
     bool m_set = false;
     uint8_t m_kind = 0, m_strength = 0;
+    bool m_timeSet = false;
+    TimeOfDay m_time;
 };
 
 }  // namespace
