@@ -243,7 +243,10 @@ public:
                 SDL_GetRendererInfo(m_renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
             SDL_DisplayMode mode;
             const int refresh = SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
-            m_pacer.Reset(refresh, vsync);
+            if (detail::IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()))
+                m_pacer.Reset(PresentPacer::kUnseenRate, false);
+            else
+                m_pacer.Reset(refresh, vsync);
         }
         if (!m_texture || width != m_width || height != m_height) {
             if (m_texture) SDL_DestroyTexture(m_texture);

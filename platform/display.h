@@ -1,7 +1,8 @@
 // Presentation of finished 16-bit frames. The real display shows them in the
 // main window (or a window of its own while there is none) through one
 // streaming RGB565 texture, at most one a display refresh (with vertical sync
-// where the display offers it); the recording display only
+// where the display offers it; 30 a second where the video driver shows
+// nothing); the recording display only
 // keeps them. Either way the last presented frame can be read back, and the
 // setting QM_FRAME_DUMP=<file.bmp> writes it to a picture file (at most once a
 // second) for looking at.
@@ -89,6 +90,10 @@ public:
     using Sleep = std::function<void(uint64_t micros)>;
     // Presents that show whether the vertical sync really waits.
     static constexpr int kProbeFrames = 16;
+    // The rate of a window nobody sees (a video driver with no screen, as the
+    // tests' runs have): the program's own target frame rate, since a
+    // display's 60 would only draw twice the frames for no one.
+    static constexpr int kUnseenRate = 30;
 
     PresentPacer(Clock clock, Sleep sleep);
     // The display's refresh rate; 0 or less (unknown) counts as 60 Hz. The

@@ -14,13 +14,10 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/window_native.h"
 
 namespace plat {
 namespace {
-
-bool IsHeadlessDriver(const char* name) {
-    return name && (strcasecmp(name, "dummy") == 0 || strcasecmp(name, "offscreen") == 0);
-}
 
 bool NonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -221,8 +218,9 @@ int MessageBox(const char* text, const char* caption, unsigned type) {
 }
 
 bool HasDisplay() {
-    if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) return false;
+    if (detail::IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && detail::IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()))
+        return false;
     return NonEmptyEnv("DISPLAY") || NonEmptyEnv("WAYLAND_DISPLAY");
 }
 

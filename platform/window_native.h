@@ -16,6 +16,10 @@ IWindowSystem& SdlWindowSystem();
 // system in use is not SDL's.
 SDL_Window* NativeMainWindow();
 
+// SDL's video drivers that show nothing to anyone ("dummy", "offscreen"),
+// by name, any case; false for null.
+bool IsHeadlessVideoDriver(const char* name);
+
 // The status the program ends with when its display goes away.
 inline constexpr int kDisplayLostStatus = 1;
 // After SDL's video starts on X: a lost display connection ends the program

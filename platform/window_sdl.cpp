@@ -1,5 +1,6 @@
 // The window system on SDL2.
 #include <SDL.h>
+#include <strings.h>
 
 #include <cstdlib>
 
@@ -269,6 +270,10 @@ IWindowSystem& detail::SdlWindowSystem() {
 }
 
 namespace detail {
+bool IsHeadlessVideoDriver(const char* name) {
+    return name && (strcasecmp(name, "dummy") == 0 || strcasecmp(name, "offscreen") == 0);
+}
+
 SDL_Window* NativeMainWindow() {
     if (&WindowSystem() != static_cast<IWindowSystem*>(&Sdl())) return nullptr;
     return Sdl().Window();

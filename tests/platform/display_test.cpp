@@ -7,6 +7,7 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -219,6 +220,31 @@ TEST(SdlDisplay, AFrameWithOneRowChangedShowsTheWholeFrame) {
                 EXPECT_EQ(display->LastFrame()->At(x, y), frame.At(x, y)) << x << "," << y;
             }
     }
+    display->Close();
+}
+
+// Without a screen (the suite runs with SDL's dummy video driver) nobody sees
+// the frames: they come at the program's own rate, 30 a second, not at a
+// display's 60, and each that changed is still shown whole.
+TEST(SdlDisplay, AWindowNobodySeesShowsThirtyFramesASecond) {
+    std::unique_ptr<plat::Display> display = plat::CreateSdlDisplay();
+    ASSERT_TRUE(display->Open(8, 6, false)) << SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "dummy") GTEST_SKIP() << "runs on the dummy video driver";
+    plat::raster::Surface frame;
+    frame.Reset(8, 6, plat::raster::PixelFormat::kRgb565);
+    constexpr int kFrames = 11;
+    uint32_t first = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        frame.At(i % 8, 0) = uint16_t(0x0841 * (i + 1));
+        ASSERT_TRUE(display->Present(frame));
+        if (i == 0) first = SDL_GetTicks();
+    }
+    // Ten periods of a thirtieth after the first (nine, for the clock's
+    // rounding; at 60 a second all ten take 167 ms): a slower machine only
+    // takes longer.
+    EXPECT_GE(SDL_GetTicks() - first, (kFrames - 2) * 1000u / plat::PresentPacer::kUnseenRate);
+    EXPECT_EQ(display->LastFrame()->At(2, 0), frame.At(2, 0));
     display->Close();
 }
 
