@@ -555,7 +555,10 @@ bool CGameScene::Update() {
 void CGameScene::UpdateDuringEvent() {
     ISceneEvents* events = GetSceneEvents();
     if (g_pCharMgr) g_pCharMgr->Update();
-    if (!IsWorldReady()) {
+    // The stage's map is all an event waits for: setting the stage takes the
+    // field's characters away, own one included, and its characters step,
+    // and are placed anew as the view moves, without it.
+    if (!g_pMap || !g_pMap->IsLoaded()) {
         if (g_pMap) g_pMap->Update();
         if (events) events->Update();
         return;

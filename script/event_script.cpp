@@ -465,7 +465,14 @@ void CEventScript::FocusStage() {
     int32_t x = 0, y = 0;
     m_pStage->GetPoint(0, 4, 0, &x, &y);
     const float fx = float(x * 96), fy = float(y * 48);
-    g_pMap->GetMapData()->SetFocus(fx, fy);
+    CMapData* data = g_pMap->GetMapData();
+    data->SetFocus(fx, fy);
+    // The view jumps to the stage: one step of the view with its gliding
+    // switched off, which the player's option then governs again.
+    const uint8_t follow = g_cameraFollow;
+    g_cameraFollow = 0;
+    data->Update();
+    g_cameraFollow = follow;
     g_pMap->PlaceCamera(fx, fy);
 }
 
