@@ -7,6 +7,7 @@
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "core/util.h"
 #include "graphics/math3d.h"
 #include "platform/clock.h"
 #include "script/native_call.h"
