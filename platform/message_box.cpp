@@ -32,13 +32,26 @@ bool NonEmptyEnv(const char* name) {
 // from the library SDL itself loads; without it nothing is done.
 class X11BoxKeyboard {
 public:
+    // The connection is opened, and the error handler set, here, before the
+    // box: SDL may show the box from a process it forks, and a fork taken
+    // while the helper held Xlib's global lock (opening a connection or
+    // setting the handler take it) left that process waiting on the lock for
+    // ever, the box never shown and the game waiting for it. The helper
+    // itself uses only its own connection.
     explicit X11BoxKeyboard(std::string title) : m_title(std::move(title)) {
         if (!Load()) return;
+        m_display = m_open(nullptr);
+        if (!m_display) return;
+        m_previous = m_handler(&IgnoreError);
         m_thread = std::thread([this] { Run(); });
     }
     ~X11BoxKeyboard() {
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
+        if (m_display) {
+            m_handler(m_previous);
+            m_close(m_display);
+        }
         if (m_lib) dlclose(m_lib);
     }
     X11BoxKeyboard(const X11BoxKeyboard&) = delete;
@@ -108,9 +121,7 @@ private:
         return found;
     }
     void Run() {
-        Display* display = m_open(nullptr);
-        if (!display) return;
-        const auto previous = m_handler(&IgnoreError);
+        Display* display = m_display;
         // A box that is not up within a few seconds never came.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!m_stop && std::chrono::steady_clock::now() < until) {
@@ -121,8 +132,6 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        m_handler(previous);
-        m_close(display);
     }
 
     std::string m_title;
@@ -139,6 +148,8 @@ private:
     int (*m_focus)(Display*, Window, int, Time) = nullptr;
     int (*m_sync)(Display*, Bool) = nullptr;
     XErrorHandler (*m_handler)(XErrorHandler) = nullptr;
+    Display* m_display = nullptr;
+    XErrorHandler m_previous = nullptr;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -100,14 +100,15 @@ unsigned long WindowTitled(const XCalls& x, void* display, const std::string& ti
     return found;
 }
 
-// However the test ends, the game (a child process) does not outlive it.
+// However the test ends, the game (a child process, leading a process group
+// of its own) does not outlive it, nor does anything it started: SDL may show
+// the box from a process it forks, and one that hung there once held the
+// test's output open after the test had ended.
 struct Reaper {
     pid_t pid;
     ~Reaper() {
-        if (waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
 };
 
@@ -131,9 +132,11 @@ TEST(SystemMessageBoxX11Test, EnterClosesTheBoxWhileTheGamesWindowHasTheKeyboard
     const pid_t game = fork();
     ASSERT_GE(game, 0);
     if (game == 0) {
+        setpgid(0, 0);
         execve(self, argv, envp);
         _exit(127);
     }
+    setpgid(game, game);  // as the child does, whichever runs first
     const Reaper reaper{game};
 
     auto open = x.Get<void* (*)(const char*)>(x.x11, "XOpenDisplay");
