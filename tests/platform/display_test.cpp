@@ -230,7 +230,9 @@ TEST(SdlDisplay, AWindowNobodySeesShowsThirtyFramesASecond) {
     std::unique_ptr<plat::Display> display = plat::CreateSdlDisplay();
     ASSERT_TRUE(display->Open(8, 6, false)) << SDL_GetError();
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::string_view(driver) != "dummy") GTEST_SKIP() << "runs on the dummy video driver";
+    // The suite runs with SDL_VIDEODRIVER=dummy (scripts/run_tests).
+    ASSERT_TRUE(driver && std::string_view(driver) == "dummy")
+        << "video driver " << (driver ? driver : "none");
     plat::raster::Surface frame;
     frame.Reset(8, 6, plat::raster::PixelFormat::kRgb565);
     constexpr int kFrames = 11;
