@@ -418,8 +418,11 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     if (!npc || !m_pPlayer) return true;
     // A personal-store merchant is only walked to while the merchants are hidden.
     if (npc->IsUserShopMerchant() && g_options.GetByte(OPT_HIDE_MERCHANTS)) return WalkToward(npc);
-    GameSession().SendUserStoreOpen(npc->GetCharId());
+    const uint32_t id = npc->GetCharId();
+    GameSession().SendUserStoreOpen(id);
     TurnNpcToPlayer(npc);
+    // The NPC's services, in this order: the first it offers decides. The
+    // first seven open their window wherever the player stands.
     if (npc->TestFlagBit(NPC_FUNCTION_FORTRESS_BOARD)) {
         if (CBaseWindow* board = FindOrMakeWindow(gamewin::kFortressBoard)) {
             const CDisplaySettings& screen = GetDisplaySettings();
@@ -431,11 +434,28 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     }
     if (npc->TestFlagBit(NPC_FUNCTION_ATS)) {
         // The click stays with the window: the pointer is put out of reach for this frame.
-        if (g_pInputMgr) {
-            g_pInputMgr->m_mouseX = -1000;
-            g_pInputMgr->m_mouseY = -1000;
-        }
+        PutPointerAway();
         OpenCentredWindow(ACCOUNT_WINDOW_NAME);
+        return true;
+    }
+    if (npc->TestFlagBit(NPC_FUNCTION_CLUB_DEPOSIT) || npc->TestFlagBit(NPC_FUNCTION_CLUB_DEPOSIT_MENU)) {
+        const bool ownClub = !npc->TestFlagBit(NPC_FUNCTION_CLUB_DEPOSIT);
+        if (ownClub) AimNpcMenuAt(id);
+        GameSession().SendClubDepositOpen(id, ownClub ? 0 : 1, ownClub);
+        if (auto* storage = dynamic_cast<IClubDepositWindow*>(m_windows.Get(gamewin::kClubDeposit)))
+            storage->SetNpcId(id);
+        TurnPlayerTo(npc);
+        return true;
+    }
+    if (npc->TestFlagBits0To3()) {
+        AimNpcMenuAt(id);
+        if (auto* trade = dynamic_cast<INpcTrade*>(m_windows.Get(gamewin::kTrade))) trade->Open(id);
+        TurnPlayerTo(npc);
+        return true;
+    }
+    if (npc->TestHighLowByte()) {
+        OpenHealer(npc);
+        TurnPlayerTo(npc);
         return true;
     }
     if (npc->TestFlagBit(NPC_FUNCTION_STORAGE)) {
@@ -443,23 +463,27 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         TurnPlayerTo(npc);
         return true;
     }
-    // The windows of the NPC's other functions join here as they are built;
-    // an NPC without one talks, its menu put away.
-    if (npc->TestSecondByte()) {
+    if (npc->TestFlagBit(NPC_FUNCTION_ROULETTE)) {
+        OpenRouletteWindow(id);
+    } else if (npc->TestFlagBit(NPC_FUNCTION_FIGHT_CLUB)) {
+        PutPointerAway();
+        // Made hidden: the server's answer fills and shows it.
+        CBaseWindow* manager = AimFightClubManager(id);
+        if (!manager || !manager->IsDrawOn()) GameSession().SendFightClubOpen(id);
+    } else if (npc->TestSecondByte()) {
         // A telescope: its view opens once the scene's own fade is over.
         if (m_fade.IsFinished()) OpenTelescope(npc->m_resourceId);
-    } else if (npc->TestFlagBit(NPC_FUNCTION_ROULETTE)) {
-        OpenRouletteWindow(npc->GetCharId());
     } else if (npc->TestFlagBit(NPC_FUNCTION_EQUIP_ABILITY)) {
         if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(m_windows.Get(gamewin::kEquipAbility))) {
-            ability->Open(npc->GetCharId());
+            ability->Open(id);
             TurnPlayerTo(npc);
         }
-    } else if (npc->m_functionFlags == 0) {
+    } else {
+        // An NPC of no service talks, its menu put away.
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
         // The windows the server may open for the talk are this NPC's.
-        AimTalkAnswerWindows(npc->GetCharId());
-        GameSession().SendNpcTalk(npc->GetCharId());
+        AimTalkAnswerWindows(id);
+        GameSession().SendNpcTalk(id);
     }
     // Beyond both radii and 12 pixels the player walks up to the NPC; one who
     // already stands where that walk ends has come as near as he will.
@@ -479,6 +503,43 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     }
     TurnPlayerTo(npc);
     return true;
+}
+
+void CGameScene::PutPointerAway() {
+    if (g_pInputMgr) {
+        g_pInputMgr->m_mouseX = -1000;
+        g_pInputMgr->m_mouseY = -1000;
+    }
+}
+
+void CGameScene::AimNpcMenuAt(uint32_t npcId) {
+    CBaseWindow* window = nullptr;
+    IFunctionMenu* menu = FunctionMenu(gamewin::kNpcMenu, &window);
+    if (!menu) return;
+    // Aimed at another NPC, the menu goes and this NPC's services are asked for.
+    if (menu->GetTargetId() != 0 && menu->GetTargetId() != npcId) {
+        window->Hide();
+        GameSession().SendNpcOpen(npcId);
+    }
+    menu->SetTarget(npcId, nullptr);
+}
+
+void CGameScene::OpenHealer(CNpcChar* npc) {
+    const uint32_t id = npc->GetCharId();
+    CBaseWindow* window = nullptr;
+    IFunctionMenu* menu = FunctionMenu(gamewin::kNpcMenu, &window);
+    if (!menu || menu->GetTargetId() != id) {
+        if (window) window->Hide();
+        GameSession().SendNpcOpen(id);
+        GameSession().SendNpcHealOpen(id);
+        CBaseWindow* healer = FindOrMakeWindow(NPC_HEAL_WINDOW_NAME);
+        if (auto* aimed = dynamic_cast<IHealerWindow*>(healer)) aimed->SetNpc(id);
+        if (healer) {
+            healer->Show();
+            healer->SetActive(true, false);
+        }
+    }
+    if (menu) menu->SetTarget(id, nullptr);
 }
 
 void CGameScene::TurnPlayerTo(CChar* character) {

@@ -189,6 +189,15 @@ public:
     void HandleStoreMessage(CMsg* msg);
     // The private storage of the NPC: the requests and the window aimed at it.
     void OpenStorage(CNpcChar* npc);
+    // The NPC's healer: unless the NPC menu serves the NPC already, its
+    // services and its healer asked for and the healer window shown for it.
+    void OpenHealer(CNpcChar* npc);
+    // The NPC menu aimed at the NPC, hidden; one aimed at another NPC goes
+    // first and this NPC's services are asked for.
+    void AimNpcMenuAt(uint32_t npcId);
+    // The pointer put out of reach for this frame: the click stays with the
+    // window it opens.
+    void PutPointerAway();
     // An attack, skill-on-character or character action: the targeting mark
     // follows its target.
     bool HasQueuedTarget() const;
@@ -241,7 +250,9 @@ public:
     // brings him.
     bool IsAtApproach(CChar* character) const;
     // A click by the user on an NPC: the request 67, the NPC turning to the
-    // player, its talk; beyond both radii and 12 pixels the player walks to it.
+    // player, the first service it offers or its talk; but for the windows
+    // that open where the player stands, beyond both radii and 12 pixels the
+    // player walks to it.
     bool ClickNpc(CChar* npc);
 
     // ---- Items on the ground ----

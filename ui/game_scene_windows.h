@@ -302,6 +302,13 @@ public:
     virtual void SetNpcId(uint32_t npcId) = 0;
 };
 
+// The NPC healer ("NPCHEALWIN"): the NPC whose healing it offers.
+class IHealerWindow {
+public:
+    virtual ~IHealerWindow() = default;
+    virtual void SetNpc(uint32_t npcId) = 0;
+};
+
 // The equipment ability window (made as "Equip_Equipment_Ability_Window"):
 // opened for an NPC by its menu icon or a click on it; ignored while open.
 class IEquipAbilityWindow {

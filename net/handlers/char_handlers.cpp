@@ -199,6 +199,9 @@ std::optional<std::unique_ptr<CCharStateMsg>> ParseCharState(CPacketReader& body
     std::unique_ptr<CCharStateMsg> record;
     switch (form) {
         case 0: {
+            // Ends a follow that form 1 or 2 began. A follow is the server's
+            // doing alone: no request of ours asks for one or ends it, and a
+            // server that makes no character follow (ours) never sends these.
             const uint16_t a = body.GetWord();
             const uint16_t b = body.GetWord();
             record = std::make_unique<CCharStateMsg>(MSG_CHAR_STATE_75);

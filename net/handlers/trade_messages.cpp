@@ -460,10 +460,15 @@ std::vector<uint8_t> WriteNothingToRepair() {
 
 namespace {
 
-CMessageWriter MixMessage(uint8_t sub) {
+// 106/4 and 106/128: a sub-code and its answer's own sub-code.
+CMessageWriter AnswerMessage(uint8_t sub, uint8_t answer) {
     CMessageWriter message(SERVER_NPC_SERVICE);
-    message.PutByte(4).PutByte(sub);
+    message.PutByte(sub).PutByte(answer);
     return message;
+}
+
+CMessageWriter MixMessage(uint8_t sub) {
+    return AnswerMessage(4, sub);
 }
 
 }  // namespace
@@ -498,6 +503,30 @@ std::vector<uint8_t> WriteMixFee(uint32_t fee) {
     CMessageWriter message = MixMessage(131);
     message.PutDword(fee);
     return message.Take();
+}
+
+namespace {
+
+constexpr uint8_t kDeal = 128;
+
+}  // namespace
+
+std::vector<uint8_t> WriteDealOffer(uint32_t price) {
+    CMessageWriter message = AnswerMessage(kDeal, 0);
+    message.PutDword(price);
+    return message.Take();
+}
+
+std::vector<uint8_t> WriteDealDone(uint8_t result) {
+    return AnswerMessage(kDeal, 1).PutByte(result).Take();
+}
+
+std::vector<uint8_t> WriteDealRefused(uint8_t result) {
+    return AnswerMessage(kDeal, 2).PutByte(result).Take();
+}
+
+std::vector<uint8_t> WriteDealOff() {
+    return AnswerMessage(kDeal, 3).Take();
 }
 
 std::vector<uint8_t> WriteHealOptions(const bool available[5], const uint32_t price[5]) {

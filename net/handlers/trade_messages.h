@@ -58,6 +58,13 @@ std::vector<uint8_t> WriteMixAdvice(uint8_t value);
 std::vector<uint8_t> WriteMixMade(uint32_t itemId);
 std::vector<uint8_t> WriteMixRefused(uint8_t sub);
 std::vector<uint8_t> WriteMixFee(uint32_t fee);
+// 106/128: a deal's answers: the keeper's counter-offer (0, the price), the
+// deal done (1) or refused (2), each with whether the deal button stays,
+// and the deal off (3).
+std::vector<uint8_t> WriteDealOffer(uint32_t price);
+std::vector<uint8_t> WriteDealDone(uint8_t result);
+std::vector<uint8_t> WriteDealRefused(uint8_t result);
+std::vector<uint8_t> WriteDealOff();
 // 106/5: the healer's five options (0: available and price each) and a
 // heal's result (1: the kind, success and a text for a box).
 std::vector<uint8_t> WriteHealOptions(const bool available[5], const uint32_t price[5]);

@@ -1981,6 +1981,111 @@ TEST_F(GameInputTest, AnNpcWithTheStorageFunctionOpensTheStorageAndOneWithAbilit
     EXPECT_FALSE(storage->IsDrawOn());
 }
 
+class ShopWindow : public uitest::TestWindow, public INpcTrade {
+public:
+    ShopWindow() : TestWindow("TRADE_WINDOW") {}
+    bool Open(uint32_t id) override {
+        opened.push_back(id);
+        return Show();
+    }
+    std::vector<uint32_t> opened;
+};
+
+class HealWindow : public uitest::TestWindow, public IHealerWindow {
+public:
+    HealWindow() : TestWindow("NPCHEALWIN") {}
+    void SetNpc(uint32_t id) override { npc = id; }
+    uint32_t npc = 0;
+};
+
+class ClubStorageWindow : public uitest::TestWindow, public IClubDepositWindow {
+public:
+    ClubStorageWindow() : TestWindow("CLUB_DEPOSIT_WINDOW") {}
+    void SetNpcId(uint32_t id) override { npc = id; }
+    uint32_t npc = 0;
+};
+
+// The services the server named for an NPC, tested in the click's order: the
+// first the NPC offers decides what the click opens (and what it asks of
+// the server after the 67), whatever else it offers.
+TEST_F(GameInputTest, TheFirstServiceAnNpcOffersDecidesWhatAClickOnItOpens) {
+    RegisterWindowClass("FORTRESS_BOARD_WIN", [] { return static_cast<CBaseWindow*>(new BoardWindow); });
+    RegisterWindowClass("ATS_ACCOUNT_WIN",
+                        [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("ATS_ACCOUNT_WIN")); });
+    RegisterWindowClass("TRADE_WINDOW", [] { return static_cast<CBaseWindow*>(new ShopWindow); });
+    RegisterWindowClass("NPCHEALWIN", [] { return static_cast<CBaseWindow*>(new HealWindow); });
+    RegisterWindowClass("CLUB_DEPOSIT_WINDOW",
+                        [] { return static_cast<CBaseWindow*>(new ClubStorageWindow); });
+    RegisterWindowClass("MAGIC_ROULLETE_WIN", [] { return static_cast<CBaseWindow*>(new RouletteWindow); });
+    RegisterWindowClass("NPC_FUNCTION_SELECT_WIN",
+                        [] { return static_cast<CBaseWindow*>(new MenuWindow("NPC_FUNCTION_SELECT_WIN")); });
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    auto* menu = dynamic_cast<MenuWindow*>(scene->Windows().Get("NPC_FUNCTION_SELECT_WIN"));
+    auto* shop = dynamic_cast<ShopWindow*>(scene->Windows().Get("TRADE_WINDOW"));
+    auto* club = dynamic_cast<ClubStorageWindow*>(scene->Windows().Get("CLUB_DEPOSIT_WINDOW"));
+    ASSERT_TRUE(menu && shop && club);
+    const auto bit = [](int n) { return 1u << n; };
+    using Head = std::vector<uint8_t>;  // a request's code, and request 5's function
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        std::vector<Head> asked;  // after the 67
+        const char* window;       // shown by the click, or null
+    };
+    const Case cases[] = {
+        {"the fortress board before the shop", bit(31) | 0xF, {}, "FORTRESS_BOARD_WIN"},
+        {"the account transfer before the roulette", bit(10) | bit(26), {}, "ATS_ACCOUNT_WIN"},
+        {"the club storage before the shop", bit(17) | 0xF, {{5, 7}}, nullptr},
+        {"the club storage through the menu", bit(18), {{5, 10}}, nullptr},
+        {"the shop (the sample Elder's word) before the healer", 143, {}, "TRADE_WINDOW"},
+        {"the healer before the storage", bit(7) | bit(16), {{5, 0}, {5, 5}}, "NPCHEALWIN"},
+        {"the roulette before the fight club", bit(26) | bit(27), {}, "MAGIC_ROULLETE_WIN"},
+        {"the fight club", bit(27), {{5, 9}}, nullptr},
+        {"a service no click opens: a talk", bit(5), {{20}}, nullptr},
+    };
+    uint32_t id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* npc = dynamic_cast<CNpcChar*>(Make(CHAR_KIND_NPC, ++id, chartest::kNpcRes));
+        ASSERT_TRUE(npc);
+        npc->m_functionFlags = c.flags;
+        npc->m_x = player->m_x + 60;
+        npc->m_y = player->m_y;
+        menu->target = 0;
+        scene->m_pointedId = int32_t(id);
+        scene->m_pointedKind = CHAR_KIND_NPC;
+        const size_t before = GameSession().QueuedMessages();
+        scene->HandleGameInput(0, 0, true);
+        std::vector<Head> asked;
+        for (size_t i = before; i < GameSession().QueuedMessages(); ++i) {
+            const std::vector<uint8_t>& m = GameSession().QueuedMessage(i);
+            asked.push_back(m.size() > 5 && m[0] == 5 ? Head{5, m[5]} : Head{m[0]});
+        }
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front(), Head{67});
+        asked.erase(asked.begin());
+        EXPECT_EQ(asked, c.asked);
+        if (c.window) {
+            CBaseWindow* shown = g_pWindowMgr->FindWindowByName(c.window, 0, true);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(shown->IsDrawOn());
+            shown->Hide();
+        }
+    }
+    // The windows opened are aimed at the NPC that offered them.
+    EXPECT_EQ(shop->opened, (std::vector<uint32_t>{75}));
+    auto* healer = dynamic_cast<HealWindow*>(g_pWindowMgr->FindWindowByName("NPCHEALWIN", 0, true));
+    ASSERT_NE(healer, nullptr);
+    EXPECT_EQ(healer->npc, 76u);
+    EXPECT_EQ(club->npc, 74u);
+    auto* roulette =
+        dynamic_cast<RouletteWindow*>(g_pWindowMgr->FindWindowByName("MAGIC_ROULLETE_WIN", 0, true));
+    ASSERT_NE(roulette, nullptr);
+    EXPECT_EQ(roulette->opened, (std::vector<uint32_t>{77}));
+}
+
 // The fishing window as the field sees it.
 class FakeFishing : public CBaseWindow, public IFishingView {
 public:

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
@@ -344,6 +345,65 @@ TEST_F(ServerClubVoteTest, AVoteRunningAsTheMemberEntersAsksForHisYesAndCarriesW
     EXPECT_EQ(ListedFlags(NextClub(mira, 17), "Mira"), 0u);
 }
 
+// Applicants came while those who handle them were away: Mira is a
+// sub-leader the master granted flags 15 and 19 (the applicants' page).
+const std::string kAppliedWorld = [] {
+    std::string world = kClubsWorld;
+    const std::string plain = "member 4 3 2000002";
+    world.replace(world.find(plain), plain.size(), "member 4 2 2000002");
+    return world + "club-rights 4 15 19\nclub-applied 4\n";
+}();
+
+class ServerClubAppliedTest : public ServerClubsTest {
+protected:
+    ServerClubAppliedTest() : ServerClubsTest(kAppliedWorld.c_str()) {}
+    // The name and flag word of a member's entry (67/5, after its empty
+    // club text).
+    static std::pair<std::string, uint32_t> Entry(const Bytes& entry) {
+        if (Sub(entry) != 5) return {"not 67/5", 0};
+        CPacketReader body(entry.data() + 2, entry.size() - 2);
+        body.GetByte();
+        body.GetString();
+        std::string name = body.GetString();
+        return {name, ReadToFlags(body)};
+    }
+};
+
+TEST_F(ServerClubAppliedTest, TheNewApplicantsFlagGoesToThoseWhoHandleThemUntilEachMarksItRead) {
+    constexpr uint32_t kRights = (1u << 14) | (1u << 18), kNewApplicants = 1u << 7;
+    ServerBot mira;
+    Enter(mira, "mira", "Mira");
+    const Bytes list = NextClub(mira, 17);
+    EXPECT_EQ(ListedFlags(list, "Mira"), kRights | kNewApplicants);
+    EXPECT_EQ(ListedFlags(list, "Ardent"), kRights | kNewApplicants) << "the master's, away or not";
+    EXPECT_EQ(ListedFlags(list, "Wren"), 0u) << "the applicant's own entry";
+    // Marked read (61/14 kind 8): her entry comes again without flag 8.
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand14(4, 8); })));
+    EXPECT_EQ(Entry(NextClub(mira, 5)), std::make_pair(std::string("Mira"), kRights));
+    EXPECT_TRUE(WaitLogged("<- 61/14 marks kind 8 read"));
+    // A club she is not in.
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand14(9, 8); })));
+    EXPECT_TRUE(WaitLogged("<- 61/14 refused [no-club-rank]: a notification of a club he is not in"));
+}
+
+TEST_F(ServerClubAppliedTest, ANewApplicantIsToldToTheMasterWhoSawTheOthers) {
+    ServerBot ardent, newcomer;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(NextClub(ardent, 17).empty());
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand14(4, 8); })));
+    ASSERT_FALSE(NextClub(ardent, 5).empty());
+    EnterNew(newcomer, "Newcomer");
+    ASSERT_TRUE(
+        newcomer.Send(ClientRequest([](CGameSession& s) { s.SendClubJoin(1, "Lantern", "Newcomer", 4); })));
+    // The applicant's entry, then the master's own with flag 8 again.
+    const auto [applicant, applicantFlags] = Entry(NextClub(ardent, 5));
+    EXPECT_EQ(applicant, "Newcomer");
+    EXPECT_EQ(applicantFlags & (1u << 7), 0u);
+    const auto [master, masterFlags] = Entry(NextClub(ardent, 5));
+    EXPECT_EQ(master, "Ardent");
+    EXPECT_EQ(masterFlags & (1u << 7), 1u << 7);
+}
+
 // A club storage notice (106/7, action 2).
 bool IsStorageNotice(const Bytes& message) {
     return message.size() > 3 && message[0] == SERVER_NPC_SERVICE && message[1] == 7 && message[3] == 2;
@@ -614,7 +674,13 @@ TEST(ServerClubsWorldTest, RefusesBadClubLines) {
                              "club-vote",
                              "club-vote 0",
                              "club-vote 256",
-                             "club-vote 1 2"}) {
+                             "club-vote 1 2",
+                             "club-rights 1",
+                             "club-rights 1 11",
+                             "club-rights 1 20",
+                             "club-rights 0 19",
+                             "club-applied",
+                             "club-applied 0"}) {
         SCOPED_TRACE(line);
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 A\nmap 1 2 3\n") + line + "\n", &error));

@@ -191,20 +191,25 @@ constexpr uint32_t kWren = CServerHall::FIRST_WALKER_ID + 1;
 class QmServerStallTest : public QmServerTradeTest {
 protected:
     QmServerStallTest() { m_worldText = kStallWorld.c_str(); }
-    // The stall's list: the potion with what is left.
-    static Bytes StallList(uint16_t left) {
+    // The red potion as a buy list lists it.
+    static CTradeGoods Potion(uint32_t price, uint16_t weight, uint16_t stock) {
         CTradeGoods potion;
         potion.itemId = 41006;
         potion.name = "Red Potion";
-        potion.price = 10;
-        potion.weight = 1;
-        potion.stock = left;
-        return WriteTradeList(1, false, {potion});
+        potion.price = price;
+        potion.weight = weight;
+        potion.stock = stock;
+        return potion;
     }
-    void Buy(uint16_t count) {
+    // The stall's list: the potion with what is left.
+    static Bytes StallList(uint16_t left, bool deals = false) {
+        return WriteTradeList(1, deals, {Potion(10, 1, left)});
+    }
+    // Price kind 1: at the price a deal agreed.
+    void Buy(uint16_t count, uint8_t priceKind = 0) {
         const uint16_t goods[] = {0};
         const uint16_t counts[] = {count};
-        ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcBuy(kWren, 1, goods, counts, 1); }));
+        ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcBuy(kWren, priceKind, goods, counts, 1); }));
     }
 };
 
@@ -225,19 +230,83 @@ TEST_F(QmServerStallTest, AStallListsWhatIsLeftAndSellsNoMore) {
     // on him is none of the stalls'.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendUserStoreOpen(kElder); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcBuyOpen(kElder); }));
-    CTradeGoods potion;
-    potion.itemId = 41006;
-    potion.name = "Red Potion";
-    potion.price = 50;
-    potion.weight = 2;
-    EXPECT_EQ(Answer(), WriteTradeList(1, false, {potion}));
+    EXPECT_EQ(Answer(), WriteTradeList(1, false, {Potion(50, 2, 0)}));
     EXPECT_FALSE(m_server->Logged("<- 67 visits the stall of NPC " + std::to_string(kElder)));
 }
 
+// Wren's keeper haggles: he takes three quarters of the listed price at least.
+class QmServerDealTest : public QmServerStallTest {
+protected:
+    QmServerDealTest() {
+        m_dealWorld = kStallWorld + "haggle Wren 75\n";
+        m_worldText = m_dealWorld.c_str();
+    }
+    void Offer(uint16_t count) {
+        const uint16_t goods[] = {0};
+        const uint16_t counts[] = {count};
+        ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcDeal(kWren, 10u * count, goods, counts, 1); }));
+    }
+    std::string m_dealWorld;
+};
+
+TEST_F(QmServerDealTest, AnOfferedPriceIsCounteredTakenAndPaidForExactlyTheGoodsOfTheDeal) {
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcBuyOpen(kWren); }));
+    EXPECT_EQ(Answer(), StallList(3, true));
+    // Listed at 30, the keeper's least is 23 (75 %, rounded up): 5 is far
+    // below it and refused, 20 is countered with 23.
+    ASSERT_NO_FATAL_FAILURE(Offer(3));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAmount(kWren, 5); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 128, 2, 1}));
+    ASSERT_NO_FATAL_FAILURE(Offer(3));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAmount(kWren, 20); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 128, 0} + U32(23)));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAction1(kWren); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 128, 1, 1}));
+    // Other goods at the agreed price are refused and the deal stands; the
+    // deal's own goods are paid 23 of the purse's 100.
+    ASSERT_NO_FATAL_FAILURE(Buy(2, 1));
+    EXPECT_TRUE(WaitLogged(
+        "<- 5/1/1 refused [nothing-there]: a purchase at an agreed price with no deal on these goods"));
+    ASSERT_NO_FATAL_FAILURE(Buy(3, 1));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 buys 3 Red Potion for 23"));
+    EXPECT_EQ(m_ann.ReceiveCode(8).empty(), false);
+    // The deal is spent: the stall is empty and nothing more goes at a price agreed.
+    ASSERT_NO_FATAL_FAILURE(Buy(3, 1));
+    EXPECT_TRUE(WaitLogged("<- 5/1/1 refused [amount-above-held]: 3 of goods 0 where the stall holds 0"));
+    EXPECT_TRUE(m_server->Logged("<- 5/128/0 offers for 3 Red Potion listed at 30"));
+    EXPECT_TRUE(m_server->Logged("<- 5/128/2 asks 20"));
+    EXPECT_TRUE(m_server->Logged("<- 5/128/1 takes the offer of 23"));
+}
+
+TEST_F(QmServerDealTest, ADealOutOfTurnOrWithAKeeperWhoMakesNoneIsRefused) {
+    // A price or a taking with no goods offered; more than the stall holds
+    // calls the deal off (106/128/3).
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAmount(kWren, 20); }));
+    EXPECT_TRUE(WaitLogged("<- 5/128/2 refused [nothing-there]: a price asked with no goods offered"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealAction1(kWren); }));
+    EXPECT_TRUE(WaitLogged("<- 5/128/1 refused [nothing-there]: a deal taken with no counter-offer made"));
+    ASSERT_NO_FATAL_FAILURE(Offer(4));
+    EXPECT_EQ(Answer(), (Bytes{106, 128, 3}));
+    EXPECT_TRUE(
+        m_server->Logged("<- 5/128/0 refused [amount-above-held]: 4 of goods 0 where the stall holds 3"));
+    // A mending deal, and the Elder, who keeps no haggle line.
+    const uint16_t keys[] = {0};
+    const uint8_t kinds[] = {0};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcDealRepair(kWren, 5, keys, kinds, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/128/0 refused [npc-no-function]: a mending deal where nothing is mended"));
+    const uint16_t counts[] = {1};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcDeal(kElder, 50, keys, counts, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/128/0 refused [npc-no-function]: NPC " + std::to_string(kElder) +
+                           " makes no deals"));
+    // The shop closed with the deal open calls it off.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcDealCancel(kWren); }));
+    EXPECT_TRUE(WaitLogged("<- 5/128/3 calls the deal off"));
+}
+
 TEST(QmServerTradeWorld, HealAndMixLinesAreChecked) {
-    for (const char* line :
-         {"heal Elder 1 2 3 4", "heal Elder 1 2 3 4 x", "mix Elder 60", "mix Elder x 41010 Potion",
-          "stock Elder 41006", "stock Elder 41006 70000", "stock Elder x 3"}) {
+    for (const char* line : {"heal Elder 1 2 3 4", "heal Elder 1 2 3 4 x", "mix Elder 60",
+                             "mix Elder x 41010 Potion", "stock Elder 41006", "stock Elder 41006 70000",
+                             "stock Elder x 3", "haggle Elder 0", "haggle Elder 101", "haggle Elder"}) {
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(
             std::string("world 1 Q\nmap 3 1 1\nwalker npc 2200002 Elder 1 1\n") + line + "\n", &error))

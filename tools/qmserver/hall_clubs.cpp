@@ -59,6 +59,12 @@ constexpr uint8_t kVoteOption = 0x02, kDissolutionOption = 0x04;
 constexpr uint32_t kVoteFlag = 1u << 5, kLeavingFlag = 1u << 6;
 // Flags 12-19: the rights the master grants on the power page.
 constexpr uint32_t kRightFlags = 0xFFu << 11;
+constexpr uint32_t kFirstRight = 12, kLastRight = 19;
+// Flag 8: applicants came that the member has not looked at; it goes to
+// those who handle applicants, the master and the sub-leaders granted flag
+// 19, until each marks them read (61/14 with kind 8).
+constexpr uint32_t kApplicantsFlag = 1u << 7, kApplicantsRight = 1u << 18;
+constexpr uint8_t kApplicantsRead = 8;
 
 struct Member {
     std::string name;
@@ -68,9 +74,10 @@ struct Member {
     uint16_t level = 1;
     uint32_t points = 0;
     uint32_t applied = 0;
-    uint8_t flag = 0;      // set by the master (61/9 with 1), cleared with 0
-    bool leaving = false;  // the master's request to leave, until he calls it off
-    bool voted = false;    // his yes to the dissolution vote
+    uint8_t flag = 0;            // set by the master (61/9 with 1), cleared with 0
+    bool leaving = false;        // the master's request to leave, until he calls it off
+    bool voted = false;          // his yes to the dissolution vote
+    bool newApplicants = false;  // applicants came since he last looked (flag 8, to those who handle them)
 };
 
 // An item of the club's storage.
@@ -141,7 +148,7 @@ public:
         : m_bags(bags), m_purse(purse), m_menus(menus) {}
 
     std::vector<std::string> Keywords() const override {
-        return {"club", "member", "club-money", "club-vote", "stored", "talk"};
+        return {"club", "member", "club-money", "club-vote", "stored", "talk", "club-rights", "club-applied"};
     }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
@@ -158,6 +165,15 @@ public:
         } else if (line.keyword == "club-vote") {
             if (!Numbers(line, {255}, &v, false) || v[0] == 0)
                 *reason = "a club's vote is 'club-vote NUMBER'";
+        } else if (line.keyword == "club-rights") {
+            uint32_t flag = 0;
+            bool rights = line.args.size() >= 2 && ReadServerNumber(line.args[0], 255, &flag) && flag != 0;
+            for (size_t n = 1; rights && n < line.args.size(); ++n)
+                rights = ReadServerNumber(line.args[n], kLastRight, &flag) && flag >= kFirstRight;
+            if (!rights) *reason = "a club's rights are 'club-rights NUMBER FLAG...' (flags 12-19)";
+        } else if (line.keyword == "club-applied") {
+            if (!Numbers(line, {255}, &v, false) || v[0] == 0)
+                *reason = "a club's unseen applicants are 'club-applied NUMBER'";
         } else if (line.keyword == "club-money") {
             if (!Numbers(line, kMoneyLimits, &v, false))
                 *reason = "a club's money is 'club-money NUMBER AMOUNT'";
@@ -209,6 +225,20 @@ public:
         for (const CWorldLine* line : hall.World().LinesOf("club-vote")) {
             Numbers(*line, {255}, &v, false);
             if (auto it = m_clubs.find(uint8_t(v[0])); it != m_clubs.end()) it->second.options = kVoteOption;
+        }
+        // The rights the master granted the sub-leaders before the server started.
+        for (const CWorldLine* line : hall.World().LinesOf("club-rights")) {
+            uint32_t number = 0, flag = 0;
+            ReadServerNumber(line->args[0], 255, &number);
+            auto it = m_clubs.find(uint8_t(number));
+            for (size_t n = 1; it != m_clubs.end() && n < line->args.size(); ++n)
+                if (ReadServerNumber(line->args[n], kLastRight, &flag)) it->second.rights |= 1u << (flag - 1);
+        }
+        // Its applicants applied while those who handle them were away.
+        for (const CWorldLine* line : hall.World().LinesOf("club-applied")) {
+            Numbers(*line, {255}, &v, false);
+            if (auto it = m_clubs.find(uint8_t(v[0])); it != m_clubs.end())
+                for (Member& m : it->second.members) m.newApplicants = true;
         }
         for (const CWorldLine* line : hall.World().LinesOf("club-money")) {
             Numbers(*line, kMoneyLimits, &v, false);
@@ -397,6 +427,21 @@ public:
                 Note(*club, who + " left the club.");
                 return Taken::Yes;
             }
+            case 14: {
+                // A notification marked read: 4 the notices, 5 the log, 8 the applicants.
+                const uint8_t kind = body.GetByte();
+                if (body.Failed()) return Taken::CutShort;
+                hall.LogRequest(c, name, "marks kind " + std::to_string(kind) + " read");
+                if (!self) {
+                    hall.Refuse(c, name, CHallRule::NoClubRank, "a notification of a club he is not in");
+                    return Taken::Yes;
+                }
+                if (kind == kApplicantsRead && self->newApplicants) {
+                    self->newApplicants = false;
+                    hall.Send(c, WriteClubMember(MemberMessage(hall, *club, *self)));
+                }
+                return Taken::Yes;
+            }
             case 22: {
                 body.GetByte();
                 const uint32_t rights = body.GetDword();
@@ -442,6 +487,14 @@ public:
                 ToMembers(hall, *wanted, WriteClubMember(MemberMessage(hall, *wanted, m)));
                 // The applicant's own club window shows the application waiting.
                 wanted->members.push_back(m);
+                // Those who handle applicants are told of the new one.
+                for (Member& handler : wanted->members) {
+                    if (handler.grade == kApplicant) continue;
+                    handler.newApplicants = true;
+                    CHallClient* h = hall.FindClient(handler.name);
+                    if (h && h->ready && (Flags(*wanted, handler) & kApplicantsFlag))
+                        hall.Send(*h, WriteClubMember(MemberMessage(hall, *wanted, handler)));
+                }
                 hall.Send(c, WriteClubInfo(Info(*wanted, kApplicant)));
                 hall.Send(c, WriteClubMemberList(wanted->name, Records(hall, *wanted)));
                 return Taken::Yes;
@@ -957,6 +1010,9 @@ private:
     static uint32_t Flags(const Club& club, const Member& m) {
         uint32_t flags = m.leaving ? kLeavingFlag : 0;
         if (m.grade == kMaster || m.grade == kSubLeader) flags |= club.rights;
+        const bool handlesApplicants =
+            m.grade == kMaster || (m.grade == kSubLeader && (club.rights & kApplicantsRight));
+        if (m.newApplicants && handlesApplicants) flags |= kApplicantsFlag;
         if ((club.options & kVoteOption) && m.grade != kMaster && !m.voted) flags |= kVoteFlag;
         return flags;
     }

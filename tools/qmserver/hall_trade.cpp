@@ -29,8 +29,22 @@
 // those items are listed with what is left (the buy list's stock) and are
 // not sold beyond it (amount-above-held); the click on it (request 67) is
 // logged as the visit, and the goods come as at any shop, on 5/1/0.
+// A walker with a "haggle" line deals: its buy list comes with the deal flag,
+// and the player may offer a price for the chosen goods (request 5/128):
+//   5/128/0 [u32 total][u16 n][n x (u16 key, u16 count)]: the goods of the
+//     deal (a mending deal's [u16 key, u8 kind] lines are refused: nothing is
+//     mended here); nothing is answered, the player now types his price;
+//   5/128/2 [u32 price]: the price asked: the keeper's counter-offer, between
+//     his least price (the haggle line's share of the listed price) and the
+//     listed price (106/128/0), or, below half his least, his refusal
+//     (106/128/2, the deal button kept);
+//   5/128/1: the counter-offer taken, the deal done (106/128/1); the purchase
+//     of exactly those goods with price kind 1 (5/1/1) then pays the price
+//     agreed, and a purchase at price kind 1 without it is refused;
+//   5/128/3: the deal called off (the shop closed while it was open).
 #include "tools/qmserver/hall_trade.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,7 +61,10 @@
 namespace {
 
 constexpr uint8_t kTradeRequestNpc = 5, kRequestStoreVisit = 67;
-constexpr uint8_t kOpen = 0, kBuy = 1, kSell = 2, kRepair = 3, kMix = 4, kHeal = 5, kClose = 129;
+constexpr uint8_t kOpen = 0, kBuy = 1, kSell = 2, kRepair = 3, kMix = 4, kHeal = 5, kDeal = 128, kClose = 129;
+// The deal's actions (request 5/128/A) and the price kind of a purchase at
+// the price agreed.
+constexpr uint8_t kDealGoods = 0, kDealTaken = 1, kDealPrice = 2, kDealOff = 3, kAgreedPrice = 1;
 constexpr uint32_t kSellPrice = 10, kRepairPrice = 5;
 constexpr int kHealOptions = 5;
 constexpr uint16_t kMaxListed = 200;
@@ -69,13 +86,25 @@ struct Shop {
     bool mixes = false;
     uint32_t mixFee = 0;
     Goods mixResult;
+    uint32_t haggle = 0;  // the least share of the listed price a deal takes, in percent; 0: no deals
+};
+
+// A player's deal with a keeper, from the goods named to the purchase.
+struct Deal {
+    uint32_t npcId = 0;
+    std::map<uint16_t, uint32_t> goods;  // the count of each goods key
+    uint64_t listed = 0;                 // what the goods cost at the listed prices
+    uint32_t offered = 0;                // the keeper's counter-offer (0: none yet)
+    bool agreed = false;
 };
 
 class CTradeFeature : public CHallFeature, public IHallNpcMenus {
 public:
     CTradeFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
 
-    std::vector<std::string> Keywords() const override { return {"shop", "goods", "heal", "mix", "stock"}; }
+    std::vector<std::string> Keywords() const override {
+        return {"shop", "goods", "heal", "mix", "stock", "haggle"};
+    }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t v = 0;
@@ -100,6 +129,11 @@ public:
                 ReadServerNumber(line.args[2], UINT16_MAX, &v))
                 return true;
             *reason = "a stall's stock is 'stock WALKER ITEM_ID COUNT' (count at most 65535)";
+            return false;
+        }
+        if (line.keyword == "haggle") {
+            if (line.args.size() == 2 && ReadServerNumber(line.args[1], 100, &v) && v > 0) return true;
+            *reason = "a keeper's deals are 'haggle WALKER PERCENT' (the least share of the price, 1-100)";
             return false;
         }
         if (line.keyword == "shop") {
@@ -148,6 +182,8 @@ public:
                         g.left = uint16_t(count);
                     }
         }
+        for (const CWorldLine* line : hall.World().LinesOf("haggle"))
+            if (uint32_t id = idOf(line->args[0])) ReadServerNumber(line->args[1], 100, &m_shops[id].haggle);
         for (const CWorldLine* line : hall.World().LinesOf("heal"))
             if (uint32_t id = idOf(line->args[0])) {
                 Shop& shop = m_shops[id];
@@ -167,6 +203,11 @@ public:
 
     void AddFunctions(uint32_t walkerId, uint32_t bits) override { m_shops[walkerId].flags |= bits; }
 
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_deals.erase(c.id);
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestStoreVisit) return Visit(hall, c, body);
         if (code != kTradeRequestNpc) return Taken::No;
@@ -184,7 +225,10 @@ public:
                 return Taken::Yes;
             case kClose:
                 hall.LogRequest(c, name, "leaves NPC " + std::to_string(npcId));
+                m_deals.erase(c.id);
                 return Taken::Yes;
+            case kDeal:
+                return DealRequest(hall, c, npcId, shop->second, body);
             case kBuy:
             case kSell:
             case kRepair:
@@ -253,7 +297,7 @@ private:
         const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action);
         if (action == 0) {
             hall.LogRequest(c, name, "opens the list");
-            if (function == kBuy) hall.Send(c, WriteTradeList(1, false, GoodsList(shop)));
+            if (function == kBuy) hall.Send(c, WriteTradeList(1, shop.haggle != 0, GoodsList(shop)));
             if (function == kSell) hall.Send(c, WriteTradeList(2, false, BagList(c, shop, kSell)));
             if (function == kRepair) {
                 const std::vector<CTradeGoods> items = BagList(c, shop, kRepair);
@@ -263,7 +307,7 @@ private:
         }
         if (action != 1) return Taken::No;
         if (function == kRepair) return Repair(hall, c, body, name);
-        body.GetByte();  // the price kind
+        const uint8_t priceKind = body.GetByte();
         const uint16_t n = body.GetWord();
         std::vector<Line> lines;
         for (uint16_t i = 0; i < n && !body.Failed(); ++i) {
@@ -278,7 +322,7 @@ private:
             return Taken::Yes;
         }
         if (function == kBuy)
-            Buy(hall, c, shop, lines, name);
+            Buy(hall, c, shop, lines, priceKind == kAgreedPrice, name);
         else
             Sell(hall, c, shop, lines, name);
         return Taken::Yes;
@@ -455,7 +499,111 @@ private:
         return Taken::Yes;
     }
 
-    void Buy(CServerHall& hall, CHallClient& c, Shop& shop, const std::vector<Line>& lines,
+    // 5/128: a deal on the goods of a keeper with a "haggle" line.
+    Taken DealRequest(CServerHall& hall, CHallClient& c, uint32_t npcId, const Shop& shop,
+                      CPacketReader& body) {
+        const uint8_t action = body.GetByte();
+        if (body.Failed()) return Taken::CutShort;
+        const std::string name = "5/128/" + std::to_string(action);
+        if (action > kDealOff) return Taken::No;
+        if (shop.haggle == 0) {
+            hall.Refuse(c, name, CHallRule::NpcLacksFunction,
+                        "NPC " + std::to_string(npcId) + " makes no deals");
+            return Taken::Yes;
+        }
+        auto deal = m_deals.find(c.id);
+        const bool open = deal != m_deals.end() && deal->second.npcId == npcId;
+        switch (action) {
+            case kDealGoods:
+                return DealGoods(hall, c, npcId, shop, body, name);
+            case kDealPrice: {
+                const uint32_t asked = body.GetDword();
+                if (body.Failed()) return Taken::CutShort;
+                if (!open || deal->second.agreed) {
+                    hall.Refuse(c, name, CHallRule::NothingThere, "a price asked with no goods offered");
+                    return Taken::Yes;
+                }
+                hall.LogRequest(c, name, "asks " + std::to_string(asked));
+                Deal& d = deal->second;
+                const uint64_t least = (d.listed * shop.haggle + 99) / 100;
+                if (uint64_t(asked) * 2 < least) {
+                    // Far below what the keeper takes: no counter-offer, the
+                    // deal may be tried again.
+                    m_deals.erase(deal);
+                    hall.Send(c, WriteDealRefused(1));
+                    return Taken::Yes;
+                }
+                d.offered = uint32_t(std::clamp<uint64_t>(asked, least, d.listed));
+                hall.Send(c, WriteDealOffer(d.offered));
+                return Taken::Yes;
+            }
+            case kDealTaken:
+                if (!open || deal->second.offered == 0 || deal->second.agreed) {
+                    hall.Refuse(c, name, CHallRule::NothingThere, "a deal taken with no counter-offer made");
+                    return Taken::Yes;
+                }
+                deal->second.agreed = true;
+                hall.LogRequest(c, name, "takes the offer of " + std::to_string(deal->second.offered));
+                hall.Send(c, WriteDealDone(1));
+                return Taken::Yes;
+            default:
+                hall.LogRequest(c, name, "calls the deal off");
+                if (open) m_deals.erase(deal);
+                return Taken::Yes;
+        }
+    }
+
+    // 5/128/0: the goods of the deal, each a listed goods key, none more than
+    // a stall holds.
+    Taken DealGoods(CServerHall& hall, CHallClient& c, uint32_t npcId, const Shop& shop, CPacketReader& body,
+                    const std::string& name) {
+        body.GetDword();  // the total the player saw; the keeper counts his own
+        const uint16_t n = body.GetWord();
+        if (body.Failed()) return Taken::CutShort;
+        if (body.Remaining() != size_t(n) * 4) {
+            if (body.Remaining() == size_t(n) * 3) {
+                hall.Refuse(c, name, CHallRule::NpcLacksFunction, "a mending deal where nothing is mended");
+                return Taken::Yes;
+            }
+            return Taken::CutShort;
+        }
+        Deal d;
+        d.npcId = npcId;
+        std::string named;
+        for (uint16_t i = 0; i < n; ++i) {
+            const uint16_t key = body.GetWord(), count = body.GetWord();
+            if (key >= shop.goods.size()) {
+                hall.Refuse(
+                    c, name, CHallRule::SlotOutOfRange,
+                    "goods " + std::to_string(key) + " past the last, " + std::to_string(shop.goods.size()));
+                return Taken::Yes;
+            }
+            if (count == 0) {
+                hall.Refuse(c, name, CHallRule::AmountBelowOne, "0 of goods " + std::to_string(key));
+                return Taken::Yes;
+            }
+            d.goods[key] += count;
+            d.listed += uint64_t(shop.goods[key].price) * count;
+            named += " " + std::to_string(count) + " " + shop.goods[key].name;
+        }
+        if (d.goods.empty()) {
+            hall.Refuse(c, name, CHallRule::AmountBelowOne, "no goods named");
+            return Taken::Yes;
+        }
+        for (const auto& [key, count] : d.goods)
+            if (shop.goods[key].limited && count > shop.goods[key].left) {
+                hall.Refuse(c, name, CHallRule::AmountAboveHeld,
+                            std::to_string(count) + " of goods " + std::to_string(key) +
+                                " where the stall holds " + std::to_string(shop.goods[key].left));
+                hall.Send(c, WriteDealOff());
+                return Taken::Yes;
+            }
+        hall.LogRequest(c, name, "offers for" + named + " listed at " + std::to_string(d.listed));
+        m_deals[c.id] = std::move(d);
+        return Taken::Yes;
+    }
+
+    void Buy(CServerHall& hall, CHallClient& c, Shop& shop, const std::vector<Line>& lines, bool agreed,
              const std::string& name) {
         uint64_t price = 0;
         std::map<uint16_t, uint32_t> wanted;  // by goods, a line named twice giving the sum
@@ -480,6 +628,17 @@ private:
                                 " where the stall holds " + std::to_string(shop.goods[key].left));
                 return;
             }
+        // At the price agreed: the deal's goods, no others; the deal is spent
+        // by any purchase.
+        auto deal = m_deals.find(c.id);
+        const bool dealt = deal != m_deals.end() && deal->second.agreed && deal->second.goods == wanted;
+        if (agreed && !dealt) {
+            hall.Refuse(c, name, CHallRule::NothingThere,
+                        "a purchase at an agreed price with no deal on these goods");
+            return;
+        }
+        if (agreed) price = deal->second.offered;
+        if (deal != m_deals.end()) m_deals.erase(deal);
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
         if (!m_bags || !CheckPay(hall, c, name, price, money)) return;
         // Every line needs room (a stack of its goods with room, else a free
@@ -538,6 +697,7 @@ private:
     IHallBags* m_bags;
     IHallPurse* m_purse;
     std::map<uint32_t, Shop> m_shops;  // by NPC id
+    std::map<int, Deal> m_deals;       // by client: one deal at a time
 };
 
 }  // namespace

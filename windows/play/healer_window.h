@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/base_window.h"
+#include "ui/game_scene_windows.h"
 
 class CButton;
 class CHealResultMsg;
@@ -22,7 +23,7 @@ inline constexpr uint32_t HEAL_ANIMATION = 590, CURE_ANIMATION = 589;
 // places at least.
 std::string HealerPriceText(uint32_t price);
 
-class CHealerInterface : public CBaseWindow {
+class CHealerInterface : public CBaseWindow, public IHealerWindow {
 public:
     CHealerInterface();
     ~CHealerInterface() override;
@@ -37,7 +38,7 @@ public:
     bool SetPosition(int32_t x, int32_t y) override;
 
     // The NPC served: its id, and its name while it stands in the field.
-    void SetNpc(uint32_t npcId);
+    void SetNpc(uint32_t npcId) override;
     uint32_t GetNpc() const { return m_npcId; }
     const char* GetNpcName() const { return m_npcName; }
     // available[k], price[k] for the five options: an available option's

@@ -79,8 +79,8 @@ public:
     void SetTargetNpc(uint32_t npcId);
     // A null name returns false; an empty one clears the chat name.
     bool SetChatName(const char* name);
-    // The server's function word: the icons, shown; the shop's four modes.
-    // False without the player character.
+    // The server's function word: the icons, shown; the shop's four modes;
+    // the aimed NPC's function flags. False without the player character.
     bool ApplyFunctions(uint32_t flags);
     void SetFunctions(uint32_t mask);
     // The aimed NPC's healer text (at most NPC_HEALER_TEXT_CHARS; longer is

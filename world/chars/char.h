@@ -289,15 +289,20 @@ public:
 // The longest healer text an NPC keeps.
 inline constexpr size_t NPC_HEALER_TEXT_CHARS = 100;
 
-// The bit of an NPC's function flags for the fortress board.
-inline constexpr int NPC_FUNCTION_FORTRESS_BOARD = 0;
-// The bits of the private storage and of the equipment ability service.
+// The bits of an NPC's function flags, the word the server's answer to its
+// menu names (bits 0-3, the shop's buy, sell, repair and mix, are tested
+// together; bits 6-7, the healer's, as the low byte above 63).
 inline constexpr int NPC_FUNCTION_EQUIP_ABILITY = 4;
-// The bit of the account transfer (the ATS window).
+// The account transfer (the ATS window).
 inline constexpr int NPC_FUNCTION_ATS = 10;
+// The private storage.
 inline constexpr int NPC_FUNCTION_STORAGE = 16;
-// The bit of the magic roulette.
+// The club storage, and the club storage asked for through the NPC's menu.
+inline constexpr int NPC_FUNCTION_CLUB_DEPOSIT = 17;
+inline constexpr int NPC_FUNCTION_CLUB_DEPOSIT_MENU = 18;
 inline constexpr int NPC_FUNCTION_ROULETTE = 26;
+inline constexpr int NPC_FUNCTION_FIGHT_CLUB = 27;
+inline constexpr int NPC_FUNCTION_FORTRESS_BOARD = 31;
 
 class CNpcChar : public CChar {
 public:
@@ -314,14 +319,17 @@ public:
     bool IsUserShopMerchant() const;
     // The next idle line, 0-4 in turn.
     int32_t NextLineIndex();
-    // The function flags. Bit NPC_FUNCTION_FORTRESS_BOARD opens the fortress
-    // board when the NPC is clicked.
+    // The function flags: the NPC's services, which a click on it opens.
+    // They are the word of the server's answer to the NPC's menu, kept when
+    // it comes (0 until then: a click talks).
     bool TestFlagBits0To3() const { return (m_functionFlags & 0x0F) != 0; }
     bool TestFlagBit(int bit) const { return (m_functionFlags >> bit) & 1u; }
     bool TestHighLowByte() const { return (m_functionFlags & 0xFF) > 63; }
     bool TestSecondByte() const { return (m_functionByte & 0x02) != 0; }
 
     uint32_t m_functionFlags = 0;
+    // The byte after the word (bit 1: the NPC is a telescope). No message
+    // the server sends names it, so in play it stays 0.
     uint8_t m_functionByte = 0;
     // What the NPC says as a healer (the server's text).
     char m_healerText[NPC_HEALER_TEXT_CHARS + 1] = {};

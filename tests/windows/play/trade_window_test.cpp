@@ -30,6 +30,7 @@
 #include "ui/number_input_window.h"
 #include "windows/play/healer_window.h"
 #include "windows/play/npc_function_menu.h"
+#include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
 #include "world/chars/hud_windows.h"
 
@@ -757,6 +758,33 @@ TEST_F(NpcMenuTest, TheServersAnswerShowsTheIconsAndAChatNameOfTheOwnHidesTalk) 
     m_player = nullptr;
     m_menu->Draw();
     EXPECT_FALSE(m_menu->IsDrawOn());
+}
+
+// The answer to the menu's request names the services of the NPC asked
+// about: that NPC keeps them (a click on it opens the first), another keeps
+// its own, and an answer to a menu aimed at no one goes to no NPC.
+TEST_F(NpcMenuTest, TheServersAnswerIsKeptAsTheAimedNpcsFunctions) {
+    CChar* other = Make(CHAR_KIND_NPC, 41);
+    auto* npc = dynamic_cast<CNpcChar*>(m_npc);
+    auto* otherNpc = dynamic_cast<CNpcChar*>(other);
+    ASSERT_TRUE(npc && otherNpc);
+    otherNpc->m_functionFlags = 1u << NPC_FUNCTION_ROULETTE;
+    const auto answer = [&](uint32_t flags) {
+        auto message = std::make_unique<CNpcMenuMsg>();
+        message->m_flags = flags;
+        ASSERT_TRUE(PostMessageTo(0, m_menu, 0, MSG_NPC_MENU, std::move(message), nullptr));
+        m_driver.Frame();
+    };
+    m_menu->SetTarget(40, nullptr);
+    answer(143);
+    EXPECT_EQ(npc->m_functionFlags, 143u);
+    EXPECT_TRUE(npc->TestFlagBits0To3());
+    EXPECT_EQ(otherNpc->m_functionFlags, 1u << NPC_FUNCTION_ROULETTE);
+    // The menu put away: the next answer changes neither.
+    m_menu->Hide();
+    answer(1u << NPC_FUNCTION_STORAGE);
+    EXPECT_EQ(npc->m_functionFlags, 143u);
+    EXPECT_EQ(otherNpc->m_functionFlags, 1u << NPC_FUNCTION_ROULETTE);
 }
 
 TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
