@@ -20,7 +20,8 @@ using qmreq::Text;
 using qmtest::ServerBot;
 
 // Lantern (Ardent its master, Mira a member), Thornguard (Thorn its master)
-// holding the South Keep, Ember at war on it, Solo of no club.
+// holding the South Keep, Ember at war on it, Solo of no club; the Warden
+// keeps the North Keep, which no club holds.
 constexpr char kFortressWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
@@ -34,9 +35,12 @@ constexpr char kFortressWorld[] =
     "club 5 5 800 12 Thornguard\n"
     "member 5 1 2000003 20 1500 Thorn\n"
     "club 6 1 10 0 Ember\n"
-    "fortress South Keep\n"
-    "fortress-holder 5 2 14 3 5 1250 2 9\n"
-    "fortress-war 6\n";
+    "walker npc 2200002 Castellan 13 12\n"
+    "walker npc 2200002 Warden 11 12\n"
+    "fortress Castellan South Keep\n"
+    "fortress-holder Castellan 5 2 14 3 5 1250 2 9\n"
+    "fortress-war Castellan 6\n"
+    "fortress Warden North Keep\n";
 
 class QmServerFortressTest : public qmtest::QmServerFixture {
 protected:
@@ -56,6 +60,7 @@ protected:
 TEST_F(QmServerFortressTest, TheBoardShowsTheHolderAndAMastersProclamationUntilHeWithdraws) {
     ServerBot ardent;
     ASSERT_NO_FATAL_FAILURE(Enter(ardent, "demo", "Ardent"));
+    // The Castellan's board before any walker is asked: the first fortress.
     // Kind 1: the fortress, then the holder's record: its name, 0 (a club
     // holds it), members, wins, its emblem, level, the item it keeps, points
     // (1250 big-endian), rank and ranks.
@@ -70,6 +75,13 @@ TEST_F(QmServerFortressTest, TheBoardShowsTheHolderAndAMastersProclamationUntilH
     ASSERT_TRUE(ardent.Send(Bytes{72, 1}));
     EXPECT_TRUE(WaitLogged("<- 72/1 Lantern withdraws from the war on South Keep"));
     EXPECT_EQ(Ask(ardent, 2), List({"Ember"}));
+
+    // Asked for the Warden's services, the board is his fortress's: the
+    // name alone, no club holding it, none at war.
+    ASSERT_TRUE(ardent.Send(Bytes{5} + qmreq::U32(CServerHall::FIRST_WALKER_ID + 1) + Bytes{0}));
+    const Bytes nameAlone = Bytes{SERVER_FORTRESS, 0, 0} + Text("North Keep");
+    EXPECT_EQ(Ask(ardent, 0), nameAlone);
+    EXPECT_EQ(Ask(ardent, 2), List({}));
 }
 
 TEST_F(QmServerFortressTest, OnlyAClubsMasterProclaimsAndNotTheHolder) {
@@ -90,14 +102,13 @@ TEST_F(QmServerFortressTest, OnlyAClubsMasterProclaimsAndNotTheHolder) {
     }
 }
 
-// Eight clubs at war on a fortress no club holds: a ninth is refused, and
-// the board names the fortress alone (kind 0).
+// Eight clubs at war on a fortress: a ninth is refused.
 std::string EightAtWar() {
     std::string world =
         "world 1 Quill\nmap 1 12 12\ncharacter demo Ardent 2000001\nclub 9 1 1 0 Lantern\n"
-        "member 9 1 2000001 1 1 Ardent\nfortress North Keep\n";
+        "member 9 1 2000001 1 1 Ardent\nwalker npc 2200002 Warden 11 12\nfortress Warden North Keep\n";
     for (int n = 1; n <= 8; ++n)
-        world += "club " + std::to_string(n) + " 1 1 0 C" + std::to_string(n) + "\nfortress-war " +
+        world += "club " + std::to_string(n) + " 1 1 0 C" + std::to_string(n) + "\nfortress-war Warden " +
                  std::to_string(n) + "\n";
     return world;
 }
@@ -108,25 +119,20 @@ protected:
     QmServerFortressFullTest() : QmServerFortressTest(kEightAtWar.c_str()) {}
 };
 
-TEST_F(QmServerFortressFullTest, ANinthClubIsRefusedAndAnUnheldFortressShowsItsNameAlone) {
+TEST_F(QmServerFortressFullTest, ANinthClubIsRefused) {
     ServerBot ardent;
     ASSERT_NO_FATAL_FAILURE(Enter(ardent, "demo", "Ardent"));
-    const Bytes nameAlone = Bytes{SERVER_FORTRESS, 0, 0} + Text("North Keep");
-    EXPECT_EQ(Ask(ardent, 0), nameAlone);
     ASSERT_TRUE(ardent.Send(Bytes{72, 1}));
     EXPECT_TRUE(WaitLogged("<- 72/1 refused [war-list]: 8 clubs have proclaimed war on North Keep"));
     EXPECT_EQ(Ask(ardent, 2), List({"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8"}));
 }
 
 TEST(QmServerFortressWorldTest, RefusesBadFortressLines) {
-    for (const char* line : {"fortress",
-                             "fortress-holder 5 4 1 1 1 1 1 1",
-                             "fortress-holder 0 1 1 1 1 1 1 1",
-                             "fortress-holder 5 1 1 1 1 65536 1 1",
-                             "fortress-holder 5 1 1 1 1 1 1",
-                             "fortress-war 0",
-                             "fortress-war 256",
-                             "fortress-war 1 2"}) {
+    for (const char* line :
+         {"fortress Warden", "fortress-holder Warden 5 4 1 1 1 1 1 1",
+          "fortress-holder Warden 0 1 1 1 1 1 1 1", "fortress-holder Warden 5 1 1 1 1 65536 1 1",
+          "fortress-holder Warden 5 1 1 1 1 1 1", "fortress-war Warden 0", "fortress-war Warden 256",
+          "fortress-war 1"}) {
         SCOPED_TRACE(line);
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 A\nmap 1 2 3\n") + line + "\n", &error));

@@ -1,13 +1,16 @@
-// The fortress board (request 72, answered by message 35). World lines:
+// The fortress boards (request 72, answered by message 35). World lines:
 //
-//   fortress NAME...                 the fortress whose board every board shows
-//   fortress-holder NUMBER ITEM MEMBERS WINS LEVEL POINTS RANK RANKS
-//                                    club NUMBER (a club line) holds it: its
-//                                    name and emblem come from the club line,
-//                                    ITEM (0 none, 1-3) is the item it keeps,
-//                                    the rest are the figures the board prints
-//   fortress-war NUMBER              club NUMBER has proclaimed war on it
+//   fortress WALKER NAME...          the walker keeps the board of the fortress
+//                                    NAME (his menu's bit 31 comes from his shop line)
+//   fortress-holder WALKER NUMBER ITEM MEMBERS WINS LEVEL POINTS RANK RANKS
+//                                    club NUMBER (a club line) holds the walker's
+//                                    fortress: its name and emblem come from the
+//                                    club line, ITEM (0 none, 1-3) is the item it
+//                                    keeps, the rest are the figures the board prints
+//   fortress-war WALKER NUMBER       club NUMBER has proclaimed war on it
 //
+// The board's requests name no walker: they are for the fortress of the
+// walker whose services (5/0) the player asked for last, else the first one.
 // 72/0 answers the board (35, form 0): kind 0, the fortress's name alone,
 // while no club holds it, else kind 1 with the holder's record. 72/2 answers
 // the clubs that proclaimed war (35, form 2), in the order they did. 72/1,
