@@ -236,6 +236,9 @@ bool CDarknessOverlay::Update() {
     // The level follows its target by one step a frame, also while no target
     // is set: a level set on its own then fades out.
     int32_t target = m_targetLevel;
+    // A share of the darkness taken off: the game screen clears it as it
+    // opens and no option of the game offers it, so the program always
+    // shows the darkness whole.
     if (m_brightness != 0 && !IsVisualEventRunning())
         target = int32_t((100 - std::min<int32_t>(m_brightness, 100)) * target * 0.01);
     if (m_currentLevel < target)

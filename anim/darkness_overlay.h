@@ -111,8 +111,8 @@ public:
     // Set by other layers.
     int32_t m_baseLevel = 0;
     float m_colorFactors[3] = {0.0f, 0.0f, 0.0f};  // red, green, blue of the light colour
-    uint8_t m_drawSwitch = 0;                      // the game screen shows the darkness
-    uint8_t m_brightness = 0;                      // global brightness 0..100 (0: none)
+    uint8_t m_drawSwitch = 0;                      // on while the game screen is up
+    uint8_t m_brightness = 0;                      // darkness taken off, 0..100 percent (0: none)
     int32_t m_playerLightId = DARK_NO_LIGHT;       // the one light shining under status 9
 
 private:

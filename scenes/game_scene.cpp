@@ -95,6 +95,12 @@ bool CGameScene::Create() {
     m_pMark865 = MakeMark(kMark865, 0);
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->CreateScreenEffects();
     m_overlays.Create();
+    // The field shows its darkness (night, a dark stage, rain, an event's)
+    // while the game screen is up, undimmed.
+    if (g_pDarknessOverlay) {
+        g_pDarknessOverlay->m_drawSwitch = 1;
+        g_pDarknessOverlay->m_brightness = 0;
+    }
     m_pointedId = m_pointedKind = -1;
     EndAiming();
     SetTransitionState(GAME_MAP_READY);
@@ -125,6 +131,7 @@ bool CGameScene::Release() {
     if (g_pPremiumItemNotifyMgr) g_pPremiumItemNotifyMgr->Clear();
     m_memoMarkers.clear();
     m_overlays.Release();
+    if (g_pDarknessOverlay) g_pDarknessOverlay->m_drawSwitch = 0;
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->ReleaseScreenEffects();
     m_pSecondMark.reset();
     m_pTargetMark.reset();

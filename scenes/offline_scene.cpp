@@ -151,6 +151,8 @@ bool COfflineScene::Draw() {
     events->QueueEventObjects();
     if (g_pRenderQueue) g_pRenderQueue->Draw();
     g_pMap->DrawWeatherLayers();
+    // The darkness shows only while the game screen is up: here, after the
+    // title, its switch is off and the event's stage shows lit.
     if (g_pDarknessOverlay) g_pDarknessOverlay->Draw();
     if (g_showStageGrid) g_pMap->DrawStageGrid();
     events->Draw();
