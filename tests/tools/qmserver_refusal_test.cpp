@@ -27,6 +27,8 @@
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
+// Named, so that its walkers do not clash with the other tests' of a unity batch.
+namespace refusal_test {
 namespace {
 
 using namespace qmreq;
@@ -576,3 +578,4 @@ TEST(QmServerDeadTest, TheDeadActOnNothing) {
 }
 
 }  // namespace
+}  // namespace refusal_test

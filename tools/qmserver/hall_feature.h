@@ -100,6 +100,7 @@ enum class CHallRule {
     TeamState,         // team-state: a team made or joined while in one, or made with no name
     ClubTeam,          // club-team: a fight club team of more players than the limit, or naming one
                        // twice, one not of the club or not in the field, or leaving out its master
+    WarList,           // war-list: war on the fortress proclaimed by its holder, or by a ninth club
 };
 const char* HallRuleWord(CHallRule rule);
 

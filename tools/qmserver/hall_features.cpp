@@ -10,6 +10,7 @@
 #include "tools/qmserver/hall_feature.h"
 #include "tools/qmserver/hall_field.h"
 #include "tools/qmserver/hall_fishing.h"
+#include "tools/qmserver/hall_fortress.h"
 #include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/hall_journal.h"
 #include "tools/qmserver/hall_lobbies.h"
@@ -58,5 +59,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakePetsFeature(bags));
     features.push_back(MakeAbilityFeature(bags, purse));
     features.push_back(MakeLuckFeature(bags, purse, menus));
+    features.push_back(MakeFortressFeature());
     return features;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint8_t kRequestNpc = 5, kRouletteFunction = 8, kLuckRequestPastime = 78, kCategoryGambambo = 1;
+constexpr uint8_t kLuckRequestNpc = 5, kRouletteFunction = 8, kLuckRequestPastime = 78, kCategoryGambambo = 1;
 constexpr uint8_t kSlots = 5, kWin = 0, kDraw = 1;
 constexpr uint32_t kRouletteBit = 1u << 26;
 
@@ -98,7 +98,7 @@ public:
     void Closed(CServerHall&, CHallClient& c) override { m_games.erase(c.id); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (code == kRequestNpc) return RouletteRequest(hall, c, body);
+        if (code == kLuckRequestNpc) return RouletteRequest(hall, c, body);
         if (code != kLuckRequestPastime || body.GetByte() != kCategoryGambambo) return Taken::No;
         const uint8_t sub = body.GetByte();
         if (body.Failed()) return Taken::No;

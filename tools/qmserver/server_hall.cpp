@@ -326,6 +326,8 @@ const char* HallRuleWord(CHallRule rule) {
             return "team-state";
         case CHallRule::ClubTeam:
             return "club-team";
+        case CHallRule::WarList:
+            return "war-list";
     }
     return "unknown";
 }

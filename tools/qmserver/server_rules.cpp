@@ -93,6 +93,7 @@ const std::vector<CRequestRule> kRules = {
     {"69/1/6", F | A, "evolving the pet"},
     {"70", F | A | T, "the account transfer"},
     {"72", E, "the fortress board"},
+    {"72/1", F | A | C, "proclaiming war on the fortress"},
     {"74", F | A, "the exchange"},
     {"74/0", F | A | T, "beginning an exchange"},
     {"74/4", E, "calling an exchange off"},
