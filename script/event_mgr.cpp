@@ -260,14 +260,6 @@ void CEventMgr::ForgetOrders() {
     if (GetMsgQueue()) GetMsgQueue()->Queue().Clear();
 }
 
-void CEventMgr::SetEventObject(std::unique_ptr<CEventScript> event) {
-    m_pEvent = std::move(event);
-}
-
-void CEventMgr::DeleteEventObject() {
-    m_pEvent.reset();
-}
-
 CChar* CEventMgr::GetLeadChar() const {
     return m_lead.GetAs<CChar>();
 }
@@ -369,7 +361,6 @@ void CEventMgr::ProcessQueuedMessages() {
 
 bool CEventMgr::Update() {
     ProcessQueuedMessages();
-    m_frameTime = plat::timeGetTime();
     if (m_pending) {
         m_pending = false;
         const std::string file = m_pendingFile, function = m_pendingFunction;

@@ -61,8 +61,6 @@ public:
     // request, the server's queued orders and choice records. The game
     // screen left, they belong to a field that is gone.
     void ForgetOrders();
-    void SetEventObject(std::unique_ptr<CEventScript> event);
-    void DeleteEventObject();
     void HandleSkipKey();
 
     // Queues a server record (101 order, 102 choice block); false when the
@@ -80,7 +78,6 @@ public:
     std::vector<EventChoiceRecord>& ChoiceRecords() { return m_choices; }
     uint32_t EventValue() const { return m_eventValue; }
     uint32_t FunctionIndex() const { return m_functionIndex; }
-    uint32_t FrameTime() const { return m_frameTime; }
     // The function has ended: report, flags, lead character, event deleted.
     void EndFunction();
 
@@ -112,7 +109,6 @@ private:
     bool m_pending = false;
     uint8_t m_pendingKind = 0;
     std::string m_pendingFile, m_pendingFunction;
-    uint32_t m_frameTime = 0;
     std::vector<uint8_t> m_table1First, m_table1Second, m_table2First, m_table2Second;
     uint32_t m_eventValue = 0, m_functionIndex = 0;
     std::vector<uint8_t> m_reports;  // byte pairs

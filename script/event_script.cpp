@@ -228,12 +228,6 @@ CEventFunction* CEventScript::Running() const {
                                                                     : nullptr;
 }
 
-CEventFunction* CEventScript::FindFunction(const std::string& name) const {
-    for (const auto& f : m_functions)
-        if (f->GetName() == name) return f.get();
-    return nullptr;
-}
-
 bool CEventScript::StartFunction(const std::string& name) {
     int32_t found = -1;
     for (size_t i = 0; i < m_functions.size(); ++i)

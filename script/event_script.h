@@ -182,7 +182,6 @@ public:
     // The running function, or null.
     CEventFunction* Running() const;
     int32_t RunningIndex() const { return m_running; }
-    CEventFunction* FindFunction(const std::string& name) const;
 
     void RequestJump(const char* name);
     bool IsJumpPending() const { return m_jumpPending; }
