@@ -52,10 +52,12 @@ public:
         if (m_state == 0) {
             m_state = Now();
             SetSpeaker(nullptr);
+            m_withoutLine = false;
             if (ShowLine()) return true;
             DropMadeSpeaker();  // the window refused the line
             return false;
         }
+        if (m_withoutLine) return true;  // no line to wait for: it runs until the event leaves it
         CEventTalkWindow* talk = TalkWindow();
         if (!talk) return true;
         const bool shown = talk->IsShownFlag() && !talk->IsEmpty();
@@ -67,6 +69,7 @@ public:
     bool ResetState() override {
         SetSpeaker(nullptr);
         DropMadeSpeaker();
+        m_withoutLine = false;
         return CEventCommand::ResetState();
     }
 
@@ -108,7 +111,8 @@ protected:
 
     uint32_t m_speakerId = 0;
     uint16_t m_speakerKind = 0;
-    uint32_t m_madeId = 0;  // the speaker made for the line, 0 for none
+    uint32_t m_madeId = 0;       // the speaker made for the line, 0 for none
+    bool m_withoutLine = false;  // running with no line shown (ShowLine found none)
 };
 
 // 8: talk line (a speech box over the speaker with the face).
@@ -207,12 +211,10 @@ protected:
         for (int32_t tries = 0; tries < 5; ++tries) {
             const uint32_t index = 1 + uint32_t((first + tries) % 5);
             const char* text = SpeechText(index);
-            if (text && text[0]) {
-                AddLine(0, 1, npc, text, GetByteParam(6, 0), OptionalByte(7, 255));
-                return true;
-            }
+            if (text && text[0]) return AddLine(0, 1, npc, text, GetByteParam(6, 0), OptionalByte(7, 255));
         }
-        return true;  // keeps running without a line
+        m_withoutLine = true;  // keeps running without a line
+        return true;
     }
 };
 

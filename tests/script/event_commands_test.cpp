@@ -68,6 +68,16 @@ std::vector<EventParam> Lead(std::vector<EventParam> more) {
     return params;
 }
 
+// A darkness overlay of the test's own, the program's for the test's time.
+struct ScopedOverlay {
+    ScopedOverlay() { g_pDarknessOverlay = &overlay; }
+    ~ScopedOverlay() { g_pDarknessOverlay = before; }
+    ScopedOverlay(const ScopedOverlay&) = delete;
+    ScopedOverlay& operator=(const ScopedOverlay&) = delete;
+    CDarknessOverlay overlay;
+    CDarknessOverlay* before = g_pDarknessOverlay;
+};
+
 class EventCommandsTest : public eventtest::EventTest {
 protected:
     void SetUp() override {
@@ -113,6 +123,28 @@ protected:
     bool IsRunning(uint32_t kind) const {
         const std::vector<uint32_t> kinds = Running();
         return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    }
+    // The field script started and two frames in: its created object of the id.
+    EventCreatedObject* StartCreating(const EventWriter& w, uint32_t id) {
+        if (!Start(w)) return nullptr;
+        Step(0);
+        Step();
+        return g_pEventMgr->GetEvent() ? g_pEventMgr->GetEvent()->FindCreated(id) : nullptr;
+    }
+    // The talk window on the windows, with the field's speech texts (stage 3's).
+    CEventTalkWindow* TalkBed(qmtest::WindowDriver& windows, const std::map<uint16_t, std::string>& texts) {
+        CEventTalkWindow* talk = windows.Add(new CEventTalkWindow);
+        g_pMap->LoadStage(3);
+        m_folders.WriteSpeech(3, texts);
+        return talk;
+    }
+    // Two frames of the windows and the manager: a talk line started in the
+    // first is shown in the second.
+    void TalkFrames(qmtest::WindowDriver& windows) {
+        for (int i = 0; i < 2; ++i) {
+            windows.Frame();
+            g_pEventMgr->Update();
+        }
     }
 
     CChar* m_player = nullptr;
@@ -400,9 +432,8 @@ TEST_F(EventCommandsTest, EveryEventStartsWithTheMusicAtFullVolume) {
 }
 
 TEST_F(EventCommandsTest, TheDarknessColourIsAQuarterOfTheValue) {
-    CDarknessOverlay overlay;
-    CDarknessOverlay* before = g_pDarknessOverlay;
-    g_pDarknessOverlay = &overlay;
+    ScopedOverlay dark;
+    CDarknessOverlay& overlay = dark.overlay;
     EventWriter w;
     w.Command(1002, {PByte(0), PText("128")}).Command(3);
     m_folders.WriteVisual("0004.VET", w.Bytes());
@@ -410,7 +441,6 @@ TEST_F(EventCommandsTest, TheDarknessColourIsAQuarterOfTheValue) {
     for (int i = 0; i < 3; ++i) Step();
     for (float c : overlay.m_colorFactors) EXPECT_FLOAT_EQ(c, 0.5f);
     g_pEventMgr->StopEvent(false);
-    g_pDarknessOverlay = before;
 }
 
 // The event sounds as the sound service sees them.
@@ -825,10 +855,7 @@ TEST_F(EventCommandsTest, AMovingMapObjectFollowsTheScrolledView) {
               {PTriple(uint16_t(scripttest::kLongAni), 0, 2), PText("7"), PPoint(2, 2), PText("0"), PByte(1)})
         .Command(505, {PText("7"), PPoint(8, 2), PText("3"), PText("0"), PByte(0)})
         .Command(3);
-    ASSERT_TRUE(Start(w));
-    Step(0);
-    Step();
-    EventCreatedObject* created = g_pEventMgr->GetEvent()->FindCreated(7);
+    EventCreatedObject* created = StartCreating(w, 7);
     ASSERT_TRUE(created && created->object);
     CAniObject* object = created->object.get();
     for (int i = 0; i < 5; ++i) Step();
@@ -869,19 +896,14 @@ TEST_F(EventCommandsTest, AWaitedCreatedObjectEndsItsCommandWhateverItsRepeatCou
 // window refuses it (a speech text that is missing).
 TEST_F(EventCommandsTest, ADialogueLineMakesItsMissingSpeakerForTheLineOnly) {
     qmtest::WindowDriver windows;
-    CEventTalkWindow* talk = windows.Add(new CEventTalkWindow);
-    g_pMap->LoadStage(3);  // the field's speech texts are stage 3's
-    m_folders.WriteSpeech(3, {{1, "I was never here."}});
+    CEventTalkWindow* talk = TalkBed(windows, {{1, "I was never here."}});
     constexpr uint32_t kMade = CHAR_PLAYER_BASE + 3;
     for (const uint16_t speech : {uint16_t(1), uint16_t(9)}) {
         m_sent.m_sent.clear();
         EventWriter w;
         w.Command(902, {PByte(0), PShort(8, 3), PByte(0), PShort(7, speech), PByte(255), PByte(0)});
         ASSERT_TRUE(Start(w));
-        windows.Frame();
-        g_pEventMgr->Update();
-        windows.Frame();
-        g_pEventMgr->Update();
+        TalkFrames(windows);
         if (speech == 1) {
             ASSERT_TRUE(g_pCharMgr->GetChar(kMade)) << "made for the line";
             EXPECT_FALSE(g_pCharMgr->GetChar(kMade)->IsDrawOn()) << "not standing on the field";
@@ -906,9 +928,7 @@ TEST_F(EventCommandsTest, ADialogueLineMakesItsMissingSpeakerForTheLineOnly) {
 // an NPC of the stage gets a light.
 TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
     UseHitEffectItems();
-    CDarknessOverlay overlay;
-    CDarknessOverlay* before = g_pDarknessOverlay;
-    g_pDarknessOverlay = &overlay;
+    ScopedOverlay dark;
     struct Case {
         int mode;
         bool leadKeepsItsItem, secondWears;
@@ -951,7 +971,6 @@ TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
         EXPECT_EQ(npc->GetData()->m_motion, EVENT_REST_STATE);
         g_pEventMgr->StopEvent(false);
     }
-    g_pDarknessOverlay = before;
 }
 
 // The visual event's lead stands among the field's characters while the
@@ -1134,6 +1153,189 @@ TEST_F(EventCommandsTest, ASpeechBoxStandsOverItsSpeakerOnEveryScreen) {
         // 20 pixels higher.
         EXPECT_NEAR(line.x + 159 / 2, shownX, 1);
         EXPECT_NEAR(line.y + 66 / 2 + 20, shownY, 1);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
+// The branch command jumps to the function named for the lead's playable
+// type; an empty name for it is reported and the function goes on.
+TEST_F(EventCommandsTest, TheBranchJumpsToTheFunctionOfTheLeadsType) {
+    qmtest::ScopedTextTables texts({{16, {"", "", "", "", "no function named"}}});
+    const int32_t type = GetCharTypeIndex(m_player->m_resourceId);
+    ASSERT_GE(type, 0);
+    ASSERT_LT(type, 14);
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "empty");
+        std::vector<EventParam> names;
+        for (int32_t n = 0; n < 14; ++n)
+            names.push_back(PName(n == type ? (named ? "Mine" : "") : "Other" + std::to_string(n)));
+        EventWriter w;
+        w.Command(8, names).Command(3);
+        w.Function("Mine").Command(3);
+        for (int32_t n = 0; n < 14; ++n) w.Function("Other" + std::to_string(n)).Command(3);
+        ASSERT_TRUE(Start(w));
+        for (int i = 0; i < 4; ++i) Step();
+        CEventFunction* running = g_pEventMgr->GetEvent() ? g_pEventMgr->GetEvent()->Running() : nullptr;
+        ASSERT_TRUE(running);
+        EXPECT_EQ(running->GetName(), named ? "Mine" : "StartEvent");
+        const std::vector<std::string> boxes = NewBoxes();
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "no function named"), named ? 0 : 1);
+        g_pEventMgr->StopEvent(false);
+    }
+}
+
+// The narration's style picks its box (small, large, else the dialogue
+// box); the player's own line takes a speech box over him, or the dialogue
+// box in mode 3 with its last byte 0.
+TEST_F(EventCommandsTest, NarrationAndPlayerLinesTakeTheirBoxes) {
+    qmtest::WindowDriver windows;
+    CEventTalkWindow* talk = TalkBed(windows, {{1, "Night falls."}});
+    struct Case {
+        const char* what;
+        uint16_t code;
+        std::vector<EventParam> params;
+        bool speechBox;     // the player's line: a box over him (mode 1 or 2)
+        uint32_t mode = 0;  // otherwise the box's mode
+    } cases[] = {
+        {"narration, style 0", 901, Lead({PShort(7, 1), PByte(0)}), false, 3},
+        {"narration, style 1", 901, Lead({PShort(7, 1), PByte(1)}), false, 4},
+        {"narration, style 2", 901, Lead({PShort(7, 1), PByte(2)}), false, 0},
+        {"player, mode 0", 916, {PShort(7, 1), PByte(0), PByte(0)}, true},
+        {"player, mode 3, byte 0", 916, {PShort(7, 1), PByte(3), PByte(0), PByte(0)}, false, 0},
+        {"player, mode 3, byte 1", 916, {PShort(7, 1), PByte(3), PByte(0), PByte(1)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventWriter w;
+        w.Command(c.code, c.params).Command(3);
+        ASSERT_TRUE(Start(w));
+        TalkFrames(windows);
+        ASSERT_FALSE(talk->IsEmpty());
+        EXPECT_EQ(talk->Line(0).text, "Night falls.");
+        if (c.speechBox)
+            EXPECT_TRUE(talk->Line(0).mode == 1 || talk->Line(0).mode == 2) << talk->Line(0).mode;
+        else
+            EXPECT_EQ(talk->Line(0).mode, c.mode);
+        g_pEventMgr->StopEvent(false);
+        talk->Close();
+    }
+}
+
+// An NPC's conversation shows the first of its five lines that has a text,
+// from the NPC's next line index on (0-4, going round); with no text at all
+// it keeps running and shows nothing.
+TEST_F(EventCommandsTest, AnNpcConversationCyclesItsLinesAndWaitsWhenAllAreEmpty) {
+    qmtest::WindowDriver windows;
+    CEventTalkWindow* talk = TalkBed(windows, {{12, "Third"}, {14, "Fifth"}});
+    CChar* npc = Make(CHAR_KIND_NPC, 500, EVENT_NPC_BASE + 0);
+    ASSERT_TRUE(npc);
+    const auto conversation = [](std::vector<uint16_t> ids) {
+        std::vector<EventParam> params{PShort(3, 0)};
+        for (uint16_t id : ids) params.push_back(PShort(7, id));
+        params.push_back(PByte(0));
+        EventWriter w;
+        w.Command(914, params).Command(3);
+        return w;
+    };
+    // Index 0, 1 and 2 find the third line first, 3 and 4 the fifth, then round again.
+    const char* expected[] = {"Third", "Third", "Third", "Fifth", "Fifth", "Third"};
+    for (const char* line : expected) {
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(Start(conversation({10, 11, 12, 13, 14})));
+        TalkFrames(windows);
+        ASSERT_FALSE(talk->IsEmpty());
+        EXPECT_EQ(talk->Line(0).text, line);
+        EXPECT_EQ(talk->Line(0).speakerId, npc->GetCharId());
+        g_pEventMgr->StopEvent(false);
+        talk->Close();
+    }
+    ASSERT_TRUE(Start(conversation({10, 11, 13, 15, 16})));
+    for (int i = 0; i < 5; ++i) {
+        windows.Frame();
+        Step();
+    }
+    EXPECT_TRUE(talk->IsEmpty());
+    EXPECT_TRUE(IsRunning(22));
+    g_pEventMgr->StopEvent(false);
+}
+
+// The notice command shows its text in the talk window's banner for five
+// seconds, then asks the banner to fade out and finishes.
+TEST_F(EventCommandsTest, ANoticeStaysFiveSecondsThenGoes) {
+    qmtest::WindowDriver windows;  // its clock is the one the program reads now
+    CEventTalkWindow* talk = TalkBed(windows, {{4, "The gates open at dawn."}});
+    const auto step = [&](uint32_t ms) {
+        windows.Clock().Advance(ms);
+        g_pEventMgr->Update();
+    };
+    EventWriter w;
+    w.Command(913, {PShort(7, 4), PShort(2, 0)}).Command(3);
+    ASSERT_TRUE(Start(w));
+    step(0);  // the command starts
+    step(0);  // and shows its text
+    EXPECT_EQ(talk->NoticeState(), 1);
+    EXPECT_EQ(talk->NoticeText(), "The gates open at dawn.");
+    step(4900);
+    EXPECT_EQ(talk->NoticeState(), 1);
+    EXPECT_TRUE(IsRunning(21));
+    step(100);
+    EXPECT_EQ(talk->NoticeState(), 2) << "fading out";
+    EXPECT_FALSE(IsRunning(21));
+    g_pEventMgr->StopEvent(false);
+}
+
+// The map's darkness: byte 1 darkens the field to the dark level, 2 lights
+// it again, any other value leaves it; the light command gives the lead a
+// light of its own and takes it back.
+TEST_F(EventCommandsTest, TheMapsDarknessGoesOnAndOffByItsByte) {
+    ScopedOverlay dark;
+    CDarknessOverlay& overlay = dark.overlay;
+    EventWriter w;
+    for (const int value : {1, 3, 2, 0}) w.Command(1000, {PByte(uint8_t(value))}).Command(2, {PText("3")});
+    w.Command(505, Lead({PByte(1)})).Command(2, {PText("3")}).Command(505, Lead({PByte(0)})).Command(3);
+    m_folders.WriteVisual("0004.VET", w.Bytes());
+    ASSERT_TRUE(g_pEventMgr->StartVisualEvent("0004.VET", "StartEvent"));
+    const auto lit = [] {
+        const CChar* lead = g_pEventMgr->GetLeadChar() ? g_pEventMgr->GetLeadChar() : g_pCharMgr->GetPlayer();
+        return lead && lead->m_lightId != NO_LIGHT;
+    };
+    // Each darkness command, then its three frames' wait: the level after it.
+    std::vector<int32_t> levels;
+    std::vector<bool> lights;
+    for (int i = 0; i < 40 && g_pEventMgr->GetEvent(); ++i) {
+        Step(40);
+        if (levels.empty() || levels.back() != overlay.GetTargetLevel())
+            levels.push_back(overlay.GetTargetLevel());
+        if (lights.empty() || lights.back() != lit()) lights.push_back(lit());
+    }
+    EXPECT_EQ(levels, (std::vector<int32_t>{DARK_LEVEL_UNSET, MAP_DARK_LEVEL, 0}));
+    EXPECT_EQ(lights, (std::vector<bool>{false, true, false}));
+    g_pEventMgr->StopEvent(false);
+}
+
+// An object made on the screen stands at its point of an 800 x 600 frame
+// centred on the screen, whatever the screen's size; the remove command
+// takes it away.
+TEST_F(EventCommandsTest, ObjectsMadeOnTheScreenStandInTheCentredFrameAndGo) {
+    struct Case {
+        int32_t width, height, x, y;
+    } cases[] = {{1024, 768, 112, 84}, {800, 600, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        qmtest::ScopedScreen screen;
+        screen.Set(c.width, c.height);
+        EventWriter w;
+        w.Command(504, {PTriple(uint16_t(scripttest::kLongAni), 0, 2), PText("7"), PPoint(0, 0), PText("0"),
+                        PByte(1), PText("0")})
+            .Command(2, {PText("3")})
+            .Command(501, {PText("0"), PText("7")})
+            .Command(3);
+        EventCreatedObject* created = StartCreating(w, 7);
+        ASSERT_TRUE(created && created->object);
+        EXPECT_EQ(std::make_pair(created->object->m_screenX, created->object->m_screenY),
+                  std::make_pair(c.x, c.y));
+        for (int i = 0; i < 6; ++i) Step();
+        EXPECT_FALSE(g_pEventMgr->GetEvent()->FindCreated(7)) << "removed";
         g_pEventMgr->StopEvent(false);
     }
 }
