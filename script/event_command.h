@@ -76,7 +76,7 @@ public:
     uint16_t GetType2Param(uint32_t index) const;
     uint16_t GetType3Param(uint32_t index) const;
     void GetPointParam(int32_t* x, int32_t* y, uint32_t index) const;
-    uint16_t GetType5Param(uint32_t index) const;
+    uint16_t GetType5Param(uint32_t index) const;  // no command's record holds a type-5 parameter
     uint32_t GetType6Param(uint32_t index) const;
     uint32_t GetType6Param2(uint32_t index) const;
     uint8_t GetType6Flag(uint32_t index) const;

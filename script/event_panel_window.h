@@ -75,7 +75,8 @@ public:
     // Asks the game scene's one-to-one chat object to open or raise the chat
     // with the name; false without a name, a scene or a chat it opened.
     bool OpenChatWith(const char* name);
-    // The chat with the first named member of the player's team list.
+    // The chat with the first named member of the player's team list. No
+    // control of the panel asks for it: only a double click on a row chats.
     bool ChatWithFirstMember();
     // The player (by name) is the first member of the team list.
     static bool IsTeamLeader(const CTeam& team, const char* ownName);

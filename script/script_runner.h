@@ -99,6 +99,8 @@ public:
     // character), or a character that runs its own; the owner holds the
     // runner until it stops it.
     void SetOwner(CSkillAction* owner);
+    // A character's own script (a cast script, an item's script) would be
+    // owned so; no character starts one yet: only skill actions run scripts.
     void SetOwnerChar(CChar* character);
     CSkillAction* GetOwner() const { return m_pOwner; }
     // The owner's caster when a skill action owns the runner, else the owner
