@@ -12,11 +12,12 @@
 
 #include "core/base_object.h"
 #include "scenes/scene_services.h"
+#include "world/cursor.h"
 
 // The kind id of each scene under the main manager.
 enum : uint32_t {
     SCENE_GAME = 0,
-    SCENE_CURSOR = 1,  // the cursor object, not a scene
+    SCENE_CURSOR = CURSOR_KIND_ID,  // the cursor object, not a scene
     SCENE_CHAR_CREATE = 2,
     SCENE_CONNECT = 3,
     SCENE_TITLE = 4,

@@ -61,6 +61,7 @@ CCursor::~CCursor() {
 }
 
 bool CCursor::Create() {
+    SetKindId(CURSOR_KIND_ID);
     SetAllFlags(true);
     m_clubMarkId = m_clubSheet = UINT32_MAX;
     m_shape = -1;

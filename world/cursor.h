@@ -25,6 +25,10 @@ class CBaseWindow;
 class CChar;
 class CToolTipWindow;
 
+// The cursor's kind among the main manager's children: the scenes find it
+// by this kind to show and hide it.
+inline constexpr uint32_t CURSOR_KIND_ID = 1;
+
 // Messages the cursor reads from its port.
 inline constexpr uint32_t MSG_CURSOR_POINT = 70;      // CCursorPointMsg
 inline constexpr uint32_t MSG_CURSOR_ANIMATION = 71;  // CCursorAniMsg

@@ -26,7 +26,11 @@ SceneFixture::SceneFixture()
     g_pInputMgr = &m_input;
     g_config.m_fullScreen = false;
     g_quit = false;
-    m_pCursor = new StandInCursor;
+    // The program's own cursor object, made as start-up makes it: the scenes
+    // find it among the main manager's children by its kind.
+    auto* cursor = new CCursor;
+    cursor->Create();
+    m_pCursor = cursor;
     m_main.AddChild(m_pCursor);
 }
 

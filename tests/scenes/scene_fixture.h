@@ -1,5 +1,5 @@
-// What the scene tests share: a fake clock, a main manager with a stand-in
-// cursor (kind 1), a window manager and an input manager, a test fade that
+// What the scene tests share: a fake clock, a main manager with the
+// program's cursor object, a window manager and an input manager, a test fade that
 // runs on the fake clock, a recording scene maker and a test event host.
 #pragma once
 #include <cstdint>
@@ -40,12 +40,6 @@ public:
 class RecordedScene : public CBaseObject {
 public:
     explicit RecordedScene(uint32_t kind) { SetKindId(kind); }
-};
-
-// The cursor object as the main manager holds it.
-class StandInCursor : public CBaseObject {
-public:
-    StandInCursor() { SetKindId(SCENE_CURSOR); }
 };
 
 // An event manager the test drives.

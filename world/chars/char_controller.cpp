@@ -76,6 +76,8 @@ bool CompletesSet(const CDataTable& sets, int row, const CCharData& data) {
 // The bonuses of every set a worn item belongs to and the worn items
 // complete. A set may have a row for each of its members: a set (its member
 // list) counts once however many of its rows the worn items reach.
+// No data file is known for the set table, so nothing loads it in play: only
+// the tests fill it, and worn items earn no set bonus.
 void ComputeSetBonuses(CCharData& data) {
     std::fill(std::begin(data.m_setBonus), std::end(data.m_setBonus), 0);
     const CDataTable* sets = g_pItemTableMgr ? g_pItemTableMgr->GetSetTable() : nullptr;
@@ -456,6 +458,8 @@ void CCharAction::ResetMapState() {
     m_cellX = m_cellY = -1;
 }
 
+// No server message asks for the alternative rest pose, so in play the rest
+// motion stays 0.
 void CCharAction::SetRestPose(bool on) {
     CCharData* data = Data();
     if (!data || data->m_motion == MOTION_SKILL) return;
@@ -940,6 +944,8 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
             if (auto* record = ReadRecord<CItemValueMsg>(payload)) TakeOff(int(record->m_value));
             return true;
         case CHAR_EVENT_DASH:
+            // None of the server's messages is turned into a dash, so in play
+            // none comes; the dash is kept for the record a server could send.
             if (!m_ready) return false;
             if (auto* record = ReadRecord<CCharValueMsg>(payload); record && Action())
                 Action()->Dash(int32_t(record->m_x), int32_t(record->m_y));

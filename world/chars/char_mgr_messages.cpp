@@ -511,6 +511,8 @@ bool CCharMgr::HandleQueued(CMsg* msg) {
             if (auto* p = ReadRecord<CPlayerValuesMsg>(data)) SetPlayerValues3(p->m_a, p->m_b, p->m_c);
             return true;
         case MSG_PARTY_MARKS:
+            // No server message is turned into this record, so in play the
+            // party marks stay unset.
             if (auto* p = ReadRecord<CIdArrayMsg>(data)) return MarkPartyMembers(*p);
             return true;
         case MSG_COMBO_TARGET:
@@ -559,6 +561,8 @@ bool CCharMgr::HandleQueued(CMsg* msg) {
                 m_pPlayer->SetPosition(int32_t(p->m_tileX * 24), int32_t(p->m_tileY * 12), 0);
             return true;
         case CHAR_EVENT_MELEE_HIT:
+            // The server's hits come as skill hits (19) and hit results
+            // (120); none of its messages is turned into this one.
             if (auto* p = ReadRecord<CCharValueMsg>(data)) ShowMeleeHit(p->m_charId);
             return true;
         case MSG_HIT_RESULT:

@@ -204,6 +204,9 @@ void CCharAction::UpdateMotion(bool moving) {
         case MOTION_ONCE_18:
             PlayMotion18(false);
             break;
+        // Nothing the server sends sets motions 100, 101 or 105 (the timed
+        // one only passes through while an effect ends), so these play only
+        // for a motion set by our own code.
         case MOTION_VANISH:
             Vanish();
             break;
