@@ -187,7 +187,9 @@ bool CGameScene::ClickGroundItem(CItemObject* item, bool testShift, bool repeat)
         // from a hit): the repeat walks there once the player may act.
         QueuePickUp(int32_t(objectId));
         const bool canAct = controller->CanStartAction();
-        if (canAct) WalkTo(x, y);
+        // A walk clears the actor's steps: once the pick-up is asked, its step
+        // walks there itself, and a repeat that walked again would drop it.
+        if (canAct && !asked) WalkTo(x, y);
         if (!asked) pickUp();
         // A step asked while the player reels may give up: the repeat asks anew.
         m_pickUpAsked = uint8_t(asked || canAct);

@@ -423,6 +423,7 @@ std::vector<Route> Routes() {
          {W("CLUB_DEPOSIT_WINDOW", MSG_CLUB_DEPOSIT_CLEAR), W("CLUB_DEPOSIT_WINDOW", MSG_CLUB_DEPOSIT_MODE),
           "centre CLUB_DEPOSIT_WINDOW", "open CLUB_DEPOSIT_WINDOW"}},
         {"106/7 an empty notice shows nothing", 106, Cat({{7, 0, 2}, Text("")}), {}},
+        {"106/7 operation 2 shows the notice", 106, Cat({{7, 1, 2}, Text("No club")}), {"notice:No club"}},
         {"106/9/1 with a fight window visible",
          106,
          Cat({{9, 1}, U32(1), U32(2), U16(3), Bytes(32, 0)}),
