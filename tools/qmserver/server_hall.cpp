@@ -701,9 +701,13 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         }
         case 59: {  // a chat command; kind 2: the player rests the pointer on a character's sign
             const uint8_t kind = body.GetByte();
+            if (kind == 0) {  // a command word and what followed it
+                const std::string argument = ReadText(body);
+                return done("kind 0 " + argument + ": not served");
+            }
             if (kind != 2) {
                 body.Skip(body.Remaining());
-                return done("not served");
+                return done("kind " + std::to_string(kind) + ": not served");
             }
             const uint32_t id = body.GetDword();
             return done("looks at the sign of " + std::to_string(id));

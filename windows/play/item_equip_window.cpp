@@ -360,7 +360,8 @@ void CItemEquipWindow::UpdateSetPanel() {
         m_setPanel = 1;
         box->ClearText();
     }
-    // Without a set table (or a row for the item) the panel stays empty.
+    // Without a set table (or a row for the item) the panel stays empty; no
+    // file or message fills the set table, so in play it always does.
     const CDataTable* sets = g_pItemTableMgr->GetSetTable();
     if (!sets || !m_pItems) return;
     box->ClearText();

@@ -84,7 +84,9 @@ public:
     bool ApplyFunctions(uint32_t flags);
     void SetFunctions(uint32_t mask);
     // The aimed NPC's healer text (at most NPC_HEALER_TEXT_CHARS; longer is
-    // refused), and the healer aimed at the NPC.
+    // refused), and the healer aimed at the NPC. No message of the server
+    // carries such a text (106's healer form holds prices only), so play never
+    // calls this.
     bool SetHealerText(const char* text);
 
     uint32_t GetFunctionMask() const { return m_functionMask; }

@@ -1,6 +1,8 @@
 // CSinsuFunctionSelectWin ("SINSU_FUNCTION_SELECT_WIN"): four move icons in
 // an arc above a character, opening out over 100 ms from its point; icon k
-// (1-4) asks the server for move k and closes the ring.
+// (1-4) asks the server for move k and closes the ring. It opens over a
+// character whose SINSU flag is set, which no appearance record or message
+// carries: in play it never opens.
 #pragma once
 #include <cstdint>
 

@@ -101,7 +101,9 @@ public:
     // An event shows the window in a mode to explain it: the mode it had is
     // kept, the members and the team name are left out, the form's plain
     // title and labels stand and all six member buttons are laid out.
-    // Ending it brings the kept mode back and hides the window.
+    // Ending it brings the kept mode back and hides the window. No event
+    // command shows the window in a mode of its choosing (the show-window
+    // command opens it as it is), so play never calls these two.
     void ShowForEvent(int32_t mode);
     void EndEventDisplay();
     bool IsEventDisplay() const { return m_eventDisplay != 0; }
