@@ -161,6 +161,10 @@ bool CCharSignWindow::UpdateRect() {
 }
 
 bool CCharSignWindow::IsVisibleInTree() {
+    // The window manager asks this of windows that can be picked or are
+    // active, which a sign never is, and of every window under a dropped
+    // combo picture: only such a drop over a sign comes here. A sign its
+    // switch hides does not count as shown.
     return Counts() && CBaseWindow::IsVisibleInTree();
 }
 

@@ -444,7 +444,8 @@ void CClubDepositWin::DepositItem(CItemIcon* icon, uint32_t amount) {
                                             uint16_t(std::min<uint32_t>(amount, 0xFFFF)));
         return;
     }
-    // Offline the storage keeps a copy of its own.
+    // Offline the storage keeps a copy of its own. No play comes here: the
+    // storage opens only on the server's answer to a storage NPC.
     uint8_t slot = 1;
     while (slot < 255 && std::any_of(m_entries.begin(), m_entries.end(), [slot](const auto& e) {
                return e->icon && e->icon->GetSlotIndex() == int32_t(slot);
