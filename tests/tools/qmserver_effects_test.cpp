@@ -109,6 +109,32 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
     EXPECT_TRUE(m_server->Logged("<- 19 3000003 on 500000 flag 1")) << "the flag of the skill asked for";
 }
 
+// A skill of a skill_own line is answered as itself under the flag it is
+// learned under; every other flag takes the list's skills in turn.
+class QmServerOwnUseTest : public QmServerFixture {
+protected:
+    QmServerOwnUseTest()
+        : QmServerFixture(
+              "world 1 Quill\nmap 3 12 14\nterms Be kind.\nskills 3000003 3000051\n"
+              "skill_learned 3000398 1 1 7\nskill_learned 3004203 1 1 8\nskill_own 3000398\n") {}
+};
+
+TEST_F(QmServerOwnUseTest, ASkillOfItsOwnIsAnsweredAsItself) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    for (const auto& [flag, skill] :
+         {std::pair{uint8_t(7), 3000398u}, {uint8_t(8), 3000051u}, {uint8_t(1), 3000003u}}) {
+        const uint8_t asked = flag;
+        ASSERT_TRUE(
+            ann.Send(ClientRequest([asked](CGameSession& s) { s.SendUseSkill(asked, 1, nullptr, 0); })));
+        auto use = ReadCombatRecord<CSkillActionMsg>(ann.ReceiveCode(SERVER_SKILL_ACTION));
+        ASSERT_TRUE(use) << "flag " << flag;
+        EXPECT_EQ(use->m_skillId, skill) << "flag " << flag;
+        EXPECT_EQ(use->m_actorId, ann.CharId());
+    }
+    EXPECT_TRUE(m_server->Logged("<- 19 3000398 on 0 flag 7"));
+}
+
 TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
     for (const char* line :
          {"skills", "skills 0", "skills x", "skills 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17",
@@ -131,6 +157,7 @@ TEST(QmServerEffectsWorld, SkillLinesAreChecked) {
         {{"skill_hits 3000003", "skill_hits 0 2", "skill_hits 3000003 0", "skill_hits 3000003 17",
           "skill_hits 3000003 2 3"},
          "skill_hits SKILL_ID COUNT"},
+        {{"skill_own", "skill_own 0", "skill_own x", "skill_own 3000398 3000399"}, "skill_own SKILL_ID"},
     };
     for (const auto& w : wrong)
         for (const char* line : w.lines) {

@@ -1,6 +1,7 @@
 #include "tools/qmserver/hall_effects.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ std::vector<uint8_t> WriteSkillLearned(uint8_t flag, uint32_t skillId, uint8_t l
 class CEffectsFeature : public CHallFeature {
 public:
     std::vector<std::string> Keywords() const override {
-        return {"skills", "cast", "skill_time", "skill_hits"};
+        return {"skills", "cast", "skill_time", "skill_hits", "skill_own"};
     }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.keyword == "skill_time") {
@@ -90,6 +91,13 @@ public:
             uint32_t skillId = 0, count = 0;
             if (ReadSkillHits(line, &skillId, &count)) return true;
             *reason = "skill_hits SKILL_ID COUNT (1 to " + std::to_string(MAX_HITS) + " hits)";
+            return false;
+        }
+        if (line.keyword == "skill_own") {
+            uint32_t skillId = 0;
+            if (line.args.size() == 1 && ReadServerNumber(line.args[0], UINT32_MAX, &skillId) && skillId != 0)
+                return true;
+            *reason = "skill_own SKILL_ID";
             return false;
         }
         if (line.keyword == "cast") {
@@ -122,6 +130,18 @@ public:
             uint32_t skillId = 0, count = 0;
             if (ReadSkillHits(*line, &skillId, &count)) m_hits[skillId] = count;
         }
+        std::set<uint32_t> own;
+        for (const CWorldLine* line : hall.World().LinesOf("skill_own")) {
+            uint32_t skillId = 0;
+            if (ReadServerNumber(line->args[0], UINT32_MAX, &skillId)) own.insert(skillId);
+        }
+        // "skill_learned SKILL_ID LEVEL LEARNED FLAG", the skills feature's.
+        for (const CWorldLine* line : hall.World().LinesOf("skill_learned")) {
+            uint32_t skillId = 0, flag = 0;
+            if (line->args.size() == 4 && ReadServerNumber(line->args[0], UINT32_MAX, &skillId) &&
+                ReadServerNumber(line->args[3], UINT8_MAX, &flag) && own.count(skillId))
+                m_own[flag] = skillId;
+        }
     }
     void Tick(CServerHall& hall, uint32_t nowMs) override {
         m_now = nowMs;
@@ -141,13 +161,15 @@ public:
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code != REQUEST_USE_SKILL || m_skills.empty()) return Taken::No;
         // The flag of the learned skill the client asked for (the answer
-        // takes the next skill in turn whatever it asked for).
+        // takes the next skill in turn whatever it asked for, but for a
+        // skill answered as its own).
         const uint8_t flag = body.GetByte();
         body.GetByte();  // the kind
         // A use on a character names it; one on a tile names no one.
         const uint32_t targetId = body.Remaining() == 4 ? body.GetDword() : 0;
         if (body.Failed()) return Taken::CutShort;
-        const uint32_t skillId = m_skills[m_turn % m_skills.size()];
+        const auto asOwn = m_own.find(flag);
+        const uint32_t skillId = asOwn != m_own.end() ? asOwn->second : m_skills[m_turn % m_skills.size()];
         const uint16_t value = HIT_VALUES[m_turn % std::size(HIT_VALUES)];
         const uint8_t resultCode = uint8_t(1 + m_turn % RESULT_CODES);
         ++m_turn;
@@ -219,6 +241,7 @@ private:
     std::map<uint32_t, uint32_t> m_castMs;  // skill id → its cast time
     std::map<uint32_t, uint16_t> m_times;   // skill id → its use's own length
     std::map<uint32_t, uint32_t> m_hits;    // skill id → the hits on its target
+    std::map<uint32_t, uint32_t> m_own;     // flag → the skill answered as its own under it
     std::vector<Use> m_casts;               // cast, waiting for their use
     uint32_t m_now = 0;
     size_t m_turn = 0;
