@@ -293,6 +293,8 @@ void CWebWindow::SetPageAddress(uint8_t length, const char* text) {
     m_hasPageAddress = true;
 }
 
+// The scene notice's two-text form, read only from client version 219 on
+// (SceneNotice); this client reads the one-text form, so play never comes here.
 void CWebWindow::OpenBoard(uint8_t kind, uint8_t length1, const char* text1, uint8_t length2,
                            const char* text2) {
     if (kind == 5) {
