@@ -397,6 +397,8 @@ bool CWebWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
 
 bool CWebWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (control) return control->OnKeyDown(key, nullptr);
+    // In the program the main loop hands Escape to the open page's child
+    // window, which closes the page: it never comes this way.
     if (m_host && IsDrawOn() && m_host->OnKey(key)) return false;
     return true;
 }
