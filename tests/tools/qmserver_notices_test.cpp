@@ -65,6 +65,10 @@ TEST_F(QmServerNoticesTest, ACharacterIsToldTheNoticesAndItsAnswersAreLogged) {
     const std::vector<uint8_t> end = {78, 1, 7, 'H', 'a', 'r', 'v', 'e', 's', 't', 1};
     EXPECT_EQ(ann.ReceiveCode(78, 3000), end);
 
+    // Declined (an empty answer): logged so, and not thanked; the next notice
+    // is the thanks for the answer after it.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendReplyText(7, "pet-name", ""); })));
+    EXPECT_TRUE(WaitLogged("25/22 7 pet-name declined"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendReplyText(7, "pet-name", "Pip"); })));
     EXPECT_TRUE(WaitLogged("25/22 7 pet-name Pip"));
     EXPECT_EQ(ann.ReceiveCode(10),

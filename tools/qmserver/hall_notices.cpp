@@ -101,6 +101,11 @@ public:
         const std::string echo = ReadText(body);
         const std::string answer = ReadText(body);
         if (body.Failed()) return Taken::CutShort;
+        // An empty answer is the player declining (Escape): nothing to thank.
+        if (answer.empty()) {
+            hall.LogRequest(c, "25/22", std::to_string(id) + " " + echo + " declined");
+            return Taken::Yes;
+        }
         hall.LogRequest(c, "25/22", std::to_string(id) + " " + echo + " " + answer);
         // The answer is thanked in a self-hiding notice.
         hall.Send(c, ChatText(kChatHiding, 0,

@@ -408,16 +408,6 @@ void CATSAccountWin::MovePieces(int from, size_t index, uint32_t count) {
     if (source->GetCount() == 0) RemoveItem(from, index);
 }
 
-void CATSAccountWin::MoveToRight(CItemIcon* item, uint32_t count) {
-    size_t index = 0;
-    if (FindPane(item, &index) == ATS_LEFT) MovePieces(ATS_LEFT, index, count);
-}
-
-void CATSAccountWin::MoveToLeft(CItemIcon* item, uint32_t count) {
-    size_t index = 0;
-    if (FindPane(item, &index) == ATS_RIGHT) MovePieces(ATS_RIGHT, index, count);
-}
-
 bool CATSAccountWin::IsDropToOtherPane(CItemIcon* item, int32_t x, int32_t y) {
     if (m_busy) return false;
     const int pane = FindPane(item);
@@ -526,6 +516,8 @@ void CATSAccountWin::ConfirmTransfer() {
     if (m_busy) return;
     if (!RequestFits()) {
         // More entries than one request carries: nothing is asked or sent.
+        // Only a guard: an entry a bag slot and a 16-character name come to
+        // at most 169 of the request's 255 bytes.
         RefuseTransfer();
         return;
     }

@@ -83,8 +83,6 @@ public:
     bool DropItem(int32_t x, int32_t y, CItemIcon* item, uint32_t count);
 
     // ---- The panes ----
-    void MoveToRight(CItemIcon* item, uint32_t count);
-    void MoveToLeft(CItemIcon* item, uint32_t count);
     void MoveAllToRight();
     void MoveAllToLeft();
     void PutAll();

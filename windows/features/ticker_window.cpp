@@ -143,6 +143,8 @@ void CTickerWin::AddNotice(uint8_t kind, const char* text) {
     while (m_queue.size() > TICKER_QUEUE_MAX) m_queue.erase(m_queue.begin() + (m_state != kIdle ? 1 : 0));
 }
 
+// The chat bar makes the ticker shown and never hides it, so in play this
+// never runs: notices leave only by sliding out.
 bool CTickerWin::Show() {
     SetAllFlags(true);
     const uint32_t now = plat::timeGetTime();

@@ -293,6 +293,8 @@ void CWebWindow::SetPageAddress(uint8_t length, const char* text) {
     m_hasPageAddress = true;
 }
 
+// The scene notice's two-text form, read only from client version 219 on
+// (SceneNotice); this client reads the one-text form, so play never comes here.
 void CWebWindow::OpenBoard(uint8_t kind, uint8_t length1, const char* text1, uint8_t length2,
                            const char* text2) {
     if (kind == 5) {
@@ -395,6 +397,8 @@ bool CWebWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindo
 
 bool CWebWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (control) return control->OnKeyDown(key, nullptr);
+    // In the program the main loop hands Escape to the open page's child
+    // window, which closes the page: it never comes this way.
     if (m_host && IsDrawOn() && m_host->OnKey(key)) return false;
     return true;
 }
