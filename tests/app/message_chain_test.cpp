@@ -33,9 +33,11 @@
 #include "net/handlers/play_messages.h"
 #include "net/packet_writer.h"
 #include "platform/audio.h"
+#include "scenes/game_windows.h"
 #include "ui/window_mgr.h"
 #include "windows/community/fight_club_windows.h"
 #include "windows/play/chat_window.h"
+#include "windows/play/combo_timer_window.h"
 #include "windows/play/minimap_window.h"
 #include "windows/play/system_window.h"
 #include "world/chars/char_controller.h"
@@ -82,10 +84,16 @@ std::vector<ChainCase> OpeningCases(ChainState& s) {
          [] { return PlayerData()->m_itemPairValue == 4242; }},
         {40, "list A (record 42)", [] { return CMessageWriter(40).PutByte(1).PutByte(1).PutDword(5).Take(); },
          [] { return PlayerData()->m_listA == std::vector<uint32_t>{5}; }},
-        // The player's timer keeps it from chatting while it runs.
-        {43, "the player's timer (record 25): the player may not chat",
+        // The player's timer keeps it from chatting while it runs; its first
+        // half second is the combo window, whose marker runs along the combo
+        // timer's bar.
+        {43, "the player's timer (record 25): the player may not chat, and the combo timer's marker runs",
          [] { return CMessageWriter(43).PutByte(0).PutDword(PlayerId()).PutDword(5).Take(); },
-         [] { return !Player()->GetController()->CanChat() && PlayerData()->m_timerDuration == 5000; }},
+         [] {
+             auto* combo = FindWindow<CComboTimerWindow>(gamewin::kComboTimer);
+             return !Player()->GetController()->CanChat() && PlayerData()->m_timerDuration == 5000 && combo &&
+                    combo->MarkerX(PlayerData()->m_timerStart + 250) > 4;
+         }},
         {44, "a status for the player's icons (record 36)",
          [] {
              return CMessageWriter(44)

@@ -62,8 +62,8 @@ bool CComboTimerWindow::UpdateRect() {
 
 int32_t CComboTimerWindow::MarkerX(uint32_t now) const {
     const CCharData* data = PlayerData();
-    if (!data || !data->m_comboWindowOpen) return -1;
-    return MarkerOffset(now - data->m_comboWindowTime, CellWidth(m_images[kWidthImage].get()));
+    if (!data || !data->m_timerOn) return -1;
+    return MarkerOffset(now - data->m_timerStart, CellWidth(m_images[kWidthImage].get()));
 }
 
 int32_t CComboTimerWindow::MarkerOffset(uint32_t elapsed, int32_t cellWidth) {

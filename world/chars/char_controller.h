@@ -306,8 +306,10 @@ public:
     uint32_t m_restMotion = 0;
     uint32_t m_moveMode = 2;
     std::vector<uint32_t> m_buffs[7];
-    // The server's timer (manager message 25): while it runs the character
-    // may not chat (CanChat), and the chat line says how long is left.
+    // The server's timer (manager message 25). For its first 500 ms it is the
+    // combo window: an attack may follow before its pause ends, and the combo
+    // timer's marker runs along its bar. For its duration the character may
+    // not chat (CanChat), and the chat line says how long is left.
     uint8_t m_timerOn = 0;
     uint32_t m_timerStart = 0, m_timerDuration = 0;
     std::vector<uint32_t> m_listA;
@@ -402,9 +404,6 @@ public:
     int32_t m_comboRequested = 0;
     uint32_t m_comboRequestTime = 0;
     uint8_t m_comboRequestSent = 0;
-    // The combo window lets an attack follow before its pause ends (500 ms).
-    uint8_t m_comboWindowOpen = 0;
-    uint32_t m_comboWindowTime = 0;
     uint32_t m_actionStart[4] = {};
     uint32_t m_actionDelay[4] = {};
     uint8_t m_castBytes[2] = {};      // a cast running: attack, other

@@ -235,8 +235,7 @@ bool CCharController::CanUseSkill(bool attack, uint32_t skillId, bool force, cha
         return false;
     const bool afterDone =
         Elapsed(data, attack ? CCharData::DELAY_ATTACK_AFTER : CCharData::DELAY_SKILL_AFTER, now);
-    if (!afterDone && !(data.m_comboWindowOpen && now - data.m_comboWindowTime <= COMBO_WINDOW_MS))
-        return false;
+    if (!afterDone && !(data.m_timerOn && now - data.m_timerStart <= COMBO_WINDOW_MS)) return false;
     if (attack) return true;
 
     if (!server || !g_pSkillTableMgr) return true;

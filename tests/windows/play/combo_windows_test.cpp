@@ -15,6 +15,7 @@
 #include "anim/ani_services.h"
 #include "anim/render_queue.h"
 #include "data/skill_table_mgr.h"
+#include "net/handlers/char_records.h"
 #include "net/handlers/window_records.h"
 #include "platform/clock.h"
 #include "tests/anim/ani_test_util.h"
@@ -467,11 +468,14 @@ TEST(ComboTags, PastTheTablesTheTagIsEmpty) {
 
 TEST_F(ComboWindowsTest, TheTimersMarkerRunsForFiveHundredMilliseconds) {
     CComboTimerWindow timer;
-    const uint32_t start = 100000;
-    Data()->m_comboWindowTime = start;
     // The flag clear: only the bar.
-    EXPECT_EQ(timer.MarkerX(start + 10), -1);
-    Data()->m_comboWindowOpen = 1;
+    EXPECT_EQ(timer.MarkerX(plat::timeGetTime() + 10), -1);
+    // The server starts the player's timer (manager message 25, from its 43).
+    auto started = std::make_unique<CCharTimerMsg>();
+    started->Set(0, g_pCharMgr->GetPlayer()->GetCharId(), 0);
+    g_pCharMgr->PostRecord(std::move(started), 0);
+    g_pCharMgr->Update();
+    const uint32_t start = plat::timeGetTime();
     // No pictures here: a cell is 0 wide, the marker at the bar's start.
     EXPECT_EQ(timer.MarkerX(start), 4);
     EXPECT_EQ(timer.MarkerX(start + 500), 4);

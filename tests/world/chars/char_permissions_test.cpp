@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "data/item_object.h"
 #include "data/item_table_mgr.h"
+#include "net/handlers/char_records.h"
 #include "tests/world/chars/skill_fixture.h"
 #include "ui/items/item_info.h"
 
@@ -245,8 +248,11 @@ TEST_F(CharPermissionsTest, DelaysAndTheComboWindow) {
     m_data->m_actionDelay[CCharData::DELAY_SKILL_AFTER] = 1000;
     EXPECT_FALSE(attack());
     EXPECT_FALSE(skill());
-    m_data->m_comboWindowOpen = 1;
-    m_data->m_comboWindowTime = Clock().Milliseconds();
+    // The server's timer opens the combo window (manager message 25, from its 43).
+    auto started = std::make_unique<CCharTimerMsg>();
+    started->Set(0, m_player->GetCharId(), 0);
+    g_pCharMgr->PostRecord(std::move(started), 0);
+    g_pCharMgr->Update();
     Clock().Advance(500);
     EXPECT_TRUE(attack());
     EXPECT_TRUE(skill());
