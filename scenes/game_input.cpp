@@ -137,7 +137,9 @@ bool CGameScene::RunHotKey(int32_t command, bool ctrl) {
             mapwin::CycleMinimap();
             return true;
         case 20:
-            // The combo windows take this key once they are part of the program.
+            // This key tells the player's window set the inverse of a display
+            // flag of the character data, but the window set has no operation
+            // that takes it, so the key does nothing.
             return true;
         case 0:
             if (IWebPageView* web = WebPageView()) web->OpenPage();
