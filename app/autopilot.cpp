@@ -287,13 +287,16 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->op = AutopilotOp::WaitUseOver;
         return limit(0);
     }
-    if (verb == "wait-pixels" || verb == "wait-no-pixels" || verb == "check-pixels") {
+    if (verb == "wait-pixels" || verb == "wait-no-pixels" || verb == "wait-gone" || verb == "check-pixels") {
         const bool wait = verb != "check-pixels";
         step->op = verb == "wait-pixels"      ? AutopilotOp::WaitPixels
                    : verb == "wait-no-pixels" ? AutopilotOp::WaitNoPixels
+                   : verb == "wait-gone"      ? AutopilotOp::WaitGone
                                               : AutopilotOp::CheckPixels;
-        const std::string usage = wait ? std::string(verb) + " needs X Y W H RRGGBB and a count"
-                                       : "check-pixels needs X Y W H RRGGBB and the lowest and highest count";
+        const std::string usage = verb == "wait-gone" ? "wait-gone needs X Y W H RRGGBB and a count of frames"
+                                  : wait
+                                      ? std::string(verb) + " needs X Y W H RRGGBB and a count"
+                                      : "check-pixels needs X Y W H RRGGBB and the lowest and highest count";
         int64_t p[4] = {}, colour = 0, low = 0, high = 0;
         if (args < (wait ? 6u : 7u)) return usage;
         for (int i = 0; i < 4; ++i)
@@ -308,7 +311,7 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), colour, 16);
         if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size()) return usage;
         step->tolerance = int32_t(tolerance);
-        if (!ReadNumber(words[6], 0, 1 << 30, &low)) return usage;
+        if (!ReadNumber(words[6], step->op == AutopilotOp::WaitGone ? 1 : 0, 1 << 30, &low)) return usage;
         step->a = int32_t(p[0]);
         step->b = int32_t(p[1]);
         step->c = int32_t(p[2]);
@@ -512,6 +515,7 @@ void CAutopilot::Tick() {
             m_startMs = RealMs();
             m_startWaitMs = WaitClockMs();
             m_heldLastTick = false;
+            m_goneSince = -1;
             m_placesKnown = false;
             m_startFrame = plat::FrameCount();
         }
@@ -743,6 +747,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         }
         case AutopilotOp::WaitPixels:
         case AutopilotOp::WaitNoPixels:
+        case AutopilotOp::WaitGone:
         case AutopilotOp::CheckPixels: {
             const int32_t count =
                 m_world.CountFramePixels(step.a, step.b, step.c, step.d, step.colour, step.tolerance);
@@ -754,6 +759,16 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             if (step.op == AutopilotOp::WaitNoPixels)
                 return Wait(step, count <= step.low,
                             ("at most " + std::to_string(step.low) + " " + what).c_str());
+            if (step.op == AutopilotOp::WaitGone) {
+                // Counted in shown frames: a tick that draws none adds nothing.
+                const int64_t frame = int64_t(plat::FrameCount());
+                if (count != 0)
+                    m_goneSince = -1;
+                else if (m_goneSince < 0)
+                    m_goneSince = frame;
+                return Wait(step, m_goneSince >= 0 && frame - m_goneSince + 1 >= step.low,
+                            ("none in " + std::to_string(step.low) + " frames in a row, " + what).c_str());
+            }
             if (count < step.low || count > step.high) {
                 Fail(step, std::to_string(step.low) + " to " + std::to_string(step.high) + " " + what);
                 return false;

@@ -86,6 +86,9 @@
 //   wait-no-pixels X Y W H RRGGBB N [MS]
 //                            until it holds at most N such pixels (what was
 //                            shown has gone)
+//   wait-gone X Y W H RRGGBB FRAMES [MS]
+//                            until FRAMES shown frames in a row hold none
+//                            (what blinks before it goes has gone for good)
 //   check-pixels X Y W H RRGGBB LOW HIGH
 //                            the last shown frame holds LOW to HIGH pixels
 //                            of the colour in the rectangle, else it fails
@@ -149,6 +152,7 @@ enum class AutopilotOp {
     CheckMisses,
     WaitPixels,
     WaitNoPixels,
+    WaitGone,
     CheckPixels,
     Dump,
     Sleep,
@@ -359,6 +363,7 @@ private:
     uint32_t m_startWaitMs = 0;  // by WaitClockMs
     uint64_t m_startFrame = 0;
     bool m_heldLastTick = false;  // a WaitHeld's state held on the tick before
+    int64_t m_goneSince = -1;     // a wait-gone's first frame of the run without the colour (-1: none)
     // A wait-still's window places on the tick before, when it was shown.
     std::vector<int32_t> m_places;
     bool m_placesKnown = false;

@@ -147,6 +147,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"wait-pixels 1 2 3 4 FF00GG 5\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
         {"wait-pixels 1 2 3 4 FF0000\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
         {"wait-pixels 1 2 3 4 FF0000~300 5\n", "line 1: wait-pixels needs X Y W H RRGGBB and a count"},
+        {"wait-gone 1 2 3 4 FF0000 0\n", "line 1: wait-gone needs X Y W H RRGGBB and a count of frames"},
         {"check-pixels 1 2 3 4 FF0000 5\n",
          "line 1: check-pixels needs X Y W H RRGGBB and the lowest and highest count"},
         {"check-pixels 1 2 3 4 FF0000 5 4\n",
@@ -1039,6 +1040,23 @@ TEST_F(AutopilotRunTest, WaitsForAUsesHitsAndThePixelsAndChecksThePixels) {
               "autopilot line 3 failed (0 to 0 pixels of F7F3F7~0 at 0,0 800x600 (5))\n");
     EXPECT_NE(qmtest::ReadAll(m_log).find("autopilot use 3004805 entries 3 landed 3 frame "),
               std::string::npos);
+
+    // Gone for good: none in three frames in a row. A blink that leaves two
+    // frames without them and comes back starts the count again.
+    m_world.m_pixels = 5;
+    CAutopilot& gone = Start("wait-gone 10 20 30 40 DEAA42 3 1000\ncheck-pixels 0 0 1 1 F7F3F7 0 9\n");
+    Run(3);
+    EXPECT_EQ(gone.NextStep(), 0u);
+    m_world.m_pixels = 0;
+    Run(2);
+    m_world.m_pixels = 5;
+    Run(1);
+    m_world.m_pixels = 0;
+    Run(2);
+    EXPECT_EQ(gone.NextStep(), 0u) << "two frames without them, twice";
+    Run(2);
+    EXPECT_TRUE(gone.IsDone());
+    EXPECT_FALSE(gone.HasFailed());
 
     m_world.m_pixels = 0;
     CAutopilot& over = Start("wait-use-over 1000\ncheck-pixels 0 0 800 600 F7F3F7 0 0\n");

@@ -54,15 +54,8 @@ TEST_F(QmServerEffectsTest, TheSkillsAreLearnedAndEachUseIsShownToEveryPlayer) {
         EXPECT_EQ(learned->m_bytes[3], 1) << "learned at 1";
     }
     ASSERT_NO_FATAL_FAILURE(EnterNew(bob, "Bob"));
-    // Bob is in the field once the server has shown him to Ann; a use sent
-    // before that would not reach him.
-    for (;;) {
-        const std::vector<uint8_t> appears = ann.ReceiveCode(SERVER_CHAR_APPEARS);
-        ASSERT_GE(appears.size(), 5u);
-        if ((uint32_t(appears[1]) << 24 | uint32_t(appears[2]) << 16 | uint32_t(appears[3]) << 8 |
-             appears[4]) == bob.CharId())
-            break;
-    }
+    // A use sent before the server has shown Bob to Ann would not reach him.
+    ASSERT_NO_FATAL_FAILURE(WaitShown(ann, bob));
     const uint32_t dummy = CServerHall::FIRST_WALKER_ID;
     // Two uses on the dummy: the skills in turn, each with its use and its hit
     // (the result codes 1 and 2); the hit gives the use its length. The

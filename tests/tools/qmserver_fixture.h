@@ -13,6 +13,7 @@
 
 #include "core/config.h"
 #include "net/game_session.h"
+#include "net/handlers/appearance_messages.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/packet_reader.h"
 #include "platform/socket.h"
@@ -75,6 +76,19 @@ protected:
             bot.Send(ClientRequest([&](CGameSession& s) { s.RequestCharCreate(2000001, name.c_str()); })));
         ASSERT_FALSE(bot.ReceiveCode(107).empty());
         ASSERT_TRUE(bot.Enter(name));
+    }
+
+    // Waits until the server has shown the other bot's character to the
+    // viewer (message 51): the other is in the field, and what the server
+    // sends everyone in the field from then on reaches him too.
+    static void WaitShown(ServerBot& viewer, const ServerBot& other) {
+        for (;;) {
+            const std::vector<uint8_t> appears = viewer.ReceiveCode(SERVER_CHAR_APPEARS);
+            ASSERT_GE(appears.size(), 5u);
+            if ((uint32_t(appears[1]) << 24 | uint32_t(appears[2]) << 16 | uint32_t(appears[3]) << 8 |
+                 appears[4]) == other.CharId())
+                return;
+        }
     }
 
     // Whether the server logs a line holding text within the time: for a

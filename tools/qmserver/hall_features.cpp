@@ -19,6 +19,7 @@
 #include "tools/qmserver/hall_notices.h"
 #include "tools/qmserver/hall_pets.h"
 #include "tools/qmserver/hall_skills.h"
+#include "tools/qmserver/hall_states.h"
 #include "tools/qmserver/hall_storage.h"
 #include "tools/qmserver/hall_team.h"
 #include "tools/qmserver/hall_trade.h"
@@ -45,8 +46,12 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeClubsFeature(bags, purse, menus));
     features.push_back(MakeEventsFeature());
     features.push_back(MakeJournalFeature());
+    // The statuses' uses before the effects', which answer every other use;
+    // the statuses know a use's skill by the flag it was learned under.
+    std::unique_ptr<CHallFeature> learned = MakeSkillsFeature();
+    features.push_back(MakeStatesFeature(HallSkillsOf(learned.get())));
     features.push_back(MakeEffectsFeature());
-    features.push_back(MakeSkillsFeature());
+    features.push_back(std::move(learned));
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
     features.push_back(MakeLobbiesFeature());

@@ -50,8 +50,18 @@ std::vector<uint8_t> WriteSkill(uint8_t flag, const Skill& skill) {
         .Take();
 }
 
-class CSkillsFeature : public CHallFeature {
+class CSkillsFeature : public CHallFeature, public IHallSkills {
 public:
+    bool SkillUnderFlag(const CHallClient& c, uint8_t flag, uint32_t* skillId,
+                        uint8_t* level) const override {
+        const auto skills = m_skills.find(c.name);
+        if (skills == m_skills.end()) return false;
+        const auto skill = skills->second.find(flag);
+        if (skill == skills->second.end()) return false;
+        *skillId = skill->second.id;
+        *level = skill->second.level;
+        return true;
+    }
     std::vector<std::string> Keywords() const override {
         return {"skill_sections", "skill_keys", "skill_learned", "combo_finishes"};
     }
@@ -282,4 +292,8 @@ private:
 
 std::unique_ptr<CHallFeature> MakeSkillsFeature() {
     return std::make_unique<CSkillsFeature>();
+}
+
+IHallSkills* HallSkillsOf(CHallFeature* feature) {
+    return dynamic_cast<IHallSkills*>(feature);
 }

@@ -21,8 +21,21 @@
 // 1, in use and learned, under the flags 1, 2, ... in their order, as that
 // feature teaches them.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "tools/qmserver/hall_feature.h"
 
+// What the other features may ask of the skills a character has learned.
+class IHallSkills {
+public:
+    virtual ~IHallSkills() = default;
+    // The skill learned under the flag byte and its level in use; false when
+    // the character has learned none under it.
+    virtual bool SkillUnderFlag(const CHallClient& c, uint8_t flag, uint32_t* skillId,
+                                uint8_t* level) const = 0;
+};
+
 std::unique_ptr<CHallFeature> MakeSkillsFeature();
+// The skills feature's learned skills (null for another feature).
+IHallSkills* HallSkillsOf(CHallFeature* feature);

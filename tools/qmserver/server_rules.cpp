@@ -161,7 +161,7 @@ std::string RequestName(const std::vector<uint8_t>& message, uint32_t* npcId) {
         const uint32_t id = body.GetDword();
         if (npcId && !body.Failed()) *npcId = id;
     } else if (code == 5) {
-        constexpr uint8_t kOpen = 0, kClubStorage = 7, kPersonalStore = 128, kClose = 129;
+        constexpr uint8_t kServiceOpen = 0, kClubStorage = 7, kPersonalStore = 128, kServiceClose = 129;
         const uint32_t id = body.GetDword();
         const uint8_t function = body.GetByte();
         if (body.Failed()) return name;
@@ -172,7 +172,7 @@ std::string RequestName(const std::vector<uint8_t>& message, uint32_t* npcId) {
             return name;
         }
         if (npcId) *npcId = id;
-        if (function == kOpen || function == kClose) return name;
+        if (function == kServiceOpen || function == kServiceClose) return name;
         if (function == kClubStorage) body.GetByte();  // the kind
         const uint8_t action = body.GetByte();
         if (!body.Failed()) add(action);
