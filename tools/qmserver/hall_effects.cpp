@@ -8,6 +8,7 @@
 #include "net/handlers/combat_handlers.h"
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
+#include "tools/qmserver/hall_skills.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -76,6 +77,7 @@ std::vector<uint8_t> WriteSkillLearned(uint8_t flag, uint32_t skillId, uint8_t l
 
 class CEffectsFeature : public CHallFeature {
 public:
+    explicit CEffectsFeature(const IHallSkills* learned) : m_learned(learned) {}
     std::vector<std::string> Keywords() const override {
         return {"skills", "cast", "skill_time", "skill_hits", "skill_own"};
     }
@@ -130,17 +132,9 @@ public:
             uint32_t skillId = 0, count = 0;
             if (ReadSkillHits(*line, &skillId, &count)) m_hits[skillId] = count;
         }
-        std::set<uint32_t> own;
         for (const CWorldLine* line : hall.World().LinesOf("skill_own")) {
             uint32_t skillId = 0;
-            if (ReadServerNumber(line->args[0], UINT32_MAX, &skillId)) own.insert(skillId);
-        }
-        // "skill_learned SKILL_ID LEVEL LEARNED FLAG", the skills feature's.
-        for (const CWorldLine* line : hall.World().LinesOf("skill_learned")) {
-            uint32_t skillId = 0, flag = 0;
-            if (line->args.size() == 4 && ReadServerNumber(line->args[0], UINT32_MAX, &skillId) &&
-                ReadServerNumber(line->args[3], UINT8_MAX, &flag) && own.count(skillId))
-                m_own[flag] = skillId;
+            if (ReadServerNumber(line->args[0], UINT32_MAX, &skillId)) m_own.insert(skillId);
         }
     }
     void Tick(CServerHall& hall, uint32_t nowMs) override {
@@ -168,8 +162,12 @@ public:
         // A use on a character names it; one on a tile names no one.
         const uint32_t targetId = body.Remaining() == 4 ? body.GetDword() : 0;
         if (body.Failed()) return Taken::CutShort;
-        const auto asOwn = m_own.find(flag);
-        const uint32_t skillId = asOwn != m_own.end() ? asOwn->second : m_skills[m_turn % m_skills.size()];
+        // The skill the player has under the flag, when it is one answered as itself.
+        uint32_t learned = 0;
+        uint8_t level = 0;
+        const bool asOwn =
+            m_learned && m_learned->SkillUnderFlag(c, flag, &learned, &level) && m_own.count(learned);
+        const uint32_t skillId = asOwn ? learned : m_skills[m_turn % m_skills.size()];
         const uint16_t value = HIT_VALUES[m_turn % std::size(HIT_VALUES)];
         const uint8_t resultCode = uint8_t(1 + m_turn % RESULT_CODES);
         ++m_turn;
@@ -241,7 +239,8 @@ private:
     std::map<uint32_t, uint32_t> m_castMs;  // skill id → its cast time
     std::map<uint32_t, uint16_t> m_times;   // skill id → its use's own length
     std::map<uint32_t, uint32_t> m_hits;    // skill id → the hits on its target
-    std::map<uint32_t, uint32_t> m_own;     // flag → the skill answered as its own under it
+    std::set<uint32_t> m_own;               // the skills answered as themselves
+    const IHallSkills* m_learned;           // which skill a player has under a flag
     std::vector<Use> m_casts;               // cast, waiting for their use
     uint32_t m_now = 0;
     size_t m_turn = 0;
@@ -249,6 +248,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeEffectsFeature() {
-    return std::make_unique<CEffectsFeature>();
+std::unique_ptr<CHallFeature> MakeEffectsFeature(const IHallSkills* learned) {
+    return std::make_unique<CEffectsFeature>(learned);
 }

@@ -11,15 +11,17 @@
 //   cast SKILL_ID TIME_MS    the skill is cast for that long before its use
 //   skill_time SKILL_ID TIME how long that skill's use lasts, in tens of
 //                            milliseconds (1.2 s without the line)
-//   skill_own SKILL_ID       a use under the flag a "skill_learned" line
-//                            teaches the skill under is that skill's own (a
-//                            skill whose script shows what it does)
+//   skill_own SKILL_ID       a use under the flag the player has the skill
+//                            under is that skill's own (a skill whose script
+//                            shows what it does)
 #pragma once
 #include <cstddef>
 #include <memory>
 
 #include "tools/qmserver/hall_feature.h"
 
+class IHallSkills;
+
 // The skills of all "skills" lines taken, at most (those after are not taught).
 inline constexpr size_t EFFECTS_SKILLS_IN_ALL = 32;
-std::unique_ptr<CHallFeature> MakeEffectsFeature();
+std::unique_ptr<CHallFeature> MakeEffectsFeature(const IHallSkills* learned);

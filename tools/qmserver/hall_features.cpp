@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     // the statuses know a use's skill by the flag it was learned under.
     std::unique_ptr<CHallFeature> learned = MakeSkillsFeature();
     features.push_back(MakeStatesFeature(HallSkillsOf(learned.get())));
-    features.push_back(MakeEffectsFeature());
+    features.push_back(MakeEffectsFeature(HallSkillsOf(learned.get())));
     features.push_back(std::move(learned));
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
