@@ -540,8 +540,9 @@ void CAutopilot::Tick() {
             step.op == AutopilotOp::RightClick || step.op == AutopilotOp::DoubleClick ||
             step.op == AutopilotOp::Drag || step.op == AutopilotOp::FastDrag ||
             step.op == AutopilotOp::WindowMove || step.op == AutopilotOp::WindowClick ||
-            step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move || step.op == AutopilotOp::Wheel ||
-            step.op == AutopilotOp::DragItem || step.op == AutopilotOp::DragBag)
+            step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
+            step.op == AutopilotOp::Wheel || step.op == AutopilotOp::DragItem ||
+            step.op == AutopilotOp::DragBag)
             return;
     }
 }
