@@ -151,7 +151,9 @@ public:
     bool IsEventRunning() override {
         return g_pEventMgr && (g_pEventMgr->IsFieldScriptRunning() || g_pEventMgr->IsVisualEventRunning());
     }
-    bool IsSendingRequests() override { return GameSession().CanQueue() && GameSession().QueuedMessages() > 0; }
+    bool IsSendingRequests() override {
+        return GameSession().CanQueue() && GameSession().QueuedMessages() > 0;
+    }
     bool DumpFrame(const std::string& path) override {
         const plat::raster::Surface* frame = plat::GetDisplay().LastFrame();
         return frame && plat::SaveFrameBmp(*frame, path);
