@@ -163,12 +163,16 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->op = AutopilotOp::Drag;
         int64_t p[4] = {};
         for (int i = 0; i < 4; ++i)
-            if (args != 4 || !ReadNumber(words[size_t(i) + 1], 0, 32767, &p[i]))
+            if ((args != 4 && args != 5) || !ReadNumber(words[size_t(i) + 1], 0, 32767, &p[i]))
                 return "drag needs two points X1 Y1 X2 Y2";
         step->a = int32_t(p[0]);
         step->b = int32_t(p[1]);
         step->c = int32_t(p[2]);
         step->d = int32_t(p[3]);
+        if (args == 5) {
+            step->heldKey = HeldKeyOf(words[5]);
+            if (step->heldKey == 0) return "the held key is Alt, Shift or Ctrl, not " + std::string(words[5]);
+        }
         return {};
     }
     if (verb == "fast-drag") {
@@ -435,7 +439,7 @@ bool CAutopilot::CHeldKeys::IsKeyDown(uint8_t virtualKey) {
     return m_under && m_under->IsKeyDown(virtualKey);
 }
 
-void CAutopilot::HoldKey(uint8_t virtualKey) {
+void CAutopilot::HoldKey(uint8_t virtualKey, int ticks) {
     if (virtualKey == 0) return;
     if (!m_keysInstalled) {
         m_keys.m_under = &plat::KeyState();
@@ -443,7 +447,7 @@ void CAutopilot::HoldKey(uint8_t virtualKey) {
         m_keysInstalled = true;
     }
     m_keys.m_key = virtualKey;
-    m_heldTicks = kHeldKeyTicks;
+    m_heldTicks = ticks;
 }
 
 void CAutopilot::Tick() {
@@ -662,6 +666,8 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             PointAt(step.a, step.b, Release::DoublePress);
             return true;
         case AutopilotOp::Drag:
+            // A modifier named by the drag stays held until its release.
+            HoldKey(step.heldKey, kHeldKeyDragTicks);
             PointAt(step.a, step.b, Release::DragPress);
             m_releaseA = step.c;
             m_releaseB = step.d;

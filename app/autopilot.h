@@ -46,6 +46,8 @@
 //                            mouse moved 4 pixels right and down, a frame
 //                            later moved (held) to the second point, and a
 //                            frame after that released there
+//   drag X1 Y1 X2 Y2 KEY     the same with Alt, Shift or Ctrl held from the
+//                            step until the release
 //   wait-bag-item SLOT [MS]  until the own character's bag holds an item in
 //                            the slot
 //   wait-ground-items N [MS] until N items lie on the map's ground
@@ -182,6 +184,9 @@ inline constexpr uint32_t kDefaultWaitMs = 60000;
 inline constexpr uint32_t kNoWaitLimitMs = UINT32_MAX;
 // The ticks a modifier named by a click or move stays held.
 inline constexpr int kHeldKeyTicks = 3;
+// The ticks a modifier named by a drag stays held: its press, its two moves
+// and its release.
+inline constexpr int kHeldKeyDragTicks = 5;
 // The longest a dump waits for a screen fade to finish.
 inline constexpr uint32_t kDumpFadeWaitMs = 5000;
 // How long a quit waits for the queued requests to leave, on the wall clock.
@@ -293,7 +298,7 @@ private:
         plat::IKeyState* m_under = nullptr;
         uint8_t m_key = 0;
     };
-    void HoldKey(uint8_t virtualKey);
+    void HoldKey(uint8_t virtualKey, int ticks = kHeldKeyTicks);
     // The program's clock from the frame-time step on: it moves by the frame
     // time at each frame, whatever the machine took to draw it, so that a
     // timed effect spans as many frames on a busy machine as on a quiet one.

@@ -50,10 +50,11 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
                             "rclick 7 8 Shift\n"
                             "move 9 10 CTRL\n"
                             "key Alt+1\n"
+                            "drag 1 2 3 4 Ctrl\n"
                             "wait-frames 12",
                             &steps, &error))
         << error;
-    ASSERT_EQ(steps.size(), 21u);
+    ASSERT_EQ(steps.size(), 22u);
     struct Expected {
         AutopilotOp op;
         int line;
@@ -83,8 +84,9 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
         {AutopilotOp::RightClick, 20, "", 7, 8, 0, plat::VK_SHIFT},
         {AutopilotOp::Move, 21, "", 9, 10, 0, plat::VK_CONTROL},
         {AutopilotOp::Key, 22, "Alt+1", 30, 0, 0, plat::VK_MENU},
+        {AutopilotOp::Drag, 23, "", 1, 2, 0, plat::VK_CONTROL},
         // Frames that pace input run out on no clock, however slowly they come.
-        {AutopilotOp::WaitFrames, 23, "", 12, 0, kNoWaitLimitMs},
+        {AutopilotOp::WaitFrames, 24, "", 12, 0, kNoWaitLimitMs},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -126,6 +128,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"move 10 20 Alt Shift\n", "line 1: move needs a point X Y"},
         {"dclick 10 x\n", "line 1: dclick needs a point X Y"},
         {"drag 1 2 3\n", "line 1: drag needs two points X1 Y1 X2 Y2"},
+        {"drag 1 2 3 4 Hyper\n", "line 1: the held key is Alt, Shift or Ctrl, not Hyper"},
         {"fast-drag 1 2 3 4\n", "line 1: fast-drag needs three points X1 Y1 X2 Y2 X3 Y3"},
         {"window-click 1\n", "line 1: window-click needs a point X Y of the window"},
         {"wheel 10 20\n", "line 1: wheel needs a point X Y and its steps (-10 to 10, not 0)"},

@@ -103,9 +103,10 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     EXPECT_TRUE(m_server->Logged("<- 46/3 refused [nothing-there]: no player Nobody is there to ask"));
 }
 
-// "+team" is Bram's turn: he invites the player; only a yes to his own
-// invitation by the one invited joins his band, which he leads; "+team"
-// again and he breaks it up; from a team the player leads he leaves.
+// "+team" is Bram's turn: he invites the player, or takes back his
+// invitation while it waits; only a yes to his own invitation by the one
+// invited joins his band, which he leads; "+team" again and he breaks it
+// up; from a team the player leads he leaves.
 TEST_F(QmServerTeamTest, BramInvitesThePlayerLeavesHerTeamAndBreaksUpHis) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
@@ -124,6 +125,16 @@ TEST_F(QmServerTeamTest, BramInvitesThePlayerLeavesHerTeamAndBreaksUpHis) {
         "<- 46/2 refused [nothing-there]: no invitation of Bram to Mira waits for an answer"));
     EXPECT_TRUE(m_server->Logged("<- 46/2 Ann declines Bram"));
     // The no used the invitation up: a yes now joins nothing.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Ann"); }));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+
+    // "+team" while his invitation waits: he takes it back, and a yes after
+    // that joins nothing.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 1} + Text("Bram")));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 3}));
+    EXPECT_TRUE(m_server->Logged("<- 14/0 +team: Bram takes back the invitation to Ann"));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamInviteReply("Bram", 1, "Ann"); }));
     EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
 

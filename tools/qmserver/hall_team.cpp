@@ -16,8 +16,10 @@
 //     no such invitation, is logged;
 //   46/4, 46/9: logged.
 // The chat line "+team" (14/0) is the first server player's turn: with no
-// team it invites the speaker (58/1 with its name); from a team the speaker
-// leads it leaves (58/6 with its name); a team it leads it breaks up (58/8).
+// team it invites the speaker (58/1 with its name), or takes back its
+// invitation while that waits for an answer (58/3: the speaker's question
+// goes); from a team the speaker leads it leaves (58/6 with its name); a
+// team it leads it breaks up (58/8).
 // A second after the team is made, the invitee comes to its leader's side:
 // it walks to the free tile beside the player nearest its own (code 100 to
 // everyone in the field; one it already stands on keeps it there) and the
@@ -357,6 +359,13 @@ private:
         Team* team = TeamOf(c);
         if (!c.ready) {
             hall.LogRequest(c, "14/0", "+team before the field");
+        } else if (!team && m_invited.count(c.id)) {
+            // The invitation still waits for its answer: the inviter takes
+            // it back, and the invited player's question goes.
+            hall.LogRequest(c, "14/0",
+                            "+team: " + m_invited[c.id] + " takes back the invitation to " + c.name);
+            m_invited.erase(c.id);
+            hall.Send(c, WritePartySignal(3));
         } else if (!team) {
             hall.LogRequest(c, "14/0", "+team: " + partner + " invites " + c.name);
             m_invited[c.id] = partner;

@@ -102,6 +102,9 @@ bool CTeamWindow::Create() {
     if (auto* box = static_cast<CEditBox*>(MakeWindowControl("TEAMWIN_TEAMNAME_EDITBOX", CONTROL_EDIT_BOX))) {
         box->SetMaxLength(TEAM_NAME_LIMIT);
         box->SetTextColor(kWhite);
+        // Its click comes to the window first, which takes the keyboard from
+        // the chat for it.
+        box->m_forwardToParent = 1;
         AddChild(box);
         box->SetActive(false, true);
         box->Hide();

@@ -276,7 +276,23 @@ TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
     // The second spot picks sharing 1; the name stops at 17 characters.
     ClickAt(100 + 40, 100 + 180);
     EXPECT_EQ(m_team->SharingChoice(), 1);
+    // The click on the name box takes the keyboard from the chat line and
+    // the headword box, which stay drawn but take no input.
+    std::vector<CBaseWindow*> chat;
+    for (const char* name : {"CHATWIN", "HEADWORDWIN"}) {
+        CBaseWindow* window = m_driver.Mgr().FindWindowByName(name);
+        ASSERT_TRUE(window) << name;
+        window->Show();
+        window->SetActive(true, false);
+        chat.push_back(window);
+    }
     Click(m_team->GetNameBox());
+    for (CBaseWindow* window : chat) {
+        EXPECT_TRUE(window->IsDrawOn()) << window->GetName();
+        EXPECT_FALSE(window->IsInputOn()) << window->GetName();
+        EXPECT_FALSE(window->IsActive()) << window->GetName();
+    }
+    EXPECT_TRUE(m_team->GetNameBox()->IsActive());
     m_driver.Type("TheLongestTeamNameEver");
     m_driver.Frame();
     Click(m_team->GetCreateButton());
