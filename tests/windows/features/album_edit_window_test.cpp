@@ -32,6 +32,7 @@ std::map<int, std::vector<std::string>> AlbumEditTexts() {
     rows[642] = "Text";
     rows[643] = "Decoration";
     rows[644] = "Stamp";
+    rows[545] = "This frame does not fit.";
     return {{14, rows}};
 }
 
@@ -243,6 +244,10 @@ TEST_F(AlbumEditTest, FramesFitThePageAndShrinkItsMargins) {
     m_driver.Click(0, x, row0);
     m_driver.Frame();
     EXPECT_EQ(deco->GetFrame(), nullptr);
+    EXPECT_EQ(m_driver.Cursor().m_text, "This frame does not fit.") << "the pointer rests on its row";
+    m_driver.MoveTo(x, row1);
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Cursor().m_text, "");
     // Wide margins first: the thinner frame shrinks them so that the page fits.
     deco->SetMargins(7, 60);
     m_driver.Click(0, x, row1);
