@@ -211,6 +211,17 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         }
         return {};
     }
+    if (verb == "wheel") {
+        step->op = AutopilotOp::Wheel;
+        int64_t y = 0, steps = 0;
+        if (args != 3 || !ReadNumber(words[1], 0, 32767, &n) || !ReadNumber(words[2], 0, 32767, &y) ||
+            !ReadNumber(words[3], -10, 10, &steps) || steps == 0)
+            return "wheel needs a point X Y and its steps (-10 to 10, not 0)";
+        step->a = int32_t(n);
+        step->b = int32_t(y);
+        step->c = int32_t(steps);
+        return {};
+    }
     if (verb == "wait-bag-item" || verb == "wait-bag-empty") {
         step->op = verb == "wait-bag-item" ? AutopilotOp::WaitBagItem : AutopilotOp::WaitBagEmpty;
         if (args < 1 || !ReadNumber(words[1], 0, 64, &n)) return std::string(verb) + " needs a bag slot 0-64";
@@ -530,7 +541,8 @@ void CAutopilot::Tick() {
             step.op == AutopilotOp::Drag || step.op == AutopilotOp::FastDrag ||
             step.op == AutopilotOp::WindowMove || step.op == AutopilotOp::WindowClick ||
             step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
-            step.op == AutopilotOp::DragItem || step.op == AutopilotOp::DragBag)
+            step.op == AutopilotOp::Wheel || step.op == AutopilotOp::DragItem ||
+            step.op == AutopilotOp::DragBag)
             return;
     }
 }
@@ -544,6 +556,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
     // Each step that moves the pointer says whose points it gives.
     switch (step.op) {
         case AutopilotOp::Move:
+        case AutopilotOp::Wheel:
         case AutopilotOp::Click:
         case AutopilotOp::RightClick:
         case AutopilotOp::DoubleClick:
@@ -629,6 +642,13 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return true;
         case AutopilotOp::WindowMove:
             plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            return true;
+        case AutopilotOp::Wheel:
+            // The wheel turns where the pointer stands, as a hand turns it.
+            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            plat::PostMessage(plat::WM_MOUSEWHEEL,
+                              plat::WParam(uint16_t(int16_t(step.c * plat::WHEEL_DELTA))) << 16,
+                              PointerAt(step.a, step.b));
             return true;
         case AutopilotOp::WindowClick:
             PointAt(step.a, step.b, Release::Press);

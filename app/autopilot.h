@@ -132,6 +132,7 @@ enum class AutopilotOp {
     Move,
     Click,
     RightClick,
+    Wheel,
     DoubleClick,
     Drag,
     FastDrag,
@@ -166,7 +167,7 @@ struct AutopilotStep {
     int line = 0;               // in the script, from 1
     std::string text;           // window identifier, script name, key name, typed text, file
     int32_t a = 0, b = 0;       // scene kind, frame count, key usage, point, sleep
-    int32_t c = 0, d = 0;       // a drag's second point; a rectangle's size
+    int32_t c = 0, d = 0;       // a drag's second point; a rectangle's size; the wheel's steps
     int32_t e = 0, f = 0;       // a fast drag's end (its first held move goes to c, d)
     uint32_t colour = 0;        // of pixels counted (0xRRGGBB)
     int32_t tolerance = 0;      // of each of its channels

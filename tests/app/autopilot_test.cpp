@@ -128,6 +128,9 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"drag 1 2 3\n", "line 1: drag needs two points X1 Y1 X2 Y2"},
         {"fast-drag 1 2 3 4\n", "line 1: fast-drag needs three points X1 Y1 X2 Y2 X3 Y3"},
         {"window-click 1\n", "line 1: window-click needs a point X Y of the window"},
+        {"wheel 10 20\n", "line 1: wheel needs a point X Y and its steps (-10 to 10, not 0)"},
+        {"wheel 10 20 0\n", "line 1: wheel needs a point X Y and its steps (-10 to 10, not 0)"},
+        {"wheel 10 20 11\n", "line 1: wheel needs a point X Y and its steps (-10 to 10, not 0)"},
         {"wait-bag-item 65\n", "line 1: wait-bag-item needs a bag slot 0-64"},
         {"wait-bag-empty\n", "line 1: wait-bag-empty needs a bag slot 0-64"},
         {"wait-ground-items\n", "line 1: wait-ground-items needs an item count"},
@@ -351,7 +354,7 @@ protected:
         for (const SeenMessage& s : g_seen)
             if ((s.message >= plat::WM_KEYFIRST && s.message <= plat::WM_KEYLAST) ||
                 (s.message >= plat::WM_MOUSEMOVE && s.message <= plat::WM_MBUTTONUP) ||
-                s.message == plat::WM_CLOSE)
+                s.message == plat::WM_MOUSEWHEEL || s.message == plat::WM_CLOSE)
                 out.push_back(s);
         return out;
     }
@@ -471,6 +474,22 @@ TEST_F(AutopilotRunTest, RightClicksDoubleClicksAndDrags) {
         {6, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(54, 64)},
         {7, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
         {8, plat::WM_LBUTTONUP, 0, d},
+    });
+}
+
+// The wheel turns where the pointer stands: the pointer comes to the point
+// and the notches follow in the same frame, towards the hand below 0.
+TEST_F(AutopilotRunTest, TheWheelTurnsWhereThePointerStands) {
+    CAutopilot& pilot = Start("wheel 10 20 -2\nwheel 30 40 1\n");
+    Run(4);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed());
+    const plat::LParam a = plat::MakeLParam(10, 20), b = plat::MakeLParam(30, 40);
+    ExpectInput({
+        {0, plat::WM_MOUSEMOVE, 0, a},
+        {0, plat::WM_MOUSEWHEEL, plat::WParam(uint16_t(int16_t(-2 * plat::WHEEL_DELTA))) << 16, a},
+        {1, plat::WM_MOUSEMOVE, 0, b},
+        {1, plat::WM_MOUSEWHEEL, plat::WParam(plat::WHEEL_DELTA) << 16, b},
     });
 }
 

@@ -31,6 +31,9 @@ stops the server and checks what the run left:
                        A's lit pixels on B's goes down and lays a quarter
                        of them (drops splash and new ones come)
                        (rain falling, two frames apart)
+  --same A:B@X,Y,W,H   the rectangle shows the same pixels in dumps A and B
+                       (what stays still between two frames, as an icon
+                       that no longer blinks)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
@@ -474,6 +477,7 @@ def main():
     parser.add_argument("--dumps", action="store_true")
     parser.add_argument("--pixel", action="append", default=[])
     parser.add_argument("--falls", action="append", default=[])
+    parser.add_argument("--same", action="append", default=[])
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--any-refusals", action="store_true")
     parser.add_argument("--option", action="append", default=[])
@@ -642,6 +646,22 @@ def main():
                                read_bmp(second) if os.path.exists(second) else None, rectangle)
         if problem:
             problems.append("--falls %s: %s" % (check, problem))
+    for check in args.same:
+        names, place = check.split("@", 1)
+        first, second = (os.path.join(work, n) for n in names.split(":", 1))
+        x, y, w, h = (int(v) for v in place.split(","))
+        pictures = [read_bmp(n) if os.path.exists(n) else None for n in (first, second)]
+        if None in pictures:
+            problems.append("--same %s: a dump is missing or unreadable" % check)
+            continue
+        (wa, ha, a), (wb, hb, b) = pictures
+        if (wa, ha) != (wb, hb) or x < 0 or y < 0 or x + w > wa or y + h > ha:
+            problems.append("--same %s: the rectangle does not lie in both dumps" % check)
+            continue
+        differ = sum(1 for row in range(y, y + h) for col in range(x, x + w)
+                     if a[(row * wa + col) * 3:(row * wa + col) * 3 + 3] != b[(row * wb + col) * 3:(row * wb + col) * 3 + 3])
+        if differ:
+            problems.append("--same %s: %d pixels differ" % (check, differ))
     for check in args.contains:
         pattern, text = check.split("=", 1)
         found = False

@@ -77,12 +77,27 @@ TEST_F(QmServerNoticesTest, ACharacterIsToldTheNoticesAndItsAnswersAreLogged) {
     EXPECT_TRUE(WaitLogged("82/2 premium shop"));
 }
 
-TEST(QmServerNoticesLines, AnEndTimeOutOfRangeIsRefused) {
-    for (const char* line : {"server-notices 3600001\n", "server-notices soon\n", "server-notices 1 2\n"}) {
+TEST(QmServerNoticesLines, AnEndTimeOrAStartOutOfRangeIsRefused) {
+    for (const char* line : {"server-notices 3600001\n", "server-notices soon\n", "server-notices 1 0\n",
+                             "server-notices 1 86401\n", "server-notices 1 2 3\n"}) {
         std::string error;
         EXPECT_FALSE(CServerWorld::Parse(std::string("world 1 Quill\n") + line, &error)) << line;
-        EXPECT_NE(error.find("server-notices [END_MS]"), std::string::npos) << error;
+        EXPECT_NE(error.find("server-notices [END_MS [SECONDS]]"), std::string::npos) << error;
     }
+}
+
+// The countdown can start at another time than its 90 seconds.
+class QmServerNoticesStartTest : public QmServerFixture {
+protected:
+    QmServerNoticesStartTest()
+        : QmServerFixture("world 1 Quill\nmap 3 12 14\nterms Be kind.\nserver-notices 200 62\n") {}
+};
+
+TEST_F(QmServerNoticesStartTest, TheCountdownStartsAtTheLinesSeconds) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    const std::vector<uint8_t> start = {78, 0, 7, 'H', 'a', 'r', 'v', 'e', 's', 't', 0, 0, 0, 62};
+    EXPECT_EQ(ann.ReceiveCode(78), start);
 }
 
 }  // namespace

@@ -178,8 +178,9 @@ TEST_F(QmServerPetsTest, TheIncubatorMakesAnEggThatHatches) {
     EXPECT_EQ(r.GetWord(), 0);
     EXPECT_EQ(r.GetWord(), 5000);
     r.GetWord();
-    EXPECT_EQ(List(r).size(), 0u);
-    EXPECT_EQ(List(r).size(), 0u);
+    // The lists of what feeds each gauge, whose names the window shows.
+    EXPECT_EQ(List(r), (std::vector<uint32_t>{1005401}));
+    EXPECT_EQ(List(r), (std::vector<uint32_t>{1005401}));
     EXPECT_TRUE(r.AtEnd() && !r.Failed());
     EXPECT_EQ(Next(bob, 0, 3), (Bytes{0, 0, 0, 65}));
     // A piece of the straw for the second gauge: five left in its slot (the

@@ -19,6 +19,9 @@ constexpr uint8_t kRequestWebWindow = 114;
 constexpr uint8_t kRequestTalk = 20;
 constexpr uint8_t kRequestWarp = 60;
 constexpr uint8_t kMessageWarpList = 116;
+// Message 104 sub-code 3: a page address the client opens in its page window.
+constexpr uint8_t kMessageWeb = 104;
+constexpr uint8_t kWebOpenAddress = 3;
 // The points the warp list opens: 0-5 of the first group.
 constexpr uint32_t kOpenPoints = 0x3F;
 
@@ -98,7 +101,7 @@ constexpr uint16_t kTwoTextsVersion = 219;
 class JournalFeature : public CHallFeature {
 public:
     std::vector<std::string> Keywords() const override {
-        return {"journal", "web-page", "warp-talk", "warp-point", "journal-step"};
+        return {"journal", "web-page", "web-url", "warp-talk", "warp-point", "journal-step"};
     }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         if (line.keyword == "journal") {
@@ -109,6 +112,14 @@ public:
         if (line.keyword == "web-page") {
             if (line.args.size() == 1 && !line.args[0].empty() && line.args[0].size() < 200) return true;
             *reason = "web-page ADDRESS (one word under 200 bytes)";
+            return false;
+        }
+        if (line.keyword == "web-url") {
+            if (line.args.size() == 2 && !line.args[0].empty() &&
+                line.args[0].size() <= CServerWorld::MAX_NAME && !line.args[1].empty() &&
+                line.args[1].size() < 200)
+                return true;
+            *reason = "web-url WALKER ADDRESS (one word under 200 bytes)";
             return false;
         }
         if (line.keyword == "journal-step") {
@@ -139,6 +150,8 @@ public:
         m_journal = !hall.World().LinesOf("journal").empty();
         for (const CWorldLine* line : hall.World().LinesOf("web-page")) m_page = line->args[0];
         for (const CWorldLine* line : hall.World().LinesOf("warp-talk")) m_warpWalker = line->args[0];
+        for (const CWorldLine* line : hall.World().LinesOf("web-url"))
+            m_urls.emplace_back(line->args[0], line->args[1]);
         for (const CWorldLine* line : hall.World().LinesOf("journal-step")) {
             JournalStep step;
             uint32_t category = 0, key = 0, value = 0;
@@ -193,7 +206,8 @@ public:
     }
 
 private:
-    // Request 20 on the warp walker: the warp list (116), six masks.
+    // Request 20 on a web-url walker: the page address (104/3); on the warp
+    // walker: the warp list (116), six masks.
     Taken Talk(CServerHall& hall, CHallClient& c, CPacketReader& body) {
         const uint32_t npcId = body.GetDword();
         if (body.Failed()) return Taken::CutShort;
@@ -208,6 +222,15 @@ private:
                             step.walker + " steps the journal: category " + std::to_string(step.category) +
                                 " key " + std::to_string(step.key) + " = " + std::to_string(step.value));
             hall.Send(c, EventLogStep(step.category, step.key, step.value));
+            return Taken::Yes;
+        }
+        for (const auto& [walker, address] : m_urls) {
+            if (!hall.IsWalkerNamed(npcId, walker)) continue;
+            hall.LogRequest(c, "20", walker + " names the page " + address);
+            hall.Send(c, CMessageWriter(kMessageWeb)
+                             .PutByte(kWebOpenAddress)
+                             .PutLongBytes(address.data(), address.size())
+                             .Take());
             return Taken::Yes;
         }
         if (m_warpWalker.empty() || !hall.IsWalkerNamed(npcId, m_warpWalker)) return Taken::No;
@@ -265,6 +288,8 @@ private:
     std::string m_page;
     std::set<int> m_pageSent;
     std::string m_warpWalker;
+    // (walker, address) of the web-url lines.
+    std::vector<std::pair<std::string, std::string>> m_urls;
     std::map<uint32_t, std::pair<uint16_t, uint16_t>> m_points;
 };
 

@@ -9,6 +9,10 @@
 //   web-page ADDRESS     the page address every character gets once its map
 //                        is first ready (message 97, the older form before client 219, the
 //                        two-text form from 219 on)
+//   web-url WALKER ADDRESS
+//                        request 20 (talk) on the walker sends the address
+//                        (message 104 sub-code 3), which the client opens
+//                        in its page window
 //   warp-talk WALKER     request 20 (talk) on the walker sends the warp list
 //                        (message 116: points 0-5 of the first group open)
 //   warp-point INDEX X Y the tile of point INDEX (0-31) of the first group:

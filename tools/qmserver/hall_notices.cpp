@@ -45,16 +45,21 @@ class NoticesFeature : public CHallFeature {
 public:
     std::vector<std::string> Keywords() const override { return {"server-notices"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
-        uint32_t ms = 0;
-        if (line.args.empty() || (line.args.size() == 1 && ReadServerNumber(line.args[0], 3600000, &ms)))
+        uint32_t ms = 0, seconds = 0;
+        if (line.args.empty() || (line.args.size() == 1 && ReadServerNumber(line.args[0], 3600000, &ms)) ||
+            (line.args.size() == 2 && ReadServerNumber(line.args[0], 3600000, &ms) &&
+             ReadServerNumber(line.args[1], 86400, &seconds) && seconds > 0))
             return true;
-        *reason = "server-notices [END_MS] (the countdown's end after 0-3600000 ms)";
+        *reason =
+            "server-notices [END_MS [SECONDS]] (the countdown's end after 0-3600000 ms; its start, 1-86400 "
+            "seconds)";
         return false;
     }
     void Start(CServerHall& hall) override {
         for (const CWorldLine* line : hall.World().LinesOf("server-notices")) {
             m_on = true;
             if (!line->args.empty()) ReadServerNumber(line->args[0], 3600000, &m_endAfterMs);
+            if (line->args.size() > 1) ReadServerNumber(line->args[1], 86400, &m_timerSeconds);
         }
     }
     void MapReady(CServerHall& hall, CHallClient& c) override {
@@ -72,7 +77,7 @@ public:
                          .PutText("pet-name")
                          .Take());
         hall.Send(
-            c, CMessageWriter(kMessageTimer).PutByte(0).PutText(kTimerName).PutDword(kTimerSeconds).Take());
+            c, CMessageWriter(kMessageTimer).PutByte(0).PutText(kTimerName).PutDword(m_timerSeconds).Take());
     }
     void Tick(CServerHall& hall, uint32_t nowMs) override {
         for (auto& [id, told] : m_told) {
@@ -122,6 +127,7 @@ private:
     };
     bool m_on = false;
     uint32_t m_endAfterMs = kTimerEndAfterMs;
+    uint32_t m_timerSeconds = kTimerSeconds;
     std::map<int, Told> m_told;
 };
 

@@ -5,9 +5,10 @@
 // notice naming Mira (10 kind 24), a question to answer (10 kind 22, reply
 // id 7) and the countdown "Harvest" of 90 seconds (78 form 0), which ends
 // 30 seconds later (78 form 1, kind 1; `server-notices END_MS` sets that
-// time). The answer (25/22) is logged and thanked in a self-hiding notice
-// (10 kind 17), an empty one (declined) only logged; the premium shop
-// request (82/2) is logged.
+// time, `server-notices END_MS SECONDS` the countdown's start too). The
+// answer (25/22) is logged and thanked in a self-hiding notice (10 kind 17),
+// an empty one (declined) only logged; the premium shop request (82/2) is
+// logged.
 #pragma once
 #include <memory>
 

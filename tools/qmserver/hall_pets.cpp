@@ -98,7 +98,10 @@ std::vector<uint8_t> IncubatorRecord(const Incubator& i) {
         .PutWord(i.gauges[0])
         .PutWord(i.gauges[1])
         .PutWord(i.third);
-    m.PutByte(0).PutByte(0);
+    // What feeds each gauge, as the incubator names it (the client shows the
+    // names while its gauge is pointed at): pet food on either.
+    PutList(m, {kPetFood});
+    PutList(m, {kPetFood});
     return m.Take();
 }
 
