@@ -105,7 +105,6 @@ LEFTOVERS = {
     ("album.txt", "dump scene_0_album_deco.bmp"),
     ("album.txt", "dump scene_0_album_page.bmp"),
     ("album.txt", "dump scene_0_album_view.bmp"),
-    ("album.txt", "quit"),
     ("chat.txt", "dump scene_0_chat_whisper.bmp"),
     ("club.txt", "dump scene_0_club_popup.bmp"),
     ("club.txt", "dump scene_0_club_applicants.bmp"),

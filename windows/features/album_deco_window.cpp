@@ -392,6 +392,11 @@ void CPetAlbumDecoWindow::DrawPlacedStamp() {
 }
 
 bool CPetAlbumDecoWindow::Update() {
+    // The base update clears the cursor's text while the pointer is over the
+    // window: the note of a frame that does not fit comes after it.
+    CWeakRef self(this);
+    CBaseWindow::Update();
+    if (!self) return true;
     if (m_tab == 0) {
         ClampMargins();
         PlaceKnobs();
@@ -410,7 +415,7 @@ bool CPetAlbumDecoWindow::Update() {
                     SetCursorText(GetTableText(kAlbumDecoTexts, kFrameTooLargeRow));
             }
     }
-    return CBaseWindow::Update();
+    return true;
 }
 
 bool CPetAlbumDecoWindow::Draw() {

@@ -328,7 +328,8 @@ bool CPetAlbumFontWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
 
 bool CPetAlbumFontWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     CEditBox* box = GetTextBox();
-    if (box && control == box && box->IsFocused() && (key == plat::VK_RETURN || key == plat::VK_ESCAPE)) {
+    // The box takes no input of its own: its keys come to this window.
+    if (box && box->IsActiveFlag() && (key == plat::VK_RETURN || key == plat::VK_ESCAPE)) {
         // Typing ends; the text stays.
         box->SetActive(false, false);
         return false;

@@ -32,6 +32,7 @@ std::map<int, std::vector<std::string>> AlbumEditTexts() {
     rows[642] = "Text";
     rows[643] = "Decoration";
     rows[644] = "Stamp";
+    rows[545] = "This frame does not fit.";
     return {{14, rows}};
 }
 
@@ -147,6 +148,27 @@ TEST_F(AlbumEditTest, PuttingTheTextToolAwayTakesTheKeyboardFromItsBox) {
     EXPECT_FALSE(box->IsActiveFlag());
 }
 
+// Enter or Escape while the text box has the keyboard ends the typing and
+// keeps the text; only the next Escape puts the tool away.
+TEST_F(AlbumEditTest, EnterOrEscapeEndsTheTypingAndKeepsTheText) {
+    const struct { uint8_t scanCode, key; } keys[] = {{0x1C, plat::VK_RETURN}, {0x01, plat::VK_ESCAPE}};
+    for (const auto [scanCode, key] : keys) {
+        Capture(200, 100);
+        Click(m_edit, "ALBUM_TEXT_BUTTON");
+        CEditBox* box = Font()->GetTextBox();
+        qmtest::PlayerClick(m_driver, 0, box->GetX() + 2, box->GetY() + 2);
+        ASSERT_TRUE(box->IsActiveFlag()) << int(key);
+        box->SetText("Hi");
+        m_driver.Key(scanCode, key);
+        m_driver.Frame();
+        EXPECT_FALSE(box->IsActiveFlag()) << int(key);
+        EXPECT_STREQ(box->GetText(), "Hi") << int(key);
+        EXPECT_EQ(m_edit->GetMode(), ALBUM_EDIT_TEXT) << int(key);
+        Escape();
+        EXPECT_EQ(m_edit->GetMode(), ALBUM_EDIT_IDLE) << int(key);
+    }
+}
+
 TEST_F(AlbumEditTest, AStoredPictureOutsideThePageSizesIsNotEdited) {
     struct Case {
         int w, h;
@@ -243,6 +265,10 @@ TEST_F(AlbumEditTest, FramesFitThePageAndShrinkItsMargins) {
     m_driver.Click(0, x, row0);
     m_driver.Frame();
     EXPECT_EQ(deco->GetFrame(), nullptr);
+    EXPECT_EQ(m_driver.Cursor().m_text, "This frame does not fit.") << "the pointer rests on its row";
+    m_driver.MoveTo(x, row1);
+    m_driver.Frame();
+    EXPECT_EQ(m_driver.Cursor().m_text, "");
     // Wide margins first: the thinner frame shrinks them so that the page fits.
     deco->SetMargins(7, 60);
     m_driver.Click(0, x, row1);
