@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/game_session.h"
 #include "net/handlers/char_handlers.h"
 #include "net/handlers/club_messages.h"
 #include "net/handlers/trade_messages.h"
+#include "net/packet_reader.h"
 #include "tests/support/server_bot.h"
 #include "tests/tools/qmserver_fixture.h"
 #include "tools/qmserver/server_hall.h"
@@ -77,6 +79,24 @@ TEST_F(ServerArenaTest, AnEntryWaitsAndTheMatchBegins) {
     EXPECT_TRUE(m_server->Logged("<- 5/9/2 single"));
 }
 
+// The next fight club member entry (67/5) the bot receives: its name and
+// whether it waits in the queue (state flag 0x400); an empty name for none.
+std::pair<std::string, bool> NextWaiting(ServerBot& bot) {
+    for (int i = 0; i < 20; ++i) {
+        const Bytes message = bot.ReceiveCode(SERVER_CLUB);
+        if (message.empty()) break;
+        if (message.size() < 2 || message[1] != 5) continue;
+        CPacketReader body(message.data() + 2, message.size() - 2);
+        body.GetByte();
+        body.GetString();
+        const std::string name = body.GetString();
+        const uint32_t flags = qmtest::ReadClubMemberToFlags(body);
+        if (body.Failed()) break;
+        return {name, (flags & 0x400) != 0};
+    }
+    return {};
+}
+
 TEST_F(ServerArenaTest, ATeamEntryLeftBeforeTheMatchEndsQuietly) {
     ServerBot ardent;
     Enter(ardent, "demo", "Ardent");
@@ -84,7 +104,14 @@ TEST_F(ServerArenaTest, ATeamEntryLeftBeforeTheMatchEndsQuietly) {
     ASSERT_TRUE(
         ardent.Send(ClientRequest([&](CGameSession& s) { s.SendFightClubRequest(kMarshal, 1, team, 2); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteFightClubWait(kMarshal, 1, 1, 1));
+    // The club's waiting window lists the team: each member's entry comes
+    // with the waiting flag, and without it once the team leaves the queue.
+    using Entry = std::pair<std::string, bool>;
+    EXPECT_EQ(NextWaiting(ardent), Entry("Ardent", true));
+    EXPECT_EQ(NextWaiting(ardent), Entry("Birch", true));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendFightClubReply(kMarshal, 1); })));
+    EXPECT_EQ(NextWaiting(ardent), Entry("Ardent", false));
+    EXPECT_EQ(NextWaiting(ardent), Entry("Birch", false));
     EXPECT_TRUE(ardent.ReceiveCode(SERVER_CHAR_ACTION, 3500).empty());
     EXPECT_TRUE(m_server->Logged("<- 5/9/2 club Ardent Birch"));
     EXPECT_TRUE(m_server->Logged("<- 5/9/3 leaves the queue 1"));
@@ -128,10 +155,18 @@ TEST_F(ServerArenaTest, AClubEntryTakesOnlyTheMastersTeamOfMembersInTheField) {
         ardent.Send(ClientRequest([&](CGameSession& s) { s.SendFightClubRequest(kMarshal, 1, four, 4); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_NPC_SERVICE), WriteFightClubWait(kMarshal, 1, 1, 1));
     EXPECT_TRUE(m_server->Logged("<- 5/9/2 club Ardent Birch Kit Fern at NPC"));
+    // The match begins: the team waits no more.
+    for (const char* name : four) EXPECT_EQ(NextWaiting(ardent), std::make_pair(std::string(name), true));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_CHAR_ACTION, 6000), WriteCharAction(ardent.CharId(), 6));
+    for (const char* name : four) EXPECT_EQ(NextWaiting(ardent), std::make_pair(std::string(name), false));
 }
 
 TEST(ServerArenaWorldTest, ATalkNeedsAServiceOfAFeature) {
     std::string error;
+    EXPECT_TRUE(CServerWorld::Parse(std::string(kArenaWorld) + "fight-club-wait 600\n", &error)) << error;
+    for (const char* bad :
+         {"fight-club-wait 0\n", "fight-club-wait 3601\n", "fight-club-wait\n", "fight-club-wait 5 5\n"})
+        EXPECT_FALSE(CServerWorld::Parse(std::string(kArenaWorld) + bad, &error)) << bad;
     EXPECT_TRUE(CServerWorld::Parse(std::string(kArenaWorld) + "talk Marshal club-storage\n", &error))
         << error;
     EXPECT_FALSE(CServerWorld::Parse(std::string(kArenaWorld) + "talk Marshal juggling\n", &error));

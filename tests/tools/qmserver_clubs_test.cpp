@@ -87,19 +87,6 @@ CClubInfoMsg LanternInfo(uint8_t grade, uint8_t options = 0) {
     return i;
 }
 
-// A member entry's fields after its name, up to its flag word, which it
-// returns (flag 7 brings the club value after it).
-uint32_t ReadToFlags(CPacketReader& body) {
-    body.GetString();
-    body.GetByte();
-    body.GetDword();
-    body.GetWord();
-    body.GetDword();
-    body.GetWord();
-    body.GetDword();
-    return body.GetDword();
-}
-
 class ServerClubsTest : public qmtest::QmServerFixture {
 protected:
     explicit ServerClubsTest(const char* world = kClubsWorld) : QmServerFixture(world) {}
@@ -180,7 +167,7 @@ TEST_F(ServerClubsPlayedMemberTest, OnlineMembersCarryTheMapTheyStandOn) {
     for (int n = 0; n < 3; ++n) {
         Seen s;
         s.name = body.GetString();
-        if (ReadToFlags(body) & 0x40) body.GetDword();
+        if (qmtest::ReadClubMemberToFlags(body) & 0x40) body.GetDword();
         s.online = body.GetByte();
         if (s.online) {
             s.map = body.GetWord();
@@ -258,10 +245,23 @@ TEST_F(ServerClubsTest, RequestsAreAnsweredToTheMembers) {
     // Mira leaves: she is told the club is gone, Ardent that she left.
     ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Mira"); })));
     EXPECT_EQ(NextClub(mira, 2), WriteClubRemoved(0, "Lantern"));
-    // Ardent expels the applicant.
+    EXPECT_EQ(NextClub(ardent, 6), WriteClubMemberLeft("Mira"));
+    // Ardent refuses the applicant.
     ASSERT_TRUE(
         ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Wren"); })));
     EXPECT_EQ(NextClub(ardent, 6), WriteClubMemberLeft("Wren"));
+}
+
+// A member expelled while in the field hears his own name go with the
+// others, which takes the club from his window; a member cannot expel.
+TEST_F(ServerClubsTest, AnExpelledMemberHearsHisNameGoWithTheOthers) {
+    ServerBot ardent, mira;
+    ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Wren"); })));
+    EXPECT_TRUE(WaitLogged("<- 61/6 refused [no-club-rank]"));
+    ASSERT_TRUE(
+        ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Mira"); })));
+    for (ServerBot* bot : {&ardent, &mira}) EXPECT_EQ(NextClub(*bot, 6), WriteClubMemberLeft("Mira"));
 }
 
 // The master's request to leave stands until he calls it off; the
@@ -278,7 +278,7 @@ TEST_F(ServerClubsTest, TheMastersLeavingAndTheDissolutionWaitOnTheMembers) {
         body.GetByte();
         body.GetString();
         body.GetString();
-        return ReadToFlags(body);
+        return qmtest::ReadClubMemberToFlags(body);
     };
     ASSERT_TRUE(
         ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Ardent"); })));
@@ -324,7 +324,7 @@ uint32_t ListedFlags(const Bytes& list, const std::string& name) {
     body.GetByte();
     for (uint16_t n = body.GetWord(); n > 0 && !body.Failed(); --n) {
         const std::string entry = body.GetString();
-        const uint32_t flags = ReadToFlags(body);
+        const uint32_t flags = qmtest::ReadClubMemberToFlags(body);
         if (entry == name) return flags;
         if (flags & 0x40) body.GetDword();
         if (body.GetByte() != 0)
@@ -365,7 +365,7 @@ protected:
         body.GetByte();
         body.GetString();
         std::string name = body.GetString();
-        return {name, ReadToFlags(body)};
+        return {name, qmtest::ReadClubMemberToFlags(body)};
     }
 };
 

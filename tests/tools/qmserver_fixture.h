@@ -35,6 +35,19 @@ std::unique_ptr<T> ReadCombatRecord(const std::vector<uint8_t>& message) {
     return std::unique_ptr<T>(static_cast<T*>(read->m_record.release()));
 }
 
+// A club member entry's fields (message 67/5) after its name, up to its
+// flag word, which it returns (flag 7 brings the club value after it).
+inline uint32_t ReadClubMemberToFlags(CPacketReader& body) {
+    body.GetString();
+    body.GetByte();
+    body.GetDword();
+    body.GetWord();
+    body.GetDword();
+    body.GetWord();
+    body.GetDword();
+    return body.GetDword();
+}
+
 // World lines that fill the bag's slots from first to the last (64) with a
 // stone each.
 inline std::string StonesFrom(int first) {

@@ -25,12 +25,24 @@ constexpr uint32_t kMatchDelayMs = 3000;
 constexpr uint16_t kTeamLimit = 4;
 constexpr uint8_t kClubMaster = 1, kClubApplicant = 4;
 constexpr char kService[] = "fight-club";
+// "fight-club-wait SECONDS": how long an entry waits for its match (a run
+// that plays the waiting window sets it longer than the run).
+constexpr char kWaitKeyword[] = "fight-club-wait";
+constexpr uint32_t kLongestWait = 3600;
 
 class CArenaFeature : public CHallFeature {
 public:
-    std::vector<std::string> Keywords() const override { return {"talk"}; }
+    std::vector<std::string> Keywords() const override { return {"talk", kWaitKeyword}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
+        uint32_t seconds = 0;
+        if (line.keyword == kWaitKeyword) {
+            if (line.args.size() == 1 && ReadServerNumber(line.args[0], kLongestWait, &seconds) &&
+                seconds != 0)
+                return true;
+            *reason = "a fight club's wait is 'fight-club-wait SECONDS' (1-3600)";
+            return false;
+        }
         if (line.args.size() == 2 && line.args[1] == kService) return true;
         *reason = "a talk is 'talk WALKER SERVICE'";
         return false;
@@ -42,6 +54,10 @@ public:
             for (size_t n = 0; n < walkers.size(); ++n)
                 if (line->args[1] == kService && walkers[n].name == line->args[0])
                     m_marshals.push_back(CServerHall::FIRST_WALKER_ID + uint32_t(n));
+        for (const CWorldLine* line : hall.World().LinesOf(kWaitKeyword)) {
+            uint32_t seconds = 0;
+            if (ReadServerNumber(line->args[0], kLongestWait, &seconds)) m_delayMs = seconds * 1000;
+        }
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -77,15 +93,17 @@ public:
                 for (const std::string& member : names) team += " " + member;
                 hall.LogRequest(c, name,
                                 (mode == 0 ? "single" : "club") + team + " at NPC " + std::to_string(npcId));
-                m_waiting[c.id] = Wait{c.charId, m_now + kMatchDelayMs};
+                m_waiting[c.id] = Wait{c.charId, m_now + m_delayMs, names};
                 hall.Send(c, WriteFightClubWait(npcId, mode == 0 ? 0 : 1, 1, uint32_t(m_waiting.size())));
+                // The club's members are told who of them waits.
+                hall.SetClubWaiting(c, names, true);
                 return Taken::Yes;
             }
             case kLeave: {
                 const uint8_t value = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
                 hall.LogRequest(c, name, "leaves the queue " + std::to_string(value));
-                m_waiting.erase(c.id);
+                EndWait(hall, c.id);
                 return Taken::Yes;
             }
             default:
@@ -106,14 +124,12 @@ public:
             hall.Send(*client, WriteFightClubClose());
             // The match's score board, 0 to 0 (35 form 3 sub 0).
             hall.Send(*client, CMessageWriter(SERVER_FORTRESS).PutByte(3).PutByte(0).Take());
+            hall.SetClubWaiting(*client, it->second.team, false);
             it = m_waiting.erase(it);
         }
     }
 
-    void Closed(CServerHall& hall, CHallClient& c) override {
-        (void)hall;
-        m_waiting.erase(c.id);
-    }
+    void Closed(CServerHall& hall, CHallClient& c) override { EndWait(hall, c.id); }
 
 private:
     // A club's entry is its master's, with a team of at most the limit the
@@ -156,7 +172,17 @@ private:
     struct Wait {
         uint32_t charId = 0;
         uint32_t startMs = 0;
+        std::vector<std::string> team;  // a club's entry: the members who wait
     };
+
+    // The entry of the client leaves the queue, its team no longer waiting.
+    void EndWait(CServerHall& hall, int clientId) {
+        auto it = m_waiting.find(clientId);
+        if (it == m_waiting.end()) return;
+        if (CHallClient* client = hall.FindClientByCharId(it->second.charId))
+            hall.SetClubWaiting(*client, it->second.team, false);
+        m_waiting.erase(it);
+    }
 
     bool IsMarshal(uint32_t npcId) const {
         return std::find(m_marshals.begin(), m_marshals.end(), npcId) != m_marshals.end();
@@ -174,6 +200,7 @@ private:
     std::vector<uint32_t> m_marshals;
     std::map<int, Wait> m_waiting;  // by client
     uint32_t m_now = 0;
+    uint32_t m_delayMs = kMatchDelayMs;
 };
 
 }  // namespace

@@ -65,6 +65,9 @@ constexpr uint32_t kFirstRight = 12, kLastRight = 19;
 // 19, until each marks them read (61/14 with kind 8).
 constexpr uint32_t kApplicantsFlag = 1u << 7, kApplicantsRight = 1u << 18;
 constexpr uint8_t kApplicantsRead = 8;
+// A member in the fight club's queue with the club's team: the club waiting
+// window lists him while the flag is set.
+constexpr uint32_t kWaitingFlag = 0x400;
 
 struct Member {
     std::string name;
@@ -78,6 +81,7 @@ struct Member {
     bool leaving = false;        // the master's request to leave, until he calls it off
     bool voted = false;          // his yes to the dissolution vote
     bool newApplicants = false;  // applicants came since he last looked (flag 8, to those who handle them)
+    bool waiting = false;        // in the fight club's queue with the club's team
 };
 
 // An item of the club's storage.
@@ -295,6 +299,18 @@ public:
         return members;
     }
 
+    void SetClubWaiting(CServerHall& hall, const CHallClient& c, const std::vector<std::string>& names,
+                        bool waiting) override {
+        Club* club = ClubOf(c.name);
+        if (!club) return;
+        for (const std::string& name : names) {
+            Member* m = FindMember(*club, name);
+            if (!m || m->waiting == waiting) continue;
+            m->waiting = waiting;
+            ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *club, *m)));
+        }
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kClubsRequestNpc) return StorageRequest(hall, c, body);
         if (code == kClubsRequestTalk) return TalkRequest(hall, c, body);
@@ -417,12 +433,16 @@ public:
                     ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *club, *self)));
                     return Taken::Yes;
                 }
+                // The others take him off their lists; one who leaves is told
+                // his club is gone, and one expelled or refused hears his own
+                // name go, after which his club window shows a player of no club.
                 if (who == c.name) {
                     hall.Send(c, WriteClubRemoved(0, club->name));
                     Remove(*club, who);
-                } else {
-                    Remove(*club, who);
                     ToMembers(hall, *club, WriteClubMemberLeft(who));
+                } else {
+                    ToMembers(hall, *club, WriteClubMemberLeft(who));
+                    Remove(*club, who);
                 }
                 Note(*club, who + " left the club.");
                 return Taken::Yes;
@@ -1014,6 +1034,7 @@ private:
             m.grade == kMaster || (m.grade == kSubLeader && (club.rights & kApplicantsRight));
         if (m.newApplicants && handlesApplicants) flags |= kApplicantsFlag;
         if ((club.options & kVoteOption) && m.grade != kMaster && !m.voted) flags |= kVoteFlag;
+        if (m.waiting) flags |= kWaitingFlag;
         return flags;
     }
 

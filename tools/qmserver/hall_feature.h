@@ -174,6 +174,15 @@ public:
         (void)c;
         return {};
     }
+    // The named members of the player's club enter the fight club's queue
+    // (waiting) or leave it: the members online are told each one's change.
+    virtual void SetClubWaiting(CServerHall& hall, const CHallClient& c,
+                                const std::vector<std::string>& names, bool waiting) {
+        (void)hall;
+        (void)c;
+        (void)names;
+        (void)waiting;
+    }
     // A request; body starts after the code. Yes: taken (the feature logged
     // it with hall.LogRequest); No: not this feature's (the body is read
     // again from its start by the next); CutShort: the request was too short.

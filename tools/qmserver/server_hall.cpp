@@ -383,6 +383,10 @@ std::vector<CHallClubMember> CServerHall::ClubMembersOf(const CHallClient& c) {
     return {};
 }
 
+void CServerHall::SetClubWaiting(const CHallClient& c, const std::vector<std::string>& names, bool waiting) {
+    for (const auto& feature : m_features) feature->SetClubWaiting(*this, c, names, waiting);
+}
+
 bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
     uint32_t npcId = 0;
     const std::string name = RequestName(message, &npcId);

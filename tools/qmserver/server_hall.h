@@ -106,6 +106,8 @@ public:
     bool InClub(const CHallClient& c) const;
     // The members of the player's club, none when he is in no club.
     std::vector<CHallClubMember> ClubMembersOf(const CHallClient& c);
+    // The named members of the player's club enter the fight club's queue or leave it.
+    void SetClubWaiting(const CHallClient& c, const std::vector<std::string>& names, bool waiting);
     // The tiles (on either axis) within which the player reaches an NPC: the
     // field the player sees round him, since a click on an NPC asks for its
     // service at once and walks up to it afterwards.

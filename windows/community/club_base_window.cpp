@@ -1211,6 +1211,9 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
     }
     switch (m_subTab) {
         case CLUB_PAGE_GENERAL: {
+            // The page's boxes stand shown with their fields as their input
+            // rectangles, so a press in a field reaches its box first and
+            // this step is only a fallback for a box that took none.
             auto focus = [this](int which) {
                 StoreEdits();
                 if (CEditBox* box = GetEditBox(which)) box->SetActive(true, false);
