@@ -77,6 +77,40 @@ TEST_F(QmServerNoticesTest, ACharacterIsToldTheNoticesAndItsAnswersAreLogged) {
     EXPECT_TRUE(WaitLogged("82/2 premium shop"));
 }
 
+// The potion taken from the premium items comes into the bag's first free
+// slot and leaves the list asked for again; taken twice, or an item never
+// offered, is refused.
+TEST_F(QmServerNoticesTest, APremiumItemTakenComesIntoTheBagAndLeavesTheList) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_FALSE(ann.ReceiveCode(38).empty());
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPremiumItemTake(101, 1); })));
+    const std::vector<uint8_t> slot = ann.ReceiveCode(15);
+    ASSERT_GE(slot.size(), 6u);
+    EXPECT_EQ(std::vector<uint8_t>(slot.begin(), slot.begin() + 6),
+              (std::vector<uint8_t>{15, 1, 0, 0, 0xA0, 0x2E}));
+    EXPECT_TRUE(WaitLogged("82/1 takes premium item 101, 3 Red Potion into slot 1"));
+
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPremiumListRequest(); })));
+    std::vector<uint8_t> list;
+    for (int n = 0; n < 3 && list.size() < 3; ++n) {
+        list = ann.ReceiveCode(38);
+        if (list.size() >= 2 && list[1] != 0) list.clear();  // the shop's news (form 2), not the list
+    }
+    ASSERT_FALSE(list.empty());
+    CPacketReader body(list.data() + 1, list.size() - 1);
+    std::optional<CPremiumNotice> notice = ParsePremiumNotice(body);
+    ASSERT_TRUE(notice);
+    ASSERT_EQ(notice->m_items.size(), 1u);
+    EXPECT_EQ(notice->m_items[0].m_itemId, 41004u);
+
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPremiumItemTake(101, 1); })));
+    EXPECT_TRUE(WaitLogged("<- 82/1 refused [nothing-there]: no premium item 101/1 waiting"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPremiumItemTake(102, 9); })));
+    EXPECT_TRUE(WaitLogged("<- 82/1 refused [nothing-there]: no premium item 102/9 waiting"));
+    EXPECT_TRUE(ann.ReceiveCode(15, 300).empty());
+}
+
 TEST(QmServerNoticesLines, AnEndTimeOrAStartOutOfRangeIsRefused) {
     for (const char* line : {"server-notices 3600001\n", "server-notices soon\n", "server-notices 1 0\n",
                              "server-notices 1 86401\n", "server-notices 1 2 3\n"}) {

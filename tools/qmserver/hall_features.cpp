@@ -56,7 +56,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeArenaFeature());
     features.push_back(MakeLobbiesFeature());
     features.push_back(MakeWeatherFeature());
-    features.push_back(MakeNoticesFeature());
+    features.push_back(MakeNoticesFeature(bags));
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeTransferFeature(bags, purse, menus));

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
+#include "tools/qmserver/hall_items.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -25,13 +27,31 @@ constexpr char kTimerName[] = "Harvest";
 constexpr uint32_t kTimerSeconds = 90;
 constexpr uint32_t kTimerEndAfterMs = 30000;
 
-// 38 form 0: one item in each list (the second with its two texts).
-std::vector<uint8_t> PremiumItems() {
+constexpr uint8_t kPremiumList = 0, kPremiumTake = 1, kPremiumShop = 2;
+
+// The premium items waiting for every character: one in each list (the
+// second with its two texts). The two values name the item when it is taken.
+struct PremiumItem {
+    uint32_t first, second, itemId;
+    uint16_t count;
+    uint8_t list;
+    const char* name;
+};
+constexpr PremiumItem kPremiumItems[] = {
+    {101, 1, 41006, 3, 0, "Red Potion"},
+    {102, 2, 41004, 1, 1, "Copper Ring"},
+};
+
+// 38 form 0: the items not taken yet.
+std::vector<uint8_t> PremiumItems(const std::set<uint32_t>& taken) {
     CMessageWriter m(kMessagePremium);
-    m.PutByte(0).PutByte(2);
-    m.PutDword(101).PutDword(1).PutText("41006").PutWord(3).PutWord(0).PutByte(0);
-    m.PutDword(102).PutDword(2).PutText("41004").PutWord(1).PutWord(0).PutByte(1);
-    m.PutText("A present").PutText("From the sample shop");
+    m.PutByte(0).PutByte(uint8_t(std::size(kPremiumItems) - taken.size()));
+    for (const PremiumItem& item : kPremiumItems) {
+        if (taken.count(item.first)) continue;
+        m.PutDword(item.first).PutDword(item.second).PutText(std::to_string(item.itemId));
+        m.PutWord(item.count).PutWord(0).PutByte(item.list);
+        if (item.list) m.PutText("A present").PutText("From the sample shop");
+    }
     return m.Take();
 }
 
@@ -43,6 +63,7 @@ std::vector<uint8_t> ChatText(uint8_t kind, uint8_t extra, const std::string& te
 
 class NoticesFeature : public CHallFeature {
 public:
+    explicit NoticesFeature(IHallBags* bags) : m_bags(bags) {}
     std::vector<std::string> Keywords() const override { return {"server-notices"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t ms = 0, seconds = 0;
@@ -66,7 +87,7 @@ public:
         if (!m_on || m_told.count(c.id)) return;
         m_told[c.id] = {c.name};
         hall.Send(c, CMessageWriter(kMessageTimeOfDay).PutByte(14).PutByte(25).PutByte(0).Take());
-        hall.Send(c, PremiumItems());
+        hall.Send(c, PremiumItems(m_taken[c.name]));
         hall.Send(c, CMessageWriter(kMessagePremium).PutByte(2).Take());
         hall.Send(c, ChatText(kChatTicker, kTickerYellowClickable, "[Mira] opens her stall by the well"));
         hall.Send(c, CMessageWriter(kMessageChat)
@@ -97,8 +118,21 @@ public:
         if (code == kRequestPremium) {
             const uint8_t sub = body.GetByte();
             if (body.Failed()) return Taken::CutShort;
-            if (sub != 2) return Taken::No;
-            hall.LogRequest(c, "82/2", "premium shop");
+            if (sub == kPremiumShop) {
+                hall.LogRequest(c, "82/2", "premium shop");
+                return Taken::Yes;
+            }
+            if (!m_on) return Taken::No;
+            if (sub == kPremiumList) {
+                hall.LogRequest(c, "82/0", "premium list");
+                hall.Send(c, PremiumItems(m_taken[c.name]));
+                return Taken::Yes;
+            }
+            if (sub != kPremiumTake) return Taken::No;
+            const uint32_t first = body.GetDword();
+            const uint32_t second = body.GetDword();
+            if (body.Failed()) return Taken::CutShort;
+            TakePremiumItem(hall, c, first, second);
             return Taken::Yes;
         }
         if (code != kRequestChatToName || body.GetByte() != kChatReply) return Taken::No;
@@ -119,13 +153,53 @@ public:
     }
 
 private:
+    // A waiting item taken (82/1): into the bag, on a stack of its kind with
+    // room or a free slot; an item not waiting (unknown, or taken before)
+    // and a full bag are refused.
+    void TakePremiumItem(CServerHall& hall, CHallClient& c, uint32_t first, uint32_t second) {
+        const std::string name = "82/1";
+        std::set<uint32_t>& taken = m_taken[c.name];
+        const PremiumItem* item = nullptr;
+        for (const PremiumItem& waiting : kPremiumItems)
+            if (waiting.first == first && waiting.second == second && !taken.count(first)) item = &waiting;
+        if (!item) {
+            hall.Refuse(
+                c, name, CHallRule::NothingThere,
+                "no premium item " + std::to_string(first) + "/" + std::to_string(second) + " waiting");
+            return;
+        }
+        if (!m_bags) return;
+        CHallBag& bag = m_bags->BagOf(c);
+        int32_t slot = -1;
+        for (const auto& [s, held] : bag)
+            if (held.itemId == item->itemId && uint32_t(held.count) + item->count <= UINT16_MAX)
+                slot = int32_t(s);
+        if (slot < 0) slot = m_bags->FreeSlot(c);
+        if (slot < 0) {
+            hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for " + std::string(item->name));
+            return;
+        }
+        CHallBagItem& held = bag[uint32_t(slot)];
+        if (held.count == 0) held = CHallBagItem{item->itemId, item->name, 0};
+        held.count = uint16_t(held.count + item->count);
+        taken.insert(first);
+        m_bags->SendSlot(hall, c, uint32_t(slot));
+        hall.LogRequest(c, name,
+                        "takes premium item " + std::to_string(first) + ", " + std::to_string(item->count) +
+                            " " + item->name + " into slot " + std::to_string(slot));
+    }
+
     struct Told {
         std::string name;
         bool counting = false;
         uint32_t endAt = 0;
         bool ended = false;
     };
+    IHallBags* m_bags;
     bool m_on = false;
+    // The premium items each character took, by name: taken, an item stays
+    // taken over new log-ins while the server runs.
+    std::map<std::string, std::set<uint32_t>> m_taken;
     uint32_t m_endAfterMs = kTimerEndAfterMs;
     uint32_t m_timerSeconds = kTimerSeconds;
     std::map<int, Told> m_told;
@@ -133,6 +207,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeNoticesFeature() {
-    return std::make_unique<NoticesFeature>();
+std::unique_ptr<CHallFeature> MakeNoticesFeature(IHallBags* bags) {
+    return std::make_unique<NoticesFeature>(bags);
 }

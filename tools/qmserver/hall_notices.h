@@ -8,10 +8,14 @@
 // time, `server-notices END_MS SECONDS` the countdown's start too). The
 // answer (25/22) is logged and thanked in a self-hiding notice (10 kind 17),
 // an empty one (declined) only logged; the premium shop request (82/2) is
-// logged.
+// logged. A premium item taken (82/1 with its two values) goes into the bag
+// (message 15) and stays taken; the list asked for again (82/0) is sent
+// without it (38 form 0). An item not waiting is refused.
 #pragma once
 #include <memory>
 
 #include "tools/qmserver/hall_feature.h"
 
-std::unique_ptr<CHallFeature> MakeNoticesFeature();
+class IHallBags;
+// The premium items taken go into the bags.
+std::unique_ptr<CHallFeature> MakeNoticesFeature(IHallBags* bags);

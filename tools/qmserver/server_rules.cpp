@@ -108,6 +108,7 @@ const std::vector<CRequestRule> kRules = {
     {"81/2", F | A | T, "joining a room"},
     {"81/3/0", F | A, "starting a room"},
     {"82", E, "the premium shop"},
+    {"82/1", F | A, "taking a premium item"},
     {"84", E | A, "a walk"},
     {"87", NONE, "the world list or a world's entry"},
     {"108", E, "an event's state"},

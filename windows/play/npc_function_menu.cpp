@@ -174,8 +174,10 @@ bool CNPCFunctionSelectWin::ApplyFunctions(uint32_t flags) {
         if (auto* served = dynamic_cast<CNpcChar*>(npc)) served->m_functionFlags = flags;
     }
     SetFunctions(mask);
+    // Shown, not activated: the answer comes frames after the click that
+    // asked for it, and the window that click opened (the healer, the shop)
+    // keeps the keyboard, its Escape with it.
     Show();
-    SetActive(true, false);
     if (auto* trade = dynamic_cast<CTradeWindow*>(NpcFunctionMenuFindTopWindow(TRADE_WINDOW_NAME)))
         trade->SetAvailableModes(flags & 1, (flags >> 1) & 1, (flags >> 2) & 1, (flags >> 3) & 1);
     return true;
