@@ -148,6 +148,7 @@ enum class AutopilotOp {
     ClickOk,
     WaitOk,
     WaitUseHits,
+    WaitUseSkill,
     WaitUseOver,
     CheckMisses,
     WaitPixels,
