@@ -292,6 +292,12 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->b = int32_t(landed);
         return limit(2);
     }
+    if (verb == "wait-use-skill") {
+        step->op = AutopilotOp::WaitUseSkill;
+        if (args < 1 || !ReadNumber(words[1], 1, INT32_MAX, &n)) return "wait-use-skill needs a skill id";
+        step->a = int32_t(n);
+        return limit(1);
+    }
     if (verb == "check-misses") {
         step->op = AutopilotOp::CheckMisses;
         if (args != 1 || !ReadNumber(words[1], 0, 1000, &n)) return "check-misses needs a count";
@@ -755,6 +761,17 @@ bool CAutopilot::Run(const AutopilotStep& step) {
                 std::fflush(m_log);
             }
             return Wait(step, reached, (std::to_string(step.b) + " hits of the use landed").c_str());
+        }
+        case AutopilotOp::WaitUseSkill: {
+            uint32_t skill = 0;
+            int32_t entries = 0, landed = 0;
+            const bool reached = m_world.UseHits(&skill, &entries, &landed) && skill == uint32_t(step.a);
+            if (reached && m_log) {
+                std::fprintf(m_log, "autopilot use %u frame %llu\n", unsigned(skill),
+                             static_cast<unsigned long long>(plat::FrameCount()));
+                std::fflush(m_log);
+            }
+            return Wait(step, reached, ("a use of skill " + std::to_string(step.a)).c_str());
         }
         case AutopilotOp::WaitUseOver: {
             uint32_t skill = 0;

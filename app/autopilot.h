@@ -152,6 +152,7 @@ enum class AutopilotOp {
     ClickOk,
     WaitOk,
     WaitUseHits,
+    WaitUseSkill,
     WaitUseOver,
     CheckMisses,
     WaitPixels,

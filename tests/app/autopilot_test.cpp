@@ -146,6 +146,8 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"wait-use-hits 3\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
         {"wait-use-hits 1 2\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
         {"wait-use-over 3 4\n", "line 1: too many words"},
+        {"wait-use-skill\n", "line 1: wait-use-skill needs a skill id"},
+        {"wait-use-skill 0\n", "line 1: wait-use-skill needs a skill id"},
         {"check-misses\n", "line 1: check-misses needs a count"},
         {"wait-char-at 700000 17\n", "line 1: wait-char-at needs a character id and a tile X Y"},
         {"wait-char-at 700000 17 -1\n", "line 1: wait-char-at needs a character id and a tile X Y"},
@@ -263,7 +265,7 @@ public:
     }
     bool UseHits(uint32_t* skill, int32_t* entries, int32_t* landed) override {
         if (m_useEntries < 0) return false;
-        *skill = 3004805;
+        *skill = m_useSkill;
         *entries = m_useEntries;
         *landed = m_useLanded;
         return true;
@@ -300,6 +302,7 @@ public:
     std::map<uint32_t, std::pair<int32_t, int32_t>> m_charTiles;  // of those standing on a tile
     std::string m_shownBox;
     int32_t m_useEntries = -1, m_useLanded = 0;  // -1: no use holds hits
+    uint32_t m_useSkill = 3004805;
     int32_t m_pixels = -1;
     std::vector<std::array<int32_t, 6>> m_counted;  // x, y, w, h, colour, tolerance
 };
@@ -1128,7 +1131,18 @@ TEST_F(AutopilotRunTest, WaitsForAUsesHitsAndThePixelsAndChecksThePixels) {
         qmtest::ReadAll(m_errors).find("failed (1 miss words over the player since the last input, not 0)"),
         std::string::npos);
 
+    // A use of another skill is not the one waited for; the next use of it is.
     m_world.m_useEntries = 1;
+    CAutopilot& next = Start("wait-use-skill 3004551 1000\ndump a.bmp\n");
+    m_world.m_dumps.clear();
+    Run(3);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the use held is of 3004805";
+    m_world.m_useSkill = 3004551;
+    Run(3);
+    EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(next.IsDone());
+    m_world.m_useSkill = 3004805;
+
     Start("wait-use-hits 3 3\n");
     EXPECT_EQ(Run(3), kAutopilotFailedStatus);
     EXPECT_NE(qmtest::ReadAll(m_errors).find("failed (the use of skill 3004805 holds 1 entries, not 3)"),

@@ -134,6 +134,12 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          "<- 8 refused [out-of-reach]: the tile at 80,12 is 68 tiles from the player at 12,12"},
         {"a drop of none", [] { return Drop(1, 0); },
          "<- 8 refused [amount-below-one]: an amount of 0 from bag slot 1"},
+        {"a facing past the eight directions",
+         [] {
+             return Bytes{17, 8};
+         },
+         "<- 17 refused [facing]: facing 8 is past 7", call([](CGameSession& s) { s.SendDirection(15); }),
+         "<- 17 faces 7"},
         {"a use of an empty slot",
          [] {
              return Bytes{28, 7};

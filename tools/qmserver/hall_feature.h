@@ -101,6 +101,7 @@ enum class CHallRule {
     ClubTeam,          // club-team: a fight club team of more players than the limit, or naming one
                        // twice, one not of the club or not in the field, or leaving out its master
     WarList,           // war-list: war on the fortress proclaimed by its holder, or by a ninth club
+    Facing,            // facing: a facing (17) past the eight directions
 };
 const char* HallRuleWord(CHallRule rule);
 

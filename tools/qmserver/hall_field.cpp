@@ -53,8 +53,9 @@ public:
         }
         if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
         const std::string line = ReadText(body);
-        if (body.Failed() || (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" &&
-                              line != "+marks" && line != "+move" && line != "+fall" && line != "+zone"))
+        if (body.Failed() ||
+            (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" && line != "+marks" &&
+             line != "+move" && line != "+fall" && line != "+zone" && line != "+zone-move"))
             return Taken::No;
         hall.LogRequest(c, "14/0", line);
         if (!c.ready) return Taken::Yes;
@@ -78,6 +79,8 @@ public:
                 MarkZones(hall, c);
             else
                 ClearZones(hall, c);
+        } else if (line == "+zone-move") {
+            if (m_zoneIds[0] != 0) MoveZones(hall, c);
         } else if (line == "+fall") {
             // The speaker's play is over, as when his life runs out.
             hall.Send(c, CMessageWriter(SERVER_GAME_OVER).PutByte(0).Take());
@@ -124,6 +127,28 @@ private:
     void MarkZones(CServerHall& hall, CHallClient& c) {
         const uint16_t x = std::max<uint16_t>(c.x, 8), y = std::max<uint16_t>(c.y, 12);
         for (uint32_t& id : m_zoneIds) id = hall.NewObjectId();
+        m_zoneX = x;
+        m_zoneY = y;
+        m_zoneShift = 0;
+        SendZoneAndArea(hall, c, x, y, true);
+        hall.Log(c, "marks the ground near " + std::to_string(x) + "," + std::to_string(y) + ": zone " +
+                        std::to_string(m_zoneIds[0]) + ", area " + std::to_string(m_zoneIds[1]) +
+                        ", banner " + std::to_string(m_zoneIds[2]));
+    }
+
+    // The zone and the area sent again under their ids, a cell further right
+    // (up the screen to the right): each moves where it is told, as a zone or
+    // an area the server widens or shifts.
+    void MoveZones(CServerHall& hall, CHallClient& c) {
+        m_zoneShift = uint16_t(m_zoneShift + 4);
+        const uint16_t x = uint16_t(m_zoneX + m_zoneShift), y = m_zoneY;
+        SendZoneAndArea(hall, c, x, y, false);
+        hall.Log(c, "moves the zone " + std::to_string(m_zoneIds[0]) + " and the area " +
+                        std::to_string(m_zoneIds[1]) + " to " + std::to_string(x) + "," + std::to_string(y));
+    }
+
+    // The zone and the area around (x, y), and the banner when asked for.
+    void SendZoneAndArea(CServerHall& hall, const CHallClient& c, uint16_t x, uint16_t y, bool banner) {
         CMessageWriter zone(SERVER_SCENE_FORMS);
         zone.PutByte(0).PutDword(m_zoneIds[0]);
         // The zone's style from the client version that reads it on.
@@ -134,26 +159,25 @@ private:
             .PutWord(uint16_t(y + 12));
         hall.ToAll(zone.Take());
         CMessageWriter view(SERVER_OBJECTS_IN_VIEW);
-        view.PutWord(2);
+        view.PutWord(banner ? 2 : 1);
         view.PutByte(4).PutDword(m_zoneIds[1]);
         view.PutWord(uint16_t(x - 8))
             .PutWord(uint16_t(y + 20))
             .PutWord(uint16_t(x - 4))
             .PutWord(uint16_t(y + 24));
-        // The banner: two values, its rectangle, its key and second word, its
-        // animation, motion and direction, shown, two bytes and its name.
-        view.PutByte(5).PutDword(m_zoneIds[2]);
-        view.PutWord(0).PutWord(0);
-        view.PutWord(uint16_t(x + 2))
-            .PutWord(uint16_t(y + 14))
-            .PutWord(uint16_t(x + 6))
-            .PutWord(uint16_t(y + 18));
-        view.PutWord(BANNER_KEY).PutWord(0).PutWord(BANNER_ANIMATION);
-        view.PutByte(0).PutByte(2).PutByte(0).PutByte(0).PutByte(0).PutText("Banner");
+        if (banner) {
+            // The banner: two values, its rectangle, its key and second word, its
+            // animation, motion and direction, shown, two bytes and its name.
+            view.PutByte(5).PutDword(m_zoneIds[2]);
+            view.PutWord(0).PutWord(0);
+            view.PutWord(uint16_t(x + 2))
+                .PutWord(uint16_t(y + 14))
+                .PutWord(uint16_t(x + 6))
+                .PutWord(uint16_t(y + 18));
+            view.PutWord(BANNER_KEY).PutWord(0).PutWord(BANNER_ANIMATION);
+            view.PutByte(0).PutByte(2).PutByte(0).PutByte(0).PutByte(0).PutText("Banner");
+        }
         hall.ToAll(view.Take());
-        hall.Log(c, "marks the ground near " + std::to_string(x) + "," + std::to_string(y) + ": zone " +
-                        std::to_string(m_zoneIds[0]) + ", area " + std::to_string(m_zoneIds[1]) +
-                        ", banner " + std::to_string(m_zoneIds[2]));
     }
 
     // The marks taken away again: the zone (48/1); the area and the banner
@@ -181,6 +205,8 @@ private:
     uint32_t m_returnAt = 0;
     // The zone, the area and the banner "+zone" placed (0: none).
     uint32_t m_zoneIds[3] = {};
+    // Where "+zone" placed them, and how far "+zone-move" has moved them since.
+    uint16_t m_zoneX = 0, m_zoneY = 0, m_zoneShift = 0;
 };
 
 }  // namespace

@@ -328,6 +328,8 @@ const char* HallRuleWord(CHallRule rule) {
             return "club-team";
         case CHallRule::WarList:
             return "war-list";
+        case CHallRule::Facing:
+            return "facing";
     }
     return "unknown";
 }
@@ -701,6 +703,18 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             if (!done(std::to_string(x) + " " + std::to_string(y))) return false;
             c.direction = uint8_t(facing & 7);
             if (c.ready) Moved(c, x, y);
+            return true;
+        }
+        case 17: {  // the player turns where he stands: the facing halved, 0-7
+            const uint8_t facing = body.GetByte();
+            if (body.Failed()) return false;
+            if (facing > 7) {
+                body.Skip(body.Remaining());
+                Refuse(c, "17", CHallRule::Facing, "facing " + std::to_string(facing) + " is past 7");
+                return true;
+            }
+            if (!done("faces " + std::to_string(facing))) return false;
+            c.direction = facing;
             return true;
         }
         case 59: {  // a chat command; kind 2: the player rests the pointer on a character's sign

@@ -169,6 +169,9 @@ bool CCharController::UseSkill(int32_t learnedIndex, CChar* target) {
     return true;
 }
 
+// Only a bag item whose row links a skill (the item table's skill column)
+// comes here; a skill put on a quick slot is used by the game scene as the
+// current skill. No item of the sample world links one.
 bool CCharController::UseQuickSkill(uint8_t slot, int32_t skillRow, CChar* target) {
     std::vector<uint8_t> payload;
     if (!BuildSkillPayload(skillRow, target, true, payload, nullptr)) return false;
