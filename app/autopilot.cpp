@@ -789,6 +789,9 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             SetFrameTime(uint32_t(step.a));
             return true;
         case AutopilotOp::Quit:
+            // A click's request leaves a frame or more after it: a script that
+            // ends on one quits once it has gone, as a player's hand would.
+            if (m_world.IsSendingRequests() && RealMs() - m_startMs < kQuitSendWaitMs) return false;
             if (plat::GetMainWindow()) plat::PostMessage(plat::WM_CLOSE, 0, 0);
             return true;
     }

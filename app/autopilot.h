@@ -94,7 +94,8 @@
 //                            of the colour in the rectangle, else it fails
 //   dump FILE.bmp            the last shown frame written to the file
 //   sleep MS                 nothing for MS milliseconds
-//   quit                     the main window closed as the user closes it
+//   quit                     the main window closed as the user closes it, once
+//                            the requests queued have left (at most 10 s)
 //
 // Blank lines and lines starting with '#' are skipped. Every wait has a time
 // limit (MS, else kDefaultWaitMs; on the program's clock once a frame-time is
@@ -182,6 +183,8 @@ inline constexpr uint32_t kNoWaitLimitMs = UINT32_MAX;
 inline constexpr int kHeldKeyTicks = 3;
 // The longest a dump waits for a screen fade to finish.
 inline constexpr uint32_t kDumpFadeWaitMs = 5000;
+// How long a quit waits for the queued requests to leave, on the wall clock.
+inline constexpr uint32_t kQuitSendWaitMs = 10000;
 inline constexpr int kAutopilotFailedStatus = 3;
 
 // Reads a script. False with "line N: reason" in *error for the first line
@@ -257,6 +260,9 @@ public:
     // without a frame.
     virtual int32_t CountFramePixels(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour,
                                      int32_t tolerance) = 0;
+    // Requests are queued on a connection and have not all left yet (one
+    // leaves a frame).
+    virtual bool IsSendingRequests() { return false; }
 };
 
 // Plays the steps, one call a frame (a pump hook of the message queue).

@@ -14,6 +14,7 @@
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/screen_surface_effect.h"
 #include "effects/screen/screen_texture_effect.h"
+#include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "platform/display.h"
 #include "platform/file_io.h"
@@ -149,6 +150,9 @@ public:
     }
     bool IsEventRunning() override {
         return g_pEventMgr && (g_pEventMgr->IsFieldScriptRunning() || g_pEventMgr->IsVisualEventRunning());
+    }
+    bool IsSendingRequests() override {
+        return GameSession().CanQueue() && GameSession().QueuedMessages() > 0;
     }
     bool DumpFrame(const std::string& path) override {
         const plat::raster::Surface* frame = plat::GetDisplay().LastFrame();

@@ -218,6 +218,7 @@ public:
     bool IsScreenEffectRunning() override { return m_fading || m_effect; }
     bool IsFieldPlaying() override { return m_fieldPlaying; }
     bool IsEventRunning() override { return m_event; }
+    bool IsSendingRequests() override { return m_sendingUntil > plat::FrameCount(); }
     bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
         if (name != m_shownWindow) return false;
         *places = m_windowPlaces;
@@ -279,6 +280,7 @@ public:
     bool m_effect = false;
     bool m_fieldPlaying = false;
     bool m_event = false;
+    uint64_t m_sendingUntil = 0;  // requests are queued before this frame
     std::vector<int32_t> m_windowPlaces;
     bool m_opening = false;  // the shown window's opening has not ended
     std::vector<std::string> m_dumps;
@@ -694,6 +696,27 @@ TEST_F(AutopilotRunTest, DumpsSleepsAndQuitsAsTheUserCloses) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, plat::WM_CLOSE);
     EXPECT_EQ(seen[0].frame, 3u);  // 300 ms of 100 ms frames after the first dump
+}
+
+// A click's request still queued: the close comes once it has gone; a queue
+// that never empties holds the close only as long as the limit.
+TEST_F(AutopilotRunTest, AQuitWaitsForTheQueuedRequestsToLeave) {
+    m_world.m_sendingUntil = 5;
+    Start("quit\n");
+    EXPECT_EQ(Run(20, 100), 0);
+    const std::vector<SeenMessage> seen = Input();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, plat::WM_CLOSE);
+    EXPECT_EQ(seen[0].frame, 5u);
+}
+
+TEST_F(AutopilotRunTest, AQuitWaitsForTheQueueOnlyAsLongAsItsLimit) {
+    m_world.m_sendingUntil = UINT64_MAX;
+    Start("quit\n");
+    EXPECT_EQ(Run(kQuitSendWaitMs / 100 + 10, 100), 0);
+    const std::vector<SeenMessage> seen = Input();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].frame, kQuitSendWaitMs / 100);
 }
 
 TEST_F(AutopilotRunTest, AFrameTimeDrawsEveryLaterFrameOutToIt) {
