@@ -34,6 +34,9 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeFieldFeature());
     features.push_back(MakeItemsFeature());
     IHallBags* bags = HallBagsOf(features.back().get());
+    // Before the chat, which takes every chat line: "+weather" is the
+    // weather's.
+    features.push_back(MakeWeatherFeature());
     // Before the chat, which takes every chat line: "+team" is the team's.
     // Before the arena: the Marshal's talk proposes a team's event.
     features.push_back(MakeTeamFeature());
@@ -55,7 +58,6 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
     features.push_back(MakeLobbiesFeature());
-    features.push_back(MakeWeatherFeature());
     features.push_back(MakeNoticesFeature(bags));
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));

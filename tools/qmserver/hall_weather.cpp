@@ -1,6 +1,11 @@
 #include "tools/qmserver/hall_weather.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "net/handlers/scene_messages.h"
+#include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
@@ -8,6 +13,7 @@
 namespace {
 
 constexpr uint32_t MAX_KIND = 5, MAX_STRENGTH = 255;
+constexpr uint8_t REQUEST_CHAT_LINE = 14;
 
 bool ReadWeather(const CWorldLine& line, uint32_t* kind, uint32_t* strength) {
     return line.args.size() == 2 && ReadServerNumber(line.args[0], MAX_KIND, kind) &&
@@ -53,9 +59,27 @@ public:
         for (const CWorldLine* line : hall.World().LinesOf("time-of-day"))
             m_timeSet = ReadTimeOfDay(*line, &m_time) || m_timeSet;
     }
+    Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
+        const std::string text = ReadText(body);
+        if (body.Failed()) return Taken::No;
+        // "+weather KIND STRENGTH", the same two numbers as the world line's.
+        std::istringstream words(text);
+        CWorldLine line;
+        std::string word;
+        words >> line.keyword;
+        while (words >> word) line.args.push_back(word);
+        uint32_t kind = 0, strength = 0;
+        if (line.keyword != "+weather" || !ReadWeather(line, &kind, &strength)) return Taken::No;
+        hall.LogRequest(c, "14/0", text);
+        m_kind = uint8_t(kind);
+        m_strength = uint8_t(strength);
+        m_set = true;
+        for (CHallClient* each : hall.ClientsInField()) SendWeather(hall, *each);
+        return Taken::Yes;
+    }
     void MapReady(CServerHall& hall, CHallClient& c) override {
-        if (m_set)
-            hall.Send(c, CMessageWriter(SERVER_MAP_WEATHER).PutByte(m_kind).PutByte(m_strength).Take());
+        if (m_set) SendWeather(hall, c);
         if (m_timeSet)
             hall.Send(c, CMessageWriter(SERVER_MAP_TIME)
                              .PutByte(uint8_t(m_time.hour))
@@ -65,6 +89,10 @@ public:
     }
 
 private:
+    void SendWeather(CServerHall& hall, CHallClient& c) const {
+        hall.Send(c, CMessageWriter(SERVER_MAP_WEATHER).PutByte(m_kind).PutByte(m_strength).Take());
+    }
+
     bool m_set = false;
     uint8_t m_kind = 0, m_strength = 0;
     bool m_timeSet = false;
