@@ -83,10 +83,24 @@ TEST_F(QmServerTeamTest, ATeamWithTheServersPlayer) {
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 4} + Text("Crew") + Bytes{0}));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamChangeLeader("Bram"); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 9} + Text("Bram")));
+    // Bram leads now: what only the leader may ask is refused to Ann, and
+    // "+team" is his band breaking up rather than his leaving hers.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamChangeLeader("Ann"); }));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamShareMode(1); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
-    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Bram")));
+    EXPECT_TRUE(ann.ReceiveCode(58, 300).empty());
+    EXPECT_TRUE(m_server->Logged("<- 46/7 refused [team-state]: only the leader Bram hands the lead"));
+    EXPECT_TRUE(m_server->Logged("<- 46/10 refused [team-state]: only the leader Bram changes the sharing"));
+    EXPECT_TRUE(WaitLogged("<- 46/6 refused [team-state]: only the leader Bram sends a member away"));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 8}));
     // Out of the team, he walks back to his own tile.
     EXPECT_FALSE(ann.ReceiveCode(100).empty());
+    // Led by Ann again, she sends Bram away, then leaves herself.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 0); }));
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(ann.ReceiveCode(58).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Bram")));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Bram"); }));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamRemoveMember("Ann"); }));
     EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Ann")));

@@ -7,8 +7,9 @@
 //     player and the invitee (detail 3: gauge 100 and the tile), 58/9 the
 //     player leads;
 //   46/6 [name]: the member leaves (58/6); the player's own name ends the team;
-//   46/7 [name]: the member leads (58/9);
-//   46/10 [u8 mode]: the sharing mode changes (58/4);
+//     another's is the leader's to send;
+//   46/7 [name]: the member leads (58/9), asked by the leader;
+//   46/10 [u8 mode]: the sharing mode changes (58/4), asked by the leader;
 //   46/2 [inviter][u8 answer][own name]: the answer to an invitation of
 //     one of the server's players ("+team" below): yes makes the team with
 //     the inviter leading (58/4 the name "<inviter>'s band" and sharing 0,
@@ -179,11 +180,15 @@ public:
             case 7: {
                 const std::string who = ReadName(body);
                 if (body.Failed()) return Taken::CutShort;
-                const Team* team = TeamOf(c);
+                Team* team = TeamOf(c);
                 if (!team || !IsMember(*team, who)) {
                     hall.Refuse(c, name, CHallRule::NothingThere, who + " is not a member");
                     return Taken::Yes;
                 }
+                if (!Leads(*team, c, name, "hands the lead", hall)) return Taken::Yes;
+                // The new leader stands first: "+team" and the event talk ask who leads.
+                std::erase(team->members, who);
+                team->members.insert(team->members.begin(), who);
                 hall.LogRequest(c, name, who + " leads");
                 hall.Send(c, WritePartyText(9, who));
                 return Taken::Yes;
@@ -196,6 +201,7 @@ public:
                     hall.Refuse(c, name, CHallRule::NothingThere, c.name + " is in no team");
                     return Taken::Yes;
                 }
+                if (!Leads(*team, c, name, "changes the sharing", hall)) return Taken::Yes;
                 hall.LogRequest(c, name, "mode " + std::to_string(mode));
                 team->mode = mode;
                 hall.Send(c, WritePartyName(team->name, mode));
@@ -313,6 +319,16 @@ private:
     Team* TeamOf(const CHallClient& c) {
         auto it = m_teams.find(c.id);
         return it == m_teams.end() ? nullptr : &it->second;
+    }
+    // Whether the player leads the team; a request only the leader may make
+    // is refused otherwise.
+    static bool Leads(const Team& team, const CHallClient& c, const std::string& name,
+                      const std::string& what, CServerHall& hall) {
+        if (!team.members.empty() && team.members.front() == c.name) return true;
+        hall.Refuse(
+            c, name, CHallRule::TeamState,
+            "only the leader " + (team.members.empty() ? std::string() : team.members.front()) + " " + what);
+        return false;
     }
     static bool IsMember(const Team& team, const std::string& name) {
         for (const std::string& m : team.members)
@@ -439,6 +455,8 @@ private:
             hall.Refuse(c, name, CHallRule::NothingThere, who + " is not a member");
             return;
         }
+        // Anyone may leave; only the leader sends another member away.
+        if (who != c.name && !Leads(*team, c, name, "sends a member away", hall)) return;
         hall.LogRequest(c, name, who + " leaves");
         hall.Send(c, WritePartyText(6, who));
         const size_t partner = team->partner;
