@@ -165,6 +165,30 @@ TEST_F(ScrollBarTest, DraggingFollowsTheMouseOnlyWhileTheButtonIsHeld) {
     EXPECT_FLOAT_EQ(m_bar->GetScrollPos(), dragged);
 }
 
+// A hand drags the thumb slowly or fast: either way the bar ends where the
+// pointer is let go.
+TEST_F(ScrollBarTest, ASlowOrFastDragEndsWhereThePointerIsLetGo) {
+    m_driver.UseCursor();
+    for (const int32_t step : {3, 80}) {
+        SCOPED_TRACE(step);
+        m_bar->SetScrollPos(0);
+        m_driver.Frame();
+        m_driver.MoveTo(108, 120);  // on the thumb
+        m_driver.Frame();
+        m_driver.Press(0, 108, 120);
+        m_driver.Frame();
+        for (int32_t y = 120 + step; y < 200; y += step) {
+            m_driver.MoveTo(108, y);
+            m_driver.Frame();
+        }
+        m_driver.MoveTo(108, 200);
+        m_driver.Frame();
+        m_driver.Release(0, 108, 200);
+        m_driver.Frame();
+        EXPECT_FLOAT_EQ(m_bar->GetScrollPos(), (1.0f - float(284 - 210) / kTrack) * 10.0f);
+    }
+}
+
 TEST_F(ScrollBarTest, APressBesideTheBarCarriedAlongItDoesNotScroll) {
     m_driver.UseCursor();
     m_driver.Press(0, 50, 120);  // on the owning list, level with the thumb
