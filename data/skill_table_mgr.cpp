@@ -468,6 +468,10 @@ bool CSkillTableMgr::MeetsSkillRules(CChar* user, int32_t row, int32_t level, bo
     return true;
 }
 
+// No file of the game's data holds a table of the skill sections (their
+// icons, names and help texts), so every section is one the table does not
+// know: the skill window draws no section icon, keeps its own title and shows
+// no section help box.
 bool CSkillTableMgr::GetSectionIcon(uint32_t, uint16_t* animation, uint16_t* motion,
                                     uint8_t* direction) const {
     if (animation) *animation = 0;

@@ -603,6 +603,8 @@ void CSkillWindow::DrawSelectedPanel(const Entry& entry) {
                                        m_description.c_str(), first, kDescriptionLineHeight, 1);
 }
 
+// The game's data carries no section help texts (CSkillTableMgr knows no
+// sections), so in play the box is never drawn.
 void CSkillWindow::DrawHelpBox(uint32_t sectionId, int32_t x, int32_t y) {
     const char* help = g_pSkillTableMgr ? g_pSkillTableMgr->GetSectionHelp(sectionId) : nullptr;
     if (!help || !*help || !g_pTextRenderer || !g_pDirectDraw) return;
