@@ -38,6 +38,9 @@ stops the server and checks what the run left:
                        (what was laid out anew, as keys put in new places)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
+  --switch NAME=V      the program's command line also holds /NAME V (e.g.
+                       BGMOFF=1: the music switched off, which no options
+                       file can do: the program clears it at every start)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
   --saved-option N=V   byte N of the options block is V in QuillOption.DAT
                        after the run
@@ -500,6 +503,7 @@ def main():
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--any-refusals", action="store_true")
     parser.add_argument("--option", action="append", default=[])
+    parser.add_argument("--switch", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
     parser.add_argument("--saved-option", action="append", default=[])
     parser.add_argument("--files", action="append", default=[])
@@ -581,7 +585,9 @@ def main():
     try:
         status, out, err, openers_ended = run_client(
             [program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS, "/PORT", port, "/ACCOUNT", args.account]
-            + (["/800600", "0"] if args.resolution == "1024x768" else []), data, env, args.timeout)
+            + (["/800600", "0"] if args.resolution == "1024x768" else [])
+            + [word for switch in args.switch for word in ("/" + switch.partition("=")[0], switch.partition("=")[2])],
+            data, env, args.timeout)
     finally:
         # What the program sent before it quit may still wait in the server's
         # socket: the server is stopped once it has seen every client hang up
