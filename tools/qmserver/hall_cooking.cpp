@@ -241,14 +241,8 @@ private:
                 it = it->second.count == 0 ? after.erase(it) : std::next(it);
             }
         }
-        int32_t slot = -1;
-        for (auto& [s, item] : after)
-            if (item.itemId == dish && item.count + count <= 65535) slot = int32_t(s);
-        if (slot >= 0) {
-            after[uint32_t(slot)].count = uint16_t(after[uint32_t(slot)].count + count);
-        } else if ((slot = FreeBagSlot(after)) >= 0) {
-            after[uint32_t(slot)] = CHallBagItem{dish, recipe->dishName, count};
-        } else {
+        const int32_t slot = PutIntoBag(after, dish, recipe->dishName, count);
+        if (slot < 0) {
             hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for dish " + std::to_string(dish));
             return;
         }

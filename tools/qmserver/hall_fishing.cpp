@@ -130,16 +130,7 @@ private:
     }
 
     void Strike(CServerHall& hall, CHallClient& c, const std::string& name) {
-        CHallBag* bag = m_bags ? &m_bags->BagOf(c) : nullptr;
-        int32_t slot = -1;
-        if (bag) {
-            for (auto& [s, item] : *bag)
-                if (item.itemId == m_pond.fish && item.count < 65535) slot = int32_t(s);
-            if (slot >= 0)
-                ++(*bag)[uint32_t(slot)].count;
-            else if ((slot = m_bags->FreeSlot(c)) >= 0)
-                (*bag)[uint32_t(slot)] = CHallBagItem{m_pond.fish, m_pond.name, 1};
-        }
+        const int32_t slot = m_bags ? PutIntoBag(m_bags->BagOf(c), m_pond.fish, m_pond.name, 1) : -1;
         if (slot < 0) {
             hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for " + m_pond.name);
             hall.Send(c, WriteFishingResult(2, 0));

@@ -209,6 +209,18 @@ int32_t FreeBagSlot(const CHallBag& bag) {
     return bag.count(0) ? -1 : 0;
 }
 
+int32_t PutIntoBag(CHallBag& bag, uint32_t itemId, const std::string& name, uint16_t count) {
+    int32_t slot = -1;
+    for (const auto& [s, held] : bag)
+        if (held.itemId == itemId && uint32_t(held.count) + count <= UINT16_MAX) slot = int32_t(s);
+    if (slot < 0) slot = FreeBagSlot(bag);
+    if (slot < 0) return -1;
+    CHallBagItem& held = bag[uint32_t(slot)];
+    if (held.count == 0) held = CHallBagItem{itemId, name, 0};
+    held.count = uint16_t(held.count + count);
+    return slot;
+}
+
 std::unique_ptr<CHallFeature> MakeItemsFeature() {
     return std::make_unique<CItemsFeature>();
 }

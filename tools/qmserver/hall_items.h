@@ -37,6 +37,10 @@ public:
 
 // The first free slot of the bag (1-64, then 0), or -1 when it is full.
 int32_t FreeBagSlot(const CHallBag& bag);
+// Puts count of an item into the bag: onto the last stack of its kind with
+// room for them, else into the first free slot. The slot, or -1 when there is
+// no room (the bag is left as it was).
+int32_t PutIntoBag(CHallBag& bag, uint32_t itemId, const std::string& name, uint16_t count);
 
 // The checks of a request naming a bag slot: the slot in range (0-64),
 // holding an item, the item of itemId when one is named (not 0), and, when a

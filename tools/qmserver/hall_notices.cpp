@@ -169,19 +169,11 @@ private:
             return;
         }
         if (!m_bags) return;
-        CHallBag& bag = m_bags->BagOf(c);
-        int32_t slot = -1;
-        for (const auto& [s, held] : bag)
-            if (held.itemId == item->itemId && uint32_t(held.count) + item->count <= UINT16_MAX)
-                slot = int32_t(s);
-        if (slot < 0) slot = m_bags->FreeSlot(c);
+        const int32_t slot = PutIntoBag(m_bags->BagOf(c), item->itemId, item->name, item->count);
         if (slot < 0) {
             hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for " + std::string(item->name));
             return;
         }
-        CHallBagItem& held = bag[uint32_t(slot)];
-        if (held.count == 0) held = CHallBagItem{item->itemId, item->name, 0};
-        held.count = uint16_t(held.count + item->count);
         taken.insert(first);
         m_bags->SendSlot(hall, c, uint32_t(slot));
         hall.LogRequest(c, name,

@@ -648,18 +648,11 @@ private:
         std::string bought;
         for (const Line& line : lines) {
             const Goods& g = shop.goods[line.key];
-            int32_t slot = -1;
-            for (auto& [s, item] : after)
-                if (item.itemId == g.itemId && uint32_t(item.count) + line.count <= UINT16_MAX)
-                    slot = int32_t(s);
-            if (slot < 0) slot = FreeBagSlot(after);
+            const int32_t slot = PutIntoBag(after, g.itemId, g.name, line.count);
             if (slot < 0) {
                 hall.Refuse(c, name, CHallRule::BagFull, "no room in the bag for " + g.name);
                 return;
             }
-            CHallBagItem& item = after[uint32_t(slot)];
-            if (item.count == 0) item = CHallBagItem{g.itemId, g.name, 0};
-            item.count = uint16_t(item.count + line.count);
             changed.insert(uint32_t(slot));
             bought += " " + std::to_string(line.count) + " " + g.name;
         }

@@ -135,6 +135,13 @@ void ClubBaseDrawOnly(CBaseWindow* control) {
     control->SetDrawOn(true);
 }
 
+void EditableBox(CEditBox* box, bool editable) {
+    if (editable)
+        ShowControl(box, true);
+    else
+        ClubBaseDrawOnly(box);
+}
+
 template <size_t N>
 void ClubBaseTerminate(char (&text)[N]) {
     text[N - 1] = '\0';
@@ -800,11 +807,15 @@ void CClubBaseWindow::SetSubPage() {
         case CLUB_PAGE_GENERAL:
             show(master || HasPermission(kFlagLevels) || HasPermission(kFlagHomepage) ? kClubBaseOk
                                                                                       : kSecession);
-            for (int i = 0; i < 3; ++i) ShowControl(GetEditBox(i), true);
+            // A box takes presses and keys only for whom may change it;
+            // for the others it just shows the stored text.
+            EditableBox(GetEditBox(0), master || HasPermission(kFlagLevels));
+            EditableBox(GetEditBox(1), master || HasPermission(kFlagLevels));
+            EditableBox(GetEditBox(2), master || HasPermission(kFlagHomepage));
             break;
         case CLUB_PAGE_INTRO:
             if (master || HasPermission(kFlagIntro)) show(kClubBaseOk);
-            ShowControl(GetEditBox(3), true);
+            EditableBox(GetEditBox(3), master || HasPermission(kFlagIntro));
             break;
         case CLUB_PAGE_MEMBERS:
             subTab(CLUB_PAGE_APPLICANTS, master || HasPermission(kFlagApplicants));
@@ -1211,9 +1222,9 @@ void CClubBaseWindow::ClickPage(int32_t button, int32_t x, int32_t y) {
     }
     switch (m_subTab) {
         case CLUB_PAGE_GENERAL: {
-            // The page's boxes stand shown with their fields as their input
-            // rectangles, so a press in a field reaches its box first and
-            // this step is only a fallback for a box that took none.
+            // A box the player may change stands shown with its field as its
+            // input rectangle, so a press there reaches the box first and this
+            // step is only a fallback for a box that took none.
             auto focus = [this](int which) {
                 StoreEdits();
                 if (CEditBox* box = GetEditBox(which)) box->SetActive(true, false);

@@ -838,6 +838,55 @@ TEST_F(ClubFixture, SettingsAreClampedAndSent) {
     }
 }
 
+// The settings' boxes take a press and what is typed only for whom may
+// change them: the master, or a holder of the right flag while the master is
+// away (12 the levels, 13 the homepage, 14 the introduction).
+TEST_F(ClubFixture, OnlyTheRightsHoldersTypeInTheSettingsBoxes) {
+    struct Case {
+        const char* what;
+        uint8_t grade;
+        uint32_t flags;
+        bool masterOnline;
+        int32_t page;
+        int box;
+        int32_t x, y;  // a point of the box's field, from the window's corner
+        bool takes;
+    } cases[] = {
+        {"master, the lowest level", 1, 0, true, CLUB_PAGE_GENERAL, 0, 150, 131, true},
+        {"member, the lowest level", 3, 0, false, CLUB_PAGE_GENERAL, 0, 150, 131, false},
+        {"member, the highest level", 3, 0, false, CLUB_PAGE_GENERAL, 1, 270, 131, false},
+        {"flag 12, the highest level", 3, 1u << 11, false, CLUB_PAGE_GENERAL, 1, 270, 131, true},
+        {"flag 12, the homepage", 3, 1u << 11, false, CLUB_PAGE_GENERAL, 2, 200, 160, false},
+        {"flag 13, the homepage", 3, 1u << 12, false, CLUB_PAGE_GENERAL, 2, 200, 160, true},
+        {"flag 13, master online", 2, 1u << 12, true, CLUB_PAGE_GENERAL, 2, 200, 160, false},
+        {"member, the introduction", 3, 0, false, CLUB_PAGE_INTRO, 3, 200, 150, false},
+        {"flag 14, the introduction", 3, 1u << 13, false, CLUB_PAGE_INTRO, 3, 200, 150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Join(c.grade);
+        if (c.grade == 1)
+            Members({Entry("Me", 1, 0, c.flags)});
+        else
+            Members({Entry("Me", c.grade, 0, c.flags), Entry("boss", 1, 0, 0, c.masterOnline)});
+        m_club->Show();
+        m_club->SetActive(true, false);
+        m_club->SetPage(TabOfPage(c.page), c.page);
+        CEditBox* box = m_club->GetEditBox(c.box);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->IsDrawOn());
+        const std::string before = box->GetCurrentText();
+        m_driver.MoveTo(100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        m_driver.Click(0, 100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        m_driver.Type("7");
+        m_driver.Frame();
+        EXPECT_EQ(box->GetCurrentText() != before, c.takes) << box->GetCurrentText();
+        m_club->OnClubRemoved("Oak");
+    }
+}
+
 TEST_F(ClubFixture, LeavingAsksFirst) {
     Join(3);
     Members({Entry("Me", 3), Entry("boss", 1)});
