@@ -3,6 +3,8 @@
 #include "effects/ambient/map_life.h"
 #include "effects/ambient/weather_effects.h"
 #include "effects/trails/particle_mgr.h"
+#include "world/map/map.h"
+#include "world/map/map_data.h"
 
 namespace {
 
@@ -59,20 +61,36 @@ private:
     CFireflyEffect m_effect;
 };
 
+// The stage makes its clouds as the map change leaves the camera cleared,
+// before the view comes to the player: the first cloud of the map, placed
+// at a point of the screen, waits for the view to stand at the player (the
+// map ready, its focus settled), so that it lands in sight.
 class CloudEffect : public IFieldEffect {
 public:
-    CloudEffect() {
-        m_effect.Create();
-        m_effect.CreateClouds(true);
-    }
+    CloudEffect() { m_effect.Create(); }
     void SetStrength(int32_t) override {}
     int32_t GetStrength() override { return 0; }
     bool IsFadedOut() override { return true; }
-    void Step() override { m_effect.Update(); }
+    // No cloud comes from beyond the screen before the first has landed.
+    void Step() override {
+        if (m_firstDue) {
+            if (!ViewAtPlayer()) return;
+            m_firstDue = false;
+            m_effect.CreateClouds(true);
+        }
+        m_effect.Update();
+    }
     void Draw() override { m_effect.Draw(); }
+    const CCloudEffect& Effect() const { return m_effect; }
 
 private:
+    static bool ViewAtPlayer() {
+        const CMapData* data = g_pMap ? g_pMap->GetMapData() : nullptr;
+        return data && g_pMap->IsReady() && data->IsFocusSettled();
+    }
+
     CCloudEffect m_effect;
+    bool m_firstDue = true;
 };
 
 // The object behind an effect of the wrapper's kind, or null.
@@ -94,6 +112,10 @@ const CFallingObjectEffect* FallingObjectsOf(const IFieldEffect* effect) {
 
 const CFireflyEffect* FireflyOf(const IFieldEffect* effect) {
     return EffectOf<FireflyEffect>(effect);
+}
+
+const CCloudEffect* CloudsOf(const IFieldEffect* effect) {
+    return EffectOf<CloudEffect>(effect);
 }
 
 std::unique_ptr<IFieldEffect> CFieldEffects::MakeEffect(FieldEffectKind kind) {

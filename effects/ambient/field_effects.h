@@ -4,6 +4,7 @@
 #pragma once
 #include "world/map/map_services.h"
 
+class CCloudEffect;
 class CFallingObjectEffect;
 class CFireflyEffect;
 class CRainEffect;
@@ -20,9 +21,10 @@ public:
     void DeleteAllParticles() override;
 };
 
-// The rain, the falling objects or the firefly an effect MakeEffect made
-// stands for (null for an effect of another kind): where its drops and
-// objects are, for whoever looks at the field.
+// The rain, the falling objects, the firefly or the clouds an effect
+// MakeEffect made stands for (null for an effect of another kind): where its
+// drops and objects are, for whoever looks at the field.
 const CRainEffect* RainOf(const IFieldEffect* effect);
 const CFallingObjectEffect* FallingObjectsOf(const IFieldEffect* effect);
 const CFireflyEffect* FireflyOf(const IFieldEffect* effect);
+const CCloudEffect* CloudsOf(const IFieldEffect* effect);

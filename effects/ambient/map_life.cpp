@@ -67,10 +67,10 @@ int32_t CCloudEffect::ActiveCount() const {
     return int32_t(std::count_if(m_clouds.begin(), m_clouds.end(), [](const Cloud& c) { return c.active; }));
 }
 
-// The stage's first cloud is placed as the map change leaves the camera,
-// cleared before the view comes to the player, so it seldom lies in sight;
-// the later ones come from beyond the screen's edges 5 to 10 seconds apart
-// and drift in over tens of seconds.
+// The first cloud of a map lands at a point of the screen (the map's clouds
+// ask for it once the view stands at the player); the later ones come from
+// beyond the screen's edges 5 to 10 seconds apart and drift in over tens of
+// seconds.
 void CCloudEffect::CreateClouds(bool initial) {
     if (!g_pMap || g_pMap->m_weatherKind > 0) return;
     if (ActiveCount() >= MAX_ACTIVE) return;

@@ -1,7 +1,9 @@
 // The local server's marks on the ground: "+zone" said in the field marks a
 // zone (message 48 form 0), an area and a banner (message 7, kinds 4 and 5)
 // near the speaker, each as the wire lays it out; said again, it takes them
-// away (48 form 1, and message 14 for the area and the banner).
+// away (48 form 1, and message 14 for the area and the banner). "+zone-move"
+// sends the zone and the area a cell further under their ids, and the banner
+// where it stands under its id and key with its other animation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +78,49 @@ TEST_F(QmServerZoneTest, ZoneMarksAndTakesAwayAZoneAnAreaAndABanner) {
         EXPECT_EQ(l.GetDword(), id);
     }
     EXPECT_TRUE(WaitLogged("clears the marks"));
+}
+
+TEST_F(QmServerZoneTest, ZoneMoveMovesTheZoneAndTheAreaAndTurnsTheBanner) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendChat(0, "+zone"); })));
+    ann.ReceiveCode(48);
+    const Bytes placed = ann.ReceiveCode(7);
+    CPacketReader p(placed.data() + 1, placed.size() - 1);
+    p.GetWord();
+    p.GetByte();
+    const uint32_t areaId = p.GetDword();
+    for (int n = 0; n < 4; ++n) p.GetWord();
+    p.GetByte();
+    const uint32_t bannerId = p.GetDword();
+    ASSERT_FALSE(p.Failed());
+
+    // Each move: the area a cell (four tiles) further right; the banner in
+    // place, under its id and key, in its other look, then back in the first.
+    for (const uint16_t animation : {uint16_t(1961), uint16_t(1960)}) {
+        SCOPED_TRACE(animation);
+        ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendChat(0, "+zone-move"); })));
+        const Bytes zone = ann.ReceiveCode(48);
+        EXPECT_EQ(zone[1], 0);
+        const Bytes view = ann.ReceiveCode(7);
+        CPacketReader v(view.data() + 1, view.size() - 1);
+        EXPECT_EQ(v.GetWord(), 2);
+        EXPECT_EQ(v.GetByte(), 4);
+        EXPECT_EQ(v.GetDword(), areaId);
+        const uint16_t shift = animation == 1961 ? 4 : 8;
+        EXPECT_EQ((std::vector<uint16_t>{v.GetWord(), v.GetWord(), v.GetWord(), v.GetWord()}),
+                  (std::vector<uint16_t>{uint16_t(4 + shift), 34, uint16_t(8 + shift), 38}));
+        EXPECT_EQ(v.GetByte(), 5);
+        EXPECT_EQ(v.GetDword(), bannerId);
+        std::vector<uint16_t> words(9);
+        for (uint16_t& w : words) w = v.GetWord();
+        EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 14, 28, 18, 32, 1, 0, animation}));
+        for (int n = 0; n < 5; ++n) v.GetByte();
+        EXPECT_EQ(v.GetString(), "Banner");
+        EXPECT_TRUE(v.AtEnd() && !v.Failed());
+        EXPECT_TRUE(WaitLogged("turns the banner " + std::to_string(bannerId) + " to animation " +
+                               std::to_string(animation)));
+    }
 }
 
 }  // namespace

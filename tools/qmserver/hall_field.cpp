@@ -27,8 +27,9 @@ constexpr uint32_t STRIKE_INTERVAL_MS = 2000;
 constexpr int STRIKE_REACH = 2;  // tiles, either way
 constexpr uint32_t RETURN_MS = 5000;
 constexpr uint32_t DAMAGE_LOW = 3, DAMAGE_HIGH = 12;
-// The banner "+zone" plants: its key among the server's objects, its animation.
-constexpr uint16_t BANNER_KEY = 1, BANNER_ANIMATION = 1960;
+// The banner "+zone" plants: its key among the server's objects, its
+// animation, and the other look "+zone-move" turns it to and back.
+constexpr uint16_t BANNER_KEY = 1, BANNER_ANIMATION = 1960, BANNER_TURNED_ANIMATION = 1961;
 
 // The first walker of the kind, or SIZE_MAX.
 size_t FirstWalker(const CServerHall& hall, bool monster) {
@@ -130,7 +131,8 @@ private:
         m_zoneX = x;
         m_zoneY = y;
         m_zoneShift = 0;
-        SendZoneAndArea(hall, c, x, y, true);
+        m_bannerTurned = false;
+        SendZoneAndArea(hall, c, x, y);
         hall.Log(c, "marks the ground near " + std::to_string(x) + "," + std::to_string(y) + ": zone " +
                         std::to_string(m_zoneIds[0]) + ", area " + std::to_string(m_zoneIds[1]) +
                         ", banner " + std::to_string(m_zoneIds[2]));
@@ -138,17 +140,25 @@ private:
 
     // The zone and the area sent again under their ids, a cell further right
     // (up the screen to the right): each moves where it is told, as a zone or
-    // an area the server widens or shifts.
+    // an area the server widens or shifts. The banner stays where it stands
+    // and turns to its other look: sent again under its id and key with the
+    // other animation, as a server shows an object's new state.
     void MoveZones(CServerHall& hall, CHallClient& c) {
         m_zoneShift = uint16_t(m_zoneShift + 4);
+        m_bannerTurned = !m_bannerTurned;
         const uint16_t x = uint16_t(m_zoneX + m_zoneShift), y = m_zoneY;
-        SendZoneAndArea(hall, c, x, y, false);
+        SendZoneAndArea(hall, c, x, y);
         hall.Log(c, "moves the zone " + std::to_string(m_zoneIds[0]) + " and the area " +
-                        std::to_string(m_zoneIds[1]) + " to " + std::to_string(x) + "," + std::to_string(y));
+                        std::to_string(m_zoneIds[1]) + " to " + std::to_string(x) + "," + std::to_string(y) +
+                        ", turns the banner " + std::to_string(m_zoneIds[2]) + " to animation " +
+                        std::to_string(BannerAnimation()));
     }
 
-    // The zone and the area around (x, y), and the banner when asked for.
-    void SendZoneAndArea(CServerHall& hall, const CHallClient& c, uint16_t x, uint16_t y, bool banner) {
+    uint16_t BannerAnimation() const { return m_bannerTurned ? BANNER_TURNED_ANIMATION : BANNER_ANIMATION; }
+
+    // The zone and the area around (x, y); the banner where "+zone" planted
+    // it, in its look of the moment.
+    void SendZoneAndArea(CServerHall& hall, const CHallClient& c, uint16_t x, uint16_t y) {
         CMessageWriter zone(SERVER_SCENE_FORMS);
         zone.PutByte(0).PutDword(m_zoneIds[0]);
         // The zone's style from the client version that reads it on.
@@ -159,24 +169,22 @@ private:
             .PutWord(uint16_t(y + 12));
         hall.ToAll(zone.Take());
         CMessageWriter view(SERVER_OBJECTS_IN_VIEW);
-        view.PutWord(banner ? 2 : 1);
+        view.PutWord(2);
         view.PutByte(4).PutDword(m_zoneIds[1]);
         view.PutWord(uint16_t(x - 8))
             .PutWord(uint16_t(y + 20))
             .PutWord(uint16_t(x - 4))
             .PutWord(uint16_t(y + 24));
-        if (banner) {
-            // The banner: two values, its rectangle, its key and second word, its
-            // animation, motion and direction, shown, two bytes and its name.
-            view.PutByte(5).PutDword(m_zoneIds[2]);
-            view.PutWord(0).PutWord(0);
-            view.PutWord(uint16_t(x + 2))
-                .PutWord(uint16_t(y + 14))
-                .PutWord(uint16_t(x + 6))
-                .PutWord(uint16_t(y + 18));
-            view.PutWord(BANNER_KEY).PutWord(0).PutWord(BANNER_ANIMATION);
-            view.PutByte(0).PutByte(2).PutByte(0).PutByte(0).PutByte(0).PutText("Banner");
-        }
+        // The banner: two values, its rectangle, its key and second word, its
+        // animation, motion and direction, shown, two bytes and its name.
+        view.PutByte(5).PutDword(m_zoneIds[2]);
+        view.PutWord(0).PutWord(0);
+        view.PutWord(uint16_t(m_zoneX + 2))
+            .PutWord(uint16_t(m_zoneY + 14))
+            .PutWord(uint16_t(m_zoneX + 6))
+            .PutWord(uint16_t(m_zoneY + 18));
+        view.PutWord(BANNER_KEY).PutWord(0).PutWord(BannerAnimation());
+        view.PutByte(0).PutByte(2).PutByte(0).PutByte(0).PutByte(0).PutText("Banner");
         hall.ToAll(view.Take());
     }
 
@@ -207,6 +215,8 @@ private:
     uint32_t m_zoneIds[3] = {};
     // Where "+zone" placed them, and how far "+zone-move" has moved them since.
     uint16_t m_zoneX = 0, m_zoneY = 0, m_zoneShift = 0;
+    // The banner in its other look ("+zone-move" turns it each time).
+    bool m_bannerTurned = false;
 };
 
 }  // namespace

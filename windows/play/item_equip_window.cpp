@@ -437,7 +437,10 @@ bool CItemEquipWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBas
                 if (row == kExpandedPairs[bit][0]) flags = uint8_t(flags & ~(1u << bit));
                 if (row == kExpandedPairs[bit][1]) flags = uint8_t(flags | (1u << bit));
             }
-            if (flags != current) GameSession().SendEquipShowFlags(flags);
+            // The window keeps the choice it sent: the next click on the
+            // pair's other row sends the way back.
+            if (flags != current && GameSession().SendEquipShowFlags(flags))
+                controller->SetEquipShowFlags(flags);
         }
         if (box) box->Hide();
         return false;

@@ -112,8 +112,8 @@ TEST_F(EquipTest, AClickOnAPairRowChoosesTheShownItemOnlyWhenItChanges) {
     m_driver.Click(0, 150, 50 + 25 + 31 + 5);
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({30, 1})}));
-    // Once the character shows it, the same click sends nothing.
-    Controller()->SetEquipShowFlags(1);
+    // The choice sent is kept: the same click again sends nothing.
+    EXPECT_EQ(Controller()->GetEquipShowFlags(), 1);
     m_driver.Click(0, 150, 50 + 25 + 31 + 5);
     m_driver.Frame();
     EXPECT_TRUE(Sent().empty());
@@ -121,6 +121,7 @@ TEST_F(EquipTest, AClickOnAPairRowChoosesTheShownItemOnlyWhenItChanges) {
     m_driver.Click(0, 150, 50 + 25 + 5);
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<chattest::Bytes>{Bytes({30, 0})}));
+    EXPECT_EQ(Controller()->GetEquipShowFlags(), 0);
     // Collapsed, clicks choose nothing; a right click describes the item.
     m_equip->SetExpanded(false);
     m_driver.Click(1, 150, 50 + 25 + 5);
