@@ -36,7 +36,8 @@ constexpr char kAbilityWorld[] =
     "walker npc 2205802 Smith 9 11\n"
     "shop Smith 16\n"
     "equip-ability 5801 0 1 2000 0 41006 1 Keen Edge\n"
-    "equip-ability 5802 1 1 3000 7 Iron Skin\n";
+    "equip-ability 5802 1 1 3000 7 Iron Skin\n"
+    "equip-ability 5803 0 2 100 0 Swift Step\n";
 
 // Message 15 of the sword in slot 0 with its slots made: flags 1, option
 // form 1, thirteen option bytes and the abilities, the last one first.
@@ -87,7 +88,7 @@ TEST_F(QmServerAbilityTest, TheAbilityTableIsAnnouncedAndSentAsTheClientReadsIt)
     g_pMetaCache = &cache;
     {
         CRowTableMgr rows;
-        ASSERT_EQ(rows.GetCount(), 2);
+        ASSERT_EQ(rows.GetCount(), 3);
         const CRowHandle* keen = rows.FindEntry(5801);
         const CRowHandle* skin = rows.FindEntry(5802);
         ASSERT_TRUE(keen && skin);
@@ -127,6 +128,11 @@ TEST_F(QmServerAbilityTest, SlotsAreMadeAndAnAbilityGoesInForItsMoney) {
     const Bytes money = m_ann.ReceiveCode(8);
     ASSERT_GE(money.size(), 10u);
     EXPECT_EQ(Bytes(money.begin() + 6, money.begin() + 10), U32(500));
+    // Swift Step is of Keen Edge's kind: one of a kind an item.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendEquipAbilityEquip(kSmith, 0, 5803); }));
+    EXPECT_TRUE(WaitLogged(
+        "<- 5/11/2 refused [slot-holds-other]: bag slot 0's item holds Keen Edge, of the same kind"));
+    EXPECT_TRUE(m_ann.ReceiveCode(15, 200).empty());
 }
 
 }  // namespace

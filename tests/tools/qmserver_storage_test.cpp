@@ -128,4 +128,52 @@ TEST_F(QmServerStorageTest, TheVendorSetsUpAStoreThatOpensWithItsListAndCloses) 
     EXPECT_EQ(m_ann.ReceiveCode(42), (Bytes{42, 6}));
 }
 
+// A storage keeps 64 items and a bag 65: the Banker's world fills both (a
+// 65th stored line is left out, as no storage holds it).
+std::string FullWorld() {
+    std::string world = "world 1 Quill\nmap 3 12 14\nwalker npc 2205800 Banker 9 11\ntalk Banker storage\n";
+    for (int slot = 0; slot < 65; ++slot) world += "item " + std::to_string(slot) + " 3001 1 Wild Herb\n";
+    for (int n = 0; n < 65; ++n) world += "storage-item 41006 1 Red Potion\n";
+    return world;
+}
+
+class QmServerFullStorageTest : public qmtest::QmServerFixture {
+protected:
+    QmServerFullStorageTest() : QmServerFixture(World().c_str()) {}
+    static const std::string& World() {
+        static const std::string world = FullWorld();
+        return world;
+    }
+};
+
+// Nothing goes into a full storage and nothing comes out into a full bag:
+// each is refused and changes neither; the storage's close and NPC close
+// are taken while the map loads after a warp, as any close is, the fee
+// answer is not.
+TEST_F(QmServerFullStorageTest, AFullStorageOrBagRefusesAndClosesAreTakenDuringAMapChange) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    auto ask = [&ann](auto request) { return ann.Send(ClientRequest([&](CGameSession& s) { request(s); })); };
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendNpcTalk(kBanker); }));
+    for (uint8_t slot = 1; slot <= 64; ++slot)
+        ASSERT_EQ(ann.ReceiveCode(27), StoredItem(slot, 41006, "Red Potion", 1)) << int(slot);
+    EXPECT_EQ(ann.ReceiveCode(106), (Bytes{106, 6, 0} + U32(100)));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendDepositItem(kBanker, 0, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/6/3 refused [bag-full]: the storage holds 64 items already"));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendDepositWithdraw(kBanker, 64, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/6/4 refused [bag-full]: the bag has no free slot"));
+    EXPECT_TRUE(ann.ReceiveCode(27, 300).empty());
+    EXPECT_TRUE(ann.ReceiveCode(28, 300).empty());
+
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendChat(0, "+move"); }));
+    ASSERT_FALSE(ann.ReceiveCode(21).empty());
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 0); }));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendDepositClose(kBanker); }));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendNpcClose(kBanker); }));
+    EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
+    EXPECT_TRUE(m_server->Logged("<- 5/6/1 refused [not-in-field]"));
+    EXPECT_TRUE(m_server->Logged("<- 5/6/2"));
+    EXPECT_FALSE(m_server->Logged("<- 5/6/2 refused"));
+}
+
 }  // namespace

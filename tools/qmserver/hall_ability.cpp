@@ -196,6 +196,15 @@ private:
             hall.Refuse(c, name, CHallRule::BagFull, where + "'s item has its slots full");
             return;
         }
+        // One ability of a kind an item.
+        for (uint32_t held : slotted->second.abilities) {
+            auto other = m_abilities.find(held);
+            if (other != m_abilities.end() && other->second.kind == ability->second.kind) {
+                hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+                            where + "'s item holds " + other->second.name + ", of the same kind");
+                return;
+            }
+        }
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
         if (!CheckPay(hall, c, name, ability->second.money, money)) return;
         slotted->second.abilities.push_back(id);

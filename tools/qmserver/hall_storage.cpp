@@ -20,6 +20,7 @@ namespace {
 constexpr uint8_t kRequestNpc = 5, kRequestTalk = 20, kRequestStore = 52;
 constexpr uint8_t kStorageFunction = 6, kNpcClose = 129;
 constexpr uint32_t kFee = 100;
+constexpr size_t kStorageEntries = 64;  // the most items a storage keeps, each in a slot of its own
 constexpr uint16_t kTaxRate = 300;
 constexpr size_t kMostLooks = 10, kStoreEntries = 10;
 constexpr char kStorageService[] = "storage", kStoreService[] = "store";
@@ -85,7 +86,7 @@ public:
             ReadServerNumber(line->args[1], UINT16_MAX, &count);
             item.count = uint16_t(count);
             item.name = RestAfter(line->rest, 2);
-            if (slot != 0) m_start[slot++] = item;
+            if (m_start.size() < kStorageEntries) m_start[slot++] = item;
         }
     }
 
@@ -134,6 +135,7 @@ private:
     }
 
     static uint8_t FreeSlot(const Storage& storage) {
+        if (storage.size() >= kStorageEntries) return 0;
         for (uint32_t slot = 1; slot < 256; ++slot)
             if (!storage.count(uint8_t(slot))) return uint8_t(slot);
         return 0;
@@ -197,7 +199,10 @@ private:
         uint8_t slot = 0;
         for (const auto& [s, item] : storage)
             if (item.itemId == from->second.itemId && uint32_t(item.count) + count <= UINT16_MAX) slot = s;
-        if (slot == 0 && (slot = FreeSlot(storage)) == 0) return;
+        if (slot == 0 && (slot = FreeSlot(storage)) == 0)
+            return (void)hall.Refuse(
+                c, "5/6/3", CHallRule::BagFull,
+                "the storage holds " + std::to_string(kStorageEntries) + " items already");
         Stored& item = storage[slot];
         item.itemId = from->second.itemId;
         item.name = from->second.name;
@@ -220,7 +225,7 @@ private:
         if (!CheckAmount(hall, c, "5/6/4", count, it->second.count, "storage slot " + std::to_string(slot)))
             return;
         const int32_t bagSlot = m_bags->FreeSlot(c);
-        if (bagSlot < 0) return;
+        if (bagSlot < 0) return (void)hall.Refuse(c, "5/6/4", CHallRule::BagFull, "the bag has no free slot");
         Stored& item = it->second;
         m_bags->BagOf(c)[uint32_t(bagSlot)] = CHallBagItem{item.itemId, item.name, count};
         m_bags->SendSlot(hall, c, uint32_t(bagSlot));

@@ -309,6 +309,8 @@ void CDepositWindow::SetStoredItem(uint16_t count, std::unique_ptr<CItemIcon> it
         return;
     }
     const int32_t n = CountEntries();
+    // A server keeps 64 items a storage and refuses one more: a 65th record
+    // comes only from a broken or hostile one.
     if (n >= DEPOSIT_ENTRIES) {
         DepositShowRow(kDepositFullRow);
         return;
@@ -402,6 +404,7 @@ void CDepositWindow::WithdrawItem(int32_t slotIndex, uint32_t amount) {
     uint64_t weight = 0;
     for (const DepositEntry& e : m_entries)
         if (e.item && e.item->GetSlotIndex() == slotIndex) weight = uint64_t(amount) * e.item->GetWeight();
+    // Only items with a unit weight are weighed (no sample item has one).
     if (weight > 0) {
         CCharData* data = PlayerData();
         const int64_t room =

@@ -344,6 +344,9 @@ void CUserStoreWindow::AddItem(CItemIcon* icon, uint32_t amount) {
         UserStoreShowRow(kUserStoreFullRow);
         return;
     }
+    // An offered item is greyed in the bag and a greyed item cannot be picked
+    // up, so a player's drop never lists a slot twice; this guards any other
+    // caller.
     for (int32_t i = 0; i < n; ++i)
         if (m_entries[i].item->GetSlotIndex() == icon->GetSlotIndex()) {
             UserStoreShowRow(kListedRow);
@@ -531,6 +534,8 @@ bool CUserStoreWindow::SendOpen() {
         }
         for (int32_t slot = 1; slot < kFreeSlotLimit + 1 && newSlots[size_t(i)] < 0; ++slot)
             if (!bag->GetSlot(slot) && !taken.count(slot)) newSlots[size_t(i)] = slot;
+        // The offer kept a free slot for every part of a stack
+        // (CanOfferItem): none is left only when the bag filled up since.
         if (newSlots[size_t(i)] < 0) {
             UserStoreShowRow(kNoSplitSlotRow);
             return false;
