@@ -658,7 +658,9 @@ bool CGameScene::HandleRightClick(int32_t x, int32_t y) {
             if (m_actionMode != 2 || m_aimSkillRow != row) BeginSkillAiming(row);
             return true;
         }
-        if (kind == CHAR_KIND_NPC) return true;
+        // A right click on an NPC uses no skill on him, but one aimed at him
+        // and waiting for the walk into range is his.
+        if (kind == CHAR_KIND_NPC && !queued) return true;
         if (g_pSkillTableMgr->HasByte6(row)) return true;
         CCharController* controller = m_pPlayer->GetController();
         if (!controller || !controller->CanStartAction()) return true;

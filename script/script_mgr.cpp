@@ -66,6 +66,11 @@ CScriptRunner* CScriptMgr::StartScript(const char* name) {
     const bool running = std::any_of(m_runners.begin(), m_runners.end(), [&](const auto& r) {
         return r->GetScript()->GetName() == script->GetName();
     });
+    // One runner at a time unless the script is re-entrant. In play that takes
+    // two casters using the skill within one use's time, as the Keeper's
+    // greeting given to two characters whose maps come ready together; one
+    // player's own map comes ready again only after a map change, which takes
+    // the Keeper and his runner off the field first.
     if (running && !script->IsReentrant()) return nullptr;
     std::shared_ptr<CScript> shared;
     for (const std::shared_ptr<CScript>& s : m_scripts)

@@ -390,11 +390,16 @@ void CBaseWindow::HoldPressedWindow() {
     // The hold of a window the pointer rested on before it came here is
     // over: a fast hand's first move while held may already leave this
     // window, across the other one, and this window's drag must still
-    // follow it. A hold of this window's own family stays.
+    // follow it. A hold of this window's own family stays, unless this
+    // window drags itself (a scroll bar's thumb) and the holder only has the
+    // pointer resting on it: the window around the thumb would keep every
+    // move of the drag from the thumb.
     ICursorObject* cursor = WindowCursor();
     if (!cursor) return;
     CBaseWindow* pinned = GetPinnedWindow(cursor);
-    if (pinned && pinned != this && !pinned->IsChildOf(this) && !IsChildOf(pinned)) {
+    const bool restingOnOwner =
+        pinned && IsChildOf(pinned) && m_draggable && pinned->GetHeldPressButton() < 0;
+    if (pinned && pinned != this && !pinned->IsChildOf(this) && (!IsChildOf(pinned) || restingOnOwner)) {
         cursor->DropIfHeld(pinned);
         pinned = nullptr;
     }

@@ -329,6 +329,10 @@ bool CButton::PlaceLinkedWindow() {
                 Close(linked, closed);
                 break;
             }
+            // Only an active button opens it (a press made it or its window
+            // active; the pointer resting on a side button then holds it so):
+            // a pointer that only crosses the side bar of a main interface no
+            // press has made active opens nothing.
             const bool overButton = IsMouseOver() && IsActive();
             const bool overMenu = linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
             if (!overButton && !overMenu) {

@@ -384,6 +384,8 @@ CursorLabel CCursor::BuildLabel() {
                 label.m_title = FormatTableText("%s(%s)", {p.m_clubName, p.m_clubText});
             else
                 label.m_title = p.m_clubName;
+            // No box of the options window sets the team bars' byte: a
+            // player's file holds it only as another program wrote it.
             if (user && g_options.GetByte(OPT_TEAM_BARS) == 1 && user->GetData() &&
                 user->GetData()->Party().HasMember(p.m_name))
                 label.m_below = LABEL_BELOW_GAUGE;

@@ -34,8 +34,13 @@ stops the server and checks what the run left:
   --same A:B@X,Y,W,H   the rectangle shows the same pixels in dumps A and B
                        (what stays still between two frames, as an icon
                        that no longer blinks)
+  --differ A:B@X,Y,W,H the rectangle shows other pixels in dump B than in A
+                       (what was laid out anew, as keys put in new places)
   --option N=V         byte N of the options block is V for the run (the
                        QuillOption.DAT written holds the defaults before it)
+  --switch NAME=V      the program's command line also holds /NAME V (e.g.
+                       BGMOFF=1: the music switched off, which no options
+                       file can do: the program clears it at every start)
   --contains GLOB=TEXT a file of the data folder matching GLOB holds TEXT
   --saved-option N=V   byte N of the options block is V in QuillOption.DAT
                        after the run
@@ -336,6 +341,22 @@ def run_client(command, cwd, env, timeout):
     return status, out, err, ended
 
 
+def pixels_between(work, check):
+    """(how many pixels of the rectangle differ between dumps A and B, None)
+    for a check A:B@X,Y,W,H; (0, a problem text) when it cannot be compared."""
+    names, place = check.split("@", 1)
+    first, second = (os.path.join(work, n) for n in names.split(":", 1))
+    x, y, w, h = (int(v) for v in place.split(","))
+    pictures = [read_bmp(n) if os.path.exists(n) else None for n in (first, second)]
+    if None in pictures:
+        return 0, "a dump is missing or unreadable"
+    (wa, ha, a), (wb, hb, b) = pictures
+    if (wa, ha) != (wb, hb) or x < 0 or y < 0 or x + w > wa or y + h > ha:
+        return 0, "the rectangle does not lie in both dumps"
+    return sum(1 for row in range(y, y + h) for col in range(x, x + w)
+               if a[(row * wa + col) * 3:(row * wa + col) * 3 + 3] != b[(row * wb + col) * 3:(row * wb + col) * 3 + 3]), None
+
+
 def clients_still_connected(log_lines):
     """The clients ("c2") the server log shows connected and not yet hung up."""
     connected = set()
@@ -478,9 +499,11 @@ def main():
     parser.add_argument("--pixel", action="append", default=[])
     parser.add_argument("--falls", action="append", default=[])
     parser.add_argument("--same", action="append", default=[])
+    parser.add_argument("--differ", action="append", default=[])
     parser.add_argument("--allow-boxes", action="store_true")
     parser.add_argument("--any-refusals", action="store_true")
     parser.add_argument("--option", action="append", default=[])
+    parser.add_argument("--switch", action="append", default=[])
     parser.add_argument("--contains", action="append", default=[])
     parser.add_argument("--saved-option", action="append", default=[])
     parser.add_argument("--files", action="append", default=[])
@@ -562,7 +585,9 @@ def main():
     try:
         status, out, err, openers_ended = run_client(
             [program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS, "/PORT", port, "/ACCOUNT", args.account]
-            + (["/800600", "0"] if args.resolution == "1024x768" else []), data, env, args.timeout)
+            + (["/800600", "0"] if args.resolution == "1024x768" else [])
+            + [word for switch in args.switch for word in ("/" + switch.partition("=")[0], switch.partition("=")[2])],
+            data, env, args.timeout)
     finally:
         # What the program sent before it quit may still wait in the server's
         # socket: the server is stopped once it has seen every client hang up
@@ -646,22 +671,15 @@ def main():
                                read_bmp(second) if os.path.exists(second) else None, rectangle)
         if problem:
             problems.append("--falls %s: %s" % (check, problem))
-    for check in args.same:
-        names, place = check.split("@", 1)
-        first, second = (os.path.join(work, n) for n in names.split(":", 1))
-        x, y, w, h = (int(v) for v in place.split(","))
-        pictures = [read_bmp(n) if os.path.exists(n) else None for n in (first, second)]
-        if None in pictures:
-            problems.append("--same %s: a dump is missing or unreadable" % check)
-            continue
-        (wa, ha, a), (wb, hb, b) = pictures
-        if (wa, ha) != (wb, hb) or x < 0 or y < 0 or x + w > wa or y + h > ha:
-            problems.append("--same %s: the rectangle does not lie in both dumps" % check)
-            continue
-        differ = sum(1 for row in range(y, y + h) for col in range(x, x + w)
-                     if a[(row * wa + col) * 3:(row * wa + col) * 3 + 3] != b[(row * wb + col) * 3:(row * wb + col) * 3 + 3])
-        if differ:
-            problems.append("--same %s: %d pixels differ" % (check, differ))
+    for option, checks in (("--same", args.same), ("--differ", args.differ)):
+        for check in checks:
+            differ, problem = pixels_between(work, check)
+            if problem:
+                problems.append("%s %s: %s" % (option, check, problem))
+            elif option == "--same" and differ:
+                problems.append("--same %s: %d pixels differ" % (check, differ))
+            elif option == "--differ" and not differ:
+                problems.append("--differ %s: the two dumps show the same pixels there" % check)
     for check in args.contains:
         pattern, text = check.split("=", 1)
         found = False

@@ -4,8 +4,9 @@ picture (run_with_server.py --golden): the dump as the program writes it
 (24-bit, rows bottom-up or top-down) or a rectangle of it matches the golden
 pixel for pixel, a single pixel off fails and leaves this run's picture
 beside the dump, and QM_REFRESH_GOLDEN=1 rewrites the golden. Two dumps
-show what falls (--falls), and the server's refusals fail a run unless a
-script names them.
+show what falls (--falls) and the same or other pixels in a rectangle
+(--same, --differ), and the server's refusals fail a run unless a script
+names them.
 
 Usage: run_with_server_golden_test.py --work DIR
 """
@@ -100,7 +101,29 @@ def main():
         fail("the picture that differs is not left as %s" % actual)
     check_refusals()
     check_falls()
+    check_between(work)
     print("passed")
+
+
+def check_between(work):
+    """--same and --differ: the pixels of the rectangle that differ between two
+    dumps, a bottom-up and a top-down one alike; a dump missing or a
+    rectangle outside them is a problem, not a count."""
+    width, height = 8, 6
+    first = bytearray(b"\x10\x20\x30" * width * height)
+    changed = bytearray(first)
+    at = (4 * width + 5) * 3
+    changed[at:at + 3] = b"\xff\xff\xff"
+    write_bmp(os.path.join(work, "a.bmp"), width, height, bytes(first), False)
+    write_bmp(os.path.join(work, "a_down.bmp"), width, height, bytes(first), True)
+    write_bmp(os.path.join(work, "b.bmp"), width, height, bytes(changed), True)
+    for check, expected in (("a.bmp:a_down.bmp@0,0,8,6", (0, None)), ("a.bmp:b.bmp@0,0,8,6", (1, None)),
+                            ("a.bmp:b.bmp@5,4,1,1", (1, None)), ("a.bmp:b.bmp@0,0,5,6", (0, None)),
+                            ("a.bmp:gone.bmp@0,0,1,1", (0, "a dump is missing or unreadable")),
+                            ("a.bmp:b.bmp@4,0,5,6", (0, "the rectangle does not lie in both dumps"))):
+        found = run_with_server.pixels_between(work, check)
+        if found != expected:
+            fail("%s: expected %r, got %r" % (check, expected, found))
 
 
 def check_refusals():

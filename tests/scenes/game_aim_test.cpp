@@ -126,43 +126,50 @@ TEST_F(GameAimTest, ACharacterSkillOutOfRangeWalksUnlessShiftIsHeldAndKeepsTheAi
 }
 
 // A skill aimed with the right button (target type 14) at a character out
-// of range: the aimed click walks the player toward it, and once he is in
-// range the held-button repeat uses the skill on it, with no second click
-// and no new aim, wherever the pointer rests by then.
+// of range, a monster or an NPC: the aimed click walks the player toward it,
+// and once he is in range the held-button repeat uses the skill on it, with
+// no second click and no new aim, wherever the pointer rests by then.
 TEST_F(GameAimTest, AnAimedSkillClickedOutOfRangeIsUsedOnceTheWalkBringsThePlayerInRange) {
     constexpr int32_t kAimedRow = 16;  // target type 14
     MakeMap("");
     WithSkills(m_player, {kAimedRow});
     m_player->GetData()->m_selectedSkill = 0;
     m_player->GetData()->m_skillSelected = 1;
-    CChar* monster = Make(CHAR_KIND_MONSTER, 80);
-    ASSERT_NE(monster, nullptr);
-    monster->m_cellX = monster->m_cellY = 40;
-    // The pointer rests on the monster; the right button aims the skill, the
-    // next click on it walks the player toward it.
-    auto clickOnMonster = [&](int button) {
-        m_scene->m_pointedId = int32_t(monster->GetCharId());
-        m_scene->m_pointedKind = CHAR_KIND_MONSTER;
-        m_driver.Click(button, 400, 400);
-        m_driver.Deliver();
-        m_scene->ProcessInput();
-    };
-    clickOnMonster(1);
-    ASSERT_EQ(m_scene->GetActionMode(), 2);
-    clickOnMonster(0);
-    EXPECT_EQ(Walks(), 1u);
-    EXPECT_EQ(m_scene->GetActionMode(), 0);
-    EXPECT_TRUE(m_scene->HasQueuedTarget());
-    EXPECT_EQ(m_scene->GetSkillUsesStarted(), 0u) << "out of range: not yet";
-    // The walk ends beside the monster; the field has scrolled under the
-    // pointer, which points at nothing now.
-    m_player->m_cellX = m_player->m_cellY = 40;
-    m_scene->m_pointedId = m_scene->m_pointedKind = -1;
-    m_driver.Clock().Advance(600);
-    m_scene->RepeatHeldButtons();
-    EXPECT_EQ(m_scene->GetSkillUsesStarted(), 1u) << "used on arrival";
-    EXPECT_EQ(m_scene->GetActionMode(), 0) << "not aimed anew";
-    EXPECT_FALSE(m_scene->HasQueuedTarget());
+    uint32_t id = 80;
+    for (const int32_t kind : {CHAR_KIND_MONSTER, CHAR_KIND_NPC}) {
+        SCOPED_TRACE(kind == CHAR_KIND_NPC ? "an NPC" : "a monster");
+        m_player->m_cellX = m_player->m_cellY = 0;
+        const size_t walksBefore = Walks();
+        const uint32_t usesBefore = m_scene->GetSkillUsesStarted();
+        CChar* target = Make(uint8_t(kind), id++);
+        ASSERT_NE(target, nullptr);
+        target->m_cellX = target->m_cellY = 40;
+        // The right button aims the skill (over the ground: on an NPC it
+        // opens his menu), and a click on the target walks the player toward it.
+        auto click = [&](int button, CChar* pointed) {
+            m_scene->m_pointedId = pointed ? int32_t(pointed->GetCharId()) : -1;
+            m_scene->m_pointedKind = pointed ? kind : -1;
+            m_driver.Click(button, 400, 400);
+            m_driver.Deliver();
+            m_scene->ProcessInput();
+        };
+        click(1, nullptr);
+        ASSERT_EQ(m_scene->GetActionMode(), 2);
+        click(0, target);
+        EXPECT_EQ(Walks(), walksBefore + 1);
+        EXPECT_EQ(m_scene->GetActionMode(), 0);
+        EXPECT_TRUE(m_scene->HasQueuedTarget());
+        EXPECT_EQ(m_scene->GetSkillUsesStarted(), usesBefore) << "out of range: not yet";
+        // The walk ends beside the target; the field has scrolled under the
+        // pointer, which points at nothing now.
+        m_player->m_cellX = m_player->m_cellY = 40;
+        m_scene->m_pointedId = m_scene->m_pointedKind = -1;
+        m_driver.Clock().Advance(600);
+        m_scene->RepeatHeldButtons();
+        EXPECT_EQ(m_scene->GetSkillUsesStarted(), usesBefore + 1) << "used on arrival";
+        EXPECT_EQ(m_scene->GetActionMode(), 0) << "not aimed anew";
+        EXPECT_FALSE(m_scene->HasQueuedTarget());
+    }
 }
 
 TEST_F(GameAimTest, TryUseSkillWalksIntoRangeOrShowsWhyTheSkillIsRefused) {

@@ -200,15 +200,18 @@ protected:
     // The server's use (event 30) and its hit, which gives the use its length
     // and names the targets it reaches.
     void Use(uint32_t timeMs = 5000, std::vector<CSkillTarget> targets = {}) {
+        UseBy(m_player, m_monster, timeMs, std::move(targets));
+    }
+    void UseBy(CChar* caster, CChar* target, uint32_t timeMs = 5000, std::vector<CSkillTarget> targets = {}) {
         CSkillActionMsg record;
-        record.Set(SKILL_ID_BASE + uint32_t(chartest::kAttackRow), 1, m_player->GetCharId(), 0, 0, 1, 0,
-                   m_monster->GetCharId(), 0);
-        PostMessageTo(0, m_player, 0, MSG_SKILL_ACTION, MsgDataPtr(new CSkillActionMsg(record)), nullptr);
+        record.Set(SKILL_ID_BASE + uint32_t(chartest::kAttackRow), 1, caster->GetCharId(), 0, 0, 1, 0,
+                   target->GetCharId(), 0);
+        PostMessageTo(0, caster, 0, MSG_SKILL_ACTION, MsgDataPtr(new CSkillActionMsg(record)), nullptr);
         auto hit = std::make_unique<CSkillHitMsg>();
-        hit->Set(record.m_skillId, 1, m_player->GetCharId(), targets.size(), targets.data(), 0, 0, 0, 0,
-                 uint32_t(m_player->m_cellX), uint32_t(m_player->m_cellY), timeMs / 10, 0);
-        PostMessageTo(0, m_player, 0, MSG_SKILL_HIT, MsgDataPtr(hit.release()), nullptr);
-        m_player->GetController()->UpdateController(0);
+        hit->Set(record.m_skillId, 1, caster->GetCharId(), targets.size(), targets.data(), 0, 0, 0, 0,
+                 uint32_t(caster->m_cellX), uint32_t(caster->m_cellY), timeMs / 10, 0);
+        PostMessageTo(0, caster, 0, MSG_SKILL_HIT, MsgDataPtr(hit.release()), nullptr);
+        caster->GetController()->UpdateController(0);
     }
     CSkillAction* Running() { return m_player->GetAction()->m_pSkillAction; }
     void SkillFrame() {
@@ -248,6 +251,37 @@ TEST_F(SkillScriptTest, ASkillsScriptRunsForItsActionAndIsStoppedByIt) {
     EXPECT_EQ(m_play.FindEntryByHandle(handle, false), nullptr);
     EXPECT_EQ(Running(), action);
     EXPECT_EQ(m_player->GetData()->m_motion, m_player->GetData()->m_restMotion);
+    EXPECT_TRUE(NewBoxes().empty());
+}
+
+// A skill whose script is not re-entrant, used by a second caster while the
+// first use's script runs (a greeting given to two characters at once):
+// the second use gets no runner, so its animation never comes, and its
+// caster is left standing, free; once the first use's runner has gone, the
+// skill's script runs again.
+TEST_F(SkillScriptTest, ASecondUseOfAScriptThatIsNotReentrantStartsNothingWhileTheFirstRuns) {
+    Use();
+    ASSERT_TRUE(Running());
+    ASSERT_EQ(g_pScriptMgr->Runners().size(), 1u);
+    CScriptRunner* first = g_pScriptMgr->Runners().front().get();
+    SkillFrame();
+    ASSERT_NE(m_play.FindEntryByHandle(HandleOf(first), true), nullptr);
+    const size_t entries = m_play.GetCount();
+
+    UseBy(m_monster, m_player);
+    EXPECT_EQ(m_monster->GetAction()->m_pSkillAction, nullptr);
+    EXPECT_EQ(m_monster->GetData()->m_motion, m_monster->GetData()->m_restMotion);
+    EXPECT_EQ(g_pScriptMgr->Runners().size(), 1u);
+    SkillFrame();
+    EXPECT_EQ(m_play.GetCount(), entries);  // no second animation
+
+    Running()->Finish();
+    SkillFrame();
+    ASSERT_TRUE(g_pScriptMgr->Runners().empty());
+    UseBy(m_monster, m_player);
+    ASSERT_NE(m_monster->GetAction()->m_pSkillAction, nullptr);
+    ASSERT_EQ(g_pScriptMgr->Runners().size(), 1u);
+    EXPECT_EQ(g_pScriptMgr->Runners().front()->GetOwnerChar(), m_monster);
     EXPECT_TRUE(NewBoxes().empty());
 }
 

@@ -179,6 +179,47 @@ TEST_F(QmServerTeamTest, BramInvitesThePlayerLeavesHerTeamAndBreaksUpHis) {
     EXPECT_TRUE(m_server->Logged("<- 14/0 +team: Bram is not in Crew"));
 }
 
+// "+team-away": Bram, in Ann's team, goes out of her sight (14) while still
+// on the map far off (58/7 with his tile beyond her sight); again, and he
+// comes back into it (51) where he stood. Out of sight when he leaves the
+// team, he comes back into it before he walks home. Without him in her team
+// the line does nothing.
+TEST_F(QmServerTeamTest, BramGoesOutOfThePlayersSightAndComesBack) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team-away"); }));
+    EXPECT_TRUE(ann.ReceiveCode(14, 300).empty());
+    EXPECT_TRUE(WaitLogged("<- 14/0 +team-away: Bram is in no team of Ann"));
+
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendTeamCreate("Bram", "Crew", 0); }));
+    for (int n = 0; n < 4; ++n) ASSERT_FALSE(ann.ReceiveCode(58).empty());
+    // His step beside Ann (12,14) to 11,14.
+    ASSERT_FALSE(ann.ReceiveCode(100, 3000).empty());
+    ASSERT_FALSE(ann.ReceiveCode(58).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team-away"); }));
+    EXPECT_EQ(ann.ReceiveCode(14), (Bytes{14} + U32(700000)));
+    // Still on the map, 60 tiles east of Ann: past the 56 she sees.
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 7} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} +
+                                    U16(72) + U16(14) + U16(0)));
+    EXPECT_TRUE(m_server->Logged("<- 14/0 +team-away: Bram goes out of Ann's sight to 72,14"));
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team-away"); }));
+    const Bytes back = ann.ReceiveCode(51);
+    ASSERT_GT(back.size(), 5u);
+    EXPECT_EQ(Bytes(back.begin() + 1, back.begin() + 5), U32(700000));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 7} + Text("Bram") + Bytes{0, 3} + U32(1) + Bytes{0, 100} +
+                                    U16(11) + U16(14) + U16(0)));
+    EXPECT_TRUE(m_server->Logged("<- 14/0 +team-away: Bram comes back into Ann's sight"));
+
+    // Out of sight again, he leaves the team: back into sight, then home.
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team-away"); }));
+    ASSERT_FALSE(ann.ReceiveCode(14).empty());
+    ASSERT_FALSE(ann.ReceiveCode(58).empty());
+    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChat(0, "+team"); }));
+    EXPECT_EQ(ann.ReceiveCode(58), (Bytes{58, 6} + Text("Bram")));
+    EXPECT_FALSE(ann.ReceiveCode(51).empty());
+    EXPECT_FALSE(ann.ReceiveCode(100).empty());
+}
+
 // The invitee comes to stand on a free tile beside the player (who starts on
 // 12,14), the one nearest where it stood; never on the player's own tile,
 // nor on anyone else's. In process, with the hall's clock in hand.

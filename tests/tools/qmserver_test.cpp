@@ -137,6 +137,8 @@ TEST(ServerWorldTest, RefusesABadLineWithItsNumber) {
         {"world 1 A\nmap 1 2 3\ncharacter a N 1 256 text\n", "line 3"},
         {"world 1 A\nmap 1 2 3\nsignup ftp://127.0.0.1/join\n", "signup http://ADDRESS"},
         {"world 1 A\nmap 1 2 3\nteleport 1\n", "unknown keyword"},
+        {"world 1 A\nmap 1 2 3\nplaying\n", "playing NAME"},
+        {"world 1 A\nmap 1 2 3\ncharacter a N 1\nplaying M\n", "playing M: no such character"},
         {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049\n", "welcome WALKER SKILL_ID TIME_MS"},
         {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049 700000\n", "line 3"},
         {"world 1 A\nmap 1 2 3\nwelcome Keeper 3000049 700 aimed\n",
@@ -885,6 +887,36 @@ Bytes LogInAs(const char* account, const char* password) {
 // (message 2 with a result other than 0) and logged with its rule, and what
 // they change holds for the next log-in. A question of the account's name
 // is answered, not refused; asked once logged in, it is refused.
+// A character another log-in plays is not entered a second time: the entry
+// is refused with message 2's refusal and its text; the account's other
+// character enters.
+TEST(ServerHallTest, AnEntryWithACharacterPlayingElsewhereIsRefused) {
+    std::string error;
+    std::optional<CServerWorld> world = CServerWorld::Parse(
+        "world 1 A\nmap 1 2 3\ncharacter troupe Hollis 2000001\ncharacter troupe Marten 2000001\n"
+        "playing Hollis\n",
+        &error);
+    ASSERT_TRUE(world) << error;
+    std::vector<std::string> log;
+    CServerHall hall(*world, 40000, 1, [&log](const std::string& line) { log.push_back(line); });
+    HallClient client(hall);
+    ConnectGameOnHall(client);
+    client.Send(LogInAs("troupe", "any"));
+    ASSERT_EQ(client.Receive(2).at(1), 0);
+    log.clear();
+    client.Send(ClientRequest([](CGameSession& s) { s.SendCharSelect("Hollis"); }));
+    const std::string text = "That character is in the game already.";
+    Bytes refused = {2, 1, uint8_t(text.size())};
+    refused.insert(refused.end(), text.begin(), text.end());
+    EXPECT_EQ(client.Receive(2), refused);
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "c1 <- 43 refused [in-field]: Hollis is in the field already"),
+        log.end())
+        << (log.empty() ? "" : log.back());
+    client.Send(ClientRequest([](CGameSession& s) { s.SendCharSelect("Marten"); }));
+    EXPECT_FALSE(client.Receive(103).empty());
+}
+
 TEST(ServerHallTest, AccountRequestsRefuseWhatARealServerWould) {
     std::string error;
     std::optional<CServerWorld> world = CServerWorld::Parse(

@@ -21,6 +21,13 @@
 // invitation while that waits for an answer (58/3: the speaker's question
 // goes); from a team the speaker leads it leaves (58/6 with its name); a
 // team it leads it breaks up (58/8).
+// The chat line "+team-away" (14/0) takes that partner, a member of the
+// speaker's team, out of the speaker's sight: he walks off far beyond it
+// along the map, so the speaker sees him leave the view (14) and the team
+// hears his far tile (58/7, detail 3: still on the map); the line again and
+// he comes back into sight (51 and his sign, 87) on the tile he left, and
+// the team hears it. One out of sight whom the team loses comes back into
+// sight first, to walk home as any does.
 // A second after the team is made, the invitee comes to its leader's side:
 // it walks to the free tile beside the player nearest its own (code 100 to
 // everyone in the field; one it already stands on keeps it there) and the
@@ -30,12 +37,17 @@
 // 27 (the options) is logged with its sub-code and length.
 #include "tools/qmserver/hall_team.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "net/handlers/appearance_messages.h"
+#include "net/handlers/char_handlers.h"
+#include "net/handlers/inline_messages.h"
 #include "net/handlers/play_messages.h"
 #include "net/handlers/scene_messages.h"
 #include "net/packet_reader.h"
@@ -72,7 +84,12 @@ struct Partner {
     uint16_t x = 0, y = 0;  // its own tile (the world file's)
     bool stepped = false;   // it stands beside a team's player instead
     uint16_t stepX = 0, stepY = 0;
+    std::string sign;   // its "player-sign" line's, empty: none
+    bool away = false;  // out of its team's player's sight
 };
+
+// How far beyond the player's sight a partner walks off for "+team-away".
+constexpr uint16_t kAwayBeyondSight = 4;
 
 struct Team {
     std::string name;
@@ -134,6 +151,9 @@ public:
             p.y = uint16_t(y);
             m_partners.push_back(p);
         }
+        for (const CWorldLine* line : hall.World().LinesOf("player-sign"))
+            for (Partner& p : m_partners)
+                if (!line->args.empty() && p.name == line->args[0]) p.sign = RestAfter(line->rest, 1);
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -242,7 +262,8 @@ public:
         if (it == m_teams.end()) return;
         const size_t partner = it->second.partner;
         m_teams.erase(it);
-        WalkHome(hall, partner);
+        m_partners[partner].away = false;  // no one is left to tell
+        WalkHome(hall, nullptr, partner);
     }
 
 private:
@@ -369,11 +390,15 @@ private:
     // the speaker leads or breaks up the one it leads. Other lines are the
     // chat's.
     Taken PartnersTurn(CServerHall& hall, CHallClient& c, CPacketReader& body) {
-        if (body.GetByte() != 0 || ReadName(body) != "+team" || body.Failed() || m_partners.empty())
+        const uint8_t kind = body.GetByte();
+        const std::string line = ReadName(body);
+        if (kind != 0 || (line != "+team" && line != "+team-away") || body.Failed() || m_partners.empty())
             return Taken::No;
         const std::string& partner = m_partners.front().name;
         Team* team = TeamOf(c);
-        if (!c.ready) {
+        if (line == "+team-away") {
+            GoAway(hall, c, team);
+        } else if (!c.ready) {
             hall.LogRequest(c, "14/0", "+team before the field");
         } else if (!team && m_invited.count(c.id)) {
             // The invitation still waits for its answer: the inviter takes
@@ -395,9 +420,58 @@ private:
             const size_t n = team->partner;
             m_teams.erase(c.id);
             hall.Send(c, WritePartySignal(8));
-            WalkHome(hall, n);
+            WalkHome(hall, &c, n);
         }
         return Taken::Yes;
+    }
+
+    // "+team-away": the first partner, a member of the speaker's team, goes
+    // out of the speaker's sight, or comes back into it.
+    void GoAway(CServerHall& hall, CHallClient& c, Team* team) {
+        Partner& p = m_partners.front();
+        if (!c.ready) {
+            hall.LogRequest(c, "14/0", "+team-away before the field");
+            return;
+        }
+        if (!team || team->partner != 0 || !IsMember(*team, p.name)) {
+            hall.LogRequest(c, "14/0", "+team-away: " + p.name + " is in no team of " + c.name);
+            return;
+        }
+        const uint32_t id = HALL_FIRST_BOT_ID;
+        CPartyMemberOnField member;
+        member.name = p.name;
+        member.resourceId = p.resourceId;
+        if (p.away) {
+            ComeBack(hall, c, 0);
+            member.x = p.stepped ? p.stepX : p.x;
+            member.y = p.stepped ? p.stepY : p.y;
+            hall.LogRequest(c, "14/0", "+team-away: " + p.name + " comes back into " + c.name + "'s sight");
+        } else {
+            p.away = true;
+            hall.Send(c, WriteObjectLeaves(id));
+            const uint32_t far = uint32_t(c.x) + CServerHall::SIGHT_TILES + kAwayBeyondSight;
+            member.x = uint16_t(std::min<uint32_t>(far, UINT16_MAX));
+            member.y = c.y;
+            hall.LogRequest(c, "14/0",
+                            "+team-away: " + p.name + " goes out of " + c.name + "'s sight to " +
+                                std::to_string(member.x) + "," + std::to_string(member.y));
+        }
+        hall.Send(c, WritePartyMember(7, member));
+    }
+
+    // Partner n, out of the player's sight, comes into it again where he
+    // stood (51 and his sign).
+    void ComeBack(CServerHall& hall, CHallClient& c, size_t n) {
+        Partner& p = m_partners[n];
+        p.away = false;
+        CCharCreateFields fields;
+        fields.m_charId = HALL_FIRST_BOT_ID + uint32_t(n);
+        fields.m_resourceId = p.resourceId;
+        fields.m_tileX = p.stepped ? p.stepX : p.x;
+        fields.m_tileY = p.stepped ? p.stepY : p.y;
+        std::snprintf(fields.m_name, sizeof fields.m_name, "%s", p.name.c_str());
+        hall.Send(c, WriteCharAppears(fields));
+        if (!p.sign.empty()) hall.Send(c, WriteCharSign(fields.m_charId, p.sign));
     }
 
     // 46/2: yes to the server player's invitation makes its team, the
@@ -462,13 +536,13 @@ private:
         const size_t partner = team->partner;
         if (who == c.name) {
             m_teams.erase(c.id);
-            WalkHome(hall, partner);
+            WalkHome(hall, &c, partner);
             return;
         }
         std::erase(team->members, who);
         if (who == m_partners[partner].name) {
             team->stepDue = false;
-            WalkHome(hall, partner);
+            WalkHome(hall, &c, partner);
         }
     }
 
@@ -500,7 +574,8 @@ private:
     // (the sides before the corners on a tie); nowhere when all are taken.
     void StepToPlayer(CServerHall& hall, CHallClient& c, Team& team) {
         Partner& p = m_partners[team.partner];
-        if (!IsMember(team, p.name)) return;
+        // Out of the player's sight he keeps where he went.
+        if (!IsMember(team, p.name) || p.away) return;
         static constexpr int kBeside[8][2] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
                                               {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
         int best = -1, bestDistance = 0;
@@ -533,9 +608,11 @@ private:
         hall.Log(c, p.name + " steps to " + std::to_string(x) + "," + std::to_string(y));
     }
 
-    // A player that stepped out for a team goes back to its own tile.
-    void WalkHome(CServerHall& hall, size_t n) {
+    // A player that stepped out for a team goes back to its own tile; one
+    // out of the team's player's sight comes back into it first.
+    void WalkHome(CServerHall& hall, CHallClient* c, size_t n) {
         Partner& p = m_partners[n];
+        if (p.away && c) ComeBack(hall, *c, n);
         if (!p.stepped) return;
         p.stepped = false;
         Walk(hall, n, p.x, p.y);

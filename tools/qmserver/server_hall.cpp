@@ -780,12 +780,14 @@ void CServerHall::EnterField(Connection& c, const std::string& name) {
     // One character, one log-in: the bag, purse and status are the
     // character's, and a second log-in would spend them behind the first's
     // back (money offered in an exchange, an item about to be used).
+    bool elsewhere = m_world.playingElsewhere.count(it->name) != 0;
     for (const auto& [id, other] : m_connections)
-        if (other.get() != &c && other->entered && other->name == it->name) {
-            Refuse(c, "43", CHallRule::InField, it->name + " is in the field already");
-            Send(c, WriteLoginReply(RESULT_REFUSED, "That character is in the game already."));
-            return;
-        }
+        elsewhere = elsewhere || (other.get() != &c && other->entered && other->name == it->name);
+    if (elsewhere) {
+        Refuse(c, "43", CHallRule::InField, it->name + " is in the field already");
+        Send(c, WriteLoginReply(RESULT_REFUSED, "That character is in the game already."));
+        return;
+    }
     c.entered = true;
     c.name = it->name;
     c.resourceId = it->resourceId;

@@ -100,6 +100,9 @@ std::optional<CServerWorld> CServerWorld::Parse(const std::string& text, std::st
                     if (taken.name == args[1]) return fail("the name " + args[1] + " is taken");
             world.accounts[args[0]].push_back(
                 {args[1], a, uint8_t(b), args.size() == 5 ? args[4] : std::string()});
+        } else if (keyword == "playing") {
+            if (args.size() != 1 || !Name(args[0])) return fail("playing NAME");
+            world.playingElsewhere.insert(args[0]);
         } else if (keyword == "signup") {
             if (args.size() != 1 || args[0].size() > MAX_PAGE ||
                 (args[0].rfind("http://", 0) != 0 && args[0].rfind("https://", 0) != 0))
@@ -143,6 +146,12 @@ std::optional<CServerWorld> CServerWorld::Parse(const std::string& text, std::st
         }
     }
     number = 0;
+    for (const std::string& name : world.playingElsewhere) {
+        bool known = false;
+        for (const auto& [account, characters] : world.accounts)
+            for (const CServerCharacter& character : characters) known = known || character.name == name;
+        if (!known) return fail("playing " + name + ": no such character");
+    }
     if (world.worlds.empty()) return fail("no world");
     if (!hasMap) return fail("no map");
     return world;

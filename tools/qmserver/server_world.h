@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,9 @@ struct CServerWorld {
     // account without one logs in with any password.
     std::map<std::string, std::string> passwords;
     std::vector<CServerWalker> walkers;
+    // Characters in the field on a log-in from elsewhere ("playing" lines):
+    // an entry with one of them is refused as a second log-in's is.
+    std::set<std::string> playingElsewhere;
     std::vector<CWorldLine> lines;  // the features' lines
 
     // The features' lines of one keyword, in file order.

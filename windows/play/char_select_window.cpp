@@ -381,6 +381,7 @@ void CCharSelectWindow::SendDelete(const char* name, const char* confirmation) {
     SetMessageText(GetTableText(kCharSelectTextTable, kRowDeleting));
     GameSession().RequestCharDelete(m_deletingName, confirmation);
     m_deleting = 1;
+    m_listSinceDelete = 0;
     m_deleteStart = plat::timeGetTime();
     ShowButtons(false);
 }
@@ -402,6 +403,7 @@ bool CCharSelectWindow::ProcessMessages() {
         m_list = std::move(session.m_charList);
         LoadCharacterList(*m_list);
         m_listReady = 1;
+        m_listSinceDelete = 1;
     }
     while (CMsg* msg = GetPort()->Pop()) {
         const std::unique_ptr<CMsg> owned(msg);
@@ -414,6 +416,7 @@ bool CCharSelectWindow::ProcessMessages() {
                 m_list.reset(list);
                 LoadCharacterList(*m_list);
                 m_listReady = 1;
+                m_listSinceDelete = 1;
             }
         }
     }
@@ -450,7 +453,9 @@ bool CCharSelectWindow::Update() {
         // The files go only once the server has deleted the character.
         if (session.m_noticeValue != 0) DeleteCharacterFiles(m_deletingName);
         m_deletingName[0] = '\0';
-        if (session.m_loginResult == 0) ClearCharacters();
+        // A deletion empties the list until the server's new one comes; one
+        // that came with the answer was read before it and stays.
+        if (session.m_loginResult == 0 && !m_listSinceDelete) ClearCharacters();
         SetMessageText(session.m_noticeText);
         if (CMessageBox* box = GetDeleteBox()) box->Hide();
     }

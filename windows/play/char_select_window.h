@@ -130,6 +130,8 @@ private:
     // The character whose deletion waits for the server's answer.
     char m_deletingName[kNameSize] = {};
     uint32_t m_deleteStart = 0;
+    // A list came since the deletion was asked.
+    uint8_t m_listSinceDelete = 0;
     char m_message[kHintSize] = {};
     std::unique_ptr<CCharListMsg> m_list;
 };

@@ -120,6 +120,9 @@ void CMiniTeamWindow::RemoveAll() {
     m_selected = -1;
 }
 
+// Asked only when the player's character is made anew while a party list
+// told before it waits: a map change keeps the character, this window and
+// its rows.
 void CMiniTeamWindow::AddAllMembers() {
     CTeam* team = PlayerTeam();
     CChar* player = PlayerChar();

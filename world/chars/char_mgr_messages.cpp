@@ -597,6 +597,8 @@ bool CCharMgr::HandleQueued(CMsg* msg) {
                                                        p->m_bytes[1]);
             return true;
         case MSG_SKILL_REMOVE:
+            // A skill taken away is the server's own decision: no request of
+            // ours asks for it, and our server never takes one.
             if (auto* p = ReadRecord<CSkillRemoveMsg>(data); p && m_pPlayer && m_pPlayer->GetData())
                 m_pPlayer->GetData()->RemoveSkill(p->m_a != 0, p->m_b);
             return true;

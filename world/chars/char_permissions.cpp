@@ -108,6 +108,11 @@ bool CCharController::IsFreeToAct() const {
 bool CCharController::CanStartAction() const {
     if (!m_pData) return false;
     if (AnyStatus(*m_pData, {4, 5, 6, 7, 8, 19}) || EventRunning()) return false;
+    // A player's action comes here under a field script's lock only from a
+    // window given its input back by the script's "interface during event"
+    // command: without it the event holds the field windows' input and the
+    // field's clicks are taken while the lock holds. No sample script gives
+    // it back.
     if (FieldScriptRunning() && InputBlocked()) return false;
     const uint32_t motion = m_pData->m_motion;
     return motion == m_pData->m_restMotion || motion == MOTION_WALK || motion == MOTION_RUN;

@@ -392,6 +392,23 @@ TEST_F(CharSelectTest, ARefusedDeleteCanBeAskedAgain) {
     EXPECT_TRUE(m_window->IsDeleting());
 }
 
+// The server answers a deletion and sends the list without the character;
+// both read in one frame, the list holds the characters left.
+TEST_F(CharSelectTest, TheListThatComesWithTheDeletionsAnswerStays) {
+    Load({Entry("alice", 1), Entry("bob", 2)});
+    ClickButton(CCharSelectWindow::kDelete);
+    AnswerQuestion(true);
+    ASSERT_TRUE(m_window->IsDeleting());
+    auto list = std::make_unique<CCharListMsg>();
+    list->SetAccount("account");
+    list->AddChar(Entry("bob", 2));
+    GameSession().m_charList = std::move(list);
+    Answer(true, "deleted");
+    EXPECT_FALSE(m_window->IsDeleting());
+    ASSERT_EQ(m_window->GetCount(), 1);
+    EXPECT_STREQ(m_window->GetName(0), "bob");
+}
+
 TEST_F(CharSelectTest, ANewListWhileAskingDeletesOnlyTheCharacterAskedAbout) {
     // The list comes again while the question (or the confirmation text)
     // is open: the answer deletes the character it named, never the one

@@ -234,6 +234,53 @@ TEST_F(OptionWindowTest, SlidersSetTheVolumesUnlessTheirSoundIsOff) {
     EXPECT_EQ(sound.reapplied, (std::vector<std::pair<bool, bool>>{{true, false}}));
 }
 
+// A hand drags the music slider's thumb 40 px to the right, fast (in one
+// move) or slowly (4 px a frame), the pointer having rested on the window
+// first: either way it ends where the pointer is let go. Switched off, the
+// slider is drawn but takes no press: it keeps its place and its volume, and
+// the press is the window's, as on any other point of its picture.
+TEST_F(OptionWindowTest, ASliderDraggedSlowlyOrFastEndsUnderThePointerUnlessSwitchedOff) {
+    uitest::RecordingSound sound;
+    ScopedUiSound installed(sound);
+    ClickOn(m_options->GetTabButton(2));
+    CScrollBar* music = m_options->GetSlider(1);
+    auto drag = [&](int32_t step) {
+        music->SetScrollPos(50);
+        m_driver->Frame();
+        CButton* thumb = music->GetThumb();
+        const int32_t x = thumb->GetX() + thumb->GetWidth() / 2, y = thumb->GetY() + thumb->GetHeight() / 2;
+        m_driver->MoveTo(x, y - 20);  // over the window, above the slider
+        m_driver->Frame();
+        m_driver->MoveTo(x, y);
+        m_driver->Frame();
+        m_driver->Press(0, x, y);
+        m_driver->Frame();
+        for (int32_t to = x + step; to < x + 40; to += step) {
+            m_driver->MoveTo(to, y);
+            m_driver->Frame();
+        }
+        m_driver->MoveTo(x + 40, y);
+        m_driver->Frame();
+        m_driver->Release(0, x + 40, y);
+        m_driver->Frame();
+        return music->GetScrollPos();
+    };
+    const float expected = 50.0f + 40.0f * 100.0f / float(music->TrackLength());
+    for (const int32_t step : {40, 4}) {
+        SCOPED_TRACE(step);
+        EXPECT_NEAR(drag(step), expected, 1.0f);
+        EXPECT_EQ(g_options.GetU32(OPT_MUSIC_VOLUME), uint32_t(music->GetScrollPos()));
+    }
+
+    g_options.SetByte(OPT_MUSIC_OFF, 1);
+    ClickOn(m_options->GetTabButton(0));
+    ClickOn(m_options->GetTabButton(2));
+    const int32_t windowX = m_options->GetX();
+    EXPECT_FLOAT_EQ(drag(4), 50.0f);
+    EXPECT_EQ(g_options.GetU32(OPT_MUSIC_VOLUME), 50u);
+    EXPECT_EQ(m_options->GetX(), windowX + 40);
+}
+
 // Docked, the window's detach button is pressed by the pointer that comes to
 // rest on it (detached), then the detached button (docked again); the
 // pointer moving on over the active window frees it, over an inactive one
