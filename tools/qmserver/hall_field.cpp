@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "net/handlers/char_handlers.h"
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
@@ -30,6 +31,20 @@ constexpr uint32_t DAMAGE_LOW = 3, DAMAGE_HIGH = 12;
 // The banner "+zone" plants: its key among the server's objects, its
 // animation, and the other look "+zone-move" turns it to and back.
 constexpr uint16_t BANNER_KEY = 1, BANNER_ANIMATION = 1960, BANNER_TURNED_ANIMATION = 1961;
+// "+hush SECONDS": the longest a speaker can be hushed for.
+constexpr uint32_t MAX_HUSH_SECONDS = 3600;
+
+// The seconds of a "+hush SECONDS" line, or false for any other line.
+bool ReadHush(const std::string& line, uint32_t* seconds) {
+    constexpr char kHush[] = "+hush ";
+    if (line.rfind(kHush, 0) != 0) return false;
+    const std::string number = line.substr(sizeof kHush - 1);
+    if (number.empty() || number.size() > 4 ||
+        !std::all_of(number.begin(), number.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return false;
+    *seconds = uint32_t(std::stoul(number));
+    return *seconds <= MAX_HUSH_SECONDS;
+}
 
 // The first walker of the kind, or SIZE_MAX.
 size_t FirstWalker(const CServerHall& hall, bool monster) {
@@ -54,13 +69,23 @@ public:
         }
         if (code != REQUEST_CHAT_LINE || body.GetByte() != 0) return Taken::No;
         const std::string line = ReadText(body);
-        if (body.Failed() ||
-            (line != "+hit" && line != "+leave" && line != "+ask" && line != "+drop" && line != "+marks" &&
-             line != "+move" && line != "+fall" && line != "+zone" && line != "+zone-move"))
+        uint32_t hushSeconds = 0;
+        const bool hush = !body.Failed() && ReadHush(line, &hushSeconds);
+        if (body.Failed() || (!hush && line != "+hit" && line != "+leave" && line != "+ask" &&
+                              line != "+drop" && line != "+marks" && line != "+move" && line != "+fall" &&
+                              line != "+zone" && line != "+zone-move"))
             return Taken::No;
         hall.LogRequest(c, "14/0", line);
         if (!c.ready) return Taken::Yes;
-        if (line == "+hit") {
+        if (hush) {
+            // The speaker's timer starts (43, form 0: his id and the
+            // seconds): his chat lines are held back for the seconds, and
+            // the first half second of it is the window in which his combo's
+            // next step follows on.
+            hall.Send(
+                c,
+                CMessageWriter(SERVER_CHAR_TIMER).PutByte(0).PutDword(c.charId).PutDword(hushSeconds).Take());
+        } else if (line == "+hit") {
             const size_t monster = FirstWalker(hall, true);
             if (monster != SIZE_MAX && !hall.WalkerAway(monster)) Strike(hall, c, monster);
         } else if (line == "+leave") {
