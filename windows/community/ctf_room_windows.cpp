@@ -795,6 +795,10 @@ void CCTFWaitRoomWindow::Close() {
     SetActive(false, false);
 }
 
+void CCTFWaitRoomWindow::Leave() {
+    GameSession().SendWaitRoomLeave(CtfLobby());
+}
+
 void CCTFWaitRoomWindow::ShowOwnerButtons() {
     if (m_view != 0) return;
     ShowControl(m_start.GetAs<CBaseWindow>(), m_owner);
@@ -1070,7 +1074,7 @@ bool CCTFWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         else
             ShowInfoView();
     } else if (IsControl(m_close, control) || IsControl(m_quit, control)) {
-        GameSession().SendWaitRoomLeave(lobby);
+        Leave();
     } else if (std::strcmp(control->GetName(), kKick) == 0) {
         const uint32_t i = control->GetKindId();
         const std::vector<CTFWaitPlayer>& team = m_teams[(i / TEAM_SIZE) & 1];

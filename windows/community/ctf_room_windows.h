@@ -202,6 +202,10 @@ public:
     void ShowChatView();
     void ShowInfoView();
     void Close();
+    // CLOSE, QUIT and the game's Escape: the leave request; the server's
+    // answer closes the room.
+    void Leave();
+    void CloseByEscape() override { Leave(); }
 
     const std::vector<CTFWaitPlayer>& Team(int team) const { return m_teams[team & 1]; }
     const std::vector<std::string>& ChatLines() const { return m_chat; }
