@@ -69,6 +69,14 @@ protected:
         m_driver.Frame();
         m_driver.Frame();
     }
+    // The close question while it shows, or null.
+    CMessageBox* CloseQuestion() {
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* b = dynamic_cast<CMessageBox*>(w);
+                b && b->IsDrawOn() && b->GetKindId() == USER_STORE_CLOSE_BOX)
+                return b;
+        return nullptr;
+    }
     // The store set up again, a potion priced on its first row, and opened
     // by its OK (pressed as a player's hand does, or straight).
     void SetUpAndOpen(bool asPlayer) {
@@ -430,13 +438,6 @@ TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
 // the set-up off, 52/2 closes the open store). Hidden alone, the store stayed
 // open on the server with no window left to close it by.
 TEST_F(UserStoreTest, TheGamesEscapeAsksToCloseAsCloseDoes) {
-    auto question = [this]() -> CMessageBox* {
-        for (CMsgObject* w : m_driver.Mgr().Children())
-            if (auto* b = dynamic_cast<CMessageBox*>(w);
-                b && b->IsDrawOn() && b->GetKindId() == USER_STORE_CLOSE_BOX)
-                return b;
-        return nullptr;
-    };
     auto escapeAndYes = [&]() {
         qmtest::PlayerClick(m_driver, 0, 700, 560);  // the field
         Sent();
@@ -444,7 +445,7 @@ TEST_F(UserStoreTest, TheGamesEscapeAsksToCloseAsCloseDoes) {
         m_driver.Frame();
         EXPECT_TRUE(Sent().empty());  // asked first
         EXPECT_TRUE(m_store->IsDrawOn());
-        CMessageBox* box = question();
+        CMessageBox* box = CloseQuestion();
         ASSERT_NE(box, nullptr);
         PlayerPress(box->GetOkButton());
         m_driver.Frame();
@@ -465,29 +466,22 @@ TEST_F(UserStoreTest, TheGamesEscapeAsksToCloseAsCloseDoes) {
 // store stays open and its close button asks again. Hidden unanswered, the
 // store waited for an answer for good and its close button did nothing.
 TEST_F(UserStoreTest, TheCloseQuestionPutAwayByEscapeAsksAgain) {
-    auto question = [this]() -> CMessageBox* {
-        for (CMsgObject* w : m_driver.Mgr().Children())
-            if (auto* b = dynamic_cast<CMessageBox*>(w);
-                b && b->IsDrawOn() && b->GetKindId() == USER_STORE_CLOSE_BOX)
-                return b;
-        return nullptr;
-    };
     m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
     Price(0, 25);
     PlayerPress(m_store->GetControl("MYSTOREWIN_OK_BTN"));
     ASSERT_TRUE(m_store->IsOpen());
     Sent();
     PlayerPress(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
-    ASSERT_NE(question(), nullptr);
+    ASSERT_NE(CloseQuestion(), nullptr);
     qmtest::PlayerClick(m_driver, 0, 700, 560);  // the field
     m_driver.Frame();
     ASSERT_TRUE(m_driver.Mgr().HideTopWindow());  // the game's Escape
     m_driver.Frame();
-    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(CloseQuestion(), nullptr);
     EXPECT_TRUE(m_store->IsOpen());
     EXPECT_TRUE(Sent().empty());
     PlayerPress(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
-    CMessageBox* again = question();
+    CMessageBox* again = CloseQuestion();
     ASSERT_NE(again, nullptr) << "the close button asks again";
     PlayerPress(again->GetOkButton());
     m_driver.Frame();
