@@ -758,7 +758,7 @@ void CCTFWaitRoomWindow::Open(uint8_t map, uint32_t bet, uint8_t minLevel, uint8
     Centre(this);
     // A new room: whoever owned or readied the last one starts afresh, so that
     // TEAMCHANGE is not left disabled.
-    m_owner = m_readySent = m_startSent = false;
+    m_owner = m_readySent = m_startSent = m_leaveSent = false;
     m_chat.clear();
     m_newChat = false;
     m_teams[0].clear();
@@ -790,12 +790,15 @@ void CCTFWaitRoomWindow::EnterRoom(uint8_t map, uint32_t bet, uint8_t minLevel, 
 }
 
 void CCTFWaitRoomWindow::Close() {
+    m_leaveSent = false;
     if (CEditBox* box = ChatBox()) box->SetActive(false, true);
     Hide();
     SetActive(false, false);
 }
 
 void CCTFWaitRoomWindow::Leave() {
+    if (m_leaveSent) return;
+    m_leaveSent = true;
     GameSession().SendWaitRoomLeave(CtfLobby());
 }
 

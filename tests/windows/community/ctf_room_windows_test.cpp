@@ -104,8 +104,8 @@ TEST_F(CtfRoomFixture, RoomsJoinByTheirExactTitleAndTheUnlistedOneWithItsPasswor
 // Two rooms may share a title: the row the player picks is the room joined,
 // whichever of the two the list holds first.
 // The game's Escape, after a click on the field took the room's focus,
-// leaves the room as QUIT does: the leave goes, and the server's word that
-// the player left closes it.
+// leaves the room as QUIT does: the leave goes once, and the server's word
+// that the player left closes it.
 TEST_F(CtfRoomFixture, TheGamesEscapeLeavesTheRoomAsQuitDoes) {
     auto* room = Add<CCTFWaitRoomWindow>();
     Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
@@ -116,6 +116,10 @@ TEST_F(CtfRoomFixture, TheGamesEscapeLeavesTheRoomAsQuitDoes) {
     ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 3, 3}}));
+    // Escape again before the answer: the leave is on its way already.
+    ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+    m_driver.Frame();
+    EXPECT_TRUE(Sent().empty());
     auto left = std::make_unique<CWindowNameMsg>(MSG_WAIT_ROOM_REMOVE);
     CopyRecordText(left->m_name, "Me");
     Post(room, std::move(left));
