@@ -316,6 +316,10 @@ bool CClubBaseWindow::HasPermission(int32_t n) const {
     return m_masterOnline == 0 && n >= 1 && Flag(m_myFlags, uint32_t(n));
 }
 
+bool CClubBaseWindow::HasRight(int32_t n) const {
+    return m_flagLock == 0 && n >= 1 && Flag(m_myFlags, uint32_t(n));
+}
+
 bool CClubBaseWindow::IsActionAllowed(int32_t category, int32_t action) {
     return ClubActionAllowed(m_permissions, category, action);
 }
@@ -384,10 +388,10 @@ void CClubBaseWindow::SendMemberFlag(int32_t row, uint8_t flag) {
 }
 
 // The applicant page (the members' tab, its second page) marks the
-// applicants read for a member who handles them while the master is away;
-// the master's own blinking stops as the page is drawn.
+// applicants read for whoever was told of them: the master, or a member who
+// handles them while the master is away.
 void CClubBaseWindow::AcknowledgeNotice(int32_t a, int32_t b) {
-    if (!IsVisibleInTree() || a != 1 || b != 3 || !HasPermission(int32_t(kFlagApplicant))) return;
+    if (!IsVisibleInTree() || a != 1 || b != 3 || !HasRight(int32_t(kFlagApplicant))) return;
     if (m_clubNumber != 0) GameSession().SendClubCommand14(m_clubNumber, 8);
     StopBlink();
 }
@@ -1412,10 +1416,10 @@ bool CClubBaseWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
         }
         SetPage(mainTab, page);
         SetPosition(m_x, m_y);
-        if (page == CLUB_PAGE_NOTICE && HasPermission(kFlagNotice)) {
+        if (page == CLUB_PAGE_NOTICE && HasRight(kFlagNotice)) {
             if (club != 0) session.SendClubCommand14(club, 4);
             StopBlink();
-        } else if (page == CLUB_PAGE_LOG && HasPermission(kFlagLog)) {
+        } else if (page == CLUB_PAGE_LOG && HasRight(kFlagLog)) {
             if (club != 0) session.SendClubCommand14(club, 5);
         } else {
             AcknowledgeNotice(m_mainTab, m_subTab);

@@ -263,18 +263,29 @@ TEST_F(ClubFixture, OwnEntryFlags) {
     Members({Entry("Me", 3, 0, applicants | seeApplicants), Entry("boss", 1, 0, 0, 1)});
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 8})}));
     EXPECT_TRUE(m_club->IsMasterOnline());
-    // The master's own icon blinks; nothing is marked read.
+    // The master's own icon blinks; nothing is marked read until he looks.
     Members({Entry("Me", 1)});
     main->blinks = 0;
-    Members({Entry("Me", 1, 0, applicants)});
+    Members({Entry("Me", 1, 0, applicants | notice)});
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(main->blinks, 1);
+    EXPECT_EQ(main->blinks, 2);
+    // The master is always online while he plays: the applicant page and the
+    // notice page mark what he was told of read, and the icon stops.
+    m_club->Show();
+    ClickControl("CLUBBASE_MEMBERTAB_BTN");
+    EXPECT_TRUE(Sent().empty());
+    const int32_t stops = main->stops;
+    ClickControl("CLUBBASE_JOIN_SUBTAB_BTN");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 8})}));
+    EXPECT_GT(main->stops, stops);
+    ClickControl("CLUBBASE_ETCTAB_BTN");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 4})}));
 }
 
 // A sub-leader who handles the notices and the applicants while the master
 // is away: opening their page marks them read and stops the notice icon's
-// blinking; with the master online his flags grant nothing and nothing is
-// marked.
+// blinking. With the master online his flags grant nothing, but what he was
+// told of is still his to mark read.
 TEST_F(ClubFixture, OpeningANotifiedPageMarksItRead) {
     auto* main = m_driver.Add(new BlinkingMainWindow);
     const uint32_t flags = 1u << 3 | 1u << 7 | 1u << 18;  // notices, applicants, seeing the applicants
@@ -295,8 +306,8 @@ TEST_F(ClubFixture, OpeningANotifiedPageMarksItRead) {
     Members({Entry("Me", 2, 0, flags), Entry("boss", 1, 0, 0, 1)});
     Sent();
     ClickControl("CLUBBASE_ETCTAB_BTN");
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(main->stops, 2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 4})}));
+    EXPECT_EQ(main->stops, 3);
 }
 
 TEST_F(ClubFixture, OwnGradeChangeAndFlagLock) {
