@@ -232,16 +232,19 @@ void CClubBaseWindow::CreateControls() {
         const char* name;
         uint32_t limit;
         const char* text;
+        uint32_t columns, lines;  // a box of several lines, where Enter breaks the line
     };
-    const EditSpec edits[5] = {{"CLUBBASE_MIN_LEVEL_EDITBOX", 3, "1"},
-                               {"CLUBBASE_MAX_LEVEL_EDITBOX", 3, "255"},
-                               {"CLUBBASE_HOMEPAGE_EDITBOX", 40, ""},
-                               {"", uint32_t(GameSession().CLUB_INTRODUCTION_LIMIT), ""},
-                               {"", 200, ""}};
+    const EditSpec edits[5] = {{"CLUBBASE_MIN_LEVEL_EDITBOX", 3, "1", 0, 0},
+                               {"CLUBBASE_MAX_LEVEL_EDITBOX", 3, "255", 0, 0},
+                               {"CLUBBASE_HOMEPAGE_EDITBOX", 40, "", 0, 0},
+                               {"", uint32_t(GameSession().CLUB_INTRODUCTION_LIMIT), "", 50, 11},
+                               {"", 200, "", 42, 3}};
     for (int i = 0; i < 5; ++i) {
         auto* box = static_cast<CEditBox*>(MakeWindowControl(edits[i].name, CONTROL_EDIT_BOX));
         if (!box) continue;
         box->SetMaxLength(edits[i].limit);
+        box->SetEditLineWidth(edits[i].columns);
+        box->SetEditLineCount(edits[i].lines);
         box->SetTextColor(kWhite);
         box->SetImeMode(i < 2 ? 1 : 0);
         box->SetText(edits[i].text);

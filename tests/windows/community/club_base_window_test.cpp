@@ -898,6 +898,72 @@ TEST_F(ClubFixture, OnlyTheRightsHoldersTypeInTheSettingsBoxes) {
     }
 }
 
+// The introduction and the notice take several lines: Enter breaks the line
+// (it never empties the box), up to the box's lines, and the text goes to the
+// server with its breaks.
+TEST_F(ClubFixture, EnterBreaksTheLineOfTheClubTexts) {
+    constexpr uint8_t kScanEnter = 0x1C;
+    struct Case {
+        const char* what;
+        int32_t page, box, x, y;
+        const char* button;
+        std::vector<std::string> lines;  // typed with Enter between them
+        std::string kept;
+        Bytes request;
+    } cases[] = {
+        {"the introduction",
+         CLUB_PAGE_INTRO,
+         3,
+         200,
+         150,
+         "CLUBBASE_OK_BTN",
+         {"Tall trees.", "Deep roots."},
+         "Tall trees.\r\nDeep roots.",
+         Request(61, 3, Bytes{7, 0, 5, 0, 90} + Text("http://oak") + Text("Tall trees.\r\nDeep roots."))},
+        // The notice box's line limit: an Enter that would open its last line is not taken.
+        {"the notice",
+         CLUB_PAGE_NOTICE,
+         4,
+         200,
+         200,
+         "CLUBBASE_SEND_BTN",
+         {"a", "b", "c"},
+         "a\r\nbc",
+         Request(61, 19, Bytes{7, 1} + Text("a\r\nbc"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Join(1);
+        Members({Entry("Me", 1)});
+        m_club->Show();
+        m_club->SetActive(true, false);
+        ClickControl(c.page == CLUB_PAGE_INTRO ? "CLUBBASE_INFOTAB_BTN" : "CLUBBASE_ETCTAB_BTN");
+        if (c.page == CLUB_PAGE_INTRO) ClickControl("CLUBBASE_INTRO_SUBTAB_BTN");
+        Sent();
+        m_driver.MoveTo(100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        m_driver.Click(0, 100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        CEditBox* box = m_club->GetEditBox(c.box);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->IsActiveFlag());
+        box->SetText("");
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            if (i > 0) {
+                m_driver.Key(kScanEnter, plat::VK_RETURN);
+                m_driver.Chars("\r");  // what the system sends after the key
+            }
+            m_driver.Type(c.lines[i]);
+            m_driver.Frame();
+        }
+        m_driver.Frame();
+        EXPECT_EQ(box->GetCurrentText(), c.kept);
+        ClickControl(c.button);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{c.request}));
+        m_club->OnClubRemoved("Oak");
+    }
+}
+
 TEST_F(ClubFixture, LeavingAsksFirst) {
     Join(3);
     Members({Entry("Me", 3), Entry("boss", 1)});
