@@ -983,7 +983,7 @@ void CClubBaseWindow::PlaceControls() {
     for (int i = 0; i < 5; ++i)
         if (CEditBox* box = GetEditBox(i)) {
             const WindowRect& f = fields[i];
-            box->SetPosition(m_x + f.left + 4, m_y + (i == 3 ? f.bottom - 16 : f.top + 3));
+            box->SetPosition(m_x + f.left + 4, m_y + f.top + 3);
             box->SetInputRect(true, m_x + f.left, m_y + f.top, m_x + f.right, m_y + f.bottom);
         }
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>())
@@ -1560,7 +1560,9 @@ bool CClubBaseWindow::Draw() {
             DrawGeneral();
             break;
         case CLUB_PAGE_INTRO:
-            DrawTextPage(ClubTextMarkup(m_introduction.c_str(), true, CLUB_PAGE_TEXT_SIZE));
+            // The introduction's box shows it, in its lines, where it is drawn.
+            if (const CEditBox* box = GetEditBox(3); !box || !box->IsDrawOn())
+                DrawTextPage(ClubTextMarkup(m_introduction.c_str(), true, CLUB_PAGE_TEXT_SIZE));
             break;
         case CLUB_PAGE_MEMBERS:
             DrawMembers();
