@@ -91,6 +91,11 @@ public:
         int event = 0, error = 0, major = 0, minor = 0;
         if (!m_queryXTest(m_display, &event, &error, &major, &minor))
             return Refuse(why, "the X server has no XTest extension");
+        // A key the hand holds a frame is held as long as a slow frame lasts,
+        // which on a busy machine outlasts the server's repeat delay: its
+        // repeats would be presses the script never gave. A player's key is
+        // down a fraction of a second.
+        m_autoRepeatOff(m_display);
         m_programDisplay = info.info.x11.display;
         m_window = info.info.x11.window;
         return true;
@@ -183,18 +188,18 @@ private:
         if (!m_x11) m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!m_xtst) m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!m_x11 || !m_xtst) return false;
-        m_loaded = Bind(m_x11, m_openDisplay, "XOpenDisplay") &&
-                   Bind(m_x11, m_closeDisplay, "XCloseDisplay") &&
-                   Bind(m_x11, m_displayString, "XDisplayString") && Bind(m_x11, m_sync, "XSync") &&
-                   Bind(m_x11, m_flush, "XFlush") && Bind(m_x11, m_setFocus, "XSetInputFocus") &&
-                   Bind(m_x11, m_queryPointer, "XQueryPointer") &&
-                   Bind(m_x11, m_translate, "XTranslateCoordinates") &&
-                   Bind(m_x11, m_keysymToKeycode, "XKeysymToKeycode") &&
-                   Bind(m_x11, m_keycodeToKeysym, "XKeycodeToKeysym") &&
-                   Bind(m_xtst, m_queryXTest, "XTestQueryExtension") &&
-                   Bind(m_xtst, m_fakeMotion, "XTestFakeMotionEvent") &&
-                   Bind(m_xtst, m_fakeButton, "XTestFakeButtonEvent") &&
-                   Bind(m_xtst, m_fakeKey, "XTestFakeKeyEvent");
+        m_loaded =
+            Bind(m_x11, m_openDisplay, "XOpenDisplay") && Bind(m_x11, m_closeDisplay, "XCloseDisplay") &&
+            Bind(m_x11, m_displayString, "XDisplayString") && Bind(m_x11, m_sync, "XSync") &&
+            Bind(m_x11, m_flush, "XFlush") && Bind(m_x11, m_setFocus, "XSetInputFocus") &&
+            Bind(m_x11, m_autoRepeatOff, "XAutoRepeatOff") && Bind(m_x11, m_queryPointer, "XQueryPointer") &&
+            Bind(m_x11, m_translate, "XTranslateCoordinates") &&
+            Bind(m_x11, m_keysymToKeycode, "XKeysymToKeycode") &&
+            Bind(m_x11, m_keycodeToKeysym, "XKeycodeToKeysym") &&
+            Bind(m_xtst, m_queryXTest, "XTestQueryExtension") &&
+            Bind(m_xtst, m_fakeMotion, "XTestFakeMotionEvent") &&
+            Bind(m_xtst, m_fakeButton, "XTestFakeButtonEvent") &&
+            Bind(m_xtst, m_fakeKey, "XTestFakeKeyEvent");
         return m_loaded;
     }
 
@@ -207,6 +212,7 @@ private:
     int (*m_sync)(Display*, Bool) = nullptr;
     int (*m_flush)(Display*) = nullptr;
     int (*m_setFocus)(Display*, Window, int, Time) = nullptr;
+    int (*m_autoRepeatOff)(Display*) = nullptr;
     Bool (*m_queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*) = nullptr;
     Bool (*m_translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     KeyCode (*m_keysymToKeycode)(Display*, KeySym) = nullptr;
