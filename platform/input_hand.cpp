@@ -13,59 +13,43 @@
 namespace plat {
 namespace {
 
+// The X keysyms of the named keys by their USB HID usage.
+constexpr struct {
+    int usage;
+    KeySym symbol;
+} kNamedKeysyms[] = {
+    {39, '0'},
+    {40, 0xFF0D} /* Return */,
+    {41, 0xFF1B} /* Escape */,
+    {42, 0xFF08} /* BackSpace */,
+    {43, 0xFF09} /* Tab */,
+    {44, ' '},
+    {73, 0xFF63} /* Insert */,
+    {74, 0xFF50} /* Home */,
+    {75, 0xFF55} /* Prior */,
+    {76, 0xFFFF} /* Delete */,
+    {77, 0xFF57} /* End */,
+    {78, 0xFF56} /* Next */,
+    {79, 0xFF53} /* Right */,
+    {80, 0xFF51} /* Left */,
+    {81, 0xFF54} /* Down */,
+    {82, 0xFF52} /* Up */,
+    {224, 0xFFE3} /* Control_L */,
+    {225, 0xFFE1} /* Shift_L */,
+    {226, 0xFFE9} /* Alt_L */,
+    {228, 0xFFE4} /* Control_R */,
+    {229, 0xFFE2} /* Shift_R */,
+    {230, 0xFFEA} /* Alt_R */,
+};
+
 // The X keysym of a key by its USB HID usage; 0 for one the hand does not know.
 KeySym KeysymOfUsage(int usage) {
     if (usage >= 4 && usage <= 29) return KeySym('a' + (usage - 4));
     if (usage >= 30 && usage <= 38) return KeySym('1' + (usage - 30));
     if (usage >= 58 && usage <= 69) return 0xFFBE + KeySym(usage - 58);  // F1 to F12
-    switch (usage) {
-        case 39:
-            return '0';
-        case 40:
-            return 0xFF0D;  // Return
-        case 41:
-            return 0xFF1B;  // Escape
-        case 42:
-            return 0xFF08;  // BackSpace
-        case 43:
-            return 0xFF09;  // Tab
-        case 44:
-            return ' ';
-        case 73:
-            return 0xFF63;  // Insert
-        case 74:
-            return 0xFF50;  // Home
-        case 75:
-            return 0xFF55;  // Prior
-        case 76:
-            return 0xFFFF;  // Delete
-        case 77:
-            return 0xFF57;  // End
-        case 78:
-            return 0xFF56;  // Next
-        case 79:
-            return 0xFF53;  // Right
-        case 80:
-            return 0xFF51;  // Left
-        case 81:
-            return 0xFF54;  // Down
-        case 82:
-            return 0xFF52;  // Up
-        case 224:
-            return 0xFFE3;  // Control_L
-        case 225:
-            return 0xFFE1;  // Shift_L
-        case 226:
-            return 0xFFE9;  // Alt_L
-        case 228:
-            return 0xFFE4;  // Control_R
-        case 229:
-            return 0xFFE2;  // Shift_R
-        case 230:
-            return 0xFFEA;  // Alt_R
-        default:
-            return 0;
-    }
+    for (const auto& named : kNamedKeysyms)
+        if (named.usage == usage) return named.symbol;
+    return 0;
 }
 
 class XHand : public IInputHand {
