@@ -94,6 +94,12 @@
 //   check-pixels X Y W H RRGGBB LOW HIGH
 //                            the last shown frame holds LOW to HIGH pixels
 //                            of the colour in the rectangle, else it fails
+//   hand x                   the rest of the script plays through the X hand
+//                            (plat::GetInputHand(): XTest on the X server the
+//                            window is on), once the window has the keyboard
+//                            (the hand gives it the focus, as a window manager
+//                            gives it to the window a player clicked)
+//   hand queue               back to posting messages (the default)
 //   dump FILE.bmp            the last shown frame written to the file
 //   sleep MS                 nothing for MS milliseconds
 //   quit                     the main window closed as the user closes it, once
@@ -106,6 +112,21 @@
 // end of the script leaves the program running. Input goes through the
 // platform message queue as the window's own events do; each change of the
 // running scene is logged with its frame on standard output.
+//
+// Under the X hand the same verbs are what a player's hand does on the X
+// server, and SDL reads them as a player's devices: the pointer goes to a
+// step's point only where it does not stand already (X reports no move for a
+// hand at rest), so a second click in place is a press with no move before
+// it; the press comes a frame after the pointer came, the release a frame
+// later where the press was; a double click is press, release and press in
+// one frame (SDL counts the double click) and the release a frame later; a
+// drag's moves carry the held button; the wheel's notches are presses of
+// buttons 4 (away) and 5 (towards); a key is its own key code (a modifier
+// named with it is its own key, pressed first and let go last); typed text is
+// a character a frame, each its key (with Shift where the keyboard needs
+// it). Points are the drawn picture's, as for the queue, and the hand adds
+// the window's place on the screen. A message box is then a line on standard
+// error, as without a display.
 #pragma once
 #include <atomic>
 #include <cstdint>
