@@ -10,7 +10,7 @@ log (each step done, the frames drawn, the top windows shown and hidden) and
 the server's ("cN holds STATE", refusals), and checks after each step:
 
   frames    the program keeps drawing: a new frame within --frame-gap
-            seconds (1), and it never ends but by Quit
+            seconds (3: 1 on a quiet machine), and it never ends but by Quit
   escape    every --escape-every steps, and at the end, Escape pressed a few
             times shows the system window; at the end its Quit (and the
             question's OK) ends the program with status 0
@@ -26,7 +26,7 @@ the server's ("cN holds STATE", refusals), and checks after each step:
 A player's hand: clicks (on the shown windows, the ground around the
 character, anywhere), presses where the pointer rests, double clicks, right
 clicks, drags slow and fast, the wheel, the window keys I E P S A O L C,
-Ctrl+Q, Enter, Tab, Escape and typed text. A scene change out of the field
+Ctrl+Q (the quick slots), Enter, Tab, Escape and typed text. A scene change out of the field
 (the system window's Title or Characters) is played back in by the way in; the
 system window's Quit, chosen at random, ends that program's life and a new one
 starts.
@@ -358,7 +358,7 @@ class Life:
                                    ] + WAY_IN_SELECT.splitlines(), self.args.way_in_seconds)
         lines = self.random_step()
         # The system window's question answered (a click, Enter) may quit.
-        self.quitting = lines[0] == "key Ctrl+Q" or "System_Window_Confirm" in self.windows
+        self.quitting = "System_Window_Confirm" in self.windows
         alive = self.run_steps(lines + [self.pause()], 60)
         self.quitting = False
         if not alive and self.client.wait() != 0:
@@ -430,7 +430,9 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--seconds", type=float, default=60, help="of random play, the way in not counted")
-    parser.add_argument("--frame-gap", type=float, default=1.0)
+    # A sanitised build on a machine others share draws a frame in up to a
+    # second and more at times: a stall longer than this is a fault.
+    parser.add_argument("--frame-gap", type=float, default=3.0)
     parser.add_argument("--escape-every", type=int, default=40)
     parser.add_argument("--way-in-seconds", type=int, default=300)
     args = parser.parse_args()
