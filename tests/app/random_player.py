@@ -3,7 +3,9 @@
 the first thing that must always hold and does not.
 
 The program runs on fresh demo data against qmserver (as run_with_server.py
-runs it) at 1024 x 768 with the account demo. Its autopilot script goes in
+runs it) at 1024 x 768 with the account demo, played with the X hand (its
+pointer and keys sent through a private Xvfb, as a player's devices give
+them; --hand queue posts them on the message queue instead). Its autopilot script goes in
 by the way in, then follows its file ("follow"): this driver writes one step
 at a time (an input and a pause as a hand makes them), reads the program's
 log (each step done, the frames drawn, the top windows shown and hidden) and
@@ -34,7 +36,7 @@ starts.
 On a fault it writes WORK/fault.txt (seed, life, step, what failed) and leaves
 in that life's folder the script so far as replay.txt (played again by
 run_with_server.py --script replay.txt --account demo --resolution 1024x768
---any-refusals), a dump of the last frame (fault.bmp) and both logs
+--any-refusals, under the X hand as it was played), a dump of the last frame (fault.bmp) and both logs
 (client.out, client.err, server.log), and ends with status 1.
 """
 import argparse
@@ -156,11 +158,13 @@ class Life:
         self.script = os.path.join(self.work, "script.txt")
         with open(self.script, "w") as f:
             f.write("# Random player, seed %d, life %d\n" % (args.seed, number))
-            f.write("wait-scene 65535 60000\n" + WAY_IN_TITLE + WAY_IN_SELECT + "follow\n")
+            f.write(("hand x\n" if args.hand == "x" else "") + "wait-scene 65535 60000\n" + WAY_IN_TITLE +
+                    WAY_IN_SELECT + "follow\n")
         self.lines_written = self.count_lines()
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", QM_INPUT_SCRIPT=self.script,
                    HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, "config"))
         env.pop("QM_QUIT_AFTER_FRAMES", None)
+        self.xvfb = rws.start_x_hand(env, self.work) if args.hand == "x" else None
         self.client = subprocess.Popen(
             [os.path.abspath(args.program), "/USE_SERVER", "1", "/WINDOW", "/ADDR", rws.SERVER_ADDRESS, "/PORT",
              port, "/ACCOUNT", "demo", "/800600", "0"],
@@ -410,6 +414,8 @@ class Life:
             except subprocess.TimeoutExpired:
                 self.client.kill()
                 self.client.wait()
+        if self.xvfb is not None:
+            rws.stop_xvfb(self.xvfb)
         rws.stop_server(self.server, self.server_log)
         self.out.join(5)
         self.err.join(5)
@@ -435,6 +441,8 @@ def main():
     parser.add_argument("--frame-gap", type=float, default=3.0)
     parser.add_argument("--escape-every", type=int, default=40)
     parser.add_argument("--way-in-seconds", type=int, default=300)
+    # The X hand (real X input through a private Xvfb) or the queue's.
+    parser.add_argument("--hand", choices=["x", "queue"], default="x")
     args = parser.parse_args()
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1 << 31)
