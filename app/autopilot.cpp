@@ -390,6 +390,8 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
     if (verb == "follow") {
         step->op = AutopilotOp::Follow;
         if (args != 0) return "follow takes nothing";
+        return {};
+    }
     if (verb == "hand") {
         step->op = AutopilotOp::Hand;
         if (args != 1 || (words[1] != "x" && words[1] != "queue")) return "hand is x or queue";

@@ -14,7 +14,8 @@ the server's ("cN holds STATE", refusals), and checks after each step:
   frames    the program keeps drawing: a new frame within --frame-gap
             seconds (3: 1 on a quiet machine), and it never ends but by Quit
   escape    every --escape-every steps, and at the end, Escape pressed a few
-            times shows the system window; at the end its Quit (and the
+            times (three, and one more for each window opened since the way
+            in, which it may close first) shows the system window; at the end its Quit (and the
             question's OK) ends the program with status 0
   held      whenever the server holds the player in a state a window stands
             for (an exchange, a waiting room, the fight club's queue, a
@@ -79,6 +80,10 @@ HELD_WINDOWS = {
     "event": (),  # the program plays the visual event ("event 1" in its frame lines)
 }
 HELD_GRACE_SECONDS = 2.0
+
+# The Escapes that reach the system window from the field, beside one for
+# each window opened since the way in.
+ESCAPES = 3
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer")
@@ -186,6 +191,7 @@ class Life:
         self.pointer = (WIDTH // 2, HEIGHT // 2)
         self.steps = 0
         self.quitting = False
+        self.hud = set()
 
     def count_lines(self):
         with open(self.script) as f:
@@ -306,6 +312,9 @@ class Life:
                 raise Fault("frames", "the way in took more than %d s" % self.args.way_in_seconds)
             time.sleep(0.05)
         self.frame_time = time.monotonic()
+        # The windows of the field as it opens (the main bar, the chat, the
+        # minimap and their parts).
+        self.hud = set(self.windows)
 
     # ---- The hand ----
 
@@ -370,16 +379,19 @@ class Life:
         return alive
 
     def escape_to_system(self):
-        """Escape a few times: the system window shows (else a fault)."""
-        for _ in range(4):
+        """Escape a few times: the system window shows (else a fault). Each
+        Escape may close one window first: a few more than the windows
+        opened since the way in."""
+        opened = len(set(self.windows) - self.hud)
+        for _ in range(ESCAPES + opened):
             if "SYSTEM_WINDOW" in self.windows:
                 return
             if not self.run_steps(["key Escape", "sleep 400"], 60):
                 raise Fault("frames", "the program ended on Escape")
             self.check()
         if "SYSTEM_WINDOW" not in self.windows:
-            raise Fault("escape", "four Escapes did not show the system window (shown: %s)"
-                        % " ".join(sorted(self.windows)))
+            raise Fault("escape", "%d Escapes did not show the system window (shown: %s)"
+                        % (ESCAPES + opened, " ".join(sorted(set(self.windows) - self.hud))))
 
     def quit(self):
         """Escape to the system window, its Quit and the question's OK: the
