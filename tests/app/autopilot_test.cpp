@@ -1126,9 +1126,11 @@ TEST_F(AutopilotProgramTest, TheProgramPlaysLinesAddedToAFollowedScript) {
     const std::string path = m_dir.Path() + "/script.txt";
     int written = 0;
     const int hook = plat::AddPumpHook([&path, &written] {
-        if (written == 0 && plat::FrameCount() >= 20) std::ofstream(path, std::ios::app) << "wait-frames 3\nqu";
+        if (written == 0 && plat::FrameCount() >= 20)
+            std::ofstream(path, std::ios::app) << "wait-frames 3\nqu";
         if (written == 1 && plat::FrameCount() >= 40) std::ofstream(path, std::ios::app) << "it\n";
-        if ((written == 0 && plat::FrameCount() >= 20) || (written == 1 && plat::FrameCount() >= 40)) ++written;
+        if ((written == 0 && plat::FrameCount() >= 20) || (written == 1 && plat::FrameCount() >= 40))
+            ++written;
     });
     EXPECT_EQ(RunWithScript("wait-scene 65535 20000\nfollow\n"), EXIT_NORMAL);
     plat::RemovePumpHook(hook);

@@ -382,7 +382,7 @@ class Life:
         """Escape a few times: the system window shows (else a fault). Each
         Escape may close one window first: a few more than the windows
         opened since the way in."""
-        opened = len(set(self.windows) - self.hud)
+        opened = len(self.opened_windows())
         for _ in range(ESCAPES + opened):
             if "SYSTEM_WINDOW" in self.windows:
                 return
@@ -391,7 +391,18 @@ class Life:
             self.check()
         if "SYSTEM_WINDOW" not in self.windows:
             raise Fault("escape", "%d Escapes did not show the system window (shown: %s)"
-                        % (ESCAPES + opened, " ".join(sorted(set(self.windows) - self.hud))))
+                        % (ESCAPES + opened, " ".join(sorted(self.opened_windows()))))
+
+    def opened_windows(self):
+        """The windows opened since the way in, but those that stand inside
+        another shown window (its buttons and bars, top windows of their own)."""
+        places = [(n, p) for n, ps in self.windows.items() for p in ps]
+
+        def inside(a, b):
+            return b[0] <= a[0] and b[1] <= a[1] and a[0] + a[2] <= b[0] + b[2] and a[1] + a[3] <= b[1] + b[3]
+
+        return {n for n, p in places if n not in self.hud and p[2] > 0 and p[3] > 0
+                and not any(m != n and inside(p, q) for m, q in places)}
 
     def quit(self):
         """Escape to the system window, its Quit and the question's OK: the
