@@ -80,6 +80,9 @@ HELD_WINDOWS = {
     "event": (),  # the program plays the visual event ("event 1" in its frame lines)
 }
 HELD_GRACE_SECONDS = 2.0
+# How long a program that stopped drawing is given to end (a sanitizer's
+# report is symbolised slowly) before the stop is the fault.
+ENDING_SECONDS = 30
 
 # The Escapes that reach the system window from the field, beside one for
 # each window opened since the way in.
@@ -266,9 +269,24 @@ class Life:
         now = time.monotonic()
         status = self.client.poll()
         if status is not None and not self.quitting:
-            raise Fault("frames", "the program ended with status %s without Quit" % status)
+            self.err.join(5)
+            self.read_logs()
+            raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
+                        % (status, self.err_tail()))
         if status is None and self.frame >= 0 and now - self.frame_time > self.args.frame_gap:
-            raise Fault("frames", "no frame drawn for %.1f s (last frame %d)" % (now - self.frame_time, self.frame))
+            gap = now - self.frame_time
+            # A program that dies stops drawing first: its report (a
+            # sanitizer's, symbolised slowly) and its end are the fault.
+            try:
+                status = self.client.wait(timeout=ENDING_SECONDS)
+            except subprocess.TimeoutExpired:
+                status = None
+            self.err.join(5 if status is not None else 0)
+            self.read_logs()
+            if status is not None:
+                raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
+                            % (status, self.err_tail()))
+            raise Fault("frames", "no frame drawn for %.1f s (last frame %d)" % (gap, self.frame))
         for state in self.held:
             if now - self.held_since[state] < HELD_GRACE_SECONDS:
                 continue
@@ -284,6 +302,10 @@ class Life:
                     state, now - self.held_since[state],
                     "its window was hidden without telling it" if ever else "no window of it is shown"))
 
+    def err_tail(self):
+        lines, _ = self.err.since(0)
+        return "\n".join(line for _, line in lines[-12:])
+
     def run_steps(self, lines, timeout):
         """Writes the steps and waits until the last is done, checking as it goes."""
         last = self.write(lines)
@@ -291,6 +313,7 @@ class Life:
         while last not in self.done:
             self.check()
             if self.client.poll() is not None:
+                self.err.join(5)
                 self.read_logs()
                 if last in self.done:
                     break
@@ -440,8 +463,8 @@ class Life:
         if self.xvfb is not None:
             rws.stop_xvfb(self.xvfb)
         rws.stop_server(self.server, self.server_log)
-        self.out.join(5)
-        self.err.join(5)
+        self.out.join(10)
+        self.err.join(10)
         dump = os.path.join(self.data, "fault.bmp")
         if os.path.exists(dump):
             os.replace(dump, os.path.join(self.work, "fault.bmp"))
