@@ -12,7 +12,7 @@ log (each step done, the frames drawn, the top windows shown and hidden) and
 the server's ("cN holds STATE", refusals), and checks after each step:
 
   frames    the program keeps drawing: a new frame within --frame-gap
-            seconds (3: 1 on a quiet machine), and it never ends but by Quit
+            seconds (5; CI 10: a sanitised build on a busy machine; 1 on a quiet one), and it never ends but by Quit
   escape    every --escape-every steps, and at the end, Escape pressed a few
             times (three, and one more for each window opened since the way
             in, which it may close first) shows the system window; at the end its Quit (and the
@@ -482,9 +482,10 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--seconds", type=float, default=60, help="of random play, the way in not counted")
-    # A sanitised build on a machine others share draws a frame in up to a
-    # second and more at times: a stall longer than this is a fault.
-    parser.add_argument("--frame-gap", type=float, default=3.0)
+    # A sanitised build on a machine others share (a load of 40 on 8 cores)
+    # draws a frame in three seconds and more at times: a stall longer than
+    # this is a fault.
+    parser.add_argument("--frame-gap", type=float, default=5.0)
     parser.add_argument("--escape-every", type=int, default=40)
     parser.add_argument("--way-in-seconds", type=int, default=300)
     # The X hand (real X input through a private Xvfb) or the queue's.
