@@ -14,7 +14,7 @@ the server's ("cN holds STATE", refusals), and checks after each step:
   frames    the program keeps drawing: a new frame within --frame-gap
             seconds (5; CI 10: a sanitised build on a busy machine; 1 on a quiet one), and it never ends but by Quit
   escape    every --escape-every steps, and at the end, Escape pressed a few
-            times (three, and one more for each window opened since the way
+            times (six, and one more for each window opened since the way
             in, which it may close first) shows the system window; at the end its Quit (and the
             question's OK) ends the program with status 0
   held      whenever the server holds the player in a state a window stands
@@ -85,8 +85,9 @@ HELD_GRACE_SECONDS = 2.0
 ENDING_SECONDS = 30
 
 # The Escapes that reach the system window from the field, beside one for
-# each window opened since the way in.
-ESCAPES = 3
+# each window opened since the way in: an NPC's talk takes a few to close
+# (each Escape its next line), and the first in the field may be lost.
+ESCAPES = 6
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer")
@@ -333,6 +334,13 @@ class Life:
                 raise Fault("frames", "the program ended with status %s on the way in" % self.client.poll())
             if time.monotonic() > deadline:
                 raise Fault("frames", "the way in took more than %d s" % self.args.way_in_seconds)
+            time.sleep(0.05)
+        # The windows are logged from the tick after the follow step on, with
+        # the first frame line.
+        while self.frame < 0:
+            self.read_logs()
+            if self.client.poll() is not None or time.monotonic() > deadline:
+                raise Fault("frames", "no frame line after the way in")
             time.sleep(0.05)
         self.frame_time = time.monotonic()
         # The windows of the field as it opens (the main bar, the chat, the
