@@ -284,6 +284,8 @@ class Life:
                 status = None
             self.err.join(5 if status is not None else 0)
             self.read_logs()
+            if status == 0 and self.quitting:
+                return  # the Quit answered: the program ends, as it should
             if status is not None:
                 raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
                             % (status, self.err_tail()))
