@@ -104,6 +104,15 @@
 //   sleep MS                 nothing for MS milliseconds
 //   quit                     the main window closed as the user closes it, once
 //                            the requests queued have left (at most 10 s)
+//   follow                   the script goes on as lines are added to its file
+//                            (a driver writes one step at a time); from here
+//                            each step done is logged "autopilot done LINE
+//                            frame F", the frames drawn "autopilot frame F
+//                            event E" about four times a second (E 1 while a
+//                            field script or visual event runs), each top window
+//                            shown or hidden "autopilot shown NAME X Y W H",
+//                            "autopilot hidden NAME X Y W H" (a window moved
+//                            is hidden where it stood and shown anew)
 //
 // Blank lines and lines starting with '#' are skipped. Every wait has a time
 // limit (MS, else kDefaultWaitMs; on the program's clock once a frame-time is
@@ -187,6 +196,7 @@ enum class AutopilotOp {
     FrameTime,
     Hand,
     Quit,
+    Follow,
 };
 
 struct AutopilotStep {
@@ -220,13 +230,22 @@ inline constexpr int kAutopilotFailedStatus = 3;
 
 // Reads a script. False with "line N: reason" in *error for the first line
 // that is not a step.
-bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* steps, std::string* error);
+// FIRSTLINE numbers the text's first line (a followed script's added lines).
+bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* steps, std::string* error,
+                         int firstLine = 1);
 
 // The USB HID usage of a key name ("Enter", "Escape", "Tab", "Space",
 // "Backspace", "Delete", "Insert", "Home", "End", "PageUp", "PageDown", the
 // arrows "Up" "Down" "Left" "Right", "F1" to "F12", letters and digits); 0
 // for a name it does not know. Case does not matter.
 int AutopilotKeyUsage(std::string_view name);
+
+// A shown top window, as a followed script logs it.
+struct AutopilotWindowPlace {
+    std::string name;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const AutopilotWindowPlace&) const = default;
+};
 
 // What the runner asks of the running program.
 class IAutopilotWorld {
@@ -294,6 +313,8 @@ public:
     // Requests are queued on a connection and have not all left yet (one
     // leaves a frame).
     virtual bool IsSendingRequests() { return false; }
+    // The shown top windows, in the window manager's order.
+    virtual void ShownWindows(std::vector<AutopilotWindowPlace>* /*windows*/) {}
 };
 
 // Plays the steps, one call a frame (a pump hook of the message queue).
@@ -312,6 +333,9 @@ public:
     bool HasFailed() const { return m_failed; }
     bool IsDone() const { return m_next >= m_steps.size() && m_release == Release::None; }
     size_t NextStep() const { return m_next; }
+    // A follow step ran: steps added to the script's file are played as they come.
+    bool IsFollowing() const { return m_following; }
+    void AddSteps(std::vector<AutopilotStep> steps);
 
     ~CAutopilot();
     CAutopilot(const CAutopilot&) = delete;
@@ -453,6 +477,11 @@ private:
     uint32_t m_frameStartMs = 0;
     CFrameClock m_clock;
     bool m_clockInstalled = false;
+    // A followed script's log: the frames drawn and the shown top windows.
+    void LogFollowed();
+    bool m_following = false;
+    uint32_t m_beatMs = 0;
+    std::vector<AutopilotWindowPlace> m_shown;
     // The X hand from a "hand x" step on ("hand queue" back to the queue's).
     bool m_xHand = false;
     plat::IInputHand* m_hand = nullptr;

@@ -230,6 +230,7 @@ public:
     bool IsFieldPlaying() override { return m_fieldPlaying; }
     bool IsEventRunning() override { return m_event; }
     bool IsSendingRequests() override { return m_sendingUntil > plat::FrameCount(); }
+    void ShownWindows(std::vector<AutopilotWindowPlace>* windows) override { *windows = m_topWindows; }
     bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
         if (name != m_shownWindow) return false;
         *places = m_windowPlaces;
@@ -281,6 +282,7 @@ public:
 
     bool m_hasScene = true;
     uint32_t m_scene = 0xFFFF;
+    std::vector<AutopilotWindowPlace> m_topWindows;
     std::string m_shownWindow;
     std::string m_runningScript;
     bool m_hasPlayer = false;
@@ -1049,6 +1051,40 @@ TEST_F(AutopilotRunTest, AFailedDumpEndsTheRun) {
               "autopilot line 1 failed (cannot write the frame to /no/such/folder/a.bmp)\n");
 }
 
+// A followed script: steps added later are played with their own line
+// numbers, and from the follow step on each step done, the frames and the
+// top windows shown, moved and hidden are logged (nothing before it).
+TEST_F(AutopilotRunTest, AFollowedScriptPlaysAddedStepsAndLogsStepsFramesAndWindows) {
+    m_world.m_topWindows = {{"SKILL_WINDOW", 10, 20, 30, 40}};
+    CAutopilot& pilot = Start("wait-frames 2\nfollow\n");
+    Run(5);
+    EXPECT_TRUE(pilot.IsFollowing());
+    EXPECT_TRUE(pilot.IsDone());
+    std::vector<AutopilotStep> more;
+    std::string error;
+    ASSERT_TRUE(ReadAutopilotScript("# more\nkey Tab\n\nsleep 0\n", &more, &error, 3)) << error;
+    ASSERT_EQ(more.size(), 2u);
+    EXPECT_EQ(more[0].line, 4);
+    pilot.AddSteps(std::move(more));
+    m_world.m_topWindows = {{"SKILL_WINDOW", 11, 20, 30, 40}, {"ItemInventoryWindow", 0, 0, 5, 5}};
+    m_world.m_event = true;
+    Run(3);
+    EXPECT_TRUE(pilot.IsDone());
+    m_world.m_topWindows.clear();
+    m_clock.Advance(300);
+    Run(1);
+    const std::string log = qmtest::ReadAll(m_log);
+    EXPECT_EQ(log.find("autopilot done 1 "), std::string::npos) << log;
+    for (const char* line :
+         {"autopilot done 2 frame 2\n", "autopilot shown SKILL_WINDOW 10 20 30 40\n",
+          "autopilot done 4 frame ", "autopilot done 6 frame ",
+          "autopilot hidden SKILL_WINDOW 10 20 30 40\nautopilot shown SKILL_WINDOW 11 20 30 40\n"
+          "autopilot shown ItemInventoryWindow 0 0 5 5\n",
+          "autopilot hidden SKILL_WINDOW 11 20 30 40\nautopilot hidden ItemInventoryWindow 0 0 5 5\n",
+          " event 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+}
+
 TEST_F(AutopilotRunTest, TheEndOfTheScriptLeavesTheProgramRunning) {
     CAutopilot& pilot = Start("key Tab\n");
     EXPECT_EQ(Run(50), -1);
@@ -1082,6 +1118,24 @@ TEST_F(AutopilotProgramTest, TheProgramPlaysTheScriptAndItsQuitEndsIt) {
     EXPECT_LT(plat::FrameCount(), 1000u);  // ended by the script
     EXPECT_EQ(GetRunningAutopilot(), nullptr);
     EXPECT_EQ(plat::PumpHookCount(), 0u);
+}
+
+// The running program reads the lines added to a followed script's file, a
+// line once it is whole: the quit written after the start ends it.
+TEST_F(AutopilotProgramTest, TheProgramPlaysLinesAddedToAFollowedScript) {
+    const std::string path = m_dir.Path() + "/script.txt";
+    int written = 0;
+    const int hook = plat::AddPumpHook([&path, &written] {
+        if (written == 0 && plat::FrameCount() >= 20)
+            std::ofstream(path, std::ios::app) << "wait-frames 3\nqu";
+        if (written == 1 && plat::FrameCount() >= 40) std::ofstream(path, std::ios::app) << "it\n";
+        if ((written == 0 && plat::FrameCount() >= 20) || (written == 1 && plat::FrameCount() >= 40))
+            ++written;
+    });
+    EXPECT_EQ(RunWithScript("wait-scene 65535 20000\nfollow\n"), EXIT_NORMAL);
+    plat::RemovePumpHook(hook);
+    EXPECT_GE(plat::FrameCount(), 40u);
+    EXPECT_LT(plat::FrameCount(), 1000u);  // ended by the added quit
 }
 
 TEST_F(AutopilotProgramTest, AFailedWaitOrABadScriptEndsTheProgramWithStatusThree) {

@@ -350,6 +350,22 @@ def start_xvfb(log_path):
     return process, ":" + number.decode().strip()
 
 
+def start_x_hand(env, work):
+    """Starts the X hand's Xvfb (its output in WORK/xvfb.log) and points the
+    program's environment ENV at it; the Xvfb process."""
+    xvfb, display = start_xvfb(os.path.join(work, "xvfb.log"))
+    env.update(SDL_VIDEODRIVER="x11", DISPLAY=display, XMODIFIERS="@im=none")
+    # SDL's x11 driver loads the system's D-Bus library, which keeps an
+    # allocation for the life of the process: no leak of the program's.
+    suppressions = os.path.join(work, "lsan_x11.supp")
+    with open(suppressions, "w") as f:
+        f.write("leak:libdbus-1.so\n")
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
+    env.pop("WAYLAND_DISPLAY", None)
+    print("the X hand plays on Xvfb %s" % display)
+    return xvfb
+
+
 def stop_xvfb(process):
     if process.poll() is None:
         process.terminate()
@@ -514,6 +530,61 @@ def server_log_problems(server_log, expected, any_refusals, requests):
     return problems
 
 
+def make_work(source, tools, work):
+    """A new, empty run folder WORK with the demo data in its folder "data"
+    (a copy of the set the suite made once, or, run on its own, made here);
+    the data folder's path."""
+    data = os.path.join(work, "data")
+    subprocess.run(["rm", "-rf", work], check=True)
+    os.makedirs(work)
+    if os.environ.get("QM_DEMO_DATA"):
+        # Without the generator's cache, which the program never reads.
+        shutil.copytree(os.environ["QM_DEMO_DATA"], data, ignore=shutil.ignore_patterns(".demo_data_cache"))
+    else:
+        made = subprocess.run([os.path.join(source, "scripts", "make_demo_data"), data, tools],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if made.returncode != 0:
+            fail("make_demo_data: " + made.stdout)
+    return data
+
+
+def start_server(tools, data, work, server_args):
+    """qmserver on a free port on the data's world, logging to WORK/server.log
+    (its own output in WORK/server.out): (process, output file, port)."""
+    server_log = os.path.join(work, "server.log")
+    server_out = open(os.path.join(work, "server.out"), "w+")
+    server = subprocess.Popen([os.path.join(tools, "qmserver"), "--port", "0", "--world",
+                               os.path.join(data, "world.txt"), "--log", server_log] + server_args,
+                              stdout=server_out, stderr=subprocess.STDOUT)
+    port = None
+    for _ in range(300):
+        server_out.seek(0)
+        text = server_out.read()
+        if "listening on" in text:
+            port = text.split("listening on")[1].split(":")[1].split()[0]
+            break
+        if server.poll() is not None:
+            break
+        time.sleep(0.1)
+    if port is None:
+        server.kill()
+        fail("qmserver did not start")
+    return server, server_out, port
+
+
+def stop_server(server, server_log):
+    """Stops the server once every client has hung up (its log holds their
+    last requests), at most HANG_UP_SECONDS later."""
+    wait_for_hang_ups(server, server_log, HANG_UP_SECONDS)
+    if server.poll() is None:
+        server.send_signal(signal.SIGTERM)
+    try:
+        server.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
 def read_golden_option(text):
     """DUMP=PNG[@X,Y,W,H] as (dump, png, rectangle or None)."""
     dump, rest = text.split("=", 1)
@@ -579,18 +650,7 @@ def main():
     tools = os.path.abspath(args.tools)
 
     work = os.path.abspath(args.work)
-    data = os.path.join(work, "data")
-    subprocess.run(["rm", "-rf", work], check=True)
-    os.makedirs(work)
-    # A copy of the set the suite made once, or, run on its own, made here.
-    if os.environ.get("QM_DEMO_DATA"):
-        # Without the generator's cache, which the program never reads.
-        shutil.copytree(os.environ["QM_DEMO_DATA"], data, ignore=shutil.ignore_patterns(".demo_data_cache"))
-    else:
-        made = subprocess.run([os.path.join(args.source, "scripts", "make_demo_data"), data, tools],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if made.returncode != 0:
-            fail("make_demo_data: " + made.stdout)
+    data = make_work(args.source, tools, work)
 
     if args.option:
         write_options(os.path.join(data, "QuillOption.DAT"), args.option)
@@ -609,23 +669,7 @@ def main():
             expected_refusals += read_expected_refusals(text)
             x_hand = x_hand or uses_x_hand(text)
     server_log = os.path.join(work, "server.log")
-    server_out = open(os.path.join(work, "server.out"), "w+")
-    server = subprocess.Popen([os.path.join(tools, "qmserver"), "--port", "0", "--world",
-                               os.path.join(data, "world.txt"), "--log", server_log] + server_args,
-                              stdout=server_out, stderr=subprocess.STDOUT)
-    port = None
-    for _ in range(300):
-        server_out.seek(0)
-        text = server_out.read()
-        if "listening on" in text:
-            port = text.split("listening on")[1].split(":")[1].split()[0]
-            break
-        if server.poll() is not None:
-            break
-        time.sleep(0.1)
-    if port is None:
-        server.kill()
-        fail("qmserver did not start")
+    server, server_out, port = start_server(tools, data, work, server_args)
 
     # The page opener the program starts is a stand-in that only records.
     opener_dir = os.path.join(work, "bin")
@@ -640,18 +684,7 @@ def main():
                XDG_CONFIG_HOME=os.path.join(work, "config"),
                PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
     env.pop("QM_QUIT_AFTER_FRAMES", None)
-    xvfb = None
-    if x_hand:
-        xvfb, display = start_xvfb(os.path.join(work, "xvfb.log"))
-        env.update(SDL_VIDEODRIVER="x11", DISPLAY=display, XMODIFIERS="@im=none")
-        # SDL's x11 driver loads the system's D-Bus library, which keeps an
-        # allocation for the life of the process: no leak of the program's.
-        suppressions = os.path.join(work, "lsan_x11.supp")
-        with open(suppressions, "w") as f:
-            f.write("leak:libdbus-1.so\n")
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
-        env.pop("WAYLAND_DISPLAY", None)
-        print("the X hand plays on Xvfb %s" % display)
+    xvfb = start_x_hand(env, work) if x_hand else None
     started = time.time()
     try:
         status, out, err, openers_ended = run_client(
@@ -665,14 +698,7 @@ def main():
         # (it has read all they sent), so that the log holds the last requests.
         if xvfb is not None:
             stop_xvfb(xvfb)
-        wait_for_hang_ups(server, server_log, HANG_UP_SECONDS)
-        if server.poll() is None:
-            server.send_signal(signal.SIGTERM)
-        try:
-            server.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        stop_server(server, server_log)
     seconds = time.time() - started
     server_out.seek(0)
     server_text = server_out.read()

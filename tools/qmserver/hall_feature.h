@@ -163,6 +163,15 @@ public:
         (void)what;
         return false;
     }
+    // What this feature holds the player in that a window of the client
+    // stands for ("room", "event", "fight-club-wait"), empty for nothing: the
+    // hall logs each change ("c2 holds room").
+    virtual std::string HeldIn(const CHallClient& c) const {
+        CHallRule rule = CHallRule::InEvent;
+        std::string what;
+        if (!Engaged(c, &rule, &what)) return {};
+        return rule == CHallRule::InRoom ? "room" : rule == CHallRule::InEvent ? "event" : HallRuleWord(rule);
+    }
     // Whether the player is a member or applicant of a club this feature keeps.
     virtual bool InClub(const CHallClient& c) const {
         (void)c;

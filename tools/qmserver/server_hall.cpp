@@ -83,8 +83,9 @@ struct CServerHall::Connection : CHallClient {
     bool sequenceKnown = false;
     uint8_t nextSequence = 0;
     bool loggedIn = false;
-    bool keyed = false;    // its first request set the key (the version, or the ticket)
-    bool hostile = false;  // past the honest phase of hostile mode
+    bool keyed = false;         // its first request set the key (the version, or the ticket)
+    bool hostile = false;       // past the honest phase of hostile mode
+    std::string held = "none";  // what the server holds the player in, as last logged
 };
 
 uint32_t CServerHall::OwnAddress() {
@@ -224,6 +225,7 @@ void CServerHall::Receive(int id, const uint8_t* data, size_t size) {
             }
             bad = !Request(*c, frame.message);
             if (bad) Log(*c, "<- " + CodeName(frame.message) + " cut short, skipped");
+            ReportHeld();
         }
         c->badInRow = bad ? c->badInRow + 1 : 0;
         if (c->badInRow >= MAX_BAD_FRAMES) {
@@ -899,9 +901,22 @@ void CServerHall::Announce(const std::string& text) {
         if (c->ready) Send(*c, message);
 }
 
+void CServerHall::ReportHeld() {
+    for (auto& [id, c] : m_connections) {
+        std::string held = c->tradingWith != 0 ? "trade" : "";
+        for (const auto& feature : m_features)
+            if (std::string in = feature->HeldIn(*c); !in.empty()) held += (held.empty() ? "" : " ") + in;
+        if (held.empty()) held = "none";
+        if (held == c->held) continue;
+        c->held = held;
+        Log(*c, "holds " + held);
+    }
+}
+
 void CServerHall::Tick(uint32_t nowMs) {
     HostileTick(nowMs);
     for (const auto& feature : m_features) feature->Tick(*this, nowMs);
+    ReportHeld();
     if (!m_ticked) {
         m_ticked = true;
         m_lastWalk = m_lastTime = nowMs;

@@ -168,6 +168,10 @@ private:
     std::string NewKey();
     void ReachedPhase(Connection& c);
     void HostileTick(uint32_t nowMs);
+    // Logs "cN holds STATE" for each client whose state a window stands for
+    // (an exchange, a waiting room, a visual event, the fight club's queue:
+    // "trade", "room", "event", "fight-club-wait", "none") has changed.
+    void ReportHeld();
     std::vector<uint8_t> HostileFrame(Connection& c);
     std::vector<uint8_t> HostileFieldValues();
 
