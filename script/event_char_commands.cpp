@@ -151,7 +151,7 @@ public:
         return CTargetCommand::ResetState();
     }
     // The character it plays on (compared, never read).
-    const CChar* Target() const { return m_pTarget; }
+    const CChar* MotionTarget() const override { return m_pTarget; }
 
 protected:
     bool ActOn(CChar& target, uint8_t skip) override {
@@ -199,11 +199,7 @@ public:
 
 protected:
     bool ActOn(CChar& target, uint8_t) override {
-        if (CEventFunction* function = GetOwner())
-            for (CEventCommand* running : function->Active())
-                if (auto* play = dynamic_cast<CPlayMotionCommand*>(running);
-                    play && play->Target() == &target)
-                    function->DropActive(play);
+        if (CEventFunction* function = GetOwner()) function->StopMotionsOn(&target);
         HoldRestMotion(target);
         return false;
     }

@@ -80,8 +80,9 @@ CEventFunction::CEventFunction(CEventScript* owner, std::string name)
 CEventFunction::~CEventFunction() = default;
 
 void CEventFunction::Start() {
+    for (CEventCommand* command : m_active) command->m_running = false;
     m_active.clear();
-    m_dropped.clear();
+    m_runningCount = 0;
     m_next = 0;
 }
 
@@ -91,45 +92,91 @@ void CEventFunction::Stop() {
     // (a shake's view offset, a line's made speaker, a movie's screen).
     const std::vector<CEventCommand*> cut = std::move(m_active);
     m_active.clear();
-    m_dropped.clear();
+    m_runningCount = 0;
     m_next = -1;
-    for (CEventCommand* command : cut) command->ResetState();
+    for (CEventCommand* command : cut)
+        if (command->m_running) {
+            command->m_running = false;
+            command->ResetState();
+        }
 }
 
-void CEventFunction::DropActive(CEventCommand* command) {
-    m_dropped.push_back(command);
+bool CEventFunction::OthersRunning(const CEventCommand* command) const {
+    return m_runningCount > (command && command->m_running ? 1u : 0u);
 }
 
+void CEventFunction::Unlist(CEventCommand* command) {
+    if (!command->m_running) return;
+    command->m_running = false;
+    --m_runningCount;
+}
+
+void CEventFunction::Leave(CEventCommand* command) {
+    if (command && command->GetOwner() == this) Unlist(command);
+}
+
+void CEventFunction::StopMotionsOn(const CChar* target) {
+    if (target) m_motionsStopped[target] = m_walkStep;
+}
+
+bool CEventFunction::MotionStopped(const CEventCommand* command) const {
+    if (m_motionsStopped.empty()) return false;
+    const auto stop = m_motionsStopped.find(command->MotionTarget());
+    if (stop == m_motionsStopped.end()) return false;
+    const auto found = m_motionsFound.find(command);
+    return found == m_motionsFound.end() || found->second < stop->second;
+}
+
+// One frame: each running command runs once, in the order they started,
+// then the commands that follow start until one holds the function. Each
+// command is looked at a fixed number of times, however many run.
 bool CEventFunction::Update() {
     if (m_next == -1) return false;
     const uint8_t skip = m_pOwner && m_pOwner->IsSkipRequested() ? 1 : 0;
     bool blocked = false;
+    size_t steps = 0;
     // A command may take others (or itself) off the list while it runs; the
-    // walk goes over what was listed at its start.
-    const std::vector<CEventCommand*> walk = m_active;
+    // walk goes over what was listed at its start, passing those that left.
+    std::vector<CEventCommand*> walk = std::move(m_walk);
+    walk.assign(m_active.begin(), m_active.end());
     for (CEventCommand* command : walk) {
-        if (std::find(m_active.begin(), m_active.end(), command) == m_active.end()) continue;
-        if (std::find(m_dropped.begin(), m_dropped.end(), command) != m_dropped.end()) continue;
-        if (!command->Execute(skip)) std::erase(m_active, command);
+        m_walkStep = ++steps;
+        if (!command->m_running || MotionStopped(command)) continue;
+        const CChar* target = command->MotionTarget();
+        if (!command->Execute(skip)) Unlist(command);
+        if (!target && command->MotionTarget()) m_motionsFound[command] = steps;
         if (!command->TryFinish()) blocked = true;
     }
-    for (CEventCommand* command : m_dropped) std::erase(m_active, command);
-    m_dropped.clear();
+    walk.clear();
+    m_walk = std::move(walk);
+    if (!m_motionsStopped.empty())
+        for (CEventCommand* command : m_active)
+            if (command->m_running && MotionStopped(command)) Unlist(command);
+    m_motionsStopped.clear();
+    m_motionsFound.clear();
+    m_walkStep = 0;
     if (m_next == -1) return false;  // a command stopped the function
     if (!blocked) {
         while (m_next >= 0 && size_t(m_next) < m_commands.size()) {
             CEventCommand* command = m_commands[size_t(m_next)].get();
             ++m_next;
+            ++steps;
             command->ResetState();
+            command->m_running = true;
+            ++m_runningCount;
             m_active.push_back(command);
             if (!command->TryFinish()) break;
         }
     }
-    return !(m_active.empty() && size_t(m_next) >= m_commands.size());
+    steps += m_active.size();
+    std::erase_if(m_active, [](const CEventCommand* command) { return !command->m_running; });
+    m_frameSteps = steps;
+    return !(m_runningCount == 0 && size_t(m_next) >= m_commands.size());
 }
 
 bool CEventFunction::Draw() {
-    for (CEventCommand* command : m_active) command->Draw();
+    for (CEventCommand* command : m_active)
+        if (command->m_running) command->Draw();
     return true;
 }
 
