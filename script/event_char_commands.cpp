@@ -297,7 +297,7 @@ public:
                 object->Stop();
                 return false;
             case 54:
-                std::erase_if(event.EventObjects(), [entry](const EventObject& o) { return &o == entry; });
+                event.RemoveEventObject(entry);
                 return false;
             case 55:
                 entry->hidden = GetByteParam(1, 0) == 0;
@@ -346,7 +346,7 @@ public:
             object->m_layer = TextInt(5);
             object->Play(false);
             entry.object = std::move(object);
-            event.CreatedObjects().push_back(std::move(entry));
+            event.AddCreated(std::move(entry));
             return GetByteParam(4, 0) == 0;
         }
         EventCreatedObject* entry = event.FindCreated(id);
@@ -355,8 +355,7 @@ public:
         // it has finished: its count of plays tells that it has.
         const bool played = entry->repeat == 0 && entry->plays > 0;
         if (!entry->object || (entry->object->m_stopped == 0 && !played)) return entry->object != nullptr;
-        std::vector<EventCreatedObject>& list = event.CreatedObjects();
-        list.erase(list.begin() + (entry - list.data()));
+        event.RemoveCreated(entry);
         return false;
     }
 };
@@ -369,8 +368,7 @@ public:
         EventCreatedObject* entry = event.FindCreated(uint32_t(TextInt(1)));
         if (!entry) return false;
         if (m_kind == 68) {
-            std::vector<EventCreatedObject>& list = event.CreatedObjects();
-            list.erase(list.begin() + (entry - list.data()));
+            event.RemoveCreated(entry);
         } else if (m_kind == 69) {
             entry->hidden = GetByteParam(2, 0) == 0;
         } else if (entry->object) {

@@ -200,6 +200,8 @@ bool CEventScript::Release() {
 void CEventScript::ClearObjects() {
     m_created.clear();
     m_objects.clear();
+    m_createdById.Changed();
+    m_objectsById.Changed();
     IEventSounds* sounds = GetEventSounds();
     for (const EventSound& s : m_sounds)
         if (sounds && s.handle) sounds->ReleaseSound(s.handle);
@@ -553,7 +555,25 @@ bool CEventScript::AddEventObject(uint32_t id, uint16_t animation, uint8_t motio
     entry.id = id;
     entry.object = std::move(object);
     m_objects.push_back(std::move(entry));
+    m_objectsById.Appended(m_objects);
     return true;
+}
+
+void CEventScript::AddCreated(EventCreatedObject entry) {
+    m_created.push_back(std::move(entry));
+    m_createdById.Appended(m_created);
+}
+
+void CEventScript::RemoveCreated(const EventCreatedObject* entry) {
+    if (!entry || entry < m_created.data() || entry >= m_created.data() + m_created.size()) return;
+    m_created.erase(m_created.begin() + (entry - m_created.data()));
+    m_createdById.Changed();
+}
+
+void CEventScript::RemoveEventObject(const EventObject* entry) {
+    if (!entry || entry < m_objects.data() || entry >= m_objects.data() + m_objects.size()) return;
+    m_objects.erase(m_objects.begin() + (entry - m_objects.data()));
+    m_objectsById.Changed();
 }
 
 namespace {
@@ -612,15 +632,11 @@ void CEventScript::SetFieldCharsOn(bool on) {
 }
 
 EventCreatedObject* CEventScript::FindCreated(uint32_t id) {
-    for (EventCreatedObject& o : m_created)
-        if (o.id == id) return &o;
-    return nullptr;
+    return m_createdById.Find(m_created, id);
 }
 
 EventObject* CEventScript::FindEventObject(uint32_t id) {
-    for (EventObject& o : m_objects)
-        if (o.id == id) return &o;
-    return nullptr;
+    return m_objectsById.Find(m_objects, id);
 }
 
 bool CEventScript::StartMove(uint32_t id, float speed, float acceleration, int32_t targetX, int32_t targetY,
@@ -714,24 +730,30 @@ void CEventScript::MoveCreatedObjects() {
 }
 
 void CEventScript::UpdateObjects() {
-    for (auto it = m_created.begin(); it != m_created.end();) {
-        CAniObject* object = it->object.get();
-        if (!object) {
-            it = m_created.erase(it);
-            continue;
-        }
-        if (!it->screen && !it->moving)
-            object->SetMapPosition(object->m_mapX, object->m_mapY, object->m_mapZ);
-        object->Update();
-        if (object->m_stopped) {
-            ++it->plays;
-            if (it->repeat != 0 && it->plays >= it->repeat) {
-                it = m_created.erase(it);
-                continue;
+    // One pass: the objects that have played their repeats leave, the others
+    // close up behind them.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_created.size(); ++i) {
+        EventCreatedObject& o = m_created[i];
+        CAniObject* object = o.object.get();
+        bool done = !object;
+        if (object) {
+            if (!o.screen && !o.moving)
+                object->SetMapPosition(object->m_mapX, object->m_mapY, object->m_mapZ);
+            object->Update();
+            if (object->m_stopped) {
+                ++o.plays;
+                done = o.repeat != 0 && o.plays >= o.repeat;
+                if (!done) object->Play(false);
             }
-            object->Play(false);
         }
-        ++it;
+        if (done) continue;
+        if (kept != i) m_created[kept] = std::move(o);
+        ++kept;
+    }
+    if (kept != m_created.size()) {
+        m_created.resize(kept);
+        m_createdById.Changed();
     }
     MoveCreatedObjects();
     for (EventObject& o : m_objects)

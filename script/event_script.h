@@ -181,6 +181,34 @@ struct EventSound {
     uint32_t endedAt = 0;
 };
 
+// The place of the first entry of each id in a list of entries with an id,
+// found in one look: kept as entries are appended, made again once after the
+// list has changed otherwise.
+class CFirstById {
+public:
+    template <class Entry>
+    Entry* Find(std::vector<Entry>& list, uint32_t id) {
+        if (m_stale) {
+            m_first.clear();
+            for (size_t i = 0; i < list.size(); ++i) m_first.try_emplace(list[i].id, i);
+            m_stale = false;
+        }
+        const auto found = m_first.find(id);
+        return found == m_first.end() ? nullptr : &list[found->second];
+    }
+    // After an entry was appended.
+    template <class Entry>
+    void Appended(const std::vector<Entry>& list) {
+        if (!m_stale) m_first.try_emplace(list.back().id, list.size() - 1);
+    }
+    // After entries were removed or moved.
+    void Changed() { m_stale = true; }
+
+private:
+    std::unordered_map<uint32_t, size_t> m_first;
+    bool m_stale = true;
+};
+
 class CEventScript : public CBaseObject {
 public:
     CEventScript();
@@ -251,8 +279,12 @@ public:
     void SetFieldCharsOn(bool on);
     // Gives the field back (see the .cpp).
     void Teardown();
-    std::vector<EventCreatedObject>& CreatedObjects() { return m_created; }
-    std::vector<EventObject>& EventObjects() { return m_objects; }
+    const std::vector<EventCreatedObject>& CreatedObjects() const { return m_created; }
+    const std::vector<EventObject>& EventObjects() const { return m_objects; }
+    void AddCreated(EventCreatedObject entry);
+    // The entry leaves its list (nothing for one that is not in it).
+    void RemoveCreated(const EventCreatedObject* entry);
+    void RemoveEventObject(const EventObject* entry);
     std::vector<EventSound>& EventSounds() { return m_sounds; }
     EventCreatedObject* FindCreated(uint32_t id);
     EventObject* FindEventObject(uint32_t id);
@@ -324,5 +356,6 @@ private:
     int32_t m_fullBarHeight = 60;
     std::vector<EventCreatedObject> m_created;
     std::vector<EventObject> m_objects;
+    CFirstById m_createdById, m_objectsById;
     std::vector<EventSound> m_sounds;
 };
