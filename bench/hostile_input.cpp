@@ -355,28 +355,28 @@ double EnterBlock(size_t objects) {
         3);
 }
 
-void BM_CrowdedMapBlock(benchmark::State& state) {
+// The seconds of some work at a sample size and at a large one, reported
+// as the ratio of their costs per unit.
+void SampleAgainstLarge(benchmark::State& state, double (*work)(size_t), size_t sample, size_t large) {
     double sampleSeconds = 0, largeSeconds = 0;
     for (auto _ : state) {
-        sampleSeconds = EnterBlock(169);
-        largeSeconds = EnterBlock(65065);
+        sampleSeconds = work(sample);
+        largeSeconds = work(large);
     }
-    ReportRatio(state, sampleSeconds, 169, largeSeconds, 65065);
+    ReportRatio(state, sampleSeconds, double(sample), largeSeconds, double(large));
+}
+
+void BM_CrowdedMapBlock(benchmark::State& state) {
+    SampleAgainstLarge(state, EnterBlock, 169, 65065);
 }
 BENCHMARK(BM_CrowdedMapBlock)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Every text of a speech file looked up by its id (a talk line's look-up):
-// 65,536 texts against a sample map's 200.
+// 65,535 texts against a sample map's 200.
 double LookEveryTextUp(size_t texts) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < texts; ++i) lines.push_back("line " + std::to_string(i));
-    std::vector<uint8_t> file = {0};
-    PutU32(file, uint32_t(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        PutU16(file, uint32_t(i));
-        PutU32(file, uint32_t(lines[i].size()));
-        file.insert(file.end(), lines[i].begin(), lines[i].end());
-    }
+    const std::vector<uint8_t> file = SpeechFile(lines);
     CSpeechData speech;
     speech.LoadBytes(file.data(), file.size(), "0001.SPC", {}, false);
     return Seconds(
@@ -388,12 +388,7 @@ double LookEveryTextUp(size_t texts) {
 }
 
 void BM_SpeechLookUpEveryText(benchmark::State& state) {
-    double sampleSeconds = 0, largeSeconds = 0;
-    for (auto _ : state) {
-        sampleSeconds = LookEveryTextUp(200);
-        largeSeconds = LookEveryTextUp(65536);
-    }
-    ReportRatio(state, sampleSeconds, 200, largeSeconds, 65536);
+    SampleAgainstLarge(state, LookEveryTextUp, 200, 65535);
 }
 BENCHMARK(BM_SpeechLookUpEveryText)->Unit(benchmark::kMillisecond)->Iterations(1);
 
