@@ -228,10 +228,10 @@ BENCHMARK(BM_ItemTableNested16MiB)->Unit(benchmark::kMillisecond)->Iterations(1)
 // against opening a sample-sized 36 KB table entry.
 void BM_PackEntryPastItsMaximum(benchmark::State& state) {
     PackDirPlan root{"R", {}, {}};
-    std::vector<uint8_t> stored(1u << 20);
-    for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 2654435761u >> 13);
+    std::vector<uint8_t> noise(1u << 20);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13);
     PackFilePlan& big = root.AddFile("DATABASE/0007.Z5D", std::vector<uint8_t>{});
-    big.storedOverride = std::move(stored);
+    big.storedOverride = std::move(noise);
     big.sizeOverride = 1000u << 20;
     root.AddFile("DATABASE/0006.Z5D", std::vector<uint8_t>(36u << 10, 1));
     const std::filesystem::path dir = ScratchDir();
