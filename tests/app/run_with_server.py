@@ -58,7 +58,8 @@ stops the server and checks what the run left:
   but those a script names as expected, each in a line of its own:
       # the server refuses: NAME [RULE]
   (NAME as the log gives it, "5/9/2"; the line matches a refusal of that
-  request by that rule);
+  request by that rule; a request logged "not served" is refused by the
+  rule not-served);
   the program's exit status is 0, no receiver let a record go unread
   ("UNREAD RECORD" on standard error), and it showed no message box (without a
   display each box is a "caption: text" line on standard error), unless
@@ -472,10 +473,16 @@ def read_expected_refusals(script_text):
 
 def unexpected_refusals(log_lines, expected):
     """The server log's refusals ("<- NAME refused [RULE]: ...") that no
-    expected (NAME, RULE) names."""
+    expected (NAME, RULE) names. A request the server says it does not serve
+    ("<- NAME ... not served") counts as a refusal by the rule not-served."""
     unexpected = []
     for line in log_lines:
         at = line.find(" refused [")
+        if at < 0 and "<- " in line and line.endswith("not served"):
+            name = line[line.index("<- ") + 3:].split(" ", 1)[0]
+            if (name, "not-served") not in expected:
+                unexpected.append(line)
+            continue
         if at < 0 or "<- " not in line[:at]:
             continue
         name = line[line.index("<- ") + 3:at]

@@ -107,7 +107,7 @@ public:
                 return Taken::Yes;
             }
             default:
-                hall.LogRequest(c, name);
+                hall.Refuse(c, name, CHallRule::NotServed, "the fight club has no action " + name);
                 return Taken::Yes;
         }
     }

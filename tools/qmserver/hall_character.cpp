@@ -217,6 +217,10 @@ public:
         }
     }
 
+    uint8_t LevelOf(const CHallClient& c) override {
+        auto it = m_states.find(c.name);
+        return it == m_states.end() ? 0 : it->second.status.m_group10Byte;
+    }
     uint32_t MoneyOf(const CHallClient& c) override {
         auto it = m_states.find(c.name);
         return it == m_states.end() ? 0 : it->second.status.m_group40[1];
@@ -247,6 +251,13 @@ private:
 
     void MoveItems(CServerHall& hall, CHallClient& c, uint16_t from, uint16_t to, uint16_t count) {
         CHallBag& bag = m_bags->BagOf(c);
+        // The split's amount box offers 0 to the whole stack: none splits
+        // nothing off, and the slot is told again as it stands.
+        if (from == to && count == 0 && CheckBagSlot(hall, c, bag, "48/8", from)) {
+            hall.LogRequest(c, "48/8", "splits none of slot " + std::to_string(from));
+            m_bags->SendSlot(hall, c, from);
+            return;
+        }
         if (!CheckBagSlot(hall, c, bag, "48/8", from, count)) return;
         if (to >= HALL_BAG_SLOTS) {
             hall.Refuse(c, "48/8", CHallRule::SlotOutOfRange,
@@ -256,13 +267,8 @@ private:
         auto source = bag.find(from);
         uint32_t target = to;
         if (from == to) {
+            // A split of the whole stack moves it to the first free slot.
             const int32_t free = m_bags->FreeSlot(c);
-            if (count == source->second.count) {
-                hall.Refuse(
-                    c, "48/8", CHallRule::AmountAboveHeld,
-                    "a split of all " + std::to_string(count) + " of bag slot " + std::to_string(from));
-                return;
-            }
             if (free < 0) {
                 hall.Refuse(c, "48/8", CHallRule::BagFull,
                             "no free bag slot to split slot " + std::to_string(from));
