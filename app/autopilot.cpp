@@ -127,8 +127,10 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->text = std::string(words[1]);
         return limit(1);
     }
-    if (verb == "wait-map-ready" || verb == "wait-no-screen-effect") {
-        step->op = verb == "wait-map-ready" ? AutopilotOp::WaitMapReady : AutopilotOp::WaitNoScreenEffect;
+    if (verb == "wait-map-ready" || verb == "wait-no-screen-effect" || verb == "wait-map-change") {
+        step->op = verb == "wait-map-ready"    ? AutopilotOp::WaitMapReady
+                   : verb == "wait-map-change" ? AutopilotOp::WaitMapChange
+                                               : AutopilotOp::WaitNoScreenEffect;
         return limit(0);
     }
     if (verb == "wait-script") {
@@ -643,7 +645,7 @@ plat::LParam CAutopilot::PointerAt(int32_t x, int32_t y) const {
 
 void CAutopilot::SendMove(int32_t x, int32_t y, bool held) {
     if (!m_xHand) {
-        plat::PostMessage(plat::WM_MOUSEMOVE, held ? plat::MK_LBUTTON : 0, PointerAt(x, y));
+        plat::PostMessage(plat::WM_MOUSEMOVE, held ? uintptr_t(plat::MK_LBUTTON) : 0u, PointerAt(x, y));
         return;
     }
     if (!m_windowPixels) m_world.PictureToWindow(&x, &y);
@@ -655,7 +657,8 @@ void CAutopilot::SendButton(bool right, bool down, int32_t x, int32_t y) {
     if (!m_xHand) {
         const uint32_t message = right ? (down ? plat::WM_RBUTTONDOWN : plat::WM_RBUTTONUP)
                                        : (down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP);
-        plat::PostMessage(message, down ? (right ? plat::MK_RBUTTON : plat::MK_LBUTTON) : 0, PointerAt(x, y));
+        plat::PostMessage(message, down ? uintptr_t(right ? plat::MK_RBUTTON : plat::MK_LBUTTON) : 0u,
+                          PointerAt(x, y));
         return;
     }
     m_hand->Button(right ? 3 : 1, down);
@@ -711,6 +714,12 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::WaitMapReady:
             return WaitHeld(step, m_world.IsFieldPlaying() && !m_world.IsScreenEffectRunning(),
                             "the field's map to be ready");
+        case AutopilotOp::WaitMapChange:
+            // The old map is ready until the server's answer begins the
+            // change: the wait holds until one has begun since the input.
+            if (m_inputPosted && !m_mapChangeSinceInput) return Wait(step, false, "a map change to begin");
+            return WaitHeld(step, m_world.IsFieldPlaying() && !m_world.IsScreenEffectRunning(),
+                            "the field's new map to be ready");
         case AutopilotOp::WaitNoScreenEffect:
             return WaitHeld(step, !m_world.IsScreenEffectRunning(), "the screen effects to end");
         case AutopilotOp::WaitPlayerMoved: {
@@ -1065,12 +1074,13 @@ void CAutopilot::NotePlayer() {
     m_hitsAtInput = m_world.PlayerHitReactions();
     m_missesAtInput = m_world.PlayerMissWords();
     m_inputPosted = true;
-    m_eventSinceInput = m_useSinceInput = false;
+    m_eventSinceInput = m_useSinceInput = m_mapChangeSinceInput = false;
     NoteUnderWay();
 }
 
 void CAutopilot::NoteUnderWay() {
     if (m_world.IsEventRunning()) m_eventSinceInput = true;
+    if (m_world.IsMapChanging()) m_mapChangeSinceInput = true;
     uint32_t skill = 0;
     int32_t entries = 0, landed = 0;
     if (m_world.UseHits(&skill, &entries, &landed)) m_useSinceInput = true;

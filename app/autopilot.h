@@ -12,7 +12,11 @@
 //                            no time limit unless MS is given
 //   wait-map-ready [MS]      until the field is playing on its map with the
 //                            own character, the map change and every screen
-//                            effect over, for a whole shown frame
+//                            effect over, for a whole shown frame (the map
+//                            it has now: it waits for no change)
+//   wait-map-change [MS]     the same on a map the field changed to since the
+//                            last input: after an input, a map change (or
+//                            the way into the field) has begun since it
 //   wait-no-screen-effect [MS]
 //                            until no screen effect runs (the scene's fade,
 //                            a map change, the shatter of a new map, the
@@ -158,6 +162,7 @@ enum class AutopilotOp {
     WaitFrames,
     WaitMapReady,
     WaitNoScreenEffect,
+    WaitMapChange,
     WaitScript,
     WaitEventOver,
     WaitStill,
@@ -269,6 +274,9 @@ public:
     virtual bool IsScreenEffectRunning() { return IsScreenFading(); }
     // The field plays on a loaded map with the own character in it.
     virtual bool IsFieldPlaying() { return false; }
+    // The field is changing its map: between a map change's fade-out and the
+    // new map's fade-in, or on its way in with no map yet.
+    virtual bool IsMapChanging() { return false; }
     // A field script or a visual event runs.
     virtual bool IsEventRunning() { return false; }
     // The places of the shown window with the identifier and of its shown
@@ -459,6 +467,8 @@ private:
     // since none runs in the frames before the server's answer starts it.
     bool m_inputPosted = false;
     bool m_eventSinceInput = false;
+    // Whether the field has changed its map since the last input.
+    bool m_mapChangeSinceInput = false;
     bool m_useSinceInput = false;
     // The pointer's points of the step under way are the window's pixels
     // (window-move, window-click), not the picture's.

@@ -139,6 +139,13 @@ public:
                 return game->GetTransitionState() == GAME_PLAYING;
         return false;
     }
+    bool IsMapChanging() override {
+        if (!g_pMainMgr) return false;
+        for (CMsgObject* child : g_pMainMgr->Children())
+            if (auto* game = dynamic_cast<CGameScene*>(child))
+                return game->GetTransitionState() != GAME_PLAYING || !g_pMap || !g_pMap->GetMapData();
+        return false;
+    }
     bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
         CBaseWindow* window = ShownWindowNamed(name);
         if (window) TreePlaces(window, places);

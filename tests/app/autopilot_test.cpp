@@ -228,6 +228,7 @@ public:
     bool IsScreenFading() override { return m_fading; }
     bool IsScreenEffectRunning() override { return m_fading || m_effect; }
     bool IsFieldPlaying() override { return m_fieldPlaying; }
+    bool IsMapChanging() override { return m_mapChanging; }
     bool IsEventRunning() override { return m_event; }
     bool IsSendingRequests() override { return m_sendingUntil > plat::FrameCount(); }
     void ShownWindows(std::vector<AutopilotWindowPlace>* windows) override { *windows = m_topWindows; }
@@ -292,6 +293,7 @@ public:
     bool m_fading = false;
     bool m_effect = false;
     bool m_fieldPlaying = false;
+    bool m_mapChanging = false;
     bool m_event = false;
     uint64_t m_sendingUntil = 0;  // requests are queued before this frame
     std::vector<int32_t> m_windowPlaces;
@@ -940,6 +942,35 @@ TEST_F(AutopilotRunTest, TheMapAndTheScreenEffectsAreWaitedOnForAWholeFrame) {
     char line[200] = {};
     ASSERT_NE(std::fgets(line, sizeof line, m_errors), nullptr);
     EXPECT_NE(std::string(line).find("the field's map to be ready"), std::string::npos) << line;
+}
+
+// A wait for a new map that follows an input holds on the old map, ready as
+// it is, until the server's answer has begun a change; then on the new map.
+TEST_F(AutopilotRunTest, ANewMapIsWaitedOnFromTheChangeAfterTheInput) {
+    m_world.m_fieldPlaying = true;
+    CAutopilot& pilot = Start("click 5 5\nwait-map-change 2000\ndump a.bmp\n");
+    Run(10);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the old map is ready, but no change has begun";
+    m_world.m_mapChanging = true;
+    m_world.m_fieldPlaying = false;
+    m_world.m_fading = true;
+    Run(3);
+    m_world.m_mapChanging = false;
+    m_world.m_fieldPlaying = true;
+    Run(3);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the new map still fades in";
+    m_world.m_fading = false;
+    Run(3);
+    EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(pilot.IsDone());
+    // wait-map-ready takes the map as it is.
+    CAutopilot& ready = Start("click 5 5\nwait-map-ready 2000\n");
+    Run(5);
+    EXPECT_TRUE(ready.IsDone());
+    // A change that never comes fails the run at the limit.
+    Start("click 5 5\nwait-map-change 300\nquit\n");
+    EXPECT_EQ(Run(60), kAutopilotFailedStatus);
+    EXPECT_NE(qmtest::ReadAll(m_errors).find("a map change to begin"), std::string::npos);
 }
 
 // A field script's end is waited on for a whole shown frame: what it left

@@ -363,7 +363,9 @@ TEST_F(ItemTableTest, TemplatesStayWithinTheMemoryTheBytesReadAllow) {
         EXPECT_TRUE(manager.BuildItemIcons());  // the file was opened
         EXPECT_EQ(manager.GetTemplateCount(), c.templates);
         EXPECT_EQ(boxes.Boxes().size(), c.templates ? 0u : 1u);
-        if (c.templates == 0) EXPECT_EQ(manager.GetTable()->GetRowCount(), 0);
+        if (c.templates == 0) {
+            EXPECT_EQ(manager.GetTable()->GetRowCount(), 0);
+        }
     }
 }
 
