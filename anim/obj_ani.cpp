@@ -243,8 +243,8 @@ bool CObjAni::LoadAniFile(uint32_t number) {
     // The animation's sprites, one per image node, are collected under the file's name.
     if (!m_pSprites && g_pObjSpriteMgr) m_pSprites = CreateObjSprite(g_pObjSpriteMgr, path);
     CFileResource file;
-    file.SetMaxDataSize(ANI_MAX_FILE_BYTES);
-    if (!file.OpenFile(path, ANI_FILE_OPEN_MODE, "rb", g_bUsePackFile, g_pPackFile)) return false;
+    if (!file.OpenFile(path, ANI_FILE_OPEN_MODE, "rb", g_bUsePackFile, g_pPackFile, ANI_MAX_FILE_BYTES))
+        return false;
     if (file.GetDataSize() > ANI_MAX_FILE_BYTES) {
         file.CloseFile();
         ShowFileReadError(path, "size");

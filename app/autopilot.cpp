@@ -127,8 +127,10 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->text = std::string(words[1]);
         return limit(1);
     }
-    if (verb == "wait-map-ready" || verb == "wait-no-screen-effect") {
-        step->op = verb == "wait-map-ready" ? AutopilotOp::WaitMapReady : AutopilotOp::WaitNoScreenEffect;
+    if (verb == "wait-map-ready" || verb == "wait-no-screen-effect" || verb == "wait-map-change") {
+        step->op = verb == "wait-map-ready"    ? AutopilotOp::WaitMapReady
+                   : verb == "wait-map-change" ? AutopilotOp::WaitMapChange
+                                               : AutopilotOp::WaitNoScreenEffect;
         return limit(0);
     }
     if (verb == "wait-script") {
@@ -387,6 +389,11 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(n);
         return {};
     }
+    if (verb == "follow") {
+        step->op = AutopilotOp::Follow;
+        if (args != 0) return "follow takes nothing";
+        return {};
+    }
     if (verb == "hand") {
         step->op = AutopilotOp::Hand;
         if (args != 1 || (words[1] != "x" && words[1] != "queue")) return "hand is x or queue";
@@ -417,9 +424,10 @@ int AutopilotKeyUsage(std::string_view name) {
     return 0;
 }
 
-bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* steps, std::string* error) {
+bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* steps, std::string* error,
+                         int firstLine) {
     steps->clear();
-    int lineNumber = 0;
+    int lineNumber = firstLine - 1;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -526,6 +534,7 @@ void CAutopilot::TickSteps() {
         }
     }
     NoteUnderWay();
+    if (m_following) LogFollowed();
     if (m_heldTicks > 0 && --m_heldTicks == 0) {
         m_keys.m_key = 0;
         if (m_handHeldUsage != 0) {
@@ -612,6 +621,11 @@ void CAutopilot::TickSteps() {
         if (!done) return;  // waits, or posted input that takes a frame
         ++m_next;
         m_started = false;
+        if (m_following && m_log) {
+            std::fprintf(m_log, "autopilot done %d frame %llu\n", step.line,
+                         static_cast<unsigned long long>(plat::FrameCount()));
+            std::fflush(m_log);
+        }
         // Input takes a frame before the next step.
         if (step.op == AutopilotOp::Key || step.op == AutopilotOp::Type || step.op == AutopilotOp::Click ||
             step.op == AutopilotOp::RightClick || step.op == AutopilotOp::DoubleClick ||
@@ -631,7 +645,7 @@ plat::LParam CAutopilot::PointerAt(int32_t x, int32_t y) const {
 
 void CAutopilot::SendMove(int32_t x, int32_t y, bool held) {
     if (!m_xHand) {
-        plat::PostMessage(plat::WM_MOUSEMOVE, held ? plat::MK_LBUTTON : 0, PointerAt(x, y));
+        plat::PostMessage(plat::WM_MOUSEMOVE, held ? uintptr_t(plat::MK_LBUTTON) : 0u, PointerAt(x, y));
         return;
     }
     if (!m_windowPixels) m_world.PictureToWindow(&x, &y);
@@ -643,7 +657,8 @@ void CAutopilot::SendButton(bool right, bool down, int32_t x, int32_t y) {
     if (!m_xHand) {
         const uint32_t message = right ? (down ? plat::WM_RBUTTONDOWN : plat::WM_RBUTTONUP)
                                        : (down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP);
-        plat::PostMessage(message, down ? (right ? plat::MK_RBUTTON : plat::MK_LBUTTON) : 0, PointerAt(x, y));
+        plat::PostMessage(message, down ? uintptr_t(right ? plat::MK_RBUTTON : plat::MK_LBUTTON) : 0u,
+                          PointerAt(x, y));
         return;
     }
     m_hand->Button(right ? 3 : 1, down);
@@ -699,6 +714,12 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::WaitMapReady:
             return WaitHeld(step, m_world.IsFieldPlaying() && !m_world.IsScreenEffectRunning(),
                             "the field's map to be ready");
+        case AutopilotOp::WaitMapChange:
+            // The old map is ready until the server's answer begins the
+            // change: the wait holds until one has begun since the input.
+            if (m_inputPosted && !m_mapChangeSinceInput) return Wait(step, false, "a map change to begin");
+            return WaitHeld(step, m_world.IsFieldPlaying() && !m_world.IsScreenEffectRunning(),
+                            "the field's new map to be ready");
         case AutopilotOp::WaitNoScreenEffect:
             return WaitHeld(step, !m_world.IsScreenEffectRunning(), "the screen effects to end");
         case AutopilotOp::WaitPlayerMoved: {
@@ -954,6 +975,10 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::FrameTime:
             SetFrameTime(uint32_t(step.a));
             return true;
+        case AutopilotOp::Follow:
+            m_following = true;
+            m_beatMs = RealMs();
+            return true;
         case AutopilotOp::Hand:
             if (step.a == 0) {
                 m_xHand = false;
@@ -984,6 +1009,31 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return true;
     }
     return true;
+}
+
+void CAutopilot::AddSteps(std::vector<AutopilotStep> steps) {
+    for (AutopilotStep& step : steps) m_steps.push_back(std::move(step));
+}
+
+void CAutopilot::LogFollowed() {
+    if (!m_log) return;
+    if (RealMs() - m_beatMs >= 250) {
+        m_beatMs = RealMs();
+        std::fprintf(m_log, "autopilot frame %llu event %d\n",
+                     static_cast<unsigned long long>(plat::FrameCount()), m_world.IsEventRunning() ? 1 : 0);
+    }
+    std::vector<AutopilotWindowPlace> shown;
+    m_world.ShownWindows(&shown);
+    for (const AutopilotWindowPlace& old : m_shown)
+        if (std::none_of(shown.begin(), shown.end(), [&](const auto& w) { return w == old; }))
+            std::fprintf(m_log, "autopilot hidden %s %d %d %d %d\n", old.name.c_str(), old.x, old.y, old.w,
+                         old.h);
+    for (const AutopilotWindowPlace& now : shown)
+        if (std::none_of(m_shown.begin(), m_shown.end(), [&](const auto& w) { return w == now; }))
+            std::fprintf(m_log, "autopilot shown %s %d %d %d %d\n", now.name.c_str(), now.x, now.y, now.w,
+                         now.h);
+    m_shown = std::move(shown);
+    std::fflush(m_log);
 }
 
 void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
@@ -1024,12 +1074,13 @@ void CAutopilot::NotePlayer() {
     m_hitsAtInput = m_world.PlayerHitReactions();
     m_missesAtInput = m_world.PlayerMissWords();
     m_inputPosted = true;
-    m_eventSinceInput = m_useSinceInput = false;
+    m_eventSinceInput = m_useSinceInput = m_mapChangeSinceInput = false;
     NoteUnderWay();
 }
 
 void CAutopilot::NoteUnderWay() {
     if (m_world.IsEventRunning()) m_eventSinceInput = true;
+    if (m_world.IsMapChanging()) m_mapChangeSinceInput = true;
     uint32_t skill = 0;
     int32_t entries = 0, landed = 0;
     if (m_world.UseHits(&skill, &entries, &landed)) m_useSinceInput = true;

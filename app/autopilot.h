@@ -12,7 +12,11 @@
 //                            no time limit unless MS is given
 //   wait-map-ready [MS]      until the field is playing on its map with the
 //                            own character, the map change and every screen
-//                            effect over, for a whole shown frame
+//                            effect over, for a whole shown frame (the map
+//                            it has now: it waits for no change)
+//   wait-map-change [MS]     the same on a map the field changed to since the
+//                            last input: after an input, a map change (or
+//                            the way into the field) has begun since it
 //   wait-no-screen-effect [MS]
 //                            until no screen effect runs (the scene's fade,
 //                            a map change, the shatter of a new map, the
@@ -94,10 +98,25 @@
 //   check-pixels X Y W H RRGGBB LOW HIGH
 //                            the last shown frame holds LOW to HIGH pixels
 //                            of the colour in the rectangle, else it fails
+//   hand x                   the rest of the script plays through the X hand
+//                            (plat::GetInputHand(): XTest on the X server the
+//                            window is on), once the window has the keyboard
+//                            (the hand gives it the focus, as a window manager
+//                            gives it to the window a player clicked)
+//   hand queue               back to posting messages (the default)
 //   dump FILE.bmp            the last shown frame written to the file
 //   sleep MS                 nothing for MS milliseconds
 //   quit                     the main window closed as the user closes it, once
 //                            the requests queued have left (at most 10 s)
+//   follow                   the script goes on as lines are added to its file
+//                            (a driver writes one step at a time); from here
+//                            each step done is logged "autopilot done LINE
+//                            frame F", the frames drawn "autopilot frame F
+//                            event E" about four times a second (E 1 while a
+//                            field script or visual event runs), each top window
+//                            shown or hidden "autopilot shown NAME X Y W H",
+//                            "autopilot hidden NAME X Y W H" (a window moved
+//                            is hidden where it stood and shown anew)
 //
 // Blank lines and lines starting with '#' are skipped. Every wait has a time
 // limit (MS, else kDefaultWaitMs; on the program's clock once a frame-time is
@@ -106,6 +125,21 @@
 // end of the script leaves the program running. Input goes through the
 // platform message queue as the window's own events do; each change of the
 // running scene is logged with its frame on standard output.
+//
+// Under the X hand the same verbs are what a player's hand does on the X
+// server, and SDL reads them as a player's devices: the pointer goes to a
+// step's point only where it does not stand already (X reports no move for a
+// hand at rest), so a second click in place is a press with no move before
+// it; the press comes a frame after the pointer came, the release a frame
+// later where the press was; a double click is press, release and press in
+// one frame (SDL counts the double click) and the release a frame later; a
+// drag's moves carry the held button; the wheel's notches are presses of
+// buttons 4 (away) and 5 (towards); a key is its own key code (a modifier
+// named with it is its own key, pressed first and let go last); typed text is
+// a character a frame, each its key (with Shift where the keyboard needs
+// it). Points are the drawn picture's, as for the queue, and the hand adds
+// the window's place on the screen. A message box is then a line on standard
+// error, as without a display.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -128,6 +162,7 @@ enum class AutopilotOp {
     WaitFrames,
     WaitMapReady,
     WaitNoScreenEffect,
+    WaitMapChange,
     WaitScript,
     WaitEventOver,
     WaitStill,
@@ -166,6 +201,7 @@ enum class AutopilotOp {
     FrameTime,
     Hand,
     Quit,
+    Follow,
 };
 
 struct AutopilotStep {
@@ -199,13 +235,22 @@ inline constexpr int kAutopilotFailedStatus = 3;
 
 // Reads a script. False with "line N: reason" in *error for the first line
 // that is not a step.
-bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* steps, std::string* error);
+// FIRSTLINE numbers the text's first line (a followed script's added lines).
+bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* steps, std::string* error,
+                         int firstLine = 1);
 
 // The USB HID usage of a key name ("Enter", "Escape", "Tab", "Space",
 // "Backspace", "Delete", "Insert", "Home", "End", "PageUp", "PageDown", the
 // arrows "Up" "Down" "Left" "Right", "F1" to "F12", letters and digits); 0
 // for a name it does not know. Case does not matter.
 int AutopilotKeyUsage(std::string_view name);
+
+// A shown top window, as a followed script logs it.
+struct AutopilotWindowPlace {
+    std::string name;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const AutopilotWindowPlace&) const = default;
+};
 
 // What the runner asks of the running program.
 class IAutopilotWorld {
@@ -229,6 +274,9 @@ public:
     virtual bool IsScreenEffectRunning() { return IsScreenFading(); }
     // The field plays on a loaded map with the own character in it.
     virtual bool IsFieldPlaying() { return false; }
+    // The field is changing its map: between a map change's fade-out and the
+    // new map's fade-in, or on its way in with no map yet.
+    virtual bool IsMapChanging() { return false; }
     // A field script or a visual event runs.
     virtual bool IsEventRunning() { return false; }
     // The places of the shown window with the identifier and of its shown
@@ -273,6 +321,8 @@ public:
     // Requests are queued on a connection and have not all left yet (one
     // leaves a frame).
     virtual bool IsSendingRequests() { return false; }
+    // The shown top windows, in the window manager's order.
+    virtual void ShownWindows(std::vector<AutopilotWindowPlace>* /*windows*/) {}
 };
 
 // Plays the steps, one call a frame (a pump hook of the message queue).
@@ -291,6 +341,9 @@ public:
     bool HasFailed() const { return m_failed; }
     bool IsDone() const { return m_next >= m_steps.size() && m_release == Release::None; }
     size_t NextStep() const { return m_next; }
+    // A follow step ran: steps added to the script's file are played as they come.
+    bool IsFollowing() const { return m_following; }
+    void AddSteps(std::vector<AutopilotStep> steps);
 
     ~CAutopilot();
     CAutopilot(const CAutopilot&) = delete;
@@ -414,6 +467,8 @@ private:
     // since none runs in the frames before the server's answer starts it.
     bool m_inputPosted = false;
     bool m_eventSinceInput = false;
+    // Whether the field has changed its map since the last input.
+    bool m_mapChangeSinceInput = false;
     bool m_useSinceInput = false;
     // The pointer's points of the step under way are the window's pixels
     // (window-move, window-click), not the picture's.
@@ -432,6 +487,11 @@ private:
     uint32_t m_frameStartMs = 0;
     CFrameClock m_clock;
     bool m_clockInstalled = false;
+    // A followed script's log: the frames drawn and the shown top windows.
+    void LogFollowed();
+    bool m_following = false;
+    uint32_t m_beatMs = 0;
+    std::vector<AutopilotWindowPlace> m_shown;
     // The X hand from a "hand x" step on ("hand queue" back to the queue's).
     bool m_xHand = false;
     plat::IInputHand* m_hand = nullptr;

@@ -139,6 +139,13 @@ public:
                 return game->GetTransitionState() == GAME_PLAYING;
         return false;
     }
+    bool IsMapChanging() override {
+        if (!g_pMainMgr) return false;
+        for (CMsgObject* child : g_pMainMgr->Children())
+            if (auto* game = dynamic_cast<CGameScene*>(child))
+                return game->GetTransitionState() != GAME_PLAYING || !g_pMap || !g_pMap->GetMapData();
+        return false;
+    }
     bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
         CBaseWindow* window = ShownWindowNamed(name);
         if (window) TreePlaces(window, places);
@@ -153,6 +160,17 @@ public:
     }
     bool IsSendingRequests() override {
         return GameSession().CanQueue() && GameSession().QueuedMessages() > 0;
+    }
+    void ShownWindows(std::vector<AutopilotWindowPlace>* windows) override {
+        if (!g_pWindowMgr) return;
+        for (CMsgObject* child : g_pWindowMgr->Children()) {
+            auto* window = dynamic_cast<CBaseWindow*>(child);
+            if (!window || !window->IsVisibleInTree() || !window->GetName() || !*window->GetName()) continue;
+            window->UpdateRect();
+            const auto& r = window->GetRect();
+            windows->push_back(
+                {std::string(window->GetName()), r.left, r.top, r.right - r.left, r.bottom - r.top});
+        }
     }
     bool DumpFrame(const std::string& path) override {
         const plat::raster::Surface* frame = plat::GetDisplay().LastFrame();
@@ -282,6 +300,42 @@ bool ReadScriptFile(const char* path, std::string* text) {
     return got == 0;
 }
 
+// A followed script: the lines added to its file since it was last read,
+// each played once whole (a line still being written waits).
+std::string g_scriptPath;
+uint64_t g_scriptRead = 0;
+int g_scriptLines = 0;
+uint32_t g_scriptCheckedMs = 0;
+
+void FollowScript() {
+    if (!g_autopilot->IsFollowing() || !g_autopilot->IsDone()) return;
+    // Looked at every 20 ms or so, not at every frame.
+    if (plat::timeGetTime() - g_scriptCheckedMs < 20) return;
+    g_scriptCheckedMs = plat::timeGetTime();
+    plat::FileHandle file = plat::CreateFile(g_scriptPath, plat::FileAccess::kRead);
+    if (file == plat::kInvalidFileHandle) return;
+    std::string text;
+    char buffer[4096];
+    int64_t got = 0;
+    if (plat::SetFilePointer(file, g_scriptRead))
+        while ((got = plat::ReadFile(file, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(got));
+    plat::CloseHandle(file);
+    const size_t end = text.rfind('\n');
+    if (end == std::string::npos) return;
+    text.resize(end + 1);
+    std::vector<AutopilotStep> steps;
+    std::string error;
+    if (!ReadAutopilotScript(text, &steps, &error, g_scriptLines + 1)) {
+        std::fprintf(stderr, "autopilot script %s refused (%s)\n", g_scriptPath.c_str(), error.c_str());
+        g_autopilotFailed = true;
+        plat::PostQuitMessage(kAutopilotFailedStatus);
+        return;
+    }
+    g_scriptRead += text.size();
+    g_scriptLines += int(std::count(text.begin(), text.end(), '\n'));
+    g_autopilot->AddSteps(std::move(steps));
+}
+
 bool StartAutopilot() {
     g_autopilotFailed = false;
     const char* path = std::getenv("QM_INPUT_SCRIPT");
@@ -293,8 +347,12 @@ bool StartAutopilot() {
     } else if (!ReadAutopilotScript(text, &steps, &error)) {
         // error names the line
     } else {
+        g_scriptPath = path;
+        g_scriptRead = text.size();
+        g_scriptLines = int(std::count(text.begin(), text.end(), '\n'));
         g_autopilot = std::make_unique<CAutopilot>(std::move(steps), g_autopilotWorld, stdout, stderr);
         g_autopilotHook = plat::AddPumpHook([] {
+            FollowScript();
             g_autopilot->Tick();
             if (g_autopilot->HasFailed()) g_autopilotFailed = true;
         });

@@ -1,26 +1,40 @@
 // Readers fed the damaged and hostile inputs their budgets are for: the time
 // each takes, and what it makes (counters): speech texts with a server row
-// that names itself, item tables (sparse and plain), a crafted pack index and
-// a large configuration key file. Run in the Release build:
+// that names itself, item tables (sparse, plain and nested), a crafted pack
+// index, a pack entry past its reader's maximum and a large configuration key
+// file. Then what loaded data costs afterwards: a frame of an event of
+// 100,000 commands, a map block of 65,065 ground objects, every text of a
+// speech file looked up; each reports its cost per command, object or text
+// against a sample-sized one's in the same run (ratio_to_sample: 1 is
+// linear). Run in the Release build:
 //   build/bench/bench/bench_hostile_input --benchmark_repetitions=3
 // and quote the medians; /usr/bin/time -v of a run gives its peak memory.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/key_file.h"
 #include "data/data_table.h"
+#include "data/file_resource.h"
 #include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
 #include "data/pack_archive.h"
 #include "data/pack_format.h"
+#include "data/pack_writer.h"
+#include "platform/clock.h"
+#include "script/event_file.h"
+#include "script/event_script.h"
+#include "world/map/field_object.h"
 #include "world/map/speech_data.h"
 
 namespace {
@@ -192,6 +206,191 @@ void BM_ItemTablePlain16MiB(benchmark::State& state) {
     RunItemTable(state, bytes, 0);
 }
 BENCHMARK(BM_ItemTablePlain16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 16 MiB table of 1,398,101 rows of a 4-byte text and an empty nested
+// table: refused once what it would build passes the table's ceiling.
+void BM_ItemTableNested16MiB(benchmark::State& state) {
+    const uint32_t rows = 1398101;
+    std::vector<uint8_t> bytes = {2, 0, 0, 0};
+    PutU32(bytes, rows);
+    bytes.insert(bytes.end(), {kColText, 4, 0});
+    bytes.resize(bytes.size() + size_t(rows) * 4, 'a');
+    bytes.push_back(kColTable);
+    bytes.resize(bytes.size() + size_t(rows) * 8, 0);
+    RunItemTable(state, bytes, 0);
+}
+BENCHMARK(BM_ItemTableNested16MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- A pack entry past its reader's maximum ----
+
+// An item table entry of 1 MB stored that states 1,000 MB (what deflate
+// could make of it): refused before anything is allocated or inflated,
+// against opening a sample-sized 36 KB table entry.
+void BM_PackEntryPastItsMaximum(benchmark::State& state) {
+    PackDirPlan root{"R", {}, {}};
+    std::vector<uint8_t> noise(1u << 20);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13);
+    PackFilePlan& big = root.AddFile("DATABASE/0007.Z5D", std::vector<uint8_t>{});
+    big.storedOverride = std::move(noise);
+    big.sizeOverride = 1000u << 20;
+    root.AddFile("DATABASE/0006.Z5D", std::vector<uint8_t>(36u << 10, 1));
+    const std::filesystem::path dir = ScratchDir();
+    const std::string path = (dir / "QuillMarrow.DAT").string();
+    {
+        const std::vector<uint8_t> bytes = BuildPack(root, 0);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (bytes.empty() || !f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+            std::abort();
+        std::fclose(f);
+    }
+    CPackFile pack;
+    if (!pack.OpenPack(path.c_str())) std::abort();
+    uint32_t size = 0, stored = 0;
+    if (!pack.FindPackEntry("DATABASE/0007.Z5D", &size, &stored)) std::abort();
+    bool opened = false;
+    for (auto _ : state) {
+        CFileResource file;
+        opened =
+            file.OpenFile("DATABASE\\0007.Z5D", kFileStream, "rb", true, &pack, DATA_TABLE_MAX_FILE_BYTES);
+        CFileResource sample;
+        if (!sample.OpenFile("DATABASE\\0006.Z5D", kFileStream, "rb", true, &pack, DATA_TABLE_MAX_FILE_BYTES))
+            std::abort();
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["stored_bytes"] = double(stored);
+    state.counters["stated_bytes"] = double(size);
+    state.counters["opened"] = opened ? 1 : 0;
+}
+BENCHMARK(BM_PackEntryPastItsMaximum)->Unit(benchmark::kMillisecond);
+
+// ---- What loaded data costs afterwards ----
+
+// Seconds of one call of work, the least of a few.
+double Seconds(const std::function<void()>& work, int rounds) {
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// The cost per unit of the large case against the sample's, as a counter.
+void ReportRatio(benchmark::State& state, double sampleSeconds, double sampleUnits, double largeSeconds,
+                 double largeUnits) {
+    state.counters["sample_ns_per_unit"] = sampleSeconds * 1e9 / sampleUnits;
+    state.counters["large_ns_per_unit"] = largeSeconds * 1e9 / largeUnits;
+    state.counters["ratio_to_sample"] = (largeSeconds / largeUnits) / (sampleSeconds / sampleUnits);
+}
+
+// An event whose first function holds commands idle commands (they never
+// finish nor hold the function), each with a point parameter as a file
+// would carry (about 10 bytes a command).
+struct IdleEvent {
+    plat::FakeClock clock{100000};
+    plat::ScopedClock scoped{clock};
+    CEventScript event;
+
+    explicit IdleEvent(size_t commands) {
+        EventFileData data;
+        data.functions.emplace_back();
+        data.functions[0].name = "StartEvent";
+        EventParam point{};
+        point.type = 4;
+        for (size_t i = 0; i < commands; ++i) data.functions[0].commands.push_back({3, {point}});
+        if (!event.LoadData(EVENT_FIELD_SCRIPT, "0001.EVT", data) || !event.StartFunction("StartEvent"))
+            std::abort();
+        event.Running()->Update();  // every command starts
+    }
+    void Frame() {
+        clock.Advance(33);
+        event.Running()->Update();
+    }
+};
+
+// One frame of an event of 100,000 commands against one of 40 (a sample
+// field script's size).
+void BM_EventFrameOfManyCommands(benchmark::State& state) {
+    IdleEvent sample(40), large(100000);
+    double sampleSeconds = 0, largeSeconds = 0;
+    for (auto _ : state) {
+        sampleSeconds = Seconds([&] { sample.Frame(); }, 200);
+        largeSeconds = Seconds([&] { large.Frame(); }, 5);
+    }
+    ReportRatio(state, sampleSeconds, 40, largeSeconds, 100000);
+}
+BENCHMARK(BM_EventFrameOfManyCommands)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The ground layer taking a block's objects: each looked up (none is
+// there), made and listed; then the block dropped (parked) and entered
+// again (taken back). 65,065 objects against a sample block's 169.
+double EnterBlock(size_t objects) {
+    CFieldObjectList list;
+    const auto key = [](size_t i) {
+        return std::tuple(uint32_t(2 + i / 169), int32_t(i % 13 * 96), int32_t(i / 13 % 13 * 48));
+    };
+    return Seconds(
+        [&] {
+            list.Release();
+            for (size_t i = 0; i < objects; ++i) {
+                const auto [d, x, y] = key(i);
+                if (list.FindOrReuse(d, x, y)) continue;
+                auto* object = new CFieldObject;
+                object->SetKindId(d);
+                object->m_fieldX = x;
+                object->m_fieldY = y;
+                list.AddActive(object);
+            }
+            for (size_t i = 0; i < objects; ++i) {
+                const auto [d, x, y] = key(i);
+                list.Deactivate(d, x, y);
+            }
+            for (size_t i = 0; i < objects; ++i) {
+                const auto [d, x, y] = key(i);
+                benchmark::DoNotOptimize(list.FindOrReuse(d, x, y));
+            }
+        },
+        3);
+}
+
+// The seconds of some work at a sample size and at a large one, reported
+// as the ratio of their costs per unit.
+void SampleAgainstLarge(benchmark::State& state, double (*work)(size_t), size_t sample, size_t large) {
+    double sampleSeconds = 0, largeSeconds = 0;
+    for (auto _ : state) {
+        sampleSeconds = work(sample);
+        largeSeconds = work(large);
+    }
+    ReportRatio(state, sampleSeconds, double(sample), largeSeconds, double(large));
+}
+
+void BM_CrowdedMapBlock(benchmark::State& state) {
+    SampleAgainstLarge(state, EnterBlock, 169, 65065);
+}
+BENCHMARK(BM_CrowdedMapBlock)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every text of a speech file looked up by its id (a talk line's look-up):
+// 65,535 texts against a sample map's 200.
+double LookEveryTextUp(size_t texts) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < texts; ++i) lines.push_back("line " + std::to_string(i));
+    const std::vector<uint8_t> file = SpeechFile(lines);
+    CSpeechData speech;
+    speech.LoadBytes(file.data(), file.size(), "0001.SPC", {}, false);
+    return Seconds(
+        [&] {
+            for (int32_t i = 0; i < speech.GetTextCount(); ++i)
+                benchmark::DoNotOptimize(speech.GetText(speech.GetId(i)));
+        },
+        3);
+}
+
+void BM_SpeechLookUpEveryText(benchmark::State& state) {
+    SampleAgainstLarge(state, LookEveryTextUp, 200, 65535);
+}
+BENCHMARK(BM_SpeechLookUpEveryText)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- The pack index ----
 

@@ -78,7 +78,7 @@ Fixture& GetFixture() {
 void OpenAll(Fixture& f) {
     for (const Entry& e : f.entries) {
         CFileResource file;
-        if (!file.OpenFile(e.path.c_str(), kFileStream, "rb", true, &f.pack)) std::abort();
+        if (!file.OpenFile(e.path.c_str(), kFileStream, "rb", true, &f.pack, UINT32_MAX)) std::abort();
         benchmark::DoNotOptimize(file.GetData());
     }
 }

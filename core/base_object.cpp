@@ -67,6 +67,14 @@ void CWeakRef::Assign(CRefTarget* object) {
     m_pObject = object;
 }
 
+uint64_t MsgObjectHeapBytes(uint64_t objectBytes) {
+    return objectBytes + sizeof(CMsgPort);
+}
+
+uint64_t MsgObjectMemoryCost(uint64_t objectBytes) {
+    return HeapAllocationCost(objectBytes) + HeapAllocationCost(sizeof(CMsgPort));
+}
+
 CMsgObject::CMsgObject(CLockedMsgObject* router) : m_pPort(std::make_unique<CMsgPort>(router, this)) {}
 
 CMsgObject::~CMsgObject() = default;

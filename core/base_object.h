@@ -89,6 +89,19 @@ private:
     std::unique_ptr<CMsgPort> m_pPort;
 };
 
+// The memory one allocation of bytes takes from the heap: the bytes, the
+// allocator's header, rounded up to its 16-byte chunks.
+constexpr uint64_t HeapAllocationCost(uint64_t bytes) {
+    const uint64_t chunk = (bytes + 8 + 15) / 16 * 16;
+    return chunk < 32 ? 32 : chunk;
+}
+// The bytes a message object of objectBytes (its sizeof) asks of the heap:
+// its own and its message port's.
+uint64_t MsgObjectHeapBytes(uint64_t objectBytes);
+// The memory that takes: each of the two allocations with the allocator's
+// header and rounding.
+uint64_t MsgObjectMemoryCost(uint64_t objectBytes);
+
 inline constexpr uint32_t KIND_NONE = 65535;
 
 class CBaseObject : public CMsgObject {

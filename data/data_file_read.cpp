@@ -14,8 +14,8 @@ bool DataFileExists(const char* path) {
 DataFileRead ReadDataFile(const char* path, std::vector<uint8_t>& out, uint32_t maxBytes, bool* fromPack) {
     out.clear();
     CFileResource file;
-    file.SetMaxDataSize(maxBytes);
-    if (!file.OpenFile(path, kFileStream, "rb", g_bUsePackFile, g_pPackFile)) return DataFileRead::Missing;
+    if (!file.OpenFile(path, kFileStream, "rb", g_bUsePackFile, g_pPackFile, maxBytes))
+        return DataFileRead::Missing;
     if (fromPack) *fromPack = file.IsFromPack();
     if (file.GetRemaining() > maxBytes) {
         file.CloseFile();

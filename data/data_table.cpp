@@ -118,11 +118,21 @@ public:
 
 private:
     uint64_t BytesRead() const { return m_start - m_src.Remaining() - m_skipped; }
-    uint64_t Budget() const { return DATA_TABLE_MEMORY_BASE + DATA_TABLE_MEMORY_PER_BYTE * BytesRead(); }
+    uint64_t Budget() const {
+        const uint64_t read = BytesRead();
+        const uint64_t earned = DATA_TABLE_MEMORY_BASE + DATA_TABLE_MEMORY_PER_BYTE * read;
+        // The bytes kept and what is built for them stay under the ceiling.
+        return std::min(earned, DATA_TABLE_MEMORY_CEILING - std::min(read, DATA_TABLE_MEMORY_CEILING));
+    }
     // Records about to be made that the bytes they come from do not pay for
     // (column records, nested tables) must fit the budget of what was read.
     bool Charge(uint64_t count, uint64_t size) {
-        if (count > MemoryLeft() / size) return false;
+        if (count > MemoryLeft() / size) {
+            // Once: the records of a table past its memory.
+            if (!m_overBudget) ShowFileReadError(m_file.GetPath(), "rows");
+            m_overBudget = true;
+            return false;
+        }
         m_charged += count * size;
         return true;
     }
@@ -181,7 +191,7 @@ private:
                 return Array(c.m_values8, rows);
             case kColTable: {
                 // Two counts each at least.
-                if (!Fits(rows, 8) || !Charge(rows, sizeof(CDataTable))) return false;
+                if (!Fits(rows, 8) || !Charge(rows, MsgObjectMemoryCost(sizeof(CDataTable)))) return false;
                 c.m_tables.reset(new (std::nothrow) CDataTable[rows]);
                 if (!c.m_tables) return false;
                 for (uint32_t r = 0; r < rows; ++r)
@@ -247,8 +257,9 @@ private:
     CFileSource m_src;
     uint64_t m_start;            // the bytes the file had left when the read began
     uint64_t m_rowsClaimed = 0;  // rows of the table and its nested tables so far
-    uint64_t m_charged = 0;      // bytes of the records charged to the budget
-    uint64_t m_skipped = 0;      // bytes of type-8 columns passed over unread
+    bool m_overBudget = false;
+    uint64_t m_charged = 0;  // bytes of the records charged to the budget
+    uint64_t m_skipped = 0;  // bytes of type-8 columns passed over unread
 };
 
 CDataTable::CDataTable() {
@@ -303,7 +314,8 @@ bool CDataTable::ChargeRows(uint64_t size) {
 bool CDataTable::LoadDataTable(int fileNumber) {
     std::string path = DataFilePath(fileNumber);
     CFileResource file;
-    if (!file.OpenFile(path.c_str(), kFileStream, "rb", g_bUsePackFile, g_pPackFile)) {
+    if (!file.OpenFile(path.c_str(), kFileStream, "rb", g_bUsePackFile, g_pPackFile,
+                       DATA_TABLE_MAX_FILE_BYTES)) {
         databox::Error(FormatTableText(GetTableText(15, 1), {path}));
         return false;
     }

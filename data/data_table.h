@@ -12,7 +12,8 @@
 // do not pay for themselves (column records, nested tables), with what the
 // table's owners build per row (ChargeMemory), share a budget of
 // DATA_TABLE_MEMORY_PER_BYTE bytes a byte read and DATA_TABLE_MEMORY_BASE
-// more.
+// more, and never more than DATA_TABLE_MEMORY_CEILING with the bytes kept.
+// Objects are charged what they really take (MsgObjectMemoryCost).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,14 @@
 class CFileResource;
 class CDataTable;
 
+// The largest table file read (a pack entry inflates no further).
+inline constexpr uint32_t DATA_TABLE_MAX_FILE_BYTES = 32u << 20;
 inline constexpr uint64_t DATA_TABLE_MEMORY_PER_BYTE = 64;
 inline constexpr uint64_t DATA_TABLE_MEMORY_BASE = 1u << 20;
+// The most one table takes in all, the bytes it keeps and what is built for
+// them: four times its largest file. The sample tables take kilobytes; a
+// table of 30,000 items a few tens of megabytes.
+inline constexpr uint64_t DATA_TABLE_MEMORY_CEILING = 4 * uint64_t(DATA_TABLE_MAX_FILE_BYTES);
 
 enum DataColumnType : uint8_t {
     kColInt = 0,      // u8 size code; one integer of 1, 2 or 4 bytes

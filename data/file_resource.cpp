@@ -69,8 +69,9 @@ void CFileResource::SetOwned(std::unique_ptr<uint8_t[]> buffer, uint32_t size) {
 }
 
 bool CFileResource::OpenFile(const char* path, int openMode, const char* stdioMode, bool usePack,
-                             CPackFile* pack) {
+                             CPackFile* pack, uint32_t maxBytes) {
     Release();
+    m_maxDataSize = maxBytes;
     if (!path || !stdioMode) return false;
     if (std::strlen(path) >= kPathCapacity) {
         char text[512];
@@ -343,7 +344,7 @@ bool CFileResource::Restore() {
     char stdioMode[sizeof m_stdioMode];
     std::memcpy(path, m_path, sizeof path);
     std::memcpy(stdioMode, m_stdioMode, sizeof stdioMode);
-    return OpenFile(path, m_requestedMode, stdioMode, g_bUsePackFile, g_pPackFile);
+    return OpenFile(path, m_requestedMode, stdioMode, g_bUsePackFile, g_pPackFile, m_maxDataSize);
 }
 
 bool CFileResource::Discard() {

@@ -34,11 +34,13 @@ public:
     // file (u32 size, then a zlib stream) whole into memory. A stdio mode
     // that writes ("wb") writes a temporary file that replaces the target
     // when the file is closed.
-    bool OpenFile(const char* path, int openMode, const char* stdioMode, bool usePack, CPackFile* pack);
-    // The most bytes a file opened whole into memory may hold from now on: a
-    // pack entry or compressed file that announces more is refused (with the
-    // inflate error box) before anything is allocated for it.
-    void SetMaxDataSize(uint32_t bytes) { m_maxDataSize = bytes; }
+    //
+    // maxBytes is the largest file its reader accepts: a pack entry or
+    // compressed file that announces more is refused (with the inflate error
+    // box) before anything is allocated or inflated for it, and a reopen
+    // (Restore) keeps the same maximum.
+    bool OpenFile(const char* path, int openMode, const char* stdioMode, bool usePack, CPackFile* pack,
+                  uint32_t maxBytes);
     // Takes a private copy of the bytes (mode 2).
     bool OpenMemory(const void* bytes, uint32_t count);
     // Reads the caller's bytes in place (mode 2); they must outlive the file.

@@ -46,7 +46,7 @@ bool CItemTableMgr::BuildItemIcons() {
     if (!m_table->LoadDataTable(ITEM_TABLE_FILE)) return false;
     const int rows = m_table->GetRowCount();
     const size_t itemBytes = g_itemFactory ? g_itemFactory->ItemObjectBytes() : sizeof(CItemObject);
-    if (!m_table->ChargeRows(itemBytes + sizeof(m_pool[0]))) {
+    if (!m_table->ChargeRows(MsgObjectMemoryCost(itemBytes) + sizeof(m_pool[0]))) {
         m_table = std::make_unique<CDataTable>();
         return true;
     }

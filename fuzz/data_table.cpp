@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputFile input("table");
     CFileResource file;
     if (size > 0 && data[0] == 's') {  // read from a stream (the first byte is part of the table)
-        if (!input.Write(data, size) || !file.OpenFile(input.c_str(), kFileStream, "rb", false, nullptr))
+        if (!input.Write(data, size) ||
+            !file.OpenFile(input.c_str(), kFileStream, "rb", false, nullptr, DATA_TABLE_MAX_FILE_BYTES))
             return 0;
     } else {
         file.OpenBorrowedMemory(data, uint32_t(size));

@@ -1,5 +1,5 @@
 // Fuzzes the event file reader as both kinds, then runs each loaded event's
-// first function for 100 frames of a fake clock with no world: no map,
+// first function for up to 100 frames of a fake clock with no world: no map,
 // characters, windows or sound.
 #include "script/event_file.h"
 
@@ -23,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ReadEventFile(source, kind == EVENT_VISUAL, file, nullptr) || file.functions.empty()) continue;
         CEventScript event;
         if (!event.LoadData(kind, "fuzz", file) || !event.StartFunction(file.functions[0].name)) continue;
-        for (int frame = 0; frame < 100 && event.Update(); ++frame) clock.Advance(33);
+        // At most 100 frames, and no more list steps than 16 for each input
+        // byte, so that one input's run stays linear in its size.
+        uint64_t steps = 0;
+        for (int frame = 0; frame < 100 && steps <= 16 * uint64_t(size) && event.Update(); ++frame) {
+            clock.Advance(33);
+            if (const CEventFunction* running = event.Running()) steps += running->LastFrameSteps();
+        }
     }
     return 0;
 }

@@ -20,6 +20,9 @@ constexpr int32_t DTX_TILE_SIDE = 256;
 constexpr uint32_t DTX_TILE_BYTES = 256 * 256 * 2;
 constexpr uint32_t DTX_MAX_TILES = 255;
 constexpr size_t DTX_UNIT_BYTES = 40;
+// The largest texture file read (a sheet of DTX_MAX_TILES tiles is smaller
+// than the largest picture), with room for its header and units.
+constexpr uint32_t DTX_MAX_FILE_BYTES = SPAN_PICTURE_MAX_FILE_BYTES + (1u << 20);
 
 // A rectangle of the sheet that animations show, with its draw anchor and shadow.
 struct DtxUnit {

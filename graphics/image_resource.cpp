@@ -17,6 +17,7 @@
 #include "graphics/image_mgr.h"
 #include "graphics/math3d.h"
 #include "graphics/pixel_ops.h"
+#include "graphics/span_image_format.h"
 #include "graphics/surface_resource.h"
 #include "graphics/texture_resource.h"
 #include "platform/clock.h"
@@ -84,7 +85,8 @@ bool CImageFileResource::LoadFromFile(const char* fileName, int32_t kind, uint8_
     Changing();
     m_fileName = fileName ? fileName : "";
     CFileResource file;
-    if (!fileName || !file.OpenFile(fileName, kFileStream, "rb", g_bUsePackFile, g_pPackFile)) {
+    if (!fileName || !file.OpenFile(fileName, kFileStream, "rb", g_bUsePackFile, g_pPackFile,
+                                    SPAN_PICTURE_MAX_FILE_BYTES)) {
         m_picture.Clear();
         m_kind = kind;
         m_size = 0;

@@ -36,6 +36,8 @@ struct SpanRun {
 
 // The largest picture side the readers accept.
 constexpr int32_t MAX_SPAN_PICTURE_SIDE = 16384;
+// The largest picture file read whole (a pack entry inflates no further).
+constexpr uint32_t SPAN_PICTURE_MAX_FILE_BYTES = 32u << 20;
 
 struct SpanPicture {
     uint16_t header = 0;

@@ -10,6 +10,7 @@
 #include "data/file_source.h"
 #include "data/pack_archive.h"
 #include "graphics/direct3d.h"
+#include "graphics/dtx_format.h"
 #include "graphics/image_resource.h"
 #include "graphics/texture_resource.h"
 #include "platform/message_box.h"
@@ -61,7 +62,8 @@ bool CTexImage::OpenDtx(CFileResource& file) const {
     const std::string& folder = g_config.m_folders[FOLDER_TEXTURE];
     const std::string path = (folder.empty() ? std::string(".\\TEX") : folder) + "/" + m_fileName +
                              (g_bUseCompressedFiles ? ".DTX.ZIP" : ".DTX");
-    return file.OpenFile(path.c_str(), kFileCompressed, "rb", g_bUsePackFile, g_pPackFile);
+    return file.OpenFile(path.c_str(), kFileCompressed, "rb", g_bUsePackFile, g_pPackFile,
+                         DTX_MAX_FILE_BYTES);
 }
 
 bool CTexImage::LoadDtxTexture(const char* name) {

@@ -13,59 +13,43 @@
 namespace plat {
 namespace {
 
+// The X keysyms of the named keys by their USB HID usage.
+constexpr struct {
+    int usage;
+    KeySym symbol;
+} kNamedKeysyms[] = {
+    {39, '0'},
+    {40, 0xFF0D} /* Return */,
+    {41, 0xFF1B} /* Escape */,
+    {42, 0xFF08} /* BackSpace */,
+    {43, 0xFF09} /* Tab */,
+    {44, ' '},
+    {73, 0xFF63} /* Insert */,
+    {74, 0xFF50} /* Home */,
+    {75, 0xFF55} /* Prior */,
+    {76, 0xFFFF} /* Delete */,
+    {77, 0xFF57} /* End */,
+    {78, 0xFF56} /* Next */,
+    {79, 0xFF53} /* Right */,
+    {80, 0xFF51} /* Left */,
+    {81, 0xFF54} /* Down */,
+    {82, 0xFF52} /* Up */,
+    {224, 0xFFE3} /* Control_L */,
+    {225, 0xFFE1} /* Shift_L */,
+    {226, 0xFFE9} /* Alt_L */,
+    {228, 0xFFE4} /* Control_R */,
+    {229, 0xFFE2} /* Shift_R */,
+    {230, 0xFFEA} /* Alt_R */,
+};
+
 // The X keysym of a key by its USB HID usage; 0 for one the hand does not know.
 KeySym KeysymOfUsage(int usage) {
     if (usage >= 4 && usage <= 29) return KeySym('a' + (usage - 4));
     if (usage >= 30 && usage <= 38) return KeySym('1' + (usage - 30));
     if (usage >= 58 && usage <= 69) return 0xFFBE + KeySym(usage - 58);  // F1 to F12
-    switch (usage) {
-        case 39:
-            return '0';
-        case 40:
-            return 0xFF0D;  // Return
-        case 41:
-            return 0xFF1B;  // Escape
-        case 42:
-            return 0xFF08;  // BackSpace
-        case 43:
-            return 0xFF09;  // Tab
-        case 44:
-            return ' ';
-        case 73:
-            return 0xFF63;  // Insert
-        case 74:
-            return 0xFF50;  // Home
-        case 75:
-            return 0xFF55;  // Prior
-        case 76:
-            return 0xFFFF;  // Delete
-        case 77:
-            return 0xFF57;  // End
-        case 78:
-            return 0xFF56;  // Next
-        case 79:
-            return 0xFF53;  // Right
-        case 80:
-            return 0xFF51;  // Left
-        case 81:
-            return 0xFF54;  // Down
-        case 82:
-            return 0xFF52;  // Up
-        case 224:
-            return 0xFFE3;  // Control_L
-        case 225:
-            return 0xFFE1;  // Shift_L
-        case 226:
-            return 0xFFE9;  // Alt_L
-        case 228:
-            return 0xFFE4;  // Control_R
-        case 229:
-            return 0xFFE2;  // Shift_R
-        case 230:
-            return 0xFFEA;  // Alt_R
-        default:
-            return 0;
-    }
+    for (const auto& named : kNamedKeysyms)
+        if (named.usage == usage) return named.symbol;
+    return 0;
 }
 
 class XHand : public IInputHand {
@@ -91,6 +75,11 @@ public:
         int event = 0, error = 0, major = 0, minor = 0;
         if (!m_queryXTest(m_display, &event, &error, &major, &minor))
             return Refuse(why, "the X server has no XTest extension");
+        // A key the hand holds a frame is held as long as a slow frame lasts,
+        // which on a busy machine outlasts the server's repeat delay: its
+        // repeats would be presses the script never gave. A player's key is
+        // down a fraction of a second.
+        m_autoRepeatOff(m_display);
         m_programDisplay = info.info.x11.display;
         m_window = info.info.x11.window;
         return true;
@@ -183,18 +172,18 @@ private:
         if (!m_x11) m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!m_xtst) m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!m_x11 || !m_xtst) return false;
-        m_loaded = Bind(m_x11, m_openDisplay, "XOpenDisplay") &&
-                   Bind(m_x11, m_closeDisplay, "XCloseDisplay") &&
-                   Bind(m_x11, m_displayString, "XDisplayString") && Bind(m_x11, m_sync, "XSync") &&
-                   Bind(m_x11, m_flush, "XFlush") && Bind(m_x11, m_setFocus, "XSetInputFocus") &&
-                   Bind(m_x11, m_queryPointer, "XQueryPointer") &&
-                   Bind(m_x11, m_translate, "XTranslateCoordinates") &&
-                   Bind(m_x11, m_keysymToKeycode, "XKeysymToKeycode") &&
-                   Bind(m_x11, m_keycodeToKeysym, "XKeycodeToKeysym") &&
-                   Bind(m_xtst, m_queryXTest, "XTestQueryExtension") &&
-                   Bind(m_xtst, m_fakeMotion, "XTestFakeMotionEvent") &&
-                   Bind(m_xtst, m_fakeButton, "XTestFakeButtonEvent") &&
-                   Bind(m_xtst, m_fakeKey, "XTestFakeKeyEvent");
+        m_loaded =
+            Bind(m_x11, m_openDisplay, "XOpenDisplay") && Bind(m_x11, m_closeDisplay, "XCloseDisplay") &&
+            Bind(m_x11, m_displayString, "XDisplayString") && Bind(m_x11, m_sync, "XSync") &&
+            Bind(m_x11, m_flush, "XFlush") && Bind(m_x11, m_setFocus, "XSetInputFocus") &&
+            Bind(m_x11, m_autoRepeatOff, "XAutoRepeatOff") && Bind(m_x11, m_queryPointer, "XQueryPointer") &&
+            Bind(m_x11, m_translate, "XTranslateCoordinates") &&
+            Bind(m_x11, m_keysymToKeycode, "XKeysymToKeycode") &&
+            Bind(m_x11, m_keycodeToKeysym, "XKeycodeToKeysym") &&
+            Bind(m_xtst, m_queryXTest, "XTestQueryExtension") &&
+            Bind(m_xtst, m_fakeMotion, "XTestFakeMotionEvent") &&
+            Bind(m_xtst, m_fakeButton, "XTestFakeButtonEvent") &&
+            Bind(m_xtst, m_fakeKey, "XTestFakeKeyEvent");
         return m_loaded;
     }
 
@@ -207,6 +196,7 @@ private:
     int (*m_sync)(Display*, Bool) = nullptr;
     int (*m_flush)(Display*) = nullptr;
     int (*m_setFocus)(Display*, Window, int, Time) = nullptr;
+    int (*m_autoRepeatOff)(Display*) = nullptr;
     Bool (*m_queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*) = nullptr;
     Bool (*m_translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     KeyCode (*m_keysymToKeycode)(Display*, KeySym) = nullptr;

@@ -151,7 +151,7 @@ public:
         return CTargetCommand::ResetState();
     }
     // The character it plays on (compared, never read).
-    const CChar* Target() const { return m_pTarget; }
+    const CChar* MotionTarget() const override { return m_pTarget; }
 
 protected:
     bool ActOn(CChar& target, uint8_t skip) override {
@@ -199,11 +199,7 @@ public:
 
 protected:
     bool ActOn(CChar& target, uint8_t) override {
-        if (CEventFunction* function = GetOwner())
-            for (CEventCommand* running : function->Active())
-                if (auto* play = dynamic_cast<CPlayMotionCommand*>(running);
-                    play && play->Target() == &target)
-                    function->DropActive(play);
+        if (CEventFunction* function = GetOwner()) function->StopMotionsOn(&target);
         HoldRestMotion(target);
         return false;
     }
@@ -301,7 +297,7 @@ public:
                 object->Stop();
                 return false;
             case 54:
-                std::erase_if(event.EventObjects(), [entry](const EventObject& o) { return &o == entry; });
+                event.RemoveEventObject(entry);
                 return false;
             case 55:
                 entry->hidden = GetByteParam(1, 0) == 0;
@@ -350,7 +346,7 @@ public:
             object->m_layer = TextInt(5);
             object->Play(false);
             entry.object = std::move(object);
-            event.CreatedObjects().push_back(std::move(entry));
+            event.AddCreated(std::move(entry));
             return GetByteParam(4, 0) == 0;
         }
         EventCreatedObject* entry = event.FindCreated(id);
@@ -359,8 +355,7 @@ public:
         // it has finished: its count of plays tells that it has.
         const bool played = entry->repeat == 0 && entry->plays > 0;
         if (!entry->object || (entry->object->m_stopped == 0 && !played)) return entry->object != nullptr;
-        std::vector<EventCreatedObject>& list = event.CreatedObjects();
-        list.erase(list.begin() + (entry - list.data()));
+        event.RemoveCreated(entry);
         return false;
     }
 };
@@ -373,8 +368,7 @@ public:
         EventCreatedObject* entry = event.FindCreated(uint32_t(TextInt(1)));
         if (!entry) return false;
         if (m_kind == 68) {
-            std::vector<EventCreatedObject>& list = event.CreatedObjects();
-            list.erase(list.begin() + (entry - list.data()));
+            event.RemoveCreated(entry);
         } else if (m_kind == 69) {
             entry->hidden = GetByteParam(2, 0) == 0;
         } else if (entry->object) {

@@ -93,6 +93,11 @@ public:
     CEventFunction* GetOwner() const { return m_pOwner; }
     CEventScript* GetScript() const;
     uint32_t GetState() const { return m_state; }
+    // Whether the command is in its function's running list.
+    bool IsRunning() const { return m_running; }
+    // The character whose motion the command plays (the play-motion
+    // command once it has found it), or null.
+    virtual const CChar* MotionTarget() const { return nullptr; }
 
 protected:
     // The record at index, or an empty one past the count.
@@ -121,7 +126,9 @@ protected:
     uint32_t m_kind;
 
 private:
+    friend class CEventFunction;
     mutable bool m_typeReported = false;  // a parameter of the wrong type was reported
+    bool m_running = false;               // kept by the function's running list
 };
 
 // The commands that act on one subject found again each frame: their

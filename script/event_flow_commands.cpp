@@ -43,10 +43,8 @@ public:
     bool Execute(uint8_t skip) override { return !skip; }
     bool TryFinish() override {
         if (!m_pOwner) return true;
-        std::vector<CEventCommand*>& active = m_pOwner->Active();
-        if (std::any_of(active.begin(), active.end(), [this](CEventCommand* c) { return c != this; }))
-            return false;
-        std::erase(active, this);
+        if (m_pOwner->OthersRunning(this)) return false;
+        m_pOwner->Leave(this);
         return true;
     }
 };

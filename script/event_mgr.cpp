@@ -421,9 +421,9 @@ bool CEventMgr::Draw() {
 
 void CEventMgr::QueueEventObjects() {
     if (!m_pEvent || IsScreenBusy()) return;
-    for (EventCreatedObject& o : m_pEvent->CreatedObjects())
+    for (const EventCreatedObject& o : m_pEvent->CreatedObjects())
         if (o.object && !o.hidden && g_pRenderQueue) g_pRenderQueue->AddObject(o.object.get());
-    for (EventObject& o : m_pEvent->EventObjects())
+    for (const EventObject& o : m_pEvent->EventObjects())
         if (o.object && !o.hidden && g_pRenderQueue) g_pRenderQueue->AddObject(o.object.get());
 }
 

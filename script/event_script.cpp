@@ -80,8 +80,9 @@ CEventFunction::CEventFunction(CEventScript* owner, std::string name)
 CEventFunction::~CEventFunction() = default;
 
 void CEventFunction::Start() {
+    for (CEventCommand* command : m_active) command->m_running = false;
     m_active.clear();
-    m_dropped.clear();
+    m_runningCount = 0;
     m_next = 0;
 }
 
@@ -91,45 +92,91 @@ void CEventFunction::Stop() {
     // (a shake's view offset, a line's made speaker, a movie's screen).
     const std::vector<CEventCommand*> cut = std::move(m_active);
     m_active.clear();
-    m_dropped.clear();
+    m_runningCount = 0;
     m_next = -1;
-    for (CEventCommand* command : cut) command->ResetState();
+    for (CEventCommand* command : cut)
+        if (command->m_running) {
+            command->m_running = false;
+            command->ResetState();
+        }
 }
 
-void CEventFunction::DropActive(CEventCommand* command) {
-    m_dropped.push_back(command);
+bool CEventFunction::OthersRunning(const CEventCommand* command) const {
+    return m_runningCount > (command && command->m_running ? 1u : 0u);
 }
 
+void CEventFunction::Unlist(CEventCommand* command) {
+    if (!command->m_running) return;
+    command->m_running = false;
+    --m_runningCount;
+}
+
+void CEventFunction::Leave(CEventCommand* command) {
+    if (command && command->GetOwner() == this) Unlist(command);
+}
+
+void CEventFunction::StopMotionsOn(const CChar* target) {
+    if (target) m_motionsStopped[target] = m_walkStep;
+}
+
+bool CEventFunction::MotionStopped(const CEventCommand* command) const {
+    if (m_motionsStopped.empty()) return false;
+    const auto stop = m_motionsStopped.find(command->MotionTarget());
+    if (stop == m_motionsStopped.end()) return false;
+    const auto found = m_motionsFound.find(command);
+    return found == m_motionsFound.end() || found->second < stop->second;
+}
+
+// One frame: each running command runs once, in the order they started,
+// then the commands that follow start until one holds the function. Each
+// command is looked at a fixed number of times, however many run.
 bool CEventFunction::Update() {
     if (m_next == -1) return false;
     const uint8_t skip = m_pOwner && m_pOwner->IsSkipRequested() ? 1 : 0;
     bool blocked = false;
+    size_t steps = 0;
     // A command may take others (or itself) off the list while it runs; the
-    // walk goes over what was listed at its start.
-    const std::vector<CEventCommand*> walk = m_active;
+    // walk goes over what was listed at its start, passing those that left.
+    std::vector<CEventCommand*> walk = std::move(m_walk);
+    walk.assign(m_active.begin(), m_active.end());
     for (CEventCommand* command : walk) {
-        if (std::find(m_active.begin(), m_active.end(), command) == m_active.end()) continue;
-        if (std::find(m_dropped.begin(), m_dropped.end(), command) != m_dropped.end()) continue;
-        if (!command->Execute(skip)) std::erase(m_active, command);
+        m_walkStep = ++steps;
+        if (!command->m_running || MotionStopped(command)) continue;
+        const CChar* target = command->MotionTarget();
+        if (!command->Execute(skip)) Unlist(command);
+        if (!target && command->MotionTarget()) m_motionsFound[command] = steps;
         if (!command->TryFinish()) blocked = true;
     }
-    for (CEventCommand* command : m_dropped) std::erase(m_active, command);
-    m_dropped.clear();
+    walk.clear();
+    m_walk = std::move(walk);
+    if (!m_motionsStopped.empty())
+        for (CEventCommand* command : m_active)
+            if (command->m_running && MotionStopped(command)) Unlist(command);
+    m_motionsStopped.clear();
+    m_motionsFound.clear();
+    m_walkStep = 0;
     if (m_next == -1) return false;  // a command stopped the function
     if (!blocked) {
         while (m_next >= 0 && size_t(m_next) < m_commands.size()) {
             CEventCommand* command = m_commands[size_t(m_next)].get();
             ++m_next;
+            ++steps;
             command->ResetState();
+            command->m_running = true;
+            ++m_runningCount;
             m_active.push_back(command);
             if (!command->TryFinish()) break;
         }
     }
-    return !(m_active.empty() && size_t(m_next) >= m_commands.size());
+    steps += m_active.size();
+    std::erase_if(m_active, [](const CEventCommand* command) { return !command->m_running; });
+    m_frameSteps = steps;
+    return !(m_runningCount == 0 && size_t(m_next) >= m_commands.size());
 }
 
 bool CEventFunction::Draw() {
-    for (CEventCommand* command : m_active) command->Draw();
+    for (CEventCommand* command : m_active)
+        if (command->m_running) command->Draw();
     return true;
 }
 
@@ -153,6 +200,8 @@ bool CEventScript::Release() {
 void CEventScript::ClearObjects() {
     m_created.clear();
     m_objects.clear();
+    m_createdById.Changed();
+    m_objectsById.Changed();
     IEventSounds* sounds = GetEventSounds();
     for (const EventSound& s : m_sounds)
         if (sounds && s.handle) sounds->ReleaseSound(s.handle);
@@ -506,7 +555,25 @@ bool CEventScript::AddEventObject(uint32_t id, uint16_t animation, uint8_t motio
     entry.id = id;
     entry.object = std::move(object);
     m_objects.push_back(std::move(entry));
+    m_objectsById.Appended(m_objects);
     return true;
+}
+
+void CEventScript::AddCreated(EventCreatedObject entry) {
+    m_created.push_back(std::move(entry));
+    m_createdById.Appended(m_created);
+}
+
+void CEventScript::RemoveCreated(const EventCreatedObject* entry) {
+    if (!entry || entry < m_created.data() || entry >= m_created.data() + m_created.size()) return;
+    m_created.erase(m_created.begin() + (entry - m_created.data()));
+    m_createdById.Changed();
+}
+
+void CEventScript::RemoveEventObject(const EventObject* entry) {
+    if (!entry || entry < m_objects.data() || entry >= m_objects.data() + m_objects.size()) return;
+    m_objects.erase(m_objects.begin() + (entry - m_objects.data()));
+    m_objectsById.Changed();
 }
 
 namespace {
@@ -565,15 +632,11 @@ void CEventScript::SetFieldCharsOn(bool on) {
 }
 
 EventCreatedObject* CEventScript::FindCreated(uint32_t id) {
-    for (EventCreatedObject& o : m_created)
-        if (o.id == id) return &o;
-    return nullptr;
+    return m_createdById.Find(m_created, id);
 }
 
 EventObject* CEventScript::FindEventObject(uint32_t id) {
-    for (EventObject& o : m_objects)
-        if (o.id == id) return &o;
-    return nullptr;
+    return m_objectsById.Find(m_objects, id);
 }
 
 bool CEventScript::StartMove(uint32_t id, float speed, float acceleration, int32_t targetX, int32_t targetY,
@@ -667,24 +730,30 @@ void CEventScript::MoveCreatedObjects() {
 }
 
 void CEventScript::UpdateObjects() {
-    for (auto it = m_created.begin(); it != m_created.end();) {
-        CAniObject* object = it->object.get();
-        if (!object) {
-            it = m_created.erase(it);
-            continue;
-        }
-        if (!it->screen && !it->moving)
-            object->SetMapPosition(object->m_mapX, object->m_mapY, object->m_mapZ);
-        object->Update();
-        if (object->m_stopped) {
-            ++it->plays;
-            if (it->repeat != 0 && it->plays >= it->repeat) {
-                it = m_created.erase(it);
-                continue;
+    // One pass: the objects that have played their repeats leave, the others
+    // close up behind them.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_created.size(); ++i) {
+        EventCreatedObject& o = m_created[i];
+        CAniObject* object = o.object.get();
+        bool done = !object;
+        if (object) {
+            if (!o.screen && !o.moving)
+                object->SetMapPosition(object->m_mapX, object->m_mapY, object->m_mapZ);
+            object->Update();
+            if (object->m_stopped) {
+                ++o.plays;
+                done = o.repeat != 0 && o.plays >= o.repeat;
+                if (!done) object->Play(false);
             }
-            object->Play(false);
         }
-        ++it;
+        if (done) continue;
+        if (kept != i) m_created[kept] = std::move(o);
+        ++kept;
+    }
+    if (kept != m_created.size()) {
+        m_created.resize(kept);
+        m_createdById.Changed();
     }
     MoveCreatedObjects();
     for (EventObject& o : m_objects)

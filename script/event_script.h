@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base_object.h"
@@ -65,16 +66,43 @@ public:
     const std::string& GetName() const { return m_name; }
     CEventScript* GetScript() const { return m_pOwner; }
     std::vector<std::unique_ptr<CEventCommand>>& Commands() { return m_commands; }
-    std::vector<CEventCommand*>& Active() { return m_active; }
-    // Marks a running command to be dropped by the runner after its walk.
-    void DropActive(CEventCommand* command);
+
+    // ---- The running list, as its commands see it ----
+    // The running commands in the order they started (between frames).
+    const std::vector<CEventCommand*>& Active() const { return m_active; }
+    // The number of commands running.
+    size_t RunningCount() const { return m_runningCount; }
+    // Whether a command other than this one runs.
+    bool OthersRunning(const CEventCommand* command) const;
+    // The command leaves the running list (nothing when it is not in it).
+    void Leave(CEventCommand* command);
+    // The play-motion commands on the character leave the running list
+    // after this frame's walk (they do not run again in it).
+    void StopMotionsOn(const CChar* target);
+    // The list steps of the last frame: each command looked at once by the
+    // walk, once when the list is tidied, once when started.
+    size_t LastFrameSteps() const { return m_frameSteps; }
 
 private:
+    void Unlist(CEventCommand* command);
+    // Whether a stop of this frame came after the command found its character.
+    bool MotionStopped(const CEventCommand* command) const;
+
     std::string m_name;
     CEventScript* m_pOwner;
     std::vector<std::unique_ptr<CEventCommand>> m_commands;
+    // The running commands in the order they started; a command that left
+    // stays in it, marked off, until the end of the frame.
     std::vector<CEventCommand*> m_active;
-    std::vector<CEventCommand*> m_dropped;
+    size_t m_runningCount = 0;
+    std::vector<CEventCommand*> m_walk;
+    // This frame's motion stops: the character and the walk step of its
+    // last stop; the play-motion commands that found their character in
+    // this walk, with the step.
+    std::unordered_map<const CChar*, size_t> m_motionsStopped;
+    std::unordered_map<const CEventCommand*, size_t> m_motionsFound;
+    size_t m_walkStep = 0;
+    size_t m_frameSteps = 0;
     int32_t m_next = -1;
 };
 
@@ -153,6 +181,34 @@ struct EventSound {
     uint32_t endedAt = 0;
 };
 
+// The place of the first entry of each id in a list of entries with an id,
+// found in one look: kept as entries are appended, made again once after the
+// list has changed otherwise.
+class CFirstById {
+public:
+    template <class Entry>
+    Entry* Find(std::vector<Entry>& list, uint32_t id) {
+        if (m_stale) {
+            m_first.clear();
+            for (size_t i = 0; i < list.size(); ++i) m_first.try_emplace(list[i].id, i);
+            m_stale = false;
+        }
+        const auto found = m_first.find(id);
+        return found == m_first.end() ? nullptr : &list[found->second];
+    }
+    // After an entry was appended.
+    template <class Entry>
+    void Appended(const std::vector<Entry>& list) {
+        if (!m_stale) m_first.try_emplace(list.back().id, list.size() - 1);
+    }
+    // After entries were removed or moved.
+    void Changed() { m_stale = true; }
+
+private:
+    std::unordered_map<uint32_t, size_t> m_first;
+    bool m_stale = true;
+};
+
 class CEventScript : public CBaseObject {
 public:
     CEventScript();
@@ -223,8 +279,12 @@ public:
     void SetFieldCharsOn(bool on);
     // Gives the field back (see the .cpp).
     void Teardown();
-    std::vector<EventCreatedObject>& CreatedObjects() { return m_created; }
-    std::vector<EventObject>& EventObjects() { return m_objects; }
+    const std::vector<EventCreatedObject>& CreatedObjects() const { return m_created; }
+    const std::vector<EventObject>& EventObjects() const { return m_objects; }
+    void AddCreated(EventCreatedObject entry);
+    // The entry leaves its list (nothing for one that is not in it).
+    void RemoveCreated(const EventCreatedObject* entry);
+    void RemoveEventObject(const EventObject* entry);
     std::vector<EventSound>& EventSounds() { return m_sounds; }
     EventCreatedObject* FindCreated(uint32_t id);
     EventObject* FindEventObject(uint32_t id);
@@ -296,5 +356,6 @@ private:
     int32_t m_fullBarHeight = 60;
     std::vector<EventCreatedObject> m_created;
     std::vector<EventObject> m_objects;
+    CFirstById m_createdById, m_objectsById;
     std::vector<EventSound> m_sounds;
 };

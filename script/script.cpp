@@ -26,8 +26,8 @@ bool CScript::Load(const char* name) {
     // A missing script is reported once, by the manager.
     if (path.empty() || !DataFileExists(path.c_str())) return false;
     CFileResource file;
-    file.SetMaxDataSize(SCRIPT_MAX_FILE_BYTES);
-    if (!file.OpenFile(path.c_str(), kFileStream, "rb", g_bUsePackFile, g_pPackFile)) return false;
+    if (!file.OpenFile(path.c_str(), kFileStream, "rb", g_bUsePackFile, g_pPackFile, SCRIPT_MAX_FILE_BYTES))
+        return false;
     if (file.GetDataSize() > SCRIPT_MAX_FILE_BYTES) {
         file.CloseFile();
         ShowFileReadError(path.c_str(), "size");

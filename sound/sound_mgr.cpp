@@ -452,7 +452,7 @@ bool CSoundMgr::LoadMusicList(int32_t list) {
     const std::string path = NumberedPath(g_config.m_folders[FOLDER_BGM_LIST], uint32_t(list), "lst");
     if (!plat::FileExists(path)) return false;  // no list: no music, and no message
     CFileResource file;
-    if (!file.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr)) return false;
+    if (!file.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr, kMaxListBytes)) return false;
     std::vector<uint8_t> bytes(std::min<size_t>(file.GetDataSize(), kMaxListBytes));
     if (!file.ReadExact(bytes.data(), bytes.size())) return false;
     if (!ParseMusicList(bytes.data(), bytes.size(), m_tracks)) return false;

@@ -228,8 +228,10 @@ public:
     bool IsScreenFading() override { return m_fading; }
     bool IsScreenEffectRunning() override { return m_fading || m_effect; }
     bool IsFieldPlaying() override { return m_fieldPlaying; }
+    bool IsMapChanging() override { return m_mapChanging; }
     bool IsEventRunning() override { return m_event; }
     bool IsSendingRequests() override { return m_sendingUntil > plat::FrameCount(); }
+    void ShownWindows(std::vector<AutopilotWindowPlace>* windows) override { *windows = m_topWindows; }
     bool WindowPlaces(const std::string& name, std::vector<int32_t>* places) override {
         if (name != m_shownWindow) return false;
         *places = m_windowPlaces;
@@ -281,6 +283,7 @@ public:
 
     bool m_hasScene = true;
     uint32_t m_scene = 0xFFFF;
+    std::vector<AutopilotWindowPlace> m_topWindows;
     std::string m_shownWindow;
     std::string m_runningScript;
     bool m_hasPlayer = false;
@@ -290,6 +293,7 @@ public:
     bool m_fading = false;
     bool m_effect = false;
     bool m_fieldPlaying = false;
+    bool m_mapChanging = false;
     bool m_event = false;
     uint64_t m_sendingUntil = 0;  // requests are queued before this frame
     std::vector<int32_t> m_windowPlaces;
@@ -940,6 +944,35 @@ TEST_F(AutopilotRunTest, TheMapAndTheScreenEffectsAreWaitedOnForAWholeFrame) {
     EXPECT_NE(std::string(line).find("the field's map to be ready"), std::string::npos) << line;
 }
 
+// A wait for a new map that follows an input holds on the old map, ready as
+// it is, until the server's answer has begun a change; then on the new map.
+TEST_F(AutopilotRunTest, ANewMapIsWaitedOnFromTheChangeAfterTheInput) {
+    m_world.m_fieldPlaying = true;
+    CAutopilot& pilot = Start("click 5 5\nwait-map-change 2000\ndump a.bmp\n");
+    Run(10);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the old map is ready, but no change has begun";
+    m_world.m_mapChanging = true;
+    m_world.m_fieldPlaying = false;
+    m_world.m_fading = true;
+    Run(3);
+    m_world.m_mapChanging = false;
+    m_world.m_fieldPlaying = true;
+    Run(3);
+    EXPECT_TRUE(m_world.m_dumps.empty()) << "the new map still fades in";
+    m_world.m_fading = false;
+    Run(3);
+    EXPECT_EQ(m_world.m_dumps, std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(pilot.IsDone());
+    // wait-map-ready takes the map as it is.
+    CAutopilot& ready = Start("click 5 5\nwait-map-ready 2000\n");
+    Run(5);
+    EXPECT_TRUE(ready.IsDone());
+    // A change that never comes fails the run at the limit.
+    Start("click 5 5\nwait-map-change 300\nquit\n");
+    EXPECT_EQ(Run(60), kAutopilotFailedStatus);
+    EXPECT_NE(qmtest::ReadAll(m_errors).find("a map change to begin"), std::string::npos);
+}
+
 // A field script's end is waited on for a whole shown frame: what it left
 // (its end report sent, the player freed) is in the frame a dump reads.
 TEST_F(AutopilotRunTest, TheEndOfAnEventIsWaitedOnForAWholeFrame) {
@@ -1049,6 +1082,40 @@ TEST_F(AutopilotRunTest, AFailedDumpEndsTheRun) {
               "autopilot line 1 failed (cannot write the frame to /no/such/folder/a.bmp)\n");
 }
 
+// A followed script: steps added later are played with their own line
+// numbers, and from the follow step on each step done, the frames and the
+// top windows shown, moved and hidden are logged (nothing before it).
+TEST_F(AutopilotRunTest, AFollowedScriptPlaysAddedStepsAndLogsStepsFramesAndWindows) {
+    m_world.m_topWindows = {{"SKILL_WINDOW", 10, 20, 30, 40}};
+    CAutopilot& pilot = Start("wait-frames 2\nfollow\n");
+    Run(5);
+    EXPECT_TRUE(pilot.IsFollowing());
+    EXPECT_TRUE(pilot.IsDone());
+    std::vector<AutopilotStep> more;
+    std::string error;
+    ASSERT_TRUE(ReadAutopilotScript("# more\nkey Tab\n\nsleep 0\n", &more, &error, 3)) << error;
+    ASSERT_EQ(more.size(), 2u);
+    EXPECT_EQ(more[0].line, 4);
+    pilot.AddSteps(std::move(more));
+    m_world.m_topWindows = {{"SKILL_WINDOW", 11, 20, 30, 40}, {"ItemInventoryWindow", 0, 0, 5, 5}};
+    m_world.m_event = true;
+    Run(3);
+    EXPECT_TRUE(pilot.IsDone());
+    m_world.m_topWindows.clear();
+    m_clock.Advance(300);
+    Run(1);
+    const std::string log = qmtest::ReadAll(m_log);
+    EXPECT_EQ(log.find("autopilot done 1 "), std::string::npos) << log;
+    for (const char* line :
+         {"autopilot done 2 frame 2\n", "autopilot shown SKILL_WINDOW 10 20 30 40\n",
+          "autopilot done 4 frame ", "autopilot done 6 frame ",
+          "autopilot hidden SKILL_WINDOW 10 20 30 40\nautopilot shown SKILL_WINDOW 11 20 30 40\n"
+          "autopilot shown ItemInventoryWindow 0 0 5 5\n",
+          "autopilot hidden SKILL_WINDOW 11 20 30 40\nautopilot hidden ItemInventoryWindow 0 0 5 5\n",
+          " event 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+}
+
 TEST_F(AutopilotRunTest, TheEndOfTheScriptLeavesTheProgramRunning) {
     CAutopilot& pilot = Start("key Tab\n");
     EXPECT_EQ(Run(50), -1);
@@ -1082,6 +1149,24 @@ TEST_F(AutopilotProgramTest, TheProgramPlaysTheScriptAndItsQuitEndsIt) {
     EXPECT_LT(plat::FrameCount(), 1000u);  // ended by the script
     EXPECT_EQ(GetRunningAutopilot(), nullptr);
     EXPECT_EQ(plat::PumpHookCount(), 0u);
+}
+
+// The running program reads the lines added to a followed script's file, a
+// line once it is whole: the quit written after the start ends it.
+TEST_F(AutopilotProgramTest, TheProgramPlaysLinesAddedToAFollowedScript) {
+    const std::string path = m_dir.Path() + "/script.txt";
+    int written = 0;
+    const int hook = plat::AddPumpHook([&path, &written] {
+        if (written == 0 && plat::FrameCount() >= 20)
+            std::ofstream(path, std::ios::app) << "wait-frames 3\nqu";
+        if (written == 1 && plat::FrameCount() >= 40) std::ofstream(path, std::ios::app) << "it\n";
+        if ((written == 0 && plat::FrameCount() >= 20) || (written == 1 && plat::FrameCount() >= 40))
+            ++written;
+    });
+    EXPECT_EQ(RunWithScript("wait-scene 65535 20000\nfollow\n"), EXIT_NORMAL);
+    plat::RemovePumpHook(hook);
+    EXPECT_GE(plat::FrameCount(), 40u);
+    EXPECT_LT(plat::FrameCount(), 1000u);  // ended by the added quit
 }
 
 TEST_F(AutopilotProgramTest, AFailedWaitOrABadScriptEndsTheProgramWithStatusThree) {

@@ -58,7 +58,8 @@ stops the server and checks what the run left:
   but those a script names as expected, each in a line of its own:
       # the server refuses: NAME [RULE]
   (NAME as the log gives it, "5/9/2"; the line matches a refusal of that
-  request by that rule);
+  request by that rule; a request logged "not served" is refused by the
+  rule not-served);
   the program's exit status is 0, no receiver let a record go unread
   ("UNREAD RECORD" on standard error), and it showed no message box (without a
   display each box is a "caption: text" line on standard error), unless
@@ -350,6 +351,22 @@ def start_xvfb(log_path):
     return process, ":" + number.decode().strip()
 
 
+def start_x_hand(env, work):
+    """Starts the X hand's Xvfb (its output in WORK/xvfb.log) and points the
+    program's environment ENV at it; the Xvfb process."""
+    xvfb, display = start_xvfb(os.path.join(work, "xvfb.log"))
+    env.update(SDL_VIDEODRIVER="x11", DISPLAY=display, XMODIFIERS="@im=none")
+    # SDL's x11 driver loads the system's D-Bus library, which keeps an
+    # allocation for the life of the process: no leak of the program's.
+    suppressions = os.path.join(work, "lsan_x11.supp")
+    with open(suppressions, "w") as f:
+        f.write("leak:libdbus-1.so\n")
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
+    env.pop("WAYLAND_DISPLAY", None)
+    print("the X hand plays on Xvfb %s" % display)
+    return xvfb
+
+
 def stop_xvfb(process):
     if process.poll() is None:
         process.terminate()
@@ -456,10 +473,16 @@ def read_expected_refusals(script_text):
 
 def unexpected_refusals(log_lines, expected):
     """The server log's refusals ("<- NAME refused [RULE]: ...") that no
-    expected (NAME, RULE) names."""
+    expected (NAME, RULE) names. A request the server says it does not serve
+    ("<- NAME ... not served") counts as a refusal by the rule not-served."""
     unexpected = []
     for line in log_lines:
         at = line.find(" refused [")
+        if at < 0 and "<- " in line and line.endswith("not served"):
+            name = line[line.index("<- ") + 3:].split(" ", 1)[0]
+            if (name, "not-served") not in expected:
+                unexpected.append(line)
+            continue
         if at < 0 or "<- " not in line[:at]:
             continue
         name = line[line.index("<- ") + 3:at]
@@ -512,6 +535,61 @@ def server_log_problems(server_log, expected, any_refusals, requests):
     if missing is not None:
         problems.append("the server log has no %r after the requests before it" % missing)
     return problems
+
+
+def make_work(source, tools, work):
+    """A new, empty run folder WORK with the demo data in its folder "data"
+    (a copy of the set the suite made once, or, run on its own, made here);
+    the data folder's path."""
+    data = os.path.join(work, "data")
+    subprocess.run(["rm", "-rf", work], check=True)
+    os.makedirs(work)
+    if os.environ.get("QM_DEMO_DATA"):
+        # Without the generator's cache, which the program never reads.
+        shutil.copytree(os.environ["QM_DEMO_DATA"], data, ignore=shutil.ignore_patterns(".demo_data_cache"))
+    else:
+        made = subprocess.run([os.path.join(source, "scripts", "make_demo_data"), data, tools],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if made.returncode != 0:
+            fail("make_demo_data: " + made.stdout)
+    return data
+
+
+def start_server(tools, data, work, server_args):
+    """qmserver on a free port on the data's world, logging to WORK/server.log
+    (its own output in WORK/server.out): (process, output file, port)."""
+    server_log = os.path.join(work, "server.log")
+    server_out = open(os.path.join(work, "server.out"), "w+")
+    server = subprocess.Popen([os.path.join(tools, "qmserver"), "--port", "0", "--world",
+                               os.path.join(data, "world.txt"), "--log", server_log] + server_args,
+                              stdout=server_out, stderr=subprocess.STDOUT)
+    port = None
+    for _ in range(300):
+        server_out.seek(0)
+        text = server_out.read()
+        if "listening on" in text:
+            port = text.split("listening on")[1].split(":")[1].split()[0]
+            break
+        if server.poll() is not None:
+            break
+        time.sleep(0.1)
+    if port is None:
+        server.kill()
+        fail("qmserver did not start")
+    return server, server_out, port
+
+
+def stop_server(server, server_log):
+    """Stops the server once every client has hung up (its log holds their
+    last requests), at most HANG_UP_SECONDS later."""
+    wait_for_hang_ups(server, server_log, HANG_UP_SECONDS)
+    if server.poll() is None:
+        server.send_signal(signal.SIGTERM)
+    try:
+        server.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
 
 
 def read_golden_option(text):
@@ -579,18 +657,7 @@ def main():
     tools = os.path.abspath(args.tools)
 
     work = os.path.abspath(args.work)
-    data = os.path.join(work, "data")
-    subprocess.run(["rm", "-rf", work], check=True)
-    os.makedirs(work)
-    # A copy of the set the suite made once, or, run on its own, made here.
-    if os.environ.get("QM_DEMO_DATA"):
-        # Without the generator's cache, which the program never reads.
-        shutil.copytree(os.environ["QM_DEMO_DATA"], data, ignore=shutil.ignore_patterns(".demo_data_cache"))
-    else:
-        made = subprocess.run([os.path.join(args.source, "scripts", "make_demo_data"), data, tools],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if made.returncode != 0:
-            fail("make_demo_data: " + made.stdout)
+    data = make_work(args.source, tools, work)
 
     if args.option:
         write_options(os.path.join(data, "QuillOption.DAT"), args.option)
@@ -609,23 +676,7 @@ def main():
             expected_refusals += read_expected_refusals(text)
             x_hand = x_hand or uses_x_hand(text)
     server_log = os.path.join(work, "server.log")
-    server_out = open(os.path.join(work, "server.out"), "w+")
-    server = subprocess.Popen([os.path.join(tools, "qmserver"), "--port", "0", "--world",
-                               os.path.join(data, "world.txt"), "--log", server_log] + server_args,
-                              stdout=server_out, stderr=subprocess.STDOUT)
-    port = None
-    for _ in range(300):
-        server_out.seek(0)
-        text = server_out.read()
-        if "listening on" in text:
-            port = text.split("listening on")[1].split(":")[1].split()[0]
-            break
-        if server.poll() is not None:
-            break
-        time.sleep(0.1)
-    if port is None:
-        server.kill()
-        fail("qmserver did not start")
+    server, server_out, port = start_server(tools, data, work, server_args)
 
     # The page opener the program starts is a stand-in that only records.
     opener_dir = os.path.join(work, "bin")
@@ -640,18 +691,7 @@ def main():
                XDG_CONFIG_HOME=os.path.join(work, "config"),
                PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
     env.pop("QM_QUIT_AFTER_FRAMES", None)
-    xvfb = None
-    if x_hand:
-        xvfb, display = start_xvfb(os.path.join(work, "xvfb.log"))
-        env.update(SDL_VIDEODRIVER="x11", DISPLAY=display, XMODIFIERS="@im=none")
-        # SDL's x11 driver loads the system's D-Bus library, which keeps an
-        # allocation for the life of the process: no leak of the program's.
-        suppressions = os.path.join(work, "lsan_x11.supp")
-        with open(suppressions, "w") as f:
-            f.write("leak:libdbus-1.so\n")
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
-        env.pop("WAYLAND_DISPLAY", None)
-        print("the X hand plays on Xvfb %s" % display)
+    xvfb = start_x_hand(env, work) if x_hand else None
     started = time.time()
     try:
         status, out, err, openers_ended = run_client(
@@ -665,14 +705,7 @@ def main():
         # (it has read all they sent), so that the log holds the last requests.
         if xvfb is not None:
             stop_xvfb(xvfb)
-        wait_for_hang_ups(server, server_log, HANG_UP_SECONDS)
-        if server.poll() is None:
-            server.send_signal(signal.SIGTERM)
-        try:
-            server.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        stop_server(server, server_log)
     seconds = time.time() - started
     server_out.seek(0)
     server_text = server_out.read()

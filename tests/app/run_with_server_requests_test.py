@@ -3,7 +3,8 @@
 (run_with_server.py --requests): each named line is there, after the one
 before it, whole; a name ending in " ..." takes the line's start up to the
 end of a word. A start matched anywhere passed an exchange that gave
-nothing for one that gave a ring, and request 50 for request 5.
+nothing for one that gave a ring, and request 50 for request 5. A refusal
+no script names fails a run, and so does a request logged "not served".
 
 Usage: run_with_server_requests_test.py
 """
@@ -40,8 +41,31 @@ CASES = [
 ]
 
 
+# A refusal, or a request the server does not serve, fails a run unless the
+# scripts name it ("# the server refuses: NAME [RULE]").
+REFUSAL_LOG = [
+    "c2 <- 84 refused [off-map]: the map has no tile 60000,60000",
+    "c2 <- 69/0/0 not served",
+    "c2 <- 20 talks to Idler, who has nothing to say",
+    "c2 <- 14/0 +weather refused [x] in a chat line",
+]
+REFUSAL_CASES = [
+    ([], ["c2 <- 84 refused [off-map]: the map has no tile 60000,60000", "c2 <- 69/0/0 not served"]),
+    ([("84", "off-map")], ["c2 <- 69/0/0 not served"]),
+    ([("84", "off-map"), ("69/0/0", "not-served")], []),
+    ([("84", "walk-step"), ("69", "not-served")],
+     ["c2 <- 84 refused [off-map]: the map has no tile 60000,60000", "c2 <- 69/0/0 not served"]),
+]
+
+
 def main():
     failed = False
+    for expected, unexpected in REFUSAL_CASES:
+        got = run_with_server.unexpected_refusals(REFUSAL_LOG, expected)
+        if got != unexpected:
+            print("FAILED: with %r expected the log's unexpected refusals are %r, not %r" %
+                  (expected, got, unexpected))
+            failed = True
     for wanted, missing in CASES:
         got = run_with_server.missing_request(LOG, wanted)
         if got != missing:

@@ -130,7 +130,7 @@ TEST(DataTable, ReadsFromAStreamLikeFromMemory) {
     qmtest::TempDir dir;
     std::string path = dir.WriteFile("0006.Z5D", Build(kAllTypes));
     CFileResource f;
-    ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
+    ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr, DATA_TABLE_MAX_FILE_BYTES));
     CDataTable table;
     ASSERT_TRUE(table.ReadTableBinary(f));
     ExpectAllTypes(table);
@@ -247,7 +247,7 @@ TEST(DataTable, EveryTruncationFailsCleanly) {
             dir.WriteFile("t.Z5D", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(len)));
         plat::ScopedMessageBoxRecorder boxes;
         CFileResource f;
-        ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
+        ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr, DATA_TABLE_MAX_FILE_BYTES));
         CDataTable t;
         EXPECT_FALSE(t.ReadTableBinary(f)) << len;
         EXPECT_EQ(t.GetRowCount(), 0) << len;
@@ -347,7 +347,8 @@ TEST(DataTable, ASparseFileMakesNoMoreThanTheBytesReadFromIt) {
         const std::string path = dir.WriteFile("sparse.z5d", c.bytes);
         std::filesystem::resize_file(path, 2ull << 30);
         CFileResource file;
-        ASSERT_TRUE(file.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
+        ASSERT_TRUE(
+            file.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr, DATA_TABLE_MAX_FILE_BYTES));
         CDataTable t;
         EXPECT_FALSE(t.ReadTableBinary(file));
         EXPECT_EQ(t.GetRowCount(), 0);

@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 
+#include "data/data_table.h"
 #include "data/pack_archive.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -14,6 +16,9 @@
 namespace {
 
 using qmtest::Bytes;
+
+// The files these tests open carry no maximum of their own.
+constexpr uint32_t kAnySize = UINT32_MAX;
 
 std::vector<std::string> Texts(const plat::MessageBoxRecorder& boxes) {
     std::vector<std::string> texts;
@@ -75,7 +80,7 @@ TEST(FileResource, StreamShortReadShowsTheBoxAndReturnsTheBytesRead) {
     qmtest::ScopedTextTables tables({{22, {"a", "b", "Read %d of %d elements"}}});
     plat::ScopedMessageBoxRecorder boxes;
     CFileResource f;
-    ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
+    ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr, kAnySize));
     EXPECT_EQ(f.GetMode(), kFileStream);
     EXPECT_EQ(f.GetDataSize(), 10u);
     EXPECT_EQ(f.GetSize(), 4);
@@ -94,8 +99,8 @@ TEST(FileResource, CompressedLooseFileRoundTrip) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i % 13);
     std::string path = dir.WriteFile("Map/0001.Z5M.ZIP", BuildCompressedFile(data));
     CFileResource f;
-    ASSERT_TRUE(
-        f.OpenFile((dir.Path() + "\\MAP\\0001.z5m.zip").c_str(), kFileCompressed, "rb", false, nullptr));
+    ASSERT_TRUE(f.OpenFile((dir.Path() + "\\MAP\\0001.z5m.zip").c_str(), kFileCompressed, "rb", false,
+                           nullptr, kAnySize));
     EXPECT_EQ(f.GetMode(), kFileCompressed);
     EXPECT_EQ(f.GetDataSize(), 5000u);
     EXPECT_EQ(f.GetSize(), 5004);
@@ -132,7 +137,7 @@ TEST(FileResource, CompressedLooseFileFailures) {
         std::string path = dir.WriteFile("f.zip", c.bytes);
         plat::ScopedMessageBoxRecorder boxes;
         CFileResource f;
-        EXPECT_FALSE(f.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr)) << c.what;
+        EXPECT_FALSE(f.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr, kAnySize)) << c.what;
         EXPECT_FALSE(f.IsOpen()) << c.what;
         bool read = c.box.rfind(" / ", 0) == 0;
         std::string expected =
@@ -197,7 +202,7 @@ TEST(FileResource, CompressedFileFuzzSeedsHoldEveryKindOfBlock) {
         const std::string path = dir.WriteFile("f.zip", seed.bytes);
         plat::ScopedMessageBoxRecorder boxes;
         CFileResource f;
-        EXPECT_EQ(f.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr), seed.opens);
+        EXPECT_EQ(f.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr, kAnySize), seed.opens);
         EXPECT_TRUE(qmtest::MatchesFuzzSeed("compressed_file", seed.name, seed.bytes));
     }
 }
@@ -226,12 +231,12 @@ TEST(FileResource, PackEntryThatDoesNotInflateToItsSizeFailsTheOpen) {
     for (const Case& c : cases) {
         plat::ScopedMessageBoxRecorder boxes;
         CFileResource f;
-        EXPECT_FALSE(f.OpenFile(c.path, kFileStream, "rb", true, &pack)) << c.path;
+        EXPECT_FALSE(f.OpenFile(c.path, kFileStream, "rb", true, &pack, kAnySize)) << c.path;
         EXPECT_FALSE(f.IsOpen());
         EXPECT_EQ(Texts(boxes), std::vector<std::string>{c.box});
     }
     CFileResource f;
-    ASSERT_TRUE(f.OpenFile("GOOD.TXT", kFileStream, "rb", true, &pack));
+    ASSERT_TRUE(f.OpenFile("GOOD.TXT", kFileStream, "rb", true, &pack, kAnySize));
     EXPECT_EQ(Data(f), "good data");
     EXPECT_EQ(f.GetMode(), kFileMemory);
 }
@@ -246,11 +251,11 @@ TEST(FileResource, MissingFileAsksRetryOrCancel) {
     boxes.QueueAnswer(plat::IDRETRY);
     std::string path = dir.Path() + "/nothing.dat";
     CFileResource f;
-    EXPECT_FALSE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr));
+    EXPECT_FALSE(f.OpenFile(path.c_str(), kFileStream, "rb", false, nullptr, kAnySize));
     ASSERT_EQ(boxes.Boxes().size(), 2u);  // Retry, then the default answer Cancel
     boxes.Clear();
-    EXPECT_FALSE(
-        f.OpenFile(dir.Path().c_str(), kFileCompressed, "rb", false, nullptr));  // a folder is no file
+    EXPECT_FALSE(f.OpenFile(dir.Path().c_str(), kFileCompressed, "rb", false, nullptr,
+                            kAnySize));  // a folder is no file
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     path = dir.Path();
     for (const auto& b : boxes.Boxes()) {
@@ -267,9 +272,9 @@ TEST(FileResource, PathLongerThanItsFieldFailsTheOpen) {
     std::string tooLong = dir.WriteFile(name + "b", "does not");
     ASSERT_EQ(fits.size(), 127u);
     CFileResource f;
-    EXPECT_TRUE(f.OpenFile(fits.c_str(), kFileStream, "rb", false, nullptr));
+    EXPECT_TRUE(f.OpenFile(fits.c_str(), kFileStream, "rb", false, nullptr, kAnySize));
     plat::ScopedMessageBoxRecorder boxes;
-    EXPECT_FALSE(f.OpenFile(tooLong.c_str(), kFileStream, "rb", false, nullptr));
+    EXPECT_FALSE(f.OpenFile(tooLong.c_str(), kFileStream, "rb", false, nullptr, kAnySize));
     EXPECT_FALSE(f.IsOpen());
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.Boxes()[0].text.find("path too long"), std::string::npos);
@@ -279,7 +284,7 @@ TEST(FileResource, WritingReplacesTheFileWhenClosed) {
     qmtest::TempDir dir;
     std::string path = dir.WriteFile("QM_Window.INF", "old contents");
     CFileResource f;
-    ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "wb", false, nullptr));
+    ASSERT_TRUE(f.OpenFile(path.c_str(), kFileStream, "wb", false, nullptr, kAnySize));
     EXPECT_TRUE(f.Write("new", 1, 3));
     std::vector<uint8_t> now;
     ASSERT_TRUE(plat::ReadWholeFile(path, now));
@@ -299,7 +304,7 @@ TEST(FileResource, DiscardedFileIsRestoredFromWhereItCameFrom) {
     CPackFile* previous = g_pPackFile;
     g_pPackFile = &pack;
     CFileResource f;
-    ASSERT_TRUE(f.OpenFile(".\\DATABASE\\0006.Z5D", kFileStream, "rb", true, &pack));
+    ASSERT_TRUE(f.OpenFile(".\\DATABASE\\0006.Z5D", kFileStream, "rb", true, &pack, kAnySize));
     EXPECT_TRUE(f.Discard());
     EXPECT_TRUE(f.IsDiscarded());
     EXPECT_FALSE(f.IsOpen());
@@ -329,8 +334,8 @@ TEST(FileResource, CachedFileIsDiscardedOverBudgetAndRestoredAtItsNextUse) {
         cache.SetBudget(1000);
         auto* a = static_cast<CFileResource*>(cache.CreateObject(0));
         auto* b = static_cast<CFileResource*>(cache.CreateObject(0));
-        ASSERT_TRUE(a->OpenFile("a.dat", kFileStream, "rb", true, &pack));
-        ASSERT_TRUE(b->OpenFile("b.dat", kFileStream, "rb", true, &pack));
+        ASSERT_TRUE(a->OpenFile("a.dat", kFileStream, "rb", true, &pack, kAnySize));
+        ASSERT_TRUE(b->OpenFile("b.dat", kFileStream, "rb", true, &pack, kAnySize));
         cache.AddEntry(a);
         cache.AddEntry(b);
         EXPECT_EQ(cache.GetBytesHeld(), 104u + 204u);
@@ -352,6 +357,61 @@ TEST(FileResource, CacheEntryOfTheDefaultKindIsAFile) {
     CResourceCache cache;
     std::unique_ptr<CMsgObject> entry(cache.CreateObject(0));
     EXPECT_NE(dynamic_cast<CFileResource*>(entry.get()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A pack entry of a few kilobytes that inflates one byte past the largest
+// file its reader takes is refused before the memory is taken: the reader
+// fails with the inflate box, whatever the entry would have held (here a
+// table of one skipped column, which the reader would take whole).
+TEST(FileResource, AnEntryPastItsReadersMaximumIsRefusedBeforeItInflates) {
+    struct Case {
+        const char* what;
+        const char* entry;
+        uint32_t maximum;
+        std::function<bool()> load;
+    };
+    const Case cases[] = {
+        {"an item table", "DATABASE/0007.Z5D", DATA_TABLE_MAX_FILE_BYTES,
+         [] {
+             CDataTable table;
+             return table.LoadDataTable(7) && table.GetRowCount() > 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A table of one skipped column: 4 + 4 + 1 + 2 bytes, then its rows.
+        const uint32_t rows = (c.maximum - 11) / 65535 + 1;
+        std::vector<uint8_t> bytes(11 + size_t(rows) * 65535, 0);
+        ASSERT_GT(bytes.size(), c.maximum);
+        const uint8_t head[] = {1, 0, 0, 0, uint8_t(rows), uint8_t(rows >> 8), 0, 0, kColSkip, 0xFF, 0xFF};
+        std::memcpy(bytes.data(), head, sizeof head);
+        PackDirPlan root{"R", {}, {}};
+        root.AddFile(c.entry, std::move(bytes));
+        qmtest::TempDir dir;
+        CPackFile pack;
+        ASSERT_TRUE(pack.OpenPack(qmtest::WritePack(dir, "p.dat", root).c_str()));
+        uint32_t size = 0, stored = 0;
+        ASSERT_TRUE(pack.FindPackEntry(c.entry, &size, &stored));
+        EXPECT_LT(stored, c.maximum / 256) << "a small entry";
+        CPackFile* previousPack = g_pPackFile;
+        const bool previousUse = g_bUsePackFile;
+        const std::string previousFolder = GetDatabaseFolder();
+        g_pPackFile = &pack;
+        g_bUsePackFile = true;
+        SetDatabaseFolder(".\\DATABASE");
+        plat::ScopedMessageBoxRecorder boxes;
+        EXPECT_FALSE(c.load());
+        const std::vector<std::string> texts = Texts(boxes);
+        EXPECT_TRUE(!texts.empty() && texts[0].starts_with("Cannot Uncompress File"))
+            << (texts.empty() ? "no box" : texts[0]);
+        SetDatabaseFolder(previousFolder);
+        g_bUsePackFile = previousUse;
+        g_pPackFile = previousPack;
+    }
 }
 
 }  // namespace

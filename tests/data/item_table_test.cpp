@@ -15,6 +15,16 @@
 #include "platform/message_box.h"
 #include "tests/support/table_builder.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define QM_HAS_ALLOCATOR_COUNT 1
+#endif
+#endif
+#ifndef QM_HAS_ALLOCATOR_COUNT
+#define QM_HAS_ALLOCATOR_COUNT 0
+#endif
+
 namespace {
 
 // Item ids of the fixture's rows; row 2 has none (a free template).
@@ -271,12 +281,53 @@ TEST_F(ItemTableTest, ADamagedTableClaimingMoreRowsThanItsBytesBuildsNoTemplates
     EXPECT_EQ(boxes.Boxes().size(), 1u);  // the loose file's short-read box
 }
 
+// A table of rows of a 4-byte text and a nested table of no columns.
+std::vector<uint8_t> NestedRows(uint32_t rows) {
+    const uint8_t count[] = {uint8_t(rows), uint8_t(rows >> 8), uint8_t(rows >> 16), uint8_t(rows >> 24)};
+    std::vector<uint8_t> bytes = {2, 0, 0, 0};
+    bytes.insert(bytes.end(), count, count + 4);
+    bytes.insert(bytes.end(), {kColText, 4, 0});
+    bytes.resize(bytes.size() + size_t(rows) * 4, 'a');
+    bytes.push_back(kColTable);
+    bytes.resize(bytes.size() + size_t(rows) * 8, 0);
+    return bytes;
+}
+
+// What an item template and a nested table really take on the heap (the
+// allocator's own bytes aside) stays within what the tables charge for
+// them: an object that comes to allocate more than its charge fails here.
+TEST(ItemTableCharges, ObjectsTakeNoMoreThanTheirCharge) {
+#if QM_HAS_ALLOCATOR_COUNT
+    constexpr size_t kCount = 256;
+    const auto perObject = [](auto make) {
+        const size_t before = __sanitizer_get_current_allocated_bytes();
+        auto held = make();
+        const size_t after = __sanitizer_get_current_allocated_bytes();
+        return (after - before) / kCount;
+    };
+    // The object and its message port, nothing more (the count adds its
+    // own 16-byte header to each allocation).
+    constexpr size_t kHeader = 16;
+    const size_t item = perObject([] {
+        std::vector<std::unique_ptr<CItemObject>> items;
+        items.reserve(kCount);
+        for (size_t i = 0; i < kCount; ++i) items.emplace_back(CItemTableMgr::NewItemObject());
+        return items;
+    });
+    EXPECT_LE(item - sizeof(void*), MsgObjectHeapBytes(sizeof(CItemObject)) + 2 * kHeader);
+    const size_t table = perObject([] { return std::make_unique<CDataTable[]>(kCount); });
+    EXPECT_LE(table, MsgObjectHeapBytes(sizeof(CDataTable)) + 2 * kHeader);
+#else
+    GTEST_SKIP() << "no allocator count in this build";
+#endif
+}
+
 // Whole item tables that are damaged but whose rows the file's length can
 // hold: the manager builds no templates when they would take more than the
 // memory the bytes read from the file allow.
 TEST_F(ItemTableTest, TemplatesStayWithinTheMemoryTheBytesReadAllow) {
     CItemTableMgr& manager = *g_pItemTableMgr;
-    const size_t itemBytes = sizeof(CItemObject) + sizeof(void*);
+    const size_t itemBytes = MsgObjectMemoryCost(sizeof(CItemObject)) + sizeof(void*);
     // One column of a byte a row: rows is what the file's length allows.
     auto byteRows = [](uint32_t rows) {
         std::vector<uint8_t> bytes = {
@@ -299,6 +350,9 @@ TEST_F(ItemTableTest, TemplatesStayWithinTheMemoryTheBytesReadAllow) {
         {"a plain 16 MiB table of a byte a row", byteRows((16u << 20) - 9), 0, 0},
         {"a table of as many rows as its bytes pay for", byteRows(fitting), 0, int(fitting)},
         {"one row more", byteRows(fitting + 1), 0, 0},
+        // 1,398,101 rows of a 4-byte text and an empty nested table: each
+        // row's table and template would take far more than the ceiling.
+        {"a 16 MiB table of a text column and nested tables", NestedRows(1398101), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,7 +363,9 @@ TEST_F(ItemTableTest, TemplatesStayWithinTheMemoryTheBytesReadAllow) {
         EXPECT_TRUE(manager.BuildItemIcons());  // the file was opened
         EXPECT_EQ(manager.GetTemplateCount(), c.templates);
         EXPECT_EQ(boxes.Boxes().size(), c.templates ? 0u : 1u);
-        if (c.templates == 0) EXPECT_EQ(manager.GetTable()->GetRowCount(), 0);
+        if (c.templates == 0) {
+            EXPECT_EQ(manager.GetTable()->GetRowCount(), 0);
+        }
     }
 }
 

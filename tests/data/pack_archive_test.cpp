@@ -42,7 +42,7 @@ std::string Lookup(CPackFile& pack, const std::string& path) {
         return "<none>";
     }
     CFileResource file;
-    if (!file.OpenFile(path.c_str(), kFileStream, "rb", true, &pack)) return "<failed>";
+    if (!file.OpenFile(path.c_str(), kFileStream, "rb", true, &pack, 1u << 20)) return "<failed>";
     EXPECT_TRUE(file.IsFromPack());
     EXPECT_EQ(file.GetDataSize(), size);
     return std::string(reinterpret_cast<const char*>(file.GetData()), file.GetDataSize());
@@ -114,7 +114,7 @@ TEST(PackArchive, StreamAndPositionedReadsAgree) {
     ASSERT_NE(at, nullptr);
     std::vector<uint8_t> positioned(at, at + stored);
     CFileResource between;  // a file opened from the pack in between
-    ASSERT_TRUE(between.OpenFile("top.txt", kFileStream, "rb", true, &pack));
+    ASSERT_TRUE(between.OpenFile("top.txt", kFileStream, "rb", true, &pack, 1u << 20));
     EXPECT_EQ(between.GetDataSize(), 3u);
     const uint8_t* read = pack.ReadStored(stored);
     ASSERT_NE(read, nullptr);
@@ -154,7 +154,7 @@ TEST(PackArchive, EntriesAroundTheReadAheadWindowComeBackWhole) {
     for (size_t i = 0; i < n; ++i) order.push_back(i % 2 ? n - 1 - i / 2 : i / 2);
     for (size_t i : order) {
         CFileResource file;
-        ASSERT_TRUE(file.OpenFile(names[i].c_str(), kFileStream, "rb", true, &pack)) << names[i];
+        ASSERT_TRUE(file.OpenFile(names[i].c_str(), kFileStream, "rb", true, &pack, 1u << 20)) << names[i];
         ASSERT_EQ(file.GetDataSize(), contents[i].size()) << names[i];
         EXPECT_EQ(std::memcmp(contents[i].data(), file.GetData(), contents[i].size()), 0) << names[i];
     }

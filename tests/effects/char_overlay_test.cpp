@@ -299,7 +299,9 @@ TEST_F(CharOverlayTest, HeadBodyAndFootOverlaysStandAtTheirHeightsAndKeepThemAsT
         ASSERT_TRUE(overlay);
         ASSERT_TRUE(overlay->IsVisible());
         for (int n = 0; n < 2; ++n)
-            if (CAniObject* ani = overlay->Animation(n)) EXPECT_EQ(ani->m_mapZ, c.shown) << n;
+            if (CAniObject* ani = overlay->Animation(n)) {
+                EXPECT_EQ(ani->m_mapZ, c.shown) << n;
+            }
         // The server's move order: a step of the walk, and the overlay follows.
         CCharMoveOrder order;
         order.m_charId = id;

@@ -291,6 +291,31 @@ TEST_F(EventMgrTest, AnEventLeftWithNothingToRunFreesThePlayer) {
     }
 }
 
+// An event of 100,000 idle commands (they never finish, never hold the
+// function): each frame looks at each running command a fixed number of
+// times, and the goto after them still leaves them all behind.
+TEST_F(EventMgrTest, AFrameOfAHundredThousandIdleCommandsIsLinear) {
+    constexpr size_t kIdle = 100000;
+    EventWriter w;
+    w.Function("StartEvent");
+    for (size_t i = 0; i < kIdle; ++i) w.Command(i % 2 ? 3 : 904, {qmtest::PPoint(0, 0)});
+    w.Command(0, {PName("End")});
+    w.Function("End").Command(911);
+    ASSERT_TRUE(Start(w));
+    CEventFunction* f = g_pEventMgr->GetEvent()->Running();
+    ASSERT_TRUE(f);
+    size_t most = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        Step();
+        most = std::max(most, f->LastFrameSteps());
+    }
+    EXPECT_EQ(f->RunningCount(), kIdle) << "the goto has gone, the idle commands run on";
+    EXPECT_LE(most, 3 * (kIdle + 1));
+    for (int i = 0; i < 4 && g_pEventMgr->GetEvent(); ++i) Step();
+    EXPECT_FALSE(g_pEventMgr->GetEvent()) << "the jump left the idle commands and \"End\" ended";
+    EXPECT_FALSE(g_pEventMgr->IsControlLocked());
+}
+
 TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {
     EventWriter w;
     w.Command(3);

@@ -76,7 +76,7 @@ TEST_F(QmServerExchangeTest, APlayerLookingAtItsSignIsTakenAndOtherChatCommandsA
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChatCommand(2, nullptr, kBram); }));
     EXPECT_TRUE(WaitLogged("<- 59 looks at the sign of 700000"));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChatCommand(0, "/who", 0); }));
-    EXPECT_TRUE(WaitLogged("<- 59 kind 0 /who: not served"));
+    EXPECT_TRUE(WaitLogged("<- 59 refused [not-served]: no chat command /who"));
 }
 
 TEST(QmServerPlayerSignWorld, ASignHasATextThatFitsTheWire) {

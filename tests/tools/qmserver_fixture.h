@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -101,6 +102,21 @@ protected:
             if ((uint32_t(appears[1]) << 24 | uint32_t(appears[2]) << 16 | uint32_t(appears[3]) << 8 |
                  appears[4]) == other.CharId())
                 return;
+        }
+    }
+
+    // The bot walks from one tile to another as the client reports a walk: a
+    // position report (51) each 5 tiles, each taken before the next.
+    void WalkTo(ServerBot& bot, int fromX, int fromY, int toX, int toY) {
+        constexpr int kStep = 5;
+        uint8_t sequence = 0;
+        for (int x = fromX, y = fromY; x != toX || y != toY; ++sequence) {
+            x += std::clamp(toX - x, -kStep, kStep);
+            y += std::clamp(toY - y, -kStep, kStep);
+            const uint16_t tileX = uint16_t(x), tileY = uint16_t(y);
+            ASSERT_TRUE(bot.Send(
+                ClientRequest([&](CGameSession& s) { s.SendPlayerPosition(tileX, tileY, 0, sequence); })));
+            ASSERT_TRUE(WaitLogged("<- 51 " + std::to_string(x) + " " + std::to_string(y)));
         }
     }
 

@@ -74,8 +74,12 @@ TEST_F(ServerLobbiesTest, TheTjsLobbyListsJoinsChatsAndLeaves) {
     // A lobby that is neither the TJS's nor the CTF's has no rooms at all.
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(7, 4, ""); })));
     EXPECT_TRUE(WaitLogged("<- 81/2 refused [nothing-there]: no lobby 7"));
+    // Nothing holds the player before the room: no state line.
+    EXPECT_FALSE(m_server->Logged(" holds "));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(2, kTjs, 1));
+    // The room holds the player now, as the log says for the runs to read.
+    EXPECT_TRUE(WaitLogged(" holds room"));
     const std::vector<CLobbyMember> members = {
         {"Ardent", 0, 0, 1, 0, 0}, {"Rook", 1, 1, 3, 0, 0}, {"Lark", 0, 1, 5, 0, 1}};
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMembers(kTjs, true, members));
@@ -85,6 +89,7 @@ TEST_F(ServerLobbiesTest, TheTjsLobbyListsJoinsChatsAndLeaves) {
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMemberValue(1, kTjs, "Ardent", 1));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomLeave(kTjs); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomLeft(kTjs, "Ardent"));
+    EXPECT_TRUE(WaitLogged(" holds none"));
     EXPECT_TRUE(m_server->Logged("<- 81/3/5 hello"));
 }
 

@@ -37,7 +37,18 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kMarshal = kBanker + 1, kElder = kBanker + 2,
                    kSteward = kBanker + 3, kHermit = kBanker + 4, kIdler = kBanker + 5, kSlime = kBanker + 6,
-                   kSeer = kBanker + 7, kBotBram = 700000;
+                   kSeer = kBanker + 7, kTinker = kBanker + 8, kGuide = kBanker + 9, kBotBram = 700000,
+                   kBotFar = 700001;
+
+// The map: 26 x 26 cells of 4 x 4 tiles, tiles 0-103, all walked on but the
+// cell of tiles 8-11, 20-23.
+std::string Ground() {
+    std::string rows;
+    for (int row = 0; row < 26; ++row)
+        rows +=
+            "ground " + std::string(row == 5 ? "..#" + std::string(23, '.') : std::string(26, '.')) + "\n";
+    return rows;
+}
 
 // The player enters at 12,12; every NPC but the Hermit stands within reach.
 constexpr char kWorld[] =
@@ -75,7 +86,21 @@ constexpr char kWorld[] =
     "club-money 1 25000\n"
     "stored 1 51001 12 0 Birch Lantern Oil\n"
     "recipe 1 57001 57004 150 1 57002 2 Carrot Stew\n"
-    "player Bram 2000001 14 14\n";
+    "player Bram 2000001 14 14\n"
+    "status level 3\n"
+    "haggle Elder 50\n"
+    "walker npc 2200006 Tinker 11 14\n"
+    "shop Tinker 1\n"
+    "goods Tinker 41002 300 5 Leather Cap\n"
+    "player Far 2000001 90 90\n"
+    "gambambo Bram 57001 1 500 Mushroom\n"
+    "gambambo Far 57001 1 500 Mushroom\n"
+    "room ctf 1 0 1 99 1 500 0 1 Big Bet\n"
+    "room tjs 2 0 10 20 1 0 0 1 Veterans\n"
+    "walker npc 2200056 Guide 13 11\n"
+    "warp-talk Guide\n"
+    "warp-point 1 14 12\n"
+    "warp-point 2 9 21\n";
 
 Bytes Drop(uint8_t slot, uint16_t count) {
     return Bytes{8, slot} + U16(count) + U16(12) + U16(12);
@@ -91,7 +116,11 @@ struct RefusalCase {
 
 class QmServerRefusalTest : public qmtest::QmServerFixture {
 protected:
-    QmServerRefusalTest() : QmServerFixture(kWorld) {}
+    QmServerRefusalTest() : QmServerFixture(World().c_str()) {}
+    static const std::string& World() {
+        static const std::string world = kWorld + Ground();
+        return world;
+    }
 };
 
 TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
@@ -118,6 +147,9 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
         // Not a refusal: any NPC may be talked to, and one with nothing to say gives no answer.
         {"a talk to an NPC with nothing to say", call([](CGameSession& s) { s.SendNpcTalk(kIdler); }),
          "<- 20 talks to Idler, who has nothing to say"},
+        // Nor is his menu: it offers the talk alone.
+        {"the menu of an NPC with no service", call([](CGameSession& s) { s.SendNpcOpen(kIdler); }),
+         "<- 5/0 opens NPC 500005, who keeps no service"},
         {"a monster's storage", call([](CGameSession& s) { s.SendDepositOpen(kSlime); }),
          "<- 5/6/0 refused [npc-no-function]: Slime keeps no service 5/6/0"},
         {"a drop from past the bag's last slot", [] { return Drop(70, 1); },
@@ -168,6 +200,17 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
              return Bytes{48, 8} + U16(1) + U16(99) + U16(1);
          },
          "<- 48/8 refused [slot-out-of-range]"},
+        // The storage's services wait for its window and its fee.
+        {"taking out of a storage not open",
+         [] {
+             return Bytes{5} + U32(kBanker) + Bytes{6, 4, 1} + U16(1);
+         },
+         "<- 5/6/4 refused [not-open]: the storage is not open",
+         call([](CGameSession& s) { s.SendDepositOpen(kBanker); }), "<- 5/6/0 opens the storage"},
+        {"storing money before the fee is paid",
+         call([](CGameSession& s) { s.SendDepositMoney(kBanker, 5); }),
+         "<- 5/6/5 refused [not-open]: the storage's fee is not paid",
+         call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }), "<- 5/6/1 pays the fee"},
         {"taking out storage slot 0",
          [] {
              return Bytes{5} + U32(kBanker) + Bytes{6, 4, 0} + U16(1);
@@ -185,9 +228,9 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          "<- 5/6/4 refused [amount-above-held]: 5 where storage slot 1 holds 4"},
         {"storing more money than the purse holds",
          [] {
-             return Bytes{5} + U32(kBanker) + Bytes{6, 5} + U32(151);
+             return Bytes{5} + U32(kBanker) + Bytes{6, 5} + U32(51);
          },
-         "<- 5/6/5 refused [amount-above-held]: 151 where the purse holds 150"},
+         "<- 5/6/5 refused [amount-above-held]: 51 where the purse holds 50"},
         {"storing no money",
          [] {
              return Bytes{5} + U32(kBanker) + Bytes{6, 5} + U32(0);
@@ -242,7 +285,7 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          [] {
              return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(4);
          },
-         "<- 5/1/1 refused [cannot-pay]: a price of 200 where the purse holds 150",
+         "<- 5/1/1 refused [cannot-pay]: a price of 200 where the purse holds 50",
          [] {
              return Bytes{5} + U32(kElder) + Bytes{1, 1, 0} + U16(1) + U16(0) + U16(1);
          },
@@ -471,7 +514,7 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedEachLogInStepOutOfItsTurn) {
         {&ann, remove, "<- 45 refused [in-field]: Ann is in the field"},
         {&ann, enter, "<- 43 refused [in-field]: Ann is in the field"},
         {&ann, mapReady, "<- 57 refused [out-of-order]: Ann's map is ready already"},
-        {&ann, Bytes{200, 1, 2}, "<- 200 not served"},
+        {&ann, Bytes{200, 1, 2}, "<- 200 refused [not-served]: the server takes no request 200"},
     };
     auto count = [&](const std::string& text) {
         size_t n = 0;
@@ -523,19 +566,161 @@ TEST_F(QmServerRefusalTest, AnExchangeEndsWhenAnOfferedItemMoves) {
     EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 9"));
 }
 
+// A hostile client asks what the player's place or purse forbids: a walk off
+// the map or past one report's step, a character deleted while it plays, a
+// price agreed with one keeper paid at another's counter, a game of gambambo
+// paid without a stake, a room beyond its levels or bet, partners and warps
+// out of reach, and requests of services the world does not keep. Each is
+// refused with its rule, and the place, bag and purse stay as they were.
+TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    auto report = [](uint16_t x, uint16_t y) { return Bytes{51} + U16(x) + U16(y) + Bytes{0, 1}; };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_FALSE(ann.ReceiveCode(15).empty());
+    const std::pair<Bytes, const char*> cases[] = {
+        // The walk: a tile of the map, walked on, within a report's step.
+        {report(60000, 60000), "<- 51 refused [off-map]: the map has no tile 60000,60000"},
+        {Bytes{84, 0, 1} + U16(60000) + U16(60000),
+         "<- 84 refused [off-map]: the map has no tile 60000,60000"},
+        {report(9, 21), "<- 51 refused [off-map]: no one walks on the tile 9,21"},
+        {report(30, 12),
+         "<- 51 refused [walk-step]: the tile 30,12 is 18 tiles from the player at 12,12 (12 at the most)"},
+        {Bytes{84, 0, 1} + U16(12) + U16(80),
+         "<- 84 refused [walk-step]: the tile 12,80 is 68 tiles from the player at 12,12"},
+        {report(13, 12), "<- 51 13 12"},
+        // Services the world does not keep, and those the client asks of every world.
+        {Bytes{5} + U32(kBanker) + Bytes{6, 77},
+         "<- 5/6/77 refused [not-served]: the storage has no action 77"},
+        {Bytes{5} + U32(kMarshal) + Bytes{9, 77}, "<- 5/9/77 refused [not-served]"},
+        {Bytes{72, 0}, "<- 72/0 refused [not-served]: the world has no fortress"},
+        {call([](CGameSession& s) { s.SendPetInfoRequest(); }), "<- 69/1/0 pet record: no pet in this world"},
+        {call([](CGameSession& s) { s.SendUserStoreOpen(kElder); }), "<- 67 Elder keeps no stall"},
+        // The amount box offers none to all of a stack: all moves it, none changes nothing.
+        {Bytes{48, 8} + U16(2) + U16(2) + U16(1), "<- 48/8 moves 1 Carrot from slot 2 to 3"},
+        {Bytes{48, 8} + U16(0) + U16(0) + U16(0), "<- 48/8 splits none of slot 0"},
+        // Rooms of other levels, or of a bet above the purse.
+        {call([](CGameSession& s) { s.SendRoomJoin(1, 2, ""); }),
+         "<- 81/2 refused [level-range]: level 3 where room 2 takes 10-20"},
+        {call([](CGameSession& s) { s.SendRoomJoin(2, 1, ""); }),
+         "<- 81/2 refused [cannot-pay]: a price of 500 where the purse holds 150"},
+        // A price agreed with the Elder is his alone: the Tinker keys his own goods.
+        {Bytes{5} + U32(kHermit) + Bytes{128, 3}, "<- 5/128/3 refused [npc-out-of-reach]: Hermit at 40,40"},
+        {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1),
+         "<- 5/128/0 offers for"},
+        {Bytes{5} + U32(kElder) + Bytes{128, 2} + U32(38), "<- 5/128/2 asks 38"},
+        {Bytes{5} + U32(kElder) + Bytes{128, 1}, "<- 5/128/1 takes the offer of 38"},
+        {Bytes{5} + U32(kTinker) + Bytes{1, 1, 1} + U16(1) + U16(0) + U16(1),
+         "<- 5/1/1 refused [nothing-there]: a purchase at NPC 500008 at the price agreed with NPC 500002"},
+        {Bytes{5} + U32(kElder) + Bytes{1, 1, 1} + U16(1) + U16(0) + U16(1),
+         "<- 5/1/1 buys 1 Red Potion for 38"},
+        // Gambambo pays out only a round played for a stake, with a partner in sight.
+        {call([](CGameSession& s) { s.SendGambamboInvite(kBotFar); }),
+         "<- 78/1/0 refused [out-of-reach]: player 700001 at 90,90 is 78 tiles from the player at 13,12"},
+        {call([](CGameSession& s) { s.SendGambamboInvite(kBotBram); }), "<- 78/1/0 invites player 700000"},
+        {call([](CGameSession& s) { s.SendGambamboChoice(0); }),
+         "<- 78/1/6 refused [no-stake]: a choice before the round is ready"},
+        {call([](CGameSession& s) { s.SendGambamboReady(); }),
+         "<- 78/1/5 refused [no-stake]: ready with nothing staked and no bet"},
+        {call([](CGameSession& s) { s.SendGambamboChoice(1); }),
+         "<- 78/1/6 refused [no-stake]: a choice before the round is ready"},
+        {call([](CGameSession& s) { s.SendGambamboLeave(); }), "<- 78/1/7 leaves the game"},
+        // The exchange: a partner in sight, completed once confirmed, unchanged after.
+        {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotFar); }),
+         "<- 74/0 refused [out-of-reach]: Far at 90,90 is 78 tiles from the player at 13,12"},
+        {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }), "<- 74/0 begins with Bram"},
+        {call([](CGameSession& s) { s.SendItemExchangeExecute(kBotBram); }),
+         "<- 74/6 refused [not-confirmed]: Ann has not confirmed the exchange"},
+        {call([](CGameSession& s) { s.SendItemExchangeConfirm(kBotBram); }), "<- 74/5 confirms"},
+        {call([](CGameSession& s) { s.SendItemExchangeOffer(kBotBram, 0, 1); }),
+         "<- 74/2 refused [confirmed]: Ann has confirmed the exchange already"},
+        {call([](CGameSession& s) { s.SendItemExchangeCancel(kBotBram); }), "<- 74/4 calls it off"},
+        // A warp from the Guide's list, to a point it shows, on the ground.
+        {Bytes{60, 1, 1}, "<- 60/1 refused [not-open]: warp to 1/1 with no warp list open"},
+        {call([](CGameSession& s) { s.SendNpcTalk(kGuide); }), "<- 20 Guide opens the warp list"},
+        {Bytes{60, 1, 3}, "<- 60/1 refused [nothing-there]: warp to 1/3: no open point of the list"},
+        {Bytes{60, 1, 2}, "<- 60/1 refused [off-map]: warp to 1/2: the map has no walkable tile 9,21"},
+        {Bytes{60, 1, 1}, "<- 60/1 warp to 1/1"},
+        {Bytes{60, 1, 1}, "<- 60/1 refused [not-in-field]"},
+    };
+    for (const auto& [request, logged] : cases) {
+        SCOPED_TRACE(logged);
+        ASSERT_TRUE(ann.Send(request));
+        EXPECT_TRUE(WaitLogged(logged));
+    }
+    EXPECT_FALSE(m_server->Logged("buys 1 Leather Cap"));
+    EXPECT_FALSE(m_server->Logged("wins"));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendMapReady(); })));
+    ASSERT_TRUE(ann.Send(Bytes{60, 1, 1}));
+    EXPECT_TRUE(WaitLogged("<- 60/1 refused [not-open]: warp to 1/1 with no warp list open"));
+
+    // A second log-in of the account may not delete the character that plays.
+    ServerBot again;
+    ASSERT_TRUE(again.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
+    ASSERT_TRUE(again.Send(call([](CGameSession& s) { s.RequestCharDelete("Ann", ""); })));
+    EXPECT_TRUE(WaitLogged("<- 45 refused [in-field]: Ann is in the field on another log-in"));
+    // Her bag is as it was.
+    ASSERT_TRUE(ann.Send(Drop(0, 1)));
+    EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0 at 12,12"));
+
+    // A character whose map is still loading does not walk.
+    ServerBot dora;
+    ASSERT_TRUE(dora.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Dora"));
+    ASSERT_TRUE(dora.Send(call([](CGameSession& s) { s.RequestCharCreate(2000001, "Dora"); })));
+    ASSERT_FALSE(dora.ReceiveCode(107).empty());
+    ASSERT_TRUE(dora.Send(call([](CGameSession& s) { s.SendCharSelect("Dora"); })));
+    ASSERT_FALSE(dora.ReceiveCode(21).empty());
+    ASSERT_TRUE(dora.Send(report(13, 12)));
+    EXPECT_TRUE(WaitLogged("<- 51 refused [not-in-field]: Dora's map is not ready"));
+    ASSERT_TRUE(dora.Send(Bytes{84, 0, 1} + U16(13) + U16(12)));
+    EXPECT_TRUE(WaitLogged("<- 84 refused [not-in-field]: Dora's map is not ready"));
+}
+
+// Money moved to the storage or back never takes a sum past the most a
+// purse holds: refused, and both stay as they were.
+TEST(QmServerRichStorageTest, MoneyPastTheMostAPurseHoldsIsRefused) {
+    const std::string world =
+        "world 1 Quill\nmap 1 12 12\nstatus money 4294967295\nstatus stored-money 1000\n"
+        "walker npc 2205800 Banker 13 12\ntalk Banker storage\n";
+    g_config.m_clientVersion = CLIENT_VERSION;
+    std::string error;
+    std::optional<CServerWorld> parsed = CServerWorld::Parse(world, &error);
+    ASSERT_TRUE(parsed) << error;
+    CQmServer server(*parsed, 7);
+    ASSERT_TRUE(server.Start(0, &error)) << error;
+    ServerBot ann;
+    ASSERT_TRUE(ann.LogIn(CServerHall::OwnAddress(), server.Port(), "account Ann"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.RequestCharCreate(2000001, "Ann"); })));
+    ASSERT_FALSE(ann.ReceiveCode(107).empty());
+    ASSERT_TRUE(ann.Enter("Ann"));
+    for (const Bytes& request :
+         {ClientRequest([](CGameSession& s) { s.SendDepositOpen(kBanker); }),
+          ClientRequest([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }),
+          ClientRequest([](CGameSession& s) { s.SendDepositMoney(kBanker, 4294967100u); })})
+        ASSERT_TRUE(ann.Send(request));
+    auto logged = [&](const std::string& text) {
+        for (int waited = 0; waited < 2000; waited += 10) {
+            if (server.Logged(text)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    EXPECT_TRUE(
+        logged("<- 5/6/5 refused [too-much]: 4294967100 more would take the stored money past 4294967295"));
+    server.Stop();
+}
+
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
     // A herb dropped here is out of the sight of a player gone far away.
     ASSERT_TRUE(ann.Send(Drop(0, 1)));
     ASSERT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0 at 12,12: object 600000"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(90, 90, 0, 1); })));
-    ASSERT_TRUE(WaitLogged("<- 51 90 90"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 90, 90));
     ASSERT_TRUE(ann.Send(Bytes{7} + U32(600000)));
     EXPECT_TRUE(WaitLogged(
         "<- 7 refused [out-of-reach]: object 600000 at 12,12 is 78 tiles from the player at 90,90"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPlayerPosition(38, 37, 0, 1); })));
-    ASSERT_TRUE(WaitLogged("<- 51 38 37"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 90, 90, 38, 37));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kHermit); })));
     EXPECT_TRUE(WaitLogged("<- 20 the storage"));
     // The Banker is now far away, but his window may still be closed.

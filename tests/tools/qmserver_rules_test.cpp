@@ -34,7 +34,7 @@ TEST(QmServerRulesTest, ARequestFindsTheRowOfItsLongestName) {
          500003},
         {"the own club's storage", Bytes{5} + U32(500003) + Bytes{10, 0}, "5/10/0", "5/10", 500003},
         {"an NPC's window closed", Bytes{5} + U32(500002) + Bytes{129}, "5/129", "5/129", 500002},
-        {"the personal store names no NPC", Bytes{5} + U32(1000) + Bytes{128, 1}, "5/128/1", "5/128", 0},
+        {"a deal names its keeper", Bytes{5} + U32(500002) + Bytes{128, 1}, "5/128/1", "5/128", 500002},
         {"a talk", Bytes{20} + U32(500004), "20", "20", 500004},
         {"a talk cut short", Bytes{20, 1}, "20", "20", 0},
         {"a split", Bytes{48, 8} + U16(0) + U16(0) + U16(1), "48/8", "48", 0},

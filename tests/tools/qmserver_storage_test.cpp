@@ -74,8 +74,9 @@ TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid)
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
     EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{40, 50}));
     EXPECT_EQ(m_ann.ReceiveCode(106), (Bytes{106, 6, 1}));
-    // Too poor for a second fee: nothing opens.
+    // A second fee is not taken: the window is open.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/6/1 refused [not-open]: the fee is paid already"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositClose(kBanker); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kBanker); }));
     EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
@@ -84,6 +85,15 @@ TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid)
 }
 
 TEST_F(QmServerStorageTest, ItemsAndMoneyMoveBetweenTheBagAndTheStorage) {
+    // Nothing moves until the storage is open and its fee paid.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositItem(kBanker, 0, 2); }));
+    EXPECT_TRUE(WaitLogged("<- 5/6/3 refused [not-open]: the storage is not open"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositOpen(kBanker); }));
+    EXPECT_EQ(m_ann.ReceiveCode(106), (Bytes{106, 6, 0} + U32(100)));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositWithdrawMoney(kBanker, 10); }));
+    EXPECT_TRUE(WaitLogged("<- 5/6/6 refused [not-open]: the storage's fee is not paid"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
+    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{40, 50}));
     // Two herbs in: a new stored stack in slot 2, the bag's stack smaller.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositItem(kBanker, 0, 2); }));
     EXPECT_EQ(m_ann.ReceiveCode(15).size() > 0, true);
@@ -96,13 +106,13 @@ TEST_F(QmServerStorageTest, ItemsAndMoneyMoveBetweenTheBagAndTheStorage) {
     EXPECT_FALSE(m_ann.ReceiveCode(15).empty());
     EXPECT_EQ(m_ann.ReceiveCode(28), (Bytes{28, 0, 1}));
     // Money in and out; more than there is moves nothing.
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositMoney(kBanker, 100); }));
-    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{140, 150}));
-    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{140, 50}));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositMoney(kBanker, 30); }));
+    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{70, 50}));
+    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{70, 20}));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositWithdrawMoney(kBanker, 500); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositWithdrawMoney(kBanker, 40); }));
-    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{100, 50}));
-    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{100, 90}));
+    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{30, 20}));
+    EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{30, 60}));
     EXPECT_TRUE(m_server->Logged("<- 5/6/6 500"));
 }
 
@@ -131,7 +141,8 @@ TEST_F(QmServerStorageTest, TheVendorSetsUpAStoreThatOpensWithItsListAndCloses) 
 // A storage keeps 64 items and a bag 65: the Banker's world fills both (a
 // 65th stored line is left out, as no storage holds it).
 std::string FullWorld() {
-    std::string world = "world 1 Quill\nmap 3 12 14\nwalker npc 2205800 Banker 9 11\ntalk Banker storage\n";
+    std::string world =
+        "world 1 Quill\nmap 3 12 14\nstatus money 100\nwalker npc 2205800 Banker 9 11\ntalk Banker storage\n";
     for (int slot = 0; slot < 65; ++slot) world += "item " + std::to_string(slot) + " 3001 1 Wild Herb\n";
     for (int n = 0; n < 65; ++n) world += "storage-item 41006 1 Red Potion\n";
     return world;
@@ -158,6 +169,8 @@ TEST_F(QmServerFullStorageTest, AFullStorageOrBagRefusesAndClosesAreTakenDuringA
     for (uint8_t slot = 1; slot <= 64; ++slot)
         ASSERT_EQ(ann.ReceiveCode(27), StoredItem(slot, 41006, "Red Potion", 1)) << int(slot);
     EXPECT_EQ(ann.ReceiveCode(106), (Bytes{106, 6, 0} + U32(100)));
+    ASSERT_TRUE(ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
+    EXPECT_EQ(ann.ReceiveCode(106), (Bytes{106, 6, 1}));
     ASSERT_TRUE(ask([](CGameSession& s) { s.SendDepositItem(kBanker, 0, 1); }));
     EXPECT_TRUE(WaitLogged("<- 5/6/3 refused [bag-full]: the storage holds 64 items already"));
     ASSERT_TRUE(ask([](CGameSession& s) { s.SendDepositWithdraw(kBanker, 64, 1); }));

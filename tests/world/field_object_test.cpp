@@ -93,6 +93,70 @@ TEST_F(FieldObjectTest, ReloadedBlocksReuseTheirObjectsWithoutNewPictureUses) {
     EXPECT_EQ(m_imageCache.GetEntry(id), nullptr);
 }
 
+// Objects of one (definition, position) are found and parked in the order
+// a walk down each list meets them.
+TEST_F(FieldObjectTest, ObjectsOfOneKeyAreFoundAndReusedInListOrder) {
+    CFieldObjectList list;
+    CFieldObject* made[3];
+    for (CFieldObject*& object : made) {
+        object = new CFieldObject;
+        object->SetKindId(9);
+        object->m_fieldX = 96;
+        object->m_fieldY = 48;
+        list.AddActive(object);
+    }
+    EXPECT_EQ(list.FindOrReuse(9, 96, 48), made[0]);
+    ASSERT_TRUE(list.Deactivate(9, 96, 48));  // the first, then the second
+    ASSERT_TRUE(list.Deactivate(9, 96, 48));
+    EXPECT_EQ(list.FindOrReuse(9, 96, 48), made[2]) << "an active one comes first";
+    ASSERT_TRUE(list.Deactivate(9, 96, 48));
+    EXPECT_FALSE(list.Deactivate(9, 96, 48));
+    EXPECT_EQ(list.SpareCount(), 3);
+    EXPECT_EQ(list.FindOrReuse(9, 96, 48), made[0]) << "the first parked is taken back first";
+    ASSERT_TRUE(list.Deactivate(9, 96, 48));
+    EXPECT_EQ(list.FindOrReuse(9, 96, 48), made[1]);
+    EXPECT_EQ(list.FindOrReuse(9, 97, 48), nullptr);
+    EXPECT_EQ(list.FindOrReuse(8, 96, 48), nullptr);
+}
+
+// A block crowded with 65,065 ground objects (385 definitions on each of
+// its 169 cells): each is made, parked and taken back with one look.
+class CrowdedBlockTest : public WorldFixture {};
+
+TEST_F(CrowdedBlockTest, EachGroundObjectIsFoundWithOneLook) {
+    constexpr int kDefs = 385;
+    WritePicture("tree.pic", 48, 64, 0x07E0);
+    std::string text = "map 3\nsize 13 13\ndef 1 kind 1 picture tree.pic\n";
+    for (int d = 2; d < 2 + kDefs; ++d) text += "def " + std::to_string(d) + " kind 2 base 1\n";
+    text += "legend . ground 0\ncells\n" + Cells(13, 13) + "end\n";
+    for (int d = 2; d < 2 + kDefs; ++d)
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 13; ++x)
+                text += "ground " + std::to_string(d) + " at " + std::to_string(x) + " " + std::to_string(y) +
+                        "\n";
+    text += "stage 1\ngroup properties\n  @1 table [ word ] { rows 1 3 }\nend\nend\n";
+    WriteMap(text);
+    CMap& map = m_map;
+    map.Create();
+    map.LoadStage(1);
+    map.LoadWholeMap();
+    ASSERT_NE(map.GetMapData(), nullptr) << (BoxTexts().empty() ? "" : BoxTexts().front());
+    CFieldObjectList& layer = map.GetMapData()->GroundLayer();
+    constexpr int32_t kObjects = kDefs * 169;
+    ASSERT_EQ(layer.ActiveCount(), kObjects);
+    CFieldObject* last = layer.FindOrReuse(kDefs + 1, 12 * 96, 12 * 48);
+    ASSERT_NE(last, nullptr);
+    map.GetMapData()->DropFarBlocks(100, 100);
+    EXPECT_EQ(layer.ActiveCount(), 0);
+    EXPECT_EQ(layer.SpareCount(), kObjects);
+    map.GetMapData()->RequestBlock(0);
+    EXPECT_EQ(layer.ActiveCount(), kObjects);
+    EXPECT_EQ(layer.FindOrReuse(kDefs + 1, 12 * 96, 12 * 48), last) << "taken back, not made again";
+    // Made (a look that finds nothing), parked and taken back: a few looks each.
+    EXPECT_LE(layer.ObjectsLookedAt(), uint64_t(3 * kObjects + 2));
+    map.Release();
+}
+
 TEST_F(FieldObjectTest, RecipeEntriesAnswerNothingWithoutTheirManagers) {
     CRecipeEntry entry;
     EXPECT_EQ(entry.m_row, -1);

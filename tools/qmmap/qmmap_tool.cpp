@@ -17,6 +17,7 @@
 #include "tools/qmmap/map_render.h"
 #include "tools/tool_batch.h"
 #include "world/map/map.h"
+#include "world/map/map_format.h"
 #include "world/map/map_guide_text.h"
 #include "world/map/map_text.h"
 #include "world/map/minimap_file.h"
@@ -177,7 +178,7 @@ int Dump(const std::vector<std::string>& args, FILE* out, FILE* err) {
             ok = ReadInputFile(path, bytes);
         } else {
             CFileResource file;
-            ok = file.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr);
+            ok = file.OpenFile(path.c_str(), kFileCompressed, "rb", false, nullptr, MAP_MAX_FILE_BYTES);
             if (ok) {
                 bytes.resize(file.GetRemaining());
                 ok = bytes.empty() || file.ReadExact(bytes.data(), bytes.size());

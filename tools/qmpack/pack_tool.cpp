@@ -91,7 +91,7 @@ int Cat(CPackFile& pack, const std::string& path, FILE* out, FILE* err) {
         return 1;
     }
     CFileResource file;
-    if (!file.OpenFile(path.c_str(), kFileStream, "rb", true, &pack) || !file.IsFromPack()) {
+    if (!file.OpenFile(path.c_str(), kFileStream, "rb", true, &pack, INPUT_FILE_MAX) || !file.IsFromPack()) {
         std::fprintf(err, "qmpack: %s: cannot read the entry\n", path.c_str());
         return 1;
     }
@@ -120,7 +120,7 @@ int RunPackTool(const std::vector<std::string>& args, FILE* out, FILE* err) {
     }
     if (cmd == "unzip" && args.size() == 2) {
         CFileResource file;
-        if (!file.OpenFile(args[1].c_str(), kFileCompressed, "rb", false, nullptr)) {
+        if (!file.OpenFile(args[1].c_str(), kFileCompressed, "rb", false, nullptr, INPUT_FILE_MAX)) {
             std::fprintf(err, "qmpack: cannot read %s\n", args[1].c_str());
             return 1;
         }

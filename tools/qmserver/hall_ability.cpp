@@ -143,7 +143,7 @@ public:
                 return Taken::Yes;
             }
             default:
-                hall.LogRequest(c, name, "not served");
+                hall.Refuse(c, name, CHallRule::NotServed, "the equipment abilities has no request " + name);
                 return Taken::Yes;
         }
     }

@@ -107,7 +107,7 @@ public:
                 return Taken::Yes;
             }
             default:
-                hall.LogRequest(c, name);
+                hall.Refuse(c, name, CHallRule::NotServed, "the fight club has no action " + name);
                 return Taken::Yes;
         }
     }
@@ -130,6 +130,9 @@ public:
     }
 
     void Closed(CServerHall& hall, CHallClient& c) override { EndWait(hall, c.id); }
+    std::string HeldIn(const CHallClient& c) const override {
+        return m_waiting.count(c.id) ? "fight-club-wait" : std::string();
+    }
 
 private:
     // A club's entry is its master's, with a team of at most the limit the

@@ -27,6 +27,8 @@ public:
     // The money kept in the private storage, sent in the same group.
     virtual uint32_t StoredMoneyOf(const CHallClient& c) = 0;
     virtual void SetStoredMoney(CServerHall& hall, CHallClient& c, uint32_t money) = 0;
+    // The character's level, for what asks a level of it.
+    virtual uint8_t LevelOf(const CHallClient& c) = 0;
 };
 
 // A price or fee the player pays from money held: false, refused with the

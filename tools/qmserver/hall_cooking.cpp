@@ -158,7 +158,7 @@ public:
                 hall.LogRequest(c, name, sub == 3 ? "begins cooking" : "ends cooking");
                 return Taken::Yes;
             default:
-                hall.LogRequest(c, name, "not served");
+                hall.Refuse(c, name, CHallRule::NotServed, "cooking has no request " + name);
                 return Taken::Yes;
         }
     }

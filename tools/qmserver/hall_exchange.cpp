@@ -232,6 +232,8 @@ private:
     };
 
     void Begin(CServerHall& hall, CHallClient& c, Deal& deal, uint32_t partner, const std::string& name) {
+        const Bot& partnerBot = m_bots[partner - kFirstBotId];
+        if (!hall.CheckReach(c, name, partnerBot.name, partnerBot.x, partnerBot.y)) return;
         deal = Deal();
         deal.open = true;
         deal.bot = partner - kFirstBotId;

@@ -102,6 +102,13 @@ enum class CHallRule {
                        // twice, one not of the club or not in the field, or leaving out its master
     WarList,           // war-list: war on the fortress proclaimed by its holder, or by a ninth club
     Facing,            // facing: a facing (17) past the eight directions
+    OffMap,            // off-map: a tile the map does not have, or one no one walks on
+    WalkStep,          // walk-step: a position report farther than one report's walk from the last
+    NotOpen,           // not-open: a window's service used without opening it (or paying its fee)
+    NotInLevelRange,   // level-range: a room joined below or above its levels
+    NoStake,           // no-stake: a game's choice or payout with nothing staked or no win ready
+    NotServed,         // not-served: a request of a service the world does not keep
+    TooMuch,           // too-much: a sum past what a purse or store can hold
 };
 const char* HallRuleWord(CHallRule rule);
 
@@ -162,6 +169,15 @@ public:
         (void)rule;
         (void)what;
         return false;
+    }
+    // What this feature holds the player in that a window of the client
+    // stands for ("room", "event", "fight-club-wait"), empty for nothing: the
+    // hall logs each change ("c2 holds room").
+    virtual std::string HeldIn(const CHallClient& c) const {
+        CHallRule rule = CHallRule::InEvent;
+        std::string what;
+        if (!Engaged(c, &rule, &what)) return {};
+        return rule == CHallRule::InRoom ? "room" : rule == CHallRule::InEvent ? "event" : HallRuleWord(rule);
     }
     // Whether the player is a member or applicant of a club this feature keeps.
     virtual bool InClub(const CHallClient& c) const {

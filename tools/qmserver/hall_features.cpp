@@ -57,7 +57,7 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(std::move(learned));
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
-    features.push_back(MakeLobbiesFeature());
+    features.push_back(MakeLobbiesFeature(purse));
     features.push_back(MakeNoticesFeature(bags));
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));

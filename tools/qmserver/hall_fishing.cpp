@@ -112,7 +112,7 @@ public:
                 hall.LogRequest(c, name, "ends fishing");
                 return Taken::Yes;
             default:
-                hall.LogRequest(c, name, "not served");
+                hall.Refuse(c, name, CHallRule::NotServed, "fishing has no request " + name);
                 return Taken::Yes;
         }
     }

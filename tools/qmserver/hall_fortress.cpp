@@ -128,7 +128,7 @@ public:
         const auto asked = m_asked.find(c.id);
         const auto it = asked != m_asked.end() ? m_fortresses.find(asked->second) : m_fortresses.begin();
         if (it == m_fortresses.end()) {
-            hall.LogRequest(c, name, "no fortress in this world");
+            hall.Refuse(c, name, CHallRule::NotServed, "the world has no fortress");
             return Taken::Yes;
         }
         Fortress& fortress = it->second;
@@ -147,7 +147,7 @@ public:
                 Proclaim(hall, c, name, fortress);
                 break;
             default:
-                hall.LogRequest(c, name, "not served");
+                hall.Refuse(c, name, CHallRule::NotServed, "the fortress board has no request " + name);
                 break;
         }
         return Taken::Yes;

@@ -193,7 +193,10 @@ public:
         }
         hall.Send(c, message.Take());
     }
-    void Closed(CServerHall&, CHallClient& c) override { m_pageSent.erase(c.id); }
+    void Closed(CServerHall&, CHallClient& c) override {
+        m_pageSent.erase(c.id);
+        m_warpListOpen.erase(c.id);
+    }
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTalk) return Talk(hall, c, body);
         if (code == kRequestWarp) return Warp(hall, c, body);
@@ -235,6 +238,7 @@ private:
         }
         if (m_warpWalker.empty() || !hall.IsWalkerNamed(npcId, m_warpWalker)) return Taken::No;
         hall.LogRequest(c, "20", m_warpWalker + " opens the warp list");
+        m_warpListOpen.insert(c.id);
         CMessageWriter message(kMessageWarpList);
         message.PutDword(kOpenPoints);
         for (int g = 1; g < 6; ++g) message.PutDword(0);
@@ -248,11 +252,26 @@ private:
         if (body.Failed()) return Taken::CutShort;
         char note[64];
         std::snprintf(note, sizeof note, "warp to %u/%u", unsigned(group), unsigned(index));
-        hall.LogRequest(c, "60/" + std::to_string(group), note);
-        const auto point = m_points.find(index);
-        if (group != 1 || index >= 32 || !((kOpenPoints >> index) & 1u) || point == m_points.end() ||
-            !c.entered)
+        const std::string name = "60/" + std::to_string(group);
+        // A warp is chosen from the list the Guide opened, to a point it shows open.
+        if (!m_warpListOpen.count(c.id)) {
+            hall.Refuse(c, name, CHallRule::NotOpen, std::string(note) + " with no warp list open");
             return Taken::Yes;
+        }
+        const auto point = m_points.find(index);
+        if (group != 1 || index >= 32 || !((kOpenPoints >> index) & 1u) || point == m_points.end()) {
+            hall.Refuse(c, name, CHallRule::NothingThere, std::string(note) + ": no open point of the list");
+            return Taken::Yes;
+        }
+        const auto [x, y] = point->second;
+        if (!hall.World().Walkable(x, y)) {
+            hall.Refuse(c, name, CHallRule::OffMap,
+                        std::string(note) + ": the map has no walkable tile " + std::to_string(x) + "," +
+                            std::to_string(y));
+            return Taken::Yes;
+        }
+        hall.LogRequest(c, name, note);
+        m_warpListOpen.erase(c.id);
         c.x = point->second.first;
         c.y = point->second.second;
         c.ready = false;
@@ -288,6 +307,7 @@ private:
     std::string m_page;
     std::set<int> m_pageSent;
     std::string m_warpWalker;
+    std::set<int> m_warpListOpen;  // clients the Guide showed the warp list
     // (walker, address) of the web-url lines.
     std::vector<std::pair<std::string, std::string>> m_urls;
     std::map<uint32_t, std::pair<uint16_t, uint16_t>> m_points;

@@ -10,6 +10,7 @@
 #include "net/handlers/meta_tables.h"
 #include "net/handlers/pastime_messages.h"
 #include "net/packet_reader.h"
+#include "tools/qmserver/hall_character.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_tables.h"
 #include "tools/qmserver/server_world.h"
@@ -70,6 +71,8 @@ bool ReadRoom(const CWorldLine& line, uint8_t* lobby, CLobbyRoom* room) {
 
 class CLobbiesFeature : public CHallFeature {
 public:
+    explicit CLobbiesFeature(IHallPurse* purse) : m_purse(purse) {}
+
     std::vector<std::string> Keywords() const override { return {"talk", "room", "tjs-map", "room-member"}; }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
@@ -167,8 +170,10 @@ public:
                 const uint8_t number = body.GetByte();
                 const std::string password = body.GetString();
                 if (body.Failed()) return Taken::CutShort;
-                if (!FindRoom(lobby, number)) {
-                    hall.Refuse(c, "81/2", CHallRule::NothingThere, "no room " + std::to_string(number));
+                const CLobbyRoom* room = FindRoom(lobby, number);
+                if (!room || !AdmitToRoom(hall, c, *room)) {
+                    if (!room)
+                        hall.Refuse(c, "81/2", CHallRule::NothingThere, "no room " + std::to_string(number));
                     hall.Send(c, WriteRoomAnswer(2, lobby, 0));
                     return Taken::Yes;
                 }
@@ -181,7 +186,8 @@ public:
             case 3:
                 return WaitRoom(hall, c, lobby, body);
             default:
-                hall.LogRequest(c, "81/" + std::to_string(sub));
+                hall.Refuse(c, "81/" + std::to_string(sub), CHallRule::NotServed,
+                            "the lobby has no request " + std::to_string(sub));
                 return Taken::Yes;
         }
     }
@@ -189,6 +195,17 @@ public:
     void Closed(CServerHall& hall, CHallClient& c) override {
         (void)hall;
         m_members.erase(c.id);
+    }
+    // A room takes players of its levels who can pay its bet.
+    bool AdmitToRoom(CServerHall& hall, const CHallClient& c, const CLobbyRoom& room) {
+        if (!m_purse) return true;
+        const uint8_t level = m_purse->LevelOf(c);
+        if (level < room.minLevel || level > room.maxLevel)
+            return hall.Refuse(c, "81/2", CHallRule::NotInLevelRange,
+                               "level " + std::to_string(level) + " where room " +
+                                   std::to_string(room.number) + " takes " + std::to_string(room.minLevel) +
+                                   "-" + std::to_string(room.maxLevel));
+        return CheckPay(hall, c, "81/2", room.bet, m_purse->MoneyOf(c));
     }
     // A player in a waiting room takes part in nothing else until it starts or he leaves.
     bool Engaged(const CHallClient& c, CHallRule* rule, std::string* what) const override {
@@ -215,10 +232,10 @@ private:
         hall.Send(c, WriteRoomList(lobby, lobby == kTjsLobby, false, m_rooms[lobby]));
     }
 
-    bool FindRoom(uint8_t lobby, uint8_t number) {
+    const CLobbyRoom* FindRoom(uint8_t lobby, uint8_t number) {
         for (const CLobbyRoom& room : m_rooms[lobby])
-            if (room.number == number) return true;
-        return false;
+            if (room.number == number) return &room;
+        return nullptr;
     }
 
     void Enter(CServerHall& hall, CHallClient& c, uint8_t lobby, bool owner) {
@@ -345,12 +362,13 @@ private:
     std::map<uint32_t, uint8_t> m_keepers;  // walker id: lobby
     std::map<uint8_t, std::vector<CLobbyRoom>> m_rooms;
     std::map<int, Seat> m_members;  // by client
-    std::vector<CRoomBot> m_bots;   // the server's members of every new room
+    IHallPurse* m_purse;
+    std::vector<CRoomBot> m_bots;  // the server's members of every new room
     CServerTable m_warpTable;
 };
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeLobbiesFeature() {
-    return std::make_unique<CLobbiesFeature>();
+std::unique_ptr<CHallFeature> MakeLobbiesFeature(IHallPurse* purse) {
+    return std::make_unique<CLobbiesFeature>(purse);
 }

@@ -36,4 +36,6 @@
 
 #include "tools/qmserver/hall_feature.h"
 
-std::unique_ptr<CHallFeature> MakeLobbiesFeature();
+class IHallPurse;
+// The purse tells the level and money a room's range and bet ask of a player.
+std::unique_ptr<CHallFeature> MakeLobbiesFeature(IHallPurse* purse);

@@ -30,6 +30,7 @@ struct Stake {
     uint16_t count = 0;
     uint32_t bet = 0;
     std::string name;
+    uint16_t x = 0, y = 0;  // where the server's player stands
 };
 
 // One client's game against a server player.
@@ -39,6 +40,7 @@ struct Game {
     uint32_t bet = 0;
     std::map<uint8_t, uint8_t> stakes;  // bag slot by stake slot
     int rounds = 0;
+    bool ready = false;  // both sides said ready: a choice plays the round
 };
 
 class CLuckFeature : public CHallFeature {
@@ -79,13 +81,16 @@ public:
                 if (m_menus) m_menus->AddFunctions(walkerId, kRouletteBit);
             }
         // The server's players in their lines' order, as the exchange numbers them.
-        std::vector<std::string> players;
-        for (const CWorldLine* line : hall.World().LinesOf("player")) players.push_back(line->args[0]);
+        std::vector<const CWorldLine*> players = hall.World().LinesOf("player");
         for (const CWorldLine* line : hall.World().LinesOf("gambambo"))
             for (size_t n = 0; n < players.size(); ++n) {
-                if (players[n] != line->args[0]) continue;
+                if (players[n]->args[0] != line->args[0]) continue;
                 Stake s;
-                uint32_t count = 0;
+                uint32_t count = 0, x = 0, y = 0;
+                ReadServerNumber(players[n]->args[2], UINT16_MAX, &x);
+                ReadServerNumber(players[n]->args[3], UINT16_MAX, &y);
+                s.x = uint16_t(x);
+                s.y = uint16_t(y);
                 ReadServerNumber(line->args[1], UINT32_MAX, &s.itemId);
                 ReadServerNumber(line->args[2], UINT16_MAX, &count);
                 ReadServerNumber(line->args[3], UINT32_MAX, &s.bet);
@@ -116,8 +121,13 @@ private:
         auto roulette = m_roulettes.find(npcId);
         if (roulette == m_roulettes.end()) return Taken::No;
         const std::string name = "5/8/" + std::to_string(action);
-        if (action != 1) {
-            hall.LogRequest(c, name, action == 0 ? "opens the roulette" : "not served");
+        if (action > 1) {
+            hall.Refuse(c, name, CHallRule::NotServed,
+                        "the roulette has no action " + std::to_string(action));
+            return Taken::Yes;
+        }
+        if (action == 0) {
+            hall.LogRequest(c, name, "opens the roulette");
             return Taken::Yes;
         }
         body.GetByte();
@@ -154,6 +164,9 @@ private:
             if (body.Failed()) return Taken::CutShort;
             const size_t bot = invited - HALL_FIRST_BOT_ID;
             if (invited < HALL_FIRST_BOT_ID || !m_players.count(bot)) return Taken::No;
+            const Stake& partner = m_players[bot];
+            if (!hall.CheckReach(c, name, "player " + std::to_string(invited), partner.x, partner.y))
+                return Taken::Yes;
             hall.LogRequest(c, name, "invites player " + std::to_string(invited));
             Game& game = m_games[c.id];
             game = Game{};
@@ -212,6 +225,11 @@ private:
                 return Taken::Yes;
             }
             case 5:
+                if (game.stakes.empty() && game.bet == 0) {
+                    hall.Refuse(c, name, CHallRule::NoStake, "ready with nothing staked and no bet");
+                    return Taken::Yes;
+                }
+                game.ready = true;
                 hall.LogRequest(c, name, "ready; the other player too");
                 hall.Send(c, WriteGambamboStep(5, 0));
                 hall.Send(c, WriteGambamboStep(5, 1));
@@ -219,6 +237,13 @@ private:
             case 6: {
                 const uint8_t choice = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
+                // A round is played for what is staked, once both sides are ready.
+                if (!game.ready || (game.stakes.empty() && game.bet == 0)) {
+                    hall.Refuse(c, name, CHallRule::NoStake,
+                                game.ready ? "a choice with nothing staked and no bet"
+                                           : "a choice before the round is ready");
+                    return Taken::Yes;
+                }
                 const uint8_t result = game.rounds++ == 0 ? kDraw : kWin;
                 hall.LogRequest(
                     c, name, "chooses " + std::to_string(choice) + (result == kDraw ? ": a draw" : ": wins"));
@@ -231,7 +256,7 @@ private:
                 m_games.erase(it);
                 return Taken::Yes;
             default:
-                hall.LogRequest(c, name, "not served");
+                hall.Refuse(c, name, CHallRule::NotServed, "gambambo has no step " + std::to_string(sub));
                 return Taken::Yes;
         }
     }
@@ -258,6 +283,7 @@ private:
         game.stakes.clear();
         game.bet = 0;
         game.botStaked = false;
+        game.ready = false;
     }
 
     IHallBags* m_bags;

@@ -186,9 +186,19 @@ public:
     void Deleted(const std::string& name) override { m_keepers.erase(name); }
     void Closed(CServerHall&, CHallClient& c) override { m_told.erase(c.id); }
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
-        if (!m_on || code != kRequestPet) return Taken::No;
+        if (code != kRequestPet) return Taken::No;
         const uint8_t window = body.GetByte(), sub = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
+        // The client asks for the pet's record on every entry: in a world
+        // without pets the answer is that there is none.
+        if (!m_on && window == kPetWindow && sub == 0) {
+            hall.LogRequest(c, "69/1/0", "pet record: no pet in this world");
+            Keeper none;
+            none.hasPet = false;
+            hall.Send(c, PetRecord(none));
+            return Taken::Yes;
+        }
+        if (!m_on) return Taken::No;
         Keeper& k = KeeperOf(c);
         const std::string name = "69/" + std::to_string(window) + "/" + std::to_string(sub);
         if (window == kPetWindow) return PetRequest(hall, c, k, sub, name, body);

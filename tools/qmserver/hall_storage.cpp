@@ -90,7 +90,10 @@ public:
         }
     }
 
-    void Closed(CServerHall&, CHallClient& c) override { m_stores.erase(c.id); }
+    void Closed(CServerHall&, CHallClient& c) override {
+        m_stores.erase(c.id);
+        m_open.erase(c.id);
+    }
     void Deleted(const std::string& name) override { m_storages.erase(name); }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -115,6 +118,7 @@ public:
         if (body.Failed() || !IsStorageNpc(npcId)) return Taken::No;
         if (function == kNpcClose) {
             hall.LogRequest(c, "5/129", "leaves the storage");
+            m_open.erase(c.id);
             return Taken::Yes;
         }
         if (function != kStorageFunction) return Taken::No;
@@ -141,7 +145,10 @@ private:
         return 0;
     }
 
+    // The storage's window opens and asks its fee: nothing is put in or taken
+    // out until the fee is paid.
     void OpenStorage(CServerHall& hall, CHallClient& c) {
+        m_open[c.id] = false;
         for (const auto& [slot, item] : StorageOf(c))
             hall.Send(c, WriteStoredItem(slot, item.itemId, item.name, item.count));
         hall.Send(c, WriteDepositFee(kFee));
@@ -157,10 +164,18 @@ private:
             case 1: {
                 const uint8_t answer = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
+                const auto open = m_open.find(c.id);
+                if (open == m_open.end() || open->second) {
+                    hall.Refuse(c, name, CHallRule::NotOpen,
+                                open == m_open.end() ? "a fee answered with the storage not open"
+                                                     : "the fee is paid already");
+                    return Taken::Yes;
+                }
                 hall.LogRequest(c, name, answer ? "pays the fee" : "refuses the fee");
                 const uint32_t money = m_purse->MoneyOf(c);
                 if (answer != 1 || !CheckPay(hall, c, name, kFee, money)) return Taken::Yes;
                 m_purse->SetMoney(hall, c, money - kFee);
+                open->second = true;
                 hall.Send(c, WriteDepositShow());
                 return Taken::Yes;
             }
@@ -169,6 +184,7 @@ private:
                 const uint8_t slot = body.GetByte();
                 const uint16_t count = body.GetWord();
                 if (body.Failed()) return Taken::CutShort;
+                if (!CheckOpen(hall, c, name)) return Taken::Yes;
                 hall.LogRequest(c, name, std::to_string(slot) + " x" + std::to_string(count));
                 if (action == 3)
                     PutIn(hall, c, slot, count);
@@ -180,12 +196,18 @@ private:
             case 6: {
                 const uint32_t amount = body.GetDword();
                 if (body.Failed()) return Taken::CutShort;
+                if (!CheckOpen(hall, c, name)) return Taken::Yes;
                 hall.LogRequest(c, name, std::to_string(amount));
                 MoveMoney(hall, c, action == 5, amount);
                 return Taken::Yes;
             }
-            default:
+            case 2:
                 hall.LogRequest(c, name);
+                m_open.erase(c.id);
+                return Taken::Yes;
+            default:
+                hall.Refuse(c, name, CHallRule::NotServed,
+                            "the storage has no action " + std::to_string(action));
                 return Taken::Yes;
         }
     }
@@ -238,15 +260,27 @@ private:
         }
     }
 
-    void MoveMoney(CServerHall& hall, CHallClient& c, bool in, uint32_t amount) {
+    // The storage's window is open and its fee paid; else refused (not-open).
+    bool CheckOpen(CServerHall& hall, CHallClient& c, const std::string& name) {
+        const auto open = m_open.find(c.id);
+        if (open != m_open.end() && open->second) return true;
+        return hall.Refuse(
+            c, name, CHallRule::NotOpen,
+            open == m_open.end() ? "the storage is not open" : "the storage's fee is not paid");
+    }
+
+    bool MoveMoney(CServerHall& hall, CHallClient& c, bool in, uint32_t amount) {
+        const std::string name = in ? "5/6/5" : "5/6/6";
         const uint64_t purse = m_purse->MoneyOf(c), stored = m_purse->StoredMoneyOf(c);
         const uint64_t from = in ? purse : stored, to = in ? stored : purse;
-        if (!CheckAmount(hall, c, in ? "5/6/5" : "5/6/6", amount, from,
-                         in ? "the purse" : "the stored money"))
-            return;
-        if (to + amount > UINT32_MAX) return;
+        if (!CheckAmount(hall, c, name, amount, from, in ? "the purse" : "the stored money")) return false;
+        if (to + amount > UINT32_MAX)
+            return hall.Refuse(c, name, CHallRule::TooMuch,
+                               std::to_string(amount) + " more would take " +
+                                   (in ? "the stored money" : "the purse") + " past 4294967295");
         m_purse->SetStoredMoney(hall, c, uint32_t(in ? stored + amount : stored - amount));
         m_purse->SetMoney(hall, c, uint32_t(in ? purse - amount : purse + amount));
+        return true;
     }
 
     // 52 [0] name, look, sign, the entries; [1] cancelled; [2] closed.
@@ -295,6 +329,7 @@ private:
     Storage m_start;
     std::map<std::string, Storage> m_storages;             // by character
     std::map<int, std::vector<CStoreListEntry>> m_stores;  // open stores, by client
+    std::map<int, bool> m_open;                            // open storages (fee paid), by client
 };
 
 }  // namespace

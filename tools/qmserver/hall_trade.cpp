@@ -232,7 +232,7 @@ public:
             case kBuy:
             case kSell:
             case kRepair:
-                return Trade(hall, c, shop->second, function, body);
+                return Trade(hall, c, npcId, shop->second, function, body);
             case kMix:
                 return Mix(hall, c, shop->second, body);
             case kHeal:
@@ -255,9 +255,17 @@ private:
         const uint32_t npcId = body.GetDword();
         if (body.Failed()) return Taken::No;
         auto shop = m_shops.find(npcId);
-        if (shop == m_shops.end() || !IsStall(shop->second)) return Taken::No;
-        hall.LogRequest(c, "67", "visits the stall of NPC " + std::to_string(npcId));
-        return Taken::Yes;
+        if (shop != m_shops.end() && IsStall(shop->second)) {
+            hall.LogRequest(c, "67", "visits the stall of NPC " + std::to_string(npcId));
+            return Taken::Yes;
+        }
+        // The client asks every NPC it clicks for a stall: one who keeps none
+        // has nothing to show, and the click goes on to his talk or menu.
+        if (!hall.WalkerName(npcId).empty()) {
+            hall.LogRequest(c, "67", hall.WalkerName(npcId) + " keeps no stall");
+            return Taken::Yes;
+        }
+        return Taken::No;
     }
 
     // Whether the shop's menu offers the function (buy, sell, repair, mix: bits
@@ -291,7 +299,8 @@ private:
         return taken;
     }
 
-    Taken Trade(CServerHall& hall, CHallClient& c, Shop& shop, uint8_t function, CPacketReader& body) {
+    Taken Trade(CServerHall& hall, CHallClient& c, uint32_t npcId, Shop& shop, uint8_t function,
+                CPacketReader& body) {
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action);
@@ -322,7 +331,7 @@ private:
             return Taken::Yes;
         }
         if (function == kBuy)
-            Buy(hall, c, shop, lines, priceKind == kAgreedPrice, name);
+            Buy(hall, c, npcId, shop, lines, priceKind == kAgreedPrice, name);
         else
             Sell(hall, c, shop, lines, name);
         return Taken::Yes;
@@ -603,8 +612,8 @@ private:
         return Taken::Yes;
     }
 
-    void Buy(CServerHall& hall, CHallClient& c, Shop& shop, const std::vector<Line>& lines, bool agreed,
-             const std::string& name) {
+    void Buy(CServerHall& hall, CHallClient& c, uint32_t npcId, Shop& shop, const std::vector<Line>& lines,
+             bool agreed, const std::string& name) {
         uint64_t price = 0;
         std::map<uint16_t, uint32_t> wanted;  // by goods, a line named twice giving the sum
         for (const Line& line : lines) {
@@ -628,10 +637,17 @@ private:
                                 " where the stall holds " + std::to_string(shop.goods[key].left));
                 return;
             }
-        // At the price agreed: the deal's goods, no others; the deal is spent
-        // by any purchase.
+        // At the price agreed: the deal's goods of the keeper it was agreed
+        // with (goods are keyed by each shop's own list), no others; the deal
+        // is spent by any purchase.
         auto deal = m_deals.find(c.id);
         const bool dealt = deal != m_deals.end() && deal->second.agreed && deal->second.goods == wanted;
+        if (agreed && dealt && deal->second.npcId != npcId) {
+            hall.Refuse(c, name, CHallRule::NothingThere,
+                        "a purchase at NPC " + std::to_string(npcId) + " at the price agreed with NPC " +
+                            std::to_string(deal->second.npcId));
+            return;
+        }
         if (agreed && !dealt) {
             hall.Refuse(c, name, CHallRule::NothingThere,
                         "a purchase at an agreed price with no deal on these goods");

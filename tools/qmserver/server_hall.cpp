@@ -17,6 +17,7 @@
 #include "net/handlers/login_records.h"
 #include "net/handlers/object_messages.h"
 #include "net/handlers/terms.h"
+#include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
 #include "net/wire_link.h"
 #include "platform/socket.h"
@@ -83,8 +84,9 @@ struct CServerHall::Connection : CHallClient {
     bool sequenceKnown = false;
     uint8_t nextSequence = 0;
     bool loggedIn = false;
-    bool keyed = false;    // its first request set the key (the version, or the ticket)
-    bool hostile = false;  // past the honest phase of hostile mode
+    bool keyed = false;         // its first request set the key (the version, or the ticket)
+    bool hostile = false;       // past the honest phase of hostile mode
+    std::string held = "none";  // what the server holds the player in, as last logged
 };
 
 uint32_t CServerHall::OwnAddress() {
@@ -224,6 +226,7 @@ void CServerHall::Receive(int id, const uint8_t* data, size_t size) {
             }
             bad = !Request(*c, frame.message);
             if (bad) Log(*c, "<- " + CodeName(frame.message) + " cut short, skipped");
+            ReportHeld();
         }
         c->badInRow = bad ? c->badInRow + 1 : 0;
         if (c->badInRow >= MAX_BAD_FRAMES) {
@@ -330,6 +333,20 @@ const char* HallRuleWord(CHallRule rule) {
             return "war-list";
         case CHallRule::Facing:
             return "facing";
+        case CHallRule::OffMap:
+            return "off-map";
+        case CHallRule::WalkStep:
+            return "walk-step";
+        case CHallRule::NotOpen:
+            return "not-open";
+        case CHallRule::NotInLevelRange:
+            return "level-range";
+        case CHallRule::NoStake:
+            return "no-stake";
+        case CHallRule::NotServed:
+            return "not-served";
+        case CHallRule::TooMuch:
+            return "too-much";
     }
     return "unknown";
 }
@@ -393,10 +410,8 @@ bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
     uint32_t npcId = 0;
     const std::string name = RequestName(message, &npcId);
     const CRequestRule* rule = FindRequestRule(name);
-    if (!rule) {  // no feature sees a request the table lacks
-        LogRequest(c, name, "not served");
-        return false;
-    }
+    if (!rule)  // no feature sees a request the table lacks
+        return Refuse(c, name, CHallRule::NotServed, "the server takes no request " + name);
     const uint16_t needs = rule->needs;
     if ((needs & NEED_FIRST) && c.keyed)
         return Refuse(c, name, CHallRule::OutOfOrder, "the connection's key is set already");
@@ -461,6 +476,14 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             LogRequest(c, name, "talks to " + WalkerName(npcId) + ", who has nothing to say");
             return true;
         }
+        // Likewise every NPC's menu may be asked for (a right click on any of
+        // them): one that keeps no service offers the talk alone (word 0).
+        if (npcId != 0 && name == "5/0" && !WalkerName(npcId).empty() &&
+            !m_world.walkers[npcId - FIRST_WALKER_ID].monster) {
+            LogRequest(c, name, "opens NPC " + std::to_string(npcId) + ", who keeps no service");
+            Send(c, WriteNpcMenu("", 0, 0));
+            return true;
+        }
         if (npcId != 0) {
             Refuse(c, name, CHallRule::NpcLacksFunction, WalkerName(npcId) + " keeps no service " + name);
             return true;
@@ -470,6 +493,13 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
     auto done = [&](const std::string& note = std::string()) {
         if (body.Failed()) return false;
         Log(c, "<- " + CodeName(message) + (note.empty() ? "" : " " + note));
+        return true;
+    };
+    // A request of a service the world does not keep: refused, its body read.
+    auto notServed = [&](const std::string& why) {
+        if (body.Failed()) return false;
+        body.Skip(body.Remaining());
+        Refuse(c, CodeName(message), CHallRule::NotServed, why);
         return true;
     };
     switch (code) {
@@ -504,8 +534,8 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                 return true;
             }
             const uint8_t world = body.GetByte();
-            if (!done(sub == 0 ? "world " + std::to_string(world) : "not served")) return false;
-            if (sub != 0) return true;
+            if (sub != 0) return notServed("the world list has no request " + std::to_string(sub));
+            if (!done("world " + std::to_string(world))) return false;
             CCipherSetup ticket;
             ticket.m_maskFunction = uint32_t(m_random() % 21);
             ticket.m_key = NewKey();
@@ -533,8 +563,9 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         }
         case 15: {
             const uint8_t sub = body.GetByte();
-            if (sub == 2) body.Skip(body.Remaining());
-            if (!done(sub == 0 || sub == 3 ? "" : "not served")) return false;
+            if (sub != 0 && sub != 3)
+                return notServed("the log-in's answers have no request " + std::to_string(sub));
+            if (!done()) return false;
             if (sub == 3) Send(c, WriteTermsChecksum(TermsChecksum(m_world.terms)));
             return true;
         }
@@ -623,7 +654,8 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         }
         case 65: {  // the new-account page
             const uint8_t sub = body.GetByte();
-            if (!done(sub == 1 ? "" : "not served")) return false;
+            if (sub != 1) return notServed("the sign-up page has no request " + std::to_string(sub));
+            if (!done()) return false;
             if (sub == 1 && !m_world.signupPage.empty()) Send(c, WriteNewAccountPage(m_world.signupPage));
             return true;
         }
@@ -666,6 +698,12 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The confirmation does not match."));
                 return true;
             }
+            // A character playing on another log-in keeps its bag and purse.
+            if (FindClient(name) || m_world.playingElsewhere.count(name)) {
+                Refuse(c, "45", CHallRule::InField, name + " is in the field on another log-in");
+                Send(c, WriteLoginReply(RESULT_REFUSED, "That character is in the game already."));
+                return true;
+            }
             m_leftAt.erase(it->name);
             for (const auto& feature : m_features) feature->Deleted(it->name);
             characters.erase(it);
@@ -683,16 +721,21 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             if (!done()) return false;
             MapReady(c);
             return true;
-        case 84: {  // a walk to points
+        case 84: {  // where the player walks to: the others see him walk there
             body.GetByte();
             const uint8_t count = body.GetByte();
             uint16_t x = c.x, y = c.y;
             for (uint8_t n = 0; n < count && !body.Failed(); ++n) {
                 x = body.GetWord();
                 y = body.GetWord();
+                if (!body.Failed() && !CheckWalk(c, "84", x, y, SIGHT_TILES)) {
+                    body.Skip(body.Remaining());
+                    return true;
+                }
             }
             if (!done(std::to_string(x) + " " + std::to_string(y))) return false;
-            if (c.ready && count > 0) Moved(c, x, y);
+            // The place kept is the one the walk's position reports name.
+            if (count > 0) ShowWalk(c, x, y);
             return true;
         }
         case 51: {  // the player stands on a new tile
@@ -700,9 +743,11 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const uint16_t y = body.GetWord();
             const uint8_t facing = body.GetByte();
             body.GetByte();
+            if (body.Failed()) return false;
+            if (!CheckWalk(c, "51", x, y, REPORT_STEP_TILES)) return true;
             if (!done(std::to_string(x) + " " + std::to_string(y))) return false;
             c.direction = uint8_t(facing & 7);
-            if (c.ready) Moved(c, x, y);
+            Moved(c, x, y);
             return true;
         }
         case 17: {  // the player turns where he stands: the facing halved, 0-7
@@ -721,11 +766,10 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const uint8_t kind = body.GetByte();
             if (kind == 0) {  // a command word and what followed it
                 const std::string argument = ReadText(body);
-                return done("kind 0 " + argument + ": not served");
+                return notServed("no chat command " + argument);
             }
             if (kind != 2) {
-                body.Skip(body.Remaining());
-                return done("kind " + std::to_string(kind) + ": not served");
+                return notServed("no chat command of kind " + std::to_string(kind));
             }
             const uint32_t id = body.GetDword();
             return done("looks at the sign of " + std::to_string(id));
@@ -737,8 +781,7 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         case 118:
             return done();
         default:
-            body.Skip(body.Remaining());
-            return done("not served");
+            return notServed("no service of the world takes it");
     }
 }
 
@@ -885,6 +928,24 @@ void CServerHall::MapReady(Connection& c) {
 void CServerHall::Moved(Connection& c, uint16_t x, uint16_t y) {
     c.x = x;
     c.y = y;
+    ShowWalk(c, x, y);
+}
+
+bool CServerHall::CheckWalk(const CHallClient& c, const std::string& name, uint16_t x, uint16_t y,
+                            uint16_t step) {
+    const std::string tile = std::to_string(x) + "," + std::to_string(y);
+    if (!m_world.OnMap(x, y)) return Refuse(c, name, CHallRule::OffMap, "the map has no tile " + tile);
+    if (!m_world.Walkable(x, y))
+        return Refuse(c, name, CHallRule::OffMap, "no one walks on the tile " + tile);
+    const int distance = std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y)));
+    if (distance <= step) return true;
+    return Refuse(c, name, CHallRule::WalkStep,
+                  "the tile " + tile + " is " + std::to_string(distance) + " tiles from the player at " +
+                      std::to_string(c.x) + "," + std::to_string(c.y) + " (" + std::to_string(step) +
+                      " at the most)");
+}
+
+void CServerHall::ShowWalk(const CHallClient& c, uint16_t x, uint16_t y) {
     CCharMoveOrder order;
     order.m_charId = c.charId;
     order.m_speed = WALK_SPEED;
@@ -899,9 +960,22 @@ void CServerHall::Announce(const std::string& text) {
         if (c->ready) Send(*c, message);
 }
 
+void CServerHall::ReportHeld() {
+    for (auto& [id, c] : m_connections) {
+        std::string held = c->tradingWith != 0 ? "trade" : "";
+        for (const auto& feature : m_features)
+            if (std::string in = feature->HeldIn(*c); !in.empty()) held += (held.empty() ? "" : " ") + in;
+        if (held.empty()) held = "none";
+        if (held == c->held) continue;
+        c->held = held;
+        Log(*c, "holds " + held);
+    }
+}
+
 void CServerHall::Tick(uint32_t nowMs) {
     HostileTick(nowMs);
     for (const auto& feature : m_features) feature->Tick(*this, nowMs);
+    ReportHeld();
     if (!m_ticked) {
         m_ticked = true;
         m_lastWalk = m_lastTime = nowMs;

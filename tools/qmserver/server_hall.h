@@ -117,6 +117,16 @@ public:
     // lets it go, anywhere in it (the screen's diagonals span the tiles'
     // axes: 512 / 12 + 384 / 6 halved).
     static constexpr uint16_t SIGHT_TILES = 56;
+    // The tiles (on either axis) one position report may lie from the last:
+    // the client reports once it has walked more than 4 tiles from the tile
+    // it reported last, and one frame carries it at most 80 pixels (nearly 7
+    // tiles down the screen, a tile being 12 pixels high), and stopping sets
+    // it on a corner of its tile.
+    static constexpr uint16_t REPORT_STEP_TILES = 12;
+    // A walk to the tile (a position report, 51, or where the player walks
+    // to, 84): one the map has and that is walked on, within step tiles of
+    // the player's; false when refused (off-map, walk-step).
+    bool CheckWalk(const CHallClient& c, const std::string& name, uint16_t x, uint16_t y, uint16_t step);
     // The map change (21) to the world's map, then the client's own character
     // on its tile (c.x, c.y) and its position.
     void SendOwnCharAfterMapChange(CHallClient& c);
@@ -163,11 +173,18 @@ private:
     void SendCharList(Connection& c);
     void EnterField(Connection& c, const std::string& name);
     void MapReady(Connection& c);
+    // The player stands on a tile now: it is kept, and the others see him walk there.
     void Moved(Connection& c, uint16_t x, uint16_t y);
+    // The others see the player walk to the tile.
+    void ShowWalk(const CHallClient& c, uint16_t x, uint16_t y);
     std::vector<uint8_t> Appearance(const Connection& c) const;
     std::string NewKey();
     void ReachedPhase(Connection& c);
     void HostileTick(uint32_t nowMs);
+    // Logs "cN holds STATE" for each client whose state a window stands for
+    // (an exchange, a waiting room, a visual event, the fight club's queue:
+    // "trade", "room", "event", "fight-club-wait", "none") has changed.
+    void ReportHeld();
     std::vector<uint8_t> HostileFrame(Connection& c);
     std::vector<uint8_t> HostileFieldValues();
 

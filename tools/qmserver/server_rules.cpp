@@ -32,7 +32,7 @@ const std::vector<CRequestRule> kRules = {
     {"5/9/3", E | M, "leaving the fight club's queue"},
     {"5/10", F | A | T | N, "the own club's storage (as 5/7)"},
     {"5/10/1", E | M, "closing the own club's storage"},
-    {"5/128", F | A | T, "the personal store's list"},
+    {"5/128", F | A | T | N, "a deal on a keeper's goods"},
     {"5/129", E | M, "closing an NPC's window"},
     {"6", E, "a quick slot kept"},
     {"7", F | A | T, "picking up an item"},
@@ -71,7 +71,7 @@ const std::vector<CRequestRule> kRules = {
     {"48", F | A, "moving items in the bag"},
     {"49", E, "request 49"},
     {"50", E, "a draw step"},
-    {"51", E | A, "standing on a tile"},
+    {"51", F | A, "standing on a tile"},
     {"52", F | A | T, "the personal store"},
     {"54", F | A, "raising the level"},
     {"55", E, "the messenger"},
@@ -109,7 +109,7 @@ const std::vector<CRequestRule> kRules = {
     {"81/3/0", F | A, "starting a room"},
     {"82", E, "the premium shop"},
     {"82/1", F | A, "taking a premium item"},
-    {"84", E | A, "a walk"},
+    {"84", F | A, "a walk"},
     {"87", NONE, "the world list or a world's entry"},
     {"108", E, "an event's state"},
     {"114", E, "the web page window"},
@@ -167,12 +167,12 @@ std::string RequestName(const std::vector<uint8_t>& message, uint32_t* npcId) {
         const uint8_t function = body.GetByte();
         if (body.Failed()) return name;
         add(function);
-        if (function == kPersonalStore) {
+        if (npcId) *npcId = id;
+        if (function == kPersonalStore) {  // a deal with the keeper named
             const uint8_t action = body.GetByte();
             if (!body.Failed()) add(action);
             return name;
         }
-        if (npcId) *npcId = id;
         if (function == kServiceOpen || function == kServiceClose) return name;
         if (function == kClubStorage) body.GetByte();  // the kind
         const uint8_t action = body.GetByte();

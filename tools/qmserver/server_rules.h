@@ -34,8 +34,8 @@ struct CRequestRule {
 const std::vector<CRequestRule>& RequestRules();
 
 // A request's name as the log gives it, with the sub-codes its code has
-// ("48/8", "5/6/3", "78/3/0", "81/3/5"), and the NPC id it names (5 but the
-// personal store's, and 20; 0 when none).
+// ("48/8", "5/6/3", "78/3/0", "81/3/5"), and the NPC id it names (5 and 20;
+// 0 when none).
 std::string RequestName(const std::vector<uint8_t>& message, uint32_t* npcId = nullptr);
 
 // The rule of a request: that of the longest name of the table the request's

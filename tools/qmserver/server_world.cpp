@@ -85,6 +85,13 @@ std::optional<CServerWorld> CServerWorld::Parse(const std::string& text, std::st
             world.startX = uint16_t(b);
             world.startY = uint16_t(c);
             hasMap = true;
+        } else if (keyword == "ground") {
+            if (args.size() != 1 || args[0].find_first_not_of(".#") != std::string::npos ||
+                args[0].size() > MAX_GROUND ||
+                (!world.ground.empty() && args[0].size() != world.ground[0].size()))
+                return fail("ground ROW: a row of cells, '.' walkable, '#' not, as long as the first");
+            if (world.ground.size() >= MAX_GROUND) return fail("more than 256 rows of ground");
+            world.ground.push_back(args[0]);
         } else if (keyword == "terms") {
             if (!world.terms.empty()) world.terms += "\n";
             world.terms += Rest(line, 1);
@@ -154,7 +161,23 @@ std::optional<CServerWorld> CServerWorld::Parse(const std::string& text, std::st
     }
     if (world.worlds.empty()) return fail("no world");
     if (!hasMap) return fail("no map");
+    if (!world.Walkable(world.startX, world.startY)) return fail("the start tile is off the ground");
+    for (const CServerWalker& walker : world.walkers)
+        for (const auto& [x, y] : walker.loop)
+            if (!world.OnMap(x, y))
+                return fail("walker " + walker.name + "'s tile " + std::to_string(x) + "," +
+                            std::to_string(y) + " is off the map");
     return world;
+}
+
+bool CServerWorld::OnMap(uint16_t x, uint16_t y) const {
+    if (ground.empty()) return true;
+    return size_t(y / CELL_TILES) < ground.size() && size_t(x / CELL_TILES) < ground[0].size();
+}
+
+bool CServerWorld::Walkable(uint16_t x, uint16_t y) const {
+    if (ground.empty()) return true;
+    return OnMap(x, y) && ground[y / CELL_TILES][x / CELL_TILES] == '.';
 }
 
 std::vector<const CWorldLine*> CServerWorld::LinesOf(const std::string& keyword) const {

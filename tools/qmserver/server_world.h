@@ -15,6 +15,9 @@
 //   walker npc 2200001 Keeper 14 10 18 10 18 14
 //                                      npc or monster, resource id, name,
 //                                      then the tiles of its loop (x y ...)
+//   ground ##....##                    a row of the map's cells (4 x 4 tiles),
+//                                      '.' walkable, '#' not (repeatable, the
+//                                      rows from the top; none: all walkable)
 //
 // Names are single words of at most 20 bytes; numbers are decimal. The
 // features of the hall (hall_feature.h) read lines of their own keywords,
@@ -77,6 +80,15 @@ struct CServerWorld {
 
     // The features' lines of one keyword, in file order.
     std::vector<const CWorldLine*> LinesOf(const std::string& keyword) const;
+
+    // The map's ground ("ground" lines): a row of cells a line, each cell 4 x
+    // 4 tiles, '.' walkable, '#' not. Without them every tile is walkable.
+    static constexpr uint16_t CELL_TILES = 4;
+    static constexpr size_t MAX_GROUND = 256;
+    std::vector<std::string> ground;
+    // The tile lies on the map; it lies there and may be walked on.
+    bool OnMap(uint16_t x, uint16_t y) const;
+    bool Walkable(uint16_t x, uint16_t y) const;
 
     // The world of a file's text; nullopt with the line and reason in *error.
     static std::optional<CServerWorld> Parse(const std::string& text, std::string* error);

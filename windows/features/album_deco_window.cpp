@@ -228,7 +228,7 @@ void CPetAlbumDecoWindow::LoadFrames() {
         if (!frame->Load(table, row)) continue;
         // Its images are charged as they come: a row of a few bytes makes
         // up to thirteen of them, each far larger than the row.
-        if (!table.ChargeMemory(ImageCount(*frame), sizeof(CAniObject))) break;
+        if (!table.ChargeMemory(ImageCount(*frame), MsgObjectMemoryCost(sizeof(CAniObject)))) break;
         m_frames.push_back(std::move(frame));
     }
 }
@@ -244,7 +244,7 @@ void CPetAlbumDecoWindow::LoadStamps() {
         stamp->m_placedImage = Image(table.GetInt(kStampPlaced, row), table.GetInt(kStampPlaced + 1, row),
                                      table.GetInt(kStampPlaced + 2, row));
         if (!stamp->m_placedImage) continue;
-        if (!table.ChargeMemory(stamp->m_listImage ? 2 : 1, sizeof(CAniObject))) break;
+        if (!table.ChargeMemory(stamp->m_listImage ? 2 : 1, MsgObjectMemoryCost(sizeof(CAniObject)))) break;
         m_stamps.push_back(std::move(stamp));
     }
 }

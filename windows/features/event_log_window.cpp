@@ -9,6 +9,7 @@
 #include "anim/ani_play_mgr.h"
 #include "core/config.h"
 #include "core/util.h"
+#include "data/data_table.h"
 #include "data/file_resource.h"
 #include "data/pack_archive.h"
 #include "data/text_tables.h"
@@ -69,7 +70,9 @@ bool LoadQuestTable(int number, CDataTable& table) {
     SpacesToZeros(name);
     const std::string path = g_config.m_folders[FOLDER_QUESTLOG] + "\\" + name + ".QEL";
     CFileResource file;
-    if (!file.OpenFile(path.c_str(), kFileStream, "rb", g_bUsePackFile, g_pPackFile)) return false;
+    if (!file.OpenFile(path.c_str(), kFileStream, "rb", g_bUsePackFile, g_pPackFile,
+                       DATA_TABLE_MAX_FILE_BYTES))
+        return false;
     const bool ok = table.ReadTableBinary(file);
     file.CloseFile();
     return ok;

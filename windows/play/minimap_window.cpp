@@ -83,7 +83,8 @@ bool CMinimapWindow::Create() {
     LoadSettings();
     m_markers.clear();
     CDataTable table;
-    if (table.LoadDataTable(MINIMAP_MARKER_TABLE) && table.ChargeRows(sizeof(CAniObject)))
+    if (table.LoadDataTable(MINIMAP_MARKER_TABLE) &&
+        table.ChargeRows(MsgObjectMemoryCost(sizeof(CAniObject))))
         for (int row = 0; row < table.GetRowCount(); ++row) {
             std::unique_ptr<CAniObject> marker = MakeWindowImage(
                 table.GetInt(0, row), uint8_t(table.GetInt(1, row)), uint8_t(table.GetInt(2, row)));

@@ -61,24 +61,70 @@ bool CFieldObject::Update() {
 
 // ---- The list ----
 
+// Each list keeps an index of its objects by (definition, position), so that
+// a block of many ground objects finds each in one look however many the
+// field holds; the index keeps the list's order among objects of one key, so
+// that the first match is the one a walk down the list would find.
+
+size_t CFieldObjectList::KeyHash::operator()(const Key& k) const {
+    uint64_t h = (uint64_t(k.definition) << 32) ^ uint32_t(k.x);
+    h ^= uint64_t(uint32_t(k.y)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 32));
+}
+
+CFieldObject* CFieldObjectList::Shelf::First(const Key& key, uint64_t& lookedAt) const {
+    const auto it = index.find(key);
+    if (it == index.end()) return nullptr;
+    ++lookedAt;
+    return it->second.first;
+}
+
+bool CFieldObjectList::Shelf::PushBack(CFieldObject* object) {
+    if (!list.PushBack(object)) return false;
+    object->m_listedDefinition = object->GetDefinition();
+    object->m_listedX = object->m_fieldX;
+    object->m_listedY = object->m_fieldY;
+    auto [it, added] = index.try_emplace(
+        Key{object->m_listedDefinition, object->m_listedX, object->m_listedY}, object, object);
+    object->m_pSameNext = nullptr;
+    object->m_pSamePrev = added ? nullptr : it->second.second;
+    if (!added) {
+        it->second.second->m_pSameNext = object;
+        it->second.second = object;
+    }
+    return true;
+}
+
+void CFieldObjectList::Shelf::Unlink(CFieldObject* object) {
+    const auto it = index.find(Key{object->m_listedDefinition, object->m_listedX, object->m_listedY});
+    if (it != index.end()) {
+        if (object->m_pSamePrev) object->m_pSamePrev->m_pSameNext = object->m_pSameNext;
+        if (object->m_pSameNext) object->m_pSameNext->m_pSamePrev = object->m_pSamePrev;
+        if (it->second.first == object) it->second.first = object->m_pSameNext;
+        if (it->second.second == object) it->second.second = object->m_pSamePrev;
+        if (!it->second.first) index.erase(it);
+    }
+    object->m_pSameNext = object->m_pSamePrev = nullptr;
+    list.Unlink(object);
+}
+
+void CFieldObjectList::Shelf::DeleteAll() {
+    index.clear();
+    list.DeleteAll();
+}
+
 bool CFieldObjectList::Release() {
     m_active.DeleteAll();
     m_spare.DeleteAll();
     return true;
 }
 
-CFieldObject* CFieldObjectList::Find(CNodeList& list, uint32_t definition, int32_t x, int32_t y) {
-    for (CListNode* node = list.First(); node != list.End(); node = node->Next()) {
-        auto* object = static_cast<CFieldObject*>(node);
-        if (object->GetDefinition() == definition && object->m_fieldX == x && object->m_fieldY == y)
-            return object;
-    }
-    return nullptr;
-}
-
 CFieldObject* CFieldObjectList::FindOrReuse(uint32_t definition, int32_t x, int32_t y) {
-    if (CFieldObject* active = Find(m_active, definition, x, y)) return active;
-    CFieldObject* spare = Find(m_spare, definition, x, y);
+    const Key key{definition, x, y};
+    if (CFieldObject* active = m_active.First(key, m_lookedAt)) return active;
+    CFieldObject* spare = m_spare.First(key, m_lookedAt);
     if (spare) {
         m_spare.Unlink(spare);
         m_active.PushBack(spare);
@@ -91,7 +137,7 @@ void CFieldObjectList::AddActive(CFieldObject* object) {
 }
 
 bool CFieldObjectList::Deactivate(uint32_t definition, int32_t x, int32_t y) {
-    CFieldObject* object = Find(m_active, definition, x, y);
+    CFieldObject* object = m_active.First({definition, x, y}, m_lookedAt);
     if (!object) return false;
     m_active.Unlink(object);
     m_spare.PushBack(object);
@@ -100,7 +146,7 @@ bool CFieldObjectList::Deactivate(uint32_t definition, int32_t x, int32_t y) {
 
 void CFieldObjectList::UpdateAll() {
     const CIsoView* view = g_pMap ? &g_pMap->View() : GetFieldView();
-    for (CListNode* node = m_active.First(); node != m_active.End(); node = node->Next()) {
+    for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {
         auto* object = static_cast<CFieldObject*>(node);
         const IsoPoint p = view ? view->MapToScreen(object->m_fieldX, object->m_fieldY) : IsoPoint{};
         object->m_screenX = p.x;
@@ -112,7 +158,7 @@ void CFieldObjectList::UpdateAll() {
 
 void CFieldObjectList::QueueAll() {
     if (!g_pRenderQueue) return;
-    for (CListNode* node = m_active.First(); node != m_active.End(); node = node->Next()) {
+    for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {
         auto* object = static_cast<CFieldObject*>(node);
         if (!object->m_hidden) g_pRenderQueue->AddObject(object);
     }

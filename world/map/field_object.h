@@ -7,6 +7,7 @@
 // player stands behind it.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 #include "anim/ani_object.h"
 #include "core/draw_object.h"
@@ -45,6 +46,15 @@ public:
     int32_t m_fieldX = 0, m_fieldY = 0;  // map units
     int32_t m_values[2] = {0, 0};        // copied from the definition
     uint8_t m_linked = 0;                // drawn with its linked definition's picture
+
+private:
+    friend class CFieldObjectList;
+    // The objects of the same (definition, position) in the same list, in list order.
+    CFieldObject* m_pSameNext = nullptr;
+    CFieldObject* m_pSamePrev = nullptr;
+    // The (definition, position) it is listed under.
+    uint32_t m_listedDefinition = 0;
+    int32_t m_listedX = 0, m_listedY = 0;
 };
 
 class CFieldObjectList {
@@ -70,15 +80,37 @@ public:
     // Queues every active object that is not hidden for this frame's drawing.
     void QueueAll();
 
-    int32_t ActiveCount() const { return m_active.Count(); }
-    int32_t SpareCount() const { return m_spare.Count(); }
-    CNodeList& Active() { return m_active; }
+    int32_t ActiveCount() const { return m_active.list.Count(); }
+    int32_t SpareCount() const { return m_spare.list.Count(); }
+    CNodeList& Active() { return m_active.list; }
+    // The objects looked at by the searches so far: one for each object
+    // found, however many the lists hold.
+    uint64_t ObjectsLookedAt() const { return m_lookedAt; }
 
 private:
-    static CFieldObject* Find(CNodeList& list, uint32_t definition, int32_t x, int32_t y);
+    struct Key {
+        uint32_t definition;
+        int32_t x, y;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    // A list and its index: the first and last object of each (definition,
+    // position), the others chained between them in list order.
+    struct Shelf {
+        CNodeList list;
+        std::unordered_map<Key, std::pair<CFieldObject*, CFieldObject*>, KeyHash> index;
 
-    CNodeList m_active;
-    CNodeList m_spare;
+        CFieldObject* First(const Key& key, uint64_t& lookedAt) const;
+        bool PushBack(CFieldObject* object);
+        void Unlink(CFieldObject* object);
+        void DeleteAll();
+    };
+
+    Shelf m_active;
+    Shelf m_spare;
+    uint64_t m_lookedAt = 0;
 };
 
 // One row of the cooking recipe tables as a drawable object.

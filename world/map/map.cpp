@@ -155,8 +155,8 @@ bool CMap::LoadMapFile(const std::string& path) {
     m_loaded = m_ready = 0;
     m_mapFilePath = path;
     CFileResource file;
-    file.SetMaxDataSize(MAP_MAX_FILE_BYTES);
-    if (!file.OpenFile(path.c_str(), kFileCompressed, "rb", g_bUsePackFile, g_pPackFile)) return false;
+    if (!file.OpenFile(path.c_str(), kFileCompressed, "rb", g_bUsePackFile, g_pPackFile, MAP_MAX_FILE_BYTES))
+        return false;
     if (file.GetRemaining() > MAP_MAX_FILE_BYTES) {
         ShowFileReadError(path.c_str(), "size");
         return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 #include "anim/ani_object.h"
 #include "core/byte_source.h"
@@ -489,17 +490,22 @@ bool CMapData::ReadBlockBody(MapBlock& block) {
     block.m_placed.clear();
     block.m_placedAt.clear();
     const bool read = ReadBlockRecord(block);
-    if (read)
-        for (const MapGroundObject& g : block.m_groundObjects)
+    // The ground objects the block holds now, by (definition, cell), so that
+    // each old one is looked up once.
+    const auto keyOf = [](const MapGroundObject& g) {
+        return uint64_t(g.m_definition) << 32 | uint32_t(g.m_cellX) << 16 | g.m_cellY;
+    };
+    std::unordered_set<uint64_t> now;
+    if (read) {
+        if (!oldGround.empty()) now.reserve(block.m_groundObjects.size());
+        for (const MapGroundObject& g : block.m_groundObjects) {
             CreateFieldObject(g.m_definition, g.m_cellX * MAP_CELL_W, g.m_cellY * MAP_CELL_H);
-    for (const MapGroundObject& g : oldGround) {
-        const bool kept = read && std::any_of(block.m_groundObjects.begin(), block.m_groundObjects.end(),
-                                              [&](const MapGroundObject& n) {
-                                                  return n.m_cellX == g.m_cellX && n.m_cellY == g.m_cellY &&
-                                                         n.m_definition == g.m_definition;
-                                              });
-        if (!kept) m_groundLayer.Deactivate(g.m_definition, g.m_cellX * MAP_CELL_W, g.m_cellY * MAP_CELL_H);
+            if (!oldGround.empty()) now.insert(keyOf(g));
+        }
     }
+    for (const MapGroundObject& g : oldGround)
+        if (!now.contains(keyOf(g)))
+            m_groundLayer.Deactivate(g.m_definition, g.m_cellX * MAP_CELL_W, g.m_cellY * MAP_CELL_H);
     for (int32_t def : oldPlaced) m_defs.DropUse(def);
     if (!read) return false;
     block.m_loaded = 1;

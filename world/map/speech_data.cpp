@@ -143,6 +143,7 @@ bool CSpeechData::Create() {
 bool CSpeechData::Release() {
     m_texts.clear();
     m_ids.clear();
+    m_firstById.clear();
     return true;
 }
 
@@ -197,6 +198,7 @@ bool CSpeechData::LoadBytes(const uint8_t* data, size_t size, const char* name,
             }
             text = std::make_unique<std::string>(std::move(bytes));
         }
+        m_firstById.try_emplace(id, uint32_t(m_ids.size()));
         m_ids.push_back(id);
         m_texts.push_back(std::move(text));
     }
@@ -204,8 +206,8 @@ bool CSpeechData::LoadBytes(const uint8_t* data, size_t size, const char* name,
 }
 
 const char* CSpeechData::GetText(uint16_t id) const {
-    for (size_t i = 0; i < m_ids.size(); ++i)
-        if (m_ids[i] == id) return m_texts[i] ? m_texts[i]->c_str() : nullptr;
+    if (const auto found = m_firstById.find(id); found != m_firstById.end())
+        return m_texts[found->second] ? m_texts[found->second]->c_str() : nullptr;
     const std::string path = SpeechFilePath(m_mapNumber);
     ReportError("%s", FormatTableText(GetTableText(17, 2), {path, unsigned(id)}).c_str());
     return nullptr;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,9 @@ private:
     int32_t m_mapNumber = -1;
     std::vector<std::unique_ptr<std::string>> m_texts;
     std::vector<uint16_t> m_ids;
+    // The index of each id's first text: a line's text is found in one look
+    // however many texts the file holds.
+    std::unordered_map<uint16_t, uint32_t> m_firstById;
 };
 
 // "%s\%4d.SPC" in the speech folder.

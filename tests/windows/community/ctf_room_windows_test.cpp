@@ -225,6 +225,72 @@ TEST_F(CtfRoomFixture, BetsAboveTwoToTheThirtyOneAreTypedSentAndFiltered) {
     EXPECT_STREQ(static_cast<CEditBox*>(bet)->GetCurrentText(), "2400000000");
 }
 
+// The filter panel's level check boxes, level boxes and bet direction, set
+// as a player sets them: a click on a check box or the direction's face, a
+// click into a box, its digits rubbed out and new ones typed.
+TEST_F(CtfRoomFixture, TheFiltersLevelLimitsAndBetDirectionPickTheRooms) {
+    struct Case {
+        const char* what;
+        bool minOn;
+        const char* min;
+        bool maxOn;
+        const char* max;
+        bool atMost;  // the bet direction's face clicked once: rooms up to the bet
+        const char* bet;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"level min 10: rooms admitting below it go", true, "10", false, "255", false, "0", {"b"}},
+        {"level max 30: rooms admitting above it go", false, "0", true, "30", false, "0", {"a"}},
+        {"boxes typed but not ticked filter nothing", false, "10", false, "30", false, "0", {"a", "b", "c"}},
+        {"bet of at least 500", false, "0", false, "255", false, "500", {"b", "c"}},
+        {"bet of at most 1000", false, "0", false, "255", true, "1000", {"a", "b"}},
+        {"all at once", true, "1", true, "40", true, "500", {"a"}},
+    };
+    Level(20);
+    Money(10000);
+    Maps(1);
+    auto typeInto = [this](CBaseWindow* list, const char* box, const char* text) {
+        ClickChild(list, box);
+        for (int i = 0; i < 12; ++i) m_driver.Key(0x0E, plat::VK_BACK);
+        m_driver.Type(text);
+        m_driver.Frame();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* list = Add<CCTFRoomListWindow>();
+        list->Show();
+        // Every room admits the player's level 20 and asks less than his money.
+        auto room = [&](uint8_t number, const char* title, uint32_t key, uint32_t bet, uint8_t min,
+                        uint8_t max) {
+            auto record = std::make_unique<CCtfRoomMsg>();
+            record->m_number = number;
+            CopyRecordText(record->m_title, title);
+            record->m_orderKey = key;
+            record->m_state = 1;
+            record->m_bet = bet;
+            record->m_minLevel = min;
+            record->m_maxLevel = max;
+            Post(list, std::move(record));
+        };
+        room(1, "a", 3, 100, 5, 25);
+        room(2, "b", 2, 800, 15, 40);
+        room(3, "c", 1, 3000, 1, 99);
+        ClickChild(list, "CTF_ROOMLIST_FILTER_BUTTON");
+        ASSERT_TRUE(list->IsFilterOpen());
+        if (c.minOn) ClickChild(list, "CTF_ROOMLIST_FILTER_LvLimitMin_BUTTON");
+        if (c.maxOn) ClickChild(list, "CTF_ROOMLIST_FILTER_LvLimitMax_BUTTON");
+        if (c.atMost) ClickChild(list, "CTF_ROOMLIST_FILTER_BET_UP_BUTTON");
+        typeInto(list, "CTF_ROOMLIST_FILTER_LVMIN_EDITBOX", c.min);
+        typeInto(list, "CTF_ROOMLIST_FILTER_LVMAX_EDITBOX", c.max);
+        typeInto(list, "CTF_ROOMLIST_FILTER_BET_EDITBOX", c.bet);
+        ClickChild(list, "CTF_ROOMLIST_FILTER_BUTTON");
+        EXPECT_EQ(list->ShownTitles(), c.shown);
+        list->Hide();
+        m_driver.Frame();
+    }
+}
+
 TEST(CtfRoomTitle, ThirtyBytesAreCut) {
     EXPECT_EQ(ShownCtfRoomTitle(std::string(29, 'a')), std::string(29, 'a'));
     EXPECT_EQ(ShownCtfRoomTitle(std::string(30, 'a')), std::string(26, 'a') + "...");

@@ -316,7 +316,7 @@ TEST_F(CharSelectTest, BackAndMakeEndTheWindowsPart) {
 }
 
 TEST_F(CharSelectTest, TheQuestionNamesTheCharacterAndCancelOnlyHidesIt) {
-    Load({Entry("alice", 1)});
+    Load({Entry("alice", 1), Entry("bob", 2)});
     ClickButton(CCharSelectWindow::kDelete);
     CMessageBox* box = m_window->GetDeleteBox();
     ASSERT_TRUE(box->IsDrawOn());
@@ -324,7 +324,11 @@ TEST_F(CharSelectTest, TheQuestionNamesTheCharacterAndCancelOnlyHidesIt) {
     std::string text;
     for (const auto& run : box->Text().Row(0)) text += run.text;
     EXPECT_EQ(text, "Delete alice?");
-    Key(plat::VK_RIGHT);  // the selection stays the one the box names
+    // The selection stays the one the box names: neither the arrow key nor a
+    // click on the other pedestal picks bob under the question.
+    Key(plat::VK_RIGHT);
+    EXPECT_EQ(m_window->GetSelected(), 0);
+    ClickSlot(1);
     EXPECT_EQ(m_window->GetSelected(), 0);
     const size_t queued = Queued();
     AnswerQuestion(false);

@@ -283,7 +283,9 @@ TEST_F(InventoryTest, TheSplitAskedGoesWithItsStack) {
         ASSERT_NE(next, nullptr);
         EXPECT_TRUE(next->IsDrawOn());
         for (CMsgObject* w : m_driver.Mgr().Children())
-            if (auto* box = dynamic_cast<CMessageBox*>(w)) EXPECT_FALSE(box->IsDrawOn()) << "a refusal";
+            if (auto* box = dynamic_cast<CMessageBox*>(w)) {
+                EXPECT_FALSE(box->IsDrawOn()) << "a refusal";
+            }
         next->Hide();
         m_driver.Frame();
         for (Row row : {kPotion, kSword, kHerb})
