@@ -454,7 +454,7 @@ bool CItemExchangeWindow::Update() {
             if (CItemIcon* item = GetItem(side, first + r)) item->Update();
     }
     GetItemAtCursor(WindowMouseX(), WindowMouseY(), &m_hoverSide, &m_hoverIndex);
-    if (IsActive()) ShowItemUseHint(GetItem(m_hoverSide, m_hoverIndex));
+    if (IsActive()) ShowItemUseHint(this, GetItem(m_hoverSide, m_hoverIndex));
     return true;
 }
 

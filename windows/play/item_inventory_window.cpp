@@ -371,7 +371,7 @@ bool CItemInventoryWindow::Update() {
 }
 
 void CItemInventoryWindow::UpdateHints() {
-    ShowItemUseHint(GetItemAt(m_hovered));
+    ShowItemUseHint(this, GetItemAt(m_hovered));
 }
 
 void CItemInventoryWindow::AutoScroll() {

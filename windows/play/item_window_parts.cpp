@@ -180,10 +180,24 @@ void ShowRefusal(int row) {
     box->SetActive(true, false);
 }
 
-void ShowItemUseHint(CItemIcon* item) {
+void ShowItemUseHint(CBaseWindow* owner, CItemIcon* item) {
     constexpr int kTexts = 14, kCannotWearRow = 23, kCannotUseRow = 49;
     constexpr int kRecipeValueRow = 675, kCookbookValueRow = 680;
-    if (!item) return;
+    if (!item || !owner || !g_pWindowMgr) return;
+    // A row under a window that stands over it (the amount asked, a
+    // question) is not the one the pointer shows: its hint stays away.
+    const int32_t mx = WindowMouseX(), my = WindowMouseY();
+    CBaseWindow* outer = owner;
+    while (outer->GetParent()) outer = outer->GetParent();
+    if (g_pWindowMgr->GetShownWindowAt(mx, my) != outer) return;
+    // The window's own questions (the shop's amount, its boxes) stand over
+    // its rows as well.
+    if (const CBaseWindow::ChildList* children = owner->Children())
+        for (CBaseWindow* child : *children) {
+            if (!child || child->GetControlType() != CONTROL_WINDOW || !child->IsDrawOn()) continue;
+            child->UpdateRect();
+            if (child->HitTest(mx, my)) return;
+        }
     CChar* player = PlayerChar();
     CCharController* controller = player ? player->GetController() : nullptr;
     ICursorObject* cursor = WindowCursor();

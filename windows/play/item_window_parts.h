@@ -93,7 +93,8 @@ CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle);
 // The cursor's hint over an item the player cannot use: equipment it cannot
 // wear ("%s(%s)" with text table 14 row 23 and the reason), a recipe or a
 // cookbook it cannot use (row 49 and row 675 or 680 with the value). Nothing
-// for an item it can use, or without the player or the cursor.
-void ShowItemUseHint(CItemIcon* item);
+// for an item it can use, without the player or the cursor, or while another
+// window stands over the owner's row at the pointer.
+void ShowItemUseHint(CBaseWindow* owner, CItemIcon* item);
 // A confirm-only box with the text table 14 row, added and activated.
 void ShowRefusal(int row);

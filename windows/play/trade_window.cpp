@@ -1181,7 +1181,7 @@ bool CTradeWindow::Update() {
     int32_t px = MouseX(), py = MouseY();
     PressPoint(&px, &py);
     HitList(px, py, &m_hoverList, &m_hoverPosition);
-    ShowItemUseHint(GetEntry(m_hoverList, m_hoverPosition));
+    ShowItemUseHint(this, GetEntry(m_hoverList, m_hoverPosition));
     for (int list = 0; list < 2; ++list) {
         const int32_t rows = list == 0 ? TRADE_OFFER_ROWS : TRADE_SELECTION_ROWS;
         for (int32_t r = 0; r < rows; ++r)

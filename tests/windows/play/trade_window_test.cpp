@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,6 +306,37 @@ TEST_F(TradeTest, ADoubleClickAsksHowManyAndTheConfirmButtonBuys) {
     // Hiding the window tells the NPC.
     m_shop->Hide();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, uint8_t(kNpc), 129}}));
+}
+
+// The amount asked opens at the pointer, over the row double-clicked: the
+// pointer resting on the question's box shows no hint of the sword under it; the
+// question answered, the row's hint comes back.
+TEST_F(TradeTest, TheAmountAskedOverARowHidesTheRowsHint) {
+    std::map<int, std::vector<std::string>> texts = chattest::ChatTexts();
+    texts[14].resize(std::max<size_t>(texts[14].size(), 24));
+    texts[14][23] = "Cannot wear";
+    qmtest::ScopedTextTables scopedTexts(texts);
+    m_shop->SetPosition(100, 100);
+    ASSERT_EQ(m_shop->AddBuyEntry(5, kIds[kSword], "Sword", 1, 10, 0, 1), 0);
+    const int32_t x = 200, y = 100 + 30 + 12;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    m_driver.DoubleClick(0, x, y);
+    m_driver.Frame();
+    CNumberInputWindow* input = m_shop->GetQuantityInput();
+    ASSERT_TRUE(input->IsDrawOn());
+    // Onto the amount's box, still over the sword's row.
+    m_driver.Cursor().m_text.clear();
+    m_driver.MoveTo(x + 30, y + 9);
+    m_driver.Frame(2);
+    EXPECT_EQ(m_driver.Cursor().m_text, "");
+    m_driver.Key(0x01, plat::VK_ESCAPE);
+    m_driver.Frame(2);
+    ASSERT_FALSE(input->IsDrawOn());
+    m_shop->SetActive(true, false);
+    m_driver.MoveTo(x, y);
+    m_driver.Frame(2);
+    EXPECT_EQ(m_driver.Cursor().m_text, "Cannot wear");
 }
 
 // A double click on another entry while the shop asks how many of the first:
