@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/clock.h"
@@ -45,6 +46,30 @@ plat::KeyModifiers ModifiersOf(uint8_t heldKey) {
     modifiers.shift = heldKey == plat::VK_SHIFT;
     modifiers.ctrl = heldKey == plat::VK_CONTROL;
     return modifiers;
+}
+
+// The key a player presses for a modifier the script names, by its HID usage.
+int ModifierUsage(uint8_t heldKey) {
+    return heldKey == plat::VK_MENU      ? plat::kHidLeftAlt
+           : heldKey == plat::VK_SHIFT   ? plat::kHidLeftShift
+           : heldKey == plat::VK_CONTROL ? plat::kHidLeftCtrl
+                                         : 0;
+}
+
+// The code point of the UTF-8 character at *at, stepping over it; a stray
+// byte reads as itself.
+uint32_t NextCodePoint(const std::string& text, size_t* at) {
+    const auto byte = [&](size_t i) { return uint32_t(static_cast<unsigned char>(text[i])); };
+    const uint32_t lead = byte(*at);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1 || *at + length > text.size()) {
+        ++*at;
+        return lead;
+    }
+    uint32_t code = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) code = code << 6 | (byte(*at + i) & 0x3F);
+    *at += length;
+    return code;
 }
 
 bool ReadNumber(std::string_view word, int64_t low, int64_t high, int64_t* value) {
@@ -362,6 +387,13 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(n);
         return {};
     }
+    if (verb == "hand") {
+        step->op = AutopilotOp::Hand;
+        if (args != 1 || (words[1] != "x" && words[1] != "queue")) return "hand is x or queue";
+        step->a = words[1] == "x";
+        step->limitMs = kDefaultWaitMs;  // for the window to take the keyboard
+        return {};
+    }
     if (verb == "quit") {
         step->op = AutopilotOp::Quit;
         if (args != 0) return "quit takes nothing";
@@ -417,6 +449,7 @@ CAutopilot::CAutopilot(std::vector<AutopilotStep> steps, IAutopilotWorld& world,
 
 CAutopilot::~CAutopilot() {
     if (m_keysInstalled) plat::SetKeyState(m_keys.m_under);
+    if (m_boxesInstalled) plat::SetMessageBoxService(m_boxesBefore);
     SetFrameTime(0);
 }
 
@@ -447,6 +480,15 @@ bool CAutopilot::CHeldKeys::IsKeyDown(uint8_t virtualKey) {
 
 void CAutopilot::HoldKey(uint8_t virtualKey, int ticks) {
     if (virtualKey == 0) return;
+    if (m_xHand) {
+        // The X hand presses the modifier's key and lets it go after the ticks.
+        if (m_handHeldUsage != 0) m_hand->Key(m_handHeldUsage, false);
+        m_handHeldUsage = ModifierUsage(virtualKey);
+        m_hand->Key(m_handHeldUsage, true);
+        m_handSent = true;
+        m_heldTicks = ticks;
+        return;
+    }
     if (!m_keysInstalled) {
         m_keys.m_under = &plat::KeyState();
         plat::SetKeyState(&m_keys);
@@ -457,6 +499,12 @@ void CAutopilot::HoldKey(uint8_t virtualKey, int ticks) {
 }
 
 void CAutopilot::Tick() {
+    TickSteps();
+    if (m_handSent) m_hand->Deliver();
+    m_handSent = false;
+}
+
+void CAutopilot::TickSteps() {
     if (m_failed) return;
     // A frame shorter than the frame time asked for is drawn out to it, as a
     // slower machine draws the program.
@@ -478,12 +526,24 @@ void CAutopilot::Tick() {
         }
     }
     NoteUnderWay();
-    if (m_heldTicks > 0 && --m_heldTicks == 0) m_keys.m_key = 0;
+    if (m_heldTicks > 0 && --m_heldTicks == 0) {
+        m_keys.m_key = 0;
+        if (m_handHeldUsage != 0) {
+            m_hand->Key(m_handHeldUsage, false);
+            m_handHeldUsage = 0;
+            m_handSent = true;
+        }
+    }
     Release next = Release::None;
-    const plat::LParam pressPoint = PointerAt(m_pressX, m_pressY);
     switch (m_release) {
         case Release::Key:
-            plat::PostKeyEvent(m_releaseA, true, false, ModifiersOf(uint8_t(m_releaseB)));
+            if (m_xHand) {
+                m_hand->Key(m_releaseA, false);
+                if (m_releaseB != 0) m_hand->Key(ModifierUsage(uint8_t(m_releaseB)), false);
+                m_handSent = true;
+            } else {
+                plat::PostKeyEvent(m_releaseA, true, false, ModifiersOf(uint8_t(m_releaseB)));
+            }
             break;
         // The pointer rested on the point a frame; now the button goes down there.
         case Release::Press:
@@ -491,11 +551,16 @@ void CAutopilot::Tick() {
         case Release::DoublePress:
         case Release::DragPress: {
             const bool right = m_release == Release::RightPress;
-            plat::PostMessage(right ? plat::WM_RBUTTONDOWN : plat::WM_LBUTTONDOWN,
-                              right ? plat::MK_RBUTTON : plat::MK_LBUTTON, pressPoint);
+            SendButton(right, true, m_pressX, m_pressY);
             if (m_release == Release::DoublePress) {
-                plat::PostMessage(plat::WM_LBUTTONUP, 0, pressPoint);
-                plat::PostMessage(plat::WM_LBUTTONDBLCLK, plat::MK_LBUTTON, pressPoint);
+                SendButton(false, false, m_pressX, m_pressY);
+                // The queue's double click is its message; the X hand's is a
+                // second press within the double-click time, which SDL counts.
+                if (m_xHand)
+                    SendButton(false, true, m_pressX, m_pressY);
+                else
+                    plat::PostMessage(plat::WM_LBUTTONDBLCLK, plat::MK_LBUTTON,
+                                      PointerAt(m_pressX, m_pressY));
             }
             next = right                             ? Release::RightButton
                    : m_release == Release::DragPress ? Release::DragStart
@@ -505,20 +570,21 @@ void CAutopilot::Tick() {
         case Release::DragStart:
             // A first small move while held, on the pressed window, starts its
             // drag; a fast hand's first move is already far off.
-            plat::PostMessage(
-                plat::WM_MOUSEMOVE, plat::MK_LBUTTON,
-                m_fastDrag ? PointerAt(m_firstMoveX, m_firstMoveY) : PointerAt(m_pressX + 4, m_pressY + 4));
+            if (m_fastDrag)
+                SendMove(m_firstMoveX, m_firstMoveY, true);
+            else
+                SendMove(m_pressX + 4, m_pressY + 4, true);
             next = Release::DragMove;
             break;
         case Release::Button:
-            plat::PostMessage(plat::WM_LBUTTONUP, 0, PointerAt(m_releaseA, m_releaseB));
+            SendButton(false, false, m_releaseA, m_releaseB);
             break;
         case Release::RightButton:
-            plat::PostMessage(plat::WM_RBUTTONUP, 0, PointerAt(m_releaseA, m_releaseB));
+            SendButton(true, false, m_releaseA, m_releaseB);
             break;
         case Release::DragMove:
             // Held, the mouse goes to the drag's end; released there a frame later.
-            plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, PointerAt(m_releaseA, m_releaseB));
+            SendMove(m_releaseA, m_releaseB, true);
             next = Release::Button;
             break;
         case Release::Held:
@@ -538,6 +604,7 @@ void CAutopilot::Tick() {
             m_heldLastTick = false;
             m_goneSince = -1;
             m_placesKnown = false;
+            m_typed = 0;
             m_startFrame = plat::FrameCount();
         }
         const bool done = Run(step);
@@ -552,7 +619,7 @@ void CAutopilot::Tick() {
             step.op == AutopilotOp::WindowMove || step.op == AutopilotOp::WindowClick ||
             step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
             step.op == AutopilotOp::Wheel || step.op == AutopilotOp::DragItem ||
-            step.op == AutopilotOp::DragBag)
+            step.op == AutopilotOp::DragBag || (step.op == AutopilotOp::Hand && step.a == 1))
             return;
     }
 }
@@ -560,6 +627,34 @@ void CAutopilot::Tick() {
 plat::LParam CAutopilot::PointerAt(int32_t x, int32_t y) const {
     if (!m_windowPixels) m_world.PictureToWindow(&x, &y);
     return plat::MakeLParam(x, y);
+}
+
+void CAutopilot::SendMove(int32_t x, int32_t y, bool held) {
+    if (!m_xHand) {
+        plat::PostMessage(plat::WM_MOUSEMOVE, held ? plat::MK_LBUTTON : 0, PointerAt(x, y));
+        return;
+    }
+    if (!m_windowPixels) m_world.PictureToWindow(&x, &y);
+    m_hand->Move(x, y);
+    m_handSent = true;
+}
+
+void CAutopilot::SendButton(bool right, bool down, int32_t x, int32_t y) {
+    if (!m_xHand) {
+        const uint32_t message = right ? (down ? plat::WM_RBUTTONDOWN : plat::WM_RBUTTONUP)
+                                       : (down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP);
+        plat::PostMessage(message, down ? (right ? plat::MK_RBUTTON : plat::MK_LBUTTON) : 0, PointerAt(x, y));
+        return;
+    }
+    m_hand->Button(right ? 3 : 1, down);
+    m_handSent = true;
+}
+
+bool CAutopilot::SendKey(const AutopilotStep& step, int hidUsage, bool down) {
+    m_handSent = true;
+    if (m_hand->Key(hidUsage, down)) return true;
+    Fail(step, "the X hand's keyboard has no key of HID usage " + std::to_string(hidUsage));
+    return false;
 }
 
 bool CAutopilot::Run(const AutopilotStep& step) {
@@ -635,6 +730,15 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return WaitHeld(step, !m_world.IsEventRunning(), "the event to end");
         case AutopilotOp::Key: {
             NotePlayer();
+            if (m_xHand) {
+                // The modifier's own key goes down first, and up after the key.
+                if (step.heldKey != 0 && !SendKey(step, ModifierUsage(step.heldKey), true)) return false;
+                if (!SendKey(step, step.a, true)) return false;
+                m_release = Release::Key;
+                m_releaseA = step.a;
+                m_releaseB = step.heldKey;
+                return true;
+            }
             HoldKey(step.heldKey);
             plat::PostKeyEvent(step.a, false, false, ModifiersOf(step.heldKey));
             m_release = Release::Key;
@@ -644,18 +748,37 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         }
         case AutopilotOp::Type:
             NotePlayer();
+            if (m_xHand) {
+                // A character a frame, its key pressed and let go.
+                const uint32_t code = NextCodePoint(step.text, &m_typed);
+                m_handSent = true;
+                if (!m_hand->Character(code, true)) {
+                    Fail(step, "the X hand's keyboard has no key that types U+" + std::to_string(code));
+                    return false;
+                }
+                m_hand->Character(code, false);
+                return m_typed >= step.text.size();
+            }
             plat::PostTextInput(step.text);
             return true;
         case AutopilotOp::Move:
             HoldKey(step.heldKey);
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            SendMove(step.a, step.b, false);
             return true;
         case AutopilotOp::WindowMove:
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            SendMove(step.a, step.b, false);
             return true;
         case AutopilotOp::Wheel:
             // The wheel turns where the pointer stands, as a hand turns it.
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            SendMove(step.a, step.b, false);
+            if (m_xHand) {
+                // Each notch a press and release of button 4 (away) or 5 (towards).
+                for (int32_t i = 0; i < std::abs(step.c); ++i) {
+                    m_hand->Button(step.c > 0 ? 4 : 5, true);
+                    m_hand->Button(step.c > 0 ? 4 : 5, false);
+                }
+                return true;
+            }
             plat::PostMessage(plat::WM_MOUSEWHEEL,
                               plat::WParam(uint16_t(int16_t(step.c * plat::WHEEL_DELTA))) << 16,
                               PointerAt(step.a, step.b));
@@ -730,7 +853,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
                 return false;
             }
             NotePlayer();
-            plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(step.a, step.b));
+            SendMove(step.a, step.b, false);
             m_release = Release::Held;
             return true;
         }
@@ -831,6 +954,28 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::FrameTime:
             SetFrameTime(uint32_t(step.a));
             return true;
+        case AutopilotOp::Hand:
+            if (step.a == 0) {
+                m_xHand = false;
+                return true;
+            }
+            if (!m_xHand) {
+                // A script may take the hand before the program has its window.
+                if (!plat::GetMainWindow()) return Wait(step, false, "the main window");
+                m_hand = plat::GetInputHand();
+                std::string why;
+                if (!m_hand->Attach(&why)) {
+                    Fail(step, "the X hand cannot reach the main window: " + why);
+                    return false;
+                }
+                m_xHand = true;
+                if (!m_boxesInstalled) {
+                    m_boxesBefore = plat::SetMessageBoxService(&m_consoleBoxes);
+                    m_boxesInstalled = true;
+                }
+            }
+            // The window takes the keyboard as a player's click on it gives it.
+            return Wait(step, m_hand->Focus(), "the main window to take the keyboard");
         case AutopilotOp::Quit:
             // A click's request leaves a frame or more after it: a script that
             // ends on one quits once it has gone, as a player's hand would.
@@ -843,7 +988,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
 
 void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
     NotePlayer();
-    plat::PostMessage(plat::WM_MOUSEMOVE, 0, PointerAt(x, y));
+    SendMove(x, y, false);
     m_release = press;
     m_fastDrag = false;
     m_pressX = m_releaseA = x;

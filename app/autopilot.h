@@ -115,7 +115,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/input_hand.h"
 #include "platform/keyboard.h"
+#include "platform/message_box.h"
 #include "platform/window.h"
 
 enum class AutopilotOp {
@@ -162,6 +164,7 @@ enum class AutopilotOp {
     Dump,
     Sleep,
     FrameTime,
+    Hand,
     Quit,
 };
 
@@ -281,6 +284,9 @@ public:
     // still owed (key and button releases), then runs steps until one waits or
     // has posted input. A failure posts the quit with kAutopilotFailedStatus.
     void Tick();
+    // Which hand gives the input: the queue's (messages posted, the default)
+    // or the X hand (plat::GetInputHand()).
+    bool UsesXHand() const { return m_xHand; }
 
     bool HasFailed() const { return m_failed; }
     bool IsDone() const { return m_next >= m_steps.size() && m_release == Release::None; }
@@ -300,6 +306,15 @@ private:
         uint8_t m_key = 0;
     };
     void HoldKey(uint8_t virtualKey, int ticks = kHeldKeyTicks);
+    // The step of the tick, then what the X hand sent delivered.
+    void TickSteps();
+    // The pointer moved to the point (the picture's, or the window's for a
+    // window step), with the left button held or not, by the hand in use.
+    void SendMove(int32_t x, int32_t y, bool held);
+    // A button pressed or released at the point (the hand's: where the pointer stands).
+    void SendButton(bool right, bool down, int32_t x, int32_t y);
+    // The X hand's key; false (and the step failed) for a key it has not.
+    bool SendKey(const AutopilotStep& step, int hidUsage, bool down);
     // The program's clock from the frame-time step on: it moves by the frame
     // time at each frame, whatever the machine took to draw it, so that a
     // timed effect spans as many frames on a busy machine as on a quiet one.
@@ -417,6 +432,17 @@ private:
     uint32_t m_frameStartMs = 0;
     CFrameClock m_clock;
     bool m_clockInstalled = false;
+    // The X hand from a "hand x" step on ("hand queue" back to the queue's).
+    bool m_xHand = false;
+    plat::IInputHand* m_hand = nullptr;
+    bool m_handSent = false;  // this tick: delivered at its end
+    int m_handHeldUsage = 0;  // a modifier key the X hand holds for a click, move or drag
+    size_t m_typed = 0;       // a type step's bytes typed so far
+    // Under the X hand a message box is a line on standard error, as without
+    // a display: a run cannot click the system's box, and must not hang on it.
+    plat::ConsoleMessageBox m_consoleBoxes{stderr};
+    bool m_boxesInstalled = false;
+    plat::IMessageBoxService* m_boxesBefore = nullptr;
 };
 
 // Reads QM_INPUT_SCRIPT when it is set and runs it from the program's start

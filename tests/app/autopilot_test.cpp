@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "core/application.h"
 #include "platform/clock.h"
+#include "platform/input_hand.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "platform/window_scripted.h"
@@ -142,6 +143,8 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"dump\n", "line 1: dump needs one file"},
         {"sleep 1.5\n", "line 1: sleep needs milliseconds"},
         {"frame-time\n", "line 1: frame-time needs milliseconds"},
+        {"hand\n", "line 1: hand is x or queue"},
+        {"hand mouse\n", "line 1: hand is x or queue"},
         {"quit now\n", "line 1: quit takes nothing"},
         {"wait-use-hits 3\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
         {"wait-use-hits 1 2\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
@@ -481,6 +484,104 @@ TEST_F(AutopilotRunTest, RightClicksDoubleClicksAndDrags) {
         {7, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, d},
         {8, plat::WM_LBUTTONUP, 0, d},
     });
+}
+
+// A hand that writes down what it is told, frame by frame, and, as X does,
+// reports no move where the pointer stands already.
+class RecordingHand : public plat::IInputHand {
+public:
+    bool Attach(std::string* why) override {
+        if (!m_attachable) *why = "no X here";
+        return m_attachable;
+    }
+    bool Focus() override { return ++m_focusAsked >= 3; }
+    bool Pointer(int* x, int* y) override {
+        *x = m_x;
+        *y = m_y;
+        return true;
+    }
+    void Move(int x, int y) override {
+        if (x == m_x && y == m_y) return;
+        m_x = x;
+        m_y = y;
+        Note("move " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void Button(int button, bool down) override {
+        Note((down ? "press " : "release ") + std::to_string(button));
+    }
+    bool Key(int usage, bool down) override {
+        Note((down ? "key down " : "key up ") + std::to_string(usage));
+        return usage != 83;  // no keypad's NumLock on this keyboard
+    }
+    bool Character(uint32_t code, bool down) override {
+        Note((down ? "char down " : "char up ") + std::to_string(code));
+        return code < 0x100;
+    }
+    void Deliver() override { m_delivered.push_back(plat::FrameCount()); }
+    void Note(const std::string& what) { m_seen.push_back(std::to_string(plat::FrameCount()) + " " + what); }
+
+    bool m_attachable = true;
+    int m_focusAsked = 0;
+    int m_x = 400, m_y = 300;  // where X put the pointer
+    std::vector<std::string> m_seen;
+    std::vector<uint64_t> m_delivered;
+};
+
+// Under the X hand the verbs do what a hand does on the X server: the script
+// waits for the window to take the keyboard; a click moves only when the
+// pointer stands elsewhere (a second click in place presses with no move
+// before it) and lets go where it pressed; a double click is two presses and
+// releases; a key with Alt presses Alt's key around it; text is typed a
+// character a frame; the wheel is buttons 4 and 5; a drag moves with the
+// button held. Nothing is posted into the queue, and what a frame sent is
+// delivered before the frame collects its events.
+TEST_F(AutopilotRunTest, TheXHandPlaysTheVerbsAsAPlayersHandOnTheXServer) {
+    RecordingHand hand;
+    plat::ScopedInputHand scoped(hand);
+    CAutopilot& pilot = Start(
+        "hand x\nclick 120 45\nclick 120 45\ndclick 30 40\nkey Alt+1\ntype Hi\nwheel 30 40 -2\n"
+        "drag 50 60 70 80\nrclick 70 80\nhand queue\nclick 5 6\n");
+    Run(30);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed()) << qmtest::ReadAll(m_errors);
+    EXPECT_EQ(hand.m_seen,
+              (std::vector<std::string>{
+                  "3 move 120 45",  "4 press 1",        "5 release 1",  // the click
+                  "6 press 1",      "7 release 1",                      // in place: no move
+                  "7 move 30 40",   "8 press 1",        "8 release 1",    "8 press 1",     "9 release 1",
+                  "9 key down 226", "9 key down 30",    "10 key up 30",   "10 key up 226", "10 char down 72",
+                  "10 char up 72",  "11 char down 105", "11 char up 105", "12 press 5",    "12 release 5",
+                  "12 press 5",     "12 release 5",  // at 30 40 still
+                  "13 move 50 60",  "14 press 1",       "15 move 54 64",  "16 move 70 80", "17 release 1",
+                  "18 press 3",     "19 release 3"}));
+    for (const std::string& seen : hand.m_seen) {
+        const uint64_t frame = std::stoull(seen);
+        EXPECT_NE(std::find(hand.m_delivered.begin(), hand.m_delivered.end(), frame), hand.m_delivered.end())
+            << seen << " was not delivered in its frame";
+    }
+    // Only the queue's click, after "hand queue", was posted.
+    const std::vector<SeenMessage> input = Input();
+    ASSERT_EQ(input.size(), 3u);
+    EXPECT_EQ(input[0].message, plat::WM_MOUSEMOVE);
+    EXPECT_EQ(input[0].lParam, plat::MakeLParam(5, 6));
+}
+
+// The X hand refuses a character its keyboard cannot type, and a window it
+// cannot reach, naming the reason.
+TEST_F(AutopilotRunTest, TheXHandFailsOnWhatItCannotDo) {
+    RecordingHand hand;
+    plat::ScopedInputHand scoped(hand);
+    // é has its key, the euro sign none.
+    Start("hand x\ntype \xc3\xa9\xe2\x82\xac\n");
+    EXPECT_EQ(Run(20), kAutopilotFailedStatus);
+    EXPECT_NE(qmtest::ReadAll(m_errors).find("no key that types U+8364"), std::string::npos);
+    ASSERT_FALSE(hand.m_seen.empty());
+    EXPECT_NE(hand.m_seen.front().find("char down 233"), std::string::npos);
+    hand.m_attachable = false;
+    Start("hand x\nclick 1 1\n");
+    EXPECT_EQ(Run(5), kAutopilotFailedStatus);
+    EXPECT_NE(qmtest::ReadAll(m_errors).find("the X hand cannot reach the main window: no X here"),
+              std::string::npos);
 }
 
 // The wheel turns where the pointer stands: the pointer comes to the point

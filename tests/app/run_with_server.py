@@ -64,6 +64,13 @@ stops the server and checks what the run left:
   display each box is a "caption: text" line on standard error), unless
   --allow-boxes (a hostile server may name maps and files the data lacks).
 
+A script with a line "hand x" plays (from that line on) through the X hand:
+the run starts a private Xvfb (a free display number, chosen by Xvfb itself
+through -displayfd, so runs side by side never share one; a screen of
+XVFB_SCREEN, larger than 1024 x 768; -nolisten tcp), runs the program with
+SDL_VIDEODRIVER=x11 on it (the audio stays dummy), and stops it after
+(its output in xvfb.log).
+
 Everything the run made (data folder, logs, dumps) stays in --work.
 Extra arguments after -- go to qmserver (--hostile 60 --from field).
 """
@@ -301,6 +308,56 @@ def fall_problem(first, second, rectangle):
 
 
 EXPECT_REFUSAL = "# the server refuses:"
+
+# The screen of the X hand's Xvfb: larger than the program's largest window,
+# so that the window stands inside it, away from its corner.
+XVFB_SCREEN = "1280x1024x24"
+XVFB_START_SECONDS = 30
+
+
+def uses_x_hand(text):
+    """The script takes the X hand (a line "hand x")."""
+    return any(line.split() == ["hand", "x"] for line in text.splitlines())
+
+
+def start_xvfb(log_path):
+    """Starts Xvfb on a display it chooses; (process, ":N"), or fails the run."""
+    read_end, write_end = os.pipe()
+    log = open(log_path, "w")
+    try:
+        process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", XVFB_SCREEN,
+                                    "-nolisten", "tcp"], pass_fds=(write_end,), stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+    except OSError as error:
+        fail("the X hand needs Xvfb (scripts/setup): %s" % error)
+    finally:
+        os.close(write_end)
+        log.close()
+    # Xvfb writes the number and its newline apart: read up to the newline.
+    number = b""
+    deadline = time.monotonic() + XVFB_START_SECONDS
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.endswith(b"\n") or not number.strip().isdigit():
+        stop_xvfb(process)
+        fail("Xvfb did not start (see %s)" % log_path)
+    return process, ":" + number.decode().strip()
+
+
+def stop_xvfb(process):
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 # How long the processes the program started may go on after it ends.
@@ -543,12 +600,14 @@ def main():
 
     script = os.path.join(work, "script.txt")
     expected_refusals = []
+    x_hand = False
     with open(script, "w") as out:
         for part in args.script:
             with open(part) as f:
                 text = f.read()
             out.write(text)
             expected_refusals += read_expected_refusals(text)
+            x_hand = x_hand or uses_x_hand(text)
     server_log = os.path.join(work, "server.log")
     server_out = open(os.path.join(work, "server.out"), "w+")
     server = subprocess.Popen([os.path.join(tools, "qmserver"), "--port", "0", "--world",
@@ -581,6 +640,18 @@ def main():
                XDG_CONFIG_HOME=os.path.join(work, "config"),
                PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
     env.pop("QM_QUIT_AFTER_FRAMES", None)
+    xvfb = None
+    if x_hand:
+        xvfb, display = start_xvfb(os.path.join(work, "xvfb.log"))
+        env.update(SDL_VIDEODRIVER="x11", DISPLAY=display, XMODIFIERS="@im=none")
+        # SDL's x11 driver loads the system's D-Bus library, which keeps an
+        # allocation for the life of the process: no leak of the program's.
+        suppressions = os.path.join(work, "lsan_x11.supp")
+        with open(suppressions, "w") as f:
+            f.write("leak:libdbus-1.so\n")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
+        env.pop("WAYLAND_DISPLAY", None)
+        print("the X hand plays on Xvfb %s" % display)
     started = time.time()
     try:
         status, out, err, openers_ended = run_client(
@@ -592,6 +663,8 @@ def main():
         # What the program sent before it quit may still wait in the server's
         # socket: the server is stopped once it has seen every client hang up
         # (it has read all they sent), so that the log holds the last requests.
+        if xvfb is not None:
+            stop_xvfb(xvfb)
         wait_for_hang_ups(server, server_log, HANG_UP_SECONDS)
         if server.poll() is None:
             server.send_signal(signal.SIGTERM)

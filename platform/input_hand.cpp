@@ -1,0 +1,240 @@
+// The X hand: input sent through the XTest extension of the X server the
+// main window is on, on a connection of the hand's own, so that SDL's x11
+// driver reads it from the server as it reads a player's devices.
+#include "platform/input_hand.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <strings.h>
+
+#include "platform/window_native.h"
+
+namespace plat {
+namespace {
+
+// The X keysym of a key by its USB HID usage; 0 for one the hand does not know.
+KeySym KeysymOfUsage(int usage) {
+    if (usage >= 4 && usage <= 29) return KeySym('a' + (usage - 4));
+    if (usage >= 30 && usage <= 38) return KeySym('1' + (usage - 30));
+    if (usage >= 58 && usage <= 69) return 0xFFBE + KeySym(usage - 58);  // F1 to F12
+    switch (usage) {
+        case 39:
+            return '0';
+        case 40:
+            return 0xFF0D;  // Return
+        case 41:
+            return 0xFF1B;  // Escape
+        case 42:
+            return 0xFF08;  // BackSpace
+        case 43:
+            return 0xFF09;  // Tab
+        case 44:
+            return ' ';
+        case 73:
+            return 0xFF63;  // Insert
+        case 74:
+            return 0xFF50;  // Home
+        case 75:
+            return 0xFF55;  // Prior
+        case 76:
+            return 0xFFFF;  // Delete
+        case 77:
+            return 0xFF57;  // End
+        case 78:
+            return 0xFF56;  // Next
+        case 79:
+            return 0xFF53;  // Right
+        case 80:
+            return 0xFF51;  // Left
+        case 81:
+            return 0xFF54;  // Down
+        case 82:
+            return 0xFF52;  // Up
+        case 224:
+            return 0xFFE3;  // Control_L
+        case 225:
+            return 0xFFE1;  // Shift_L
+        case 226:
+            return 0xFFE9;  // Alt_L
+        case 228:
+            return 0xFFE4;  // Control_R
+        case 229:
+            return 0xFFE2;  // Shift_R
+        case 230:
+            return 0xFFEA;  // Alt_R
+        default:
+            return 0;
+    }
+}
+
+class XHand : public IInputHand {
+public:
+    ~XHand() override {
+        if (m_display) m_closeDisplay(m_display);
+        if (m_xtst) dlclose(m_xtst);
+        if (m_x11) dlclose(m_x11);
+    }
+
+    bool Attach(std::string* why) override {
+        SDL_Window* window = detail::NativeMainWindow();
+        const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+        if (!window || !driver || strcasecmp(driver, "x11") != 0)
+            return Refuse(why, "the main window is not on an X server (SDL_VIDEODRIVER=x11)");
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return Refuse(why, "SDL does not say which X window is the main window");
+        if (!Load()) return Refuse(why, "libX11.so.6 or libXtst.so.6 cannot be loaded");
+        if (!m_display) m_display = m_openDisplay(m_displayString(info.info.x11.display));
+        if (!m_display) return Refuse(why, "the X display cannot be opened");
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!m_queryXTest(m_display, &event, &error, &major, &minor))
+            return Refuse(why, "the X server has no XTest extension");
+        m_programDisplay = info.info.x11.display;
+        m_window = info.info.x11.window;
+        return true;
+    }
+
+    bool Focus() override {
+        if (!m_display) return false;
+        m_setFocus(m_display, m_window, RevertToParent, CurrentTime);
+        m_sync(m_display, False);
+        SDL_Window* window = detail::NativeMainWindow();
+        return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    }
+
+    bool Pointer(int* x, int* y) override {
+        if (!m_display) return false;
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0;
+        unsigned mask = 0;
+        return m_queryPointer(m_display, m_window, &root, &child, &rootX, &rootY, x, y, &mask) != 0;
+    }
+
+    void Move(int x, int y) override {
+        if (!m_display) return;
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, atX = 0, atY = 0;
+        unsigned mask = 0;
+        if (!m_queryPointer(m_display, m_window, &root, &child, &rootX, &rootY, &atX, &atY, &mask)) return;
+        if (atX == x && atY == y) return;
+        // The point on the screen, from where the window stands on it now.
+        int screenX = 0, screenY = 0;
+        if (!m_translate(m_display, m_window, root, x, y, &screenX, &screenY, &child)) return;
+        m_fakeMotion(m_display, -1, screenX, screenY, CurrentTime);
+        m_flush(m_display);
+    }
+
+    void Button(int button, bool down) override {
+        if (!m_display || button < 1 || button > 5) return;
+        m_fakeButton(m_display, unsigned(button), down, CurrentTime);
+        m_flush(m_display);
+    }
+
+    bool Key(int hidUsage, bool down) override {
+        const KeySym symbol = KeysymOfUsage(hidUsage);
+        const KeyCode code = m_display && symbol ? m_keysymToKeycode(m_display, symbol) : 0;
+        if (code == 0) return false;
+        m_fakeKey(m_display, code, down, CurrentTime);
+        m_flush(m_display);
+        return true;
+    }
+
+    bool Character(uint32_t codePoint, bool down) override {
+        // Latin-1's keysyms are its code points; others are 0x01000000 up.
+        const KeySym symbol = codePoint >= 0x20 && codePoint <= 0xFF && codePoint != 0x7F ? KeySym(codePoint)
+                              : codePoint > 0xFF ? KeySym(0x01000000 | codePoint)
+                                                 : 0;
+        const KeyCode code = m_display && symbol ? m_keysymToKeycode(m_display, symbol) : 0;
+        if (code == 0) return false;
+        // The key types the character by itself (its first symbol) or with Shift.
+        const bool shift = m_keycodeToKeysym(m_display, code, 0) != symbol;
+        const KeyCode shiftCode = shift ? m_keysymToKeycode(m_display, 0xFFE1) : 0;
+        if (shift && shiftCode == 0) return false;
+        if (shift && down) m_fakeKey(m_display, shiftCode, True, CurrentTime);
+        m_fakeKey(m_display, code, down, CurrentTime);
+        if (shift && !down) m_fakeKey(m_display, shiftCode, False, CurrentTime);
+        m_flush(m_display);
+        return true;
+    }
+
+    void Deliver() override {
+        if (!m_display) return;
+        // The server has made the input into the program's events once it
+        // answers the hand; they stand in the program's connection ahead of
+        // its own answer, which SDL's next collection of events reads them with.
+        m_sync(m_display, False);
+        if (m_programDisplay) m_sync(m_programDisplay, False);
+    }
+
+private:
+    static bool Refuse(std::string* why, const char* reason) {
+        if (why) *why = reason;
+        return false;
+    }
+    template <class F>
+    bool Bind(void* lib, F& function, const char* name) {
+        function = reinterpret_cast<F>(dlsym(lib, name));
+        return function != nullptr;
+    }
+    bool Load() {
+        if (m_loaded) return true;
+        if (!m_x11) m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!m_xtst) m_xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!m_x11 || !m_xtst) return false;
+        m_loaded = Bind(m_x11, m_openDisplay, "XOpenDisplay") &&
+                   Bind(m_x11, m_closeDisplay, "XCloseDisplay") &&
+                   Bind(m_x11, m_displayString, "XDisplayString") && Bind(m_x11, m_sync, "XSync") &&
+                   Bind(m_x11, m_flush, "XFlush") && Bind(m_x11, m_setFocus, "XSetInputFocus") &&
+                   Bind(m_x11, m_queryPointer, "XQueryPointer") &&
+                   Bind(m_x11, m_translate, "XTranslateCoordinates") &&
+                   Bind(m_x11, m_keysymToKeycode, "XKeysymToKeycode") &&
+                   Bind(m_x11, m_keycodeToKeysym, "XKeycodeToKeysym") &&
+                   Bind(m_xtst, m_queryXTest, "XTestQueryExtension") &&
+                   Bind(m_xtst, m_fakeMotion, "XTestFakeMotionEvent") &&
+                   Bind(m_xtst, m_fakeButton, "XTestFakeButtonEvent") &&
+                   Bind(m_xtst, m_fakeKey, "XTestFakeKeyEvent");
+        return m_loaded;
+    }
+
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    bool m_loaded = false;
+    Display* (*m_openDisplay)(const char*) = nullptr;
+    int (*m_closeDisplay)(Display*) = nullptr;
+    char* (*m_displayString)(Display*) = nullptr;
+    int (*m_sync)(Display*, Bool) = nullptr;
+    int (*m_flush)(Display*) = nullptr;
+    int (*m_setFocus)(Display*, Window, int, Time) = nullptr;
+    Bool (*m_queryPointer)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned*) = nullptr;
+    Bool (*m_translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
+    KeyCode (*m_keysymToKeycode)(Display*, KeySym) = nullptr;
+    KeySym (*m_keycodeToKeysym)(Display*, KeyCode, int) = nullptr;
+    Bool (*m_queryXTest)(Display*, int*, int*, int*, int*) = nullptr;
+    int (*m_fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
+    int (*m_fakeButton)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*m_fakeKey)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    Display* m_display = nullptr;         // the hand's own connection
+    Display* m_programDisplay = nullptr;  // SDL's
+    Window m_window = 0;
+};
+
+XHand& TheXHand() {
+    static XHand hand;
+    return hand;
+}
+
+IInputHand* g_hand = nullptr;
+
+}  // namespace
+
+IInputHand* GetInputHand() {
+    return g_hand ? g_hand : &TheXHand();
+}
+
+void SetInputHand(IInputHand* hand) {
+    g_hand = hand == &TheXHand() ? nullptr : hand;
+}
+
+}  // namespace plat
