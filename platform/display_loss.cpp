@@ -16,12 +16,18 @@ namespace {
 using IoErrorHandler = int (*)(void* display);
 using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler handler);
 
+// The program's own process: a process forked from it (SDL shows a system box
+// from one) inherits the handler, and ends with it silently.
+pid_t g_watcher = 0;
+
 int OnDisplayLost(void*) {
     // Nothing more is asked of the display or of anything that holds it:
     // the files the program writes are replaced whole or not at all, so
     // ending here leaves each one as it was or as it was last written.
     static constexpr char kLine[] = "the display was lost: the game ends\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    if (getpid() == g_watcher) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    }
     _exit(kDisplayLostStatus);
 }
 
@@ -36,6 +42,7 @@ void WatchDisplayLoss() {
     if (!xlib) return;
     auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
     if (set) {
+        g_watcher = getpid();
         set(OnDisplayLost);
         watching = true;
     }

@@ -222,6 +222,9 @@ void CGameScene::StepTransition() {
 
 void CGameScene::LeaveToConnectScene() {
     ShowCursorObject(false);
+    // The label under the pointer stops following the field here: it must
+    // not stand on the next screen.
+    ClearCursorPointedObject();
     m_transition = GAME_LEAVING_TO_CONNECT;
     m_fade.Start(FADE_OUT, SCENE_FADE_MS);
     if (ISceneMusic* music = GetSceneMusic()) music->FadeOutMusic();
@@ -229,6 +232,7 @@ void CGameScene::LeaveToConnectScene() {
 
 void CGameScene::LeaveToTitleScene() {
     ShowCursorObject(false);
+    ClearCursorPointedObject();
     m_transition = GAME_LEAVING_TO_TITLE;
     m_fade.Start(FADE_OUT, SCENE_FADE_MS);
     if (ISceneMusic* music = GetSceneMusic()) music->FadeOutMusic();

@@ -18,6 +18,7 @@
 #include "ui/window_mgr.h"
 #include "world/chars/char.h"
 #include "world/chars/char_mgr.h"
+#include "world/cursor.h"
 #include "world/map/map.h"
 
 namespace {
@@ -132,6 +133,9 @@ void ShowCursorObject(bool show) {
 
 void ClearCursorPointedObject() {
     if (ICursorObject* cursor = WindowCursor()) cursor->SetPointedObject(nullptr);
+    // The name label of what the pointer rested on goes too: the next screen
+    // (or map) has no such character, and the label would stand over it.
+    if (g_pCursor) g_pCursor->SetPointed(0, 0);
 }
 
 void ResetFieldManagers() {

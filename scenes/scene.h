@@ -97,7 +97,8 @@ void PrepareSceneScreen(bool redraw);
 void SetSceneRedraw(bool redraw);
 // Shows or hides the cursor object (the main manager's child of kind 1).
 void ShowCursorObject(bool show);
-// The cursor lets go of what it points at.
+// The cursor lets go of what it holds and of what it points at (the name
+// label of a character or an item under the pointer).
 void ClearCursorPointedObject();
 // The characters and the map of a field the scene leaves: emptied and made
 // ready for the next.

@@ -613,6 +613,10 @@ bool CBaseWindow::Open() {
     return true;
 }
 
+void CBaseWindow::CloseByEscape() {
+    Hide();
+}
+
 int32_t CBaseWindow::ImageWidth() {
     if (m_pAniObject) return m_pAniObject->GetWidth();
     UpdateRect();

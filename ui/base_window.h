@@ -163,6 +163,13 @@ public:
     // Activates the window; unless it is free (state 1) already or hidden, it
     // becomes free and is shown.
     bool Open();
+    // The game's Escape puts the window away as the top window
+    // (CWindowMgr::HideTopWindow). The base hides it. A window that stands
+    // for something the server holds the player in (a room, a queue, a store
+    // being set up) overrides it with its own way out, the one its close
+    // button takes, so that the server hears of it: hidden alone, the player
+    // would sit on in the room with no window left to leave it by.
+    virtual void CloseByEscape();
     // The width and height of the image's current frame; without an image
     // those of the rectangle.
     int32_t ImageWidth();

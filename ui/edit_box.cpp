@@ -242,6 +242,10 @@ bool CEditBox::SetActive(bool active, bool keepOrder) {
         }
         if (mgr) {
             mgr->SetMultiLine(m_editLineWidth, m_editLineCount);
+            // The lines may leave room for more than the box keeps: what is
+            // typed past its length would be lost unseen.
+            if (m_editLineWidth != 0 && ime && ime->GetLimit() > m_maxLength)
+                ime->SetLimit(m_maxLength, false);
             mgr->SetText(m_text);
         }
         if (ime) ime->SetSelection(0, -1);

@@ -590,7 +590,7 @@ bool CWindowMgr::HideTopWindow() {
             window->GetStateValue() == WINDOW_STATE_FREE) {
             // A question put away this way is answered no: hidden without
             // an answer, it would leave its window waiting for one.
-            if (!RefuseIfAsking(window)) window->Hide();
+            if (!RefuseIfAsking(window)) window->CloseByEscape();
             ActivateTopmostShown();
             return true;
         }

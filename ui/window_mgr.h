@@ -127,8 +127,10 @@ public:
     void HideAllWindows();
     void ClosePopupsOutside();
     void HandleMouseButtons();
-    // Hides the topmost shown window that is free (state 1) and not
-    // keep-open, then activates the topmost shown one. False when none qualifies.
+    // Puts away the topmost shown window that is free (state 1) and not
+    // keep-open (its CloseByEscape: a plain window hides, one the server
+    // holds the player in leaves as its close button does), then activates
+    // the topmost shown one. False when none qualifies.
     bool HideTopWindow();
     // A control of type 0 (plain window), 3 (edit box), 4 (label), 5
     // (button) or 6 (scroll bar) named and of the kind, at (0, 0), added at

@@ -32,6 +32,7 @@
 #include "core/frame_hooks.h"
 #include "core/global_objects.h"
 #include "core/main_mgr.h"
+#include "data/char_resource_mgr.h"
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/screen_surface_effect.h"
 #include "effects/screen/screen_texture_effect.h"
@@ -375,6 +376,26 @@ TEST_F(SampleFieldTest, ADockedWindowOpenedByItsKeyStandsBesideItsSideButton) {
 
 // The keeper and the slime go round their loops: the move orders the server
 // sends about once a second walk them to other tiles, frame by frame.
+// The pointer names an NPC by his type's row: each NPC of the sample world
+// has a type of his own name, as his name board says.
+TEST_F(SampleFieldTest, TheSampleWorldsNpcsAreNamedAsTheirBoards) {
+    std::string wrong = "not looked at";
+    EXPECT_EQ(Run([&] {
+                  if (!InField()) return false;
+                  wrong.clear();
+                  for (const CServerWalker& walker : m_world.walkers) {
+                      if (walker.monster) continue;
+                      const char* shown = g_pCharResourceMgr->GetName(walker.resourceId, CHAR_KIND_NPC);
+                      if (!shown || walker.name != shown)
+                          wrong += walker.name + " (" + std::to_string(walker.resourceId) + ") is named " +
+                                   (shown ? shown : "nothing") + "; ";
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_EQ(wrong, "");
+}
+
 TEST_F(SampleFieldTest, TheWalkersMoveOverFrames) {
     std::pair<int32_t, int32_t> keeperStart{-1, -1}, slimeStart{-1, -1};
     std::vector<std::pair<int32_t, int32_t>> keeperTiles;

@@ -267,6 +267,12 @@ protected:
     }
     // An item of the server's object id laid at a tile the way the server
     // lays it, its picture 20 x 20 pixels standing on its point.
+    // The pointer at the middle of the item's picture.
+    void RestPointerOn(CItemObject* item) {
+        const AniRect box = item->GetAniObject()->GetBounds(false, false);
+        m_driver.Input().m_mouseX = (box.left + box.right) / 2;
+        m_driver.Input().m_mouseY = (box.top + box.bottom) / 2;
+    }
     CItemObject* DropItem(uint32_t objectId, int32_t tileX, int32_t tileY, const char* name = "Potion") {
         chartest::DropOnGround(objectId, 5001, name, tileX, tileY);
         CItemObject* item = m_field.GetMapData() ? m_field.GetMapData()->FindGroundItem(objectId) : nullptr;
@@ -957,9 +963,7 @@ TEST_F(GameInputTest, AnItemTheServerDropsIsNamedWhenPointedAndPickedUpByTheKey)
     ASSERT_NE(item, nullptr);
 
     // Pointed at, the cursor names it.
-    const AniRect box = item->GetAniObject()->GetBounds(false, false);
-    m_driver.Input().m_mouseX = (box.left + box.right) / 2;
-    m_driver.Input().m_mouseY = (box.top + box.bottom) / 2;
+    RestPointerOn(item);
     scene->UpdatePointedTarget();
     EXPECT_EQ((std::pair{scene->GetPointedId(), scene->GetPointedKind()}),
               (std::pair{4242, POINTED_MAP_OBJECT}));
@@ -984,6 +988,32 @@ TEST_F(GameInputTest, AnItemTheServerDropsIsNamedWhenPointedAndPickedUpByTheKey)
     }
     EXPECT_EQ(asked(), std::vector<std::string>{"7 4242"});
     EXPECT_LE(std::abs(player->m_cellX - 20), 4);
+}
+
+// Leaving the field with the pointer resting on something named takes its
+// label off the cursor at once: the fade-out no longer follows the pointer,
+// and a label left standing showed over the title's sky and the character
+// screens, where it kept the creation window's hints from showing.
+TEST_F(GameInputTest, LeavingTheFieldTakesTheLabelUnderThePointer) {
+    scenetest::ScopedFieldCursor fieldCursor;
+    CCursor& cursor = fieldCursor.cursor;
+    CChar* player = nullptr;
+    WorldScene* scene = SceneWithPlayer(&player);
+    ASSERT_NE(player, nullptr);
+    scene->SetTransitionState(GAME_PLAYING);
+    CItemObject* item = DropItem(4242, 20, 10, "Healing potion");
+    ASSERT_NE(item, nullptr);
+    RestPointerOn(item);
+    scene->UpdatePointedTarget();
+    scene->UpdateCursorTarget();
+    ASSERT_EQ(cursor.BuildLabel().m_text, "Healing potion");
+    scene->LeaveToTitleScene();
+    scene->UpdatePointedTarget();
+    scene->UpdateCursorTarget();
+    EXPECT_FALSE(cursor.Pointed().m_present);
+    EXPECT_EQ(cursor.BuildLabel().m_text, "");
+    cursor.Show();  // as the title shows it again
+    EXPECT_EQ(cursor.BuildLabel().m_text, "");
 }
 
 // With nothing else pointed, a named placed object under the mouse labels

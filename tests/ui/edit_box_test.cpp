@@ -177,6 +177,20 @@ TEST_F(EditBoxTest, EnterEmptiesALoneSingleLineBoxOnly) {
     EXPECT_EQ(Native(), "hello\r\n");
 }
 
+// A box of several lines keeps its length: its lines leave room for more,
+// which the box would lose unseen.
+TEST_F(EditBoxTest, ABoxOfLinesKeepsItsLength) {
+    CEditBox* lines = MakeBox("PANEL_LINES", 100, 300);
+    lines->SetMaxLength(12);
+    lines->SetEditLineWidth(20);
+    lines->SetEditLineCount(3);
+    lines->SetActive(true, false);
+    m_driver.Type(std::string(30, 'a'));
+    m_driver.Frame();
+    EXPECT_EQ(Native(), std::string(12, 'a'));
+    EXPECT_EQ(std::string(lines->GetCurrentText()), std::string(12, 'a'));
+}
+
 TEST_F(EditBoxTest, FocusPassesFromOneBoxToAnother) {
     CEditBox* other = MakeBox("PANEL_OTHER", 100, 300);
     m_box->SetNotifyPort(m_panel->GetPort());

@@ -232,16 +232,19 @@ void CClubBaseWindow::CreateControls() {
         const char* name;
         uint32_t limit;
         const char* text;
+        uint32_t columns, lines;  // a box of several lines, where Enter breaks the line
     };
-    const EditSpec edits[5] = {{"CLUBBASE_MIN_LEVEL_EDITBOX", 3, "1"},
-                               {"CLUBBASE_MAX_LEVEL_EDITBOX", 3, "255"},
-                               {"CLUBBASE_HOMEPAGE_EDITBOX", 40, ""},
-                               {"", uint32_t(GameSession().CLUB_INTRODUCTION_LIMIT), ""},
-                               {"", 200, ""}};
+    const EditSpec edits[5] = {{"CLUBBASE_MIN_LEVEL_EDITBOX", 3, "1", 0, 0},
+                               {"CLUBBASE_MAX_LEVEL_EDITBOX", 3, "255", 0, 0},
+                               {"CLUBBASE_HOMEPAGE_EDITBOX", 40, "", 0, 0},
+                               {"", uint32_t(GameSession().CLUB_INTRODUCTION_LIMIT), "", 50, 11},
+                               {"", 200, "", 42, 3}};
     for (int i = 0; i < 5; ++i) {
         auto* box = static_cast<CEditBox*>(MakeWindowControl(edits[i].name, CONTROL_EDIT_BOX));
         if (!box) continue;
         box->SetMaxLength(edits[i].limit);
+        box->SetEditLineWidth(edits[i].columns);
+        box->SetEditLineCount(edits[i].lines);
         box->SetTextColor(kWhite);
         box->SetImeMode(i < 2 ? 1 : 0);
         box->SetText(edits[i].text);
@@ -316,6 +319,10 @@ bool CClubBaseWindow::HasPermission(int32_t n) const {
     return m_masterOnline == 0 && n >= 1 && Flag(m_myFlags, uint32_t(n));
 }
 
+bool CClubBaseWindow::HasRight(int32_t n) const {
+    return m_flagLock == 0 && n >= 1 && Flag(m_myFlags, uint32_t(n));
+}
+
 bool CClubBaseWindow::IsActionAllowed(int32_t category, int32_t action) {
     return ClubActionAllowed(m_permissions, category, action);
 }
@@ -384,10 +391,10 @@ void CClubBaseWindow::SendMemberFlag(int32_t row, uint8_t flag) {
 }
 
 // The applicant page (the members' tab, its second page) marks the
-// applicants read for a member who handles them while the master is away;
-// the master's own blinking stops as the page is drawn.
+// applicants read for whoever was told of them: the master, or a member who
+// handles them while the master is away.
 void CClubBaseWindow::AcknowledgeNotice(int32_t a, int32_t b) {
-    if (!IsVisibleInTree() || a != 1 || b != 3 || !HasPermission(int32_t(kFlagApplicant))) return;
+    if (!IsVisibleInTree() || a != 1 || b != 3 || !HasRight(int32_t(kFlagApplicant))) return;
     if (m_clubNumber != 0) GameSession().SendClubCommand14(m_clubNumber, 8);
     StopBlink();
 }
@@ -976,7 +983,7 @@ void CClubBaseWindow::PlaceControls() {
     for (int i = 0; i < 5; ++i)
         if (CEditBox* box = GetEditBox(i)) {
             const WindowRect& f = fields[i];
-            box->SetPosition(m_x + f.left + 4, m_y + (i == 3 ? f.bottom - 16 : f.top + 3));
+            box->SetPosition(m_x + f.left + 4, m_y + f.top + 3);
             box->SetInputRect(true, m_x + f.left, m_y + f.top, m_x + f.right, m_y + f.bottom);
         }
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>())
@@ -1412,10 +1419,10 @@ bool CClubBaseWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBase
         }
         SetPage(mainTab, page);
         SetPosition(m_x, m_y);
-        if (page == CLUB_PAGE_NOTICE && HasPermission(kFlagNotice)) {
+        if (page == CLUB_PAGE_NOTICE && HasRight(kFlagNotice)) {
             if (club != 0) session.SendClubCommand14(club, 4);
             StopBlink();
-        } else if (page == CLUB_PAGE_LOG && HasPermission(kFlagLog)) {
+        } else if (page == CLUB_PAGE_LOG && HasRight(kFlagLog)) {
             if (club != 0) session.SendClubCommand14(club, 5);
         } else {
             AcknowledgeNotice(m_mainTab, m_subTab);
@@ -1553,7 +1560,9 @@ bool CClubBaseWindow::Draw() {
             DrawGeneral();
             break;
         case CLUB_PAGE_INTRO:
-            DrawTextPage(ClubTextMarkup(m_introduction.c_str(), true, CLUB_PAGE_TEXT_SIZE));
+            // The introduction's box shows it, in its lines, where it is drawn.
+            if (const CEditBox* box = GetEditBox(3); !box || !box->IsDrawOn())
+                DrawTextPage(ClubTextMarkup(m_introduction.c_str(), true, CLUB_PAGE_TEXT_SIZE));
             break;
         case CLUB_PAGE_MEMBERS:
             DrawMembers();

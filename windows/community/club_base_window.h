@@ -97,6 +97,10 @@ public:
     bool IsSubLeader() const { return m_myGrade == CLUB_GRADE_SUB_LEADER; }
     // Flag n of the player's flag word; none while the master is online.
     bool HasPermission(int32_t n) const;
+    // Flag n of the player's flag word, whoever is online; none while the
+    // power page holds an unsent edit of the word. The notifications (notice,
+    // log, applicants) are the player's own and are marked read through it.
+    bool HasRight(int32_t n) const;
     // The first member of grade 1, or null.
     const char* FindMasterName() const;
     uint32_t FindMemberKey(const char* name) const;

@@ -33,6 +33,7 @@ constexpr int32_t kJoinWidth = 340, kJoinHeight = 330;
 constexpr int32_t kJoinRequestX = 250, kJoinRequestY = 300, kJoinCloseX = 318, kJoinCloseY = 4;
 constexpr int32_t kJoinMarkX = 300, kJoinMarkY = 30;
 constexpr int32_t kJoinIntroColumns = 50, kJoinIntroLines = 5;
+constexpr uint32_t kMakeIntroColumns = 50, kMakeIntroLines = 11;
 // The make window: its frame, fields and buttons.
 constexpr int32_t kMakeWidth = 330, kMakeHeight = 336;
 constexpr int32_t kMakeOkX = 240, kMakeOkY = 310, kMakeCloseX = 308, kMakeCloseY = 4;
@@ -201,6 +202,11 @@ bool CClubMakeWindow::Create() {
         auto* box = static_cast<CEditBox*>(MakeWindowControl(kMakeEdits[i].name, CONTROL_EDIT_BOX));
         if (!box) continue;
         box->SetMaxLength(kMakeEdits[i].limit);
+        if (i == CLUB_MAKE_INTRO) {
+            // The introduction takes several lines: Enter breaks the line.
+            box->SetEditLineWidth(kMakeIntroColumns);
+            box->SetEditLineCount(kMakeIntroLines);
+        }
         box->SetTextColor(kWhite);
         box->SetNumeric(i == CLUB_MAKE_MIN_LEVEL || i == CLUB_MAKE_MAX_LEVEL);
         box->SetText(kMakeEdits[i].start);

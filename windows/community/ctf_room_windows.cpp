@@ -758,7 +758,7 @@ void CCTFWaitRoomWindow::Open(uint8_t map, uint32_t bet, uint8_t minLevel, uint8
     Centre(this);
     // A new room: whoever owned or readied the last one starts afresh, so that
     // TEAMCHANGE is not left disabled.
-    m_owner = m_readySent = m_startSent = false;
+    m_owner = m_readySent = m_startSent = m_leaveSent = false;
     m_chat.clear();
     m_newChat = false;
     m_teams[0].clear();
@@ -790,9 +790,16 @@ void CCTFWaitRoomWindow::EnterRoom(uint8_t map, uint32_t bet, uint8_t minLevel, 
 }
 
 void CCTFWaitRoomWindow::Close() {
+    m_leaveSent = false;
     if (CEditBox* box = ChatBox()) box->SetActive(false, true);
     Hide();
     SetActive(false, false);
+}
+
+void CCTFWaitRoomWindow::Leave() {
+    if (m_leaveSent) return;
+    m_leaveSent = true;
+    GameSession().SendWaitRoomLeave(CtfLobby());
 }
 
 void CCTFWaitRoomWindow::ShowOwnerButtons() {
@@ -1070,7 +1077,7 @@ bool CCTFWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
         else
             ShowInfoView();
     } else if (IsControl(m_close, control) || IsControl(m_quit, control)) {
-        GameSession().SendWaitRoomLeave(lobby);
+        Leave();
     } else if (std::strcmp(control->GetName(), kKick) == 0) {
         const uint32_t i = control->GetKindId();
         const std::vector<CTFWaitPlayer>& team = m_teams[(i / TEAM_SIZE) & 1];

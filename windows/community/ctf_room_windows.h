@@ -202,6 +202,10 @@ public:
     void ShowChatView();
     void ShowInfoView();
     void Close();
+    // CLOSE, QUIT and the game's Escape: the leave request; the server's
+    // answer closes the room.
+    void Leave();
+    void CloseByEscape() override { Leave(); }
 
     const std::vector<CTFWaitPlayer>& Team(int team) const { return m_teams[team & 1]; }
     const std::vector<std::string>& ChatLines() const { return m_chat; }
@@ -230,6 +234,9 @@ private:
     // A start asked for and not yet answered: START stays off through the
     // views and the player lists until the answer.
     bool m_startSent = false;
+    // The leave asked for: the room stays until the server's word, and a
+    // second CLOSE, QUIT or Escape meanwhile sends no second leave.
+    bool m_leaveSent = false;
     uint8_t m_view = 0;
     uint32_t m_blinkTime = 0;
     uint8_t m_blinkOn = 0;

@@ -396,14 +396,17 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
     if (FightClubIs(control, m_family.minimize)) {
         SetMinimized(m_minimized == 0);
     } else if (FightClubIs(control, m_family.close)) {
-        m_leaveQuestion.CloseAll();  // one question at a time
-        HoldWhileAsking(this,
-                        m_leaveQuestion.Keep(AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow),
-                                                        GetPort(), m_family.boxId)));
+        AskToLeaveQueue();
     } else {
         return control->OnControlEvent(button, x, y, nullptr);
     }
     return false;
+}
+
+void CFightClubWaitWin::AskToLeaveQueue() {
+    m_leaveQuestion.CloseAll();  // one question at a time
+    HoldWhileAsking(this, m_leaveQuestion.Keep(AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow),
+                                                          GetPort(), m_family.boxId)));
 }
 
 bool CFightClubWaitWin::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

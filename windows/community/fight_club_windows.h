@@ -106,6 +106,10 @@ public:
     // Back to full size.
     void Restore();
     void SetMinimized(bool on);
+    // CLOSE and the game's Escape: the question whether to leave the queue,
+    // whose yes tells the server.
+    void AskToLeaveQueue();
+    void CloseByEscape() override { AskToLeaveQueue(); }
 
     bool IsMinimized() const { return m_minimized != 0; }
     uint32_t GetNpcId() const { return m_npcId; }

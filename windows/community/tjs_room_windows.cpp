@@ -656,6 +656,11 @@ void CTJSWaitRoomWindow::Close() {
     SetActive(false, false);
 }
 
+void CTJSWaitRoomWindow::Leave() {
+    GameSession().SendWaitRoomLeave(TjsLobby());
+    Close();
+}
+
 void CTJSWaitRoomWindow::ApplyMode() {
     if (!m_minimized) {
         ShowControl(m_ready.GetAs<CBaseWindow>(), !m_owner);
@@ -828,8 +833,7 @@ bool CTJSWaitRoomWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
     } else if (IsControl(m_ready, control)) {
         GameSession().SendWaitRoomReady(lobby);
     } else if (IsControl(m_close, control) || IsControl(m_quit, control)) {
-        GameSession().SendWaitRoomLeave(lobby);
-        Close();
+        Leave();
     } else if (IsControl(m_minimize, control)) {
         Minimize();
     } else {

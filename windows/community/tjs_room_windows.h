@@ -180,6 +180,9 @@ public:
     void Minimize();
     void Restore();
     void Close();
+    // CLOSE, QUIT and the game's Escape: the leave request, and the room closes.
+    void Leave();
+    void CloseByEscape() override { Leave(); }
     // The member under the screen point, or null.
     const TJSRoomMember* MemberAt(int32_t x, int32_t y) const;
 

@@ -215,6 +215,11 @@ bool CReplyWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWin
 bool CReplyWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (control) return control->OnKeyDown(key, nullptr);
     if (key != plat::VK_ESCAPE) return true;
+    Decline();
+    return false;
+}
+
+void CReplyWindow::Decline() {
     EmptyText();
     // The empty answer tells the server the player declined. An echo too long
     // to go beside it is cut to what fits: the reply id names the request.
@@ -227,7 +232,6 @@ bool CReplyWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
         GameSession().SendReplyText(m_replyId, echo.c_str(), "");
     }
     Hide();
-    return false;
 }
 
 WindowRect CReplyWindow::CaptionBox(int32_t windowX, int32_t windowY, int32_t width, int32_t height,

@@ -59,6 +59,10 @@ public:
     // Sends, hides and empties the box (OK and Enter). A request that cannot
     // go leaves the window open with the answer and shows the notice.
     void SendAndClose();
+    // Escape (its own, and the game's that puts it away as the top window):
+    // the empty answer tells the server the player declined, and it hides.
+    void Decline();
+    void CloseByEscape() override { Decline(); }
 
     uint32_t GetReplyId() const { return m_replyId; }
     const char* GetCaption() const { return m_caption ? m_caption->c_str() : nullptr; }

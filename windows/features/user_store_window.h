@@ -82,7 +82,10 @@ public:
     void CycleLook(bool forward);
     void ApplyLook();
     void OpenStore();
+    // CLOSE and the game's Escape: the question whether to close the store,
+    // whose yes tells the server.
     void AskClose();
+    void CloseByEscape() override { AskClose(); }
     void ToggleCollapsed();
     void OpenNameBox();
 

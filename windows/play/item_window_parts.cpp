@@ -191,7 +191,9 @@ void ShowItemUseHint(CItemIcon* item) {
     if (item->HasByte41()) {
         char reason[256] = {};
         if (controller->CanEquipItem(item, reason, sizeof reason)) return;
-        const std::string hint = std::string(GetTableText(kTexts, kCannotWearRow)) + "(" + reason + ")";
+        // Without a reason to give, the refusal alone: no empty brackets.
+        std::string hint = GetTableText(kTexts, kCannotWearRow);
+        if (reason[0]) hint += std::string("(") + reason + ")";
         cursor->SetText(hint.c_str(), ITEM_TEXT_WHITE);
         return;
     }

@@ -263,18 +263,29 @@ TEST_F(ClubFixture, OwnEntryFlags) {
     Members({Entry("Me", 3, 0, applicants | seeApplicants), Entry("boss", 1, 0, 0, 1)});
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 8})}));
     EXPECT_TRUE(m_club->IsMasterOnline());
-    // The master's own icon blinks; nothing is marked read.
+    // The master's own icon blinks; nothing is marked read until he looks.
     Members({Entry("Me", 1)});
     main->blinks = 0;
-    Members({Entry("Me", 1, 0, applicants)});
+    Members({Entry("Me", 1, 0, applicants | notice)});
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(main->blinks, 1);
+    EXPECT_EQ(main->blinks, 2);
+    // The master is always online while he plays: the applicant page and the
+    // notice page mark what he was told of read, and the icon stops.
+    m_club->Show();
+    ClickControl("CLUBBASE_MEMBERTAB_BTN");
+    EXPECT_TRUE(Sent().empty());
+    const int32_t stops = main->stops;
+    ClickControl("CLUBBASE_JOIN_SUBTAB_BTN");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 8})}));
+    EXPECT_GT(main->stops, stops);
+    ClickControl("CLUBBASE_ETCTAB_BTN");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 4})}));
 }
 
 // A sub-leader who handles the notices and the applicants while the master
 // is away: opening their page marks them read and stops the notice icon's
-// blinking; with the master online his flags grant nothing and nothing is
-// marked.
+// blinking. With the master online his flags grant nothing, but what he was
+// told of is still his to mark read.
 TEST_F(ClubFixture, OpeningANotifiedPageMarksItRead) {
     auto* main = m_driver.Add(new BlinkingMainWindow);
     const uint32_t flags = 1u << 3 | 1u << 7 | 1u << 18;  // notices, applicants, seeing the applicants
@@ -295,8 +306,8 @@ TEST_F(ClubFixture, OpeningANotifiedPageMarksItRead) {
     Members({Entry("Me", 2, 0, flags), Entry("boss", 1, 0, 0, 1)});
     Sent();
     ClickControl("CLUBBASE_ETCTAB_BTN");
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(main->stops, 2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(61, 14, {7, 4})}));
+    EXPECT_EQ(main->stops, 3);
 }
 
 TEST_F(ClubFixture, OwnGradeChangeAndFlagLock) {
@@ -883,6 +894,72 @@ TEST_F(ClubFixture, OnlyTheRightsHoldersTypeInTheSettingsBoxes) {
         m_driver.Type("7");
         m_driver.Frame();
         EXPECT_EQ(box->GetCurrentText() != before, c.takes) << box->GetCurrentText();
+        m_club->OnClubRemoved("Oak");
+    }
+}
+
+// The introduction and the notice take several lines: Enter breaks the line
+// (it never empties the box), up to the box's lines, and the text goes to the
+// server with its breaks.
+TEST_F(ClubFixture, EnterBreaksTheLineOfTheClubTexts) {
+    constexpr uint8_t kScanEnter = 0x1C;
+    struct Case {
+        const char* what;
+        int32_t page, box, x, y;
+        const char* button;
+        std::vector<std::string> lines;  // typed with Enter between them
+        std::string kept;
+        Bytes request;
+    } cases[] = {
+        {"the introduction",
+         CLUB_PAGE_INTRO,
+         3,
+         200,
+         150,
+         "CLUBBASE_OK_BTN",
+         {"Tall trees.", "Deep roots."},
+         "Tall trees.\r\nDeep roots.",
+         Request(61, 3, Bytes{7, 0, 5, 0, 90} + Text("http://oak") + Text("Tall trees.\r\nDeep roots."))},
+        // The notice box's line limit: an Enter that would open its last line is not taken.
+        {"the notice",
+         CLUB_PAGE_NOTICE,
+         4,
+         200,
+         200,
+         "CLUBBASE_SEND_BTN",
+         {"a", "b", "c"},
+         "a\r\nbc",
+         Request(61, 19, Bytes{7, 1} + Text("a\r\nbc"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Join(1);
+        Members({Entry("Me", 1)});
+        m_club->Show();
+        m_club->SetActive(true, false);
+        ClickControl(c.page == CLUB_PAGE_INTRO ? "CLUBBASE_INFOTAB_BTN" : "CLUBBASE_ETCTAB_BTN");
+        if (c.page == CLUB_PAGE_INTRO) ClickControl("CLUBBASE_INTRO_SUBTAB_BTN");
+        Sent();
+        m_driver.MoveTo(100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        m_driver.Click(0, 100 + c.x, 100 + c.y);
+        m_driver.Frame();
+        CEditBox* box = m_club->GetEditBox(c.box);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->IsActiveFlag());
+        box->SetText("");
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            if (i > 0) {
+                m_driver.Key(kScanEnter, plat::VK_RETURN);
+                m_driver.Chars("\r");  // what the system sends after the key
+            }
+            m_driver.Type(c.lines[i]);
+            m_driver.Frame();
+        }
+        m_driver.Frame();
+        EXPECT_EQ(box->GetCurrentText(), c.kept);
+        ClickControl(c.button);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{c.request}));
         m_club->OnClubRemoved("Oak");
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/table_builder.h"
 #include "tests/windows/community/lobby_fixture.h"
 #include "ui/edit_box.h"
@@ -121,6 +122,29 @@ TEST_F(CtfRoomFixture, AnUnlistedRoomIsJoinedByTheTitleTyped) {
 
 // Two rooms may share a title: the row the player picks is the room joined,
 // whichever of the two the list holds first.
+// The game's Escape, after a click on the field took the room's focus,
+// leaves the room as QUIT does: the leave goes once, and the server's word
+// that the player left closes it.
+TEST_F(CtfRoomFixture, TheGamesEscapeLeavesTheRoomAsQuitDoes) {
+    auto* room = Add<CCTFWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Player(room, "Ann", 1, 0);
+    Player(room, "Me", 0, 1);
+    qmtest::PlayerClick(m_driver, 0, 790, 590);  // the field
+    Sent();
+    ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 3, 3}}));
+    // Escape again before the answer: the leave is on its way already.
+    ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+    m_driver.Frame();
+    EXPECT_TRUE(Sent().empty());
+    auto left = std::make_unique<CWindowNameMsg>(MSG_WAIT_ROOM_REMOVE);
+    CopyRecordText(left->m_name, "Me");
+    Post(room, std::move(left));
+    EXPECT_FALSE(room->IsVisibleInTree());
+}
+
 TEST_F(CtfRoomFixture, ARowPickedJoinsItsOwnRoomWhenTitlesAreAlike) {
     auto* list = Add<CCTFRoomListWindow>();
     list->Show();

@@ -124,6 +124,42 @@ TEST_F(FightClubFixture, SingleWaitLeavesOnceAndThenOnlyHides) {
     EXPECT_FALSE(wait->IsVisibleInTree());
 }
 
+// The game's Escape on a waiting window asks the leave question as CLOSE
+// does (hidden alone, the player stayed in the queue the server keeps);
+// a second Escape answers it no, and its yes leaves.
+TEST_F(FightClubFixture, TheGamesEscapeAsksToLeaveAsCloseDoes) {
+    for (const bool club : {false, true}) {
+        SCOPED_TRACE(club ? "club" : "single");
+        CBaseWindow* wait = club ? static_cast<CBaseWindow*>(Add<CFightClubCVCWaitWin>())
+                                 : static_cast<CBaseWindow*>(Add<CFightClubWaitWin>());
+        const uint32_t boxId = club ? FIGHT_CVC_WAIT_BOX : FIGHT_WAIT_BOX;
+        Wait(wait, club ? 1 : 0, 3, 5);
+        wait->Show();
+        Sent();
+        ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+        m_driver.Frame();
+        EXPECT_TRUE(Sent().empty());  // asked first
+        EXPECT_TRUE(wait->IsVisibleInTree());
+        ASSERT_TRUE(m_driver.Mgr().HideTopWindow());  // the question's turn: no
+        m_driver.Frame(2);
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_TRUE(wait->IsVisibleInTree());
+        ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+        m_driver.Frame();
+        CMessageBox* asked = nullptr;
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->IsVisibleInTree() && b->GetKindId() == boxId)
+                asked = b;
+        ASSERT_NE(asked, nullptr) << "Escape asks again";
+        qmtest::PlayerClickButton(m_driver, asked->GetOkButton());
+        m_driver.Frame(2);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5} + Npc(kNpc) + Bytes{9, 3, uint8_t(club ? 1 : 0)}}));
+        EXPECT_FALSE(wait->IsVisibleInTree());
+        m_driver.Mgr().RemoveWindow(wait);
+        m_driver.Frame();
+    }
+}
+
 // A leave question still open when the server ends the wait (or the map
 // changes) goes with the window: answered later it would send a leave for a
 // queue the player is no longer in.

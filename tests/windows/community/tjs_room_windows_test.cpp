@@ -429,6 +429,22 @@ TEST_F(TjsRoomFixture, LeavingAndTheOwnRemovalClose) {
     EXPECT_FALSE(room->IsVisibleInTree());
 }
 
+// The game's Escape, after a click on the field took the room's focus, puts
+// the room away as QUIT does: the server hears the leave. Hidden alone, the
+// player sat on in the room, every talk refused, with no window to leave by.
+TEST_F(TjsRoomFixture, TheGamesEscapeLeavesTheRoomAsQuitDoes) {
+    auto* room = Add<CTJSWaitRoomWindow>();
+    Post(room, std::make_unique<CSignalMsg>(MSG_WAIT_ROOM_ENTER));
+    Member(room, "Ann", 1);
+    Member(room, "Me", 0);
+    qmtest::PlayerClick(m_driver, 0, 790, 590);  // the field
+    Sent();
+    ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kLobby, 3, 3}}));
+    EXPECT_FALSE(room->IsVisibleInTree());
+}
+
 // A request on its way keeps its button off until the server answers it:
 // START through a fresh member list and a restore from the small frame,
 // JOIN through a row picked meanwhile, the form's OK when the form is

@@ -289,6 +289,22 @@ TEST_F(ReplyWindowTest, EnterOkAndEscapeEachSendOneAnswer) {
     EXPECT_FALSE(m_reply->IsDrawOn());
 }
 
+// The game's Escape, once a click on the field took the focus from the
+// question, declines it as the window's own Escape does: hidden without an
+// answer, the server waited for one for good.
+TEST_F(ReplyWindowTest, TheGamesEscapeDeclinesAsTheWindowsOwnEscapeDoes) {
+    Ask(11, "Sure?", "q11");
+    m_driver.Type("half");
+    m_driver.Frame();
+    m_driver.Click(0, 790, 590);  // the field
+    m_driver.Frame();
+    Sent();
+    ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+    m_driver.Frame();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Answer(11, "q11", "")}));
+    EXPECT_FALSE(m_reply->IsDrawOn());
+}
+
 TEST_F(ReplyWindowTest, TheAnswerHoldsAtMostFiftyTwoCharactersAndASecondRequestReplacesTheFirst) {
     Ask(1, "First", "a");
     Ask(2, "Second", "b");

@@ -69,6 +69,27 @@ protected:
         m_driver.Frame();
         m_driver.Frame();
     }
+    // The close question while it shows, or null.
+    CMessageBox* CloseQuestion() {
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* b = dynamic_cast<CMessageBox*>(w);
+                b && b->IsDrawOn() && b->GetKindId() == USER_STORE_CLOSE_BOX)
+                return b;
+        return nullptr;
+    }
+    // The store set up again, a potion priced on its first row, and opened
+    // by its OK (pressed as a player's hand does, or straight).
+    void SetUpAndOpen(bool asPlayer) {
+        const uint32_t looks[1] = {2200001};
+        m_store->BeginSetup(false, "Heading", 300, 1, looks);
+        m_driver.Frame();
+        m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
+        Price(0, 25);
+        if (asPlayer)
+            PlayerPress(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+        else
+            Press(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+    }
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
         for (int32_t i = 0; i < m_store->CountEntries(); ++i)
@@ -397,12 +418,7 @@ TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 1}}));
     EXPECT_FALSE(m_store->IsDrawOn());
     // Set up again and opened: the same question closes the store.
-    const uint32_t looks[1] = {2200001};
-    m_store->BeginSetup(false, "Heading", 300, 1, looks);
-    m_driver.Frame();
-    m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
-    Price(0, 25);
-    Press(m_store->GetControl("MYSTOREWIN_OK_BTN"));
+    SetUpAndOpen(false);
     ASSERT_TRUE(m_store->IsOpen());
     Sent();
     Press(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
@@ -417,34 +433,55 @@ TEST_F(UserStoreTest, TheCloseQuestionCancelsBeforeOpeningAndClosesAfter) {
     EXPECT_FALSE(m_store->IsDrawOn());
 }
 
+// The game's Escape on the store being set up and on the open store asks
+// the close question as CLOSE does, whose yes tells the server (52/1 calls
+// the set-up off, 52/2 closes the open store). Hidden alone, the store stayed
+// open on the server with no window left to close it by.
+TEST_F(UserStoreTest, TheGamesEscapeAsksToCloseAsCloseDoes) {
+    auto escapeAndYes = [&]() {
+        qmtest::PlayerClick(m_driver, 0, 700, 560);  // the field
+        Sent();
+        ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+        m_driver.Frame();
+        EXPECT_TRUE(Sent().empty());  // asked first
+        EXPECT_TRUE(m_store->IsDrawOn());
+        CMessageBox* box = CloseQuestion();
+        ASSERT_NE(box, nullptr);
+        PlayerPress(box->GetOkButton());
+        m_driver.Frame();
+    };
+    escapeAndYes();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 1}}));
+    EXPECT_FALSE(m_store->IsDrawOn());
+
+    SetUpAndOpen(true);
+    ASSERT_TRUE(m_store->IsOpen());
+    escapeAndYes();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{52, 2}}));
+    EXPECT_FALSE(m_store->IsOpen());
+}
+
 // The close question put away by the game's Escape after a click on the
 // field (the box no longer focused, the top window) is answered no: the
 // store stays open and its close button asks again. Hidden unanswered, the
 // store waited for an answer for good and its close button did nothing.
 TEST_F(UserStoreTest, TheCloseQuestionPutAwayByEscapeAsksAgain) {
-    auto question = [this]() -> CMessageBox* {
-        for (CMsgObject* w : m_driver.Mgr().Children())
-            if (auto* b = dynamic_cast<CMessageBox*>(w);
-                b && b->IsDrawOn() && b->GetKindId() == USER_STORE_CLOSE_BOX)
-                return b;
-        return nullptr;
-    };
     m_store->AddItem(Bag(3, itemtest::kPotion, 5), 5);
     Price(0, 25);
     PlayerPress(m_store->GetControl("MYSTOREWIN_OK_BTN"));
     ASSERT_TRUE(m_store->IsOpen());
     Sent();
     PlayerPress(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
-    ASSERT_NE(question(), nullptr);
+    ASSERT_NE(CloseQuestion(), nullptr);
     qmtest::PlayerClick(m_driver, 0, 700, 560);  // the field
     m_driver.Frame();
     ASSERT_TRUE(m_driver.Mgr().HideTopWindow());  // the game's Escape
     m_driver.Frame();
-    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(CloseQuestion(), nullptr);
     EXPECT_TRUE(m_store->IsOpen());
     EXPECT_TRUE(Sent().empty());
     PlayerPress(m_store->GetControl("MYSTOREWIN_CLOSE_BTN"));
-    CMessageBox* again = question();
+    CMessageBox* again = CloseQuestion();
     ASSERT_NE(again, nullptr) << "the close button asks again";
     PlayerPress(again->GetOkButton());
     m_driver.Frame();

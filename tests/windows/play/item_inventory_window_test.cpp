@@ -460,6 +460,28 @@ public:
     std::vector<int> m_classes;
 };
 
+// Equipment the player cannot wear under the mouse: the refusal with its
+// reason in brackets, or alone when there is no reason to give.
+TEST_F(InventoryTest, EquipmentThePlayerCannotWearHintsTheReason) {
+    Put(kSword, 1);
+    struct Case {
+        const char* reason;
+        const char* hint;
+    } cases[] = {{"not for your kind", "Cannot wear(not for your kind)"}, {"", "Cannot wear"}};
+    for (const Case& c : cases) {
+        std::map<int, std::vector<std::string>> texts = chattest::ChatTexts();
+        texts[14].resize(std::max<size_t>(texts[14].size(), 24));
+        texts[14][23] = "Cannot wear";
+        texts[1].resize(16);
+        texts[1][15] = c.reason;  // the kind's refusal
+        qmtest::ScopedTextTables scopedTexts(texts);
+        m_driver.Cursor().m_text.clear();
+        MouseAt(150, RowY(0));
+        EXPECT_EQ(m_driver.Cursor().m_text, c.hint) << c.reason;
+        MouseAt(150, RowY(5));
+    }
+}
+
 // A refused recipe or cookbook under the mouse: the hint is the label as it
 // is and the value in its own text, so a '%' in the label stays a '%'.
 TEST_F(InventoryTest, ARefusedRecipeOrCookbookHintsItsValueWithTheLabelLeftAsItIs) {

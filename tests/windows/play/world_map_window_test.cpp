@@ -80,6 +80,20 @@ TEST_F(WorldMapTest, EachModeReadsItsFileAndMarksTheLocation) {
     EXPECT_EQ(Boxes(), 0);
 }
 
+// The sample world's lands and far shore have their location files for
+// both screen widths: at 1024 x 768 the map once read a file the sample
+// lacked and said it could not be opened.
+TEST_F(WorldMapTest, TheSampleWorldHasEachOfItsMapsAtBothWidths) {
+    for (const int mode : {0, 1})
+        for (const int width : {800, 1024}) {
+            char source[32];
+            std::snprintf(source, sizeof source, "MAP/%04d.DWM.txt",
+                          CWorldMapWindow::MapFileNumber(mode, width));
+            SCOPED_TRACE(source);
+            WriteMap(CWorldMapWindow::MapFileNumber(mode, width), source);
+        }
+}
+
 TEST_F(WorldMapTest, AMissingTruncatedOrOversizedFileShowsTheBoxAndNoMarker) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(plat::ReadWholeFile(m_maps.Path() + "/0001.DWM", bytes));
