@@ -353,7 +353,10 @@ bool CBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow*
     // pointer is over it: gone on to the field or to another window, the
     // pointer leaves it no hold that would make it the active window again
     // frame after frame, over a window opened since.
-    if (GetHeldPressButton() < 0 && !HitTest(x, y)) {
+    // Nor does it while another window stands over it at the pointer (one
+    // opened over the resting pointer): the window on top owns the hover.
+    if (GetHeldPressButton() < 0 &&
+        (!HitTest(x, y) || (g_pWindowMgr && !g_pWindowMgr->IsOnTopAt(this, x, y)))) {
         if (ICursorObject* cursor = WindowCursor()) cursor->DropIfHeld(this);
         return true;
     }

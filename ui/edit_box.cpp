@@ -63,6 +63,11 @@ CEditBox::~CEditBox() {
 
 bool CEditBox::Create() {
     CStaticText::Create();
+    // Unlike a label, a box takes input from the start: a press on it
+    // chooses it (the base press), a press elsewhere lets it go, whichever
+    // window made it. A window that hides the box (Hide) takes that away
+    // until it shows it again.
+    SetInputOn(true);
     m_caretTime = plat::timeGetTime();
     m_caretVisible = 1;
     m_useInputRect = 0;
@@ -189,10 +194,16 @@ bool CEditBox::OnKeyDown(uint32_t key, CBaseWindow* control) {
         return false;
     }
     if (key == plat::VK_RETURN) {
-        if (m_editLineWidth == 0) {
-            if (IsFocused()) g_pEditMgr->ClearText();
-            CStaticText::SetText("");
+        if (m_editLineWidth != 0) return false;
+        // A box inside a window (a form's name, a room's title) ends the
+        // typing and keeps what was typed: its window reads it later. A box
+        // standing alone, a chat line, has read its line by now and empties.
+        if (m_pParent) {
+            SetActive(false, false);
+            return false;
         }
+        if (IsFocused()) g_pEditMgr->ClearText();
+        CStaticText::SetText("");
         return false;
     }
     return true;

@@ -27,8 +27,9 @@ public:
     CEditBox();
     ~CEditBox() override;
 
-    // The label's Create, the caret shown and its time now, the limits and
-    // flags cleared, the candidate tooltip and frame made.
+    // The label's Create with the input flag set (a press on the box
+    // chooses it), the caret shown and its time now, the limits and flags
+    // cleared, the candidate tooltip and frame made.
     bool Create() override;
     // Gives up the focus when it has it; deletes the candidate frame and
     // tooltip; forgets the notify port; then the base release.
@@ -36,8 +37,9 @@ public:
     bool Draw() override;
     // The input rectangle when it is used, else the image's bounds.
     bool UpdateRect() override;
-    // Only while active: Escape deactivates the box; Enter empties a
-    // single-line box (both consumed; Enter in a multi-line box too).
+    // Only while active: Escape deactivates the box; Enter deactivates a
+    // single-line box inside a window, its text kept, and empties one
+    // standing alone (both consumed; Enter in a multi-line box too).
     bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
     // See the .cpp.
     bool SetActive(bool active, bool keepOrder) override;

@@ -365,7 +365,13 @@ void CMessageBox::Answer(bool ok, bool byKey) {
     CButton* cancel = GetCancelButton();
     const bool cancelShown = cancel && cancel->IsDrawOn();
     const bool hide = byKey ? (m_autoClose || !cancelShown || !ok) : (m_autoClose || m_hideOnAnswer);
-    if (hide) Hide();
+    if (!hide) return;
+    // The keys go back to the window the box stood over: a form raising a
+    // notice keeps its Tab and Enter after it.
+    if (g_pWindowMgr)
+        g_pWindowMgr->HideHandingBackKeys(this);
+    else
+        Hide();
 }
 
 void CMessageBox::Refuse() {
@@ -637,7 +643,11 @@ bool CAutoHideMessageBox::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self) return true;
-    if (plat::timeGetTime() - m_startTime > m_timeout) Hide();
+    if (plat::timeGetTime() - m_startTime <= m_timeout) return true;
+    if (g_pWindowMgr)
+        g_pWindowMgr->HideHandingBackKeys(this);
+    else
+        Hide();
     return true;
 }
 

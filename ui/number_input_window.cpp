@@ -107,7 +107,6 @@ bool CNumberInputWindow::Create() {
     auto* box = static_cast<CEditBox*>(MakeWindowControl(kEditName, CONTROL_EDIT_BOX));
     m_editBox.Assign(box);
     if (box) {
-        box->SetInputOn(true);
         box->m_forwardToParent = 1;
         box->SetNumeric(true);
         box->SetMaxLength(NUMBER_INPUT_MAX_DIGITS);

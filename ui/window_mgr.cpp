@@ -166,7 +166,16 @@ bool CWindowMgr::Draw() {
 
 bool CWindowMgr::Update() {
     if (m_pCursor) m_pCursor->ResetWindowState(WindowMouseX(), WindowMouseY());
-    if (CBaseWindow* pinned = GetPinnedWindow(m_pCursor)) pinned->SetActive(true, true);
+    if (CBaseWindow* pinned = GetPinnedWindow(m_pCursor)) {
+        // The pointer resting on a window holds it only while no window
+        // stands over it there (one opened by a key since, say): the window
+        // on top under the pointer owns the hover. A drag keeps its hold.
+        if (pinned->m_draggable && pinned->GetHeldPressButton() < 0 &&
+            !IsOnTopAt(pinned, WindowMouseX(), WindowMouseY()))
+            m_pCursor->DropIfHeld(pinned);
+        else
+            pinned->SetActive(true, true);
+    }
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
     for (const CWeakRef& ref : *windows) {
@@ -397,6 +406,21 @@ CBaseWindow* CWindowMgr::GetShownWindowAt(int32_t x, int32_t y) {
     return nullptr;
 }
 
+bool CWindowMgr::IsOnTopAt(CBaseWindow* window, int32_t x, int32_t y) {
+    if (!window) return false;
+    CBaseWindow* outer = window;
+    while (outer->GetParent()) outer = outer->GetParent();
+    CBaseWindow* top = GetShownWindowAt(x, y);
+    return !top || top == outer;
+}
+
+bool CWindowMgr::IsHeldByRestAt(int32_t x, int32_t y) {
+    // As CBaseWindow::OnMouseMove takes the hold: the window on top at the
+    // point, when it is active and draggable.
+    CBaseWindow* top = GetShownWindowAt(x, y);
+    return top && top->m_draggable && top->IsActive();
+}
+
 CBaseWindow* CWindowMgr::HasWindow(CBaseWindow* window) {
     return HasChild(window) ? window : nullptr;
 }
@@ -494,6 +518,14 @@ void CWindowMgr::ActivateTopmostShown() {
     }
 }
 
+void CWindowMgr::HideHandingBackKeys(CBaseWindow* window) {
+    if (!window) return;
+    // A window inside another leaves the keys with its own window.
+    const bool hadKeys = window->IsActiveFlag() && !window->GetParent() && HasWindow(window);
+    window->Hide();
+    if (hadKeys) ActivateTopmostShown();
+}
+
 void CWindowMgr::HideAllWindows() {
     bool closedActive = false;
     const auto windows = Snapshot();
@@ -538,7 +570,11 @@ void CWindowMgr::HandleMouseButtons() {
         if (event->m_code == MOUSE_LUP || event->m_code == MOUSE_RUP) {
             LetGoAt(m_pCursor, event->m_x, event->m_y);
         } else if (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN) {
-            if (!GetPinnedWindow(m_pCursor)) {
+            // A press acts on the window under it whether or not the pointer
+            // moved there first: a press in place after a click (whose
+            // release let go of every hold) finds the window the pointer's
+            // rest would hold.
+            if (!GetPinnedWindow(m_pCursor) && !IsHeldByRestAt(event->m_x, event->m_y)) {
                 HideAllWindows();
                 return;
             }

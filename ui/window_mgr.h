@@ -90,6 +90,12 @@ public:
     // field draws in its own order (the characters' signs) are not drawn by
     // the manager and cover nothing.
     CBaseWindow* GetShownWindowAt(int32_t x, int32_t y);
+    // Whether no other window stands over the window (its top-level window)
+    // at the point: the window on top under the pointer owns the hover.
+    bool IsOnTopAt(CBaseWindow* window, int32_t x, int32_t y);
+    // Whether the pointer resting at the point would make the cursor hold
+    // the window there (the window on top, active and draggable).
+    bool IsHeldByRestAt(int32_t x, int32_t y);
     // The window when it is a child of the manager, else null.
     CBaseWindow* HasWindow(CBaseWindow* window);
     // The child with the handle when it is a window, else null.
@@ -115,6 +121,9 @@ public:
     bool BringToFront(CBaseWindow* window);
     // Deletes at once every "MESSAGE_BOX" that is not kept.
     void CloseMessageBoxes();
+    // Hides the window; a top-level window that had the keys (a notice over
+    // a form) hands them back to the topmost window still shown.
+    void HideHandingBackKeys(CBaseWindow* window);
     void HideAllWindows();
     void ClosePopupsOutside();
     void HandleMouseButtons();
@@ -161,10 +170,10 @@ private:
     void ClearTopLevel();
     // RemoveWindow's renumbering: shown windows keep their active marks.
     void RenumberKeepingShownActive();
-    // Weak references to the top-level windows, bottom first.
-    CWindowListCopy::Copy Snapshot() const;
     // SetActive(true, false) on the topmost window that draws and updates.
     void ActivateTopmostShown();
+    // Weak references to the top-level windows, bottom first.
+    CWindowListCopy::Copy Snapshot() const;
     // One message of the port; false when it waits for its window.
     bool HandleMessage(CMsg* msg);
 

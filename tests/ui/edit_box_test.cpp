@@ -30,7 +30,6 @@ protected:
     }
     CEditBox* MakeBox(const char* name, int32_t x, int32_t y) {
         auto* box = static_cast<CEditBox*>(m_driver.Mgr().CreateControl(name, CONTROL_EDIT_BOX, 0));
-        box->SetInputOn(true);
         box->SetPosition(x, y);
         box->SetInputRect(true, x, y, x + 300, y + 14);
         m_panel->AddChild(box);
@@ -137,15 +136,33 @@ TEST_F(EditBoxTest, EscapeDeactivatesTheBoxAndNoWindowBelowSeesIt) {
     m_box->SetActive(false, false);
 }
 
-TEST_F(EditBoxTest, EnterEmptiesASingleLineBoxOnly) {
+// Enter empties a single-line box standing alone (a chat line: read by then)
+// and keeps on typing there; in a box inside a window (a form's name, a
+// room's title, whose window reads it later) it ends the typing and keeps
+// the text.
+TEST_F(EditBoxTest, EnterEmptiesALoneSingleLineBoxOnly) {
+    auto* alone = m_driver.Add(new CEditBox);  // a window of its own, as the chat line
+    alone->SetPosition(100, 400);
+    alone->SetInputRect(true, 100, 400, 400, 414);
+    alone->SetActive(true, false);
+    m_driver.Type("hello");
+    m_driver.Frame();
+    m_driver.Key(kScanEnter, plat::VK_RETURN);
+    m_driver.Frame();
+    EXPECT_TRUE(GameKeys().empty());  // consumed by the box
+    EXPECT_EQ(Native(), "");
+    EXPECT_STREQ(alone->GetText(), "");
+    EXPECT_TRUE(alone->IsActiveFlag());
+
     m_box->SetActive(true, false);
     m_driver.Type("hello");
     m_driver.Frame();
     m_driver.Key(kScanEnter, plat::VK_RETURN);
     m_driver.Frame();
-    EXPECT_EQ(Native(), "");
-    EXPECT_STREQ(m_box->GetText(), "");
-    EXPECT_TRUE(m_box->IsActiveFlag());
+    EXPECT_TRUE(GameKeys().empty());
+    EXPECT_STREQ(m_box->GetText(), "hello");
+    EXPECT_FALSE(m_box->IsActiveFlag());
+    EXPECT_FALSE(g_textFocus);
 
     CEditBox* lines = MakeBox("PANEL_LINES", 100, 300);
     lines->SetEditLineWidth(20);
@@ -192,6 +209,54 @@ TEST_F(EditBoxTest, FocusPassesFromOneBoxToAnother) {
     EXPECT_TRUE(g_textFocus);
     // Drawn inactive, the first box shows its own text.
     EXPECT_EQ(Shown(m_box), "!");
+}
+
+// A hand chooses each box with a press on it and types: the way into the
+// game (account, then password), a room's form. Boxes are made as the
+// windows make them, whose clicks and keys go to their window first or to
+// the box itself; each starts inactive, and a press on one hands it the
+// typing, a press on no box lets the typing go.
+TEST_F(EditBoxTest, APressOnABoxChoosesIt) {
+    for (const bool forwarded : {true, false}) {
+        SCOPED_TRACE(forwarded ? "its window sees its input first" : "it sees its own input");
+        CEditBox* account = MakeBox(forwarded ? "ACCOUNT_F" : "ACCOUNT", 100, 300);
+        CEditBox* password = MakeBox(forwarded ? "PASSWORD_F" : "PASSWORD", 100, 330);
+        for (CEditBox* box : {account, password}) {
+            box->m_forwardToParent = forwarded;
+            box->SetActive(false, true);
+        }
+        password->SetPassword(true);
+        account->SetText("demo");
+        m_driver.Click(0, 150, 305);  // the pointer comes, rests, presses
+        m_driver.Frame();
+        ASSERT_EQ(m_driver.Mgr().GetFocusedEditBox(), account);
+        m_driver.Type("abc");  // over the text, all of it chosen
+        m_driver.Frame();
+        m_driver.Click(0, 150, 335);
+        m_driver.Frame();
+        ASSERT_EQ(m_driver.Mgr().GetFocusedEditBox(), password);
+        m_driver.Type("secret");
+        m_driver.Frame();
+        EXPECT_STREQ(account->GetCurrentText(), "abc");
+        EXPECT_STREQ(password->GetCurrentText(), "secret");
+        // Back to the first box by a press in place after a press elsewhere.
+        m_driver.Click(0, 150, 305);
+        m_driver.Frame();
+        m_driver.Click(0, 150, 305);
+        m_driver.Frame();
+        EXPECT_EQ(m_driver.Mgr().GetFocusedEditBox(), account);
+        // A press on no box: the keys go back to the game.
+        m_driver.Click(0, 600, 500);
+        m_driver.Frame();
+        EXPECT_FALSE(account->IsActiveFlag());
+        EXPECT_FALSE(password->IsActiveFlag());
+        EXPECT_FALSE(g_textFocus);
+        EXPECT_STREQ(password->GetCurrentText(), "secret");
+        m_panel->RemoveChild(account);
+        m_panel->RemoveChild(password);
+        m_driver.Mgr().RemoveWindow(account);
+        m_driver.Mgr().RemoveWindow(password);
+    }
 }
 
 TEST_F(EditBoxTest, PasswordShowsStarsAndTakesNoComposition) {

@@ -166,6 +166,50 @@ TEST_F(MessageBoxTest, MouseAnswersNotifyTheirTargetsEachTime) {
     EXPECT_TRUE(Answers(31).empty());
 }
 
+// A form raises a notice over itself (a level out of range, a bet too
+// high); answered by the mouse or by a key, the notice hands the keys back
+// to the form: its Tab works at once, not only after a click on it.
+TEST_F(MessageBoxTest, ANoticeAnsweredHandsTheKeysBackToTheWindowBelow) {
+    // Its Tab moves among its boxes while it is the active window.
+    struct Form : TestWindow {
+        Form() : TestWindow("FORM", 300, 300, 200, 200) {}
+        bool OnKeyDown(uint32_t key, CBaseWindow* control) override {
+            if (key != plat::VK_TAB || !IsActive()) return TestWindow::OnKeyDown(key, control);
+            ++tabs;
+            return false;
+        }
+        int tabs = 0;
+    };
+    constexpr uint8_t kScanTab = 0x0F;
+    enum Way { kClick, kEnter, kTimeOut };
+    for (const Way way : {kClick, kEnter, kTimeOut}) {
+        SCOPED_TRACE(way == kClick ? "a click on OK" : way == kEnter ? "Enter" : "a notice whose time is up");
+        auto* form = m_driver.Add(new Form);
+        form->SetActive(true, false);
+        CBaseWindow* box = nullptr;
+        if (way == kTimeOut) {
+            box = m_driver.Add(new CAutoHideMessageBox("level"));
+            box->Show();
+            box->SetActive(true, false);
+        } else {
+            box = Open("level", true, false, true);
+        }
+        ASSERT_FALSE(form->IsActive());
+        CWeakRef boxRef(box);  // a notice whose time is up goes a frame later
+        if (way == kEnter)
+            Key(kScanEnter, plat::VK_RETURN);
+        else if (way == kClick)
+            ClickOn(static_cast<CMessageBox*>(box)->GetOkButton());
+        else
+            m_driver.Frame(40);
+        ASSERT_TRUE(!boxRef.Get() || !box->IsDrawOn());
+        Key(kScanTab, plat::VK_TAB);
+        EXPECT_EQ(form->tabs, 1);
+        m_driver.Frame(2);  // the box goes
+        m_driver.Mgr().RemoveWindow(form);
+    }
+}
+
 TEST_F(MessageBoxTest, AServerBoxAnswersTheServer) {
     RecordingRequests requests;
     ScopedUiRequests use(requests);

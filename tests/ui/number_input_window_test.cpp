@@ -176,6 +176,25 @@ TEST_F(NumberInputTest, ArrowsStepWithinTheRange) {
     EXPECT_EQ(Outcomes(), std::vector<uint32_t>{1});
 }
 
+// As a hand clicks the right arrow: the pointer comes and rests once, then
+// clicks there again and again without moving. Each release let go of the
+// cursor's hold, and the next press, finding no window under the cursor,
+// hid the prompt as a click outside it (the click then went on to the field).
+TEST_F(NumberInputTest, ClicksInPlaceStepTheAmount) {
+    m_window->SetRange(9, 0);
+    m_window->SetNumber(1, false);
+    for (const char* shown : {"2", "3", "4"}) {
+        m_driver.Click(0, 212, 115);
+        m_driver.Frame();
+        ASSERT_TRUE(m_window->IsDrawOn()) << shown;
+        EXPECT_STREQ(Box()->GetCurrentText(), shown);
+    }
+    // A press off the prompt still puts it away.
+    m_driver.Click(0, 600, 500);
+    m_driver.Frame();
+    EXPECT_FALSE(m_window->IsDrawOn());
+}
+
 TEST_F(NumberInputTest, RepeatIntervalsShortenWhileHeld) {
     struct Case {
         uint32_t held;

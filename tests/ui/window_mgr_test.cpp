@@ -881,6 +881,23 @@ public:
     }
 };
 
+// A draggable window at (0, 0), 200 x 200, with the driver's cursor.
+TestWindow* AddRestedWindow(qmtest::WindowDriver& driver) {
+    driver.UseCursor();
+    auto* rested = driver.Add(new TestWindow("RESTED", 0, 0, 200, 200));
+    rested->m_draggable = 1;
+    return rested;
+}
+
+// A click on the window, then the pointer rests on it at (x, y): the cursor holds it.
+void RestOn(qmtest::WindowDriver& driver, TestWindow* rested, int32_t x, int32_t y) {
+    driver.Click(0, 50, 50);
+    driver.Frame();
+    driver.MoveTo(x, y);
+    driver.Frame(2);
+    ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), rested) << "the pointer rests on it";
+}
+
 }  // namespace
 
 // The pointer rests on a window (the cursor holds it), then goes on to
@@ -901,9 +918,7 @@ TEST(WindowMgrTest, APressTakenByAnyHandlerHandsOverTheHoverHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qmtest::WindowDriver driver;
-        driver.UseCursor();
-        auto* rested = driver.Add(new TestWindow("RESTED", 0, 0, 200, 200));
-        rested->m_draggable = 1;
+        auto* rested = AddRestedWindow(driver);
         TestWindow* pressed = c.taker == kOwnHandler ? new OwnPressWindow("PRESSED", 300, 0, 200, 200)
                                                      : new TestWindow("PRESSED", 300, 0, 200, 200);
         driver.Add(pressed);
@@ -913,11 +928,7 @@ TEST(WindowMgrTest, APressTakenByAnyHandlerHandsOverTheHoverHold) {
             box->SetPosition(300, 300);
             HoldWhileAsking(pressed, box);
         }
-        driver.Click(0, 50, 50);
-        driver.Frame();
-        driver.MoveTo(60, 60);
-        driver.Frame(2);
-        ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), rested) << "the pointer rests on it";
+        RestOn(driver, rested, 60, 60);
         driver.Press(0, 350, 50);
         driver.Frame();
         EXPECT_NE(GetPinnedWindow(&driver.Cursor()), rested);
@@ -932,21 +943,77 @@ TEST(WindowMgrTest, APressTakenByAnyHandlerHandsOverTheHoverHold) {
     }
 }
 
+// A picker: a press on it is a cell's, taken by its own handler without
+// making the picker active; what the click then does needs the picker
+// active (the base click).
+class CellPicker : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    bool OnMouseDown(int32_t b, int32_t x, int32_t y, CBaseWindow* c) override {
+        UpdateRect();
+        if (c || !GetRect().Contains(x, y)) return TestWindow::OnMouseDown(b, x, y, c);
+        return false;
+    }
+};
+
+// The pointer rests on a window (the skill window's row); a key opens
+// another window over it there (the emoticon picker), and the hand clicks
+// the new window where the pointer rests, without a move. The window rested
+// on kept the hover: the manager made it the active window again each
+// frame, and the click went through the picker to it. The window on top
+// under the pointer owns the hover.
+TEST(WindowMgrTest, AWindowOpenedOverTheRestingPointerTakesItsClicks) {
+    struct Case {
+        const char* name;
+        bool draggable;
+    } const cases[] = {
+        {"a draggable picker", true},
+        {"a fixed picker", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::WindowDriver driver;
+        auto* rested = AddRestedWindow(driver);
+        auto* picker = driver.Add(new CellPicker("PICKER", 50, 50, 100, 100));
+        picker->m_draggable = c.draggable;
+        picker->Hide();
+        RestOn(driver, rested, 70, 70);
+        rested->m_clicked[0] = 0;
+        // As its key opens it: shown and made the active window, on top.
+        picker->Show();
+        picker->SetActive(true, false);
+        driver.Frame();
+        EXPECT_NE(GetPinnedWindow(&driver.Cursor()), rested);
+        driver.Click(0, 70, 70);
+        driver.Frame();
+        EXPECT_EQ(picker->m_clicked[0], 1);
+        EXPECT_EQ(rested->m_clicked[0], 0);
+        EXPECT_TRUE(picker->IsActive());
+        EXPECT_FALSE(rested->IsActive());
+        // The pointer moving on over both windows leaves the hover with the picker.
+        driver.MoveTo(75, 75);
+        driver.Frame(2);
+        EXPECT_NE(GetPinnedWindow(&driver.Cursor()), rested);
+        EXPECT_TRUE(picker->IsActive());
+        EXPECT_FALSE(rested->IsActive());
+        // Past the picker, on the window below alone, the rest holds it again.
+        driver.Click(0, 180, 180);
+        driver.Frame();
+        driver.MoveTo(185, 185);
+        driver.Frame(2);
+        EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), rested);
+    }
+}
+
 // The pointer rests on a window, then goes on to the field and rests there;
 // a window opens (a question asked by a key, say): it keeps the keys. The
 // cursor held the window rested on while the pointer was far from it, and
 // made it the active window again every frame.
 TEST(WindowMgrTest, TheHoverHoldEndsWhenThePointerLeavesTheWindow) {
     qmtest::WindowDriver driver;
-    driver.UseCursor();
-    auto* rested = driver.Add(new TestWindow("RESTED", 0, 0, 200, 200));
-    rested->m_draggable = 1;
+    auto* rested = AddRestedWindow(driver);
     auto* opened = driver.Add(new TestWindow("OPENED", 300, 0, 200, 200));
-    driver.Click(0, 50, 50);
-    driver.Frame();
-    driver.MoveTo(60, 60);
-    driver.Frame(2);
-    ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), rested) << "the pointer rests on it";
+    RestOn(driver, rested, 60, 60);
     driver.MoveTo(600, 500);
     driver.Frame(2);
     EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), nullptr);

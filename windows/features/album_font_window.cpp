@@ -84,6 +84,9 @@ bool CPetAlbumFontWindow::Create() {
     if (auto* box = dynamic_cast<CEditBox*>(NewWindowControl(ALBUM_TEXT_EDITBOX_NAME, CONTROL_EDIT_BOX, 0))) {
         box->SetTextColor(0);
         box->SetFontSize(1);
+        // This window takes the box's presses (over the text's whole width)
+        // and its keys itself.
+        box->SetInputOn(false);
         AddChild(box);
         const int32_t x = g_config.m_screenWidth / 2 - 50, y = g_config.m_screenHeight / 2 - 12;
         box->SetPosition(x, y);

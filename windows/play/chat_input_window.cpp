@@ -73,6 +73,9 @@ CChatInputWindow::~CChatInputWindow() {
 
 bool CChatInputWindow::Create() {
     CEditBox::Create();
+    // Inactive, the line takes no input of its own (as once deactivated):
+    // the chat window takes the presses on it and hands it the typing.
+    SetInputOn(false);
     // Always on screen: Escape passes over it to the system window.
     m_keepOpen = 1;
     SetName(CHAT_INPUT_NAME);

@@ -101,6 +101,25 @@ TEST_F(CtfRoomFixture, RoomsJoinByTheirExactTitleAndTheUnlistedOneWithItsPasswor
     EXPECT_TRUE(room->IsVisibleInTree());
 }
 
+// A room kept off the list is joined by its title typed into the title box:
+// a click on the box hands it the keys (the letters went to the game as its
+// keys before), the title is typed, and JOIN asks for the room.
+TEST_F(CtfRoomFixture, AnUnlistedRoomIsJoinedByTheTitleTyped) {
+    auto* list = Add<CCTFRoomListWindow>();
+    list->Show();
+    list->SetActive(true, false);
+    CtfRoom(list, 2, "secret", 9, 0);
+    CtfRoom(list, 3, "open nine", 9);
+    m_driver.Click(0, 100 + 60, 60 + 240);  // the title box, (13, 231)-(177, 249) in the list
+    m_driver.Frame();
+    ASSERT_TRUE(list->TitleBox()->IsFocused());
+    m_driver.Type("secret");
+    m_driver.Frame();
+    Sent();
+    ClickChild(list, "CTF_ROOMLIST_JOIN_BUTTON");
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 2, 2} + Text(CTF_UNLISTED_PASSWORD)}));
+}
+
 // Two rooms may share a title: the row the player picks is the room joined,
 // whichever of the two the list holds first.
 // The game's Escape, after a click on the field took the room's focus,

@@ -235,6 +235,27 @@ TEST_F(LoginWindowTest, TabMovesBetweenTheBoxes) {
     EXPECT_TRUE(m_login->GetAccountBox()->IsFocused());
 }
 
+// The way in by the mouse: a click on the account box, the name typed over
+// what it holds; a click on the password box, the password typed; Enter.
+// The click on the password box left the keys in the account box, which
+// took the password, and the log-in went out for "demosecret".
+TEST_F(LoginWindowTest, ClicksChooseTheBoxesTypedInto) {
+    m_login->LoadSavedID();
+    const int32_t x = m_login->GetX() + 140, account = m_login->GetY() + 71, password = m_login->GetY() + 96;
+    m_driver.Click(0, x, account);
+    m_driver.Frame();
+    m_driver.Type("demo");
+    m_driver.Frame();
+    m_driver.Click(0, x, password);
+    m_driver.Frame();
+    ASSERT_TRUE(m_login->GetPasswordBox()->IsFocused());
+    m_driver.Type("secret");
+    m_driver.Frame();
+    Key(playtest::kScanEnter, plat::VK_RETURN);
+    EXPECT_STREQ(GameSession().m_account, "demo");
+    EXPECT_STREQ(GameSession().m_loginKey, "secret");
+}
+
 TEST_F(LoginWindowTest, CancelReconnectsWithoutTheClockMoving) {
     playtest::SessionPoster poster;
     plat::ScopedSocketNotifyPoster posterScope(poster);
