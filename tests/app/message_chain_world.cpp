@@ -79,8 +79,8 @@ std::vector<ChainCase> WorldChainCases(ChainState& s) {
          [] {
              return WriteMetaTableList({{SPEECH_SUBSTITUTION_TABLE, 0x12345678}});
          },
-         [&s, w] { return s.Logged("<- 15/2 not served") > w->tableRequests; },
-         [&s, w] { w->tableRequests = s.Logged("<- 15/2 not served"); }},
+         [&s, w] { return s.Logged("<- 15/2 refused [not-served]") > w->tableRequests; },
+         [&s, w] { w->tableRequests = s.Logged("<- 15/2 refused [not-served]"); }},
         {24, "the table sent: the speech texts' marker <[hero]> becomes its replacement",
          [] {
              return WriteMetaTable(SPEECH_SUBSTITUTION_TABLE,

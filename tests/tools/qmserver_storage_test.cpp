@@ -76,7 +76,7 @@ TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid)
     EXPECT_EQ(m_ann.ReceiveCode(106), (Bytes{106, 6, 1}));
     // A second fee is not taken: the window is open.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
-    EXPECT_TRUE(WaitLogged("<- 5/6/1 refused [not-open]: the fee is paid already"));
+    EXPECT_TRUE(WaitLogged("<- 5/6/1 refused [not-open]: pays the fee paid already"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositClose(kBanker); }));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kBanker); }));
     EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));

@@ -166,9 +166,11 @@ private:
                 if (body.Failed()) return Taken::CutShort;
                 const auto open = m_open.find(c.id);
                 if (open == m_open.end() || open->second) {
-                    hall.Refuse(c, name, CHallRule::NotOpen,
-                                open == m_open.end() ? "a fee answered with the storage not open"
-                                                     : "the fee is paid already");
+                    // The answer is named: a refusal of the fee reaches the log either way.
+                    const std::string answered = answer ? "pays the fee" : "refuses the fee";
+                    hall.Refuse(
+                        c, name, CHallRule::NotOpen,
+                        answered + (open == m_open.end() ? " with the storage not open" : " paid already"));
                     return Taken::Yes;
                 }
                 hall.LogRequest(c, name, answer ? "pays the fee" : "refuses the fee");
