@@ -48,5 +48,7 @@ void AmbientParticle::Step(uint32_t elapsedMs) {
     const float t = float(elapsedMs) * 0.01f;
     for (int i = 0; i < 3; ++i) m_current[i] = m_start[i] + t * m_velocity[i];
     m_current[2] -= 5.0f * t * t;
-    if (m_pObject) m_pObject->Update();
+    if (!m_pObject) return;
+    m_pObject->SetMapPosition(int32_t(m_current[0]), int32_t(m_current[1]), int32_t(m_current[2]));
+    m_pObject->Update();
 }

@@ -25,7 +25,7 @@ struct AmbientParticle {
                 float speed, bool oneShot);
     // Moves the particle to where it is elapsed milliseconds after launch
     // (t = elapsed / 100: start + t x velocity, 5 t^2 taken off the height)
-    // and updates its object.
+    // and places and updates its object there.
     void Step(uint32_t elapsedMs);
     // Deletes the object.
     void Destroy();

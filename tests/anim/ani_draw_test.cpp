@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "anim/ambient_particle.h"
 #include "anim/ani_mgr.h"
 #include "anim/ani_node.h"
 #include "anim/ani_object.h"
@@ -817,6 +818,35 @@ TEST_F(AniDrawTest, FramesSeenBeforeGiveTheBoundsOfAnObjectMadeAfresh) {
         }
         EXPECT_GE(seen.size(), 4u) << "the frames step";
     }
+}
+
+TEST_F(AniDrawTest, ASprayParticleIsDrawnWhereItsThrowHasTakenIt) {
+    WriteSizesSheet();
+    WriteAni(m_dir, 7, OneLayer({Image(0, 3, 0), Hold(60)}));  // an 8 x 6 white block
+    CAniObject source;
+    ASSERT_TRUE(source.SetAnimation(7));
+    source.SetMotion(0);
+    // The top left of the white block on the target, or (-1, -1).
+    auto drawnAt = [&](AmbientParticle& p) {
+        ClearTarget(0);
+        p.m_pObject->Draw();
+        for (int y = 0; y < Target().Height(); ++y)
+            for (int x = 0; x < Target().Width(); ++x)
+                if (TargetAt(x, y) == kWhite) return std::pair{x, y};
+        return std::pair{-1, -1};
+    };
+    AmbientParticle p;
+    // Thrown flat from map (48, 120), 20 high: tile (2, 10), on screen (144, 48).
+    ASSERT_TRUE(p.Launch(source, 48.0f, 120.0f, 20.0f, 0.0f, 3.0f, false));
+    p.Step(0);
+    EXPECT_EQ(drawnAt(p), (std::pair{144, 28}));
+    // t = 2: x 48 + 2 x 3 = 54, height 20 - 5 x 2 x 2 = 0; map (54, 120) is
+    // (147, 46) on screen and the block stands on the ground there.
+    m_clock.Advance(200);
+    p.Step(200);
+    EXPECT_EQ(drawnAt(p), (std::pair{147, 46}));
+    EXPECT_EQ(p.m_pObject->m_mapX, 54);
+    EXPECT_EQ(p.m_pObject->m_mapZ, 0);
 }
 
 }  // namespace
