@@ -129,16 +129,24 @@ Bytes EmptySlot(uint8_t slot) {
     return Bytes{16, slot};
 }
 
-// The money of the status blocks (message 8) that come, up to the first of
-// the amount wanted: that amount, or the last one seen (-1: none came).
-int64_t MoneyUpTo(ServerBot& bot, int64_t wanted) {
-    int64_t money = -1;
-    for (Bytes message; money != wanted && !(message = bot.ReceiveCode(8)).empty();) {
+// The value read from the status blocks (message 8) carrying the group that
+// come, up to the first of the value wanted: that value, or the last one
+// seen (-1: none came).
+template <class Read>
+int64_t StatusUpTo(ServerBot& bot, uint8_t group, int64_t wanted, Read read) {
+    int64_t value = -1;
+    for (Bytes message; value != wanted && !(message = bot.ReceiveCode(8)).empty();) {
         CPacketReader body(message.data() + 1, message.size() - 1);
         std::unique_ptr<CStatusBlockMsg> block = ParseStatusBlock(body);
-        if (block && (block->m_flags & 0x40)) money = int64_t(block->m_group40[1]);
+        if (block && (block->m_flags & group)) value = read(*block);
     }
-    return money;
+    return value;
+}
+int64_t MoneyUpTo(ServerBot& bot, int64_t wanted) {
+    return StatusUpTo(bot, 0x40, wanted, [](const CStatusBlockMsg& b) { return int64_t(b.m_group40[1]); });
+}
+int64_t LoadUpTo(ServerBot& bot, int64_t wanted) {
+    return StatusUpTo(bot, 0x04, wanted, [](const CStatusBlockMsg& b) { return int64_t(b.m_group04[2]); });
 }
 
 // A whole stack dropped leaves its slot empty on the client too.
@@ -160,6 +168,31 @@ void DropHerbsAndBuy(ServerBot& bot) {
     ASSERT_TRUE(bot.Send(Cat({{5}, U32(CServerHall::FIRST_WALKER_ID), {1, 1, 0}, U16(1), U16(0), U16(1)})));
     EXPECT_EQ(MoneyUpTo(bot, 250), 250);
 }
+const std::string kLoadWorld = std::string(kItemsWorld) + "status load 12 50\n";
+
+class QmServerLoadTest : public qmtest::QmServerFixture {
+protected:
+    QmServerLoadTest() : QmServerFixture(kLoadWorld.c_str()) {}
+};
+
+// The load follows the bag: three potions of weight 2 bought add 6, two
+// dropped take 4 off; the herbs, of no weight the world gives, change
+// nothing. The first load is the world's, whatever the bag starts with.
+TEST_F(QmServerLoadTest, TheLoadFollowsWhatTheBagHolds) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    EXPECT_EQ(LoadUpTo(ann, 12), 12);
+    ASSERT_TRUE(ann.Send(Cat({{5}, U32(CServerHall::FIRST_WALKER_ID), {1, 1, 0}, U16(1), U16(0), U16(3)})));
+    EXPECT_EQ(ann.ReceiveCode(15), BagItem(1, 41006, "Red Potion", 3));
+    EXPECT_EQ(LoadUpTo(ann, 18), 18);
+    EXPECT_TRUE(WaitLogged("load 18 of 50"));
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(1, 2, 13, 12); })));
+    EXPECT_EQ(LoadUpTo(ann, 14), 14);
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPointRequest(0, 5, 13, 12); })));
+    EXPECT_EQ(ann.ReceiveCode(16), EmptySlot(0));
+    EXPECT_TRUE(ann.ReceiveCode(8, 300).empty());
+}
+
 // The bag and purse told with the map ready again, as DropHerbsAndBuy left
 // them: the bought potion in slot 1, the stone, no herbs, 250.
 void ExpectBagAsLeft(ServerBot& bot) {

@@ -23,6 +23,12 @@
 //   54: the level goes up, with five points (message 8);
 //   6 [u8 kind][u8 slot][u32 id]: the quick slot is kept for the next entry;
 //   30 [u8 flags]: the pair items shown, noted.
+//
+// The load a character carries (the status block's 0x04 group) follows its
+// bag: an item a "goods" line gives a weight weighs that much a piece, and
+// whenever what the bag holds weighs more or less than before (bought, sold,
+// dropped, picked up, stored, used, made) the load moves by the difference
+// and the group goes out again (message 8), logged as "load L of M".
 #include "tools/qmserver/hall_character.h"
 
 #include <algorithm>
@@ -99,6 +105,13 @@ public:
             ReadServerNumber(line->args[1], UINT32_MAX, &id);
             m_startQuickSlots[uint8_t(slot)] = id;
         }
+        // goods WALKER ITEM_ID PRICE WEIGHT NAME...: the first weight given counts.
+        for (const CWorldLine* line : world.LinesOf("goods")) {
+            uint32_t id = 0, weight = 0;
+            if (line->args.size() >= 4 && ReadServerNumber(line->args[1], UINT32_MAX, &id) &&
+                ReadServerNumber(line->args[3], 0xFFFF, &weight))
+                m_weights.try_emplace(id, weight);
+        }
         m_startStatus.m_flags = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40;
         for (const CWorldLine* line : world.LinesOf("status")) {
             std::vector<uint32_t> values;
@@ -126,6 +139,8 @@ public:
                     s.worn[place->second] = worn;
         }
         m_quickSlots.try_emplace(c.name, m_startQuickSlots);
+        // The world's load is what the bag it starts with weighs.
+        if (isNew) s.bagWeight = BagWeight(c);
         // A character whose life is 0 (the world gives it so) enters dead.
         c.dead = m_lifeGiven && s.status.m_group02[0] == 0;
     }
@@ -243,11 +258,38 @@ public:
         hall.Send(c, WriteStatusBlock(group));
     }
 
+    void Tick(CServerHall& hall, uint32_t) override {
+        for (CHallClient* c : hall.ClientsInField()) {
+            auto it = m_states.find(c->name);
+            if (it == m_states.end()) continue;
+            State& s = it->second;
+            const uint64_t weight = BagWeight(*c);
+            if (weight == s.bagWeight) continue;
+            uint32_t& load = s.status.m_group04[2];
+            const int64_t moved = int64_t(load) + int64_t(weight) - int64_t(s.bagWeight);
+            load = uint32_t(std::clamp<int64_t>(moved, 0, UINT32_MAX));
+            s.bagWeight = weight;
+            CStatusBlockFields group = s.status;
+            group.m_flags = 0x04;
+            hall.Log(*c, "load " + std::to_string(load) + " of " + std::to_string(s.status.m_group04[3]));
+            hall.Send(*c, WriteStatusBlock(group));
+        }
+    }
+
 private:
     struct State {
         CStatusBlockFields status;
         std::map<uint32_t, Worn> worn;  // by place
+        uint64_t bagWeight = 0;         // what the bag weighed when the load was last told
     };
+
+    uint64_t BagWeight(const CHallClient& c) {
+        uint64_t weight = 0;
+        for (const auto& [slot, item] : m_bags->BagOf(c))
+            if (auto w = m_weights.find(item.itemId); w != m_weights.end())
+                weight += uint64_t(w->second) * item.count;
+        return weight;
+    }
 
     void MoveItems(CServerHall& hall, CHallClient& c, uint16_t from, uint16_t to, uint16_t count) {
         CHallBag& bag = m_bags->BagOf(c);
@@ -398,6 +440,7 @@ private:
     IHallBags* m_bags;
     std::map<uint32_t, uint32_t> m_gear;     // item id -> place
     std::map<uint32_t, uint32_t> m_potions;  // item id -> life restored
+    std::map<uint32_t, uint32_t> m_weights;  // item id -> weight of one, from the goods lines
     std::vector<Worn> m_startWorn;
     std::map<uint8_t, uint32_t> m_startQuickSlots;  // the quick_slot lines
     CStatusBlockFields m_startStatus;
