@@ -67,6 +67,7 @@ public:
             hall.Send(c,
                       WriteEventOrder(talk->kind, talk->number, talk->function, kEventValue, kFunctionIndex));
             if (visual) m_showing.insert(c.id);
+            c.eventOrdered = true;
             return Taken::Yes;
         }
         if (code != kRequestEventState) return Taken::No;

@@ -43,6 +43,10 @@ struct CHallClient {
     uint8_t direction = 0;
     bool dead = false;         // its life is 0: it may not act until raised
     uint32_t tradingWith = 0;  // the partner of the exchange it has open (0: none)
+    // The server ordered an event since the player's last report of his own
+    // walk: the event's script may walk him any distance, so his reports are
+    // bound by the map alone until one comes within a step's reach again.
+    bool eventOrdered = false;
 };
 
 // A member of a club as the other features see him: grade 1 the master, 2 a

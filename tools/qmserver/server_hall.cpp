@@ -86,10 +86,6 @@ struct CServerHall::Connection : CHallClient {
     bool keyed = false;         // its first request set the key (the version, or the ticket)
     bool hostile = false;       // past the honest phase of hostile mode
     std::string held = "none";  // what the server holds the player in, as last logged
-    // An event the server ordered has held the player since his last
-    // position report: its script may have walked him any distance, so his
-    // next report is bound by the map alone.
-    bool eventSinceReport = false;
 };
 
 uint32_t CServerHall::OwnAddress() {
@@ -739,9 +735,10 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const uint8_t facing = body.GetByte();
             body.GetByte();
             if (body.Failed()) return false;
-            const bool eventWalked = c.eventSinceReport;
-            if (!CheckWalk(c, "51", x, y, eventWalked ? UINT16_MAX : REPORT_STEP_TILES)) return true;
-            if (c.held.find("event") == std::string::npos) c.eventSinceReport = false;
+            if (!CheckWalk(c, "51", x, y, c.eventOrdered ? UINT16_MAX : REPORT_STEP_TILES)) return true;
+            // A report within a step's reach is a walk of the player's own again.
+            if (std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y))) <= REPORT_STEP_TILES)
+                c.eventOrdered = false;
             if (!done(std::to_string(x) + " " + std::to_string(y))) return false;
             c.direction = uint8_t(facing & 7);
             Moved(c, x, y);
@@ -963,7 +960,6 @@ void CServerHall::ReportHeld() {
         for (const auto& feature : m_features)
             if (std::string in = feature->HeldIn(*c); !in.empty()) held += (held.empty() ? "" : " ") + in;
         if (held.empty()) held = "none";
-        if (held.find("event") != std::string::npos) c->eventSinceReport = true;
         if (held == c->held) continue;
         c->held = held;
         Log(*c, "holds " + held);
