@@ -247,6 +247,8 @@ bool CGameScene::AttackTarget(CChar* target) {
 
 bool CGameScene::HandleGameInput(int32_t x, int32_t y, bool byUser) {
     if (EventBlocksInput()) return true;
+    // A click by the user gives up the talk a walk was bringing him to.
+    if (byUser) m_talkNpc = -1;
     if (byUser && m_pointedId != -1 && Held(plat::VK_MENU)) {
         ShowNameMemoMark(m_pointedId, m_pointedKind);
         return true;
@@ -481,18 +483,16 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
             TurnPlayerTo(npc);
         }
     } else {
-        // An NPC of no service talks, its menu put away.
+        // An NPC of no service talks, its menu put away: asked once the player
+        // stands within reach (at once when he does), so that an event the
+        // talk starts finds him there and no walk of his runs on through it.
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
-        // The windows the server may open for the talk are this NPC's.
-        AimTalkAnswerWindows(id);
-        GameSession().SendNpcTalk(id);
+        m_talkNpc = int32_t(id);
+        AskQueuedTalk();
     }
     // Beyond both radii and 12 pixels the player walks up to the NPC; one who
     // already stands where that walk ends has come as near as he will.
-    const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;
-    if (GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) > reach &&
-        !IsAtApproach(npc))
-        return WalkToward(npc);
+    if (!IsWithinTalkReach(npc)) return WalkToward(npc);
     // The page NPCs open the game's web pages; the others see the player turn to them.
     if (npc->m_resourceId == NPC_WEB_PAGE || npc->m_resourceId == NPC_WEB_NOTICE) {
         if (IWebPageView* web = WebPageView()) {
@@ -505,6 +505,30 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     }
     TurnPlayerTo(npc);
     return true;
+}
+
+bool CGameScene::IsWithinTalkReach(CChar* npc) const {
+    if (!m_pPlayer || !npc) return false;
+    const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;
+    return GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) <=
+               reach ||
+           IsAtApproach(npc);
+}
+
+void CGameScene::AskQueuedTalk() {
+    if (m_talkNpc < 0) return;
+    CChar* npc = g_pCharMgr ? g_pCharMgr->GetChar(uint32_t(m_talkNpc)) : nullptr;
+    if (!npc || EventBlocksInput()) {
+        m_talkNpc = -1;
+        return;
+    }
+    if (!IsWithinTalkReach(npc)) return;
+    const uint32_t id = uint32_t(m_talkNpc);
+    m_talkNpc = -1;
+    // The windows the server may open for the talk are this NPC's.
+    AimTalkAnswerWindows(id);
+    GameSession().SendNpcTalk(id);
+    TurnPlayerTo(npc);
 }
 
 void CGameScene::PutPointerAway() {

@@ -1225,11 +1225,20 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     ASSERT_EQ(Walks().size(), 1u);
     EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{12, 10}));
     EXPECT_EQ(Sent(67), 1u);
-    EXPECT_EQ(Sent(20), 1u);  // an NPC without functions talks
+    // An NPC without functions talks, asked (by the scene's frame) once the
+    // walk has brought the player within reach, and once.
+    EXPECT_EQ(Sent(20), 0u);
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 0u);
     guard->m_x = player->m_x + 10;
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
     scene->HandleGameInput(0, 0, true);
     EXPECT_EQ(Walks().size(), 1u);  // close enough: no walk
     EXPECT_EQ(Sent(67), 2u);
+    EXPECT_EQ(Sent(20), 2u);  // and the talk at once
     // The held button's repeat does not talk to the NPC again: it walks to the point.
     scene->HandleGameInput(0, 0, false);
     EXPECT_EQ(Sent(67), 2u);
@@ -2081,7 +2090,8 @@ TEST_F(GameInputTest, TheFirstServiceAnNpcOffersDecidesWhatAClickOnItOpens) {
         auto* npc = dynamic_cast<CNpcChar*>(Make(CHAR_KIND_NPC, ++id, chartest::kNpcRes));
         ASSERT_TRUE(npc);
         npc->m_functionFlags = c.flags;
-        npc->m_x = player->m_x + 60;
+        // Within talking reach: the talk goes at once.
+        npc->m_x = player->m_x + 10;
         npc->m_y = player->m_y;
         menu->target = 0;
         scene->m_pointedId = int32_t(id);
