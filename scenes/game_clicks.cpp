@@ -13,6 +13,7 @@
 #include "data/skill_table_mgr.h"
 #include "graphics/display_settings.h"
 #include "net/game_session.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "scenes/game_actions.h"
 #include "scenes/game_scene.h"
@@ -488,11 +489,19 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         // talk starts finds him there and no walk of his runs on through it.
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
         m_talkNpc = int32_t(id);
+        m_talkCell = {m_pPlayer->m_cellX, m_pPlayer->m_cellY};
+        m_talkCellSince = plat::timeGetTime();
         AskQueuedTalk();
     }
     // Beyond both radii and 12 pixels the player walks up to the NPC; one who
-    // already stands where that walk ends has come as near as he will.
-    if (!IsWithinTalkReach(npc)) return WalkToward(npc);
+    // already stands where that walk ends, or whom no walk brings nearer, has
+    // come as near as he will, and a talk goes now.
+    if (!IsWithinTalkReach(npc)) {
+        const IsoPoint p = npc->FindApproachPoint(ApproachDistance(m_pPlayer, npc), m_pPlayer->m_cellX,
+                                                  m_pPlayer->m_cellY, m_pPlayer);
+        if ((p.x != m_pPlayer->m_cellX || p.y != m_pPlayer->m_cellY) && WalkTo(p.x, p.y)) return true;
+        AskQueuedTalk(true);
+    }
     // The page NPCs open the game's web pages; the others see the player turn to them.
     if (npc->m_resourceId == NPC_WEB_PAGE || npc->m_resourceId == NPC_WEB_NOTICE) {
         if (IWebPageView* web = WebPageView()) {
@@ -515,14 +524,21 @@ bool CGameScene::IsWithinTalkReach(CChar* npc) const {
            IsAtApproach(npc);
 }
 
-void CGameScene::AskQueuedTalk() {
+void CGameScene::AskQueuedTalk(bool asNearAsHeComes) {
     if (m_talkNpc < 0) return;
     CChar* npc = g_pCharMgr ? g_pCharMgr->GetChar(uint32_t(m_talkNpc)) : nullptr;
     if (!npc || EventBlocksInput()) {
         m_talkNpc = -1;
         return;
     }
-    if (!IsWithinTalkReach(npc)) return;
+    // A player whose walk has stood on one cell for half a second (blocked,
+    // or refused) has come as near as he will.
+    const uint32_t now = plat::timeGetTime();
+    if (m_pPlayer && (m_pPlayer->m_cellX != m_talkCell.x || m_pPlayer->m_cellY != m_talkCell.y)) {
+        m_talkCell = {m_pPlayer->m_cellX, m_pPlayer->m_cellY};
+        m_talkCellSince = now;
+    }
+    if (!asNearAsHeComes && !IsWithinTalkReach(npc) && now - m_talkCellSince < kTalkStillMs) return;
     const uint32_t id = uint32_t(m_talkNpc);
     m_talkNpc = -1;
     // The windows the server may open for the talk are this NPC's.

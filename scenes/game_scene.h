@@ -258,9 +258,10 @@ public:
     // up to him.
     bool IsWithinTalkReach(CChar* npc) const;
     // The talk a click on a far NPC asked for goes to the server once the
-    // walk has brought the player within reach; an event that takes the
-    // controls, or a new click, gives it up.
-    void AskQueuedTalk();
+    // walk has brought the player within reach (at once when no walk brings
+    // him nearer); an event that takes the controls, or a new click, gives
+    // it up.
+    void AskQueuedTalk(bool asNearAsHeComes = false);
 
     // ---- Items on the ground ----
     // Hot key 8: the item nearest to the player, as a click on it (without
@@ -343,6 +344,9 @@ public:
     int32_t m_skillOnCharValue = -1;
     uint8_t m_charAction = 0;
     int32_t m_talkNpc = -1;  // the NPC whose talk waits for the walk
+    IsoPoint m_talkCell{};   // the player's cell, since the time below
+    uint32_t m_talkCellSince = 0;
+    static constexpr uint32_t kTalkStillMs = 500;
     int32_t m_actionMode = 0;
 
 protected:
