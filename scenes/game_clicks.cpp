@@ -13,7 +13,6 @@
 #include "data/skill_table_mgr.h"
 #include "graphics/display_settings.h"
 #include "net/game_session.h"
-#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "scenes/game_actions.h"
 #include "scenes/game_scene.h"
@@ -489,8 +488,7 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         // talk starts finds him there and no walk of his runs on through it.
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
         m_talkNpc = int32_t(id);
-        m_talkCell = {m_pPlayer->m_cellX, m_pPlayer->m_cellY};
-        m_talkCellSince = plat::timeGetTime();
+        m_talkFrames = 0;
         AskQueuedTalk();
     }
     // Beyond both radii and 12 pixels the player walks up to the NPC; one who
@@ -531,20 +529,26 @@ void CGameScene::AskQueuedTalk(bool asNearAsHeComes) {
         m_talkNpc = -1;
         return;
     }
-    // A player whose walk has stood on one cell for half a second (blocked,
-    // or refused) has come as near as he will.
-    const uint32_t now = plat::timeGetTime();
-    if (m_pPlayer && (m_pPlayer->m_cellX != m_talkCell.x || m_pPlayer->m_cellY != m_talkCell.y)) {
-        m_talkCell = {m_pPlayer->m_cellX, m_pPlayer->m_cellY};
-        m_talkCellSince = now;
-    }
-    if (!asNearAsHeComes && !IsWithinTalkReach(npc) && now - m_talkCellSince < kTalkStillMs) return;
+    // A player who no longer walks, once his walk has had the frames to
+    // begin, has come as near as he will (the way blocked, or no way there).
+    // Counted in frames, not time: a slow frame is no walk's end.
+    const bool settled = m_talkFrames > kTalkWalkFrames && !IsPlayerWalking();
+    if (m_talkFrames <= kTalkWalkFrames) ++m_talkFrames;
+    if (!asNearAsHeComes && !IsWithinTalkReach(npc) && !settled) return;
     const uint32_t id = uint32_t(m_talkNpc);
     m_talkNpc = -1;
     // The windows the server may open for the talk are this NPC's.
     AimTalkAnswerWindows(id);
     GameSession().SendNpcTalk(id);
     TurnPlayerTo(npc);
+}
+
+bool CGameScene::IsPlayerWalking() const {
+    CCharController* controller = m_pPlayer ? m_pPlayer->GetController() : nullptr;
+    CCharData* data = m_pPlayer ? m_pPlayer->GetData() : nullptr;
+    if (data && (data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN)) return true;
+    // A step still waits or runs: the walk ordered has not ended.
+    return controller && controller->Holder() && controller->Holder()->PendingCount() > 0;
 }
 
 void CGameScene::PutPointerAway() {

@@ -1257,6 +1257,47 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     EXPECT_EQ(player->m_direction, toGuard) << "the player who walked up does not turn to the NPC";
 }
 
+// A talk asked of a far NPC whom the walk does not bring within reach (his
+// way blocked): it waits while the player walks, however many frames that
+// takes, and goes once he has stopped, the walk having had its frames to begin.
+TEST_F(GameInputTest, AFarTalkGoesOnceTheWalkHasStoppedShortOfTheNpc) {
+    LoadField(OpenField(8, 8));
+    CChar* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetData(), nullptr);
+    WorldScene* scene = MakeScene();
+    scene->ProcessInput();
+    CChar* guard = Make(CHAR_KIND_NPC, 50, chartest::kNpcRes);
+    ASSERT_NE(guard, nullptr);
+    guard->SetPosition(16 * 24, 10 * 12, 0);
+    scene->m_pointedId = 50;
+    scene->m_pointedKind = CHAR_KIND_NPC;
+    scene->HandleGameInput(0, 0, true);
+    ASSERT_EQ(Walks().size(), 1u);
+    // The walk under way: no talk, frame after frame.
+    player->GetData()->m_motion = MOTION_WALK;
+    for (int frame = 0; frame < 20; ++frame) scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 0u);
+    // Stopped short of him: the talk goes, once.
+    player->GetData()->m_motion = MOTION_STAND;
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    // Asked again, the frames right after the click are the walk's to begin:
+    // a player not yet under way is not taken for one who stopped.
+    scene->HandleGameInput(0, 0, true);
+    scene->AskQueuedTalk();
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    // A click of the player's own gives the waiting talk up.
+    scene->m_pointedId = -1;
+    scene->m_pointedKind = -1;
+    scene->HandleGameInput(0, 0, true);
+    for (int frame = 0; frame < 10; ++frame) scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+}
+
 // A player's click on an NPC out of reach, through the input queue: the
 // pointer rests on the NPC, then presses and lets go. The player walks to
 // where he can talk to it (as far short of it as two bodies keep apart),
