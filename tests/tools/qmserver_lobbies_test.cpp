@@ -3,6 +3,7 @@
 // echo, the player's ready flag, team and leaving; the TJS map names' table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@ constexpr char kLobbiesWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "character demo Ardent 2000001\n"
+    "status money 1000\n"
     "walker npc 2200001 Usher 14 12\n"
     "walker npc 2200002 Bellman 14 14\n"
     "talk Usher tjs-lobby\n"
@@ -292,7 +294,10 @@ TEST(ServerLobbiesWorldTest, RoomLinesAreChecked) {
           "room ctf 4 9 1 999 2 0 0 0 Title\n", "talk Usher juggling\n", "tjs-map Say \"when\"\n",
           longName.c_str(), "room-member Wren 14 1\n", "room-member Wren 7\n"}) {
         EXPECT_FALSE(CServerWorld::Parse(std::string(kLobbiesWorld) + bad, &error)) << bad;
-        EXPECT_NE(error.find("line 12"), std::string::npos) << error;
+        // The bad line follows the world's lines.
+        const std::string world(kLobbiesWorld);
+        const std::string line = "line " + std::to_string(std::count(world.begin(), world.end(), '\n') + 1);
+        EXPECT_NE(error.find(line), std::string::npos) << error;
     }
 }
 
