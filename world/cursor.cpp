@@ -469,7 +469,9 @@ void CCursor::PlaceLabel(const CursorLabel& label) {
 
 bool CCursor::DrawPointedLabel() {
     m_pointedLabelShown = 0;
-    if (!m_pLabel || !g_pCharMgr || !g_pCharMgr->m_showNames || !m_pointed.m_present) return false;
+    // A hidden cursor (a picture being framed or taken) labels nothing.
+    if (!IsDrawOn() || !m_pLabel || !g_pCharMgr || !g_pCharMgr->m_showNames || !m_pointed.m_present)
+        return false;
     const CursorLabel label = BuildLabel();
     if (label.m_gauge) label.m_gauge->UpdateEnergyBar(-1);
     if (label.m_text.empty()) return false;

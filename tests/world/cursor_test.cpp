@@ -540,7 +540,8 @@ TEST_F(CursorTest, TheTextKeeps255Bytes) {
 
 // The game screen draws the pointed object's label with the field, under
 // the windows; the cursor's own Draw, over everything, then shows only the
-// text a window gave it, and only in a frame with no pointed label.
+// text a window gave it, and only in a frame with no pointed label. A hidden
+// cursor labels nothing.
 TEST_F(CursorTest, ThePointedLabelIsDrawnApartFromThePointersText) {
     CChar* me = MakePlayer(1);
     CChar* monster = Make(CHAR_KIND_MONSTER, 50);
@@ -554,6 +555,10 @@ TEST_F(CursorTest, ThePointedLabelIsDrawnApartFromThePointersText) {
     EXPECT_TRUE(m_cursor->DrawPointedLabel());
     m_cursor->Draw();
     EXPECT_STREQ(m_cursor->GetLabel()->GetFirstLine(), "Slime") << "the text line is left out";
+    // Hidden (while a picture is framed), the cursor labels nothing.
+    m_cursor->Hide();
+    EXPECT_FALSE(m_cursor->DrawPointedLabel());
+    m_cursor->Show();
     m_cursor->SetPointed(0, 0);
     EXPECT_FALSE(m_cursor->DrawPointedLabel());
     m_cursor->Draw();
