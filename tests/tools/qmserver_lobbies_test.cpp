@@ -83,7 +83,7 @@ TEST_F(ServerLobbiesTest, TheTjsLobbyListsJoinsChatsAndLeaves) {
     // The room holds the player now, as the log says for the runs to read.
     EXPECT_TRUE(WaitLogged(" holds room"));
     const std::vector<CLobbyMember> members = {
-        {"Ardent", 0, 0, 1, 0, 0}, {"Rook", 1, 1, 3, 0, 0}, {"Lark", 0, 1, 5, 0, 1}};
+        {"Ardent", 0, 0, 1, 0, 0}, {"Rook", 1, 1, 0, 0, 0}, {"Lark", 0, 1, 1, 0, 1}};
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMembers(kTjs, true, members));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomChat(kTjs, "hello"); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomChat(kTjs, "Ardent", "hello"));
@@ -105,7 +105,7 @@ TEST_F(ServerLobbiesTest, TheCtfLobbyMakesARoomOwnedByThePlayer) {
         [](CGameSession& s) { s.SendCTFRoomCreate(kCtf, "Mine", "x", 16, 1, 99, 0, 100, 0); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(1, kCtf, 1));
     const std::vector<CLobbyMember> members = {
-        {"Ardent", 1, 0, 1, 0, 0}, {"Rook", 0, 1, 3, 0, 0}, {"Lark", 0, 1, 5, 0, 1}};
+        {"Ardent", 1, 0, 1, 0, 0}, {"Rook", 0, 1, 0, 0, 0}, {"Lark", 0, 1, 1, 0, 1}};
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMembers(kCtf, false, members));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomTeamChange(kCtf); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMemberValue(6, kCtf, "Ardent", 1));

@@ -25,12 +25,13 @@ constexpr uint8_t kTjsLobby = 1, kCtfLobby = 2;
 constexpr char kTjsService[] = "tjs-lobby";
 constexpr char kCtfService[] = "ctf-lobby";
 // The members the server plays in every waiting room unless the world names
-// its own (room-member lines): both ready, one in each CTF team.
+// its own (room-member lines): both ready, one in each CTF team; a knight
+// and a mystic, the two classes the sample data draws.
 struct CRoomBot {
     std::string name;
     uint8_t type = 0, ready = 1, team = 0;
 };
-const CRoomBot kDefaultBots[2] = {{"Rook", 3, 1, 0}, {"Lark", 5, 1, 1}};
+const CRoomBot kDefaultBots[2] = {{"Rook", 0, 1, 0}, {"Lark", 1, 1, 1}};
 constexpr size_t kMaxBots = 15;  // a room holds 16 players
 
 // room-member NAME TYPE READY
