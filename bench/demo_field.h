@@ -34,6 +34,7 @@
 
 #include "anim/darkness_overlay.h"
 #include "app/globals.h"
+#include "bench/night_lights.h"
 #include "bench/thread_clock.h"
 #include "core/application.h"
 #include "core/config.h"
@@ -193,15 +194,9 @@ inline std::vector<uint32_t> CrowdIds(const CServerWorld& world, bool casters) {
     return ids;
 }
 
-// Night over the field, lit by a dozen lights spread over the screen, half
-// of them flickering.
+// Night over the field (bench/night_lights.h).
 inline void DarkenWithLights() {
-    if (!g_pDarknessOverlay) return;
-    constexpr int32_t kNightLevel = 160;
-    g_pDarknessOverlay->SetLevel(kNightLevel);
-    g_pDarknessOverlay->FadeToLevel(kNightLevel);
-    for (int32_t i = 0; i < 12; ++i)
-        g_pDarknessOverlay->AddLight(100 + (i % 4) * 200, 100 + (i / 4) * 200, 96, i % 2);
+    if (g_pDarknessOverlay) bench::LightTheNight(*g_pDarknessOverlay);
 }
 
 inline CGameScene* GameScene() {

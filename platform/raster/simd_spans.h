@@ -43,6 +43,24 @@ void SpriteRuns(const SpriteRunState& st, PixelFormat target, const SpriteRunRef
 void SpriteRunsAt(SimdLevel level, const SpriteRunState& st, PixelFormat target, const SpriteRunRef* runs,
                   int count);
 
+// A row of pixels shaded by colours of their own, one for each pixel (8-bit
+// channels, each in a 16-bit value): tested by alpha, then blended source
+// alpha over its inverse (or copied) onto a 5-6-5 or 5-5-5 target, as the
+// shaded span does under a constant white texel.
+struct ShadeRowState {
+    bool blend = true;
+    // The alpha test as a range of passing values, or of failing ones when inverted.
+    int passLow = 0, passHigh = 255;
+    bool passInverted = false;
+};
+
+// Shades n pixels of row from the channels a, r, g and b (pixel i from
+// entry i of each); r, g and b null: black. kRgb565 or kRgb555 only.
+void ShadeRow(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
+              const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
+void ShadeRowAt(SimdLevel level, const ShadeRowState& st, PixelFormat target, uint16_t* row,
+                const uint16_t* a, const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
+
 // Copies n pixels, leaving those whose source value lies in [low, high].
 void KeyedRunAt(SimdLevel level, uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high);
 // The same for rows rows of n pixels, each row's start dstStride (srcStride)

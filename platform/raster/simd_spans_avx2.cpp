@@ -49,4 +49,9 @@ void KeyedRowsAvx2(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrd
     KeyedRowsLanes<Avx2Lanes>(dst, dstStride, src, srcStride, n, rows, low, high);
 }
 
+void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
+                  const uint16_t* r, const uint16_t* g, const uint16_t* b, int n) {
+    ShadeRowBy<Avx2Lanes>(st, target, row, a, r, g, b, n);
+}
+
 }  // namespace plat::raster
