@@ -23,6 +23,8 @@ struct Device3D::GridSpan {
     const GridCell* cell;
     int left, right;
     FloorWalk split;
+    // Its values on these rows lie where the bytes are worked out in 32 bits.
+    bool fits;
 };
 
 namespace {
@@ -98,6 +100,31 @@ bool IsGridList(const uint16_t* indices, int indexCount, int vertexCount, int& c
     return true;
 }
 
+// Whether the states draw a mesh's triangles, flat ones too, through the
+// shaded span blended, with one white texel or none and nothing more (not
+// the sprite span's state, which takes the flat ones).
+bool GridShadable(const RenderState& rs, const StageState* stages, bool depth, PixelFormat format) {
+    const StageState& s0 = stages[0];
+    if (depth || s0.texCoordIndex != 0 ||
+        (format != PixelFormat::kRgb565 && format != PixelFormat::kRgb555) ||
+        !ModulatesTextureAndDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) ||
+        !ModulatesTextureAndDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2) ||
+        stages[1].colorOp != TextureOp::kDisable || !rs.alphaBlend || !NormalBlend(rs) ||
+        rs.cull == CullMode::kClockwise)
+        return false;
+    if (!s0.texture || !s0.texture->Valid()) return true;
+    const Surface& t = *s0.texture;
+    if (!ShadedSampling(s0) || !t.IsUniform() ||
+        (t.Format() == PixelFormat::kArgb4444 && rs.srcBlend == BlendFactor::kSrcAlpha &&
+         rs.destBlend == BlendFactor::kInvSrcAlpha))
+        return false;
+    // A white texel keyed away hides every triangle, which they then show by themselves.
+    const uint16_t raw = t.UniformValue();
+    if (rs.colorKey && t.HasColorKey() && raw >= t.KeyLow() && raw <= t.KeyHigh()) return false;
+    const Argb c = Unpack(t.Format(), raw);
+    return c.a == 255 && c.r == 255 && c.g == 255 && c.b == 255;
+}
+
 }  // namespace
 
 Device3D::~Device3D() = default;
@@ -167,7 +194,8 @@ int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t
     auto transform = [&](const V& lv, SetupVertex& o) { return TransformVertex(lv, o); };
     // A mesh of cells drawn whole, a row of pixels at a time, when it can be.
     int gridCols = 0, gridRows = 0;
-    if (IsGridList(indices, indexCount, vertexCount, gridCols, gridRows)) {
+    if (m_fastPaths && IsGridList(indices, indexCount, vertexCount, gridCols, gridRows) &&
+        GridShadable(m_state, m_stages, m_state.zEnable && DepthUsable(), m_target->Format())) {
         m_gridVertices.resize(size_t(vertexCount));
         bool inFront = true;
         for (int i = 0; i < vertexCount && inFront; ++i)
@@ -701,54 +729,16 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
 namespace {
 
 // Bytes of a 16.16 value stepped along n pixels from v by d (FixedToByte of
-// each), into out; up to seven more entries after the n may be written.
+// each), into out.
 void StepBytes(uint16_t* out, int n, int64_t v, int64_t d) {
-    if (n <= 0) return;
-#if defined(__SSE2__)
-    constexpr int64_t kLimit = int64_t(1) << 30;
-    const int64_t end = v + d * (n + 8);
-    if (v > -kLimit && v < kLimit && end > -kLimit && end < kLimit && d > -kLimit / 8 && d < kLimit / 8) {
-        const int32_t v32 = int32_t(v) + 0x8000, d32 = int32_t(d);
-        __m128i lo = _mm_setr_epi32(v32, v32 + d32, v32 + 2 * d32, v32 + 3 * d32);
-        __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(4 * d32));
-        const __m128i step = _mm_set1_epi32(8 * d32), c255 = _mm_set1_epi16(255);
-        for (int k = 0; k < n; k += 8) {
-            const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                             _mm_min_epi16(_mm_max_epi16(packed, _mm_setzero_si128()), c255));
-            lo = _mm_add_epi32(lo, step);
-            hi = _mm_add_epi32(hi, step);
-        }
-        return;
-    }
-#endif
     for (int k = 0; k < n; ++k, v += d) out[k] = FixedToByte(v);
 }
 
 }  // namespace
 
 bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
-    const StageState& s0 = m_stages[0];
     const RenderState& rs = m_state;
     const PixelFormat format = m_target->Format();
-    if (!m_fastPaths || (rs.zEnable && DepthUsable()) || s0.texCoordIndex != 0 ||
-        (format != PixelFormat::kRgb565 && format != PixelFormat::kRgb555) ||
-        !ModulatesTextureAndDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) ||
-        !ModulatesTextureAndDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2) ||
-        m_stages[1].colorOp != TextureOp::kDisable || !rs.alphaBlend || !NormalBlend(rs) ||
-        rs.cull == CullMode::kClockwise)
-        return false;
-    // The texture: none, or one white texel everywhere (a white one keyed
-    // away hides every triangle, which they then show by themselves).
-    if (s0.texture && s0.texture->Valid()) {
-        if (!ShadedSampling(s0) || !s0.texture->IsUniform()) return false;
-        const uint16_t raw = s0.texture->UniformValue();
-        if (rs.colorKey && s0.texture->HasColorKey() && raw >= s0.texture->KeyLow() &&
-            raw <= s0.texture->KeyHigh())
-            return false;
-        const Argb c = Unpack(s0.texture->Format(), raw);
-        if (c.a != 255 || c.r != 255 || c.g != 255 || c.b != 255) return false;
-    }
     const size_t count = size_t(cols) * size_t(rows);
     // The pixel positions: every column of vertices at one x, every row at one
     // y, each further right (further down) than the one before, so that every
@@ -782,11 +772,12 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
         double base, ddx, ddy;
         planes.Plane(a0, a1, a2, 65536.0, base, ddx, ddy);
         constexpr double kBaseLimit = 1099511627776.0, kStepLimit = 2147483648.0;  // 2^40, 2^31
-        if (!(base == std::floor(base) && ddx == std::floor(ddx) && ddy == std::floor(ddy) &&
-              std::fabs(base) <= kBaseLimit && std::fabs(ddx) <= kStepLimit && std::fabs(ddy) <= kStepLimit))
+        // Within those, a value is whole when it comes back from an integer.
+        if (!(std::fabs(base) <= kBaseLimit && std::fabs(ddx) <= kStepLimit && std::fabs(ddy) <= kStepLimit))
             return false;
         dx = int64_t(ddx);
         dy = int64_t(ddy);
+        if (base != double(int64_t(base)) || ddx != double(dx) || ddy != double(dy)) return false;
         if ((dx * X[0]) % kSubOne != 0 || (dy * Y[0]) % kSubOne != 0) return false;
         origin = int64_t(base) - dx * X[0] / kSubOne - dy * Y[0] / kSubOne;
         return true;
@@ -821,10 +812,14 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                 const TrianglePlanes planes(X, Y, double(kSubOne));
                 float SetupVertex::*const channels[4] = {&SetupVertex::a, &SetupVertex::r, &SetupVertex::g,
                                                          &SetupVertex::b};
-                for (int k = 0; k < 4; ++k)
-                    if (!wholePlane(planes, X, Y, v[0]->*channels[k], v[1]->*channels[k], v[2]->*channels[k],
+                // Black corners give the colours' planes 0.
+                for (int k = 0; k < 4; ++k) {
+                    cell.origin[t][k] = cell.dx[t][k] = cell.dy[t][k] = 0;
+                    if ((k == 0 || coloured) &&
+                        !wholePlane(planes, X, Y, v[0]->*channels[k], v[1]->*channels[k], v[2]->*channels[k],
                                     cell.origin[t][k], cell.dx[t][k], cell.dy[t][k]))
                         return false;
+                }
             }
         }
 
@@ -835,12 +830,13 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
     FlushPendingSprite();
     // The first pixel column or row at or after a position in sub-pixels.
     auto firstPixel = [](int64_t at) { return (at + kSubOne - 1) >> kSubBits; };
-    // Each channel's bytes along a row of the clip, and room for the steps
-    // past a span's end.
+    // Each channel's bytes along a row of the clip, and room for the bytes
+    // worked out past a span's end.
     const size_t width = size_t(clip.right - clip.left), stride = width + 16;
     m_gridChannels.resize(stride * 4);
     uint16_t* const channel[4] = {m_gridChannels.data(), m_gridChannels.data() + stride,
                                   m_gridChannels.data() + 2 * stride, m_gridChannels.data() + 3 * stride};
+    const SplitBytesForm splitBytes = SplitBytesFormNow();
     uint8_t* const bits = m_target->Bits();
     const ptrdiff_t pitch = m_target->Pitch();
     for (int r = 0; r + 1 < rows; ++r) {
@@ -862,9 +858,16 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
             // past h * left + w * bottom (X and Y in sub-pixels): its first
             // column is ceil((h * left + w * bottom - w * Y) / (h * 256)).
             const int64_t k = h * left + w * bottom;
+            bool fits = true;
+            for (int t = 0; t < 2; ++t)
+                for (int ch = 0; ch < 4; ++ch)
+                    for (const int y : {y0, y1 - 1})
+                        fits = fits &&
+                               SplitBytesFit(cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y,
+                                             cell.dx[t][ch], x1 - x0);
             m_gridSpans.push_back(
-                {&cell, x0, x1,
-                 FloorWalk((w * (int64_t(y0) << kSubBits)) - k, w << kSubBits, h << kSubBits)});
+                {&cell, x0, x1, FloorWalk((w * (int64_t(y0) << kSubBits)) - k, w << kSubBits, h << kSubBits),
+                 fits});
         }
         if (m_gridSpans.empty()) continue;
         const int channels = coloured ? 4 : 1;
@@ -873,13 +876,19 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                 const int split = int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right));
                 span.split.Next();
                 const GridCell& cell = *span.cell;
+                const int n = span.right - span.left, first = split - span.left;
                 for (int k = 0; k < channels; ++k) {
-                    uint16_t* out = channel[k] - clip.left;
-                    StepBytes(out + span.left, split - span.left,
-                              cell.origin[0][k] + cell.dx[0][k] * span.left + cell.dy[0][k] * py,
-                              cell.dx[0][k]);
-                    StepBytes(out + split, span.right - split,
-                              cell.origin[1][k] + cell.dx[1][k] * split + cell.dy[1][k] * py, cell.dx[1][k]);
+                    uint16_t* out = channel[k] + (span.left - clip.left);
+                    // Both triangles' planes from the cell's first column.
+                    const int64_t v1 = cell.origin[0][k] + cell.dx[0][k] * span.left + cell.dy[0][k] * py;
+                    const int64_t v2 = cell.origin[1][k] + cell.dx[1][k] * span.left + cell.dy[1][k] * py;
+                    if (span.fits) {
+                        splitBytes(out, n, first, int32_t(v1), int32_t(cell.dx[0][k]), int32_t(v2),
+                                   int32_t(cell.dx[1][k]));
+                    } else {
+                        StepBytes(out, first, v1, cell.dx[0][k]);
+                        StepBytes(out + first, n - first, v2 + cell.dx[1][k] * first, cell.dx[1][k]);
+                    }
                 }
             }
             // Cells side by side shade in one run.

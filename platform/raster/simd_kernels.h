@@ -16,6 +16,7 @@ namespace plat::raster {
 void SpriteRunsAvx2(const SpriteRunState& st, PixelFormat target, const SpriteRunRef* runs, int count);
 void KeyedRowsAvx2(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
                    int rows, uint16_t low, uint16_t high);
+void SplitBytesAvx2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2, int32_t d2);
 void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
                   const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
 
@@ -293,6 +294,45 @@ void SpriteRunsBy(const SpriteRunState& st, PixelFormat target, const SpriteRunR
             SpriteRunsLanes<V, true, false>(st, runs, count);
         else
             SpriteRunsLanes<V, false, false>(st, runs, count);
+    }
+}
+
+// The reference of two planes' bytes along a row: one pixel at a time.
+inline void SplitBytesScalar(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2,
+                             int32_t d2) {
+    for (int x = 0; x < n; ++x) {
+        const int64_t v = x < split ? int64_t(v1) + int64_t(d1) * x : int64_t(v2) + int64_t(d2) * x;
+        const int64_t byte = (v + 0x8000) >> 16;
+        out[x] = uint16_t(byte < 0 ? 0 : byte > 255 ? 255 : byte);
+    }
+}
+
+// The same, eight pixels at a time.
+inline void SplitBytesSse2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2, int32_t d2) {
+    const __m128i lanesLo = _mm_setr_epi32(0, 1, 2, 3), lanesHi = _mm_setr_epi32(4, 5, 6, 7);
+    // Each value plus a half, for the rounding.
+    auto start = [](int32_t v, int32_t d, int first) {
+        v += 0x8000 + first * d;
+        return _mm_setr_epi32(v, v + d, v + 2 * d, v + 3 * d);
+    };
+    __m128i aLo = start(v1, d1, 0), aHi = start(v1, d1, 4);
+    __m128i bLo = start(v2, d2, 0), bHi = start(v2, d2, 4);
+    const __m128i stepA = _mm_set1_epi32(8 * d1), stepB = _mm_set1_epi32(8 * d2), eight = _mm_set1_epi32(8);
+    const __m128i splitAt = _mm_set1_epi32(split), c255 = _mm_set1_epi16(255);
+    __m128i xLo = lanesLo, xHi = lanesHi;
+    for (int x = 0; x < n; x += 8) {
+        const __m128i firstLo = _mm_cmplt_epi32(xLo, splitAt), firstHi = _mm_cmplt_epi32(xHi, splitAt);
+        const __m128i lo = _mm_or_si128(_mm_and_si128(firstLo, aLo), _mm_andnot_si128(firstLo, bLo));
+        const __m128i hi = _mm_or_si128(_mm_and_si128(firstHi, aHi), _mm_andnot_si128(firstHi, bHi));
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_min_epi16(_mm_max_epi16(packed, _mm_setzero_si128()), c255));
+        aLo = _mm_add_epi32(aLo, stepA);
+        aHi = _mm_add_epi32(aHi, stepA);
+        bLo = _mm_add_epi32(bLo, stepB);
+        bHi = _mm_add_epi32(bHi, stepB);
+        xLo = _mm_add_epi32(xLo, eight);
+        xHi = _mm_add_epi32(xHi, eight);
     }
 }
 

@@ -92,6 +92,22 @@ void ShadeRow(const ShadeRowState& st, PixelFormat target, uint16_t* row, const 
     ShadeRowAt(Active(), st, target, row, a, r, g, b, n);
 }
 
+SplitBytesForm SplitBytesFormAt(SimdLevel level) {
+    switch (Usable(level)) {
+        case SimdLevel::kAvx2:
+            return &SplitBytesAvx2;
+        case SimdLevel::kSse2:
+            return &SplitBytesSse2;
+        case SimdLevel::kScalar:
+            break;
+    }
+    return &SplitBytesScalar;
+}
+
+SplitBytesForm SplitBytesFormNow() {
+    return SplitBytesFormAt(Active());
+}
+
 void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
                  ptrdiff_t srcStride, int n, int rows, uint16_t low, uint16_t high) {
     switch (Usable(level)) {

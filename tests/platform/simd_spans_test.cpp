@@ -144,6 +144,28 @@ TEST(SimdSpans, ShadedRowsAgreeWithTheScalarFormOnRandomRows) {
     }
 }
 
+TEST(SimdSpans, SplitBytesAgreeWithTheScalarFormOnRandomPlanes) {
+    std::mt19937 rng(42);
+    for (int round = 0; round < 3000; ++round) {
+        const int n = int(rng() % 80), split = int(rng() % 100) - 10;
+        // Steps from flat to steep, values from well below 0 to well above 255.
+        const int32_t d1 = int32_t(rng() % 400000) - 200000,
+                      d2 = round % 5 == 0 ? 0 : int32_t(rng() % 40000) - 20000;
+        const int32_t v1 = int32_t(rng() % (400 << 16)) - (72 << 16),
+                      v2 = int32_t(rng() % (400 << 16)) - (72 << 16);
+        if (!SplitBytesFit(v1, d1, n) || !SplitBytesFit(v2, d2, n)) continue;
+        std::vector<uint16_t> expect(size_t(n) + 16, 0xABCD);
+        SplitBytesFormAt(SimdLevel::kScalar)(expect.data(), n, split, v1, d1, v2, d2);
+        for (SimdLevel level : VectorLevels()) {
+            std::vector<uint16_t> got(size_t(n) + 16, 0xABCD);
+            SplitBytesFormAt(level)(got.data(), n, split, v1, d1, v2, d2);
+            got.resize(size_t(n));
+            ASSERT_EQ(got, std::vector<uint16_t>(expect.begin(), expect.begin() + n))
+                << "round " << round << " level " << int(level);
+        }
+    }
+}
+
 // A keyed blit takes its rows from the first one's place and each surface's
 // own row length: between surfaces whose rows differ in length, clipped at
 // every edge, each level leaves exactly the source's unkeyed pixels in the
