@@ -41,6 +41,7 @@
 #include "core/global_objects.h"
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/screen_texture_effect.h"
+#include "graphics/direct_draw.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
@@ -350,6 +351,14 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
     FrameVsCopy ratio;
     int settled = 0;
     bool timing = false, field = false;
+    // The timed frames the frame account left out (the night's flicker
+    // changes every frame's darkness: none should be).
+    auto framesLeftOut = [] {
+        return g_pDirectDraw && g_pDirectDraw->Device()
+                   ? g_pDirectDraw->Device()->Frames().GetCounts().framesSkipped
+                   : uint64_t(0);
+    };
+    uint64_t leftOutBefore = 0, leftOut = 0;
     auto boundary = [&] {
         CountTimedFrames(false);
         state.PauseTiming();
@@ -367,6 +376,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         if (timing) {
             boundary();
             if (!state.KeepRunning()) {
+                leftOut = framesLeftOut() - leftOutBefore;
                 CountTimedFrames(false);
                 timing = false;
                 plat::CloseAfterFrames(1);
@@ -400,6 +410,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         if (CGameScene* scene = GameScene()) scene->Overlays().SetNotice(kNoticeKind, kNotice);
         timing = (!hooks.ready || hooks.ready(state, world)) && state.KeepRunning();
         if (timing) {
+            leftOutBefore = framesLeftOut();
             boundary();
             if (hooks.frame) hooks.frame();
         } else {
@@ -420,6 +431,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
     fs::remove_all(run);
     if (!field) state.SkipWithError("the field was not reached");
     state.counters["characters"] = double(crowd.size() + 1);
+    state.counters["frames_left_out"] = double(leftOut);
     ratio.Report(state, screenCopy);
 }
 

@@ -20,7 +20,7 @@
 // run (the program exits with 1). The whole
 // frame is set against copying one 800 x 600 16-bit screen (BM_ScreenMemcpy,
 // run first): ratio = median frame / median copy, the figure to watch
-// (aim: 150 or fewer). Beside it, the ripple alone, rain at 100, twenty
+// (aim: 100 or fewer). Beside it, the ripple alone, rain at 100, twenty
 // ribbons and a swing trail, each against the same copy.
 #include <benchmark/benchmark.h>
 #include <cxxabi.h>

@@ -25,6 +25,8 @@ struct Device3D::GridSpan {
     FloorWalk split;
     // Its values on these rows lie where the bytes are worked out in 32 bits.
     bool fits;
+    // Each triangle's planes at the cell's first column on the row drawn.
+    int64_t start[2][4];
 };
 
 namespace {
@@ -865,9 +867,16 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                         fits = fits &&
                                SplitBytesFit(cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y,
                                              cell.dx[t][ch], x1 - x0);
-            m_gridSpans.push_back(
-                {&cell, x0, x1, FloorWalk((w * (int64_t(y0) << kSubBits)) - k, w << kSubBits, h << kSubBits),
-                 fits});
+            GridSpan& span = m_gridSpans.emplace_back(
+                GridSpan{&cell,
+                         x0,
+                         x1,
+                         FloorWalk((w * (int64_t(y0) << kSubBits)) - k, w << kSubBits, h << kSubBits),
+                         fits,
+                         {}});
+            for (int t = 0; t < 2; ++t)
+                for (int ch = 0; ch < 4; ++ch)
+                    span.start[t][ch] = cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y0;
         }
         if (m_gridSpans.empty()) continue;
         const int channels = coloured ? 4 : 1;
@@ -880,8 +889,9 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                 for (int k = 0; k < channels; ++k) {
                     uint16_t* out = channel[k] + (span.left - clip.left);
                     // Both triangles' planes from the cell's first column.
-                    const int64_t v1 = cell.origin[0][k] + cell.dx[0][k] * span.left + cell.dy[0][k] * py;
-                    const int64_t v2 = cell.origin[1][k] + cell.dx[1][k] * span.left + cell.dy[1][k] * py;
+                    const int64_t v1 = span.start[0][k], v2 = span.start[1][k];
+                    span.start[0][k] += cell.dy[0][k];
+                    span.start[1][k] += cell.dy[1][k];
                     if (span.fits) {
                         splitBytes(out, n, first, int32_t(v1), int32_t(cell.dx[0][k]), int32_t(v2),
                                    int32_t(cell.dx[1][k]));

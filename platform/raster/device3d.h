@@ -210,10 +210,11 @@ private:
     // A mesh of cols x rows transformed vertices, two triangles a cell
     // ((a, a + 1, b) and (a + 1, b + 1, b), b = a + cols), drawn a row of
     // pixels at a time with the pixels its triangles give one by one, the
-    // cells that every pixel's alpha test leaves out skipped. False, with
+    // cells that every pixel's alpha test leaves out skipped, under states
+    // the caller has found the shaded span's with a white texel. False, with
     // nothing drawn, for a mesh whose cells do not stand in rows and columns,
-    // whose shading the triangles' spans would round, or states the shaded
-    // span with a white texture and no specular colour does not take.
+    // whose shading the triangles' spans would round, or whose vertices carry
+    // a specular colour the states add.
     bool DrawGrid(const SetupVertex* vertices, int cols, int rows);
     void DrawTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2);
     void Log(DeviceEvent::Kind kind, int vertexCount, int indexCount, int drawn, uint32_t clearFlags);
