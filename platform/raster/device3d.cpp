@@ -839,7 +839,9 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
     uint16_t* const channel[4] = {m_gridChannels.data(), m_gridChannels.data() + stride,
                                   m_gridChannels.data() + 2 * stride, m_gridChannels.data() + 3 * stride};
     const SplitBytesForm splitBytes = SplitBytesFormNow();
-    uint8_t* const bits = m_target->Bits();
+    // Taken at the first row drawn: a draw whose every cell is skipped leaves
+    // the target as it was, as its triangles would.
+    uint8_t* bits = nullptr;
     const ptrdiff_t pitch = m_target->Pitch();
     for (int r = 0; r + 1 < rows; ++r) {
         const int64_t top = m_gridY[size_t(r)], bottom = m_gridY[size_t(r) + 1], h = bottom - top;
@@ -902,6 +904,7 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                 }
             }
             // Cells side by side shade in one run.
+            if (!bits) bits = m_target->Bits();
             auto* row = reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch);
             for (size_t i = 0; i < m_gridSpans.size();) {
                 const int from = m_gridSpans[i].left;
