@@ -557,6 +557,10 @@ bool CGameScene::Update() {
     StepTransition();
     if (m_pTargetMark && (m_pointedId != -1 || HasQueuedAction())) m_pTargetMark->Update();
     TakeSystemWindowChoice();
+    // An event that takes the controls ends the player's held and queued
+    // actions: no walk of his runs on through it or after it.
+    if (EventBlocksInput()) ClearQueuedActions();
+    AskQueuedTalk();
     RepeatHeldButtons();
     UpdateNameMemoMarks();
     m_updateDuration = plat::timeGetTime() - start;

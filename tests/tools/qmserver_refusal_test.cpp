@@ -147,6 +147,9 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
         // Not a refusal: any NPC may be talked to, and one with nothing to say gives no answer.
         {"a talk to an NPC with nothing to say", call([](CGameSession& s) { s.SendNpcTalk(kIdler); }),
          "<- 20 talks to Idler, who has nothing to say"},
+        // Nor is his menu: it offers the talk alone.
+        {"the menu of an NPC with no service", call([](CGameSession& s) { s.SendNpcOpen(kIdler); }),
+         "<- 5/0 opens NPC 500005, who keeps no service"},
         {"a monster's storage", call([](CGameSession& s) { s.SendDepositOpen(kSlime); }),
          "<- 5/6/0 refused [npc-no-function]: Slime keeps no service 5/6/0"},
         {"a drop from past the bag's last slot", [] { return Drop(70, 1); },
