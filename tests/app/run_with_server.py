@@ -603,9 +603,10 @@ def read_golden_option(text):
 
 
 # The options block's defaults up to the bytes the runs set (a shorter block
-# read by the program keeps its defaults for the rest).
+# read by the program keeps its defaults for the rest): the switches, and the
+# music's and the effects' volumes (little-endian words of 100 at 44 and 48).
 OPTION_DEFAULTS = {9: 1, 10: 1, 11: 1, 12: 1, 15: 1, 16: 1, 18: 1, 20: 1, 21: 1, 22: 1, 25: 1, 26: 1,
-                   27: 1, 31: 1, 33: 1, 35: 1, 36: 1, 38: 1, 39: 1, 40: 1}
+                   27: 1, 31: 1, 33: 1, 35: 1, 36: 1, 38: 1, 39: 1, 40: 1, 44: 100, 48: 100}
 OPTIONS_VERSION = 54
 
 
