@@ -170,14 +170,11 @@ class Life:
             f.write(("hand x\n" if args.hand == "x" else "") + "wait-scene 65535 60000\n" + WAY_IN_TITLE +
                     WAY_IN_SELECT + "follow\n")
         self.lines_written = self.count_lines()
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", QM_INPUT_SCRIPT=self.script,
-                   HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, "config"))
-        env.pop("QM_QUIT_AFTER_FRAMES", None)
+        env = rws.program_env(self.script, self.work)
         self.xvfb = rws.start_x_hand(env, self.work) if args.hand == "x" else None
         self.client = subprocess.Popen(
-            [os.path.abspath(args.program), "/USE_SERVER", "1", "/WINDOW", "/ADDR", rws.SERVER_ADDRESS, "/PORT",
-             port, "/ACCOUNT", "demo", "/800600", "0"],
-            cwd=self.data, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+            rws.program_command(args.program, port, "demo", "1024x768"), cwd=self.data, env=env,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
         self.out = Stream(self.client.stdout, os.path.join(self.work, "client.out"))
         self.err = Stream(self.client.stderr, os.path.join(self.work, "client.err"))
         self.out.start()
@@ -486,10 +483,7 @@ class Life:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--work", required=True)
+    rws.add_program_arguments(parser)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--seconds", type=float, default=60, help="of random play, the way in not counted")
     # A sanitised build on a machine others share (a load of 40 on 8 cores)
