@@ -414,14 +414,20 @@ class Life:
         opened since the way in."""
         opened = len(self.opened_windows())
         for _ in range(ESCAPES + opened):
-            if "SYSTEM_WINDOW" in self.windows:
+            if self.system_menu_up():
                 return
             if not self.run_steps(["key Escape", "sleep 400"], 60):
                 raise Fault("frames", "the program ended on Escape")
             self.check()
-        if "SYSTEM_WINDOW" not in self.windows:
+        if not self.system_menu_up():
             raise Fault("escape", "%d Escapes did not show the system window (shown: %s)"
                         % (ESCAPES + opened, " ".join(sorted(self.opened_windows()))))
+
+    def system_menu_up(self):
+        """The system window shows its buttons: it is shown, and no question
+        of its own stands (a question asked before, dragged aside, keeps the
+        menu shown but undrawn behind it, and a press there does nothing)."""
+        return "SYSTEM_WINDOW" in self.windows and "System_Window_Confirm" not in self.windows
 
     def opened_windows(self):
         """The windows opened since the way in, but those that stand inside
