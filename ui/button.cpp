@@ -337,8 +337,8 @@ bool CButton::PlaceLinkedWindow() {
             // The menu's own hover keeps it open only while it is open: a
             // window put away (Escape hides it, and it docks here) under the
             // resting pointer stays away.
-            const bool overMenu = linked->IsDrawOn() && linked->IsActive() &&
-                                  linked->HitTest(WindowMouseX(), WindowMouseY());
+            const bool overMenu =
+                linked->IsDrawOn() && linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
             if (!overButton && !overMenu) {
                 Close(linked, closed);
             } else {
