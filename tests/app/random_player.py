@@ -85,9 +85,11 @@ HELD_GRACE_SECONDS = 2.0
 ENDING_SECONDS = 30
 
 # The Escapes that reach the system window from the field, beside one for
-# each window opened since the way in: an NPC's talk takes a few to close
-# (each Escape its next line), and the first in the field may be lost.
+# each window opened since the way in (each Escape may close one first).
 ESCAPES = 6
+# How long an event (an NPC's talk, a visual event) may take to end on its
+# own before the Escapes that reach the system window count.
+EVENT_END_SECONDS = 90
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer")
@@ -413,6 +415,16 @@ class Life:
         Escape may close one window first: a few more than the windows
         opened since the way in."""
         opened = len(self.opened_windows())
+        # An event's talk takes no Escape unless its script lets it skip: its
+        # lines read on by themselves (ten seconds a page) and the event ends.
+        # The Escapes count once it has.
+        until = time.monotonic() + EVENT_END_SECONDS
+        while self.event and time.monotonic() < until:
+            if not self.run_steps(["key Escape", "sleep 1000"], 60):
+                raise Fault("frames", "the program ended on Escape")
+            self.check()
+        if self.event:
+            raise Fault("escape", "an event still runs %d s after the Escapes began" % EVENT_END_SECONDS)
         for _ in range(ESCAPES + opened):
             if self.system_menu_up():
                 return
