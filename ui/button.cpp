@@ -334,11 +334,7 @@ bool CButton::PlaceLinkedWindow() {
             // a pointer that only crosses the side bar of a main interface no
             // press has made active opens nothing.
             const bool overButton = IsMouseOver() && IsActive();
-            // The menu's own hover keeps it open only while it is open: a
-            // window put away (Escape hides it, and it docks here) under the
-            // resting pointer stays away.
-            const bool overMenu =
-                linked->IsDrawOn() && linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
+            const bool overMenu = linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
             if (!overButton && !overMenu) {
                 Close(linked, closed);
             } else {
