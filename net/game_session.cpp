@@ -195,8 +195,16 @@ void CGameSession::ReceivePackets() {
 void CGameSession::SendKeepAliveIfDue() {
     uint32_t now = plat::timeGetTime();
     if (now - m_lastKeepAlive < KEEP_ALIVE_INTERVAL_MS) return;
+    if (!IsServerConnected()) {
+        m_lastKeepAlive = now;
+        return;
+    }
+    // A link still waiting for its key set-up (a new connection, the way
+    // back in after a return to the title) would carry the keep-alive
+    // enciphered with the last link's key, which the server reads as
+    // garbage: it waits until the link is keyed.
+    if (g_connection && g_connection->RawMode()) return;
     m_lastKeepAlive = now;
-    if (!IsServerConnected()) return;
     const uint8_t keepAlive[2] = {REQUEST_KEEP_ALIVE, 0};
     QueueMessage(keepAlive, sizeof(keepAlive));
 }

@@ -525,15 +525,20 @@ void CGameScene::StepWorld(ISceneEvents* events) {
 
 bool CGameScene::Update() {
     ISceneEvents* events = GetSceneEvents();
+    // The player's answer in the system window is taken whatever the field
+    // is doing: a visual event, a map still loading or a lagging frame kept
+    // a Quit answered from ending the program until they were over.
     if (m_frameLag > 0) {
         if (g_pWindowMgr) g_pWindowMgr->Update();
         UpdatePointedTarget();
         UpdateCursorTarget();
+        TakeSystemWindowChoice();
         return true;
     }
     const uint32_t start = plat::timeGetTime();
     if (events && events->IsVisualEventRunning()) {
         UpdateDuringEvent();
+        TakeSystemWindowChoice();
         return true;
     }
     if (g_pMap) g_pMap->ProcessMessages();
@@ -543,6 +548,7 @@ bool CGameScene::Update() {
     if (!IsWorldReady()) {
         if (g_pMap) g_pMap->Update();
         if (events) events->ProcessQueuedMessages();
+        TakeSystemWindowChoice();
         return true;
     }
     m_pPlayer = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;

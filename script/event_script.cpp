@@ -861,7 +861,10 @@ void CEventScript::BeginSelection(uint8_t mode, uint32_t mask, const char* title
     std::fill(std::begin(m_selection.votes), std::end(m_selection.votes), EVENT_NONE);
     CChar* lead = LeadCharacter();
     const int32_t ownType = lead ? GetCharTypeIndex(lead->m_resourceId) : -1;
-    if (window) window->BeginSelection(mode, m_selection.title.c_str(), mask, extra, this, ownType);
+    if (window) {
+        window->BeginSelection(mode, m_selection.title.c_str(), mask, extra, this, ownType);
+        window->SetDefaultAnswer(defaultAnswer);
+    }
 }
 
 bool CEventScript::AddAnswer(const char* text, const char* function) {

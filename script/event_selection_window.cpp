@@ -11,6 +11,7 @@
 #include "graphics/display_settings.h"
 #include "graphics/text_renderer.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "script/event_command.h"
 #include "ui/button.h"
 #include "ui/ui_services.h"
@@ -270,10 +271,23 @@ bool CEventSelectionWindow::OnControlEvent(int32_t button, int32_t x, int32_t y,
     if (control) return CBaseWindow::OnControlEvent(button, x, y, control);
     const int32_t row = RowAt(WindowMouseX(), WindowMouseY());
     if (row < 0) return false;
+    Choose(row);
+    return false;
+}
+
+void CEventSelectionWindow::Choose(int32_t row) {
     m_chosen = row;
     m_chosenValue = m_rows[row].value;
     SetInputOn(false);  // no second choice
     PlayEventEffect(115);
+}
+
+bool CEventSelectionWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
+    if (control || key != plat::VK_ESCAPE) return CBaseWindow::OnKeyDown(key, control);
+    if (!IsDrawOn() || !IsInputOn() || m_chosen >= 1) return true;
+    const int32_t row = m_defaultAnswer + 1;
+    if (row < 1 || row > int32_t(m_answerCount)) return true;
+    Choose(row);
     return false;
 }
 

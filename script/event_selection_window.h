@@ -50,12 +50,19 @@ public:
     bool Update() override;
     bool UpdateRect() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
+    // Escape answers as the selection's time running out does: with its
+    // default answer, so that the event goes on (the window covers the
+    // screen, and no Escape would reach anything else while it waits).
+    bool OnKeyDown(uint32_t key, CBaseWindow* control) override;
 
     bool BeginSelection(uint8_t titleMode, const char* title, uint32_t mask, uint8_t flag,
                         CEventScript* event, int32_t ownType);
     // Each member of the team whose type is in the mask names its icon (a
     // tooltip); BeginSelection does it with the player's own team.
     void NameMembers(const CTeam& team);
+    // The answer position (0 the first) taken when the player puts the
+    // question away with Escape.
+    void SetDefaultAnswer(int32_t position) { m_defaultAnswer = position; }
     bool AddAnswer(const char* text);
     bool SetConditionalAnswer(int32_t n, const char* text);
     bool OpenSelection();
@@ -78,6 +85,8 @@ public:
 
 private:
     void LayoutRows();
+    // The player's one choice: the row (1-19) and its value.
+    void Choose(int32_t row);
     void ResetRows();
     void DrawRow(int index);
     // Places the icons of the mask's types (voted ones raised by the hop)
@@ -94,6 +103,7 @@ private:
     CEventScript* m_pEvent = nullptr;
     int32_t m_chosen = -1;
     uint32_t m_chosenValue = 0;
+    int32_t m_defaultAnswer = 0;
     uint32_t m_mask = 0;
     uint8_t m_flag = 0;
     uint32_t m_teamMode = 0;

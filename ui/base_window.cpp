@@ -245,8 +245,13 @@ bool CBaseWindow::ProcessInput() {
                 case MOUSE_RDBLCLICK: {
                     const int32_t button = int32_t(event->m_code - MOUSE_LDBLCLICK);
                     if (m_doubleClickAsClick) {
+                        // The second press of a pair, taken as a press of its
+                        // own: down, up and the click that a control acting
+                        // per press steps on (the up that follows it queues
+                        // nothing, so no click of its own would come).
                         pass = target->OnMouseDown(button, x, y, control);
                         if (targetRef) target->OnMouseUp(button, x, y, control);
+                        if (targetRef && !target->OnControlEvent(button, x, y, control)) pass = false;
                     } else {
                         pass = target->OnDoubleClick(button, x, y, control);
                     }

@@ -85,9 +85,11 @@ HELD_GRACE_SECONDS = 2.0
 ENDING_SECONDS = 30
 
 # The Escapes that reach the system window from the field, beside one for
-# each window opened since the way in: an NPC's talk takes a few to close
-# (each Escape its next line), and the first in the field may be lost.
+# each window opened since the way in (each Escape may close one first).
 ESCAPES = 6
+# How long an event (an NPC's talk, a visual event) may take to end on its
+# own before the Escapes that reach the system window count.
+EVENT_END_SECONDS = 90
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer")
@@ -170,14 +172,11 @@ class Life:
             f.write(("hand x\n" if args.hand == "x" else "") + "wait-scene 65535 60000\n" + WAY_IN_TITLE +
                     WAY_IN_SELECT + "follow\n")
         self.lines_written = self.count_lines()
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", QM_INPUT_SCRIPT=self.script,
-                   HOME=self.work, XDG_CONFIG_HOME=os.path.join(self.work, "config"))
-        env.pop("QM_QUIT_AFTER_FRAMES", None)
+        env = rws.program_env(self.script, self.work)
         self.xvfb = rws.start_x_hand(env, self.work) if args.hand == "x" else None
         self.client = subprocess.Popen(
-            [os.path.abspath(args.program), "/USE_SERVER", "1", "/WINDOW", "/ADDR", rws.SERVER_ADDRESS, "/PORT",
-             port, "/ACCOUNT", "demo", "/800600", "0"],
-            cwd=self.data, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+            rws.program_command(args.program, port, "demo", "1024x768"), cwd=self.data, env=env,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
         self.out = Stream(self.client.stdout, os.path.join(self.work, "client.out"))
         self.err = Stream(self.client.stderr, os.path.join(self.work, "client.err"))
         self.out.start()
@@ -416,15 +415,31 @@ class Life:
         Escape may close one window first: a few more than the windows
         opened since the way in."""
         opened = len(self.opened_windows())
+        # An event's talk takes no Escape unless its script lets it skip: its
+        # lines read on by themselves (ten seconds a page) and the event ends.
+        # The Escapes count once it has.
+        until = time.monotonic() + EVENT_END_SECONDS
+        while self.event and time.monotonic() < until:
+            if not self.run_steps(["key Escape", "sleep 1000"], 60):
+                raise Fault("frames", "the program ended on Escape")
+            self.check()
+        if self.event:
+            raise Fault("escape", "an event still runs %d s after the Escapes began" % EVENT_END_SECONDS)
         for _ in range(ESCAPES + opened):
-            if "SYSTEM_WINDOW" in self.windows:
+            if self.system_menu_up():
                 return
             if not self.run_steps(["key Escape", "sleep 400"], 60):
                 raise Fault("frames", "the program ended on Escape")
             self.check()
-        if "SYSTEM_WINDOW" not in self.windows:
+        if not self.system_menu_up():
             raise Fault("escape", "%d Escapes did not show the system window (shown: %s)"
                         % (ESCAPES + opened, " ".join(sorted(self.opened_windows()))))
+
+    def system_menu_up(self):
+        """The system window shows its buttons: it is shown, and no question
+        of its own stands (a question asked before, dragged aside, keeps the
+        menu shown but undrawn behind it, and a press there does nothing)."""
+        return "SYSTEM_WINDOW" in self.windows and "System_Window_Confirm" not in self.windows
 
     def opened_windows(self):
         """The windows opened since the way in, but those that stand inside
@@ -486,10 +501,7 @@ class Life:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--work", required=True)
+    rws.add_program_arguments(parser)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--seconds", type=float, default=60, help="of random play, the way in not counted")
     # A sanitised build on a machine others share (a load of 40 on 8 cores)

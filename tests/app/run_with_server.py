@@ -620,12 +620,30 @@ def write_options(path, settings):
         f.write(struct.pack("<I", OPTIONS_VERSION) + bytes(block))
 
 
+def add_program_arguments(parser):
+    """The arguments every run of the program takes: the source, the tools, the program and the run's folder."""
+    for name in ("--source", "--tools", "--program", "--work"):
+        parser.add_argument(name, required=True)
+
+
+def program_command(program, port, account, resolution="800x600", switches=()):
+    """The program's command line against the local server; 1024 x 768 is its switch "/800600 0"."""
+    return ([os.path.abspath(program), "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS, "/PORT", port,
+             "/ACCOUNT", account] + (["/800600", "0"] if resolution == "1024x768" else [])
+            + [word for switch in switches for word in ("/" + switch.partition("=")[0], switch.partition("=")[2])])
+
+
+def program_env(script, work, **extra):
+    """The program's environment: headless (the X hand moves it onto its own Xvfb), the script, a home of its own."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", QM_INPUT_SCRIPT=script, HOME=work,
+               XDG_CONFIG_HOME=os.path.join(work, "config"), **extra)
+    env.pop("QM_QUIT_AFTER_FRAMES", None)
+    return env
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--work", required=True)
+    add_program_arguments(parser)
     parser.add_argument("--script", required=True, action="append",
                         help="autopilot scripts, played one after the other")
     parser.add_argument("--account", default="tester")
@@ -687,19 +705,12 @@ def main():
     with open(opener, "w") as f:
         f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\n' % shlex.quote(opened_log))
     os.chmod(opener, 0o755)
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-               QM_INPUT_SCRIPT=script, HOME=work,
-               XDG_CONFIG_HOME=os.path.join(work, "config"),
-               PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
-    env.pop("QM_QUIT_AFTER_FRAMES", None)
+    env = program_env(script, work, PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
     xvfb = start_x_hand(env, work) if x_hand else None
     started = time.time()
     try:
         status, out, err, openers_ended = run_client(
-            [program, "/USE_SERVER", "1", "/WINDOW", "/ADDR", SERVER_ADDRESS, "/PORT", port, "/ACCOUNT", args.account]
-            + (["/800600", "0"] if args.resolution == "1024x768" else [])
-            + [word for switch in args.switch for word in ("/" + switch.partition("=")[0], switch.partition("=")[2])],
-            data, env, args.timeout)
+            program_command(program, port, args.account, args.resolution, args.switch), data, env, args.timeout)
     finally:
         # What the program sent before it quit may still wait in the server's
         # socket: the server is stopped once it has seen every client hang up

@@ -136,6 +136,23 @@ TEST_F(GameSessionTest, AResetKeepsTheKeepAlivesMinute) {
     EXPECT_EQ(keepAlives, 1) << "due a minute after the first frame, not after the reset";
 }
 
+// A new link (the way back in after a return to the title) waits for its
+// key set-up before the keep-alive that fell due goes: sent before it, the
+// keep-alive went enciphered with the last link's key, and the server read
+// garbage (15/179).
+TEST_F(GameSessionTest, TheKeepAliveWaitsForTheLinksKeySetUp) {
+    m_session.ReceivePackets();
+    m_clock.Advance(60000);
+    Connect();  // raw: the greeting and the key set-up are still to come
+    m_session.SetWritable(1);
+    for (int i = 0; i < 3; ++i) m_session.ReceivePackets();
+    EXPECT_TRUE(PeerReceived().empty());
+    m_connection->SetRawMode(false, false);  // keyed
+    m_session.ReceivePackets();
+    m_session.ReceivePackets();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{15, 0}}));
+}
+
 TEST_F(GameSessionTest, OneKeepAlivePerMinute) {
     Ready();
     auto keepAlives = [this] {

@@ -279,6 +279,21 @@ protected:
         if (item) item->GetAniObject()->SetDrawable(new chartest::Box(20, 20));
         return item;
     }
+    // The player at tile (10, 10) in the field being played, and the server's
+    // object 4242, a "Healing potion" ten tiles east, under the resting
+    // pointer: pointed at, the cursor names it.
+    WorldScene* PointAtAPotion(CCursor& cursor, CChar** player) {
+        WorldScene* scene = SceneWithPlayer(player);
+        if (!*player) return nullptr;
+        scene->SetTransitionState(GAME_PLAYING);
+        CItemObject* item = DropItem(4242, 20, 10, "Healing potion");
+        if (!item) return nullptr;
+        RestPointerOn(item);
+        scene->UpdatePointedTarget();
+        scene->UpdateCursorTarget();
+        EXPECT_EQ(cursor.BuildLabel().m_text, "Healing potion");
+        return scene;
+    }
     // The server's word that the object has gone.
     void ItemGone(uint32_t objectId) {
         CObjectGoneMsg gone;
@@ -953,22 +968,11 @@ TEST_F(GameInputTest, APickUpPressedDuringAHitGoesOnWhenTheHitIsOver) {
 
 TEST_F(GameInputTest, AnItemTheServerDropsIsNamedWhenPointedAndPickedUpByTheKey) {
     scenetest::ScopedFieldCursor fieldCursor;
-    CCursor& cursor = fieldCursor.cursor;
     CChar* player = nullptr;
-    WorldScene* scene = SceneWithPlayer(&player);  // at tile (10, 10)
-    ASSERT_NE(player, nullptr);
-    scene->SetTransitionState(GAME_PLAYING);
-    // Server object 4242 (item 5001), ten tiles east.
-    CItemObject* item = DropItem(4242, 20, 10, "Healing potion");
-    ASSERT_NE(item, nullptr);
-
-    // Pointed at, the cursor names it.
-    RestPointerOn(item);
-    scene->UpdatePointedTarget();
+    WorldScene* scene = PointAtAPotion(fieldCursor.cursor, &player);
+    ASSERT_NE(scene, nullptr);
     EXPECT_EQ((std::pair{scene->GetPointedId(), scene->GetPointedKind()}),
               (std::pair{4242, POINTED_MAP_OBJECT}));
-    scene->UpdateCursorTarget();
-    EXPECT_EQ(cursor.BuildLabel().m_text, "Healing potion");
 
     // The pick-up key walks the player there, which then asks for it by its object id.
     Key('Z');
@@ -998,15 +1002,8 @@ TEST_F(GameInputTest, LeavingTheFieldTakesTheLabelUnderThePointer) {
     scenetest::ScopedFieldCursor fieldCursor;
     CCursor& cursor = fieldCursor.cursor;
     CChar* player = nullptr;
-    WorldScene* scene = SceneWithPlayer(&player);
-    ASSERT_NE(player, nullptr);
-    scene->SetTransitionState(GAME_PLAYING);
-    CItemObject* item = DropItem(4242, 20, 10, "Healing potion");
-    ASSERT_NE(item, nullptr);
-    RestPointerOn(item);
-    scene->UpdatePointedTarget();
-    scene->UpdateCursorTarget();
-    ASSERT_EQ(cursor.BuildLabel().m_text, "Healing potion");
+    WorldScene* scene = PointAtAPotion(cursor, &player);
+    ASSERT_NE(scene, nullptr);
     scene->LeaveToTitleScene();
     scene->UpdatePointedTarget();
     scene->UpdateCursorTarget();

@@ -661,6 +661,31 @@ TEST_F(GameSceneTest, SystemWindowChoiceIsTakenOnceAfterTheWindowHides) {
     EXPECT_EQ(system->choice, -1);
 }
 
+// Quit answered while a visual event plays or the map still loads ends the
+// program at once, as in the field.
+TEST_F(GameSceneTest, QuitIsTakenWhileAnEventPlaysOrTheMapLoads) {
+    scenetest::TestEvents events;
+    ScopedSceneEvents scopedEvents(events);
+    TestGameScene* scene = MakeScene();
+    auto* system = dynamic_cast<SystemWindow*>(scene->Windows().Get("SYSTEM_WINDOW"));
+    ASSERT_NE(system, nullptr);
+    Frame(scene);
+    const struct {
+        const char* what;
+        bool eventPlays, worldReady;
+    } cases[] = {{"a visual event", true, true}, {"the map loading", false, false}};
+    for (const auto& c : cases) {
+        events.m_running = events.m_current = c.eventPlays;
+        scene->worldReady = c.worldReady;
+        system->choice = 3;
+        Frame(scene);
+        EXPECT_TRUE(g_quit) << c.what;
+        EXPECT_EQ(system->choice, -1) << c.what;
+        g_quit = false;
+    }
+    events.m_running = events.m_current = false;
+}
+
 class TelescopeView : public uitest::TestWindow, public ITelescopeView {
 public:
     TelescopeView() : TestWindow("Telescope_View_Window") {}

@@ -11,6 +11,7 @@
 #include "core/input_mgr.h"
 #include "core/message.h"
 #include "net/handlers/event_records.h"
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "script/event_script.h"
 #include "script/event_selection_window.h"
@@ -644,6 +645,53 @@ TEST_F(EventMgrTest, AnAnswerIsChosenByAClickInItsBandAndOnlyOnce) {
     uint32_t value = 0;
     EXPECT_EQ(window->GetResult(&value), 1) << "the first choice holds";
     g_pEventMgr->StopEvent(false);
+}
+
+// Escape on the question answers it as its time running out would, with the
+// script's default answer, and the event goes on; a default the question
+// does not offer leaves it waiting for a click.
+TEST_F(EventMgrTest, EscapeAnswersTheQuestionWithItsDefault) {
+    MakePlayer(1);
+    qmtest::WindowDriver windows;
+    windows.DrawFrames(true);
+    auto* window = windows.Add(new CEventSelectionWindow);
+    const struct {
+        const char* defaultAnswer;
+        bool sent;
+    } cases[] = {{"1", true}, {"5", false}};
+    for (const auto& c : cases) {
+        EventWriter w;
+        w.Function("StartEvent")
+            .Command(906, {PByte(0), PShort(7, 0), PText("4"), PText("0"), PText(c.defaultAnswer), PText("0"),
+                           qmtest::PLong(0)})
+            .Command(908, {PShort(7, 0), PText("0"), PName("")})
+            .Command(908, {PShort(7, 0), PText("0"), PName("")})
+            .Command(910);
+        m_sent.m_sent.clear();
+        ASSERT_TRUE(Start(w)) << c.defaultAnswer;
+        for (int i = 0; i < 120 && window->GetRow(2).state != 1; ++i) {
+            Step();
+            windows.Frame();
+        }
+        ASSERT_TRUE(window->IsDrawOn()) << c.defaultAnswer;
+        for (int press = 0; press < 2; ++press) {
+            windows.Key(0x01, plat::VK_ESCAPE);
+            for (int i = 0; i < 3; ++i) {
+                Step();
+                windows.Frame();
+            }
+        }
+        ASSERT_EQ(m_sent.m_sent.size(), c.sent ? 1u : 0u) << c.defaultAnswer;
+        if (c.sent) {
+            EventChoiceRecord record;
+            const std::vector<uint8_t> bytes = m_sent.m_sent[0].bytes;
+            ASSERT_TRUE(EventChoiceRecord::Unpack(bytes.data(), bytes.size(), record));
+            EXPECT_EQ(record.position, 1u);
+        } else {
+            EXPECT_TRUE(g_pEventMgr->GetEvent()->Selection().waiting);
+        }
+        g_pEventMgr->StopEvent(false);
+    }
 }
 
 // A team's question (mode 2 over three members' types): the count beside

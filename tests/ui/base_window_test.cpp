@@ -34,7 +34,8 @@ TEST(BaseWindowTest, StartsWithTheValuesOfCreate) {
     EXPECT_EQ(w.GetStateValue(), WINDOW_STATE_DETACHED);
 }
 
-// A double-click on a window with the default flag is a press and a release;
+// A double-click on a window with the default flag is a second press: down, up
+// and the click a control acting per press steps on;
 // with the flag clear it is a double-click.
 TEST(BaseWindowTest, DoubleClickAsPressAndRelease) {
     struct Case {
@@ -42,7 +43,7 @@ TEST(BaseWindowTest, DoubleClickAsPressAndRelease) {
         Log expected;
         uint8_t doubleClicked;
     } cases[] = {
-        {1, {"W:down 0", "W:up 0", "W:click 0", "W:down 0", "W:up 0"}, 0},
+        {1, {"W:down 0", "W:up 0", "W:click 0", "W:down 0", "W:up 0", "W:click 0"}, 0},
         {0, {"W:down 0", "W:up 0", "W:click 0", "W:dblclick 0"}, 1},
     };
     for (const Case& c : cases) {

@@ -195,6 +195,24 @@ TEST_F(NumberInputTest, ClicksInPlaceStepTheAmount) {
     EXPECT_FALSE(m_window->IsDrawOn());
 }
 
+// Two clicks on an arrow within the double-click time: the system sends the
+// second press as a double click, and the arrow steps on it as on a press.
+TEST_F(NumberInputTest, ADoubleClickOnAnArrowStepsTwice) {
+    m_window->SetRange(9, 0);
+    struct Case {
+        int32_t arrowX;
+        const char* shown;
+    } cases[] = {{212, "7"}, {105, "3"}};
+    for (const Case& c : cases) {
+        m_window->SetNumber(5, false);
+        m_driver.Cursor().m_held.Assign(m_window);
+        m_driver.DoubleClick(0, c.arrowX, 115);
+        m_driver.Frame();
+        ASSERT_TRUE(m_window->IsDrawOn()) << c.arrowX;
+        EXPECT_STREQ(Box()->GetCurrentText(), c.shown) << c.arrowX;
+    }
+}
+
 TEST_F(NumberInputTest, RepeatIntervalsShortenWhileHeld) {
     struct Case {
         uint32_t held;

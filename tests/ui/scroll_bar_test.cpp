@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/keyboard.h"
 #include "tests/support/window_driver.h"
@@ -124,6 +125,18 @@ TEST_F(ScrollBarTest, ArrowsStepAndCtrlJumpsToTheEnd) {
     EXPECT_EQ(ThumbY(), 264);  // drawn at the end
     Press(108, 108);
     EXPECT_EQ(m_bar->GetScrollPos(), 10.0f);
+}
+
+// Two clicks on an arrow within the double-click time step twice: the second
+// press, sent as a double click, steps as a press and its click no more.
+TEST_F(ScrollBarTest, ADoubleClickOnAnArrowStepsTwice) {
+    m_driver.UseCursor();
+    for (auto [y, expected] : {std::pair{292, 7.0f}, std::pair{108, 3.0f}}) {
+        m_bar->SetScrollPos(5);
+        m_driver.DoubleClick(0, 108, y);
+        m_driver.Frame();
+        EXPECT_EQ(m_bar->GetScrollPos(), expected) << y;
+    }
 }
 
 // A click steps once; the pointer moving on over the arrow afterwards, the
