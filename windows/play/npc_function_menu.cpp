@@ -168,7 +168,7 @@ bool CNPCFunctionSelectWin::ApplyFunctions(uint32_t flags) {
     uint32_t mask = NpcMenuMaskFor(flags, hideTalk);
     if (CChar* npc = FunctionMenuChar(m_npcId)) {
         for (uint32_t merchant : kPremiumMerchants)
-            if (npc->m_resourceId == merchant) mask |= 1u << NPC_ICON_PREMIUM_SHOP;
+            if (npc->GetResourceId() == merchant) mask |= 1u << NPC_ICON_PREMIUM_SHOP;
         // The answer names the services of the NPC asked about: the NPC keeps
         // them, and a click on it or on its sign opens the first it offers.
         if (auto* served = dynamic_cast<CNpcChar*>(npc)) served->m_functionFlags = flags;
