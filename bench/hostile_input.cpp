@@ -33,6 +33,7 @@
 #include "data/pack_archive.h"
 #include "data/pack_format.h"
 #include "data/pack_writer.h"
+#include "effects/base/effect_player_mgr.h"
 #include "platform/clock.h"
 #include "script/event_file.h"
 #include "script/event_script.h"
@@ -454,6 +455,36 @@ void BM_ItemTemplatesLookedUpById(benchmark::State& state) {
     SampleAgainstLarge(state, LookEveryItemUp, 400, 32768);
 }
 BENCHMARK(BM_ItemTemplatesLookedUpById)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A frame of a crowd's skill uses each asking after its effect (as each
+// use's update does), then every effect ending in that frame: 4,000 effects
+// against a sample field's 20.
+double FrameOfSkillEffects(size_t count) {
+    benchworld::World world(1);
+    constexpr uint32_t kQuietRow = 120;  // a row given an effect that does nothing
+    double seconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        CEffectPlayerMgr effects;
+        effects.Factory().Set(kQuietRow, CEffectFactory::MakeOf<CEffectPlayer>);
+        std::vector<ISkillEffect*> started;
+        for (size_t i = 0; i < count; ++i)
+            started.push_back(effects.StartNewEffect(kQuietRow, world.chars[0]));
+        seconds = std::min(seconds, Seconds(
+                                        [&] {
+                                            for (ISkillEffect* e : started)
+                                                benchmark::DoNotOptimize(effects.IsRunning(e));
+                                            for (ISkillEffect* e : started) effects.RemoveEffect(e);
+                                            effects.ProcessAll();
+                                        },
+                                        1));
+    }
+    return seconds;
+}
+
+void BM_CrowdsSkillEffects(benchmark::State& state) {
+    SampleAgainstLarge(state, FrameOfSkillEffects, 20, 4000);
+}
+BENCHMARK(BM_CrowdsSkillEffects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- The pack index ----
 
