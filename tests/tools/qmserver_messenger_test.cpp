@@ -64,12 +64,18 @@ TEST_F(ServerMessengerTest, TheListComesWithItsGroupsAndFollowsThePlayersChanges
     EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS),
               WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(0, "Brin", 2000002, 0)}));
 
+    // Brin enters: online from his entry on, his map still loading, on his
+    // own list too (which his messenger asks for as his field opens).
     ServerBot brin;
-    Enter(brin, "mira", "Brin");
-    ASSERT_FALSE(brin.ReceiveCode(8).empty());  // Brin's map is ready
-    ASSERT_TRUE(Request(ardent, [](CGameSession& s) { s.SendMessengerStateRequest(); }));
-    EXPECT_EQ(ardent.ReceiveCode(SERVER_SCENE_LISTS),
-              WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(1, "Brin", 2000002, 0)}));
+    ASSERT_TRUE(brin.LogIn(plat::MakeIPv4(127, 0, 0, 1), m_server->Port(), "mira"));
+    ASSERT_TRUE(Request(brin, [](CGameSession& s) { s.SendCharSelect("Brin"); }));
+    ASSERT_FALSE(brin.ReceiveCode(21).empty());
+    const Bytes online = WriteMessengerBuddies({Entry(1, "Mira", 2000003, 1), Entry(1, "Brin", 2000002, 0)});
+    for (ServerBot* bot : {&ardent, &brin}) {
+        ASSERT_TRUE(Request(*bot, [](CGameSession& s) { s.SendMessengerStateRequest(); }));
+        EXPECT_EQ(bot->ReceiveCode(SERVER_SCENE_LISTS), online);
+    }
+    ASSERT_TRUE(Request(brin, [](CGameSession& s) { s.SendMapReady(); }));
 
     struct Case {
         const char* what;

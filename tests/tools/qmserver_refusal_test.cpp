@@ -673,38 +673,61 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
     EXPECT_TRUE(WaitLogged("<- 84 refused [not-in-field]: Dora's map is not ready"));
 }
 
-// Money moved to the storage or back never takes a sum past the most a
-// purse holds: refused, and both stay as they were.
-TEST(QmServerRichStorageTest, MoneyPastTheMostAPurseHoldsIsRefused) {
-    const std::string world =
-        "world 1 Quill\nmap 1 12 12\nstatus money 4294967295\nstatus stored-money 1000\n"
-        "walker npc 2205800 Banker 13 12\ntalk Banker storage\n";
-    g_config.m_clientVersion = CLIENT_VERSION;
-    std::string error;
-    std::optional<CServerWorld> parsed = CServerWorld::Parse(world, &error);
-    ASSERT_TRUE(parsed) << error;
-    CQmServer server(*parsed, 7);
-    ASSERT_TRUE(server.Start(0, &error)) << error;
-    ServerBot ann;
-    ASSERT_TRUE(ann.LogIn(CServerHall::OwnAddress(), server.Port(), "account Ann"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.RequestCharCreate(2000001, "Ann"); })));
-    ASSERT_FALSE(ann.ReceiveCode(107).empty());
-    ASSERT_TRUE(ann.Enter("Ann"));
-    for (const Bytes& request :
-         {ClientRequest([](CGameSession& s) { s.SendDepositOpen(kBanker); }),
-          ClientRequest([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }),
-          ClientRequest([](CGameSession& s) { s.SendDepositMoney(kBanker, 4294967100u); })})
-        ASSERT_TRUE(ann.Send(request));
-    auto logged = [&](const std::string& text) {
-        for (int waited = 0; waited < 2000; waited += 10) {
-            if (server.Logged(text)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+// A world of its own for each: money moved to the storage or back never
+// takes a sum past the most a purse holds (refused, and both stay as they
+// were), and the dead act on nothing. Each request is refused with its rule.
+TEST(QmServerOwnWorldRefusalTest, EachWorldRefusesWhatItsCharacterMayNotDo) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    struct Case {
+        const char* what;
+        std::string world;
+        std::vector<Bytes> requests;
+        std::vector<std::string> logged;
     };
-    EXPECT_TRUE(
-        logged("<- 5/6/5 refused [too-much]: 4294967100 more would take the stored money past 4294967295"));
-    server.Stop();
+    const Case cases[] = {
+        {"a purse at the most it holds",
+         "world 1 Quill\nmap 1 12 12\nstatus money 4294967295\nstatus stored-money 1000\n"
+         "walker npc 2205800 Banker 13 12\ntalk Banker storage\n",
+         {call([](CGameSession& s) { s.SendDepositOpen(kBanker); }),
+          call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }),
+          call([](CGameSession& s) { s.SendDepositMoney(kBanker, 4294967100u); })},
+         {"<- 5/6/5 refused [too-much]: 4294967100 more would take the stored money past 4294967295"}},
+        {"a dead character",
+         std::string(kWorld) + "status life 0 200\n",
+         {Bytes{28, 1}, Drop(0, 1), call([](CGameSession& s) { s.SendNpcTalk(kBanker); }),
+          Bytes{48, 8} + U16(0) + U16(9) + U16(1),
+          call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }), Bytes{60, 0, 2},
+          Bytes{84, 0, 1} + U16(13) + U16(12), Bytes{54}},
+         {"<- 28 refused [dead]: Ann is dead", "<- 8 refused [dead]", "<- 20 refused [dead]",
+          "<- 48/8 refused [dead]: Ann is dead", "<- 74/0 refused [dead]: Ann is dead",
+          "<- 60/0 refused [dead]: Ann is dead", "<- 84 refused [dead]: Ann is dead",
+          "<- 54 refused [dead]: Ann is dead"}},
+    };
+    g_config.m_clientVersion = CLIENT_VERSION;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        std::optional<CServerWorld> parsed = CServerWorld::Parse(c.world, &error);
+        ASSERT_TRUE(parsed) << error;
+        CQmServer server(*parsed, 7);
+        ASSERT_TRUE(server.Start(0, &error)) << error;
+        ServerBot ann;
+        ASSERT_TRUE(ann.LogIn(CServerHall::OwnAddress(), server.Port(), "account Ann"));
+        ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.RequestCharCreate(2000001, "Ann"); })));
+        ASSERT_FALSE(ann.ReceiveCode(107).empty());
+        ASSERT_TRUE(ann.Enter("Ann"));
+        ASSERT_FALSE(ann.ReceiveCode(8).empty());
+        for (const Bytes& request : c.requests) ASSERT_TRUE(ann.Send(request));
+        for (const std::string& text : c.logged) {
+            bool logged = server.Logged(text);
+            for (int waited = 0; !logged && waited < 2000; waited += 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                logged = server.Logged(text);
+            }
+            EXPECT_TRUE(logged) << text;
+        }
+        server.Stop();
+    }
 }
 
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
@@ -725,44 +748,6 @@ TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     EXPECT_TRUE(WaitLogged("<- 5/6/0 refused [npc-out-of-reach]: Banker at 13,12 is 25 tiles"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcClose(kBanker); })));
     EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
-}
-
-TEST(QmServerDeadTest, TheDeadActOnNothing) {
-    const std::string world = std::string(kWorld) + "status life 0 200\n";
-    g_config.m_clientVersion = CLIENT_VERSION;
-    std::string error;
-    std::optional<CServerWorld> parsed = CServerWorld::Parse(world, &error);
-    ASSERT_TRUE(parsed) << error;
-    CQmServer server(*parsed, 7);
-    ASSERT_TRUE(server.Start(0, &error)) << error;
-    ServerBot ann;
-    ASSERT_TRUE(ann.LogIn(CServerHall::OwnAddress(), server.Port(), "account Ann"));
-    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.RequestCharCreate(2000001, "Ann"); })));
-    ASSERT_FALSE(ann.ReceiveCode(107).empty());
-    ASSERT_TRUE(ann.Enter("Ann"));
-    ASSERT_FALSE(ann.ReceiveCode(8).empty());
-    const Bytes requests[] = {Bytes{28, 1},
-                              Drop(0, 1),
-                              ClientRequest([](CGameSession& s) { s.SendNpcTalk(kBanker); }),
-                              Bytes{48, 8} + U16(0) + U16(9) + U16(1),
-                              ClientRequest([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }),
-                              Bytes{60, 0, 2},
-                              Bytes{84, 0, 1} + U16(13) + U16(12),
-                              Bytes{54}};
-    for (const Bytes& request : requests) ASSERT_TRUE(ann.Send(request));
-    auto logged = [&](const std::string& text) {
-        for (int waited = 0; waited < 2000; waited += 10) {
-            if (server.Logged(text)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    };
-    EXPECT_TRUE(logged("<- 28 refused [dead]: Ann is dead"));
-    EXPECT_TRUE(logged("<- 8 refused [dead]"));
-    EXPECT_TRUE(logged("<- 20 refused [dead]"));
-    for (const char* name : {"48/8", "74/0", "60/0", "84", "54"})
-        EXPECT_TRUE(logged(std::string("<- ") + name + " refused [dead]: Ann is dead")) << name;
-    server.Stop();
 }
 
 }  // namespace

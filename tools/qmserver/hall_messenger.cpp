@@ -135,11 +135,10 @@ public:
 private:
     Book& BookOf(const CHallClient& c) { return m_books.try_emplace(c.account, m_start).first->second; }
 
-    bool IsOnline(CServerHall& hall, const Buddy& b) {
-        if (b.bot) return true;
-        CHallClient* other = hall.FindClient(b.name);
-        return other && other->ready;
-    }
+    // A player buddy is online from his character's entry on, its map still
+    // loading too: the client asks for the list as its field opens, and its
+    // own entry is the character asking.
+    bool IsOnline(CServerHall& hall, const Buddy& b) { return b.bot || hall.FindClient(b.name); }
 
     std::vector<uint8_t> BuddyList(CServerHall& hall, const CHallClient& c) {
         std::vector<MessengerListEntry> entries;

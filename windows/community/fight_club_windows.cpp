@@ -404,7 +404,7 @@ bool CFightClubWaitWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 }
 
 void CFightClubWaitWin::AskToLeaveQueue() {
-    m_leaveQuestion.CloseAll();  // one question at a time
+    // The question holds the window: no second one is asked under it.
     HoldWhileAsking(this, m_leaveQuestion.Keep(AskToLeave(GetTableText(kFightClubTexts, m_family.confirmRow),
                                                           GetPort(), m_family.boxId)));
 }

@@ -258,7 +258,7 @@ void CFortressBoardWin::Proclaim() {
         SendCancelWar();
         return;
     }
-    m_question.CloseAll();  // one question at a time
+    // The question holds the board: no second one is asked under it.
     HoldWhileAsking(this,
                     m_question.Keep(AskCommunityQuestion(GetTableText(kFortressBoardTexts, kRowAskProclaim),
                                                          GetPort(), FORTRESS_BOX_PROCLAIM)),

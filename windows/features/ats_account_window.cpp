@@ -594,8 +594,9 @@ CItemIcon* CATSAccountWin::GetItemAtPointer(int32_t x, int32_t y, int* paneOut) 
     return nullptr;
 }
 
+// Under the transfer question the window takes no input (the question
+// holds it): what it asks about stays as asked.
 bool CATSAccountWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (m_busy) return CBaseWindow::OnControlEvent(button, x, y, control);
     if (!control) {
         // A click on a hidden edit box's place opens it for typing.
         if (button == 0)
@@ -652,7 +653,6 @@ bool CATSAccountWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseW
 }
 
 bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (m_busy) return CBaseWindow::OnMouseMove(button, x, y, control);
     // A scroll bar being dragged keeps its move; any other control's move is the window's.
     if (control && dynamic_cast<CScrollBar*>(control) && ScrollBarTakesMove(control))
         return control->OnMouseMove(button, x, y, nullptr);
@@ -674,7 +674,7 @@ bool CATSAccountWin::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWind
 
 bool CATSAccountWin::OnKeyDown(uint32_t key, CBaseWindow* control) {
     // Enter in the box being typed in ends the typing.
-    if (!m_busy && key == kEnter)
+    if (key == kEnter)
         for (CEditBox* box : {GetNameBox(), GetAmountBox()})
             if (box && (control == box || box->IsActiveFlag())) {
                 box->SetActive(false, true);

@@ -525,7 +525,6 @@ bool CEquipEquipmentAbilityWin::OnControlEvent(int32_t button, int32_t x, int32_
     UpdateRect();
     if (HoverAt(x, y) == EQUIP_ABILITY_HOVER_NONE && !HitTest(x, y)) return true;
     if (IsActive()) {
-        if (CMessageBox* box = GetConfirmBox(); box && box->IsDrawOn()) box->Hide();
         m_hover = HoverAt(x, y);
         if (button == 0) {
             if (CMessageBox* box = GetInfoBox()) box->Hide();

@@ -602,7 +602,8 @@ bool CUserStoreWindow::OnOpenResult(bool success, const char* text) {
 }
 
 void CUserStoreWindow::AskClose() {
-    if (m_closeQuestion || !g_pWindowMgr) return;
+    // The question holds the store: no second one is asked under it.
+    if (!g_pWindowMgr) return;
     m_closeQuestion = 1;
     // Answered, the question goes.
     auto* box =

@@ -551,15 +551,15 @@ bool CCharSelectWindow::Draw() {
 
 // ---- Input ----
 
+// While the delete question is open the window takes no input (it holds
+// the window): the selection stays the one it names.
 bool CCharSelectWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    CMessageBox* box = GetDeleteBox();
-    const bool asking = box && box->IsDrawOn();
     if (!control) {
-        if (button == 0 && !asking)
+        if (button == 0)
             if (const int32_t slot = SlotAt(x, y); slot >= 0) SelectCharacter(m_first + slot);
         return CBaseWindow::OnControlEvent(button, x, y, nullptr);
     }
-    if (button == 0 && !IsBusy() && !asking && IsClickOn(control, x, y)) {
+    if (button == 0 && !IsBusy() && IsClickOn(control, x, y)) {
         if (control == GetButton(kLeftArrow)) {
             PageLeft();
             return false;
@@ -589,8 +589,7 @@ bool CCharSelectWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBa
 }
 
 bool CCharSelectWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    CMessageBox* box = GetDeleteBox();
-    if (!control && button == 0 && IsActive() && !IsBusy() && !(box && box->IsDrawOn()))
+    if (!control && button == 0 && IsActive() && !IsBusy())
         if (const int32_t slot = SlotAt(x, y); slot >= 0) {
             SelectCharacter(m_first + slot);
             EnterGame();
@@ -601,12 +600,9 @@ bool CCharSelectWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBas
 
 bool CCharSelectWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
     if (control) return CBaseWindow::OnKeyDown(key, control);
-    // While the delete question is open the selection stays the one it names.
-    CMessageBox* box = GetDeleteBox();
-    const bool asking = box && box->IsDrawOn();
     switch (key) {
         case plat::VK_RIGHT: {
-            if (IsBusy() || asking || m_count <= 0) return false;
+            if (IsBusy() || m_count <= 0) return false;
             int32_t next = m_selected + 1;
             if (next >= m_count) {
                 next = 0;
@@ -620,7 +616,7 @@ bool CCharSelectWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
             return false;
         }
         case plat::VK_LEFT: {
-            if (IsBusy() || asking || m_count <= 0) return false;
+            if (IsBusy() || m_count <= 0) return false;
             int32_t next = m_selected - 1;
             if (next < 0) {
                 next = m_count - 1;
@@ -634,13 +630,13 @@ bool CCharSelectWindow::OnKeyDown(uint32_t key, CBaseWindow* control) {
             return false;
         }
         case plat::VK_RETURN:
-            if (IsBusy() || asking) return false;
+            if (IsBusy()) return false;
             if (m_selected >= 0)
                 if (CButton* select = GetButton(kSelect)) select->Press();
             EnterGame();
             return false;
         case plat::VK_ESCAPE:
-            if (m_entering || asking) return false;
+            if (m_entering) return false;
             if (CButton* back = GetButton(kBack)) back->Press();
             GoBack();
             return false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -162,7 +163,8 @@ TEST_F(FightClubFixture, TheGamesEscapeAsksToLeaveAsCloseDoes) {
 
 // A leave question still open when the server ends the wait (or the map
 // changes) goes with the window: answered later it would send a leave for a
-// queue the player is no longer in.
+// queue the player is no longer in. While it is open it holds the window:
+// neither a second press of CLOSE nor the minimize button acts under it.
 TEST_F(FightClubFixture, TheLeaveQuestionGoesWhenTheWaitEnds) {
     struct Case {
         bool club, mapChange;
@@ -173,10 +175,21 @@ TEST_F(FightClubFixture, TheLeaveQuestionGoesWhenTheWaitEnds) {
                                    : static_cast<CBaseWindow*>(Add<CFightClubWaitWin>());
         const uint32_t boxId = c.club ? FIGHT_CVC_WAIT_BOX : FIGHT_WAIT_BOX;
         Wait(wait, c.club ? 1 : 0, 3, 5);
-        ClickChild(wait, c.club ? "FightClubCVCWaitWin_CLOSE_BUTTON" : "FightClub_WaitWin_CLOSE_BUTTON");
+        const char* close = c.club ? "FightClubCVCWaitWin_CLOSE_BUTTON" : "FightClub_WaitWin_CLOSE_BUTTON";
+        ClickChild(wait, close);
         CWeakRef box(m_driver.Mgr().FindWindowByName("MESSAGE_BOX", boxId));
         ASSERT_TRUE(box.Get());
         ASSERT_TRUE(box.GetAs<CBaseWindow>()->IsVisibleInTree());
+        ClickChild(wait, close);
+        ClickChild(wait,
+                   c.club ? "FightClubCVCWaitWin_MINIMIZE_BUTTON" : "FightClub_WaitWin_MINIMIZE_BUTTON");
+        std::vector<CBaseWindow*> asked;
+        m_driver.Mgr().FindAllWindowsByName("MESSAGE_BOX", &asked);
+        EXPECT_EQ(
+            std::count_if(asked.begin(), asked.end(),
+                          [&](CBaseWindow* w) { return w->IsVisibleInTree() && w->GetKindId() == boxId; }),
+            1);
+        EXPECT_FALSE(static_cast<CFightClubWaitWin*>(wait)->IsMinimized());
         if (c.mapChange) {
             mapwin::PostToEveryWindow(mapwin::kMapReleasedEvent);
         } else {

@@ -435,8 +435,11 @@ TEST_F(AtsTest, CancelSendsNothingAndOkSendsTheRightPaneThenHides) {
     for (const auto& run : Question()->Text().Row(0)) text += run.text;
     EXPECT_EQ(text, "Send to Bob?");
     EXPECT_TRUE(w->IsBusy());
-    // Asking: drops are refused.
+    // Asking: drops are refused, and the question holds the window: "take
+    // all back" pressed under it leaves the right pane as it was asked about.
     EXPECT_FALSE(w->DropItem(PaneX(w, ATS_LEFT), RowY(w, 0), w->ItemAt(ATS_RIGHT, 0), 1));
+    ClickControl(w->GetFunctionButton(1));
+    EXPECT_EQ(w->Count(ATS_RIGHT), 2);
     ClickControl(Question()->GetCancelButton());
     m_driver.Frame();
     EXPECT_TRUE(m_session.Sent().empty());

@@ -343,6 +343,25 @@ TEST_F(DepositTest, AMapChangeHidesTheWindowAndClosesTheVisit) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(2), kDepositNpcClose}));
 }
 
+// A storage the server shows before its fee is answered is held by the fee
+// question: its sort buttons, its money buttons and its rows take nothing
+// until the player has answered.
+TEST_F(DepositTest, AStorageShownUnderItsFeeQuestionTakesNothingUntilAnswered) {
+    Values()[VALUE_MONEY] = 500;
+    Store(4, itemtest::kPotion);
+    Store(5, itemtest::kSword);
+    m_deposit->AskFee(100);
+    m_driver.Frame();
+    ASSERT_TRUE(m_deposit->IsAskingFee());
+    ShowWindow();
+    Press(m_deposit->GetSortButton(0));
+    EXPECT_EQ(m_deposit->GetSortMode(), DEPOSIT_DEFAULT_SORT);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Potion@4", "Sword@5"}));
+    EXPECT_FALSE(m_deposit->GetNumberInput() && m_deposit->GetNumberInput()->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_EQ(Boxes(), (std::vector<std::string>{"Pay 100 gold?"}));
+}
+
 // The fee question still open when the visit ends: a map change answers it
 // no and closes the visit; the game's windows closing (the storage emptied
 // first) puts it away without a word to the server. Either way it leaves the

@@ -203,6 +203,11 @@ TEST_F(EquipAbilityTest, MakingSlotsCostsTheItemsUnitsTimesFortyThousandAndAsksF
     Values()[VALUE_MONEY] = 120000;
     PressButton(kMakeSlot);
     EXPECT_EQ(ConfirmText(), "14/734");
+    // The question holds the window: a click on the cap under it picks
+    // nothing, and OK makes the slots of the sword it asked about.
+    ClickRow(0);
+    EXPECT_EQ(m_window->GetSelectedItem(), 1);
+    EXPECT_EQ(ConfirmText(), "14/734");
     AnswerOk();
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Ability(1, {uint8_t(sword->GetSlotIndex())})}));

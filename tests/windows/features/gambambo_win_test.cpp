@@ -473,12 +473,24 @@ TEST_F(GambamboTest, ABetOfTwoToTheThirtyFirstOrMoreGoesWhole) {
     EXPECT_EQ(m_game->GetBet(0), 3000000000u);
 }
 
-// The play-again question holds the game, its close button aside: closed
-// under the question, the game leaves once and the question goes with it.
+// The play-again question holds the game, its close button aside: the game
+// is not dragged away from the question over it, and closed under the
+// question it leaves once and the question goes with it.
 TEST_F(GambamboTest, TheCloseButtonLeavesUnderThePlayAgainQuestion) {
     ToAsking(0, 2);
     ASSERT_NE(m_game->GetReplayBox(), nullptr);
     Sent();
+    // A fast hand: the press and its moves within one frame.
+    m_driver.MoveTo(m_x + 60, m_y + 8);
+    m_driver.Frame();
+    m_driver.Press(0, m_x + 60, m_y + 8);
+    m_driver.MoveTo(m_x + 110, m_y + 38);
+    m_driver.MoveTo(m_x + 160, m_y + 68);
+    m_driver.Frame();
+    m_driver.Release(0, m_x + 160, m_y + 68);
+    m_driver.Frame();
+    EXPECT_EQ(m_game->GetX(), m_x);
+    EXPECT_EQ(m_game->GetY(), m_y);
     Press(m_game->GetCloseButton());
     m_driver.Frame();
     EXPECT_FALSE(m_game->IsDrawOn());

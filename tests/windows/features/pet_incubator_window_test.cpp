@@ -150,6 +150,12 @@ TEST_F(IncubatorTest, AnEggOnTheSlotIsAskedAndCancelSendsNothing) {
     Egg(600);
     DragOnto(food.get(), 175, 100);
     EXPECT_EQ(storagetest::BoxText(m_incubator->GetQuestion()), "14/497");
+    // The question holds the window: more food dropped on the other gauge
+    // under it stays in the bag, and OK sends the food it asked about.
+    auto more = Item(itemtest::kPotion, 10);
+    DragOnto(more.get(), 150, 100);
+    EXPECT_FALSE(more->IsDisabled());
+    EXPECT_EQ(storagetest::BoxText(m_incubator->GetQuestion()), "14/497");
     Answer(m_incubator->GetQuestion(), true);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{IncubatorItem(9, 1)}));
 }
