@@ -169,6 +169,10 @@ public:
     int32_t GetCurrentMotionId() const;
     bool IsMotionMissing(uint8_t motionId, int32_t direction) const;
     bool HasMotion() const;
+    // Played to its end, or with nothing to play: an animation that lacks the
+    // motion it was set to never plays it, so a wait for its end must not
+    // wait on it.
+    bool IsFinished() const { return m_stopped != 0 || !HasMotion(); }
     AniRect GetBounds(bool underlay, bool drawerFlag);
     int32_t GetWidth();
     int32_t GetHeight();

@@ -34,12 +34,14 @@
 
 #include "anim/darkness_overlay.h"
 #include "app/globals.h"
+#include "bench/night_lights.h"
 #include "bench/thread_clock.h"
 #include "core/application.h"
 #include "core/config.h"
 #include "core/global_objects.h"
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/screen_texture_effect.h"
+#include "graphics/direct_draw.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
@@ -193,15 +195,9 @@ inline std::vector<uint32_t> CrowdIds(const CServerWorld& world, bool casters) {
     return ids;
 }
 
-// Night over the field, lit by a dozen lights spread over the screen, half
-// of them flickering.
+// Night over the field (bench/night_lights.h).
 inline void DarkenWithLights() {
-    if (!g_pDarknessOverlay) return;
-    constexpr int32_t kNightLevel = 160;
-    g_pDarknessOverlay->SetLevel(kNightLevel);
-    g_pDarknessOverlay->FadeToLevel(kNightLevel);
-    for (int32_t i = 0; i < 12; ++i)
-        g_pDarknessOverlay->AddLight(100 + (i % 4) * 200, 100 + (i / 4) * 200, 96, i % 2);
+    if (g_pDarknessOverlay) bench::LightTheNight(*g_pDarknessOverlay);
 }
 
 inline CGameScene* GameScene() {
@@ -355,6 +351,14 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
     FrameVsCopy ratio;
     int settled = 0;
     bool timing = false, field = false;
+    // The timed frames the frame account left out (the night's flicker
+    // changes every frame's darkness: none should be).
+    auto framesLeftOut = [] {
+        return g_pDirectDraw && g_pDirectDraw->Device()
+                   ? g_pDirectDraw->Device()->Frames().GetCounts().framesSkipped
+                   : uint64_t(0);
+    };
+    uint64_t leftOutBefore = 0, leftOut = 0;
     auto boundary = [&] {
         CountTimedFrames(false);
         state.PauseTiming();
@@ -372,6 +376,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         if (timing) {
             boundary();
             if (!state.KeepRunning()) {
+                leftOut = framesLeftOut() - leftOutBefore;
                 CountTimedFrames(false);
                 timing = false;
                 plat::CloseAfterFrames(1);
@@ -405,6 +410,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
         if (CGameScene* scene = GameScene()) scene->Overlays().SetNotice(kNoticeKind, kNotice);
         timing = (!hooks.ready || hooks.ready(state, world)) && state.KeepRunning();
         if (timing) {
+            leftOutBefore = framesLeftOut();
             boundary();
             if (hooks.frame) hooks.frame();
         } else {
@@ -425,6 +431,7 @@ inline void RunFrames(benchmark::State& state, const std::string& data, int walk
     fs::remove_all(run);
     if (!field) state.SkipWithError("the field was not reached");
     state.counters["characters"] = double(crowd.size() + 1);
+    state.counters["frames_left_out"] = double(leftOut);
     ratio.Report(state, screenCopy);
 }
 

@@ -20,7 +20,7 @@
 // run (the program exits with 1). The whole
 // frame is set against copying one 800 x 600 16-bit screen (BM_ScreenMemcpy,
 // run first): ratio = median frame / median copy, the figure to watch
-// (aim: 150 or fewer). Beside it, the ripple alone, rain at 100, twenty
+// (aim: 100 or fewer). Beside it, the ripple alone, rain at 100, twenty
 // ribbons and a swing trail, each against the same copy.
 #include <benchmark/benchmark.h>
 #include <cxxabi.h>
@@ -40,6 +40,7 @@
 #include "anim/ani_services.h"
 #include "anim/iso_view.h"
 #include "bench/demo_field.h"
+#include "bench/headless_screen.h"
 #include "core/resource_cache.h"
 #include "effects/ambient/weather_effects.h"
 #include "effects/base/effect_player_mgr.h"
@@ -357,41 +358,7 @@ BENCHMARK(BM_EffectsFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames);
 
 // ---- The screen effects, the trails and the weather ----
 
-// The display and the Direct3D layer brought up headless at 800 x 600, as
-// the program draws the field.
-struct Screen {
-    plat::FakeClock clock{1000};
-    plat::ScopedClock scoped{clock};
-    std::unique_ptr<plat::Display> oldDisplay;
-    CResourceCache surfaces, textures;
-    std::unique_ptr<CDirectDraw> dd;
-    std::unique_ptr<CDirect3D> d3d;
-
-    Screen() {
-        oldDisplay = plat::SetDisplay(std::make_unique<plat::RecordingDisplay>());
-        CDisplaySettings& s = GetDisplaySettings();
-        s.screenWidth = 800;
-        s.screenHeight = 600;
-        s.use3D = true;
-        surfaces.SetBudget(307300000);
-        textures.SetBudget(335544320);
-        g_pSurfaceCache = &surfaces;
-        g_pTextureCache = &textures;
-        dd = std::make_unique<CDirectDraw>();
-        g_pDirectDraw = dd.get();
-        dd->CreateDirectDraw(nullptr, 0, false, 800, 600, 16, 1, 0);
-        d3d = std::make_unique<CDirect3D>();
-        d3d->CreateD3DDevice(plat::Device3DKind::kHal);
-    }
-    ~Screen() {
-        d3d.reset();
-        dd.reset();
-        g_pDirectDraw = nullptr;
-        g_pSurfaceCache = nullptr;
-        g_pTextureCache = nullptr;
-        plat::SetDisplay(std::move(oldDisplay));
-    }
-};
+using Screen = bench::HeadlessScreen;
 
 // The ripple alone (aim: 60 screen copies or fewer): one ripple after
 // another, each a second long with the reach the goldens use, so that the

@@ -1,9 +1,11 @@
 // One frame of the game scene on the demo data set, against one 800 x 600 x 2
 // memcpy in the same run (bench/demo_field.h): the field of map 1 with the
-// user's character and N walkers of the server. BM_ScreenMemcpy runs first;
-// each size's ratio= is its median frame over BM_ScreenMemcpy's median copy
-// (both on the thread's own processor time). Aim: 60 or fewer at 200
-// characters, 250 or fewer at 1,000. The instructions of the timed frames
+// user's character and N walkers of the server, at night under a dozen
+// lights, every other one flickering (bench/night_lights.h), so that no
+// frame is the same as the one before. BM_ScreenMemcpy runs first; each
+// size's ratio= is its median frame over BM_ScreenMemcpy's median copy (both
+// on the thread's own processor time). Aim: 40 or fewer at 200 characters,
+// 150 or fewer at 1,000. The instructions of the timed frames
 // alone (300 field frames, without the way in or the copies):
 //   valgrind --tool=callgrind --collect-atstart=no --instr-atstart=no
 //     build/bench/bench/bench_game_frame --benchmark_filter='GameFrame/1000/'

@@ -1,7 +1,8 @@
-// A full 800 x 600 screen of Gouraud-shaded, alpha-blended triangles: the grid
-// of 32-pixel cells the darkness overlay draws every frame (white texture
+// A full 800 x 600 screen of Gouraud-shaded, alpha-blended triangles given one
+// by one: a grid of 32-pixel cells like the darkness overlay's (white texture
 // modulated by the vertex colours, source alpha against its inverse), with the
-// specialised spans and with the general pipeline.
+// specialised spans and with the general pipeline. (The overlay's own grid of
+// lit vertices is drawn a row at a time: bench_darkness_overlay.)
 #include <benchmark/benchmark.h>
 
 #include <random>

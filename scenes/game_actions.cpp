@@ -70,7 +70,7 @@ void CGameScene::ClearQueuedActions() {
     ClearHoldFlags();
     ClearAttack();
     m_pickUp = m_pickUpAsked = m_actionA = m_actionB = m_skillOnChar = m_charAction = 0;
-    m_actionAId = m_actionBId = m_skillOnCharValue = -1;
+    m_actionAId = m_actionBId = m_skillOnCharValue = m_talkNpc = -1;
 }
 
 bool CGameScene::HasQueuedTarget() const {

@@ -247,6 +247,8 @@ bool CGameScene::AttackTarget(CChar* target) {
 
 bool CGameScene::HandleGameInput(int32_t x, int32_t y, bool byUser) {
     if (EventBlocksInput()) return true;
+    // A click by the user gives up the talk a walk was bringing him to.
+    if (byUser) m_talkNpc = -1;
     if (byUser && m_pointedId != -1 && Held(plat::VK_MENU)) {
         ShowNameMemoMark(m_pointedId, m_pointedKind);
         return true;
@@ -481,18 +483,23 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
             TurnPlayerTo(npc);
         }
     } else {
-        // An NPC of no service talks, its menu put away.
+        // An NPC of no service talks, its menu put away: asked once the player
+        // stands within reach (at once when he does), so that an event the
+        // talk starts finds him there and no walk of his runs on through it.
         if (CBaseWindow* menu = m_windows.Get(gamewin::kNpcMenu)) menu->Hide();
-        // The windows the server may open for the talk are this NPC's.
-        AimTalkAnswerWindows(id);
-        GameSession().SendNpcTalk(id);
+        m_talkNpc = int32_t(id);
+        m_talkFrames = 0;
+        AskQueuedTalk();
     }
     // Beyond both radii and 12 pixels the player walks up to the NPC; one who
-    // already stands where that walk ends has come as near as he will.
-    const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;
-    if (GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) > reach &&
-        !IsAtApproach(npc))
-        return WalkToward(npc);
+    // already stands where that walk ends, or whom no walk brings nearer, has
+    // come as near as he will, and a talk goes now.
+    if (!IsWithinTalkReach(npc)) {
+        const IsoPoint p = npc->FindApproachPoint(ApproachDistance(m_pPlayer, npc), m_pPlayer->m_cellX,
+                                                  m_pPlayer->m_cellY, m_pPlayer);
+        if ((p.x != m_pPlayer->m_cellX || p.y != m_pPlayer->m_cellY) && WalkTo(p.x, p.y)) return true;
+        AskQueuedTalk(true);
+    }
     // The page NPCs open the game's web pages; the others see the player turn to them.
     if (npc->GetResourceId() == NPC_WEB_PAGE || npc->GetResourceId() == NPC_WEB_NOTICE) {
         if (IWebPageView* web = WebPageView()) {
@@ -505,6 +512,43 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
     }
     TurnPlayerTo(npc);
     return true;
+}
+
+bool CGameScene::IsWithinTalkReach(CChar* npc) const {
+    if (!m_pPlayer || !npc) return false;
+    const float reach = GameWorld().GetRadius(npc) + GameWorld().GetRadius(m_pPlayer) + 12.0f;
+    return GetDistance(float(m_pPlayer->m_x), float(m_pPlayer->m_y), float(npc->m_x), float(npc->m_y)) <=
+               reach ||
+           IsAtApproach(npc);
+}
+
+void CGameScene::AskQueuedTalk(bool asNearAsHeComes) {
+    if (m_talkNpc < 0) return;
+    CChar* npc = g_pCharMgr ? g_pCharMgr->GetChar(uint32_t(m_talkNpc)) : nullptr;
+    if (!npc || EventBlocksInput()) {
+        m_talkNpc = -1;
+        return;
+    }
+    // A player who no longer walks, once his walk has had the frames to
+    // begin, has come as near as he will (the way blocked, or no way there).
+    // Counted in frames, not time: a slow frame is no walk's end.
+    const bool settled = m_talkFrames > kTalkWalkFrames && !IsPlayerWalking();
+    if (m_talkFrames <= kTalkWalkFrames) ++m_talkFrames;
+    if (!asNearAsHeComes && !IsWithinTalkReach(npc) && !settled) return;
+    const uint32_t id = uint32_t(m_talkNpc);
+    m_talkNpc = -1;
+    // The windows the server may open for the talk are this NPC's.
+    AimTalkAnswerWindows(id);
+    GameSession().SendNpcTalk(id);
+    TurnPlayerTo(npc);
+}
+
+bool CGameScene::IsPlayerWalking() const {
+    CCharController* controller = m_pPlayer ? m_pPlayer->GetController() : nullptr;
+    CCharData* data = m_pPlayer ? m_pPlayer->GetData() : nullptr;
+    if (data && (data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN)) return true;
+    // A step still waits or runs: the walk ordered has not ended.
+    return controller && controller->Holder() && controller->Holder()->PendingCount() > 0;
 }
 
 void CGameScene::PutPointerAway() {

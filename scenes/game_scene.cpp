@@ -557,6 +557,10 @@ bool CGameScene::Update() {
     StepTransition();
     if (m_pTargetMark && (m_pointedId != -1 || HasQueuedAction())) m_pTargetMark->Update();
     TakeSystemWindowChoice();
+    // An event that takes the controls ends the player's held and queued
+    // actions: no walk of his runs on through it or after it.
+    if (EventBlocksInput()) ClearQueuedActions();
+    AskQueuedTalk();
     RepeatHeldButtons();
     UpdateNameMemoMarks();
     m_updateDuration = plat::timeGetTime() - start;
@@ -800,8 +804,12 @@ void CGameScene::DrawField() {
     if (ISceneFieldEffects* effects = GetSceneFieldEffects()) effects->DrawScreenEffects();
     if (events) events->Draw();
     m_overlays.DrawWornEquipmentWarning(m_pPlayer);
-    if (g_pWindowMgr) g_pWindowMgr->Draw();
+    // What stands over the field's characters (the pointed one's name, the
+    // name memo's marks) goes under the windows: a window over them hides
+    // them rather than showing a name inside its boxes.
+    if (g_pCursor) g_pCursor->DrawPointedLabel();
     DrawNameMemoMarks();
+    if (g_pWindowMgr) g_pWindowMgr->Draw();
     if (g_pMap) {
         g_pMap->DrawFieldObjects();
         // The stage's number, small in the upper right corner.

@@ -254,6 +254,16 @@ public:
     // that open where the player stands, beyond both radii and 12 pixels the
     // player walks to it.
     bool ClickNpc(CChar* npc);
+    // Within both radii and 12 pixels of the NPC, or at the end of the walk
+    // up to him.
+    bool IsWithinTalkReach(CChar* npc) const;
+    // The talk a click on a far NPC asked for goes to the server once the
+    // walk has brought the player within reach, or once he no longer walks
+    // (at once when no walk brings him nearer); an event that takes the
+    // controls, or a new click, gives it up. The scene's frame calls it.
+    void AskQueuedTalk(bool asNearAsHeComes = false);
+    // The player's walk runs, or a step of his waits to run.
+    bool IsPlayerWalking() const;
 
     // ---- Items on the ground ----
     // Hot key 8: the item nearest to the player, as a click on it (without
@@ -335,6 +345,10 @@ public:
     uint8_t m_skillOnChar = 0;
     int32_t m_skillOnCharValue = -1;
     uint8_t m_charAction = 0;
+    int32_t m_talkNpc = -1;     // the NPC whose talk waits for the walk
+    uint32_t m_talkFrames = 0;  // the frames the talk has waited, up to the bound below
+    // The frames a walk ordered takes to begin (its record handed on, its step run).
+    static constexpr uint32_t kTalkWalkFrames = 3;
     int32_t m_actionMode = 0;
 
 protected:

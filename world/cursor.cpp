@@ -467,32 +467,43 @@ void CCursor::PlaceLabel(const CursorLabel& label) {
     m_pLabel->SetPosition(x, y);
 }
 
+bool CCursor::DrawPointedLabel() {
+    m_pointedLabelShown = 0;
+    // A hidden cursor (a picture being framed or taken) labels nothing.
+    if (!IsDrawOn() || !m_pLabel || !g_pCharMgr || !g_pCharMgr->m_showNames || !m_pointed.m_present)
+        return false;
+    const CursorLabel label = BuildLabel();
+    if (label.m_gauge) label.m_gauge->UpdateEnergyBar(-1);
+    if (label.m_text.empty()) return false;
+    m_pLabel->SetSecondLine(nullptr, nullptr);
+    m_pLabel->SetStyle(255);
+    m_pLabel->SetText(label.m_text.c_str(), label.m_colour);
+    if (m_pointed.m_kind == POINTED_KIND_PLAYER) {
+        m_pLabel->SetStyle(m_pointed.m_labelStyle);
+        if (!label.m_title.empty()) {
+            SetClubMark(m_pointed.m_clubMark);
+            m_pLabel->SetSecondLine(label.m_title.c_str(),
+                                    m_pointed.m_clubMark ? m_pClubMark.get() : nullptr);
+        }
+    }
+    PlaceLabel(label);
+    m_pLabel->Draw();
+    m_pointedLabelShown = 1;
+    return true;
+}
+
 bool CCursor::Draw() {
-    if (m_pLabel) {
+    if (m_pSprite) m_pSprite->Draw();
+    // The pointed object's label went with the field, under the windows; the
+    // text a window gives the pointer stands over everything.
+    if (m_pLabel && !m_pointedLabelShown) {
         m_pLabel->SetSecondLine(nullptr, nullptr);
         m_pLabel->SetStyle(255);
-    }
-    if (m_pSprite) m_pSprite->Draw();
-    CursorLabel label;
-    if (g_pCharMgr && g_pCharMgr->m_showNames && m_pointed.m_present) label = BuildLabel();
-    if (label.m_gauge) label.m_gauge->UpdateEnergyBar(-1);
-    if (m_pLabel) {
-        if (!label.m_text.empty()) {
-            m_pLabel->SetText(label.m_text.c_str(), label.m_colour);
-            if (m_pointed.m_kind == POINTED_KIND_PLAYER) {
-                m_pLabel->SetStyle(m_pointed.m_labelStyle);
-                if (!label.m_title.empty()) {
-                    SetClubMark(m_pointed.m_clubMark);
-                    m_pLabel->SetSecondLine(label.m_title.c_str(),
-                                            m_pointed.m_clubMark ? m_pClubMark.get() : nullptr);
-                }
-            }
-        } else {
-            m_pLabel->SetText(m_text, m_textColour);
-        }
-        PlaceLabel(label);
+        m_pLabel->SetText(m_text, m_textColour);
+        PlaceLabel(CursorLabel{});
         m_pLabel->Draw();
     }
+    m_pointedLabelShown = 0;
     if (CDragObject* held = ProbeHeld()) held->DrawAtCursor();
     return true;
 }

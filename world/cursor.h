@@ -131,7 +131,14 @@ public:
     bool Show() override;
     bool Hide() override;
     bool Update() override;
+    // The pointer, the text a window gave it and the held object, over
+    // everything drawn before.
     bool Draw() override;
+    // The label of the object under the mouse (its name, a player's club, a
+    // monster's energy bar), drawn by the game screen with the field so that
+    // the windows stand over it; whether one was drawn. The next Draw then
+    // leaves the text line out.
+    bool DrawPointedLabel();
     // Messages 70 and 71; every message is removed.
     bool ProcessMessages() override;
 
@@ -207,6 +214,7 @@ private:
     uint32_t m_mode = 0;
     uint8_t m_overWindow = 0;
     int32_t m_windowLayer = -1;
+    uint8_t m_pointedLabelShown = 0;  // DrawPointedLabel drew it this frame
 };
 
 extern CCursor* g_pCursor;

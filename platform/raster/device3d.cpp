@@ -9,6 +9,26 @@
 
 namespace plat::raster {
 
+// A cell of the grid: whether it is drawn, and for each of its triangles the
+// planes of alpha, red, green and blue as whole numbers of 16.16 fixed point:
+// value at pixel (x, y) = origin + dx * x + dy * y.
+struct Device3D::GridCell {
+    bool drawn = false, coloured = false;
+    int64_t origin[2][4], dx[2][4], dy[2][4];
+};
+
+// A drawn cell on the rows of pixels being drawn: its columns [left,
+// right) and the walk of the column where its second triangle begins.
+struct Device3D::GridSpan {
+    const GridCell* cell;
+    int left, right;
+    FloorWalk split;
+    // Its values on these rows lie where the bytes are worked out in 32 bits.
+    bool fits;
+    // Each triangle's planes at the cell's first column on the row drawn.
+    int64_t start[2][4];
+};
+
 namespace {
 
 constexpr int kSubBits = 8;
@@ -39,6 +59,72 @@ bool ModulatesTextureAndDiffuse(TextureOp op, TextureArg a1, TextureArg a2) {
     return op == TextureOp::kModulate &&
            ((a1 == TextureArg::kTexture && (a2 == TextureArg::kDiffuse || a2 == TextureArg::kCurrent)) ||
             (a2 == TextureArg::kTexture && (a1 == TextureArg::kDiffuse || a1 == TextureArg::kCurrent)));
+}
+
+// Blended source alpha over its inverse.
+bool NormalBlend(const RenderState& rs) {
+    return (rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kInvSrcAlpha) ||
+           (rs.srcBlend == BlendFactor::kBothSrcAlpha &&
+            (rs.destBlend == BlendFactor::kBothSrcAlpha || rs.destBlend == BlendFactor::kInvSrcAlpha));
+}
+
+// A stage whose texture the shaded span samples: point sampled, no border.
+bool ShadedSampling(const StageState& s) {
+    return s.magFilter == TextureFilter::kPoint && s.minFilter == TextureFilter::kPoint &&
+           s.addressU != TextureAddress::kBorder && s.addressV != TextureAddress::kBorder;
+}
+
+// Positions beyond the guard band, and depths or texture coordinates that
+// are not finite or absurdly large, leave a triangle out.
+bool SaneVertex(const Device3D::SetupVertex& p) {
+    auto sane = [](float f, float limit) { return std::isfinite(f) && std::fabs(f) <= limit; };
+    return sane(p.x, kGuardBand) && sane(p.y, kGuardBand) && sane(p.z, kCoordLimit) &&
+           sane(p.u, kCoordLimit) && sane(p.v, kCoordLimit) && sane(p.u2, kCoordLimit) &&
+           sane(p.v2, kCoordLimit);
+}
+
+// Whether the indices are those of a mesh of cols x rows vertices (every
+// vertex given) drawn as two triangles a cell, (a, a + 1, b) and
+// (a + 1, b + 1, b) with b = a + cols, cell after cell along each row.
+bool IsGridList(const uint16_t* indices, int indexCount, int vertexCount, int& cols, int& rows) {
+    if (indexCount < 6 || indexCount % 6 != 0 || indices[0] != 0 || indices[1] != 1) return false;
+    cols = indices[2];
+    if (cols < 2 || vertexCount % cols != 0) return false;
+    rows = vertexCount / cols;
+    if (rows < 2 || int64_t(indexCount) != int64_t(cols - 1) * (rows - 1) * 6) return false;
+    const uint16_t* p = indices;
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < cols; ++c, p += 6) {
+            const int a = r * cols + c, b = a + cols;
+            if (p[0] != a || p[1] != a + 1 || p[2] != b || p[3] != a + 1 || p[4] != b + 1 || p[5] != b)
+                return false;
+        }
+    return true;
+}
+
+// Whether the states draw a mesh's triangles, flat ones too, through the
+// shaded span blended, with one white texel or none and nothing more (not
+// the sprite span's state, which takes the flat ones).
+bool GridShadable(const RenderState& rs, const StageState* stages, bool depth, PixelFormat format) {
+    const StageState& s0 = stages[0];
+    if (depth || s0.texCoordIndex != 0 ||
+        (format != PixelFormat::kRgb565 && format != PixelFormat::kRgb555) ||
+        !ModulatesTextureAndDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) ||
+        !ModulatesTextureAndDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2) ||
+        stages[1].colorOp != TextureOp::kDisable || !rs.alphaBlend || !NormalBlend(rs) ||
+        rs.cull == CullMode::kClockwise)
+        return false;
+    if (!s0.texture || !s0.texture->Valid()) return true;
+    const Surface& t = *s0.texture;
+    if (!ShadedSampling(s0) || !t.IsUniform() ||
+        (t.Format() == PixelFormat::kArgb4444 && rs.srcBlend == BlendFactor::kSrcAlpha &&
+         rs.destBlend == BlendFactor::kInvSrcAlpha))
+        return false;
+    // A white texel keyed away hides every triangle, which they then show by themselves.
+    const uint16_t raw = t.UniformValue();
+    if (rs.colorKey && t.HasColorKey() && raw >= t.KeyLow() && raw <= t.KeyHigh()) return false;
+    const Argb c = Unpack(t.Format(), raw);
+    return c.a == 255 && c.r == 255 && c.g == 255 && c.b == 255;
 }
 
 }  // namespace
@@ -72,6 +158,34 @@ inline void SecondPair(const LitVertex2& v, float& u2, float& v2) {
 }  // namespace
 
 template <class V>
+bool Device3D::TransformVertex(const V& lv, SetupVertex& o) const {
+    const Matrix4& wvp = m_product;
+    const Viewport& vp = m_viewport;
+    double p[4];
+    for (int c = 0; c < 4; ++c)
+        p[c] = double(lv.x) * wvp.m[0][c] + double(lv.y) * wvp.m[1][c] + double(lv.z) * wvp.m[2][c] +
+               wvp.m[3][c];
+    // Triangles reaching behind the eye are left out (no clipping).
+    if (p[3] <= 1e-6) return false;
+    double nx = p[0] / p[3], ny = p[1] / p[3], nz = p[2] / p[3];
+    Argb d = FromArgb32(lv.diffuse), s = FromArgb32(lv.specular);
+    o.x = float(vp.x + (nx + 1.0) * 0.5 * vp.width);
+    o.y = float(vp.y + (1.0 - ny) * 0.5 * vp.height);
+    o.z = float(vp.minZ + nz * (vp.maxZ - vp.minZ));
+    o.a = d.a;
+    o.r = d.r;
+    o.g = d.g;
+    o.b = d.b;
+    o.sr = s.r;
+    o.sg = s.g;
+    o.sb = s.b;
+    o.u = lv.tu;
+    o.v = lv.tv;
+    SecondPair(lv, o.u2, o.v2);
+    return true;
+}
+
+template <class V>
 int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t* indices, int indexCount) {
     if (!m_target || !m_target->Valid() || !vertices || !indices) return 0;
     m_target->WillWrite();
@@ -79,33 +193,21 @@ int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t
         m_product = Multiply(Multiply(m_transforms[0], m_transforms[1]), m_transforms[2]);
         m_productValid = true;
     }
-    const Matrix4& wvp = m_product;
-    const Viewport& vp = m_viewport;
-    // A vertex through the transforms and the viewport; false behind the eye.
-    auto transform = [&](const V& lv, SetupVertex& o) {
-        double p[4];
-        for (int c = 0; c < 4; ++c)
-            p[c] = double(lv.x) * wvp.m[0][c] + double(lv.y) * wvp.m[1][c] + double(lv.z) * wvp.m[2][c] +
-                   wvp.m[3][c];
-        // Triangles reaching behind the eye are left out (no clipping).
-        if (p[3] <= 1e-6) return false;
-        double nx = p[0] / p[3], ny = p[1] / p[3], nz = p[2] / p[3];
-        Argb d = FromArgb32(lv.diffuse), s = FromArgb32(lv.specular);
-        o.x = float(vp.x + (nx + 1.0) * 0.5 * vp.width);
-        o.y = float(vp.y + (1.0 - ny) * 0.5 * vp.height);
-        o.z = float(vp.minZ + nz * (vp.maxZ - vp.minZ));
-        o.a = d.a;
-        o.r = d.r;
-        o.g = d.g;
-        o.b = d.b;
-        o.sr = s.r;
-        o.sg = s.g;
-        o.sb = s.b;
-        o.u = lv.tu;
-        o.v = lv.tv;
-        SecondPair(lv, o.u2, o.v2);
-        return true;
-    };
+    auto transform = [&](const V& lv, SetupVertex& o) { return TransformVertex(lv, o); };
+    // A mesh of cells drawn whole, a row of pixels at a time, when it can be.
+    int gridCols = 0, gridRows = 0;
+    if (m_fastPaths && IsGridList(indices, indexCount, vertexCount, gridCols, gridRows) &&
+        GridShadable(m_state, m_stages, m_state.zEnable && DepthUsable(), m_target->Format())) {
+        m_gridVertices.resize(size_t(vertexCount));
+        bool inFront = true;
+        for (int i = 0; i < vertexCount && inFront; ++i)
+            inFront = transform(vertices[i], m_gridVertices[size_t(i)]);
+        if (inFront && DrawGrid(m_gridVertices.data(), gridCols, gridRows)) {
+            const int drawn = indexCount / 3;
+            Log(DeviceEvent::Kind::kDraw, vertexCount, indexCount, drawn, 0);
+            return drawn;
+        }
+    }
     // The first vertices, shared by the triangles of a quad or a strip, are
     // worked out once for the call: 0 not yet, 1 in front of the eye, 2 behind.
     constexpr int kKept = 16;
@@ -249,14 +351,8 @@ void Device3D::FlushPendingSprite() {
 
 void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, const SetupVertex& v2in) {
     const SetupVertex* v[3] = {&v0in, &v1in, &v2in};
-    // Positions beyond the guard band, and depths or texture coordinates that
-    // are not finite or absurdly large, leave the triangle out.
-    auto sane = [](float f, float limit) { return std::isfinite(f) && std::fabs(f) <= limit; };
     for (auto* p : v)
-        if (!sane(p->x, kGuardBand) || !sane(p->y, kGuardBand) || !sane(p->z, kCoordLimit) ||
-            !sane(p->u, kCoordLimit) || !sane(p->v, kCoordLimit) || !sane(p->u2, kCoordLimit) ||
-            !sane(p->v2, kCoordLimit))
-            return;
+        if (!SaneVertex(*p)) return;
     int64_t X[3], Y[3];
     for (int k = 0; k < 3; ++k) {
         X[k] = RoundHalfAway(double(v[k]->x) * kSubOne);
@@ -305,15 +401,10 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         return;
 
     // Attribute planes: value = base + dx * (x - x0) + dy * (y - y0), in pixels.
-    const double fx0 = double(X[0]) / kSubOne, fy0 = double(Y[0]) / kSubOne;
-    const double e1x = double(X[1] - X[0]) / kSubOne, e1y = double(Y[1] - Y[0]) / kSubOne;
-    const double e2x = double(X[2] - X[0]) / kSubOne, e2y = double(Y[2] - Y[0]) / kSubOne;
-    const double inv = 1.0 / (e1x * e2y - e2x * e1y);
+    const TrianglePlanes planes(X, Y, double(kSubOne));
+    const double fx0 = planes.fx0, fy0 = planes.fy0;
     auto plane = [&](float a0, float a1, float a2, double scale, double& base, double& ddx, double& ddy) {
-        double d1 = (double(a1) - a0) * scale, d2 = (double(a2) - a0) * scale;
-        ddx = (d1 * e2y - d2 * e1y) * inv;
-        ddy = (d2 * e1x - d1 * e2x) * inv;
-        base = double(a0) * scale;
+        planes.Plane(a0, a1, a2, scale, base, ddx, ddy);
     };
     constexpr double kColorScale = 65536.0;
     constexpr double kCoordScale = 4294967296.0;
@@ -434,14 +525,8 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         for (int i = 0; i < kSpanValueCount; ++i) *SpanValuePointers(step, i) = RoundHalfAway(ddx[i]);
     }
     // Shaded: the same stage set-up with any colours across the triangle.
-    const bool texturedOk =
-        !s0.texture || !s0.texture->Valid() ||
-        (s0.magFilter == TextureFilter::kPoint && s0.minFilter == TextureFilter::kPoint &&
-         s0.addressU != TextureAddress::kBorder && s0.addressV != TextureAddress::kBorder);
-    const bool normalBlend =
-        (rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kInvSrcAlpha) ||
-        (rs.srcBlend == BlendFactor::kBothSrcAlpha &&
-         (rs.destBlend == BlendFactor::kBothSrcAlpha || rs.destBlend == BlendFactor::kInvSrcAlpha));
+    const bool texturedOk = !s0.texture || !s0.texture->Valid() || ShadedSampling(s0);
+    const bool normalBlend = NormalBlend(rs);
     const bool additiveBlend = rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kOne;
     const bool shaded =
         !sprite && m_fastPaths && !depth && s0.texCoordIndex == 0 &&
@@ -641,6 +726,198 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         if (spriteRowCount > 0) shadeSpriteRows();
         FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
     }
+}
+
+namespace {
+
+// Bytes of a 16.16 value stepped along n pixels from v by d (FixedToByte of
+// each), into out.
+void StepBytes(uint16_t* out, int n, int64_t v, int64_t d) {
+    for (int k = 0; k < n; ++k, v += d) out[k] = FixedToByte(v);
+}
+
+}  // namespace
+
+bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
+    const RenderState& rs = m_state;
+    const PixelFormat format = m_target->Format();
+    const size_t count = size_t(cols) * size_t(rows);
+    // The pixel positions: every column of vertices at one x, every row at one
+    // y, each further right (further down) than the one before, so that every
+    // cell's triangles face the same way and split it on its diagonal.
+    m_gridX.assign(size_t(cols), 0);
+    m_gridY.assign(size_t(rows), 0);
+    for (size_t i = 0; i < count; ++i) {
+        const SetupVertex& p = sv[i];
+        if (!SaneVertex(p) || (rs.specular && (p.sr != 0 || p.sg != 0 || p.sb != 0))) return false;
+        const int64_t X = RoundHalfAway(double(p.x) * kSubOne), Y = RoundHalfAway(double(p.y) * kSubOne);
+        const size_t c = i % size_t(cols), r = i / size_t(cols);
+        if (r == 0) m_gridX[c] = X;
+        if (c == 0) m_gridY[r] = Y;
+        if (X != m_gridX[c] || Y != m_gridY[r]) return false;
+    }
+    for (int c = 0; c + 1 < cols; ++c)
+        if (m_gridX[size_t(c) + 1] <= m_gridX[size_t(c)]) return false;
+    for (int r = 0; r + 1 < rows; ++r)
+        if (m_gridY[size_t(r) + 1] <= m_gridY[size_t(r)]) return false;
+
+    ShadeRowState st;
+    AlphaTestRange(rs, st.passLow, st.passHigh, st.passInverted);
+    // The planes of the cells any pixel of which can pass the alpha test (its
+    // values lie between its corners'). A triangle's span values are its
+    // plane at the pixel, worked out and rounded in doubles, and stepped by
+    // the rounded step: only planes those give exactly, whole numbers at
+    // every pixel, are drawn here.
+    m_gridCells.resize(size_t(cols - 1) * size_t(rows - 1));
+    auto wholePlane = [](const TrianglePlanes& planes, const int64_t* X, const int64_t* Y, float a0, float a1,
+                         float a2, int64_t& origin, int64_t& dx, int64_t& dy) {
+        double base, ddx, ddy;
+        planes.Plane(a0, a1, a2, 65536.0, base, ddx, ddy);
+        constexpr double kBaseLimit = 1099511627776.0, kStepLimit = 2147483648.0;  // 2^40, 2^31
+        // Within those, a value is whole when it comes back from an integer.
+        if (!(std::fabs(base) <= kBaseLimit && std::fabs(ddx) <= kStepLimit && std::fabs(ddy) <= kStepLimit))
+            return false;
+        dx = int64_t(ddx);
+        dy = int64_t(ddy);
+        if (base != double(int64_t(base)) || ddx != double(dx) || ddy != double(dy)) return false;
+        if ((dx * X[0]) % kSubOne != 0 || (dy * Y[0]) % kSubOne != 0) return false;
+        origin = int64_t(base) - dx * X[0] / kSubOne - dy * Y[0] / kSubOne;
+        return true;
+    };
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < cols; ++c) {
+            const size_t a = size_t(r) * size_t(cols) + size_t(c), b = a + size_t(cols);
+            const SetupVertex* corner[4] = {&sv[a], &sv[a + 1], &sv[b], &sv[b + 1]};
+            float low = 255, high = 0;
+            bool coloured = false;
+            for (const SetupVertex* v : corner) {
+                low = std::min(low, v->a);
+                high = std::max(high, v->a);
+                coloured = coloured || v->r != 0 || v->g != 0 || v->b != 0;
+            }
+            const bool noneInRange = high < float(st.passLow) || low > float(st.passHigh);
+            const bool allInRange = low >= float(st.passLow) && high <= float(st.passHigh);
+            GridCell& cell = m_gridCells[size_t(r) * size_t(cols - 1) + size_t(c)];
+            cell.drawn = !(st.passInverted ? allInRange : noneInRange);
+            if (!cell.drawn) continue;
+            cell.coloured = coloured;
+            // (a, a + 1, b) and (a + 1, b + 1, b).
+            const int triangles[2][3] = {{0, 1, 2}, {1, 3, 2}};
+            for (int t = 0; t < 2; ++t) {
+                const SetupVertex* v[3] = {corner[triangles[t][0]], corner[triangles[t][1]],
+                                           corner[triangles[t][2]]};
+                int64_t X[3], Y[3];
+                for (int k = 0; k < 3; ++k) {
+                    X[k] = m_gridX[size_t(c) + (triangles[t][k] & 1)];
+                    Y[k] = m_gridY[size_t(r) + (triangles[t][k] >> 1)];
+                }
+                const TrianglePlanes planes(X, Y, double(kSubOne));
+                float SetupVertex::*const channels[4] = {&SetupVertex::a, &SetupVertex::r, &SetupVertex::g,
+                                                         &SetupVertex::b};
+                // Black corners give the colours' planes 0.
+                for (int k = 0; k < 4; ++k) {
+                    cell.origin[t][k] = cell.dx[t][k] = cell.dy[t][k] = 0;
+                    if ((k == 0 || coloured) &&
+                        !wholePlane(planes, X, Y, v[0]->*channels[k], v[1]->*channels[k], v[2]->*channels[k],
+                                    cell.origin[t][k], cell.dx[t][k], cell.dy[t][k]))
+                        return false;
+                }
+            }
+        }
+
+    const Rect clip = Intersect(
+        m_target->Bounds(),
+        Rect{m_viewport.x, m_viewport.y, m_viewport.x + m_viewport.width, m_viewport.y + m_viewport.height});
+    if (clip.Empty()) return true;
+    FlushPendingSprite();
+    // The first pixel column or row at or after a position in sub-pixels.
+    auto firstPixel = [](int64_t at) { return (at + kSubOne - 1) >> kSubBits; };
+    // Each channel's bytes along a row of the clip, and room for the bytes
+    // worked out past a span's end.
+    const size_t width = size_t(clip.right - clip.left), stride = width + 16;
+    m_gridChannels.resize(stride * 4);
+    uint16_t* const channel[4] = {m_gridChannels.data(), m_gridChannels.data() + stride,
+                                  m_gridChannels.data() + 2 * stride, m_gridChannels.data() + 3 * stride};
+    const SplitBytesForm splitBytes = SplitBytesFormNow();
+    // Taken at the first row drawn: a draw whose every cell is skipped leaves
+    // the target as it was, as its triangles would.
+    uint8_t* bits = nullptr;
+    const ptrdiff_t pitch = m_target->Pitch();
+    for (int r = 0; r + 1 < rows; ++r) {
+        const int64_t top = m_gridY[size_t(r)], bottom = m_gridY[size_t(r) + 1], h = bottom - top;
+        const int y0 = int(std::max<int64_t>(clip.top, firstPixel(top)));
+        const int y1 = int(std::min<int64_t>(clip.bottom, firstPixel(bottom)));
+        if (y0 >= y1) continue;
+        m_gridSpans.clear();
+        bool coloured = false;
+        for (int c = 0; c + 1 < cols; ++c) {
+            const GridCell& cell = m_gridCells[size_t(r) * size_t(cols - 1) + size_t(c)];
+            if (!cell.drawn) continue;
+            const int64_t left = m_gridX[size_t(c)], right = m_gridX[size_t(c) + 1], w = right - left;
+            const int x0 = int(std::max<int64_t>(clip.left, firstPixel(left)));
+            const int x1 = int(std::min<int64_t>(clip.right, firstPixel(right)));
+            if (x0 >= x1) continue;
+            coloured = coloured || cell.coloured;
+            // The second triangle takes the pixels with h * X + w * Y at or
+            // past h * left + w * bottom (X and Y in sub-pixels): its first
+            // column is ceil((h * left + w * bottom - w * Y) / (h * 256)).
+            const int64_t k = h * left + w * bottom;
+            bool fits = true;
+            for (int t = 0; t < 2; ++t)
+                for (int ch = 0; ch < 4; ++ch)
+                    for (const int y : {y0, y1 - 1})
+                        fits = fits &&
+                               SplitBytesFit(cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y,
+                                             cell.dx[t][ch], x1 - x0);
+            GridSpan& span = m_gridSpans.emplace_back(
+                GridSpan{&cell,
+                         x0,
+                         x1,
+                         FloorWalk((w * (int64_t(y0) << kSubBits)) - k, w << kSubBits, h << kSubBits),
+                         fits,
+                         {}});
+            for (int t = 0; t < 2; ++t)
+                for (int ch = 0; ch < 4; ++ch)
+                    span.start[t][ch] = cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y0;
+        }
+        if (m_gridSpans.empty()) continue;
+        const int channels = coloured ? 4 : 1;
+        for (int py = y0; py < y1; ++py) {
+            for (GridSpan& span : m_gridSpans) {
+                const int split = int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right));
+                span.split.Next();
+                const GridCell& cell = *span.cell;
+                const int n = span.right - span.left, first = split - span.left;
+                for (int k = 0; k < channels; ++k) {
+                    uint16_t* out = channel[k] + (span.left - clip.left);
+                    // Both triangles' planes from the cell's first column.
+                    const int64_t v1 = span.start[0][k], v2 = span.start[1][k];
+                    span.start[0][k] += cell.dy[0][k];
+                    span.start[1][k] += cell.dy[1][k];
+                    if (span.fits) {
+                        splitBytes(out, n, first, int32_t(v1), int32_t(cell.dx[0][k]), int32_t(v2),
+                                   int32_t(cell.dx[1][k]));
+                    } else {
+                        StepBytes(out, first, v1, cell.dx[0][k]);
+                        StepBytes(out + first, n - first, v2 + cell.dx[1][k] * first, cell.dx[1][k]);
+                    }
+                }
+            }
+            // Cells side by side shade in one run.
+            if (!bits) bits = m_target->Bits();
+            auto* row = reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch);
+            for (size_t i = 0; i < m_gridSpans.size();) {
+                const int from = m_gridSpans[i].left;
+                int to = m_gridSpans[i].right;
+                for (++i; i < m_gridSpans.size() && m_gridSpans[i].left == to; ++i) to = m_gridSpans[i].right;
+                const size_t at = size_t(from - clip.left);
+                ShadeRow(st, format, row + from, channel[0] + at, coloured ? channel[1] + at : nullptr,
+                         coloured ? channel[2] + at : nullptr, coloured ? channel[3] + at : nullptr,
+                         to - from);
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace plat::raster

@@ -204,6 +204,18 @@ public:
 private:
     template <class V>
     int DrawTransformed(const V* vertices, int vertexCount, const uint16_t* indices, int indexCount);
+    // A vertex through the transforms and the viewport; false behind the eye.
+    template <class V>
+    bool TransformVertex(const V& lv, SetupVertex& o) const;
+    // A mesh of cols x rows transformed vertices, two triangles a cell
+    // ((a, a + 1, b) and (a + 1, b + 1, b), b = a + cols), drawn a row of
+    // pixels at a time with the pixels its triangles give one by one, the
+    // cells that every pixel's alpha test leaves out skipped, under states
+    // the caller has found the shaded span's with a white texel. False, with
+    // nothing drawn, for a mesh whose cells do not stand in rows and columns,
+    // whose shading the triangles' spans would round, or whose vertices carry
+    // a specular colour the states add.
+    bool DrawGrid(const SetupVertex* vertices, int cols, int rows);
     void DrawTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2);
     void Log(DeviceEvent::Kind kind, int vertexCount, int indexCount, int drawn, uint32_t clearFlags);
     // Shades the sprite rows put off, joined where they meet.
@@ -238,6 +250,14 @@ private:
         bool operator==(const PendingSprite&) const = default;
     };
     PendingSprite m_pending;
+    // The grid's working storage, kept from one draw to the next.
+    struct GridCell;
+    struct GridSpan;
+    std::vector<SetupVertex> m_gridVertices;
+    std::vector<int64_t> m_gridX, m_gridY;
+    std::vector<GridCell> m_gridCells;
+    std::vector<GridSpan> m_gridSpans;
+    std::vector<uint16_t> m_gridChannels;
     std::vector<SpriteRow> m_pendingRows, m_joinedRows;
     size_t m_pendingSecond = 0;  // where the second triangle's rows start; 0 with one
 };

@@ -16,6 +16,9 @@ namespace plat::raster {
 void SpriteRunsAvx2(const SpriteRunState& st, PixelFormat target, const SpriteRunRef* runs, int count);
 void KeyedRowsAvx2(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
                    int rows, uint16_t low, uint16_t high);
+void SplitBytesAvx2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2, int32_t d2);
+void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
+                  const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
 
 namespace {
 
@@ -81,6 +84,26 @@ inline bool ZeroAlphaHidden(const SpriteRunState& st, bool is565) {
     return (st.blend && is565) || (0 >= st.passLow && 0 <= st.passHigh) == st.passInverted;
 }
 
+// The reference of one pixel: the colour (8-bit channels, alpha passed)
+// blended source alpha over its inverse onto p, or copied, and packed.
+template <bool k565>
+inline uint16_t ShadePixelScalar(uint16_t p, uint32_t a, uint32_t r, uint32_t g, uint32_t b, bool blend) {
+    if (blend) {
+        const uint32_t ia = 255 - a;
+        const uint32_t pr = k565 ? Expand5(p >> 11) : Expand5((p >> 10) & 31);
+        const uint32_t pg = k565 ? Expand6((p >> 5) & 63) : Expand5((p >> 5) & 31);
+        const uint32_t pb = Expand5(p & 31);
+        r = Mul255(r, a) + Mul255(pr, ia);
+        g = Mul255(g, a) + Mul255(pg, ia);
+        b = Mul255(b, a) + Mul255(pb, ia);
+        r = r > 255 ? 255 : r;
+        g = g > 255 ? 255 : g;
+        b = b > 255 ? 255 : b;
+    }
+    return k565 ? uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
+                : uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
+
 // The reference: one pixel at a time.
 template <bool k565>
 void SpriteRunScalar(const SpriteRunState& st, uint16_t* row, const uint16_t* texels, int n) {
@@ -90,31 +113,41 @@ void SpriteRunScalar(const SpriteRunState& st, uint16_t* row, const uint16_t* te
         if (st.keyOn && raw >= st.keyLow && raw <= st.keyHigh) continue;
         const uint32_t a = Mul255(Expand4(raw >> 12), d.a);
         if ((int(a) >= st.passLow && int(a) <= st.passHigh) == st.passInverted) continue;
-        uint32_t r = Mul255(Expand4((raw >> 8) & 15), d.r), g = Mul255(Expand4((raw >> 4) & 15), d.g),
-                 b = Mul255(Expand4(raw & 15), d.b);
-        if (st.blend) {
-            const uint16_t p = row[x];
-            const uint32_t ia = 255 - a;
-            const uint32_t pr = k565 ? Expand5(p >> 11) : Expand5((p >> 10) & 31);
-            const uint32_t pg = k565 ? Expand6((p >> 5) & 63) : Expand5((p >> 5) & 31);
-            const uint32_t pb = Expand5(p & 31);
-            r = Mul255(r, a) + Mul255(pr, ia);
-            g = Mul255(g, a) + Mul255(pg, ia);
-            b = Mul255(b, a) + Mul255(pb, ia);
-            r = r > 255 ? 255 : r;
-            g = g > 255 ? 255 : g;
-            b = b > 255 ? 255 : b;
-        }
-        row[x] = k565 ? uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3))
-                      : uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        row[x] = ShadePixelScalar<k565>(row[x], a, Mul255(Expand4((raw >> 8) & 15), d.r),
+                                        Mul255(Expand4((raw >> 4) & 15), d.g), Mul255(Expand4(raw & 15), d.b),
+                                        st.blend);
     }
 }
+
+// The target's pixels in lanes: to 8-bit channels and back (truncated).
+template <class V, bool k565>
+struct PixelLanes {
+    using R = typename V::Reg;
+    static void Unpack(R p, R& pr, R& pg, R& pb) {
+        const R c31 = V::Set1(31);
+        const R r5 = k565 ? V::template Srli<11>(p) : V::And(V::template Srli<10>(p), c31);
+        const R gf = V::And(V::template Srli<5>(p), V::Set1(k565 ? 63 : 31));
+        const R b5 = V::And(p, c31);
+        pr = V::Or(V::template Slli<3>(r5), V::template Srli<2>(r5));
+        pg = k565 ? V::Or(V::template Slli<2>(gf), V::template Srli<4>(gf))
+                  : V::Or(V::template Slli<3>(gf), V::template Srli<2>(gf));
+        pb = V::Or(V::template Slli<3>(b5), V::template Srli<2>(b5));
+    }
+    static R Pack(R r, R g, R b) {
+        return k565 ? V::Or(V::Or(V::template Slli<11>(V::template Srli<3>(r)),
+                                  V::template Slli<5>(V::template Srli<2>(g))),
+                            V::template Srli<3>(b))
+                    : V::Or(V::Or(V::template Slli<10>(V::template Srli<3>(r)),
+                                  V::template Slli<5>(V::template Srli<3>(g))),
+                            V::template Srli<3>(b));
+    }
+};
 
 // The constants of a sprite run, in lanes, and the shading of one block.
 template <class V, bool k565, bool kBlend>
 struct SpriteLanes {
     using R = typename V::Reg;
-    R c255 = V::Set1(255), c15 = V::Set1(15), c31 = V::Set1(31), gMask = V::Set1(k565 ? 63 : 31);
+    R c255 = V::Set1(255), c15 = V::Set1(15);
     R da, dr, dg, db, passLow, passHigh, invert, keyLow, keyHigh;
     bool keyOn, zeroHidden;
     // The diffuse colour's common cases: alpha 255 (the texel's alpha as it
@@ -178,13 +211,8 @@ struct SpriteLanes {
                 }
             }
             const R ia = V::Sub(c255, a);
-            const R r5 = k565 ? V::template Srli<11>(p) : V::And(V::template Srli<10>(p), c31);
-            const R gf = V::And(V::template Srli<5>(p), gMask);
-            const R b5 = V::And(p, c31);
-            const R pr = V::Or(V::template Slli<3>(r5), V::template Srli<2>(r5));
-            const R pg = k565 ? V::Or(V::template Slli<2>(gf), V::template Srli<4>(gf))
-                              : V::Or(V::template Slli<3>(gf), V::template Srli<2>(gf));
-            const R pb = V::Or(V::template Slli<3>(b5), V::template Srli<2>(b5));
+            R pr, pg, pb;
+            PixelLanes<V, k565>::Unpack(p, pr, pg, pb);
             if (blackDiffuse) {
                 r = Mul255Lanes<V>(pr, ia);
                 g = Mul255Lanes<V>(pg, ia);
@@ -199,14 +227,7 @@ struct SpriteLanes {
     }
 
     // 8-bit channels packed into the target's pixels.
-    static R Pack(R r, R g, R b) {
-        return k565 ? V::Or(V::Or(V::template Slli<11>(V::template Srli<3>(r)),
-                                  V::template Slli<5>(V::template Srli<2>(g))),
-                            V::template Srli<3>(b))
-                    : V::Or(V::Or(V::template Slli<10>(V::template Srli<3>(r)),
-                                  V::template Slli<5>(V::template Srli<3>(g))),
-                            V::template Srli<3>(b));
-    }
+    static R Pack(R r, R g, R b) { return PixelLanes<V, k565>::Pack(r, g, b); }
 
     // A run of at least one block. The last block overlaps the one before;
     // it is shaded from the pixels as they were, so the pixels both cover
@@ -274,6 +295,153 @@ void SpriteRunsBy(const SpriteRunState& st, PixelFormat target, const SpriteRunR
         else
             SpriteRunsLanes<V, false, false>(st, runs, count);
     }
+}
+
+// The reference of two planes' bytes along a row: one pixel at a time.
+inline void SplitBytesScalar(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2,
+                             int32_t d2) {
+    for (int x = 0; x < n; ++x) {
+        const int64_t v = x < split ? int64_t(v1) + int64_t(d1) * x : int64_t(v2) + int64_t(d2) * x;
+        const int64_t byte = (v + 0x8000) >> 16;
+        out[x] = uint16_t(byte < 0 ? 0 : byte > 255 ? 255 : byte);
+    }
+}
+
+// The same, eight pixels at a time.
+inline void SplitBytesSse2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2, int32_t d2) {
+    const __m128i lanesLo = _mm_setr_epi32(0, 1, 2, 3), lanesHi = _mm_setr_epi32(4, 5, 6, 7);
+    // Each value plus a half, for the rounding.
+    auto start = [](int32_t v, int32_t d, int first) {
+        v += 0x8000 + first * d;
+        return _mm_setr_epi32(v, v + d, v + 2 * d, v + 3 * d);
+    };
+    __m128i aLo = start(v1, d1, 0), aHi = start(v1, d1, 4);
+    __m128i bLo = start(v2, d2, 0), bHi = start(v2, d2, 4);
+    const __m128i stepA = _mm_set1_epi32(8 * d1), stepB = _mm_set1_epi32(8 * d2), eight = _mm_set1_epi32(8);
+    const __m128i splitAt = _mm_set1_epi32(split), c255 = _mm_set1_epi16(255);
+    __m128i xLo = lanesLo, xHi = lanesHi;
+    for (int x = 0; x < n; x += 8) {
+        const __m128i firstLo = _mm_cmplt_epi32(xLo, splitAt), firstHi = _mm_cmplt_epi32(xHi, splitAt);
+        const __m128i lo = _mm_or_si128(_mm_and_si128(firstLo, aLo), _mm_andnot_si128(firstLo, bLo));
+        const __m128i hi = _mm_or_si128(_mm_and_si128(firstHi, aHi), _mm_andnot_si128(firstHi, bHi));
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_min_epi16(_mm_max_epi16(packed, _mm_setzero_si128()), c255));
+        aLo = _mm_add_epi32(aLo, stepA);
+        aHi = _mm_add_epi32(aHi, stepA);
+        bLo = _mm_add_epi32(bLo, stepB);
+        bHi = _mm_add_epi32(bHi, stepB);
+        xLo = _mm_add_epi32(xLo, eight);
+        xHi = _mm_add_epi32(xHi, eight);
+    }
+}
+
+// The reference of a shaded row: one pixel at a time.
+template <bool k565>
+void ShadeRowScalar(const ShadeRowState& st, uint16_t* row, const uint16_t* a, const uint16_t* r,
+                    const uint16_t* g, const uint16_t* b, int n) {
+    for (int x = 0; x < n; ++x) {
+        const int alpha = a[x];
+        if ((alpha >= st.passLow && alpha <= st.passHigh) == st.passInverted) continue;
+        row[x] = ShadePixelScalar<k565>(row[x], uint32_t(alpha), r ? r[x] : 0, r ? g[x] : 0, r ? b[x] : 0,
+                                        st.blend);
+    }
+}
+
+// A shaded row a block of lanes at a time; without kColour its colour is black.
+template <class V, bool k565, bool kBlend, bool kColour>
+struct ShadeRowLanes {
+    using R = typename V::Reg;
+    R c255 = V::Set1(255), passLow, passHigh, invert;
+    explicit ShadeRowLanes(const ShadeRowState& st)
+        : passLow(V::Set1(int16_t(st.passLow - 1))),
+          passHigh(V::Set1(int16_t(st.passHigh + 1))),
+          invert(st.passInverted ? V::Set1(-1) : V::Zero()) {}
+
+    // What the block of pixels at x becomes; false when none of them passes.
+    bool Shade(const uint16_t* row, const uint16_t* a, const uint16_t* r, const uint16_t* g,
+               const uint16_t* b, int x, R& out) const {
+        const R alpha = V::Load(a + x);
+        const R pass = V::Xor(V::And(V::CmpGt(alpha, passLow), V::CmpLt(alpha, passHigh)), invert);
+        if (V::MoveMask(pass) == 0) return false;
+        const R p = V::Load(row + x);
+        R cr = V::Zero(), cg = V::Zero(), cb = V::Zero();
+        if constexpr (kColour) {
+            cr = V::Load(r + x);
+            cg = V::Load(g + x);
+            cb = V::Load(b + x);
+        }
+        if constexpr (kBlend) {
+            const R ia = V::Sub(c255, alpha);
+            R pr, pg, pb;
+            PixelLanes<V, k565>::Unpack(p, pr, pg, pb);
+            if constexpr (kColour) {
+                cr = V::Min(V::Add(Mul255Lanes<V>(cr, alpha), Mul255Lanes<V>(pr, ia)), c255);
+                cg = V::Min(V::Add(Mul255Lanes<V>(cg, alpha), Mul255Lanes<V>(pg, ia)), c255);
+                cb = V::Min(V::Add(Mul255Lanes<V>(cb, alpha), Mul255Lanes<V>(pb, ia)), c255);
+            } else {
+                // Black blends to the pixel's own share, never above 255.
+                cr = Mul255Lanes<V>(pr, ia);
+                cg = Mul255Lanes<V>(pg, ia);
+                cb = Mul255Lanes<V>(pb, ia);
+            }
+        }
+        out = V::Or(V::And(pass, PixelLanes<V, k565>::Pack(cr, cg, cb)), V::AndNot(pass, p));
+        return true;
+    }
+
+    // A row of at least one block. The last block overlaps the one before;
+    // it is shaded from the pixels as they were, so the pixels both cover
+    // come out the same from either.
+    void Run(uint16_t* row, const uint16_t* a, const uint16_t* r, const uint16_t* g, const uint16_t* b,
+             int n) const {
+        const int last = n - V::kLanes;
+        R lastOut;
+        const bool lastShaded = Shade(row, a, r, g, b, last, lastOut);
+        for (int x = 0; x < last; x += V::kLanes) {
+            R out;
+            if (Shade(row, a, r, g, b, x, out)) V::Store(row + x, out);
+        }
+        if (lastShaded) V::Store(row + last, lastOut);
+    }
+};
+
+// A shaded row through V's lanes, eight lanes when it is shorter, then one
+// pixel at a time.
+template <class V, bool k565, bool kBlend, bool kColour>
+void ShadeRowBlocks(const ShadeRowState& st, uint16_t* row, const uint16_t* a, const uint16_t* r,
+                    const uint16_t* g, const uint16_t* b, int n) {
+    if (n >= V::kLanes)
+        ShadeRowLanes<V, k565, kBlend, kColour>(st).Run(row, a, r, g, b, n);
+    else if (n >= Sse2Lanes::kLanes)
+        ShadeRowLanes<Sse2Lanes, k565, kBlend, kColour>(st).Run(row, a, r, g, b, n);
+    else
+        ShadeRowScalar<k565>(st, row, a, r, g, b, n);
+}
+
+template <class V, bool k565>
+void ShadeRowIn(const ShadeRowState& st, uint16_t* row, const uint16_t* a, const uint16_t* r,
+                const uint16_t* g, const uint16_t* b, int n) {
+    if (st.blend) {
+        if (r)
+            ShadeRowBlocks<V, k565, true, true>(st, row, a, r, g, b, n);
+        else
+            ShadeRowBlocks<V, k565, true, false>(st, row, a, r, g, b, n);
+    } else {
+        if (r)
+            ShadeRowBlocks<V, k565, false, true>(st, row, a, r, g, b, n);
+        else
+            ShadeRowBlocks<V, k565, false, false>(st, row, a, r, g, b, n);
+    }
+}
+
+template <class V>
+void ShadeRowBy(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
+                const uint16_t* r, const uint16_t* g, const uint16_t* b, int n) {
+    if (target == PixelFormat::kRgb565)
+        ShadeRowIn<V, true>(st, row, a, r, g, b, n);
+    else
+        ShadeRowIn<V, false>(st, row, a, r, g, b, n);
 }
 
 // One block of a keyed copy: the source lanes outside the key's range.

@@ -69,6 +69,45 @@ void SpriteRuns(const SpriteRunState& st, PixelFormat target, const SpriteRunRef
     SpriteRunsAt(Active(), st, target, runs, count);
 }
 
+void ShadeRowAt(SimdLevel level, const ShadeRowState& st, PixelFormat target, uint16_t* row,
+                const uint16_t* a, const uint16_t* r, const uint16_t* g, const uint16_t* b, int n) {
+    switch (Usable(level)) {
+        case SimdLevel::kAvx2:
+            ShadeRowAvx2(st, target, row, a, r, g, b, n);
+            return;
+        case SimdLevel::kSse2:
+            ShadeRowBy<Sse2Lanes>(st, target, row, a, r, g, b, n);
+            return;
+        case SimdLevel::kScalar:
+            break;
+    }
+    if (target == PixelFormat::kRgb565)
+        ShadeRowScalar<true>(st, row, a, r, g, b, n);
+    else
+        ShadeRowScalar<false>(st, row, a, r, g, b, n);
+}
+
+void ShadeRow(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
+              const uint16_t* r, const uint16_t* g, const uint16_t* b, int n) {
+    ShadeRowAt(Active(), st, target, row, a, r, g, b, n);
+}
+
+SplitBytesForm SplitBytesFormAt(SimdLevel level) {
+    switch (Usable(level)) {
+        case SimdLevel::kAvx2:
+            return &SplitBytesAvx2;
+        case SimdLevel::kSse2:
+            return &SplitBytesSse2;
+        case SimdLevel::kScalar:
+            break;
+    }
+    return &SplitBytesScalar;
+}
+
+SplitBytesForm SplitBytesFormNow() {
+    return SplitBytesFormAt(Active());
+}
+
 void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
                  ptrdiff_t srcStride, int n, int rows, uint16_t low, uint16_t high) {
     switch (Usable(level)) {

@@ -43,6 +43,43 @@ void SpriteRuns(const SpriteRunState& st, PixelFormat target, const SpriteRunRef
 void SpriteRunsAt(SimdLevel level, const SpriteRunState& st, PixelFormat target, const SpriteRunRef* runs,
                   int count);
 
+// A row of pixels shaded by colours of their own, one for each pixel (8-bit
+// channels, each in a 16-bit value): tested by alpha, then blended source
+// alpha over its inverse (or copied) onto a 5-6-5 or 5-5-5 target, as the
+// shaded span does under a constant white texel.
+struct ShadeRowState {
+    bool blend = true;
+    // The alpha test as a range of passing values, or of failing ones when inverted.
+    int passLow = 0, passHigh = 255;
+    bool passInverted = false;
+};
+
+// Shades n pixels of row from the channels a, r, g and b (pixel i from
+// entry i of each); r, g and b null: black. kRgb565 or kRgb555 only.
+void ShadeRow(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
+              const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
+void ShadeRowAt(SimdLevel level, const ShadeRowState& st, PixelFormat target, uint16_t* row,
+                const uint16_t* a, const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
+
+// Split bytes: the bytes of two 16.16 planes along a row of n pixels into
+// out, FixedToByte of each value: the first plane's before pixel split, the
+// second's from there on, v1 and v2 their values at pixel 0 and d1 and d2
+// their steps a pixel. Each plane's values over pixels 0 to n + 15, plus a
+// half, must lie within 32 bits (SplitBytesFit); up to 15 entries after the
+// n may be written.
+using SplitBytesForm = void (*)(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2,
+                                int32_t d2);
+// The form of the level in use, taken once by a caller of many short rows,
+// or of the level given.
+SplitBytesForm SplitBytesFormNow();
+SplitBytesForm SplitBytesFormAt(SimdLevel level);
+// Whether a plane from v by d a pixel stays within what split bytes take over n pixels.
+inline bool SplitBytesFit(int64_t v, int64_t d, int n) {
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    const int64_t end = v + d * (int64_t(n) + 16);
+    return v > -kLimit && v < kLimit && end > -kLimit && end < kLimit && d > -kLimit / 32 && d < kLimit / 32;
+}
+
 // Copies n pixels, leaving those whose source value lies in [low, high].
 void KeyedRunAt(SimdLevel level, uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high);
 // The same for rows rows of n pixels, each row's start dstStride (srcStride)

@@ -64,6 +64,28 @@ inline uint8_t FixedToByte(int64_t f) {
     return Clamp255(int((f + 0x8000) >> 16));
 }
 
+// The planes of a triangle's values over the screen as its set-up works them
+// out, from its corners' positions in sub-pixels (subOne to a pixel):
+// value = base + ddx * (x - fx0) + ddy * (y - fy0), x and y in pixels.
+struct TrianglePlanes {
+    double fx0, fy0, e1x, e1y, e2x, e2y, inv;
+    TrianglePlanes(const int64_t* X, const int64_t* Y, double subOne)
+        : fx0(double(X[0]) / subOne),
+          fy0(double(Y[0]) / subOne),
+          e1x(double(X[1] - X[0]) / subOne),
+          e1y(double(Y[1] - Y[0]) / subOne),
+          e2x(double(X[2] - X[0]) / subOne),
+          e2y(double(Y[2] - Y[0]) / subOne),
+          inv(1.0 / (e1x * e2y - e2x * e1y)) {}
+    // The plane of the corners' values a0, a1 and a2, scaled.
+    void Plane(float a0, float a1, float a2, double scale, double& base, double& ddx, double& ddy) const {
+        const double d1 = (double(a1) - a0) * scale, d2 = (double(a2) - a0) * scale;
+        ddx = (d1 * e2y - d2 * e1y) * inv;
+        ddy = (d2 * e1x - d1 * e2x) * inv;
+        base = double(a0) * scale;
+    }
+};
+
 // Interpolated values along a span, all 16.16 fixed point (depth in units of
 // the 16-bit depth buffer) except the texture coordinates, which keep 32
 // fractional bits of the normalised coordinate.

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "graphics/math3d.h"
 #include "tests/anim/ani_test_util.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -548,6 +551,109 @@ TEST_F(DarknessTest, OneLightCutsALitHoleIntoADarkenedFrame) {
         lastRatio = std::min(lastRatio, ratio);
     }
     EXPECT_LT(lastRatio, 260);
+}
+
+// Draws the overlay's grid onto target the way the triangle rasteriser takes
+// any mesh: a draw for each cell's two triangles, under the states the
+// overlay draws with.
+void DrawCellByCell(CDirect3D& d3d, const CDarknessOverlay& overlay, Surface& target) {
+    plat::raster::Device3D& device = *d3d.Device();
+    d3d.SetBlendMode(DARK_BLEND_MODE);
+    Matrix identity;
+    SetIdentityMatrix(&identity);
+    d3d.SetWorldTransform(identity);
+    d3d.SetTexture(0, d3d.GetWhiteTexture());
+    Surface* const shown = device.RenderTarget();
+    device.SetRenderTarget(&target);
+    const auto& v = overlay.GetVertices();
+    const auto& indices = overlay.GetIndices();
+    for (size_t i = 0; i + 6 <= indices.size(); i += 6)
+        device.DrawIndexed(v.data(), int(v.size()), indices.data() + i, 6);
+    device.SetRenderTarget(shown);
+    d3d.SetBlendMode(0);
+}
+
+TEST_F(DarknessTest, TheDarknessIsTheSamePictureAsItsTrianglesCellByCell) {
+    struct Light {
+        int32_t x, y, radius, flicker;
+    };
+    // The benchmarks' night: a dozen of the widest lights, every other one flickering.
+    std::vector<Light> night;
+    for (int32_t i = 0; i < 12; ++i) night.push_back({100 + (i % 4) * 200, 100 + (i / 4) * 200, 15, i % 2});
+    // Many small and large lights overlapping, on and off the screen's edges.
+    std::vector<Light> crowd;
+    std::mt19937 pick(11);
+    for (int i = 0; i < 60; ++i)
+        crowd.push_back({int32_t(pick() % 1200) - 150, int32_t(pick() % 900) - 120, int32_t(pick() % 16),
+                         int32_t(pick() % 2)});
+    const std::vector<Light> edge = {{0, 300, 4, 0}, {-90, 20, 9, 1}, {799, 599, 3, 0}};
+    struct Scene {
+        const char* name;
+        int w, h;
+        float texelOffset;
+        bool narrowViewport;  // a viewport inset into the target: cells of no whole width
+        int32_t level;
+        float colour[3];
+        const std::vector<Light>* lights;
+        bool status9;
+    };
+    const std::vector<Light> none;
+    const Scene scenes[] = {
+        {"night", 800, 600, 0.5f, false, 160, {0, 0, 0}, &night, false},
+        {"night tinted", 800, 600, 0.5f, false, 160, {0.25f, 0.5f, 1.0f}, &night, false},
+        {"no lights", 800, 600, 0.5f, false, 200, {0, 0, 0}, &none, false},
+        {"a light at the edges", 800, 600, 0.5f, false, 255, {0.9f, 0.1f, 0.4f}, &edge, false},
+        {"crowd", 1024, 768, 0.5f, false, 230, {0.6f, 0.6f, 0.2f}, &crowd, false},
+        {"crowd, faint", 800, 600, 0.5f, false, 12, {1.0f, 0.3f, 0.0f}, &crowd, false},
+        {"no texel offset", 1024, 768, 0.0f, false, 180, {0.5f, 0.0f, 0.7f}, &night, false},
+        {"odd texel offset", 800, 600, 0.3f, false, 180, {0.5f, 0.2f, 0.7f}, &crowd, false},
+        {"inset viewport", 800, 600, 0.5f, true, 190, {0.3f, 0.8f, 0.1f}, &night, false},
+        {"status 9", 1024, 768, 0.5f, false, 0, {0.1f, 0.2f, 0.3f}, &crowd, true},
+    };
+    for (const Scene& scene : scenes) {
+        m_d3d.reset();
+        m_dd.reset();
+        ASSERT_EQ(BringUp(scene.w, scene.h, false), plat::kOk);
+        m_d3d->InitRenderStates();
+        m_d3d->m_texelOffsetX = m_d3d->m_texelOffsetY = scene.texelOffset;
+        if (scene.narrowViewport)
+            m_d3d->Device()->SetViewport({5, 9, scene.w - 40, scene.h - 30, 0.0f, 1.0f});
+        m_chars.status9 = scene.status9;
+        CDarknessOverlay overlay;
+        ASSERT_TRUE(overlay.Init());
+        overlay.m_drawSwitch = 1;
+        overlay.SetLevel(scene.level);
+        overlay.FadeToLevel(scene.level);
+        std::copy(scene.colour, scene.colour + 3, overlay.m_colorFactors);
+        overlay.SeedFlicker(5);
+        for (const Light& l : *scene.lights) {
+            const int32_t id = overlay.AddLight(l.x, l.y, l.radius, l.flicker);
+            if (scene.status9 && overlay.m_playerLightId == DARK_NO_LIGHT && l.x > 200)
+                overlay.m_playerLightId = id;
+        }
+        uint32_t noise = 3;
+        for (int frame = 0; frame < 2; ++frame) {
+            // Every pixel value under the darkness, and the flicker's next colours over it.
+            Surface& shown = Target();
+            auto* bits = reinterpret_cast<uint16_t*>(shown.Bits());
+            for (size_t i = 0; i < size_t(shown.Pitch() / 2 * shown.Height()); ++i)
+                bits[i] = uint16_t((noise = noise * 1664525u + 1013904223u) >> 16);
+            Surface expected = shown;
+            overlay.Update();
+            overlay.Draw();
+            DrawCellByCell(*m_d3d, overlay, expected);
+            int differ = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < shown.Height(); ++y) {
+                const uint16_t *got = std::as_const(shown).Row(y), *want = std::as_const(expected).Row(y);
+                if (std::equal(got, got + shown.Width(), want)) continue;
+                for (int x = 0; x < shown.Width(); ++x)
+                    if (got[x] != want[x] && differ++ == 0) firstX = x, firstY = y;
+            }
+            EXPECT_EQ(differ, 0) << scene.name << ", frame " << frame << ": first at " << firstX << ","
+                                 << firstY;
+        }
+    }
+    m_chars.status9 = false;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -101,6 +102,66 @@ TEST(SimdSpans, KeyedRunsAgreeWithTheScalarFormOnRandomSpans) {
             std::vector<uint16_t> got = dst;
             KeyedRunAt(level, got.data() + offset, src.data() + offset, n, low, high);
             ASSERT_EQ(got, expect) << "round " << round << " level " << int(level);
+        }
+    }
+}
+
+TEST(SimdSpans, ShadedRowsAgreeWithTheScalarFormOnRandomRows) {
+    std::mt19937 rng(41);
+    for (int round = 0; round < 3000; ++round) {
+        ShadeRowState st;
+        st.blend = round % 4 != 0;
+        st.passLow = int(rng() % 300) - 20;
+        st.passHigh = st.passLow + int(rng() % 280);
+        st.passInverted = round % 7 == 0;
+        const PixelFormat format = round % 5 == 0 ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
+        const bool coloured = round % 3 != 0;
+        const int n = int(rng() % 70), offset = int(rng() % 9);
+        const size_t size = size_t(n + offset) + 8;
+        std::vector<uint16_t> a(size), r(size), g(size), b(size), row(size);
+        for (size_t i = 0; i < size; ++i) {
+            a[i] = uint16_t(rng() % 256);
+            r[i] = uint16_t(rng() % 256);
+            g[i] = uint16_t(rng() % 256);
+            b[i] = uint16_t(rng() % 256);
+            row[i] = uint16_t(rng());
+        }
+        // Stretches whose alpha the test leaves out, and opaque ones.
+        for (size_t i = rng() % size, end = i + rng() % 40; i < end && i < size; ++i)
+            a[i] = uint16_t(round % 2 ? 255 : std::clamp(st.passLow - 1, 0, 255));
+        std::vector<uint16_t> expect = row;
+        auto shade = [&](SimdLevel level, std::vector<uint16_t>& pixels) {
+            const size_t o = size_t(offset);
+            ShadeRowAt(level, st, format, pixels.data() + o, a.data() + o, coloured ? r.data() + o : nullptr,
+                       coloured ? g.data() + o : nullptr, coloured ? b.data() + o : nullptr, n);
+        };
+        shade(SimdLevel::kScalar, expect);
+        for (SimdLevel level : VectorLevels()) {
+            std::vector<uint16_t> got = row;
+            shade(level, got);
+            ASSERT_EQ(got, expect) << "round " << round << " level " << int(level) << " length " << n;
+        }
+    }
+}
+
+TEST(SimdSpans, SplitBytesAgreeWithTheScalarFormOnRandomPlanes) {
+    std::mt19937 rng(42);
+    for (int round = 0; round < 3000; ++round) {
+        const int n = int(rng() % 80), split = int(rng() % 100) - 10;
+        // Steps from flat to steep, values from well below 0 to well above 255.
+        const int32_t d1 = int32_t(rng() % 400000) - 200000,
+                      d2 = round % 5 == 0 ? 0 : int32_t(rng() % 40000) - 20000;
+        const int32_t v1 = int32_t(rng() % (400 << 16)) - (72 << 16),
+                      v2 = int32_t(rng() % (400 << 16)) - (72 << 16);
+        if (!SplitBytesFit(v1, d1, n) || !SplitBytesFit(v2, d2, n)) continue;
+        std::vector<uint16_t> expect(size_t(n) + 16, 0xABCD);
+        SplitBytesFormAt(SimdLevel::kScalar)(expect.data(), n, split, v1, d1, v2, d2);
+        for (SimdLevel level : VectorLevels()) {
+            std::vector<uint16_t> got(size_t(n) + 16, 0xABCD);
+            SplitBytesFormAt(level)(got.data(), n, split, v1, d1, v2, d2);
+            got.resize(size_t(n));
+            ASSERT_EQ(got, std::vector<uint16_t>(expect.begin(), expect.begin() + n))
+                << "round " << round << " level " << int(level);
         }
     }
 }

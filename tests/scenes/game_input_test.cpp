@@ -1225,11 +1225,20 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     ASSERT_EQ(Walks().size(), 1u);
     EXPECT_EQ(Walks().back(), (std::pair<uint32_t, uint32_t>{12, 10}));
     EXPECT_EQ(Sent(67), 1u);
-    EXPECT_EQ(Sent(20), 1u);  // an NPC without functions talks
+    // An NPC without functions talks, asked (by the scene's frame) once the
+    // walk has brought the player within reach, and once.
+    EXPECT_EQ(Sent(20), 0u);
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 0u);
     guard->m_x = player->m_x + 10;
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
     scene->HandleGameInput(0, 0, true);
     EXPECT_EQ(Walks().size(), 1u);  // close enough: no walk
     EXPECT_EQ(Sent(67), 2u);
+    EXPECT_EQ(Sent(20), 2u);  // and the talk at once
     // The held button's repeat does not talk to the NPC again: it walks to the point.
     scene->HandleGameInput(0, 0, false);
     EXPECT_EQ(Sent(67), 2u);
@@ -1246,6 +1255,47 @@ TEST_F(GameInputTest, AnNpcBeyondBothRadiiAndTwelvePixelsIsWalkedTo) {
     scene->HandleGameInput(0, 0, true);
     EXPECT_EQ(Walks().size(), 2u);
     EXPECT_EQ(player->m_direction, toGuard) << "the player who walked up does not turn to the NPC";
+}
+
+// A talk asked of a far NPC whom the walk does not bring within reach (his
+// way blocked): it waits while the player walks, however many frames that
+// takes, and goes once he has stopped, the walk having had its frames to begin.
+TEST_F(GameInputTest, AFarTalkGoesOnceTheWalkHasStoppedShortOfTheNpc) {
+    LoadField(OpenField(8, 8));
+    CChar* player = MakePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->GetData(), nullptr);
+    WorldScene* scene = MakeScene();
+    scene->ProcessInput();
+    CChar* guard = Make(CHAR_KIND_NPC, 50, chartest::kNpcRes);
+    ASSERT_NE(guard, nullptr);
+    guard->SetPosition(16 * 24, 10 * 12, 0);
+    scene->m_pointedId = 50;
+    scene->m_pointedKind = CHAR_KIND_NPC;
+    scene->HandleGameInput(0, 0, true);
+    ASSERT_EQ(Walks().size(), 1u);
+    // The walk under way: no talk, frame after frame.
+    player->GetData()->m_motion = MOTION_WALK;
+    for (int frame = 0; frame < 20; ++frame) scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 0u);
+    // Stopped short of him: the talk goes, once.
+    player->GetData()->m_motion = MOTION_STAND;
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    // Asked again, the frames right after the click are the walk's to begin:
+    // a player not yet under way is not taken for one who stopped.
+    scene->HandleGameInput(0, 0, true);
+    scene->AskQueuedTalk();
+    scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
+    // A click of the player's own gives the waiting talk up.
+    scene->m_pointedId = -1;
+    scene->m_pointedKind = -1;
+    scene->HandleGameInput(0, 0, true);
+    for (int frame = 0; frame < 10; ++frame) scene->AskQueuedTalk();
+    EXPECT_EQ(Sent(20), 1u);
 }
 
 // A player's click on an NPC out of reach, through the input queue: the
@@ -2081,7 +2131,8 @@ TEST_F(GameInputTest, TheFirstServiceAnNpcOffersDecidesWhatAClickOnItOpens) {
         auto* npc = dynamic_cast<CNpcChar*>(Make(CHAR_KIND_NPC, ++id, chartest::kNpcRes));
         ASSERT_TRUE(npc);
         npc->m_functionFlags = c.flags;
-        npc->m_x = player->m_x + 60;
+        // Within talking reach: the talk goes at once.
+        npc->m_x = player->m_x + 10;
         npc->m_y = player->m_y;
         menu->target = 0;
         scene->m_pointedId = int32_t(id);

@@ -3,6 +3,7 @@
 // echo, the player's ready flag, team and leaving; the TJS map names' table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@ constexpr char kLobbiesWorld[] =
     "world 1 Quill\n"
     "map 1 12 12\n"
     "character demo Ardent 2000001\n"
+    "status money 1000\n"
     "walker npc 2200001 Usher 14 12\n"
     "walker npc 2200002 Bellman 14 14\n"
     "talk Usher tjs-lobby\n"
@@ -81,7 +83,7 @@ TEST_F(ServerLobbiesTest, TheTjsLobbyListsJoinsChatsAndLeaves) {
     // The room holds the player now, as the log says for the runs to read.
     EXPECT_TRUE(WaitLogged(" holds room"));
     const std::vector<CLobbyMember> members = {
-        {"Ardent", 0, 0, 1, 0, 0}, {"Rook", 1, 1, 3, 0, 0}, {"Lark", 0, 1, 5, 0, 1}};
+        {"Ardent", 0, 0, 1, 0, 0}, {"Rook", 1, 1, 0, 0, 0}, {"Lark", 0, 1, 1, 0, 1}};
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMembers(kTjs, true, members));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomChat(kTjs, "hello"); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomChat(kTjs, "Ardent", "hello"));
@@ -103,7 +105,7 @@ TEST_F(ServerLobbiesTest, TheCtfLobbyMakesARoomOwnedByThePlayer) {
         [](CGameSession& s) { s.SendCTFRoomCreate(kCtf, "Mine", "x", 16, 1, 99, 0, 100, 0); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(1, kCtf, 1));
     const std::vector<CLobbyMember> members = {
-        {"Ardent", 1, 0, 1, 0, 0}, {"Rook", 0, 1, 3, 0, 0}, {"Lark", 0, 1, 5, 0, 1}};
+        {"Ardent", 1, 0, 1, 0, 0}, {"Rook", 0, 1, 0, 0, 0}, {"Lark", 0, 1, 1, 0, 1}};
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMembers(kCtf, false, members));
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomTeamChange(kCtf); })));
     EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomMemberValue(6, kCtf, "Ardent", 1));
@@ -292,7 +294,10 @@ TEST(ServerLobbiesWorldTest, RoomLinesAreChecked) {
           "room ctf 4 9 1 999 2 0 0 0 Title\n", "talk Usher juggling\n", "tjs-map Say \"when\"\n",
           longName.c_str(), "room-member Wren 14 1\n", "room-member Wren 7\n"}) {
         EXPECT_FALSE(CServerWorld::Parse(std::string(kLobbiesWorld) + bad, &error)) << bad;
-        EXPECT_NE(error.find("line 12"), std::string::npos) << error;
+        // The bad line follows the world's lines.
+        const std::string world(kLobbiesWorld);
+        const std::string line = "line " + std::to_string(std::count(world.begin(), world.end(), '\n') + 1);
+        EXPECT_NE(error.find(line), std::string::npos) << error;
     }
 }
 

@@ -316,4 +316,37 @@ TEST_F(QmServerPetBesideTest, ThePetStandsBesideItsKeeper) {
     EXPECT_TRUE(r.AtEnd() && !r.Failed());
 }
 
+// The server's question asks what the pet is called: its answer names the
+// pet, whose record comes again with the name; an answer the name box could
+// not hold (above 16 bytes) or a declined one leaves the name as it was.
+constexpr char kPetNamedWorld[] =
+    "world 1 Quill\n"
+    "map 3 12 14\n"
+    "terms Be kind.\n"
+    "pets\n"
+    "server-notices\n";
+
+class QmServerPetNamedTest : public QmServerPetsTest {
+protected:
+    QmServerPetNamedTest() : QmServerPetsTest(kPetNamedWorld) {}
+};
+
+TEST_F(QmServerPetNamedTest, TheQuestionsAnswerNamesThePet) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    EXPECT_EQ(Record(ann).name, "Pip");
+    for (const char* answer : {"", "Seventeen letters"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(
+            ann.Send(ClientRequest([answer](CGameSession& s) { s.SendReplyText(7, "pet-name", answer); })));
+        EXPECT_TRUE(WaitLogged(std::string("25/22 7 pet-name ") + (*answer ? answer : "declined")));
+    }
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendReplyText(7, "pet-name", "Bun"); })));
+    EXPECT_TRUE(WaitLogged("the pet is named Bun"));
+    EXPECT_FALSE(m_server->Logged("the pet is named Seventeen")) << "too long for the name box";
+    EXPECT_EQ(Record(ann).name, "Bun") << "the first record since the one on entering";
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendPetInfoRequest(); })));
+    EXPECT_EQ(Record(ann).name, "Bun");
+}
+
 }  // namespace

@@ -147,6 +147,9 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
         // Not a refusal: any NPC may be talked to, and one with nothing to say gives no answer.
         {"a talk to an NPC with nothing to say", call([](CGameSession& s) { s.SendNpcTalk(kIdler); }),
          "<- 20 talks to Idler, who has nothing to say"},
+        // Nor is his menu: it offers the talk alone.
+        {"the menu of an NPC with no service", call([](CGameSession& s) { s.SendNpcOpen(kIdler); }),
+         "<- 5/0 opens NPC 500005, who keeps no service"},
         {"a monster's storage", call([](CGameSession& s) { s.SendDepositOpen(kSlime); }),
          "<- 5/6/0 refused [npc-no-function]: Slime keeps no service 5/6/0"},
         {"a drop from past the bag's last slot", [] { return Drop(70, 1); },
@@ -601,6 +604,10 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
          "<- 81/2 refused [level-range]: level 3 where room 2 takes 10-20"},
         {call([](CGameSession& s) { s.SendRoomJoin(2, 1, ""); }),
          "<- 81/2 refused [cannot-pay]: a price of 500 where the purse holds 150"},
+        {call([](CGameSession& s) { s.SendTJSRoomCreate(1, "High", "", 4, 10, 20, 0, 1); }),
+         "<- 81/1 refused [level-range]: level 3 where the new room would take 10-20"},
+        {call([](CGameSession& s) { s.SendCTFRoomCreate(2, "Rich", "", 16, 1, 99, 0, 500, 0); }),
+         "<- 81/1 refused [cannot-pay]: a price of 500 where the purse holds 150"},
         // A price agreed with the Elder is his alone: the Tinker keys his own goods.
         {Bytes{5} + U32(kHermit) + Bytes{128, 3}, "<- 5/128/3 refused [npc-out-of-reach]: Hermit at 40,40"},
         {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1),

@@ -403,11 +403,11 @@ TEST_F(CursorTest, AMonstersLabelTakesItsLevelColourAndItsGauge) {
     }
     // Its energy bar is drawn with the label, which sits lower, while the
     // monster bars are on.
-    m_cursor->Draw();
+    m_cursor->DrawPointedLabel();
     EXPECT_EQ(monster->GaugeLength(0), -1.0f);
     g_options.SetByte(OPT_MONSTER_BARS, 1);
     EXPECT_EQ(m_cursor->BuildLabel().m_below, 30);
-    m_cursor->Draw();
+    m_cursor->DrawPointedLabel();
     EXPECT_FLOAT_EQ(monster->GaugeLength(0), 25.0f);
     g_options.SetByte(OPT_MONSTER_BARS, 0);
     m_map.m_serverAttrFlag = 0;
@@ -536,6 +536,33 @@ TEST_F(CursorTest, TheTextKeeps255Bytes) {
     ASSERT_TRUE(m_cursor->GetLabel());
     EXPECT_STREQ(m_cursor->GetLabel()->GetFirstLine(), "Drop here");
     EXPECT_EQ(m_cursor->GetLabel()->GetTextColor(), 0x00FF00u);
+}
+
+// The game screen draws the pointed object's label with the field, under
+// the windows; the cursor's own Draw, over everything, then shows only the
+// text a window gave it, and only in a frame with no pointed label. A hidden
+// cursor labels nothing.
+TEST_F(CursorTest, ThePointedLabelIsDrawnApartFromThePointersText) {
+    CChar* me = MakePlayer(1);
+    CChar* monster = Make(CHAR_KIND_MONSTER, 50);
+    ASSERT_TRUE(me && monster);
+    CChar::CopyText(monster->m_info, "Slime");
+    m_cursor->SetText("Drop here", 0x00FF00);
+    m_cursor->SetPointed(50, POINTED_KIND_MONSTER);
+    ASSERT_TRUE(m_cursor->GetLabel());
+    m_cursor->Draw();
+    EXPECT_STREQ(m_cursor->GetLabel()->GetFirstLine(), "Drop here") << "Draw alone shows no pointed name";
+    EXPECT_TRUE(m_cursor->DrawPointedLabel());
+    m_cursor->Draw();
+    EXPECT_STREQ(m_cursor->GetLabel()->GetFirstLine(), "Slime") << "the text line is left out";
+    // Hidden (while a picture is framed), the cursor labels nothing.
+    m_cursor->Hide();
+    EXPECT_FALSE(m_cursor->DrawPointedLabel());
+    m_cursor->Show();
+    m_cursor->SetPointed(0, 0);
+    EXPECT_FALSE(m_cursor->DrawPointedLabel());
+    m_cursor->Draw();
+    EXPECT_STREQ(m_cursor->GetLabel()->GetFirstLine(), "Drop here");
 }
 
 TEST_F(CursorTest, TheWindowUnderTheCursorIsForgottenWhenItGoes) {

@@ -58,12 +58,14 @@ std::vector<std::unique_ptr<CHallFeature>> MakeHallFeatures() {
     features.push_back(MakeExchangeFeature(bags, purse));
     features.push_back(MakeArenaFeature());
     features.push_back(MakeLobbiesFeature(purse));
-    features.push_back(MakeNoticesFeature(bags));
+    // The notices' question names the pet.
+    std::unique_ptr<CHallFeature> pets = MakePetsFeature(bags);
+    features.push_back(MakeNoticesFeature(bags, HallPetNamesOf(pets.get())));
     features.push_back(MakeCookingFeature(bags));
     features.push_back(MakeFishingFeature(bags));
     features.push_back(MakeTransferFeature(bags, purse, menus));
     features.push_back(MakeStorageFeature(bags, purse));
-    features.push_back(MakePetsFeature(bags));
+    features.push_back(std::move(pets));
     features.push_back(MakeAbilityFeature(bags, purse));
     features.push_back(MakeLuckFeature(bags, purse, menus));
     features.push_back(MakeFortressFeature());

@@ -25,12 +25,13 @@ constexpr uint8_t kTjsLobby = 1, kCtfLobby = 2;
 constexpr char kTjsService[] = "tjs-lobby";
 constexpr char kCtfService[] = "ctf-lobby";
 // The members the server plays in every waiting room unless the world names
-// its own (room-member lines): both ready, one in each CTF team.
+// its own (room-member lines): both ready, one in each CTF team; a knight
+// and a mystic, the two classes the sample data draws.
 struct CRoomBot {
     std::string name;
     uint8_t type = 0, ready = 1, team = 0;
 };
-const CRoomBot kDefaultBots[2] = {{"Rook", 3, 1, 0}, {"Lark", 5, 1, 1}};
+const CRoomBot kDefaultBots[2] = {{"Rook", 0, 1, 0}, {"Lark", 1, 1, 1}};
 constexpr size_t kMaxBots = 15;  // a room holds 16 players
 
 // room-member NAME TYPE READY
@@ -157,10 +158,20 @@ public:
                 SendList(hall, c, lobby);
                 return Taken::Yes;
             case 1: {
+                // TJS: players, levels, mode and map; CTF: 16, levels, map, bet and mode.
                 const std::string title = body.GetString();
                 const std::string password = body.GetString();
                 body.GetByte();
+                const uint8_t minLevel = body.GetByte();
+                const uint8_t maxLevel = body.GetByte();
+                body.GetByte();
+                const uint32_t bet = lobby == kCtfLobby ? body.GetDword() : 0;
+                if (lobby == kCtfLobby) body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
+                if (!AdmitToOwnRoom(hall, c, minLevel, maxLevel, bet)) {
+                    hall.Send(c, WriteRoomAnswer(1, lobby, 0));
+                    return Taken::Yes;
+                }
                 hall.LogRequest(c, "81/1", title);
                 hall.Send(c, WriteRoomAnswer(1, lobby, 1));
                 Enter(hall, c, lobby, true);
@@ -206,6 +217,17 @@ public:
                                    std::to_string(room.number) + " takes " + std::to_string(room.minLevel) +
                                    "-" + std::to_string(room.maxLevel));
         return CheckPay(hall, c, "81/2", room.bet, m_purse->MoneyOf(c));
+    }
+    // A room is made by a player of its levels who can pay its bet.
+    bool AdmitToOwnRoom(CServerHall& hall, const CHallClient& c, uint8_t minLevel, uint8_t maxLevel,
+                        uint32_t bet) {
+        if (!m_purse) return true;
+        const uint8_t level = m_purse->LevelOf(c);
+        if (level < minLevel || level > maxLevel)
+            return hall.Refuse(c, "81/1", CHallRule::NotInLevelRange,
+                               "level " + std::to_string(level) + " where the new room would take " +
+                                   std::to_string(minLevel) + "-" + std::to_string(maxLevel));
+        return CheckPay(hall, c, "81/1", bet, m_purse->MoneyOf(c));
     }
     // A player in a waiting room takes part in nothing else until it starts or he leaves.
     bool Engaged(const CHallClient& c, CHallRule* rule, std::string* what) const override {

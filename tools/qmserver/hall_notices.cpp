@@ -9,6 +9,7 @@
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "tools/qmserver/hall_items.h"
+#include "tools/qmserver/hall_pets.h"
 #include "tools/qmserver/server_hall.h"
 #include "tools/qmserver/server_world.h"
 
@@ -23,6 +24,7 @@ constexpr uint8_t kRequestPremium = 82;
 constexpr uint8_t kChatHiding = 17, kChatReply = 22, kChatTicker = 24;
 constexpr uint8_t kTickerYellowClickable = 6;
 constexpr uint32_t kReplyId = 7;
+constexpr char kReplyEcho[] = "pet-name";
 constexpr char kTimerName[] = "Harvest";
 constexpr uint32_t kTimerSeconds = 90;
 constexpr uint32_t kTimerEndAfterMs = 30000;
@@ -63,7 +65,7 @@ std::vector<uint8_t> ChatText(uint8_t kind, uint8_t extra, const std::string& te
 
 class NoticesFeature : public CHallFeature {
 public:
-    explicit NoticesFeature(IHallBags* bags) : m_bags(bags) {}
+    NoticesFeature(IHallBags* bags, IHallPetNames* pets) : m_bags(bags), m_pets(pets) {}
     std::vector<std::string> Keywords() const override { return {"server-notices"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t ms = 0, seconds = 0;
@@ -95,7 +97,7 @@ public:
                          .PutByte(0)
                          .PutDword(kReplyId)
                          .PutText("What do you call your pet?")
-                         .PutText("pet-name")
+                         .PutText(kReplyEcho)
                          .Take());
         hall.Send(
             c, CMessageWriter(kMessageTimer).PutByte(0).PutText(kTimerName).PutDword(m_timerSeconds).Take());
@@ -146,6 +148,8 @@ public:
             return Taken::Yes;
         }
         hall.LogRequest(c, "25/22", std::to_string(id) + " " + echo + " " + answer);
+        // The question asks what the pet is called: the answer is its name.
+        if (id == kReplyId && echo == kReplyEcho && m_pets) m_pets->NamePet(hall, c, answer);
         // The answer is thanked in a self-hiding notice.
         hall.Send(c, ChatText(kChatHiding, 0,
                               "The harvest festival starts at the well.</r>Thank you, " + answer + "!"));
@@ -188,6 +192,7 @@ private:
         bool ended = false;
     };
     IHallBags* m_bags;
+    IHallPetNames* m_pets;
     bool m_on = false;
     // The premium items each character took, by name: taken, an item stays
     // taken over new log-ins while the server runs.
@@ -199,6 +204,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CHallFeature> MakeNoticesFeature(IHallBags* bags) {
-    return std::make_unique<NoticesFeature>(bags);
+std::unique_ptr<CHallFeature> MakeNoticesFeature(IHallBags* bags, IHallPetNames* pets) {
+    return std::make_unique<NoticesFeature>(bags, pets);
 }

@@ -17,5 +17,7 @@
 #include "tools/qmserver/hall_feature.h"
 
 class IHallBags;
-// The premium items taken go into the bags.
-std::unique_ptr<CHallFeature> MakeNoticesFeature(IHallBags* bags);
+class IHallPetNames;
+// The premium items taken go into the bags; the answer to the question
+// names the player's pet, when he has one (a world with `pets`).
+std::unique_ptr<CHallFeature> MakeNoticesFeature(IHallBags* bags, IHallPetNames* pets);

@@ -23,6 +23,7 @@ constexpr uint32_t kEgg = 1005400, kPetFood = 1005401;
 constexpr uint32_t kEggSeconds = 65;
 // How long an evolution plays before the pet stands a stage up.
 constexpr uint32_t kEvolveMs = 3000;
+constexpr size_t kPetNameBytes = 16;  // the pet window's name box holds 16
 // The pets that stand beside their keepers in the field: the keeper's client
 // number past this.
 constexpr uint32_t kFirstPetId = 800000;
@@ -105,9 +106,18 @@ std::vector<uint8_t> IncubatorRecord(const Incubator& i) {
     return m.Take();
 }
 
-class PetsFeature : public CHallFeature {
+class PetsFeature : public CHallFeature, public IHallPetNames {
 public:
     explicit PetsFeature(IHallBags* bags) : m_bags(bags) {}
+    bool NamePet(CServerHall& hall, CHallClient& c, const std::string& name) override {
+        if (!m_on || name.empty() || name.size() > kPetNameBytes) return false;
+        Keeper& k = KeeperOf(c);
+        if (!k.hasPet) return false;
+        k.pet.name = name;
+        hall.Log(c, "the pet is named " + name);
+        hall.Send(c, PetRecord(k));
+        return true;
+    }
     std::vector<std::string> Keywords() const override { return {"pets", "pet-beside"}; }
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
         uint32_t seconds = 0;
@@ -410,4 +420,8 @@ private:
 
 std::unique_ptr<CHallFeature> MakePetsFeature(IHallBags* bags) {
     return std::make_unique<PetsFeature>(bags);
+}
+
+IHallPetNames* HallPetNamesOf(CHallFeature* feature) {
+    return dynamic_cast<PetsFeature*>(feature);
 }

@@ -25,8 +25,20 @@
 // the server runs, and go with a deleted character.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "tools/qmserver/hall_feature.h"
 
 class IHallBags;
 std::unique_ptr<CHallFeature> MakePetsFeature(IHallBags* bags);
+
+// The pet's name, for a feature that asks the player for one (the server's
+// question "What do you call your pet?").
+class IHallPetNames {
+public:
+    virtual ~IHallPetNames() = default;
+    // Names the client's pet (1-16 bytes) and sends its record (34/1/0);
+    // false, and nothing changes, without a pet or for another length.
+    virtual bool NamePet(CServerHall& hall, CHallClient& c, const std::string& name) = 0;
+};
+IHallPetNames* HallPetNamesOf(CHallFeature* feature);

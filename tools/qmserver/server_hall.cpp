@@ -17,6 +17,7 @@
 #include "net/handlers/login_records.h"
 #include "net/handlers/object_messages.h"
 #include "net/handlers/terms.h"
+#include "net/handlers/trade_messages.h"
 #include "net/packet_reader.h"
 #include "net/wire_link.h"
 #include "platform/socket.h"
@@ -473,6 +474,14 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         // nothing to say gives no answer. A service it does not keep is refused.
         if (npcId != 0 && code == 20) {
             LogRequest(c, name, "talks to " + WalkerName(npcId) + ", who has nothing to say");
+            return true;
+        }
+        // Likewise every NPC's menu may be asked for (a right click on any of
+        // them): one that keeps no service offers the talk alone (word 0).
+        if (npcId != 0 && name == "5/0" && !WalkerName(npcId).empty() &&
+            !m_world.walkers[npcId - FIRST_WALKER_ID].monster) {
+            LogRequest(c, name, "opens NPC " + std::to_string(npcId) + ", who keeps no service");
+            Send(c, WriteNpcMenu("", 0, 0));
             return true;
         }
         if (npcId != 0) {

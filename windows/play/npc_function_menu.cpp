@@ -166,13 +166,12 @@ bool CNPCFunctionSelectWin::ApplyFunctions(uint32_t flags) {
     if (!own) return false;
     const bool hideTalk = m_hasChatName && std::strcmp(m_chatName, own) == 0;
     uint32_t mask = NpcMenuMaskFor(flags, hideTalk);
-    if (CChar* npc = FunctionMenuChar(m_npcId)) {
+    // The answer names the services the ring offers; it is not the NPC's own
+    // function word, which decides what a left click on him does, whatever
+    // menu was open before.
+    if (CChar* npc = FunctionMenuChar(m_npcId))
         for (uint32_t merchant : kPremiumMerchants)
             if (npc->GetResourceId() == merchant) mask |= 1u << NPC_ICON_PREMIUM_SHOP;
-        // The answer names the services of the NPC asked about: the NPC keeps
-        // them, and a click on it or on its sign opens the first it offers.
-        if (auto* served = dynamic_cast<CNpcChar*>(npc)) served->m_functionFlags = flags;
-    }
     SetFunctions(mask);
     // Shown, not activated: the answer comes frames after the click that
     // asked for it, and the window that click opened (the healer, the shop)

@@ -328,9 +328,10 @@ public:
     bool IsUserShopMerchant() const;
     // The next idle line, 0-4 in turn.
     int32_t NextLineIndex();
-    // The function flags: the NPC's services, which a click on it opens.
-    // They are the word of the server's answer to the NPC's menu, kept when
-    // it comes (0 until then: a click talks).
+    // The function flags: the NPC's services, which a left click on it opens
+    // in their order. No message of the server and no table the program
+    // reads names them (the menu's answer is the ring's, not this word), so
+    // in play they stay 0 and a click talks.
     bool TestFlagBits0To3() const { return (m_functionFlags & 0x0F) != 0; }
     bool TestFlagBit(int bit) const { return (m_functionFlags >> bit) & 1u; }
     bool TestHighLowByte() const { return (m_functionFlags & 0xFF) > 63; }

@@ -482,7 +482,7 @@ void CCharAction::Die() {
     if (!data || !owner) return;
     CAniObject* ani = owner->GetAniObject();
     if (data->m_motion == MOTION_DEAD) {
-        if (ani && ani->m_stopped) data->m_hiddenMark = 1;
+        if (ani && ani->IsFinished()) data->m_hiddenMark = 1;
         return;
     }
     CancelCast();

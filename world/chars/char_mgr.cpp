@@ -545,7 +545,7 @@ void CCharMgr::ProcessRemovals() {
         if (c && IsActive(c)) {
             CCharData* data = c->GetData();
             CAniObject* ani = c->GetAniObject();
-            if (!data || data->m_motion != MOTION_DEAD || (ani && !ani->m_stopped)) {
+            if (!data || data->m_motion != MOTION_DEAD || (ani && !ani->IsFinished())) {
                 ++it;
                 continue;
             }

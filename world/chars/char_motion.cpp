@@ -21,9 +21,12 @@ namespace {
 constexpr float KNOCK_BACK = 50.0f;
 constexpr int32_t IDLE_REPLAY_CHANCE = 100;
 
+// A character whose animation lacks the one-shot motion (a hit, a vanish)
+// has it finished at once: waiting for it would hold the character in it,
+// unable to walk or act, for good.
 bool AnimationFinished(CChar* owner) {
     CAniObject* ani = owner ? owner->GetAniObject() : nullptr;
-    return !ani || ani->m_stopped != 0;
+    return !ani || ani->IsFinished();
 }
 
 }  // namespace

@@ -792,10 +792,10 @@ TEST_F(NpcMenuTest, TheServersAnswerShowsTheIconsAndAChatNameOfTheOwnHidesTalk) 
     EXPECT_FALSE(m_menu->IsDrawOn());
 }
 
-// The answer to the menu's request names the services of the NPC asked
-// about: that NPC keeps them (a click on it opens the first), another keeps
-// its own, and an answer to a menu aimed at no one goes to no NPC.
-TEST_F(NpcMenuTest, TheServersAnswerIsKeptAsTheAimedNpcsFunctions) {
+// The answer to the menu's request shows the ring's icons for the NPC asked
+// about; it leaves the NPC's own function word as it is (that word decides a
+// left click on him, whatever menu was open before), and another NPC's too.
+TEST_F(NpcMenuTest, TheServersAnswerShowsTheRingAndLeavesTheNpcsOwnFunctions) {
     CChar* other = Make(CHAR_KIND_NPC, 41);
     auto* npc = dynamic_cast<CNpcChar*>(m_npc);
     auto* otherNpc = dynamic_cast<CNpcChar*>(other);
@@ -809,13 +809,15 @@ TEST_F(NpcMenuTest, TheServersAnswerIsKeptAsTheAimedNpcsFunctions) {
     };
     m_menu->SetTarget(40, nullptr);
     answer(143);
-    EXPECT_EQ(npc->m_functionFlags, 143u);
-    EXPECT_TRUE(npc->TestFlagBits0To3());
+    EXPECT_TRUE(m_menu->IsDrawOn());
+    EXPECT_TRUE(m_menu->GetIcon(NPC_ICON_STORE)->IsDrawOn());
+    EXPECT_TRUE(m_menu->GetIcon(NPC_ICON_HEAL)->IsDrawOn());
+    EXPECT_EQ(npc->m_functionFlags, 0u);
+    EXPECT_FALSE(npc->TestFlagBits0To3());
     EXPECT_EQ(otherNpc->m_functionFlags, 1u << NPC_FUNCTION_ROULETTE);
-    // The menu put away: the next answer changes neither.
     m_menu->Hide();
     answer(1u << NPC_FUNCTION_STORAGE);
-    EXPECT_EQ(npc->m_functionFlags, 143u);
+    EXPECT_EQ(npc->m_functionFlags, 0u);
     EXPECT_EQ(otherNpc->m_functionFlags, 1u << NPC_FUNCTION_ROULETTE);
 }
 

@@ -70,6 +70,49 @@ TEST_F(CharMotionTest, OneShotMotionsReturnToRestWhenTheirAnimationEnds) {
     }
 }
 
+// An animation of the rest and walk motions alone has no hit or vanish to
+// play: the character is over them at once instead of held in them for
+// good (a hit kept the player from walking or using a skill ever after).
+TEST_F(CharMotionTest, AMotionTheAnimationLacksIsOverAtOnce) {
+    using namespace anitest;
+    constexpr uint32_t kBareAni = 101;
+    std::vector<AniFileMotion> motions;
+    for (uint32_t m : {0u, 1u, 2u, 3u}) motions.push_back(Motion(m, {Direction(0, {Layer({Image(0)})}, 80)}));
+    m_ani.Write(kBareAni, File(14, motions));
+    struct Case {
+        const char* name;
+        bool walking;
+        std::function<void(CChar*)> start;
+    };
+    const Case cases[] = {
+        {"hit standing", false, [](CChar* c) { c->GetAction()->TakeHit(); }},
+        {"hit walking", true, [](CChar* c) { c->GetAction()->TakeHit(); }},
+        {"vanish", false, [](CChar* c) { c->GetAction()->Vanish(); }},
+    };
+    uint32_t id = 20;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CChar* c = m_mgr->CreateChar(kMonsterRes, ++id, CHAR_KIND_MONSTER, -1, int32_t(kBareAni));
+        ASSERT_TRUE(c);
+        c->SetPosition(8 * 24, 8 * 12, 0);
+        c->GetData()->SetMotion(MOTION_STAND);
+        if (k.walking) {
+            ASSERT_TRUE(c->GetAction()->MoveTo(20, 8));
+            Frame(c);
+            ASSERT_EQ(c->GetData()->m_motion, MOTION_WALK);
+        } else {
+            c->GetAniObject()->Play(true);  // its rest playing on, as after a walk
+        }
+        ASSERT_EQ(c->GetAniObject()->m_stopped, 0) << "its rest or walk still playing";
+        const uint32_t before = c->GetData()->m_motion;
+        k.start(c);
+        ASSERT_NE(c->GetData()->m_motion, before);
+        for (int frame = 0; frame < 3; ++frame) Frame(c);
+        EXPECT_EQ(c->GetData()->m_motion, MOTION_STAND);
+        EXPECT_TRUE(c->GetController()->CanStartAction());
+    }
+}
+
 TEST_F(CharMotionTest, TimedMotionsEndOnceMoreThanTheirDurationHasPassed) {
     CChar* c = Standing(5);
     ASSERT_TRUE(c);
