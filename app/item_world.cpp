@@ -92,7 +92,7 @@ public:
         return data ? data->m_values[VALUE_LEVEL] : 0;
     }
     const char* GetClassName(CChar* character) override {
-        const int32_t type = character ? GetCharTypeIndex(character->m_resourceId) : -1;
+        const int32_t type = character ? GetCharTypeIndex(character->GetResourceId()) : -1;
         return type >= 0 ? GetTableText(kClassNameTable, kFirstClassNameRow + type) : "";
     }
     uint32_t GetCursorMode() override { return g_pCursor ? g_pCursor->GetMode() : 0; }

@@ -153,7 +153,7 @@ CProgramWorldHooks g_programWorld;
 class CProgramSoundCharacters : public ISoundCharacters {
 public:
     uint16_t GetCharType(CChar* c) override { return c ? c->GetKind() : uint16_t(SOUND_CHAR_PLAYER); }
-    uint32_t GetResourceId(CChar* c) override { return c ? c->m_resourceId : 0; }
+    uint32_t GetResourceId(CChar* c) override { return c ? c->GetResourceId() : 0; }
     std::pair<int32_t, int32_t> GetScreenPoint(CChar* c) override {
         CAniObject* ani = c ? c->GetAniObject() : nullptr;
         return ani ? std::pair<int32_t, int32_t>{ani->GetX(), ani->GetY()}

@@ -23,14 +23,17 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "core/key_file.h"
 #include "data/data_table.h"
 #include "data/file_resource.h"
+#include "data/item_object.h"
 #include "data/item_table_mgr.h"
 #include "data/meta_cache.h"
 #include "data/pack_archive.h"
 #include "data/pack_format.h"
 #include "data/pack_writer.h"
+#include "effects/base/effect_player_mgr.h"
 #include "platform/clock.h"
 #include "script/event_file.h"
 #include "script/event_script.h"
@@ -391,6 +394,97 @@ void BM_SpeechLookUpEveryText(benchmark::State& state) {
     SampleAgainstLarge(state, LookEveryTextUp, 200, 65535);
 }
 BENCHMARK(BM_SpeechLookUpEveryText)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Look-ups per object ----
+
+// An event's actors and a message's characters looked up among a crowd:
+// each monster by its resource, and a player's type that none has (which
+// walked every character), 5,000 characters against a sample field's 40.
+double LookEveryCharacterUp(size_t count) {
+    benchworld::World world(0);
+    for (size_t i = 0; i < count; ++i)
+        if (!world.mgr->CreateCharAt(CHAR_MONSTER_BASE + uint32_t(i), uint32_t(i + 1), -1, uint32_t(i % 50),
+                                     uint32_t(i / 50), CHAR_KIND_MONSTER, 1))
+            std::abort();
+    return Seconds(
+        [&] {
+            for (size_t i = 0; i < count; ++i) {
+                benchmark::DoNotOptimize(world.mgr->FindCharByResourceId(
+                    CHAR_KIND_MONSTER, CHAR_MONSTER_BASE + uint32_t(i), false));
+                benchmark::DoNotOptimize(
+                    world.mgr->FindCharByType(uint16_t(i % 14), CHAR_KIND_PLAYER, false));
+            }
+        },
+        3);
+}
+
+void BM_CrowdLookedUpByResource(benchmark::State& state) {
+    SampleAgainstLarge(state, LookEveryCharacterUp, 40, 5000);
+}
+BENCHMARK(BM_CrowdLookedUpByResource)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every template of an item table looked up by its id (a message's item, a
+// window's row): 32,768 templates against a sample table's 400.
+double LookEveryItemUp(size_t rows) {
+    std::vector<uint8_t> bytes;
+    PutU32(bytes, ITEM_COL_ITEM_ID + 1);
+    PutU32(bytes, uint32_t(rows));
+    // A text of 64 bytes a row (what a row's other columns would hold), no
+    // other column but the id.
+    bytes.push_back(kColText);
+    PutU16(bytes, 64);
+    bytes.resize(bytes.size() + rows * 64, 'a');
+    for (int column = 1; column < ITEM_COL_ITEM_ID; ++column) {
+        bytes.push_back(kColSkip);
+        PutU16(bytes, 0);
+    }
+    bytes.push_back(kColDword);
+    for (size_t row = 0; row < rows; ++row) PutU32(bytes, uint32_t(1000 + row));
+    ItemDatabase db(bytes, 0);
+    CItemTableMgr manager;
+    if (manager.GetTemplateCount() != int(rows)) std::abort();
+    return Seconds(
+        [&] {
+            for (size_t row = 0; row < rows; ++row)
+                benchmark::DoNotOptimize(manager.FindTemplateById(uint32_t(1000 + row)));
+        },
+        3);
+}
+
+void BM_ItemTemplatesLookedUpById(benchmark::State& state) {
+    SampleAgainstLarge(state, LookEveryItemUp, 400, 32768);
+}
+BENCHMARK(BM_ItemTemplatesLookedUpById)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A frame of a crowd's skill uses each asking after its effect (as each
+// use's update does), then every effect ending in that frame: 4,000 effects
+// against a sample field's 20.
+double FrameOfSkillEffects(size_t count) {
+    benchworld::World world(1);
+    constexpr uint32_t kQuietRow = 120;  // a row given an effect that does nothing
+    double seconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        CEffectPlayerMgr effects;
+        effects.Factory().Set(kQuietRow, CEffectFactory::MakeOf<CEffectPlayer>);
+        std::vector<ISkillEffect*> started;
+        for (size_t i = 0; i < count; ++i)
+            started.push_back(effects.StartNewEffect(kQuietRow, world.chars[0]));
+        seconds = std::min(seconds, Seconds(
+                                        [&] {
+                                            for (ISkillEffect* e : started)
+                                                benchmark::DoNotOptimize(effects.IsRunning(e));
+                                            for (ISkillEffect* e : started) effects.RemoveEffect(e);
+                                            effects.ProcessAll();
+                                        },
+                                        1));
+    }
+    return seconds;
+}
+
+void BM_CrowdsSkillEffects(benchmark::State& state) {
+    SampleAgainstLarge(state, FrameOfSkillEffects, 20, 4000);
+}
+BENCHMARK(BM_CrowdsSkillEffects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- The pack index ----
 

@@ -42,6 +42,7 @@ bool CItemTableMgr::Create() {
 
 bool CItemTableMgr::BuildItemIcons() {
     m_pool.clear();
+    m_entryOfId.clear();
     m_table = std::make_unique<CDataTable>();
     if (!m_table->LoadDataTable(ITEM_TABLE_FILE)) return false;
     const int rows = m_table->GetRowCount();
@@ -57,7 +58,15 @@ bool CItemTableMgr::BuildItemIcons() {
         item->SetName(m_table->GetText(ITEM_COL_NAME, row));  // the global may not point here yet
         m_pool.push_back(std::move(item));
     }
+    MakeIdIndex();
     return true;
+}
+
+void CItemTableMgr::MakeIdIndex() {
+    m_entryOfId.clear();
+    m_entryOfId.reserve(m_pool.size());
+    for (size_t n = 0; n < m_pool.size(); ++n)
+        if (m_pool[n]) m_entryOfId.try_emplace(m_pool[n]->GetItemId(), n);
 }
 
 bool CItemTableMgr::Release() {
@@ -65,6 +74,7 @@ bool CItemTableMgr::Release() {
     for (CItemObject*& item : m_currentItems) item = nullptr;
     for (auto& c : m_containers) c.reset();
     m_pool.clear();
+    m_entryOfId.clear();
     m_table.reset();
     m_setTable.reset();
     return CObjectMgr::Release();
@@ -81,9 +91,8 @@ CItemObject* CItemTableMgr::FindTemplateByKind(uint32_t kind) const {
 }
 
 CItemObject* CItemTableMgr::FindTemplateById(uint32_t itemId) const {
-    for (const auto& item : m_pool)
-        if (item && item->GetItemId() == itemId) return item.get();
-    return nullptr;
+    const auto found = m_entryOfId.find(itemId);
+    return found == m_entryOfId.end() ? nullptr : m_pool[found->second].get();
 }
 
 int CItemTableMgr::FindFreeEntry() const {
@@ -114,12 +123,12 @@ uint32_t CItemTableMgr::GetMaximumById(uint32_t itemId) const {
 }
 
 bool CItemTableMgr::DeleteLookedUp(uint32_t itemId) {
-    for (auto& item : m_pool)
-        if (item && item->GetItemId() == itemId) {
-            item.reset();
-            return true;
-        }
-    return false;
+    const auto found = m_entryOfId.find(itemId);
+    if (found == m_entryOfId.end()) return false;
+    m_pool[found->second].reset();
+    // A later template of the same id, when there is one, is the one found now.
+    MakeIdIndex();
+    return true;
 }
 
 CItemObject* CItemTableMgr::CreateItem(uint32_t itemId) const {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,10 +96,16 @@ public:
 private:
     // One value of a template found, or 0.
     static uint32_t ValueOf(const CItemObject* found, uint32_t (CItemObject::*read)() const);
+    // The pool entry of each item id's first template, so that the item
+    // look-ups of a message or of a window's rows take no walk of the whole
+    // table; made with the pool, and again once a template is deleted.
+    // Templates keep the id they were made with.
+    void MakeIdIndex();
 
     std::unique_ptr<CDataTable> m_table;
     std::unique_ptr<CDataTable> m_setTable;
     std::vector<std::unique_ptr<CItemObject>> m_pool;
+    std::unordered_map<uint32_t, size_t> m_entryOfId;
     std::unique_ptr<CSlotObjectMgr> m_containers[CONTAINER_COUNT];
     CItemObject* m_currentItems[CURRENT_ITEM_COUNT] = {};
 };

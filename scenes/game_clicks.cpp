@@ -476,7 +476,7 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         if (!manager || !manager->IsDrawOn()) GameSession().SendFightClubOpen(id);
     } else if (npc->TestSecondByte()) {
         // A telescope: its view opens once the scene's own fade is over.
-        if (m_fade.IsFinished()) OpenTelescope(npc->m_resourceId);
+        if (m_fade.IsFinished()) OpenTelescope(npc->GetResourceId());
     } else if (npc->TestFlagBit(NPC_FUNCTION_EQUIP_ABILITY)) {
         if (auto* ability = dynamic_cast<IEquipAbilityWindow*>(m_windows.Get(gamewin::kEquipAbility))) {
             ability->Open(id);
@@ -501,9 +501,9 @@ bool CGameScene::ClickNpc(CChar* npcChar) {
         AskQueuedTalk(true);
     }
     // The page NPCs open the game's web pages; the others see the player turn to them.
-    if (npc->m_resourceId == NPC_WEB_PAGE || npc->m_resourceId == NPC_WEB_NOTICE) {
+    if (npc->GetResourceId() == NPC_WEB_PAGE || npc->GetResourceId() == NPC_WEB_NOTICE) {
         if (IWebPageView* web = WebPageView()) {
-            if (npc->m_resourceId == NPC_WEB_PAGE)
+            if (npc->GetResourceId() == NPC_WEB_PAGE)
                 web->OpenPage();
             else
                 web->OpenNotice();

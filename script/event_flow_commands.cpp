@@ -111,7 +111,7 @@ public:
         CEventScript* event = GetScript();
         CChar* lead = event ? event->LeadCharacter() : nullptr;
         if (!lead) return false;
-        const int32_t type = GetCharTypeIndex(lead->m_resourceId);
+        const int32_t type = GetCharTypeIndex(lead->GetResourceId());
         const char* name = GetType10Text(uint32_t(type));
         if (!name[0])
             ReportEventError(4, {});

@@ -151,7 +151,7 @@ void CEventPanelWindow::OpenForTeam(const CTeam& team, const char* own, uint32_t
         CopyRecordText(row.name, member.m_name);
         if (CChar* c = g_pCharMgr ? g_pCharMgr->FindCharByName(row.name) : nullptr) {
             row.charId = c->GetCharId();
-            row.type = uint32_t(GetCharTypeIndex(c->m_resourceId));
+            row.type = uint32_t(GetCharTypeIndex(c->GetResourceId()));
         }
     }
     for (uint8_t i = 0; readyIds && i < readyCount; ++i)
@@ -185,7 +185,7 @@ bool CEventPanelWindow::SetMemberAnswer(uint32_t charId, uint8_t answer) {
         MemberRow& row = m_rows[r];
         if (std::strcmp(row.name, name) == 0) {
             row.charId = charId;
-            row.type = uint32_t(GetCharTypeIndex(c->m_resourceId));
+            row.type = uint32_t(GetCharTypeIndex(c->GetResourceId()));
         }
         if (row.charId == charId) row.state = answer == 0 ? EVENT_MEMBER_WAITING : EVENT_MEMBER_READY;
     }

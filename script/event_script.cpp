@@ -405,7 +405,7 @@ bool CEventScript::SetUpStage() {
     if (!IsVisual()) {
         if (CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr) {
             m_playerId = player->GetCharId();
-            m_playerType = uint16_t(GetCharTypeIndex(player->m_resourceId));
+            m_playerType = uint16_t(GetCharTypeIndex(player->GetResourceId()));
         }
         m_setUpDone = true;
         return true;
@@ -524,13 +524,13 @@ CChar* CEventScript::TakeLeadCharacter() {
     if (CChar* lead = g_pEventMgr->GetLeadChar()) {
         // The lead an earlier visual event took over: the player he was.
         m_playerId = g_pEventMgr->GetLeadPlayerId();
-        m_playerType = uint16_t(GetCharTypeIndex(lead->m_resourceId));
+        m_playerType = uint16_t(GetCharTypeIndex(lead->GetResourceId()));
         return lead;
     }
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
     if (!player) return nullptr;
     m_playerId = player->GetCharId();
-    m_playerType = uint16_t(GetCharTypeIndex(player->m_resourceId));
+    m_playerType = uint16_t(GetCharTypeIndex(player->GetResourceId()));
     g_pCharMgr->SetPlayerChar(nullptr);
     g_pCharMgr->DetachChild(player);
     player->DestroyHudWindows();
@@ -860,7 +860,7 @@ void CEventScript::BeginSelection(uint8_t mode, uint32_t mask, const char* title
     m_selection.tieRule = tieRule;
     std::fill(std::begin(m_selection.votes), std::end(m_selection.votes), EVENT_NONE);
     CChar* lead = LeadCharacter();
-    const int32_t ownType = lead ? GetCharTypeIndex(lead->m_resourceId) : -1;
+    const int32_t ownType = lead ? GetCharTypeIndex(lead->GetResourceId()) : -1;
     if (window) {
         window->BeginSelection(mode, m_selection.title.c_str(), mask, extra, this, ownType);
         window->SetDefaultAnswer(defaultAnswer);
@@ -1030,7 +1030,7 @@ void CEventScript::HandleSelection() {
         if (CCharData* data = lead->GetData())
             if (CTeamMember* own = data->Party().FindMember(lead->GetInfo(nullptr)))
                 record.deciding = own->m_leader;
-        record.typeIndex = uint16_t(GetCharTypeIndex(lead->m_resourceId));
+        record.typeIndex = uint16_t(GetCharTypeIndex(lead->GetResourceId()));
         record.charId = lead->GetCharId();
     }
     record.file = m_fileName;

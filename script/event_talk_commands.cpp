@@ -277,7 +277,7 @@ public:
     }
 
 private:
-    static uint32_t TypeBit(CChar* c) { return c ? 1u << GetCharTypeIndex(c->m_resourceId) : 0; }
+    static uint32_t TypeBit(CChar* c) { return c ? 1u << GetCharTypeIndex(c->GetResourceId()) : 0; }
     // The active members of the lead character's team list.
     static std::vector<CChar*> ActiveMembers(CChar* lead) {
         std::vector<CChar*> members;

@@ -147,7 +147,7 @@ void NativeLookUp(NativeCall& c) {  // 66: the result register stays as it is
 
 void NativeTypeIndex(NativeCall& c) {  // 67
     CChar* character = CharArg(c, 0);
-    c.Set(character ? GetCharTypeIndex(character->m_resourceId) : 0);
+    c.Set(character ? GetCharTypeIndex(character->GetResourceId()) : 0);
 }
 
 void NativeTileX(NativeCall& c) {  // 68

@@ -22,6 +22,7 @@ constexpr int kLoadErrorTable = 23;
 CScriptMgr::CScriptMgr() = default;
 
 CScriptMgr::~CScriptMgr() {
+    m_held.clear();
     m_runners.clear();
     m_released.clear();
     m_scripts.clear();
@@ -40,6 +41,7 @@ bool CScriptMgr::Release() {
             continue;
         }
         m_runners[i]->Halt();
+        m_held[m_runners[i].get()].listed = false;
         m_released.push_back(std::move(m_runners[i]));
         m_runners.erase(m_runners.begin() + std::ptrdiff_t(i));
     }
@@ -64,7 +66,7 @@ CScriptRunner* CScriptMgr::StartScript(const char* name) {
     CScript* script = LoadScript(name);
     if (!script) return nullptr;
     const bool running = std::any_of(m_runners.begin(), m_runners.end(), [&](const auto& r) {
-        return r->GetScript()->GetName() == script->GetName();
+        return r && r->GetScript()->GetName() == script->GetName();
     });
     // One runner at a time unless the script is re-entrant. In play that takes
     // two casters using the skill within one use's time, as the Keeper's
@@ -78,6 +80,7 @@ CScriptRunner* CScriptMgr::StartScript(const char* name) {
     auto runner = std::make_unique<CScriptRunner>();
     runner->Bind(shared);
     runner->Start();
+    m_held[runner.get()] = {runner.get(), true};
     m_runners.push_back(std::move(runner));
     return m_runners.back().get();
 }
@@ -85,10 +88,17 @@ CScriptRunner* CScriptMgr::StartScript(const char* name) {
 void CScriptMgr::DeleteRunner(std::vector<std::unique_ptr<CScriptRunner>>& list, size_t index) {
     std::unique_ptr<CScriptRunner> runner = std::move(list[index]);
     list.erase(list.begin() + std::ptrdiff_t(index));
+    DropRunner(runner);
+}
+
+void CScriptMgr::DropRunner(std::unique_ptr<CScriptRunner>& slot) {
+    std::unique_ptr<CScriptRunner> runner = std::move(slot);
+    m_held.erase(runner.get());
     if (g_pAniPlayMgr) g_pAniPlayMgr->ClearUserValues(runner->GetSerial());
 }
 
 bool CScriptMgr::StopScript(CScriptRunner* runner, bool deleteObjects) {
+    if (!runner || !m_held.count(runner)) return true;
     for (auto* list : {&m_runners, &m_released}) {
         auto it = std::find_if(list->begin(), list->end(), [&](const auto& r) { return r.get() == runner; });
         if (it == list->end()) continue;
@@ -100,16 +110,21 @@ bool CScriptMgr::StopScript(CScriptRunner* runner, bool deleteObjects) {
 }
 
 void CScriptMgr::Update() {
-    for (size_t i = 0; i < m_runners.size();) {
+    // Finished runners leave their slots empty, and the list closes up once
+    // after the pass: a frame in which many end costs one pass, not one each.
+    bool dropped = false;
+    for (size_t i = 0; i < m_runners.size(); ++i) {
         CScriptRunner* runner = m_runners[i].get();
+        if (!runner) continue;
         runner->Update();
         // A finished runner of such a script goes, unless an owner holds it.
-        if (!runner->IsRunning() && runner->GetScript()->RemovesWhenFinished() && !runner->IsHeld()) {
-            DeleteRunner(m_runners, i);
-            continue;
+        if (i < m_runners.size() && m_runners[i].get() == runner && !runner->IsRunning() &&
+            runner->GetScript()->RemovesWhenFinished() && !runner->IsHeld()) {
+            DropRunner(m_runners[i]);
+            dropped = true;
         }
-        ++i;
     }
+    if (dropped) std::erase(m_runners, nullptr);
 }
 
 void CScriptMgr::Draw() {
@@ -117,15 +132,12 @@ void CScriptMgr::Draw() {
 }
 
 CScriptRunner* CScriptMgr::FindRunner(const ISkillScriptRunner* runner) const {
-    if (!runner) return nullptr;
-    for (const auto* list : {&m_runners, &m_released})
-        for (const std::unique_ptr<CScriptRunner>& r : *list)
-            if (static_cast<const ISkillScriptRunner*>(r.get()) == runner) return r.get();
-    return nullptr;
+    // Compared as a key only: the owner's runner may be gone.
+    const auto found = runner ? m_held.find(runner) : m_held.end();
+    return found == m_held.end() ? nullptr : found->second.runner;
 }
 
 bool CScriptMgr::IsEnded(const ISkillScriptRunner* runner) const {
-    for (const std::unique_ptr<CScriptRunner>& r : m_runners)
-        if (static_cast<const ISkillScriptRunner*>(r.get()) == runner) return !r->IsRunning();
-    return true;
+    const auto found = runner ? m_held.find(runner) : m_held.end();
+    return found == m_held.end() || !found->second.listed || !found->second.runner->IsRunning();
 }

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/object_mgr.h"
@@ -60,11 +61,21 @@ private:
     // Unlinks the runner at the index of the list and deletes it; its entries
     // lose it.
     void DeleteRunner(std::vector<std::unique_ptr<CScriptRunner>>& list, size_t index);
+    // Deletes the runner of the slot, which stays empty (the caller closes the gap).
+    void DropRunner(std::unique_ptr<CScriptRunner>& slot);
 
     uint32_t m_state = 0;
     std::vector<std::unique_ptr<CScriptRunner>> m_runners;   // in the order started
     std::vector<std::unique_ptr<CScriptRunner>> m_released;  // held by owners past a release
     std::vector<std::shared_ptr<CScript>> m_scripts;         // in the order loaded
+    // Each runner held and whether it is listed (else released): every skill
+    // use asks after its runner each frame, and a crowd's uses must not each
+    // walk the crowd's runners.
+    struct Held {
+        CScriptRunner* runner;
+        bool listed;
+    };
+    std::unordered_map<const ISkillScriptRunner*, Held> m_held;
 };
 
 extern CScriptMgr* g_pScriptMgr;

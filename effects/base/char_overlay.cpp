@@ -358,31 +358,36 @@ void CStrikeRingOverlay::AddHitMark(uint32_t targetId, uint16_t value) {
 
 bool CStrikeRingOverlay::Update() {
     CRingOverlay::Update();
-    for (size_t i = 0; i < m_marks.size();) {
-        HitMark& mark = m_marks[i];
-        CChar* target = g_pCharMgr ? g_pCharMgr->GetChar(mark.m_targetId) : nullptr;
-        if (!target) {
-            m_marks.erase(m_marks.begin() + std::ptrdiff_t(i));
-            continue;
-        }
-        const float mx = float(mark.m_x), my = float(mark.m_y);
-        const float tx = float(target->m_x), ty = float(target->m_y);
-        if (GetDistance(mx, my, tx, ty) < kMarkArrival) {
-            if (CCharAction* action = target->GetAction())
-                action->ShowDamageNumber(mark.m_value, false, nullptr);
-            ShowHitSpark(m_pOwner, target, 0);
-            m_marks.erase(m_marks.begin() + std::ptrdiff_t(i));
-            continue;
-        }
-        const double a = Radians(GetAngle(mx, my, tx, ty));
-        const float sx = mx + kMarkStep * float(std::cos(a)), sy = my + kMarkStep * float(std::sin(a));
-        if (GetDistance(mx, my, sx, sy) <= GetDistance(mx, my, tx, ty)) {
-            mark.m_x = int32_t(sx);
-            mark.m_y = int32_t(sy);
-            mark.m_pAni->SetMapPosition(mark.m_x, mark.m_y, mark.m_height);
-            mark.m_pAni->Update();
-        }
-        ++i;
+    // The marks that stay close up in one pass (by index: showing a hit may
+    // add marks).
+    size_t kept = 0;
+    for (size_t i = 0; i < m_marks.size(); ++i) {
+        if (!StepMark(m_marks[i])) continue;
+        if (kept != i) m_marks[kept] = std::move(m_marks[i]);
+        ++kept;
+    }
+    m_marks.resize(kept);
+    return true;
+}
+
+bool CStrikeRingOverlay::StepMark(HitMark& mark) {
+    CChar* target = g_pCharMgr ? g_pCharMgr->GetChar(mark.m_targetId) : nullptr;
+    if (!target) return false;
+    const float mx = float(mark.m_x), my = float(mark.m_y);
+    const float tx = float(target->m_x), ty = float(target->m_y);
+    if (GetDistance(mx, my, tx, ty) < kMarkArrival) {
+        const auto value = mark.m_value;
+        if (CCharAction* action = target->GetAction()) action->ShowDamageNumber(value, false, nullptr);
+        ShowHitSpark(m_pOwner, target, 0);
+        return false;
+    }
+    const double a = Radians(GetAngle(mx, my, tx, ty));
+    const float sx = mx + kMarkStep * float(std::cos(a)), sy = my + kMarkStep * float(std::sin(a));
+    if (GetDistance(mx, my, sx, sy) <= GetDistance(mx, my, tx, ty)) {
+        mark.m_x = int32_t(sx);
+        mark.m_y = int32_t(sy);
+        mark.m_pAni->SetMapPosition(mark.m_x, mark.m_y, mark.m_height);
+        mark.m_pAni->Update();
     }
     return true;
 }

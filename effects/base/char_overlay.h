@@ -193,6 +193,9 @@ public:
     const std::vector<HitMark>& Marks() const { return m_marks; }
 
 private:
+    // One mark's step toward its target; false once it is done with (its
+    // target gone, or reached and the hit shown).
+    bool StepMark(HitMark& mark);
     std::vector<HitMark> m_marks;
 };
 

@@ -37,6 +37,7 @@ CEffectPlayer* CEffectPlayerMgr::StartNewEffect(uint32_t effectId, CChar* caster
     std::unique_ptr<CEffectPlayer> effect = m_factory.Make(effectId);
     if (!effect) return nullptr;
     effect->SetCaster(caster->GetCharId());
+    m_slotOf[effect.get()] = m_running.size();
     m_running.push_back(std::move(effect));
     return m_running.back().get();
 }
@@ -54,7 +55,9 @@ bool CEffectPlayerMgr::ProcessAll() {
     // The purge: each queued effect still running is deleted once.
     std::vector<CEffectPlayer*> queued;
     queued.swap(m_pending);
-    for (CEffectPlayer* effect : queued) RemoveEffect(effect);
+    for (CEffectPlayer* effect : queued)
+        if (m_pendingSet.erase(effect)) RemoveEffect(effect);
+    Sweep();
     ++m_walking;
     for (size_t i = 0; i < m_running.size(); ++i) {
         CEffectPlayer* effect = m_running[i].get();
@@ -78,35 +81,34 @@ bool CEffectPlayerMgr::DrawAll() {
 
 bool CEffectPlayerMgr::RemoveEffect(CEffectPlayer* effect) {
     if (!effect) return false;
-    std::erase(m_pending, effect);
-    for (auto& slot : m_running) {
-        if (slot.get() != effect) continue;
-        // During a walk the effect may be the one running: deleted after it.
-        if (m_walking)
-            m_doomed.push_back(std::move(slot));
-        else
-            slot.reset();
-        Sweep();
-        return true;
-    }
-    return false;
+    m_pendingSet.erase(effect);
+    const auto found = m_slotOf.find(effect);
+    if (found == m_slotOf.end()) return false;
+    // The slot stays empty until the next sweep: removing many in a frame
+    // costs each one its own look-up, not a pass over the list.
+    std::unique_ptr<CEffectPlayer> removed = std::move(m_running[found->second]);
+    m_slotOf.erase(found);
+    // During a walk the effect may be the one running: deleted after it.
+    if (m_walking)
+        m_doomed.push_back(std::move(removed));
+    else
+        removed.reset();
+    return true;
 }
 
 bool CEffectPlayerMgr::QueueRemoval(CEffectPlayer* effect) {
-    if (effect && std::find(m_pending.begin(), m_pending.end(), effect) == m_pending.end())
-        m_pending.push_back(effect);
+    if (effect && m_pendingSet.insert(effect).second) m_pending.push_back(effect);
     return true;
 }
 
 bool CEffectPlayerMgr::Contains(const CEffectPlayer* effect) const {
-    if (!effect) return false;
-    for (const auto& slot : m_running)
-        if (slot.get() == effect) return true;
-    return false;
+    return effect && m_slotOf.count(effect) != 0;
 }
 
 bool CEffectPlayerMgr::ClearAll() {
     m_pending.clear();
+    m_pendingSet.clear();
+    m_slotOf.clear();
     if (m_walking) {
         for (auto& slot : m_running)
             if (slot) m_doomed.push_back(std::move(slot));
@@ -134,15 +136,20 @@ std::vector<CEffectPlayer*> CEffectPlayerMgr::Effects() const {
 
 void CEffectPlayerMgr::Sweep() {
     if (m_walking) return;
+    const size_t before = m_running.size();
     std::erase(m_running, nullptr);
-    m_doomed.clear();
+    if (m_running.size() != before)
+        for (size_t i = 0; i < m_running.size(); ++i) m_slotOf[m_running[i].get()] = i;
+    // Deleted from a list of their own: one that removes another in its
+    // destructor comes back here.
+    std::vector<std::unique_ptr<CEffectPlayer>> doomed;
+    doomed.swap(m_doomed);
+    doomed.clear();
 }
 
 CEffectPlayer* CEffectPlayerMgr::Find(const ISkillEffect* effect) const {
-    if (!effect) return nullptr;
-    for (const auto& slot : m_running)
-        if (slot && static_cast<const ISkillEffect*>(slot.get()) == effect) return slot.get();
-    return nullptr;
+    const auto found = effect ? m_slotOf.find(effect) : m_slotOf.end();
+    return found == m_slotOf.end() ? nullptr : m_running[found->second].get();
 }
 
 ISkillEffect* CEffectPlayerMgr::StartEffectForSkill(CSkillUse* use) {

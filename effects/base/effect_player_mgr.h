@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "effects/base/effect_player.h"
@@ -83,13 +85,20 @@ public:
 
 private:
     CEffectPlayer* Find(const ISkillEffect* effect) const;
-    // Deletes what was removed during a walk.
+    // Closes the gaps removals left in the list and deletes what was removed
+    // during a walk.
     void Sweep();
 
     CEffectFactory m_factory;
-    // Oldest first; null where one was removed during a walk.
+    // Oldest first; null where one was removed since the last sweep.
     std::vector<std::unique_ptr<CEffectPlayer>> m_running;
+    // The slot of each running effect: every skill use asks after its effect
+    // each frame, and a crowd's uses must not each walk the crowd's effects.
+    std::unordered_map<const ISkillEffect*, size_t> m_slotOf;
+    // The effects queued for removal, in order, and which of them still are
+    // (one removed meanwhile is passed over).
     std::vector<CEffectPlayer*> m_pending;
+    std::unordered_set<const CEffectPlayer*> m_pendingSet;
     std::vector<std::unique_ptr<CEffectPlayer>> m_doomed;
     int m_walking = 0;
 };

@@ -75,7 +75,7 @@ bool CMotionSweepEffect::OnHitFrame(CChar* caster) {
 
 void CMotionHitAltEffect::SelectMotion(CChar* character) {
     const bool alt = character && character->GetKind() == CHAR_KIND_PLAYER &&
-                     GetCharTypeIndex(character->m_resourceId) == ALT_MOTION_TYPE;
+                     GetCharTypeIndex(character->GetResourceId()) == ALT_MOTION_TYPE;
     m_motion = alt ? ALT_MOTION_OF_TYPE : ALT_MOTION_DEFAULT;
 }
 

@@ -42,7 +42,7 @@ uint8_t RandomDirectionOf5() {
 
 void PlayWeaponStrikeMotion(CChar* caster) {
     if (!caster) return;
-    const int32_t type = GetCharTypeIndex(caster->m_resourceId);
+    const int32_t type = GetCharTypeIndex(caster->GetResourceId());
     const bool weapon = type == WEAPON_STRIKE_TYPE_A || type == WEAPON_STRIKE_TYPE_B;
     if (weapon)
         if (CCharData* data = caster->GetData()) data->NotifyEquippedItem(1);

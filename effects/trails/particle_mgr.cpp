@@ -124,16 +124,13 @@ bool CParticleObject::Update() {
         Sample(m_pOwner->m_screenX, m_pOwner->m_screenY - m_pOwner->m_screenZ);
     if (m_kind == PARTICLE_RIBBON) return !m_points.empty() || m_pOwner;
     if (m_points.empty() && !m_pOwner && m_afterimages.empty()) return false;
-    for (size_t i = 0; i < m_afterimages.size();) {
-        CAniObject* object = m_afterimages[i].object;
-        object->Update();
-        if (object->m_stopped) {
-            delete object;
-            m_afterimages.erase(m_afterimages.begin() + ptrdiff_t(i));
-        } else {
-            ++i;
-        }
-    }
+    // Those that have played out go, in one pass.
+    std::erase_if(m_afterimages, [](ParticleAfterimage& a) {
+        a.object->Update();
+        if (!a.object->m_stopped) return false;
+        delete a.object;
+        return true;
+    });
     return true;
 }
 
@@ -271,11 +268,18 @@ CParticleObject* CParticleMgr::CreateParticle(CAniObject* owner, uint8_t kind, u
                                               float halfWidth, float endHalfWidth) {
     auto* p = new CParticleObject;
     p->Create();
+    const uint64_t before = Children().Changes();
+    const bool indexed = m_byOwnerChildren == before;
     if (!AddChildBack(p)) {
         delete p;
         return nullptr;
     }
     p->m_pOwner = owner;
+    // The new particle is the last: it goes on the end of its owner's list.
+    if (indexed && Children().Changes() == before + 1) {
+        if (owner) m_byOwner[owner].push_back(p);
+        m_byOwnerChildren = Children().Changes();
+    }
     p->m_kind = kind;
     p->m_colour = colour;
     p->m_sampleInterval = sampleIntervalMs;
@@ -286,21 +290,30 @@ CParticleObject* CParticleMgr::CreateParticle(CAniObject* owner, uint8_t kind, u
     return p;
 }
 
+void CParticleMgr::MakeOwnerIndex() {
+    if (m_byOwnerChildren == Children().Changes()) return;
+    m_byOwner.clear();
+    ForEach([&](CParticleObject* p) {
+        if (p->m_pOwner) m_byOwner[p->m_pOwner].push_back(p);
+    });
+    m_byOwnerChildren = Children().Changes();
+}
+
 void CParticleMgr::RemoveByOwner(CAniObject* owner) {
     if (!owner) return;
+    MakeOwnerIndex();
+    const auto found = m_byOwner.find(owner);
+    if (found == m_byOwner.end()) return;
     // Every one of them: a particle left holding the owner would read it after it is gone.
-    ForEach([&](CParticleObject* p) {
-        if (p->m_pOwner == owner) p->m_pOwner = nullptr;
-    });
+    for (CParticleObject* p : found->second) p->m_pOwner = nullptr;
+    m_byOwner.erase(found);
 }
 
 CParticleObject* CParticleMgr::FindByOwner(CAniObject* owner) {
     if (!owner) return nullptr;
-    CParticleObject* found = nullptr;
-    ForEach([&](CParticleObject* p) {
-        if (!found && p->m_pOwner == owner) found = p;
-    });
-    return found;
+    MakeOwnerIndex();
+    const auto found = m_byOwner.find(owner);
+    return found == m_byOwner.end() ? nullptr : found->second.front();
 }
 
 void CParticleMgr::QueueAll() {

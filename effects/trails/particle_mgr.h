@@ -4,6 +4,7 @@
 // and queues them each frame and deletes each once its trail has gone.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/object_mgr.h"
@@ -108,6 +109,13 @@ public:
 private:
     template <class Fn>
     void ForEach(Fn&& fn);
+    // The particles of each owner in the list's order, so that an effect's
+    // look-up or release of its trail takes no walk of every trail: made
+    // again once the particles have changed otherwise than by one added or
+    // an owner let go here.
+    std::unordered_map<const CAniObject*, std::vector<CParticleObject*>> m_byOwner;
+    uint64_t m_byOwnerChildren = ~uint64_t(0);
+    void MakeOwnerIndex();
 
     uint32_t m_glowTexture = 0;
 };

@@ -189,7 +189,7 @@ TEST_F(FieldAmbientTest, RainAndRibbonsKeepTheirPlaceOnTheMapAndTheBirdsBeatThei
         if (leg == 1 && legFrame == 1) {
             CCharCreateFields f;
             f.m_charId = kArcherId;
-            f.m_resourceId = g_pCharMgr->GetPlayer()->m_resourceId;
+            f.m_resourceId = g_pCharMgr->GetPlayer()->GetResourceId();
             const auto [x, y] = TileOf(g_pCharMgr->GetPlayer()->GetCharId());
             f.m_tileX = uint32_t(x);
             f.m_tileY = uint32_t(y + 1);

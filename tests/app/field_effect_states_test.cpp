@@ -216,7 +216,7 @@ TEST_F(FieldEffectStatesTest, TheServersStatusesAndFallsShowOnTheField) {
         auto fields = [id] {
             CCharCreateFields f;
             f.m_charId = id;
-            f.m_resourceId = Player()->m_resourceId;
+            f.m_resourceId = Player()->GetResourceId();
             const auto [x, y] = TileOf(Player()->GetCharId());
             f.m_tileX = uint32_t(x);
             f.m_tileY = uint32_t(y + 1);
@@ -431,7 +431,7 @@ TEST_F(FieldEffectStatesTest, ThePlayersSkillsOfTheTestsRowsShowWhatTheyHit) {
                          [&, id] {
                              CCharCreateFields f;
                              f.m_charId = id;
-                             f.m_resourceId = Player()->m_resourceId;
+                             f.m_resourceId = Player()->GetResourceId();
                              const auto [x, y] = TileOf(Player()->GetCharId());
                              f.m_tileX = uint32_t(x + int32_t(id - memberId) * 2 - 1);
                              f.m_tileY = uint32_t(y + 1);

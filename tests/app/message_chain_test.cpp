@@ -278,7 +278,7 @@ std::vector<ChainCase> OpeningCases(ChainState& s) {
          [] {
              CCharCreateFields fields;
              fields.m_charId = kVisitorId;
-             fields.m_resourceId = Player()->m_resourceId;
+             fields.m_resourceId = Player()->GetResourceId();
              fields.m_tileX = 12;
              fields.m_tileY = 14;
              std::snprintf(fields.m_name, sizeof fields.m_name, "%s", "Visitor");

@@ -268,6 +268,33 @@ TEST_F(ItemTableTest, TemplatesOnePerRow) {
     EXPECT_FALSE(boxes.Boxes().empty());
 }
 
+// Rows that share an item id: the first of them is the template found, and
+// once it is deleted the next; a table loaded again finds only its own ids.
+TEST_F(ItemTableTest, TheFirstTemplateOfAnIdIsFoundAfterEveryChange) {
+    qmtest::TableBuilder t(4, 60);
+    t.U32(ITEM_COL_ITEM_ID);
+    for (const auto& [row, id] : {std::pair{0, kPotionId}, {1, kSwordId}, {2, kSwordId}, {3, kSwordId}})
+        t.Set(ITEM_COL_ITEM_ID, row, id);
+    m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, t);
+    CItemTableMgr& manager = *g_pItemTableMgr;
+    ASSERT_TRUE(manager.BuildItemIcons());
+    for (int expectedRow : {1, 2, 3}) {
+        ASSERT_EQ(manager.FindTemplateById(kSwordId), manager.GetTemplate(expectedRow));
+        EXPECT_EQ(manager.GetMaximumById(kSwordId), 0u);
+        EXPECT_TRUE(manager.DeleteLookedUp(kSwordId));
+        EXPECT_EQ(manager.GetTemplate(expectedRow), nullptr);
+    }
+    EXPECT_EQ(manager.FindTemplateById(kSwordId), nullptr);
+    EXPECT_FALSE(manager.DeleteLookedUp(kSwordId));
+    EXPECT_EQ(manager.FindTemplateById(kPotionId), manager.GetTemplate(0));
+
+    m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, ItemTable());
+    ASSERT_TRUE(manager.BuildItemIcons());
+    EXPECT_EQ(manager.FindTemplateById(kSwordId), manager.GetTemplate(0));
+    EXPECT_EQ(manager.FindTemplateById(kPotionId), manager.GetTemplate(1));
+    EXPECT_EQ(manager.FindTemplateById(0), manager.GetTemplate(2));  // the row without an id
+}
+
 TEST_F(ItemTableTest, ADamagedTableClaimingMoreRowsThanItsBytesBuildsNoTemplates) {
     // Ten bytes: one column carrying no data, 2^31 - 1 rows.
     const std::vector<uint8_t> damaged = {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 5};

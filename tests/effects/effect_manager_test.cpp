@@ -132,6 +132,27 @@ TEST_F(EffectManagerTest, AnEffectIsDeletedOnceHoweverItGoes) {
     EXPECT_EQ(g_pEffectPlayerMgr->GetCount(), 0u);
 }
 
+TEST_F(EffectManagerTest, EffectsLeftAfterRemovalsAreFoundAndRemovedThemselves) {
+    // Removed from the middle, by their uses and by the purge: the list closes
+    // up, and each effect left is still the one found and removed by its use.
+    std::vector<LoggingEffect*> made;
+    for (int i = 0; i < 6; ++i) made.push_back(Make());
+    g_pEffectPlayerMgr->RemoveEffect(made[1]);
+    g_pEffectPlayerMgr->QueueRemoval(made[3]);
+    g_pEffectPlayerMgr->ProcessAll();
+    g_pEffectPlayerMgr->RemoveEffect(static_cast<ISkillEffect*>(made[4]));
+    g_log.clear();
+    g_pEffectPlayerMgr->ProcessAll();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"process 1", "process 3", "process 6"}));
+    for (size_t i : {0u, 2u, 5u}) {
+        EXPECT_TRUE(g_pEffectPlayerMgr->IsRunning(made[i])) << i;
+        g_log.clear();
+        EXPECT_TRUE(g_pEffectPlayerMgr->RemoveEffect(made[i]));
+        EXPECT_EQ(g_log, std::vector<std::string>{"delete " + std::to_string(i + 1)});
+    }
+    EXPECT_EQ(g_pEffectPlayerMgr->GetCount(), 0u);
+}
+
 TEST_F(EffectManagerTest, AnEffectRemovedDuringItsOwnFrameIsDeletedAfterTheWalk) {
     // The caster falls in the middle of the frame: its use ends and removes
     // the effect that is running.

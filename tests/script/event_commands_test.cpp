@@ -957,7 +957,7 @@ TEST_F(EventCommandsTest, TheStagePlacesTheLeadAndTheOthersDressedByItsMode) {
         EXPECT_EQ(bool(lead->GetController()->GetItemInSlot(2)), c.leadKeepsItsItem);
         CChar* second = g_pCharMgr->GetChar(1);
         ASSERT_TRUE(second) << "the second record makes a character";
-        EXPECT_EQ(second->m_resourceId, 2000002u);
+        EXPECT_EQ(second->GetResourceId(), 2000002u);
         EXPECT_EQ(std::make_pair(second->m_x, second->m_y), std::make_pair(5 * 24, 6 * 12));
         EXPECT_EQ(bool(second->GetController()->GetItemInSlot(2)), c.secondWears);
         for (CChar* ch : {lead, second}) {
@@ -1161,7 +1161,7 @@ TEST_F(EventCommandsTest, ASpeechBoxStandsOverItsSpeakerOnEveryScreen) {
 // type; an empty name for it is reported and the function goes on.
 TEST_F(EventCommandsTest, TheBranchJumpsToTheFunctionOfTheLeadsType) {
     qmtest::ScopedTextTables texts({{16, {"", "", "", "", "no function named"}}});
-    const int32_t type = GetCharTypeIndex(m_player->m_resourceId);
+    const int32_t type = GetCharTypeIndex(m_player->GetResourceId());
     ASSERT_GE(type, 0);
     ASSERT_LT(type, 14);
     for (const bool named : {true, false}) {

@@ -434,7 +434,7 @@ TEST_F(EventMgrTest, ASelectionSettlesOnTheEchoedRecord) {
     record.function = "StartEvent";
     record.selection = 4;
     record.charId = 1;
-    record.typeIndex = uint16_t(GetCharTypeIndex(g_pCharMgr->GetPlayer()->m_resourceId));
+    record.typeIndex = uint16_t(GetCharTypeIndex(g_pCharMgr->GetPlayer()->GetResourceId()));
     record.position = 1;
     record.value = 0;
     const auto bytes = record.Pack();
@@ -704,7 +704,7 @@ TEST_F(EventMgrTest, ATeamsQuestionCountsTheVotesAndClosesASecondAfterTheLast) {
     windows.DrawFrames(true);
     windows.SetFrameTime(0);  // the frames' time is the test's
     auto* window = windows.Add(new CEventSelectionWindow);
-    const int32_t own = GetCharTypeIndex(player->m_resourceId);
+    const int32_t own = GetCharTypeIndex(player->GetResourceId());
     std::vector<uint16_t> others;
     for (uint16_t t = 0; others.size() < 2; ++t)
         if (t != own) others.push_back(t);

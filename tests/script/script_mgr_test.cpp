@@ -127,6 +127,30 @@ TEST_F(ScriptMgrTest, AFinishedRunnerGoesWhenItsScriptAsksUnlessAnOwnerHoldsIt) 
     }
 }
 
+TEST_F(ScriptMgrTest, RunnersThatFinishInOneFrameGoTogetherAndTheRestKeepTheirOrder) {
+    ScriptWriter flash = PlaceAndEnd(kLongAni, true);
+    flash.Flags(true, true);
+    m_folder.Write("flash", flash);
+    std::vector<CScriptRunner*> flashes, kept;
+    for (int i = 0; i < 3; ++i) {
+        flashes.push_back(g_pScriptMgr->StartScript("flash"));
+        ASSERT_TRUE(flashes.back());
+        kept.push_back(Idle("keep" + std::to_string(i)));
+    }
+    RegisterScriptNatives(flashes[0]->GetScript());
+    Frame();
+    for (CScriptRunner* r : flashes) EXPECT_FALSE(g_pScriptMgr->IsEnded(r));
+    Frame();  // every flash finishes here
+    std::vector<CScriptRunner*> listed;
+    for (const auto& r : g_pScriptMgr->Runners()) listed.push_back(r.get());
+    EXPECT_EQ(listed, kept);
+    for (CScriptRunner* r : flashes) {
+        EXPECT_EQ(g_pScriptMgr->FindRunner(r), nullptr);
+        EXPECT_TRUE(g_pScriptMgr->IsEnded(r));
+    }
+    for (CScriptRunner* r : kept) EXPECT_EQ(g_pScriptMgr->FindRunner(r), r);
+}
+
 TEST_F(ScriptMgrTest, StoppingARunnerRemovesItsEntriesOrLeavesThemOutOfReach) {
     for (bool deleteObjects : {true, false}) {
         SCOPED_TRACE(deleteObjects);

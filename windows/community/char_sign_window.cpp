@@ -84,7 +84,7 @@ CChar* CCharSignWindow::GetOwner() const {
 
 bool CCharSignWindow::IsNpcSign() const {
     CChar* owner = GetOwner();
-    return owner && owner->GetKind() == CHAR_KIND_NPC && owner->m_resourceId == m_signId;
+    return owner && owner->GetKind() == CHAR_KIND_NPC && owner->GetResourceId() == m_signId;
 }
 
 bool CCharSignWindow::Counts() const {

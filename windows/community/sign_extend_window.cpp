@@ -90,7 +90,7 @@ void CStoreInterfaceWindowEXT::ShowSign(CChar* character, const char* title, con
     m_hoverRow = -1;
     m_signText = text && std::strlen(text) > 20 ? text : "";
     m_targetId = character->GetCharId();
-    m_portraitIndex = GetCharTypeIndex(character->m_resourceId);
+    m_portraitIndex = GetCharTypeIndex(character->GetResourceId());
     m_targetName = character->m_info;
     m_title = title ? title : "";
     Show();

@@ -319,7 +319,7 @@ void CEventLogWindow::SetKeyValue(uint8_t category, uint8_t key, uint8_t value) 
 
 uint8_t CEventLogWindow::PlayerClass() const {
     CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-    return player ? uint8_t(GetCharTypeIndex(player->m_resourceId)) : 0;
+    return player ? uint8_t(GetCharTypeIndex(player->GetResourceId())) : 0;
 }
 
 void CEventLogWindow::RebuildEntries() {

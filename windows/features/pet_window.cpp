@@ -577,7 +577,7 @@ void CPetWindow::TalkToPet() {
     if (--m_talkCounter == 0) {
         m_talkCounter = uint8_t(std::rand() % 5 + 10);
         CChar* player = PlayerChar();
-        const int32_t playerClass = player ? GetCharTypeIndex(player->m_resourceId) : 0;
+        const int32_t playerClass = player ? GetCharTypeIndex(player->GetResourceId()) : 0;
         const CDataTable* talk = TalkRecords(playerClass + 3);
         const int32_t entry = PetTalkEntry(m_pet.intimacy);
         if (!talk || talk->GetRowCount() <= entry || !m_message) return;

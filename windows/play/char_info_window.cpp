@@ -154,7 +154,7 @@ bool CCharInfoWindow::Hide() {
 int32_t CCharInfoWindow::CostRow() {
     CChar* player = PlayerChar();
     if (!player || !m_costs) return -1;
-    const int32_t kind = int32_t((player->m_resourceId - kCharResourceBase) % kCharTypes);
+    const int32_t kind = int32_t((player->GetResourceId() - kCharResourceBase) % kCharTypes);
     if (kind == m_costKind) return m_costRow;
     m_costKind = kind;
     m_costRow = -1;

@@ -182,7 +182,7 @@ void CComboSetupWindow::MakePreviewChar() {
     create.m_charId = COMBO_PREVIEW_CHAR_ID;
     CopyRecordText(create.m_name, COMBO_PREVIEW_CHAR_NAME);
     CopyRecordText(create.m_secondName, COMBO_PREVIEW_CHAR_NAME);
-    create.m_resourceId = player->m_resourceId;
+    create.m_resourceId = player->GetResourceId();
     create.m_tileX = uint32_t(4 * g_config.m_startPointX);
     create.m_tileY = uint32_t(4 * g_config.m_startPointY);
     g_pCharMgr->HandleMessage(create);

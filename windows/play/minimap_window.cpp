@@ -332,7 +332,7 @@ bool CMinimapWindow::Draw() {
             }
         }
         const CCharData* data = player->GetData();
-        const int32_t type = std::max(0, GetCharTypeIndex(player->m_resourceId));
+        const int32_t type = std::max(0, GetCharTypeIndex(player->GetResourceId()));
         DrawMarker(3 * type + (data && data->m_motion == kDownState ? 2 : 0), ox + p.mx, oy + p.my,
                    player->GetName());
     }

@@ -171,7 +171,7 @@ bool CNPCFunctionSelectWin::ApplyFunctions(uint32_t flags) {
     // menu was open before.
     if (CChar* npc = FunctionMenuChar(m_npcId))
         for (uint32_t merchant : kPremiumMerchants)
-            if (npc->m_resourceId == merchant) mask |= 1u << NPC_ICON_PREMIUM_SHOP;
+            if (npc->GetResourceId() == merchant) mask |= 1u << NPC_ICON_PREMIUM_SHOP;
     SetFunctions(mask);
     // Shown, not activated: the answer comes frames after the click that
     // asked for it, and the window that click opened (the healer, the shop)

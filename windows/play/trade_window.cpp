@@ -240,7 +240,7 @@ bool CTradeWindow::Open(uint32_t npcId) {
     m_limitedStock = false;
     if (CChar* npc = g_pCharMgr ? g_pCharMgr->GetChar(npcId) : nullptr) {
         if (auto* merchant = dynamic_cast<CNpcChar*>(npc)) m_userShop = merchant->IsUserShopMerchant();
-        const uint32_t resource = npc->m_resourceId;
+        const uint32_t resource = npc->GetResourceId();
         m_limitedStock = (resource >= kLimitedStockFirst && resource < kLimitedStockEnd) ||
                          std::find(std::begin(kLimitedStock), std::end(kLimitedStock), resource) !=
                              std::end(kLimitedStock);

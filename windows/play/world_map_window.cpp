@@ -131,7 +131,8 @@ bool CWorldMapWindow::Show() {
     if (!m_face) {
         m_face = MakeWindowImage(FindAniByName(WORLD_MAP_FACE_PICTURE), 0, 2);
         CChar* player = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr;
-        if (m_face && player) m_face->SetMotion(uint8_t(std::max(0, GetCharTypeIndex(player->m_resourceId))));
+        if (m_face && player)
+            m_face->SetMotion(uint8_t(std::max(0, GetCharTypeIndex(player->GetResourceId()))));
     }
     SetActive(true, false);
     Centre();

@@ -180,7 +180,7 @@ bool CPetChar::Setup(uint32_t resourceId, CMap* map, uint32_t objectId, uint32_t
 bool CPetChar::SetupPreview(uint32_t resourceId) {
     const uint32_t animation =
         g_pCharResourceMgr ? g_pCharResourceMgr->GetResourceNumber(resourceId, CHAR_KIND_PET) : 0;
-    m_resourceId = resourceId;
+    SetResourceId(resourceId);
     const uint16_t kind = m_typeCode;
     if (!CreateWithAni(kind, resourceId, animation, false)) return false;
     m_typeCode = kind;

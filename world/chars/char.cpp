@@ -146,7 +146,7 @@ bool CChar::SetupCommon(uint32_t resourceId, CMap* map, uint32_t objectId, uint3
     if (animationId == -1)
         animation = g_pCharResourceMgr ? g_pCharResourceMgr->GetResourceNumber(resourceId, kindIndex) : 0;
     m_pMap = map;
-    m_resourceId = resourceId;
+    SetResourceId(resourceId);
     const uint16_t kind = m_typeCode;
     if (!CreateWithAni(kind, resourceId, animation, false)) return false;
     m_typeCode = kind;

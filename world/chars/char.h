@@ -174,6 +174,14 @@ public:
     // Grows with every character's id set or cleared: the character
     // manager's index by id holds while it stands.
     static uint64_t IdChanges() { return s_idChanges; }
+    // The resource id (the kind's table row and look); set only through
+    // SetResourceId, whose changes the manager's index by resource counts.
+    uint32_t GetResourceId() const { return m_resourceId; }
+    void SetResourceId(uint32_t id) {
+        m_resourceId = id;
+        ++s_resourceChanges;
+    }
+    static uint64_t ResourceChanges() { return s_resourceChanges; }
     // The resource row of the kind's table: -1 when absent.
     int32_t GetRow() const { return m_resourceRow; }
     void SetRow(int32_t row) { m_resourceRow = row; }
@@ -233,7 +241,6 @@ public:
     uint8_t m_colorByte = 255;
     uint8_t m_isPlayer = 0;
     uint8_t m_shown = 0;
-    uint32_t m_resourceId = 0;
 
 protected:
     // Resource look-ups of the kind's table; the default when there is no
@@ -270,6 +277,8 @@ private:
     // Live objects are read through m_ref only.
     std::list<DrawNode> m_drawList;
     static inline uint64_t s_idChanges = 0;
+    static inline uint64_t s_resourceChanges = 0;
+    uint32_t m_resourceId = 0;
 };
 
 class CPlayerChar : public CChar {

@@ -285,27 +285,58 @@ CChar* CCharMgr::FindCharByName(const char* name, int8_t kind) {
     return nullptr;
 }
 
-CChar* CCharMgr::FindCharByResourceId(uint16_t kind, uint32_t resourceId, bool onlyMembers) {
-    CCharData* playerData = m_pPlayer ? m_pPlayer->GetData() : nullptr;
-    for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext) {
-        CChar* c = AsChar(n->m_pData);
-        if (!c || c->GetKind() != kind || c->m_resourceId != resourceId) continue;
-        if (onlyMembers && (!playerData || !IsPartyMemberOn(playerData->Party(), c->GetInfo(nullptr))))
-            continue;
-        return c;
-    }
+namespace {
+
+uint64_t IndexKey(uint16_t kind, uint32_t value) {
+    return uint64_t(kind) << 32 | value;
+}
+
+}  // namespace
+
+bool CCharMgr::IsResourceIndexCurrent() {
+    return m_byResourceChildren == Children().Changes() && m_byResourceIds == CChar::ResourceChanges();
+}
+
+void CCharMgr::AddToResourceIndex(CChar* c) {
+    m_byResource[IndexKey(c->GetKind(), c->GetResourceId())].push_back(c);
+    // A resource below the player base has no type index and is never found by type.
+    if (const int32_t type = GetCharTypeIndex(c->GetResourceId()); type >= 0)
+        m_byType[IndexKey(c->GetKind(), uint32_t(type))].push_back(c);
+}
+
+void CCharMgr::MakeResourceIndex() {
+    if (IsResourceIndexCurrent()) return;
+    m_byResource.clear();
+    m_byType.clear();
+    for (ChildNode* n = Children().Last(); n != Children().HeadSentinel(); n = n->m_pPrev)
+        if (CChar* c = AsChar(n->m_pData)) AddToResourceIndex(c);
+    m_byResourceChildren = Children().Changes();
+    m_byResourceIds = CChar::ResourceChanges();
+}
+
+template <class Rule>
+CChar* CCharMgr::FirstOf(const std::unordered_map<uint64_t, std::vector<CChar*>>& index, uint64_t key,
+                         Rule&& rule) {
+    const auto found = index.find(key);
+    if (found == index.end()) return nullptr;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+        if (rule(*it)) return *it;
     return nullptr;
 }
 
+CChar* CCharMgr::FindCharByResourceId(uint16_t kind, uint32_t resourceId, bool onlyMembers) {
+    CCharData* playerData = m_pPlayer ? m_pPlayer->GetData() : nullptr;
+    MakeResourceIndex();
+    return FirstOf(m_byResource, IndexKey(kind, resourceId), [&](CChar* c) {
+        return !onlyMembers || (playerData && IsPartyMemberOn(playerData->Party(), c->GetInfo(nullptr)));
+    });
+}
+
 CChar* CCharMgr::FindCharByType(uint16_t typeIndex, uint8_t kind, bool memberRule) {
+    MakeResourceIndex();
     if (kind == CHAR_KIND_PLAYER && memberRule) {
-        if (IsVisualEventRunning()) {
-            for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext)
-                if (CChar* c = AsChar(n->m_pData);
-                    c && c->GetKind() == CHAR_KIND_PLAYER && GetCharTypeIndex(c->m_resourceId) == typeIndex)
-                    return c;
-            return nullptr;
-        }
+        if (IsVisualEventRunning())
+            return FirstOf(m_byType, IndexKey(CHAR_KIND_PLAYER, typeIndex), [](CChar*) { return true; });
         if (!m_pPlayer || !m_pPlayer->GetData()) return nullptr;
         CTeam& party = m_pPlayer->GetData()->Party();
         if (party.Count() > 0) {
@@ -314,19 +345,15 @@ CChar* CCharMgr::FindCharByType(uint16_t typeIndex, uint8_t kind, bool memberRul
                     if (CChar* c = FindCharByName(m.m_name, -1)) return c;
             return nullptr;
         }
-        return GetCharTypeIndex(m_pPlayer->m_resourceId) == typeIndex &&
+        return GetCharTypeIndex(m_pPlayer->GetResourceId()) == typeIndex &&
                        m_pPlayer->GetKind() == CHAR_KIND_PLAYER
                    ? m_pPlayer
                    : nullptr;
     }
     CTeam* party = m_pPlayer && m_pPlayer->GetData() ? &m_pPlayer->GetData()->Party() : nullptr;
-    for (ChildNode* n = Children().First(); n != Children().End(); n = n->m_pNext) {
-        CChar* c = AsChar(n->m_pData);
-        if (!c || c->GetKind() != kind || GetCharTypeIndex(c->m_resourceId) != typeIndex) continue;
-        const bool member = party && IsPartyMemberOn(*party, c->GetInfo(nullptr));
-        if (member == memberRule) return c;
-    }
-    return nullptr;
+    return FirstOf(m_byType, IndexKey(kind, typeIndex), [&](CChar* c) {
+        return (party && IsPartyMemberOn(*party, c->GetInfo(nullptr))) == memberRule;
+    });
 }
 
 CChar* CCharMgr::PickCharAt(int32_t x, int32_t y, bool widen, float* distance, bool includePlayer) {
@@ -405,7 +432,7 @@ CChar* CCharMgr::CreateChar(uint32_t resourceId, uint32_t charId, uint8_t kind, 
     }
     // A character that arrives keeps the index by id current, however many
     // arrive between two lookups.
-    const bool indexed = IsIdIndexCurrent();
+    const bool indexed = IsIdIndexCurrent(), resourcesIndexed = IsResourceIndexCurrent();
     const uint64_t childrenBefore = Children().Changes();
     std::unique_ptr<CChar> c;
     switch (kind) {
@@ -432,6 +459,14 @@ CChar* CCharMgr::CreateChar(uint32_t resourceId, uint32_t charId, uint8_t kind, 
     m_active[slot] = 1;
     AddChild(c.get());
     if (indexed) IndexNewest(c.get(), childrenBefore);
+    // Likewise the index by resource: the new child stands first, so it goes
+    // on the end of its lists, when its set-up and adding were all that changed.
+    if (resourcesIndexed && Children().Changes() == childrenBefore + 1 &&
+        m_byResourceIds + 1 == CChar::ResourceChanges() && Children().First()->m_pData == c.get()) {
+        AddToResourceIndex(c.get());
+        m_byResourceChildren = Children().Changes();
+        m_byResourceIds = CChar::ResourceChanges();
+    }
     return c.release();
 }
 

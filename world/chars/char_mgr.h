@@ -235,6 +235,21 @@ private:
     // them since childrenBefore) joins a current index.
     void IndexNewest(CChar* c, uint64_t childrenBefore);
 
+    // The characters of each kind and resource id, and of each kind and type
+    // index, last in child order first (the newest child goes on the end):
+    // the events' and messages' look-ups by resource or type take the first
+    // that fits among these instead of walking a crowd. Made again once the
+    // children or any character's resource id have changed since.
+    std::unordered_map<uint64_t, std::vector<CChar*>> m_byResource, m_byType;
+    uint64_t m_byResourceChildren = ~uint64_t(0), m_byResourceIds = ~uint64_t(0);
+    bool IsResourceIndexCurrent();
+    void MakeResourceIndex();
+    void AddToResourceIndex(CChar* c);
+    // The first character of the list (child order) the rule takes, or null.
+    template <class Rule>
+    static CChar* FirstOf(const std::unordered_map<uint64_t, std::vector<CChar*>>& index, uint64_t key,
+                          Rule&& rule);
+
     // Unlinks the child at the node (slot freed) and deletes it.
     void DeleteCharNode(ChildNode* node);
     // Handles one queued message; false when it waits.

@@ -699,7 +699,7 @@ CChar* CCharMgr::AddOrUpdateChar(const CCharCreateMsg& msg) {
         if (!c) return nullptr;
     }
     c->SetRow(int32_t(msg.m_resourceId - CHAR_PLAYER_BASE));
-    c->m_resourceId = msg.m_resourceId;
+    c->SetResourceId(msg.m_resourceId);
     c->m_ringChoice = msg.m_ringChoice;
     CChar::CopyText(c->m_info, msg.m_name);
     c->SetName(c->m_info);
@@ -1055,7 +1055,7 @@ bool CCharMgr::CanUseEmoticon(CChar* character, uint32_t id) const {
     for (int row = 0; row < m_emoticons.GetRowCount(); ++row) {
         if (m_emoticons.GetInt(EMO_COL_ID, row) != id) continue;
         const uint32_t permissions = m_emoticons.GetInt(EMO_COL_PERMISSIONS, row);
-        const int32_t type = GetCharTypeIndex(character->m_resourceId);
+        const int32_t type = GetCharTypeIndex(character->GetResourceId());
         const bool allowed = (permissions & 1u) || (type >= 0 && ((permissions >> (type + 1)) & 1u));
         if (!allowed) return false;
         // The item it needs must be in the bag (worn ones do not count).

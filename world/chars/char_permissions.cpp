@@ -303,7 +303,7 @@ bool CCharController::CanEquipItem(CItemObject* item, char* message, size_t capa
     const uint16_t mask = GetTableBlockWord(table, ITEM_COL_CLASS_MASK, row);
     if (!(mask & 1)) {
         // The types go by name: two types of one name wear the same things.
-        const int32_t type = GetCharTypeIndex(m_pOwner->m_resourceId);
+        const int32_t type = GetCharTypeIndex(m_pOwner->GetResourceId());
         const char* own = type >= 0 ? GetTableText(TYPE_NAME_TABLE, TYPE_NAME_FIRST + type) : "";
         bool allowed = false;
         for (int k = 1; k <= TYPE_COUNT && !allowed; ++k)

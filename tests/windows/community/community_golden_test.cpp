@@ -339,7 +339,7 @@ TEST_F(CommunityGoldenTest, TheKeepersSignALongSignAndThePopup) {
     } restore;
     CPlayerChar mira;
     std::strcpy(mira.m_info, "Mira");
-    mira.m_resourceId = CHAR_PLAYER_BASE + 1;
+    mira.SetResourceId(CHAR_PLAYER_BASE + 1);
     auto* popup = m_driver->Add(new CStoreInterfaceWindowEXT);
     popup->ShowSign(&mira, "Selling potions", "Selling potions, cheap and fresh");
     popup->SetPosition(300, 200);

@@ -80,7 +80,7 @@ TEST_F(CharInfoTest, PointCostsAndTheButtonsTheyShow) {
     EXPECT_TRUE(m_info->GetPointUpButton(1)->IsUpdateOn());
     EXPECT_FALSE(m_info->GetPointUpButton(6)->IsUpdateOn());
     // A kind without rows costs nothing: any point shows every button.
-    m_player->m_resourceId = 2000005;
+    m_player->SetResourceId(2000005);
     EXPECT_EQ(m_info->GetPointCost(0), 0u);
     m_driver.Frame();
     for (int k = 0; k < CHAR_INFO_STATS; ++k) EXPECT_TRUE(m_info->GetPointUpButton(k)->IsUpdateOn()) << k;

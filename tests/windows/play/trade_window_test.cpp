@@ -1060,7 +1060,7 @@ TEST_F(NpcMenuTest, TalkPremiumShopAccountAndAbilityIconsActForTheNpc) {
     });
     auto* ability = m_driver.Add(new AbilityWindow);
     ability->Hide();
-    m_npc->m_resourceId = 2200024;  // a premium merchant
+    m_npc->SetResourceId(2200024);  // a premium merchant
     struct Case {
         int icon;
         uint32_t functions;

@@ -164,6 +164,70 @@ TEST_F(CharMgrTest, LookupsByIdFollowEveryChangeOfTheCharacters) {
     }
 }
 
+// The look-ups by resource and by type (an event's actors, a talk line's
+// speaker) find what a walk of the characters would, however the
+// characters, their resources and the party change between them: the first
+// in the list (the newest) of the kind that the party rule takes.
+TEST_F(CharMgrTest, LookupsByResourceAndTypeFollowEveryChange) {
+    CChar* player = MakePlayer();
+    CChar* older = Make(CHAR_KIND_NPC, 20);
+    CChar* newer = Make(CHAR_KIND_NPC, 21);
+    ASSERT_TRUE(player && older && newer);
+    CTeam& party = player->GetData()->Party();
+    CChar *third = nullptr, *fighter = nullptr, *ally = nullptr;
+    const uint32_t fighterRes = kPlayerRes + 3, fighterType = 3;
+    auto byResource = [&](uint8_t kind, uint32_t res, bool members = false) {
+        return [=, this] { return m_mgr->FindCharByResourceId(kind, res, members); };
+    };
+    auto byType = [&](uint8_t kind, uint32_t type, bool members) {
+        return [=, this] { return m_mgr->FindCharByType(uint16_t(type), kind, members); };
+    };
+    auto makeAlly = [&](CChar* c) {
+        CChar::CopyText(c->m_info, "Ally");
+        CTeamMember member;
+        CopyRecordText(member.m_name, "Ally");
+        member.m_state = 1;
+        party.Members().push_back(member);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<CChar*()> lookUp;
+        std::function<CChar*()> expected;
+    };
+    const Step steps[] = {
+        {"the newest of two", [] {}, byResource(CHAR_KIND_NPC, kNpcRes), [&] { return newer; }},
+        {"another kind", [] {}, byResource(CHAR_KIND_MONSTER, kNpcRes), [] { return nullptr; }},
+        {"its resource changed", [&] { newer->SetResourceId(kNpcRes + 1); },
+         byResource(CHAR_KIND_NPC, kNpcRes), [&] { return older; }},
+        {"found by the new one", [] {}, byResource(CHAR_KIND_NPC, kNpcRes + 1), [&] { return newer; }},
+        {"a third comes", [&] { third = Make(CHAR_KIND_NPC, 22); }, byResource(CHAR_KIND_NPC, kNpcRes),
+         [&] { return third; }},
+        {"the third goes", [&] { m_mgr->DeleteChild(third->GetId()); }, byResource(CHAR_KIND_NPC, kNpcRes),
+         [&] { return older; }},
+        {"no party member yet", [] {}, byResource(CHAR_KIND_NPC, kNpcRes, true), [] { return nullptr; }},
+        {"a fighter and an ally of his type",
+         [&] {
+             fighter = Make(CHAR_KIND_PLAYER, 30, fighterRes);
+             ally = Make(CHAR_KIND_PLAYER, 31, fighterRes + 14);
+             makeAlly(ally);
+         },
+         byType(CHAR_KIND_PLAYER, fighterType, false), [&] { return fighter; }},
+        {"the ally by resource", [] {}, byResource(CHAR_KIND_PLAYER, fighterRes + 14, true),
+         [&] { return ally; }},
+        {"the fighter changes class", [&] { fighter->SetResourceId(fighterRes + 1); },
+         byType(CHAR_KIND_PLAYER, fighterType, false), [] { return nullptr; }},
+        {"an NPC by type", [] {}, byType(CHAR_KIND_NPC, uint32_t(GetCharTypeIndex(kNpcRes + 1)), false),
+         [&] { return newer; }},
+        {"every character gone", [&] { m_mgr->RemoveAllChars(false); }, byResource(CHAR_KIND_NPC, kNpcRes),
+         [] { return nullptr; }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(step.lookUp(), step.expected()) << step.what;
+    }
+}
+
 TEST_F(CharMgrTest, APassOverTheCharactersFollowsChangesMadeDuringIt) {
     // A pass visits the characters in the list's order (the newest first).
     // Whatever a visit adds or removes, every character there from the

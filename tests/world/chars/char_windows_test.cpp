@@ -400,7 +400,7 @@ TEST_F(CharWindowsTest, TheSignWindowShowsTheSignAndTheFirstHoveredFrameOfAPlaye
     EXPECT_EQ(sign->text, "Selling potions");
     EXPECT_EQ(sign->owner, player);
     EXPECT_EQ(sign->signId, 0u);
-    EXPECT_EQ(npcSign->signId, npc->m_resourceId);  // an NPC's own sign
+    EXPECT_EQ(npcSign->signId, npc->GetResourceId());  // an NPC's own sign
 
     // Hovered: the request goes out on the first frame only, for players.
     sign->hover = npcSign->hover = true;
