@@ -194,7 +194,10 @@ void FrameAccount::Untracked() {
 void FrameAccount::Check() {
     const raster::Surface& target = *m_target;
     m_busy = true;
-    raster::Surface scratch(target);
+    // Kept from check to check: a new frame's worth of pixels each time
+    // costs the allocation and its pages' first touch, more than the copy.
+    m_scratch = target;
+    raster::Surface& scratch = m_scratch;
     for (Op& op : m_ops) {
         const int result = op.run(op, KeyOf(m_bytes, op), Mode::kCheck, scratch);
         (void)result;

@@ -147,6 +147,7 @@ private:
     bool m_deferring = false;  // ops that match are noted, not carried out
     bool m_busy = false;       // carrying ops out: the hook leaves it alone
     Counts m_counts;
+    raster::Surface m_scratch;  // what a check draws the frame left out onto
     static FrameAccount* s_current;
 };
 
