@@ -33,6 +33,7 @@
 #include "platform/window.h"
 #include "platform/window_scripted.h"
 #include "scenes/game_scene.h"
+#include "scenes/start_scene.h"
 #include "script/script_mgr.h"
 #include "tests/app/demo_data.h"
 #include "tests/app/sample_field.h"
@@ -51,9 +52,21 @@
 namespace samplefield {
 
 inline constexpr uint32_t kFrameMs = 33;
+// The program's time a frame while the start logo shows: a slow machine's
+// pace. The logo holds and fades by the program's clock, so it passes in a
+// few frames rather than a hundred, whatever frame time the test plays at.
+inline constexpr uint32_t kLogoFrameMs = 250;
+
+// Whether the start logo is the running scene.
+inline bool AtTheLogo() {
+    if (!g_pMainMgr) return false;
+    for (CMsgObject* object : g_pMainMgr->Children())
+        if (dynamic_cast<CStartScene*>(object)) return true;
+    return false;
+}
 
 // A window system that moves the clock on by a frame's time at each frame
-// and then runs the test's step, which looks at the program and may post
+// (the logo's at the start logo) and then runs the test's step, which looks at the program and may post
 // input. Each frame also waits a moment of real time, so that the server's
 // replies come within a few frames of the program's time.
 class FrameStepper : public plat::ScriptedWindowSystem {
@@ -63,7 +76,7 @@ public:
         const uint64_t frame = plat::FrameCount();
         if (frame == m_frame) return;
         m_frame = frame;
-        if (!m_held) m_clock.Advance(m_frameMs);
+        if (!m_held) m_clock.Advance(AtTheLogo() ? kLogoFrameMs : m_frameMs);
         m_nowMs = m_clock.Milliseconds();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (m_step) m_step();
