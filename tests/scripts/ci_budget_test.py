@@ -112,7 +112,15 @@ def ci_run_times_each_step(source, work):
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(os.path.join(root, "scripts"))
     shutil.copytree(os.path.join(source, ".ci"), os.path.join(root, ".ci"))
-    shutil.copy2(os.path.join(source, "scripts", "ci_budget"), os.path.join(root, "scripts"))
+    # The copy's reference is a hundredth of the real one: what is checked is
+    # where the timings come, and the two runs time it twenty times.
+    with open(os.path.join(source, "scripts", "ci_budget")) as f:
+        text = f.read()
+    quick = text.replace("range(10000000)", "range(100000)")
+    if quick == text:
+        fail("scripts/ci_budget's reference loop is not where the test looks for it")
+    with open(os.path.join(root, "scripts", "ci_budget"), "w") as f:
+        f.write(quick)
     # Every script a step of .ci/run calls is a stand-in, a step added later too.
     with open(os.path.join(source, ".ci", "run")) as f:
         stepped = re.findall(r"^step \S+ scripts/(\S+)", f.read(), re.M)
