@@ -2,6 +2,9 @@
 // caster's, never holds the effect: the wait is over at once. The caster's
 // rest, or an effect's own object, loops before the missing motion is asked
 // for, as in play.
+#include <algorithm>
+#include <vector>
+
 #include "effects/classes/motion_phase_effects.h"
 #include "effects/classes/moving_effects.h"
 #include "effects/classes/pattern_burst_effects.h"
