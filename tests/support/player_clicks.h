@@ -1,6 +1,8 @@
 // Clicks as a player makes them: the pointer arrives, rests a frame, then
 // the button is pressed and released.
 #pragma once
+#include "core/input_mgr.h"
+#include "platform/keyboard.h"
 #include "tests/support/window_driver.h"
 #include "ui/button.h"
 
@@ -29,6 +31,27 @@ inline void PlayerClickButton(WindowDriver& driver, CButton* button) {
     button->UpdateRect();
     const WindowRect r = button->GetRect();
     PlayerClick(driver, 0, r.left + 3, r.top + 3);
+}
+
+// Escape as the field takes it: the key goes through the input queue to the
+// windows, topmost first, and one they leave puts the top window away
+// (CWindowMgr::HideTopWindow), as the game scene does with it; the key goes
+// up a frame later. True when a window took the key itself.
+inline bool PlayerEscape(WindowDriver& driver) {
+    driver.Key(0x01, plat::VK_ESCAPE);
+    driver.Deliver();
+    driver.Input().Update();
+    driver.Mgr().ProcessInput();
+    bool left = false;
+    CInputMgr& input = driver.Input();
+    int32_t n = input.GetEventCount();
+    for (CInputEvent* e = input.GetFirstEvent(); e && n-- > 0; e = input.GetNextEvent(e))
+        left |= e->m_kind == INPUT_KEY && e->m_code == plat::VK_ESCAPE;
+    if (left) driver.Mgr().HideTopWindow();
+    driver.Mgr().Update();
+    driver.KeyUp(0x01, plat::VK_ESCAPE);
+    driver.Frame();
+    return !left;
 }
 
 }  // namespace qmtest
