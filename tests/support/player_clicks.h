@@ -1,10 +1,14 @@
 // Clicks as a player makes them: the pointer arrives, rests a frame, then
 // the button is pressed and released.
 #pragma once
+#include <cstdlib>
+
 #include "core/input_mgr.h"
 #include "platform/keyboard.h"
 #include "tests/support/window_driver.h"
 #include "ui/button.h"
+#include "ui/edit_box.h"
+#include "ui/number_input_window.h"
 
 namespace qmtest {
 
@@ -52,6 +56,29 @@ inline bool PlayerEscape(WindowDriver& driver) {
     driver.KeyUp(0x01, plat::VK_ESCAPE);
     driver.Frame();
     return !left;
+}
+
+// An amount prompt (a window that hides on a press elsewhere) clicked on its
+// right arrow as a hand clicks: the pointer comes and rests once, then clicks
+// there twice more without moving. Each click steps the amount by one and
+// the prompt stays up. Arrows without a picture are given plain faces.
+inline void ExpectClicksInPlaceStepTheAmount(WindowDriver& driver, CNumberInputWindow* input) {
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->IsDrawOn());
+    for (CButton* button : {input->GetLeftArrow(), input->GetRightArrow(), input->GetOkButton()})
+        if (!button->GetImage()) button->SetImage(12, 12, "");
+    input->SetPosition(input->GetX(), input->GetY());
+    CButton* arrow = input->GetRightArrow();
+    arrow->UpdateRect();
+    const WindowRect r = arrow->GetRect();
+    const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    const long before = std::atol(input->GetEditBox()->GetCurrentText());
+    for (long step = 1; step <= 3; ++step) {
+        driver.Click(0, x, y);
+        driver.Frame();
+        ASSERT_TRUE(input->IsDrawOn()) << "click " << step;
+        EXPECT_EQ(std::atol(input->GetEditBox()->GetCurrentText()), before + step) << "click " << step;
+    }
 }
 
 }  // namespace qmtest

@@ -432,6 +432,15 @@ TEST_F(ClubDepositTest, TheDescriptionOpensBesideTheCursor) {
     }
 }
 
+// The money prompt hides on a press elsewhere; clicks in place on its arrow
+// (no move between them) step the amount and keep it up.
+TEST_F(ClubDepositTest, ClicksInPlaceStepTheMoneyAndKeepThePromptUp) {
+    JoinAs(1);
+    m_deposit->SetClubMoney(1500);
+    Press(m_deposit->GetMoneyButton(true));
+    qmtest::ExpectClicksInPlaceStepTheAmount(m_driver, m_deposit->GetMoneyInput());
+}
+
 TEST_F(ClubDepositTest, MoneyGoesInAndOutOnlyWhenThereIsSome) {
     JoinAs(1);
     CNumberInputWindow* input = m_deposit->GetMoneyInput();
