@@ -61,7 +61,8 @@ inline bool PlayerEscape(WindowDriver& driver) {
 // An amount prompt (a window that hides on a press elsewhere) clicked on its
 // right arrow as a hand clicks: the pointer comes and rests once, then clicks
 // there twice more without moving. Each click steps the amount by one and
-// the prompt stays up. Arrows without a picture are given plain faces.
+// the prompt stays up; it is hidden after. Arrows without a picture are given
+// plain faces.
 inline void ExpectClicksInPlaceStepTheAmount(WindowDriver& driver, CNumberInputWindow* input) {
     ASSERT_NE(input, nullptr);
     ASSERT_TRUE(input->IsDrawOn());
@@ -73,12 +74,14 @@ inline void ExpectClicksInPlaceStepTheAmount(WindowDriver& driver, CNumberInputW
     const WindowRect r = arrow->GetRect();
     const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
     const long before = std::atol(input->GetEditBox()->GetCurrentText());
+    const CWeakRef ref(input);  // a prompt put away may be deleted
     for (long step = 1; step <= 3; ++step) {
         driver.Click(0, x, y);
         driver.Frame();
-        ASSERT_TRUE(input->IsDrawOn()) << "click " << step;
+        ASSERT_TRUE(ref && input->IsDrawOn()) << "click " << step << " put the prompt away";
         EXPECT_EQ(std::atol(input->GetEditBox()->GetCurrentText()), before + step) << "click " << step;
     }
+    input->Hide();
 }
 
 }  // namespace qmtest

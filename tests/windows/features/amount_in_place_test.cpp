@@ -55,9 +55,7 @@ TEST_F(AmountInPlaceTest, ClicksInPlaceStepEachPromptAndKeepItUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prompt);
-        CNumberInputWindow* input = c.open();
-        qmtest::ExpectClicksInPlaceStepTheAmount(m_driver, input);
-        if (input) input->Hide();
+        qmtest::ExpectClicksInPlaceStepTheAmount(m_driver, c.open());
     }
 }
 
