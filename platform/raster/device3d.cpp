@@ -884,27 +884,33 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
         if (m_gridSpans.empty()) continue;
         if (!coloured) {
             // Black: each cell's alpha shades its pixels as it is worked out,
-            // a cell's rows in one call.
+            // the cells' rows in one call.
             if (!bits) bits = m_target->Bits();
+            const int height = y1 - y0;
+            size_t fitting = 0;
+            for (const GridSpan& span : m_gridSpans) fitting += span.fits ? 1 : 0;
+            m_gridShades.clear();
+            m_gridSplits.resize(size_t(height) * fitting);
             for (GridSpan& span : m_gridSpans) {
                 const GridCell& cell = *span.cell;
                 const int n = span.right - span.left;
-                m_gridSplits.resize(size_t(y1 - y0));
-                for (int& split : m_gridSplits) {
-                    split = int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right)) - span.left;
-                    span.split.Next();
-                }
                 if (span.fits) {
-                    const SplitShadeCell shade{span.left,        n,
-                                               span.start[0][0], cell.dx[0][0],
-                                               cell.dy[0][0],    span.start[1][0],
-                                               cell.dx[1][0],    cell.dy[1][0]};
-                    splitShade(st, bits + ptrdiff_t(y0) * pitch, pitch, y1 - y0, m_gridSplits.data(), shade);
+                    const size_t c = m_gridShades.size();
+                    m_gridShades.push_back(SplitShadeCell{span.left, n, span.start[0][0], cell.dx[0][0],
+                                                          cell.dy[0][0], span.start[1][0], cell.dx[1][0],
+                                                          cell.dy[1][0]});
+                    for (int k = 0; k < height; ++k) {
+                        m_gridSplits[size_t(k) * fitting + c] =
+                            int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right)) - span.left;
+                        span.split.Next();
+                    }
                     continue;
                 }
                 uint16_t* out = channel[0] + (span.left - clip.left);
                 for (int py = y0; py < y1; ++py) {
-                    const int first = m_gridSplits[size_t(py - y0)];
+                    const int first =
+                        int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right)) - span.left;
+                    span.split.Next();
                     const int64_t v1 = span.start[0][0], v2 = span.start[1][0];
                     span.start[0][0] += cell.dy[0][0];
                     span.start[1][0] += cell.dy[1][0];
@@ -915,6 +921,9 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                              nullptr, nullptr, nullptr, n);
                 }
             }
+            if (!m_gridShades.empty())
+                splitShade(st, bits + ptrdiff_t(y0) * pitch, pitch, height, m_gridSplits.data(),
+                           m_gridShades.data(), int(m_gridShades.size()));
             continue;
         }
         for (int py = y0; py < y1; ++py) {

@@ -20,9 +20,9 @@ void SplitBytesAvx2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int
 void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
                   const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
 void SplitShadeAvx2Rgb565(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell& cell);
+                          const int* splits, const SplitShadeCell* cells, int count);
 void SplitShadeAvx2Rgb555(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell& cell);
+                          const int* splits, const SplitShadeCell* cells, int count);
 
 namespace {
 

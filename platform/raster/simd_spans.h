@@ -80,7 +80,7 @@ inline bool SplitBytesFit(int64_t v, int64_t d, int n) {
     return v > -kLimit && v < kLimit && end > -kLimit && end < kLimit && d > -kLimit / 32 && d < kLimit / 32;
 }
 
-// Split shading: a cell of rows of pixels, each row darkened by black of
+// Split shading: cells of rows of pixels, each row darkened by black of
 // the alpha bytes that split bytes give from the cell's two planes (as
 // there: the first plane's before the row's split, the second's from it),
 // tested and blended as ShadeRow does with r, g and b null, in one pass that
@@ -92,10 +92,11 @@ struct SplitShadeCell {
     // Each plane at the first row's pixel left, its step a pixel right and a row down.
     int64_t v1 = 0, d1 = 0, dy1 = 0, v2 = 0, d2 = 0, dy2 = 0;
 };
-// Row k of rows starts at firstRow + k * pitch bytes; splits[k] is its split
-// (from the cell's left).
+// Cells side by side, shaded row after row across them all: row k of rows
+// starts at firstRow + k * pitch bytes, and splits[k * count + c] is cell
+// c's split on it (from the cell's left).
 using SplitShadeForm = void (*)(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                                const int* splits, const SplitShadeCell& cell);
+                                const int* splits, const SplitShadeCell* cells, int count);
 // The form of the level in use for the target (kRgb565 or kRgb555), taken
 // once by a caller of many cells, or of the level given.
 SplitShadeForm SplitShadeFormNow(PixelFormat target);

@@ -96,6 +96,7 @@ namespace {
 // step are the cell's.
 struct SplitOffsets {
     __m256i index, offA, offB, eightA, eightB, sixteenA, sixteenB;
+    SplitOffsets() = default;
     SplitOffsets(int32_t d1, int32_t d2) : index(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)) {
         const __m256i dA = _mm256_set1_epi32(d1), dB = _mm256_set1_epi32(d2);
         offA = _mm256_mullo_epi32(index, dA);
@@ -142,68 +143,76 @@ private:
 
 template <bool k565, bool kBlend>
 void SplitShadeRows(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows, const int* splits,
-                    const SplitShadeCell& cell) {
+                    const SplitShadeCell* cells, int count) {
     using V = Avx2Lanes;
     const ShadeRowLanes<V, k565, kBlend, false> lanes(st);
     const __m256i zero = V::Zero();
-    const int32_t d1 = int32_t(cell.d1), d2 = int32_t(cell.d2);
-    const SplitOffsets offsets(d1, d2);
-    const int n = cell.n;
-    // A last block that does not end a whole block overlaps the one before:
-    // shaded from the pixels as they were.
-    const int last = n - V::kLanes, whole = n - n % V::kLanes;
-    for (int k = 0; k < rows; ++k) {
-        int32_t v1, v2;
-        uint16_t* const pixels = SplitShadeRow(firstRow, pitch, k, cell, v1, v2);
-        __m256i lastOut = zero;
-        bool lastShaded = false;
-        if (whole != n) {
-            const __m256i alpha = SplitLanes(offsets, splits[k], last, v1 + d1 * last, v2 + d2 * last).Next();
-            const __m256i pass = lanes.Passing(alpha);
-            lastShaded = V::MoveMask(pass) != 0;
-            if (lastShaded) lastOut = lanes.Shaded(V::Load(pixels + last), alpha, pass, zero, zero, zero);
-        }
-        SplitLanes bytes(offsets, splits[k], 0, v1, v2);
-        for (int x = 0; x < whole; x += V::kLanes) {
-            const __m256i alpha = bytes.Next(), pass = lanes.Passing(alpha);
-            if (V::MoveMask(pass) != 0)
-                V::Store(pixels + x, lanes.Shaded(V::Load(pixels + x), alpha, pass, zero, zero, zero));
-        }
-        if (lastShaded) V::Store(pixels + last, lastOut);
+    // Each cell's lane offsets, worked out once for all the rows.
+    constexpr int kBatch = 64;
+    alignas(32) SplitOffsets offsets[kBatch];
+    for (int from = 0; from < count; from += kBatch) {
+        const int batch = count - from < kBatch ? count - from : kBatch;
+        for (int c = 0; c < batch; ++c)
+            offsets[c] = SplitOffsets(int32_t(cells[from + c].d1), int32_t(cells[from + c].d2));
+        for (int k = 0; k < rows; ++k)
+            for (int c = 0; c < batch; ++c) {
+                const SplitShadeCell& cell = cells[from + c];
+                const int n = cell.n, split = splits[k * count + from + c];
+                int32_t v1, v2;
+                uint16_t* const pixels = SplitShadeRow(firstRow, pitch, k, cell, v1, v2);
+                if (n < V::kLanes) {
+                    if (n <= 0) continue;
+                    uint16_t bytes[2 * V::kLanes];
+                    SplitBytesAvx2(bytes, n, split, v1, int32_t(cell.d1), v2, int32_t(cell.d2));
+                    ShadeRowAvx2(st, k565 ? PixelFormat::kRgb565 : PixelFormat::kRgb555, pixels, bytes,
+                                 nullptr, nullptr, nullptr, n);
+                    continue;
+                }
+                // A last block that does not end a whole block overlaps the
+                // one before: shaded from the pixels as they were.
+                const int last = n - V::kLanes, whole = n - n % V::kLanes;
+                __m256i lastOut = zero;
+                bool lastShaded = false;
+                if (whole != n) {
+                    const __m256i alpha = SplitLanes(offsets[c], split, last, v1 + int32_t(cell.d1) * last,
+                                                     v2 + int32_t(cell.d2) * last)
+                                              .Next();
+                    const __m256i pass = lanes.Passing(alpha);
+                    lastShaded = V::MoveMask(pass) != 0;
+                    if (lastShaded)
+                        lastOut = lanes.Shaded(V::Load(pixels + last), alpha, pass, zero, zero, zero);
+                }
+                SplitLanes bytes(offsets[c], split, 0, v1, v2);
+                for (int x = 0; x < whole; x += V::kLanes) {
+                    const __m256i alpha = bytes.Next(), pass = lanes.Passing(alpha);
+                    if (V::MoveMask(pass) != 0)
+                        V::Store(pixels + x,
+                                 lanes.Shaded(V::Load(pixels + x), alpha, pass, zero, zero, zero));
+                }
+                if (lastShaded) V::Store(pixels + last, lastOut);
+            }
     }
 }
 
 template <bool k565>
 void SplitShadeAvx2In(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                      const int* splits, const SplitShadeCell& cell) {
-    if (cell.n <= 0) return;
-    if (cell.n < Avx2Lanes::kLanes) {
-        for (int k = 0; k < rows; ++k) {
-            int32_t v1, v2;
-            uint16_t* const pixels = SplitShadeRow(firstRow, pitch, k, cell, v1, v2);
-            uint16_t bytes[2 * Avx2Lanes::kLanes];
-            SplitBytesAvx2(bytes, cell.n, splits[k], v1, int32_t(cell.d1), v2, int32_t(cell.d2));
-            ShadeRowAvx2(st, k565 ? PixelFormat::kRgb565 : PixelFormat::kRgb555, pixels, bytes, nullptr,
-                         nullptr, nullptr, cell.n);
-        }
-        return;
-    }
+                      const int* splits, const SplitShadeCell* cells, int count) {
     if (st.blend)
-        SplitShadeRows<k565, true>(st, firstRow, pitch, rows, splits, cell);
+        SplitShadeRows<k565, true>(st, firstRow, pitch, rows, splits, cells, count);
     else
-        SplitShadeRows<k565, false>(st, firstRow, pitch, rows, splits, cell);
+        SplitShadeRows<k565, false>(st, firstRow, pitch, rows, splits, cells, count);
 }
 
 }  // namespace
 
 void SplitShadeAvx2Rgb565(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell& cell) {
-    SplitShadeAvx2In<true>(st, firstRow, pitch, rows, splits, cell);
+                          const int* splits, const SplitShadeCell* cells, int count) {
+    SplitShadeAvx2In<true>(st, firstRow, pitch, rows, splits, cells, count);
 }
 
 void SplitShadeAvx2Rgb555(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell& cell) {
-    SplitShadeAvx2In<false>(st, firstRow, pitch, rows, splits, cell);
+                          const int* splits, const SplitShadeCell* cells, int count) {
+    SplitShadeAvx2In<false>(st, firstRow, pitch, rows, splits, cells, count);
 }
 
 }  // namespace plat::raster
