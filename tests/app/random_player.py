@@ -191,6 +191,7 @@ class Life:
         self.scene = None
         self.windows = {}  # name -> the places (x, y, w, h) of the shown windows of that name
         self.window_seen = {}  # name -> when it was last shown
+        self.shown_order, self.shows = {}, 0  # name -> the count of showings at its last: the later stand above
         self.frame, self.frame_time = -1, time.monotonic()
         self.event, self.event_seen = 0, 0.0
         self.held, self.held_since = set(), {}
@@ -229,6 +230,8 @@ class Life:
             elif line.startswith("autopilot shown "):
                 self.windows.setdefault(words[2], []).append(tuple(int(v) for v in words[3:7]))
                 self.window_seen[words[2]] = when
+                self.shows += 1
+                self.shown_order[words[2]] = self.shows
             elif line.startswith("autopilot hidden "):
                 places = self.windows.get(words[2], [])
                 place = tuple(int(v) for v in words[3:7])
@@ -443,8 +446,20 @@ class Life:
     def system_menu_up(self):
         """The system window shows its buttons: it is shown, and no question
         of its own stands (a question asked before, dragged aside, keeps the
-        menu shown but undrawn behind it, and a press there does nothing)."""
-        return "SYSTEM_WINDOW" in self.windows and "System_Window_Confirm" not in self.windows
+        menu shown but undrawn behind it, and a press there does nothing),
+        and no window shown after it stands over any of it (it takes the
+        presses meant for its Quit: the next Escape puts one away, or the
+        menu, which the one after shows again on top)."""
+        if "SYSTEM_WINDOW" not in self.windows or "System_Window_Confirm" in self.windows:
+            return False
+        menu = self.windows["SYSTEM_WINDOW"][0]
+
+        def overlaps(a, b):
+            return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+        above = self.shown_order.get("SYSTEM_WINDOW", 0)
+        return not any(overlaps(menu, place) for name in self.opened_windows() - {"SYSTEM_WINDOW"}
+                       if self.shown_order.get(name, 0) > above for place in self.windows.get(name, []))
 
     def opened_windows(self):
         """The windows opened since the way in, but those that stand inside
@@ -537,6 +552,7 @@ def main():
         number += 1
         life = Life(args, number, rng)
         fault = None
+        started = None  # the way in is not play
         try:
             life.wait_in()
             started = time.monotonic()
@@ -549,14 +565,16 @@ def main():
                 life.quit()
         except Fault as error:
             fault = error
-        played += time.monotonic() - started if "started" in locals() else 0
+        played += time.monotonic() - started if started is not None else 0
         steps += life.steps
         life.end(fault)
         if fault is not None:
-            report = ("seed %d\nlife %d (%s)\nstep %d\ninvariant %s\n%s\nreplay: %s\ndump: %s\nlogs: %s %s %s\n" % (
-                args.seed, number, life.work, life.steps, fault.invariant, fault,
-                os.path.join(life.work, "replay.txt"), os.path.join(life.work, "fault.bmp"),
-                os.path.join(life.work, "client.out"), os.path.join(life.work, "client.err"), life.server_log))
+            report = ("seed %d\nlife %d (%s)\nstep %d\nplayed %.0f s\ninvariant %s\n%s\nreplay: %s\ndump: %s\n"
+                      "logs: %s %s %s\n" % (
+                          args.seed, number, life.work, life.steps, played, fault.invariant, fault,
+                          os.path.join(life.work, "replay.txt"), os.path.join(life.work, "fault.bmp"),
+                          os.path.join(life.work, "client.out"), os.path.join(life.work, "client.err"),
+                          life.server_log))
             with open(os.path.join(work, "fault.txt"), "w") as f:
                 f.write(report)
             print("FAILED: " + report, flush=True)
