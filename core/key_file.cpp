@@ -138,12 +138,11 @@ char PreviousNonSpace(const std::string& s, size_t pos) {
 void NormaliseSigns(const char* formula, std::string& out) {
     out.clear();
     for (size_t i = 0; formula[i];) {
-        char c = formula[i];
-        if (c != '+' && c != '-') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
+        // What lies between the signs goes over whole.
+        const size_t run = std::strcspn(formula + i, "+-");
+        out.append(formula + i, run);
+        i += run;
+        if (!formula[i]) break;
         int minus = 0;
         while (formula[i] == '+' || formula[i] == '-') minus += formula[i++] == '-';
         if (minus % 2)
@@ -381,10 +380,17 @@ uint32_t EvaluateExpression(const char* formula, double* result) {
     if (!formula || strlen(formula) > MAX_EXPRESSION) return EXPR_SYNTAX;
     // Scripts evaluate a formula for every expression they run: the working
     // lists are kept from call to call (and emptied by each step) instead of
-    // being made afresh.
+    // being made afresh, with room from the first call for the longest
+    // formula (a token at most for each character, and the end), so that
+    // no later call allocates.
     thread_local std::string normalised;
     thread_local std::vector<Token> tokens, postfix, operators;
     thread_local std::vector<double> stack;
+    if (normalised.capacity() < MAX_EXPRESSION) {
+        normalised.reserve(MAX_EXPRESSION);
+        for (std::vector<Token>* list : {&tokens, &postfix, &operators}) list->reserve(MAX_EXPRESSION + 1);
+        stack.reserve(MAX_EXPRESSION + 1);
+    }
     NormaliseSigns(formula, normalised);
     Tokenise(normalised, tokens);
     uint32_t status = Validate(tokens);

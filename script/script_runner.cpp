@@ -14,6 +14,8 @@ namespace {
 
 // The text table of the expression errors (rows 0-2 for codes 1-3).
 constexpr int kExprErrorTable = 11;
+// The longest value of an expression as its text (a double printed in full).
+constexpr size_t kNumberRoom = 352;
 
 uint32_t g_nextSerial = 0;
 
@@ -315,16 +317,17 @@ int ExpressionTask::Evaluate() {
         return SCRIPT_STEP_DONE;
     }
     // The text as the evaluator reads it; once longer than it takes, the
-    // rest cannot change its answer. Its room is kept from expression to
-    // expression.
+    // rest cannot change its answer. Its room, enough for the longest, is
+    // kept from expression to expression.
     thread_local std::string text;
     text.clear();
+    text.reserve(MAX_EXPRESSION + kNumberRoom);
     for (size_t i = 0; i < m_expr->m_items.size() && text.size() <= MAX_EXPRESSION; ++i) {
         const uint32_t tag = m_expr->m_items[i].tag;
         if (const char* op = ScriptOperatorText(tag)) {
             text += op;
         } else if (tag >= SCRIPT_ITEM_VARIABLE && tag <= SCRIPT_ITEM_GROUP) {
-            char number[352];
+            char number[kNumberRoom];
             std::snprintf(number, sizeof number, "%f", m_slots[i]);
             text += number;
         }

@@ -391,5 +391,5 @@ void RemoveFromCharDrawList(uint32_t charId, CAniObject* first, CAniObject* seco
 }
 
 bool HasPlayed(const CAniObject* object) {
-    return !object || object->m_stopped != 0;
+    return !object || object->IsFinished();
 }

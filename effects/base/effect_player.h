@@ -153,7 +153,15 @@ void RemoveEffectLight(int32_t& light);
 // Takes the objects out of the draw list of the character with the id, when
 // it is still there.
 void RemoveFromCharDrawList(uint32_t charId, CAniObject* first, CAniObject* second = nullptr);
-// The object has played out (a missing one counts as played).
+// The object has played out; a missing one, and one whose animation lacks
+// the motion it was set to, count as played, so that nothing waits on them.
 bool HasPlayed(const CAniObject* object);
+// Every object of the array (of owning pointers) has played out.
+template <class Objects>
+bool AllPlayed(const Objects& objects) {
+    for (const auto& object : objects)
+        if (!HasPlayed(object.get())) return false;
+    return true;
+}
 // Queues the object into this frame's render queue (when both exist).
 void QueueForDraw(CAniObject* object);

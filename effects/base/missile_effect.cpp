@@ -60,7 +60,7 @@ bool CMissileEffect::Process() {
         Start();
         return true;
     }
-    if (m_arrived && (!m_playsAndWaits || !m_pMissile || m_pMissile->m_stopped)) {
+    if (m_arrived && (!m_playsAndWaits || HasPlayed(m_pMissile.get()))) {
         if (m_showsWeapon) NotifyWeapon(caster, 0);
         OnArrive();
         return true;

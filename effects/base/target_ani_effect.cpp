@@ -84,6 +84,6 @@ bool CTargetAniEffect::Process() {
         ani->Update();
     }
     MoveEffectLight(m_light, anis[0]);
-    if (!anis[0] || anis[0]->m_stopped) m_done = 1;
+    if (HasPlayed(anis[0])) m_done = 1;
     return true;
 }

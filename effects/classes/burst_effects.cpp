@@ -22,13 +22,6 @@ constexpr int32_t SCATTER_RISE_X = 500;
 constexpr int32_t SCATTER_RISE_Y = -250;
 
 template <class Array>
-bool AllFinished(const Array& anis) {
-    for (const auto& ani : anis)
-        if (ani && !ani->m_stopped) return false;
-    return true;
-}
-
-template <class Array>
 void UpdateAll(const Array& anis) {
     for (const auto& ani : anis)
         if (ani) ani->Update();
@@ -84,7 +77,7 @@ void CFourCornerBurstEffect::PlaceAnis(CChar* caster, CChar*) {
 
 bool CFourCornerBurstEffect::StepAnis(CChar*) {
     UpdateAll(m_anis);
-    return AllFinished(m_anis);
+    return AllPlayed(m_anis);
 }
 
 bool CFourCornerBurstEffect::Draw() {
@@ -120,7 +113,7 @@ void CCrossBurstEffect::PlaceAnis(CChar* caster, CChar*) {
 
 bool CCrossBurstEffect::StepAnis(CChar*) {
     UpdateAll(m_anis);
-    return AllFinished(m_anis);
+    return AllPlayed(m_anis);
 }
 
 bool CCrossBurstEffect::Draw() {

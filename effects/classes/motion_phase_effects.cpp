@@ -41,8 +41,7 @@ bool MotionIs(CChar* character, uint32_t motion) {
 
 // The character's animated object has played its motion out (or is none).
 bool CharAniFinished(CChar* character) {
-    CAniObject* ani = character ? character->GetAniObject() : nullptr;
-    return !ani || ani->m_stopped != 0;
+    return HasPlayed(character ? character->GetAniObject() : nullptr);
 }
 
 void PlaceAtMapPoint(CAniObject* object, CChar* character) {
@@ -96,7 +95,7 @@ bool CHitCountEffect::Process() {
 // ---- Shared by the phase effects ----
 
 bool CPhaseAniEffect::AniFinished() const {
-    return !m_pAni || m_pAni->m_stopped != 0;
+    return HasPlayed(m_pAni.get());
 }
 
 // ---- Id 18 ----

@@ -268,7 +268,7 @@ bool CCellStormEffect::Process() {
             }
             break;
         case 1:
-            if (m_main->m_stopped) {
+            if (HasPlayed(m_main.get())) {
                 m_main->SetMotion(1);
                 m_main->SetDirection(2);
                 m_main->Play(true);
@@ -281,7 +281,7 @@ bool CCellStormEffect::Process() {
             StormStep(caster);
             break;
         default:
-            if (m_main->m_stopped) End();
+            if (HasPlayed(m_main.get())) End();
             break;
     }
     if (IsFinished()) return true;

@@ -24,13 +24,6 @@ constexpr uint8_t FAN_CASTER_MOTION = 25;
 constexpr double RING_RADIANS_PER_DEGREE = 0.017444444444444446;
 constexpr uint32_t RUNNER_HIT_DELAY_MS = 100;
 
-template <size_t N>
-bool AllStopped(const std::array<std::unique_ptr<CAniObject>, N>& anis) {
-    for (const auto& ani : anis)
-        if (ani && !ani->m_stopped) return false;
-    return true;
-}
-
 void StartOnce(CAniObject* ani) {
     ani->ResetLayers();
     ani->Play(false);
@@ -99,7 +92,7 @@ bool CEffect114::Process() {
             ani->Update();
         }
         MoveEffectLight(m_light, first->GetAniObject());
-        if (AllStopped(m_anis)) {
+        if (AllPlayed(m_anis)) {
             ApplyHit(caster, first, 0, TargetValueAt(m_hitIndex));
             ++m_hitIndex;
             m_phase = m_hitIndex >= TargetCount() ? 3 : 1;
@@ -155,7 +148,7 @@ bool CEffect121::Process() {
     }
     m_centre->SetScreenPosition(at[0], at[1], 0);
     m_centre->Update();
-    if (!m_ringDone && AllStopped(m_ring)) {
+    if (!m_ringDone && AllPlayed(m_ring)) {
         if (m_replays == 0) {
             for (auto& ani : m_ring) StartOnce(ani.get());
             m_replays = 1;
@@ -163,7 +156,7 @@ bool CEffect121::Process() {
             m_ringDone = 1;
         }
     }
-    if (m_ringDone && m_centre->m_stopped) End();
+    if (m_ringDone && HasPlayed(m_centre.get())) End();
     return true;
 }
 
@@ -243,7 +236,7 @@ bool CEffect122::Process() {
         if (m_arrived[0] && m_arrived[1] && m_arrived[2] && m_arrived[3]) m_phase = 2;
     } else if (m_phase == 2) {
         m_centre->Update();
-        if (m_centre->m_stopped) End();
+        if (HasPlayed(m_centre.get())) End();
     }
     return true;
 }
@@ -310,7 +303,7 @@ bool CEffect143::Process() {
             break;
         case 1:
             UpdatePairs(2);
-            if (CAniObject* body = caster->GetAniObject(); !body || body->m_stopped) m_phase = 2;
+            if (HasPlayed(caster->GetAniObject())) m_phase = 2;
             break;
         case 2:
             PlayCasterMotion(caster, CROSS_SECOND_MOTION);
@@ -327,7 +320,7 @@ bool CEffect143::Process() {
             break;
         case 4:
             UpdatePairs(1);
-            if (AllStopped(m_back) && AllStopped(m_front)) m_phase = 5;
+            if (AllPlayed(m_back) && AllPlayed(m_front)) m_phase = 5;
             break;
         default:
             HitAllTargets(true);

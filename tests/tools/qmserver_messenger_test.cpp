@@ -225,6 +225,34 @@ TEST_F(ServerBuddyAskTest, TheAskerIsAddedOnceOnAYes) {
     EXPECT_TRUE(m_server->Logged("Wren asks to be a buddy"));
 }
 
+// A player of the world's "buddy-says" line says his line one-to-one to each
+// account once its map is ready, as a partner's line; a second entry of the
+// account hears it no more.
+constexpr char kSayingWorld[] =
+    "world 1 Quill\n"
+    "map 1 12 12\n"
+    "terms Be kind.\n"
+    "character demo Ardent 2000001\n"
+    "buddy 1 Mira 2000001 bot\n"
+    "buddy-says Mira Are you there,  Ardent?\n";
+
+class ServerBuddySaysTest : public qmtest::QmServerFixture {
+protected:
+    ServerBuddySaysTest() : QmServerFixture(kSayingWorld) {}
+};
+
+TEST_F(ServerBuddySaysTest, TheLineComesOnceAnAccount) {
+    {
+        ServerBot ardent;
+        Enter(ardent, "demo", "Ardent");
+        EXPECT_EQ(ardent.ReceiveCode(113), WriteChannelLine(19, 3, "Mira", "Are you there,  Ardent?"));
+    }
+    ServerBot again;
+    Enter(again, "demo", "Ardent");
+    EXPECT_TRUE(again.ReceiveCode(113, 300).empty());
+    EXPECT_TRUE(m_server->Logged("Mira says one-to-one: Are you there,  Ardent?"));
+}
+
 // A player of the world's "buddy-confirms" line asks each player once the
 // map is ready to confirm the buddy list; only his own request is answered,
 // once: a yes keeps him in the group its byte names, a no adds nobody, and

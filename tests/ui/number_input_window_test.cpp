@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "tests/support/box_typing.h"
 #include "tests/ui/test_windows.h"
 #include "tests/ui/text_entry_fixture.h"
 #include "ui/button.h"
@@ -193,6 +194,17 @@ TEST_F(NumberInputTest, ClicksInPlaceStepTheAmount) {
     m_driver.Click(0, 600, 500);
     m_driver.Frame();
     EXPECT_FALSE(m_window->IsDrawOn());
+}
+
+// A press on the box after a click on an arrow: the typing goes into the
+// box, and the prompt stays up.
+TEST_F(NumberInputTest, APressOnTheBoxAfterAnArrowTakesTheTyping) {
+    m_window->SetRange(99, 0);
+    m_window->SetNumber(4, false);
+    m_driver.Click(0, 212, 115);
+    m_driver.Frame();
+    qmtest::ExpectEachBoxTakesAPressAndTheTyping(m_driver, {Box()});
+    EXPECT_TRUE(m_window->IsDrawOn());
 }
 
 // Two clicks on an arrow within the double-click time: the system sends the

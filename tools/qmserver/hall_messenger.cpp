@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/handlers/char_handlers.h"
@@ -41,7 +42,7 @@ struct Book {
 class CMessengerFeature : public CHallFeature {
 public:
     std::vector<std::string> Keywords() const override {
-        return {"group", "buddy", "buddy-asks", "buddy-confirms"};
+        return {"group", "buddy", "buddy-asks", "buddy-confirms", "buddy-says"};
     }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
@@ -50,6 +51,11 @@ public:
             if (line.args.size() != 2 || line.args[0].empty() || line.args[0].size() > 14 ||
                 !ReadServerNumber(line.args[1], 0xFFFFFFFF, &value))
                 *reason = line.keyword + ": a name of up to 14 bytes and a resource id";
+            return reason->empty();
+        }
+        if (line.keyword == "buddy-says") {
+            if (line.args.size() < 2 || line.args[0].size() > 16)
+                *reason = "buddy-says: a name of up to 16 bytes and a line";
             return reason->empty();
         }
         if (line.keyword == "group") {
@@ -85,12 +91,15 @@ public:
         }
         m_askers = Askers(hall, "buddy-asks");
         m_confirmers = Askers(hall, "buddy-confirms");
+        for (const CWorldLine* line : hall.World().LinesOf("buddy-says"))
+            m_sayers.emplace_back(line->args[0], RestAfter(line->rest, 1));
     }
 
     // Each "buddy-asks" player asks a player whose map is ready, once, to be
     // a buddy (47/2); the answer is 55/3 or 55/4. Each "buddy-confirms"
     // player asks, once, to have the list confirmed (47/8, the first group
-    // as its byte); the answer is 55/10 or 55/11.
+    // as its byte); the answer is 55/10 or 55/11. Each "buddy-says" player
+    // says his line one-to-one, once (113 kind 19, the partner's line).
     void MapReady(CServerHall& hall, CHallClient& c) override {
         Book& book = BookOf(c);
         for (const Buddy& asker : m_askers)
@@ -104,6 +113,11 @@ public:
                 book.confirmers.push_back(confirmer);
                 hall.Log(c, confirmer.name + " asks to have the buddy list confirmed");
                 hall.Send(c, WriteMessengerChange(8, 0, confirmer.name, confirmer.name));
+            }
+        for (const auto& [name, line] : m_sayers)
+            if (FirstTime(c, "says " + name)) {
+                hall.Log(c, name + " says one-to-one: " + line);
+                hall.Send(c, WriteChannelLine(ONE_TO_ONE, PARTNER_LINE, name, line));
             }
     }
 
@@ -374,6 +388,8 @@ private:
     Book m_start;
     std::vector<Buddy> m_askers;      // the world's "buddy-asks" players
     std::vector<Buddy> m_confirmers;  // the world's "buddy-confirms" players
+    // The world's "buddy-says" players and their lines.
+    std::vector<std::pair<std::string, std::string>> m_sayers;
     // The messenger is the account's (a buddy is named by its member name,
     // whichever character is on): kept across log-ins while the server runs.
     std::map<std::string, std::vector<std::string>> m_asked;  // by account: who has asked

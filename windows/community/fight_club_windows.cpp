@@ -581,7 +581,15 @@ void CFightClubNoticeWin::Start() {
 bool CFightClubNoticeWin::Update() {
     CWeakRef self(this);
     if (!CBaseWindow::Update() || !self.Get()) return true;
-    if (m_notice && m_notice->m_stopped) {
+    // Without its picture the count has nothing to show: it ends at once, and
+    // the hold on the player's skills with it.
+    if (!m_notice && m_state != 0) {
+        if (g_pWindowMgr) g_pWindowMgr->CloseWindow(this);
+        return true;
+    }
+    // A segment whose motion the picture lacks is over at once, so that the
+    // count still reaches its close.
+    if (m_notice && m_notice->IsFinished()) {
         if (m_state == 1) {
             const FightNoticeSegment next = NextFightNoticeSegment(m_notice->m_direction);
             if (next.motion >= 0) {

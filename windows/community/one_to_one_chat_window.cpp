@@ -188,6 +188,16 @@ int32_t C1V1ChatWin::BarX(int32_t slot) const {
     return GetDisplaySettings().screenWidth - CHAT_BAR_WIDTH * slot - 151;
 }
 
+int32_t C1V1ChatWin::OpenX() {
+    // The open window's frame, whatever the window shows now: a bar's
+    // picture is narrower, and a chat opened from it would stand off the
+    // screen's right edge.
+    if (m_pAniObject) m_pAniObject->SetMotion(ONE_TO_ONE_CHAT_FRAME_WINDOW);
+    const int32_t width = ImageWidth();
+    if (m_pAniObject && m_displayState != CHAT_OPEN) m_pAniObject->SetMotion(FRAME_BAR);
+    return GetDisplaySettings().screenWidth - width - 18;
+}
+
 void C1V1ChatWin::ShowControls(bool on) {
     for (const ControlPlace& place : kButtons) {
         CButton* button = Button(place.name);
@@ -220,7 +230,6 @@ void C1V1ChatWin::Open(int32_t dockSlot, int32_t code, const char* name) {
     m_lines.Clear();
     m_partner[0] = '\0';
     m_logging = 0;
-    const CDisplaySettings& screen = GetDisplaySettings();
     if (C1V1ChatEditBox* box = GetTalkEdit()) box->SetText("");
     if (code == 1) {
         m_displayState = CHAT_SLIDING_IN;
@@ -236,7 +245,7 @@ void C1V1ChatWin::Open(int32_t dockSlot, int32_t code, const char* name) {
     } else {
         m_displayState = CHAT_OPEN;
         m_slot = -1;
-        m_openX = screen.screenWidth - ImageWidth() - 18;
+        m_openX = OpenX();
         m_openY = 21;
         m_partnerFixed = OneToOneChatEmpty(name) ? 0 : 1;
         CopyRecordText(m_partner, name ? name : "");
@@ -267,7 +276,7 @@ void C1V1ChatWin::Dock() {
 void C1V1ChatWin::Undock() {
     // A bar still sliding in has no open place yet: the usual one.
     if (m_displayState == CHAT_SLIDING_IN) {
-        m_openX = GetDisplaySettings().screenWidth - ImageWidth() - 18;
+        m_openX = OpenX();
         m_openY = 21;
     }
     const int32_t slot = m_slot;
@@ -467,14 +476,13 @@ bool C1V1ChatWin::OnChatReply(const char* name, uint8_t kind, const char* text) 
 bool C1V1ChatWin::Update() {
     CWeakRef self(this);
     if (!CBaseWindow::Update() || !self) return true;
-    const CDisplaySettings& screen = GetDisplaySettings();
     switch (m_displayState) {
         case CHAT_SLIDING_IN:
             CBaseWindow::SetPosition(BarX(m_slot), m_y + 1);
             if (m_y >= 0) {
                 CBaseWindow::SetPosition(BarX(m_slot), 0);
                 m_displayState = CHAT_BAR;
-                m_openX = screen.screenWidth - ImageWidth() - 18;
+                m_openX = OpenX();
                 m_openY = 21;
             }
             break;

@@ -118,6 +118,8 @@ private:
     void MoveTowards(int32_t x, int32_t y, int32_t nextState);
     void AddEntry(const char* text, uint8_t speaker);
     int32_t BarX(int32_t slot) const;
+    // Where the open window stands: its frame's width from the right edge.
+    int32_t OpenX();
 
     CChatLogList* m_chatLogList = nullptr;
     uint8_t m_partnerFixed = 0;

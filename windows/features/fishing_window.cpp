@@ -418,6 +418,11 @@ bool CFishingWindow::Show() {
     return true;
 }
 
+void CFishingWindow::End() {
+    GameSession().SendFishingEnd();
+    Hide();
+}
+
 bool CFishingWindow::Hide() {
     m_state = FISHING_IDLE;
     return CBaseWindow::Hide();
@@ -577,8 +582,7 @@ bool CFishingWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseW
             return false;
         }
         if (control == GetEndButton()) {
-            GameSession().SendFishingEnd();
-            Hide();
+            End();
             return false;
         }
     }

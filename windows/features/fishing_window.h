@@ -117,6 +117,9 @@ public:
     bool Update() override;
     bool ProcessMessages() override;
     bool OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) override;
+    // The game's Escape ends the fishing as the end button does: the server
+    // hears of it, and the window goes.
+    void CloseByEscape() override { End(); }
 
     // ---- IFishingView ----
     int32_t GetFishingState() override { return m_state; }
@@ -147,6 +150,8 @@ protected:
     virtual bool TileAt(int32_t x, int32_t y, int32_t* tileX, int32_t* tileY);
 
 private:
+    // Tells the server the fishing is over and hides the window.
+    void End();
     void ShowReadyControls();
     void SetFishingImage(uint8_t motion);
     void StartBite();

@@ -351,7 +351,8 @@ void CPetIncubatorWindow::ShakeEgg() {
 }
 
 void CPetIncubatorWindow::Hatch() {
-    if (m_eggImage && !m_eggImage->m_stopped) return;
+    // An egg whose picture lacks the hatching motion hatches at once.
+    if (m_eggImage && !m_eggImage->IsFinished()) return;
     ClearEgg();
     m_state = EGG_EMPTY;
     ResetEggImage();

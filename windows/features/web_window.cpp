@@ -254,7 +254,10 @@ bool CWebWindow::Hide() {
 }
 
 bool CWebWindow::Open(uint32_t mode, const char* address) {
-    if (m_host || EventRunning()) return false;
+    // No address, no page: an empty one (a notice row the tables leave
+    // empty, an address the server sent empty) opens no window, as the
+    // page before the server named one.
+    if (m_host || EventRunning() || !address || !address[0]) return false;
     m_mode = mode;
     if (CAniObject* picture = GetAniObject()) picture->SetMotion(uint8_t(mode));
     const Placement& p = PlacementOf(mode);

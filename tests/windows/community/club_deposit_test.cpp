@@ -432,6 +432,15 @@ TEST_F(ClubDepositTest, TheDescriptionOpensBesideTheCursor) {
     }
 }
 
+// The money prompt hides on a press elsewhere; clicks in place on its arrow
+// (no move between them) step the amount and keep it up.
+TEST_F(ClubDepositTest, ClicksInPlaceStepTheMoneyAndKeepThePromptUp) {
+    JoinAs(1);
+    m_deposit->SetClubMoney(1500);
+    Press(m_deposit->GetMoneyButton(true));
+    qmtest::ExpectClicksInPlaceStepTheAmount(m_driver, m_deposit->GetMoneyInput());
+}
+
 TEST_F(ClubDepositTest, MoneyGoesInAndOutOnlyWhenThereIsSome) {
     JoinAs(1);
     CNumberInputWindow* input = m_deposit->GetMoneyInput();
@@ -527,13 +536,30 @@ TEST_F(ClubDepositTest, ACountOfZeroMovesNothingInOrOut) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(ClubDepositTest, HidingClosesTheStorageAtItsNpcOnce) {
-    m_deposit->Hide();
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(1), Bytes{5, 0, 0, 0, 9, 129}}));
-    EXPECT_EQ(m_deposit->GetNpcId(), 0u);
-    m_deposit->Show();
-    m_deposit->Hide();
-    EXPECT_TRUE(Sent().empty());
+// Put away by the game's Escape (through the input queue) or hidden by the
+// program, the storage tells the server once.
+TEST_F(ClubDepositTest, EscapeOrHidingClosesTheStorageAtItsNpcOnce) {
+    const struct {
+        const char* what;
+        bool escape;
+    } cases[] = {{"the game's Escape", true}, {"hidden", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_deposit->Show();
+        m_deposit->SetNpcId(9);
+        m_driver.Frame();
+        Sent();
+        if (c.escape)
+            qmtest::PlayerEscape(m_driver);
+        else
+            m_deposit->Hide();
+        EXPECT_FALSE(m_deposit->IsDrawOn());
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{Storage(1), Bytes{5, 0, 0, 0, 9, 129}}));
+        EXPECT_EQ(m_deposit->GetNpcId(), 0u);
+        m_deposit->Show();
+        m_deposit->Hide();
+        EXPECT_TRUE(Sent().empty());
+    }
 }
 
 TEST_F(ClubDepositTest, OfflineTheStorageKeepsItsOwnCopies) {

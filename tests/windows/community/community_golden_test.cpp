@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/config.h"
 #include "data/char_resource_mgr.h"
 #include "net/handlers/scene_records.h"
+#include "tests/support/scoped_screen.h"
 #include "tests/support/window_driver.h"
 #include "tests/windows/community/community_art_fixture.h"
 #include "windows/community/char_sign_window.h"
@@ -69,6 +71,19 @@ protected:
         return messenger;
     }
 
+    // A chat window with its two boxes, tied to the chat list.
+    C1V1ChatWin* Chat(CChatLogList& list, C1V1ChatEditBox** nameBox, C1V1ChatEditBox** talkBox) {
+        auto* chat = m_driver->Add(new C1V1ChatWin);
+        auto* name = m_driver->Add(new C1V1ChatEditBox(0));
+        auto* talk = m_driver->Add(new C1V1ChatEditBox(1));
+        name->LinkWindow(chat);
+        talk->LinkWindow(chat);
+        list.LinkWindow(chat);
+        if (nameBox) *nameBox = name;
+        if (talkBox) *talkBox = talk;
+        return chat;
+    }
+
     // The options window with its name box, tied to the chat list and opened.
     C1V1OptionWin* Options(CChatLogList& list, C1V1ChatEditBox** nameBox) {
         auto* options = m_driver->Add(new C1V1OptionWin);
@@ -116,12 +131,8 @@ TEST_F(CommunityGoldenTest, TheEditDialogAsksForANameAndForAGroup) {
 
 TEST_F(CommunityGoldenTest, AChatOpenAndAsABar) {
     CChatLogList list;
-    auto* chat = m_driver->Add(new C1V1ChatWin);
-    auto* name = m_driver->Add(new C1V1ChatEditBox(0));
-    auto* talk = m_driver->Add(new C1V1ChatEditBox(1));
-    name->LinkWindow(chat);
-    talk->LinkWindow(chat);
-    list.LinkWindow(chat);
+    C1V1ChatEditBox *name = nullptr, *talk = nullptr;
+    C1V1ChatWin* chat = Chat(list, &name, &talk);
     chat->Open(0, 2, "Mira");
     chat->OnChatReply("Mira", 3, "Hello there! This line is long enough to wrap onto a second line.");
     chat->OnChatReply("Mira", 0, "");
@@ -139,6 +150,59 @@ TEST_F(CommunityGoldenTest, AChatOpenAndAsABar) {
     Clear();
     chat->Draw();
     EXPECT_TRUE(Golden("chat_bar"));
+}
+
+// However a chat comes to open, from a bar that slid in, from a bar clicked
+// while it still slides, or anew after it was a bar, it stands where a chat
+// the player opens stands: its frame whole on the screen, 18 pixels from the
+// right edge, at each screen width.
+TEST_F(CommunityGoldenTest, AChatFromABarOpensWhereTheChatOpens) {
+    CChatLogList list;
+    C1V1ChatWin* chat = Chat(list, nullptr, nullptr);
+    // Frames as the program draws them: each updates, then draws.
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            chat->Update();
+            chat->Draw();
+        }
+    };
+    auto barThenOpen = [&](bool waitForTheBar) {
+        chat->Open(0, 1, "Mira");
+        frames(waitForTheBar ? 30 : 3);
+        chat->Undock();
+        frames(30);
+    };
+    auto reopened = [&](bool) {
+        chat->Open(0, 1, "Mira");
+        frames(30);
+        chat->Hide();
+        chat->Open(0, 2, "Mira");
+    };
+    struct Case {
+        const char* how;
+        std::function<void(bool)> open;
+        bool arg;
+    } cases[] = {{"from the bar", barThenOpen, true},
+                 {"from the bar still sliding in", barThenOpen, false},
+                 {"anew after a bar", reopened, false}};
+    qmtest::ScopedScreen screen;
+    for (int32_t width : {800, 1024}) {
+        screen.Set(width, width == 800 ? 600 : 768);
+        chat->Open(0, 2, "Mira");
+        chat->Draw();
+        const int32_t openX = chat->GetX(), frame = chat->ImageWidth();
+        EXPECT_EQ(openX, width - frame - 18) << width;
+        EXPECT_GT(frame, CHAT_BAR_WIDTH);
+        chat->Hide();
+        for (const Case& c : cases) {
+            c.open(c.arg);
+            chat->Draw();
+            EXPECT_EQ(chat->GetDisplayState(), CHAT_OPEN) << c.how << " " << width;
+            EXPECT_EQ(chat->GetX(), openX) << c.how << " " << width;
+            EXPECT_EQ(chat->GetY(), 21) << c.how << " " << width;
+            chat->Hide();
+        }
+    }
 }
 
 TEST_F(CommunityGoldenTest, BothTabsOfTheOptions) {

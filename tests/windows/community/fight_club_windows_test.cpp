@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/message.h"
+#include "net/handlers/char_records.h"
 #include "net/handlers/window_records.h"
 #include "tests/support/player_clicks.h"
 #include "tests/windows/community/club_fixture.h"
@@ -403,6 +405,36 @@ TEST_F(FightClubFixture, NoticeHoldsSkillsUntilReleased) {
     EXPECT_EQ(g_pCharMgr->m_fightClubMatch, 1);
     m_driver.Mgr().DeleteAllChildren();
     EXPECT_EQ(g_pCharMgr->m_fightClubMatch, 0);
+}
+
+// The server's match start runs the notice's count; a picture that lacks the
+// count's motions, or no picture at all, leaves nothing to wait for: the
+// notice closes all the same and the hold on the player's skills ends.
+TEST_F(FightClubFixture, ANoticeWithNothingToCountStillClosesAndLetsTheSkillsGo) {
+    using namespace anitest;
+    CChar* player = MakePlayer(1);
+    ASSERT_TRUE(player);
+    struct Case {
+        const char* name;
+        bool picture;  // the still picture (motion 0) alone, or no file
+    };
+    m_ani.Write(FIGHT_NOTICE_ANI, File(14, {Motion(0, {Direction(2, {Layer({Image(0)})}, 80)})}));
+    for (const Case& c : {Case{"the still picture alone", true}, Case{"no picture", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.picture) std::filesystem::remove(m_ani.Folder() + "/3240.z5a");
+        auto* notice = Add<CFightClubNoticeWin>();
+        notice->Reset();  // the fight map is entered
+        ASSERT_EQ(notice->Notice() != nullptr, c.picture);
+        m_driver.Frame();
+        CCharActionMsg start;  // the server's match start
+        start.Set(player->GetCharId(), 6);
+        m_mgr->HandleMessage(start);
+        ASSERT_EQ(notice->GetState(), 1);
+        for (int i = 0; i < 50 && m_driver.Mgr().FindWindowByName(FIGHT_NOTICE_WINDOW_NAME, 0, true); ++i)
+            m_driver.Frame();
+        EXPECT_EQ(m_driver.Mgr().FindWindowByName(FIGHT_NOTICE_WINDOW_NAME, 0, true), nullptr);
+        EXPECT_EQ(g_pCharMgr->m_fightClubMatch, 0);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "graphics/display_settings.h"
 #include "net/handlers/scene_records.h"
+#include "tests/support/box_typing.h"
 #include "tests/support/player_clicks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/community/club_fixture.h"
@@ -315,6 +316,22 @@ TEST_F(OneToOnePlayerTest, TheOptionsAddANameOnlyOnceAndNeverTheOwn) {
     EXPECT_TRUE(Sent().empty());
 }
 
+// The chat's partner and message boxes and the options' name box are each
+// chosen by a press on them (not only by Tab or Enter) and take the typing.
+TEST_F(OneToOnePlayerTest, EachBoxOfAChatAndOfTheOptionsTakesAPressAndTheTyping) {
+    m_list->OnCommand(2, nullptr);  // a chat with no partner yet
+    C1V1ChatWin* chat = m_wins[0];
+    ASSERT_TRUE(chat->IsOpen());
+    m_driver.Frame();
+    qmtest::ExpectEachBoxTakesAPressAndTheTyping(m_driver, {chat->GetTalkEdit(), chat->GetNameEdit()});
+    chat->Hide();
+    m_options->Open();
+    m_driver.Frame();
+    ASSERT_TRUE(m_optionBox->IsDrawOn());
+    qmtest::PlayerClick(m_driver, 0, 790, 590);  // the keys elsewhere first
+    qmtest::ExpectEachBoxTakesAPressAndTheTyping(m_driver, {m_optionBox});
+}
+
 // A chat's log button changes the logged names under the options' logged
 // tab: the bar stays on the name chosen, which Remove takes, and goes when
 // that name goes.
@@ -441,6 +458,17 @@ protected:
     CQMMEditBox* m_box = nullptr;
     std::vector<std::string> BoxTexts() { return ShownBoxTexts(m_driver); }
 };
+
+// The dialog's box (a group's or a buddy's name) is chosen by a press on it
+// once a press elsewhere took the keys, and takes the typing.
+TEST_F(MessengerPlayerTest, TheDialogsBoxTakesAPressAndTheTyping) {
+    m_edit->SetPosition(200, 150);
+    m_edit->SetMode(1, 0);
+    m_driver.Frame();
+    ASSERT_TRUE(m_box->IsDrawOn());
+    qmtest::PlayerClick(m_driver, 0, 790, 590);
+    qmtest::ExpectEachBoxTakesAPressAndTheTyping(m_driver, {m_box});
+}
 
 TEST_F(MessengerPlayerTest, ABuddyDraggedToItsOwnGroupSendsNothingToAnotherItsMove) {
     Drag(1, 0);  // a onto its own group's row

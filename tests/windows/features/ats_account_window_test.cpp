@@ -18,6 +18,7 @@
 #include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "platform/keyboard.h"
+#include "tests/support/box_typing.h"
 #include "tests/support/player_clicks.h"
 #include "tests/support/table_builder.h"
 #include "tests/windows/features/player_feature_fixture.h"
@@ -402,6 +403,8 @@ TEST_F(AtsTest, EnterEndsTheNameTypedAndKeepsIt) {
     m_driver.Frame();
     EXPECT_FALSE(name->IsActiveFlag());
     EXPECT_STREQ(name->GetText(), "Mira");
+    // A press on the amount and one back on the name: each takes the typing.
+    qmtest::ExpectEachBoxTakesAPressAndTheTyping(m_driver, {w->GetAmountBox(), name});
 }
 
 // The window closed while the name or the amount box has the keyboard: the

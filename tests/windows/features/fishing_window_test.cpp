@@ -20,6 +20,7 @@
 #include "net/handlers/window_records.h"
 #include "platform/socket.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/player_clicks.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/table_builder.h"
 #include "tests/support/window_driver.h"
@@ -161,6 +162,30 @@ TEST_F(FishingTest, TheServerShowsTheWindowReadyAfterItsStateAndACastIsSentWithT
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 2, 5}}));
     EXPECT_FALSE(m_window->IsDrawOn());
     EXPECT_EQ(m_window->GetFishingState(), FISHING_IDLE);
+}
+
+// The game's Escape on the fishing window ends the fishing as its end button
+// does, ready or with the float out: hidden alone, the window left the
+// server's fishing going with no button left to end it by.
+TEST_F(FishingTest, TheGamesEscapeEndsTheFishingAsTheEndButtonDoes) {
+    Put(kFishingWorm, 3, 4);
+    const struct {
+        const char* what;
+        bool cast;
+    } cases[] = {{"ready", false}, {"the float out", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.cast)
+            CastTo(20, 10, 10);
+        else
+            Post(MSG_FISHING_STATE, 0, 1);
+        ASSERT_TRUE(m_window->IsDrawOn());
+        Sent();
+        qmtest::PlayerEscape(m_driver);
+        EXPECT_EQ(Sent(), (std::vector<Bytes>{{78, 2, 5}}));
+        EXPECT_FALSE(m_window->IsDrawOn());
+        EXPECT_EQ(m_window->GetFishingState(), FISHING_IDLE);
+    }
 }
 
 // A record of another type under a fishing id is let go unread, and reported.

@@ -38,15 +38,7 @@ class GambamboTest : public storagetest::StorageFixture {
 protected:
     void SetUp() override {
         StorageFixture::SetUp();
-        CCharCreateFields f;
-        f.m_charId = kRival;
-        f.m_resourceId = chartest::kPlayerRes;
-        f.m_tileX = 12;
-        f.m_tileY = 10;
-        CopyRecordText(f.m_name, "Rival");
-        CCharCreateMsg msg;
-        msg.Set(f);
-        m_mgr->AddOrUpdateChar(msg);
+        MakeOtherPlayer(kRival, "Rival", 12, 10);
         m_game = m_driver.Add(new CGambamboWin);
         m_game->Hide();
         m_x = m_game->GetX();

@@ -197,6 +197,29 @@ TEST_F(IncubatorTest, TheHatchTellsTheServerAndShowsThePetWindow) {
     EXPECT_EQ(g_options.GetByte(OPT_PET_WINDOW_SHOWN), 1);
 }
 
+// An egg whose picture has its resting and shaking motions but no hatching
+// one still hatches when its time runs out.
+TEST_F(IncubatorTest, AnEggWhosePictureLacksTheHatchStillHatches) {
+    using namespace anitest;
+    constexpr uint16_t kShakingEggAni = 4998;
+    std::vector<AniFileMotion> motions;
+    for (uint32_t m : {0u, 1u, 3u}) motions.push_back(Motion(m, {Direction(2, {Layer({Image(0)})}, 80)}));
+    m_ani.Write(kShakingEggAni, File(14, motions));
+    qmtest::TableBuilder eggs(1, 3);
+    eggs.U32(0).U16(2).Set(0, 0, pettest::kEggId).Set(2, 0, kShakingEggAni);
+    m_db.Write(INCUBATOR_EGG_TABLE, eggs);
+    auto* incubator = m_driver.Add(new SizedIncubator);
+    incubator->Show();
+    m_driver.Frame();
+    incubator->SetIncubatorInfo(std::to_string(pettest::kEggId).c_str(), 2, 1000, 5000, 7, {}, {});
+    ASSERT_EQ(incubator->GetEggState(), EGG_SHAKING_HARD);
+    Sent();
+    m_driver.SetFrameTime(200);
+    for (int i = 0; i < 50 && incubator->GetEggState() != EGG_EMPTY; ++i) m_driver.Frame();
+    EXPECT_EQ(incubator->GetEggState(), EGG_EMPTY);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{69, 1, 4}}));
+}
+
 TEST_F(IncubatorTest, TheRecordsThroughThePortAndTheJoinedNames) {
     auto info = std::make_unique<CEggInfoMsg>();
     std::snprintf(info->m_name, sizeof info->m_name, "%u", pettest::kEggId);

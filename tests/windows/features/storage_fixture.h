@@ -25,6 +25,7 @@
 #include "tests/ui/items/item_fixture.h"
 #include "tests/world/chars/char_fixture.h"
 #include "ui/button.h"
+#include "ui/edit_mgr.h"
 #include "ui/items/item_icon.h"
 #include "ui/message_box.h"
 #include "ui/number_input_window.h"
@@ -85,7 +86,18 @@ protected:
         plat::WSACleanup();
         delete g_pItemTableMgr;
         g_pItemTableMgr = m_previousTables;
+        if (g_pEditMgr == &m_edit) {
+            g_pEditControl = nullptr;
+            g_pEditMgr = m_oldEditMgr;
+            g_textFocus = false;
+        }
         CharFixture::TearDown();
+    }
+    // The text input manager as start-up makes it: typing reaches the focused box.
+    void UseTextInput() {
+        ASSERT_TRUE(m_edit.Init(plat::GetMainWindow(), EditSubclassProc));
+        g_pEditMgr = &m_edit;
+        g_pEditControl = m_edit.GetImeEdit();
     }
     uint32_t* Values() { return g_pCharMgr->GetPlayer()->GetData()->m_values; }
     std::vector<Bytes> Sent() {
@@ -163,6 +175,8 @@ protected:
     qmtest::WindowDriver m_driver;
     CItemTableMgr* m_previousTables = nullptr;
     size_t m_seen = 0;
+    CEditMgr* m_oldEditMgr = g_pEditMgr;
+    CEditMgr m_edit;
 };
 
 }  // namespace storagetest

@@ -35,10 +35,7 @@ class UserStoreTest : public storagetest::StorageFixture {
 protected:
     void SetUp() override {
         StorageFixture::SetUp();
-        // The text input manager as start-up makes it: typing reaches the focused box.
-        ASSERT_TRUE(m_edit.Init(plat::GetMainWindow(), EditSubclassProc));
-        g_pEditMgr = &m_edit;
-        g_pEditControl = m_edit.GetImeEdit();
+        UseTextInput();
         m_store = m_driver.Add(new CUserStoreWindow);
         const uint32_t looks[2] = {2200001, 2200002};
         m_store->BeginSetup(false, "Heading", 300, 2, looks);
@@ -99,15 +96,6 @@ protected:
         return out;
     }
 
-    void TearDown() override {
-        StorageFixture::TearDown();
-        g_pEditControl = nullptr;
-        g_pEditMgr = m_oldEditMgr;
-        g_textFocus = false;
-    }
-
-    CEditMgr* m_oldEditMgr = g_pEditMgr;
-    CEditMgr m_edit;
     CUserStoreWindow* m_store = nullptr;
 };
 

@@ -158,6 +158,38 @@ TEST_F(WebWindowTest, NothingOpensWithoutAnAddressOverAPageOrDuringAnEvent) {
     EXPECT_EQ(m_web->GetHost()->GetAddress(), "http://127.0.0.1/a");
 }
 
+// An empty address is no page: the server's empty page address, an empty
+// address of its message and a notice row the tables leave empty open no
+// window, lock nothing and leave the next page free to open.
+class WebWindowEmptyNoticeTest : public featuretest::FeatureFixture {
+protected:
+    WebWindowEmptyNoticeTest() : FeatureFixture({{14, std::vector<std::string>(WEB_CLICK_LINE_ROW + 1)}}) {}
+    void SetUp() override {
+        FeatureFixture::SetUp();
+        m_web = m_driver.Add(new CWebWindow);
+    }
+    CWebWindow* m_web = nullptr;
+};
+
+TEST_F(WebWindowEmptyNoticeTest, AnEmptyAddressOpensNoWindow) {
+    struct Case {
+        const char* name;
+        bool (*open)(CWebWindow&);
+    } cases[] = {{"page", [](CWebWindow& w) { return w.SetPageAddress(0, ""), w.OpenPage(); }},
+                 {"notice", [](CWebWindow& w) { return w.OpenNotice(); }},
+                 {"url", [](CWebWindow& w) { return w.OpenUrl(""); }},
+                 {"null url", [](CWebWindow& w) { return w.OpenUrl(nullptr); }},
+                 {"board", [](CWebWindow& w) { return w.OpenBoardPage(""); }}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.open(*m_web)) << c.name;
+        m_driver.Frame();
+        EXPECT_FALSE(m_web->IsDrawOn()) << c.name;
+        EXPECT_EQ(m_web->GetHost(), nullptr) << c.name;
+    }
+    EXPECT_EQ(m_events.lockCalls, 0);
+    EXPECT_TRUE(m_web->OpenUrl("http://127.0.0.1/a"));
+}
+
 TEST_F(WebWindowTest, AClickOnThePageOpensItOnceAndOnlyAWebAddress) {
     struct Case {
         const char* address;

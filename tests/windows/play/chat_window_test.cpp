@@ -14,6 +14,7 @@
 #include "core/main_mgr.h"
 #include "net/handlers/window_records.h"
 #include "platform/local_time.h"
+#include "tests/support/box_typing.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/ui/test_chat.h"
 #include "tests/ui/test_windows.h"
@@ -322,6 +323,8 @@ TEST_F(ChatWindowTest, AClickOnTheWindowTypesIntoTheFieldOnItsSide) {
     m_driver.Frame();
     EXPECT_TRUE(m_headword->IsActiveFlag());
     EXPECT_FALSE(m_input->IsActiveFlag());
+    // Presses on the fields themselves: each takes what is typed next.
+    qmtest::ExpectEachBoxTakesAPressAndTheTyping(m_driver, {m_input, m_headword});
 }
 
 // A press on the bar while the player is not typing moves the window with

@@ -77,18 +77,6 @@ protected:
     }
     CCharController* Controller() { return m_player->GetController(); }
     CCharData* Data() { return m_player->GetData(); }
-    // Another player in the field, by the server's appearance record.
-    CChar* MakeOtherPlayer(uint32_t id, const char* name) {
-        CCharCreateFields f;
-        f.m_charId = id;
-        f.m_resourceId = chartest::kPlayerRes;
-        f.m_tileX = 12;
-        f.m_tileY = 12;
-        CopyRecordText(f.m_name, name);
-        CCharCreateMsg msg;
-        msg.Set(f);
-        return m_mgr->AddOrUpdateChar(msg);
-    }
     // An item of the row in the bag's slot.
     CItemIcon* Put(Row row, int32_t slot, uint32_t count = 1) {
         return dynamic_cast<CItemIcon*>(Controller()->GetOrCreateItem(kIds[row], count, slot, true));

@@ -328,6 +328,18 @@ protected:
         msg.Set(f);
         return m_mgr->AddOrUpdateChar(msg);
     }
+    // Another player in the field, by the server's appearance record.
+    CChar* MakeOtherPlayer(uint32_t id, const char* name, uint32_t tileX = 12, uint32_t tileY = 12) {
+        CCharCreateFields f;
+        f.m_charId = id;
+        f.m_resourceId = kPlayerRes;
+        f.m_tileX = tileX;
+        f.m_tileY = tileY;
+        CopyRecordText(f.m_name, name);
+        CCharCreateMsg msg;
+        msg.Set(f);
+        return m_mgr->AddOrUpdateChar(msg);
+    }
     // The item table of the hit-animation items, its manager in
     // g_pItemTableMgr, and their two animations (motions 0-3, facing 2, 4, 6).
     void UseHitEffectItems() {
