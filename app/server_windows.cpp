@@ -41,8 +41,11 @@ bool CWindowMgrForHandlers::HideWindow(const char* name) {
 bool CWindowMgrForHandlers::OpenWindow(const char* name) {
     CBaseWindow* window = m_manager.FindWindowByName(name, 0, true);
     if (!window) return false;
+    // Opened as a panel's own button opens it: free of the side bar, so a
+    // panel the server opens stays up wherever the pointer goes, rather than
+    // acting as its side button's hover menu.
     window->Show();
-    window->SetActive(true, false);
+    window->Open();
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,17 +65,45 @@ namespace demofield {
 // --collect-atstart=no (and, for a quicker way in, --instr-atstart=no), the
 // run collects from the top of the first timed frame to the end of the last,
 // leaving out the copies between them, the way in and the closing (see
-// docs/checks.md). Outside callgrind this does nothing.
+// docs/checks.md). Under perf (where callgrind cannot run a library's
+// start-up), the same: with QM_BENCH_PERF_CONTROL=CTL,ACK naming the fifos
+// of perf record's --control=fifo:CTL,ACK (started with -D -1, that is off),
+// the timed frames alone are sampled:
+//   mkfifo /tmp/ctl /tmp/ack
+//   QM_BENCH_PERF_CONTROL=/tmp/ctl,/tmp/ack perf record -D -1
+//     --control=fifo:/tmp/ctl,/tmp/ack --call-graph dwarf
+//     build/bench/bench/bench_game_frame --benchmark_filter=...
+// Under neither, this does nothing.
+inline void TellPerf(bool on) {
+    struct Control {
+        std::FILE* ctl = nullptr;
+        std::FILE* ack = nullptr;
+        Control() {
+            const char* env = std::getenv("QM_BENCH_PERF_CONTROL");
+            const std::string paths = env ? env : "";
+            const size_t comma = paths.find(',');
+            if (comma == std::string::npos) return;
+            ctl = std::fopen(paths.substr(0, comma).c_str(), "w");
+            ack = ctl ? std::fopen(paths.substr(comma + 1).c_str(), "r") : nullptr;
+        }
+    };
+    static Control control;
+    if (!control.ctl || !control.ack) return;
+    std::fputs(on ? "enable\n" : "disable\n", control.ctl);
+    std::fflush(control.ctl);
+    char reply[16];
+    if (!std::fgets(reply, sizeof reply, control.ack)) control.ack = nullptr;
+}
+
 inline void CountTimedFrames(bool on) {
-#ifdef QM_BENCH_CALLGRIND
     static bool counting = false;
     if (on == counting) return;
+#ifdef QM_BENCH_CALLGRIND
     if (on) CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_TOGGLE_COLLECT;
-    counting = on;
-#else
-    (void)on;
 #endif
+    TellPerf(on);
+    counting = on;
 }
 
 namespace fs = std::filesystem;

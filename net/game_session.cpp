@@ -243,8 +243,7 @@ void CGameSession::HandleDisconnect() {
         // The connect was refused or timed out: the status line says so, and
         // what was queued for that server goes nowhere.
         SetConnectStatusText(GetTableText(CONNECT_FAILED_TABLE, CONNECT_FAILED_ROW));
-        m_sendBytes = 0;
-        m_sendCount = 0;
+        DropQueuedRequests();
         m_established = 0;
         g_connection->Close();
         return;

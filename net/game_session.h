@@ -127,6 +127,12 @@ public:
     void FlushSendBuffer();
     size_t QueuedBytes() const { return m_sendBytes; }
     size_t QueuedMessages() const { return m_sendCount; }
+    // Forgets every queued request: they were meant for a server the link no
+    // longer speaks to.
+    void DropQueuedRequests() {
+        m_sendBytes = 0;
+        m_sendCount = 0;
+    }
     // A copy of the queued request at index (0 is the next to leave); empty
     // when there is none.
     std::vector<uint8_t> QueuedMessage(size_t index) const;

@@ -334,7 +334,12 @@ bool CButton::PlaceLinkedWindow() {
             // a pointer that only crosses the side bar of a main interface no
             // press has made active opens nothing.
             const bool overButton = IsMouseOver() && IsActive();
-            const bool overMenu = linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
+            // The menu's own hover keeps an open menu open; it opens none: a
+            // panel put away (Escape hides it and it docks here) under the
+            // resting pointer stays away until the pointer comes onto the
+            // button.
+            const bool overMenu =
+                linked->IsDrawOn() && linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
             if (!overButton && !overMenu) {
                 Close(linked, closed);
             } else {

@@ -167,11 +167,14 @@ bool CWindowMgr::Draw() {
 bool CWindowMgr::Update() {
     if (m_pCursor) m_pCursor->ResetWindowState(WindowMouseX(), WindowMouseY());
     if (CBaseWindow* pinned = GetPinnedWindow(m_pCursor)) {
-        // The pointer resting on a window holds it only while no window
-        // stands over it there (one opened by a key since, say): the window
-        // on top under the pointer owns the hover. A drag keeps its hold.
-        if (pinned->m_draggable && pinned->GetHeldPressButton() < 0 &&
-            !IsOnTopAt(pinned, WindowMouseX(), WindowMouseY()))
+        // The pointer resting on a window holds it only while the window is
+        // shown and no window stands over it there (one opened by a key
+        // since, say): the window on top under the pointer owns the hover,
+        // and a window put away under it (Escape) owns none. A drag keeps
+        // its hold.
+        const bool resting = pinned->GetHeldPressButton() < 0;
+        if (resting && (!pinned->IsVisibleInTree() ||
+                        (pinned->m_draggable && !IsOnTopAt(pinned, WindowMouseX(), WindowMouseY()))))
             m_pCursor->DropIfHeld(pinned);
         else
             pinned->SetActive(true, true);

@@ -133,6 +133,11 @@ void ApplyServerChange(CGameSession& session, const CServerChange& change) {
     std::memset(session.m_nextKey, 0, sizeof(session.m_nextKey));
     std::memcpy(session.m_nextKey, change.m_cipher.m_key.data(), change.m_cipher.m_key.size());
 
+    // What is still queued was meant for the server left behind (a
+    // keep-alive that came due before its answer): sent to the next one ahead
+    // of the ticket, it would go out under the next server's key before that
+    // server has it, and reach it as garbage.
+    session.DropQueuedRequests();
     g_connection->Connect(change.m_addressNet, change.m_port);
     SetConnectStatusText("");
     session.SendKeyAcknowledgement();

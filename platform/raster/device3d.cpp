@@ -839,6 +839,7 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
     uint16_t* const channel[4] = {m_gridChannels.data(), m_gridChannels.data() + stride,
                                   m_gridChannels.data() + 2 * stride, m_gridChannels.data() + 3 * stride};
     const SplitBytesForm splitBytes = SplitBytesFormNow();
+    const SplitShadeForm splitShade = SplitShadeFormNow(format);
     // Taken at the first row drawn: a draw whose every cell is skipped leaves
     // the target as it was, as its triangles would.
     uint8_t* bits = nullptr;
@@ -881,14 +882,59 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                     span.start[t][ch] = cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y0;
         }
         if (m_gridSpans.empty()) continue;
-        const int channels = coloured ? 4 : 1;
+        if (!coloured) {
+            // Black: each cell's alpha shades its pixels as it is worked out,
+            // the cells' rows in one call.
+            if (!bits) bits = m_target->Bits();
+            const int height = y1 - y0;
+            size_t fitting = 0;
+            for (const GridSpan& span : m_gridSpans) fitting += span.fits ? 1 : 0;
+            m_gridShades.clear();
+            m_gridSplits.resize(size_t(height) * fitting);
+            for (GridSpan& span : m_gridSpans) {
+                const GridCell& cell = *span.cell;
+                const int n = span.right - span.left;
+                if (span.fits) {
+                    const size_t c = m_gridShades.size();
+                    m_gridShades.push_back(SplitShadeCell{span.left, n, span.start[0][0], cell.dx[0][0],
+                                                          cell.dy[0][0], span.start[1][0], cell.dx[1][0],
+                                                          cell.dy[1][0]});
+                    for (int k = 0; k < height; ++k) {
+                        m_gridSplits[size_t(k) * fitting + c] =
+                            int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right)) - span.left;
+                        span.split.Next();
+                    }
+                    continue;
+                }
+                uint16_t* out = channel[0] + (span.left - clip.left);
+                for (int py = y0; py < y1; ++py) {
+                    const int first =
+                        int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right)) - span.left;
+                    span.split.Next();
+                    const int64_t v1 = span.start[0][0], v2 = span.start[1][0];
+                    span.start[0][0] += cell.dy[0][0];
+                    span.start[1][0] += cell.dy[1][0];
+                    StepBytes(out, first, v1, cell.dx[0][0]);
+                    StepBytes(out + first, n - first, v2 + cell.dx[1][0] * first, cell.dx[1][0]);
+                    ShadeRow(st, format,
+                             reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch) + span.left, out,
+                             nullptr, nullptr, nullptr, n);
+                }
+            }
+            if (!m_gridShades.empty())
+                splitShade(st, bits + ptrdiff_t(y0) * pitch, pitch, height, m_gridSplits.data(),
+                           m_gridShades.data(), int(m_gridShades.size()));
+            continue;
+        }
         for (int py = y0; py < y1; ++py) {
+            if (!bits) bits = m_target->Bits();
+            auto* row = reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch);
             for (GridSpan& span : m_gridSpans) {
                 const int split = int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right));
                 span.split.Next();
                 const GridCell& cell = *span.cell;
                 const int n = span.right - span.left, first = split - span.left;
-                for (int k = 0; k < channels; ++k) {
+                for (int k = 0; k < 4; ++k) {
                     uint16_t* out = channel[k] + (span.left - clip.left);
                     // Both triangles' planes from the cell's first column.
                     const int64_t v1 = span.start[0][k], v2 = span.start[1][k];
@@ -904,16 +950,13 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                 }
             }
             // Cells side by side shade in one run.
-            if (!bits) bits = m_target->Bits();
-            auto* row = reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch);
             for (size_t i = 0; i < m_gridSpans.size();) {
                 const int from = m_gridSpans[i].left;
                 int to = m_gridSpans[i].right;
                 for (++i; i < m_gridSpans.size() && m_gridSpans[i].left == to; ++i) to = m_gridSpans[i].right;
                 const size_t at = size_t(from - clip.left);
-                ShadeRow(st, format, row + from, channel[0] + at, coloured ? channel[1] + at : nullptr,
-                         coloured ? channel[2] + at : nullptr, coloured ? channel[3] + at : nullptr,
-                         to - from);
+                ShadeRow(st, format, row + from, channel[0] + at, channel[1] + at, channel[2] + at,
+                         channel[3] + at, to - from);
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/raster/simd_spans.h"
 #include "platform/raster/surface.h"
 
 namespace plat::raster {
@@ -258,6 +259,8 @@ private:
     std::vector<GridCell> m_gridCells;
     std::vector<GridSpan> m_gridSpans;
     std::vector<uint16_t> m_gridChannels;
+    std::vector<int> m_gridSplits;
+    std::vector<SplitShadeCell> m_gridShades;
     std::vector<SpriteRow> m_pendingRows, m_joinedRows;
     size_t m_pendingSecond = 0;  // where the second triangle's rows start; 0 with one
 };

@@ -19,6 +19,10 @@ void KeyedRowsAvx2(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrd
 void SplitBytesAvx2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2, int32_t d2);
 void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
                   const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
+void SplitShadeAvx2Rgb565(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
+                          const int* splits, const SplitShadeCell* cells, int count);
+void SplitShadeAvx2Rgb555(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
+                          const int* splits, const SplitShadeCell* cells, int count);
 
 namespace {
 
@@ -43,6 +47,7 @@ struct Sse2Lanes {
     static Reg Add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
     static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
     static Reg Mullo(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
+    static Reg MulhiU(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
     static Reg Min(Reg a, Reg b) { return _mm_min_epi16(a, b); }
     static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
     static Reg AndNot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }
@@ -62,11 +67,12 @@ struct Sse2Lanes {
     }
 };
 
-// a * b / 255 rounded, as Mul255, on lanes of 8-bit values.
+// a * b / 255 rounded, as Mul255, on lanes of 8-bit values: with t = a * b
+// + 128 (below 2^16), (t + (t >> 8)) >> 8 is (t * 257) >> 16, the high half
+// of one unsigned product.
 template <class V>
 inline typename V::Reg Mul255Lanes(typename V::Reg a, typename V::Reg b) {
-    const typename V::Reg t = V::Add(V::Mullo(a, b), V::Set1(128));
-    return V::template Srli<8>(V::Add(t, V::template Srli<8>(t)));
+    return V::MulhiU(V::Add(V::Mullo(a, b), V::Set1(128)), V::Set1(257));
 }
 
 // All ones in the lanes whose value, read unsigned, lies in [low, high]
@@ -297,6 +303,14 @@ void SpriteRunsBy(const SpriteRunState& st, PixelFormat target, const SpriteRunR
     }
 }
 
+// A split shaded cell's row k: its pixels and its planes' values at its first.
+inline uint16_t* SplitShadeRow(uint8_t* firstRow, ptrdiff_t pitch, int k, const SplitShadeCell& cell,
+                               int32_t& v1, int32_t& v2) {
+    v1 = int32_t(cell.v1 + cell.dy1 * k);
+    v2 = int32_t(cell.v2 + cell.dy2 * k);
+    return reinterpret_cast<uint16_t*>(firstRow + pitch * k) + cell.left;
+}
+
 // The reference of two planes' bytes along a row: one pixel at a time.
 inline void SplitBytesScalar(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2,
                              int32_t d2) {
@@ -358,19 +372,29 @@ struct ShadeRowLanes {
           passHigh(V::Set1(int16_t(st.passHigh + 1))),
           invert(st.passInverted ? V::Set1(-1) : V::Zero()) {}
 
+    // The lanes whose alpha passes the test.
+    R Passing(R alpha) const {
+        return V::Xor(V::And(V::CmpGt(alpha, passLow), V::CmpLt(alpha, passHigh)), invert);
+    }
+
     // What the block of pixels at x becomes; false when none of them passes.
     bool Shade(const uint16_t* row, const uint16_t* a, const uint16_t* r, const uint16_t* g,
                const uint16_t* b, int x, R& out) const {
         const R alpha = V::Load(a + x);
-        const R pass = V::Xor(V::And(V::CmpGt(alpha, passLow), V::CmpLt(alpha, passHigh)), invert);
+        const R pass = Passing(alpha);
         if (V::MoveMask(pass) == 0) return false;
-        const R p = V::Load(row + x);
         R cr = V::Zero(), cg = V::Zero(), cb = V::Zero();
         if constexpr (kColour) {
             cr = V::Load(r + x);
             cg = V::Load(g + x);
             cb = V::Load(b + x);
         }
+        out = Shaded(V::Load(row + x), alpha, pass, cr, cg, cb);
+        return true;
+    }
+
+    // The pixels p under the colours of alpha, where pass (black without kColour).
+    R Shaded(R p, R alpha, R pass, R cr, R cg, R cb) const {
         if constexpr (kBlend) {
             const R ia = V::Sub(c255, alpha);
             R pr, pg, pb;
@@ -386,8 +410,7 @@ struct ShadeRowLanes {
                 cb = Mul255Lanes<V>(pb, ia);
             }
         }
-        out = V::Or(V::And(pass, PixelLanes<V, k565>::Pack(cr, cg, cb)), V::AndNot(pass, p));
-        return true;
+        return V::Or(V::And(pass, PixelLanes<V, k565>::Pack(cr, cg, cb)), V::AndNot(pass, p));
     }
 
     // A row of at least one block. The last block overlaps the one before;

@@ -108,6 +108,53 @@ SplitBytesForm SplitBytesFormNow() {
     return SplitBytesFormAt(Active());
 }
 
+namespace {
+
+// Split shading through a few hundred split bytes at a time.
+template <SimdLevel kLevel, bool k565>
+void SplitShadeChunked(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
+                       const int* splits, const SplitShadeCell* cells, int count) {
+    constexpr int kChunk = 256;
+    uint16_t bytes[kChunk + 16];
+    const SplitBytesForm splitBytes = SplitBytesFormAt(kLevel);
+    for (int k = 0; k < rows; ++k)
+        for (int c = 0; c < count; ++c) {
+            const SplitShadeCell& cell = cells[c];
+            const int32_t d1 = int32_t(cell.d1), d2 = int32_t(cell.d2);
+            const int split = splits[k * count + c];
+            int32_t v1, v2;
+            uint16_t* const row = SplitShadeRow(firstRow, pitch, k, cell, v1, v2);
+            for (int x = 0; x < cell.n; x += kChunk) {
+                const int m = cell.n - x < kChunk ? cell.n - x : kChunk;
+                splitBytes(bytes, m, split - x, int32_t(v1 + int64_t(d1) * x), d1,
+                           int32_t(v2 + int64_t(d2) * x), d2);
+                ShadeRowAt(kLevel, st, k565 ? PixelFormat::kRgb565 : PixelFormat::kRgb555, row + x, bytes,
+                           nullptr, nullptr, nullptr, m);
+            }
+        }
+}
+
+}  // namespace
+
+SplitShadeForm SplitShadeFormAt(SimdLevel level, PixelFormat target) {
+    const bool is565 = target == PixelFormat::kRgb565;
+    switch (Usable(level)) {
+        case SimdLevel::kAvx2:
+            return is565 ? &SplitShadeAvx2Rgb565 : &SplitShadeAvx2Rgb555;
+        case SimdLevel::kSse2:
+            return is565 ? &SplitShadeChunked<SimdLevel::kSse2, true>
+                         : &SplitShadeChunked<SimdLevel::kSse2, false>;
+        case SimdLevel::kScalar:
+            break;
+    }
+    return is565 ? &SplitShadeChunked<SimdLevel::kScalar, true>
+                 : &SplitShadeChunked<SimdLevel::kScalar, false>;
+}
+
+SplitShadeForm SplitShadeFormNow(PixelFormat target) {
+    return SplitShadeFormAt(Active(), target);
+}
+
 void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,
                  ptrdiff_t srcStride, int n, int rows, uint16_t low, uint16_t high) {
     switch (Usable(level)) {

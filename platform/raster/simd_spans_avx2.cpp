@@ -19,6 +19,7 @@ struct Avx2Lanes {
     static Reg Add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
     static Reg Sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
     static Reg Mullo(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
+    static Reg MulhiU(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
     static Reg Min(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
     static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
     static Reg AndNot(Reg a, Reg b) { return _mm256_andnot_si256(a, b); }
@@ -82,6 +83,136 @@ void SplitBytesAvx2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int
 void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
                   const uint16_t* r, const uint16_t* g, const uint16_t* b, int n) {
     ShadeRowBy<Avx2Lanes>(st, target, row, a, r, g, b, n);
+}
+
+}  // namespace plat::raster
+
+namespace plat::raster {
+
+namespace {
+
+// The split bytes of a row's pixels from x, 16 at a time, as 16-bit lanes
+// (SplitBytesAvx2's arithmetic); the offsets of the lanes by each plane's
+// step are the cell's.
+struct SplitOffsets {
+    __m256i index, offA, offB, eightA, eightB, sixteenA, sixteenB;
+    SplitOffsets() = default;
+    SplitOffsets(int32_t d1, int32_t d2) : index(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)) {
+        const __m256i dA = _mm256_set1_epi32(d1), dB = _mm256_set1_epi32(d2);
+        offA = _mm256_mullo_epi32(index, dA);
+        offB = _mm256_mullo_epi32(index, dB);
+        eightA = _mm256_slli_epi32(dA, 3);
+        eightB = _mm256_slli_epi32(dB, 3);
+        sixteenA = _mm256_slli_epi32(dA, 4);
+        sixteenB = _mm256_slli_epi32(dB, 4);
+    }
+};
+
+class SplitLanes {
+public:
+    // v1 and v2: the planes' values at x.
+    SplitLanes(const SplitOffsets& o, int split, int x, int32_t v1, int32_t v2)
+        : m_o(o), m_splitAt(_mm256_set1_epi32(split)) {
+        m_aLo = _mm256_add_epi32(_mm256_set1_epi32(v1 + 0x8000), o.offA);
+        m_bLo = _mm256_add_epi32(_mm256_set1_epi32(v2 + 0x8000), o.offB);
+        m_aHi = _mm256_add_epi32(m_aLo, o.eightA);
+        m_bHi = _mm256_add_epi32(m_bLo, o.eightB);
+        m_xLo = _mm256_add_epi32(_mm256_set1_epi32(x), o.index);
+        m_xHi = _mm256_add_epi32(m_xLo, _mm256_set1_epi32(8));
+    }
+    // The block's bytes, and on to the next block.
+    __m256i Next() {
+        const __m256i lo = _mm256_blendv_epi8(m_bLo, m_aLo, _mm256_cmpgt_epi32(m_splitAt, m_xLo));
+        const __m256i hi = _mm256_blendv_epi8(m_bHi, m_aHi, _mm256_cmpgt_epi32(m_splitAt, m_xHi));
+        const __m256i packed = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16)), 0xD8);
+        const __m256i sixteen = _mm256_set1_epi32(16);
+        m_aLo = _mm256_add_epi32(m_aLo, m_o.sixteenA);
+        m_aHi = _mm256_add_epi32(m_aHi, m_o.sixteenA);
+        m_bLo = _mm256_add_epi32(m_bLo, m_o.sixteenB);
+        m_bHi = _mm256_add_epi32(m_bHi, m_o.sixteenB);
+        m_xLo = _mm256_add_epi32(m_xLo, sixteen);
+        m_xHi = _mm256_add_epi32(m_xHi, sixteen);
+        return _mm256_min_epi16(_mm256_max_epi16(packed, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    }
+
+private:
+    const SplitOffsets& m_o;
+    __m256i m_splitAt, m_aLo, m_aHi, m_bLo, m_bHi, m_xLo, m_xHi;
+};
+
+template <bool k565, bool kBlend>
+void SplitShadeRows(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows, const int* splits,
+                    const SplitShadeCell* cells, int count) {
+    using V = Avx2Lanes;
+    const ShadeRowLanes<V, k565, kBlend, false> lanes(st);
+    const __m256i zero = V::Zero();
+    // Each cell's lane offsets, worked out once for all the rows.
+    constexpr int kBatch = 64;
+    alignas(32) SplitOffsets offsets[kBatch];
+    for (int from = 0; from < count; from += kBatch) {
+        const int batch = count - from < kBatch ? count - from : kBatch;
+        for (int c = 0; c < batch; ++c)
+            offsets[c] = SplitOffsets(int32_t(cells[from + c].d1), int32_t(cells[from + c].d2));
+        for (int k = 0; k < rows; ++k)
+            for (int c = 0; c < batch; ++c) {
+                const SplitShadeCell& cell = cells[from + c];
+                const int n = cell.n, split = splits[k * count + from + c];
+                int32_t v1, v2;
+                uint16_t* const pixels = SplitShadeRow(firstRow, pitch, k, cell, v1, v2);
+                if (n < V::kLanes) {
+                    if (n <= 0) continue;
+                    uint16_t bytes[2 * V::kLanes];
+                    SplitBytesAvx2(bytes, n, split, v1, int32_t(cell.d1), v2, int32_t(cell.d2));
+                    ShadeRowAvx2(st, k565 ? PixelFormat::kRgb565 : PixelFormat::kRgb555, pixels, bytes,
+                                 nullptr, nullptr, nullptr, n);
+                    continue;
+                }
+                // A last block that does not end a whole block overlaps the
+                // one before: shaded from the pixels as they were.
+                const int last = n - V::kLanes, whole = n - n % V::kLanes;
+                __m256i lastOut = zero;
+                bool lastShaded = false;
+                if (whole != n) {
+                    const __m256i alpha = SplitLanes(offsets[c], split, last, v1 + int32_t(cell.d1) * last,
+                                                     v2 + int32_t(cell.d2) * last)
+                                              .Next();
+                    const __m256i pass = lanes.Passing(alpha);
+                    lastShaded = V::MoveMask(pass) != 0;
+                    if (lastShaded)
+                        lastOut = lanes.Shaded(V::Load(pixels + last), alpha, pass, zero, zero, zero);
+                }
+                SplitLanes bytes(offsets[c], split, 0, v1, v2);
+                for (int x = 0; x < whole; x += V::kLanes) {
+                    const __m256i alpha = bytes.Next(), pass = lanes.Passing(alpha);
+                    if (V::MoveMask(pass) != 0)
+                        V::Store(pixels + x,
+                                 lanes.Shaded(V::Load(pixels + x), alpha, pass, zero, zero, zero));
+                }
+                if (lastShaded) V::Store(pixels + last, lastOut);
+            }
+    }
+}
+
+template <bool k565>
+void SplitShadeAvx2In(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
+                      const int* splits, const SplitShadeCell* cells, int count) {
+    if (st.blend)
+        SplitShadeRows<k565, true>(st, firstRow, pitch, rows, splits, cells, count);
+    else
+        SplitShadeRows<k565, false>(st, firstRow, pitch, rows, splits, cells, count);
+}
+
+}  // namespace
+
+void SplitShadeAvx2Rgb565(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
+                          const int* splits, const SplitShadeCell* cells, int count) {
+    SplitShadeAvx2In<true>(st, firstRow, pitch, rows, splits, cells, count);
+}
+
+void SplitShadeAvx2Rgb555(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
+                          const int* splits, const SplitShadeCell* cells, int count) {
+    SplitShadeAvx2In<false>(st, firstRow, pitch, rows, splits, cells, count);
 }
 
 }  // namespace plat::raster

@@ -39,10 +39,15 @@ TEST(ServerWindows, BaseWindowOperationsByIdentifier) {
     ASSERT_NE(made, nullptr);
     EXPECT_FALSE(windows.IsWindowVisible(kName)) << "made hidden";
 
+    // A side-bar panel put away (docked behind its button, where it is its
+    // button's hover menu) is opened free of the button: it stays up
+    // wherever the pointer goes.
+    auto* window = static_cast<CBaseWindow*>(made);
+    window->SetStateValue(WINDOW_STATE_DOCKED);
     EXPECT_TRUE(windows.OpenWindow(kName));
     EXPECT_TRUE(windows.IsWindowVisible(kName));
-    auto* window = static_cast<CBaseWindow*>(made);
     EXPECT_TRUE(window->IsActive());
+    EXPECT_EQ(window->GetStateValue(), WINDOW_STATE_FREE);
     EXPECT_TRUE(windows.CenterWindow(kName));
     EXPECT_EQ(window->GetX(), (GetDisplaySettings().screenWidth - 200) / 2);
     EXPECT_EQ(window->GetY(), (GetDisplaySettings().screenHeight - 100) / 2);

@@ -146,6 +146,10 @@ TEST_F(LoginMessages, ServerChangeConnectsWithTheTicketsKey) {
         Fresh(true);
         m_session->m_pendingRequest = c.pending;
         m_session->m_launcherLogin = c.launcher;
+        // A keep-alive that came due for the server left behind, not yet
+        // sent: it does not go to the next server (ahead of the ticket).
+        const uint8_t keepAlive[] = {15, 0};
+        ASSERT_TRUE(m_session->QueueMessage(keepAlive, sizeof keepAlive));
         Dispatch(3, message);
         uint32_t address = 0;
         uint16_t port = 0;

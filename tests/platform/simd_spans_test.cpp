@@ -106,14 +106,21 @@ TEST(SimdSpans, KeyedRunsAgreeWithTheScalarFormOnRandomSpans) {
     }
 }
 
+// A shaded row's state for the round: blended or copied, a random alpha
+// test range, now and then inverted.
+ShadeRowState RandomShadeState(std::mt19937& rng, int round) {
+    ShadeRowState st;
+    st.blend = round % 4 != 0;
+    st.passLow = int(rng() % 300) - 20;
+    st.passHigh = st.passLow + int(rng() % 280);
+    st.passInverted = round % 7 == 0;
+    return st;
+}
+
 TEST(SimdSpans, ShadedRowsAgreeWithTheScalarFormOnRandomRows) {
     std::mt19937 rng(41);
     for (int round = 0; round < 3000; ++round) {
-        ShadeRowState st;
-        st.blend = round % 4 != 0;
-        st.passLow = int(rng() % 300) - 20;
-        st.passHigh = st.passLow + int(rng() % 280);
-        st.passInverted = round % 7 == 0;
+        const ShadeRowState st = RandomShadeState(rng, round);
         const PixelFormat format = round % 5 == 0 ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
         const bool coloured = round % 3 != 0;
         const int n = int(rng() % 70), offset = int(rng() % 9);
@@ -162,6 +169,71 @@ TEST(SimdSpans, SplitBytesAgreeWithTheScalarFormOnRandomPlanes) {
             got.resize(size_t(n));
             ASSERT_EQ(got, std::vector<uint16_t>(expect.begin(), expect.begin() + n))
                 << "round " << round << " level " << int(level);
+        }
+    }
+}
+
+// Split shading is split bytes, then a black shaded row of them, row after
+// row across cells side by side in one pass: every level gives the scalar
+// pair's pixels, cells wider than its chunks, narrower than a block and
+// with an overlapping last block too, and writes nothing but the cells'
+// pixels.
+TEST(SimdSpans, SplitShadingIsSplitBytesThenABlackShadedRow) {
+    std::mt19937 rng(43);
+    for (int round = 0; round < 1500; ++round) {
+        const ShadeRowState st = RandomShadeState(rng, round);
+        const PixelFormat format = round % 5 == 0 ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
+        const int rows = 1 + int(rng() % 6);
+        std::vector<SplitShadeCell> cells;
+        std::vector<std::vector<int>> splitsOf;
+        int left = int(rng() % 20);
+        for (int count = 1 + int(rng() % (round % 50 == 0 ? 80 : 4)); count > 0; --count) {
+            SplitShadeCell cell;
+            cell.left = left;
+            cell.n = round % 10 == 0 ? int(rng() % 700) : int(rng() % 80);
+            cell.d1 = int32_t(rng() % 40000) - 20000;
+            cell.d2 = round % 5 == 0 ? 0 : int32_t(rng() % 40000) - 20000;
+            cell.dy1 = int32_t(rng() % 400000) - 200000;
+            cell.dy2 = int32_t(rng() % 400000) - 200000;
+            cell.v1 = int32_t(rng() % (400 << 16)) - (72 << 16);
+            cell.v2 = int32_t(rng() % (400 << 16)) - (72 << 16);
+            std::vector<int> splits;
+            bool fit = true;
+            for (int k = 0; k < rows; ++k) {
+                splits.push_back(int(rng() % uint32_t(cell.n + 20)) - 10);
+                fit = fit && SplitBytesFit(cell.v1 + cell.dy1 * k, cell.d1, cell.n) &&
+                      SplitBytesFit(cell.v2 + cell.dy2 * k, cell.d2, cell.n);
+            }
+            if (!fit) continue;
+            cells.push_back(cell);
+            splitsOf.push_back(splits);
+            left += cell.n + int(rng() % 3);
+        }
+        const int count = int(cells.size());
+        std::vector<int> splits(size_t(rows * count));
+        for (int k = 0; k < rows; ++k)
+            for (int c = 0; c < count; ++c) splits[size_t(k * count + c)] = splitsOf[size_t(c)][size_t(k)];
+        const ptrdiff_t width = left + 24;
+        std::vector<uint16_t> pixels(size_t(width * rows));
+        for (uint16_t& p : pixels) p = uint16_t(rng());
+        std::vector<uint16_t> expect = pixels;
+        for (int k = 0; k < rows; ++k)
+            for (const SplitShadeCell& cell : cells) {
+                std::vector<uint16_t> bytes(size_t(cell.n) + 16);
+                const size_t c = size_t(&cell - cells.data());
+                SplitBytesFormAt(SimdLevel::kScalar)(bytes.data(), cell.n, splitsOf[c][size_t(k)],
+                                                     int32_t(cell.v1 + cell.dy1 * k), int32_t(cell.d1),
+                                                     int32_t(cell.v2 + cell.dy2 * k), int32_t(cell.d2));
+                ShadeRowAt(SimdLevel::kScalar, st, format, expect.data() + k * width + cell.left,
+                           bytes.data(), nullptr, nullptr, nullptr, cell.n);
+            }
+        for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+            if (level > DetectedSimdLevel()) continue;
+            std::vector<uint16_t> got = pixels;
+            SplitShadeFormAt(level, format)(st, reinterpret_cast<uint8_t*>(got.data()),
+                                            width * ptrdiff_t(sizeof(uint16_t)), rows, splits.data(),
+                                            cells.data(), count);
+            ASSERT_EQ(got, expect) << "round " << round << " level " << int(level) << " cells " << count;
         }
     }
 }

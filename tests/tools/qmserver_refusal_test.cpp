@@ -329,7 +329,7 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
          [] {
              return Bytes{28, 2};
          },
-         "<- 28 refused [slot-holds-other]: bag slot 2 holds Carrot, which is not used"},
+         "<- 28 refused [no-use]: bag slot 2 holds Carrot, which has no use"},
         {"a carrot merged into the potions",
          [] {
              return Bytes{48, 8} + U16(2) + U16(1) + U16(1);

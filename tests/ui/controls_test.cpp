@@ -265,6 +265,86 @@ TEST_F(ButtonTest, HoverMenuFollowsTheMouse) {
     EXPECT_EQ(menu->GetY(), 260);
 }
 
+// A side-bar panel: its button opens it as a hover menu while it is docked,
+// and hiding it docks it again behind the button.
+class SidePanel : public TestWindow {
+public:
+    SidePanel() : TestWindow("SIDE_PANEL", 0, 0, 200, 150) {
+        m_draggable = 1;
+        SetStateValue(WINDOW_STATE_DOCKED);
+    }
+    bool Hide() override {
+        TestWindow::Hide();
+        SetStateValue(WINDOW_STATE_DOCKED);
+        return true;
+    }
+};
+
+// The panel open, the pointer resting on it, something puts it away: it
+// docks behind its button under the resting pointer and stays away; the
+// hover menu opens only for the pointer coming onto the button. Escape over
+// the field (no window under the pointer once the panel is gone) left the
+// resting pointer's hold on the hidden panel, which kept it the active
+// window; a hide that leaves the panel active (the server's) did the same
+// without the hold; and the menu's own hover opened it again at once.
+TEST(SidePanelTest, APanelPutAwayUnderTheRestingPointerStaysAway) {
+    enum PutAway { kEscape, kHideAlone };
+    struct Case {
+        const char* name;
+        PutAway how;
+    } const cases[] = {
+        {"Escape, the pointer moved onto the open panel", kEscape},
+        {"its hide alone, the pointer there before it opened", kHideAlone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetDisplaySettings() = CDisplaySettings{};
+        qmtest::WindowDriver driver;
+        driver.UseCursor();
+        auto* bar = driver.Add(new TestWindow("SIDE_BAR", 740, 80, 60, 200));
+        bar->m_keepOpen = 1;
+        auto* button = static_cast<CButton*>(driver.Mgr().CreateControl("SIDE_BUTTON", CONTROL_BUTTON, 0));
+        bar->AddChild(button);
+        button->m_forwardToParent = 1;
+        button->SetImage(60, 20, "I");
+        button->SetPosition(740, 100);
+        auto* panel = driver.Add(new SidePanel);
+        panel->Hide();
+        button->SetLinkedWindow(1, panel, BUTTON_LINK_FOLLOW, 0);
+        if (c.how == kHideAlone) driver.MoveTo(600, 150);
+        driver.Frame();
+        ASSERT_EQ(panel->GetX(), 540) << "docked beside its button";
+
+        panel->Open();  // its key
+        if (c.how == kEscape) driver.MoveTo(600, 150);
+        driver.Frame(3);
+        ASSERT_TRUE(panel->IsDrawOn());
+        ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), c.how == kEscape ? panel : nullptr);
+
+        if (c.how == kEscape)
+            ASSERT_TRUE(driver.Mgr().HideTopWindow());
+        else
+            panel->Hide();
+        driver.Frame(3);
+        EXPECT_FALSE(panel->IsDrawOn());
+        EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), nullptr) << "a window put away holds no hover";
+        EXPECT_FALSE(driver.Mgr().HideTopWindow()) << "the next Escape finds no panel to put away";
+
+        // The pointer onto the button opens the menu; on from there onto
+        // the menu keeps it; off both, it closes.
+        bar->SetActive(true, false);
+        driver.MoveTo(760, 110);
+        driver.Frame();
+        EXPECT_TRUE(panel->IsDrawOn());
+        driver.MoveTo(600, 150);
+        driver.Frame(2);
+        EXPECT_TRUE(panel->IsDrawOn());
+        driver.MoveTo(300, 400);
+        driver.Frame();
+        EXPECT_FALSE(panel->IsDrawOn());
+    }
+}
+
 // A window that closes at once when its button, forwarding to it, is pressed.
 TEST(ButtonRemovalTest, AButtonWhosePressRemovesItsWindowStopsThere) {
     struct Closing : TestWindow {

@@ -354,10 +354,12 @@ private:
             return;
         }
         auto potion = m_potions.find(it->second.itemId);
+        // A double click uses whatever the bag holds: one on an item the
+        // world gives no use (a herb, a carrot) is the player's, not a fault.
         if (potion == m_potions.end()) {
             hall.Refuse(
-                c, "28", CHallRule::SlotHoldsOther,
-                "bag slot " + std::to_string(slot) + " holds " + it->second.name + ", which is not used");
+                c, "28", CHallRule::NoUse,
+                "bag slot " + std::to_string(slot) + " holds " + it->second.name + ", which has no use");
             return;
         }
         CStatusBlockFields& status = m_states[c.name].status;

@@ -113,6 +113,7 @@ enum class CHallRule {
     NoStake,           // no-stake: a game's choice or payout with nothing staked or no win ready
     NotServed,         // not-served: a request of a service the world does not keep
     TooMuch,           // too-much: a sum past what a purse or store can hold
+    NoUse,             // no-use: an item used that has no use (a player may try any)
 };
 const char* HallRuleWord(CHallRule rule);
 

@@ -347,6 +347,8 @@ const char* HallRuleWord(CHallRule rule) {
             return "not-served";
         case CHallRule::TooMuch:
             return "too-much";
+        case CHallRule::NoUse:
+            return "no-use";
     }
     return "unknown";
 }
