@@ -573,6 +573,8 @@ void CWindowMgr::HandleMouseButtons() {
         if (event->m_code == MOUSE_LUP || event->m_code == MOUSE_RUP) {
             LetGoAt(m_pCursor, event->m_x, event->m_y);
         } else if (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN) {
+            // The player turned to something else: Escape may ask again.
+            m_escapeLeft.Assign(nullptr);
             // A press acts on the window under it whether or not the pointer
             // moved there first: a press in place after a click (whose
             // release let go of every hold) finds the window the pointer's
@@ -587,13 +589,26 @@ void CWindowMgr::HandleMouseButtons() {
 }
 
 bool CWindowMgr::HideTopWindow() {
+    // Asked again, a window whose leave question the last Escapes asked and
+    // declined would ask on every other Escape, and Escape would never get
+    // beyond it.
+    const auto* left = m_escapeLeft.GetAs<CBaseWindow>();
+    if (left && !left->IsDrawOn()) {
+        m_escapeLeft.Assign(nullptr);  // hidden since: shown anew, it asks again
+        left = nullptr;
+    }
     for (auto* node = m_pTopLevel->Last(); node != m_pTopLevel->HeadSentinel(); node = node->m_pPrev) {
         CBaseWindow* window = node->m_pData;
-        if (window->IsDrawOn() && window->IsUpdateOn() && !window->m_keepOpen &&
+        if (window != left && window->IsDrawOn() && window->IsUpdateOn() && !window->m_keepOpen &&
             window->GetStateValue() == WINDOW_STATE_FREE) {
             // A question put away this way is answered no: hidden without
             // an answer, it would leave its window waiting for one.
-            if (!RefuseIfAsking(window)) window->CloseByEscape();
+            if (!RefuseIfAsking(window)) {
+                CWeakRef closing(window);
+                window->CloseByEscape();
+                if (auto* standing = closing.GetAs<CBaseWindow>(); standing && standing->IsDrawOn())
+                    m_escapeLeft = closing;
+            }
             ActivateTopmostShown();
             return true;
         }

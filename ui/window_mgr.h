@@ -130,7 +130,11 @@ public:
     // Puts away the topmost shown window that is free (state 1) and not
     // keep-open (its CloseByEscape: a plain window hides, one the server
     // holds the player in leaves as its close button does), then activates
-    // the topmost shown one. False when none qualifies.
+    // the topmost shown one. False when none qualifies. A window that an
+    // Escape left standing (it asked its leave question, answered no since,
+    // or waits for the server to close it) is passed by until it hides or a
+    // button is pressed: the Escapes that follow reach the windows under it
+    // and the system window.
     bool HideTopWindow();
     // A control of type 0 (plain window), 3 (edit box), 4 (label), 5
     // (button) or 6 (scroll bar) named and of the kind, at (0, 0), added at
@@ -191,6 +195,8 @@ private:
     mutable CWindowListCopy m_snapshot;
     CBaseWindow* m_pFocusedEditBox = nullptr;
     uint8_t m_mouseOverWindow = 0;
+    // The window the last Escape left standing (HideTopWindow).
+    CWeakRef m_escapeLeft;
 };
 
 extern CWindowMgr* g_pWindowMgr;

@@ -3,9 +3,9 @@
 the first thing that must always hold and does not.
 
 The program runs on fresh demo data against qmserver (as run_with_server.py
-runs it) at 1024 x 768 with the account demo, played with the X hand (its
-pointer and keys sent through a private Xvfb, as a player's devices give
-them; --hand queue posts them on the message queue instead). Its autopilot script goes in
+runs it) at 1024 x 768 (--resolution 800x600 for the smaller size) with the
+account demo, played with the X hand (its pointer and keys sent through a
+private Xvfb, as a player's devices give them; --hand queue posts them on the message queue instead). Its autopilot script goes in
 by the way in, then follows its file ("follow"): this driver writes one step
 at a time (an input and a pause as a hand makes them), reads the program's
 log (each step done, the frames drawn, the top windows shown and hidden) and
@@ -18,9 +18,9 @@ the server's ("cN holds STATE", refusals), and checks after each step:
             in, which it may close first) shows the system window; at the end its Quit (and the
             question's OK) ends the program with status 0
   held      whenever the server holds the player in a state a window stands
-            for (an exchange, a waiting room, the fight club's queue, a
-            visual event), that window (the event) is shown within two
-            seconds; a window gone while the server still holds the player
+            for (an exchange, a shop's list, a storage or the club's, a
+            waiting room, the fight club's queue, a visual event), that
+            window (the event) is shown within two seconds; a window gone while the server still holds the player
             there fails the same way
   refusals  the server refused no request by a rule that only a faulty
             client breaks (FAULT_RULES), and served every request
@@ -37,7 +37,8 @@ starts.
 On a fault it writes WORK/fault.txt (seed, life, step, what failed) and leaves
 in that life's folder the script so far as replay.txt (played again by
 run_with_server.py --script replay.txt --account demo --resolution 1024x768
---any-refusals, under the X hand as it was played), a dump of the last frame (fault.bmp) and both logs
+--any-refusals (no --resolution for a run at 800 x 600), under the X hand as
+it was played), a dump of the last frame (fault.bmp) and both logs
 (client.out, client.err, server.log), and ends with status 1.
 """
 import argparse
@@ -52,7 +53,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_with_server as rws  # noqa: E402
 
-WIDTH, HEIGHT = 1024, 768
 
 # Refusals that a legal hand never causes: the program sent what no window
 # of it offers at that moment (an empty or missing slot, an NPC not there, a
@@ -74,7 +74,10 @@ KNOWN_NOT_SERVED = {"69", "67"}
 
 # The server's states and the windows (or the event) that stand for them.
 HELD_WINDOWS = {
-    "trade": ("Item_Exchange_Window", "TradeWindow"),
+    "trade": ("ITEM_EXCHANGE_WINDOW",),
+    "store": ("TRADE_WINDOW", "NPCHEALWIN"),
+    "storage": ("DepositWindow",),
+    "club-storage": ("CLUB_DEPOSIT_WINDOW",),
     "room": ("TJS_WAITROOM", "CTF_WAITROOM"),
     "fight-club-wait": ("FightClub_WaitWin", "FightClubCVCWaitWin"),
     "event": (),  # the program plays the visual event ("event 1" in its frame lines)
@@ -175,7 +178,7 @@ class Life:
         env = rws.program_env(self.script, self.work)
         self.xvfb = rws.start_x_hand(env, self.work) if args.hand == "x" else None
         self.client = subprocess.Popen(
-            rws.program_command(args.program, port, "demo", "1024x768"), cwd=self.data, env=env,
+            rws.program_command(args.program, port, "demo", args.resolution), cwd=self.data, env=env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
         self.out = Stream(self.client.stdout, os.path.join(self.work, "client.out"))
         self.err = Stream(self.client.stderr, os.path.join(self.work, "client.err"))
@@ -188,10 +191,12 @@ class Life:
         self.scene = None
         self.windows = {}  # name -> the places (x, y, w, h) of the shown windows of that name
         self.window_seen = {}  # name -> when it was last shown
+        self.shown_order, self.shows = {}, 0  # name -> the count of showings at its last: the later stand above
         self.frame, self.frame_time = -1, time.monotonic()
         self.event, self.event_seen = 0, 0.0
         self.held, self.held_since = set(), {}
-        self.pointer = (WIDTH // 2, HEIGHT // 2)
+        self.width, self.height = (int(v) for v in args.resolution.split("x"))
+        self.pointer = (self.width // 2, self.height // 2)
         self.steps = 0
         self.quitting = False
         self.hud = set()
@@ -225,6 +230,8 @@ class Life:
             elif line.startswith("autopilot shown "):
                 self.windows.setdefault(words[2], []).append(tuple(int(v) for v in words[3:7]))
                 self.window_seen[words[2]] = when
+                self.shows += 1
+                self.shown_order[words[2]] = self.shows
             elif line.startswith("autopilot hidden "):
                 places = self.windows.get(words[2], [])
                 place = tuple(int(v) for v in words[3:7])
@@ -352,6 +359,7 @@ class Life:
 
     def point(self):
         rng = self.rng
+        width, height = self.width, self.height
         choice = rng.random()
         shown = [w for places in self.windows.values() for w in places if w[2] > 0 and w[3] > 0]
         if choice < 0.5 and shown:
@@ -359,10 +367,10 @@ class Life:
             px, py = x + rng.randrange(w), y + rng.randrange(h)
         elif choice < 0.8:
             # The ground around the character, where the NPCs and the way out stand.
-            px, py = WIDTH // 2 + int(rng.gauss(0, 180)), HEIGHT // 2 + int(rng.gauss(0, 130))
+            px, py = width // 2 + int(rng.gauss(0, 180)), height // 2 + int(rng.gauss(0, 130))
         else:
-            px, py = rng.randrange(WIDTH), rng.randrange(HEIGHT)
-        return min(max(px, 0), WIDTH - 1), min(max(py, 0), HEIGHT - 1)
+            px, py = rng.randrange(width), rng.randrange(height)
+        return min(max(px, 0), width - 1), min(max(py, 0), height - 1)
 
     def random_step(self):
         rng = self.rng
@@ -438,8 +446,20 @@ class Life:
     def system_menu_up(self):
         """The system window shows its buttons: it is shown, and no question
         of its own stands (a question asked before, dragged aside, keeps the
-        menu shown but undrawn behind it, and a press there does nothing)."""
-        return "SYSTEM_WINDOW" in self.windows and "System_Window_Confirm" not in self.windows
+        menu shown but undrawn behind it, and a press there does nothing),
+        and no window shown after it stands over any of it (it takes the
+        presses meant for its Quit: the next Escape puts one away, or the
+        menu, which the one after shows again on top)."""
+        if "SYSTEM_WINDOW" not in self.windows or "System_Window_Confirm" in self.windows:
+            return False
+        menu = self.windows["SYSTEM_WINDOW"][0]
+
+        def overlaps(a, b):
+            return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+        above = self.shown_order.get("SYSTEM_WINDOW", 0)
+        return not any(overlaps(menu, place) for name in self.opened_windows() - {"SYSTEM_WINDOW"}
+                       if self.shown_order.get(name, 0) > above for place in self.windows.get(name, []))
 
     def opened_windows(self):
         """The windows opened since the way in, but those that stand inside
@@ -468,6 +488,8 @@ class Life:
             status = self.client.wait(timeout=30)
         except subprocess.TimeoutExpired:
             raise Fault("escape", "the program still runs 30 s after Quit")
+        # A report written as the program ends (a leak's) is read whole.
+        self.err.join(10)
         self.read_logs()
         if status != 0:
             raise Fault("escape", "the program ended with status %s after Quit" % status)
@@ -512,6 +534,8 @@ def main():
     parser.add_argument("--way-in-seconds", type=int, default=300)
     # The X hand (real X input through a private Xvfb) or the queue's.
     parser.add_argument("--hand", choices=["x", "queue"], default="x")
+    # The program's size: 1024 x 768 (its default) or 800 x 600.
+    parser.add_argument("--resolution", choices=["1024x768", "800x600"], default="1024x768")
     args = parser.parse_args()
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1 << 31)
@@ -519,7 +543,8 @@ def main():
     work = os.path.abspath(args.work)
     subprocess.run(["rm", "-rf", work], check=True)
     os.makedirs(work)
-    print("random player: seed %d, %g s of play, work %s" % (args.seed, args.seconds, work), flush=True)
+    print("random player: seed %d, %g s of play at %s, work %s" % (args.seed, args.seconds, args.resolution, work),
+          flush=True)
     played = 0.0
     number = 0
     steps = 0
@@ -527,6 +552,7 @@ def main():
         number += 1
         life = Life(args, number, rng)
         fault = None
+        started = None  # the way in is not play
         try:
             life.wait_in()
             started = time.monotonic()
@@ -539,14 +565,16 @@ def main():
                 life.quit()
         except Fault as error:
             fault = error
-        played += time.monotonic() - started if "started" in locals() else 0
+        played += time.monotonic() - started if started is not None else 0
         steps += life.steps
         life.end(fault)
         if fault is not None:
-            report = ("seed %d\nlife %d (%s)\nstep %d\ninvariant %s\n%s\nreplay: %s\ndump: %s\nlogs: %s %s %s\n" % (
-                args.seed, number, life.work, life.steps, fault.invariant, fault,
-                os.path.join(life.work, "replay.txt"), os.path.join(life.work, "fault.bmp"),
-                os.path.join(life.work, "client.out"), os.path.join(life.work, "client.err"), life.server_log))
+            report = ("seed %d\nlife %d (%s)\nstep %d\nplayed %.0f s\ninvariant %s\n%s\nreplay: %s\ndump: %s\n"
+                      "logs: %s %s %s\n" % (
+                          args.seed, number, life.work, life.steps, played, fault.invariant, fault,
+                          os.path.join(life.work, "replay.txt"), os.path.join(life.work, "fault.bmp"),
+                          os.path.join(life.work, "client.out"), os.path.join(life.work, "client.err"),
+                          life.server_log))
             with open(os.path.join(work, "fault.txt"), "w") as f:
                 f.write(report)
             print("FAILED: " + report, flush=True)

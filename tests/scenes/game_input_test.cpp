@@ -44,6 +44,7 @@
 #include "ui/items/item_icon.h"
 #include "ui/items/item_targets.h"
 #include "ui/message_box.h"
+#include "ui/question_hold.h"
 #include "ui/window_messages.h"
 #include "ui/window_mgr.h"
 #include "world/chars/char_controller.h"
@@ -407,6 +408,64 @@ TEST_F(GameInputTest, HotKeysToggleTheirWindowsAndEscapeOpensTheSystemWindow) {
     Key(plat::VK_ESCAPE);
     scene->ProcessInput();
     EXPECT_TRUE(system->IsVisibleInTree());
+}
+
+// A window whose Escape asks its leave question, as a store of one's own and
+// a fight club's wait ask theirs, with the answer kept for it.
+class LeaveAskingWindow : public uitest::TestWindow {
+public:
+    static constexpr uint32_t kQuestion = 77;
+    LeaveAskingWindow() : TestWindow("LEAVE_ASKING_WINDOW", 300, 200, 200, 120) {}
+    void CloseByEscape() override {
+        ++m_asked;
+        CMessageBox* box = m_question.Keep(new CMessageBox("Leave?", true, true, true, 0));
+        box->SetKindId(kQuestion);
+        uitest::GiveFaces(box);
+        g_pWindowMgr->AddChild(box);
+        box->SetActive(true, false);
+        HoldWhileAsking(this, box);
+    }
+    int m_asked = 0;
+    COwnQuestions m_question;
+};
+
+// Escape on such a window asks, the next Escape answers no, and the one
+// after passes it by to the system window rather than ask again: asked on
+// every other Escape, the player never reached the system window past it.
+// A click turns to something else, and Escape then asks again.
+TEST_F(GameInputTest, EscapesPassAWindowWhoseLeaveQuestionAnEscapeDeclined) {
+    MakePlayer();
+    RegisterWindowClass("SYSTEM_WINDOW",
+                        [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("SYSTEM_WINDOW")); });
+    WorldScene* scene = MakeScene();
+    auto* asking = m_driver.Add(new LeaveAskingWindow);
+    CBaseWindow* system = scene->Windows().Get("SYSTEM_WINDOW");
+    ASSERT_NE(system, nullptr);
+    auto escape = [&] {
+        Key(plat::VK_ESCAPE);
+        scene->ProcessInput();
+        m_driver.Frame();
+    };
+    escape();
+    ASSERT_EQ(asking->m_asked, 1);
+    CMessageBox* box = asking->m_question.Find(LeaveAskingWindow::kQuestion);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsVisibleInTree());
+    const CWeakRef question(box);
+    escape();
+    EXPECT_TRUE(!question || !box->IsVisibleInTree()) << "answered no";
+    EXPECT_TRUE(asking->IsVisibleInTree());
+    EXPECT_FALSE(system->IsVisibleInTree());
+    escape();
+    EXPECT_TRUE(system->IsVisibleInTree()) << "the system window past the window";
+    EXPECT_EQ(asking->m_asked, 1);
+    EXPECT_TRUE(asking->IsVisibleInTree());
+
+    system->Hide();
+    m_driver.Click(0, 20, 700);
+    ProgramFrame();
+    escape();
+    EXPECT_EQ(asking->m_asked, 2) << "asked again after the click";
 }
 
 // A window of the player's set docked at its side button (hidden, it is

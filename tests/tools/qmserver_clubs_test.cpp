@@ -4,6 +4,7 @@
 // members, and the club's chat channel; the world file's club lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -446,10 +447,21 @@ TEST_F(ServerClubsTest, TheStorageNpcOpensTheClubStorageWithItsItemsMoneyAndLog)
     EXPECT_EQ(log[4], 4) << "kind 4, the storage's log";
     EXPECT_EQ(log[5], 2) << "a line for each stored item";
     EXPECT_TRUE(m_server->Logged("<- 5/7/0 at NPC " + std::to_string(kSteward) + " opens the storage"));
+    // The open storage holds him until he closes it.
+    EXPECT_TRUE(WaitLogged(" holds club-storage"));
+    ASSERT_TRUE(
+        ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubDepositClose(kSteward, 1, false); })));
+    EXPECT_TRUE(WaitLogged(" holds none"));
     // A player of no club is told so, and no storage opens.
     Enter(solo, "solo", "Solo");
     ASSERT_TRUE(solo.Send(ClientRequest([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 1, false); })));
     EXPECT_TRUE(IsStorageNotice(solo.ReceiveCode(SERVER_NPC_SERVICE)));
+    const std::vector<std::string> lines = m_server->LogLines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find(" holds club-storage") != line.npos; }),
+        1)
+        << "no storage opened holds the player of no club";
 }
 
 TEST_F(ServerClubsTest, StorageRequestsMoveItemsAndMoneyForThoseAllowed) {

@@ -71,9 +71,13 @@ TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid)
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcTalk(kBanker); }));
     EXPECT_EQ(m_ann.ReceiveCode(27), StoredItem(1, 41006, "Red Potion", 4));
     EXPECT_EQ(m_ann.ReceiveCode(106), (Bytes{106, 6, 0} + U32(100)));
+    // The fee asked holds the player nowhere; paid, the storage holds him
+    // until he closes it.
+    EXPECT_FALSE(m_server->Logged(" holds "));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
     EXPECT_EQ(Money(), (std::pair<uint32_t, uint32_t>{40, 50}));
     EXPECT_EQ(m_ann.ReceiveCode(106), (Bytes{106, 6, 1}));
+    EXPECT_TRUE(WaitLogged(" holds storage"));
     // A second fee is not taken: the window is open.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }));
     EXPECT_TRUE(WaitLogged("<- 5/6/1 refused [not-open]: pays the fee paid already"));
@@ -81,6 +85,7 @@ TEST_F(QmServerStorageTest, TalkingShowsTheStorageAndItsFeeWhichOpensItWhenPaid)
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kBanker); }));
     EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
     EXPECT_TRUE(m_server->Logged("<- 5/6/2"));
+    EXPECT_TRUE(WaitLogged(" holds none"));
     EXPECT_TRUE(m_ann.ReceiveCode(106, 300).empty());
 }
 

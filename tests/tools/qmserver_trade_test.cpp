@@ -56,10 +56,14 @@ protected:
 TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLasts) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcOpen(kElder); }));
     EXPECT_EQ(Answer(), (Bytes{106, 0} + Text("") + Bytes{0} + U32(143) + U32(0)));
+    // The menu holds the player nowhere; the healer's list holds him at the
+    // shop until he leaves the NPC.
+    EXPECT_FALSE(m_server->Logged(" holds "));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcHealOpen(kElder); }));
     Bytes options = {106, 5, 0};
     for (uint32_t price : {20u, 30u, 40u, 80u, 90u}) options = options + Bytes{1} + U32(price);
     EXPECT_EQ(Answer(), options);
+    EXPECT_TRUE(WaitLogged(" holds store"));
     // 100 pays 80 for everything; then 30 for mana is too much.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 3); }));
     EXPECT_EQ(Answer(), (Bytes{106, 5, 1, 3, 1} + Text("You feel better.")));
@@ -68,6 +72,7 @@ TEST_F(QmServerTradeTest, TheMenuAndTheHealerAnswerAndAHealIsPaidWhileTheMoneyLa
     EXPECT_TRUE(m_server->Logged("<- 5/5/1 heals option 3 for 80"));
     EXPECT_TRUE(m_server->Logged("<- 5/5/1 refused [cannot-pay]: a price of 30 where the purse holds 20"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendNpcClose(kElder); }));
+    EXPECT_TRUE(WaitLogged(" holds none"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendHealRequest(kElder, 5); }));
     EXPECT_TRUE(WaitLogged("<- 5/5/1 refused [slot-out-of-range]: heal option 5 is not 0-4"));
     EXPECT_TRUE(m_server->Logged("<- 5/129 leaves NPC"));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,16 @@ public:
             m->waiting = waiting;
             ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *club, *m)));
         }
+    }
+
+    // The club's storage holds a member from its opening until he closes it.
+    std::string HeldIn(const CHallClient& c) const override {
+        return m_storageOpen.count(c.id) ? "club-storage" : std::string();
+    }
+
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        (void)hall;
+        m_storageOpen.erase(c.id);
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -747,6 +758,7 @@ private:
             hall.Send(c, WriteClubStorageNotice("Only the members of a club keep things here."));
             return;
         }
+        m_storageOpen.insert(c.id);
         hall.Send(c, WriteClubStorageOpen());
         for (const auto& [slot, item] : club->stored) hall.Send(c, StoredMessage(slot, item));
         hall.Send(c, WriteClubStorageMoney(club->money));
@@ -772,6 +784,7 @@ private:
         if (action == 0 || action == 1) {
             hall.LogRequest(c, name, action == 0 ? "opens the storage" : "closes the storage");
             if (action == 0) OpenStorage(hall, c, club);
+            if (action == 1) m_storageOpen.erase(c.id);
             return Taken::Yes;
         }
         if (!self || self->grade == kApplicant) {
@@ -1071,6 +1084,7 @@ private:
     std::map<uint8_t, Club> m_clubs;
     std::vector<uint32_t> m_storageNpcs, m_makeNpcs;
     std::map<uint32_t, uint8_t> m_joinNpcs;  // the walker and the club it shows
+    std::set<int> m_storageOpen;             // the clients whose club storage is open
 };
 
 }  // namespace

@@ -96,6 +96,13 @@ public:
     }
     void Deleted(const std::string& name) override { m_storages.erase(name); }
 
+    // The storage's window stands for it once the fee is paid, until the
+    // client closes it.
+    std::string HeldIn(const CHallClient& c) const override {
+        const auto open = m_open.find(c.id);
+        return open != m_open.end() && open->second ? "storage" : std::string();
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kRequestTalk) {
             const uint32_t npcId = body.GetDword();

@@ -24,6 +24,8 @@
 //     [u8 1][u8 option]: healed for the option's price (106/5/1 and message
 //     8), or refused (106/5/1 with success 0) without the money;
 //   5/129: the player left the NPC (logged).
+// From a list opened (5/1/0 to 5/5/0) until the player leaves that NPC the
+// player stands at the shop ("store"): the shop's window shows.
 // Everything taken is logged as 5/F or 5/F/A.
 // A walker with "stock" lines keeps another player's stall: its goods of
 // those items are listed with what is left (the buy list's stock) and are
@@ -206,6 +208,11 @@ public:
     void Closed(CServerHall& hall, CHallClient& c) override {
         (void)hall;
         m_deals.erase(c.id);
+        m_serving.erase(c.id);
+    }
+
+    std::string HeldIn(const CHallClient& c) const override {
+        return m_serving.count(c.id) ? "store" : std::string();
     }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
@@ -226,6 +233,9 @@ public:
             case kClose:
                 hall.LogRequest(c, name, "leaves NPC " + std::to_string(npcId));
                 m_deals.erase(c.id);
+                if (auto serving = m_serving.find(c.id);
+                    serving != m_serving.end() && serving->second == npcId)
+                    m_serving.erase(serving);
                 return Taken::Yes;
             case kDeal:
                 return DealRequest(hall, c, npcId, shop->second, body);
@@ -234,9 +244,9 @@ public:
             case kRepair:
                 return Trade(hall, c, npcId, shop->second, function, body);
             case kMix:
-                return Mix(hall, c, shop->second, body);
+                return Mix(hall, c, npcId, shop->second, body);
             case kHeal:
-                return Heal(hall, c, shop->second, body);
+                return Heal(hall, c, npcId, shop->second, body);
             default:
                 return Taken::No;
         }
@@ -306,6 +316,7 @@ private:
         const std::string name = "5/" + std::to_string(function) + "/" + std::to_string(action);
         if (action == 0) {
             hall.LogRequest(c, name, "opens the list");
+            m_serving[c.id] = npcId;
             if (function == kBuy) hall.Send(c, WriteTradeList(1, shop.haggle != 0, GoodsList(shop)));
             if (function == kSell) hall.Send(c, WriteTradeList(2, false, BagList(c, shop, kSell)));
             if (function == kRepair) {
@@ -404,12 +415,13 @@ private:
         return Taken::Yes;
     }
 
-    Taken Mix(CServerHall& hall, CHallClient& c, const Shop& shop, CPacketReader& body) {
+    Taken Mix(CServerHall& hall, CHallClient& c, uint32_t npcId, const Shop& shop, CPacketReader& body) {
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         const std::string name = "5/4/" + std::to_string(action);
         if (action == 0) {
             hall.LogRequest(c, name, "opens the materials");
+            m_serving[c.id] = npcId;
             hall.Send(c, WriteMixList(BagList(c, shop, kMix)));
             return Taken::Yes;
         }
@@ -477,13 +489,14 @@ private:
         hall.Send(c, WriteMixMade(shop.mixResult.itemId));
     }
 
-    Taken Heal(CServerHall& hall, CHallClient& c, const Shop& shop, CPacketReader& body) {
+    Taken Heal(CServerHall& hall, CHallClient& c, uint32_t npcId, const Shop& shop, CPacketReader& body) {
         const uint8_t action = body.GetByte();
         if (body.Failed()) return Taken::CutShort;
         if (!shop.heals) return Taken::No;
         const std::string name = "5/5/" + std::to_string(action);
         if (action == 0) {
             hall.LogRequest(c, name, "opens the healer");
+            m_serving[c.id] = npcId;
             const bool all[kHealOptions] = {true, true, true, true, true};
             hall.Send(c, WriteHealOptions(all, shop.healPrices));
             return Taken::Yes;
@@ -705,8 +718,9 @@ private:
 
     IHallBags* m_bags;
     IHallPurse* m_purse;
-    std::map<uint32_t, Shop> m_shops;  // by NPC id
-    std::map<int, Deal> m_deals;       // by client: one deal at a time
+    std::map<uint32_t, Shop> m_shops;   // by NPC id
+    std::map<int, Deal> m_deals;        // by client: one deal at a time
+    std::map<int, uint32_t> m_serving;  // by client: the NPC whose list is open
 };
 
 }  // namespace

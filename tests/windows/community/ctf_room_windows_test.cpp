@@ -123,7 +123,8 @@ TEST_F(CtfRoomFixture, AnUnlistedRoomIsJoinedByTheTitleTyped) {
 // Two rooms may share a title: the row the player picks is the room joined,
 // whichever of the two the list holds first.
 // The game's Escape, after a click on the field took the room's focus,
-// leaves the room as QUIT does: the leave goes once, and the server's word
+// leaves the room as QUIT does: the leave goes once (an Escape before the
+// answer passes the room by, to the system window), and the server's word
 // that the player left closes it.
 TEST_F(CtfRoomFixture, TheGamesEscapeLeavesTheRoomAsQuitDoes) {
     auto* room = Add<CCTFWaitRoomWindow>();
@@ -136,9 +137,10 @@ TEST_F(CtfRoomFixture, TheGamesEscapeLeavesTheRoomAsQuitDoes) {
     m_driver.Frame();
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{81, kCtfLobby, 3, 3}}));
     // Escape again before the answer: the leave is on its way already.
-    ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
+    EXPECT_FALSE(m_driver.Mgr().HideTopWindow()) << "the system window's turn";
     m_driver.Frame();
     EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(room->IsVisibleInTree());
     auto left = std::make_unique<CWindowNameMsg>(MSG_WAIT_ROOM_REMOVE);
     CopyRecordText(left->m_name, "Me");
     Post(room, std::move(left));

@@ -129,7 +129,9 @@ TEST_F(FightClubFixture, SingleWaitLeavesOnceAndThenOnlyHides) {
 
 // The game's Escape on a waiting window asks the leave question as CLOSE
 // does (hidden alone, the player stayed in the queue the server keeps);
-// a second Escape answers it no, and its yes leaves.
+// a second Escape answers it no, and a third passes the window by (the
+// system window's turn) rather than ask again; after a press the next
+// Escape asks again, and its yes leaves.
 TEST_F(FightClubFixture, TheGamesEscapeAsksToLeaveAsCloseDoes) {
     for (const bool club : {false, true}) {
         SCOPED_TRACE(club ? "club" : "single");
@@ -147,6 +149,12 @@ TEST_F(FightClubFixture, TheGamesEscapeAsksToLeaveAsCloseDoes) {
         m_driver.Frame(2);
         EXPECT_TRUE(Sent().empty());
         EXPECT_TRUE(wait->IsVisibleInTree());
+        EXPECT_FALSE(m_driver.Mgr().HideTopWindow()) << "passed by: the system window's turn";
+        m_driver.Frame();
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_TRUE(wait->IsVisibleInTree());
+        qmtest::PlayerClick(m_driver, 0, 700, 560);  // the field
+        m_driver.Frame();
         ASSERT_TRUE(m_driver.Mgr().HideTopWindow());
         m_driver.Frame();
         CMessageBox* asked = nullptr;
