@@ -54,7 +54,9 @@ inline void ExpectEachBoxTakesAPressAndTheTyping(WindowDriver& driver, const std
         driver.Frame();
         const std::string text = box->GetCurrentText();
         EXPECT_NE(text.find(typed), std::string::npos) << "holds \"" << text << "\"";
-        if (previous) EXPECT_EQ(std::string(previous->GetCurrentText()), previousText) << previous->GetName();
+        if (previous) {
+            EXPECT_EQ(std::string(previous->GetCurrentText()), previousText) << previous->GetName();
+        }
         previous = box;
         previousText = text;
     }
