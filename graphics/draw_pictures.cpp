@@ -233,7 +233,7 @@ void CDrawPictures::MakeKey(const rs::Device3D& device, const rs::LitVertex* ver
 }
 
 size_t CDrawPictures::SlotBytes(const Slot& slot) const {
-    return (slot.under.size() + slot.after.size()) * sizeof(uint16_t);
+    return (slot.under.capacity() + slot.after.capacity()) * sizeof(uint16_t);
 }
 
 void CDrawPictures::Forget(Slot& slot) {
@@ -269,6 +269,15 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     }
     if (m_next == m_slots.size()) m_slots.emplace_back();
     Slot& slot = m_slots[m_next++];
+    // A slot that keeps changing is drawn plainly for a while: when its area
+    // has moved, nothing of the draw needs to be kept or compared.
+    const bool sameArea = slot.valid && slot.area.left == area.left && slot.area.top == area.top &&
+                          slot.area.right == area.right && slot.area.bottom == area.bottom;
+    if (!sameArea && slot.misses >= 3 && m_phase < slot.retryAt) {
+        ++slot.misses;
+        ++m_counts.drawn;
+        return device.DrawIndexed(vertices, count, indices, indexCount);
+    }
     const uint8_t* key = madeKey;
     size_t keySize = madeKeySize;
     if (!key) {
@@ -298,10 +307,8 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
             pixels.insert(pixels.end(), row, row + width);
         }
     };
-    const bool same = slot.valid && slot.area.left == area.left && slot.area.top == area.top &&
-                      slot.area.right == area.right && slot.area.bottom == area.bottom &&
-                      slot.key.size() == keySize && std::memcmp(slot.key.data(), key, keySize) == 0 &&
-                      sameRows(slot.under);
+    const bool same = sameArea && slot.key.size() == keySize &&
+                      std::memcmp(slot.key.data(), key, keySize) == 0 && sameRows(slot.under);
     if (same) {
         slot.misses = 0;
         if (m_checking) {
@@ -332,8 +339,17 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     if (slot.misses >= 3 && m_phase < slot.retryAt)
         return device.DrawIndexed(vertices, count, indices, indexCount);
     if (slot.misses >= 3) slot.retryAt = m_phase + 16;
-    Forget(slot);
-    if (m_bytes + bytes > kMaxBytes) return device.DrawIndexed(vertices, count, indices, indexCount);
+    // The slot's storage is kept for its new pictures (counted whole in the
+    // bytes kept) rather than given back and taken again draw after draw.
+    m_bytes -= SlotBytes(slot);
+    slot.valid = false;
+    const size_t pixels = width * size_t(area.Height());
+    const size_t room = std::max(slot.under.capacity(), pixels) + std::max(slot.after.capacity(), pixels);
+    if (m_bytes + room * sizeof(uint16_t) > kMaxBytes) {
+        std::vector<uint16_t>().swap(slot.under);
+        std::vector<uint16_t>().swap(slot.after);
+        if (m_bytes + bytes > kMaxBytes) return device.DrawIndexed(vertices, count, indices, indexCount);
+    }
     copyRows(slot.under);
     slot.drawn = device.DrawIndexed(vertices, count, indices, indexCount);
     copyRows(slot.after);

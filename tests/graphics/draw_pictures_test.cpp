@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -282,6 +283,34 @@ TEST(DrawPictures, ADrawTooBigForTheBudgetOrChangingEveryFrameStillDrawsRight) {
     EXPECT_GT(pictures.GetCounts().pasted, 0u);
     EXPECT_GT(pictures.Bytes(), 0u);
     // A phase without the draw lets its picture go.
+    pictures.BeginPhase();
+    pictures.EndPhase();
+    EXPECT_EQ(pictures.Bytes(), 0u);
+}
+
+// A draw whose picture grows and shrinks keeps one slot's storage for each new
+// picture: what is put back is the new picture alone, never rows of a larger
+// one kept before it.
+TEST(DrawPictures, APictureThatGrowsAndShrinksIsPutBackAsDrawn) {
+    Scene cached, plain;
+    CDrawPictures pictures;
+    pictures.SetChecking(false);
+    // The quad's right and bottom edges, each held for three frames (drawn,
+    // then put back twice): large, small, a wide strip, a tall strip, large.
+    const float edges[][2] = {{40, 40}, {14, 12}, {60, 11}, {12, 46}, {40, 40}, {11, 9}};
+    int frame = 0;
+    for (const auto& edge : edges)
+        for (int repeat = 0; repeat < 3; ++repeat, ++frame) {
+            for (Scene* s : {&cached, &plain}) {
+                s->quad[1].x = s->quad[2].x = edge[0];
+                s->quad[2].y = s->quad[3].y = edge[1];
+            }
+            cached.Frame(&pictures);
+            plain.Frame(nullptr);
+            ASSERT_EQ(qmtest::DifferentPixels(cached.target, plain.target), 0) << "frame " << frame;
+        }
+    EXPECT_EQ(pictures.GetCounts().pasted, 2 * std::size(edges));
+    EXPECT_GT(pictures.Bytes(), 0u);
     pictures.BeginPhase();
     pictures.EndPhase();
     EXPECT_EQ(pictures.Bytes(), 0u);
