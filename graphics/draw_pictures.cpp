@@ -348,7 +348,13 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     if (m_bytes + room * sizeof(uint16_t) > kMaxBytes) {
         std::vector<uint16_t>().swap(slot.under);
         std::vector<uint16_t>().swap(slot.after);
-        if (m_bytes + bytes > kMaxBytes) return device.DrawIndexed(vertices, count, indices, indexCount);
+        if (m_bytes + bytes > kMaxBytes) {
+            // No room: drawn plainly for a while, as a slot that keeps
+            // changing is, and tried again when pictures may have gone.
+            slot.misses = std::max(slot.misses, 3);
+            slot.retryAt = m_phase + 16;
+            return device.DrawIndexed(vertices, count, indices, indexCount);
+        }
     }
     copyRows(slot.under);
     slot.drawn = device.DrawIndexed(vertices, count, indices, indexCount);
