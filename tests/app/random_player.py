@@ -424,13 +424,15 @@ class Life:
         self.steps += 1
         if self.scene in (3, 4):
             # Out of the field by the system window: back in by the way in.
-            return self.run_steps([line for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines()
-                                   ] + WAY_IN_SELECT.splitlines(), self.args.way_in_seconds)
-        lines = self.random_step()
-        # The system window's question answered (a click, Enter) may quit.
-        quitting = self.quitting = "System_Window_Confirm" in self.windows
-        alive = self.run_steps(lines + [self.pause()], 60)
-        self.quitting = False
+            quitting = False
+            alive = self.run_steps([line for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines()
+                                    ] + WAY_IN_SELECT.splitlines(), self.args.way_in_seconds)
+        else:
+            lines = self.random_step()
+            # The system window's question answered (a click, Enter) may quit.
+            quitting = self.quitting = "System_Window_Confirm" in self.windows
+            alive = self.run_steps(lines + [self.pause()], 60)
+            self.quitting = False
         if not alive:
             # An end seen only after the step's last check is still an end
             # without Quit unless the question stood.

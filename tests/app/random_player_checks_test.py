@@ -135,12 +135,16 @@ def ends_on_a_key(life):
     life.check()
 
 
-def ends_after_the_steps_last_check(life):
-    # The step's own checks saw it running; it had ended by the step's end.
-    life.out.add("autopilot frame 534 event 0")
-    life.scene = 0
-    life.client = Program(0, after=1)
-    life.step()
+def ends_after_the_steps_last_check(scene):
+    def play(life):
+        # The step's own checks saw it running; it had ended by the step's
+        # end (in the field, or on the way back in from the title).
+        life.out.add("autopilot frame 534 event 0")
+        life.scene = scene
+        life.client = Program(0, after=1)
+        life.step()
+
+    return play
 
 
 def quit_by_the_question(life):
@@ -267,8 +271,9 @@ CASES = [
     ("drawing", drawing, None),
     ("the program stops drawing", stops_drawing, ("frames", "no frame drawn")),
     ("the program ends with status 0 on a key", ends_on_a_key, ("frames", "status 0 without Quit")),
-    ("the program ends after the step's last check", ends_after_the_steps_last_check,
+    ("the program ends after the step's last check", ends_after_the_steps_last_check(0),
      ("frames", "status 0 without Quit")),
+    ("the program ends on the way back in", ends_after_the_steps_last_check(4), ("frames", "status 0 without Quit")),
     ("the Quit's question answered ends the program", quit_by_the_question, None),
     ("the Quit's question answered ends with status 3", quit_by_the_question_ends_3,
      ("escape", "status 3 after Quit")),
