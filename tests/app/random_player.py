@@ -218,6 +218,7 @@ class Life:
         self.frame, self.frame_time = -1, time.monotonic()
         self.event, self.event_seen = 0, 0.0
         self.held, self.held_since = set(), {}
+        self.held_of = {}  # client ("c2") -> the states the server last said it holds him in
         self.width, self.height = (int(v) for v in self.args.resolution.split("x"))
         self.pointer = (self.width // 2, self.height // 2)
         self.steps = 0
@@ -280,13 +281,20 @@ class Life:
         now = time.monotonic()
         for line in text[:cut].splitlines():
             client, _, rest = line.partition(" ")
-            if rest.startswith("holds "):
-                states = set(rest[len("holds "):].split()) - {"none"}
-                for state in states - self.held:
-                    self.held_since[state] = now
-                self.held = states
             if refused_by_fault(rest):
                 raise Fault("refusals", line)
+            if rest.startswith("holds "):
+                self.held_of[client] = set(rest[len("holds "):].split()) - {"none"}
+            elif rest == "hung up":
+                # A connection closed (the program left for the title or
+                # the character list) holds the player in nothing more.
+                self.held_of.pop(client, None)
+            else:
+                continue
+            states = set().union(*self.held_of.values())
+            for state in states - self.held:
+                self.held_since[state] = now
+            self.held = states
 
     def check(self):
         self.read_logs()

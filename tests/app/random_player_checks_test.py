@@ -223,6 +223,23 @@ def store_hidden(told):
     return play
 
 
+def store_held_as_the_program_leaves(life):
+    # The system window's Title: the shop's window goes with the field, and
+    # the connection that held the store hangs up; the way back in connects
+    # anew, held in nothing.
+    life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
+    life.server("c2 holds store")
+    life.check()
+    life.age(3)
+    life.out.add(STORE_HIDDEN, "autopilot scene 4 frame 560")
+    life.server("c2 hung up")
+    life.check()
+    life.age(3)
+    life.check()
+    life.server("c3 connected to 127.0.0.1", "c3 holds none", "c3 <- 0 version 1")
+    life.check()
+
+
 def store_held_and_never_shown(life):
     life.out.add("autopilot frame 534 event 0")
     life.server("c2 holds store")
@@ -285,6 +302,7 @@ CASES = [
     ("Quit ends with status 3", quit_ends_with_status(3), ("escape", "status 3 after Quit")),
     ("a shop held and shown", store_held_and_shown, None),
     ("a shop left by its close", store_hidden(True), None),
+    ("a shop held as the program leaves for the title", store_held_as_the_program_leaves, None),
     ("a shop held and never shown", store_held_and_never_shown, ("held", "no window of it is shown")),
     ("a shop's window hidden while held", store_hidden(False), ("held", "hidden without telling it")),
     ("an event held and played", event_held(1), None),
