@@ -20,9 +20,9 @@ void SplitBytesAvx2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int
 void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
                   const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
 void SplitShadeAvx2Rgb565(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell* cells, int count);
+                          const SplitShadeCell* cells, int count);
 void SplitShadeAvx2Rgb555(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell* cells, int count);
+                          const SplitShadeCell* cells, int count);
 
 namespace {
 
@@ -395,22 +395,27 @@ struct ShadeRowLanes {
 
     // The pixels p under the colours of alpha, where pass (black without kColour).
     R Shaded(R p, R alpha, R pass, R cr, R cg, R cb) const {
-        if constexpr (kBlend) {
+        if constexpr (kBlend && !kColour) {
+            return V::Or(V::And(pass, BlackBlended(p, alpha)), V::AndNot(pass, p));
+        } else if constexpr (kBlend) {
             const R ia = V::Sub(c255, alpha);
             R pr, pg, pb;
             PixelLanes<V, k565>::Unpack(p, pr, pg, pb);
-            if constexpr (kColour) {
-                cr = V::Min(V::Add(Mul255Lanes<V>(cr, alpha), Mul255Lanes<V>(pr, ia)), c255);
-                cg = V::Min(V::Add(Mul255Lanes<V>(cg, alpha), Mul255Lanes<V>(pg, ia)), c255);
-                cb = V::Min(V::Add(Mul255Lanes<V>(cb, alpha), Mul255Lanes<V>(pb, ia)), c255);
-            } else {
-                // Black blends to the pixel's own share, never above 255.
-                cr = Mul255Lanes<V>(pr, ia);
-                cg = Mul255Lanes<V>(pg, ia);
-                cb = Mul255Lanes<V>(pb, ia);
-            }
+            cr = V::Min(V::Add(Mul255Lanes<V>(cr, alpha), Mul255Lanes<V>(pr, ia)), c255);
+            cg = V::Min(V::Add(Mul255Lanes<V>(cg, alpha), Mul255Lanes<V>(pg, ia)), c255);
+            cb = V::Min(V::Add(Mul255Lanes<V>(cb, alpha), Mul255Lanes<V>(pb, ia)), c255);
         }
         return V::Or(V::And(pass, PixelLanes<V, k565>::Pack(cr, cg, cb)), V::AndNot(pass, p));
+    }
+
+    // Black blended by alpha over the pixels p, every lane: each channel
+    // keeps the pixel's own share, never above 255.
+    R BlackBlended(R p, R alpha) const {
+        const R ia = V::Sub(c255, alpha);
+        R pr, pg, pb;
+        PixelLanes<V, k565>::Unpack(p, pr, pg, pb);
+        return PixelLanes<V, k565>::Pack(Mul255Lanes<V>(pr, ia), Mul255Lanes<V>(pg, ia),
+                                         Mul255Lanes<V>(pb, ia));
     }
 
     // A row of at least one block. The last block overlaps the one before;

@@ -113,7 +113,7 @@ namespace {
 // Split shading through a few hundred split bytes at a time.
 template <SimdLevel kLevel, bool k565>
 void SplitShadeChunked(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                       const int* splits, const SplitShadeCell* cells, int count) {
+                       const SplitShadeCell* cells, int count) {
     constexpr int kChunk = 256;
     uint16_t bytes[kChunk + 16];
     const SplitBytesForm splitBytes = SplitBytesFormAt(kLevel);
@@ -121,7 +121,7 @@ void SplitShadeChunked(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pit
         for (int c = 0; c < count; ++c) {
             const SplitShadeCell& cell = cells[c];
             const int32_t d1 = int32_t(cell.d1), d2 = int32_t(cell.d2);
-            const int split = splits[k * count + c];
+            const int split = cell.splits[k];
             int32_t v1, v2;
             uint16_t* const row = SplitShadeRow(firstRow, pitch, k, cell, v1, v2);
             for (int x = 0; x < cell.n; x += kChunk) {

@@ -91,12 +91,13 @@ struct SplitShadeCell {
     int left = 0, n = 0;  // the pixels [left, left + n) of each row
     // Each plane at the first row's pixel left, its step a pixel right and a row down.
     int64_t v1 = 0, d1 = 0, dy1 = 0, v2 = 0, d2 = 0, dy2 = 0;
+    // splits[k]: the split on row k, from the cell's left.
+    const int* splits = nullptr;
 };
 // Cells side by side, shaded row after row across them all: row k of rows
-// starts at firstRow + k * pitch bytes, and splits[k * count + c] is cell
-// c's split on it (from the cell's left).
+// starts at firstRow + k * pitch bytes.
 using SplitShadeForm = void (*)(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                                const int* splits, const SplitShadeCell* cells, int count);
+                                const SplitShadeCell* cells, int count);
 // The form of the level in use for the target (kRgb565 or kRgb555), taken
 // once by a caller of many cells, or of the level given.
 SplitShadeForm SplitShadeFormNow(PixelFormat target);

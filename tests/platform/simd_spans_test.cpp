@@ -210,9 +210,7 @@ TEST(SimdSpans, SplitShadingIsSplitBytesThenABlackShadedRow) {
             left += cell.n + int(rng() % 3);
         }
         const int count = int(cells.size());
-        std::vector<int> splits(size_t(rows * count));
-        for (int k = 0; k < rows; ++k)
-            for (int c = 0; c < count; ++c) splits[size_t(k * count + c)] = splitsOf[size_t(c)][size_t(k)];
+        for (int c = 0; c < count; ++c) cells[size_t(c)].splits = splitsOf[size_t(c)].data();
         const ptrdiff_t width = left + 24;
         std::vector<uint16_t> pixels(size_t(width * rows));
         for (uint16_t& p : pixels) p = uint16_t(rng());
@@ -231,8 +229,7 @@ TEST(SimdSpans, SplitShadingIsSplitBytesThenABlackShadedRow) {
             if (level > DetectedSimdLevel()) continue;
             std::vector<uint16_t> got = pixels;
             SplitShadeFormAt(level, format)(st, reinterpret_cast<uint8_t*>(got.data()),
-                                            width * ptrdiff_t(sizeof(uint16_t)), rows, splits.data(),
-                                            cells.data(), count);
+                                            width * ptrdiff_t(sizeof(uint16_t)), rows, cells.data(), count);
             ASSERT_EQ(got, expect) << "round " << round << " level " << int(level) << " cells " << count;
         }
     }
