@@ -255,11 +255,9 @@ private:
     PendingSprite m_pending;
     // The grid's working storage, kept from one draw to the next.
     struct GridCell;
-    struct GridSpan;
     std::vector<SetupVertex> m_gridVertices;
     std::vector<int64_t> m_gridX, m_gridY;
     std::vector<GridCell> m_gridCells;
-    std::vector<GridSpan> m_gridSpans;
     std::vector<uint16_t> m_gridChannels;
     // Where each cell's second triangle begins on each of its rows of
     // pixels (from the cell's first column), which the positions alone
@@ -270,7 +268,7 @@ private:
     std::vector<size_t> m_gridSplitAt;
     std::vector<int64_t> m_gridSplitX, m_gridSplitY;
     Rect m_gridSplitClip;
-    std::vector<SplitShadeCell> m_gridShades;
+    std::vector<SplitShadeCell> m_gridShades, m_gridTints;
     std::vector<SpriteRow> m_pendingRows, m_joinedRows;
     size_t m_pendingSecond = 0;  // where the second triangle's rows start; 0 with one
 };
