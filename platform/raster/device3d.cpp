@@ -738,10 +738,11 @@ void Device3D::PlaceGridSplits(const Rect& clip, int cols, int rows) {
     m_gridSplitX = m_gridX;
     m_gridSplitY = m_gridY;
     m_gridSplitClip = clip;
-    m_gridSplitAt.assign(size_t(rows - 1), 0);
+    // Only the cells that hold a pixel of the clip get theirs, so that they
+    // never take more than the clip's pixels.
+    m_gridSplitAt.assign(size_t(rows - 1) * size_t(cols - 1), 0);
     m_gridSplits.clear();
     for (int r = 0; r + 1 < rows; ++r) {
-        m_gridSplitAt[size_t(r)] = m_gridSplits.size();
         const int64_t top = m_gridY[size_t(r)], bottom = m_gridY[size_t(r) + 1], h = bottom - top;
         int y0, y1;
         PixelsBetween(top, bottom, clip.top, clip.bottom, y0, y1);
@@ -750,10 +751,8 @@ void Device3D::PlaceGridSplits(const Rect& clip, int cols, int rows) {
             const int64_t left = m_gridX[size_t(c)], right = m_gridX[size_t(c) + 1], w = right - left;
             int x0, x1;
             PixelsBetween(left, right, clip.left, clip.right, x0, x1);
-            if (x0 >= x1) {
-                m_gridSplits.insert(m_gridSplits.end(), size_t(y1 - y0), 0);
-                continue;
-            }
+            if (x0 >= x1) continue;
+            m_gridSplitAt[size_t(r) * size_t(cols - 1) + size_t(c)] = m_gridSplits.size();
             // The second triangle takes the pixels with h * X + w * Y at or
             // past h * left + w * bottom (X and Y in sub-pixels): its first
             // column is ceil((h * left + w * bottom - w * Y) / (h * 256)).
@@ -875,7 +874,6 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
         int y0, y1;
         PixelsBetween(m_gridY[size_t(r)], m_gridY[size_t(r) + 1], clip.top, clip.bottom, y0, y1);
         if (y0 >= y1) continue;
-        const int* const rowSplits = m_gridSplits.data() + m_gridSplitAt[size_t(r)];
         // Each cell's bytes shade its pixels as they are worked out, the
         // cells' rows in one call for the black cells and one for those in
         // colour; the few whose values do not fit are stepped a row at a time.
@@ -891,7 +889,8 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
             if (!bits) bits = m_target->Bits();
             // Black cells' colour planes are 0.
             const int n = x1 - x0, channels = cell.coloured ? 4 : 1;
-            const int* const splits = rowSplits + size_t(c) * size_t(y1 - y0);
+            const int* const splits =
+                m_gridSplits.data() + m_gridSplitAt[size_t(r) * size_t(cols - 1) + size_t(c)];
             // Both triangles' planes at the cell's first column on the first row.
             int64_t start[2][4];
             bool fits = true;

@@ -262,8 +262,8 @@ private:
     // Where each cell's second triangle begins on each of its rows of
     // pixels (from the cell's first column), which the positions alone
     // decide: kept while the grid's positions and the clip stay as they
-    // were placed for. Cell row r's begin at m_gridSplitAt[r], a run of its
-    // rows of pixels for each cell.
+    // were placed for. Cell c of row r's begin at m_gridSplitAt[r * (cols -
+    // 1) + c], one for each of its rows of pixels.
     std::vector<int> m_gridSplits;
     std::vector<size_t> m_gridSplitAt;
     std::vector<int64_t> m_gridSplitX, m_gridSplitY;
