@@ -67,12 +67,6 @@ FAULT_RULES = {
     "skill-not-learned",
 }
 
-# Requests (by their code) that a player's hand may have refused as not
-# served: a chat command (59) is whatever the player typed after the slash.
-# Any other refused by the rule not-served (a code, sub-code or action no
-# service takes) is one the program should not have sent.
-KNOWN_NOT_SERVED = {"59"}
-
 # The server's states and the windows (or the event) that stand for them.
 HELD_WINDOWS = {
     "trade": ("ITEM_EXCHANGE_WINDOW",),
@@ -135,8 +129,9 @@ wait-map-ready 240000
 def refused_by_fault(entry):
     """Whether a line of the server's log about one client ("<- NAME refused
     [RULE]: why", its "cN " taken off) is a refusal only a faulty client
-    earns: a rule of FAULT_RULES, or a request not served that the program
-    should not send."""
+    earns: a rule of FAULT_RULES, or a request not served (whatever a
+    player's hand chooses, a world serves it or refuses it by a rule of its
+    own)."""
     if not entry.startswith("<- "):
         return False
     name, _, rest = entry[3:].partition(" ")
@@ -146,9 +141,7 @@ def refused_by_fault(entry):
         rule = "not-served"
     else:
         return False
-    if rule == "not-served":
-        return name.split("/", 1)[0] not in KNOWN_NOT_SERVED
-    return rule in FAULT_RULES
+    return rule == "not-served" or rule in FAULT_RULES
 
 
 class Fault(Exception):

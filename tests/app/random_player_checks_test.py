@@ -337,7 +337,9 @@ REFUSALS = [
     ("<- 5/8/1 refused [no-prize]: bag slot 2 holds Leather Vest, no prize of the roulette", None),
     ("<- 78/2/1 refused [no-lure]: bag slot 0 holds Wild Herb, no lure", None),
     ("<- 28 refused [no-use]: bag slot 0 holds Wild Herb, which has no use", None),
-    ("<- 59 refused [not-served]: no chat command /who", None),
+    ("<- 59 refused [no-command]: the world keeps no chat command for \"Mira\"", None),
+    ("<- 59 refused [no-command]: the world keeps no chat command for the word alone", None),
+    ("<- 59 refused [not-served]: no chat command of kind 4", "not-served"),
     ("<- 5/0 opens NPC 500002", None),
     ("struck by Slime for 11", None),
 ]
