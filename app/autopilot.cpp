@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/edit_control.h"
 #include "platform/window.h"
+#include "scenes/scene.h"
 
 namespace {
 
@@ -389,6 +390,12 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(n);
         return {};
     }
+    if (verb == "logo-time") {
+        step->op = AutopilotOp::LogoTime;
+        if (args != 1 || !ReadNumber(words[1], 1, 10000, &n)) return "logo-time needs milliseconds";
+        step->a = int32_t(n);
+        return {};
+    }
     if (verb == "follow") {
         step->op = AutopilotOp::Follow;
         if (args != 0) return "follow takes nothing";
@@ -459,6 +466,20 @@ CAutopilot::~CAutopilot() {
     if (m_keysInstalled) plat::SetKeyState(m_keys.m_under);
     if (m_boxesInstalled) plat::SetMessageBoxService(m_boxesBefore);
     SetFrameTime(0);
+    if (m_logoClock.m_real) plat::SetClock(m_logoClock.m_real);
+}
+
+void CAutopilot::PassLogo() {
+    const uint32_t now = m_logoClock.m_real->Milliseconds();
+    const uint32_t spent = now - m_logoFrameMs;
+    m_logoFrameMs = now;
+    uint32_t scene = 0;
+    if (!m_world.CurrentScene(&scene) || scene == SCENE_START) {
+        if (spent < m_logoStepMs) m_logoClock.m_aheadMs += m_logoStepMs - spent;
+    } else {
+        // The logo has gone: the clock keeps its lead from here on.
+        m_logoStepMs = 0;
+    }
 }
 
 void CAutopilot::SetFrameTime(uint32_t ms) {
@@ -514,6 +535,7 @@ void CAutopilot::Tick() {
 
 void CAutopilot::TickSteps() {
     if (m_failed) return;
+    if (m_logoStepMs > 0) PassLogo();
     // A frame shorter than the frame time asked for is drawn out to it, as a
     // slower machine draws the program.
     if (m_frameMs > 0) {
@@ -974,6 +996,14 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             return RealMs() - m_startMs >= uint32_t(step.a);
         case AutopilotOp::FrameTime:
             SetFrameTime(uint32_t(step.a));
+            return true;
+        case AutopilotOp::LogoTime:
+            if (!m_logoClock.m_real && !m_clockInstalled) {
+                m_logoClock.m_real = &plat::Clock();
+                m_logoFrameMs = m_logoClock.m_real->Milliseconds();
+                plat::SetClock(&m_logoClock);
+            }
+            if (!m_clockInstalled) m_logoStepMs = uint32_t(step.a);
             return true;
         case AutopilotOp::Follow:
             m_following = true;

@@ -199,6 +199,7 @@ enum class AutopilotOp {
     Dump,
     Sleep,
     FrameTime,
+    LogoTime,
     Hand,
     Quit,
     Follow,
@@ -381,6 +382,24 @@ private:
         plat::IClock* m_real = nullptr;
         std::atomic<uint64_t> m_micros{0};
     };
+    // The program's clock from the logo-time step on: the wall clock and
+    // what the start logo's frames were moved on by. While the logo is the
+    // running scene, each frame moves it at least its step; after, it keeps
+    // the same lead, so that time runs on from there without a jump back.
+    class CLogoClock : public plat::IClock {
+    public:
+        uint32_t Milliseconds() override { return m_real->Milliseconds() + uint32_t(m_aheadMs); }
+        uint64_t PerfCounter() override {
+            return m_real->PerfCounter() + m_aheadMs * m_real->PerfFrequency() / 1000;
+        }
+        uint64_t PerfFrequency() override { return m_real->PerfFrequency(); }
+        void Sleep(uint32_t ms) override { m_real->Sleep(ms); }
+        plat::IClock* m_real = nullptr;
+        uint64_t m_aheadMs = 0;
+    };
+    // The logo clock's frame: it moves the clock on to at least the step
+    // since the last frame while the start logo shows.
+    void PassLogo();
     // The wall clock the run's own pacing is measured by.
     uint32_t RealMs() const {
         return m_clockInstalled ? m_clock.m_real->Milliseconds() : plat::timeGetTime();
@@ -434,6 +453,11 @@ private:
     FILE* m_errors;
     size_t m_next = 0;
     bool m_failed = false;
+    // The logo clock, its step a frame (0: not installed) and the wall
+    // clock's time of the frame before.
+    CLogoClock m_logoClock;
+    uint32_t m_logoStepMs = 0;
+    uint32_t m_logoFrameMs = 0;
     // The scene last logged.
     bool m_sceneKnown = false;
     uint32_t m_scene = 0;

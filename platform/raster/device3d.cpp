@@ -17,18 +17,6 @@ struct Device3D::GridCell {
     int64_t origin[2][4], dx[2][4], dy[2][4];
 };
 
-// A drawn cell on the rows of pixels being drawn: its columns [left,
-// right) and the walk of the column where its second triangle begins.
-struct Device3D::GridSpan {
-    const GridCell* cell;
-    int left, right;
-    FloorWalk split;
-    // Its values on these rows lie where the bytes are worked out in 32 bits.
-    bool fits;
-    // Each triangle's planes at the cell's first column on the row drawn.
-    int64_t start[2][4];
-};
-
 namespace {
 
 constexpr int kSubBits = 8;
@@ -736,7 +724,45 @@ void StepBytes(uint16_t* out, int n, int64_t v, int64_t d) {
     for (int k = 0; k < n; ++k, v += d) out[k] = FixedToByte(v);
 }
 
+// The pixels [p0, p1) of [lo, hi) whose centres lie from one position in
+// sub-pixels up to (not at) another.
+void PixelsBetween(int64_t from, int64_t to, int lo, int hi, int& p0, int& p1) {
+    auto firstPixel = [](int64_t at) { return (at + kSubOne - 1) >> kSubBits; };
+    p0 = int(std::max<int64_t>(lo, firstPixel(from)));
+    p1 = int(std::min<int64_t>(hi, firstPixel(to)));
+}
+
 }  // namespace
+
+void Device3D::PlaceGridSplits(const Rect& clip, int cols, int rows) {
+    m_gridSplitX = m_gridX;
+    m_gridSplitY = m_gridY;
+    m_gridSplitClip = clip;
+    // Only the cells that hold a pixel of the clip get theirs, so that they
+    // never take more than the clip's pixels.
+    m_gridSplitAt.assign(size_t(rows - 1) * size_t(cols - 1), 0);
+    m_gridSplits.clear();
+    for (int r = 0; r + 1 < rows; ++r) {
+        const int64_t top = m_gridY[size_t(r)], bottom = m_gridY[size_t(r) + 1], h = bottom - top;
+        int y0, y1;
+        PixelsBetween(top, bottom, clip.top, clip.bottom, y0, y1);
+        if (y0 >= y1) continue;
+        for (int c = 0; c + 1 < cols; ++c) {
+            const int64_t left = m_gridX[size_t(c)], right = m_gridX[size_t(c) + 1], w = right - left;
+            int x0, x1;
+            PixelsBetween(left, right, clip.left, clip.right, x0, x1);
+            if (x0 >= x1) continue;
+            m_gridSplitAt[size_t(r) * size_t(cols - 1) + size_t(c)] = m_gridSplits.size();
+            // The second triangle takes the pixels with h * X + w * Y at or
+            // past h * left + w * bottom (X and Y in sub-pixels): its first
+            // column is ceil((h * left + w * bottom - w * Y) / (h * 256)).
+            FloorWalk split((w * (int64_t(y0) << kSubBits)) - (h * left + w * bottom), w << kSubBits,
+                            h << kSubBits);
+            for (int py = y0; py < y1; ++py, split.Next())
+                m_gridSplits.push_back(int(std::clamp<int64_t>(-split.Value(), x0, x1)) - x0);
+        }
+    }
+}
 
 bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
     const RenderState& rs = m_state;
@@ -830,135 +856,78 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
         Rect{m_viewport.x, m_viewport.y, m_viewport.x + m_viewport.width, m_viewport.y + m_viewport.height});
     if (clip.Empty()) return true;
     FlushPendingSprite();
-    // The first pixel column or row at or after a position in sub-pixels.
-    auto firstPixel = [](int64_t at) { return (at + kSubOne - 1) >> kSubBits; };
-    // Each channel's bytes along a row of the clip, and room for the bytes
-    // worked out past a span's end.
+    if (m_gridSplitX != m_gridX || m_gridSplitY != m_gridY || m_gridSplitClip.left != clip.left ||
+        m_gridSplitClip.top != clip.top || m_gridSplitClip.right != clip.right ||
+        m_gridSplitClip.bottom != clip.bottom)
+        PlaceGridSplits(clip, cols, rows);
+    // Each channel's bytes along a row of a cell whose values do not fit.
     const size_t width = size_t(clip.right - clip.left), stride = width + 16;
     m_gridChannels.resize(stride * 4);
     uint16_t* const channel[4] = {m_gridChannels.data(), m_gridChannels.data() + stride,
                                   m_gridChannels.data() + 2 * stride, m_gridChannels.data() + 3 * stride};
-    const SplitBytesForm splitBytes = SplitBytesFormNow();
-    const SplitShadeForm splitShade = SplitShadeFormNow(format);
+    const SplitShadeForm splitShade = SplitShadeFormNow(format), splitTint = SplitShadeFormNow(format, true);
     // Taken at the first row drawn: a draw whose every cell is skipped leaves
     // the target as it was, as its triangles would.
     uint8_t* bits = nullptr;
     const ptrdiff_t pitch = m_target->Pitch();
     for (int r = 0; r + 1 < rows; ++r) {
-        const int64_t top = m_gridY[size_t(r)], bottom = m_gridY[size_t(r) + 1], h = bottom - top;
-        const int y0 = int(std::max<int64_t>(clip.top, firstPixel(top)));
-        const int y1 = int(std::min<int64_t>(clip.bottom, firstPixel(bottom)));
+        int y0, y1;
+        PixelsBetween(m_gridY[size_t(r)], m_gridY[size_t(r) + 1], clip.top, clip.bottom, y0, y1);
         if (y0 >= y1) continue;
-        m_gridSpans.clear();
-        bool coloured = false;
+        // Each cell's bytes shade its pixels as they are worked out, the
+        // cells' rows in one call for the black cells and one for those in
+        // colour; the few whose values do not fit are stepped a row at a time.
+        size_t shades = 0, tints = 0;
+        m_gridShades.resize(size_t(cols - 1));
+        m_gridTints.resize(size_t(cols - 1));
         for (int c = 0; c + 1 < cols; ++c) {
             const GridCell& cell = m_gridCells[size_t(r) * size_t(cols - 1) + size_t(c)];
             if (!cell.drawn) continue;
-            const int64_t left = m_gridX[size_t(c)], right = m_gridX[size_t(c) + 1], w = right - left;
-            const int x0 = int(std::max<int64_t>(clip.left, firstPixel(left)));
-            const int x1 = int(std::min<int64_t>(clip.right, firstPixel(right)));
+            int x0, x1;
+            PixelsBetween(m_gridX[size_t(c)], m_gridX[size_t(c) + 1], clip.left, clip.right, x0, x1);
             if (x0 >= x1) continue;
-            coloured = coloured || cell.coloured;
-            // The second triangle takes the pixels with h * X + w * Y at or
-            // past h * left + w * bottom (X and Y in sub-pixels): its first
-            // column is ceil((h * left + w * bottom - w * Y) / (h * 256)).
-            const int64_t k = h * left + w * bottom;
+            if (!bits) bits = m_target->Bits();
+            // Black cells' colour planes are 0.
+            const int n = x1 - x0, channels = cell.coloured ? 4 : 1;
+            const int* const splits =
+                m_gridSplits.data() + m_gridSplitAt[size_t(r) * size_t(cols - 1) + size_t(c)];
+            // Both triangles' planes at the cell's first column on the first row.
+            int64_t start[2][4];
             bool fits = true;
             for (int t = 0; t < 2; ++t)
-                for (int ch = 0; ch < 4; ++ch)
-                    for (const int y : {y0, y1 - 1})
-                        fits = fits &&
-                               SplitBytesFit(cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y,
-                                             cell.dx[t][ch], x1 - x0);
-            GridSpan& span = m_gridSpans.emplace_back(
-                GridSpan{&cell,
-                         x0,
-                         x1,
-                         FloorWalk((w * (int64_t(y0) << kSubBits)) - k, w << kSubBits, h << kSubBits),
-                         fits,
-                         {}});
-            for (int t = 0; t < 2; ++t)
-                for (int ch = 0; ch < 4; ++ch)
-                    span.start[t][ch] = cell.origin[t][ch] + cell.dx[t][ch] * x0 + cell.dy[t][ch] * y0;
-        }
-        if (m_gridSpans.empty()) continue;
-        if (!coloured) {
-            // Black: each cell's alpha shades its pixels as it is worked out,
-            // the cells' rows in one call.
-            if (!bits) bits = m_target->Bits();
-            const int height = y1 - y0;
-            size_t fitting = 0;
-            for (const GridSpan& span : m_gridSpans) fitting += span.fits ? 1 : 0;
-            m_gridShades.clear();
-            m_gridSplits.resize(size_t(height) * fitting);
-            for (GridSpan& span : m_gridSpans) {
-                const GridCell& cell = *span.cell;
-                const int n = span.right - span.left;
-                if (span.fits) {
-                    const size_t c = m_gridShades.size();
-                    m_gridShades.push_back(SplitShadeCell{span.left, n, span.start[0][0], cell.dx[0][0],
-                                                          cell.dy[0][0], span.start[1][0], cell.dx[1][0],
-                                                          cell.dy[1][0]});
-                    for (int k = 0; k < height; ++k) {
-                        m_gridSplits[size_t(k) * fitting + c] =
-                            int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right)) - span.left;
-                        span.split.Next();
-                    }
-                    continue;
+                for (int k = 0; k < channels; ++k) {
+                    start[t][k] = cell.origin[t][k] + cell.dx[t][k] * x0 + cell.dy[t][k] * y0;
+                    fits = fits && SplitBytesFit(start[t][k], cell.dx[t][k], n) &&
+                           SplitBytesFit(start[t][k] + cell.dy[t][k] * (y1 - 1 - y0), cell.dx[t][k], n);
                 }
-                uint16_t* out = channel[0] + (span.left - clip.left);
-                for (int py = y0; py < y1; ++py) {
-                    const int first =
-                        int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right)) - span.left;
-                    span.split.Next();
-                    const int64_t v1 = span.start[0][0], v2 = span.start[1][0];
-                    span.start[0][0] += cell.dy[0][0];
-                    span.start[1][0] += cell.dy[1][0];
-                    StepBytes(out, first, v1, cell.dx[0][0]);
-                    StepBytes(out + first, n - first, v2 + cell.dx[1][0] * first, cell.dx[1][0]);
-                    ShadeRow(st, format,
-                             reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch) + span.left, out,
-                             nullptr, nullptr, nullptr, n);
-                }
+            if (fits) {
+                SplitShadeCell& shade = cell.coloured ? m_gridTints[tints++] : m_gridShades[shades++];
+                shade.left = x0;
+                shade.n = n;
+                shade.splits = splits;
+                for (int k = 0; k < channels; ++k)
+                    shade.planes[k] = SplitPlanes{start[0][k], cell.dx[0][k], cell.dy[0][k],
+                                                  start[1][k], cell.dx[1][k], cell.dy[1][k]};
+                continue;
             }
-            if (!m_gridShades.empty())
-                splitShade(st, bits + ptrdiff_t(y0) * pitch, pitch, height, m_gridSplits.data(),
-                           m_gridShades.data(), int(m_gridShades.size()));
-            continue;
-        }
-        for (int py = y0; py < y1; ++py) {
-            if (!bits) bits = m_target->Bits();
-            auto* row = reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch);
-            for (GridSpan& span : m_gridSpans) {
-                const int split = int(std::clamp<int64_t>(-span.split.Value(), span.left, span.right));
-                span.split.Next();
-                const GridCell& cell = *span.cell;
-                const int n = span.right - span.left, first = split - span.left;
-                for (int k = 0; k < 4; ++k) {
-                    uint16_t* out = channel[k] + (span.left - clip.left);
-                    // Both triangles' planes from the cell's first column.
-                    const int64_t v1 = span.start[0][k], v2 = span.start[1][k];
-                    span.start[0][k] += cell.dy[0][k];
-                    span.start[1][k] += cell.dy[1][k];
-                    if (span.fits) {
-                        splitBytes(out, n, first, int32_t(v1), int32_t(cell.dx[0][k]), int32_t(v2),
-                                   int32_t(cell.dx[1][k]));
-                    } else {
-                        StepBytes(out, first, v1, cell.dx[0][k]);
-                        StepBytes(out + first, n - first, v2 + cell.dx[1][k] * first, cell.dx[1][k]);
-                    }
+            for (int py = y0; py < y1; ++py) {
+                const int first = splits[py - y0];
+                for (int k = 0; k < channels; ++k) {
+                    const int64_t v1 = start[0][k], v2 = start[1][k];
+                    start[0][k] += cell.dy[0][k];
+                    start[1][k] += cell.dy[1][k];
+                    StepBytes(channel[k], first, v1, cell.dx[0][k]);
+                    StepBytes(channel[k] + first, n - first, v2 + cell.dx[1][k] * first, cell.dx[1][k]);
                 }
-            }
-            // Cells side by side shade in one run.
-            for (size_t i = 0; i < m_gridSpans.size();) {
-                const int from = m_gridSpans[i].left;
-                int to = m_gridSpans[i].right;
-                for (++i; i < m_gridSpans.size() && m_gridSpans[i].left == to; ++i) to = m_gridSpans[i].right;
-                const size_t at = size_t(from - clip.left);
-                ShadeRow(st, format, row + from, channel[0] + at, channel[1] + at, channel[2] + at,
-                         channel[3] + at, to - from);
+                ShadeRow(st, format, reinterpret_cast<uint16_t*>(bits + ptrdiff_t(py) * pitch) + x0,
+                         channel[0], cell.coloured ? channel[1] : nullptr,
+                         cell.coloured ? channel[2] : nullptr, cell.coloured ? channel[3] : nullptr, n);
             }
         }
+        if (shades == 0 && tints == 0) continue;
+        uint8_t* const firstRow = bits + ptrdiff_t(y0) * pitch;
+        if (shades != 0) splitShade(st, firstRow, pitch, y1 - y0, m_gridShades.data(), int(shades));
+        if (tints != 0) splitTint(st, firstRow, pitch, y1 - y0, m_gridTints.data(), int(tints));
     }
     return true;
 }

@@ -217,6 +217,8 @@ private:
     // whose shading the triangles' spans would round, or whose vertices carry
     // a specular colour the states add.
     bool DrawGrid(const SetupVertex* vertices, int cols, int rows);
+    // Works out every cell's splits for the grid's positions and the clip.
+    void PlaceGridSplits(const Rect& clip, int cols, int rows);
     void DrawTriangle(const SetupVertex& v0, const SetupVertex& v1, const SetupVertex& v2);
     void Log(DeviceEvent::Kind kind, int vertexCount, int indexCount, int drawn, uint32_t clearFlags);
     // Shades the sprite rows put off, joined where they meet.
@@ -253,14 +255,20 @@ private:
     PendingSprite m_pending;
     // The grid's working storage, kept from one draw to the next.
     struct GridCell;
-    struct GridSpan;
     std::vector<SetupVertex> m_gridVertices;
     std::vector<int64_t> m_gridX, m_gridY;
     std::vector<GridCell> m_gridCells;
-    std::vector<GridSpan> m_gridSpans;
     std::vector<uint16_t> m_gridChannels;
+    // Where each cell's second triangle begins on each of its rows of
+    // pixels (from the cell's first column), which the positions alone
+    // decide: kept while the grid's positions and the clip stay as they
+    // were placed for. Cell c of row r's begin at m_gridSplitAt[r * (cols -
+    // 1) + c], one for each of its rows of pixels.
     std::vector<int> m_gridSplits;
-    std::vector<SplitShadeCell> m_gridShades;
+    std::vector<size_t> m_gridSplitAt;
+    std::vector<int64_t> m_gridSplitX, m_gridSplitY;
+    Rect m_gridSplitClip;
+    std::vector<SplitShadeCell> m_gridShades, m_gridTints;
     std::vector<SpriteRow> m_pendingRows, m_joinedRows;
     size_t m_pendingSecond = 0;  // where the second triangle's rows start; 0 with one
 };

@@ -19,10 +19,8 @@ void KeyedRowsAvx2(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrd
 void SplitBytesAvx2(uint16_t* out, int n, int split, int32_t v1, int32_t d1, int32_t v2, int32_t d2);
 void ShadeRowAvx2(const ShadeRowState& st, PixelFormat target, uint16_t* row, const uint16_t* a,
                   const uint16_t* r, const uint16_t* g, const uint16_t* b, int n);
-void SplitShadeAvx2Rgb565(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell* cells, int count);
-void SplitShadeAvx2Rgb555(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                          const int* splits, const SplitShadeCell* cells, int count);
+// The split shading form for a 5-6-5 or 5-5-5 target, black or in colour.
+SplitShadeForm SplitShadeFormAvx2(bool is565, bool coloured);
 
 namespace {
 
@@ -303,12 +301,15 @@ void SpriteRunsBy(const SpriteRunState& st, PixelFormat target, const SpriteRunR
     }
 }
 
-// A split shaded cell's row k: its pixels and its planes' values at its first.
-inline uint16_t* SplitShadeRow(uint8_t* firstRow, ptrdiff_t pitch, int k, const SplitShadeCell& cell,
-                               int32_t& v1, int32_t& v2) {
-    v1 = int32_t(cell.v1 + cell.dy1 * k);
-    v2 = int32_t(cell.v2 + cell.dy2 * k);
+// A split shaded cell's row k: its pixels.
+inline uint16_t* SplitShadeRow(uint8_t* firstRow, ptrdiff_t pitch, int k, const SplitShadeCell& cell) {
     return reinterpret_cast<uint16_t*>(firstRow + pitch * k) + cell.left;
+}
+
+// Two split planes' values at the first pixel of row k.
+inline void SplitValuesAt(const SplitPlanes& p, int k, int32_t& v1, int32_t& v2) {
+    v1 = int32_t(p.v1 + p.dy1 * k);
+    v2 = int32_t(p.v2 + p.dy2 * k);
 }
 
 // The reference of two planes' bytes along a row: one pixel at a time.
@@ -395,22 +396,27 @@ struct ShadeRowLanes {
 
     // The pixels p under the colours of alpha, where pass (black without kColour).
     R Shaded(R p, R alpha, R pass, R cr, R cg, R cb) const {
-        if constexpr (kBlend) {
-            const R ia = V::Sub(c255, alpha);
-            R pr, pg, pb;
-            PixelLanes<V, k565>::Unpack(p, pr, pg, pb);
-            if constexpr (kColour) {
-                cr = V::Min(V::Add(Mul255Lanes<V>(cr, alpha), Mul255Lanes<V>(pr, ia)), c255);
-                cg = V::Min(V::Add(Mul255Lanes<V>(cg, alpha), Mul255Lanes<V>(pg, ia)), c255);
-                cb = V::Min(V::Add(Mul255Lanes<V>(cb, alpha), Mul255Lanes<V>(pb, ia)), c255);
-            } else {
-                // Black blends to the pixel's own share, never above 255.
-                cr = Mul255Lanes<V>(pr, ia);
-                cg = Mul255Lanes<V>(pg, ia);
-                cb = Mul255Lanes<V>(pb, ia);
-            }
+        const R shaded = kBlend ? Blended(p, alpha, cr, cg, cb) : PixelLanes<V, k565>::Pack(cr, cg, cb);
+        return V::Or(V::And(pass, shaded), V::AndNot(pass, p));
+    }
+
+    // The colours (black without kColour) blended by alpha over the pixels
+    // p, every lane: black keeps each channel's own share of the pixel,
+    // never above 255.
+    R Blended(R p, R alpha, R cr, R cg, R cb) const {
+        const R ia = V::Sub(c255, alpha);
+        R pr, pg, pb;
+        PixelLanes<V, k565>::Unpack(p, pr, pg, pb);
+        if constexpr (kColour) {
+            cr = V::Min(V::Add(Mul255Lanes<V>(cr, alpha), Mul255Lanes<V>(pr, ia)), c255);
+            cg = V::Min(V::Add(Mul255Lanes<V>(cg, alpha), Mul255Lanes<V>(pg, ia)), c255);
+            cb = V::Min(V::Add(Mul255Lanes<V>(cb, alpha), Mul255Lanes<V>(pb, ia)), c255);
+        } else {
+            cr = Mul255Lanes<V>(pr, ia);
+            cg = Mul255Lanes<V>(pg, ia);
+            cb = Mul255Lanes<V>(pb, ia);
         }
-        return V::Or(V::And(pass, PixelLanes<V, k565>::Pack(cr, cg, cb)), V::AndNot(pass, p));
+        return PixelLanes<V, k565>::Pack(cr, cg, cb);
     }
 
     // A row of at least one block. The last block overlaps the one before;

@@ -110,49 +110,59 @@ SplitBytesForm SplitBytesFormNow() {
 
 namespace {
 
-// Split shading through a few hundred split bytes at a time.
-template <SimdLevel kLevel, bool k565>
+// Split shading through a few hundred split bytes of each channel at a time.
+template <SimdLevel kLevel, bool k565, bool kColour>
 void SplitShadeChunked(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                       const int* splits, const SplitShadeCell* cells, int count) {
-    constexpr int kChunk = 256;
-    uint16_t bytes[kChunk + 16];
+                       const SplitShadeCell* cells, int count) {
+    constexpr int kChunk = 256, kChannels = kColour ? 4 : 1;
+    uint16_t bytes[4][kChunk + 16];
     const SplitBytesForm splitBytes = SplitBytesFormAt(kLevel);
     for (int k = 0; k < rows; ++k)
         for (int c = 0; c < count; ++c) {
             const SplitShadeCell& cell = cells[c];
-            const int32_t d1 = int32_t(cell.d1), d2 = int32_t(cell.d2);
-            const int split = splits[k * count + c];
-            int32_t v1, v2;
-            uint16_t* const row = SplitShadeRow(firstRow, pitch, k, cell, v1, v2);
+            const int split = cell.splits[k];
+            uint16_t* const row = SplitShadeRow(firstRow, pitch, k, cell);
             for (int x = 0; x < cell.n; x += kChunk) {
                 const int m = cell.n - x < kChunk ? cell.n - x : kChunk;
-                splitBytes(bytes, m, split - x, int32_t(v1 + int64_t(d1) * x), d1,
-                           int32_t(v2 + int64_t(d2) * x), d2);
-                ShadeRowAt(kLevel, st, k565 ? PixelFormat::kRgb565 : PixelFormat::kRgb555, row + x, bytes,
-                           nullptr, nullptr, nullptr, m);
+                for (int ch = 0; ch < kChannels; ++ch) {
+                    const SplitPlanes& p = cell.planes[ch];
+                    const int32_t d1 = int32_t(p.d1), d2 = int32_t(p.d2);
+                    int32_t v1, v2;
+                    SplitValuesAt(p, k, v1, v2);
+                    splitBytes(bytes[ch], m, split - x, int32_t(v1 + int64_t(d1) * x), d1,
+                               int32_t(v2 + int64_t(d2) * x), d2);
+                }
+                ShadeRowAt(kLevel, st, k565 ? PixelFormat::kRgb565 : PixelFormat::kRgb555, row + x, bytes[0],
+                           kColour ? bytes[1] : nullptr, kColour ? bytes[2] : nullptr,
+                           kColour ? bytes[3] : nullptr, m);
             }
         }
 }
 
+template <SimdLevel kLevel>
+SplitShadeForm ChunkedForm(bool is565, bool coloured) {
+    if (coloured)
+        return is565 ? &SplitShadeChunked<kLevel, true, true> : &SplitShadeChunked<kLevel, false, true>;
+    return is565 ? &SplitShadeChunked<kLevel, true, false> : &SplitShadeChunked<kLevel, false, false>;
+}
+
 }  // namespace
 
-SplitShadeForm SplitShadeFormAt(SimdLevel level, PixelFormat target) {
+SplitShadeForm SplitShadeFormAt(SimdLevel level, PixelFormat target, bool coloured) {
     const bool is565 = target == PixelFormat::kRgb565;
     switch (Usable(level)) {
         case SimdLevel::kAvx2:
-            return is565 ? &SplitShadeAvx2Rgb565 : &SplitShadeAvx2Rgb555;
+            return SplitShadeFormAvx2(is565, coloured);
         case SimdLevel::kSse2:
-            return is565 ? &SplitShadeChunked<SimdLevel::kSse2, true>
-                         : &SplitShadeChunked<SimdLevel::kSse2, false>;
+            return ChunkedForm<SimdLevel::kSse2>(is565, coloured);
         case SimdLevel::kScalar:
             break;
     }
-    return is565 ? &SplitShadeChunked<SimdLevel::kScalar, true>
-                 : &SplitShadeChunked<SimdLevel::kScalar, false>;
+    return ChunkedForm<SimdLevel::kScalar>(is565, coloured);
 }
 
-SplitShadeForm SplitShadeFormNow(PixelFormat target) {
-    return SplitShadeFormAt(Active(), target);
+SplitShadeForm SplitShadeFormNow(PixelFormat target, bool coloured) {
+    return SplitShadeFormAt(Active(), target, coloured);
 }
 
 void KeyedRowsAt(SimdLevel level, uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src,

@@ -84,23 +84,30 @@ inline bool SplitBytesFit(int64_t v, int64_t d, int n) {
 // the alpha bytes that split bytes give from the cell's two planes (as
 // there: the first plane's before the row's split, the second's from it),
 // tested and blended as ShadeRow does with r, g and b null, in one pass that
-// never stores the bytes. Each plane's values over every row, and those
-// stepped on to 16 pixels past the row's end, must fit as for split bytes
-// (SplitBytesFit); only the cell's pixels are written.
-struct SplitShadeCell {
-    int left = 0, n = 0;  // the pixels [left, left + n) of each row
+// never stores the bytes. In colour, the red, green and blue bytes come from
+// planes of their own split the same way, blended as ShadeRow blends its
+// colours. Each plane's values over every row, and those stepped on to 16
+// pixels past the row's end, must fit as for split bytes (SplitBytesFit);
+// only the cell's pixels are written.
+struct SplitPlanes {
     // Each plane at the first row's pixel left, its step a pixel right and a row down.
     int64_t v1 = 0, d1 = 0, dy1 = 0, v2 = 0, d2 = 0, dy2 = 0;
 };
+struct SplitShadeCell {
+    int left = 0, n = 0;  // the pixels [left, left + n) of each row
+    // Alpha, then red, green and blue (read in colour only).
+    SplitPlanes planes[4];
+    // splits[k]: the split on row k, from the cell's left.
+    const int* splits = nullptr;
+};
 // Cells side by side, shaded row after row across them all: row k of rows
-// starts at firstRow + k * pitch bytes, and splits[k * count + c] is cell
-// c's split on it (from the cell's left).
+// starts at firstRow + k * pitch bytes.
 using SplitShadeForm = void (*)(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
-                                const int* splits, const SplitShadeCell* cells, int count);
-// The form of the level in use for the target (kRgb565 or kRgb555), taken
-// once by a caller of many cells, or of the level given.
-SplitShadeForm SplitShadeFormNow(PixelFormat target);
-SplitShadeForm SplitShadeFormAt(SimdLevel level, PixelFormat target);
+                                const SplitShadeCell* cells, int count);
+// The form of the level in use for the target (kRgb565 or kRgb555), black or
+// in colour, taken once by a caller of many cells, or of the level given.
+SplitShadeForm SplitShadeFormNow(PixelFormat target, bool coloured = false);
+SplitShadeForm SplitShadeFormAt(SimdLevel level, PixelFormat target, bool coloured = false);
 
 // Copies n pixels, leaving those whose source value lies in [low, high].
 void KeyedRunAt(SimdLevel level, uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high);

@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "platform/window_scripted.h"
+#include "scenes/scene.h"
 #include "tests/core/program_fixture.h"
 #include "tests/support/tool_run.h"
 
@@ -143,6 +144,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"dump\n", "line 1: dump needs one file"},
         {"sleep 1.5\n", "line 1: sleep needs milliseconds"},
         {"frame-time\n", "line 1: frame-time needs milliseconds"},
+        {"logo-time 0\n", "line 1: logo-time needs milliseconds"},
         {"hand\n", "line 1: hand is x or queue"},
         {"hand mouse\n", "line 1: hand is x or queue"},
         {"quit now\n", "line 1: quit takes nothing"},
@@ -892,6 +894,33 @@ TEST_F(AutopilotRunTest, AFrameTimeIsUndoneWithTheRun) {
     Start("frame-time 125\n");
     Run(1, 10);
     EXPECT_NE(&plat::Clock(), static_cast<plat::IClock*>(&m_clock));
+    Start("quit\n");
+    EXPECT_EQ(&plat::Clock(), static_cast<plat::IClock*>(&m_clock));
+}
+
+// While the start logo runs, each frame moves the program's clock a step;
+// once the title has come, the clock runs with the wall clock again from
+// where the logo left it, never back, and it is undone with the run.
+TEST_F(AutopilotRunTest, ALogoTimeMovesTheClockOnlyWhileTheLogoShows) {
+    m_world.m_scene = SCENE_START;
+    CAutopilot& pilot = Start("logo-time 250\nwait-scene 4 60000\n");
+    Run(2, 10);
+    uint32_t seen = plat::timeGetTime();
+    Run(4, 10);
+    EXPECT_EQ(plat::timeGetTime() - seen, 4 * 250u);
+    // Frames slower than the step move the clock by what they took.
+    Run(1, 400);
+    seen = plat::timeGetTime();
+    Run(3, 400);
+    EXPECT_EQ(plat::timeGetTime() - seen, 3 * 400u);
+    m_world.m_scene = SCENE_TITLE;
+    Run(2, 10);
+    EXPECT_TRUE(pilot.IsDone());
+    seen = plat::timeGetTime();
+    const uint32_t wall = m_clock.Milliseconds();
+    Run(3, 10);
+    EXPECT_EQ(plat::timeGetTime() - seen, m_clock.Milliseconds() - wall);
+    EXPECT_GE(seen - wall, 4 * 240u) << "the logo's lead is kept";
     Start("quit\n");
     EXPECT_EQ(&plat::Clock(), static_cast<plat::IClock*>(&m_clock));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/raster/device3d.h"
 #include "platform/raster/span_shading.h"
@@ -180,6 +181,16 @@ struct DeviceFixture : ::testing::Test {
                              {x1, y2, z, 1, diffuse, specular, u0, v1}};
         const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
         dev.DrawIndexed(v, 4, idx, 6);
+    }
+    // The darkness's states: the texture (none: white) times the vertices'
+    // colours, blended by their alpha over what is there.
+    void DarkeningStates() {
+        auto& s0 = dev.Stage(0);
+        s0.colorOp = s0.alphaOp = TextureOp::kModulate;
+        s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
+        s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
+        dev.State().alphaBlend = true;
+        dev.State().srcBlend = dev.State().destBlend = BlendFactor::kBothSrcAlpha;
     }
     // The sprites' states: the texture times the diffuse colour, blended by
     // its alpha over what is there.
@@ -728,15 +739,61 @@ TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
     }
 }
 
+// A mesh of cells, two triangles each, is drawn a row of pixels at a time;
+// where its cells' triangles meet on each row is kept from one draw to the
+// next. Onto targets of other sizes in turn under one viewport (the same
+// positions, other edges), black and tinted, each draw is the picture its
+// triangles give one by one.
+TEST_F(DeviceFixture, AMeshOfCellsIsItsTrianglesPictureOnTargetsOfEverySize) {
+    constexpr int kCols = 14, kRows = 11, kCell = 16, kW = 200, kH = 150;
+    DarkeningStates();
+    dev.State().alphaTest = true;
+    dev.State().alphaFunc = CompareFunc::kGreaterEqual;
+    dev.State().alphaRef = 8;
+    dev.State().cull = CullMode::kNone;
+    dev.SetViewport({0, 0, kW, kH, 0, 1});
+    std::vector<uint16_t> indices;
+    for (int r = 0; r + 1 < kRows; ++r)
+        for (int c = 0; c + 1 < kCols; ++c) {
+            const uint16_t a = uint16_t(r * kCols + c), b = uint16_t(a + kCols);
+            indices.insert(indices.end(), {a, uint16_t(a + 1), b, uint16_t(a + 1), uint16_t(b + 1), b});
+        }
+    std::mt19937 rng(5);
+    const struct { int w, h; } targets[] = {{kW, kH}, {120, 90}, {kW, kH}, {90, kH}, {kW, 61}};
+    for (PixelFormat format : {PixelFormat::kRgb565, PixelFormat::kRgb555})
+        for (bool tinted : {false, true})
+            for (const auto& size : targets) {
+                // Cells half off the left and the top, and past the viewport's far edges.
+                std::vector<LitVertex> mesh;
+                for (int r = 0; r < kRows; ++r)
+                    for (int c = 0; c < kCols; ++c) {
+                        const float px = float(c * kCell - 5) + 0.5f, py = float(r * kCell - 7) + 0.5f;
+                        uint32_t colour = (rng() % 4 == 0 ? 0u : rng() % 256u) << 24;
+                        if (tinted) colour |= rng() & 0xFFFFFF;
+                        mesh.push_back({px / kW * 2 - 1, 1 - py / kH * 2, 0, 0, colour, 0, 0, 0});
+                    }
+                Surface fast(size.w, size.h, format), slow(size.w, size.h, format);
+                for (int y = 0; y < size.h; ++y)
+                    for (int x = 0; x < size.w; ++x) fast.At(x, y) = slow.At(x, y) = uint16_t(rng());
+                for (Surface* s : {&fast, &slow}) {
+                    dev.SetRenderTarget(s);
+                    dev.SetFastPathsEnabled(s == &fast);
+                    dev.DrawIndexed(mesh.data(), int(mesh.size()), indices.data(), int(indices.size()));
+                }
+                int differ = 0;
+                for (int y = 0; y < size.h; ++y)
+                    for (int x = 0; x < size.w; ++x) differ += fast.At(x, y) != slow.At(x, y);
+                EXPECT_EQ(differ, 0) << size.w << " x " << size.h << " format " << int(format)
+                                     << (tinted ? " tinted" : " black");
+            }
+    dev.SetFastPathsEnabled(true);
+    dev.SetRenderTarget(&target);
+}
+
 TEST_F(DeviceFixture, VertexColoursAreInterpolatedAcrossTheTriangle) {
     // Black alpha rising from 0 at the left edge to 255 at the right darkens a
     // white target in a ramp; the colour follows the plane through the vertices.
-    auto& s0 = dev.Stage(0);
-    s0.colorOp = s0.alphaOp = TextureOp::kModulate;
-    s0.colorArg1 = s0.alphaArg1 = TextureArg::kTexture;
-    s0.colorArg2 = s0.alphaArg2 = TextureArg::kDiffuse;
-    dev.State().alphaBlend = true;
-    dev.State().srcBlend = dev.State().destBlend = BlendFactor::kBothSrcAlpha;
+    DarkeningStates();
     for (bool fast : {true, false}) {
         dev.SetFastPathsEnabled(fast);
         Fill(target, target.Bounds(), 0xFFFF);

@@ -173,16 +173,17 @@ TEST(SimdSpans, SplitBytesAgreeWithTheScalarFormOnRandomPlanes) {
     }
 }
 
-// Split shading is split bytes, then a black shaded row of them, row after
-// row across cells side by side in one pass: every level gives the scalar
-// pair's pixels, cells wider than its chunks, narrower than a block and
-// with an overlapping last block too, and writes nothing but the cells'
-// pixels.
-TEST(SimdSpans, SplitShadingIsSplitBytesThenABlackShadedRow) {
+// Split shading is split bytes, then a shaded row of them (black, or in the
+// colours of their own split planes), row after row across cells side by
+// side in one pass: every level gives the scalar pair's pixels, cells wider
+// than its chunks, narrower than a block and with an overlapping last block
+// too, and writes nothing but the cells' pixels.
+TEST(SimdSpans, SplitShadingIsSplitBytesThenAShadedRow) {
     std::mt19937 rng(43);
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const ShadeRowState st = RandomShadeState(rng, round);
         const PixelFormat format = round % 5 == 0 ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
+        const bool coloured = round % 3 == 1;
         const int rows = 1 + int(rng() % 6);
         std::vector<SplitShadeCell> cells;
         std::vector<std::vector<int>> splitsOf;
@@ -191,49 +192,54 @@ TEST(SimdSpans, SplitShadingIsSplitBytesThenABlackShadedRow) {
             SplitShadeCell cell;
             cell.left = left;
             cell.n = round % 10 == 0 ? int(rng() % 700) : int(rng() % 80);
-            cell.d1 = int32_t(rng() % 40000) - 20000;
-            cell.d2 = round % 5 == 0 ? 0 : int32_t(rng() % 40000) - 20000;
-            cell.dy1 = int32_t(rng() % 400000) - 200000;
-            cell.dy2 = int32_t(rng() % 400000) - 200000;
-            cell.v1 = int32_t(rng() % (400 << 16)) - (72 << 16);
-            cell.v2 = int32_t(rng() % (400 << 16)) - (72 << 16);
-            std::vector<int> splits;
             bool fit = true;
-            for (int k = 0; k < rows; ++k) {
-                splits.push_back(int(rng() % uint32_t(cell.n + 20)) - 10);
-                fit = fit && SplitBytesFit(cell.v1 + cell.dy1 * k, cell.d1, cell.n) &&
-                      SplitBytesFit(cell.v2 + cell.dy2 * k, cell.d2, cell.n);
+            for (SplitPlanes& p : cell.planes) {
+                p.d1 = int32_t(rng() % 40000) - 20000;
+                p.d2 = round % 5 == 0 ? 0 : int32_t(rng() % 40000) - 20000;
+                p.dy1 = int32_t(rng() % 400000) - 200000;
+                p.dy2 = int32_t(rng() % 400000) - 200000;
+                p.v1 = int32_t(rng() % (400 << 16)) - (72 << 16);
+                p.v2 = int32_t(rng() % (400 << 16)) - (72 << 16);
+                for (int k = 0; k < rows; ++k)
+                    fit = fit && SplitBytesFit(p.v1 + p.dy1 * k, p.d1, cell.n) &&
+                          SplitBytesFit(p.v2 + p.dy2 * k, p.d2, cell.n);
             }
+            std::vector<int> splits;
+            for (int k = 0; k < rows; ++k) splits.push_back(int(rng() % uint32_t(cell.n + 20)) - 10);
             if (!fit) continue;
             cells.push_back(cell);
             splitsOf.push_back(splits);
             left += cell.n + int(rng() % 3);
         }
         const int count = int(cells.size());
-        std::vector<int> splits(size_t(rows * count));
-        for (int k = 0; k < rows; ++k)
-            for (int c = 0; c < count; ++c) splits[size_t(k * count + c)] = splitsOf[size_t(c)][size_t(k)];
+        for (int c = 0; c < count; ++c) cells[size_t(c)].splits = splitsOf[size_t(c)].data();
         const ptrdiff_t width = left + 24;
         std::vector<uint16_t> pixels(size_t(width * rows));
         for (uint16_t& p : pixels) p = uint16_t(rng());
         std::vector<uint16_t> expect = pixels;
         for (int k = 0; k < rows; ++k)
             for (const SplitShadeCell& cell : cells) {
-                std::vector<uint16_t> bytes(size_t(cell.n) + 16);
-                const size_t c = size_t(&cell - cells.data());
-                SplitBytesFormAt(SimdLevel::kScalar)(bytes.data(), cell.n, splitsOf[c][size_t(k)],
-                                                     int32_t(cell.v1 + cell.dy1 * k), int32_t(cell.d1),
-                                                     int32_t(cell.v2 + cell.dy2 * k), int32_t(cell.d2));
+                std::vector<uint16_t> bytes[4];
+                for (int ch = 0; ch < 4; ++ch) {
+                    const SplitPlanes& p = cell.planes[ch];
+                    bytes[ch].resize(size_t(cell.n) + 16);
+                    SplitBytesFormAt(SimdLevel::kScalar)(bytes[ch].data(), cell.n, cell.splits[k],
+                                                         int32_t(p.v1 + p.dy1 * k), int32_t(p.d1),
+                                                         int32_t(p.v2 + p.dy2 * k), int32_t(p.d2));
+                }
                 ShadeRowAt(SimdLevel::kScalar, st, format, expect.data() + k * width + cell.left,
-                           bytes.data(), nullptr, nullptr, nullptr, cell.n);
+                           bytes[0].data(), coloured ? bytes[1].data() : nullptr,
+                           coloured ? bytes[2].data() : nullptr, coloured ? bytes[3].data() : nullptr,
+                           cell.n);
             }
         for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2}) {
             if (level > DetectedSimdLevel()) continue;
             std::vector<uint16_t> got = pixels;
-            SplitShadeFormAt(level, format)(st, reinterpret_cast<uint8_t*>(got.data()),
-                                            width * ptrdiff_t(sizeof(uint16_t)), rows, splits.data(),
-                                            cells.data(), count);
-            ASSERT_EQ(got, expect) << "round " << round << " level " << int(level) << " cells " << count;
+            SplitShadeFormAt(level, format, coloured)(st, reinterpret_cast<uint8_t*>(got.data()),
+                                                      width * ptrdiff_t(sizeof(uint16_t)), rows, cells.data(),
+                                                      count);
+            ASSERT_EQ(got, expect) << "round " << round << " level " << int(level) << " cells " << count
+                                   << (coloured ? " in colour" : " black");
         }
     }
 }

@@ -69,14 +69,28 @@ TEST_F(QmServerExchangeTest, TheServersPlayerStandsOnItsTileForEveryone) {
     EXPECT_EQ(ann.ReceiveCode(87), (Bytes{87, 2} + U32(kBram) + Text("Herbs traded here, ask me!")));
 }
 
+// A command word typed in the chat bar, with or without something after it,
+// is the player's choice: the world keeps no chat commands and refuses it by
+// a rule of its own. Only a faulty client sends a kind the bar never does.
 TEST_F(QmServerExchangeTest, APlayerLookingAtItsSignIsTakenAndOtherChatCommandsAreNot) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(Enter(ann));
     // The pointer resting on Bram's sign: 59, kind 2 and his id.
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChatCommand(2, nullptr, kBram); }));
     EXPECT_TRUE(WaitLogged("<- 59 looks at the sign of 700000"));
-    ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendChatCommand(0, "/who", 0); }));
-    EXPECT_TRUE(WaitLogged("<- 59 refused [not-served]: no chat command /who"));
+    // A kind the bar never sends first: the connection stands after it.
+    const std::pair<void (*)(CGameSession&), const char*> cases[] = {
+        {[](CGameSession& s) { s.SendChatCommand(4, nullptr, 0); },
+         "<- 59 refused [not-served]: no chat command of kind 4"},
+        {[](CGameSession& s) { s.SendChatCommand(0, "Mira", 0); },
+         "<- 59 refused [no-command]: the world keeps no chat command for \"Mira\""},
+        {[](CGameSession& s) { s.SendChatCommand(1, nullptr, 0); },
+         "<- 59 refused [no-command]: the world keeps no chat command for the word alone"},
+    };
+    for (const auto& [send, line] : cases) {
+        ASSERT_TRUE(Ask(ann, send));
+        EXPECT_TRUE(WaitLogged(line)) << line;
+    }
 }
 
 TEST(QmServerPlayerSignWorld, ASignHasATextThatFitsTheWire) {

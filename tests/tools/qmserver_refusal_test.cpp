@@ -10,6 +10,7 @@
 // changes nothing: the same request made right is taken afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -755,6 +756,45 @@ TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     EXPECT_TRUE(WaitLogged("<- 5/6/0 refused [npc-out-of-reach]: Banker at 13,12 is 25 tiles"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcClose(kBanker); })));
     EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
+}
+
+// What a player's hand may send is served, or refused by a rule of its own:
+// rising again after a game over (only then), a gift dropped on a player,
+// the held-down posture of the Insert key.
+TEST_F(QmServerRefusalTest, WhatAPlayersHandMaySendIsServedOrRefusedByARuleOfItsOwn) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    const std::pair<Bytes, const char*> cases[] = {
+        {call([](CGameSession& s) { s.SendItemDrop(0, 1, kBotBram); }),
+         "<- 41 refused [no-gift]: bag slot 0 dropped on 700000: the world takes no gifts"},
+        {call([](CGameSession& s) { s.SendDrawStep(1); }),
+         "<- 50 refused [no-posture]: held down asked for: the world keeps no postures"},
+        {call([](CGameSession& s) { s.SendGameOverChoice(); }),
+         "<- 76 refused [out-of-order]: Ann's play is not over"},
+        {call([](CGameSession& s) { s.SendChat(0, "+fall"); }), "<- 14/0 +fall"},
+        {call([](CGameSession& s) { s.SendGameOverChoice(); }), "<- 76 rises again at 12,12"},
+    };
+    for (const auto& [request, line] : cases) {
+        ASSERT_TRUE(ann.Send(request));
+        EXPECT_TRUE(WaitLogged(line)) << line;
+    }
+    // Rising again is a map change where the player fell: the field comes
+    // back once the map is ready, and a second rise finds the play going on.
+    EXPECT_FALSE(ann.ReceiveCode(21).empty());
+    auto count = [this](const std::string& text) {
+        const std::vector<std::string> lines = m_server->LogLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const std::string notOver = "<- 76 refused [out-of-order]: Ann's play is not over";
+    ASSERT_TRUE(ann.Send(Bytes{57}));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendGameOverChoice(); })));
+    for (int waited = 0; count(notOver) < 2 && waited < 2000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count(notOver), 2);
+    EXPECT_EQ(count(" <- 57 refused"), 0);
+    EXPECT_FALSE(m_server->Logged("not-served"));
 }
 
 }  // namespace

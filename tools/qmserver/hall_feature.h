@@ -114,6 +114,11 @@ enum class CHallRule {
     NotServed,         // not-served: a request of a service the world does not keep
     TooMuch,           // too-much: a sum past what a purse or store can hold
     NoUse,             // no-use: an item used that has no use (a player may try any)
+    NoPrize,           // no-prize: a roulette's item that no prize names (a player may try any)
+    NoLure,            // no-lure: a cast's slot holds no lure (one with none chosen names slot 0)
+    NoCommand,         // no-command: a chat command the world keeps none of (the player typed it)
+    NoGift,            // no-gift: an item dropped on a player as a gift, which the world takes none of
+    NoPosture,         // no-posture: the held-down posture (the Insert key), which the world keeps none of
 };
 const char* HallRuleWord(CHallRule rule);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "net/handlers/char_handlers.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr uint8_t REQUEST_CHAT_LINE = 14;
 constexpr uint8_t REQUEST_CHAT_TO_NAME = 25;
+constexpr uint8_t REQUEST_RISE_AGAIN = 76;
 constexpr uint8_t BOX_ANSWER = 21;
 constexpr uint8_t KIND_NOTICE = 3;
 constexpr uint32_t QUESTION_BOX_ID = 3601;
@@ -57,6 +59,19 @@ size_t FirstWalker(const CServerHall& hall, bool monster) {
 class CFieldFeature : public CHallFeature {
 public:
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
+        if (code == REQUEST_RISE_AGAIN) {
+            // The system window's "rise again" after a game over: the player
+            // comes back where he fell, as after a map change, which ends
+            // the window's game-over mode.
+            if (m_fallen.erase(c.id) == 0) {
+                hall.Refuse(c, "76", CHallRule::OutOfOrder, c.name + "'s play is not over");
+                return Taken::Yes;
+            }
+            hall.LogRequest(c, "76", "rises again at " + std::to_string(c.x) + "," + std::to_string(c.y));
+            c.ready = false;
+            hall.SendOwnCharAfterMapChange(c);
+            return Taken::Yes;
+        }
         if (code == REQUEST_CHAT_TO_NAME) {
             if (body.GetByte() != BOX_ANSWER) return Taken::No;
             const uint32_t box = body.GetDword();
@@ -109,9 +124,12 @@ public:
             if (m_zoneIds[0] != 0) MoveZones(hall, c);
         } else if (line == "+fall") {
             // The speaker's play is over, as when his life runs out.
+            m_fallen.insert(c.id);
             hall.Send(c, CMessageWriter(SERVER_GAME_OVER).PutByte(0).Take());
         } else if (line == "+move") {
-            // A map change where the speaker stands, as a warp to his own tile.
+            // A map change where the speaker stands, as a warp to his own
+            // tile (which ends a game over as rising again does).
+            m_fallen.erase(c.id);
             c.ready = false;
             hall.SendOwnCharAfterMapChange(c);
         } else {
@@ -145,6 +163,8 @@ public:
                     Strike(hall, *c, n);
         }
     }
+
+    void Closed(CServerHall&, CHallClient& c) override { m_fallen.erase(c.id); }
 
 private:
     // The ground near the speaker marked for everyone in the field, down the
@@ -235,6 +255,8 @@ private:
     bool m_ticked = false;
     uint32_t m_now = 0, m_lastStrike = 0;
     size_t m_away = SIZE_MAX;
+    // The clients whose play "+fall" ended, until they rise again.
+    std::set<int> m_fallen;
     uint32_t m_returnAt = 0;
     // The zone, the area and the banner "+zone" placed (0: none).
     uint32_t m_zoneIds[3] = {};

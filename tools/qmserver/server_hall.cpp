@@ -349,6 +349,16 @@ const char* HallRuleWord(CHallRule rule) {
             return "too-much";
         case CHallRule::NoUse:
             return "no-use";
+        case CHallRule::NoPrize:
+            return "no-prize";
+        case CHallRule::NoLure:
+            return "no-lure";
+        case CHallRule::NoCommand:
+            return "no-command";
+        case CHallRule::NoGift:
+            return "no-gift";
+        case CHallRule::NoPosture:
+            return "no-posture";
     }
     return "unknown";
 }
@@ -769,15 +779,38 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
         }
         case 59: {  // a chat command; kind 2: the player rests the pointer on a character's sign
             const uint8_t kind = body.GetByte();
-            if (kind == 0) {  // a command word and what followed it
-                const std::string argument = ReadText(body);
-                return notServed("no chat command " + argument);
+            // Kinds 0 and 1 are what the player typed after a command word
+            // (with something after it, or alone): the world keeps no chat
+            // commands, so each is the player's choice, refused by a rule of
+            // its own. The chat bar sends no other kind but 2.
+            if (kind == 0 || kind == 1) {
+                const std::string argument = kind == 0 ? ReadText(body) : std::string();
+                if (body.Failed()) return false;
+                Refuse(c, "59", CHallRule::NoCommand,
+                       kind == 0 ? "the world keeps no chat command for \"" + argument + "\""
+                                 : "the world keeps no chat command for the word alone");
+                return true;
             }
-            if (kind != 2) {
-                return notServed("no chat command of kind " + std::to_string(kind));
-            }
+            if (kind != 2) return notServed("no chat command of kind " + std::to_string(kind));
             const uint32_t id = body.GetDword();
             return done("looks at the sign of " + std::to_string(id));
+        }
+        case 41: {  // an item of the bag dropped on a player character: a gift of one
+            const uint8_t slot = body.GetByte();
+            body.GetWord();
+            const uint32_t to = body.GetDword();
+            if (body.Failed()) return false;
+            Refuse(c, "41", CHallRule::NoGift,
+                   "bag slot " + std::to_string(slot) + " dropped on " + std::to_string(to) +
+                       ": the world takes no gifts (the exchange trades)");
+            return true;
+        }
+        case 50: {  // the Insert key: 1 takes the held-down posture, 0 leaves it
+            const uint8_t value = body.GetByte();
+            if (body.Failed()) return false;
+            Refuse(c, "50", CHallRule::NoPosture,
+                   std::string(value ? "held down" : "up again") + " asked for: the world keeps no postures");
+            return true;
         }
         case 117:
             body.GetDword();
