@@ -98,8 +98,12 @@ bool CAniObject::SetAnimation(uint32_t index, bool clear) {
     m_kind = ANI_KIND_ANIMATION;
     CObjAni* ani = g_pAniMgr ? g_pAniMgr->CreateNewObjAni(index, this) : nullptr;
     if (!ani) return false;
-    // The animation shown before goes back (taken after the new one, so the same one stays loaded).
-    if (GetAni()) ReleaseAnimation();
+    // The animation shown before goes back (taken after the new one, so the
+    // same one stays loaded); the records of one freed meanwhile go too.
+    if (GetAni())
+        ReleaseAnimation();
+    else
+        m_layerCount = 0;
     m_aniRef.Assign(ani);
     ForgetBounds();
     m_motionCount = uint32_t(ani->MotionCount());
@@ -130,9 +134,26 @@ bool CAniObject::SetupLayers() {
         if (m_direction == 0) return false;
         while (direction > 0 && !motion->m_present[size_t(direction)]) --direction;
     }
+    BuildLayers(*motion, direction);
+    return true;
+}
+
+void CAniObject::KeepLayerDirection() {
+    CAniMotion* motion = m_kind == ANI_KIND_ANIMATION ? GetCurrentMotionRecord() : nullptr;
+    if (motion && m_layerDirection < ANI_DIRECTION_COUNT && motion->m_present[m_layerDirection]) {
+        BuildLayers(*motion, m_layerDirection);
+        return;
+    }
+    // Nothing of the motion plays in this facing: played once, it ends at once.
+    for (int32_t k = 0; k < std::max(m_recordsUsed, m_layerCount); ++k) m_frameLayers[k] = AniFrameLayer();
+    m_layerCount = 0;
+    m_recordsUsed = 0;
+}
+
+void CAniObject::BuildLayers(const CAniMotion& motion, int32_t direction) {
     m_layerDirection = uint8_t(direction);
-    m_layerCount = std::min<int32_t>(motion->m_layerCount[size_t(direction)], ANI_MAX_FRAME_LAYERS);
-    m_layerCount = std::min<int32_t>(m_layerCount, int32_t(motion->m_layers[size_t(direction)].size()));
+    m_layerCount = std::min<int32_t>(motion.m_layerCount[size_t(direction)], ANI_MAX_FRAME_LAYERS);
+    m_layerCount = std::min<int32_t>(m_layerCount, int32_t(motion.m_layers[size_t(direction)].size()));
     // Records past both the new layers and those used since the last set-up
     // are as new already.
     const int32_t records = std::max(m_recordsUsed, m_layerCount);
@@ -141,13 +162,12 @@ bool CAniObject::SetupLayers() {
         AniFrameLayer& record = m_frameLayers[k];
         record = AniFrameLayer();
         if (k >= m_layerCount) continue;
-        const CAniLayer& layer = motion->m_layers[size_t(direction)][size_t(k)];
+        const CAniLayer& layer = motion.m_layers[size_t(direction)][size_t(k)];
         record.m_index = layer.m_index;
         record.m_elementCount = uint32_t(layer.ElementCount());
         record.m_endTime = layer.m_endTime;
         record.m_blendMode = layer.m_blendMode;
     }
-    return true;
 }
 
 void CAniObject::SetMotion(uint8_t motionId) {
@@ -168,7 +188,9 @@ void CAniObject::SetMotion(uint8_t motionId) {
     if (index == m_currentMotion) return;
     m_currentMotion = index;
     m_startTime = plat::timeGetTime();
-    SetupLayers();
+    // Facing 0 with nothing at 0: the records of the motion left must not
+    // play this one (a layer it lacks would never end).
+    if (!SetupLayers()) KeepLayerDirection();
 }
 
 void CAniObject::SetDirection(uint8_t direction) {
@@ -183,12 +205,18 @@ void CAniObject::SetDirection(uint8_t direction) {
 }
 
 void CAniObject::Play(bool loop) {
-    if (m_kind == ANI_KIND_ANIMATION && HasMotion()) {
-        m_stopped = 0;
+    if (m_kind == ANI_KIND_ANIMATION) {
         m_stopRequest = 0;
         m_loop = loop;
-        m_startTime = m_pParent ? m_pParent->m_startTime : plat::timeGetTime();
-        for (int32_t k = 0; k < m_layerCount; ++k) m_frameLayers[k].Restart();
+        if (HasMotion()) {
+            m_stopped = 0;
+            m_startTime = m_pParent ? m_pParent->m_startTime : plat::timeGetTime();
+            for (int32_t k = 0; k < m_layerCount; ++k) m_frameLayers[k].Restart();
+        } else {
+            // A motion the animation lacks is played out at once; the loop
+            // flag of the play before (a walk's) must not keep it going.
+            m_stopped = 1;
+        }
     }
     ForEachChild([&](CAniObject* c) { c->Play(loop); });
 }
@@ -543,8 +571,14 @@ bool CAniObject::Update() {
 
     bool allDone = m_layerCount > 0;
     for (int32_t k = 0; k < m_layerCount && allDone; ++k) allDone = m_frameLayers[k].m_done != 0;
+    // An animation without the motion it was set to has nothing to play,
+    // loop or not: it stands played out, so that a wait for its end ends
+    // (its children play on as they are).
+    const bool nothingToPlay = m_kind == ANI_KIND_ANIMATION && !HasMotion();
     if (!HasMotion() || m_kind != ANI_KIND_ANIMATION || m_layerCount == 0 || allDone) {
-        if (m_loop) {
+        if (m_loop && nothingToPlay) {
+            m_stopped = 1;
+        } else if (m_loop) {
             m_startTime = plat::timeGetTime();
             ResetLayers();
         } else {

@@ -330,6 +330,12 @@ private:
             memo.hasRecent = false;
         }
     }
+    // The playing records of the direction's layers of the motion.
+    void BuildLayers(const CAniMotion& motion, int32_t direction);
+    // After a change of motion that found no layers at or below the facing:
+    // the records are rebuilt for the direction played so far when the new
+    // motion has it, else there are none.
+    void KeepLayerDirection();
     // Copies up to ANI_MAX_WALK entries for a walk that may change the list.
     int32_t CopyEntries(CAniObject** out) const;
     // Priority of an entry as the list orders it (the object itself counts 0).

@@ -173,7 +173,7 @@ protected:
             sprite->Play(false);
             return true;
         }
-        if (!sprite->m_stopped) return true;
+        if (!sprite->IsFinished()) return true;
         const uint32_t repeat = uint32_t(std::max(0, TextInt(3)));
         ++m_plays;
         if (repeat == 0) {
@@ -292,7 +292,7 @@ public:
                     object->Play(loop);
                     return !loop;
                 }
-                return object->m_stopped == 0;
+                return !object->IsFinished();
             case 53:
                 object->Stop();
                 return false;
@@ -354,7 +354,7 @@ public:
         // The event's update plays an object without end again as soon as
         // it has finished: its count of plays tells that it has.
         const bool played = entry->repeat == 0 && entry->plays > 0;
-        if (!entry->object || (entry->object->m_stopped == 0 && !played)) return entry->object != nullptr;
+        if (!entry->object || (!entry->object->IsFinished() && !played)) return entry->object != nullptr;
         event.RemoveCreated(entry);
         return false;
     }

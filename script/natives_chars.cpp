@@ -33,7 +33,7 @@ void NativePlayMotion(NativeCall& c) {  // 29
     const Target t = ActingOn(c, 0);
     const int32_t motion = c.Int(1);
     if (!c.first) {
-        if (t.object && !t.object->m_stopped && t.object->GetCurrentMotionId() == motion) c.Wait();
+        if (t.object && !t.object->IsFinished() && t.object->GetCurrentMotionId() == motion) c.Wait();
         return;
     }
     CCharAction* action = t.character ? t.character->GetAction() : nullptr;
@@ -41,7 +41,8 @@ void NativePlayMotion(NativeCall& c) {  // 29
     // A one-shot motion of the character's own: once played, it is back at rest.
     action->PlayMotion107(uint8_t(motion));
     c.Set(1.0);
-    if (c.Arg(2) != 0.0) c.Wait();
+    // A motion the character lacks has played out already.
+    if (c.Arg(2) != 0.0 && !t.object->IsFinished()) c.Wait();
 }
 
 void NativeRestMotion(NativeCall& c) {  // 30
@@ -55,7 +56,7 @@ void NativeRestMotion(NativeCall& c) {  // 30
 
 void NativePlayedOut(NativeCall& c) {  // 31
     const Target t = ActingOn(c, 0);
-    c.Set(!t.object || t.object->m_stopped ? 1.0 : 0.0);
+    c.Set(!t.object || t.object->IsFinished() ? 1.0 : 0.0);
 }
 
 // Turns the character; the user's own tells the server its new facing.
@@ -104,7 +105,10 @@ void NativeHeight(NativeCall& c) {  // 37
 }
 
 // Natives 39 and 40: waits until the counter shows a hit (or the
-// character's motion has played out), then counts it off.
+// character's motion has played out), then counts it off. A motion played
+// out before the wait starts (one the character lacks, or one a wait of
+// native 29 saw to its end) ends it at once: by the next frame the
+// character stands in its rest again, whose loop never plays out.
 void WaitForHit(NativeCall& c, int32_t CCharController::*counter) {
     const Target t = ActingOn(c, 0);
     CCharController* controller = t.character ? t.character->GetController() : nullptr;
@@ -112,11 +116,9 @@ void WaitForHit(NativeCall& c, int32_t CCharController::*counter) {
         if (c.first) c.Set(0.0);
         return;
     }
-    if (c.first) {
-        c.Set(1.0);
-        return c.Wait();
-    }
-    if (controller->*counter >= 1 || !t.object || t.object->m_stopped) {
+    if (c.first) c.Set(1.0);
+    const bool hit = !c.first && controller->*counter >= 1;
+    if (hit || !t.object || t.object->IsFinished()) {
         controller->*counter = 0;
         return;
     }
@@ -138,7 +140,7 @@ void NativeWhileMotion(NativeCall& c) {  // 41
         c.Set(1.0);
         return c.Wait();
     }
-    if (t.object && !t.object->m_stopped && t.object->GetCurrentMotionId() == c.Int(1)) c.Wait();
+    if (t.object && !t.object->IsFinished() && t.object->GetCurrentMotionId() == c.Int(1)) c.Wait();
 }
 
 void NativeLookUp(NativeCall& c) {  // 66: the result register stays as it is

@@ -61,13 +61,18 @@ TEST(AniObjectTest, MissingDirectionsFallBackToTheNearestLowerOne) {
         EXPECT_EQ(object.m_layerDirection, c.used);
         EXPECT_EQ(object.m_layerCount, c.layers);
     }
-    // Motion 7 has nothing at or below direction 0: the layers stay as they were.
+    // Motion 7 has nothing at or below direction 0, nor direction 0 that
+    // motion 0 played: none of motion 0's layers stays to play it.
     object.SetMotion(7);
     EXPECT_FALSE(object.SetupLayers());
-    EXPECT_EQ(object.m_layerCount, 1);
+    EXPECT_EQ(object.m_layerCount, 0);
     object.SetDirection(3);
     EXPECT_EQ(object.m_layerCount, 0);  // nothing at or below 3: direction 0, which has no layers
     object.SetDirection(6);
+    EXPECT_EQ(object.m_layerDirection, 5);
+    EXPECT_EQ(object.m_layerCount, 2);
+    // Turned to 0 the same motion plays on in the direction it played.
+    object.SetDirection(0);
     EXPECT_EQ(object.m_layerDirection, 5);
     EXPECT_EQ(object.m_layerCount, 2);
 }

@@ -206,6 +206,57 @@ TEST(AniPlayTest, ALoopingObjectRestartsFromTheFirstFrame) {
     EXPECT_EQ(p.At(80), 0);
 }
 
+// After a looping play (a walk), what cannot play ends at once or within a
+// few frames, so that nothing waiting for its end waits for ever: a motion
+// the animation lacks, played once or set alone, and a motion lacking the
+// direction faced and every one below it. A looping motion that is there
+// plays on.
+TEST(AniPlayTest, WhatCannotPlayIsPlayedOutWhateverTheLoopBefore) {
+    // Motion 0 in directions 0 and 2; motion 7 in direction 5 alone.
+    const AniFile file = File(
+        14,
+        {Motion(0, {Direction(0, {Layer({Image(0), Hold(2)})}), Direction(2, {Layer({Image(0), Hold(2)})})}),
+         Motion(7, {Direction(5, {Layer({Image(0)}), Layer({Image(0)})})})});
+    struct Case {
+        const char* name;
+        uint8_t direction;
+        uint8_t motion;
+        bool play;  // played once after the set
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a lacked motion played once", 2, 9, true, true},
+        {"a lacked motion set alone", 2, 9, false, true},
+        {"a motion lacking the facing and all below, played once", 0, 7, true, true},
+        {"the looping motion set again", 2, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AniWorld world;
+        world.Write(1, file);
+        CAniObject object;
+        ASSERT_TRUE(object.SetAnimation(1));
+        object.SetDirection(c.direction);
+        object.SetMotion(0);
+        object.Play(true);
+        for (int i = 0; i < 5; ++i) {
+            world.Clock().Advance(33);
+            object.Update();
+        }
+        ASSERT_EQ(object.m_stopped, 0);
+        object.SetMotion(c.motion);
+        if (c.play) object.Play(false);
+        int frames = 0;
+        for (; frames < 20 && !object.m_stopped; ++frames) {
+            world.Clock().Advance(33);
+            object.Update();
+        }
+        EXPECT_EQ(object.m_stopped != 0, c.ends);
+        EXPECT_EQ(object.IsFinished(), c.ends);
+        if (c.ends) EXPECT_LE(frames, 3);
+    }
+}
+
 TEST(AniPlayTest, ASoundPlaysOncePerPass) {
     FakeSound sound;
     AniServiceSet services;

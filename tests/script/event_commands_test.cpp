@@ -309,6 +309,38 @@ TEST_F(EventCommandsTest, AMissingMotionIsReportedAndFinishes) {
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), "no rest 9"), boxes.end());
 }
 
+// A play-motion command that turns a monster to face 0 and plays a motion
+// drawn for facing 2 alone (as much of the art is) ends after its plays:
+// nothing of the motion plays at 0, and the layers of the rest it stood in
+// before do not stand in for it.
+TEST_F(EventCommandsTest, AMotionLackingTheFacingItIsPlayedInEndsItsCommand) {
+    constexpr uint32_t kTwoFacingAni = 4998;
+    using namespace anitest;
+    m_ani.Write(kTwoFacingAni, File(14, {Motion(0, {Direction(0, {Layer({Image(0), Hold(2)})}),
+                                                    Direction(2, {Layer({Image(0), Hold(2)})})}),
+                                         Motion(7, {Direction(2, {Layer({Image(0), Hold(2)})})})}));
+    CChar* monster = m_mgr->CreateChar(CHAR_MONSTER_BASE, 40, CHAR_KIND_MONSTER, -1, int32_t(kTwoFacingAni));
+    ASSERT_TRUE(monster);
+    monster->SetPosition(5 * 24, 5 * 12, 0);
+    monster->GetData()->SetMotion(MOTION_STAND);
+    EventWriter w;
+    // Target kind 3, monster 0 (one that turns); facing 0, motion 7; played once.
+    w.Command(305, {PByte(3), PShort(8, 0), PTriple(0, 7, 0), PText("1"), PByte(0), PByte(1)}).Command(3);
+    ASSERT_TRUE(Start(w));
+    bool played = false;
+    int frames = 0;
+    for (; frames < 60 && (!played || IsRunning(42)); ++frames) {
+        Clock().Advance(33);
+        monster->UpdateFrame(33, false);
+        g_pEventMgr->Update();
+        played = played || monster->GetAniObject()->GetCurrentMotionId() == 7;
+    }
+    EXPECT_TRUE(played);
+    EXPECT_FALSE(IsRunning(42));
+    EXPECT_LT(frames, 60);
+    g_pEventMgr->StopEvent(false);
+}
+
 TEST_F(EventCommandsTest, PlaceTakesItsCellAndFaceItsDirection) {
     qmtest::ScopedTextTables texts({{16, {"", "", "", "", "", "", "", "", "", "", "no ground at %d,%d"}}});
     struct Case {

@@ -14,6 +14,8 @@
 #include "script/script_effects.h"
 #include "script/script_natives.h"
 #include "tests/script/script_fixture.h"
+#include "world/chars/char_events.h"
+#include "world/chars/char_mgr.h"
 
 namespace {
 
@@ -432,6 +434,67 @@ TEST_F(NativesTest, HitNativesWaitForTheirCounterAndCountItOff) {
     for (int frame = 0; frame < 5; ++frame) m_monster->GetController()->UpdateController(33);
     EXPECT_NE(body->GetCurrentMotionId(), 3);
     EXPECT_EQ(m_monster->GetData()->m_motion, m_monster->GetData()->m_restMotion);
+}
+
+// A skill's script plays a motion on a walking character, then waits for
+// its hit or its end. The frames go as the field runs them: the scripts,
+// then the characters. A motion the character lacks is played out at once,
+// whether the wait is native 29's own or that of 39 or 40 after it: the
+// walk's loop, or the rest the character goes back to, must not hold the
+// script. A character taken away while waited on ends the wait too.
+TEST_F(NativesTest, AWaitOnAMotionTheCharacterLacksOrWhoLeftEnds) {
+    constexpr double kLacked = 50;  // no motion of the character's animation
+    struct Case {
+        const char* name;
+        double motion;
+        double waitFlag;  // native 29's own wait
+        uint32_t after;   // the native that waits after it (0: none)
+        bool removed;     // the character is taken away while waited on
+    };
+    const Case cases[] = {
+        {"lacked, then 39", kLacked, 0, 39, false},
+        {"lacked, then 40", kLacked, 0, 40, false},
+        {"lacked, 29 waits, then 39", kLacked, 1, 39, false},
+        {"lacked, 29 waits", kLacked, 1, 0, false},
+        {"played and waited by 29, then 39", 3, 1, 39, false},
+        {"taken away while 29 waits", 3, 1, 0, true},
+    };
+    constexpr int kBound = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChar* walker = MonsterAt(30 + uint32_t(&c - cases), 2, 3);
+        ASSERT_TRUE(walker);
+        const double id = walker->GetCharId();
+        PostMessageTo(0, walker, 0, CHAR_EVENT_MOVE, MsgDataPtr(new CCharMoveMsg(uint32_t(id), 14, 3)),
+                      nullptr);
+        for (int i = 0; i < 3; ++i) {
+            Clock().Advance(33);
+            walker->UpdateFrame(33, false);
+        }
+        ASSERT_EQ(walker->GetData()->m_motion, uint32_t(MOTION_WALK));
+        ASSERT_EQ(walker->GetAniObject()->m_loop, 1);
+
+        ScriptWriter w;
+        std::vector<ScriptStatement> body = {qmtest::Do(ScriptExpr::Native(29, {id, c.motion, c.waitFlag}))};
+        if (c.after) body.push_back(qmtest::Do(ScriptExpr::Native(c.after, {id})));
+        body.push_back(qmtest::WaitNatives());
+        body.push_back(qmtest::Set(1, 1));
+        w.Entry(body);
+        CScriptRunner* runner = Run(w, std::string("wait") + std::to_string(&c - cases));
+        ASSERT_TRUE(runner);
+        int frames = 0;
+        while (runner->IsRunning() && frames < kBound) {
+            Clock().Advance(33);
+            g_pScriptMgr->Update();
+            m_play.UpdateAll();
+            if (c.removed && frames == 2) m_mgr->RemoveCharacter(uint32_t(id));
+            m_mgr->ForEachChar([](CChar* ch) { ch->UpdateFrame(33, false); });
+            ++frames;
+        }
+        EXPECT_LT(frames, kBound);
+        EXPECT_EQ(runner->GetVariable(1), 1.0);
+        if (!c.removed) m_mgr->RemoveCharacter(uint32_t(id));
+    }
 }
 
 TEST_F(NativesTest, ValueNativesFinishAtOnce) {
