@@ -1314,7 +1314,29 @@ bool CClubBaseWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 
 bool CClubBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control && m_popupOpen) m_popupEntry = PopupEntryAt(x - m_x, y - m_y);
+    FreeOnMove(x, y);
     return CBaseWindow::OnMouseMove(button, x, y, control);
+}
+
+void CClubBaseWindow::FreeOnMove(int32_t x, int32_t y) {
+    // The pointer moved over the docked window frees it, but not the pointer
+    // that comes to its detach buttons to press them. Only a move does: shown
+    // again as its side button's menu under a pointer resting on its edge (an
+    // Escape put it away), it stays docked, and Escape passes it by.
+    if (GetStateValue() != WINDOW_STATE_DOCKED || !IsUpdateOn()) return;
+    CScrollBar* scroll = m_scrollBar.GetAs<CScrollBar>();
+    if (scroll && scroll->GetPressedButton() >= 0) return;
+    // Any other window held, or an item carried, keeps it docked.
+    ICursorObject* pointer = WindowCursor();
+    CBaseWindow* pinned = GetPinnedWindow(pointer);
+    if (!pointer || (pointer->GetHeldObject() && !(pinned && (pinned == this || pinned->IsChildOf(this)))))
+        return;
+    UpdateRect();
+    if (!HitTest(x, y)) return;
+    for (const char* name : {kDetach, kDetached})
+        if (CButton* button = GetButton(name); button && button->IsDrawOn() && IsClickOn(button, x, y))
+            return;
+    SetStateValue(WINDOW_STATE_FREE);
 }
 
 bool CClubBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
@@ -1489,26 +1511,7 @@ bool CClubBaseWindow::ProcessMessages() {
 bool CClubBaseWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
-    if (!self || !IsUpdateOn()) return true;
-    // The pointer over the window frees it, but not the pointer that comes to
-    // its detach buttons to press them.
-    ICursorObject* pointer = WindowCursor();
-    CScrollBar* scroll = m_scrollBar.GetAs<CScrollBar>();
-    const int32_t mouseX = WindowMouseX(), mouseY = WindowMouseY();
-    auto over = [&](const char* name) {
-        CButton* button = GetButton(name);
-        return button && button->IsDrawOn() && IsClickOn(button, mouseX, mouseY);
-    };
-    // The cursor holds the window (or its control) under a resting pointer;
-    // any other window held, or an item carried, keeps it docked.
-    CBaseWindow* pinned = GetPinnedWindow(pointer);
-    const bool heldHere =
-        pointer && (!pointer->GetHeldObject() || (pinned && (pinned == this || pinned->IsChildOf(this))));
-    if (GetStateValue() == WINDOW_STATE_DOCKED && heldHere && !(scroll && scroll->GetPressedButton() >= 0) &&
-        HitTest(mouseX, mouseY) && !over("CLUBBASE_DETACH_BUTTON") && !over("CLUBBASE_DETACHED_BUTTON")) {
-        SetStateValue(WINDOW_STATE_FREE);
-    }
-    if (m_state != CLUB_STATE_MEMBER) return true;
+    if (!self || !IsUpdateOn() || m_state != CLUB_STATE_MEMBER) return true;
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>(); bar && bar->IsDrawOn())
         m_scrollTop = std::clamp(int32_t(bar->GetScrollPos() + 0.5f), 0, std::max(m_scrollMax, 0));
     const bool editor = !Online() || m_myGrade == CLUB_GRADE_MASTER;

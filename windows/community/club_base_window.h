@@ -173,6 +173,8 @@ public:
     void SendSettings();
 
 private:
+    // A move of the pointer over the docked window frees it.
+    void FreeOnMove(int32_t x, int32_t y);
     void ClearClub();
     void CreateControls();
     void HidePageControls();
