@@ -1072,6 +1072,7 @@ bool CClubBaseWindow::SetStateValue(int32_t value) {
 
 bool CClubBaseWindow::Show() {
     CBaseWindow::Show();
+    m_movedOver = 0;  // a pointer resting where the window comes has not moved over it
     SetFace();
     if (m_state == CLUB_STATE_MEMBER) {
         SetSubPage();
@@ -1314,27 +1315,30 @@ bool CClubBaseWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 
 bool CClubBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control && m_popupOpen) m_popupEntry = PopupEntryAt(x - m_x, y - m_y);
-    FreeOnMove(x, y);
+    UpdateRect();
+    if (IsDrawOn() && HitTest(x, y)) m_movedOver = 1;
     return CBaseWindow::OnMouseMove(button, x, y, control);
 }
 
-void CClubBaseWindow::FreeOnMove(int32_t x, int32_t y) {
+void CClubBaseWindow::FreeUnderMovedPointer() {
     // The pointer moved over the docked window frees it, but not the pointer
     // that comes to its detach buttons to press them. Only a move does: shown
-    // again as its side button's menu under a pointer resting on its edge (an
-    // Escape put it away), it stays docked, and Escape passes it by.
-    if (GetStateValue() != WINDOW_STATE_DOCKED || !IsUpdateOn()) return;
+    // under the resting pointer (as its side button's menu, its edge beside
+    // the button), it stays docked, and Escape passes it by.
+    const int32_t mouseX = WindowMouseX(), mouseY = WindowMouseY();
+    if (!HitTest(mouseX, mouseY)) m_movedOver = 0;
+    if (!m_movedOver || GetStateValue() != WINDOW_STATE_DOCKED) return;
     CScrollBar* scroll = m_scrollBar.GetAs<CScrollBar>();
     if (scroll && scroll->GetPressedButton() >= 0) return;
-    // Any other window held, or an item carried, keeps it docked.
+    // The cursor holds the window (or its control) under the pointer; any
+    // other window held, or an item carried, keeps it docked.
     ICursorObject* pointer = WindowCursor();
     CBaseWindow* pinned = GetPinnedWindow(pointer);
     if (!pointer || (pointer->GetHeldObject() && !(pinned && (pinned == this || pinned->IsChildOf(this)))))
         return;
-    UpdateRect();
-    if (!HitTest(x, y)) return;
     for (const char* name : {kDetach, kDetached})
-        if (CButton* button = GetButton(name); button && button->IsDrawOn() && IsClickOn(button, x, y))
+        if (CButton* button = GetButton(name);
+            button && button->IsDrawOn() && IsClickOn(button, mouseX, mouseY))
             return;
     SetStateValue(WINDOW_STATE_FREE);
 }
@@ -1511,7 +1515,9 @@ bool CClubBaseWindow::ProcessMessages() {
 bool CClubBaseWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
-    if (!self || !IsUpdateOn() || m_state != CLUB_STATE_MEMBER) return true;
+    if (!self || !IsUpdateOn()) return true;
+    FreeUnderMovedPointer();
+    if (m_state != CLUB_STATE_MEMBER) return true;
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>(); bar && bar->IsDrawOn())
         m_scrollTop = std::clamp(int32_t(bar->GetScrollPos() + 0.5f), 0, std::max(m_scrollMax, 0));
     const bool editor = !Online() || m_myGrade == CLUB_GRADE_MASTER;
