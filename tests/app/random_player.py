@@ -67,10 +67,11 @@ FAULT_RULES = {
     "skill-not-learned",
 }
 
-# Requests the server does not serve yet, though the program sends them in
-# play: the pet's request (69), sent on every entry into the field, and a
-# look into another player's store (67), a click on a player the server plays.
-KNOWN_NOT_SERVED = {"69", "67"}
+# Requests (by their code) that a player's hand may have refused as not
+# served: a chat command (59) is whatever the player typed after the slash.
+# Any other refused by the rule not-served (a code, sub-code or action no
+# service takes) is one the program should not have sent.
+KNOWN_NOT_SERVED = {"59"}
 
 # The server's states and the windows (or the event) that stand for them.
 HELD_WINDOWS = {
@@ -131,6 +132,25 @@ wait-map-ready 240000
 """
 
 
+def refused_by_fault(entry):
+    """Whether a line of the server's log about one client ("<- NAME refused
+    [RULE]: why", its "cN " taken off) is a refusal only a faulty client
+    earns: a rule of FAULT_RULES, or a request not served that the program
+    should not send."""
+    if not entry.startswith("<- "):
+        return False
+    name, _, rest = entry[3:].partition(" ")
+    if rest.startswith("refused ["):
+        rule = rest[len("refused ["):].split("]", 1)[0]
+    elif rest == "not served":
+        rule = "not-served"
+    else:
+        return False
+    if rule == "not-served":
+        return name.split("/", 1)[0] not in KNOWN_NOT_SERVED
+    return rule in FAULT_RULES
+
+
 class Fault(Exception):
     def __init__(self, invariant, text):
         super().__init__("%s: %s" % (invariant, text))
@@ -184,7 +204,10 @@ class Life:
         self.err = Stream(self.client.stderr, os.path.join(self.work, "client.err"))
         self.out.start()
         self.err.start()
-        # What the logs have shown so far.
+        self.watch()
+
+    def watch(self):
+        """What the logs have shown so far: nothing yet."""
         self.out_at = self.err_at = 0
         self.server_at = 0
         self.done = set()
@@ -195,7 +218,8 @@ class Life:
         self.frame, self.frame_time = -1, time.monotonic()
         self.event, self.event_seen = 0, 0.0
         self.held, self.held_since = set(), {}
-        self.width, self.height = (int(v) for v in args.resolution.split("x"))
+        self.held_of = {}  # client ("c2") -> the states the server last said it holds him in
+        self.width, self.height = (int(v) for v in self.args.resolution.split("x"))
         self.pointer = (self.width // 2, self.height // 2)
         self.steps = 0
         self.quitting = False
@@ -257,19 +281,20 @@ class Life:
         now = time.monotonic()
         for line in text[:cut].splitlines():
             client, _, rest = line.partition(" ")
-            if rest.startswith("holds "):
-                states = set(rest[len("holds "):].split()) - {"none"}
-                for state in states - self.held:
-                    self.held_since[state] = now
-                self.held = states
-            at = rest.find(" refused [")
-            if rest.startswith("<- ") and at > 0:
-                rule = rest[at + len(" refused ["):].split("]", 1)[0]
-                if rule in FAULT_RULES:
-                    raise Fault("refusals", line)
-            if (rest.startswith("<- ") and rest.endswith(" not served")
-                    and rest[3:-len(" not served")] not in KNOWN_NOT_SERVED):
+            if refused_by_fault(rest):
                 raise Fault("refusals", line)
+            if rest.startswith("holds "):
+                self.held_of[client] = set(rest[len("holds "):].split()) - {"none"}
+            elif rest == "hung up":
+                # A connection closed (the program left for the title or
+                # the character list) holds the player in nothing more.
+                self.held_of.pop(client, None)
+            else:
+                continue
+            states = set().union(*self.held_of.values())
+            for state in states - self.held:
+                self.held_since[state] = now
+            self.held = states
 
     def check(self):
         self.read_logs()
@@ -406,14 +431,24 @@ class Life:
         """One random step; False when the program has ended (by Quit)."""
         self.steps += 1
         if self.scene in (3, 4):
-            return self.back_in()
-        lines = self.random_step()
-        # The system window's question answered (a click, Enter) may quit.
-        self.quitting = "System_Window_Confirm" in self.windows
-        alive = self.run_steps(lines + [self.pause()], 60)
-        self.quitting = False
-        if not alive and self.client.wait() != 0:
-            raise Fault("escape", "the program ended with status %s after Quit" % self.client.wait())
+            # Out of the field by the system window: back in by the way in.
+            quitting = False
+            alive = self.back_in()
+        else:
+            lines = self.random_step()
+            # The system window's question answered (a click, Enter) may quit.
+            quitting = self.quitting = "System_Window_Confirm" in self.windows
+            alive = self.run_steps(lines + [self.pause()], 60)
+            self.quitting = False
+        if not alive:
+            # An end seen only after the step's last check is still an end
+            # without Quit unless the question stood.
+            status = self.client.wait()
+            if not quitting:
+                raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
+                            % (status, self.err_tail()))
+            if status != 0:
+                raise Fault("escape", "the program ended with status %s after Quit" % status)
         return alive
 
     def back_in(self):

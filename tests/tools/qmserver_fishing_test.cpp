@@ -68,9 +68,10 @@ TEST_F(QmServerFishingTest, ACastBitesAndAStrikePutsTheFishIntoTheBag) {
     EXPECT_TRUE(m_server->Logged("<- 78/2/2 gives up"));
 }
 
-// A cast names the bag slot of its lure: an empty slot, one past the bag
-// and one holding no lure are refused (the cast answered "not accepted"),
-// each with its rule; the worm's slot casts.
+// A cast names the bag slot of its lure: an empty slot and one holding no
+// lure are refused as the player's doing (a cast with no lure chosen names
+// slot 0, whatever it holds), one past the bag as a faulty client's (the
+// cast answered "not accepted" each time); the worm's slot casts.
 const std::string kLureWorld = std::string(kFishingWorld) + "item 2 3001 1 Wild Herb\n";
 
 class QmServerLureTest : public qmtest::QmServerFixture {
@@ -87,9 +88,9 @@ TEST_F(QmServerLureTest, ACastWithoutALureIsRefused) {
         uint8_t slot;
         const char* refusal;
     } cases[] = {
-        {3, "<- 78/2/1 refused [slot-empty]: bag slot 3 holds nothing"},
+        {3, "<- 78/2/1 refused [no-lure]: bag slot 3 holds nothing, no lure"},
         {65, "<- 78/2/1 refused [slot-out-of-range]"},
-        {2, "<- 78/2/1 refused [slot-holds-other]: bag slot 2 holds Wild Herb, no lure"},
+        {2, "<- 78/2/1 refused [no-lure]: bag slot 2 holds Wild Herb, no lure"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(ann.Send(ClientRequest([&](CGameSession& s) { s.SendFishingCast(c.slot); })));

@@ -82,10 +82,11 @@ TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     EXPECT_TRUE(Holds(menu, U32(0x04000400))) << menu.size();
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteOpen(kCroupier); }));
     EXPECT_TRUE(WaitLogged("<- 5/8/0 opens the roulette"));
-    // The herb has no prize; the ring becomes a Lucky Ring for 500 (its id kept).
+    // The herb has no prize (any item may be put to the roulette: the
+    // player's doing); the ring becomes a Lucky Ring for 500 (its id kept).
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 0); }));
-    EXPECT_TRUE(WaitLogged(
-        "<- 5/8/1 refused [slot-holds-other]: bag slot 0 holds Wild Herb, no prize of the roulette"));
+    EXPECT_TRUE(
+        WaitLogged("<- 5/8/1 refused [no-prize]: bag slot 0 holds Wild Herb, no prize of the roulette"));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendMagicRouletteStart(kCroupier, 3); }));
     EXPECT_EQ(Money(), 200u);
     const Bytes slot = m_ann.ReceiveCode(15);

@@ -114,6 +114,8 @@ enum class CHallRule {
     NotServed,         // not-served: a request of a service the world does not keep
     TooMuch,           // too-much: a sum past what a purse or store can hold
     NoUse,             // no-use: an item used that has no use (a player may try any)
+    NoPrize,           // no-prize: a roulette's item that no prize names (a player may try any)
+    NoLure,            // no-lure: a cast's slot holds no lure (one with none chosen names slot 0)
 };
 const char* HallRuleWord(CHallRule rule);
 

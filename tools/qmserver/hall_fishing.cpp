@@ -119,14 +119,20 @@ public:
 
 private:
     // The cast's slot holds a lure: an item, and one of the world's lures
-    // when it names any. False when refused.
+    // when it names any. A cast with no lure chosen names slot 0, whatever
+    // it holds: an empty slot or another item is the player's doing, not a
+    // fault of the client. False when refused.
     bool CheckLure(CServerHall& hall, const CHallClient& c, const std::string& name, uint8_t slot) {
         if (!m_bags) return true;
-        const CHallBagItem* item = CheckBagSlot(hall, c, m_bags->BagOf(c), name, slot);
+        CHallBag& bag = m_bags->BagOf(c);
+        const std::string where = "bag slot " + std::to_string(slot);
+        auto held = bag.find(slot);
+        if (slot < HALL_BAG_SLOTS && (held == bag.end() || held->second.count == 0))
+            return hall.Refuse(c, name, CHallRule::NoLure, where + " holds nothing, no lure");
+        const CHallBagItem* item = CheckBagSlot(hall, c, bag, name, slot);
         if (!item) return false;
         if (m_lures.empty() || m_lures.count(item->itemId)) return true;
-        return hall.Refuse(c, name, CHallRule::SlotHoldsOther,
-                           "bag slot " + std::to_string(slot) + " holds " + item->name + ", no lure");
+        return hall.Refuse(c, name, CHallRule::NoLure, where + " holds " + item->name + ", no lure");
     }
 
     void Strike(CServerHall& hall, CHallClient& c, const std::string& name) {

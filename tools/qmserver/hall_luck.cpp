@@ -142,7 +142,7 @@ private:
             if (held != bag.end() && p.itemId == held->second.itemId) prize = &p;
         const uint32_t money = m_purse->MoneyOf(c);
         if (!prize) {
-            hall.Refuse(c, name, CHallRule::SlotHoldsOther,
+            hall.Refuse(c, name, CHallRule::NoPrize,
                         "bag slot " + std::to_string(slot) + " holds " + held->second.name +
                             ", no prize of the roulette");
             return Taken::Yes;

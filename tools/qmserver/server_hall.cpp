@@ -349,6 +349,10 @@ const char* HallRuleWord(CHallRule rule) {
             return "too-much";
         case CHallRule::NoUse:
             return "no-use";
+        case CHallRule::NoPrize:
+            return "no-prize";
+        case CHallRule::NoLure:
+            return "no-lure";
     }
     return "unknown";
 }

@@ -17,6 +17,7 @@
 #include "data/text_format.h"
 #include "net/handlers/record_text.h"
 #include "net/handlers/window_records.h"
+#include "tests/support/player_clicks.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/edit_box.h"
@@ -306,6 +307,38 @@ TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 9, Text("Bram"))}));
     EXPECT_FALSE(m_team->HasPendingInvitee());
     EXPECT_FALSE(m_team->IsVisibleInTree());
+}
+
+// Escape on the name form, once the invitee said yes, puts the window away
+// and tells the server nothing: the server keeps no invitation once it is
+// answered (a team is made with any player there), and the form keeps the
+// invitee, so the window shown again names him still and its Create makes
+// the team with him (its close would take the invitation back).
+TEST_F(TeamWindowTest, EscapeOnTheNameFormKeepsTheInviteeForTheWindowShownAgain) {
+    PostText(MSG_TEAM_TEXT, 2, "Bram");
+    Answer(m_team->GetInfoBox(), true);
+    ASSERT_TRUE(m_team->GetNameBox()->IsVisibleInTree());
+    // The pointer that works the form frees the window, which Escape then
+    // puts away (docked, it stays).
+    ClickAt(100 + 40, 100 + 160);
+    ASSERT_EQ(m_team->SharingChoice(), 0);
+    Sent();
+    qmtest::PlayerEscape(m_driver);
+    m_driver.Frame();
+    EXPECT_FALSE(m_team->IsVisibleInTree());
+    EXPECT_TRUE(Sent().empty());
+
+    m_team->Show();
+    m_team->SetActive(true, false);
+    m_driver.Frame();
+    EXPECT_TRUE(m_team->HasPendingInvitee());
+    EXPECT_STREQ(m_team->PendingInvitee(), "Bram");
+    ASSERT_TRUE(m_team->GetNameBox()->IsVisibleInTree());
+    Click(m_team->GetNameBox());
+    m_driver.Type("Crew");
+    m_driver.Frame();
+    Click(m_team->GetCreateButton());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("Crew") + Bytes{0})}));
 }
 
 // Docked, the window's detach button is pressed by the pointer that comes to

@@ -1,0 +1,412 @@
+#!/usr/bin/env python3
+"""The random player's checks stop at the fault a broken program shows, each
+at its own invariant, and pass a program that behaves: fed the log lines
+that a client (or qmserver) with a fault put in leaves (it stops drawing, it
+ends with status 0 on a key, Escape no longer opens the system window, a
+shop's window goes while the server still holds the player there, it sends
+a slot past the bag's last or a request no one serves, a heap overflow), and
+the lines of the same moments played right. No program runs: the player's
+own Life reads the lines from stand-ins of its pipes and the server's log.
+
+Usage: random_player_checks_test.py
+"""
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import random_player as rp  # noqa: E402
+
+
+class Pipe:
+    """The lines a program wrote on one of its pipes, as Stream keeps them."""
+
+    def __init__(self):
+        self.lines, self.late = [], []
+
+    def add(self, *lines):
+        self.lines.extend((time.monotonic(), line) for line in lines)
+
+    def since(self, at):
+        return self.lines[at:], len(self.lines)
+
+    def join(self, timeout=None):
+        # Lines written as the program ended are read once its pipe closes.
+        self.add(*self.late)
+        self.late = []
+
+
+class Program:
+    """The program's process: running (None) or ended with a status; an end
+    may come only after a number of looks at it."""
+
+    def __init__(self, status=None, after=0):
+        self.status, self.after = status, after
+
+    def poll(self):
+        if self.after > 0:
+            self.after -= 1
+            return None
+        return self.status
+
+    def wait(self, timeout=None):
+        if self.status is None:
+            raise subprocess.TimeoutExpired("quillmarrow", timeout)
+        return self.status
+
+
+class Watched(rp.Life):
+    """A life whose program and server are stand-ins: its checks read what
+    the test writes, and its hand answers each step as the program would."""
+
+    def __init__(self, work):
+        self.args = argparse.Namespace(frame_gap=10.0, resolution="1024x768", seed=1, way_in_seconds=300)
+        self.out, self.err, self.client = Pipe(), Pipe(), Program()
+        self.server_log = os.path.join(work, "server.log")
+        open(self.server_log, "w").close()
+        self.rng = random.Random(1)
+        self.watch()
+        self.answer = lambda step: []  # the program's log lines for a step played
+
+    def server(self, *lines):
+        with open(self.server_log, "a") as f:
+            f.writelines(line + "\n" for line in lines)
+
+    def age(self, seconds):
+        """Everything seen so far was seen SECONDS earlier."""
+        self.frame_time -= seconds
+        self.event_seen -= seconds if self.event_seen else 0
+        self.held_since = {state: at - seconds for state, at in self.held_since.items()}
+        self.window_seen = {name: at - seconds for name, at in self.window_seen.items()}
+
+    def run_steps(self, lines, timeout):
+        for line in lines:
+            self.out.add(*self.answer(line))
+        self.check()
+        return self.client.poll() is None
+
+
+# The system window and its buttons as the program logs them at 1024 x 768.
+SYSTEM_SHOWN = ["autopilot shown SYSTEM_WINDOW 442 266 140 236"] + [
+    "autopilot shown SYSTEM_WIN_FUNCTION_BTN 452 %d 120 26" % y for y in (274, 322, 370, 418, 466)]
+SYSTEM_CONFIRM = "autopilot shown System_Window_Confirm 362 334 300 100"
+STORE_SHOWN = "autopilot shown TRADE_WINDOW 200 120 330 420"
+STORE_HIDDEN = "autopilot hidden TRADE_WINDOW 200 120 330 420"
+OVERFLOW = [
+    "==4242==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000a1b5f8 at pc 0x55d5 bp 0x7ffd",
+    "WRITE of size 1 at 0x602000a1b5f8 thread T0",
+]
+
+
+def fault_of(action):
+    """The invariant the action stopped at, and its text; (None, "") when it passed."""
+    try:
+        action()
+    except rp.Fault as fault:
+        return fault.invariant, str(fault)
+    return None, ""
+
+
+# ---- What each case plays: (name, the lines and moves, the invariant and
+# a word of its text, or None where all holds) ----
+
+def drawing(life):
+    life.out.add("autopilot frame 534 event 0")
+    life.check()
+    life.out.add("autopilot frame 540 event 0")
+    life.age(3)
+    life.check()
+
+
+def stops_drawing(life):
+    life.out.add("autopilot frame 534 event 0")
+    life.check()
+    life.age(11)  # ten seconds is CI's gap
+    life.check()
+
+
+def ends_on_a_key(life):
+    life.out.add("autopilot frame 534 event 0")
+    life.client = Program(0)
+    life.check()
+
+
+def ends_after_the_steps_last_check(scene):
+    def play(life):
+        # The step's own checks saw it running; it had ended by the step's
+        # end (in the field, or on the way back in from the title).
+        life.out.add("autopilot frame 534 event 0")
+        life.scene = scene
+        life.client = Program(0, after=1)
+        life.step()
+
+    return play
+
+
+def quit_by_the_question(life):
+    life.out.add("autopilot frame 534 event 0", *SYSTEM_SHOWN, SYSTEM_CONFIRM)
+    life.scene = 0
+    life.check()
+    life.client = Program(0, after=1)
+    if life.step():
+        raise AssertionError("the step after the Quit's question went on")
+
+
+def quit_by_the_question_ends_3(life):
+    life.out.add("autopilot frame 534 event 0", *SYSTEM_SHOWN, SYSTEM_CONFIRM)
+    life.scene = 0
+    life.check()
+    life.client = Program(3, after=1)
+    life.step()
+
+
+def escape_shows_the_menu_on_the_second(life):
+    presses = []
+
+    def answer(step):
+        presses.extend([step] if step == "key Escape" else [])
+        return SYSTEM_SHOWN if len(presses) == 2 and step == "key Escape" else []
+
+    life.answer = answer
+    life.out.add("autopilot frame 534 event 0")
+    life.escape_to_system()
+
+
+def escape_closes_stacked_boxes_first(life):
+    # The same notice asked for eight times stands eight times in one place
+    # (the messenger's "switched off", H pressed again and again): each
+    # Escape closes one, and the one after the last shows the menu.
+    box = "autopilot %s MESSAGE_BOX 280 200 240 88"
+    boxes = [8]
+
+    def answer(step):
+        if step != "key Escape":
+            return []
+        if boxes[0] == 0:
+            return SYSTEM_SHOWN
+        boxes[0] -= 1
+        return [box % "hidden"]
+
+    life.answer = answer
+    life.out.add("autopilot frame 534 event 0", *[box % "shown"] * 8)
+    life.check()  # the step that asked the last saw them all
+    life.escape_to_system()
+
+
+def escape_leaves_the_field(life):
+    # The step before answered the menu's question for Characters: the
+    # first Escape lands as the field goes, and no more are pressed (on the
+    # title, Escape ends the program).
+    presses = []
+
+    def answer(step):
+        presses.extend([step] if step == "key Escape" else [])
+        return ["autopilot scene 3"] if step == "key Escape" else []
+
+    life.answer = answer
+    life.scene = 0
+    life.out.add("autopilot frame 534 event 0")
+    life.escape_to_system()
+    if len(presses) != 1:
+        raise AssertionError("%d Escapes pressed out of the field" % len(presses))
+
+
+def escape_never_shows_the_menu(life):
+    life.out.add("autopilot frame 534 event 0")
+    life.escape_to_system()
+
+
+def escape_shows_the_menu_under_its_question(life):
+    # A question of the menu's own, still open, keeps its buttons from a press.
+    life.out.add("autopilot frame 534 event 0", *SYSTEM_SHOWN, SYSTEM_CONFIRM)
+    life.escape_to_system()
+
+
+def quit_ends_with_status(status):
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.answer = lambda step: SYSTEM_SHOWN if step == "key Escape" else []
+        life.client = Program(status, after=3)
+        life.quit()
+
+    return play
+
+
+def store_held_and_shown(life):
+    life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
+    life.server("c2 <- 5/1/0 opens the list", "c2 holds store")
+    life.check()
+    life.age(3)
+    life.check()
+
+
+def store_hidden(told):
+    """The shop's window shown, then hidden: with its close told, or alone."""
+
+    def play(life):
+        life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
+        life.server("c2 holds store")
+        life.check()
+        life.age(3)
+        life.out.add(STORE_HIDDEN)
+        if told:
+            life.server("c2 <- 5/129 leaves NPC 500002", "c2 holds none")
+        life.check()
+        life.age(3)
+        life.check()
+
+    return play
+
+
+def store_held_as_the_program_leaves(life):
+    # The system window's Title: the shop's window goes with the field, and
+    # the connection that held the store hangs up; the way back in connects
+    # anew, held in nothing.
+    life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
+    life.server("c2 holds store")
+    life.check()
+    life.age(3)
+    life.out.add(STORE_HIDDEN, "autopilot scene 4 frame 560")
+    life.server("c2 hung up")
+    life.check()
+    life.age(3)
+    life.check()
+    life.server("c3 connected to 127.0.0.1", "c3 holds none", "c3 <- 0 version 1")
+    life.check()
+
+
+def store_held_and_never_shown(life):
+    life.out.add("autopilot frame 534 event 0")
+    life.server("c2 holds store")
+    life.check()
+    life.age(1)
+    life.check()  # within the grace
+    life.age(2)
+    life.check()
+
+
+def event_held(played):
+    def play(life):
+        life.out.add("autopilot frame 534 event %d" % played)
+        life.server("c2 holds event")
+        life.check()
+        life.age(3)
+        life.out.add("autopilot frame 540 event %d" % played)
+        life.check()
+
+    return play
+
+
+def server_says(*lines):
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.server(*lines)
+        life.check()
+
+    return play
+
+
+def reports(*lines, status=None, late=False):
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.client = Program(status)
+        if late:
+            life.err.late.extend(lines)
+        else:
+            life.err.add(*lines)
+        life.check()
+
+    return play
+
+
+CASES = [
+    ("drawing", drawing, None),
+    ("the program stops drawing", stops_drawing, ("frames", "no frame drawn")),
+    ("the program ends with status 0 on a key", ends_on_a_key, ("frames", "status 0 without Quit")),
+    ("the program ends after the step's last check", ends_after_the_steps_last_check(0),
+     ("frames", "status 0 without Quit")),
+    ("the program ends on the way back in", ends_after_the_steps_last_check(4), ("frames", "status 0 without Quit")),
+    ("the Quit's question answered ends the program", quit_by_the_question, None),
+    ("the Quit's question answered ends with status 3", quit_by_the_question_ends_3,
+     ("escape", "status 3 after Quit")),
+    ("the second Escape shows the system window", escape_shows_the_menu_on_the_second, None),
+    ("Escape closes eight notice boxes in one place, then shows the system window",
+     escape_closes_stacked_boxes_first, None),
+    ("the field left for Characters stops the Escapes", escape_leaves_the_field, None),
+    ("Escape never shows the system window", escape_never_shows_the_menu, ("escape", "did not show")),
+    ("the system window's question stands", escape_shows_the_menu_under_its_question,
+     ("escape", "did not show")),
+    ("Quit ends with status 0", quit_ends_with_status(0), None),
+    ("Quit ends with status 3", quit_ends_with_status(3), ("escape", "status 3 after Quit")),
+    ("a shop held and shown", store_held_and_shown, None),
+    ("a shop left by its close", store_hidden(True), None),
+    ("a shop held as the program leaves for the title", store_held_as_the_program_leaves, None),
+    ("a shop held and never shown", store_held_and_never_shown, ("held", "no window of it is shown")),
+    ("a shop's window hidden while held", store_hidden(False), ("held", "hidden without telling it")),
+    ("an event held and played", event_held(1), None),
+    ("an event held and not played", event_held(0), ("held", "no window of it is shown")),
+    ("a slot past the bag's last",
+     server_says("c2 <- 28 refused [slot-out-of-range]: bag slot 200 is past the last, 64"),
+     ("refusals", "slot-out-of-range")),
+    ("a request no one serves", server_says("c2 <- 250 refused [not-served]: the server takes no request 250"),
+     ("refusals", "not-served")),
+    ("a request logged not served", server_says("c2 <- 250/1 not served"), ("refusals", "not served")),
+    ("a price above the purse, an item without use and a pet record",
+     server_says("c2 <- 5/1/1 refused [cannot-pay]: a price of 500 where the purse holds 20",
+                 "c2 <- 28 refused [no-use]: bag slot 0 holds Wild Herb, which has no use",
+                 "c2 <- 69/1/0 pet record: no pet in this world",
+                 "c2 <- 20 talks to Idler, who has nothing to say"), None),
+    ("a heap overflow", reports(*OVERFLOW), ("sanitizer", "heap-buffer-overflow")),
+    ("a heap overflow whose report comes as the program ends", reports(*OVERFLOW, status=1, late=True),
+     ("sanitizer", "heap-buffer-overflow")),
+    ("undefined behaviour", reports("core/x.cpp:12:5: runtime error: signed integer overflow", status=1),
+     ("sanitizer", "runtime error")),
+    ("standard error without a report", reports("PLANT nothing", "Suppressions used:"), None),
+]
+
+# The server's refusals a player's free hand may earn (None) and those only
+# a faulty client does (the rule).
+REFUSALS = [
+    ("<- 48/8 refused [slot-empty]: bag slot 3 holds nothing", "slot-empty"),
+    ("<- 74/2 refused [in-trade]: Ardent has an exchange open", "in-trade"),
+    ("<- 81/lobby/3/3 refused [not-in-room]: Ardent sits in no room", "not-in-room"),
+    ("<- 114/9 refused [not-served]: the server takes no request 114/9", "not-served"),
+    ("<- 5/1/1 refused [bag-full]: no room in the bag for Red Potion", None),
+    ("<- 5/8/1 refused [no-prize]: bag slot 2 holds Leather Vest, no prize of the roulette", None),
+    ("<- 78/2/1 refused [no-lure]: bag slot 0 holds Wild Herb, no lure", None),
+    ("<- 28 refused [no-use]: bag slot 0 holds Wild Herb, which has no use", None),
+    ("<- 59 refused [not-served]: no chat command /who", None),
+    ("<- 5/0 opens NPC 500002", None),
+    ("struck by Slime for 11", None),
+]
+
+
+def main():
+    failures = []
+    for line, rule in REFUSALS:
+        if rp.refused_by_fault(line) != (rule is not None):
+            failures.append("%r: %s" % (line, "a faulty client's refusal (%s) passed" % rule if rule
+                                        else "taken for a faulty client's"))
+    with tempfile.TemporaryDirectory() as work:
+        for number, (name, play, expected) in enumerate(CASES):
+            case = os.path.join(work, "case%d" % number)
+            os.makedirs(case)
+            invariant, text = fault_of(lambda: play(Watched(case)))
+            if expected is None and invariant is not None:
+                failures.append("%s: stopped at %s" % (name, text))
+            elif expected is not None and (invariant != expected[0] or expected[1] not in text):
+                failures.append("%s: expected %s (%s), got %s" % (name, expected[0], expected[1],
+                                                                  text or "no fault"))
+    for failure in failures:
+        print("FAILED: " + failure)
+    if failures:
+        sys.exit(1)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
