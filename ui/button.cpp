@@ -301,10 +301,20 @@ void CButton::TellMainInterface(CBaseWindow* linked) {
 bool CButton::PlaceLinkedWindow() {
     CBaseWindow* linked = GetLinkedWindow();
     if (m_placementMode != 1 || !linked || !(m_linkFlags & BUTTON_LINK_FOLLOW)) return true;
+    // Only an active button opens its menu (a press made it or its window
+    // active; the pointer resting on a side button then holds it so): a
+    // pointer that only crosses the side bar of a main interface no press
+    // has made active opens nothing. The menu opens as the pointer comes
+    // onto the button (whatever the window's mode was then) and stays open
+    // while it rests there; put away under the pointer resting on the
+    // button (Escape), it stays away until the pointer comes onto it again.
+    const bool overButton = IsMouseOver() && IsActive();
+    const bool cameOn = overButton && !m_hoverWasOver;
+    m_hoverWasOver = overButton;
     switch (linked->GetStateValue()) {
         case WINDOW_STATE_DETACHED:
             // Opens while the mouse is over the active button.
-            if (IsMouseOver() && IsActive() && !linked->IsUpdateOn()) {
+            if (overButton && !linked->IsUpdateOn()) {
                 linked->Show();
                 linked->SetActive(true, false);
                 PlaceBeside(linked, m_y + linked->ImageHeight() >= BUTTON_HOVER_OPEN_LIMIT_Y);
@@ -327,20 +337,16 @@ bool CButton::PlaceLinkedWindow() {
             if (held && held != this && held != linked && !held->IsChildOf(this) &&
                 !held->IsChildOf(linked)) {
                 Close(linked, closed);
+                m_hoverWasOver = false;
                 break;
             }
-            // Only an active button opens it (a press made it or its window
-            // active; the pointer resting on a side button then holds it so):
-            // a pointer that only crosses the side bar of a main interface no
-            // press has made active opens nothing.
-            const bool overButton = IsMouseOver() && IsActive();
             // The menu's own hover keeps an open menu open; it opens none: a
             // panel put away (Escape hides it and it docks here) under the
             // resting pointer stays away until the pointer comes onto the
             // button.
             const bool overMenu =
                 linked->IsDrawOn() && linked->IsActive() && linked->HitTest(WindowMouseX(), WindowMouseY());
-            if (!overButton && !overMenu) {
+            if (!(overButton && (cameOn || !closed)) && !overMenu) {
                 Close(linked, closed);
             } else {
                 if (!linked->IsDrawOn() || !linked->IsUpdateOn() || !linked->IsInputOn()) linked->Show();

@@ -119,6 +119,9 @@ private:
     uint32_t m_faceWidth = 0, m_faceHeight = 0;
     char m_caption[STATIC_TEXT_MAX + 1] = {};
     int32_t m_pressX = 0, m_pressY = 0;
+    // The pointer was over the active button at the last placement of its
+    // hover menu: the menu opens when the pointer comes onto the button.
+    bool m_hoverWasOver = false;
 };
 
 // A button made by the window manager, that tells its window of its clicks,

@@ -15,7 +15,7 @@ the server's ("cN holds STATE", refusals), and checks after each step:
             seconds (5; CI 10: a sanitised build on a busy machine; 1 on a quiet one), and it never ends but by Quit
   escape    every --escape-every steps, and at the end, Escape pressed a few
             times (six, and one more for each window opened since the way
-            in, which it may close first) shows the system window; at the end its Quit (and the
+            in, a box shown again over itself too, which it may close first) shows the system window; at the end its Quit (and the
             question's OK) ends the program with status 0
   held      whenever the server holds the player in a state a window stands
             for (an exchange, a shop's list, a storage or the club's, a
@@ -426,8 +426,7 @@ class Life:
         if self.scene in (3, 4):
             # Out of the field by the system window: back in by the way in.
             quitting = False
-            alive = self.run_steps([line for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines()
-                                    ] + WAY_IN_SELECT.splitlines(), self.args.way_in_seconds)
+            alive = self.back_in()
         else:
             lines = self.random_step()
             # The system window's question answered (a click, Enter) may quit.
@@ -445,11 +444,20 @@ class Life:
                 raise Fault("escape", "the program ended with status %s after Quit" % status)
         return alive
 
+    def back_in(self):
+        """Out of the field by the system window (Title, Characters): back in
+        by the way in."""
+        return self.run_steps([line for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines()
+                               ] + WAY_IN_SELECT.splitlines(), self.args.way_in_seconds)
+
     def escape_to_system(self):
         """Escape a few times: the system window shows (else a fault). Each
         Escape may close one window first: a few more than the windows
         opened since the way in."""
-        opened = len(self.opened_windows())
+        # Each shown window counts, also one of a name shown again over
+        # itself (a notice box asked for anew stands on the one before it,
+        # and each takes an Escape of its own).
+        opened = sum(len(self.windows.get(name, [])) for name in self.opened_windows())
         # An event's talk takes no Escape unless its script lets it skip: its
         # lines read on by themselves (ten seconds a page) and the event ends.
         # The Escapes count once it has.
@@ -462,6 +470,11 @@ class Life:
             raise Fault("escape", "an event still runs %d s after the Escapes began" % EVENT_END_SECONDS)
         for _ in range(ESCAPES + opened):
             if self.system_menu_up():
+                return
+            # The step before chose Title or Characters (its question
+            # answered): the field is left, and Escape on the title screen
+            # ends the program. The Escapes count from the field again.
+            if self.scene in (3, 4):
                 return
             if not self.run_steps(["key Escape", "sleep 400"], 60):
                 raise Fault("frames", "the program ended on Escape")
@@ -503,6 +516,10 @@ class Life:
         """Escape to the system window, its Quit and the question's OK: the
         program ends with status 0."""
         self.escape_to_system()
+        while self.scene in (3, 4):
+            if not self.back_in():
+                raise Fault("frames", "the program ended on the way back in")
+            self.escape_to_system()
         # Its buttons stand one under another, Quit the lowest.
         x, y, w, h = max(self.windows.get("SYSTEM_WIN_FUNCTION_BTN", [self.windows["SYSTEM_WINDOW"][0]]),
                          key=lambda place: place[1])

@@ -176,6 +176,45 @@ def escape_shows_the_menu_on_the_second(life):
     life.escape_to_system()
 
 
+def escape_closes_stacked_boxes_first(life):
+    # The same notice asked for eight times stands eight times in one place
+    # (the messenger's "switched off", H pressed again and again): each
+    # Escape closes one, and the one after the last shows the menu.
+    box = "autopilot %s MESSAGE_BOX 280 200 240 88"
+    boxes = [8]
+
+    def answer(step):
+        if step != "key Escape":
+            return []
+        if boxes[0] == 0:
+            return SYSTEM_SHOWN
+        boxes[0] -= 1
+        return [box % "hidden"]
+
+    life.answer = answer
+    life.out.add("autopilot frame 534 event 0", *[box % "shown"] * 8)
+    life.check()  # the step that asked the last saw them all
+    life.escape_to_system()
+
+
+def escape_leaves_the_field(life):
+    # The step before answered the menu's question for Characters: the
+    # first Escape lands as the field goes, and no more are pressed (on the
+    # title, Escape ends the program).
+    presses = []
+
+    def answer(step):
+        presses.extend([step] if step == "key Escape" else [])
+        return ["autopilot scene 3"] if step == "key Escape" else []
+
+    life.answer = answer
+    life.scene = 0
+    life.out.add("autopilot frame 534 event 0")
+    life.escape_to_system()
+    if len(presses) != 1:
+        raise AssertionError("%d Escapes pressed out of the field" % len(presses))
+
+
 def escape_never_shows_the_menu(life):
     life.out.add("autopilot frame 534 event 0")
     life.escape_to_system()
@@ -295,6 +334,9 @@ CASES = [
     ("the Quit's question answered ends with status 3", quit_by_the_question_ends_3,
      ("escape", "status 3 after Quit")),
     ("the second Escape shows the system window", escape_shows_the_menu_on_the_second, None),
+    ("Escape closes eight notice boxes in one place, then shows the system window",
+     escape_closes_stacked_boxes_first, None),
+    ("the field left for Characters stops the Escapes", escape_leaves_the_field, None),
     ("Escape never shows the system window", escape_never_shows_the_menu, ("escape", "did not show")),
     ("the system window's question stands", escape_shows_the_menu_under_its_question,
      ("escape", "did not show")),

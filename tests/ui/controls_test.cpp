@@ -286,15 +286,19 @@ public:
 // the field (no window under the pointer once the panel is gone) left the
 // resting pointer's hold on the hidden panel, which kept it the active
 // window; a hide that leaves the panel active (the server's) did the same
-// without the hold; and the menu's own hover opened it again at once.
+// without the hold; and the menu's own hover opened it again at once. With
+// the pointer resting on the side button itself, the button's hover opened
+// it again at once as its menu (over the system window the next Escape
+// opens, at 800 x 600).
 TEST(SidePanelTest, APanelPutAwayUnderTheRestingPointerStaysAway) {
-    enum PutAway { kEscape, kHideAlone };
+    enum PutAway { kEscape, kHideAlone, kEscapeOnButton };
     struct Case {
         const char* name;
         PutAway how;
     } const cases[] = {
         {"Escape, the pointer moved onto the open panel", kEscape},
         {"its hide alone, the pointer there before it opened", kHideAlone},
+        {"Escape, the pointer resting on the side button", kEscapeOnButton},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,6 +310,7 @@ TEST(SidePanelTest, APanelPutAwayUnderTheRestingPointerStaysAway) {
         auto* button = static_cast<CButton*>(driver.Mgr().CreateControl("SIDE_BUTTON", CONTROL_BUTTON, 0));
         bar->AddChild(button);
         button->m_forwardToParent = 1;
+        button->m_draggable = 1;  // as the side buttons: the resting pointer holds it
         button->SetImage(60, 20, "I");
         button->SetPosition(740, 100);
         auto* panel = driver.Add(new SidePanel);
@@ -317,21 +322,31 @@ TEST(SidePanelTest, APanelPutAwayUnderTheRestingPointerStaysAway) {
 
         panel->Open();  // its key
         if (c.how == kEscape) driver.MoveTo(600, 150);
+        if (c.how == kEscapeOnButton) {
+            bar->SetActive(true, false);
+            driver.MoveTo(760, 110);
+        }
         driver.Frame(3);
         ASSERT_TRUE(panel->IsDrawOn());
-        ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), c.how == kEscape ? panel : nullptr);
+        if (c.how != kEscapeOnButton)
+            ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), c.how == kEscape ? panel : nullptr);
 
-        if (c.how == kEscape)
+        if (c.how != kHideAlone)
             ASSERT_TRUE(driver.Mgr().HideTopWindow());
         else
             panel->Hide();
         driver.Frame(3);
         EXPECT_FALSE(panel->IsDrawOn());
-        EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), nullptr) << "a window put away holds no hover";
+        EXPECT_EQ(GetPinnedWindow(&driver.Cursor()), c.how == kEscapeOnButton ? button : nullptr)
+            << "a window put away holds no hover";
         EXPECT_FALSE(driver.Mgr().HideTopWindow()) << "the next Escape finds no panel to put away";
 
         // The pointer onto the button opens the menu; on from there onto
         // the menu keeps it; off both, it closes.
+        if (c.how == kEscapeOnButton) {
+            driver.MoveTo(760, 300);  // off the button first
+            driver.Frame();
+        }
         bar->SetActive(true, false);
         driver.MoveTo(760, 110);
         driver.Frame();

@@ -1072,6 +1072,7 @@ bool CClubBaseWindow::SetStateValue(int32_t value) {
 
 bool CClubBaseWindow::Show() {
     CBaseWindow::Show();
+    m_movedOver = 0;  // a pointer resting where the window comes has not moved over it
     SetFace();
     if (m_state == CLUB_STATE_MEMBER) {
         SetSubPage();
@@ -1314,7 +1315,32 @@ bool CClubBaseWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 
 bool CClubBaseWindow::OnMouseMove(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     if (!control && m_popupOpen) m_popupEntry = PopupEntryAt(x - m_x, y - m_y);
+    UpdateRect();
+    if (IsDrawOn() && HitTest(x, y)) m_movedOver = 1;
     return CBaseWindow::OnMouseMove(button, x, y, control);
+}
+
+void CClubBaseWindow::FreeUnderMovedPointer() {
+    // The pointer moved over the docked window frees it, but not the pointer
+    // that comes to its detach buttons to press them. Only a move does: shown
+    // under the resting pointer (as its side button's menu, its edge beside
+    // the button), it stays docked, and Escape passes it by.
+    const int32_t mouseX = WindowMouseX(), mouseY = WindowMouseY();
+    if (!HitTest(mouseX, mouseY)) m_movedOver = 0;
+    if (!m_movedOver || GetStateValue() != WINDOW_STATE_DOCKED) return;
+    CScrollBar* scroll = m_scrollBar.GetAs<CScrollBar>();
+    if (scroll && scroll->GetPressedButton() >= 0) return;
+    // The cursor holds the window (or its control) under the pointer; any
+    // other window held, or an item carried, keeps it docked.
+    ICursorObject* pointer = WindowCursor();
+    CBaseWindow* pinned = GetPinnedWindow(pointer);
+    if (!pointer || (pointer->GetHeldObject() && !(pinned && (pinned == this || pinned->IsChildOf(this)))))
+        return;
+    for (const char* name : {kDetach, kDetached})
+        if (CButton* button = GetButton(name);
+            button && button->IsDrawOn() && IsClickOn(button, mouseX, mouseY))
+            return;
+    SetStateValue(WINDOW_STATE_FREE);
 }
 
 bool CClubBaseWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
@@ -1490,24 +1516,7 @@ bool CClubBaseWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self || !IsUpdateOn()) return true;
-    // The pointer over the window frees it, but not the pointer that comes to
-    // its detach buttons to press them.
-    ICursorObject* pointer = WindowCursor();
-    CScrollBar* scroll = m_scrollBar.GetAs<CScrollBar>();
-    const int32_t mouseX = WindowMouseX(), mouseY = WindowMouseY();
-    auto over = [&](const char* name) {
-        CButton* button = GetButton(name);
-        return button && button->IsDrawOn() && IsClickOn(button, mouseX, mouseY);
-    };
-    // The cursor holds the window (or its control) under a resting pointer;
-    // any other window held, or an item carried, keeps it docked.
-    CBaseWindow* pinned = GetPinnedWindow(pointer);
-    const bool heldHere =
-        pointer && (!pointer->GetHeldObject() || (pinned && (pinned == this || pinned->IsChildOf(this))));
-    if (GetStateValue() == WINDOW_STATE_DOCKED && heldHere && !(scroll && scroll->GetPressedButton() >= 0) &&
-        HitTest(mouseX, mouseY) && !over("CLUBBASE_DETACH_BUTTON") && !over("CLUBBASE_DETACHED_BUTTON")) {
-        SetStateValue(WINDOW_STATE_FREE);
-    }
+    FreeUnderMovedPointer();
     if (m_state != CLUB_STATE_MEMBER) return true;
     if (CScrollBar* bar = m_scrollBar.GetAs<CScrollBar>(); bar && bar->IsDrawOn())
         m_scrollTop = std::clamp(int32_t(bar->GetScrollPos() + 0.5f), 0, std::max(m_scrollMax, 0));

@@ -173,6 +173,8 @@ public:
     void SendSettings();
 
 private:
+    // The pointer moved over the docked window (and still over it) frees it.
+    void FreeUnderMovedPointer();
     void ClearClub();
     void CreateControls();
     void HidePageControls();
@@ -242,6 +244,7 @@ private:
     std::string m_chosenName, m_nickName;
     int32_t m_scrollTop = 0, m_scrollMax = 0;
     uint8_t m_popupOpen = 0;
+    uint8_t m_movedOver = 0;  // the pointer moved over the shown window and stays there
     int32_t m_popupEntry = -1;
     int32_t m_popupX = 0, m_popupY = 0;
 

@@ -1094,6 +1094,39 @@ TEST_F(ClubFixture, PresentationModes) {
     EXPECT_TRUE(m_club->GetButton("CLUBBASE_CLOSE_BUTTON")->IsDrawOn());
 }
 
+// Escape puts the free window away (it docks) under a pointer that rests on
+// it, and its side button shows it again there as its menu: docked, it stays
+// so until the pointer moves over it, and the next Escape passes it by. Freed
+// by the resting pointer alone, it would take every Escape, hide and come
+// back, and Escape would never reach the system window.
+TEST_F(ClubFixture, ShownDockedUnderTheRestingPointerItComesFreeOnlyByAMove) {
+    Join(1);
+    m_club->Hide();
+    m_club->Show();
+    CButton* tab = m_club->GetButton("CLUBBASE_MEMBERTAB_BTN");  // elsewhere on the window
+    ASSERT_NE(tab, nullptr);
+    if (!tab->GetImage()) tab->SetImage(40, 14, "");
+    tab->UpdateRect();
+    const int32_t x = (tab->GetRect().left + tab->GetRect().right) / 2,
+                  y = (tab->GetRect().top + tab->GetRect().bottom) / 2;
+    m_driver.MoveTo(x, y);
+    m_driver.Frame();
+    ASSERT_EQ(m_club->GetStateValue(), WINDOW_STATE_FREE);
+    qmtest::PlayerEscape(m_driver);
+    ASSERT_FALSE(m_club->IsDrawOn());
+    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_DOCKED);
+    m_club->Show();  // its side button's menu, under the resting pointer
+    m_driver.Frame(3);
+    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_DOCKED);
+    qmtest::PlayerEscape(m_driver);
+    EXPECT_TRUE(m_club->IsDrawOn());
+    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_DOCKED);
+    m_driver.MoveTo(x + 2, y);
+    m_driver.Frame();
+    EXPECT_EQ(m_club->GetStateValue(), WINDOW_STATE_FREE);
+    EXPECT_TRUE(m_club->GetButton("CLUBBASE_CLOSE_BUTTON")->IsDrawOn());
+}
+
 // ---- The dialogs ----
 
 TEST_F(ClubFixture, AutoRankSettings) {
