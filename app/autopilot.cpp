@@ -1054,14 +1054,16 @@ void CAutopilot::LogFollowed() {
     }
     std::vector<AutopilotWindowPlace> shown;
     m_world.ShownWindows(&shown);
+    const auto logPlace = [this](const char* change, const AutopilotWindowPlace& w) {
+        std::fprintf(m_log, "autopilot %s %s %d %d %d %d%s\n", change, w.name.c_str(), w.x, w.y, w.w, w.h,
+                     w.top ? " top" : "");
+    };
     for (const AutopilotWindowPlace& old : m_shown)
         if (std::none_of(shown.begin(), shown.end(), [&](const auto& w) { return w == old; }))
-            std::fprintf(m_log, "autopilot hidden %s %d %d %d %d\n", old.name.c_str(), old.x, old.y, old.w,
-                         old.h);
+            logPlace("hidden", old);
     for (const AutopilotWindowPlace& now : shown)
         if (std::none_of(m_shown.begin(), m_shown.end(), [&](const auto& w) { return w == now; }))
-            std::fprintf(m_log, "autopilot shown %s %d %d %d %d\n", now.name.c_str(), now.x, now.y, now.w,
-                         now.h);
+            logPlace("shown", now);
     m_shown = std::move(shown);
     std::fflush(m_log);
 }

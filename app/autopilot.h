@@ -113,10 +113,12 @@
 //                            each step done is logged "autopilot done LINE
 //                            frame F", the frames drawn "autopilot frame F
 //                            event E" about four times a second (E 1 while a
-//                            field script or visual event runs), each top window
+//                            field script or visual event runs), each window
 //                            shown or hidden "autopilot shown NAME X Y W H",
-//                            "autopilot hidden NAME X Y W H" (a window moved
-//                            is hidden where it stood and shown anew)
+//                            "autopilot hidden NAME X Y W H", ending " top"
+//                            for a window of its own rather than a part of
+//                            one (a window moved is hidden where it stood and
+//                            shown anew)
 //
 // Blank lines and lines starting with '#' are skipped. Every wait has a time
 // limit (MS, else kDefaultWaitMs; on the program's clock once a frame-time is
@@ -246,10 +248,13 @@ bool ReadAutopilotScript(std::string_view text, std::vector<AutopilotStep>* step
 // for a name it does not know. Case does not matter.
 int AutopilotKeyUsage(std::string_view name);
 
-// A shown top window, as a followed script logs it.
+// A shown window, as a followed script logs it.
 struct AutopilotWindowPlace {
     std::string name;
     int32_t x = 0, y = 0, w = 0, h = 0;
+    // A window of the top-level list (what Escape may close), as opposed to
+    // the buttons, bars and boxes that stand inside one.
+    bool top = false;
     bool operator==(const AutopilotWindowPlace&) const = default;
 };
 

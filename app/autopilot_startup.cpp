@@ -168,8 +168,8 @@ public:
             if (!window || !window->IsVisibleInTree() || !window->GetName() || !*window->GetName()) continue;
             window->UpdateRect();
             const auto& r = window->GetRect();
-            windows->push_back(
-                {std::string(window->GetName()), r.left, r.top, r.right - r.left, r.bottom - r.top});
+            windows->push_back({std::string(window->GetName()), r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, g_pWindowMgr->IsTopLevel(window)});
         }
     }
     bool DumpFrame(const std::string& path) override {

@@ -157,6 +157,8 @@ public:
     const TopLevelList& TopLevel() const { return *m_pTopLevel; }
     // The top-level windows from the bottom.
     std::vector<CBaseWindow*> TopLevelWindows() const;
+    // A window of the top-level list (one Escape may close), not a control.
+    bool IsTopLevel(const CBaseWindow* window) const { return m_topLevelNodes.contains(window); }
 
     // A window is going away: it leaves the top-level list, the focus and
     // the children (without being deleted).

@@ -1113,9 +1113,10 @@ TEST_F(AutopilotRunTest, AFailedDumpEndsTheRun) {
 
 // A followed script: steps added later are played with their own line
 // numbers, and from the follow step on each step done, the frames and the
-// top windows shown, moved and hidden are logged (nothing before it).
+// windows shown, moved and hidden are logged (nothing before it), a window of
+// its own marked apart from a part of one.
 TEST_F(AutopilotRunTest, AFollowedScriptPlaysAddedStepsAndLogsStepsFramesAndWindows) {
-    m_world.m_topWindows = {{"SKILL_WINDOW", 10, 20, 30, 40}};
+    m_world.m_topWindows = {{"SKILL_WINDOW", 10, 20, 30, 40, true}};
     CAutopilot& pilot = Start("wait-frames 2\nfollow\n");
     Run(5);
     EXPECT_TRUE(pilot.IsFollowing());
@@ -1126,7 +1127,7 @@ TEST_F(AutopilotRunTest, AFollowedScriptPlaysAddedStepsAndLogsStepsFramesAndWind
     ASSERT_EQ(more.size(), 2u);
     EXPECT_EQ(more[0].line, 4);
     pilot.AddSteps(std::move(more));
-    m_world.m_topWindows = {{"SKILL_WINDOW", 11, 20, 30, 40}, {"ItemInventoryWindow", 0, 0, 5, 5}};
+    m_world.m_topWindows = {{"SKILL_WINDOW", 11, 20, 30, 40, true}, {"SKILL_WIN_LVUP_BUTTON", 0, 0, 5, 5}};
     m_world.m_event = true;
     Run(3);
     EXPECT_TRUE(pilot.IsDone());
@@ -1136,11 +1137,11 @@ TEST_F(AutopilotRunTest, AFollowedScriptPlaysAddedStepsAndLogsStepsFramesAndWind
     const std::string log = qmtest::ReadAll(m_log);
     EXPECT_EQ(log.find("autopilot done 1 "), std::string::npos) << log;
     for (const char* line :
-         {"autopilot done 2 frame 2\n", "autopilot shown SKILL_WINDOW 10 20 30 40\n",
+         {"autopilot done 2 frame 2\n", "autopilot shown SKILL_WINDOW 10 20 30 40 top\n",
           "autopilot done 4 frame ", "autopilot done 6 frame ",
-          "autopilot hidden SKILL_WINDOW 10 20 30 40\nautopilot shown SKILL_WINDOW 11 20 30 40\n"
-          "autopilot shown ItemInventoryWindow 0 0 5 5\n",
-          "autopilot hidden SKILL_WINDOW 11 20 30 40\nautopilot hidden ItemInventoryWindow 0 0 5 5\n",
+          "autopilot hidden SKILL_WINDOW 10 20 30 40 top\nautopilot shown SKILL_WINDOW 11 20 30 40 top\n"
+          "autopilot shown SKILL_WIN_LVUP_BUTTON 0 0 5 5\n",
+          "autopilot hidden SKILL_WINDOW 11 20 30 40 top\nautopilot hidden SKILL_WIN_LVUP_BUTTON 0 0 5 5\n",
           " event 1\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }

@@ -206,6 +206,7 @@ class Life:
         self.done = set()
         self.scene = None
         self.windows = {}  # name -> the places (x, y, w, h) of the shown windows of that name
+        self.tops = {}  # the same for the top windows alone (what Escape may close)
         self.window_seen = {}  # name -> when it was last shown
         self.shown_order, self.shows = {}, 0  # name -> the count of showings at its last: the later stand above
         self.frame, self.frame_time = -1, time.monotonic()
@@ -246,17 +247,20 @@ class Life:
                 self.scene = int(words[2])
             elif line.startswith("autopilot shown "):
                 self.windows.setdefault(words[2], []).append(tuple(int(v) for v in words[3:7]))
+                if words[7:8] == ["top"]:
+                    self.tops.setdefault(words[2], []).append(tuple(int(v) for v in words[3:7]))
                 self.window_seen[words[2]] = when
                 self.shows += 1
                 self.shown_order[words[2]] = self.shows
             elif line.startswith("autopilot hidden "):
-                places = self.windows.get(words[2], [])
                 place = tuple(int(v) for v in words[3:7])
-                if place in places:
-                    places.remove(place)
-                    self.window_seen[words[2]] = when
-                if not places:
-                    self.windows.pop(words[2], None)
+                for shown in (self.windows, self.tops) if words[7:8] == ["top"] else (self.windows,):
+                    places = shown.get(words[2], [])
+                    if place in places:
+                        places.remove(place)
+                        self.window_seen[words[2]] = when
+                    if not places:
+                        shown.pop(words[2], None)
         new, self.err_at = self.err.since(self.err_at)
         for _, line in new:
             if any(mark in line for mark in SANITIZER_MARKS):
@@ -457,7 +461,7 @@ class Life:
         # Each shown window counts, also one of a name shown again over
         # itself (a notice box asked for anew stands on the one before it,
         # and each takes an Escape of its own).
-        opened = sum(len(self.windows.get(name, [])) for name in self.opened_windows())
+        opened = sum(len(self.tops.get(name, [])) for name in self.opened_windows())
         # An event's talk takes no Escape unless its script lets it skip: its
         # lines read on by themselves (ten seconds a page) and the event ends.
         # The Escapes count once it has.
@@ -502,15 +506,10 @@ class Life:
                        if self.shown_order.get(name, 0) > above for place in self.windows.get(name, []))
 
     def opened_windows(self):
-        """The windows opened since the way in, but those that stand inside
-        another shown window (its buttons and bars, top windows of their own)."""
-        places = [(n, p) for n, ps in self.windows.items() for p in ps]
-
-        def inside(a, b):
-            return b[0] <= a[0] and b[1] <= a[1] and a[0] + a[2] <= b[0] + b[2] and a[1] + a[3] <= b[1] + b[3]
-
-        return {n for n, p in places if n not in self.hud and p[2] > 0 and p[3] > 0
-                and not any(m != n and inside(p, q) for m, q in places)}
+        """The top windows opened since the way in (the program marks them
+        apart from their buttons and bars; a window that stands inside a
+        larger one is a window of its own all the same)."""
+        return {n for n, ps in self.tops.items() if n not in self.hud and any(p[2] > 0 and p[3] > 0 for p in ps)}
 
     def quit(self):
         """Escape to the system window, its Quit and the question's OK: the

@@ -91,11 +91,11 @@ class Watched(rp.Life):
 
 
 # The system window and its buttons as the program logs them at 1024 x 768.
-SYSTEM_SHOWN = ["autopilot shown SYSTEM_WINDOW 442 266 140 236"] + [
+SYSTEM_SHOWN = ["autopilot shown SYSTEM_WINDOW 442 266 140 236 top"] + [
     "autopilot shown SYSTEM_WIN_FUNCTION_BTN 452 %d 120 26" % y for y in (274, 322, 370, 418, 466)]
-SYSTEM_CONFIRM = "autopilot shown System_Window_Confirm 362 334 300 100"
-STORE_SHOWN = "autopilot shown TRADE_WINDOW 200 120 330 420"
-STORE_HIDDEN = "autopilot hidden TRADE_WINDOW 200 120 330 420"
+SYSTEM_CONFIRM = "autopilot shown System_Window_Confirm 362 334 300 100 top"
+STORE_SHOWN = "autopilot shown TRADE_WINDOW 200 120 330 420 top"
+STORE_HIDDEN = "autopilot hidden TRADE_WINDOW 200 120 330 420 top"
 OVERFLOW = [
     "==4242==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000a1b5f8 at pc 0x55d5 bp 0x7ffd",
     "WRITE of size 1 at 0x602000a1b5f8 thread T0",
@@ -176,25 +176,44 @@ def escape_shows_the_menu_on_the_second(life):
     life.escape_to_system()
 
 
-def escape_closes_stacked_boxes_first(life):
-    # The same notice asked for eight times stands eight times in one place
-    # (the messenger's "switched off", H pressed again and again): each
-    # Escape closes one, and the one after the last shows the menu.
-    box = "autopilot %s MESSAGE_BOX 280 200 240 88"
-    boxes = [8]
+def escape_closes_each_window_first(*windows):
+    """WINDOWS ("NAME X Y W H", with its parts after it) shown in that order:
+    each Escape closes the top one, and the one after the last shows the menu."""
+    def play(life):
+        shown = list(windows)
 
-    def answer(step):
-        if step != "key Escape":
-            return []
-        if boxes[0] == 0:
-            return SYSTEM_SHOWN
-        boxes[0] -= 1
-        return [box % "hidden"]
+        def answer(step):
+            if step != "key Escape":
+                return []
+            if not shown:
+                return SYSTEM_SHOWN
+            return ["autopilot hidden " + w for w in shown.pop()]
 
-    life.answer = answer
-    life.out.add("autopilot frame 534 event 0", *[box % "shown"] * 8)
-    life.check()  # the step that asked the last saw them all
-    life.escape_to_system()
+        life.answer = answer
+        life.out.add("autopilot frame 534 event 0", *["autopilot shown " + w for parts in windows for w in parts])
+        life.check()  # the step that opened the last saw them all
+        life.escape_to_system()
+
+    return play
+
+
+# The same notice asked for eight times stands eight times in one place (the
+# messenger's "switched off", H pressed again and again).
+STACKED_BOXES = [["MESSAGE_BOX 280 200 240 88 top"]] * 8
+# At 800 x 600 the pet album all but fills the screen, and the windows opened
+# over it stand inside it: each is a window of its own all the same.
+INSIDE_THE_ALBUM = [
+    ["Pet_Album_View_Window 24 20 751 560 top", "ALBUM_VIEW_EXIT_BUTTON 704 43 34 30"],
+    ["ItemEquipWindow 550 -152 214 440 top"],
+    ["COMBO_WINDOW 492 0 272 160 top", "COMBO_SET_BUTTON 499 112 8 40"],
+    ["Club_BaseWindow 384 72 380 262 top", "CLUBBASE_INFOTAB_BTN 389 105 48 18"],
+    ["SKILL_WINDOW 388 108 376 282 top", "SKILL_WIN_01_SCROLLBAR 749 139 11 174"],
+    ["MESSAGE_BOX 280 200 240 88 top", "MESSAGEBOX_OK_BTN 456 263 45 17"],
+    ["CChatMacroWindow 250 150 270 155 top"],
+    ["TEAM_WINDOW 524 180 240 256 top"],
+    ["ItemInventoryWindow 420 36 344 210 top", "ITEM_INVEN_SCROLLBAR 748 64 12 162"],
+    ["Z5_OPTION_WINDOW 494 216 270 372 top", "OPTION_WIN_CLOSE_BUTTON 741 221 16 16"],
+]
 
 
 def escape_leaves_the_field(life):
@@ -335,7 +354,9 @@ CASES = [
      ("escape", "status 3 after Quit")),
     ("the second Escape shows the system window", escape_shows_the_menu_on_the_second, None),
     ("Escape closes eight notice boxes in one place, then shows the system window",
-     escape_closes_stacked_boxes_first, None),
+     escape_closes_each_window_first(*STACKED_BOXES), None),
+    ("Escape closes ten windows standing inside the album, then shows the system window",
+     escape_closes_each_window_first(*INSIDE_THE_ALBUM), None),
     ("the field left for Characters stops the Escapes", escape_leaves_the_field, None),
     ("Escape never shows the system window", escape_never_shows_the_menu, ("escape", "did not show")),
     ("the system window's question stands", escape_shows_the_menu_under_its_question,
