@@ -253,7 +253,9 @@ TEST(AniPlayTest, WhatCannotPlayIsPlayedOutWhateverTheLoopBefore) {
         }
         EXPECT_EQ(object.m_stopped != 0, c.ends);
         EXPECT_EQ(object.IsFinished(), c.ends);
-        if (c.ends) EXPECT_LE(frames, 3);
+        if (c.ends) {
+            EXPECT_LE(frames, 3);
+        }
     }
 }
 

@@ -328,8 +328,9 @@ TEST(SidePanelTest, APanelPutAwayUnderTheRestingPointerStaysAway) {
         }
         driver.Frame(3);
         ASSERT_TRUE(panel->IsDrawOn());
-        if (c.how != kEscapeOnButton)
+        if (c.how != kEscapeOnButton) {
             ASSERT_EQ(GetPinnedWindow(&driver.Cursor()), c.how == kEscape ? panel : nullptr);
+        }
 
         if (c.how != kHideAlone)
             ASSERT_TRUE(driver.Mgr().HideTopWindow());
