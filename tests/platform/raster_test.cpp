@@ -769,7 +769,7 @@ TEST_F(DeviceFixture, AMeshOfCellsIsItsTrianglesPictureOnTargetsOfEverySize) {
                     for (int c = 0; c < kCols; ++c) {
                         const float px = float(c * kCell - 5) + 0.5f, py = float(r * kCell - 7) + 0.5f;
                         uint32_t colour = (rng() % 4 == 0 ? 0u : rng() % 256u) << 24;
-                        if (tinted) colour |= rng() & 0xFFFFFF;
+                        if (tinted) colour |= uint32_t(rng() & 0xFFFFFFu);
                         mesh.push_back({px / kW * 2 - 1, 1 - py / kH * 2, 0, 0, colour, 0, 0, 0});
                     }
                 Surface fast(size.w, size.h, format), slow(size.w, size.h, format);
