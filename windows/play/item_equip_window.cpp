@@ -282,8 +282,10 @@ bool CItemEquipWindow::Hide() {
 }
 
 bool CItemEquipWindow::SetActive(bool active, bool keepOrder) {
-    if (!active)
+    if (!active) {
         if (CMessageBox* box = GetInfoBox()) box->Hide();
+        m_setPanel = 0;  // active again, the row under the pointer shows its panel again
+    }
     return CBaseWindow::SetActive(active, keepOrder);
 }
 
@@ -356,8 +358,13 @@ void CItemEquipWindow::UpdateSetPanel() {
         return;
     }
     if (!box->IsDrawOn()) {
+        // Put away (its OK, Escape, a click) while the pointer stays on its
+        // row, it stays away until the pointer moves to another row: shown
+        // again at once, it would take every Escape and the field none.
+        if (m_setPanel && m_setPanelRow == m_hovered) return;
         PlaceInfoBox(box, this, WindowMouseY());
         m_setPanel = 1;
+        m_setPanelRow = m_hovered;
         box->ClearText();
     }
     // Without a set table (or a row for the item) the panel stays empty; no

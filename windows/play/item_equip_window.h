@@ -132,7 +132,8 @@ private:
     int32_t m_hiddenIndex[EQUIP_INDEXES] = {};
     int32_t m_rowCount = EQUIP_ROWS_COLLAPSED;
     uint8_t m_expanded = 0;
-    uint8_t m_setPanel = 0;  // the info box shows a set description
+    uint8_t m_setPanel = 0;      // the info box shows a set description
+    int32_t m_setPanelRow = -1;  // the row the set panel was last shown for
     CTitleButtons m_title;
     CButton* m_selectionBar = nullptr;
     CButton* m_expand = nullptr;

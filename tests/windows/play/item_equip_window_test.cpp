@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/data_table.h"
+#include "platform/keyboard.h"
 #include "tests/windows/play/items_fixture.h"
 #include "ui/button.h"
 #include "ui/message_box.h"
@@ -207,6 +208,31 @@ TEST_F(SetPanelTest, HoveringASetItemOpensThePanelAndLeavingClosesIt) {
     EXPECT_EQ(m_equip->GetInfoBox()->Text().Row(0).front().text, std::string("Royal"));
     MouseAt(150, 50 + 25 + 62 + 5);
     EXPECT_FALSE(m_equip->GetInfoBox()->IsDrawOn());
+}
+
+TEST_F(SetPanelTest, EscapePutsThePanelAwayAndTheNextEscapeGoesOn) {
+    Wear(kHat);
+    m_equip->RefreshEquipment();
+    m_equip->SetActive(true, false);
+    MouseAt(150, 50 + 25 + 5);
+    ASSERT_TRUE(m_equip->IsSetPanelShown());
+    // The pointer stays on the hat: Escape puts the panel away for good.
+    Key(chattest::kScanEscape, plat::VK_ESCAPE);
+    EXPECT_FALSE(m_equip->GetInfoBox()->IsDrawOn());
+    m_driver.Frame(3);
+    EXPECT_FALSE(m_equip->GetInfoBox()->IsDrawOn());
+    // The next Escape is no window's: it is left for the field (the system window).
+    m_driver.Key(chattest::kScanEscape, plat::VK_ESCAPE);
+    m_driver.Deliver();
+    m_driver.Input().Update();
+    m_driver.Mgr().ProcessInput();
+    ASSERT_EQ(m_driver.Input().GetEventCount(), 1);
+    EXPECT_EQ(m_driver.Input().GetFirstEvent()->m_code, uint32_t(plat::VK_ESCAPE));
+    m_driver.Mgr().Update();
+    // On another row and back, the panel shows again.
+    MouseAt(150, 50 + 25 + 62 + 5);
+    MouseAt(150, 50 + 25 + 5);
+    EXPECT_TRUE(m_equip->IsSetPanelShown());
 }
 
 }  // namespace
