@@ -43,7 +43,8 @@ void CAniObject::ClearTrail() {
 }
 
 void CAniObject::UpdateTrail() {
-    if (!m_pOwner || !g_pDirect3D) return;
+    // Without a trail nor afterimages (most objects, every frame) the clock is not read.
+    if (!m_pOwner || !g_pDirect3D || (!m_trailOn && m_afterimages.empty())) return;
     const uint32_t now = plat::timeGetTime();
     std::erase_if(m_afterimages, [&](const AniAfterimage& a) {
         if (now - a.m_time <= ANI_TRAIL_LIFETIME_MS) return false;

@@ -461,10 +461,23 @@ CAniMotion* CObjAni::OwnerMotion() {
 // started. Times are the elements' start and end times the scale, cut to
 // whole milliseconds; "not started" compares t with the uncut product.
 int32_t CObjAni::CurrentElement(const CAniMotion* /*motion*/, const CAniLayer& layer, AniFrameLayer& record) {
+    WalkClock clock(m_pOwner);
+    return CurrentElement(layer, record, clock);
+}
+
+uint32_t CObjAni::WalkClock::Now() {
+    if (!m_read || int32_t(m_now - m_owner->m_startTime) < 0) {
+        m_now = plat::timeGetTime();
+        m_read = true;
+    }
+    return m_now;
+}
+
+int32_t CObjAni::CurrentElement(const CAniLayer& layer, AniFrameLayer& record, WalkClock& clock) {
     CAniObject* owner = m_pOwner;
     const int32_t count = layer.ElementCount();
     if (owner->m_stopped) return record.m_stepCurrent != -1 ? record.m_stepCurrent : count - 1;
-    const uint32_t t = plat::timeGetTime() - owner->m_startTime;
+    const uint32_t t = clock.Now() - owner->m_startTime;
     const double scale = owner->m_timeScale;
     if (count == 0) {
         record.m_done = 1;
@@ -536,9 +549,10 @@ void CObjAni::ForEachOwnerLayer(F f) {
 }
 
 bool CObjAni::Update() {
-    ForEachOwnerLayer([&](CAniMotion* motion, CAniLayer& layer, AniFrameLayer& record) {
+    WalkClock clock(m_pOwner);
+    ForEachOwnerLayer([&](CAniMotion*, CAniLayer& layer, AniFrameLayer& record) {
         const int32_t previous = record.m_stepCurrent;
-        const int32_t current = CurrentElement(motion, layer, record);
+        const int32_t current = CurrentElement(layer, record, clock);
         record.m_stepCurrent = current;
         if (current < 0) return true;
         CAniObject* owner = m_pOwner;
@@ -555,22 +569,23 @@ bool CObjAni::Update() {
 }
 
 // The element of the layer current for drawing now (stored in the record), or null.
-CAniNode* CObjAni::DrawElement(CAniMotion* motion, CAniLayer& layer, AniFrameLayer& record) {
-    const int32_t current = CurrentElement(motion, layer, record);
+CAniNode* CObjAni::DrawElement(CAniLayer& layer, AniFrameLayer& record, WalkClock& clock) {
+    const int32_t current = CurrentElement(layer, record, clock);
     record.m_drawCurrent = current;
     if (current < 0 || current >= layer.ElementCount()) return nullptr;
     return layer.m_slots[size_t(current)];
 }
 
 bool CObjAni::Draw() {
-    ForEachOwnerLayer([&](CAniMotion* motion, CAniLayer& layer, AniFrameLayer& record) {
-        CAniNode* node = DrawElement(motion, layer, record);
+    WalkClock clock(m_pOwner);
+    ForEachOwnerLayer([&](CAniMotion*, CAniLayer& layer, AniFrameLayer& record) {
+        CAniNode* node = DrawElement(layer, record, clock);
         if (!node) return true;
         // Tables of one value give it at every frame: the time is not read.
         uint32_t f = 0;
         if (!layer.m_tablesFlat) {
             const uint32_t frames = layer.FrameCount();
-            f = (plat::timeGetTime() - m_pOwner->m_startTime) / ANI_FRAME_MS;
+            f = (clock.Now() - m_pOwner->m_startTime) / ANI_FRAME_MS;
             if (frames > 0) f = std::min(f, frames - 1);
         }
         record.m_alpha = layer.AlphaAt(f);
@@ -582,8 +597,9 @@ bool CObjAni::Draw() {
 }
 
 bool CObjAni::DrawUnderlay() {
-    ForEachOwnerLayer([&](CAniMotion* motion, CAniLayer& layer, AniFrameLayer& record) {
-        CAniImageNode* image = ImageNodeOf(DrawElement(motion, layer, record));
+    WalkClock clock(m_pOwner);
+    ForEachOwnerLayer([&](CAniMotion*, CAniLayer& layer, AniFrameLayer& record) {
+        CAniImageNode* image = ImageNodeOf(DrawElement(layer, record, clock));
         if (!image) return true;
         image->PrepareSprite(m_pOwner->m_screenX, m_pOwner->m_screenY);
         if (m_pOwner->m_underlayOn) image->DrawShadow();

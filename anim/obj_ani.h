@@ -132,6 +132,21 @@ public:
     // The element of the layer current for the owner now; -1 before the first starts.
     int32_t CurrentElement(const CAniMotion* motion, const CAniLayer& layer, struct AniFrameLayer& record);
 
+    // The clock as one walk over the owner's layers reads it: once, when a
+    // layer first asks, so that every layer of the object shows the same
+    // moment; again only when a node has since started the owner after that
+    // reading.
+    class WalkClock {
+    public:
+        explicit WalkClock(const CAniObject* owner) : m_owner(owner) {}
+        uint32_t Now();
+
+    private:
+        const CAniObject* m_owner;
+        uint32_t m_now = 0;
+        bool m_read = false;
+    };
+
     int32_t m_refCount = 0;
     CAniObject* m_pOwner = nullptr;
     std::vector<CAniMotion> m_motions;
@@ -161,7 +176,8 @@ private:
     // motion and direction while it returns true.
     template <class F>
     void ForEachOwnerLayer(F f);
-    CAniNode* DrawElement(CAniMotion* motion, CAniLayer& layer, AniFrameLayer& record);
+    int32_t CurrentElement(const CAniLayer& layer, AniFrameLayer& record, WalkClock& clock);
+    CAniNode* DrawElement(CAniLayer& layer, AniFrameLayer& record, WalkClock& clock);
     void FreeTree();
 
     // Nodes not taken from a pool (files before version 11, end nodes).

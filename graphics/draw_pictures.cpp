@@ -132,21 +132,38 @@ bool CDrawPictures::BoundsThrough(const CombinedTransform& wvp, const rs::Device
     if (!IsDrawing(device) || !vertices || !indices || !out) return false;
     const rs::Viewport& vp = device.GetViewport();
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    // The first vertices, the corners a quad's triangles share, are placed
+    // once for the draw.
+    constexpr int kKept = 16;
+    double keptX[kKept], keptY[kKept];
+    bool kept[kKept] = {};
     for (int i = 0; i + 2 < indexCount; i += 3) {
         // A triangle with an index out of range is not drawn.
         if (indices[i] >= count || indices[i + 1] >= count || indices[i + 2] >= count) continue;
         for (int k = 0; k < 3; ++k) {
-            const rs::LitVertex& v = vertices[indices[i + k]];
-            double p[4] = {v.x, v.y, v.z, 1.0};
-            Transform(p, wvp);
-            // Near the eye's plane a small difference in the arithmetic moves
-            // a vertex far: such a draw is not bounded (the device leaves out
-            // triangles reaching behind it).
-            if (!(p[3] > 1e-3)) return false;
-            const double x = vp.x + (p[0] / p[3] + 1.0) * 0.5 * vp.width;
-            const double y = vp.y + (1.0 - p[1] / p[3]) * 0.5 * vp.height;
-            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 || std::fabs(y) > 1e7)
-                return false;
+            const int index = indices[i + k];
+            double x, y;
+            if (index < kKept && kept[index]) {
+                x = keptX[index];
+                y = keptY[index];
+            } else {
+                const rs::LitVertex& v = vertices[index];
+                double p[4] = {v.x, v.y, v.z, 1.0};
+                Transform(p, wvp);
+                // Near the eye's plane a small difference in the arithmetic moves
+                // a vertex far: such a draw is not bounded (the device leaves out
+                // triangles reaching behind it).
+                if (!(p[3] > 1e-3)) return false;
+                x = vp.x + (p[0] / p[3] + 1.0) * 0.5 * vp.width;
+                y = vp.y + (1.0 - p[1] / p[3]) * 0.5 * vp.height;
+                if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 || std::fabs(y) > 1e7)
+                    return false;
+                if (index < kKept) {
+                    kept[index] = true;
+                    keptX[index] = x;
+                    keptY[index] = y;
+                }
+            }
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
             minY = std::min(minY, y);

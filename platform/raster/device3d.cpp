@@ -71,6 +71,31 @@ bool SaneVertex(const Device3D::SetupVertex& p) {
            sane(p.v2, kCoordLimit);
 }
 
+constexpr double kColorScale = 65536.0;
+constexpr double kCoordScale = 4294967296.0;
+
+// A plane (value at the first corner, steps a pixel) whose value is a whole
+// number and whose steps are whole numbers a sub-pixel (a sprite drawn one to
+// one, mostly) sums to a whole number below 2^53 at every pixel of the guard
+// band: it is worked out exactly and rounds nothing, from the origin (the
+// value at sub-pixel 0, 0) and the steps a sub-pixel, given in origin[0..2].
+bool WholePlane(double base, double ddx, double ddy, int64_t x0, int64_t y0, int64_t* origin) {
+    const double stepX = ddx / double(kSubOne), stepY = ddy / double(kSubOne);
+    constexpr double kWholeLimit = 1125899906842624.0, kStepLimit = 16777216.0;  // 2^50, 2^24
+    if (!(base == std::floor(base) && stepX == std::floor(stepX) && stepY == std::floor(stepY) &&
+          std::fabs(base) <= kWholeLimit && std::fabs(stepX) <= kStepLimit && std::fabs(stepY) <= kStepLimit))
+        return false;
+    origin[1] = int64_t(stepX);
+    origin[2] = int64_t(stepY);
+    origin[0] = int64_t(base) - origin[1] * x0 - origin[2] * y0;
+    return true;
+}
+
+// The smallest whole pixel at or after a position in sub-pixels.
+int64_t CeilPixel(int64_t sub) {
+    return -((-sub) >> kSubBits);
+}
+
 // Whether the indices are those of a mesh of cols x rows vertices (every
 // vertex given) drawn as two triangles a cell, (a, a + 1, b) and
 // (a + 1, b + 1, b) with b = a + cols, cell after cell along each row.
@@ -194,6 +219,32 @@ int Device3D::DrawTransformed(const V* vertices, int vertexCount, const uint16_t
             const int drawn = indexCount / 3;
             Log(DeviceEvent::Kind::kDraw, vertexCount, indexCount, drawn, 0);
             return drawn;
+        }
+    }
+    // One quad whose halves make an upright rectangle of the sprite span (a
+    // sprite drawn one to one): its rows at once, whole.
+    if (m_fastPaths && indexCount == 6) {
+        // The quad's corners in the order the indices first give them.
+        int corner[4];
+        int cornerCount = 0;
+        uint8_t triangles[6];
+        bool usable = true;
+        for (int i = 0; i < 6 && usable; ++i) {
+            const int idx = indices[i];
+            int k = 0;
+            while (k < cornerCount && corner[k] != idx) ++k;
+            if (k == cornerCount) {
+                usable = cornerCount < 4 && idx < vertexCount;
+                if (usable) corner[cornerCount++] = idx;
+            }
+            triangles[i] = uint8_t(k);
+        }
+        SetupVertex quad[4];
+        usable = usable && cornerCount == 4;
+        for (int k = 0; k < 4 && usable; ++k) usable = transform(vertices[corner[k]], quad[k]);
+        if (usable && DrawSpriteRect(quad, triangles)) {
+            Log(DeviceEvent::Kind::kDraw, vertexCount, indexCount, 2, 0);
+            return 2;
         }
     }
     // The first vertices, shared by the triangles of a quad or a strip, are
@@ -325,16 +376,152 @@ void Device3D::FlushPendingSprite() {
         }
         while (a < second) take(rows[a++]);
         while (b < end) take(rows[b++]);
-        const int64_t du = m_pending.plane[1] << kSubBits, dv = m_pending.plane[4] << kSubBits;
-        SpriteRunBatch runs;
-        if (m_target->Format() == PixelFormat::kRgb565)
-            ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, joined, int(n), du, dv, runs);
-        else
-            ShadeSpriteRows<PixelFormat::kRgb555>(*m_sprite, *m_target, joined, int(n), du, dv, runs);
-        FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
+        ShadeWholeSpriteRows(joined, int(n), m_pending.plane);
         m_pendingRows.clear();
     }
     m_pendingSecond = 0;
+}
+
+void Device3D::ShadeWholeSpriteRows(const SpriteRow* rows, int count, const int64_t* plane) {
+    const int64_t du = plane[1] << kSubBits, dv = plane[4] << kSubBits;
+    SpriteRunBatch runs;
+    if (m_target->Format() == PixelFormat::kRgb565)
+        ShadeSpriteRows<PixelFormat::kRgb565>(*m_sprite, *m_target, rows, count, du, dv, runs);
+    else
+        ShadeSpriteRows<PixelFormat::kRgb555>(*m_sprite, *m_target, rows, count, du, dv, runs);
+    FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
+}
+
+bool Device3D::SpriteStates() const {
+    const StageState& s0 = m_stages[0];
+    const RenderState& rs = m_state;
+    return m_fastPaths && s0.texCoordIndex == 0 && s0.texture && s0.texture->Valid() &&
+           s0.texture->Format() == PixelFormat::kArgb4444 &&
+           (m_target->Format() == PixelFormat::kRgb565 || m_target->Format() == PixelFormat::kRgb555) &&
+           ModulatesTextureAndDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) &&
+           ModulatesTextureAndDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2) &&
+           m_stages[1].colorOp == TextureOp::kDisable && s0.magFilter == TextureFilter::kPoint &&
+           s0.minFilter == TextureFilter::kPoint && s0.addressU != TextureAddress::kBorder &&
+           s0.addressV != TextureAddress::kBorder &&
+           (!rs.alphaBlend ||
+            (rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kInvSrcAlpha));
+}
+
+namespace {
+
+uint32_t SpriteStateKey(const RenderState& rs, PixelFormat target) {
+    return uint32_t(rs.alphaTest) | uint32_t(rs.alphaFunc) << 1 | uint32_t(rs.alphaRef) << 8 |
+           uint32_t(target) << 16;
+}
+
+}  // namespace
+
+bool Device3D::SpriteTablesStale(const Argb& diffuse) const {
+    return !m_spriteValid || ToArgb32(diffuse) != m_spriteDiffuse ||
+           SpriteStateKey(m_state, m_target->Format()) != m_spriteState;
+}
+
+void Device3D::SetUpSpriteSpan(const Argb& diffuse, bool newTables) {
+    const StageState& s0 = m_stages[0];
+    const RenderState& rs = m_state;
+    if (!m_sprite) m_sprite = std::make_unique<SpriteSpan>();
+    SpriteSpan& sp = *m_sprite;
+    if (newTables) {
+        BuildSpriteTables(sp, diffuse, rs, m_target->Format());
+        m_spriteDiffuse = ToArgb32(diffuse);
+        m_spriteState = SpriteStateKey(rs, m_target->Format());
+        m_spriteValid = true;
+    }
+    sp.tex = s0.texture;
+    sp.addrU = s0.addressU;
+    sp.addrV = s0.addressV;
+    sp.blend = rs.alphaBlend;
+    sp.colorKey = rs.colorKey;
+    sp.run.blend = rs.alphaBlend;
+    sp.run.keyOn = rs.colorKey && s0.texture->HasColorKey();
+    sp.run.keyLow = s0.texture->KeyLow();
+    sp.run.keyHigh = s0.texture->KeyHigh();
+}
+
+bool Device3D::DrawSpriteRect(const SetupVertex* v, const uint8_t* triangles) {
+    if (m_state.zEnable && DepthUsable()) return false;
+    if (!SpriteStates() || m_stages[0].texture == m_target) return false;
+    int64_t X[4], Y[4];
+    for (int k = 0; k < 4; ++k) {
+        if (!SaneVertex(v[k])) return false;
+        X[k] = RoundHalfAway(double(v[k].x) * kSubOne);
+        Y[k] = RoundHalfAway(double(v[k].y) * kSubOne);
+    }
+    // One diffuse colour on every corner, and no specular colour the states add.
+    const SetupVertex& c = v[0];
+    for (int k = 1; k < 4; ++k)
+        if (v[k].a != c.a || v[k].r != c.r || v[k].g != c.g || v[k].b != c.b) return false;
+    if (m_state.specular)
+        for (int k = 0; k < 4; ++k)
+            if (v[k].sr != 0 || v[k].sg != 0 || v[k].sb != 0) return false;
+    // The corners of an upright rectangle, each once.
+    const int64_t left = std::min({X[0], X[1], X[2], X[3]}), right = std::max({X[0], X[1], X[2], X[3]});
+    const int64_t top = std::min({Y[0], Y[1], Y[2], Y[3]}), bottom = std::max({Y[0], Y[1], Y[2], Y[3]});
+    if (left == right || top == bottom) return false;
+    int corners = 0;
+    for (int k = 0; k < 4; ++k) {
+        if ((X[k] != left && X[k] != right) || (Y[k] != top && Y[k] != bottom)) return false;
+        corners |= 1 << ((X[k] == right ? 1 : 0) + (Y[k] == bottom ? 2 : 0));
+    }
+    if (corners != 15) return false;
+    // Each triangle three of the corners; the two leave out opposite ones, so
+    // that they meet on a diagonal and cover the rectangle once. Each passes
+    // the cull and takes one plane of whole texture coordinates, the same.
+    int64_t planes[2][6];
+    int leftOut[2];
+    for (int t = 0; t < 2; ++t) {
+        const uint8_t* tri = triangles + 3 * t;
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) return false;
+        leftOut[t] = 6 - tri[0] - tri[1] - tri[2];
+        int i[3] = {tri[0], tri[1], tri[2]};
+        int64_t area = (X[i[1]] - X[i[0]]) * (Y[i[2]] - Y[i[0]]) - (X[i[2]] - X[i[0]]) * (Y[i[1]] - Y[i[0]]);
+        if (m_state.cull == CullMode::kCounterClockwise && area < 0) return false;
+        if (m_state.cull == CullMode::kClockwise && area > 0) return false;
+        if (area < 0) std::swap(i[1], i[2]);
+        const int64_t tx[3] = {X[i[0]], X[i[1]], X[i[2]]}, ty[3] = {Y[i[0]], Y[i[1]], Y[i[2]]};
+        const TrianglePlanes p(tx, ty, double(kSubOne));
+        double base, ddx, ddy;
+        p.Plane(v[i[0]].u, v[i[1]].u, v[i[2]].u, kCoordScale, base, ddx, ddy);
+        if (!WholePlane(base, ddx, ddy, tx[0], ty[0], planes[t])) return false;
+        p.Plane(v[i[0]].v, v[i[1]].v, v[i[2]].v, kCoordScale, base, ddx, ddy);
+        if (!WholePlane(base, ddx, ddy, tx[0], ty[0], planes[t] + 3)) return false;
+    }
+    if (X[leftOut[0]] == X[leftOut[1]] || Y[leftOut[0]] == Y[leftOut[1]]) return false;
+    if (!std::equal(planes[0], planes[0] + 6, planes[1])) return false;
+
+    // The pixels whose points lie inside: the left and top edges take theirs,
+    // the right and bottom ones leave theirs out.
+    const Rect clip = Intersect(
+        m_target->Bounds(),
+        Rect{m_viewport.x, m_viewport.y, m_viewport.x + m_viewport.width, m_viewport.y + m_viewport.height});
+    const int64_t x0 = std::max<int64_t>(clip.left, CeilPixel(left));
+    const int64_t x1 = std::min<int64_t>(clip.right, CeilPixel(right));
+    const int64_t y0 = std::max<int64_t>(clip.top, CeilPixel(top));
+    const int64_t y1 = std::min<int64_t>(clip.bottom, CeilPixel(bottom));
+    FlushPendingSprite();
+    if (clip.Empty() || x0 >= x1 || y0 >= y1) return true;
+    const Argb diffuse{
+        FixedToByte(int64_t(double(c.a) * kColorScale)), FixedToByte(int64_t(double(c.r) * kColorScale)),
+        FixedToByte(int64_t(double(c.g) * kColorScale)), FixedToByte(int64_t(double(c.b) * kColorScale))};
+    SetUpSpriteSpan(diffuse, SpriteTablesStale(diffuse));
+    const int64_t* plane = planes[0];
+    m_joinedRows.resize(size_t(y1 - y0));
+    SpriteRow* rows = m_joinedRows.data();
+    for (int64_t py = y0; py < y1; ++py) {
+        SpriteRow& r = rows[py - y0];
+        r.y = int(py);
+        r.x0 = int(x0);
+        r.x1 = int(x1);
+        r.u = plane[0] + plane[1] * (x0 << kSubBits) + plane[2] * (py << kSubBits);
+        r.v = plane[3] + plane[4] * (x0 << kSubBits) + plane[5] * (py << kSubBits);
+    }
+    ShadeWholeSpriteRows(rows, int(y1 - y0), plane);
+    return true;
 }
 
 void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, const SetupVertex& v2in) {
@@ -394,8 +581,6 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     auto plane = [&](float a0, float a1, float a2, double scale, double& base, double& ddx, double& ddy) {
         planes.Plane(a0, a1, a2, scale, base, ddx, ddy);
     };
-    constexpr double kColorScale = 65536.0;
-    constexpr double kCoordScale = 4294967296.0;
     constexpr double kDepthScale = 65535.0 * 65536.0;
     double base[kSpanValueCount] = {}, ddx[kSpanValueCount] = {}, ddy[kSpanValueCount] = {};
     plane(v[0]->u, v[1]->u, v[2]->u, kCoordScale, base[7], ddx[7], ddy[7]);
@@ -416,18 +601,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     // Choose the span shader once for the triangle.
     const StageState& s0 = m_stages[0];
     const RenderState& rs = m_state;
-    bool sprite =
-        m_fastPaths && !depth && s0.texCoordIndex == 0 && s0.texture && s0.texture->Valid() &&
-        s0.texture->Format() == PixelFormat::kArgb4444 &&
-        (m_target->Format() == PixelFormat::kRgb565 || m_target->Format() == PixelFormat::kRgb555) &&
-        ModulatesTextureAndDiffuse(s0.colorOp, s0.colorArg1, s0.colorArg2) &&
-        ModulatesTextureAndDiffuse(s0.alphaOp, s0.alphaArg1, s0.alphaArg2) &&
-        m_stages[1].colorOp == TextureOp::kDisable && s0.magFilter == TextureFilter::kPoint &&
-        s0.minFilter == TextureFilter::kPoint && s0.addressU != TextureAddress::kBorder &&
-        s0.addressV != TextureAddress::kBorder &&
-        (!rs.alphaBlend ||
-         (rs.srcBlend == BlendFactor::kSrcAlpha && rs.destBlend == BlendFactor::kInvSrcAlpha)) &&
-        flatDiffuse && (!rs.specular || noSpecular);
+    bool sprite = !depth && SpriteStates() && flatDiffuse && (!rs.specular || noSpecular);
     // The sprite span takes one diffuse colour; the others the colours' planes.
     if (sprite) {
         base[0] = double(v[0]->a) * kColorScale;
@@ -443,22 +617,9 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
         plane(v[0]->sg, v[1]->sg, v[2]->sg, kColorScale, base[5], ddx[5], ddy[5]);
         plane(v[0]->sb, v[1]->sb, v[2]->sb, kColorScale, base[6], ddx[6], ddy[6]);
     }
-    // A plane whose value is a whole number and whose steps are whole
-    // numbers a sub-pixel (a sprite drawn one to one, mostly) sums to a
-    // whole number below 2^53 at every pixel of the guard band: at() works
-    // it out exactly and rounds nothing, and so do whole numbers, from the
-    // origin (the value at sub-pixel 0, 0) and the steps a sub-pixel.
+    // A whole plane (WholePlane) at() would work out exactly: so do whole numbers.
     auto wholePlane = [&](int i, int64_t* origin) {
-        const double stepX = ddx[i] / double(kSubOne), stepY = ddy[i] / double(kSubOne);
-        constexpr double kWholeLimit = 1125899906842624.0, kStepLimit = 16777216.0;  // 2^50, 2^24
-        if (!(base[i] == std::floor(base[i]) && stepX == std::floor(stepX) && stepY == std::floor(stepY) &&
-              std::fabs(base[i]) <= kWholeLimit && std::fabs(stepX) <= kStepLimit &&
-              std::fabs(stepY) <= kStepLimit))
-            return false;
-        origin[1] = int64_t(stepX);
-        origin[2] = int64_t(stepY);
-        origin[0] = int64_t(base[i]) - origin[1] * X[0] - origin[2] * Y[0];
-        return true;
+        return WholePlane(base[i], ddx[i], ddy[i], X[0], Y[0], origin);
     };
     int64_t wholePlanes[6] = {};
     const bool whole = sprite && wholePlane(7, wholePlanes) && wholePlane(8, wholePlanes + 3);
@@ -468,12 +629,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
     if (sprite) {
         const Argb diffuse{FixedToByte(int64_t(base[0])), FixedToByte(int64_t(base[1])),
                            FixedToByte(int64_t(base[2])), FixedToByte(int64_t(base[3]))};
-        if (!m_sprite) m_sprite = std::make_unique<SpriteSpan>();
-        SpriteSpan& sp = *m_sprite;
-        const uint32_t key = ToArgb32(diffuse);
-        const uint32_t stateKey = uint32_t(rs.alphaTest) | uint32_t(rs.alphaFunc) << 1 |
-                                  uint32_t(rs.alphaRef) << 8 | uint32_t(m_target->Format()) << 16;
-        const bool newTables = !m_spriteValid || key != m_spriteDiffuse || stateKey != m_spriteState;
+        const bool newTables = SpriteTablesStale(diffuse);
         PendingSprite pending{s0.texture, s0.addressU, s0.addressV, rs.alphaBlend, rs.colorKey, {}};
         std::copy(wholePlanes, wholePlanes + 6, pending.plane);
         deferred = whole && s0.texture != m_target;
@@ -484,21 +640,7 @@ void Device3D::DrawTriangle(const SetupVertex& v0in, const SetupVertex& v1in, co
             m_pendingSecond = m_pendingRows.size();
             m_pending = pending;
         }
-        if (newTables) {
-            BuildSpriteTables(sp, diffuse, rs, m_target->Format());
-            m_spriteDiffuse = key;
-            m_spriteState = stateKey;
-            m_spriteValid = true;
-        }
-        sp.tex = s0.texture;
-        sp.addrU = s0.addressU;
-        sp.addrV = s0.addressV;
-        sp.blend = rs.alphaBlend;
-        sp.colorKey = rs.colorKey;
-        sp.run.blend = rs.alphaBlend;
-        sp.run.keyOn = rs.colorKey && s0.texture->HasColorKey();
-        sp.run.keyLow = s0.texture->KeyLow();
-        sp.run.keyHigh = s0.texture->KeyHigh();
+        SetUpSpriteSpan(diffuse, newTables);
     }
     // Depth and the second coordinates only matter to the other spans, and
     // the sprite span steps only its texture coordinates.

@@ -223,6 +223,21 @@ private:
     void Log(DeviceEvent::Kind kind, int vertexCount, int indexCount, int drawn, uint32_t clearFlags);
     // Shades the sprite rows put off, joined where they meet.
     void FlushPendingSprite();
+    // Shades rows of the sprite span whose texture coordinates are the whole
+    // plane's (origin and steps of u, then of v) at each pixel.
+    void ShadeWholeSpriteRows(const SpriteRow* rows, int count, const int64_t* plane);
+    // Whether the states take the sprite span (the colours and the depth aside).
+    bool SpriteStates() const;
+    // Whether the sprite span's tables are to be built anew for the colour.
+    bool SpriteTablesStale(const Argb& diffuse) const;
+    // Sets the sprite span up for the colour and the states of stage 0.
+    void SetUpSpriteSpan(const Argb& diffuse, bool newTables);
+    // Two triangles of transformed corners (triangles: three indices into v
+    // each) that make an upright rectangle together, drawn whole through the
+    // sprite span, the pixels each of them gives: false, with nothing drawn,
+    // for triangles that do not make one or would not both take the sprite
+    // span with one plane of whole texture coordinates.
+    bool DrawSpriteRect(const SetupVertex* v, const uint8_t* triangles);
     bool DepthUsable() const;
 
     Surface* m_target = nullptr;

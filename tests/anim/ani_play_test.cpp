@@ -107,6 +107,38 @@ TEST(AniPlayTest, TheCurrentElementIsTheOneTheNodesTimesGiveAtEveryTime) {
     }
 }
 
+// The layers of one object show one moment: a clock that moves on between
+// one layer's reading and the next (a millisecond each reading here) never
+// leaves two layers of the same timeline on different elements, in the
+// update or in the draw, around the moment one element gives way to the next.
+TEST(AniPlayTest, TheLayersOfAnObjectShowOneMomentWhileTheClockMoves) {
+    class TickingClock : public plat::IClock {
+    public:
+        explicit TickingClock(uint32_t ms) : m_ms(ms) {}
+        uint32_t Milliseconds() override { return m_ms++; }
+        uint64_t PerfCounter() override { return uint64_t(m_ms) * 1000; }
+        uint64_t PerfFrequency() override { return 1000000; }
+        void Sleep(uint32_t ms) override { m_ms += ms; }
+
+    private:
+        uint32_t m_ms;
+    };
+    const AniFileLayer layer = Layer({Image(0), Image(2), Image(3)});
+    Player p(File(14, {Motion(0, {Direction(1, {layer, layer, layer})})}));
+    const uint32_t change = 2 * ANI_FRAME_MS;
+    for (uint32_t t = change - 3; t <= change + 3; ++t) {
+        SCOPED_TRACE(t);
+        TickingClock clock(p.t0 + t);
+        plat::ScopedClock installed(clock);
+        p.object.Update();
+        p.object.Draw();
+        for (int32_t k = 1; k < 3; ++k) {
+            EXPECT_EQ(p.object.GetLayerRecord(k)->m_stepCurrent, p.object.GetLayerRecord(0)->m_stepCurrent);
+            EXPECT_EQ(p.object.GetLayerRecord(k)->m_drawCurrent, p.object.GetLayerRecord(0)->m_drawCurrent);
+        }
+    }
+}
+
 // Drawing sets each layer's alpha and value from its tables at the frame of
 // the time since the start (the last frame past the end), for a layer the
 // ramps change over time, one a ramp sets to a single other value from the

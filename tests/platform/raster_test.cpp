@@ -694,6 +694,92 @@ TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
     }
 }
 
+TEST_F(DeviceFixture, AQuadsTwoHalvesInOneDrawGiveThePixelsTheyGiveOneAtATime) {
+    // Two triangles given in one draw of lit vertices (the sprites' own) that
+    // make an upright rectangle are drawn as whole rows: the same pixels as
+    // each triangle drawn on its own, whatever corner the indices start at,
+    // whichever diagonal they share, on whole and part pixels, clipped by the
+    // target or the viewport, keyed, not blended, culled, on 5-6-5 and 5-5-5.
+    // Halves that do not make one rectangle (overlapping, other planes) are
+    // drawn as triangles all the same.
+    Surface tex = Texture4444(64, 64, 31);
+    tex.SetColorKey(0x1000, 0x4FFF);
+    // A 64 x 32 viewport: world positions are the viewport's pixels exactly.
+    Matrix4 world{};
+    world.m[0][0] = 1.0f / 32;
+    world.m[1][1] = -1.0f / 16;
+    world.m[2][2] = 1;
+    world.m[3][0] = -1;
+    world.m[3][1] = 1;
+    world.m[3][3] = 1;
+    dev.SetTransform(TransformKind::kWorld, world);
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+        std::vector<uint16_t> indices;  // into the corners top left, top right, bottom right, bottom left
+        CullMode cull = CullMode::kNone;
+        bool blend = true, key = false;
+        PixelFormat format = PixelFormat::kRgb565;
+        int viewportX = 0, viewportY = 0;
+        float uShift = 0;
+    };
+    const std::vector<uint16_t> fan = {0, 1, 2, 2, 3, 0}, otherDiagonal = {1, 2, 3, 3, 0, 1},
+                                strip = {0, 1, 3, 1, 2, 3}, backwards = {3, 2, 1, 1, 0, 3},
+                                overlapping = {0, 1, 2, 1, 2, 3};
+    const Case cases[] = {
+        {"whole pixels", 3, 2, 35, 27, fan},
+        {"the other diagonal", 3, 2, 35, 27, otherDiagonal},
+        {"halves wound apart", 3, 2, 35, 27, strip},
+        {"given backwards", 3, 2, 35, 27, backwards},
+        {"part pixels", 3.25f, 2.75f, 35.25f, 26.75f, otherDiagonal},
+        {"half pixels", 2.5f, 1.5f, 10.5f, 9.5f, fan},
+        {"one pixel", 4, 4, 5, 5, fan},
+        {"less than a pixel", 4.25f, 4.25f, 4.75f, 4.75f, fan},
+        {"over the target's edges", -7.5f, -3.25f, 45.5f, 32.75f, fan},
+        {"beside the target", 41, 3, 60, 20, fan},
+        {"over the viewport's edges", -5.5f, -4.5f, 26.5f, 19.5f, otherDiagonal, CullMode::kNone, true, false,
+         PixelFormat::kRgb565, 8, 6},
+        {"keyed and not blended", 3, 2, 35, 27, fan, CullMode::kNone, false, true},
+        {"culled the one way", 3, 2, 35, 27, fan, CullMode::kCounterClockwise},
+        {"culled the other way", 3, 2, 35, 27, fan, CullMode::kClockwise},
+        {"one half culled", 3, 2, 35, 27, strip, CullMode::kCounterClockwise},
+        {"on 5-5-5", 3.5f, 2, 35.5f, 27, fan, CullMode::kNone, true, true, PixelFormat::kRgb555},
+        {"overlapping halves", 3, 2, 35, 27, overlapping},
+        {"halves from two places of the sheet", 3, 2, 35, 27, fan, CullMode::kNone, true, false,
+         PixelFormat::kRgb565, 0, 0, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpriteStates(&tex);
+        dev.State().cull = c.cull;
+        dev.State().alphaBlend = c.blend;
+        dev.State().colorKey = c.key;
+        dev.SetViewport({c.viewportX, c.viewportY, 64, 32, 0, 1});
+        // A texel a pixel: whole steps where the sides are whole pixels long.
+        const float u1 = (c.x2 - c.x1) / 64, v1 = (c.y2 - c.y1) / 64;
+        const LitVertex v[4] = {{c.x1, c.y1, 0, 0, 0xF0FFE0C0, 0, 0, 0},
+                                {c.x2, c.y1, 0, 0, 0xF0FFE0C0, 0, u1, 0},
+                                {c.x2, c.y2, 0, 0, 0xF0FFE0C0, 0, u1 + c.uShift, v1},
+                                {c.x1, c.y2, 0, 0, 0xF0FFE0C0, 0, c.uShift, v1}};
+        Surface whole(40, 30, c.format), halves(40, 30, c.format);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) whole.At(x, y) = halves.At(x, y) = uint16_t(x * 2047 + y * 7919);
+        dev.SetRenderTarget(&whole);
+        EXPECT_EQ(dev.DrawIndexed(v, 4, c.indices.data(), 6), 2);
+        dev.SetRenderTarget(&halves);
+        dev.DrawIndexed(v, 4, c.indices.data(), 3);
+        dev.DrawIndexed(v, 4, c.indices.data() + 3, 3);
+        int differing = 0, drawn = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                differing += whole.At(x, y) != halves.At(x, y);
+                drawn += halves.At(x, y) != uint16_t(x * 2047 + y * 7919);
+            }
+        EXPECT_EQ(differing, 0) << drawn << " pixels drawn";
+    }
+    dev.SetRenderTarget(&target);
+}
+
 TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
     // Ties both ways and on both sides of zero, the doubles beside them,
     // the sizes where the fast forms hand over to the library, and random
