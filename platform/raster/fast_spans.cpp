@@ -306,29 +306,35 @@ bool ShadeSpanX8(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, c
     const SpanValues sv = kSpecular ? s : SpanValues{}, dv = kSpecular ? d : SpanValues{};
     ChannelX8 sr8(int32_t(sv.sr), int32_t(dv.sr)), sg8(int32_t(sv.sg), int32_t(dv.sg));
     ChannelX8 sb8(int32_t(sv.sb), int32_t(dv.sb));
-    // The texture: its rows from the first, each pitch bytes on.
+    // The texture: its rows from the first, each pitch texels on.
     const AxisX8 axisU(kTextured ? t->Width() : 1, sp.addrU), axisV(kTextured ? t->Height() : 1, sp.addrV);
-    const uint8_t* texels = kTextured ? reinterpret_cast<const uint8_t*>(t->Row(0)) : nullptr;
-    const ptrdiff_t pitch = kTextured ? t->Pitch() : 0;
+    const uint16_t* texels = kTextured ? t->Row(0) : nullptr;
+    const ptrdiff_t pitch = kTextured ? t->Pitch() / 2 : 0;
+    const bool wrapMasks =
+        axisU.pow2 && axisV.pow2 && sp.addrU == TextureAddress::kWrap && sp.addrV == TextureAddress::kWrap;
+    const int64_t uMask = axisU.size - 1, vMask = axisV.size - 1;
     const PixelFormat format = kTextured ? t->Format() : PixelFormat::kRgb565;
     const bool keyOn = kTextured && sp.colorKey && t->HasColorKey();
     const __m128i keyLow = V::Set1(int16_t(keyOn ? t->KeyLow() ^ 0x8000 : 0));
     const __m128i keyHigh = V::Set1(int16_t(keyOn ? t->KeyHigh() ^ 0x8000 : 0));
     int64_t texU = s.u * axisU.size, texV = s.v * axisV.size;
     const int64_t dU = d.u * axisU.size, dV = d.v * axisV.size;
-    const uint16_t* flatRow =
-        kTextured && dV == 0 ? reinterpret_cast<const uint16_t*>(texels + axisV(texV) * pitch) : nullptr;
+    const uint16_t* flatRow = kTextured && dV == 0 ? texels + axisV(texV) * pitch : nullptr;
     alignas(16) uint16_t raw[8] = {};
     for (int x = x0; x < x1; x += 8) {
         const int count = std::min(8, x1 - x);
         __m128i a = ca8.Next(), r = cr8.Next(), g = cg8.Next(), b = cb8.Next();
         __m128i texel = V::Zero();
         if constexpr (kTextured) {
-            if (flatRow) {
+            if (wrapMasks) {
+                // Wrapped on textures of powers of two: the low bits of the texel positions.
+                for (int i = 0; i < count; ++i, texU += dU, texV += dV)
+                    raw[i] = texels[((texV >> 32) & vMask) * pitch + ((texU >> 32) & uMask)];
+            } else if (flatRow) {
                 for (int i = 0; i < count; ++i, texU += dU) raw[i] = flatRow[axisU(texU)];
             } else {
                 for (int i = 0; i < count; ++i, texU += dU, texV += dV)
-                    raw[i] = reinterpret_cast<const uint16_t*>(texels + axisV(texV) * pitch)[axisU(texU)];
+                    raw[i] = texels[axisV(texV) * pitch + axisU(texU)];
             }
             texel = _mm_load_si128(reinterpret_cast<const __m128i*>(raw));
             __m128i ta, tr, tg, tb;
