@@ -4,6 +4,7 @@
 // 5-5-5 targets.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -278,6 +279,79 @@ inline void TexelChannelsX8(PixelFormat format, __m128i raw, __m128i& a, __m128i
     }
 }
 
+// The texels of a textured span, eight pixels at a time, each fetched as
+// the scalar span fetches it, and the texture's colour key.
+struct TexelsX8 {
+    AxisX8 axisU, axisV;
+    const uint16_t* texels;  // the rows from the first, each pitch texels on
+    ptrdiff_t pitch;
+    bool wrapMasks;  // wrapped on both axes, each a power of two
+    int64_t u, v, du, dv;
+    const uint16_t* flatRow;  // the one texel row of a span along a row
+    PixelFormat format;
+    bool keyOn;
+    __m128i keyLow, keyHigh;
+    alignas(16) uint16_t raw[8] = {};
+
+    TexelsX8(const ShadedSpan& sp, const SpanValues& s, const SpanValues& d)
+        : axisU(sp.tex->Width(), sp.addrU),
+          axisV(sp.tex->Height(), sp.addrV),
+          texels(sp.tex->Row(0)),
+          pitch(sp.tex->Pitch() / 2),
+          wrapMasks(axisU.pow2 && axisV.pow2 && sp.addrU == TextureAddress::kWrap &&
+                    sp.addrV == TextureAddress::kWrap),
+          u(s.u * axisU.size),
+          v(s.v * axisV.size),
+          du(d.u * axisU.size),
+          dv(d.v * axisV.size),
+          flatRow(dv == 0 ? texels + axisV(v) * pitch : nullptr),
+          format(sp.tex->Format()),
+          keyOn(sp.colorKey && sp.tex->HasColorKey()),
+          keyLow(Sse2Lanes::Set1(int16_t(sp.tex->KeyLow() ^ 0x8000))),
+          keyHigh(Sse2Lanes::Set1(int16_t(sp.tex->KeyHigh() ^ 0x8000))) {}
+
+    // The next count texels (up to eight) in lanes, the rest as they were.
+    __m128i Next(int count) {
+        if (wrapMasks) {
+            // The low bits of the texel positions.
+            const int64_t uMask = axisU.size - 1, vMask = axisV.size - 1;
+            for (int i = 0; i < count; ++i, u += du, v += dv)
+                raw[i] = texels[((v >> 32) & vMask) * pitch + ((u >> 32) & uMask)];
+        } else if (flatRow) {
+            for (int i = 0; i < count; ++i, u += du) raw[i] = flatRow[axisU(u)];
+        } else {
+            for (int i = 0; i < count; ++i, u += du, v += dv) raw[i] = texels[axisV(v) * pitch + axisU(u)];
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(raw));
+    }
+
+    // The lanes of pass whose texels the key leaves.
+    __m128i Unkeyed(__m128i texel, __m128i pass) const {
+        return keyOn ? Sse2Lanes::AndNot(InRangeLanes<Sse2Lanes>(texel, keyLow, keyHigh), pass) : pass;
+    }
+};
+
+// The specular colour's planes, added to the colour eight pixels at a time
+// (each channel held at 255).
+struct SpecularX8 {
+    ChannelX8 r, g, b;
+    SpecularX8(const SpanValues& s, const SpanValues& d)
+        : r(int32_t(s.sr), int32_t(d.sr)), g(int32_t(s.sg), int32_t(d.sg)), b(int32_t(s.sb), int32_t(d.sb)) {}
+    void AddTo(__m128i& cr, __m128i& cg, __m128i& cb) {
+        const __m128i c255 = Sse2Lanes::Set1(255);
+        cr = Sse2Lanes::Min(Sse2Lanes::Add(cr, r.Next()), c255);
+        cg = Sse2Lanes::Min(Sse2Lanes::Add(cg, g.Next()), c255);
+        cb = Sse2Lanes::Min(Sse2Lanes::Add(cb, b.Next()), c255);
+    }
+};
+
+// In place of the texels of a span of one constant texel, or of the
+// specular colour of a span without it: nothing.
+struct AbsentX8 {
+    template <class... Args>
+    explicit AbsentX8(const Args&...) {}
+};
+
 // The shaded span eight pixels at a time (the last block through a copy of
 // its pixels), the texels fetched one by one as the scalar span fetches
 // them. False, with nothing drawn, when the colours could leave 32 bits or a
@@ -292,8 +366,7 @@ bool ShadeSpanX8(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, c
     if (!FitsX8(s.a, d.a, n) || !FitsX8(s.r, d.r, n) || !FitsX8(s.g, d.g, n) || !FitsX8(s.b, d.b, n))
         return false;
     if (kSpecular && !(FitsX8(s.sr, d.sr, n) && FitsX8(s.sg, d.sg, n) && FitsX8(s.sb, d.sb, n))) return false;
-    const Surface* t = sp.tex;
-    if (kTextured && t == &target) return false;
+    if (kTextured && sp.tex == &target) return false;
     uint16_t* row = target.Row(y);
     const __m128i c255 = V::Set1(255);
     const __m128i passLow = V::Set1(int16_t(sp.passLow - 1)), passHigh = V::Set1(int16_t(sp.passHigh + 1));
@@ -302,43 +375,18 @@ bool ShadeSpanX8(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, c
     const __m128i cg = V::Set1(sp.constant.g), cb = V::Set1(sp.constant.b);
     ChannelX8 ca8(int32_t(s.a), int32_t(d.a)), cr8(int32_t(s.r), int32_t(d.r));
     ChannelX8 cg8(int32_t(s.g), int32_t(d.g)), cb8(int32_t(s.b), int32_t(d.b));
+    std::conditional_t<kTextured, TexelsX8, AbsentX8> texels(sp, s, d);
     // The specular planes are read only when added (unchecked otherwise).
-    const SpanValues sv = kSpecular ? s : SpanValues{}, dv = kSpecular ? d : SpanValues{};
-    ChannelX8 sr8(int32_t(sv.sr), int32_t(dv.sr)), sg8(int32_t(sv.sg), int32_t(dv.sg));
-    ChannelX8 sb8(int32_t(sv.sb), int32_t(dv.sb));
-    // The texture: its rows from the first, each pitch texels on.
-    const AxisX8 axisU(kTextured ? t->Width() : 1, sp.addrU), axisV(kTextured ? t->Height() : 1, sp.addrV);
-    const uint16_t* texels = kTextured ? t->Row(0) : nullptr;
-    const ptrdiff_t pitch = kTextured ? t->Pitch() / 2 : 0;
-    const bool wrapMasks =
-        axisU.pow2 && axisV.pow2 && sp.addrU == TextureAddress::kWrap && sp.addrV == TextureAddress::kWrap;
-    const int64_t uMask = axisU.size - 1, vMask = axisV.size - 1;
-    const PixelFormat format = kTextured ? t->Format() : PixelFormat::kRgb565;
-    const bool keyOn = kTextured && sp.colorKey && t->HasColorKey();
-    const __m128i keyLow = V::Set1(int16_t(keyOn ? t->KeyLow() ^ 0x8000 : 0));
-    const __m128i keyHigh = V::Set1(int16_t(keyOn ? t->KeyHigh() ^ 0x8000 : 0));
-    int64_t texU = s.u * axisU.size, texV = s.v * axisV.size;
-    const int64_t dU = d.u * axisU.size, dV = d.v * axisV.size;
-    const uint16_t* flatRow = kTextured && dV == 0 ? texels + axisV(texV) * pitch : nullptr;
-    alignas(16) uint16_t raw[8] = {};
+    std::conditional_t<kSpecular, SpecularX8, AbsentX8> specular(s, d);
+    alignas(16) uint16_t tail[8];
     for (int x = x0; x < x1; x += 8) {
         const int count = std::min(8, x1 - x);
         __m128i a = ca8.Next(), r = cr8.Next(), g = cg8.Next(), b = cb8.Next();
         __m128i texel = V::Zero();
         if constexpr (kTextured) {
-            if (wrapMasks) {
-                // Wrapped on textures of powers of two: the low bits of the texel positions.
-                for (int i = 0; i < count; ++i, texU += dU, texV += dV)
-                    raw[i] = texels[((texV >> 32) & vMask) * pitch + ((texU >> 32) & uMask)];
-            } else if (flatRow) {
-                for (int i = 0; i < count; ++i, texU += dU) raw[i] = flatRow[axisU(texU)];
-            } else {
-                for (int i = 0; i < count; ++i, texU += dU, texV += dV)
-                    raw[i] = texels[axisV(texV) * pitch + axisU(texU)];
-            }
-            texel = _mm_load_si128(reinterpret_cast<const __m128i*>(raw));
+            texel = texels.Next(count);
             __m128i ta, tr, tg, tb;
-            TexelChannelsX8<kTex>(format, texel, ta, tr, tg, tb);
+            TexelChannelsX8<kTex>(texels.format, texel, ta, tr, tg, tb);
             // An opaque texel leaves the alpha as it is.
             if (kTex == ShadedTexture::k4444) a = Mul255Lanes<V>(ta, a);
             r = Mul255Lanes<V>(tr, r);
@@ -350,14 +398,9 @@ bool ShadeSpanX8(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, c
             g = Mul255Lanes<V>(cg, g);
             b = Mul255Lanes<V>(cb, b);
         }
-        if constexpr (kSpecular) {
-            r = V::Min(V::Add(r, sr8.Next()), c255);
-            g = V::Min(V::Add(g, sg8.Next()), c255);
-            b = V::Min(V::Add(b, sb8.Next()), c255);
-        }
+        if constexpr (kSpecular) specular.AddTo(r, g, b);
         __m128i pass = V::Xor(V::And(V::CmpGt(a, passLow), V::CmpLt(a, passHigh)), invert);
-        if (keyOn) pass = V::AndNot(InRangeLanes<V>(texel, keyLow, keyHigh), pass);
-        alignas(16) uint16_t tail[8];
+        if constexpr (kTextured) pass = texels.Unkeyed(texel, pass);
         uint16_t* at = row + x;
         if (count < 8) {
             std::memcpy(tail, at, size_t(count) * 2);
@@ -384,7 +427,6 @@ bool ShadeSpanX8(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, c
 template <PixelFormat kTarget, bool kBlend, ShadedTexture kTex, bool kSpecular>
 void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, SpanValues s,
                      const SpanValues& d, bool vector) {
-    uint16_t* row = target.Row(y);
     const Surface* t = sp.tex;
     const int tw = kTex == ShadedTexture::kConstant ? 1 : t->Width();
     const int th = kTex == ShadedTexture::kConstant ? 1 : t->Height();
@@ -402,6 +444,7 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
             d.r == 0 && d.g == 0 && d.b == 0 && FixedToByte(s.a) == 255 && FixedToByte(s.r) == 255 &&
             FixedToByte(s.g) == 255 && FixedToByte(s.b) == 255 &&
             (255 >= sp.passLow && 255 <= sp.passHigh) != sp.passInverted) {
+            uint16_t* row = target.Row(y);
             if (dV == 0) {
                 const uint16_t* texels = t->Row(AddressFast(int(V >> 32), th, pow2v, sp.addrV));
                 for (int x = x0; x < x1; ++x, U += dU)
@@ -419,6 +462,7 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
 #else
     (void)vector;
 #endif
+    uint16_t* row = target.Row(y);
     for (int x = x0; x < x1; ++x, s.a += d.a, s.r += d.r, s.g += d.g, s.b += d.b, s.sr += d.sr, s.sg += d.sg,
              s.sb += d.sb, U += dU, V += dV) {
         uint32_t a = FixedToByte(s.a), r = FixedToByte(s.r), g = FixedToByte(s.g), b = FixedToByte(s.b);
