@@ -517,29 +517,48 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
 
 }  // namespace
 
+namespace {
+
+// One span of the kind given: eight pixels at a time where the level and
+// the values allow, else pixel by pixel. Where a 5-6-5 picture may be
+// copied as it is, the pixel by pixel span looks for that first.
+template <PixelFormat kTarget, bool kBlend, ShadedTexture kTex, bool kSpecular>
+inline void ShadeSpanOf(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, const SpanValues& s,
+                        const SpanValues& d, bool vector) {
+    constexpr bool kMayCopy = kTex == ShadedTexture::kOther && kTarget == PixelFormat::kRgb565 && !kSpecular;
+#if defined(__SSE2__)
+    if (!kMayCopy && vector && ShadeSpanX8<kTarget, kBlend, kTex, kSpecular>(sp, target, y, x0, x1, s, d))
+        return;
+#endif
+    ShadeSpanShaded<kTarget, kBlend, kTex, kSpecular>(sp, target, y, x0, x1, s, d, kMayCopy && vector);
+}
+
+}  // namespace
+
 template <PixelFormat kTarget, bool kBlend>
 void ShadeSpanShadedBy(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, const SpanValues& s,
                        const SpanValues& d) {
     // The scalar level keeps the spans pixel by pixel, to compare against.
     const bool vector = ActiveSimdLevel() != SimdLevel::kScalar;
+    const ShadedTexture kind = !sp.tex                                      ? ShadedTexture::kConstant
+                               : sp.tex->Format() == PixelFormat::kArgb4444 ? ShadedTexture::k4444
+                                                                            : ShadedTexture::kOther;
     if (sp.specular) {
-        if (!sp.tex)
-            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kConstant, true>(sp, target, y, x0, x1, s, d,
-                                                                             vector);
-        else if (sp.tex->Format() == PixelFormat::kArgb4444)
-            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::k4444, true>(sp, target, y, x0, x1, s, d, vector);
+        if (kind == ShadedTexture::kConstant)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kConstant, true>(sp, target, y, x0, x1, s, d, vector);
+        else if (kind == ShadedTexture::k4444)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::k4444, true>(sp, target, y, x0, x1, s, d, vector);
         else
-            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kOther, true>(sp, target, y, x0, x1, s, d,
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kOther, true>(sp, target, y, x0, x1, s, d, vector);
+    } else {
+        if (kind == ShadedTexture::kConstant)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kConstant, false>(sp, target, y, x0, x1, s, d,
                                                                           vector);
-        return;
+        else if (kind == ShadedTexture::k4444)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::k4444, false>(sp, target, y, x0, x1, s, d, vector);
+        else
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kOther, false>(sp, target, y, x0, x1, s, d, vector);
     }
-    if (!sp.tex)
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kConstant, false>(sp, target, y, x0, x1, s, d,
-                                                                          vector);
-    else if (sp.tex->Format() == PixelFormat::kArgb4444)
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::k4444, false>(sp, target, y, x0, x1, s, d, vector);
-    else
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kOther, false>(sp, target, y, x0, x1, s, d, vector);
 }
 
 template void ShadeSpanShadedBy<PixelFormat::kRgb565, true>(const ShadedSpan&, Surface&, int, int, int,
