@@ -133,11 +133,14 @@ inline const fs::path& Scratch() {
 }
 
 // The folder of the demo data made for the run (empty when it could not be
-// made); what make_demo_data keeps to make it again faster (several times
-// the set's size) is the one entry the program never reads.
+// made), or the one QM_BENCH_DEMO_DATA names; what make_demo_data keeps to
+// make it again faster (several times the set's size) is the one entry the
+// program never reads.
 inline constexpr const char* kDemoDataCache = ".demo_data_cache";
 inline const std::string& DemoData() {
     static const std::string folder = [] {
+        // A set made already for every benchmark of a run (scripts/build_bench).
+        if (const char* made = std::getenv("QM_BENCH_DEMO_DATA"); made && *made) return std::string(made);
         if (Scratch().empty()) return std::string();
         const std::string out = (Scratch() / "demo").string();
         const std::string make = std::string("'") + QM_SOURCE_DIR + "/scripts/make_demo_data' '" + out +

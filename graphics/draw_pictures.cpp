@@ -275,6 +275,7 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
                           slot.area.right == area.right && slot.area.bottom == area.bottom;
     if (!sameArea && slot.misses >= 3 && m_phase < slot.retryAt) {
         ++slot.misses;
+        slot.hits = 0;
         ++m_counts.drawn;
         return device.DrawIndexed(vertices, count, indices, indexCount);
     }
@@ -311,7 +312,8 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
                       std::memcmp(slot.key.data(), key, keySize) == 0 && sameRows(slot.under);
     if (same) {
         slot.misses = 0;
-        if (m_checking) {
+        ++slot.hits;
+        if (m_checking && plat::CheckedInARow(slot.hits)) {
             ++m_counts.checked;
             const int drawn = device.DrawIndexed(vertices, count, indices, indexCount);
             if (drawn != slot.drawn || !sameRows(slot.after)) {
@@ -335,6 +337,7 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     // A draw that changes frame after frame costs two copies for nothing:
     // after a few in a row it is drawn plainly, and tried again now and then.
     if (slot.valid) ++slot.misses;
+    slot.hits = 0;
     const size_t bytes = 2 * rowBytes * size_t(area.Height());
     if (slot.misses >= 3 && m_phase < slot.retryAt)
         return device.DrawIndexed(vertices, count, indices, indexCount);

@@ -38,7 +38,8 @@ public:
 
     // Checking: a draw whose picture is kept is rasterised anyway and the
     // result compared with the picture; a difference ends the program with a
-    // report. On in the test builds.
+    // report. On in the test builds, for the draws put back in a row that
+    // plat::CheckedInARow picks (platform/checking.h).
     void SetChecking(bool on) { m_checking = on; }
     bool IsChecking() const { return m_checking; }
 
@@ -95,6 +96,7 @@ private:
         int drawn = 0;
         bool valid = false;
         int misses = 0;        // draws in a row that did not match
+        uint32_t hits = 0;     // draws in a row put back from it
         uint32_t retryAt = 0;  // a slot that keeps changing is left alone until this phase
     };
 

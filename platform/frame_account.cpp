@@ -228,7 +228,8 @@ bool FrameAccount::EndFrame() {
         if (skipped) {
             Unwatch();
             WatchTarget(false);
-            if (m_checking) Check();
+            ++m_skippedInARow;
+            if (m_checking && CheckedInARow(m_skippedInARow)) Check();
             m_deferring = false;
         }
         CatchUp();
@@ -242,8 +243,10 @@ bool FrameAccount::EndFrame() {
         m_bytes.resize(m_used);
         ++(skipped ? m_counts.framesSkipped : m_counts.framesDrawn);
         m_drawnInARow = skipped ? 0 : m_drawnInARow + 1;
+        if (!skipped) m_skippedInARow = 0;
     } else {
         if (m_enabled) ++m_drawnInARow;
+        m_skippedInARow = 0;
         m_lastComplete = false;
         m_lastTarget = nullptr;
         m_lastOps.clear();

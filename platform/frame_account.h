@@ -54,7 +54,8 @@ public:
     bool IsEnabled() const { return m_enabled; }
     // Checking: a frame that is not drawn is drawn anyway onto a scratch copy
     // and compared with the target; a difference ends the program with a
-    // report. On in the test builds.
+    // report. On in the test builds, for the frames left out in a row that
+    // CheckedInARow picks (platform/checking.h).
     void SetChecking(bool on) { m_checking = on; }
     bool IsChecking() const { return m_checking; }
 
@@ -140,6 +141,7 @@ private:
     // Frames drawn in a row, and a count of frames that picks, while they keep
     // coming, the two of every kProbeFrames that are still accounted for.
     uint32_t m_drawnInARow = 0, m_frameCount = 0;
+    uint32_t m_skippedInARow = 0;  // frames left out since the last drawn
     bool m_enabled = true;
     bool m_checking = false;
     bool m_inFrame = false;

@@ -235,8 +235,9 @@ TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButto
 }
 
 // Standing in the field, the field's draws and the windows' are put back from
-// the pictures they left the frame before; the test build draws each of them
-// for real as well, and a picture that differs from its draw stops the program.
+// the pictures they left the frame before; the test build draws some of them
+// for real as well (the first after each change, then one in sixteen), and a
+// picture that differs from its draw stops the program.
 TEST_F(SampleFieldTest, StandingInTheFieldTheDrawsArePutBackFromTheirPicturesAndMatchTheRealOnes) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     int frames = 0;
@@ -253,16 +254,21 @@ TEST_F(SampleFieldTest, StandingInTheFieldTheDrawsArePutBackFromTheirPicturesAnd
                   return frames == 130;
               }),
               EXIT_NORMAL);
-    EXPECT_TRUE(CDrawPictures().IsChecking()) << "the test build checks every picture put back";
-    // Thirty frames: the field's and the windows' draws matched their pictures.
-    EXPECT_GE(field[1].checked - field[0].checked, 30u * 3);
-    EXPECT_GE(windows[1].checked - windows[0].checked, 30u * 20);
+    EXPECT_TRUE(CDrawPictures().IsChecking()) << "the test build checks the pictures put back";
+    // Thirty frames: the field's and the windows' draws matched their pictures,
+    // and some of each were checked against a real draw.
+    const auto matched = [](const CDrawPictures::Counts& c) { return c.checked + c.pasted; };
+    EXPECT_GE(matched(field[1]) - matched(field[0]), 30u * 3);
+    EXPECT_GE(matched(windows[1]) - matched(windows[0]), 30u * 20);
+    EXPECT_GT(field[1].checked, field[0].checked);
+    EXPECT_GT(windows[1].checked, windows[0].checked);
 }
 
 // Standing in the field, a frame whose writes onto the frame are all the same
 // as the last frame's is not drawn again: the frame it left is shown again as
-// it is. The test build draws each such frame anyway and compares, and a
-// difference stops the program.
+// it is. The test build draws such frames anyway and compares (the first ones
+// after a drawn frame, then one in sixteen), and a difference stops the
+// program.
 TEST_F(SampleFieldTest, StandingInTheFieldAFrameTheSameAsTheLastIsShownAgainWithoutDrawing) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     int frames = 0;
@@ -287,7 +293,9 @@ TEST_F(SampleFieldTest, StandingInTheFieldAFrameTheSameAsTheLastIsShownAgainWith
     const uint64_t skipped = counts[1].framesSkipped - counts[0].framesSkipped;
     const uint64_t drawn = counts[1].framesDrawn - counts[0].framesDrawn;
     EXPECT_GT(skipped, 0u) << drawn << " drawn";
-    EXPECT_EQ(counts[1].framesChecked - counts[0].framesChecked, skipped) << "each frame left out is checked";
+    const uint64_t checked = counts[1].framesChecked - counts[0].framesChecked;
+    EXPECT_GT(checked, 0u) << "frames left out are checked";
+    EXPECT_LE(checked, skipped);
     // Each frame left out reached the display as the frame shown before.
     EXPECT_GE(uint64_t(repeats[1] - repeats[0]), skipped);
 }

@@ -316,8 +316,8 @@ TEST(DrawPictures, APictureThatGrowsAndShrinksIsPutBackAsDrawn) {
     EXPECT_EQ(pictures.Bytes(), 0u);
 }
 
-// A test build checks every frame the frame account leaves out and every
-// picture put back, whatever its optimisation: an optimised build of the tests
+// A test build checks the frames the frame account leaves out and the
+// pictures put back, whatever its optimisation: an optimised build of the tests
 // (NDEBUG) once ran them all unchecked.
 TEST(DrawPictures, TheTestBuildChecksThePicturesAndTheFramesLeftOut) {
     EXPECT_TRUE(CDrawPictures().IsChecking());
@@ -336,6 +336,25 @@ TEST(DrawPicturesDeathTest, CheckingStopsOnAPictureThatNoLongerMatches) {
     EXPECT_EQ(pictures.GetCounts().checked, 1u);
     row[7] = 0xF00F;
     EXPECT_DEATH(s.Frame(&pictures), "left other pixels");
+}
+
+// After the first few, one picture put back in sixteen is checked: a picture
+// gone wrong late in a long still stretch is still found within sixteen draws.
+TEST(DrawPicturesDeathTest, CheckingFindsAPictureGoneWrongLateInAStillStretch) {
+    Scene s;
+    uint16_t* row = s.texture.Row(4);
+    CDrawPictures pictures;
+    pictures.SetChecking(true);
+    for (int i = 0; i < 41; ++i) s.Frame(&pictures);
+    // Put back forty times, checked at the 1st, 2nd, 4th, 8th, 16th and 32nd.
+    EXPECT_EQ(pictures.GetCounts().checked, 6u);
+    EXPECT_EQ(pictures.GetCounts().pasted, 34u);
+    row[7] = 0xF00F;
+    EXPECT_DEATH(
+        {
+            for (int i = 0; i < 16; ++i) s.Frame(&pictures);
+        },
+        "left other pixels");
 }
 
 }  // namespace

@@ -420,14 +420,28 @@ TEST_F(FrameAccountTest, TheCheckFindsAKeptPictureWrittenBehindTheAccount) {
     };
     // A row taken before the frames: a write through it later is not seen.
     uint16_t* row = Target().Row(300);
+    const char* const report =
+        "frame account: a frame left out .* differs from its ops drawn again, first at \\(790,300\\)";
     const uint64_t checked = account.GetCounts().framesChecked;
     frame();
     frame();
     EXPECT_EQ(account.GetCounts().framesChecked, checked + 1);
-    row[790] ^= 0x1234;
     EXPECT_DEATH(
-        frame(),
-        "frame account: a frame left out .* differs from its ops drawn again, first at \\(790,300\\)");
+        {
+            row[790] ^= 0x1234;
+            frame();
+        },
+        report);
+    // Of a long still stretch, the first frames left out are checked, then one
+    // in sixteen: a write late in it is still found within sixteen frames.
+    for (int i = 0; i < 39; ++i) frame();
+    EXPECT_EQ(account.GetCounts().framesChecked, checked + 6) << "the 1st, 2nd, 4th, 8th, 16th and 32nd";
+    EXPECT_DEATH(
+        {
+            row[790] ^= 0x1234;
+            for (int i = 0; i < 16; ++i) frame();
+        },
+        report);
     m_d3d->ReleaseTexture(s.texture);
     m_d3d->SetTexture(0, nullptr);
 }

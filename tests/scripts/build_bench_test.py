@@ -3,7 +3,8 @@
 step) fails when a benchmark fails: when it ends with an error status, and
 when it reports an error in its table and still ends with status 0, as a
 benchmark that calls state.SkipWithError does (no demo data, the field never
-reached, frames lost). Run on a copy whose build is a stand-in and whose
+reached, frames lost). The benchmarks find the demo data made once for them
+(QM_BENCH_DEMO_DATA). Run on a copy whose build is a stand-in and whose
 benchmarks are small scripts printing what a benchmark prints.
 
 Usage: build_bench_test.py --source ROOT --work DIR
@@ -53,13 +54,17 @@ def main():
     os.makedirs(bench)
     shutil.copy2(os.path.join(source, "scripts", "build_bench"), os.path.join(root, "scripts"))
     write_script(os.path.join(root, "scripts", "suite_build"), "#!/bin/sh\nexit 0\n")
+    # The demo data is made once, for every benchmark, where QM_BENCH_DEMO_DATA says.
+    write_script(os.path.join(root, "scripts", "make_demo_data"),
+                 "#!/bin/sh\nmkdir -p \"$1\" && echo world >\"$1/world.txt\"\n")
     for name in ("effects_frame", "net_frames"):
         open(os.path.join(root, "bench", name + ".cpp"), "w").close()
     for name, (effects, effects_status), (other, other_status), passes in CASES:
         write_script(os.path.join(bench, "bench_effects_frame"),
                      "#!/bin/sh\nprintf '%%s\\n' \"%s\"\nexit %d\n" % (effects, effects_status))
         write_script(os.path.join(bench, "bench_net_frames"),
-                     "#!/bin/sh\nprintf '%%s\\n' \"%s\"\nexit %d\n" % (other, other_status))
+                     "#!/bin/sh\n[ -f \"$QM_BENCH_DEMO_DATA/world.txt\" ] || { echo \"%s\"; exit 0; }\n"
+                     "printf '%%s\\n' \"%s\"\nexit %d\n" % (ERROR, other, other_status))
         run = subprocess.run([os.path.join(root, "scripts", "build_bench"), "--smoke"], stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, text=True)
         if (run.returncode == 0) != passes:
