@@ -5,7 +5,8 @@
 // field), /0 a frame that changed everywhere, /2 one in which a band of 64
 // rows changed (a walker moved). The start: BM_ClearUnderGround,
 // the clear and the ground's picture over it. BM_ScreenMemcpy is one plain
-// copy of the frame.
+// copy of the frame. BM_WidenFrame: each row of the frame widened to the
+// window's 32-bit pixels, as a window that takes no 5-6-5 texture is given it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -101,6 +102,19 @@ void BM_ClearUnderGround(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClearUnderGround)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_WidenFrame(benchmark::State& state) {
+    plat::raster::Surface frame(kWidth, kHeight, plat::raster::PixelFormat::kRgb565);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) frame.At(x, y) = uint16_t(x * 2047 + y * 7919);
+    std::unique_ptr<uint32_t[]> out(new uint32_t[size_t(kWidth) * kHeight]);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y)
+            plat::ConvertRowToXrgb8888(frame.Row(y), kWidth, out.get() + y * kWidth);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+BENCHMARK(BM_WidenFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ScreenMemcpy(benchmark::State& state) {
     std::unique_ptr<uint16_t[]> from(new uint16_t[kWidth * kHeight]()), to(new uint16_t[kWidth * kHeight]);

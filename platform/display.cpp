@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -150,7 +154,27 @@ bool ShownFrame::TakeRows(const raster::Surface& frame, int first, int end) {
 }
 
 void ConvertRowToXrgb8888(const uint16_t* row, int width, uint32_t* out) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight pixels a step: each channel widened by repeating its top bits,
+    // green and blue into the low half of each 32-bit pixel, opaque alpha
+    // and red into the high half.
+    const __m128i blueMask = _mm_set1_epi16(0x1F), greenHigh = _mm_set1_epi16(0xFC),
+                  greenLow = _mm_set1_epi16(0x03), redHigh = _mm_set1_epi16(0xF8),
+                  alpha = _mm_set1_epi16(int16_t(0xFF00));
+    for (; x + 8 <= width; x += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i b5 = _mm_and_si128(p, blueMask);
+        const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+        const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), greenHigh),
+                                       _mm_and_si128(_mm_srli_epi16(p, 9), greenLow));
+        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), redHigh), _mm_srli_epi16(p, 13));
+        const __m128i low = _mm_or_si128(_mm_slli_epi16(g, 8), b), high = _mm_or_si128(r, alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(low, high));
+    }
+#endif
+    for (; x < width; ++x) {
         const uint32_t p = row[x];
         out[x] = 0xFF000000u | uint32_t(raster::Expand5(p >> 11)) << 16 |
                  uint32_t(raster::Expand6((p >> 5) & 63)) << 8 | raster::Expand5(p & 31);

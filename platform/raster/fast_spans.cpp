@@ -4,12 +4,18 @@
 // 5-5-5 targets.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/raster/span_shading.h"
+
+#if defined(__SSE2__)
+#include "platform/raster/simd_kernels.h"
+#endif
 
 namespace plat::raster {
 
@@ -209,10 +215,218 @@ void AlphaTestRange(const RenderState& rs, int& low, int& high, bool& inverted) 
 
 namespace {
 
+#if defined(__SSE2__)
+// A 16.16 plane along a span, eight pixels at a time, as FixedToByte reads it.
+struct ChannelX8 {
+    __m128i lo, hi, step;
+    ChannelX8(int32_t v, int32_t d) {
+        const __m128i half = _mm_set1_epi32(0x8000);
+        lo = _mm_add_epi32(_mm_setr_epi32(v, v + d, v + 2 * d, v + 3 * d), half);
+        hi = _mm_add_epi32(_mm_setr_epi32(v + 4 * d, v + 5 * d, v + 6 * d, v + 7 * d), half);
+        step = _mm_set1_epi32(8 * d);
+    }
+    // The eight bytes, then on to the next eight pixels.
+    __m128i Next() {
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+        lo = _mm_add_epi32(lo, step);
+        hi = _mm_add_epi32(hi, step);
+        return _mm_min_epi16(_mm_max_epi16(packed, _mm_setzero_si128()), _mm_set1_epi16(255));
+    }
+};
+
+// Whether a plane from v by d a pixel stays within 32 bits over n pixels.
+inline bool FitsX8(int64_t v, int64_t d, int64_t n) {
+    constexpr int64_t kLimit = int64_t(1) << 30;
+    return v > -kLimit && v < kLimit && v + d * n > -kLimit && v + d * n < kLimit && d > -kLimit / 8 &&
+           d < kLimit / 8;
+}
+
+// Where a texel coordinate lands in the texture, by the address mode.
+struct AxisX8 {
+    int size;
+    bool pow2;
+    TextureAddress mode;
+    AxisX8(int n, TextureAddress m) : size(n), pow2((n & (n - 1)) == 0), mode(m) {}
+    int operator()(int64_t t) const { return AddressFast(int(t >> 32), size, pow2, mode); }
+};
+
+// The texel channels of eight texels (8-bit values in 16-bit lanes): the
+// alpha of an A4R4G4B4 texture; the others are opaque.
+template <ShadedTexture kTex>
+inline void TexelChannelsX8(PixelFormat format, __m128i raw, __m128i& a, __m128i& r, __m128i& g, __m128i& b) {
+    using V = Sse2Lanes;
+    const __m128i c15 = V::Set1(15), c31 = V::Set1(31), c63 = V::Set1(63);
+    auto four = [](__m128i n) { return V::Or(V::Slli<4>(n), n); };
+    auto five = [](__m128i n) { return V::Or(V::Slli<3>(n), V::Srli<2>(n)); };
+    if constexpr (kTex == ShadedTexture::k4444) {
+        (void)format;
+        a = four(V::Srli<12>(raw));
+        r = four(V::And(V::Srli<8>(raw), c15));
+        g = four(V::And(V::Srli<4>(raw), c15));
+        b = four(V::And(raw, c15));
+    } else if (format == PixelFormat::kRgb555) {
+        a = V::Set1(255);
+        r = five(V::And(V::Srli<10>(raw), c31));
+        g = five(V::And(V::Srli<5>(raw), c31));
+        b = five(V::And(raw, c31));
+    } else {
+        const __m128i g6 = V::And(V::Srli<5>(raw), c63);
+        a = V::Set1(255);
+        r = five(V::Srli<11>(raw));
+        g = V::Or(V::Slli<2>(g6), V::Srli<4>(g6));
+        b = five(V::And(raw, c31));
+        if (format == PixelFormat::kBgr565) std::swap(r, b);
+    }
+}
+
+// The texels of a textured span, eight pixels at a time, each fetched as
+// the scalar span fetches it, and the texture's colour key.
+struct TexelsX8 {
+    AxisX8 axisU, axisV;
+    const uint16_t* texels;  // the rows from the first, each pitch texels on
+    ptrdiff_t pitch;
+    bool wrapMasks;  // wrapped on both axes, each a power of two
+    int64_t u, v, du, dv;
+    const uint16_t* flatRow;  // the one texel row of a span along a row
+    PixelFormat format;
+    bool keyOn;
+    __m128i keyLow, keyHigh;
+    alignas(16) uint16_t raw[8] = {};
+
+    TexelsX8(const ShadedSpan& sp, const SpanValues& s, const SpanValues& d)
+        : axisU(sp.tex->Width(), sp.addrU),
+          axisV(sp.tex->Height(), sp.addrV),
+          texels(sp.tex->Row(0)),
+          pitch(sp.tex->Pitch() / 2),
+          wrapMasks(axisU.pow2 && axisV.pow2 && sp.addrU == TextureAddress::kWrap &&
+                    sp.addrV == TextureAddress::kWrap),
+          u(s.u * axisU.size),
+          v(s.v * axisV.size),
+          du(d.u * axisU.size),
+          dv(d.v * axisV.size),
+          flatRow(dv == 0 ? texels + axisV(v) * pitch : nullptr),
+          format(sp.tex->Format()),
+          keyOn(sp.colorKey && sp.tex->HasColorKey()),
+          keyLow(Sse2Lanes::Set1(int16_t(sp.tex->KeyLow() ^ 0x8000))),
+          keyHigh(Sse2Lanes::Set1(int16_t(sp.tex->KeyHigh() ^ 0x8000))) {}
+
+    // The next count texels (up to eight) in lanes, the rest as they were.
+    __m128i Next(int count) {
+        if (wrapMasks) {
+            // The low bits of the texel positions.
+            const int64_t uMask = axisU.size - 1, vMask = axisV.size - 1;
+            for (int i = 0; i < count; ++i, u += du, v += dv)
+                raw[i] = texels[((v >> 32) & vMask) * pitch + ((u >> 32) & uMask)];
+        } else if (flatRow) {
+            for (int i = 0; i < count; ++i, u += du) raw[i] = flatRow[axisU(u)];
+        } else {
+            for (int i = 0; i < count; ++i, u += du, v += dv) raw[i] = texels[axisV(v) * pitch + axisU(u)];
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(raw));
+    }
+
+    // The lanes of pass whose texels the key leaves.
+    __m128i Unkeyed(__m128i texel, __m128i pass) const {
+        return keyOn ? Sse2Lanes::AndNot(InRangeLanes<Sse2Lanes>(texel, keyLow, keyHigh), pass) : pass;
+    }
+};
+
+// The specular colour's planes, added to the colour eight pixels at a time
+// (each channel held at 255).
+struct SpecularX8 {
+    ChannelX8 r, g, b;
+    SpecularX8(const SpanValues& s, const SpanValues& d)
+        : r(int32_t(s.sr), int32_t(d.sr)), g(int32_t(s.sg), int32_t(d.sg)), b(int32_t(s.sb), int32_t(d.sb)) {}
+    void AddTo(__m128i& cr, __m128i& cg, __m128i& cb) {
+        const __m128i c255 = Sse2Lanes::Set1(255);
+        cr = Sse2Lanes::Min(Sse2Lanes::Add(cr, r.Next()), c255);
+        cg = Sse2Lanes::Min(Sse2Lanes::Add(cg, g.Next()), c255);
+        cb = Sse2Lanes::Min(Sse2Lanes::Add(cb, b.Next()), c255);
+    }
+};
+
+// In place of the texels of a span of one constant texel, or of the
+// specular colour of a span without it: nothing.
+struct AbsentX8 {
+    template <class... Args>
+    explicit AbsentX8(const Args&...) {}
+};
+
+// The shaded span eight pixels at a time (the last block through a copy of
+// its pixels), the texels fetched one by one as the scalar span fetches
+// them. False, with nothing drawn, when the colours could leave 32 bits or a
+// texture is drawn onto itself (each pixel must see the ones before it).
+template <PixelFormat kTarget, bool kBlend, ShadedTexture kTex, bool kSpecular>
+bool ShadeSpanX8(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, const SpanValues& s,
+                 const SpanValues& d) {
+    using V = Sse2Lanes;
+    constexpr bool k565 = kTarget == PixelFormat::kRgb565;
+    constexpr bool kTextured = kTex != ShadedTexture::kConstant;
+    const int64_t n = int64_t(x1) - x0 + 8;
+    if (!FitsX8(s.a, d.a, n) || !FitsX8(s.r, d.r, n) || !FitsX8(s.g, d.g, n) || !FitsX8(s.b, d.b, n))
+        return false;
+    if (kSpecular && !(FitsX8(s.sr, d.sr, n) && FitsX8(s.sg, d.sg, n) && FitsX8(s.sb, d.sb, n))) return false;
+    if (kTextured && sp.tex == &target) return false;
+    uint16_t* row = target.Row(y);
+    const __m128i c255 = V::Set1(255);
+    const __m128i passLow = V::Set1(int16_t(sp.passLow - 1)), passHigh = V::Set1(int16_t(sp.passHigh + 1));
+    const __m128i invert = sp.passInverted ? V::Set1(-1) : V::Zero();
+    const __m128i ca = V::Set1(sp.constant.a), cr = V::Set1(sp.constant.r);
+    const __m128i cg = V::Set1(sp.constant.g), cb = V::Set1(sp.constant.b);
+    ChannelX8 ca8(int32_t(s.a), int32_t(d.a)), cr8(int32_t(s.r), int32_t(d.r));
+    ChannelX8 cg8(int32_t(s.g), int32_t(d.g)), cb8(int32_t(s.b), int32_t(d.b));
+    std::conditional_t<kTextured, TexelsX8, AbsentX8> texels(sp, s, d);
+    // The specular planes are read only when added (unchecked otherwise).
+    std::conditional_t<kSpecular, SpecularX8, AbsentX8> specular(s, d);
+    alignas(16) uint16_t tail[8];
+    for (int x = x0; x < x1; x += 8) {
+        const int count = std::min(8, x1 - x);
+        __m128i a = ca8.Next(), r = cr8.Next(), g = cg8.Next(), b = cb8.Next();
+        __m128i texel = V::Zero();
+        if constexpr (kTextured) {
+            texel = texels.Next(count);
+            __m128i ta, tr, tg, tb;
+            TexelChannelsX8<kTex>(texels.format, texel, ta, tr, tg, tb);
+            // An opaque texel leaves the alpha as it is.
+            if (kTex == ShadedTexture::k4444) a = Mul255Lanes<V>(ta, a);
+            r = Mul255Lanes<V>(tr, r);
+            g = Mul255Lanes<V>(tg, g);
+            b = Mul255Lanes<V>(tb, b);
+        } else if (!sp.constantWhite) {
+            a = Mul255Lanes<V>(ca, a);
+            r = Mul255Lanes<V>(cr, r);
+            g = Mul255Lanes<V>(cg, g);
+            b = Mul255Lanes<V>(cb, b);
+        }
+        if constexpr (kSpecular) specular.AddTo(r, g, b);
+        __m128i pass = V::Xor(V::And(V::CmpGt(a, passLow), V::CmpLt(a, passHigh)), invert);
+        if constexpr (kTextured) pass = texels.Unkeyed(texel, pass);
+        uint16_t* at = row + x;
+        if (count < 8) {
+            std::memcpy(tail, at, size_t(count) * 2);
+            at = tail;
+        }
+        const __m128i p = V::Load(at);
+        if constexpr (kBlend) {
+            // Blended by the inverse alpha an opaque pixel is its own colour,
+            // as the products give it.
+            const __m128i ia = sp.additive ? c255 : V::Sub(c255, a);
+            __m128i pr, pg, pb;
+            PixelLanes<V, k565>::Unpack(p, pr, pg, pb);
+            r = V::Min(V::Add(Mul255Lanes<V>(r, a), Mul255Lanes<V>(pr, ia)), c255);
+            g = V::Min(V::Add(Mul255Lanes<V>(g, a), Mul255Lanes<V>(pg, ia)), c255);
+            b = V::Min(V::Add(Mul255Lanes<V>(b, a), Mul255Lanes<V>(pb, ia)), c255);
+        }
+        V::Store(at, V::Or(V::And(pass, PixelLanes<V, k565>::Pack(r, g, b)), V::AndNot(pass, p)));
+        if (count < 8) std::memcpy(row + x, tail, size_t(count) * 2);
+    }
+    return true;
+}
+#endif
+
 template <PixelFormat kTarget, bool kBlend, ShadedTexture kTex, bool kSpecular>
 void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, SpanValues s,
-                     const SpanValues& d) {
-    uint16_t* row = target.Row(y);
+                     const SpanValues& d, bool vector) {
     const Surface* t = sp.tex;
     const int tw = kTex == ShadedTexture::kConstant ? 1 : t->Width();
     const int th = kTex == ShadedTexture::kConstant ? 1 : t->Height();
@@ -230,6 +444,7 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
             d.r == 0 && d.g == 0 && d.b == 0 && FixedToByte(s.a) == 255 && FixedToByte(s.r) == 255 &&
             FixedToByte(s.g) == 255 && FixedToByte(s.b) == 255 &&
             (255 >= sp.passLow && 255 <= sp.passHigh) != sp.passInverted) {
+            uint16_t* row = target.Row(y);
             if (dV == 0) {
                 const uint16_t* texels = t->Row(AddressFast(int(V >> 32), th, pow2v, sp.addrV));
                 for (int x = x0; x < x1; ++x, U += dU)
@@ -242,6 +457,12 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
             return;
         }
     }
+#if defined(__SSE2__)
+    if (vector && ShadeSpanX8<kTarget, kBlend, kTex, kSpecular>(sp, target, y, x0, x1, s, d)) return;
+#else
+    (void)vector;
+#endif
+    uint16_t* row = target.Row(y);
     for (int x = x0; x < x1; ++x, s.a += d.a, s.r += d.r, s.g += d.g, s.b += d.b, s.sr += d.sr, s.sg += d.sg,
              s.sb += d.sb, U += dU, V += dV) {
         uint32_t a = FixedToByte(s.a), r = FixedToByte(s.r), g = FixedToByte(s.g), b = FixedToByte(s.b);
@@ -294,122 +515,50 @@ void ShadeSpanShaded(const ShadedSpan& sp, Surface& target, int y, int x0, int x
     }
 }
 
+}  // namespace
+
+namespace {
+
+// One span of the kind given: eight pixels at a time where the level and
+// the values allow, else pixel by pixel. Where a 5-6-5 picture may be
+// copied as it is, the pixel by pixel span looks for that first.
+template <PixelFormat kTarget, bool kBlend, ShadedTexture kTex, bool kSpecular>
+inline void ShadeSpanOf(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, const SpanValues& s,
+                        const SpanValues& d, bool vector) {
+    constexpr bool kMayCopy = kTex == ShadedTexture::kOther && kTarget == PixelFormat::kRgb565 && !kSpecular;
 #if defined(__SSE2__)
-// a * b / 255 rounded, as Mul255, on eight 16-bit lanes of 8-bit values.
-inline __m128i Mul255x8(__m128i a, __m128i b) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-// A 16.16 plane along a span, eight pixels at a time, as FixedToByte reads it.
-struct ChannelX8 {
-    __m128i lo, hi, step;
-    ChannelX8(int32_t v, int32_t d) {
-        const __m128i half = _mm_set1_epi32(0x8000);
-        lo = _mm_add_epi32(_mm_setr_epi32(v, v + d, v + 2 * d, v + 3 * d), half);
-        hi = _mm_add_epi32(_mm_setr_epi32(v + 4 * d, v + 5 * d, v + 6 * d, v + 7 * d), half);
-        step = _mm_set1_epi32(8 * d);
-    }
-    // The eight bytes, then on to the next eight pixels.
-    __m128i Next() {
-        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
-        lo = _mm_add_epi32(lo, step);
-        hi = _mm_add_epi32(hi, step);
-        return _mm_min_epi16(_mm_max_epi16(packed, _mm_setzero_si128()), _mm_set1_epi16(255));
-    }
-};
-
-// The constant-texel shaded span eight pixels at a time (the last block
-// through a copy of its pixels). False, with nothing drawn, when the values
-// could leave 32 bits.
-template <PixelFormat kTarget, bool kBlend>
-bool ShadeSpanConstantX8(const ShadedSpan& sp, uint16_t* row, int x0, int x1, const SpanValues& s,
-                         const SpanValues& d) {
-    const int64_t n = x1 - x0 + 8;
-    auto fits = [&](int64_t v, int64_t dv) {
-        constexpr int64_t kLimit = int64_t(1) << 30;
-        return v > -kLimit && v < kLimit && v + dv * n > -kLimit && v + dv * n < kLimit && dv > -kLimit / 8 &&
-               dv < kLimit / 8;
-    };
-    if (!fits(s.a, d.a) || !fits(s.r, d.r) || !fits(s.g, d.g) || !fits(s.b, d.b)) return false;
-    constexpr bool k565 = kTarget == PixelFormat::kRgb565;
-    const __m128i c255 = _mm_set1_epi16(255), m31 = _mm_set1_epi16(31),
-                  gMask = _mm_set1_epi16(k565 ? 63 : 31);
-    const __m128i ca = _mm_set1_epi16(sp.constant.a), cr = _mm_set1_epi16(sp.constant.r);
-    const __m128i cg = _mm_set1_epi16(sp.constant.g), cb = _mm_set1_epi16(sp.constant.b);
-    const __m128i passLow = _mm_set1_epi16(int16_t(sp.passLow - 1));
-    const __m128i passHigh = _mm_set1_epi16(int16_t(sp.passHigh + 1));
-    const __m128i invert = sp.passInverted ? _mm_set1_epi16(-1) : _mm_setzero_si128();
-    ChannelX8 ca8(int32_t(s.a), int32_t(d.a)), cr8(int32_t(s.r), int32_t(d.r));
-    ChannelX8 cg8(int32_t(s.g), int32_t(d.g)), cb8(int32_t(s.b), int32_t(d.b));
-    for (int x = x0; x < x1; x += 8) {
-        __m128i a = ca8.Next(), r = cr8.Next(), g = cg8.Next(), b = cb8.Next();
-        if (!sp.constantWhite) {
-            a = Mul255x8(ca, a);
-            r = Mul255x8(cr, r);
-            g = Mul255x8(cg, g);
-            b = Mul255x8(cb, b);
-        }
-        const __m128i pass =
-            _mm_xor_si128(_mm_and_si128(_mm_cmpgt_epi16(a, passLow), _mm_cmplt_epi16(a, passHigh)), invert);
-        const int count = std::min(8, x1 - x);
-        alignas(16) uint16_t tail[8];
-        uint16_t* at = row + x;
-        if (count < 8) {
-            std::memcpy(tail, at, size_t(count) * 2);
-            at = tail;
-        }
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        if constexpr (kBlend) {
-            const __m128i ia = sp.additive ? c255 : _mm_sub_epi16(c255, a);
-            const __m128i r5 = k565 ? _mm_srli_epi16(p, 11) : _mm_and_si128(_mm_srli_epi16(p, 10), m31);
-            const __m128i gf = _mm_and_si128(_mm_srli_epi16(p, 5), gMask);
-            const __m128i b5 = _mm_and_si128(p, m31);
-            const __m128i dr = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-            const __m128i dg = k565 ? _mm_or_si128(_mm_slli_epi16(gf, 2), _mm_srli_epi16(gf, 4))
-                                    : _mm_or_si128(_mm_slli_epi16(gf, 3), _mm_srli_epi16(gf, 2));
-            const __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
-            r = _mm_min_epi16(_mm_add_epi16(Mul255x8(r, a), Mul255x8(dr, ia)), c255);
-            g = _mm_min_epi16(_mm_add_epi16(Mul255x8(g, a), Mul255x8(dg, ia)), c255);
-            b = _mm_min_epi16(_mm_add_epi16(Mul255x8(b, a), Mul255x8(db, ia)), c255);
-        }
-        const __m128i out = k565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
-                                                             _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
-                                                _mm_srli_epi16(b, 3))
-                                 : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 10),
-                                                             _mm_slli_epi16(_mm_srli_epi16(g, 3), 5)),
-                                                _mm_srli_epi16(b, 3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
-                         _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, p)));
-        if (count < 8) std::memcpy(row + x, tail, size_t(count) * 2);
-    }
-    return true;
-}
+    if (!kMayCopy && vector && ShadeSpanX8<kTarget, kBlend, kTex, kSpecular>(sp, target, y, x0, x1, s, d))
+        return;
 #endif
+    ShadeSpanShaded<kTarget, kBlend, kTex, kSpecular>(sp, target, y, x0, x1, s, d, kMayCopy && vector);
+}
 
 }  // namespace
 
 template <PixelFormat kTarget, bool kBlend>
 void ShadeSpanShadedBy(const ShadedSpan& sp, Surface& target, int y, int x0, int x1, const SpanValues& s,
                        const SpanValues& d) {
+    // The scalar level keeps the spans pixel by pixel, to compare against.
+    const bool vector = ActiveSimdLevel() != SimdLevel::kScalar;
+    const ShadedTexture kind = !sp.tex                                      ? ShadedTexture::kConstant
+                               : sp.tex->Format() == PixelFormat::kArgb4444 ? ShadedTexture::k4444
+                                                                            : ShadedTexture::kOther;
     if (sp.specular) {
-        if (!sp.tex)
-            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kConstant, true>(sp, target, y, x0, x1, s, d);
-        else if (sp.tex->Format() == PixelFormat::kArgb4444)
-            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::k4444, true>(sp, target, y, x0, x1, s, d);
+        if (kind == ShadedTexture::kConstant)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kConstant, true>(sp, target, y, x0, x1, s, d, vector);
+        else if (kind == ShadedTexture::k4444)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::k4444, true>(sp, target, y, x0, x1, s, d, vector);
         else
-            ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kOther, true>(sp, target, y, x0, x1, s, d);
-        return;
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kOther, true>(sp, target, y, x0, x1, s, d, vector);
+    } else {
+        if (kind == ShadedTexture::kConstant)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kConstant, false>(sp, target, y, x0, x1, s, d,
+                                                                          vector);
+        else if (kind == ShadedTexture::k4444)
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::k4444, false>(sp, target, y, x0, x1, s, d, vector);
+        else
+            ShadeSpanOf<kTarget, kBlend, ShadedTexture::kOther, false>(sp, target, y, x0, x1, s, d, vector);
     }
-#if defined(__SSE2__)
-    if (!sp.tex && ShadeSpanConstantX8<kTarget, kBlend>(sp, target.Row(y), x0, x1, s, d)) return;
-#endif
-    if (!sp.tex)
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kConstant, false>(sp, target, y, x0, x1, s, d);
-    else if (sp.tex->Format() == PixelFormat::kArgb4444)
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::k4444, false>(sp, target, y, x0, x1, s, d);
-    else
-        ShadeSpanShaded<kTarget, kBlend, ShadedTexture::kOther, false>(sp, target, y, x0, x1, s, d);
 }
 
 template void ShadeSpanShadedBy<PixelFormat::kRgb565, true>(const ShadedSpan&, Surface&, int, int, int,

@@ -176,15 +176,35 @@ TEST(ShownFrame, OnlyAChangedOrLostPictureIsShownAgain) {
 }
 
 TEST(ShownFrame, RowsAreWidenedAsThePixelLayoutWidensThem) {
-    const uint16_t row[] = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x8410, 0x0821};
-    uint32_t out[std::size(row)];
-    plat::ConvertRowToXrgb8888(row, int(std::size(row)), out);
-    for (size_t x = 0; x < std::size(row); ++x) {
-        const plat::raster::Argb c = plat::raster::Unpack(plat::raster::PixelFormat::kRgb565, row[x]);
-        EXPECT_EQ(out[x], 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) << x;
+    // Every 16-bit value in one row, then rows of each width up to a few
+    // steps of eight (what is left over after the last step included),
+    // starting anywhere in the values, each with a guard after its end.
+    std::vector<uint16_t> values(65536);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = uint16_t(i);
+    auto expected = [](uint16_t p) {
+        const plat::raster::Argb c = plat::raster::Unpack(plat::raster::PixelFormat::kRgb565, p);
+        return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+    };
+    struct Case {
+        size_t first;
+        int width;
+    };
+    std::vector<Case> cases = {{0, 65536}};
+    for (int width = 0; width <= 35; ++width) cases.push_back({size_t(width) * 1811 % 65000, width});
+    for (const Case& c : cases) {
+        std::vector<uint32_t> out(size_t(c.width) + 1, 0x12345678u);
+        plat::ConvertRowToXrgb8888(values.data() + c.first, c.width, out.data());
+        for (int x = 0; x < c.width; ++x)
+            ASSERT_EQ(out[size_t(x)], expected(values[c.first + size_t(x)]))
+                << "width " << c.width << " pixel " << x << " value " << values[c.first + size_t(x)];
+        EXPECT_EQ(out.back(), 0x12345678u) << "width " << c.width << ": written past the row's end";
     }
-    EXPECT_EQ(out[1], 0xFFFFFFFFu);
-    EXPECT_EQ(out[5], 0xFF848284u);
+    // Named pixels: white, and a grey whose six green bits widen otherwise than red's and blue's five.
+    const uint16_t named[] = {0xFFFF, 0x8410};
+    uint32_t out[2];
+    plat::ConvertRowToXrgb8888(named, 2, out);
+    EXPECT_EQ(out[0], 0xFFFFFFFFu);
+    EXPECT_EQ(out[1], 0xFF848284u);
 }
 
 // The window shows each frame whole, though only the rows that changed are

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/raster/device3d.h"
+#include "platform/raster/span_shading.h"
 #include "platform/raster/surface.h"
 
 using namespace plat::raster;
@@ -147,6 +148,125 @@ TEST(SimdSpans, ShadedRowsAgreeWithTheScalarFormOnRandomRows) {
             std::vector<uint16_t> got = row;
             shade(level, got);
             ASSERT_EQ(got, expect) << "round " << round << " level " << int(level) << " length " << n;
+        }
+    }
+}
+
+// A 16.16 colour plane along a span: mostly crossing 0 to 255 within a few
+// pixels or over the whole span, now and then too far out for 32 bits.
+void RandomPlane(std::mt19937& rng, int round, int64_t& value, int64_t& step) {
+    value = (int64_t(rng() % 700) - 200) * 65536 + int64_t(rng() % 65536);
+    step = int64_t(rng() % (round % 3 == 0 ? 200000 : 4000000)) - (round % 3 == 0 ? 100000 : 2000000);
+    if (round % 4 == 1) step = 0;
+    if (round % 97 == 5) value = int64_t(3) << 31;
+}
+
+// Textured shaded spans drawn eight pixels at a time against the scalar
+// span, pixel for pixel: textures of each layout and of any size, point
+// sampled by each address mode at any scale and direction, along a row or
+// across rows; no texture (a constant texel); colour keys and alpha tests;
+// copied, blended by the inverse alpha or added; with and without a
+// specular colour; on both targets, spans of 1 to 40 pixels, some at the
+// row's ends and on the target's last row.
+TEST(SimdSpans, ShadedSpansAgreeWithTheScalarFormOnRandomSpans) {
+    SimdLevelGuard guard;
+    std::mt19937 rng(43);
+    struct TextureCase {
+        PixelFormat format;
+        int width, height;
+    };
+    const TextureCase textures[] = {{PixelFormat::kArgb4444, 16, 8}, {PixelFormat::kRgb565, 64, 64},
+                                    {PixelFormat::kRgb555, 7, 5},    {PixelFormat::kBgr565, 3, 12},
+                                    {PixelFormat::kArgb4444, 5, 1},  {PixelFormat::kRgb565, 1, 1},
+                                    {PixelFormat::kRgb565, 33, 17}};
+    std::vector<Surface> pictures;
+    for (const TextureCase& c : textures) {
+        Surface& t = pictures.emplace_back(c.width, c.height, c.format);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) t.At(x, y) = uint16_t(rng());
+        // A key on a texel the texture holds, or a range of values.
+        const uint16_t k = t.At(c.width / 2, c.height / 2);
+        if (c.width % 2)
+            t.SetColorKey(k, k);
+        else
+            t.SetColorKey(uint16_t(k & 0xF000), uint16_t(k | 0x0FFF));
+    }
+    const TextureAddress modes[] = {TextureAddress::kWrap, TextureAddress::kClamp, TextureAddress::kMirror};
+    const CompareFunc funcs[] = {CompareFunc::kAlways,    CompareFunc::kGreaterEqual, CompareFunc::kLess,
+                                 CompareFunc::kNotEqual,  CompareFunc::kEqual,        CompareFunc::kGreater,
+                                 CompareFunc::kLessEqual, CompareFunc::kNever};
+    constexpr int kWidth = 40, kHeight = 3;
+    for (int round = 0; round < 6000; ++round) {
+        ShadedSpan sp{};
+        const size_t texture = rng() % (std::size(textures) + 1);
+        sp.tex = texture < std::size(textures) ? &pictures[texture] : nullptr;
+        sp.constant = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        if (round % 3 == 0) sp.constant = {255, 255, 255, 255};
+        const Argb& c = sp.constant;
+        sp.constantWhite = c.a == 255 && c.r == 255 && c.g == 255 && c.b == 255;
+        sp.addrU = modes[rng() % 3];
+        sp.addrV = modes[rng() % 3];
+        sp.colorKey = round % 3 != 1;
+        RenderState rs;
+        rs.alphaTest = round % 4 != 0;
+        rs.alphaFunc = funcs[rng() % std::size(funcs)];
+        rs.alphaRef = uint8_t(rng() % 3 == 0 ? 255 : rng());
+        AlphaTestRange(rs, sp.passLow, sp.passHigh, sp.passInverted);
+        sp.additive = round % 5 == 2;
+        sp.specular = round % 2 == 1;
+        // A 5-6-5 picture under opaque white, shown as it is, now and then.
+        const bool white = round % 11 == 3;
+        SpanValues s{}, d{};
+        RandomPlane(rng, round, s.a, d.a);
+        RandomPlane(rng, round, s.r, d.r);
+        RandomPlane(rng, round, s.g, d.g);
+        RandomPlane(rng, round, s.b, d.b);
+        RandomPlane(rng, round, s.sr, d.sr);
+        RandomPlane(rng, round, s.sg, d.sg);
+        RandomPlane(rng, round, s.sb, d.sb);
+        if (white) {
+            s.a = s.r = s.g = s.b = 255 << 16;
+            d.a = d.r = d.g = d.b = 0;
+        }
+        // Texture coordinates, 32 fractional bits, from a few textures away
+        // on either side, stepping by up to the whole texture a pixel either way;
+        // now and then along one texel row.
+        s.u = int64_t(rng() % 0x800000000ull) - 0x400000000ll;
+        s.v = int64_t(rng() % 0x800000000ull) - 0x400000000ll;
+        d.u = int64_t(rng() % 0x100000000ull) / (1 + rng() % 64) * (rng() % 2 ? 1 : -1);
+        d.v = round % 3 == 2 ? 0 : int64_t(rng() % 0x100000000ull) / (1 + rng() % 64) * (rng() % 2 ? 1 : -1);
+        const int n = 1 + int(rng() % kWidth);
+        const int x0 = round % 4 == 0   ? 0
+                       : round % 4 == 1 ? kWidth - n
+                                        : int(rng() % unsigned(kWidth - n + 1));
+        const int y = int(rng() % kHeight);
+        const PixelFormat format = round % 2 ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
+        const bool blend = round % 7 != 0;
+        Surface before(kWidth, kHeight, format);
+        for (int yy = 0; yy < kHeight; ++yy)
+            for (int x = 0; x < kWidth; ++x) before.At(x, yy) = uint16_t(rng());
+        auto draw = [&](SimdLevel level, Surface& target) {
+            SetSimdLevel(level);
+            const bool is565 = format == PixelFormat::kRgb565;
+            if (blend && is565)
+                ShadeSpanShadedBy<PixelFormat::kRgb565, true>(sp, target, y, x0, x0 + n, s, d);
+            else if (blend)
+                ShadeSpanShadedBy<PixelFormat::kRgb555, true>(sp, target, y, x0, x0 + n, s, d);
+            else if (is565)
+                ShadeSpanShadedBy<PixelFormat::kRgb565, false>(sp, target, y, x0, x0 + n, s, d);
+            else
+                ShadeSpanShadedBy<PixelFormat::kRgb555, false>(sp, target, y, x0, x0 + n, s, d);
+        };
+        Surface expect = before;
+        draw(SimdLevel::kScalar, expect);
+        for (SimdLevel level : VectorLevels()) {
+            Surface got = before;
+            draw(level, got);
+            for (int yy = 0; yy < kHeight; ++yy)
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(got.At(x, yy), expect.At(x, yy))
+                        << "round " << round << " level " << int(level) << " pixel " << x << "," << yy
+                        << " span " << x0 << "+" << n;
         }
     }
 }
