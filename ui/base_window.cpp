@@ -10,6 +10,7 @@
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "graphics/text_renderer.h"
+#include "platform/keyboard.h"
 #include "ui/ui_services.h"
 #include "ui/window_layout.h"
 #include "ui/window_mgr.h"
@@ -226,7 +227,9 @@ bool CBaseWindow::ProcessInput() {
         const bool press = IsPress(*event, m_doubleClickAsClick);
         const int32_t x = event->m_x, y = event->m_y;
         if (event->m_kind == INPUT_KEY) {
-            pass = target->OnKeyDown(event->m_code, control);
+            // An Escape is one window's: the top one's or the one typed into.
+            if (event->m_code != plat::VK_ESCAPE || !g_pWindowMgr || g_pWindowMgr->TakesEscape(this))
+                pass = target->OnKeyDown(event->m_code, control);
         } else if (event->m_kind == INPUT_MOUSE) {
             switch (event->m_code) {
                 case MOUSE_LDOWN:

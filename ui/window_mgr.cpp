@@ -588,7 +588,7 @@ void CWindowMgr::HandleMouseButtons() {
     }
 }
 
-bool CWindowMgr::HideTopWindow() {
+CBaseWindow* CWindowMgr::TopEscapableWindow(const CBaseWindow* typedInto) {
     // Asked again, a window whose leave question the last Escapes asked and
     // declined would ask on every other Escape, and Escape would never get
     // beyond it.
@@ -597,23 +597,47 @@ bool CWindowMgr::HideTopWindow() {
         m_escapeLeft.Assign(nullptr);  // hidden since: shown anew, it asks again
         left = nullptr;
     }
+    const bool eventRunning = IsUiEventRunning();
     for (auto* node = m_pTopLevel->Last(); node != m_pTopLevel->HeadSentinel(); node = node->m_pPrev) {
         CBaseWindow* window = node->m_pData;
+        if (window == typedInto) return window;
+        if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
         if (window != left && window->IsDrawOn() && window->IsUpdateOn() && !window->m_keepOpen &&
-            window->GetStateValue() == WINDOW_STATE_FREE) {
-            // A question put away this way is answered no: hidden without
-            // an answer, it would leave its window waiting for one.
-            if (!RefuseIfAsking(window)) {
-                CWeakRef closing(window);
-                window->CloseByEscape();
-                if (auto* standing = closing.GetAs<CBaseWindow>(); standing && standing->IsDrawOn())
-                    m_escapeLeft = closing;
-            }
-            ActivateTopmostShown();
-            return true;
-        }
+            window->GetStateValue() == WINDOW_STATE_FREE)
+            return window;
     }
-    return false;
+    return nullptr;
+}
+
+CBaseWindow* CWindowMgr::GetEscapeWindow() {
+    // The window whose box is typed into takes it where it stands above the
+    // top window Escape may put away (a kept chat line over the bag); under
+    // it, the top window does (a question over a form).
+    CBaseWindow* typedInto = m_pFocusedEditBox && m_pFocusedEditBox->IsActiveFlag() ? m_pFocusedEditBox : nullptr;
+    while (typedInto && typedInto->GetParent()) typedInto = typedInto->GetParent();
+    if (typedInto && !IsTopLevel(typedInto)) return typedInto;  // a box of its own: the keyboard's
+    return TopEscapableWindow(typedInto);
+}
+
+bool CWindowMgr::TakesEscape(CBaseWindow* window) {
+    if (!window) return false;
+    while (window->GetParent()) window = window->GetParent();
+    return !HasWindow(window) || window == GetEscapeWindow();
+}
+
+bool CWindowMgr::HideTopWindow() {
+    CBaseWindow* window = TopEscapableWindow(nullptr);
+    if (!window) return false;
+    // A question put away this way is answered no: hidden without an
+    // answer, it would leave its window waiting for one.
+    if (!RefuseIfAsking(window)) {
+        CWeakRef closing(window);
+        window->CloseByEscape();
+        if (auto* standing = closing.GetAs<CBaseWindow>(); standing && standing->IsDrawOn())
+            m_escapeLeft = closing;
+    }
+    ActivateTopmostShown();
+    return true;
 }
 
 CBaseWindow* NewWindowControl(const char* name, uint32_t type, uint32_t kindId) {

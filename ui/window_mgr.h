@@ -136,6 +136,15 @@ public:
     // button is pressed: the Escapes that follow reach the windows under it
     // and the system window.
     bool HideTopWindow();
+    // The one window an Escape goes to: the window HideTopWindow would put
+    // away, or the window whose edit box is being typed into when it stands
+    // above that one (null when there is none). A window under another, or
+    // one Escape passes by, does not see it: the Escape is left for the top
+    // window or the field.
+    CBaseWindow* GetEscapeWindow();
+    // Whether an Escape may reach the window (the one above or one of its
+    // controls); a window the manager does not hold decides for itself.
+    bool TakesEscape(CBaseWindow* window);
     // A control of type 0 (plain window), 3 (edit box), 4 (label), 5
     // (button) or 6 (scroll bar) named and of the kind, at (0, 0), added at
     // the top; null for other types.
@@ -178,6 +187,9 @@ private:
     void RenumberKeepingShownActive();
     // SetActive(true, false) on the topmost window that draws and updates.
     void ActivateTopmostShown();
+    // The topmost shown window that Escape may put away (see HideTopWindow),
+    // or the window typed into when it stands above that one.
+    CBaseWindow* TopEscapableWindow(const CBaseWindow* typedInto);
     // Weak references to the top-level windows, bottom first.
     CWindowListCopy::Copy Snapshot() const;
     // One message of the port; false when it waits for its window.

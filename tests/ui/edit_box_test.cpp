@@ -126,10 +126,14 @@ TEST_F(EditBoxTest, EscapeDeactivatesTheBoxAndNoWindowBelowSeesIt) {
     ASSERT_EQ(below->GetPort()->Count(), 1);
     EXPECT_EQ(below->GetPort()->Peek()->m_eventId, EDIT_BOX_DEACTIVATED);
     EXPECT_EQ(below->GetPort()->Peek()->m_senderId, m_box->GetId());
-    // Inactive, the box lets Escape pass.
+    // Inactive, the box lets Escape pass: it is the top window's, and then
+    // the field's, never the window's below.
     m_driver.Key(kScanEscape, plat::VK_ESCAPE);
-    m_driver.Frame();
-    EXPECT_EQ(log, uitest::Log{"BELOW:key 27"});
+    m_driver.Deliver();
+    m_driver.Input().Update();
+    m_driver.Mgr().ProcessInput();
+    EXPECT_EQ(GameKeys(), std::vector<uint32_t>{plat::VK_ESCAPE});
+    EXPECT_TRUE(log.empty()) << log.front();
     // A port whose window is gone is not posted to.
     m_driver.Mgr().RemoveWindow(below);
     m_box->SetActive(true, false);

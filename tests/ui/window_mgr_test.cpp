@@ -12,6 +12,7 @@
 #include "anim/ani_object.h"
 #include "core/app_state.h"
 #include "core/message.h"
+#include "platform/keyboard.h"
 #include "platform/url.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -797,6 +798,56 @@ TEST(WindowMgrTest, HideTopWindowPassesOverKeptAndDockedWindows) {
     EXPECT_FALSE(free1->IsDrawOn());
     EXPECT_TRUE(kept->IsActiveFlag());  // the topmost shown window
     EXPECT_FALSE(mgr.HideTopWindow());
+}
+
+// An Escape goes to one window: the top one Escape may put away, or the one
+// whose box is being typed into where it stands above that one. A window
+// under another (the options on their keys page with a row picked, a number
+// prompt) took it first, and the field never saw it to put the top window
+// away.
+TEST(WindowMgrTest, AnEscapeGoesToTheTopWindowOrTheOneTypedIntoAlone) {
+    enum Top { kPlain, kKept, kTakesEscape };
+    enum Typing { kNone, kLow, kHigh };
+    struct Case {
+        const char* name;
+        Top top;
+        Typing typing;  // the window whose box is typed into
+        Log seen;
+        bool leftForTheField;
+        bool typingEnds;
+    } const cases[] = {
+        {"a window under the top one", kPlain, kNone, {"HIGH:key 27"}, true, false},
+        {"a kept window over it is passed by", kKept, kNone, {"LOW:key 27"}, false, false},
+        {"a kept window typed into over it", kKept, kHigh, {}, false, true},
+        {"a question over a form typed into", kTakesEscape, kLow, {"HIGH:key 27"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::WindowDriver driver;
+        Log seen;
+        auto* low = driver.Add(new TestWindow("LOW", 0, 0, 300, 300, &seen));
+        low->m_consumeKey = plat::VK_ESCAPE;
+        auto* high = driver.Add(new TestWindow("HIGH", 100, 100, 300, 300, &seen));
+        high->m_keepOpen = c.top == kKept;
+        if (c.top == kTakesEscape) high->m_consumeKey = plat::VK_ESCAPE;
+        CEditBox* box = nullptr;
+        if (c.typing != kNone) {
+            box = static_cast<CEditBox*>(driver.Mgr().CreateControl("EDIT", CONTROL_EDIT_BOX, 0));
+            box->SetInputRect(true, 110, 110, 200, 124);
+            (c.typing == kLow ? low : high)->AddChild(box);
+            box->SetActive(true, false);
+        }
+        high->SetActive(true, false);
+        driver.Key(0x01, plat::VK_ESCAPE);
+        driver.Deliver();
+        driver.Input().Update();
+        driver.Mgr().ProcessInput();
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(driver.Input().GetEventCount(), c.leftForTheField ? 1 : 0);
+        if (box) {
+            EXPECT_EQ(box->IsActiveFlag(), !c.typingEnds);
+        }
+    }
 }
 
 TEST(WindowMgrTest, PostToAllWindowsTopmostFirst) {

@@ -216,6 +216,29 @@ TEST_F(OptionWindowTest, HotKeysAreEditedOnACopyAndConfirmedWhole) {
     }
 }
 
+// A window opened over the options (a notice, the bag) while a key row is
+// picked: Escape is the top window's (the field puts it away), and the row
+// stays picked. Taken by the options beneath, it never put the top one away.
+TEST_F(OptionWindowTest, UnderAnotherWindowAPickedKeyRowLeavesEscapeToTheTopOne) {
+    ClickOn(m_options->GetTabButton(3));
+    ClickRow(16);
+    ASSERT_EQ(m_options->GetSelectedRow(), 16);
+    auto* over = m_driver->Add(new uitest::TestWindow("OVER", 150, 80, 200, 200));
+    over->SetActive(true, false);
+    m_driver->Key(kOptionScanEscape, plat::VK_ESCAPE);
+    m_driver->Deliver();
+    m_driver->Input().Update();
+    m_driver->Mgr().ProcessInput();
+    EXPECT_EQ(m_driver->Input().GetEventCount(), 1) << "left for the field";
+    EXPECT_EQ(m_options->GetSelectedRow(), 16);
+    m_driver->Mgr().Update();
+    // Put away, the options are the top window again: Escape drops the pick.
+    over->Hide();
+    m_options->SetActive(true, false);
+    Key(kOptionScanEscape, plat::VK_ESCAPE);
+    EXPECT_EQ(m_options->GetSelectedRow(), -1);
+}
+
 TEST_F(OptionWindowTest, SlidersSetTheVolumesUnlessTheirSoundIsOff) {
     uitest::RecordingSound sound;
     ScopedUiSound installed(sound);
