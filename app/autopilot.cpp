@@ -203,6 +203,17 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         }
         return {};
     }
+    if (verb == "drag-to-char") {
+        step->op = AutopilotOp::DragToChar;
+        int64_t x = 0, y = 0;
+        if (args != 3 || !ReadNumber(words[1], 0, 32767, &x) || !ReadNumber(words[2], 0, 32767, &y) ||
+            !ReadNumber(words[3], 0, UINT32_MAX, &n))
+            return "drag-to-char needs a point X Y and a character id";
+        step->a = int32_t(x);
+        step->b = int32_t(y);
+        step->c = int32_t(uint32_t(n));
+        return {};
+    }
     if (verb == "fast-drag") {
         step->op = AutopilotOp::FastDrag;
         int64_t p[6] = {};
@@ -655,7 +666,8 @@ void CAutopilot::TickSteps() {
             step.op == AutopilotOp::WindowMove || step.op == AutopilotOp::WindowClick ||
             step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
             step.op == AutopilotOp::Wheel || step.op == AutopilotOp::DragItem ||
-            step.op == AutopilotOp::DragBag || (step.op == AutopilotOp::Hand && step.a == 1))
+            step.op == AutopilotOp::DragBag || step.op == AutopilotOp::DragToChar ||
+            (step.op == AutopilotOp::Hand && step.a == 1))
             return;
     }
 }
@@ -707,6 +719,7 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::ClickOk:
         case AutopilotOp::DragItem:
         case AutopilotOp::DragBag:
+        case AutopilotOp::DragToChar:
             m_windowPixels = false;
             break;
         case AutopilotOp::WindowMove:
@@ -844,6 +857,14 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             m_releaseA = step.c;
             m_releaseB = step.d;
             return true;
+        case AutopilotOp::DragToChar: {
+            int32_t x = 0, y = 0;
+            if (!m_world.CharScreenPoint(uint32_t(step.c), &x, &y)) return true;
+            PointAt(step.a, step.b, Release::DragPress);
+            m_releaseA = x;
+            m_releaseB = y;
+            return true;
+        }
         case AutopilotOp::FastDrag:
             PointAt(step.a, step.b, Release::DragPress);
             m_fastDrag = true;

@@ -52,6 +52,11 @@
 //                            frame after that released there
 //   drag X1 Y1 X2 Y2 KEY     the same with Alt, Shift or Ctrl held from the
 //                            step until the release
+//   drag-to-char X Y ID      a drag (as drag) from the point to the middle of
+//                            the body of the character with the id, where
+//                            the field shows him when the step begins (a
+//                            bag row dropped on a player); nothing when he
+//                            is not in sight
 //   wait-bag-item SLOT [MS]  until the own character's bag holds an item in
 //                            the slot
 //   wait-ground-items N [MS] until N items lie on the map's ground
@@ -184,6 +189,7 @@ enum class AutopilotOp {
     WaitGroundItems,
     DragItem,
     DragBag,
+    DragToChar,
     WaitPlayerHit,
     WaitChar,
     WaitCharGone,
@@ -311,6 +317,9 @@ public:
     // The tile the character with the id stands on; false without it or while
     // it is between tiles (on its way).
     virtual bool CharTile(uint32_t id, int32_t* x, int32_t* y) = 0;
+    // The screen point in the middle of the body of the character with the
+    // id, as the field shows him; false without him or out of sight.
+    virtual bool CharScreenPoint(uint32_t /*id*/, int32_t* /*x*/, int32_t* /*y*/) { return false; }
     // The screen point in the middle of the OK button of the shown message
     // box with the identifier; false when none is shown.
     virtual bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) = 0;

@@ -14,6 +14,7 @@
 #include "effects/screen/field_screen_effects.h"
 #include "effects/screen/screen_surface_effect.h"
 #include "effects/screen/screen_texture_effect.h"
+#include "graphics/display_settings.h"
 #include "net/game_session.h"
 #include "net/handlers/char_records.h"
 #include "platform/display.h"
@@ -227,6 +228,16 @@ public:
         *x = c->m_x / 24;
         *y = c->m_y / 12;
         return true;
+    }
+    bool CharScreenPoint(uint32_t id, int32_t* x, int32_t* y) override {
+        CChar* c = g_pCharMgr ? g_pCharMgr->GetChar(id) : nullptr;
+        CAniObject* ani = c ? c->GetAniObject() : nullptr;
+        if (!ani || ani->m_hidden || !c->IsDrawOn()) return false;
+        // Where a press picks him (as the field's own aim puts the pointer).
+        *x = ani->GetX();
+        *y = ani->GetY() - ani->GetAniTopExtent() / 2;
+        const CDisplaySettings& screen = GetDisplaySettings();
+        return *x >= 0 && *y >= 0 && *x < screen.screenWidth && *y < screen.screenHeight;
     }
     bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) override {
         CMessageBox* box = nullptr;

@@ -141,6 +141,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"wait-ground-items\n", "line 1: wait-ground-items needs an item count"},
         {"drag-item 0 10\n", "line 1: drag-item needs a bag slot 0-64 and a point X Y"},
         {"drag-item 70 10 10\n", "line 1: drag-item needs a bag slot 0-64 and a point X Y"},
+        {"drag-to-char 10 10\n", "line 1: drag-to-char needs a point X Y and a character id"},
         {"dump\n", "line 1: dump needs one file"},
         {"sleep 1.5\n", "line 1: sleep needs milliseconds"},
         {"frame-time\n", "line 1: frame-time needs milliseconds"},
@@ -264,6 +265,13 @@ public:
         *y = it->second.second;
         return true;
     }
+    bool CharScreenPoint(uint32_t id, int32_t* x, int32_t* y) override {
+        const auto it = m_charPoints.find(id);
+        if (it == m_charPoints.end()) return false;
+        *x = it->second.first;
+        *y = it->second.second;
+        return true;
+    }
     bool OkButtonPoint(const std::string& name, int32_t* x, int32_t* y) override {
         if (name != m_shownBox) return false;
         *x = 300;
@@ -308,7 +316,8 @@ public:
     uint32_t m_hits = 0;
     uint32_t m_misses = 0;
     std::set<uint32_t> m_chars;
-    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charTiles;  // of those standing on a tile
+    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charTiles;
+    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charPoints;  // on the screen  // of those standing on a tile
     std::string m_shownBox;
     int32_t m_useEntries = -1, m_useLanded = 0;  // -1: no use holds hits
     uint32_t m_useSkill = 3004805;
@@ -667,6 +676,25 @@ TEST_F(AutopilotRunTest, DragsABagItemFromItsRowInTheShownBag) {
     EXPECT_EQ(Run(5), kAutopilotFailedStatus);
     EXPECT_EQ(qmtest::ReadAll(m_errors),
               "autopilot line 1 failed (no item of the bag's slot 2 in sight in the shown bag)\n");
+}
+
+// A bag row dragged onto a character: from the point to where the field
+// shows him when the step begins; with him out of sight, the step does
+// nothing and the script goes on.
+TEST_F(AutopilotRunTest, DragsOntoACharacterWhereTheFieldShowsHim) {
+    m_world.m_charPoints[700000] = {520, 240};
+    CAutopilot& pilot = Start("drag-to-char 500 250 700000\ndrag-to-char 500 250 700001\n");
+    Run(10);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed());
+    const plat::LParam from = plat::MakeLParam(500, 250), to = plat::MakeLParam(520, 240);
+    ExpectInput({
+        {0, plat::WM_MOUSEMOVE, 0, from},
+        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, from},
+        {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(504, 254)},
+        {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, to},
+        {4, plat::WM_LBUTTONUP, 0, to},
+    });
 }
 
 // An item is carried from the bag: taken on the cursor, the mouse moved to

@@ -29,10 +29,12 @@ the server's ("cN holds STATE", refusals), and checks after each step:
 A player's hand: clicks (on the shown windows, the ground around the
 character, anywhere), presses where the pointer rests, double clicks, right
 clicks, drags slow and fast, the wheel, the window keys I E P S A O L C,
-Ctrl+Q (the quick slots), Enter, Tab, Escape and typed text. A scene change out of the field
-(the system window's Title or Characters) is played back in by the way in; the
-system window's Quit, chosen at random, ends that program's life and a new one
-starts.
+Ctrl+Q (the quick slots), Enter, Tab, Escape, Insert (the held-down
+posture), typed text, a chat command typed after the slash, and a bag row
+dragged onto the player the server plays (a gift, its question answered by
+Enter). A scene change out of the field (the system window's Title or
+Characters) is played back in by the way in; the system window's Quit,
+chosen at random, ends that program's life and a new one starts.
 
 On a fault it writes WORK/fault.txt (seed, life, step, what failed) and leaves
 in that life's folder the script so far as replay.txt (played again by
@@ -94,6 +96,13 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 
 WINDOW_KEYS = ["I", "E", "P", "S", "A", "O", "L", "C"]
 WORDS = ["hello", "abc", "Ardent", "123", "quill", "x", "ok then"]
+# Lines a player may type after the slash: the command words with a name
+# after them or alone (the world keeps no chat commands), and a word that is
+# none of them (said as a line).
+COMMANDS = ["/tell Mira", "/tell Bram hello", "/pm", "/abc"]
+
+# The player the server plays in the sample world (Bram, right of the start).
+SERVER_PLAYER = 700000
 
 # The way in for the demo account: title, world list, terms, log-in (any
 # password), Ardent chosen, the field once its map is ready.
@@ -397,17 +406,24 @@ class Life:
     def random_step(self):
         rng = self.rng
         kind = rng.choices(
-            ["click", "in-place", "dclick", "rclick", "drag", "fast-drag", "wheel", "move", "key", "type"],
-            [30, 8, 5, 4, 5, 4, 3, 6, 25, 4])[0]
+            ["click", "in-place", "dclick", "rclick", "drag", "fast-drag", "wheel", "move", "key", "type",
+             "command", "gift"],
+            [30, 8, 5, 4, 5, 4, 3, 6, 25, 4, 2, 3])[0]
         if kind == "in-place":
             x, y = self.pointer
             return ["click %d %d" % (x, y)]
         if kind == "key":
-            key = rng.choices(WINDOW_KEYS + ["Ctrl+Q", "Enter", "Tab", "Escape"],
-                              [3] * len(WINDOW_KEYS) + [1, 3, 2, 4])[0]
+            # Insert: the held-down posture, asked for and left.
+            key = rng.choices(WINDOW_KEYS + ["Ctrl+Q", "Enter", "Tab", "Escape", "Insert"],
+                              [3] * len(WINDOW_KEYS) + [1, 3, 2, 4, 2])[0]
             return ["key " + key]
         if kind == "type":
             return ["type " + rng.choice(WORDS)]
+        if kind == "command":
+            # The chat line opened, a command typed after the slash and sent.
+            return ["key Enter", "type " + rng.choice(COMMANDS), "key Enter"]
+        if kind == "gift":
+            return self.gift_step()
         x, y = self.point()
         if kind in ("drag", "fast-drag"):
             x2, y2 = self.point()
@@ -420,6 +436,19 @@ class Life:
         if kind == "wheel":
             return ["wheel %d %d %d" % (x, y, rng.choice([-3, -1, 1, 3]))]
         return ["%s %d %d" % ({"click": "click", "dclick": "dclick", "rclick": "rclick", "move": "move"}[kind], x, y)]
+
+    def gift_step(self):
+        """A row of the bag dragged onto the player the server plays (a gift,
+        which asks first: Enter answers it); without the bag shown, I opens
+        it."""
+        bags = self.tops.get("ItemInventoryWindow", [])
+        if not bags:
+            return ["key I"]
+        x, y, w, h = bags[-1]
+        # The bag's rows: 25 pixels each, the first 48 below its top.
+        rows = max(1, min(8, (h - 48) // 25))
+        px, py = x + w // 2, y + 48 + 25 * self.rng.randrange(rows)
+        return ["drag-to-char %d %d %d" % (px, py, SERVER_PLAYER), "sleep 300", "key Enter"]
 
     def pause(self):
         return "sleep %d" % self.rng.choice([30, 80, 150, 300, 600])
@@ -497,6 +526,11 @@ class Life:
         if "SYSTEM_WINDOW" not in self.windows or "System_Window_Confirm" in self.windows:
             return False
         menu = self.windows["SYSTEM_WINDOW"][0]
+        # Dragged aside past the screen's edge, its Quit is out of reach: the
+        # next Escape puts it away, and the one after shows it in the middle.
+        x, y = self.quit_point()
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return False
 
         def overlaps(a, b):
             return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
@@ -504,6 +538,13 @@ class Life:
         above = self.shown_order.get("SYSTEM_WINDOW", 0)
         return not any(overlaps(menu, place) for name in self.opened_windows() - {"SYSTEM_WINDOW"}
                        if self.shown_order.get(name, 0) > above for place in self.windows.get(name, []))
+
+    def quit_point(self):
+        """The middle of the system window's Quit: its buttons stand one under
+        another, Quit the lowest."""
+        x, y, w, h = max(self.windows.get("SYSTEM_WIN_FUNCTION_BTN", [self.windows["SYSTEM_WINDOW"][0]]),
+                         key=lambda place: place[1])
+        return x + w // 2, y + h // 2
 
     def opened_windows(self):
         """The top windows opened since the way in (the program marks them
@@ -519,10 +560,7 @@ class Life:
             if not self.back_in():
                 raise Fault("frames", "the program ended on the way back in")
             self.escape_to_system()
-        # Its buttons stand one under another, Quit the lowest.
-        x, y, w, h = max(self.windows.get("SYSTEM_WIN_FUNCTION_BTN", [self.windows["SYSTEM_WINDOW"][0]]),
-                         key=lambda place: place[1])
-        x, y = x + w // 2, y + h // 2
+        x, y = self.quit_point()
         self.quitting = True
         self.run_steps(["move %d %d" % (x, y), "sleep 100", "click %d %d" % (x, y),
                         "wait-window System_Window_Confirm 10000", "wait-frames 5",

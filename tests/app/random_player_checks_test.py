@@ -255,6 +255,33 @@ def quit_ends_with_status(status):
     return play
 
 
+def quit_with_the_menu_dragged_past_the_edge(life):
+    """The system window dragged aside past the screen's right edge, its Quit
+    out of sight: the next Escape puts it away and the one after shows it in
+    the middle, where its Quit is clicked and the question's OK ends the
+    program. A click out of sight is no player's: nothing answers it."""
+    aside = [line.replace("shown", "%s").replace(" 442 ", " 1003 ").replace(" 452 ", " 1013 ")
+             for line in SYSTEM_SHOWN]
+    escapes = []
+
+    def answer(step):
+        if step == "key Escape":
+            escapes.append(step)
+            return [[line % "shown" for line in aside], [line % "hidden" for line in aside],
+                    SYSTEM_SHOWN][min(len(escapes), 3) - 1]
+        if step == "click 512 479":
+            return [SYSTEM_CONFIRM]
+        if step == "click-ok System_Window_Confirm" and SYSTEM_CONFIRM in [l for _, l in life.out.lines]:
+            life.client = Program(0)
+        return []
+
+    life.out.add("autopilot frame 534 event 0")
+    life.answer = answer
+    life.quit()
+    if not isinstance(life.client, Program) or life.client.status != 0:
+        raise rp.Fault("escape", "the Quit was clicked out of sight")
+
+
 def store_held_and_shown(life):
     life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
     life.server("c2 <- 5/1/0 opens the list", "c2 holds store")
@@ -362,6 +389,8 @@ CASES = [
     ("the system window's question stands", escape_shows_the_menu_under_its_question,
      ("escape", "did not show")),
     ("Quit ends with status 0", quit_ends_with_status(0), None),
+    ("Quit reaches the system window dragged past the screen's edge", quit_with_the_menu_dragged_past_the_edge,
+     None),
     ("Quit ends with status 3", quit_ends_with_status(3), ("escape", "status 3 after Quit")),
     ("a shop held and shown", store_held_and_shown, None),
     ("a shop left by its close", store_hidden(True), None),
@@ -403,9 +432,36 @@ REFUSALS = [
     ("<- 59 refused [no-command]: the world keeps no chat command for \"Mira\"", None),
     ("<- 59 refused [no-command]: the world keeps no chat command for the word alone", None),
     ("<- 59 refused [not-served]: no chat command of kind 4", "not-served"),
+    ("<- 41 refused [no-gift]: bag slot 0 dropped on 700000: the world takes no gifts", None),
+    ("<- 50 refused [no-posture]: held down asked for: the world keeps no postures", None),
     ("<- 5/0 opens NPC 500002", None),
     ("struck by Slime for 11", None),
 ]
+
+
+# What the hand does now and then, each reached by the step choice within a
+# few hundred steps: Insert (the posture), a chat command after the slash
+# (the chat line opened, the command typed and sent), and a bag row dragged
+# onto the server's player (the bag opened first by I when it is not shown).
+HAND_REACHES = [
+    ("Insert", lambda steps: steps == ["key Insert"]),
+    ("a chat command", lambda steps: len(steps) == 3 and steps[0] == steps[2] == "key Enter"
+     and steps[1].startswith("type /")),
+    ("the bag opened for a gift", lambda steps: steps == ["key I"]),
+    ("a gift", lambda steps: steps[0].startswith("drag-to-char ")
+     and steps[0].endswith(" %d" % rp.SERVER_PLAYER)),
+]
+
+
+def hand_reaches(work):
+    """The failures of HAND_REACHES over 600 steps, half of them with the bag shown."""
+    life = Watched(work)
+    seen = set()
+    for step in range(600):
+        life.tops = {"ItemInventoryWindow": [(421, 108, 344, 210)]} if step % 2 else {}
+        steps = life.random_step()
+        seen.update(name for name, reached in HAND_REACHES if reached(steps))
+    return ["the hand never reached %s in 600 steps" % name for name, _ in HAND_REACHES if name not in seen]
 
 
 def main():
@@ -415,6 +471,7 @@ def main():
             failures.append("%r: %s" % (line, "a faulty client's refusal (%s) passed" % rule if rule
                                         else "taken for a faulty client's"))
     with tempfile.TemporaryDirectory() as work:
+        failures += hand_reaches(work)
         for number, (name, play, expected) in enumerate(CASES):
             case = os.path.join(work, "case%d" % number)
             os.makedirs(case)
