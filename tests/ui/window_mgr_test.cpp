@@ -850,6 +850,28 @@ TEST(WindowMgrTest, AnEscapeGoesToTheTopWindowOrTheOneTypedIntoAlone) {
     }
 }
 
+// As the random player met it (seed 72082, at 800 x 600): a window's leave
+// question at 280, 200, still active, under a window opened over it since
+// without the keys. Each Escape answered the question beneath, and the
+// window over it and the system window were never reached.
+TEST(WindowMgrTest, AQuestionUnderAnotherWindowLeavesEscapeToTheTopOne) {
+    qmtest::WindowDriver driver;
+    auto* box = driver.Add(new CMessageBox("Leave the club?", true, true, false, 0));
+    uitest::GiveFaces(box);
+    box->SetPosition(280, 200);
+    box->SetActive(true, false);
+    driver.Add(new TestWindow("CLUB", 380, 250, 380, 260));
+    ASSERT_TRUE(box->IsActive());
+    const int32_t unanswered = box->GetResult();
+    driver.Key(0x01, plat::VK_ESCAPE);
+    driver.Deliver();
+    driver.Input().Update();
+    driver.Mgr().ProcessInput();
+    EXPECT_EQ(driver.Input().GetEventCount(), 1) << "left for the field";
+    EXPECT_TRUE(box->IsDrawOn());
+    EXPECT_EQ(box->GetResult(), unanswered);
+}
+
 TEST(WindowMgrTest, PostToAllWindowsTopmostFirst) {
     qmtest::WindowDriver driver;
     auto* a = driver.Add(new TestWindow("A"));
