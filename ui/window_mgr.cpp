@@ -53,6 +53,12 @@ bool HasName(CBaseWindow* window, const char* name) {
     return own[0] == name[0] && std::strcmp(own, name) == 0;
 }
 
+// The window a control (or a window inside another) stands in.
+CBaseWindow* Outermost(CBaseWindow* window) {
+    while (window && window->GetParent()) window = window->GetParent();
+    return window;
+}
+
 template <size_t N>
 void Terminate(char (&text)[N]) {
     text[N - 1] = '\0';
@@ -411,8 +417,7 @@ CBaseWindow* CWindowMgr::GetShownWindowAt(int32_t x, int32_t y) {
 
 bool CWindowMgr::IsOnTopAt(CBaseWindow* window, int32_t x, int32_t y) {
     if (!window) return false;
-    CBaseWindow* outer = window;
-    while (outer->GetParent()) outer = outer->GetParent();
+    CBaseWindow* outer = Outermost(window);
     CBaseWindow* top = GetShownWindowAt(x, y);
     return !top || top == outer;
 }
@@ -600,8 +605,11 @@ CBaseWindow* CWindowMgr::TopEscapableWindow(const CBaseWindow* typedInto) {
     const bool eventRunning = IsUiEventRunning();
     for (auto* node = m_pTopLevel->Last(); node != m_pTopLevel->HeadSentinel(); node = node->m_pPrev) {
         CBaseWindow* window = node->m_pData;
-        if (window == typedInto) return window;
+        if (typedInto && Outermost(window) == typedInto) return window;
         if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
+        // A box standing on its own that is not typed into is a part of a
+        // window (the one-to-one chat's name line): Escape is its window's.
+        if (!window->IsActiveFlag() && dynamic_cast<CEditBox*>(window)) continue;
         if (window != left && window->IsDrawOn() && window->IsUpdateOn() && !window->m_keepOpen &&
             window->GetStateValue() == WINDOW_STATE_FREE)
             return window;
@@ -613,16 +621,17 @@ CBaseWindow* CWindowMgr::GetEscapeWindow() {
     // The window whose box is typed into takes it where it stands above the
     // top window Escape may put away (a kept chat line over the bag); under
     // it, the top window does (a question over a form).
-    CBaseWindow* typedInto = m_pFocusedEditBox && m_pFocusedEditBox->IsActiveFlag() ? m_pFocusedEditBox : nullptr;
-    while (typedInto && typedInto->GetParent()) typedInto = typedInto->GetParent();
+    // A part of a window that stands in the top-level list itself (a box
+    // inside a chat window) stands for its window.
+    CBaseWindow* typedInto =
+        Outermost(m_pFocusedEditBox && m_pFocusedEditBox->IsActiveFlag() ? m_pFocusedEditBox : nullptr);
     if (typedInto && !IsTopLevel(typedInto)) return typedInto;  // a box of its own: the keyboard's
-    return TopEscapableWindow(typedInto);
+    return Outermost(TopEscapableWindow(typedInto));
 }
 
 bool CWindowMgr::TakesEscape(CBaseWindow* window) {
-    if (!window) return false;
-    while (window->GetParent()) window = window->GetParent();
-    return !HasWindow(window) || window == GetEscapeWindow();
+    window = Outermost(window);
+    return window && (!HasWindow(window) || window == GetEscapeWindow());
 }
 
 bool CWindowMgr::HideTopWindow() {

@@ -316,8 +316,8 @@ public:
     uint32_t m_hits = 0;
     uint32_t m_misses = 0;
     std::set<uint32_t> m_chars;
-    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charTiles;
-    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charPoints;  // on the screen  // of those standing on a tile
+    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charTiles;   // of those standing on a tile
+    std::map<uint32_t, std::pair<int32_t, int32_t>> m_charPoints;  // on the screen
     std::string m_shownBox;
     int32_t m_useEntries = -1, m_useLanded = 0;  // -1: no use holds hits
     uint32_t m_useSkill = 3004805;
@@ -394,6 +394,20 @@ protected:
             EXPECT_EQ(seen[i].wParam, expected[i].wParam);
             EXPECT_EQ(seen[i].lParam, expected[i].lParam);
         }
+    }
+
+    // A drag from the first point to the second, as the hand makes it: the
+    // pointer rests on the first, presses, moves 4 pixels right and down with
+    // the button held, then to the second, and lets go there.
+    static void ExpectDrag(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        const plat::LParam from = plat::MakeLParam(x1, y1), to = plat::MakeLParam(x2, y2);
+        ExpectInput({
+            {0, plat::WM_MOUSEMOVE, 0, from},
+            {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, from},
+            {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(x1 + 4, y1 + 4)},
+            {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, to},
+            {4, plat::WM_LBUTTONUP, 0, to},
+        });
     }
 
     plat::FakeClock m_clock{1000};
@@ -663,14 +677,7 @@ TEST_F(AutopilotRunTest, DragsABagItemFromItsRowInTheShownBag) {
     CAutopilot& pilot = Start("drag-bag 2 400 250\n");
     Run(8);
     EXPECT_TRUE(pilot.IsDone());
-    const plat::LParam row = plat::MakeLParam(500, 250), to = plat::MakeLParam(400, 250);
-    ExpectInput({
-        {0, plat::WM_MOUSEMOVE, 0, row},
-        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, row},
-        {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(504, 254)},
-        {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, to},
-        {4, plat::WM_LBUTTONUP, 0, to},
-    });
+    ExpectDrag(500, 250, 400, 250);
     m_world.m_shownWindow.clear();
     Start("drag-bag 2 400 250\n");
     EXPECT_EQ(Run(5), kAutopilotFailedStatus);
@@ -687,14 +694,7 @@ TEST_F(AutopilotRunTest, DragsOntoACharacterWhereTheFieldShowsHim) {
     Run(10);
     EXPECT_TRUE(pilot.IsDone());
     EXPECT_FALSE(pilot.HasFailed());
-    const plat::LParam from = plat::MakeLParam(500, 250), to = plat::MakeLParam(520, 240);
-    ExpectInput({
-        {0, plat::WM_MOUSEMOVE, 0, from},
-        {1, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, from},
-        {2, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(504, 254)},
-        {3, plat::WM_MOUSEMOVE, plat::MK_LBUTTON, to},
-        {4, plat::WM_LBUTTONUP, 0, to},
-    });
+    ExpectDrag(500, 250, 520, 240);
 }
 
 // An item is carried from the bag: taken on the cursor, the mouse moved to

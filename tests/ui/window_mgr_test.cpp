@@ -815,11 +815,22 @@ TEST(WindowMgrTest, AnEscapeGoesToTheTopWindowOrTheOneTypedIntoAlone) {
         Log seen;
         bool leftForTheField;
         bool typingEnds;
+        bool partAbove = false;     // a part of the top window stands above it in the list
+        bool loneBoxAbove = false;  // an edit box standing on its own, not typed into
     } const cases[] = {
         {"a window under the top one", kPlain, kNone, {"HIGH:key 27"}, true, false},
         {"a kept window over it is passed by", kKept, kNone, {"LOW:key 27"}, false, false},
         {"a kept window typed into over it", kKept, kHigh, {}, false, true},
         {"a question over a form typed into", kTakesEscape, kLow, {"HIGH:key 27"}, false, false},
+        {"the top window's part above it", kTakesEscape, kNone, {"HIGH:key 27"}, false, false, true},
+        {"a box of its own above it, no longer typed into",
+         kTakesEscape,
+         kNone,
+         {"HIGH:key 27"},
+         false,
+         false,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -838,6 +849,8 @@ TEST(WindowMgrTest, AnEscapeGoesToTheTopWindowOrTheOneTypedIntoAlone) {
             box->SetActive(true, false);
         }
         high->SetActive(true, false);
+        if (c.partAbove) high->AddChild(driver.Add(new TestWindow("PART", 110, 110, 50, 50)));
+        if (c.loneBoxAbove) driver.Add(new CEditBox)->SetPosition(110, 110);
         driver.Key(0x01, plat::VK_ESCAPE);
         driver.Deliver();
         driver.Input().Update();
