@@ -262,8 +262,8 @@ TEST(DrawPictures, AMeshIsBoundedAsItsTrianglesAreOneByOne) {
     for (int y = 0; y < kRows; ++y)
         for (int x = 0; x < kColumns; ++x) {
             rs::LitVertex& v = mesh[size_t(y * kColumns + x)];
-            v.x = 2.0f + x * 2.4f + jitter(random);
-            v.y = 2.0f + y * 2.3f + jitter(random);
+            v.x = 2.0f + float(x) * 2.4f + jitter(random);
+            v.y = 2.0f + float(y) * 2.3f + jitter(random);
             v.z = 0.5f + 0.02f * float(x + y);
         }
     std::vector<uint16_t> indices;
