@@ -87,7 +87,8 @@ endmacro()
 # a few hundred). Found once and kept in the cache.
 macro(qm_find_python)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
-  if(NOT QM_PYTHON_LAUNCHER STREQUAL Python3_EXECUTABLE OR NOT EXISTS "${QM_PYTHON}")
+  if(NOT EXISTS "${QM_PYTHON}"
+     OR NOT (Python3_EXECUTABLE STREQUAL QM_PYTHON_LAUNCHER OR Python3_EXECUTABLE STREQUAL QM_PYTHON))
     execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
                     OUTPUT_VARIABLE qm_python_found OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE qm_python_status ERROR_QUIET)
