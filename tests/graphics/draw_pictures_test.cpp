@@ -15,6 +15,7 @@
 #include "platform/draw_device.h"
 #include "platform/frame_account.h"
 #include "tests/graphics/picture_helpers.h"
+#include "tests/support/pixel_matrix.h"
 
 namespace rs = plat::raster;
 
@@ -58,14 +59,7 @@ struct Scene {
     Scene() {
         dev.SetRenderTarget(&target);
         dev.SetViewport({0, 0, 64, 48, 0, 1});
-        rs::Matrix4 pixels{};  // pixel positions to the unit square
-        pixels.m[0][0] = 2.0f / 64;
-        pixels.m[1][1] = -2.0f / 48;
-        pixels.m[2][2] = 1;
-        pixels.m[3][0] = -1;
-        pixels.m[3][1] = 1;
-        pixels.m[3][3] = 1;
-        dev.SetTransform(rs::TransformKind::kProjection, pixels);
+        dev.SetTransform(rs::TransformKind::kProjection, qmtest::PixelsToUnitSquare(64, 48));
         rs::RenderState& s = dev.State();
         s.cull = rs::CullMode::kNone;
         s.alphaBlend = true;

@@ -12,6 +12,7 @@
 #include "platform/raster/device3d.h"
 #include "platform/raster/span_shading.h"
 #include "platform/raster/surface.h"
+#include "tests/support/pixel_matrix.h"
 
 using namespace plat::raster;
 
@@ -705,14 +706,7 @@ TEST_F(DeviceFixture, AQuadsTwoHalvesInOneDrawGiveThePixelsTheyGiveOneAtATime) {
     Surface tex = Texture4444(64, 64, 31);
     tex.SetColorKey(0x1000, 0x4FFF);
     // A 64 x 32 viewport: world positions are the viewport's pixels exactly.
-    Matrix4 world{};
-    world.m[0][0] = 1.0f / 32;
-    world.m[1][1] = -1.0f / 16;
-    world.m[2][2] = 1;
-    world.m[3][0] = -1;
-    world.m[3][1] = 1;
-    world.m[3][3] = 1;
-    dev.SetTransform(TransformKind::kWorld, world);
+    dev.SetTransform(TransformKind::kWorld, qmtest::PixelsToUnitSquare(64, 32));
     struct Case {
         const char* what;
         float x1, y1, x2, y2;
