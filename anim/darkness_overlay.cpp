@@ -1,6 +1,7 @@
 #include "anim/darkness_overlay.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "anim/ani_services.h"
 #include "core/util.h"
@@ -39,6 +40,41 @@ uint8_t ColourByte(float value) {
     return value > 0.0f ? uint8_t(std::min(value, 255.0f)) : 0;
 }
 
+// The mask of radius index k (see DarknessMask).
+DarknessMask MakeMask(int32_t k) {
+    constexpr int32_t S = DARK_SUBDIVISION;
+    DarknessMask mask;
+    const int32_t w = MaskWidth(k), h = w / 2;
+    mask.m_width = w;
+    mask.m_height = h;
+    mask.m_bytes.assign(size_t(w * h * S * S), 0);
+    const float cx0 = float(S * (w / 2)), cy0 = float(S * (h / 2));
+    const float reference = GetWeightedDistance(0.0f, 0.0f, cx0 + 3.0f, cy0 + 3.0f, 2.0f);
+    const float inverse = 1.0f / reference;
+    for (int32_t cy = 0; cy < h; ++cy)
+        for (int32_t cx = 0; cx < w; ++cx)
+            for (int32_t sy = 0; sy < S; ++sy)
+                for (int32_t sx = 0; sx < S; ++sx) {
+                    const float d = GetWeightedDistance(float(S * cx), float(S * cy), cx0 + float(sx),
+                                                        cy0 + float(sy), 2.0f);
+                    const float value = std::min(255.0f, 2.0f * d * inverse * 255.0f);
+                    mask.m_bytes[size_t(((sy * S + sx) * h + cy) * w + cx)] = uint8_t(value);
+                }
+    mask.m_litFirst.assign(size_t(h * S * S), int16_t(w));
+    mask.m_litEnd.assign(size_t(h * S * S), 0);
+    for (int32_t cy = 0; cy < h; ++cy)
+        for (int32_t sy = 0; sy < S; ++sy)
+            for (int32_t sx = 0; sx < S; ++sx) {
+                const size_t at = size_t((cy * S + sy) * S + sx);
+                for (int32_t cx = 0; cx < w; ++cx)
+                    if (mask.At(cx, cy, sx, sy) != 255) {
+                        mask.m_litFirst[at] = std::min(mask.m_litFirst[at], int16_t(cx));
+                        mask.m_litEnd[at] = int16_t(cx + 1);
+                    }
+            }
+    return mask;
+}
+
 bool Has3D() {
     return g_pDirect3D && g_pDirect3D->Device();
 }
@@ -60,7 +96,6 @@ bool CDarknessOverlay::Init() {
 bool CDarknessOverlay::Init(int32_t screenWidth, int32_t screenHeight) {
     Release();
     BuildGrid(screenWidth, screenHeight);
-    BuildMasks();
     return true;
 }
 
@@ -75,7 +110,6 @@ bool CDarknessOverlay::Release() {
     m_steadyLights.clear();
     m_frameLights.clear();
     m_steadyStale = true;
-    m_masks.clear();
     m_cols = m_rows = 0;
     m_verticesPlaced = false;
     return true;
@@ -120,40 +154,14 @@ void CDarknessOverlay::PlaceVertices() {
     m_verticesPlaced = true;
 }
 
-void CDarknessOverlay::BuildMasks() {
-    constexpr int32_t S = DARK_SUBDIVISION;
-    m_masks.assign(DARK_RADIUS_COUNT, DarknessMask{});
-    for (int32_t k = 0; k < DARK_RADIUS_COUNT; ++k) {
-        DarknessMask& mask = m_masks[size_t(k)];
-        const int32_t w = MaskWidth(k), h = w / 2;
-        mask.m_width = w;
-        mask.m_height = h;
-        mask.m_bytes.assign(size_t(w * h * S * S), 0);
-        const float cx0 = float(S * (w / 2)), cy0 = float(S * (h / 2));
-        const float reference = GetWeightedDistance(0.0f, 0.0f, cx0 + 3.0f, cy0 + 3.0f, 2.0f);
-        const float inverse = 1.0f / reference;
-        for (int32_t cy = 0; cy < h; ++cy)
-            for (int32_t cx = 0; cx < w; ++cx)
-                for (int32_t sy = 0; sy < S; ++sy)
-                    for (int32_t sx = 0; sx < S; ++sx) {
-                        const float d = GetWeightedDistance(float(S * cx), float(S * cy), cx0 + float(sx),
-                                                            cy0 + float(sy), 2.0f);
-                        const float value = std::min(255.0f, 2.0f * d * inverse * 255.0f);
-                        mask.m_bytes[size_t(((sy * S + sx) * h + cy) * w + cx)] = uint8_t(value);
-                    }
-        mask.m_litFirst.assign(size_t(h * S * S), int16_t(w));
-        mask.m_litEnd.assign(size_t(h * S * S), 0);
-        for (int32_t cy = 0; cy < h; ++cy)
-            for (int32_t sy = 0; sy < S; ++sy)
-                for (int32_t sx = 0; sx < S; ++sx) {
-                    const size_t at = size_t((cy * S + sy) * S + sx);
-                    for (int32_t cx = 0; cx < w; ++cx)
-                        if (mask.At(cx, cy, sx, sy) != 255) {
-                            mask.m_litFirst[at] = std::min(mask.m_litFirst[at], int16_t(cx));
-                            mask.m_litEnd[at] = int16_t(cx + 1);
-                        }
-                }
-    }
+const DarknessMask& CDarknessOverlay::GetMask(int32_t radius) {
+    // A mask takes a few hundred thousand distances to make and few screens
+    // light anything: each is made when first asked for, once a program.
+    static std::array<DarknessMask, DARK_RADIUS_COUNT> masks;
+    static std::array<std::once_flag, DARK_RADIUS_COUNT> made;
+    const size_t k = size_t(std::clamp(radius, 0, DARK_RADIUS_COUNT - 1));
+    std::call_once(made[k], [k] { masks[k] = MakeMask(int32_t(k)); });
+    return masks[k];
 }
 
 void CDarknessOverlay::SetLevel(int32_t level) {
@@ -306,7 +314,7 @@ void CDarknessOverlay::StampSteadyLights(int32_t level, bool status9) {
 void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t flicker,
                                   std::vector<uint8_t>& lights) const {
     constexpr int32_t S = DARK_SUBDIVISION;
-    const DarknessMask& mask = m_masks[size_t(std::clamp(light.m_radius, 0, DARK_RADIUS_COUNT - 1))];
+    const DarknessMask& mask = GetMask(light.m_radius);
     const int64_t x = light.m_x, y = light.m_y;
     // Sub-sample of the light centre inside its cell (mirrored left of and above the origin).
     int32_t ox = int32_t((x < 0 ? -x : x) % m_cellWidth / (m_cellWidth / S));

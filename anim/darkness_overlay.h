@@ -63,7 +63,8 @@ public:
     CDarknessOverlay();
     ~CDarknessOverlay() override;
 
-    // Builds the grid for the configured screen, the masks and the light list.
+    // Builds the grid for the configured screen and the light list. The
+    // masks are made when a light of their radius is first stamped.
     bool Init();
     bool Init(int32_t screenWidth, int32_t screenHeight);
     bool Release() override;
@@ -98,7 +99,9 @@ public:
 
     int32_t GetCols() const { return m_cols; }
     int32_t GetRows() const { return m_rows; }
-    const DarknessMask& GetMask(int32_t radius) const { return m_masks[size_t(radius)]; }
+    // The mask of the radius index (held to 0..15), made at its first use
+    // and shared by every overlay.
+    static const DarknessMask& GetMask(int32_t radius);
     const std::vector<plat::raster::LitVertex>& GetVertices() const { return m_vertices; }
     const std::vector<uint16_t>& GetIndices() const { return m_indices; }
     // Working bytes of vertex (col, row): red, green, blue, light.
@@ -118,7 +121,6 @@ public:
 private:
     void BuildGrid(int32_t screenWidth, int32_t screenHeight);
     void PlaceVertices();
-    void BuildMasks();
     // Fills the tables the stamping reads for this level and light colour.
     void PrepareStampTables(int32_t level);
     // Raises each vertex's light byte in lights to what the light gives it.
@@ -153,7 +155,6 @@ private:
     bool m_steadyStale = true;
     int32_t m_currentLevel = DARK_LEVEL_UNSET;
     int32_t m_targetLevel = DARK_LEVEL_UNSET;
-    std::vector<DarknessMask> m_masks;
     bool m_verticesPlaced = false;
     std::minstd_rand m_random;
     // For the frame's level: the light a mask byte gives before flicker

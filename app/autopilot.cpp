@@ -401,9 +401,10 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->a = int32_t(n);
         return {};
     }
-    if (verb == "logo-time") {
-        step->op = AutopilotOp::LogoTime;
-        if (args != 1 || !ReadNumber(words[1], 1, 10000, &n)) return "logo-time needs milliseconds";
+    if (verb == "logo-time" || verb == "fade-time") {
+        step->op = verb == "logo-time" ? AutopilotOp::LogoTime : AutopilotOp::FadeTime;
+        if (args != 1 || !ReadNumber(words[1], 1, 10000, &n))
+            return std::string(verb) + " needs milliseconds";
         step->a = int32_t(n);
         return {};
     }
@@ -477,24 +478,46 @@ CAutopilot::~CAutopilot() {
     if (m_keysInstalled) plat::SetKeyState(m_keys.m_under);
     if (m_boxesInstalled) plat::SetMessageBoxService(m_boxesBefore);
     SetFrameTime(0);
-    if (m_logoClock.m_real) plat::SetClock(m_logoClock.m_real);
+    if (m_leadClock.m_real) plat::SetClock(m_leadClock.m_real);
 }
 
-void CAutopilot::PassLogo() {
-    const uint32_t now = m_logoClock.m_real->Milliseconds();
-    const uint32_t spent = now - m_logoFrameMs;
-    m_logoFrameMs = now;
-    uint32_t scene = 0;
-    if (!m_world.CurrentScene(&scene) || scene == SCENE_START) {
-        if (spent < m_logoStepMs) m_logoClock.m_aheadMs += m_logoStepMs - spent;
-    } else {
-        // The logo has gone: the clock keeps its lead from here on.
-        m_logoStepMs = 0;
+void CAutopilot::InstallLeadClock() {
+    if (m_leadClock.m_real || m_clockInstalled) return;
+    m_leadClock.m_real = &plat::Clock();
+    m_leadFrameMs = m_leadClock.m_real->Milliseconds();
+    plat::SetClock(&m_leadClock);
+}
+
+void CAutopilot::MoveLeadClock() {
+    const uint32_t now = m_leadClock.m_real->Milliseconds();
+    const uint32_t spent = now - m_leadFrameMs;
+    m_leadFrameMs = now;
+    uint32_t step = 0;
+    if (m_logoStepMs > 0) {
+        uint32_t scene = 0;
+        if (!m_world.CurrentScene(&scene) || scene == SCENE_START)
+            step = m_logoStepMs;
+        else
+            m_logoStepMs = 0;  // the logo has gone
     }
+    if (m_fadeStepMs > 0) {
+        if (m_world.IsScreenEffectRunning()) {
+            step = std::max(step, m_fadeStepMs);
+            m_fadeWayBegun = true;
+        } else if (!m_world.IsFieldPlaying()) {
+            m_fadeWayBegun = true;
+        } else if (m_fadeWayBegun) {
+            m_fadeStepMs = 0;  // the way in is over: the field plays its map
+        }
+    }
+    // Once both have ended, the clock keeps its lead from here on.
+    if (spent < step) m_leadClock.m_aheadMs += step - spent;
 }
 
 void CAutopilot::SetFrameTime(uint32_t ms) {
     m_frameMs = ms;
+    // The frame clock moves by its step alone, also over a logo or a fade.
+    if (ms > 0) m_logoStepMs = m_fadeStepMs = 0;
     m_frameStartMs = RealMs();
     if (ms > 0 && !m_clockInstalled) {
         m_clock.m_real = &plat::Clock();
@@ -546,7 +569,7 @@ void CAutopilot::Tick() {
 
 void CAutopilot::TickSteps() {
     if (m_failed) return;
-    if (m_logoStepMs > 0) PassLogo();
+    if (m_logoStepMs > 0 || m_fadeStepMs > 0) MoveLeadClock();
     // A frame shorter than the frame time asked for is drawn out to it, as a
     // slower machine draws the program.
     if (m_frameMs > 0) {
@@ -1019,12 +1042,16 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             SetFrameTime(uint32_t(step.a));
             return true;
         case AutopilotOp::LogoTime:
-            if (!m_logoClock.m_real && !m_clockInstalled) {
-                m_logoClock.m_real = &plat::Clock();
-                m_logoFrameMs = m_logoClock.m_real->Milliseconds();
-                plat::SetClock(&m_logoClock);
+        case AutopilotOp::FadeTime:
+            // A frame-time's clock moves by its own step: it keeps the clock.
+            if (m_clockInstalled) return true;
+            InstallLeadClock();
+            if (step.op == AutopilotOp::LogoTime) {
+                m_logoStepMs = uint32_t(step.a);
+            } else {
+                m_fadeStepMs = uint32_t(step.a);
+                m_fadeWayBegun = false;
             }
-            if (!m_clockInstalled) m_logoStepMs = uint32_t(step.a);
             return true;
         case AutopilotOp::Follow:
             m_following = true;

@@ -208,6 +208,7 @@ enum class AutopilotOp {
     Sleep,
     FrameTime,
     LogoTime,
+    FadeTime,
     Hand,
     Quit,
     Follow,
@@ -396,11 +397,12 @@ private:
         plat::IClock* m_real = nullptr;
         std::atomic<uint64_t> m_micros{0};
     };
-    // The program's clock from the logo-time step on: the wall clock and
-    // what the start logo's frames were moved on by. While the logo is the
-    // running scene, each frame moves it at least its step; after, it keeps
-    // the same lead, so that time runs on from there without a jump back.
-    class CLogoClock : public plat::IClock {
+    // The program's clock from the logo-time or fade-time step on: the wall
+    // clock and the lead the start logo's frames, and those of the way in's
+    // fades, were moved on by. While one of those shows, each frame moves it
+    // at least its step; after, it keeps the same lead, so that time runs on
+    // from there without a jump back.
+    class CLeadClock : public plat::IClock {
     public:
         uint32_t Milliseconds() override { return m_real->Milliseconds() + uint32_t(m_aheadMs); }
         uint64_t PerfCounter() override {
@@ -411,11 +413,18 @@ private:
         plat::IClock* m_real = nullptr;
         uint64_t m_aheadMs = 0;
     };
-    // The logo clock's frame: it moves the clock on to at least the step
-    // since the last frame while the start logo shows.
-    void PassLogo();
+    // Installs the lead clock (once; not under a frame-time's clock).
+    void InstallLeadClock();
+    // The lead clock's frame: it moves the clock on to at least the step
+    // since the last frame while the start logo shows (logo-time), or while
+    // a scene fades, the field waits for its map or its shatter falls
+    // (fade-time), and ends each of the two once what it passes is over:
+    // the logo gone, or the field playing its map again with no screen
+    // effect once it was away or under one since the step.
+    void MoveLeadClock();
     // The wall clock the run's own pacing is measured by.
     uint32_t RealMs() const {
+        if (m_leadClock.m_real) return m_leadClock.m_real->Milliseconds();
         return m_clockInstalled ? m_clock.m_real->Milliseconds() : plat::timeGetTime();
     }
     // The clock a wait's limit is measured by: the wall clock, or the
@@ -467,11 +476,15 @@ private:
     FILE* m_errors;
     size_t m_next = 0;
     bool m_failed = false;
-    // The logo clock, its step a frame (0: not installed) and the wall
-    // clock's time of the frame before.
-    CLogoClock m_logoClock;
+    // The lead clock, the logo's and the fades' steps a frame (0: none) and
+    // the wall clock's time of the frame before.
+    CLeadClock m_leadClock;
     uint32_t m_logoStepMs = 0;
-    uint32_t m_logoFrameMs = 0;
+    uint32_t m_fadeStepMs = 0;
+    uint32_t m_leadFrameMs = 0;
+    // The fades' way has begun since the fade-time step: the field was away,
+    // or under a screen effect (its end, with the field playing, ends it).
+    bool m_fadeWayBegun = false;
     // The scene last logged.
     bool m_sceneKnown = false;
     uint32_t m_scene = 0;

@@ -79,3 +79,24 @@ macro(qm_drop_fuzz_coverage)
     set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_qm_options}")
   endif()
 endmacro()
+
+# The Python interpreter the tests run with: Python3_EXECUTABLE as CMake
+# finds it, then the interpreter that one starts where it is only a launcher
+# (a version manager's shim script costs about a second of processor time
+# at each start, more than many a test it would start, and the suite starts
+# a few hundred). Found once and kept in the cache.
+macro(qm_find_python)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  if(NOT EXISTS "${QM_PYTHON}"
+     OR NOT (Python3_EXECUTABLE STREQUAL QM_PYTHON_LAUNCHER OR Python3_EXECUTABLE STREQUAL QM_PYTHON))
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE qm_python_found OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE qm_python_status ERROR_QUIET)
+    if(NOT qm_python_status EQUAL 0 OR NOT EXISTS "${qm_python_found}")
+      set(qm_python_found "${Python3_EXECUTABLE}")
+    endif()
+    set(QM_PYTHON "${qm_python_found}" CACHE INTERNAL "the Python interpreter the tests run with")
+    set(QM_PYTHON_LAUNCHER "${Python3_EXECUTABLE}" CACHE INTERNAL "what QM_PYTHON was found from")
+  endif()
+  set(Python3_EXECUTABLE "${QM_PYTHON}")
+endmacro()

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/checking.h"
 
@@ -126,44 +127,72 @@ bool CDrawPictures::DrawBounds(const rs::Device3D& device, const rs::LitVertex* 
     return BoundsThrough(Combine(transforms), device, vertices, count, indices, indexCount, out);
 }
 
+namespace {
+
+// Where a vertex lands on the viewport through wvp; false when it cannot be
+// placed. affine: the transform's last column is (0, 0, 0, 1), so that w is
+// 1 exactly and x and y are the same sums as the whole product's.
+inline bool PlaceVertex(const CombinedTransform& wvp, bool affine, const rs::Viewport& vp,
+                        const rs::LitVertex& v, double& x, double& y) {
+    double px, py;
+    if (affine) {
+        const double vx = v.x, vy = v.y, vz = v.z;
+        px = vx * wvp.m[0][0] + vy * wvp.m[1][0] + vz * wvp.m[2][0] + wvp.m[3][0];
+        py = vx * wvp.m[0][1] + vy * wvp.m[1][1] + vz * wvp.m[2][1] + wvp.m[3][1];
+    } else {
+        double p[4] = {v.x, v.y, v.z, 1.0};
+        Transform(p, wvp);
+        // Near the eye's plane a small difference in the arithmetic moves
+        // a vertex far: such a draw is not bounded (the device leaves out
+        // triangles reaching behind it).
+        if (!(p[3] > 1e-3)) return false;
+        px = p[0] / p[3];
+        py = p[1] / p[3];
+    }
+    x = vp.x + (px + 1.0) * 0.5 * vp.width;
+    y = vp.y + (1.0 - py) * 0.5 * vp.height;
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= 1e7 && std::fabs(y) <= 1e7;
+}
+
+}  // namespace
+
 bool CDrawPictures::BoundsThrough(const CombinedTransform& wvp, const rs::Device3D& device,
                                   const rs::LitVertex* vertices, int count, const uint16_t* indices,
                                   int indexCount, rs::Rect* out) {
     if (!IsDrawing(device) || !vertices || !indices || !out) return false;
     const rs::Viewport& vp = device.GetViewport();
+    const bool affine = wvp.m[0][3] == 0.0 && wvp.m[1][3] == 0.0 && wvp.m[2][3] == 0.0 && wvp.m[3][3] == 1.0;
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-    // The first vertices, the corners a quad's triangles share, are placed
-    // once for the draw.
-    constexpr int kKept = 16;
-    double keptX[kKept], keptY[kKept];
-    bool kept[kKept] = {};
+    // Each vertex is placed once for the draw, however many triangles share
+    // it (a quad's corners, a grid's points): on the stack for a sprite's
+    // few, in storage of their own for a mesh.
+    constexpr int kOnStack = 64;
+    struct Placed {
+        double x, y;
+    };
+    Placed stackPlaced[kOnStack];
+    uint8_t stackKept[kOnStack] = {};
+    std::vector<Placed> heapPlaced;
+    std::vector<uint8_t> heapKept;
+    Placed* placed = stackPlaced;
+    uint8_t* kept = stackKept;
+    if (count > kOnStack) {
+        heapPlaced.resize(size_t(count));
+        heapKept.assign(size_t(count), 0);
+        placed = heapPlaced.data();
+        kept = heapKept.data();
+    }
     for (int i = 0; i + 2 < indexCount; i += 3) {
         // A triangle with an index out of range is not drawn.
         if (indices[i] >= count || indices[i + 1] >= count || indices[i + 2] >= count) continue;
         for (int k = 0; k < 3; ++k) {
             const int index = indices[i + k];
-            double x, y;
-            if (index < kKept && kept[index]) {
-                x = keptX[index];
-                y = keptY[index];
-            } else {
-                const rs::LitVertex& v = vertices[index];
-                double p[4] = {v.x, v.y, v.z, 1.0};
-                Transform(p, wvp);
-                // Near the eye's plane a small difference in the arithmetic moves
-                // a vertex far: such a draw is not bounded (the device leaves out
-                // triangles reaching behind it).
-                if (!(p[3] > 1e-3)) return false;
-                x = vp.x + (p[0] / p[3] + 1.0) * 0.5 * vp.width;
-                y = vp.y + (1.0 - p[1] / p[3]) * 0.5 * vp.height;
-                if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e7 || std::fabs(y) > 1e7)
+            if (!kept[index]) {
+                if (!PlaceVertex(wvp, affine, vp, vertices[index], placed[index].x, placed[index].y))
                     return false;
-                if (index < kKept) {
-                    kept[index] = true;
-                    keptX[index] = x;
-                    keptY[index] = y;
-                }
+                kept[index] = 1;
             }
+            const double x = placed[index].x, y = placed[index].y;
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
             minY = std::min(minY, y);
@@ -250,7 +279,8 @@ void CDrawPictures::MakeKey(const rs::Device3D& device, const rs::LitVertex* ver
 }
 
 size_t CDrawPictures::SlotBytes(const Slot& slot) const {
-    return (slot.under.capacity() + slot.after.capacity()) * sizeof(uint16_t);
+    return (slot.under.capacity() + slot.after.capacity()) * sizeof(uint16_t) +
+           slot.changed.capacity() * sizeof(ChangedColumns);
 }
 
 void CDrawPictures::Forget(Slot& slot) {
@@ -258,6 +288,7 @@ void CDrawPictures::Forget(Slot& slot) {
     slot.valid = false;
     std::vector<uint16_t>().swap(slot.under);
     std::vector<uint16_t>().swap(slot.after);
+    std::vector<ChangedColumns>().swap(slot.changed);
 }
 
 void CDrawPictures::BeginPhase() {
@@ -344,10 +375,16 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
             return drawn;
         }
         ++m_counts.pasted;
+        // The target holds what was under the draw: only the columns the
+        // draw changed are put back (most of a sprite's box it leaves as it
+        // was, and some of its rows whole).
         uint8_t* const to = target.Bits() + firstByte;
         const uint16_t* kept = slot.after.data();
-        for (int y = 0; y < area.Height(); ++y, kept += width)
-            std::memcpy(to + size_t(y) * pitch, kept, rowBytes);
+        const ChangedColumns* changed = slot.changed.data();
+        for (int y = 0; y < area.Height(); ++y, kept += width, ++changed)
+            if (changed->end > changed->first)
+                std::memcpy(to + size_t(y) * pitch + size_t(changed->first) * sizeof(uint16_t),
+                            kept + changed->first, size_t(changed->end - changed->first) * sizeof(uint16_t));
         return slot.drawn;
     }
     ++m_counts.drawn;
@@ -364,11 +401,15 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     m_bytes -= SlotBytes(slot);
     slot.valid = false;
     const size_t pixels = width * size_t(area.Height());
-    const size_t room = std::max(slot.under.capacity(), pixels) + std::max(slot.after.capacity(), pixels);
-    if (m_bytes + room * sizeof(uint16_t) > kMaxBytes) {
+    const size_t rows = size_t(area.Height());
+    const size_t room = (std::max(slot.under.capacity(), pixels) + std::max(slot.after.capacity(), pixels)) *
+                            sizeof(uint16_t) +
+                        std::max(slot.changed.capacity(), rows) * sizeof(ChangedColumns);
+    if (m_bytes + room > kMaxBytes) {
         std::vector<uint16_t>().swap(slot.under);
         std::vector<uint16_t>().swap(slot.after);
-        if (m_bytes + bytes > kMaxBytes) {
+        std::vector<ChangedColumns>().swap(slot.changed);
+        if (m_bytes + bytes + rows * sizeof(ChangedColumns) > kMaxBytes) {
             // No room: drawn plainly for a while, as a slot that keeps
             // changing is, and tried again when pictures may have gone.
             slot.misses = std::max(slot.misses, 3);
@@ -379,6 +420,16 @@ int CDrawPictures::Draw(rs::Device3D& device, const rs::LitVertex* vertices, int
     copyRows(slot.under);
     slot.drawn = device.DrawIndexed(vertices, count, indices, indexCount);
     copyRows(slot.after);
+    // Where each row's pixels changed, from its first changed pixel to its last.
+    slot.changed.resize(rows);
+    for (size_t y = 0; y < rows; ++y) {
+        const uint16_t* under = slot.under.data() + y * width;
+        const uint16_t* after = slot.after.data() + y * width;
+        int32_t first = 0, end = int32_t(width);
+        while (first < end && under[first] == after[first]) ++first;
+        while (end > first && under[end - 1] == after[end - 1]) --end;
+        slot.changed[y] = {first, end};
+    }
     slot.key.assign(key, key + keySize);
     slot.area = area;
     slot.valid = true;

@@ -89,10 +89,16 @@ public:
                            int count, const uint16_t* indices, int indexCount, plat::raster::Rect* out);
 
 private:
+    // The columns [first, end) of one row of a slot's area where the draw
+    // left other pixels than were under it (none when first == end).
+    struct ChangedColumns {
+        int32_t first, end;
+    };
     struct Slot {
         std::vector<uint8_t> key;
         plat::raster::Rect area;
         std::vector<uint16_t> under, after;
+        std::vector<ChangedColumns> changed;  // one for each row of the area
         int drawn = 0;
         bool valid = false;
         int misses = 0;        // draws in a row that did not match

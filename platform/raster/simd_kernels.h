@@ -127,15 +127,21 @@ void SpriteRunScalar(const SpriteRunState& st, uint16_t* row, const uint16_t* te
 template <class V, bool k565>
 struct PixelLanes {
     using R = typename V::Reg;
+    // A channel of n bits widened to 8 is (v << (8 - n)) | (v >> (2n - 8)),
+    // which is v times 2^(8 - n) (1 + 2^-n) with the fraction dropped: the
+    // high half of one product of the channel, left where it lies, and a
+    // constant (the blue channel is first moved to the top).
     static void Unpack(R p, R& pr, R& pg, R& pb) {
-        const R c31 = V::Set1(31);
-        const R r5 = k565 ? V::template Srli<11>(p) : V::And(V::template Srli<10>(p), c31);
-        const R gf = V::And(V::template Srli<5>(p), V::Set1(k565 ? 63 : 31));
-        const R b5 = V::And(p, c31);
-        pr = V::Or(V::template Slli<3>(r5), V::template Srli<2>(r5));
-        pg = k565 ? V::Or(V::template Slli<2>(gf), V::template Srli<4>(gf))
-                  : V::Or(V::template Slli<3>(gf), V::template Srli<2>(gf));
-        pb = V::Or(V::template Slli<3>(b5), V::template Srli<2>(b5));
+        // Channel at bit s, n bits: (v 2^s k) >> 16 = v 2^(8 - n) (1 + 2^-n)
+        // for k = 2^(24 - n - s) (1 + 2^-n).
+        if constexpr (k565) {
+            pr = V::MulhiU(V::And(p, V::Set1(int16_t(0xF800))), V::Set1(264));  // n 5, s 11
+            pg = V::MulhiU(V::And(p, V::Set1(0x07E0)), V::Set1(8320));          // n 6, s 5
+        } else {
+            pr = V::MulhiU(V::And(p, V::Set1(0x7C00)), V::Set1(528));    // n 5, s 10
+            pg = V::MulhiU(V::And(p, V::Set1(0x03E0)), V::Set1(16896));  // n 5, s 5
+        }
+        pb = V::MulhiU(V::template Slli<11>(p), V::Set1(264));  // n 5, s 11
     }
     static R Pack(R r, R g, R b) {
         return k565 ? V::Or(V::Or(V::template Slli<11>(V::template Srli<3>(r)),
@@ -473,12 +479,32 @@ void ShadeRowBy(const ShadeRowState& st, PixelFormat target, uint16_t* row, cons
         ShadeRowIn<V, false>(st, row, a, r, g, b, n);
 }
 
-// One block of a keyed copy: the source lanes outside the key's range.
+// The key's range in lanes: one value (a font's key, most surfaces') is
+// compared as it is; a range is compared with the top bit flipped, as
+// InRangeLanes reads it.
 template <class V>
-inline void KeyedBlock(uint16_t* dst, const uint16_t* src, typename V::Reg flippedLow,
-                       typename V::Reg flippedHigh) {
+struct KeyLanes {
+    typename V::Reg low, high;
+    uint16_t first, last;  // the range as it is given
+    bool single;
+    KeyLanes(uint16_t keyLow, uint16_t keyHigh)
+        : low(V::Set1(int16_t(keyLow == keyHigh ? keyLow : keyLow ^ 0x8000))),
+          high(V::Set1(int16_t(keyHigh ^ 0x8000))),
+          first(keyLow),
+          last(keyHigh),
+          single(keyLow == keyHigh) {}
+    // All ones in the lanes of s that hold the key.
+    template <bool kSingle>
+    typename V::Reg Keyed(typename V::Reg s) const {
+        return kSingle ? V::CmpEq(s, low) : InRangeLanes<V>(s, low, high);
+    }
+};
+
+// One block of a keyed copy: the source lanes outside the key's range.
+template <class V, bool kSingle>
+inline void KeyedBlock(uint16_t* dst, const uint16_t* src, const KeyLanes<V>& key) {
     const typename V::Reg s = V::Load(src);
-    const typename V::Reg keyed = InRangeLanes<V>(s, flippedLow, flippedHigh);
+    const typename V::Reg keyed = key.template Keyed<kSingle>(s);
     const int mask = V::MoveMask(keyed);
     if (mask == V::kAllLanes) return;
     V::Store(dst, mask == 0 ? s : V::Or(V::And(keyed, V::Load(dst)), V::AndNot(keyed, s)));
@@ -488,39 +514,43 @@ inline void KeyedBlock(uint16_t* dst, const uint16_t* src, typename V::Reg flipp
 // run that does not fill its last block ends with a block overlapping the
 // one before; runs shorter than V's block take eight lanes the same way,
 // then halves of four, then one pixel at a time.
-template <class V>
-void KeyedRunLanes(uint16_t* dst, const uint16_t* src, int n, uint16_t low, uint16_t high) {
+template <class V, bool kSingle>
+void KeyedRunLanes(uint16_t* dst, const uint16_t* src, int n, const KeyLanes<V>& wide,
+                   const KeyLanes<Sse2Lanes>& narrow) {
     using N = Sse2Lanes;
-    if (n >= 4) {
-        const typename N::Reg narrowLow = N::Set1(int16_t(low ^ 0x8000)),
-                              narrowHigh = N::Set1(int16_t(high ^ 0x8000));
-        if (n >= V::kLanes) {
-            const typename V::Reg flippedLow = V::Set1(int16_t(low ^ 0x8000)),
-                                  flippedHigh = V::Set1(int16_t(high ^ 0x8000));
-            for (int x = 0; x + V::kLanes <= n; x += V::kLanes)
-                KeyedBlock<V>(dst + x, src + x, flippedLow, flippedHigh);
-            if (n % V::kLanes)
-                KeyedBlock<V>(dst + n - V::kLanes, src + n - V::kLanes, flippedLow, flippedHigh);
-        } else if (n >= N::kLanes) {
-            KeyedBlock<N>(dst, src, narrowLow, narrowHigh);
-            KeyedBlock<N>(dst + n - N::kLanes, src + n - N::kLanes, narrowLow, narrowHigh);
-        } else {
-            const __m128i s = N::LoadHalves(src, src + n - 4);
-            const __m128i keyed = InRangeLanes<N>(s, narrowLow, narrowHigh);
-            N::StoreHalves(dst, dst + n - 4,
-                           N::Or(N::And(keyed, N::LoadHalves(dst, dst + n - 4)), N::AndNot(keyed, s)));
-        }
-        return;
+    if (n >= V::kLanes) {
+        for (int x = 0; x + V::kLanes <= n; x += V::kLanes) KeyedBlock<V, kSingle>(dst + x, src + x, wide);
+        if (n % V::kLanes) KeyedBlock<V, kSingle>(dst + n - V::kLanes, src + n - V::kLanes, wide);
+    } else if (n >= N::kLanes) {
+        KeyedBlock<N, kSingle>(dst, src, narrow);
+        KeyedBlock<N, kSingle>(dst + n - N::kLanes, src + n - N::kLanes, narrow);
+    } else if (n >= 4) {
+        const __m128i s = N::LoadHalves(src, src + n - 4);
+        const __m128i keyed = narrow.template Keyed<kSingle>(s);
+        N::StoreHalves(dst, dst + n - 4,
+                       N::Or(N::And(keyed, N::LoadHalves(dst, dst + n - 4)), N::AndNot(keyed, s)));
+    } else {
+        for (int x = 0; x < n; ++x)
+            if (src[x] < narrow.first || src[x] > narrow.last) dst[x] = src[x];
     }
-    for (int x = 0; x < n; ++x)
-        if (src[x] < low || src[x] > high) dst[x] = src[x];
+}
+
+template <class V, bool kSingle>
+void KeyedRowsOf(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
+                 int rows, const KeyLanes<V>& wide, const KeyLanes<Sse2Lanes>& narrow) {
+    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+        KeyedRunLanes<V, kSingle>(dst, src, n, wide, narrow);
 }
 
 template <class V>
 void KeyedRowsLanes(uint16_t* dst, ptrdiff_t dstStride, const uint16_t* src, ptrdiff_t srcStride, int n,
                     int rows, uint16_t low, uint16_t high) {
-    for (int y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
-        KeyedRunLanes<V>(dst, src, n, low, high);
+    const KeyLanes<V> wide(low, high);
+    const KeyLanes<Sse2Lanes> narrow(low, high);
+    if (wide.single)
+        KeyedRowsOf<V, true>(dst, dstStride, src, srcStride, n, rows, wide, narrow);
+    else
+        KeyedRowsOf<V, false>(dst, dstStride, src, srcStride, n, rows, wide, narrow);
 }
 
 }  // namespace

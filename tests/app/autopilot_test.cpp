@@ -146,6 +146,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"sleep 1.5\n", "line 1: sleep needs milliseconds"},
         {"frame-time\n", "line 1: frame-time needs milliseconds"},
         {"logo-time 0\n", "line 1: logo-time needs milliseconds"},
+        {"fade-time 1 2\n", "line 1: fade-time needs milliseconds"},
         {"hand\n", "line 1: hand is x or queue"},
         {"hand mouse\n", "line 1: hand is x or queue"},
         {"quit now\n", "line 1: quit takes nothing"},
@@ -951,6 +952,67 @@ TEST_F(AutopilotRunTest, ALogoTimeMovesTheClockOnlyWhileTheLogoShows) {
     EXPECT_GE(seen - wall, 4 * 240u) << "the logo's lead is kept";
     Start("quit\n");
     EXPECT_EQ(&plat::Clock(), static_cast<plat::IClock*>(&m_clock));
+}
+
+// The way in's fades pass at the step a frame; what comes between them, and
+// every effect once the field plays its map again, keeps the wall clock's
+// pace. A fade-time given in the field waits for the field to go.
+TEST_F(AutopilotRunTest, AFadeTimeMovesTheClockOnlyWhileTheWayInFades) {
+    m_world.m_scene = SCENE_GAME;
+    m_world.m_fieldPlaying = true;
+    CAutopilot& pilot = Start("fade-time 250\nwait-scene 4 60000\nwait-map-ready 60000\n");
+    struct Phase {
+        const char* what;
+        uint32_t scene;
+        bool fading, effect, fieldPlaying;
+        uint32_t msPerFrame;  // the clock's move a frame of 10 ms
+    };
+    const Phase phases[] = {
+        {"the field before it goes", SCENE_GAME, false, false, true, 10},
+        {"the field fading out", SCENE_GAME, true, false, true, 250},
+        {"the title shown", SCENE_TITLE, false, false, false, 10},
+        {"the title fading out", SCENE_TITLE, true, false, false, 250},
+        {"the character list waiting for the world", SCENE_CONNECT, false, false, false, 10},
+        {"the field waiting for its map", SCENE_GAME, true, false, false, 250},
+        {"the new map's shatter", SCENE_GAME, false, true, true, 250},
+    };
+    for (const Phase& p : phases) {
+        m_world.m_scene = p.scene;
+        m_world.m_fading = p.fading;
+        m_world.m_effect = p.effect;
+        m_world.m_fieldPlaying = p.fieldPlaying;
+        Run(1, 10);
+        const uint32_t seen = plat::timeGetTime();
+        Run(4, 10);
+        EXPECT_EQ(plat::timeGetTime() - seen, 4 * p.msPerFrame) << p.what;
+    }
+    m_world.m_effect = false;
+    Run(2, 10);
+    EXPECT_TRUE(pilot.IsDone());
+    // The way in is over: a zoom in the field runs on the wall clock, and
+    // the clock keeps its lead.
+    m_world.m_effect = true;
+    Run(1, 10);
+    const uint32_t seen = plat::timeGetTime();
+    Run(4, 10);
+    EXPECT_EQ(plat::timeGetTime() - seen, 40u);
+    EXPECT_GE(plat::timeGetTime() - m_clock.Milliseconds(), 3 * 4 * 240u) << "the fades' lead is kept";
+    Start("quit\n");
+    EXPECT_EQ(&plat::Clock(), static_cast<plat::IClock*>(&m_clock));
+}
+
+// The lead the logo and the fades give the program's clock is not the
+// run's: a wait's limit and a sleep are the wall clock's.
+TEST_F(AutopilotRunTest, AWaitsLimitStaysOnTheWallClockWhileTheFadesPass) {
+    m_world.m_fading = true;
+    CAutopilot& pilot = Start("fade-time 250\nwait-window LOGIN_WINDOW 1000\nsleep 500\n");
+    Run(50, 10);
+    EXPECT_EQ(qmtest::ReadAll(m_errors), "");
+    m_world.m_shownWindow = "LOGIN_WINDOW";
+    Run(2, 10);
+    EXPECT_FALSE(pilot.IsDone()) << "the sleep ended on the program's clock";
+    Run(50, 10);
+    EXPECT_TRUE(pilot.IsDone());
 }
 
 TEST_F(AutopilotRunTest, ADumpWaitsForTheScreenFadeButNotForever) {

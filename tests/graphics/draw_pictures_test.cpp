@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/draw_device.h"
 #include "platform/frame_account.h"
@@ -240,6 +243,68 @@ TEST(DrawPictures, TheBoundsHoldEveryPixelADrawChanges) {
     s.quad[2].z = -1;
     rs::Rect area;
     EXPECT_FALSE(CDrawPictures::DrawBounds(s.dev, s.quad, 4, s.indices, 6, &area));
+}
+
+TEST(DrawPictures, AMeshIsBoundedAsItsTrianglesAreOneByOne) {
+    // A grid of 26 x 20 points shared by its triangles (each placed once for
+    // the draw), under the scene's flat transform and under one with depth,
+    // against each triangle bounded alone.
+    constexpr int kColumns = 26, kRows = 20;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
+    std::vector<rs::LitVertex> mesh(kColumns * kRows);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x) {
+            rs::LitVertex& v = mesh[size_t(y * kColumns + x)];
+            v.x = 2.0f + float(x) * 2.4f + jitter(random);
+            v.y = 2.0f + float(y) * 2.3f + jitter(random);
+            v.z = 0.5f + 0.02f * float(x + y);
+        }
+    std::vector<uint16_t> indices;
+    for (int y = 0; y + 1 < kRows; ++y)
+        for (int x = 0; x + 1 < kColumns; ++x) {
+            const auto at = [](int cx, int cy) { return uint16_t(cy * kColumns + cx); };
+            for (uint16_t i :
+                 {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)})
+                indices.push_back(i);
+        }
+    const int count = int(mesh.size()), indexCount = int(indices.size());
+    for (const bool depth : {false, true}) {
+        SCOPED_TRACE(depth ? "with depth" : "flat");
+        Scene s;
+        if (depth) {
+            rs::Matrix4 world{};
+            world.m[0][0] = world.m[1][1] = world.m[2][2] = world.m[3][3] = 1;
+            world.m[2][3] = 0.25f;  // w = 1 + z / 4
+            s.dev.SetTransform(rs::TransformKind::kWorld, world);
+        }
+        rs::Rect whole;
+        ASSERT_TRUE(CDrawPictures::DrawBounds(s.dev, mesh.data(), count, indices.data(), indexCount, &whole));
+        rs::Rect each{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+        for (int i = 0; i < indexCount; i += 3) {
+            rs::Rect one;
+            ASSERT_TRUE(CDrawPictures::DrawBounds(s.dev, mesh.data(), count, indices.data() + i, 3, &one));
+            each = {std::min(each.left, one.left), std::min(each.top, one.top),
+                    std::max(each.right, one.right), std::max(each.bottom, one.bottom)};
+        }
+        EXPECT_EQ(whole.left, each.left);
+        EXPECT_EQ(whole.top, each.top);
+        EXPECT_EQ(whole.right, each.right);
+        EXPECT_EQ(whole.bottom, each.bottom);
+        // A point that cannot be placed spoils the draw only when a triangle uses it.
+        std::vector<rs::LitVertex> spoiled = mesh;
+        spoiled.push_back(mesh[0]);
+        spoiled.back().x = std::numeric_limits<float>::infinity();
+        rs::Rect area;
+        ASSERT_TRUE(
+            CDrawPictures::DrawBounds(s.dev, spoiled.data(), count + 1, indices.data(), indexCount, &area));
+        EXPECT_EQ(area.left, whole.left);
+        EXPECT_EQ(area.bottom, whole.bottom);
+        std::vector<uint16_t> usingIt = indices;
+        usingIt[usingIt.size() - 1] = uint16_t(count);
+        EXPECT_FALSE(
+            CDrawPictures::DrawBounds(s.dev, spoiled.data(), count + 1, usingIt.data(), indexCount, &area));
+    }
 }
 
 TEST(DrawPictures, ADrawTooBigForTheBudgetOrChangingEveryFrameStillDrawsRight) {

@@ -152,6 +152,32 @@ TEST(SimdSpans, ShadedRowsAgreeWithTheScalarFormOnRandomRows) {
     }
 }
 
+TEST(SimdSpans, EveryPixelOfEitherLayoutBlendsAsTheScalarFormBlendsIt) {
+    // Each of the 65,536 values of a pixel, widened to its channels and
+    // blended under black and under a colour at every alpha in turn.
+    std::vector<uint16_t> row(65536), a(row.size()), r(row.size(), 0x35), g(row.size(), 0xC8),
+        b(row.size(), 0xFF);
+    for (size_t i = 0; i < row.size(); ++i) {
+        row[i] = uint16_t(i);
+        a[i] = uint16_t((i * 7 + i / 256) % 256);
+    }
+    const ShadeRowState st;
+    for (const PixelFormat format : {PixelFormat::kRgb565, PixelFormat::kRgb555})
+        for (const bool coloured : {false, true}) {
+            auto shade = [&](SimdLevel level, std::vector<uint16_t>& pixels) {
+                ShadeRowAt(level, st, format, pixels.data(), a.data(), coloured ? r.data() : nullptr,
+                           coloured ? g.data() : nullptr, coloured ? b.data() : nullptr, int(pixels.size()));
+            };
+            std::vector<uint16_t> expect = row;
+            shade(SimdLevel::kScalar, expect);
+            for (SimdLevel level : VectorLevels()) {
+                std::vector<uint16_t> got = row;
+                shade(level, got);
+                ASSERT_EQ(got, expect) << "level " << int(level) << (coloured ? " coloured" : " black");
+            }
+        }
+}
+
 // A 16.16 colour plane along a span: mostly crossing 0 to 255 within a few
 // pixels or over the whole span, now and then too far out for 32 bits.
 void RandomPlane(std::mt19937& rng, int round, int64_t& value, int64_t& step) {
