@@ -7,6 +7,7 @@
 #include "core/input_mgr.h"
 #include "ui/base_window.h"
 #include "ui/button.h"
+#include "platform/keyboard.h"
 #include "ui/message_box.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
@@ -103,7 +104,11 @@ bool ProcessHeldInput(CBaseWindow* window) {
     CInputEvent* event = input->GetFirstEvent();
     while (event && remaining-- > 0) {
         const bool mouse = event->m_kind == INPUT_MOUSE;
-        const bool kept = mouse ? window->HitTest(event->m_x, event->m_y) : keys;
+        // Escape goes on to the game, which puts the top window away: for
+        // a held window on top (brought over its question since), that
+        // answers the question.
+        const bool escape = event->m_kind == INPUT_KEY && event->m_code == plat::VK_ESCAPE;
+        const bool kept = mouse ? window->HitTest(event->m_x, event->m_y) : keys && !escape;
         // A press kept here is still the held window's: the cursor's hold on
         // a window the pointer rested on before is over.
         if (kept && mouse && (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN))
@@ -127,6 +132,9 @@ void CloseOrphanedQuestions() {
 
 bool RefuseIfAsking(CBaseWindow* window) {
     auto* box = dynamic_cast<CMessageBox*>(window);
+    // A window a question holds stands behind its question, wherever the
+    // two stand in the list.
+    if (!IsAsking(box)) box = GetHoldingQuestion(window);
     if (!IsAsking(box)) return false;
     box->Refuse();
     return true;

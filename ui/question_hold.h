@@ -29,13 +29,14 @@ void HoldWhileAsking(CBaseWindow* owner, CMessageBox* box, std::initializer_list
 CMessageBox* GetHoldingQuestion(CBaseWindow* window);
 // The window manager's input step for a top-level window: when a question
 // holds it, only the questions inside it take input, the window keeps the
-// pointer's presses and wheel (and the keys while it is active) from the
-// windows below, and true is returned; false, with nothing done, when the
+// pointer's presses and wheel (and the keys but Escape while it is active)
+// from the windows below, and true is returned; false, with nothing done, when the
 // window is free.
 bool ProcessHeldInput(CBaseWindow* window);
 // Closes, answered no, every open question whose window is hidden or gone.
 void CloseOrphanedQuestions();
 // The window put away as the top window (the game's Escape): a question
-// still asking is answered CANCEL, as its own Escape would answer it, and
-// true is returned; false, with nothing done, for any other window.
+// still asking, or the one that holds the window, is answered CANCEL, as its
+// own Escape would answer it, and true is returned; false, with nothing
+// done, for any other window.
 bool RefuseIfAsking(CBaseWindow* window);

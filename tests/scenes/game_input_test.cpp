@@ -468,6 +468,45 @@ TEST_F(GameInputTest, EscapesPassAWindowWhoseLeaveQuestionAnEscapeDeclined) {
     EXPECT_EQ(asking->m_asked, 2) << "asked again after the click";
 }
 
+// As the random player met it (seed 72082, at 800 x 600): the club window's
+// leave question, and the window brought over it since (a click on its side
+// button). Held by the question, the window kept every key while active,
+// Escape too: no Escape reached the question or the system window. Escape
+// now answers the question no, the next puts the window away, and the
+// third opens the system window.
+TEST_F(GameInputTest, EscapesReachPastAWindowBroughtOverItsQuestion) {
+    MakePlayer();
+    RegisterWindowClass("SYSTEM_WINDOW",
+                        [] { return static_cast<CBaseWindow*>(new uitest::TestWindow("SYSTEM_WINDOW")); });
+    WorldScene* scene = MakeScene();
+    CBaseWindow* system = scene->Windows().Get("SYSTEM_WINDOW");
+    ASSERT_NE(system, nullptr);
+    auto* club = m_driver.Add(new uitest::TestWindow("CLUB", 380, 250, 380, 260));
+    auto* box = m_driver.Add(new CMessageBox("Leave the club?", true, true, false, 0));
+    uitest::GiveFaces(box);
+    box->SetPosition(280, 200);
+    box->SetActive(true, false);
+    HoldWhileAsking(club, box);
+    club->SetActive(true, false);
+    ASSERT_EQ(m_driver.Mgr().TopLevelWindows().back(), club);
+    const CWeakRef question(box);
+    auto escape = [&] {
+        Key(plat::VK_ESCAPE);
+        scene->ProcessInput();
+        m_driver.Frame();
+    };
+    escape();
+    EXPECT_TRUE(!question || !box->IsVisibleInTree()) << "answered no";
+    EXPECT_EQ(GetHoldingQuestion(club), nullptr) << "the window is free";
+    EXPECT_TRUE(club->IsVisibleInTree());
+    EXPECT_FALSE(system->IsVisibleInTree());
+    escape();
+    EXPECT_FALSE(club->IsVisibleInTree());
+    EXPECT_FALSE(system->IsVisibleInTree());
+    escape();
+    EXPECT_TRUE(system->IsVisibleInTree());
+}
+
 // A window of the player's set docked at its side button (hidden, it is
 // the button's hover menu). Opened by its hot key it stands free; closed by
 // the same key while the pointer rests on it, it stays closed: the hover
