@@ -5,9 +5,9 @@
 
 #include "core/base_object.h"
 #include "core/input_mgr.h"
+#include "platform/keyboard.h"
 #include "ui/base_window.h"
 #include "ui/button.h"
-#include "platform/keyboard.h"
 #include "ui/message_box.h"
 #include "ui/ui_services.h"
 #include "ui/window_mgr.h"
