@@ -42,6 +42,12 @@ struct Sse2Lanes {
     }
     static Reg Set1(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static Reg Zero() { return _mm_setzero_si128(); }
+    // v, kept in a register (or read from memory) where a loop uses it,
+    // rather than made anew at each use from an immediate.
+    static Reg Held(Reg v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     static Reg Add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
     static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
     static Reg Mullo(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
@@ -157,12 +163,13 @@ struct PixelLanes {
 template <class V, bool k565, bool kBlend>
 struct SpriteLanes {
     using R = typename V::Reg;
-    R c255 = V::Set1(255), c15 = V::Set1(15);
+    R c255 = V::Set1(255), c15 = V::Held(V::Set1(15));
     R da, dr, dg, db, passLow, passHigh, invert, keyLow, keyHigh;
     // The masks that widen white opaque texels (Opaque): red's four bits
     // and its top one, green's four and its top two (one on 5-5-5), blue's top one.
-    R redBits = V::Set1(0x0F00), redTop = V::Set1(0x0800), greenBits = V::Set1(0x00F0),
-      greenTop = V::Set1(k565 ? 0x00C0 : 0x0080), blueTop = V::Set1(8);
+    R redBits = V::Held(V::Set1(0x0F00)), redTop = V::Held(V::Set1(0x0800)),
+      greenBits = V::Held(V::Set1(0x00F0)), greenTop = V::Held(V::Set1(k565 ? 0x00C0 : 0x0080)),
+      blueTop = V::Held(V::Set1(8));
     bool keyOn, zeroHidden;
     // The diffuse colour's common cases: alpha 255 (the texel's alpha as it
     // is), white (the texel's colour as it is) and black (no colour).
