@@ -97,12 +97,13 @@ TEST(SimdSpans, SpriteRunsAgreeWithTheScalarFormOnRandomSpans) {
 TEST(SimdSpans, OpaqueAndHardEdgedSpriteBlocksAgreeWithTheScalarForm) {
     const Argb diffuses[] = {{255, 255, 255, 255}, {255, 0, 0, 0}, {255, 200, 90, 17},
                              {200, 255, 255, 255}, {128, 0, 0, 0}, {254, 255, 255, 255}};
-    struct Test {
+    struct AlphaTest {
         int low, high;
         bool inverted;
     };
     // None; alpha 8 and up; below 128 (255 fails); not 255; not 0.
-    const Test tests[] = {{0, 255, false}, {8, 255, false}, {0, 127, false}, {255, 255, true}, {0, 0, true}};
+    const AlphaTest tests[] = {
+        {0, 255, false}, {8, 255, false}, {0, 127, false}, {255, 255, true}, {0, 0, true}};
     std::mt19937 rng(43);
     // Stretches of one kind of texel, each of 1 to 40.
     auto stretches = [&](std::vector<uint16_t>& texels) {
@@ -120,7 +121,7 @@ TEST(SimdSpans, OpaqueAndHardEdgedSpriteBlocksAgreeWithTheScalarForm) {
     };
     int states = 0;
     for (const Argb& diffuse : diffuses)
-        for (const Test& test : tests)
+        for (const AlphaTest& test : tests)
             for (int mode = 0; mode < 8; ++mode) {
                 SpriteRunState st;
                 st.diffuse = diffuse;
