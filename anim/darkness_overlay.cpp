@@ -301,18 +301,26 @@ void CDarknessOverlay::StampSteadyLights(int32_t level, bool status9) {
                       status9 ? m_playerLightId : DARK_NO_LIGHT};
     if (!m_steadyStale && stamp == m_steadyStamp) return;
     PrepareStampTables(level);
-    std::fill(m_steadyLights.begin(), m_steadyLights.end(), uint8_t(0));
+    // The light a mask byte gives falls as the byte rises, so the brightest
+    // light at a vertex is the one its lowest byte gives: the lights keep the
+    // lowest byte at each vertex (255, none, where no light reaches), a plain
+    // minimum of byte runs, and the bytes become light once at the end.
+    m_steadyBytes.assign(m_steadyLights.size(), uint8_t(255));
     for (const DarknessLight& light : m_lights) {
         if (light.m_flicker == 1 || (status9 && light.m_id != m_playerLightId)) continue;
         if (light.m_x < -100 || (light.m_x == 0 && light.m_y == 0)) continue;
-        StampLight(light, 0, m_steadyLights);
+        ForEachLitRow(light, [&](const uint8_t* bytes, size_t at, int32_t n) {
+            uint8_t* vertex = &m_steadyBytes[at];
+            for (int32_t i = 0; i < n; ++i) vertex[i] = std::min(vertex[i], bytes[i]);
+        });
     }
+    for (size_t i = 0; i < m_steadyLights.size(); ++i) m_steadyLights[i] = m_maskLight[m_steadyBytes[i]];
     m_steadyStamp = stamp;
     m_steadyStale = false;
 }
 
-void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t flicker,
-                                  std::vector<uint8_t>& lights) const {
+template <class Row>
+void CDarknessOverlay::ForEachLitRow(const DarknessLight& light, Row row) const {
     constexpr int32_t S = DARK_SUBDIVISION;
     const DarknessMask& mask = GetMask(light.m_radius);
     const int64_t x = light.m_x, y = light.m_y;
@@ -329,9 +337,20 @@ void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t flicker,
     const int32_t cx0 = int32_t(std::clamp<int64_t>(-firstCol, 0, mask.m_width));
     const int32_t cx1 = int32_t(std::clamp<int64_t>(m_cols - firstCol, 0, mask.m_width));
     if (cx0 >= cx1) return;
-    // The light a mask byte gives, less the flicker (never below none); a
-    // byte of 255 gives none, which never beats what a vertex holds: only
-    // the row's lit cells are looked at.
+    // A byte of 255 gives no light, which never beats what a vertex holds:
+    // only the row's lit cells are handed on.
+    for (int32_t cy = cy0; cy < cy1; ++cy) {
+        const size_t lit = size_t((cy * S + oy) * S + ox);
+        const int32_t from = std::max<int32_t>(cx0, mask.m_litFirst[lit]);
+        const int32_t to = std::min<int32_t>(cx1, mask.m_litEnd[lit]);
+        if (from >= to) continue;
+        row(mask.SampleRow(cy, ox, oy) + from, size_t((firstRow + cy) * m_cols + firstCol + from), to - from);
+    }
+}
+
+void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t flicker,
+                                  std::vector<uint8_t>& lights) const {
+    // The light a mask byte gives, less the flicker (never below none).
     std::array<uint8_t, 256> lowered;
     const uint8_t* given = m_maskLight.data();
     if (flicker > 0) {
@@ -339,15 +358,10 @@ void CDarknessOverlay::StampLight(const DarknessLight& light, int32_t flicker,
             lowered[m] = uint8_t(std::max(int32_t(given[m]) - flicker, 0));
         given = lowered.data();
     }
-    for (int32_t cy = cy0; cy < cy1; ++cy) {
-        const size_t lit = size_t((cy * S + oy) * S + ox);
-        const int32_t from = std::max<int32_t>(cx0, mask.m_litFirst[lit]);
-        const int32_t to = std::min<int32_t>(cx1, mask.m_litEnd[lit]);
-        if (from >= to) continue;
-        const uint8_t* bytes = mask.SampleRow(cy, ox, oy) + from;
-        uint8_t* vertex = &lights[size_t((firstRow + cy) * m_cols + firstCol + from)];
-        for (int32_t n = to - from, i = 0; i < n; ++i) vertex[i] = std::max(vertex[i], given[bytes[i]]);
-    }
+    ForEachLitRow(light, [&](const uint8_t* bytes, size_t at, int32_t n) {
+        uint8_t* vertex = &lights[at];
+        for (int32_t i = 0; i < n; ++i) vertex[i] = std::max(vertex[i], given[bytes[i]]);
+    });
 }
 
 bool CDarknessOverlay::Draw() {

@@ -125,6 +125,10 @@ private:
     void PrepareStampTables(int32_t level);
     // Raises each vertex's light byte in lights to what the light gives it.
     void StampLight(const DarknessLight& light, int32_t flicker, std::vector<uint8_t>& lights) const;
+    // Hands row(bytes, vertex index, count) the light's mask bytes row by
+    // row where they fall on the grid, each row cut to its lit cells.
+    template <class Row>
+    void ForEachLitRow(const DarknessLight& light, Row row) const;
     DarknessLight* LightAt(int32_t id);
     // The lights that do not flicker stamped anew when they or what they
     // were stamped for changed.
@@ -151,6 +155,8 @@ private:
     std::vector<uint8_t> m_colorBuffer;
     // Light bytes of each vertex: the steady lights' alone, and the frame's.
     std::vector<uint8_t> m_steadyLights, m_frameLights;
+    // The lowest mask byte of the steady lights at each vertex, as they are stamped.
+    std::vector<uint8_t> m_steadyBytes;
     SteadyStamp m_steadyStamp;
     bool m_steadyStale = true;
     int32_t m_currentLevel = DARK_LEVEL_UNSET;

@@ -48,21 +48,49 @@ void CRenderQueue::Insert(RenderQueueNode&& node) {
 
 void CRenderQueue::Sort() const {
     if (m_sorted) return;
-    // Sorted by key and arrival: the same order as inserting one by one.
-    struct Place {
-        RenderQueueKey key;
-        uint32_t arrival;
-    };
-    std::vector<Place> places(m_nodes.size());
-    for (size_t i = 0; i < m_nodes.size(); ++i) places[i] = {m_nodes[i].m_key, uint32_t(i)};
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return a.key < b.key || (a.key == b.key && a.arrival < b.arrival);
-    });
-    std::vector<RenderQueueNode> sorted;
-    sorted.reserve(m_nodes.size());
-    for (const Place& p : places) sorted.push_back(std::move(m_nodes[p.arrival]));
-    m_nodes = std::move(sorted);
+    // Sorted by key and arrival: the same order as inserting one by one. The
+    // order is total (no two nodes arrive together), so any sort gives it.
+    const size_t n = m_nodes.size();
+    m_places.resize(n);
+    // A frame queues the same objects in the same arrival order as the last,
+    // most at or near the places they took then: starting from the last
+    // frame's order, an insertion sort moves only the few that changed place.
+    const bool again = m_lastOrder.size() == n;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t arrival = again ? m_lastOrder[i] : uint32_t(i);
+        m_places[i] = {m_nodes[arrival].m_key, arrival};
+    }
+    if (!again || !InsertionSortWithin(m_places, n * kInsertionMovesPerNode))
+        std::sort(m_places.begin(), m_places.end());
+    m_lastOrder.resize(n);
+    m_scratch.clear();
+    m_scratch.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_lastOrder[i] = m_places[i].arrival;
+        m_scratch.push_back(std::move(m_nodes[m_places[i].arrival]));
+    }
+    m_nodes.swap(m_scratch);
+    m_scratch.clear();
     m_sorted = true;
+}
+
+bool CRenderQueue::InsertionSortWithin(std::vector<Place>& places, size_t moves) {
+    for (size_t i = 1; i < places.size(); ++i) {
+        if (!(places[i] < places[i - 1])) continue;
+        const Place p = places[i];
+        size_t j = i;
+        do {
+            if (moves == 0) {
+                places[j] = p;
+                return false;
+            }
+            --moves;
+            places[j] = places[j - 1];
+            --j;
+        } while (j > 0 && p < places[j - 1]);
+        places[j] = p;
+    }
+    return true;
 }
 
 const std::vector<RenderQueueNode>& CRenderQueue::Nodes() const {

@@ -79,10 +79,30 @@ private:
     void Insert(RenderQueueNode&& node);
     void Sort() const;
 
+    // A node's place in the sort: its key, and its arrival for equal keys.
+    struct Place {
+        RenderQueueKey key;
+        uint32_t arrival = 0;
+        bool operator<(const Place& other) const {
+            return key < other.key || (key == other.key && arrival < other.arrival);
+        }
+    };
+    // Moves an element down past a greater one at most this many times a node
+    // before the insertion sort gives way to a full sort.
+    static constexpr size_t kInsertionMovesPerNode = 8;
+    // Sorts by insertion while it takes at most the moves given; false (the
+    // places partly sorted) past them.
+    static bool InsertionSortWithin(std::vector<Place>& places, size_t moves);
+
     // Gathered in arrival order and sorted once when read; while the queue is
     // being drawn, a node queued goes straight to its place.
     mutable std::vector<RenderQueueNode> m_nodes;
     mutable bool m_sorted = true;
+    // The last sort's order (arrivals), and the sort's working storage kept
+    // from frame to frame.
+    mutable std::vector<uint32_t> m_lastOrder;
+    mutable std::vector<Place> m_places;
+    mutable std::vector<RenderQueueNode> m_scratch;
     bool m_drawing = false;
     // While drawing: the node being drawn, its depth, and whether a Clear
     // ended the walk.

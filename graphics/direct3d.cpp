@@ -490,13 +490,12 @@ int CDirect3D::DrawIndexed(const rs::LitVertex* vertices, int count, const uint1
     return m_device->DrawIndexed(vertices, count, indices, indexCount);
 }
 
-CPicturePhase::CPicturePhase(CDirect3D::PictureSet set) : m_d3d(g_pDirect3D) {
+CPicturePhase::CPicturePhase() : m_d3d(g_pDirect3D) {
     if (!m_d3d) return;
-    CDrawPictures& pictures = m_d3d->Pictures(set);
-    // A phase of the set in use already goes on as it is.
+    CDrawPictures& pictures = m_d3d->Pictures();
+    // A phase in use already goes on as it is.
     if (!pictures.IsEnabled() || pictures.InPhase()) return;
     m_pictures = &pictures;
-    m_outer = m_d3d->ActivePictures();
     pictures.BeginPhase();
     m_d3d->SetActivePictures(&pictures);
 }
@@ -504,7 +503,7 @@ CPicturePhase::CPicturePhase(CDirect3D::PictureSet set) : m_d3d(g_pDirect3D) {
 CPicturePhase::~CPicturePhase() {
     if (!m_pictures || m_d3d != g_pDirect3D) return;
     m_pictures->EndPhase();
-    m_d3d->SetActivePictures(m_outer);
+    m_d3d->SetActivePictures(nullptr);
 }
 
 plat::HResult CDirect3D::DrawIndexedPrimitive(const rs::LitVertex* vertices, int count,

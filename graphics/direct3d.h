@@ -111,14 +111,11 @@ public:
     bool IsRenderingToTexture() const { return m_pScreenTarget != nullptr; }
 
     plat::raster::Device3D* Device() const { return m_device.get(); }
-    // The pictures of the lit-vertex draws, kept while a phase of them stands
-    // (CPicturePhase): one set for the field's draws, one for the windows'
-    // (which draw the same frame after frame even while the field changes).
-    enum class PictureSet { kField, kWindows };
-    CDrawPictures& Pictures(PictureSet set = PictureSet::kWindows) {
-        return set == PictureSet::kField ? m_fieldPictures : m_pictures;
-    }
-    // The set the draws go through now, null for none.
+    // The pictures of the windows' lit-vertex draws, kept while a phase of
+    // them stands (CPicturePhase): the windows draw the same frame after frame
+    // even while the field changes.
+    CDrawPictures& Pictures() { return m_pictures; }
+    // The pictures the draws go through now, null for none.
     CDrawPictures* ActivePictures() const { return m_activePictures; }
     void SetActivePictures(CDrawPictures* pictures) { m_activePictures = pictures; }
     CSurfaceResource* GetRenderTarget() const { return m_pRenderTarget; }
@@ -141,7 +138,7 @@ private:
     void ReleaseSurfaces();
 
     std::unique_ptr<plat::raster::Device3D> m_device;
-    CDrawPictures m_pictures, m_fieldPictures;
+    CDrawPictures m_pictures;
     CDrawPictures* m_activePictures = nullptr;
     CSurfaceResource* m_pRenderTarget = nullptr;
     CSurfaceResource* m_pSecondSurface = nullptr;
@@ -166,11 +163,13 @@ private:
 extern CDirect3D* g_pDirect3D;
 
 // While one stands, the Direct3D layer's lit-vertex draws keep their pictures
-// from one frame to the next in the set it names (CDrawPictures): the field's
-// drawing, and the window manager's draw phase within it, each with its own.
+// from one frame to the next (CDrawPictures): the window manager's draw phase.
+// The field's draws keep none: its sprites are drawn by runs about as fast as
+// a kept picture is compared and put back, and a field that stands still is
+// left out whole by the frame account.
 class CPicturePhase {
 public:
-    explicit CPicturePhase(CDirect3D::PictureSet set);
+    CPicturePhase();
     ~CPicturePhase();
     CPicturePhase(const CPicturePhase&) = delete;
     CPicturePhase& operator=(const CPicturePhase&) = delete;
@@ -178,7 +177,6 @@ public:
 private:
     CDirect3D* m_d3d;
     CDrawPictures* m_pictures = nullptr;
-    CDrawPictures* m_outer = nullptr;  // the set in use before, back at the end
 };
 // The texture cache (made by the device set at start-up).
 extern CResourceCache* g_pTextureCache;

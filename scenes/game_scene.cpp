@@ -769,9 +769,6 @@ bool CGameScene::DrawVersionAndClock() {
 }
 
 void CGameScene::DrawField() {
-    // Standing in the field, most frames draw what the last one drew: the
-    // triangles' pictures are kept (the windows keep theirs apart).
-    CPicturePhase pictures(CDirect3D::PictureSet::kField);
     ISceneEvents* events = GetSceneEvents();
     if (ISceneScripts* scripts = GetSceneScripts()) scripts->DrawScripts();
     m_oneFrameLine[0] = 0;

@@ -154,7 +154,7 @@ std::vector<CBaseWindow*> CWindowMgr::TopLevelWindows() const {
 
 bool CWindowMgr::Draw() {
     // The windows draw much the same frame after frame: their triangles' pictures are kept.
-    CPicturePhase pictures(CDirect3D::PictureSet::kWindows);
+    CPicturePhase pictures;
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
     for (int pass = 0; pass < 2; ++pass) {

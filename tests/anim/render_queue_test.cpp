@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graphics/direct_draw.h"
@@ -110,6 +113,48 @@ TEST(RenderQueueTest, ACrowdOnFewKeysKeepsArrivalOrderWithinEachKey) {
     EXPECT_EQ(QueuedNames(q), expect);
     q.Draw();
     EXPECT_EQ(g_drawn, expect);
+}
+
+// Frame after frame the same crowd is queued again with its objects moved:
+// a step or two (the sort starts from the last frame's order), a jump across
+// the screen (too far for that start to serve), or another crowd of the same
+// size; keys tie often. Each frame comes out by key and arrival, as a stable
+// sort of that frame's arrivals gives it.
+TEST(RenderQueueTest, AQueueFilledFrameAfterFrameComesOutByKeyAndArrivalEveryFrame) {
+    std::mt19937 random(119);
+    std::vector<std::unique_ptr<FakeDrawn>> objects;
+    for (int i = 0; i < 400; ++i)
+        objects.push_back(std::make_unique<FakeDrawn>(std::to_string(i), 4 + int(random() % 2),
+                                                      int32_t(random() % 60), int32_t(random() % 8)));
+    struct Frame {
+        const char* what;
+        int32_t step;   // the most an object moves in y
+        size_t count;   // objects queued
+        bool reversed;  // queued in the other order
+    };
+    const Frame frames[] = {
+        {"first", 0, 400, false},       {"still", 0, 400, false},         {"steps", 2, 400, false},
+        {"steps again", 3, 400, false}, {"jumps", 1000, 400, false},      {"steps after", 1, 400, false},
+        {"fewer", 1, 250, false},       {"as many again", 1, 400, false}, {"other order", 1, 400, true},
+        {"steps", 2, 400, true},
+    };
+    CRenderQueue q;
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        for (auto& o : objects)
+            if (frame.step > 0) o->m_y += int32_t(random() % uint32_t(2 * frame.step + 1)) - frame.step;
+        std::vector<FakeDrawn*> arrivals;
+        for (size_t i = 0; i < frame.count; ++i)
+            arrivals.push_back(objects[frame.reversed ? objects.size() - 1 - i : i].get());
+        q.Clear();
+        for (FakeDrawn* o : arrivals) q.AddObject(o);
+        std::stable_sort(arrivals.begin(), arrivals.end(), [](const FakeDrawn* a, const FakeDrawn* b) {
+            return std::tuple(a->m_layer, a->m_y, a->m_x) < std::tuple(b->m_layer, b->m_y, b->m_x);
+        });
+        std::vector<std::string> expect;
+        for (const FakeDrawn* o : arrivals) expect.push_back(o->m_name);
+        EXPECT_EQ(QueuedNames(q), expect);
+    }
 }
 
 TEST(RenderQueueTest, AnObjectOrModelGoneBeforeTheDrawIsSkipped) {

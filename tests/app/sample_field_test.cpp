@@ -234,33 +234,28 @@ TEST_F(SampleFieldTest, ThePlayScreensWindowsStandAndTheArrivalLinksTheSideButto
     EXPECT_EQ(welcome.rfind("Welcome to the sample world!", 0), 0u) << welcome;
 }
 
-// Standing in the field, the field's draws and the windows' are put back from
-// the pictures they left the frame before; the test build draws some of them
-// for real as well (the first after each change, then one in sixteen), and a
-// picture that differs from its draw stops the program.
+// Standing in the field, the windows' draws are put back from the pictures
+// they left the frame before; the test build draws some of them for real as
+// well (the first after each change, then one in sixteen), and a picture that
+// differs from its draw stops the program. The field's draws keep none.
 TEST_F(SampleFieldTest, StandingInTheFieldTheDrawsArePutBackFromTheirPicturesAndMatchTheRealOnes) {
     for (CServerWalker& walker : m_world.walkers) walker.loop.resize(1);
     int frames = 0;
-    CDrawPictures::Counts field[2], windows[2];
-    auto counts = [](CDirect3D::PictureSet set) { return g_pDirect3D->Pictures(set).GetCounts(); };
+    CDrawPictures::Counts windows[2];
     EXPECT_EQ(Run([&] {
                   // Every frame drawn, none left out as the same as the last.
                   if (g_pDirectDraw && g_pDirectDraw->Device())
                       g_pDirectDraw->Device()->Frames().SetEnabled(false);
                   if (!InField() || ++frames < 100) return false;
-                  const int at = frames == 100 ? 0 : 1;
-                  field[at] = counts(CDirect3D::PictureSet::kField);
-                  windows[at] = counts(CDirect3D::PictureSet::kWindows);
+                  windows[frames == 100 ? 0 : 1] = g_pDirect3D->Pictures().GetCounts();
                   return frames == 130;
               }),
               EXIT_NORMAL);
     EXPECT_TRUE(CDrawPictures().IsChecking()) << "the test build checks the pictures put back";
-    // Thirty frames: the field's and the windows' draws matched their pictures,
-    // and some of each were checked against a real draw.
+    // Thirty frames: the windows' draws matched their pictures, and some were
+    // checked against a real draw.
     const auto matched = [](const CDrawPictures::Counts& c) { return c.checked + c.pasted; };
-    EXPECT_GE(matched(field[1]) - matched(field[0]), 30u * 3);
     EXPECT_GE(matched(windows[1]) - matched(windows[0]), 30u * 20);
-    EXPECT_GT(field[1].checked, field[0].checked);
     EXPECT_GT(windows[1].checked, windows[0].checked);
 }
 

@@ -480,7 +480,7 @@ TEST_F(DisplayTest, EachWriteOntoTheFrameAndItsGoingReachTheScreen) {
              CDrawPictures& pictures = m_d3d->Pictures();
              pictures.SetChecking(false);
              {
-                 CPicturePhase phase(CDirect3D::PictureSet::kWindows);
+                 CPicturePhase phase;
                  quad(250, 570);
              }
              pictures.SetChecking(true);

@@ -113,7 +113,7 @@ protected:
         Quad(nullptr, 300, 200, 0x80FF0000);
         m_d3d->FillRect(500, 97, 530, 103, 0xFF00FF00);
         s.image->Draw(m_d3d->GetRenderTarget(), 150, 150, nullptr, 255);
-        CPicturePhase phase(CDirect3D::PictureSet::kWindows);
+        CPicturePhase phase;
         Quad(nullptr, 250, 570);
         Quad(m_d3d->GetTexture(s.texture), 260, 560, 0xC0FFFFFF);
     }
@@ -131,13 +131,6 @@ protected:
         s.sprite->Pixels().At(4, 7) = was;
     }
 
-    // A phase of the field's kept pictures whose two draws every frame shares.
-    void SameFieldPhase(Scene& s) {
-        CPicturePhase phase(CDirect3D::PictureSet::kField);
-        Quad(m_d3d->GetTexture(s.texture), 20, 300);
-        Quad(nullptr, 30, 310, 0x80FF8000);
-    }
-
     using Change = std::function<void(Scene&, int frame)>;
 
     // The pictures shown by frames 0-4 of a case, and how many frames the account left out.
@@ -153,8 +146,13 @@ protected:
         std::vector<Surface> shown;
         for (int frame = 0; frame < 5; ++frame) {
             EXPECT_TRUE(display.BeginScene());
-            Common(s);
-            change(s, frame == 2 || frame == 3 ? 2 : 0);
+            {
+                // One phase of kept pictures a frame, as the window manager's:
+                // the phases opened within it go on with its numbering.
+                CPicturePhase phase;
+                Common(s);
+                change(s, frame == 2 || frame == 3 ? 2 : 0);
+            }
             display.EndScene(0);
             shown.push_back(*m_display->LastFrame());
             if (between) between(s, frame == 2 || frame == 3 ? 2 : 0);
@@ -331,30 +329,12 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
         // Draws through the kept pictures, noted and then carried out in the
         // middle of the phase when a later draw of it differs: the pictures
         // are compared and put back by the number each draw took.
-        {"a quad among the field's kept pictures",
+        {"a quad among the kept pictures",
          [this](Scene& s, int f) {
-             CPicturePhase phase(CDirect3D::PictureSet::kField);
+             CPicturePhase phase;
              Quad(m_d3d->GetTexture(s.texture), 20, 300);
              Quad(nullptr, 30, 310, 0xFF203040 + uint32_t(f) * 0x40);
              Quad(m_d3d->GetTexture(s.texture), 40, 320, 0xC0FFFFFF);
-         },
-         2},
-        // Two phases of the same pictures in one frame: the first phase's draws
-        // are carried out while the second is on.
-        {"the first draw of a second phase of the field's pictures",
-         [this](Scene& s, int f) {
-             SameFieldPhase(s);
-             CPicturePhase phase(CDirect3D::PictureSet::kField);
-             Quad(nullptr, 25, 305, 0xFF203040 + uint32_t(f) * 0x40);
-             Quad(m_d3d->GetTexture(s.texture), 35, 315, 0xC0FFFFFF);
-         },
-         2},
-        {"the last draw of a second phase of the field's pictures",
-         [this](Scene& s, int f) {
-             SameFieldPhase(s);
-             CPicturePhase phase(CDirect3D::PictureSet::kField);
-             Quad(m_d3d->GetTexture(s.texture), 35, 315, 0xC0FFFFFF);
-             Quad(nullptr, 25, 305, 0xFF203040 + uint32_t(f) * 0x40);
          },
          2},
         {"a read of the target, copied onto it",
@@ -372,11 +352,9 @@ TEST_F(FrameAccountTest, AFrameLeftOutShowsWhatDrawingItShows) {
          1},
     };
     plat::FrameAccount& account = m_dd->Device()->Frames();
-    CDrawPictures* const pictures[] = {&m_d3d->Pictures(CDirect3D::PictureSet::kField),
-                                       &m_d3d->Pictures(CDirect3D::PictureSet::kWindows)};
     const auto setChecking = [&](bool on) {
         account.SetChecking(on);
-        for (CDrawPictures* p : pictures) p->SetChecking(on);
+        m_d3d->Pictures().SetChecking(on);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -297,6 +297,11 @@ public:
     uint8_t m_stance = 1;
     uint8_t m_followFlags[2] = {};
     uint8_t m_runSwitch = 0;
+    // Whether the character is shown is asked of every character several
+    // times a frame: the hide bytes it reads lie beside the status words it
+    // reads with them, all in the object's first lines.
+    uint8_t m_hiddenMark = 0;
+    uint8_t m_hideByte2 = 0;
     uint32_t m_status[4] = {};
     uint32_t m_values[VALUE_COUNT] = {};
     uint32_t m_groupSize = 0;
@@ -321,7 +326,6 @@ public:
     // Motion state (the action object reads and writes them).
     uint8_t m_runFlag = 0;
     uint8_t m_restPoseFlag = 0;
-    uint8_t m_hiddenMark = 0;
     uint8_t m_translucentMark = 0;
     uint8_t m_wasMoving = 0;
     int32_t m_walkAniMotion = MOTION_WALK, m_runAniMotion = MOTION_RUN;
@@ -410,11 +414,10 @@ public:
     uint8_t m_finishedBytes[2] = {};  // a use finished: attack, other
     int32_t m_highestValue = 0;
     // Checks' inputs: the last throttled action, the target a use waits
-    // for (-1 none), the timed chat block, the second hide byte.
+    // for (-1 none), the timed chat block.
     uint32_t m_lastActionTime = 0;
     uint8_t m_actedOnce = 0;
     int32_t m_pendingTarget = -1;
-    uint8_t m_hideByte2 = 0;
     // An attack's hit is due at the hit time (the skill action marks it).
     uint8_t m_hitPending = 0;
     uint32_t m_hitTime = 0;

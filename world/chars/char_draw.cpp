@@ -132,10 +132,11 @@ bool CChar::Draw() {
 }
 
 void CChar::DrawSkillName(int32_t spriteTop) {
+    // The option first: with it off, as it mostly is, the character's action
+    // is not read (every character is drawn each frame).
+    if (!g_options.GetByte(OPT_SKILL_NAMES)) return;
     CCharAction* action = GetAction();
-    if (!action || !action->m_pSkillAction || !g_options.GetByte(OPT_SKILL_NAMES) || !g_pSkillTableMgr ||
-        !g_pTextRenderer || !g_pDirectDraw)
-        return;
+    if (!action || !action->m_pSkillAction || !g_pSkillTableMgr || !g_pTextRenderer || !g_pDirectDraw) return;
     const char* name = g_pSkillTableMgr->GetName(action->m_pSkillAction->SkillRow());
     const std::string text = std::string(name ? name : "") + "!!!";
     g_pTextRenderer->DrawString(

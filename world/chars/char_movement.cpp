@@ -80,7 +80,11 @@ IsoPoint PointBackAlongPath(const CPathFinder& finder, float startX, float start
 void CChar::SetPosition(int32_t x, int32_t y, int32_t z) {
     CMapData* grid = Grid();
     if (!grid) return;
-    if (m_pController) LeaveCell(grid);
+    // Placed again in its own cell (as every character is each frame, once
+    // the camera has moved), it is marked there below: leaving the cell
+    // first would only clear the mark that is set again.
+    const bool sameCell = x / 96 == m_x / 96 && y / 48 == m_y / 48;
+    if (m_pController && !sameCell) LeaveCell(grid);
     m_pMap = g_pMap;
     const bool own = IsOwn(this);
     if (own) grid->SetFocus(float(x), float(y));

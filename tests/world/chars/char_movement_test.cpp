@@ -258,6 +258,17 @@ TEST_F(CharMovementTest, CellsKnowWhoStandsAndWhoIsComing) {
     c->SetPosition(30 * 24, 10 * 12, 0);
     EXPECT_EQ(grid->GetCell(2, 2)->m_occupants[1], 0u);
     EXPECT_EQ(grid->GetCell(7, 2)->m_occupants[1], 5u);
+    // Of two in one cell the one placed last is marked, also when it is
+    // placed again where it stands or a few pixels over within the cell.
+    CChar* other = MonsterAt(6, 31, 10);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(grid->GetCell(7, 2)->m_occupants[1], 6u);
+    c->SetPosition(c->m_x, c->m_y, 0);
+    EXPECT_EQ(grid->GetCell(7, 2)->m_occupants[1], 5u);
+    other->SetPosition(other->m_x + 5, other->m_y + 3, 0);
+    EXPECT_EQ(grid->GetCell(7, 2)->m_occupants[1], 6u);
+    ASSERT_TRUE(m_mgr->RemoveCharacter(6));
+    c->SetPosition(c->m_x, c->m_y, 0);
     c->GetAction()->HoldCell(41, 21);
     EXPECT_EQ(grid->GetCell(10, 5)->m_occupants[0], 5u);
     EXPECT_TRUE(Sent("33/1").empty()) << "only reporting characters ask the server";
