@@ -510,6 +510,7 @@ bool Device3D::DrawSpriteRect(const SetupVertex* v, const uint8_t* triangles) {
         FixedToByte(int64_t(double(c.g) * kColorScale)), FixedToByte(int64_t(double(c.b) * kColorScale))};
     SetUpSpriteSpan(diffuse, SpriteTablesStale(diffuse));
     const int64_t* plane = planes[0];
+    if (DrawSpriteRectOneToOne(plane, int(x0), int(x1), int(y0), int(y1))) return true;
     m_joinedRows.resize(size_t(y1 - y0));
     SpriteRow* rows = m_joinedRows.data();
     for (int64_t py = y0; py < y1; ++py) {
@@ -521,6 +522,29 @@ bool Device3D::DrawSpriteRect(const SetupVertex* v, const uint8_t* triangles) {
         r.v = plane[3] + plane[4] * (x0 << kSubBits) + plane[5] * (py << kSubBits);
     }
     ShadeWholeSpriteRows(rows, int(y1 - y0), plane);
+    return true;
+}
+
+bool Device3D::DrawSpriteRectOneToOne(const int64_t* plane, int x0, int x1, int y0, int y1) {
+    // Texel positions times 2^32, as the sprite rows step them: one texel a
+    // pixel across and one a row down, the same column on every row, and
+    // every texel inside the texture.
+    constexpr int64_t kOne = int64_t(1) << 32;
+    const int tw = m_sprite->tex->Width(), th = m_sprite->tex->Height();
+    if (plane[2] != 0 || plane[4] != 0 || (plane[1] << kSubBits) * tw != kOne ||
+        (plane[5] << kSubBits) * th != kOne)
+        return false;
+    const int64_t u = (plane[0] + plane[1] * (int64_t(x0) << kSubBits)) * tw >> 32;
+    const int64_t v = (plane[3] + plane[5] * (int64_t(y0) << kSubBits)) * th >> 32;
+    if (u < 0 || u + (x1 - x0) > tw || v < 0 || v + (y1 - y0) > th) return false;
+    SpriteRunBatch runs;
+    if (m_target->Format() == PixelFormat::kRgb565)
+        ShadeSpriteRect<PixelFormat::kRgb565>(*m_sprite, *m_target, y0, y1 - y0, x0, x1, int(u), int(v),
+                                              runs);
+    else
+        ShadeSpriteRect<PixelFormat::kRgb555>(*m_sprite, *m_target, y0, y1 - y0, x0, x1, int(u), int(v),
+                                              runs);
+    FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
     return true;
 }
 

@@ -238,6 +238,10 @@ private:
     // for triangles that do not make one or would not both take the sprite
     // span with one plane of whole texture coordinates.
     bool DrawSpriteRect(const SetupVertex* v, const uint8_t* triangles);
+    // The pixels [x0, x1) x [y0, y1) of a sprite rectangle of whole planes
+    // whose texels land one to one inside the texture; false (nothing
+    // drawn) for any other.
+    bool DrawSpriteRectOneToOne(const int64_t* plane, int x0, int x1, int y0, int y1);
     bool DepthUsable() const;
 
     Surface* m_target = nullptr;

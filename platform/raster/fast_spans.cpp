@@ -178,6 +178,35 @@ template void ShadeSpriteRows<PixelFormat::kRgb565>(const SpriteSpan&, Surface&,
 template void ShadeSpriteRows<PixelFormat::kRgb555>(const SpriteSpan&, Surface&, const SpriteRow*, int,
                                                     int64_t, int64_t, SpriteRunBatch&);
 
+template <PixelFormat kTarget>
+void ShadeSpriteRect(const SpriteSpan& sp, Surface& target, int y0, int rows, int x0, int x1, int u, int v,
+                     SpriteRunBatch& batch) {
+    if (rows <= 0 || x1 <= x0) return;
+    const Surface& t = *sp.tex;
+    const bool narrowToVisible = !sp.alphaPass[0] || (sp.blend && kTarget == PixelFormat::kRgb565);
+    const ptrdiff_t targetPitch = target.Pitch() / 2, texPitch = t.Pitch() / 2;
+    uint16_t* row = reinterpret_cast<uint16_t*>(target.Bits()) + y0 * targetPitch + x0;
+    const uint16_t* texRow = reinterpret_cast<const uint16_t*>(t.Bits()) + v * texPitch;
+    const int end = u + x1 - x0;
+    for (int k = 0; k < rows; ++k, row += targetPitch, texRow += texPitch) {
+        int from = u, to = end;
+        if (narrowToVisible) {
+            int visibleFirst = 0, visibleEnd = 0;
+            t.AlphaExtent(v + k, visibleFirst, visibleEnd);
+            from = std::max(from, visibleFirst);
+            to = std::min(to, visibleEnd);
+        }
+        if (to <= from) continue;
+        batch.runs[batch.count++] = {row + (from - u), texRow + from, to - from};
+        if (batch.count == SpriteRunBatch::kCapacity) FlushSpriteRuns(sp, kTarget, batch);
+    }
+}
+
+template void ShadeSpriteRect<PixelFormat::kRgb565>(const SpriteSpan&, Surface&, int, int, int, int, int, int,
+                                                    SpriteRunBatch&);
+template void ShadeSpriteRect<PixelFormat::kRgb555>(const SpriteSpan&, Surface&, int, int, int, int, int, int,
+                                                    SpriteRunBatch&);
+
 // The alpha test's passing values as a range (not equal: the failing one).
 void AlphaTestRange(const RenderState& rs, int& low, int& high, bool& inverted) {
     const int ref = rs.alphaRef;

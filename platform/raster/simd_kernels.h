@@ -42,6 +42,12 @@ struct Sse2Lanes {
     }
     static Reg Set1(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static Reg Zero() { return _mm_setzero_si128(); }
+    // v, kept in a register (or read from memory) where a loop uses it,
+    // rather than made anew at each use from an immediate.
+    static Reg Held(Reg v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     static Reg Add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
     static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
     static Reg Mullo(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
@@ -157,12 +163,20 @@ struct PixelLanes {
 template <class V, bool k565, bool kBlend>
 struct SpriteLanes {
     using R = typename V::Reg;
-    R c255 = V::Set1(255), c15 = V::Set1(15);
+    R c255 = V::Set1(255), c15 = V::Held(V::Set1(15));
     R da, dr, dg, db, passLow, passHigh, invert, keyLow, keyHigh;
+    // The masks that widen white opaque texels (Opaque): red's four bits
+    // and its top one, green's four and its top two (one on 5-5-5), blue's top one.
+    R redBits = V::Held(V::Set1(0x0F00)), redTop = V::Held(V::Set1(0x0800)),
+      greenBits = V::Held(V::Set1(0x00F0)), greenTop = V::Held(V::Set1(k565 ? 0x00C0 : 0x0080)),
+      blueTop = V::Held(V::Set1(8));
     bool keyOn, zeroHidden;
     // The diffuse colour's common cases: alpha 255 (the texel's alpha as it
     // is), white (the texel's colour as it is) and black (no colour).
     bool opaqueDiffuse, whiteDiffuse, blackDiffuse;
+    // Opaque texels always pass and take their own colour: alpha 255 passes
+    // the test, the diffuse alpha keeps it 255 and no key drops any texel.
+    bool opaqueShown;
     explicit SpriteLanes(const SpriteRunState& st)
         : da(V::Set1(st.diffuse.a)),
           dr(V::Set1(st.diffuse.r)),
@@ -177,17 +191,14 @@ struct SpriteLanes {
           zeroHidden(ZeroAlphaHidden(st, k565)),
           opaqueDiffuse(st.diffuse.a == 255),
           whiteDiffuse(st.diffuse.r == 255 && st.diffuse.g == 255 && st.diffuse.b == 255),
-          blackDiffuse(st.diffuse.r == 0 && st.diffuse.g == 0 && st.diffuse.b == 0) {}
+          blackDiffuse(st.diffuse.r == 0 && st.diffuse.g == 0 && st.diffuse.b == 0),
+          opaqueShown(opaqueDiffuse && !keyOn &&
+                      (255 >= st.passLow && 255 <= st.passHigh) != st.passInverted) {}
 
     // Mul255 of a 4-bit channel widened to 8 bits and the diffuse channel.
     static R Channel(R nibble, R diffuse, bool diffuseFull) {
         const R wide = V::Or(V::template Slli<4>(nibble), nibble);
         return diffuseFull ? wide : Mul255Lanes<V>(wide, diffuse);
-    }
-
-    // True when every texel of raw has alpha 0 and so changes nothing.
-    bool Hidden(R raw) const {
-        return zeroHidden && V::MoveMask(V::CmpEq(V::template Srli<12>(raw), V::Zero())) == V::kAllLanes;
     }
 
     // What the pixels p become under the texels raw.
@@ -239,19 +250,75 @@ struct SpriteLanes {
     // 8-bit channels packed into the target's pixels.
     static R Pack(R r, R g, R b) { return PixelLanes<V, k565>::Pack(r, g, b); }
 
+    // The pixels opaque texels give when opaqueShown: their colour under the
+    // diffuse one, whatever the pixels were. White leaves each 4-bit channel
+    // n as n * 17, whose top bits the target keeps: (n << 1) | (n >> 3) for
+    // five bits, (n << 2) | (n >> 2) for six, put straight into place.
+    // kWhite: the diffuse colour is known to be white.
+    template <bool kWhite>
+    R Opaque(R raw) const {
+        if (!kWhite && blackDiffuse) return V::Zero();
+        if (!kWhite && !whiteDiffuse)
+            return Pack(Channel(V::And(V::template Srli<8>(raw), c15), dr, false),
+                        Channel(V::And(V::template Srli<4>(raw), c15), dg, false),
+                        Channel(V::And(raw, c15), db, false));
+        const R blue =
+            V::Or(V::template Slli<1>(V::And(raw, c15)), V::template Srli<3>(V::And(raw, blueTop)));
+        if constexpr (k565) {
+            const R red = V::Or(V::template Slli<4>(V::And(raw, redBits)), V::And(raw, redTop));
+            const R green = V::Or(V::template Slli<3>(V::And(raw, greenBits)),
+                                  V::template Srli<1>(V::And(raw, greenTop)));
+            return V::Or(V::Or(red, green), blue);
+        } else {
+            const R red =
+                V::Or(V::template Slli<3>(V::And(raw, redBits)), V::template Srli<1>(V::And(raw, redTop)));
+            const R green = V::Or(V::template Slli<2>(V::And(raw, greenBits)),
+                                  V::template Srli<2>(V::And(raw, greenTop)));
+            return V::Or(V::Or(red, green), blue);
+        }
+    }
+
+    // What the block of texels raw does to the pixels that pixels() loads:
+    // false when it leaves them as they are. A block of opaque texels needs
+    // no pixel; one of opaque and clear texels (a hard edge) on 5-6-5, where
+    // alpha 0 blends a pixel to itself, only chooses between the two.
+    // kWhiteShown: opaqueShown under white, known for the whole run.
+    template <bool kWhiteShown, class Pixels>
+    bool Block(R raw, Pixels pixels, R& out) const {
+        const R alpha = V::template Srli<12>(raw);
+        if (kWhiteShown || opaqueShown) {
+            const R opaque = V::CmpEq(alpha, c15);
+            const int opaqueLanes = V::MoveMask(opaque);
+            if (opaqueLanes == V::kAllLanes) {
+                out = Opaque<kWhiteShown>(raw);
+                return true;
+            }
+            if (kBlend && k565 && opaqueLanes != 0 &&
+                V::MoveMask(V::Or(opaque, V::CmpEq(alpha, V::Zero()))) == V::kAllLanes) {
+                out = V::Or(V::And(opaque, Opaque<kWhiteShown>(raw)), V::AndNot(opaque, pixels()));
+                return true;
+            }
+        }
+        if (zeroHidden && V::MoveMask(V::CmpEq(alpha, V::Zero())) == V::kAllLanes) return false;
+        out = Shade(raw, pixels());
+        return true;
+    }
+
     // A run of at least one block. The last block overlaps the one before;
     // it is shaded from the pixels as they were, so the pixels both cover
     // come out the same from either.
+    template <bool kWhiteShown = false>
     void Run(uint16_t* row, const uint16_t* texels, int n) const {
         const int last = n - V::kLanes;
-        const R lastRaw = V::Load(texels + last);
-        const bool lastHidden = Hidden(lastRaw);
-        const R lastOut = lastHidden ? lastRaw : Shade(lastRaw, V::Load(row + last));
+        R lastOut;
+        const auto lastPixels = [&] { return V::Load(row + last); };
+        const bool lastDrawn = Block<kWhiteShown>(V::Load(texels + last), lastPixels, lastOut);
         for (int x = 0; x < last; x += V::kLanes) {
-            const R raw = V::Load(texels + x);
-            if (!Hidden(raw)) V::Store(row + x, Shade(raw, V::Load(row + x)));
+            const auto pixels = [&] { return V::Load(row + x); };
+            R out;
+            if (Block<kWhiteShown>(V::Load(texels + x), pixels, out)) V::Store(row + x, out);
         }
-        if (!lastHidden) V::Store(row + last, lastOut);
+        if (lastDrawn) V::Store(row + last, lastOut);
     }
 };
 
@@ -261,19 +328,24 @@ template <class V, bool k565, bool kBlend>
 void SpriteRunsLanes(const SpriteRunState& st, const SpriteRunRef* runs, int count) {
     const SpriteLanes<V, k565, kBlend> wide(st);
     const SpriteLanes<Sse2Lanes, k565, kBlend> narrow(st);
+    // A sprite in its own colours, the most common case, has its own loop.
+    const bool whiteShown = wide.opaqueShown && wide.whiteDiffuse;
     for (int i = 0; i < count; ++i) {
         uint16_t* row = runs[i].row;
         const uint16_t* texels = runs[i].texels;
         const int n = runs[i].n;
         if (n >= V::kLanes) {
-            wide.Run(row, texels, n);
+            if (whiteShown)
+                wide.template Run<true>(row, texels, n);
+            else
+                wide.Run(row, texels, n);
         } else if (n >= Sse2Lanes::kLanes) {
             narrow.Run(row, texels, n);
         } else if (n >= 4) {
-            const __m128i raw = Sse2Lanes::LoadHalves(texels, texels + n - 4);
-            if (!narrow.Hidden(raw))
-                Sse2Lanes::StoreHalves(row, row + n - 4,
-                                       narrow.Shade(raw, Sse2Lanes::LoadHalves(row, row + n - 4)));
+            const auto pixels = [&] { return Sse2Lanes::LoadHalves(row, row + n - 4); };
+            __m128i out;
+            if (narrow.template Block<false>(Sse2Lanes::LoadHalves(texels, texels + n - 4), pixels, out))
+                Sse2Lanes::StoreHalves(row, row + n - 4, out);
         } else if (n > 0) {
             // The tip of a triangle: its one to three pixels padded to four
             // lanes with copies of the last, shaded, and only they written.
@@ -282,10 +354,10 @@ void SpriteRunsLanes(const SpriteRunState& st, const SpriteRunRef* runs, int cou
                 pixels[k] = row[k < n ? k : n - 1];
                 raw[k] = texels[k < n ? k : n - 1];
             }
-            const __m128i texelLanes = Sse2Lanes::LoadHalves(raw, raw);
-            if (narrow.Hidden(texelLanes)) continue;
-            Sse2Lanes::StoreHalves(pixels, pixels,
-                                   narrow.Shade(texelLanes, Sse2Lanes::LoadHalves(pixels, pixels)));
+            const auto padded = [&] { return Sse2Lanes::LoadHalves(pixels, pixels); };
+            __m128i out;
+            if (!narrow.template Block<false>(Sse2Lanes::LoadHalves(raw, raw), padded, out)) continue;
+            Sse2Lanes::StoreHalves(pixels, pixels, out);
             for (int k = 0; k < n; ++k) row[k] = pixels[k];
         }
     }

@@ -16,6 +16,10 @@ struct Avx2Lanes {
     static void Store(uint16_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static Reg Set1(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
     static Reg Zero() { return _mm256_setzero_si256(); }
+    static Reg Held(Reg v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     static Reg Add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
     static Reg Sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
     static Reg Mullo(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }

@@ -262,6 +262,15 @@ template <PixelFormat kTarget>
 void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* rows, int count, int64_t du,
                      int64_t dv, SpriteRunBatch& batch);
 
+// The same for an upright rectangle drawn one to one: rows y0 to y0 + rows
+// - 1, pixels [x0, x1) of each, showing texels u to u + x1 - x0 - 1 of
+// texture rows v, v + 1 and so on, all inside the texture (which is not the
+// target). Draws what ShadeSpriteRows draws for those rows, without working
+// each row's texels out again.
+template <PixelFormat kTarget>
+void ShadeSpriteRect(const SpriteSpan& sp, Surface& target, int y0, int rows, int x0, int x1, int u, int v,
+                     SpriteRunBatch& batch);
+
 // The shaded case: vertex colours interpolated across the triangle and
 // modulated by a point-sampled texture, then copied or blended source alpha
 // over its inverse onto a 5-6-5 or 5-5-5 target. A missing or uniform texture

@@ -774,6 +774,84 @@ TEST_F(DeviceFixture, AQuadsTwoHalvesInOneDrawGiveThePixelsTheyGiveOneAtATime) {
     dev.SetRenderTarget(&target);
 }
 
+TEST_F(DeviceFixture, SpriteRectanglesOfLitVerticesMatchTheGeneralPipeline) {
+    // An upright quad of lit vertices (a sprite's tile) whose texels land one
+    // to one inside the sheet is drawn row after row of the sheet; any other
+    // (past the sheet's edges, mirrored, stretched, squeezed, off the pixel
+    // grid) takes the rows as the triangles give them. Each draws what the
+    // general pipeline draws, on a sheet whose rows have clear margins of any
+    // width (some rows wholly clear), in every state that changes a run.
+    Surface tex = Texture4444(64, 64, 47);
+    std::mt19937 rng(48);
+    for (int y = 0; y < 64; ++y) {
+        const int from = int(rng() % 40), to = from + int(rng() % 30);
+        for (int x = 0; x < 64; ++x)
+            if (x < from || x >= to || y % 7 == 3) tex.At(x, y) &= 0x0FFF;
+    }
+    tex.SetColorKey(tex.At(20, 20), tex.At(20, 20));
+    dev.SetViewport({0, 0, 64, 32, 0, 1});
+    dev.SetTransform(TransformKind::kWorld, qmtest::PixelsToUnitSquare(64, 32));
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+        int u1, v1, u2, v2;  // texels of the 64 x 64 sheet
+    };
+    const Case cases[] = {
+        {"from the sheet's corner", 3, 2, 35, 27, 0, 0, 32, 25},
+        {"from the sheet's middle", 3, 2, 35, 27, 10, 30, 42, 55},
+        {"clipped above and left", -7, -5, 25, 20, 5, 12, 37, 37},
+        {"clipped below and right", 20, 15, 52, 40, 8, 3, 40, 28},
+        {"to the sheet's right and bottom edges", 5, 1, 37, 29, 32, 36, 64, 64},
+        {"past the sheet's right edge", 3, 2, 35, 27, 40, 0, 72, 25},
+        {"past the sheet's bottom edge", 3, 2, 35, 27, 0, 50, 32, 75},
+        {"above the sheet's top", 3, 2, 35, 27, 0, -4, 32, 21},
+        {"mirrored", 3, 2, 35, 27, 42, 0, 10, 25},
+        {"upside down", 3, 2, 35, 27, 0, 25, 32, 0},
+        {"stretched", 0, 0, 40, 30, 10, 10, 30, 25},
+        {"squeezed", 4, 2, 20, 27, 0, 0, 32, 25},
+        {"on half pixels", 3.5f, 2.5f, 35.5f, 27.5f, 0, 0, 32, 25},
+    };
+    const uint32_t diffuses[] = {0xFFFFFFFF, 0x80000000, 0xFFC08040, 0xC0FFFFFF};
+    const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+    int states = 0;
+    for (const Case& c : cases)
+        for (uint32_t diffuse : diffuses)
+            for (int mode = 0; mode < 16; ++mode) {
+                SpriteStates(&tex);
+                dev.State().cull = CullMode::kNone;
+                dev.State().alphaBlend = mode & 1;
+                dev.State().colorKey = mode & 2;
+                dev.State().alphaTest = mode & 4;
+                dev.State().alphaFunc = CompareFunc::kGreaterEqual;
+                dev.State().alphaRef = 8;
+                dev.Stage(0).addressU = dev.Stage(0).addressV =
+                    mode & 8 ? TextureAddress::kWrap : TextureAddress::kClamp;
+                ++states;
+                const LitVertex v[4] = {{c.x1, c.y1, 0, 0, diffuse, 0, float(c.u1) / 64, float(c.v1) / 64},
+                                        {c.x2, c.y1, 0, 0, diffuse, 0, float(c.u2) / 64, float(c.v1) / 64},
+                                        {c.x2, c.y2, 0, 0, diffuse, 0, float(c.u2) / 64, float(c.v2) / 64},
+                                        {c.x1, c.y2, 0, 0, diffuse, 0, float(c.u1) / 64, float(c.v2) / 64}};
+                for (PixelFormat format : {PixelFormat::kRgb565, PixelFormat::kRgb555}) {
+                    Surface fast(40, 30, format), general(40, 30, format);
+                    for (int y = 0; y < 30; ++y)
+                        for (int x = 0; x < 40; ++x)
+                            fast.At(x, y) = general.At(x, y) = uint16_t(x * 2047 + y * 7919);
+                    for (Surface* s : {&fast, &general}) {
+                        dev.SetRenderTarget(s);
+                        dev.SetFastPathsEnabled(s == &fast);
+                        dev.DrawIndexed(v, 4, idx, 6);
+                    }
+                    dev.SetRenderTarget(&target);
+                    dev.SetFastPathsEnabled(true);
+                    int differing = 0;
+                    for (int y = 0; y < 30; ++y)
+                        for (int x = 0; x < 40; ++x) differing += fast.At(x, y) != general.At(x, y);
+                    EXPECT_EQ(differing, 0)
+                        << c.what << ", state " << states << ", 5-5-5 " << (format == PixelFormat::kRgb555);
+                }
+            }
+}
+
 TEST(RasterRounding, PairsRoundHalfAwayFromZeroAsOneAtATime) {
     // Ties both ways and on both sides of zero, the doubles beside them,
     // the sizes where the fast forms hand over to the library, and random

@@ -86,6 +86,75 @@ TEST(SimdSpans, SpriteRunsAgreeWithTheScalarFormOnRandomSpans) {
     }
 }
 
+// Sprites are mostly blocks of opaque texels and hard edges (opaque beside
+// clear), which the vector forms draw without the blend, and the opaque ones
+// without reading the pixels, where every opaque texel passes and takes its
+// own colour. Every state that decides it: the diffuse colours the field
+// draws in (white, a colour, black, each opaque or not), alpha tests that pass
+// or fail alpha 255, a key, copy or blend, either target layout; over runs
+// of every opaque colour and of stretches of opaque, clear, hard-edged and
+// mixed texels, at any alignment to the blocks.
+TEST(SimdSpans, OpaqueAndHardEdgedSpriteBlocksAgreeWithTheScalarForm) {
+    const Argb diffuses[] = {{255, 255, 255, 255}, {255, 0, 0, 0}, {255, 200, 90, 17},
+                             {200, 255, 255, 255}, {128, 0, 0, 0}, {254, 255, 255, 255}};
+    struct AlphaTest {
+        int low, high;
+        bool inverted;
+    };
+    // None; alpha 8 and up; below 128 (255 fails); not 255; not 0.
+    const AlphaTest tests[] = {
+        {0, 255, false}, {8, 255, false}, {0, 127, false}, {255, 255, true}, {0, 0, true}};
+    std::mt19937 rng(43);
+    // Stretches of one kind of texel, each of 1 to 40.
+    auto stretches = [&](std::vector<uint16_t>& texels) {
+        for (size_t i = 0; i < texels.size();) {
+            const int kind = int(rng() % 4);
+            for (size_t end = std::min(texels.size(), i + 1 + rng() % 40); i < end; ++i) {
+                const uint16_t colour = uint16_t(rng() & 0x0FFF);
+                const uint16_t alpha = kind == 0   ? 0xF000
+                                       : kind == 1 ? 0
+                                       : kind == 2 ? (rng() % 2 ? 0xF000 : 0)
+                                                   : uint16_t(rng() & 0xF000);
+                texels[i] = uint16_t(alpha | colour);
+            }
+        }
+    };
+    int states = 0;
+    for (const Argb& diffuse : diffuses)
+        for (const AlphaTest& test : tests)
+            for (int mode = 0; mode < 8; ++mode) {
+                SpriteRunState st;
+                st.diffuse = diffuse;
+                st.passLow = test.low;
+                st.passHigh = test.high;
+                st.passInverted = test.inverted;
+                st.blend = mode & 1;
+                st.keyOn = mode & 2;
+                st.keyLow = st.keyHigh = 0xF123;
+                const PixelFormat format = mode & 4 ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
+                ++states;
+                for (int round = 0; round < 40; ++round) {
+                    // Round 0: every opaque colour, the key's among them.
+                    const int n = round == 0 ? 4096 : 1 + int(rng() % 70), offset = int(rng() % 16);
+                    std::vector<uint16_t> texels(size_t(n + offset)), row(size_t(n + offset));
+                    stretches(texels);
+                    if (round == 0)
+                        for (int i = 0; i < n; ++i) texels[size_t(offset + i)] = uint16_t(0xF000 | i);
+                    for (auto& p : row) p = uint16_t(rng());
+                    std::vector<uint16_t> expect = row;
+                    const SpriteRunRef run{expect.data() + offset, texels.data() + offset, n};
+                    SpriteRunsAt(SimdLevel::kScalar, st, format, &run, 1);
+                    for (SimdLevel level : VectorLevels()) {
+                        std::vector<uint16_t> got = row;
+                        const SpriteRunRef same{got.data() + offset, texels.data() + offset, n};
+                        SpriteRunsAt(level, st, format, &same, 1);
+                        ASSERT_EQ(got, expect) << "state " << states << " round " << round << " level "
+                                               << int(level) << " length " << n;
+                    }
+                }
+            }
+}
+
 TEST(SimdSpans, KeyedRunsAgreeWithTheScalarFormOnRandomSpans) {
     std::mt19937 rng(40);
     for (int round = 0; round < 2000; ++round) {
