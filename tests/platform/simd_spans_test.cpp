@@ -22,6 +22,23 @@ std::vector<SimdLevel> VectorLevels() {
     return levels;
 }
 
+// Draws the run of n texels at offset of texels onto row with the scalar
+// form and with each vector form, which must leave the same pixels.
+::testing::AssertionResult RunAgreesWithTheScalarForm(const SpriteRunState& st, PixelFormat format,
+                                                      const std::vector<uint16_t>& texels,
+                                                      const std::vector<uint16_t>& row, int offset, int n) {
+    std::vector<uint16_t> expect = row;
+    const SpriteRunRef run{expect.data() + offset, texels.data() + offset, n};
+    SpriteRunsAt(SimdLevel::kScalar, st, format, &run, 1);
+    for (SimdLevel level : VectorLevels()) {
+        std::vector<uint16_t> got = row;
+        const SpriteRunRef same{got.data() + offset, texels.data() + offset, n};
+        SpriteRunsAt(level, st, format, &same, 1);
+        if (got != expect) return ::testing::AssertionFailure() << "level " << int(level) << " length " << n;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Puts back the level in use when the test ends.
 class SimdLevelGuard {
 public:
@@ -74,15 +91,7 @@ TEST(SimdSpans, SpriteRunsAgreeWithTheScalarFormOnRandomSpans) {
                     uint16_t((rng() & 0x0FFF) | (1 + rng() % 14) << 12);
         }
         for (auto& p : row) p = uint16_t(rng());
-        std::vector<uint16_t> expect = row;
-        const SpriteRunRef run{expect.data() + offset, texels.data() + offset, n};
-        SpriteRunsAt(SimdLevel::kScalar, st, format, &run, 1);
-        for (SimdLevel level : VectorLevels()) {
-            std::vector<uint16_t> got = row;
-            const SpriteRunRef same{got.data() + offset, texels.data() + offset, n};
-            SpriteRunsAt(level, st, format, &same, 1);
-            ASSERT_EQ(got, expect) << "round " << round << " level " << int(level) << " length " << n;
-        }
+        ASSERT_TRUE(RunAgreesWithTheScalarForm(st, format, texels, row, offset, n)) << "round " << round;
     }
 }
 
@@ -141,16 +150,8 @@ TEST(SimdSpans, OpaqueAndHardEdgedSpriteBlocksAgreeWithTheScalarForm) {
                     if (round == 0)
                         for (int i = 0; i < n; ++i) texels[size_t(offset + i)] = uint16_t(0xF000 | i);
                     for (auto& p : row) p = uint16_t(rng());
-                    std::vector<uint16_t> expect = row;
-                    const SpriteRunRef run{expect.data() + offset, texels.data() + offset, n};
-                    SpriteRunsAt(SimdLevel::kScalar, st, format, &run, 1);
-                    for (SimdLevel level : VectorLevels()) {
-                        std::vector<uint16_t> got = row;
-                        const SpriteRunRef same{got.data() + offset, texels.data() + offset, n};
-                        SpriteRunsAt(level, st, format, &same, 1);
-                        ASSERT_EQ(got, expect) << "state " << states << " round " << round << " level "
-                                               << int(level) << " length " << n;
-                    }
+                    ASSERT_TRUE(RunAgreesWithTheScalarForm(st, format, texels, row, offset, n))
+                        << "state " << states << " round " << round;
                 }
             }
 }
