@@ -73,6 +73,11 @@ IsoPoint PointBackAlongPath(const CPathFinder& finder, float startX, float start
     return {-1, -1};
 }
 
+// Whether two map points lie in one cell of the map's occupant grid.
+bool InOneCell(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    return ax / 96 == bx / 96 && ay / 48 == by / 48;
+}
+
 }  // namespace
 
 // ---- Placing ----
@@ -83,8 +88,7 @@ void CChar::SetPosition(int32_t x, int32_t y, int32_t z) {
     // Placed again in its own cell (as every character is each frame, once
     // the camera has moved), it is marked there below: leaving the cell
     // first would only clear the mark that is set again.
-    const bool sameCell = x / 96 == m_x / 96 && y / 48 == m_y / 48;
-    if (m_pController && !sameCell) LeaveCell(grid);
+    if (m_pController && !InOneCell(x, y, m_x, m_y)) LeaveCell(grid);
     m_pMap = g_pMap;
     const bool own = IsOwn(this);
     if (own) grid->SetFocus(float(x), float(y));
@@ -103,7 +107,7 @@ void CChar::SetPosition(int32_t x, int32_t y, int32_t z) {
 
 void CChar::StepTo(int32_t x, int32_t y) {
     CMapData* grid = Grid();
-    const bool newCell = x / 96 != m_x / 96 || y / 48 != m_y / 48;
+    const bool newCell = !InOneCell(x, y, m_x, m_y);
     if (grid && newCell && m_pController) LeaveCell(grid);
     m_x = x;
     m_y = y;
