@@ -547,6 +547,24 @@ void CAniObject::DetachFromParent(CAniObject* parent) {
 
 // ---- Per frame ----
 
+namespace {
+int32_t g_momentHolds = 0;
+uint32_t g_moment = 0;
+}  // namespace
+
+CAniMoment::CAniMoment() {
+    if (g_momentHolds++ == 0) g_moment = plat::timeGetTime();
+}
+
+CAniMoment::~CAniMoment() {
+    --g_momentHolds;
+}
+
+uint32_t CAniMoment::Now(uint32_t since) {
+    if (g_momentHolds > 0 && int32_t(g_moment - since) >= 0) return g_moment;
+    return plat::timeGetTime();
+}
+
 bool CAniObject::Update() {
     // The list always holds the object itself: with one entry there are no
     // children to update, and the walk (a read of the entry) is left out.
@@ -579,7 +597,7 @@ bool CAniObject::Update() {
         if (m_loop && nothingToPlay) {
             m_stopped = 1;
         } else if (m_loop) {
-            m_startTime = plat::timeGetTime();
+            m_startTime = CAniMoment::Now(m_startTime);
             ResetLayers();
         } else {
             ForEachChild([](CAniObject* c) { c->Stop(); });

@@ -100,6 +100,23 @@ struct AniAfterimage {
     uint32_t m_texture = 0;  // the captured picture, owned
 };
 
+// One reading of the clock shared by the animated objects of a phase of the
+// frame that steps or draws many of them (the field's step, its draw): each
+// object read the clock for itself, some thousand reads a frame at 200
+// characters, and a read costs more than much of an object's own step. The
+// objects of one frame show one moment. Holds nest; the outermost reads.
+class CAniMoment {
+public:
+    CAniMoment();
+    ~CAniMoment();
+    CAniMoment(const CAniMoment&) = delete;
+    CAniMoment& operator=(const CAniMoment&) = delete;
+
+    // The held reading; the clock itself while none is held, or when the
+    // reading comes before since (an object started after it was taken).
+    static uint32_t Now(uint32_t since);
+};
+
 class CAniObject : public CDragObject {
 public:
     CAniObject();

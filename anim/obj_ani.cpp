@@ -467,7 +467,7 @@ int32_t CObjAni::CurrentElement(const CAniMotion* /*motion*/, const CAniLayer& l
 
 uint32_t CObjAni::WalkClock::Now() {
     if (!m_read || int32_t(m_now - m_owner->m_startTime) < 0) {
-        m_now = plat::timeGetTime();
+        m_now = CAniMoment::Now(m_owner->m_startTime);
         m_read = true;
     }
     return m_now;

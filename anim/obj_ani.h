@@ -132,10 +132,10 @@ public:
     // The element of the layer current for the owner now; -1 before the first starts.
     int32_t CurrentElement(const CAniMotion* motion, const CAniLayer& layer, struct AniFrameLayer& record);
 
-    // The clock as one walk over the owner's layers reads it: once, when a
-    // layer first asks, so that every layer of the object shows the same
-    // moment; again only when a node has since started the owner after that
-    // reading.
+    // The moment one walk over the owner's layers shows (CAniMoment::Now):
+    // taken when a layer first asks, so that every layer of the object shows
+    // the same moment; again only when a node has since started the owner
+    // after it.
     class WalkClock {
     public:
         explicit WalkClock(const CAniObject* owner) : m_owner(owner) {}

@@ -507,6 +507,8 @@ void CGameScene::HandlePanelMessage(CMsg* msg) {
 // ---- Update ----
 
 void CGameScene::StepWorld(ISceneEvents* events) {
+    // The characters, their signs' boards and the windows step to one moment.
+    const CAniMoment moment;
     // While a page is edited only its window runs.
     if (CBaseWindow* edit = m_albumMode == 3 ? m_windows.Get(gamewin::kAlbumEdit) : nullptr)
         edit->Update();
@@ -769,6 +771,7 @@ bool CGameScene::DrawVersionAndClock() {
 }
 
 void CGameScene::DrawField() {
+    const CAniMoment moment;
     ISceneEvents* events = GetSceneEvents();
     if (ISceneScripts* scripts = GetSceneScripts()) scripts->DrawScripts();
     m_oneFrameLine[0] = 0;

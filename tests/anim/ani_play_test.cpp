@@ -139,6 +139,56 @@ TEST(AniPlayTest, TheLayersOfAnObjectShowOneMomentWhileTheClockMoves) {
     }
 }
 
+// A phase that holds a moment steps and draws its objects to that moment
+// however far the clock moves meanwhile, nested holds keep the outermost's,
+// and the clock is read again once the phase is over. An object started
+// after the reading (in the phase, by a real read) shows the time since its
+// own start, not a time before it; a looping object played out in the phase
+// starts again at the held moment.
+TEST(AniPlayTest, ObjectsStepAndDrawToTheMomentTheirPhaseHolds) {
+    const uint32_t change = 2 * ANI_FRAME_MS;
+    {
+        Player p(OneLayer({Image(0), Image(2), Image(3), Hold(9)}));
+        plat::FakeClock& clock = p.world.Clock();
+        {
+            clock.SetMilliseconds(p.t0 + change - 1);
+            const CAniMoment phase;
+            clock.Advance(40);
+            {
+                const CAniMoment inner;
+                clock.Advance(40);
+            }
+            p.object.Update();
+            p.object.Draw();
+            EXPECT_EQ(p.object.GetLayerRecord(0)->m_stepCurrent, 0);
+            EXPECT_EQ(p.object.GetLayerRecord(0)->m_drawCurrent, 0);
+
+            CAniObject late;
+            ASSERT_TRUE(late.SetAnimation(1));
+            late.SetMotion(0);
+            late.Play(false);
+            EXPECT_EQ(late.m_startTime, clock.Milliseconds());
+            clock.Advance(change);
+            late.Update();
+            late.Draw();
+            EXPECT_EQ(late.GetLayerRecord(0)->m_stepCurrent, 1);
+            EXPECT_EQ(late.GetLayerRecord(0)->m_drawCurrent, 1);
+            EXPECT_EQ(late.m_stopped, 0);
+        }
+        clock.SetMilliseconds(p.t0 + change + 1);
+        p.object.Update();
+        EXPECT_EQ(p.object.GetLayerRecord(0)->m_stepCurrent, 1);
+    }
+    {
+        Player looping(OneLayer({Image(0), Image(1)}), 1.0f, true);
+        looping.world.Clock().SetMilliseconds(looping.t0 + 70);
+        const CAniMoment phase;
+        looping.world.Clock().Advance(25);
+        looping.object.Update();
+        EXPECT_EQ(looping.object.m_startTime, looping.t0 + 70);
+    }
+}
+
 // Drawing sets each layer's alpha and value from its tables at the frame of
 // the time since the start (the last frame past the end), for a layer the
 // ramps change over time, one a ramp sets to a single other value from the
