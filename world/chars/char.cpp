@@ -180,10 +180,7 @@ void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
     }
     if (m_direction > 15) m_direction = 0;
 
-    CCharAction* action = GetAction();
-    if (action && action->SpeechWindow() && m_pAniObject)
-        action->SpeechWindow()->SetPosition(m_pAniObject->GetX(),
-                                            m_pAniObject->GetY() - m_pAniObject->GetHeight());
+    PlaceSpeech();
 
     ICharSignView* sign = m_signText[0] && !signSuppressed && !SignsAway() ? SignView() : nullptr;
     if (sign && sign->UpdateHover()) {
@@ -242,6 +239,13 @@ void CChar::UpdateFrame(uint32_t elapsedMs, bool signSuppressed) {
         m_pEmote->SetDirection(m_direction);
         m_pEmote->Update();
     }
+}
+
+void CChar::PlaceSpeech() {
+    CCharAction* action = GetAction();
+    CBaseWindow* speech = action ? action->SpeechWindow() : nullptr;
+    if (speech && speech->IsDrawOn() && m_pAniObject)
+        speech->SetPosition(m_pAniObject->GetX(), m_pAniObject->GetY() - m_pAniObject->GetHeight());
 }
 
 void CChar::ShowEmote(uint32_t animationId, uint8_t motion, uint32_t durationMs) {

@@ -107,6 +107,9 @@ public:
     // Copies the sign text (99 bytes, cut between characters).
     void SetSignText(const char* text);
     bool IsSignHovered() const { return m_signHover != 0; }
+    // Places the speech bubble over the character's head while it is shown
+    // (a hidden one is left where it was: it is placed when it shows).
+    void PlaceSpeech();
     // Places the sign window over the character and queues it for drawing
     // (nothing without a sign text).
     void DrawSign();

@@ -381,7 +381,9 @@ bool CCharController::RefreshDepositWindow(uint32_t value) {
 void CCharController::ShowSpeech(const char* name, const char* text) {
     CCharAction* action = Action();
     auto* speech = dynamic_cast<ICharSpeechView*>(action ? action->SpeechWindow() : nullptr);
-    if (speech) speech->ShowSpeech(name ? name : "", text ? text : "");
+    if (!speech) return;
+    speech->ShowSpeech(name ? name : "", text ? text : "");
+    if (m_pOwner) m_pOwner->PlaceSpeech();
 }
 
 bool CCharController::PlaceItem(CItemObject* item, int32_t slot, uint8_t flag) {

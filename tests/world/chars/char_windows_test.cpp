@@ -25,8 +25,10 @@ namespace {
 struct SpeechWindow : uitest::TestWindow, ICharSpeechView {
     SpeechWindow() : uitest::TestWindow("CHAR_MSGWIN") {}
     std::vector<std::string> lines;
+    // Shows itself, as the bubble does.
     void ShowSpeech(const char* name, const char* text) override {
         lines.push_back(std::string(name) + "|" + text);
+        SetDrawOn(true);
     }
 };
 
@@ -110,6 +112,34 @@ TEST_F(CharWindowsTest, EachCharacterHasItsSpeechAndSignWindows) {
     m_windows.ProcessMessages();
     EXPECT_EQ(Count("CHAR_MSGWIN"), 0);
     EXPECT_EQ(Count("CHAR_SIGNWIN"), 0);
+}
+
+// A bubble stands over its character's head from the moment it shows, with
+// no frame between, however far the character went while it was hidden; and
+// it follows the character while shown.
+TEST_F(CharWindowsTest, ASpeechBubbleShowsOverItsCharactersHeadWhereverItWentWhileHidden) {
+    CChar* a = Make(CHAR_KIND_MONSTER, 1);
+    ASSERT_TRUE(a);
+    CBaseWindow* speech = a->GetAction()->SpeechWindow();
+    ASSERT_TRUE(speech);
+    CAniObject* body = a->GetAniObject();
+    body->m_mapX = ANI_NO_POSITION;
+    const auto expectOverHead = [&] {
+        EXPECT_EQ(speech->GetX(), body->GetX());
+        EXPECT_EQ(speech->GetY(), body->GetY() - body->GetHeight());
+    };
+    speech->SetDrawOn(false);
+    for (int32_t step = 0; step < 3; ++step) {
+        body->SetScreenPosition(100 + 40 * step, 200 + 10 * step, 0);
+        a->UpdateFrame(33, false);
+    }
+    body->SetScreenPosition(330, 290, 0);
+    a->GetController()->ShowSpeech("Orc", "Grr");
+    ASSERT_TRUE(speech->IsDrawOn());
+    expectOverHead();
+    body->SetScreenPosition(350, 300, 0);
+    a->UpdateFrame(33, false);
+    expectOverHead();
 }
 
 TEST_F(CharWindowsTest, TheFightClubNoticeIsMadeOnce) {
