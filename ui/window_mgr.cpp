@@ -53,6 +53,18 @@ bool HasName(CBaseWindow* window, const char* name) {
     return own[0] == name[0] && std::strcmp(own, name) == 0;
 }
 
+// The frame's walks over the top-level windows touch every window of a crowd
+// (each character's sign and speech bubble), most of them only to read a
+// flag that leaves them out, and each window's record and liveness are a
+// cache miss of their own: the window a few places on in the walk is asked
+// for ahead, so that its fetch overlaps the work on the ones before it.
+constexpr size_t kFetchAhead = 4;
+
+void FetchWindow(const std::vector<CWeakRef>& windows, size_t index) {
+    if (index >= windows.size()) return;
+    if (CRefTarget* window = windows[index].Get()) __builtin_prefetch(window);
+}
+
 // The window a control (or a window inside another) stands in.
 CBaseWindow* Outermost(CBaseWindow* window) {
     while (window && window->GetParent()) window = window->GetParent();
@@ -158,8 +170,9 @@ bool CWindowMgr::Draw() {
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
     for (int pass = 0; pass < 2; ++pass) {
-        for (const CWeakRef& ref : *windows) {
-            auto* window = ref.GetAs<CBaseWindow>();
+        for (size_t i = 0; i < windows->size(); ++i) {
+            FetchWindow(*windows, i + kFetchAhead);
+            auto* window = (*windows)[i].GetAs<CBaseWindow>();
             if (!window || (window->m_drawOnTop != 0) != (pass == 1)) continue;
             if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
             if (window->IsDrawOn()) window->Draw();
@@ -187,7 +200,9 @@ bool CWindowMgr::Update() {
     }
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
-    for (const CWeakRef& ref : *windows) {
+    for (size_t i = 0; i < windows->size(); ++i) {
+        FetchWindow(*windows, i + kFetchAhead);
+        const CWeakRef& ref = (*windows)[i];
         auto* window = ref.GetAs<CBaseWindow>();
         if (!window) continue;
         // A message box that stopped updating goes (the flag is read first:
@@ -211,8 +226,9 @@ bool CWindowMgr::ProcessInput() {
     CloseOrphanedQuestions();
     const bool eventRunning = IsUiEventRunning();
     const auto windows = Snapshot();
-    for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
-        auto* window = it->GetAs<CBaseWindow>();
+    for (size_t i = windows->size(); i-- > 0;) {
+        if (i >= kFetchAhead) FetchWindow(*windows, i - kFetchAhead);
+        auto* window = (*windows)[i].GetAs<CBaseWindow>();
         if (!window || (eventRunning && window->m_hideDuringEvents)) continue;
         // A window held by its open question takes no input but the answer.
         if (window->IsInputOn() && !ProcessHeldInput(window)) window->ProcessInput();
