@@ -159,14 +159,6 @@ struct PixelLanes {
     }
 };
 
-// Loaded from kLeadingLanes + kMaxLanes - k: all ones in the first k lanes
-// (k at most kMaxLanes), none in the rest.
-constexpr int kMaxLanes = 16;
-alignas(64) constexpr uint16_t kLeadingLanes[2 * kMaxLanes] = {
-    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0,      0,      0,      0,      0,      0,
-    0,      0,      0,      0,      0,      0,      0,      0,      0,      0};
-
 // The constants of a sprite run, in lanes, and the shading of one block.
 template <class V, bool k565, bool kBlend>
 struct SpriteLanes {
@@ -312,39 +304,41 @@ struct SpriteLanes {
         return true;
     }
 
-    // A run of at least one block. The last block overlaps the one before
-    // by the pixels the loop has drawn: it is shaded from the pixels as they
-    // are then, lane by lane, and those keep what the loop gave them.
+    // A run of at least one block. The last block overlaps the one before;
+    // it is shaded from the pixels as they were, so the pixels both cover
+    // come out the same from either.
     template <bool kWhiteShown = false>
     void Run(uint16_t* row, const uint16_t* texels, int n) const {
         const int last = n - V::kLanes;
-        int x = 0;
-        for (; x < last; x += V::kLanes) {
+        R lastOut;
+        const auto lastPixels = [&] { return V::Load(row + last); };
+        const bool lastDrawn = Block<kWhiteShown>(V::Load(texels + last), lastPixels, lastOut);
+        for (int x = 0; x < last; x += V::kLanes) {
             const auto pixels = [&] { return V::Load(row + x); };
             R out;
             if (Block<kWhiteShown>(V::Load(texels + x), pixels, out)) V::Store(row + x, out);
         }
-        const auto lastPixels = [&] { return V::Load(row + last); };
-        R out;
-        if (!Block<kWhiteShown>(V::Load(texels + last), lastPixels, out)) return;
-        const R drawn = V::Load(kLeadingLanes + kMaxLanes - (x - last));
-        V::Store(row + last, V::Or(V::And(drawn, V::Load(row + last)), V::AndNot(drawn, out)));
+        if (lastDrawn) V::Store(row + last, lastOut);
     }
 };
 
 // The runs, each through the widest lanes it fills: V's, then eight lanes,
 // then two overlapping halves of four, then one pixel at a time.
-// kWhiteShown: the runs' opaque texels are shown as they are (opaqueShown
-// under white).
-template <class V, bool k565, bool kBlend, bool kWhiteShown>
-void SpriteRunsOf(const SpriteLanes<V, k565, kBlend>& wide,
-                  const SpriteLanes<Sse2Lanes, k565, kBlend>& narrow, const SpriteRunRef* runs, int count) {
+template <class V, bool k565, bool kBlend>
+void SpriteRunsLanes(const SpriteRunState& st, const SpriteRunRef* runs, int count) {
+    const SpriteLanes<V, k565, kBlend> wide(st);
+    const SpriteLanes<Sse2Lanes, k565, kBlend> narrow(st);
+    // A sprite in its own colours, the most common case, has its own loop.
+    const bool whiteShown = wide.opaqueShown && wide.whiteDiffuse;
     for (int i = 0; i < count; ++i) {
         uint16_t* row = runs[i].row;
         const uint16_t* texels = runs[i].texels;
         const int n = runs[i].n;
         if (n >= V::kLanes) {
-            wide.template Run<kWhiteShown>(row, texels, n);
+            if (whiteShown)
+                wide.template Run<true>(row, texels, n);
+            else
+                wide.Run(row, texels, n);
         } else if (n >= Sse2Lanes::kLanes) {
             narrow.Run(row, texels, n);
         } else if (n >= 4) {
@@ -367,17 +361,6 @@ void SpriteRunsOf(const SpriteLanes<V, k565, kBlend>& wide,
             for (int k = 0; k < n; ++k) row[k] = pixels[k];
         }
     }
-}
-
-template <class V, bool k565, bool kBlend>
-void SpriteRunsLanes(const SpriteRunState& st, const SpriteRunRef* runs, int count) {
-    const SpriteLanes<V, k565, kBlend> wide(st);
-    const SpriteLanes<Sse2Lanes, k565, kBlend> narrow(st);
-    // A sprite in its own colours, the most common case, has its own loop.
-    if (wide.opaqueShown && wide.whiteDiffuse)
-        SpriteRunsOf<V, k565, kBlend, true>(wide, narrow, runs, count);
-    else
-        SpriteRunsOf<V, k565, kBlend, false>(wide, narrow, runs, count);
 }
 
 template <class V>
