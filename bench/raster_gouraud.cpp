@@ -7,6 +7,9 @@
 // screen in 5-6-5, as the screen's texture effect draws them: each texel
 // modulated by the vertices' colours and blended by their alpha, /0 without
 // and /1 with a specular colour added.
+// BM_SpriteTiles: six sprite tiles of 256 x 256 texels (an opaque figure with
+// hard edges on clear texels) drawn one to one in their own colours, as the
+// field draws its characters, /0 as they are and /1 mirrored.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -90,5 +93,42 @@ void BM_TexturedGrid(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 BENCHMARK(BM_TexturedGrid)->Arg(0)->Arg(1);
+
+void BM_SpriteTiles(benchmark::State& state) {
+    const bool mirrored = state.range(0) == 1;
+    constexpr int kSide = 256;
+    Surface dst(kW, kH, PixelFormat::kRgb565), sheet(kSide, kSide, PixelFormat::kArgb4444);
+    std::mt19937 rng(7);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) dst.At(x, y) = uint16_t(rng());
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = x - kSide / 2, dy = y - kSide / 2;
+            const bool inside = dx * dx * 4 + dy * dy < 120 * 120;
+            sheet.At(x, y) = uint16_t((inside ? 0xF000 : 0) | (rng() & 0x0FFF));
+        }
+    Device3D dev;
+    bench::SetUpSpriteDevice(dev, dst, &sheet);
+    dev.State().specular = false;
+    const float u0 = mirrored ? 1.0f : 0.0f, u1 = mirrored ? 0.0f : 1.0f;
+    std::vector<ScreenVertex> v;
+    std::vector<uint16_t> idx;
+    for (int k = 0; k < 6; ++k) {
+        const float x = float(k % 3 * 270), y = float(k / 3 * 300 + 20);
+        const uint16_t first = uint16_t(v.size());
+        v.push_back({x, y, 0, 1, 0xFFFFFFFF, 0, u0, 0});
+        v.push_back({x + kSide, y, 0, 1, 0xFFFFFFFF, 0, u1, 0});
+        v.push_back({x + kSide, y + kSide, 0, 1, 0xFFFFFFFF, 0, u1, 1});
+        v.push_back({x, y + kSide, 0, 1, 0xFFFFFFFF, 0, u0, 1});
+        for (int i : {0, 1, 2, 2, 3, 0}) idx.push_back(uint16_t(first + i));
+    }
+    for (auto _ : state) {
+        for (size_t q = 0; q < idx.size(); q += 6)
+            dev.DrawIndexed(v.data(), int(v.size()), idx.data() + q, 6);
+        benchmark::DoNotOptimize(dst.Bits());
+    }
+    state.SetItemsProcessed(state.iterations() * 6 * kSide * kSide);
+}
+BENCHMARK(BM_SpriteTiles)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -527,23 +527,26 @@ bool Device3D::DrawSpriteRect(const SetupVertex* v, const uint8_t* triangles) {
 
 bool Device3D::DrawSpriteRectOneToOne(const int64_t* plane, int x0, int x1, int y0, int y1) {
     // Texel positions times 2^32, as the sprite rows step them: one texel a
-    // pixel across and one a row down, the same column on every row, and
-    // every texel inside the texture.
+    // pixel across (or back, mirrored) and one a row down, the same column
+    // on every row, and every texel inside the texture.
     constexpr int64_t kOne = int64_t(1) << 32;
     const int tw = m_sprite->tex->Width(), th = m_sprite->tex->Height();
-    if (plane[2] != 0 || plane[4] != 0 || (plane[1] << kSubBits) * tw != kOne ||
+    const int64_t across = (plane[1] << kSubBits) * tw;
+    const bool mirrored = across == -kOne;
+    if (plane[2] != 0 || plane[4] != 0 || (across != kOne && !mirrored) ||
         (plane[5] << kSubBits) * th != kOne)
         return false;
     const int64_t u = (plane[0] + plane[1] * (int64_t(x0) << kSubBits)) * tw >> 32;
     const int64_t v = (plane[3] + plane[5] * (int64_t(y0) << kSubBits)) * th >> 32;
-    if (u < 0 || u + (x1 - x0) > tw || v < 0 || v + (y1 - y0) > th) return false;
+    const int64_t lowest = mirrored ? u - (x1 - x0 - 1) : u;
+    if (lowest < 0 || lowest + (x1 - x0) > tw || v < 0 || v + (y1 - y0) > th) return false;
     SpriteRunBatch runs;
     if (m_target->Format() == PixelFormat::kRgb565)
         ShadeSpriteRect<PixelFormat::kRgb565>(*m_sprite, *m_target, y0, y1 - y0, x0, x1, int(u), int(v),
-                                              runs);
+                                              mirrored, runs);
     else
         ShadeSpriteRect<PixelFormat::kRgb555>(*m_sprite, *m_target, y0, y1 - y0, x0, x1, int(u), int(v),
-                                              runs);
+                                              mirrored, runs);
     FlushSpriteRuns(*m_sprite, m_target->Format(), runs);
     return true;
 }

@@ -61,7 +61,45 @@ inline int AddressFast(int t, int size, bool pow2, TextureAddress mode) {
 void FlushSpriteRuns(const SpriteSpan& sp, PixelFormat target, SpriteRunBatch& batch) {
     if (batch.count > 0) SpriteRuns(sp.run, target, batch.runs, batch.count);
     batch.count = 0;
+    batch.turnedCount = 0;
 }
+
+namespace {
+
+// out[i] = last[-i] for n entries.
+void TurnRound(uint16_t* out, const uint16_t* last, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last - i - 7));
+        v = _mm_shufflelo_epi16(v, 0x1B);
+        v = _mm_shufflehi_epi16(v, 0x1B);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi32(v, 0x4E));
+    }
+#endif
+    for (; i < n; ++i) out[i] = last[-i];
+}
+
+// Queues the run of n pixels from row whose pixel i shows texel last[-i] (a
+// mirrored row): its texels turned round into the batch, in pieces where
+// they do not fit.
+void QueueTurnedRun(const SpriteSpan& sp, PixelFormat target, SpriteRunBatch& batch, uint16_t* row,
+                    const uint16_t* last, int n) {
+    while (n > 0) {
+        if (batch.turnedCount == SpriteRunBatch::kTurnedWidth) FlushSpriteRuns(sp, target, batch);
+        const int take = std::min(n, SpriteRunBatch::kTurnedWidth - batch.turnedCount);
+        uint16_t* texels = batch.turned + batch.turnedCount;
+        TurnRound(texels, last, take);
+        batch.turnedCount += take;
+        batch.runs[batch.count++] = {row, texels, take};
+        if (batch.count == SpriteRunBatch::kCapacity) FlushSpriteRuns(sp, target, batch);
+        row += take;
+        last -= take;
+        n -= take;
+    }
+}
+
+}  // namespace
 
 template <PixelFormat kTarget>
 void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* rows, int count, int64_t du,
@@ -75,8 +113,9 @@ void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* row
     constexpr bool k565 = kTarget == PixelFormat::kRgb565;
     constexpr int64_t kOne = int64_t(1) << 32;
     // Texel position times 2^32, stepped exactly as the general pipeline steps it.
-    const int64_t dU = du * tw, dV = dv * th, drift = dU - kOne;
+    const int64_t dU = du * tw, dV = dv * th, drift = dU - kOne, backDrift = dU + kOne;
     const bool nearOne = drift > -kOne / 2 && drift < kOne / 2;
+    const bool nearBackOne = backDrift > -kOne / 2 && backDrift < kOne / 2;
     // Texels of alpha 0 change nothing when they fail the alpha test or are
     // blended away (on 5-5-5 a blend still clears the unused top bit): a run
     // narrows to the row's other texels.
@@ -91,55 +130,9 @@ void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* row
         count > 0 && !ontoItself ? reinterpret_cast<uint16_t*>(target.Bits()) : nullptr;
     const uint16_t* const texBits = targetBits ? reinterpret_cast<const uint16_t*>(t.Bits()) : nullptr;
     const ptrdiff_t targetPitch = target.Pitch() / 2, texPitch = t.Pitch() / 2;
-    for (const SpriteRow* r = rows; r != rows + count; ++r) {
-        const int x0 = r->x0, x1 = r->x1;
-        uint16_t* row = targetBits ? targetBits + r->y * targetPitch : target.Row(r->y);
-        int64_t U = r->u * tw, V = r->v * th;
-        const int texY = dV == 0 ? AddressFast(int(V >> 32), th, pow2v, sp.addrV) : 0;
-        const uint16_t* texRow = dV != 0 ? nullptr : texBits ? texBits + texY * texPitch : t.Row(texY);
-        if (texRow && x1 > x0 && nearOne) {
-            // Texel by texel: the step is one texel give or take less than a
-            // texel over the whole span, and the texels lie inside the row.
-            const int64_t n = x1 - x0, first = U >> 32;
-            const int64_t endFraction = (U & (kOne - 1)) + drift * (n - 1);
-            if (first >= 0 && first + n <= tw && endFraction >= 0 && endFraction < kOne) {
-                int64_t from = first, to = first + n;
-                if (narrowToVisible) {
-                    int visibleFirst = 0, visibleEnd = 0;
-                    t.AlphaExtent(texY, visibleFirst, visibleEnd);
-                    from = std::max<int64_t>(from, visibleFirst);
-                    to = std::min<int64_t>(to, visibleEnd);
-                }
-                if (to > from) {
-                    batch.runs[batch.count++] = {row + x0 + (from - first), texRow + from, int(to - from)};
-                    if (batch.count == SpriteRunBatch::kCapacity || ontoItself)
-                        FlushSpriteRuns(sp, kTarget, batch);
-                }
-                continue;
-            }
-        }
-        if (texRow && dU == 0 && !ontoItself) {
-            // One texel for the whole row (a texel stretched over a quad, as the
-            // darkness grid's cells are): the row is that texel repeated, drawn
-            // with the triangle's other runs.
-            const uint16_t raw = texRow[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
-            if (batch.repeatedCount > 0 && batch.repeatedTexel != raw) {
-                FlushSpriteRuns(sp, kTarget, batch);
-                batch.repeatedCount = 0;
-            }
-            batch.repeatedTexel = raw;
-            for (int x = x0; x < x1; x += SpriteRunBatch::kRepeatWidth) {
-                const int n = std::min(SpriteRunBatch::kRepeatWidth, x1 - x);
-                if (batch.repeatedCount < n) {
-                    std::fill(batch.repeated + batch.repeatedCount, batch.repeated + n, raw);
-                    batch.repeatedCount = n;
-                }
-                batch.runs[batch.count++] = {row + x, batch.repeated, n};
-                if (batch.count == SpriteRunBatch::kCapacity) FlushSpriteRuns(sp, kTarget, batch);
-            }
-            continue;
-        }
-        for (int x = x0; x < x1; ++x, U += dU, V += dV) {
+    // Pixels [xs, xe) of a row one at a time, the texel of pixel xs at (U, V).
+    auto pixelByPixel = [&](uint16_t* row, const uint16_t* texRow, int xs, int xe, int64_t U, int64_t V) {
+        for (int x = xs; x < xe; ++x, U += dU, V += dV) {
             const uint16_t* tr = texRow ? texRow : t.Row(AddressFast(int(V >> 32), th, pow2v, sp.addrV));
             const uint16_t raw = tr[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
             if (keyOn && raw >= klo && raw <= khi) continue;
@@ -170,6 +163,80 @@ void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* row
             else
                 row[x] = uint16_t(((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3));
         }
+    };
+    for (const SpriteRow* r = rows; r != rows + count; ++r) {
+        const int x0 = r->x0, x1 = r->x1;
+        uint16_t* row = targetBits ? targetBits + r->y * targetPitch : target.Row(r->y);
+        int64_t U = r->u * tw, V = r->v * th;
+        const int texY = dV == 0 ? AddressFast(int(V >> 32), th, pow2v, sp.addrV) : 0;
+        const uint16_t* texRow = dV != 0 ? nullptr : texBits ? texBits + texY * texPitch : t.Row(texY);
+        if (texRow && x1 > x0 && nearOne) {
+            // Texel by texel: the step is one texel give or take less than a
+            // texel over the whole span, and the texels lie inside the row.
+            const int64_t n = x1 - x0, first = U >> 32;
+            const int64_t endFraction = (U & (kOne - 1)) + drift * (n - 1);
+            if (first >= 0 && first + n <= tw && endFraction >= 0 && endFraction < kOne) {
+                int64_t from = first, to = first + n;
+                if (narrowToVisible) {
+                    int visibleFirst = 0, visibleEnd = 0;
+                    t.AlphaExtent(texY, visibleFirst, visibleEnd);
+                    from = std::max<int64_t>(from, visibleFirst);
+                    to = std::min<int64_t>(to, visibleEnd);
+                }
+                if (to > from) {
+                    batch.runs[batch.count++] = {row + x0 + (from - first), texRow + from, int(to - from)};
+                    if (batch.count == SpriteRunBatch::kCapacity || ontoItself)
+                        FlushSpriteRuns(sp, kTarget, batch);
+                }
+                continue;
+            }
+        }
+        if (texRow && x1 > x0 && nearBackOne && !ontoItself) {
+            // Mirrored, texel by texel: pixel i shows texel first - i. A
+            // mirrored sprite's row starts at its right edge, which may be
+            // the texture's: the pixels whose texels lie past it are
+            // addressed one at a time, the rest drawn as a run. A texture
+            // drawn onto itself goes pixel by pixel, as each pixel may change
+            // what the next one reads.
+            const int64_t n = x1 - x0, first = U >> 32, past = first + 1 - tw;
+            const int64_t endFraction = (U & (kOne - 1)) + backDrift * (n - 1);
+            if (first - (n - 1) >= 0 && past < n && endFraction >= 0 && endFraction < kOne) {
+                if (past > 0) pixelByPixel(row, texRow, x0, x0 + int(past), U, V);
+                int64_t from = first - (n - 1), to = std::min<int64_t>(first + 1, tw);
+                if (narrowToVisible) {
+                    int visibleFirst = 0, visibleEnd = 0;
+                    t.AlphaExtent(texY, visibleFirst, visibleEnd);
+                    from = std::max<int64_t>(from, visibleFirst);
+                    to = std::min<int64_t>(to, visibleEnd);
+                }
+                if (to > from)
+                    QueueTurnedRun(sp, kTarget, batch, row + x0 + (first - (to - 1)), texRow + (to - 1),
+                                   int(to - from));
+                continue;
+            }
+        }
+        if (texRow && dU == 0 && !ontoItself) {
+            // One texel for the whole row (a texel stretched over a quad, as the
+            // darkness grid's cells are): the row is that texel repeated, drawn
+            // with the triangle's other runs.
+            const uint16_t raw = texRow[AddressFast(int(U >> 32), tw, pow2u, sp.addrU)];
+            if (batch.repeatedCount > 0 && batch.repeatedTexel != raw) {
+                FlushSpriteRuns(sp, kTarget, batch);
+                batch.repeatedCount = 0;
+            }
+            batch.repeatedTexel = raw;
+            for (int x = x0; x < x1; x += SpriteRunBatch::kRepeatWidth) {
+                const int n = std::min(SpriteRunBatch::kRepeatWidth, x1 - x);
+                if (batch.repeatedCount < n) {
+                    std::fill(batch.repeated + batch.repeatedCount, batch.repeated + n, raw);
+                    batch.repeatedCount = n;
+                }
+                batch.runs[batch.count++] = {row + x, batch.repeated, n};
+                if (batch.count == SpriteRunBatch::kCapacity) FlushSpriteRuns(sp, kTarget, batch);
+            }
+            continue;
+        }
+        pixelByPixel(row, texRow, x0, x1, U, V);
     }
 }
 
@@ -180,32 +247,47 @@ template void ShadeSpriteRows<PixelFormat::kRgb555>(const SpriteSpan&, Surface&,
 
 template <PixelFormat kTarget>
 void ShadeSpriteRect(const SpriteSpan& sp, Surface& target, int y0, int rows, int x0, int x1, int u, int v,
-                     SpriteRunBatch& batch) {
+                     bool mirrored, SpriteRunBatch& batch) {
     if (rows <= 0 || x1 <= x0) return;
     const Surface& t = *sp.tex;
     const bool narrowToVisible = !sp.alphaPass[0] || (sp.blend && kTarget == PixelFormat::kRgb565);
     const ptrdiff_t targetPitch = target.Pitch() / 2, texPitch = t.Pitch() / 2;
     uint16_t* row = reinterpret_cast<uint16_t*>(target.Bits()) + y0 * targetPitch + x0;
     const uint16_t* texRow = reinterpret_cast<const uint16_t*>(t.Bits()) + v * texPitch;
-    const int end = u + x1 - x0;
+    // The texel columns [low, end) each row shows; column c lands on pixel
+    // c - u from the left, or u - c mirrored.
+    const int low = mirrored ? u - (x1 - x0 - 1) : u, end = low + (x1 - x0);
+    // The visible texels of each row, looked up once for the rectangle (the
+    // texture is not the target, so drawing does not change them).
+    const int32_t* extents = narrowToVisible ? t.AlphaExtents() + 2 * ptrdiff_t(v) : nullptr;
+    int count = batch.count;
     for (int k = 0; k < rows; ++k, row += targetPitch, texRow += texPitch) {
-        int from = u, to = end;
-        if (narrowToVisible) {
-            int visibleFirst = 0, visibleEnd = 0;
-            t.AlphaExtent(v + k, visibleFirst, visibleEnd);
-            from = std::max(from, visibleFirst);
-            to = std::min(to, visibleEnd);
+        int from = low, to = end;
+        if (extents) {
+            from = std::max(from, int(extents[2 * k]));
+            to = std::min(to, int(extents[2 * k + 1]));
         }
         if (to <= from) continue;
-        batch.runs[batch.count++] = {row + (from - u), texRow + from, to - from};
-        if (batch.count == SpriteRunBatch::kCapacity) FlushSpriteRuns(sp, kTarget, batch);
+        if (mirrored) {
+            batch.count = count;
+            QueueTurnedRun(sp, kTarget, batch, row + (u - (to - 1)), texRow + (to - 1), to - from);
+            count = batch.count;
+            continue;
+        }
+        batch.runs[count++] = {row + (from - u), texRow + from, to - from};
+        if (count == SpriteRunBatch::kCapacity) {
+            batch.count = count;
+            FlushSpriteRuns(sp, kTarget, batch);
+            count = 0;
+        }
     }
+    batch.count = count;
 }
 
 template void ShadeSpriteRect<PixelFormat::kRgb565>(const SpriteSpan&, Surface&, int, int, int, int, int, int,
-                                                    SpriteRunBatch&);
+                                                    bool, SpriteRunBatch&);
 template void ShadeSpriteRect<PixelFormat::kRgb555>(const SpriteSpan&, Surface&, int, int, int, int, int, int,
-                                                    SpriteRunBatch&);
+                                                    bool, SpriteRunBatch&);
 
 // The alpha test's passing values as a range (not equal: the failing one).
 void AlphaTestRange(const RenderState& rs, int& low, int& high, bool& inverted) {

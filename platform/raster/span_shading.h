@@ -244,6 +244,12 @@ struct SpriteRunBatch {
     uint16_t repeated[kRepeatWidth];
     int repeatedCount = 0;
     uint16_t repeatedTexel = 0;
+    // The texels of mirrored runs turned round, so that each run reads its
+    // texels left to right as its pixels go: runs waiting in the batch point
+    // into its first turnedCount entries, which a flush frees.
+    static constexpr int kTurnedWidth = 2048;
+    uint16_t turned[kTurnedWidth];
+    int turnedCount = 0;
 };
 void FlushSpriteRuns(const SpriteSpan& sp, PixelFormat target, SpriteRunBatch& batch);
 
@@ -264,12 +270,13 @@ void ShadeSpriteRows(const SpriteSpan& sp, Surface& target, const SpriteRow* row
 
 // The same for an upright rectangle drawn one to one: rows y0 to y0 + rows
 // - 1, pixels [x0, x1) of each, showing texels u to u + x1 - x0 - 1 of
-// texture rows v, v + 1 and so on, all inside the texture (which is not the
-// target). Draws what ShadeSpriteRows draws for those rows, without working
-// each row's texels out again.
+// texture rows v, v + 1 and so on (mirrored: texels u, u - 1 and so on down
+// to u - x1 + x0 + 1), all inside the texture (which is not the target).
+// Draws what ShadeSpriteRows draws for those rows, without working each
+// row's texels out again.
 template <PixelFormat kTarget>
 void ShadeSpriteRect(const SpriteSpan& sp, Surface& target, int y0, int rows, int x0, int x1, int u, int v,
-                     SpriteRunBatch& batch);
+                     bool mirrored, SpriteRunBatch& batch);
 
 // The shaded case: vertex colours interpolated across the triangle and
 // modulated by a point-sampled texture, then copied or blended source alpha

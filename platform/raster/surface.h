@@ -143,6 +143,13 @@ public:
         first = m_alphaExtents[size_t(y) * 2];
         end = m_alphaExtents[size_t(y) * 2 + 1];
     }
+    // The same for every row at once: first and end of row y at entries 2y
+    // and 2y + 1, good until the pixels next change.
+    const int32_t* AlphaExtents() const {
+        if (m_watch) Touched(false);
+        if (!m_alphaExtentsValid) FindAlphaExtents();
+        return m_alphaExtents.data();
+    }
 
     // Source colour key: pixels with a raw value in [low, high] are skipped by
     // keyed blits (and, for textures, dropped by the triangle rasteriser).

@@ -637,6 +637,63 @@ TEST_F(DeviceFixture, SpriteQuadsOnWholeTexelsMatchTheGeneralPipeline) {
     }
 }
 
+// Mirrored sprite rows are drawn from their texels turned round, gathered
+// for many rows at once: rows wider than the gathered texels leave room
+// for, drawn as one rectangle of lit vertices and as two triangles of
+// screen vertices, both draw what the general pipeline draws.
+TEST_F(DeviceFixture, WideMirroredSpriteRowsMatchTheGeneralPipeline) {
+    constexpr int kW = 200, kH = 150;
+    Surface tex = Texture4444(256, 256, 29);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if ((x + 3 * y) % 11 == 0 || y % 9 == 4) tex.At(x, y) &= 0x0FFF;
+    dev.SetViewport({0, 0, kW, kH, 0, 1});
+    dev.SetTransform(TransformKind::kWorld, qmtest::PixelsToUnitSquare(kW, kH));
+    const uint16_t idx[6] = {0, 1, 2, 2, 3, 0};
+    for (int mode = 0; mode < 4; ++mode) {
+        SpriteStates(&tex);
+        dev.State().cull = CullMode::kNone;
+        dev.State().alphaBlend = mode & 1;
+        dev.State().alphaTest = mode & 2;
+        dev.State().alphaFunc = CompareFunc::kGreaterEqual;
+        dev.State().alphaRef = 8;
+        // 190 pixels wide from the sheet's right edge, 140 rows.
+        const float x1 = 5, y1 = 4, x2 = 195, y2 = 144, u1 = 1, u2 = 66.0f / 256;
+        const float v1 = 10.0f / 256, v2 = 150.0f / 256;
+        const LitVertex lit[4] = {{x1, y1, 0, 0, 0xFFFFFFFF, 0, u1, v1},
+                                  {x2, y1, 0, 0, 0xFFFFFFFF, 0, u2, v1},
+                                  {x2, y2, 0, 0, 0xFFFFFFFF, 0, u2, v2},
+                                  {x1, y2, 0, 0, 0xFFFFFFFF, 0, u1, v2}};
+        const ScreenVertex screen[4] = {{x1, y1, 0, 1, 0xFFFFFFFF, 0, u1, v1},
+                                        {x2, y1, 0, 1, 0xFFFFFFFF, 0, u2, v1},
+                                        {x2, y2, 0, 1, 0xFFFFFFFF, 0, u2, v2},
+                                        {x1, y2, 0, 1, 0xFFFFFFFF, 0, u1, v2}};
+        for (bool screenVertices : {false, true}) {
+            Surface fast(kW, kH, PixelFormat::kRgb565), general(kW, kH, PixelFormat::kRgb565);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) fast.At(x, y) = general.At(x, y) = uint16_t(x * 2047 + y * 7919);
+            for (Surface* s : {&fast, &general}) {
+                dev.SetRenderTarget(s);
+                dev.SetFastPathsEnabled(s == &fast);
+                if (screenVertices)
+                    dev.DrawIndexed(screen, 4, idx, 6);
+                else
+                    dev.DrawIndexed(lit, 4, idx, 6);
+            }
+            dev.SetRenderTarget(&target);
+            dev.SetFastPathsEnabled(true);
+            int differing = 0, drawn = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    differing += fast.At(x, y) != general.At(x, y);
+                    drawn += fast.At(x, y) != uint16_t(x * 2047 + y * 7919);
+                }
+            EXPECT_EQ(differing, 0) << "mode " << mode << (screenVertices ? ", screen vertices" : ", lit");
+            EXPECT_GT(drawn, 10000) << "mode " << mode;
+        }
+    }
+}
+
 TEST_F(DeviceFixture, SpriteQuadsInOneDrawKeepTheOrderOfTheirTriangles) {
     // Sprites on whole texels of a sheet whose texels are half transparent,
     // blended, so that the order of what overlaps shows: the fast spans draw
@@ -806,6 +863,12 @@ TEST_F(DeviceFixture, SpriteRectanglesOfLitVerticesMatchTheGeneralPipeline) {
         {"past the sheet's bottom edge", 3, 2, 35, 27, 0, 50, 32, 75},
         {"above the sheet's top", 3, 2, 35, 27, 0, -4, 32, 21},
         {"mirrored", 3, 2, 35, 27, 42, 0, 10, 25},
+        {"mirrored, clipped left and right", -7, 2, 45, 27, 60, 0, 8, 25},
+        {"mirrored to the sheet's left edge", 3, 2, 35, 27, 32, 5, 0, 30},
+        {"mirrored from the sheet's right edge", 3, 2, 35, 27, 64, 5, 32, 30},
+        {"mirrored past the sheet's left edge", 3, 2, 35, 27, 20, 5, -12, 30},
+        {"mirrored on half pixels", 3.5f, 2.5f, 35.5f, 27.5f, 42, 0, 10, 25},
+        {"mirrored and upside down", 3, 2, 35, 27, 42, 25, 10, 0},
         {"upside down", 3, 2, 35, 27, 0, 25, 32, 0},
         {"stretched", 0, 0, 40, 30, 10, 10, 30, 25},
         {"squeezed", 4, 2, 20, 27, 0, 0, 32, 25},
