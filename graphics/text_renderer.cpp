@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "graphics/direct3d.h"
@@ -13,7 +12,6 @@
 #include "graphics/surface_resource.h"
 #include "graphics/text_font.h"
 #include "platform/clock.h"
-#include "platform/draw_device.h"
 
 using plat::raster::Rect;
 
@@ -95,7 +93,6 @@ bool CTextRun::Holds(const CTextFont* font, std::string_view text, uint32_t colo
 void CTextRun::LayOut(CTextFont* font, std::string_view text, uint32_t colour, uint32_t style, int32_t width,
                       std::vector<TextPass> passes) {
     m_images.clear();
-    m_picture.shown = false;
     // A text too wide for the atlas is drawn in pieces, each its own entry.
     if (width + CTextAtlas::MARGIN > GetDisplaySettings().screenWidth) return;
     const uint32_t now = plat::timeGetTime();
@@ -144,25 +141,6 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
         target->GetHeight() == screen.screenHeight) {
         if (copy.Empty()) return true;
         f->SetTargetSurface(target);
-        if (laidOut && run->m_picture.shown) {
-            plat::DrawSurface* picture = run->m_picture.surface.get();
-            const Rect placed{x - kLeftPad, y - 1, x - kLeftPad + width, y + h + 2};
-            if (picture->Pixels().Width() == placed.Width() &&
-                picture->Pixels().Height() == placed.Height() && g_pDirectDraw && g_pDirectDraw->Device() &&
-                target->Surface()) {
-                // The passes in one keyed copy, cut to the screen as the
-                // scratch surface's copy is; the images count as used.
-                const uint32_t now = plat::timeGetTime();
-                for (TextCacheEntry* image : run->m_images) image->lastUse = now;
-                const Rect from{copy.left - placed.left, copy.top - placed.top, copy.right - placed.left,
-                                copy.bottom - placed.top};
-                BlitWaiting(g_pDirectDraw->Device(), target->Surface(), copy, picture, from,
-                            plat::kBltKeySrc);
-                // The font is left as the passes leave it.
-                f->SetColor(run->m_passes.back().black ? 0x000000 : colour);
-                return true;
-            }
-        }
         if (laidOut) {
             const uint32_t now = plat::timeGetTime();
             for (size_t i = 0; i < run->m_passes.size(); ++i) {
@@ -177,52 +155,19 @@ bool CTextRenderer::DrawText(CSurfaceResource* target, int x, int y, const char*
             f->SetColor(pass.black ? 0x000000 : colour);
             f->DrawTextCached(x + pass.dx, y - 1 + pass.dy, text, n, w, copy);
         }
-        if (run) {
-            run->LayOut(f, s, colour, style, w, std::move(passes));
-            if (run->IsLaidOut()) KeepPicture(*run, f, text, n, colour, style, width, h + 3);
-            f->SetTargetSurface(target);
-        }
+        if (run) run->LayOut(f, s, colour, style, w, std::move(passes));
         return true;
     }
     if (!m_scratch && !CreateScratchSurfaces()) return false;
-    DrawPassesToScratch(f, text, n, colour, style, colourKey, width, h + 3);
-    if (target) m_scratch->BltKeyedTo(target, x - kLeftPad, y - 1, width, h + 3);
-    return true;
-}
-
-void CTextRenderer::DrawPassesToScratch(CTextFont* f, const char* text, int32_t n, uint32_t colour,
-                                        uint32_t style, bool colourKey, int width, int height) {
     f->SetTargetSurface(m_scratch);
-    Rect area{0, 0, width, height};
+    Rect area{0, 0, width, h + 3};
     m_scratch->FillSurface(colourKey ? TEXT_COLOR_KEY : 0xFFFFFF, &area);
     for (const TextPass& pass : StringPasses(style)) {
         f->SetColor(pass.black ? 0x000000 : colour);
         f->DrawTextCached(pass.dx + kLeftPad, pass.dy, text, n);
     }
-}
-
-void CTextRenderer::KeepPicture(CTextRun& run, CTextFont* f, const char* text, int32_t n, uint32_t colour,
-                                uint32_t style, int width, int height) {
-    // A string drawn in one keyed copy out of the atlas gains nothing.
-    size_t copies = 0;
-    for (const TextCacheEntry* image : run.m_images) copies += image->spans.size();
-    if (copies <= 1) return;
-    if (!m_scratch && !CreateScratchSurfaces()) return;
-    if (!m_scratch->Surface() || height > m_scratch->GetHeight() || width > m_scratch->GetWidth()) return;
-    // Drawn as the scratch surface's way draws it, then taken from there.
-    DrawPassesToScratch(f, text, n, colour, style, true, width, height);
-    const plat::raster::Surface& drawn = m_scratch->Surface()->Pixels();
-    if (!run.m_picture.surface) run.m_picture.surface = std::make_shared<plat::DrawSurface>();
-    plat::raster::Surface& picture = run.m_picture.surface->Pixels();
-    if (picture.Width() != width || picture.Height() != height || picture.Format() != drawn.Format())
-        picture.Reset(width, height, drawn.Format());
-    if (drawn.HasColorKey())
-        picture.SetColorKey(drawn.KeyLow(), drawn.KeyHigh());
-    else
-        picture.ClearColorKey();
-    for (int row = 0; row < height; ++row)
-        std::memcpy(picture.Row(row), drawn.Row(row), size_t(width) * sizeof(uint16_t));
-    run.m_picture.shown = true;
+    if (target) m_scratch->BltKeyedTo(target, x - kLeftPad, y - 1, width, h + 3);
+    return true;
 }
 
 bool CTextRenderer::QueueString(CSurfaceResource* target, int x, int y, const char* text, int font,

@@ -3,7 +3,6 @@
 // scene's drawing; numbers; wrapped, formatted and edit-box text.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,28 +13,17 @@
 class CSurfaceResource;
 class CTextFont;
 struct TextCacheEntry;
-namespace plat {
-class DrawSurface;
-}
 
 // A string drawn again frame after frame (a character's caption), laid out
 // once: its font, its width, its passes and the cached image each pass is
 // drawn from. DrawString with a run takes them as they are while the text,
 // font, colour and style stay the same and the font's cache has let no string
 // go; otherwise it draws as DrawString does and lays the string out anew.
-// A string drawn in more than one keyed copy (a shadow or an outline under
-// it, or its image over two rows of the atlas) also keeps the copies made
-// one picture, drawn in a single keyed copy.
 class CTextRun {
 public:
     // Forgets the layout: the next draw lays the string out anew.
-    void Clear() {
-        m_images.clear();
-        m_picture.shown = false;
-    }
+    void Clear() { m_images.clear(); }
     bool IsLaidOut() const { return !m_images.empty(); }
-    // Whether it draws from a picture of its own.
-    bool HasPicture() const { return m_picture.shown && IsLaidOut(); }
 
 private:
     friend class CTextRenderer;
@@ -53,19 +41,6 @@ private:
     int32_t m_width = 0;
     std::vector<TextPass> m_passes;
     std::vector<TextCacheEntry*> m_images;
-    // The passes drawn onto the key as the scratch surface has them, drawn
-    // from while shown; the surface is kept for the next layout. A copy of a
-    // run draws through the atlas: the picture is the run's own.
-    struct Picture {
-        std::shared_ptr<plat::DrawSurface> surface;
-        bool shown = false;
-        Picture() = default;
-        Picture(const Picture&) {}
-        Picture& operator=(const Picture&) {
-            shown = false;
-            return *this;
-        }
-    } m_picture;
 };
 
 // The IME composition of an edit box: the bytes being composed and, inside
@@ -154,13 +129,6 @@ private:
     bool DrawText(CSurfaceResource* target, int x, int y, const char* text, int32_t n, int font,
                   uint32_t colour, uint32_t style, bool colourKey, CTextRun* run = nullptr);
     void ReleaseScratchSurfaces();
-    // Fills the top-left width x height of the scratch surface with the key
-    // (or white) and draws the string's passes there, one column right.
-    void DrawPassesToScratch(CTextFont* f, const char* text, int32_t n, uint32_t colour, uint32_t style,
-                             bool colourKey, int width, int height);
-    // Keeps in the run a picture of the passes just laid out.
-    void KeepPicture(CTextRun& run, CTextFont* f, const char* text, int32_t n, uint32_t colour,
-                     uint32_t style, int width, int height);
 
     int32_t m_queueCount = 0;
     QueuedString m_queue[QUEUE_SIZE];

@@ -164,35 +164,6 @@ TEST_F(TextDrawTest, LeastRecentlyDrawnStringsAreEvictedAndTheirRunsJoined) {
     EXPECT_EQ(f->RenderCount(), uint32_t(fit + 2));
 }
 
-TEST_F(TextDrawTest, AStringDrawnThroughItsRunCountsAsJustUsed) {
-    // A shadowed caption drawn frame after frame through its run (from the
-    // picture the run keeps): each draw renews the last use of both its
-    // images (the colour's and the shadow's), so that the font's cache lets
-    // other strings go first.
-    plat::FakeClock clock(1000);
-    plat::ScopedClock useClock(clock);
-    BringUpText(m_fake);
-    CTextFont* f = GetTextFont(0, 0);
-    CSurfaceResource* screen = MakeTarget(800, 600);
-    CTextRun run;
-    const std::string caption = "[1/1] 10,20";
-    for (int frame = 0; frame < 3; ++frame) {
-        clock.Advance(500);
-        ASSERT_TRUE(
-            m_renderer->DrawString(run, screen, 100, 100, caption.c_str(), 0, kRed, TEXT_STYLE_SHADOW, true));
-        ASSERT_TRUE(run.HasPicture());
-        int images = 0;
-        for (const auto& [key, entry] : f->Atlas().Strings()) {
-            if (entry.text != caption) continue;
-            ++images;
-            EXPECT_EQ(entry.lastUse, clock.Milliseconds())
-                << "frame " << frame << ", colour " << entry.colour;
-        }
-        EXPECT_EQ(images, 2);
-    }
-    EXPECT_EQ(f->RenderCount(), 2u);
-}
-
 TEST_F(TextDrawTest, ACrowdsCaptionsAreRenderedOnceAndDrawnFromTheCacheAfter) {
     // A thousand characters' captions, each in two versions (a walker
     // crossing into the next tile): the second frame renders none again.
@@ -271,94 +242,73 @@ TEST_F(TextDrawTest, KeyedTextOnTheScreenLandsAsThroughTheScratchSurface) {
 TEST_F(TextDrawTest, ARunDrawsWhatDrawStringDrawsThroughEveryChangeThatMustLayItOutAgain) {
     // A caption drawn frame after frame through its run, beside the same
     // string drawn by plain DrawString: after each change the two screens
-    // match, so a run never draws a layout it should have made again. Plain,
-    // and shadowed: a run of more than one pass draws from a picture of its
-    // own, which each change must make again.
+    // match, so a run never draws a layout it should have made again.
     plat::FakeClock clock(1000);
     plat::ScopedClock useClock(clock);
     BringUpText(m_fake);
     CSurfaceResource* withRun = MakeTarget(800, 600);
     CSurfaceResource* plain = MakeTarget(800, 600);
-    for (const uint32_t base : {0u, uint32_t(TEXT_STYLE_SHADOW)}) {
-        SCOPED_TRACE(base ? "shadowed" : "plain");
-        CTextRun run;
-        struct Caption {
-            std::string text = "[1/1] 10,20";
-            int font = 0;
-            uint32_t colour = kWhite;
-            uint32_t style = 0;
-            int x = 100, y = 100;
-        } caption;
-        caption.style = base;
-        // Fills font 0's cache with strings drawn later than the caption, so that
-        // the caption's images go and their rows carry other strings.
-        auto crowdOut = [&] {
-            CTextFont* f = GetTextFont(0, 0);
-            f->SetTargetSurface(plain);
-            f->SetColor(kRed);
-            const int64_t room = int64_t(f->Atlas().PageCount()) * f->Atlas().PageLength();
-            for (int i = 0; int64_t(i) * 243 < room + 243; ++i) {
-                clock.Advance(1);
-                const std::string s =
-                    "o" + std::to_string(i) + std::string(38 - std::to_string(i).size(), '-');
-                f->DrawTextCached(0, 0, s.c_str(), int32_t(s.size()));
-            }
-        };
-        const struct {
-            const char* change;
-            std::function<void()> apply;
-            bool laidOutAfter;
-        } cases[] = {
-            {"first draw", [] {}, true},
-            {"drawn again", [] {}, true},
-            {"moved", [&] { caption.x = 300, caption.y = 40; }, true},
-            {"another tile", [&] { caption.text = "[1/1] 10,21"; }, true},
-            {"a longer text", [&] { caption.text = "[1/1] 100,21"; }, true},
-            {"colour", [&] { caption.colour = kRed; }, true},
-            {"font", [&] { caption.font = 2; }, true},
-            {"back to font 0", [&] { caption.font = 0; }, true},
-            {"outlined", [&] { caption.style = TEXT_STYLE_OUTLINE; }, true},
-            {"the underlined twin", [&] { caption.style = TEXT_STYLE_UNDERLINE; }, true},
-            {"as at first again", [&] { caption.style = base; }, true},
-            {"a colour with a shadow", [&] { caption.colour = kBlue, caption.style = TEXT_STYLE_SHADOW; },
-             true},
-            {"the text with a shadow", [&] { caption.text = "[1/1] 10,22"; }, true},
-            {"as at first once more", [&] { caption.colour = kRed, caption.style = base; }, true},
-            {"the font's cache let it go", crowdOut, true},
-            {"the font released", [] { GetTextFont(0, 0)->Release(); }, true},
-            // Over the screen's edge the run is drawn cut at the edge; wholly off
-            // it nothing is drawn and the run keeps what it holds.
-            {"partly off the left", [&] { caption.x = -4; }, true},
-            {"on the screen again", [&] { caption.x = 20; }, true},
-            {"off the bottom", [&] { caption.y = 700; }, true},
-            {"a text wider than the screen",
-             [&] { caption.text = std::string(140, 'w'), caption.x = 1, caption.y = 50; }, false},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.change);
-            c.apply();
-            clock.Advance(33);
-            plain->FillSurface(kBackground, nullptr);
-            ASSERT_TRUE(m_renderer->DrawString(plain, caption.x, caption.y, caption.text.c_str(),
-                                               caption.font, caption.colour, caption.style, true));
-            // The frame of the change (laid out again where it must be),
-            // then the next (drawn from what the run kept).
-            for (const char* frame : {"the frame of the change", "the next frame"}) {
-                SCOPED_TRACE(frame);
-                withRun->FillSurface(kBackground, nullptr);
-                ASSERT_TRUE(m_renderer->DrawString(run, withRun, caption.x, caption.y, caption.text.c_str(),
-                                                   caption.font, caption.colour, caption.style, true));
-                int differ = 0;
-                for (int y = 0; y < 600; ++y)
-                    for (int x = 0; x < 800; ++x)
-                        differ += Pixels(withRun).At(x, y) != Pixels(plain).At(x, y);
-                EXPECT_EQ(differ, 0);
-            }
-            EXPECT_EQ(run.IsLaidOut(), c.laidOutAfter);
-            if (c.laidOutAfter && StringPasses(caption.style).size() > 1) {
-                EXPECT_TRUE(run.HasPicture());
-            }
+    CTextRun run;
+    struct Caption {
+        std::string text = "[1/1] 10,20";
+        int font = 0;
+        uint32_t colour = kWhite;
+        uint32_t style = 0;
+        int x = 100, y = 100;
+    } caption;
+    // Fills font 0's cache with strings drawn later than the caption, so that
+    // the caption's images go and their rows carry other strings.
+    auto crowdOut = [&] {
+        CTextFont* f = GetTextFont(0, 0);
+        f->SetTargetSurface(plain);
+        f->SetColor(kRed);
+        const int64_t room = int64_t(f->Atlas().PageCount()) * f->Atlas().PageLength();
+        for (int i = 0; int64_t(i) * 243 < room + 243; ++i) {
+            clock.Advance(1);
+            const std::string s = "o" + std::to_string(i) + std::string(38 - std::to_string(i).size(), '-');
+            f->DrawTextCached(0, 0, s.c_str(), int32_t(s.size()));
         }
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool laidOutAfter;
+    } cases[] = {
+        {"first draw", [] {}, true},
+        {"drawn again", [] {}, true},
+        {"moved", [&] { caption.x = 300, caption.y = 40; }, true},
+        {"another tile", [&] { caption.text = "[1/1] 10,21"; }, true},
+        {"a longer text", [&] { caption.text = "[1/1] 100,21"; }, true},
+        {"colour", [&] { caption.colour = kRed; }, true},
+        {"font", [&] { caption.font = 2; }, true},
+        {"back to font 0", [&] { caption.font = 0; }, true},
+        {"outlined", [&] { caption.style = TEXT_STYLE_OUTLINE; }, true},
+        {"the underlined twin", [&] { caption.style = TEXT_STYLE_UNDERLINE; }, true},
+        {"plain again", [&] { caption.style = 0; }, true},
+        {"the font's cache let it go", crowdOut, true},
+        {"the font released", [] { GetTextFont(0, 0)->Release(); }, true},
+        // Over the screen's edge the run is drawn cut at the edge; wholly off
+        // it nothing is drawn and the run keeps what it holds.
+        {"partly off the left", [&] { caption.x = -4; }, true},
+        {"on the screen again", [&] { caption.x = 20; }, true},
+        {"off the bottom", [&] { caption.y = 700; }, true},
+        {"a text wider than the screen",
+         [&] { caption.text = std::string(140, 'w'), caption.x = 1, caption.y = 50; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        clock.Advance(33);
+        for (CSurfaceResource* t : {withRun, plain}) t->FillSurface(kBackground, nullptr);
+        ASSERT_TRUE(m_renderer->DrawString(run, withRun, caption.x, caption.y, caption.text.c_str(),
+                                           caption.font, caption.colour, caption.style, true));
+        ASSERT_TRUE(m_renderer->DrawString(plain, caption.x, caption.y, caption.text.c_str(), caption.font,
+                                           caption.colour, caption.style, true));
+        int differ = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) differ += Pixels(withRun).At(x, y) != Pixels(plain).At(x, y);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(run.IsLaidOut(), c.laidOutAfter);
     }
 }
 
