@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -18,6 +20,7 @@
 #include "platform/bmp_file.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/raster/simd_spans.h"
 #include "platform/window_native.h"
 
 namespace plat {
@@ -38,6 +41,94 @@ void ConvertRowsToRgb565(const raster::Surface& frame, raster::Surface& out, int
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__x86_64__)
+// 64 pixels a step, then 16; each step's pixels written only when one of
+// them differs. Gives the pixels done; changed is set when any differed.
+__attribute__((target("avx2"))) size_t CopyChangedAvx2(uint16_t* to, const uint16_t* from, size_t count,
+                                                       bool& changed) {
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const auto* s = reinterpret_cast<const __m256i*>(from + i);
+        auto* d = reinterpret_cast<__m256i*>(to + i);
+        const __m256i s0 = _mm256_loadu_si256(s), s1 = _mm256_loadu_si256(s + 1);
+        const __m256i s2 = _mm256_loadu_si256(s + 2), s3 = _mm256_loadu_si256(s + 3);
+        const __m256i same =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi16(s0, _mm256_loadu_si256(d)),
+                                              _mm256_cmpeq_epi16(s1, _mm256_loadu_si256(d + 1))),
+                             _mm256_and_si256(_mm256_cmpeq_epi16(s2, _mm256_loadu_si256(d + 2)),
+                                              _mm256_cmpeq_epi16(s3, _mm256_loadu_si256(d + 3))));
+        if (_mm256_movemask_epi8(same) == -1) continue;
+        _mm256_storeu_si256(d, s0);
+        _mm256_storeu_si256(d + 1, s1);
+        _mm256_storeu_si256(d + 2, s2);
+        _mm256_storeu_si256(d + 3, s3);
+        changed = true;
+    }
+    for (; i + 16 <= count; i += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        auto* d = reinterpret_cast<__m256i*>(to + i);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(s0, _mm256_loadu_si256(d))) == -1) continue;
+        _mm256_storeu_si256(d, s0);
+        changed = true;
+    }
+    return i;
+}
+#endif
+
+#if defined(__SSE2__)
+// The same, 32 pixels a step.
+size_t CopyChangedSse2(uint16_t* to, const uint16_t* from, size_t count, bool& changed) {
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const auto* s = reinterpret_cast<const __m128i*>(from + i);
+        auto* d = reinterpret_cast<__m128i*>(to + i);
+        const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
+        const __m128i s2 = _mm_loadu_si128(s + 2), s3 = _mm_loadu_si128(s + 3);
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(s0, _mm_loadu_si128(d)),
+                                                         _mm_cmpeq_epi16(s1, _mm_loadu_si128(d + 1))),
+                                           _mm_and_si128(_mm_cmpeq_epi16(s2, _mm_loadu_si128(d + 2)),
+                                                         _mm_cmpeq_epi16(s3, _mm_loadu_si128(d + 3))));
+        if (_mm_movemask_epi8(same) == 0xFFFF) continue;
+        _mm_storeu_si128(d, s0);
+        _mm_storeu_si128(d + 1, s1);
+        _mm_storeu_si128(d + 2, s2);
+        _mm_storeu_si128(d + 3, s3);
+        changed = true;
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+bool CopyChangedPixels(uint16_t* to, const uint16_t* from, size_t count) {
+    bool changed = false;
+    size_t i = 0;
+    switch (raster::ActiveSimdLevel()) {
+#if defined(__x86_64__)
+        case raster::SimdLevel::kAvx2:
+            i = CopyChangedAvx2(to, from, count, changed);
+            break;
+#endif
+#if defined(__SSE2__)
+        case raster::SimdLevel::kSse2:
+            i = CopyChangedSse2(to, from, count, changed);
+            break;
+#endif
+        default:
+            break;
+    }
+    // The rest (the whole row in the scalar form) compared, then copied.
+    const size_t rest = (count - i) * sizeof(uint16_t);
+    if (rest && std::memcmp(to + i, from + i, rest) != 0) {
+        std::memcpy(to + i, from + i, rest);
+        changed = true;
+    }
+    return changed;
+}
 
 void ConvertToRgb565(const raster::Surface& frame, raster::Surface& out) {
     if (out.Width() != frame.Width() || out.Height() != frame.Height() ||
@@ -131,14 +222,12 @@ bool ShownFrame::TakeRows(const raster::Surface& frame, int first, int end) {
         return true;
     }
     bool changed = false;
-    const size_t rowBytes = size_t(frame.Width()) * 2;
     for (int y = std::max(first, 0); y < std::min(end, frame.Height()); ++y) {
         const uint16_t* s = frame.Row(y);
         uint16_t* d = m_frame.Row(y);
         bool rowChanged = false;
         if (frame.Format() == raster::PixelFormat::kRgb565) {
-            if (std::memcmp(d, s, rowBytes) == 0) continue;
-            std::memcpy(d, s, rowBytes);
+            if (!CopyChangedPixels(d, s, size_t(frame.Width()))) continue;
             rowChanged = true;
         } else {
             for (int x = 0; x < frame.Width(); ++x) {

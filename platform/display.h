@@ -7,6 +7,7 @@
 // setting QM_FRAME_DUMP=<file.bmp> writes it to a picture file (at most once a
 // second) for looking at.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,11 @@ Display& GetDisplay();
 std::unique_ptr<Display> SetDisplay(std::unique_ptr<Display> display);
 
 std::unique_ptr<Display> CreateSdlDisplay();
+
+// Makes count pixels at to the same as those at from (two rows that do not
+// overlap), writing only blocks that differ; true when any pixel differed.
+// One pass over both rows: a changed row is not read again to be copied.
+bool CopyChangedPixels(uint16_t* to, const uint16_t* from, size_t count);
 
 class RecordingDisplay : public Display {
 public:

@@ -217,12 +217,11 @@ bool IsPlainCopy(const raster::Surface& dst, const raster::Rect& dr, const raste
 DrawDevice::RowSpan CopyChangedRows(raster::Surface& dst, const raster::Rect& dr, const raster::Surface& src,
                                     const raster::Rect& sr) {
     DrawDevice::RowSpan changed{0, 0};
-    const size_t bytes = size_t(dr.Width()) * 2;
+    const size_t width = size_t(dr.Width());
     for (int y = 0; y < dr.Height(); ++y) {
         uint16_t* d = dst.Row(dr.top + y) + dr.left;
         const uint16_t* s = src.Row(sr.top + y) + sr.left;
-        if (std::memcmp(d, s, bytes) == 0) continue;
-        std::memcpy(d, s, bytes);
+        if (!CopyChangedPixels(d, s, width)) continue;
         if (changed.first == changed.end) changed.first = dr.top + y;
         changed.end = dr.top + y + 1;
     }

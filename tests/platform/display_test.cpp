@@ -7,9 +7,12 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/raster/simd_spans.h"
 
 namespace {
 
@@ -205,6 +208,40 @@ TEST(ShownFrame, RowsAreWidenedAsThePixelLayoutWidensThem) {
     plat::ConvertRowToXrgb8888(named, 2, out);
     EXPECT_EQ(out[0], 0xFFFFFFFFu);
     EXPECT_EQ(out[1], 0xFF848284u);
+}
+
+TEST(CopyChangedPixels, ARowComesOutAsItsSourceAndSaysWhetherItChanged) {
+    // Rows of each width up to two of the widest steps and more (what is
+    // left after the last step included), the same as the source or with one
+    // pixel changed anywhere in them, each with a guard after its end; in
+    // each vector form the processor runs, and the scalar one.
+    constexpr uint16_t kGuard = 0xBEEF;
+    using plat::raster::SimdLevel;
+    const SimdLevel detected = plat::raster::DetectedSimdLevel();
+    struct Restore {
+        SimdLevel level;
+        ~Restore() { plat::raster::SetSimdLevel(level); }
+    } restore{plat::raster::ActiveSimdLevel()};
+    for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+        if (level > detected) continue;
+        plat::raster::SetSimdLevel(level);
+        SCOPED_TRACE("level " + std::to_string(int(level)));
+        for (size_t width = 0; width <= 150; ++width) {
+            std::vector<uint16_t> from(width);
+            for (size_t x = 0; x < width; ++x) from[x] = uint16_t(x * 2654435761u >> 7);
+            for (size_t changed = 0; changed <= width; ++changed) {
+                const bool same = changed == width;
+                std::vector<uint16_t> to = from;
+                if (!same) to[changed] ^= 0x0100;
+                to.push_back(kGuard);
+                ASSERT_EQ(plat::CopyChangedPixels(to.data(), from.data(), width), !same)
+                    << "width " << width << ", pixel " << changed << " changed";
+                ASSERT_TRUE(std::equal(from.begin(), from.end(), to.begin()))
+                    << "width " << width << ", pixel " << changed << " changed";
+                ASSERT_EQ(to.back(), kGuard) << "width " << width << ": written past the row's end";
+            }
+        }
+    }
 }
 
 // The window shows each frame whole, though only the rows that changed are
