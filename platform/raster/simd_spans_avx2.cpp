@@ -301,15 +301,12 @@ struct SplitBlock {
                            : s[3] == ByteSource::kRed   ? sr
                            : s[3] == ByteSource::kGreen ? sg
                                                         : Mul255Lanes<V>(b, alpha);
-        // A colour's share and the pixel's come to 255 at most unless the
-        // colour is 255 (each is rounded by at most a half): a colour that
-        // is the alpha's never is where alpha is below 255, and at 255 the
-        // pixel's share is 0.
-        const auto sum = [&](ByteSource from, __m256i share, __m256i pixel) {
-            const __m256i total = V::Add(share, Mul255Lanes<V>(pixel, ia));
-            return from == ByteSource::kAlpha ? total : V::Min(total, c255);
-        };
-        return PixelLanes<V, k565>::Pack(sum(s[1], sr, pr), sum(s[2], sg, pg), sum(s[3], sb, pb));
+        // A colour's share and the pixel's never pass 255: Mul255 rounds
+        // c a / 255 and p (255 - a) / 255 to the nearest, so they are at most
+        // a and 255 - a. No lane is held to 255.
+        return PixelLanes<V, k565>::Pack(V::Add(sr, Mul255Lanes<V>(pr, ia)),
+                                         V::Add(sg, Mul255Lanes<V>(pg, ia)),
+                                         V::Add(sb, Mul255Lanes<V>(pb, ia)));
     }
 };
 

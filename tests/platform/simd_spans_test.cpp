@@ -430,8 +430,10 @@ TEST(SimdSpans, SplitShadingIsSplitBytesThenAShadedRow) {
                     p.dy2 = int32_t(rng() % 30000) - 15000;
                     p.v1 = int32_t(rng() % (256 << 16)) - 0x8000;
                     p.v2 = int32_t(rng() % (256 << 16)) - 0x8000;
-                } else if (kind == 2) {  // an earlier channel's planes
+                } else if (kind == 2) {  // an earlier channel's planes, or all but one number of them
                     p = cell.planes[rng() % uint32_t(ch)];
+                    int64_t* numbers[6] = {&p.v1, &p.d1, &p.dy1, &p.v2, &p.d2, &p.dy2};
+                    if (rng() % 2 == 0) *numbers[rng() % 6] += int64_t(rng() % 2 == 0 ? 1 : 0x10000);
                 } else {  // flat: one byte all over, or one on either side
                     p = SplitPlanes{};
                     p.v1 = int32_t(rng() % (300 << 16)) - (20 << 16);
