@@ -13,7 +13,9 @@ namespace plat::raster {
 // planes of alpha, red, green and blue as whole numbers of 16.16 fixed point:
 // value at pixel (x, y) = origin + dx * x + dy * y.
 struct Device3D::GridCell {
-    bool drawn = false, coloured = false;
+    // passes: every pixel's alpha passes the alpha test (its values lie
+    // between its corners').
+    bool drawn = false, coloured = false, passes = false;
     int64_t origin[2][4], dx[2][4], dy[2][4];
 };
 
@@ -994,6 +996,7 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
             const bool allInRange = low >= float(st.passLow) && high <= float(st.passHigh);
             GridCell& cell = m_gridCells[size_t(r) * size_t(cols - 1) + size_t(c)];
             cell.drawn = !(st.passInverted ? allInRange : noneInRange);
+            cell.passes = st.passInverted ? noneInRange : allInRange;
             if (!cell.drawn) continue;
             cell.coloured = coloured;
             // (a, a + 1, b) and (a + 1, b + 1, b).
@@ -1074,6 +1077,9 @@ bool Device3D::DrawGrid(const SetupVertex* sv, int cols, int rows) {
                 shade.left = x0;
                 shade.n = n;
                 shade.splits = splits;
+                shade.passes = cell.passes;
+                // A pixel's values lie between its triangle's corners', all bytes.
+                shade.bounded = true;
                 for (int k = 0; k < channels; ++k)
                     shade.planes[k] = SplitPlanes{start[0][k], cell.dx[0][k], cell.dy[0][k],
                                                   start[1][k], cell.dx[1][k], cell.dy[1][k]};

@@ -99,9 +99,14 @@ struct SplitShadeCell {
     SplitPlanes planes[4];
     // splits[k]: the split on row k, from the cell's left.
     const int* splits = nullptr;
+    // What the forms may take as given: every alpha byte of the cell passes
+    // the alpha test (passes), and the value each pixel takes from the plane
+    // on its side of the split, plus a half, lies in [0, 256) (16.16): no
+    // byte is clamped (bounded). In colour, bounded holds for every channel.
+    bool passes = false, bounded = false;
 };
-// Cells side by side, shaded row after row across them all: row k of rows
-// starts at firstRow + k * pitch bytes.
+// Cells side by side (none overlapping another), each shaded over rows
+// rows: row k starts at firstRow + k * pitch bytes.
 using SplitShadeForm = void (*)(const ShadeRowState& st, uint8_t* firstRow, ptrdiff_t pitch, int rows,
                                 const SplitShadeCell* cells, int count);
 // The form of the level in use for the target (kRgb565 or kRgb555), black or

@@ -393,10 +393,14 @@ TEST(SimdSpans, SplitBytesAgreeWithTheScalarFormOnRandomPlanes) {
 // colours of their own split planes), row after row across cells side by
 // side in one pass: every level gives the scalar pair's pixels, cells wider
 // than its chunks, narrower than a block and with an overlapping last block
-// too, and writes nothing but the cells' pixels.
+// too, and writes nothing but the cells' pixels. Planes wild and tame
+// (within the bytes), colours with the alpha's planes, another colour's or
+// one value all over, and cells that say every byte passes the test or
+// needs no clamp (only where it is so) each take their own ways through
+// the vector forms.
 TEST(SimdSpans, SplitShadingIsSplitBytesThenAShadedRow) {
     std::mt19937 rng(43);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         const ShadeRowState st = RandomShadeState(rng, round);
         const PixelFormat format = round % 5 == 0 ? PixelFormat::kRgb555 : PixelFormat::kRgb565;
         const bool coloured = round % 3 == 1;
@@ -409,13 +413,33 @@ TEST(SimdSpans, SplitShadingIsSplitBytesThenAShadedRow) {
             cell.left = left;
             cell.n = round % 10 == 0 ? int(rng() % 700) : int(rng() % 80);
             bool fit = true;
-            for (SplitPlanes& p : cell.planes) {
-                p.d1 = int32_t(rng() % 40000) - 20000;
-                p.d2 = round % 5 == 0 ? 0 : int32_t(rng() % 40000) - 20000;
-                p.dy1 = int32_t(rng() % 400000) - 200000;
-                p.dy2 = int32_t(rng() % 400000) - 200000;
-                p.v1 = int32_t(rng() % (400 << 16)) - (72 << 16);
-                p.v2 = int32_t(rng() % (400 << 16)) - (72 << 16);
+            for (int ch = 0; ch < 4; ++ch) {
+                SplitPlanes& p = cell.planes[ch];
+                const uint32_t kind = rng() % 4;
+                if (kind == 0) {  // wild: bytes clamped at either end
+                    p.d1 = int32_t(rng() % 40000) - 20000;
+                    p.d2 = round % 5 == 0 ? 0 : int32_t(rng() % 40000) - 20000;
+                    p.dy1 = int32_t(rng() % 400000) - 200000;
+                    p.dy2 = int32_t(rng() % 400000) - 200000;
+                    p.v1 = int32_t(rng() % (400 << 16)) - (72 << 16);
+                    p.v2 = int32_t(rng() % (400 << 16)) - (72 << 16);
+                } else if (kind == 1 || ch == 0) {  // tame: mostly within the bytes
+                    p.d1 = int32_t(rng() % 3000) - 1500;
+                    p.d2 = int32_t(rng() % 3000) - 1500;
+                    p.dy1 = int32_t(rng() % 30000) - 15000;
+                    p.dy2 = int32_t(rng() % 30000) - 15000;
+                    p.v1 = int32_t(rng() % (256 << 16)) - 0x8000;
+                    p.v2 = int32_t(rng() % (256 << 16)) - 0x8000;
+                } else if (kind == 2) {  // an earlier channel's planes, or all but one number of them
+                    p = cell.planes[rng() % uint32_t(ch)];
+                    int64_t* numbers[6] = {&p.v1, &p.d1, &p.dy1, &p.v2, &p.d2, &p.dy2};
+                    if (rng() % 2 == 0) *numbers[rng() % 6] += int64_t(rng() % 2 == 0 ? 1 : 0x10000);
+                } else {  // flat: one byte all over, or one on either side
+                    p = SplitPlanes{};
+                    p.v1 = int32_t(rng() % (300 << 16)) - (20 << 16);
+                    p.v2 =
+                        rng() % 3 == 0 ? int32_t(rng() % (256 << 16)) : p.v1 + int32_t(rng() % 0x100) - 0x80;
+                }
                 for (int k = 0; k < rows; ++k)
                     fit = fit && SplitBytesFit(p.v1 + p.dy1 * k, p.d1, cell.n) &&
                           SplitBytesFit(p.v2 + p.dy2 * k, p.d2, cell.n);
@@ -423,6 +447,21 @@ TEST(SimdSpans, SplitShadingIsSplitBytesThenAShadedRow) {
             std::vector<int> splits;
             for (int k = 0; k < rows; ++k) splits.push_back(int(rng() % uint32_t(cell.n + 20)) - 10);
             if (!fit) continue;
+            // What the cell says of itself, where it holds (and not always then).
+            bool bounded = true, passes = true;
+            for (int k = 0; k < rows; ++k)
+                for (int x = 0; x < cell.n; ++x)
+                    for (int ch = 0; ch < (coloured ? 4 : 1); ++ch) {
+                        const SplitPlanes& p = cell.planes[ch];
+                        const int64_t v =
+                            x < splits[size_t(k)] ? p.v1 + p.dy1 * k + p.d1 * x : p.v2 + p.dy2 * k + p.d2 * x;
+                        bounded = bounded && v + 0x8000 >= 0 && v + 0x8000 < (int64_t(256) << 16);
+                        const int64_t byte = std::clamp<int64_t>((v + 0x8000) >> 16, 0, 255);
+                        if (ch == 0)
+                            passes = passes && (byte >= st.passLow && byte <= st.passHigh) != st.passInverted;
+                    }
+            cell.bounded = bounded && rng() % 4 != 0;
+            cell.passes = passes && rng() % 4 != 0;
             cells.push_back(cell);
             splitsOf.push_back(splits);
             left += cell.n + int(rng() % 3);
