@@ -4,8 +4,6 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 #include <algorithm>
@@ -78,50 +76,15 @@ __attribute__((target("avx2"))) size_t CopyChangedAvx2(uint16_t* to, const uint1
 }
 #endif
 
-#if defined(__SSE2__)
-// The same, 32 pixels a step.
-size_t CopyChangedSse2(uint16_t* to, const uint16_t* from, size_t count, bool& changed) {
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        const auto* s = reinterpret_cast<const __m128i*>(from + i);
-        auto* d = reinterpret_cast<__m128i*>(to + i);
-        const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
-        const __m128i s2 = _mm_loadu_si128(s + 2), s3 = _mm_loadu_si128(s + 3);
-        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(s0, _mm_loadu_si128(d)),
-                                                         _mm_cmpeq_epi16(s1, _mm_loadu_si128(d + 1))),
-                                           _mm_and_si128(_mm_cmpeq_epi16(s2, _mm_loadu_si128(d + 2)),
-                                                         _mm_cmpeq_epi16(s3, _mm_loadu_si128(d + 3))));
-        if (_mm_movemask_epi8(same) == 0xFFFF) continue;
-        _mm_storeu_si128(d, s0);
-        _mm_storeu_si128(d + 1, s1);
-        _mm_storeu_si128(d + 2, s2);
-        _mm_storeu_si128(d + 3, s3);
-        changed = true;
-    }
-    return i;
-}
-#endif
-
 }  // namespace
 
 bool CopyChangedPixels(uint16_t* to, const uint16_t* from, size_t count) {
     bool changed = false;
     size_t i = 0;
-    switch (raster::ActiveSimdLevel()) {
 #if defined(__x86_64__)
-        case raster::SimdLevel::kAvx2:
-            i = CopyChangedAvx2(to, from, count, changed);
-            break;
+    if (raster::ActiveSimdLevel() == raster::SimdLevel::kAvx2) i = CopyChangedAvx2(to, from, count, changed);
 #endif
-#if defined(__SSE2__)
-        case raster::SimdLevel::kSse2:
-            i = CopyChangedSse2(to, from, count, changed);
-            break;
-#endif
-        default:
-            break;
-    }
-    // The rest (the whole row in the scalar form) compared, then copied.
+    // The rest (the whole row without AVX2) compared, then copied.
     const size_t rest = (count - i) * sizeof(uint16_t);
     if (rest && std::memcmp(to + i, from + i, rest) != 0) {
         std::memcpy(to + i, from + i, rest);
