@@ -4,6 +4,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include <algorithm>
@@ -37,10 +39,6 @@ void ConvertRowsToRgb565(const raster::Surface& frame, raster::Surface& out, int
         }
     }
 }
-
-}  // namespace
-
-namespace {
 
 #if defined(__x86_64__)
 // 64 pixels a step, then 16; each step's pixels written only when one of
