@@ -700,25 +700,28 @@ plat::LParam CAutopilot::PointerAt(int32_t x, int32_t y) const {
     return plat::MakeLParam(x, y);
 }
 
-void CAutopilot::SendMove(int32_t x, int32_t y, bool held) {
-    if (!m_xHand) {
-        plat::PostMessage(plat::WM_MOUSEMOVE, held ? uintptr_t(plat::MK_LBUTTON) : 0u, PointerAt(x, y));
-        return;
-    }
+// The pointer and the buttons go through the hand in use: the X hand's, or
+// the queue's, which holds the button state the moves carry as the X hand's
+// window system does.
+plat::IInputHand& CAutopilot::Hand() const {
+    return m_xHand ? *m_hand : plat::TheQueueHand();
+}
+
+void CAutopilot::SendMove(int32_t x, int32_t y, bool) {
     if (!m_windowPixels) m_world.PictureToWindow(&x, &y);
-    m_hand->Move(x, y);
+    Hand().Move(x, y);
     m_handSent = true;
 }
 
 void CAutopilot::SendButton(bool right, bool down, int32_t x, int32_t y) {
+    // The queue's press lands where its message says: the hand's pointer
+    // comes there first, without a frame between (the X hand's is there).
     if (!m_xHand) {
-        const uint32_t message = right ? (down ? plat::WM_RBUTTONDOWN : plat::WM_RBUTTONUP)
-                                       : (down ? plat::WM_LBUTTONDOWN : plat::WM_LBUTTONUP);
-        plat::PostMessage(message, down ? uintptr_t(right ? plat::MK_RBUTTON : plat::MK_LBUTTON) : 0u,
-                          PointerAt(x, y));
-        return;
+        if (!m_windowPixels) m_world.PictureToWindow(&x, &y);
+        int atX = 0, atY = 0;
+        if (!Hand().Pointer(&atX, &atY) || atX != x || atY != y) Hand().Move(x, y);
     }
-    m_hand->Button(right ? 3 : 1, down);
+    Hand().Button(right ? 3 : 1, down);
     m_handSent = true;
 }
 

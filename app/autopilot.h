@@ -379,6 +379,8 @@ private:
     void TickSteps();
     // The pointer moved to the point (the picture's, or the window's for a
     // window step), with the left button held or not, by the hand in use.
+    // The hand the pointer and the buttons go through (the X hand or the queue's).
+    plat::IInputHand& Hand() const;
     void SendMove(int32_t x, int32_t y, bool held);
     // A button pressed or released at the point (the hand's: where the pointer stands).
     void SendButton(bool right, bool down, int32_t x, int32_t y);

@@ -208,7 +208,11 @@ bool CMainMgr::RemoveFailedChild(CBaseObject* child, bool fromUpdate) {
 }
 
 void CMainMgr::UpdateChildren() {
-    if (g_active && g_pInputMgr) g_pInputMgr->Update();
+    // The input's frame runs whether or not the window is the active one:
+    // presses, moves and keys still come to an inactive window (a system
+    // box took the keyboard and nobody gave it back), and without this the
+    // frame never saw a move, so no drag could begin, and no press expired.
+    if (g_pInputMgr) g_pInputMgr->Update();
 
     GetMsgQueue()->DispatchMessages();
     Step(GetSurfaceCacheFrameClient());

@@ -44,6 +44,13 @@ public:
     virtual void Deliver() = 0;
 };
 
+// The queue's hand: what it does goes into the program's own message queue
+// as the window system's translation puts a player's input there (the
+// messages of the main window, in its pixels), each move and press with the
+// buttons and modifiers the hand holds. Attach and Focus need only the main
+// window; Deliver has nothing to do (the next frame reads the queue).
+IInputHand& TheQueueHand();
+
 // The hand in use: the X hand unless a test installed another (never null).
 IInputHand* GetInputHand();
 void SetInputHand(IInputHand* hand);  // null restores the X hand

@@ -232,6 +232,11 @@ private:
 
     void TranslateButton(WindowHandle window, const SDL_MouseButtonEvent& b) const {
         bool down = b.type == SDL_MOUSEBUTTONDOWN;
+        // A press on the window makes it the active one, as a window manager
+        // does: after a system box (which took the keyboard) on a desktop
+        // without one, nothing else would give it back.
+        if (down && m_window && !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS))
+            SDL_SetWindowInputFocus(m_window);
         uint32_t base;
         switch (b.button) {
             case SDL_BUTTON_LEFT:

@@ -38,7 +38,7 @@ bool CCharCreateScene::Release() {
     return CBaseObject::Release();
 }
 
-bool CCharCreateScene::ProcessInput() {
+bool CCharCreateScene::ProcessSceneInput() {
     if (g_pWindowMgr) g_pWindowMgr->ProcessInput();
     auto* window = dynamic_cast<ICharCreateWindow*>(GetCreateWindow());
     if (window && !HasLeft() && m_fade.IsFadeIn()) {

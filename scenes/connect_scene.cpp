@@ -211,9 +211,8 @@ void CConnectScene::LeaveForChoice() {
     }
 }
 
-bool CConnectScene::ProcessInput() {
-    const bool fadingOut = m_fade.IsStarted() && !m_fade.IsFadeIn() && !m_fade.IsFinished();
-    if (!fadingOut && g_pWindowMgr) g_pWindowMgr->ProcessInput();
+bool CConnectScene::ProcessSceneInput() {
+    if (g_pWindowMgr) g_pWindowMgr->ProcessInput();
     ICharSelectWindow* select = SelectWindow();
     if (m_state != STATE_SELECTING || !select || HasLeft()) return true;
     if (!m_fade.IsStarted() || !m_fade.IsFadeIn()) return true;

@@ -33,7 +33,7 @@ public:
     bool Release() override;
     bool Update() override;
     bool Draw() override;
-    bool ProcessInput() override;
+    bool ProcessSceneInput() override;
 
     int32_t GetState() const { return m_state; }
     bool HasConnectFailed() const { return m_connectFailed; }

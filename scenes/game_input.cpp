@@ -278,7 +278,7 @@ void CGameScene::LetGoButton(int32_t x, int32_t y) {
     LetGoAt(cursor, x, y);
 }
 
-bool CGameScene::ProcessInput() {
+bool CGameScene::ProcessSceneInput() {
     ISceneEvents* events = GetSceneEvents();
     if (events) events->HandleSkipKey();
     CInputMgr* input = g_pInputMgr;
@@ -344,6 +344,11 @@ bool CGameScene::ProcessInput() {
                         event->m_code == MOUSE_LDBLCLICK)) {
                 consume = true;
             } else if (event->m_kind == INPUT_MOUSE) {
+                // A press acts on what stands where it lands: the pointer
+                // may have come there since the frame's hover was taken.
+                if (event->m_code == MOUSE_LDOWN || event->m_code == MOUSE_RDOWN ||
+                    event->m_code == MOUSE_LDBLCLICK)
+                    PointAt(event->m_x, event->m_y, false);
                 switch (event->m_code) {
                     case MOUSE_LDOWN:
                         HandleGameInput(event->m_x, event->m_y, true);

@@ -668,29 +668,35 @@ void CGameScene::UpdatePointedTarget() {
     if (!g_pCharMgr || !g_pInputMgr) return;
     // The field under a window (or a sign or a speech bubble) is not
     // pointed at: its name label would be drawn over the window.
-    if (ICursorObject* cursor = WindowCursor(); cursor && cursor->IsOverWindow()) {
-        m_pointedId = m_pointedKind = -1;
-        return;
-    }
-    const int32_t x = g_pInputMgr->m_mouseX, y = g_pInputMgr->m_mouseY;
-    if (!KeepPointedTarget(x, y)) {
-        if (ICursorObject* cursor = WindowCursor(); cursor && cursor->GetHeldObject()) return;
-        float distance = 9999.0f;
-        CChar* picked =
-            g_pCharMgr->PickCharAt(x, y, m_actionMode == 1 || m_actionMode == 2, &distance, m_leftHold != 0);
-        if (CItemObject* item = PickGroundItem(x, y)) {
-            m_pointedId = int32_t(item->GetSecondId(0));
-            m_pointedKind = POINTED_MAP_OBJECT;
-        } else if (picked) {
-            m_pointedId = int32_t(picked->GetCharId());
-            m_pointedKind = picked->GetKind();
-        } else {
-            m_pointedId = m_pointedKind = -1;
-        }
-    }
+    ICursorObject* cursor = WindowCursor();
+    if (!PointAt(g_pInputMgr->m_mouseX, g_pInputMgr->m_mouseY, cursor && cursor->IsOverWindow())) return;
     // Shift over another player opens the player menu on it.
     if (m_pointedKind == CHAR_KIND_PLAYER && (uint16_t(plat::GetAsyncKeyState(plat::VK_SHIFT)) & 0x8000))
         ShowPlayerMenu(g_pCharMgr->GetChar(uint32_t(m_pointedId)));
+}
+
+bool CGameScene::PointAt(int32_t x, int32_t y, bool overWindow) {
+    if (!g_pCharMgr) return false;
+    if (overWindow) {
+        m_pointedId = m_pointedKind = -1;
+        return true;
+    }
+    if (KeepPointedTarget(x, y)) return true;
+    // An item carried by the cursor keeps the target it was carried from.
+    if (ICursorObject* cursor = WindowCursor(); cursor && cursor->GetHeldObject()) return false;
+    float distance = 9999.0f;
+    CChar* picked =
+        g_pCharMgr->PickCharAt(x, y, m_actionMode == 1 || m_actionMode == 2, &distance, m_leftHold != 0);
+    if (CItemObject* item = PickGroundItem(x, y)) {
+        m_pointedId = int32_t(item->GetSecondId(0));
+        m_pointedKind = POINTED_MAP_OBJECT;
+    } else if (picked) {
+        m_pointedId = int32_t(picked->GetCharId());
+        m_pointedKind = picked->GetKind();
+    } else {
+        m_pointedId = m_pointedKind = -1;
+    }
+    return true;
 }
 
 void CGameScene::UpdateCursorTarget() {

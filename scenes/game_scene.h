@@ -79,7 +79,7 @@ public:
     bool Release() override;
     bool Update() override;
     bool Draw() override;
-    bool ProcessInput() override;
+    bool ProcessSceneInput() override;
     bool ProcessMessages() override;
 
     // ---- Transitions ----
@@ -95,6 +95,12 @@ public:
 
     // ---- Hover ----
     void UpdatePointedTarget();
+    // What the field holds at a point of the screen becomes the pointed
+    // target (nothing when a window stands there). The frame's hover points
+    // at the pointer; a press points anew where it lands, since the pointer
+    // may have come there in the same frame, after the hover was taken.
+    // False when the cursor carries an item and the target stays.
+    bool PointAt(int32_t x, int32_t y, bool overWindow);
     // Hands the pointed object to the cursor for its label.
     void UpdateCursorTarget();
     // The mark over each party member on the field.

@@ -54,7 +54,7 @@ bool CIntroMovieScene::Draw() {
     return true;
 }
 
-bool CIntroMovieScene::ProcessInput() {
+bool CIntroMovieScene::ProcessSceneInput() {
     if (TakeEscapeKeys()) LeaveTo(SCENE_TITLE);
     return true;
 }

@@ -16,7 +16,7 @@ public:
     bool Release() override;
     bool Update() override;
     bool Draw() override;
-    bool ProcessInput() override;
+    bool ProcessSceneInput() override;
 
     bool IsPlaying() const { return m_pMovie != nullptr; }
 

@@ -161,7 +161,7 @@ bool COfflineScene::Draw() {
     return true;
 }
 
-bool COfflineScene::ProcessInput() {
+bool COfflineScene::ProcessSceneInput() {
     if (g_pWindowMgr) g_pWindowMgr->ProcessInput();
     if (TakeEscapeKeys()) LeaveTo(SCENE_TITLE);
     return true;

@@ -23,7 +23,7 @@ public:
     bool Release() override;
     bool Update() override;
     bool Draw() override;
-    bool ProcessInput() override;
+    bool ProcessSceneInput() override;
 
     CBaseWindow* GetEventSelectionWindow() const;
 

@@ -61,6 +61,13 @@ ScopedSceneFactory::~ScopedSceneFactory() {
         SceneFactories().erase(m_kind);
 }
 
+bool CScene::ProcessInput() {
+    if (!IsFadingOut()) return ProcessSceneInput();
+    if (CInputMgr* input = g_pInputMgr)
+        for (CInputEvent* event = input->GetFirstEvent(); event;) event = input->RemoveEvent(event);
+    return true;
+}
+
 void CSceneFade::Start(int32_t direction, uint32_t durationMs, uint32_t colour) {
     if (!m_pFade) {
         if (IScreenFadeMaker* maker = GetScreenFadeMaker()) m_pFade = maker->MakeScreenFade();

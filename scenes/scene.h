@@ -82,8 +82,14 @@ public:
     bool LeaveTo(uint32_t nextKind, bool hideCursor = true);
     bool HasLeft() const { return m_left; }
     const CSceneFade& Fade() const { return m_fade; }
+    // The frame's input: the scene's own, except while its screen fades
+    // out (it leaves, or its field changes), when nothing the player does
+    // acts and what he did is let go of.
+    bool ProcessInput() final;
+    bool IsFadingOut() const { return m_fade.IsStarted() && !m_fade.IsFadeIn(); }
 
 protected:
+    virtual bool ProcessSceneInput() { return true; }
     CSceneFade m_fade;
 
 private:

@@ -172,7 +172,7 @@ bool CTitleScene::Draw() {
     return true;
 }
 
-bool CTitleScene::ProcessInput() {
+bool CTitleScene::ProcessSceneInput() {
     if (g_pWindowMgr) g_pWindowMgr->ProcessInput();
     return true;
 }

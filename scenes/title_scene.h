@@ -32,7 +32,7 @@ public:
     bool Release() override;
     bool Update() override;
     bool Draw() override;
-    bool ProcessInput() override;
+    bool ProcessSceneInput() override;
 
     int32_t GetPendingAction() const { return m_action; }
     bool IsWaiting() const { return m_waiting; }

@@ -231,6 +231,14 @@ bool CBaseWindow::ProcessInput() {
             if (event->m_code != plat::VK_ESCAPE || !g_pWindowMgr || g_pWindowMgr->TakesEscape(this))
                 pass = target->OnKeyDown(event->m_code, control);
         } else if (event->m_kind == INPUT_MOUSE) {
+            // A press finds the window's hover (its row, its cell, its
+            // button) where it lands: the pointer may have come there in
+            // this frame, and the frame's move is handed on only after the
+            // events.
+            if (press && input->HasMouseMoved()) {
+                target->OnMouseMove(0, x, y, control);
+                if (!self || !targetRef) return true;
+            }
             switch (event->m_code) {
                 case MOUSE_LDOWN:
                 case MOUSE_RDOWN:

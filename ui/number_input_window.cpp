@@ -317,6 +317,16 @@ bool CNumberInputWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CB
 }
 
 bool CNumberInputWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    // A press on the prompt beside its box (its frame, which drags it) is
+    // no press elsewhere to the box: the prompt has one box, and what is
+    // typed while it is up goes there. The frame takes the press itself.
+    if (CEditBox* box = GetEditBox(); box && control == box && !IsHit(box, x, y)) {
+        UpdateRect();
+        if (HitTest(x, y)) {
+            if (!box->IsActiveFlag()) box->SetActive(true, false);
+            return true;
+        }
+    }
     if (control && (control == GetLeftArrow() || control == GetRightArrow())) {
         m_repeatDirection = control == GetRightArrow() ? 1 : 0;
         m_repeatStart = std::max(plat::timeGetTime(), 1u);  // 0 means no repetition

@@ -71,6 +71,15 @@ CBaseWindow* Outermost(CBaseWindow* window) {
     return window;
 }
 
+// The one rule of the frame's walks (drawing, updating, input, the pointer's
+// window, Escape) for a visual event: a window marked to hide during events
+// sits it out, unless it is also marked to stay (the event's own talk and
+// choices). A window the player sees is one he can press and one Escape
+// can reach; one he does not see takes nothing.
+bool SitsOutEvent(const CBaseWindow* window, bool eventRunning) {
+    return eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents;
+}
+
 template <size_t N>
 void Terminate(char (&text)[N]) {
     text[N - 1] = '\0';
@@ -174,7 +183,7 @@ bool CWindowMgr::Draw() {
             FetchWindow(*windows, i + kFetchAhead);
             auto* window = (*windows)[i].GetAs<CBaseWindow>();
             if (!window || (window->m_drawOnTop != 0) != (pass == 1)) continue;
-            if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
+            if (SitsOutEvent(window, eventRunning)) continue;
             if (window->IsDrawOn()) window->Draw();
         }
     }
@@ -212,7 +221,7 @@ bool CWindowMgr::Update() {
             CloseWindow(window);
             continue;
         }
-        if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
+        if (SitsOutEvent(window, eventRunning)) continue;
         window->ProcessMessages();
         if (ref && window->IsUpdateOn()) window->Update();
     }
@@ -229,7 +238,7 @@ bool CWindowMgr::ProcessInput() {
     for (size_t i = windows->size(); i-- > 0;) {
         if (i >= kFetchAhead) FetchWindow(*windows, i - kFetchAhead);
         auto* window = (*windows)[i].GetAs<CBaseWindow>();
-        if (!window || (eventRunning && window->m_hideDuringEvents)) continue;
+        if (!window || SitsOutEvent(window, eventRunning)) continue;
         // A window held by its open question takes no input but the answer.
         if (window->IsInputOn() && !ProcessHeldInput(window)) window->ProcessInput();
     }
@@ -424,7 +433,7 @@ CBaseWindow* CWindowMgr::GetShownWindowAt(int32_t x, int32_t y) {
     for (auto* node = m_pTopLevel->Last(); node != m_pTopLevel->HeadSentinel(); node = node->m_pPrev) {
         CBaseWindow* window = node->m_pData;
         if (!window->IsDrawOn() || !window->IsUpdateOn() || !window->AcceptsMouse()) continue;
-        if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
+        if (SitsOutEvent(window, eventRunning)) continue;
         window->UpdateRect();
         if (window->HitTest(x, y)) return window;
     }
@@ -622,7 +631,7 @@ CBaseWindow* CWindowMgr::TopEscapableWindow(const CBaseWindow* typedInto) {
     for (auto* node = m_pTopLevel->Last(); node != m_pTopLevel->HeadSentinel(); node = node->m_pPrev) {
         CBaseWindow* window = node->m_pData;
         if (typedInto && Outermost(window) == typedInto) return window;
-        if (eventRunning && window->m_hideDuringEvents && !window->m_keepDuringEvents) continue;
+        if (SitsOutEvent(window, eventRunning)) continue;
         // A box standing on its own that is not typed into is a part of a
         // window (the one-to-one chat's name line): Escape is its window's.
         if (!window->IsActiveFlag() && dynamic_cast<CEditBox*>(window)) continue;

@@ -40,6 +40,7 @@
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
 #include "net/connection.h"
+#include "net/handlers/inline_messages.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/display.h"
@@ -658,6 +659,176 @@ TEST_F(SampleFieldTest, AClickWalksANoticeShowsAndTheWayOutLeadsToTheTitle) {
     EXPECT_NE(walked, start) << "the player walked";
     EXPECT_EQ(notice, "The keeper waits by the well.");
     EXPECT_TRUE(titleWithoutServer) << "the title, the connection closed";
+}
+
+// A press as a quick hand makes it: the pointer comes to the point and the
+// button goes down and up there, all before the next frame.
+void FlickAt(int x, int y, bool right) {
+    const plat::LParam at = plat::MakeLParam(x, y);
+    plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
+    plat::PostMessage(right ? plat::WM_RBUTTONDOWN : plat::WM_LBUTTONDOWN,
+                      right ? plat::MK_RBUTTON : plat::MK_LBUTTON, at);
+    plat::PostMessage(right ? plat::WM_RBUTTONUP : plat::WM_LBUTTONUP, 0, at);
+}
+
+// The pointer rests on open ground, then comes onto the Elder and presses
+// in the same frame: the press is the Elder's, not the ground's the frame
+// before pointed at. Left, he is talked to (20); right, his menu is asked
+// for (5/0).
+struct FieldPress {
+    bool right;
+    const char* request;
+    int32_t width, height;
+};
+class FieldPressTest : public FieldProgramTest, public testing::WithParamInterface<FieldPress> {};
+
+TEST_P(FieldPressTest, APressInTheFrameOfItsMoveActsOnWhatIsUnderItThere) {
+    constexpr uint32_t kElderId = kSlimeId + 1;
+    const auto [right, request, width, height] = GetParam();
+    SetScreenSize(width, height);
+    enum { SETTLE, REST, FLICK, ANSWER } phase = SETTLE;
+    int settled = 0;
+    WallLimit limit;
+    IsoPoint elder{}, ground{};
+    EXPECT_EQ(Run([&] {
+                  switch (phase) {
+                      case SETTLE: {
+                          if (!InField() || !g_pCharMgr->GetChar(kElderId) || !FieldQuiet() || ++settled < 30)
+                              return false;
+                          // Open ground right of and below the Elder.
+                          CChar* c = g_pCharMgr->GetChar(kElderId);
+                          elder = g_pMap->MapToScreen(c->m_x, c->m_y);
+                          elder.y -= 12;
+                          ground = {elder.x + 120, elder.y + 90};
+                          plat::PostMessage(plat::WM_MOUSEMOVE, 0, plat::MakeLParam(ground.x, ground.y));
+                          phase = REST;
+                          return false;
+                      }
+                      case REST:
+                          // The frame's hover has taken the ground.
+                          if (GameScene()->GetPointedId() != -1) return false;
+                          FlickAt(elder.x, elder.y, right);
+                          limit.Restart();
+                          phase = FLICK;
+                          return false;
+                      case FLICK:
+                      case ANSWER:
+                          phase = ANSWER;
+                          return m_server->Logged(request) || limit.Passed();
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_EQ(phase, ANSWER);
+    EXPECT_TRUE(m_server->Logged(request)) << "the press was not the Elder's";
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonsAndScreens, FieldPressTest,
+                         testing::Values(FieldPress{false, "<- 20 ", 800, 600}, FieldPress{true, "<- 5/0 ", 800, 600},
+                                         FieldPress{false, "<- 20 ", 1024, 768},
+                                         FieldPress{true, "<- 5/0 ", 1024, 768}),
+                         [](const auto& info) {
+                             return std::string(info.param.right ? "Right" : "Left") +
+                                    std::to_string(info.param.width);
+                         });
+
+// The field fades out to the title: a click on open ground then walks
+// nobody (no report goes out before the connection closes).
+TEST_F(SampleFieldTest, AClickDuringTheFadeOutToTheTitleWalksNobody) {
+    enum { SETTLE, FADING, TITLE } phase = SETTLE;
+    int settled = 0, clicks = 0;
+    EXPECT_EQ(Run([&] {
+                  switch (phase) {
+                      case SETTLE:
+                          if (!InField() || !FieldQuiet() || ++settled < 30) return false;
+                          GameScene()->LeaveToTitleScene();
+                          phase = FADING;
+                          return false;
+                      case FADING:
+                          if (samplefield::SceneKind() == SCENE_GAME) {
+                              ClickAt(500 + clicks % 2 * 40, 250);
+                              ++clicks;
+                              return false;
+                          }
+                          phase = TITLE;
+                          return false;
+                      case TITLE:
+                          return samplefield::SceneKind() == SCENE_TITLE;
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_EQ(phase, TITLE);
+    EXPECT_GT(clicks, 1) << "no click came during the fade";
+    EXPECT_FALSE(m_server->Logged("<- 51 ")) << "a click during the fade-out walked the player";
+}
+
+// The server places the player (message 4) while he walks: the walk ends
+// there, he stands on the tile the server holds, and the next walk sets off
+// and reports from it, which the server takes.
+TEST_F(SampleFieldTest, ThePlayerPlacedByTheServerStandsThereAndWalksOnFromIt) {
+    enum { SETTLE, WALK, PLACE, STAND, AGAIN, REPORTED } phase = SETTLE;
+    int settled = 0, stood = 0;
+    std::pair<int32_t, int32_t> start{-1, -1}, after{-1, -1};
+    WallLimit limit;
+    auto pointAt = [](int32_t tileX, int32_t tileY) {
+        const IsoPoint p = g_pMap->MapToScreen(tileX * 24, tileY * 12);
+        return std::make_pair(p.x, p.y);
+    };
+    EXPECT_EQ(Run([&] {
+                  const uint32_t me = g_pCharMgr && g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer()->GetCharId() : 0;
+                  switch (phase) {
+                      case SETTLE:
+                          if (!InField() || !FieldQuiet() || ++settled < 30) return false;
+                          start = TileOf(me);
+                          {
+                              const auto [x, y] = pointAt(start.first + 8, start.second + 3);
+                              ClickAt(x, y);
+                          }
+                          limit.Restart();
+                          phase = WALK;
+                          return false;
+                      case WALK:
+                          // On his way, before his first report: the server
+                          // still holds the start.
+                          if (TileOf(me) == start) return limit.Passed();
+                          if (m_server->Logged("<- 51 ")) return true;
+                          m_server->SendToField(WritePlayerPosition(uint16_t(start.first), uint16_t(start.second)));
+                          limit.Restart();
+                          phase = PLACE;
+                          return false;
+                      case PLACE:
+                          if (TileOf(me) != start) return limit.Passed();
+                          phase = STAND;
+                          return false;
+                      case STAND:
+                          // A second of the program's time: the old walk
+                          // would have taken him on by several tiles.
+                          if (TileOf(me) != start) return true;
+                          if (++stood < 30) return false;
+                          {
+                              const auto [x, y] = pointAt(start.first - 6, start.second + 4);
+                              ClickAt(x, y);
+                          }
+                          limit.Restart();
+                          phase = AGAIN;
+                          return false;
+                      case AGAIN:
+                          if (!m_server->Logged("<- 51 ") && !limit.Passed()) return false;
+                          after = TileOf(me);
+                          phase = REPORTED;
+                          return true;
+                      case REPORTED:
+                          return true;
+                  }
+                  return true;
+              }),
+              EXIT_NORMAL);
+    EXPECT_EQ(phase, REPORTED) << "the player stood at " << TileOf(0).first;
+    EXPECT_EQ(stood, 30) << "the player walked on from the server's tile";
+    EXPECT_TRUE(m_server->Logged("<- 51 ")) << "the walk from the server's tile was reported";
+    EXPECT_FALSE(m_server->Logged("refused")) << "the server refused a report";
+    EXPECT_NE(after, start);
 }
 
 // Every character's speech bubble stands made (and hidden) in the field, a

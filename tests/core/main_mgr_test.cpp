@@ -8,6 +8,8 @@
 #include "core/app_state.h"
 #include "core/config.h"
 #include "core/frame_hooks.h"
+#include "core/input_mgr.h"
+#include "core/main_window.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
@@ -67,6 +69,16 @@ struct Step : IFrameClient {
     void OnFrame() override { g_log.push_back(name); }
     const char* name;
 };
+
+// The main window of 800 x 600 with the procedure, on the window system in use.
+bool CreateMainWindow(plat::WindowProc proc) {
+    if (!plat::RegisterClass({"Z5MainWindow", proc, false})) return false;
+    plat::WindowDesc desc;
+    desc.className = "Z5MainWindow";
+    desc.width = 800;
+    desc.height = 600;
+    return plat::CreateWindow(desc) != nullptr;
+}
 
 class MainMgrTest : public ::testing::Test {
 protected:
@@ -296,18 +308,11 @@ TEST_F(MainMgrTest, EscapeThatClosesTheChildWindowNeverReachesTheGame) {
     plat::ResetMessageQueue();
     plat::ScriptedWindowSystem system;
     plat::ScopedWindowSystem scoped(system);
-    ASSERT_TRUE(plat::RegisterClass({"Z5MainWindow",
-                                     [](plat::WindowHandle window, uint32_t message, plat::WParam wParam,
-                                        plat::LParam lParam) -> plat::LResult {
-                                         if (message == plat::WM_KEYDOWN) s_keys.push_back(wParam);
-                                         return plat::DefWindowProc(window, message, wParam, lParam);
-                                     },
-                                     false}));
-    plat::WindowDesc desc;
-    desc.className = "Z5MainWindow";
-    desc.width = 800;
-    desc.height = 600;
-    ASSERT_NE(plat::CreateWindow(desc), nullptr);
+    ASSERT_TRUE(CreateMainWindow([](plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+                                    plat::LParam lParam) -> plat::LResult {
+        if (message == plat::WM_KEYDOWN) s_keys.push_back(wParam);
+        return plat::DefWindowProc(window, message, wParam, lParam);
+    }));
     Child child;
     ScopedChildWindowHost installed(child);
     auto* scene = new Probe("scene", 0);
@@ -322,6 +327,40 @@ TEST_F(MainMgrTest, EscapeThatClosesTheChildWindowNeverReachesTheGame) {
     EXPECT_EQ(child.forwarded, (std::vector<plat::WParam>{plat::VK_TAB}));
     // The second Escape comes with the child closed: the game's.
     EXPECT_EQ(s_keys, (std::vector<plat::WParam>{plat::VK_TAB, 'A', plat::VK_ESCAPE}));
+    plat::DestroyWindow(plat::GetMainWindow());
+    plat::ResetMessageQueue();
+}
+
+// A system box takes the keyboard away and nothing gives it back (no window
+// manager does): the window is inactive, yet presses and moves still come
+// to it. The frame's input runs on them as on an active window: a press and
+// a move away from it are seen as a drag, and the press's events expire.
+TEST_F(MainMgrTest, APressAndAMoveOnTheInactiveWindowAfterABoxMakeADrag) {
+    plat::ResetMessageQueue();
+    plat::ScriptedWindowSystem system;
+    plat::ScopedWindowSystem scoped(system);
+    ASSERT_TRUE(CreateMainWindow(MainWndProc));
+    CInputMgr input;
+    input.Init(800, 600);
+    g_pInputMgr = &input;
+    auto* scene = new Probe("scene", 0);
+    m_mgr->AddChild(scene);
+    // The box came and went: the keyboard went to it, and stayed away.
+    plat::PostMessage(plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
+    plat::PostMessage(plat::WM_ACTIVATEAPP, 0, 0);
+    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, plat::MakeLParam(100, 100));
+    plat::PostMessage(plat::WM_MOUSEMOVE, plat::MK_LBUTTON, plat::MakeLParam(130, 100));
+    plat::CloseAfterFrames(1);
+    scene->m_quitOnUpdate = true;
+    m_mgr->PumpMessages();
+    EXPECT_FALSE(g_active);
+    EXPECT_TRUE(input.HasMouseMoved()) << "the frame did not see the move";
+    EXPECT_TRUE(input.IsButtonHeld(0)) << "the press did not become a drag";
+    // The press, once offered to a frame, is gone a moment later.
+    m_clock.Advance(CInputMgr::EVENT_LIFETIME_MS);
+    m_mgr->UpdateChildren();
+    EXPECT_EQ(input.GetEventCount(), 0);
+    g_pInputMgr = nullptr;
     plat::DestroyWindow(plat::GetMainWindow());
     plat::ResetMessageQueue();
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/input_hand.h"
 #include "platform/keyboard.h"
 #include "platform/window_native.h"
 #include "platform/window_scripted.h"
@@ -211,6 +212,59 @@ TEST(SdlWindowTest, MinimisingDeactivates) {
     EXPECT_TRUE(deactivated);
     plat::DestroyWindow(window);
     plat::ResetMessageQueue();
+}
+
+}  // namespace
+
+namespace {
+
+// The queue's hand numbers its buttons as the X hand does (1 left, 2 middle,
+// 3 right, 4 and 5 the wheel) and puts what it does into the queue as the
+// window system's messages: each move and press at the hand's pointer, with
+// the buttons it holds, so that a drag's moves carry the held button and a
+// move after the release none.
+TEST_F(WindowTest, TheQueuesHandPutsItsMovesAndPressesIntoTheQueueWithItsHeldButtons) {
+    ASSERT_NE(Create(), nullptr);
+    plat::Msg msg;
+    while (plat::PeekMessage(&msg)) {}
+    plat::IInputHand& hand = plat::TheQueueHand();
+    ASSERT_TRUE(hand.Attach(nullptr));
+    hand.Move(10, 20);
+    hand.Button(1, true);
+    hand.Move(40, 20);
+    hand.Button(1, false);
+    hand.Move(50, 25);
+    hand.Button(3, true);
+    hand.Button(3, false);
+    hand.Button(4, true);
+    hand.Button(4, false);
+    hand.Button(5, true);
+    int x = 0, y = 0;
+    ASSERT_TRUE(hand.Pointer(&x, &y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(50, 25));
+    struct Seen {
+        uint32_t message;
+        plat::WParam wParam;
+        int32_t x, y;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    while (plat::PeekMessage(&msg))
+        seen.push_back({msg.message, msg.wParam, int16_t(plat::LoWord(uintptr_t(msg.lParam))),
+                        int16_t(plat::HiWord(uintptr_t(msg.lParam)))});
+    const plat::WParam away = plat::WParam(uint16_t(plat::WHEEL_DELTA)) << 16;
+    const plat::WParam towards = plat::WParam(uint16_t(int16_t(-plat::WHEEL_DELTA))) << 16;
+    EXPECT_EQ(seen, (std::vector<Seen>{
+                        {plat::WM_MOUSEMOVE, 0, 10, 20},
+                        {plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, 10, 20},
+                        {plat::WM_MOUSEMOVE, plat::MK_LBUTTON, 40, 20},
+                        {plat::WM_LBUTTONUP, 0, 40, 20},
+                        {plat::WM_MOUSEMOVE, 0, 50, 25},
+                        {plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, 50, 25},
+                        {plat::WM_RBUTTONUP, 0, 50, 25},
+                        {plat::WM_MOUSEWHEEL, away, 50, 25},
+                        {plat::WM_MOUSEWHEEL, towards, 50, 25},
+                    }));
 }
 
 }  // namespace

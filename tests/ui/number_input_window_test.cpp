@@ -207,6 +207,38 @@ TEST_F(NumberInputTest, APressOnTheBoxAfterAnArrowTakesTheTyping) {
     EXPECT_TRUE(m_window->IsDrawOn());
 }
 
+// A press on the prompt's frame, beside its box, and a drag of the prompt by
+// its frame: the typing stays in the box, and what is typed then is the
+// amount Enter takes.
+TEST_F(NumberInputTest, APressOrADragByTheFrameLeavesTheTypingInTheBox) {
+    struct Case {
+        const char* what;
+        int32_t toX, toY;  // where the press on the frame is let go
+    } cases[] = {{"a click on the frame", 120, 103}, {"a drag by the frame", 170, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window->Show();
+        m_window->SetActive(true, false);
+        m_window->SetRange(99, 1);
+        m_window->SetNumber(1, false);
+        m_driver.Click(0, 212, 115);
+        m_driver.Frame();
+        m_driver.Click(0, 212, 115);
+        m_driver.Frame();
+        ASSERT_STREQ(Box()->GetCurrentText(), "3");
+        Press(120, 103);
+        m_driver.Frame();
+        m_driver.MoveTo(c.toX, c.toY);
+        m_driver.Frame();
+        m_driver.Release(0, c.toX, c.toY);
+        m_driver.Frame();
+        EXPECT_TRUE(Box()->IsFocused()) << "the typing left the box";
+        Enter("1");
+        EXPECT_EQ(Outcomes(), std::vector<uint32_t>{1});
+        EXPECT_EQ(m_window->GetValue(), 1u);
+    }
+}
+
 // Two clicks on an arrow within the double-click time: the system sends the
 // second press as a double click, and the arrow steps on it as on a press.
 TEST_F(NumberInputTest, ADoubleClickOnAnArrowStepsTwice) {

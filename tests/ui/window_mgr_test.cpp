@@ -655,7 +655,8 @@ TEST(WindowMgrTest, WindowsMarkedForEventsSitThemOut) {
         bool running;
         bool drawn, updated, input;
     } cases[] = {
-        {0, 0, true, true, true, true},  {1, 0, true, false, false, false}, {1, 1, true, true, true, false},
+        // Marked to stay as well, a window is drawn, updated and pressed alike.
+        {0, 0, true, true, true, true},  {1, 0, true, false, false, false}, {1, 1, true, true, true, true},
         {1, 0, false, true, true, true}, {0, 1, true, true, true, true},
     };
     for (const Case& c : cases) {

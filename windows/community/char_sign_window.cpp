@@ -168,15 +168,17 @@ bool CCharSignWindow::IsVisibleInTree() {
     return Counts() && CBaseWindow::IsVisibleInTree();
 }
 
-bool CCharSignWindow::UpdateHover() {
-    m_hovered = false;
+bool CCharSignWindow::HoveredAt(int32_t x, int32_t y) {
     if (!m_shortText[0] || !IsUpdateOn()) return false;
     UpdateRect();
-    const bool over =
-        m_rect.Contains(WindowMouseX(), WindowMouseY()) && !AWindowStandsAt(WindowMouseX(), WindowMouseY());
+    if (!m_rect.Contains(x, y) || AWindowStandsAt(x, y)) return false;
     CChar* owner = GetOwner();
     const bool own = owner && g_pCharMgr && g_pCharMgr->GetPlayer() == owner;
-    m_hovered = over && (own || Counts());
+    return own || Counts();
+}
+
+bool CCharSignWindow::UpdateHover() {
+    m_hovered = HoveredAt(WindowMouseX(), WindowMouseY());
     // The pointer rests on a sign: the field does not take the press.
     if (m_hovered)
         if (ICursorObject* cursor = WindowCursor()) {
@@ -227,7 +229,10 @@ bool CCharSignWindow::Draw() {
 bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     // Every window sees every press: a press beside the sign, or on one not
     // shown, is the windows' below it and the field's.
-    if (control || !m_hovered || !m_rect.Contains(x, y)) return true;
+    // The hover is taken where the press lands: the pointer may have come
+    // onto the sign in this frame, after the characters' update.
+    m_hovered = HoveredAt(x, y);
+    if (control || !m_hovered) return true;
     // With either kind of sign switched off, a sign takes every press on it.
     if (!ShowsPlayerSigns() || !ShowsNpcSigns()) return false;
     if (IsNpcSign()) return CBaseWindow::OnMouseDown(button, x, y, control);
@@ -236,7 +241,8 @@ bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 }
 
 bool CCharSignWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    if (!m_hovered || !Counts() || !m_rect.Contains(x, y))
+    m_hovered = HoveredAt(x, y);
+    if (!m_hovered || !Counts())
         return CBaseWindow::OnControlEvent(button, x, y, control);
     CChar* owner = GetOwner();
     if (!IsNpcSign()) {

@@ -41,6 +41,9 @@ public:
     void SetLayer(int32_t layer) override;
     void SetSignKind(int32_t kind) override;
     bool UpdateHover() override;
+    // Whether the sign takes the pointer at the point: shown there, counted
+    // (or the player's own), no window standing over it.
+    bool HoveredAt(int32_t x, int32_t y);
     void ClearHover() override { m_hovered = false; }
 
     CChar* GetOwner() const;

@@ -393,8 +393,11 @@ void CPetIncubatorWindow::Ask(int row, const char* name) {
     HoldWhileAsking(this, m_question, {m_close});
 }
 
-void CPetIncubatorWindow::OnItemDrop(CItemIcon* icon, int32_t, int32_t) {
+void CPetIncubatorWindow::OnItemDrop(CItemIcon* icon, int32_t mouseX, int32_t mouseY) {
     if (!icon) return;
+    // Where the item lands, not where the pointer stood at the last update:
+    // a fast hand lets go in the frame it arrives.
+    UpdateHover(mouseX, mouseY, icon);
     switch (m_hoverMode) {
         case 1:
             Hold(icon);
@@ -472,11 +475,9 @@ bool CPetIncubatorWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, C
 
 // ---- Every frame ----
 
-void CPetIncubatorWindow::UpdateHover() {
+void CPetIncubatorWindow::UpdateHover(int32_t mx, int32_t my, CItemIcon* dragged) {
     m_hoverMode = 0;
-    const int32_t mx = WindowMouseX(), my = WindowMouseY();
     ICursorObject* cursor = WindowCursor();
-    auto* dragged = cursor ? dynamic_cast<CItemIcon*>(cursor->GetHeldObject()) : nullptr;
     const bool item = dragged && dragged->GetType() == int32_t(ITEM_TYPE_CODE);
     auto within = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
         return mx >= m_x + l && mx <= m_x + r && my >= m_y + t && my <= m_y + b;
@@ -527,7 +528,9 @@ bool CPetIncubatorWindow::Update() {
     CWeakRef self(this);
     CBaseWindow::Update();
     if (!self || !IsUpdateOn()) return true;
-    UpdateHover();
+    ICursorObject* cursor = WindowCursor();
+    UpdateHover(WindowMouseX(), WindowMouseY(),
+                cursor ? dynamic_cast<CItemIcon*>(cursor->GetHeldObject()) : nullptr);
     if (m_state != EGG_EMPTY && m_egg) CountDown();
     ShakeEgg();
     if (m_state == EGG_HATCHING && m_eggImage) {

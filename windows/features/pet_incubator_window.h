@@ -103,7 +103,8 @@ private:
     void Hold(CItemIcon* icon);
     void ReleaseHeld();
     void Ask(int row, const char* name);
-    void UpdateHover();
+    // What an item carried to the point would go to (the egg, a gauge).
+    void UpdateHover(int32_t mouseX, int32_t mouseY, CItemIcon* dragged);
     void CountDown();
     void ShakeEgg();
     void Hatch();

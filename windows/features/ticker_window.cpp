@@ -183,7 +183,7 @@ bool CTickerWin::Update() {
         Step(plat::timeGetTime());
         if (m_state == before) break;
     }
-    UpdateHover();
+    UpdateHover(WindowMouseX(), WindowMouseY());
     if (m_hovered >= 0)
         if (ICursorObject* cursor = WindowCursor()) cursor->SetShapeIndex(5);
     return true;
@@ -243,10 +243,10 @@ void CTickerWin::Step(uint32_t now) {
     }
 }
 
-void CTickerWin::UpdateHover() {
+void CTickerWin::UpdateHover(int32_t pointX, int32_t pointY) {
     m_hovered = -1;
     if (m_queue.empty() || m_state == kIdle) return;
-    const int32_t x = WindowMouseX() - m_x - kStripInset, y = WindowMouseY() - m_y;
+    const int32_t x = pointX - m_x - kStripInset, y = pointY - m_y;
     const int32_t height = ImageHeight();
     // Only what shows in the strip is pointed at: a notice sliding in or out
     // lies partly beyond the window's edges.
@@ -260,6 +260,8 @@ void CTickerWin::UpdateHover() {
 }
 
 bool CTickerWin::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
+    // The notice under the click, wherever the pointer rested last frame.
+    UpdateHover(x, y);
     if (m_hovered < 0 || size_t(m_hovered) >= m_queue.size())
         return CBaseWindow::OnControlEvent(button, x, y, control);
     const Notice& notice = m_queue[size_t(m_hovered)];

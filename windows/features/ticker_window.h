@@ -77,7 +77,7 @@ private:
     // One step of the state machine.
     void Step(uint32_t now);
     void CopyToChat(Notice& notice);
-    void UpdateHover();
+    void UpdateHover(int32_t x, int32_t y);
     void DrawNotice(const Notice& notice, int32_t p);
     CSurfaceResource* TextSurface() const;
 

@@ -986,8 +986,13 @@ bool CCharController::HandleEvent(uint32_t, uint32_t eventId, CMsgData* payload)
                 if (m_pHolder) m_pHolder->ClearPending();
                 // A caster far from where the server saw it moves there.
                 if (m_pOwner && (std::abs(int64_t(record->m_x) - m_pOwner->m_cellX) > OWN_JUMP_TILES ||
-                                 std::abs(int64_t(record->m_y) - m_pOwner->m_cellY) > OWN_JUMP_TILES))
-                    m_pOwner->SetPosition(int32_t(record->m_x * 24), int32_t(record->m_y * 12), 0);
+                                 std::abs(int64_t(record->m_y) - m_pOwner->m_cellY) > OWN_JUMP_TILES)) {
+                    // The user's own character walks on from there too.
+                    if (g_pCharMgr && g_pCharMgr->GetPlayer() == m_pOwner)
+                        Action()->TakeServerTile(int32_t(record->m_x), int32_t(record->m_y));
+                    else
+                        m_pOwner->SetPosition(int32_t(record->m_x * 24), int32_t(record->m_y * 12), 0);
+                }
                 for (size_t n = 0; n < record->m_targetCount && n < CSkillHitMsg::MAX_TARGETS; ++n)
                     if (g_pCharMgr && !g_pCharMgr->GetChar(record->m_targetIds[n]))
                         CharRequests().SendCharInfoRequest(record->m_targetIds[n]);

@@ -494,6 +494,11 @@ public:
     void WarpToCell(int32_t tileX, int32_t tileY);
     // The last reported tile (the server's own placements set it too).
     void SetReportedTile(int32_t tileX, int32_t tileY);
+    // The server holds the character at the tile: the walk under way ends
+    // (its path and its steps still to come), the character stands there,
+    // and that tile is the last reported, so that a walk sets off and
+    // reports from where the server has it.
+    void TakeServerTile(int32_t tileX, int32_t tileY);
     int32_t ReportedTileX() const { return m_lastReportX / 24; }
     int32_t ReportedTileY() const { return m_lastReportY / 12; }
     void ReleaseClaimedCell();

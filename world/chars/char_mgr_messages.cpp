@@ -557,8 +557,12 @@ bool CCharMgr::HandleQueued(CMsg* msg) {
             OnGameOver();
             return true;
         case CHAR_EVENT_PLACE_PLAYER:
-            if (auto* p = ReadRecord<CPlayerPositionMsg>(data); p && m_pPlayer)
-                m_pPlayer->SetPosition(int32_t(p->m_tileX * 24), int32_t(p->m_tileY * 12), 0);
+            if (auto* p = ReadRecord<CPlayerPositionMsg>(data); p && m_pPlayer) {
+                if (CCharAction* action = m_pPlayer->GetAction())
+                    action->TakeServerTile(int32_t(p->m_tileX), int32_t(p->m_tileY));
+                else
+                    m_pPlayer->SetPosition(int32_t(p->m_tileX * 24), int32_t(p->m_tileY * 12), 0);
+            }
             return true;
         case CHAR_EVENT_MELEE_HIT:
             // The server's hits come as skill hits (19) and hit results

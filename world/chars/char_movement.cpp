@@ -175,6 +175,25 @@ void CCharAction::SetReportedTile(int32_t tileX, int32_t tileY) {
     m_lastReportY = tileY * 12;
 }
 
+void CCharAction::TakeServerTile(int32_t tileX, int32_t tileY) {
+    CChar* owner = Owner();
+    CCharData* data = Data();
+    if (!owner) return;
+    tileX = std::max(0, tileX);
+    tileY = std::max(0, tileY);
+    if (CCharActionHolder* holder = Holder()) holder->ClearPending();
+    if (m_pPath) m_pPath->Reset();
+    if (m_moving) {
+        m_moving = 0;
+        if (data && (data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN))
+            data->SetMotion(data->m_restMotion);
+    }
+    if (data) data->m_wasMoving = 0;
+    ReleaseClaimedCell();
+    owner->SetPosition(tileX * 24, tileY * 12, 0);
+    SetReportedTile(tileX, tileY);
+}
+
 void CCharAction::SendPosition(int32_t tileX, int32_t tileY) {
     CChar* owner = Owner();
     if (!owner) return;
