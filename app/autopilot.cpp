@@ -237,10 +237,13 @@ std::string ReadStep(std::string_view line, AutopilotStep* step) {
         step->b = int32_t(y);
         return {};
     }
-    if (verb == "click" || verb == "rclick" || verb == "dclick" || verb == "move") {
+    if (verb == "click" || verb == "rclick" || verb == "dclick" || verb == "move" || verb == "flick" ||
+        verb == "rflick") {
         step->op = verb == "click"    ? AutopilotOp::Click
                    : verb == "move"   ? AutopilotOp::Move
                    : verb == "dclick" ? AutopilotOp::DoubleClick
+                   : verb == "flick"  ? AutopilotOp::Flick
+                   : verb == "rflick" ? AutopilotOp::RightFlick
                                       : AutopilotOp::RightClick;
         int64_t y = 0;
         if ((args != 2 && args != 3) || !ReadNumber(words[1], 0, 32767, &n) ||
@@ -685,6 +688,7 @@ void CAutopilot::TickSteps() {
         // Input takes a frame before the next step.
         if (step.op == AutopilotOp::Key || step.op == AutopilotOp::Type || step.op == AutopilotOp::Click ||
             step.op == AutopilotOp::RightClick || step.op == AutopilotOp::DoubleClick ||
+            step.op == AutopilotOp::Flick || step.op == AutopilotOp::RightFlick ||
             step.op == AutopilotOp::Drag || step.op == AutopilotOp::FastDrag ||
             step.op == AutopilotOp::WindowMove || step.op == AutopilotOp::WindowClick ||
             step.op == AutopilotOp::ClickOk || step.op == AutopilotOp::Move ||
@@ -739,6 +743,8 @@ bool CAutopilot::Run(const AutopilotStep& step) {
         case AutopilotOp::Wheel:
         case AutopilotOp::Click:
         case AutopilotOp::RightClick:
+        case AutopilotOp::Flick:
+        case AutopilotOp::RightFlick:
         case AutopilotOp::DoubleClick:
         case AutopilotOp::Drag:
         case AutopilotOp::FastDrag:
@@ -873,6 +879,17 @@ bool CAutopilot::Run(const AutopilotStep& step) {
             HoldKey(step.heldKey);
             PointAt(step.a, step.b, step.op == AutopilotOp::Click ? Release::Press : Release::RightPress);
             return true;
+        case AutopilotOp::Flick:
+        case AutopilotOp::RightFlick: {
+            // The press follows the move in the same frame: the frame that
+            // collects the move collects the press with it.
+            const bool right = step.op == AutopilotOp::RightFlick;
+            HoldKey(step.heldKey);
+            PointAt(step.a, step.b, Release::None);
+            SendButton(right, true, step.a, step.b);
+            m_release = right ? Release::RightButton : Release::Button;
+            return true;
+        }
         case AutopilotOp::DoubleClick:
             PointAt(step.a, step.b, Release::DoublePress);
             return true;

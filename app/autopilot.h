@@ -39,6 +39,10 @@
 //                            (the pointer rested there) the left button
 //                            pressed, released a frame after that
 //   rclick X Y [KEY]         the same with the right button
+//   flick X Y [KEY]          the mouse moved to the point and the left button
+//                            pressed there in the same frame (no frame between
+//                            the move and the press), released a frame later
+//   rflick X Y [KEY]         the same with the right button
 //                            KEY: Alt, Shift or Ctrl held from the step until
 //                            three frames later (the key state the game reads,
 //                            no key message)
@@ -178,6 +182,8 @@ enum class AutopilotOp {
     Move,
     Click,
     RightClick,
+    Flick,
+    RightFlick,
     Wheel,
     DoubleClick,
     Drag,

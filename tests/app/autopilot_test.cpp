@@ -126,6 +126,7 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"click 10 y\n", "line 1: click needs a point X Y"},
         {"click -5 10\n", "line 1: click needs a point X Y"},
         {"rclick 10\n", "line 1: rclick needs a point X Y"},
+        {"rflick 10 y\n", "line 1: rflick needs a point X Y"},
         {"click 10 20 Hyper\n", "line 1: the held key is Alt, Shift or Ctrl, not Hyper"},
         {"move 10 20 Alt Shift\n", "line 1: move needs a point X Y"},
         {"dclick 10 x\n", "line 1: dclick needs a point X Y"},
@@ -549,6 +550,14 @@ public:
     }
     void Deliver() override { m_delivered.push_back(plat::FrameCount()); }
     void Note(const std::string& what) { m_seen.push_back(std::to_string(plat::FrameCount()) + " " + what); }
+    // What each frame sent was delivered before the next collected its events.
+    void ExpectEachDeliveredInItsFrame() const {
+        for (const std::string& seen : m_seen) {
+            const uint64_t frame = std::stoull(seen);
+            EXPECT_NE(std::find(m_delivered.begin(), m_delivered.end(), frame), m_delivered.end())
+                << seen << " was not delivered in its frame";
+        }
+    }
 
     bool m_attachable = true;
     int m_focusAsked = 0;
@@ -584,16 +593,45 @@ TEST_F(AutopilotRunTest, TheXHandPlaysTheVerbsAsAPlayersHandOnTheXServer) {
                   "12 press 5",     "12 release 5",  // at 30 40 still
                   "13 move 50 60",  "14 press 1",       "15 move 54 64",  "16 move 70 80", "17 release 1",
                   "18 press 3",     "19 release 3"}));
-    for (const std::string& seen : hand.m_seen) {
-        const uint64_t frame = std::stoull(seen);
-        EXPECT_NE(std::find(hand.m_delivered.begin(), hand.m_delivered.end(), frame), hand.m_delivered.end())
-            << seen << " was not delivered in its frame";
-    }
+    hand.ExpectEachDeliveredInItsFrame();
     // Only the queue's click, after "hand queue", was posted.
     const std::vector<SeenMessage> input = Input();
     ASSERT_EQ(input.size(), 3u);
     EXPECT_EQ(input[0].message, plat::WM_MOUSEMOVE);
     EXPECT_EQ(input[0].lParam, plat::MakeLParam(5, 6));
+}
+
+// A flick is a hand that presses as it arrives: the move and the press come
+// in one frame (under the X hand, delivered together before that frame
+// collects its events), the release a frame later; a flick onto the point
+// the pointer stands on already is a press with no move at all.
+TEST_F(AutopilotRunTest, AFlickPressesInTheFrameOfItsMove) {
+    CAutopilot& pilot = Start("flick 10 20\nrflick 30 40 Shift\n");
+    Run(5);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed());
+    const plat::LParam a = plat::MakeLParam(10, 20), b = plat::MakeLParam(30, 40);
+    ExpectInput({
+        {0, plat::WM_MOUSEMOVE, 0, a},
+        {0, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, a},
+        {1, plat::WM_LBUTTONUP, 0, a},
+        {1, plat::WM_MOUSEMOVE, 0, b},
+        {1, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, b},
+        {2, plat::WM_RBUTTONUP, 0, b},
+    });
+}
+
+TEST_F(AutopilotRunTest, TheXHandsFlickSendsItsMoveAndPressForOneFrame) {
+    RecordingHand hand;
+    plat::ScopedInputHand scoped(hand);
+    CAutopilot& pilot = Start("hand x\nflick 120 45\nflick 120 45\nrflick 70 80\n");
+    Run(12);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed()) << qmtest::ReadAll(m_errors);
+    EXPECT_EQ(hand.m_seen, (std::vector<std::string>{"3 move 120 45", "3 press 1", "4 release 1",
+                                                     "4 press 1", "5 release 1",  // in place: no move
+                                                     "5 move 70 80", "5 press 3", "6 release 3"}));
+    hand.ExpectEachDeliveredInItsFrame();
 }
 
 // The X hand refuses a character its keyboard cannot type, and a window it
