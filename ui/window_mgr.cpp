@@ -576,14 +576,14 @@ void CWindowMgr::HideAllWindows() {
     if (closedActive) ActivateTopmostShown();
 }
 
-void CWindowMgr::ClosePopupsOutside() {
+void CWindowMgr::ClosePopupsOutside(int32_t x, int32_t y) {
     bool closedActive = false;
     const auto windows = Snapshot();
     for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
         auto* window = it->GetAs<CBaseWindow>();
         if (!window || !window->m_closeOnOutsideClick || !window->IsDrawOn()) continue;
         window->UpdateRect();
-        if (window->HitTest(WindowMouseX(), WindowMouseY())) continue;
+        if (window->HitTest(x, y)) continue;
         closedActive |= window->IsActiveFlag();
         window->Hide();
         window->SetActive(false, false);
@@ -613,7 +613,8 @@ void CWindowMgr::HandleMouseButtons() {
                 HideAllWindows();
                 return;
             }
-            ClosePopupsOutside();
+            // Where the press lands: the pointer may have gone on since.
+            ClosePopupsOutside(event->m_x, event->m_y);
         }
     }
 }

@@ -125,7 +125,7 @@ public:
     // a form) hands them back to the topmost window still shown.
     void HideHandingBackKeys(CBaseWindow* window);
     void HideAllWindows();
-    void ClosePopupsOutside();
+    void ClosePopupsOutside(int32_t x, int32_t y);
     void HandleMouseButtons();
     // Puts away the topmost shown window that is free (state 1) and not
     // keep-open (its CloseByEscape: a plain window hides, one the server

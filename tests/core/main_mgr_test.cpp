@@ -71,7 +71,7 @@ struct Step : IFrameClient {
 };
 
 // The main window of 800 x 600 with the procedure, on the window system in use.
-bool CreateMainWindow(plat::WindowProc proc) {
+bool OpenMainWindowWith(plat::WindowProc proc) {
     if (!plat::RegisterClass({"Z5MainWindow", proc, false})) return false;
     plat::WindowDesc desc;
     desc.className = "Z5MainWindow";
@@ -308,7 +308,7 @@ TEST_F(MainMgrTest, EscapeThatClosesTheChildWindowNeverReachesTheGame) {
     plat::ResetMessageQueue();
     plat::ScriptedWindowSystem system;
     plat::ScopedWindowSystem scoped(system);
-    ASSERT_TRUE(CreateMainWindow([](plat::WindowHandle window, uint32_t message, plat::WParam wParam,
+    ASSERT_TRUE(OpenMainWindowWith([](plat::WindowHandle window, uint32_t message, plat::WParam wParam,
                                     plat::LParam lParam) -> plat::LResult {
         if (message == plat::WM_KEYDOWN) s_keys.push_back(wParam);
         return plat::DefWindowProc(window, message, wParam, lParam);
@@ -339,7 +339,7 @@ TEST_F(MainMgrTest, APressAndAMoveOnTheInactiveWindowAfterABoxMakeADrag) {
     plat::ResetMessageQueue();
     plat::ScriptedWindowSystem system;
     plat::ScopedWindowSystem scoped(system);
-    ASSERT_TRUE(CreateMainWindow(MainWndProc));
+    ASSERT_TRUE(OpenMainWindowWith(MainWndProc));
     CInputMgr input;
     input.Init(800, 600);
     g_pInputMgr = &input;

@@ -23,6 +23,8 @@ public:
     using CGameScene::m_pointedId;
     using CGameScene::m_pointedKind;
     using CGameScene::m_pPlayer;
+    using CGameScene::HandleGameInput;
+    using CGameScene::HandleRightClick;
     using CGameScene::RepeatHeldButtons;
 
 protected:
@@ -145,13 +147,16 @@ TEST_F(GameAimTest, AnAimedSkillClickedOutOfRangeIsUsedOnceTheWalkBringsThePlaye
         ASSERT_NE(target, nullptr);
         target->m_cellX = target->m_cellY = 40;
         // The right button aims the skill (over the ground: on an NPC it
-        // opens his menu), and a click on the target walks the player toward it.
+        // opens his menu), and a click on the target walks the player toward
+        // it: the press's handlers, with what it lands on (the characters
+        // here have no picture a press could find them by).
         auto click = [&](int button, CChar* pointed) {
             m_scene->m_pointedId = pointed ? int32_t(pointed->GetCharId()) : -1;
             m_scene->m_pointedKind = pointed ? kind : -1;
-            m_driver.Click(button, 400, 400);
-            m_driver.Deliver();
-            m_scene->ProcessInput();
+            if (button == 1)
+                m_scene->HandleRightClick(400, 400);
+            else
+                m_scene->HandleGameInput(400, 400, true);
         };
         click(1, nullptr);
         ASSERT_EQ(m_scene->GetActionMode(), 2);

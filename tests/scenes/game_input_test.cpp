@@ -1414,6 +1414,29 @@ TEST_F(GameInputTest, APlayersClickOnAnNpcOutOfReachWalksToWhereHeCanTalk) {
     EXPECT_EQ(Walks().back(), (Walk{12, 20}));
 }
 
+// The pointer rests on open ground, then comes onto the NPC and presses in
+// the same frame, as a quick hand does: the press is the NPC's (the player
+// walks to where he can talk), not the ground's the last frame pointed at.
+TEST_F(GameInputTest, APressInTheFrameOfItsMoveActsOnTheNpcUnderIt) {
+    NpcInView view;
+    ASSERT_TRUE(PutNpcInView(&view));
+    WorldScene* scene = view.scene;
+    m_driver.MoveTo(view.x - 100, view.y + 60);
+    DrawnFrame(scene);
+    ASSERT_EQ(scene->GetPointedId(), -1);
+    const plat::LParam at = plat::MakeLParam(view.x, view.y);
+    plat::PostMessage(plat::WM_MOUSEMOVE, 0, at);
+    plat::PostMessage(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, at);
+    plat::PostMessage(plat::WM_LBUTTONUP, 0, at);
+    const bool wasActive = std::exchange(g_active, true);
+    m_driver.Deliver();
+    scene->ProcessInput();
+    g_active = wasActive;
+    using Walk = std::pair<uint32_t, uint32_t>;
+    ASSERT_EQ(Walks().size(), 1u);
+    EXPECT_EQ(Walks().back(), (Walk{12, 20}));
+}
+
 // The pointer resting on a window over an NPC points at nothing of the
 // field: the NPC's name label, which the cursor draws over everything, and
 // the targeting mark stay away. The NPC is pointed again once the window

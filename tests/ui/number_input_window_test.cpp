@@ -21,6 +21,17 @@ namespace {
 constexpr uint8_t kNumberScanEnter = 0x1C, kNumberScanEscape = 0x01;
 constexpr uint32_t kParameter = 77, kKind = 9;
 
+// The prompt with a frame of its picture's size (160 x 38) where it stands,
+// as the game's picture gives it: the part of the prompt beside its box and
+// buttons that a press may land on and that drags it.
+class FramedPrompt : public CNumberInputWindow {
+public:
+    bool UpdateRect() override {
+        m_rect = WindowRect{m_x, m_y, m_x + 160, m_y + 38};
+        return true;
+    }
+};
+
 // The window at (100, 100), its buttons given plain faces (the left arrow at
 // (103, 111), the right at (210, 111), OK at (227, 111)), opened for the
 // owner's port. Presses on it come with the window pinned under the cursor,
@@ -29,7 +40,7 @@ class NumberInputTest : public TextEntryTest {
 protected:
     NumberInputTest() {
         m_owner = m_driver.Add(new TestWindow("OWNER", 0, 0, 10, 10));
-        m_window = m_driver.Add(new CNumberInputWindow);
+        m_window = m_driver.Add(new FramedPrompt);
         m_window->SetKindId(kKind);
         for (CButton* button : {m_window->GetLeftArrow(), m_window->GetRightArrow(), m_window->GetOkButton()})
             button->SetImage(12, 12, "");
