@@ -684,8 +684,8 @@ class FieldPressTest : public FieldProgramTest, public testing::WithParamInterfa
 
 TEST_P(FieldPressTest, APressInTheFrameOfItsMoveActsOnWhatIsUnderItThere) {
     constexpr uint32_t kElderId = kSlimeId + 1;
-    const auto [right, request, width, height] = GetParam();
-    SetScreenSize(width, height);
+    const FieldPress press = GetParam();
+    SetScreenSize(press.width, press.height);
     enum { SETTLE, REST, FLICK, ANSWER } phase = SETTLE;
     int settled = 0;
     WallLimit limit;
@@ -707,29 +707,29 @@ TEST_P(FieldPressTest, APressInTheFrameOfItsMoveActsOnWhatIsUnderItThere) {
                       case REST:
                           // The frame's hover has taken the ground.
                           if (GameScene()->GetPointedId() != -1) return false;
-                          FlickAt(elder.x, elder.y, right);
+                          FlickAt(elder.x, elder.y, press.right);
                           limit.Restart();
                           phase = FLICK;
                           return false;
                       case FLICK:
                       case ANSWER:
                           phase = ANSWER;
-                          return m_server->Logged(request) || limit.Passed();
+                          return m_server->Logged(press.request) || limit.Passed();
                   }
                   return true;
               }),
               EXIT_NORMAL);
     EXPECT_EQ(phase, ANSWER);
-    EXPECT_TRUE(m_server->Logged(request)) << "the press was not the Elder's";
+    EXPECT_TRUE(m_server->Logged(press.request)) << "the press was not the Elder's";
 }
 
 INSTANTIATE_TEST_SUITE_P(ButtonsAndScreens, FieldPressTest,
                          testing::Values(FieldPress{false, "<- 20 ", 800, 600}, FieldPress{true, "<- 5/0 ", 800, 600},
                                          FieldPress{false, "<- 20 ", 1024, 768},
                                          FieldPress{true, "<- 5/0 ", 1024, 768}),
-                         [](const auto& info) {
-                             return std::string(info.param.right ? "Right" : "Left") +
-                                    std::to_string(info.param.width);
+                         [](const testing::TestParamInfo<FieldPress>& run) {
+                             return std::string(run.param.right ? "Right" : "Left") +
+                                    std::to_string(run.param.width);
                          });
 
 // The field fades out to the title: a click on open ground then walks
@@ -782,8 +782,8 @@ TEST_F(SampleFieldTest, ThePlayerPlacedByTheServerStandsThereAndWalksOnFromIt) {
                           if (!InField() || !FieldQuiet() || ++settled < 30) return false;
                           start = TileOf(me);
                           {
-                              const auto [x, y] = pointAt(start.first + 8, start.second + 3);
-                              ClickAt(x, y);
+                              const auto [toX, toY] = pointAt(start.first + 8, start.second + 3);
+                              ClickAt(toX, toY);
                           }
                           limit.Restart();
                           phase = WALK;
@@ -807,8 +807,9 @@ TEST_F(SampleFieldTest, ThePlayerPlacedByTheServerStandsThereAndWalksOnFromIt) {
                           if (TileOf(me) != start) return true;
                           if (++stood < 30) return false;
                           {
-                              const auto [x, y] = pointAt(start.first - 6, start.second + 4);
-                              ClickAt(x, y);
+                              // Open ground south, clear of the walkers' rounds.
+                              const auto [toX, toY] = pointAt(start.first + 3, start.second + 6);
+                              ClickAt(toX, toY);
                           }
                           limit.Restart();
                           phase = AGAIN;

@@ -51,7 +51,7 @@ CCharSignWindow::~CCharSignWindow() {
 bool CCharSignWindow::Create() {
     CBaseWindow::Create();
     m_fullText[0] = m_shortText[0] = 0;
-    m_expanded = m_hovered = false;
+    m_expanded = m_hovered = m_pointable = false;
     m_signId = 0;
     m_owner.Assign(nullptr);
     CreateNamed(WINDOW_DRAG_TYPE, CHAR_SIGN_WINDOW_NAME);
@@ -74,7 +74,7 @@ bool CCharSignWindow::Release() {
 
 bool CCharSignWindow::Hide() {
     m_owner.Assign(nullptr);
-    m_hovered = false;
+    m_hovered = m_pointable = false;
     return CBaseWindow::Hide();
 }
 
@@ -178,6 +178,7 @@ bool CCharSignWindow::HoveredAt(int32_t x, int32_t y) {
 }
 
 bool CCharSignWindow::UpdateHover() {
+    m_pointable = true;
     m_hovered = HoveredAt(WindowMouseX(), WindowMouseY());
     // The pointer rests on a sign: the field does not take the press.
     if (m_hovered)
@@ -231,7 +232,7 @@ bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
     // shown, is the windows' below it and the field's.
     // The hover is taken where the press lands: the pointer may have come
     // onto the sign in this frame, after the characters' update.
-    m_hovered = HoveredAt(x, y);
+    m_hovered = m_pointable && HoveredAt(x, y);
     if (control || !m_hovered) return true;
     // With either kind of sign switched off, a sign takes every press on it.
     if (!ShowsPlayerSigns() || !ShowsNpcSigns()) return false;
@@ -241,7 +242,7 @@ bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 }
 
 bool CCharSignWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
-    m_hovered = HoveredAt(x, y);
+    m_hovered = m_pointable && HoveredAt(x, y);
     if (!m_hovered || !Counts())
         return CBaseWindow::OnControlEvent(button, x, y, control);
     CChar* owner = GetOwner();

@@ -44,7 +44,7 @@ public:
     // Whether the sign takes the pointer at the point: shown there, counted
     // (or the player's own), no window standing over it.
     bool HoveredAt(int32_t x, int32_t y);
-    void ClearHover() override { m_hovered = false; }
+    void ClearHover() override { m_hovered = m_pointable = false; }
 
     CChar* GetOwner() const;
     bool IsNpcSign() const;
@@ -66,6 +66,9 @@ private:
     char m_shortText[SIGN_SHORT_MAX + 1] = {};
     bool m_expanded = false;
     bool m_hovered = false;
+    // The character's update asked for the hover this frame (no event has
+    // the field, the sign is not put away): a press may take it where it lands.
+    bool m_pointable = false;
     uint32_t m_signId = 0;
     CWeakRef m_owner;
     std::unique_ptr<CAniObject> m_board;
