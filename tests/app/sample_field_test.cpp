@@ -732,11 +732,12 @@ INSTANTIATE_TEST_SUITE_P(ButtonsAndScreens, FieldPressTest,
                                     std::to_string(run.param.width);
                          });
 
-// The field fades out to the title: a click on open ground then walks
-// nobody (no report goes out before the connection closes).
+// The field fades out to the title: a click on open ground then sets
+// nobody walking (and no report goes out before the connection closes).
 TEST_F(SampleFieldTest, AClickDuringTheFadeOutToTheTitleWalksNobody) {
     enum { SETTLE, FADING, TITLE } phase = SETTLE;
     int settled = 0, clicks = 0;
+    bool walked = false;
     EXPECT_EQ(Run([&] {
                   switch (phase) {
                       case SETTLE:
@@ -746,6 +747,9 @@ TEST_F(SampleFieldTest, AClickDuringTheFadeOutToTheTitleWalksNobody) {
                           return false;
                       case FADING:
                           if (samplefield::SceneKind() == SCENE_GAME) {
+                              if (CChar* me = g_pCharMgr ? g_pCharMgr->GetPlayer() : nullptr)
+                                  if (CCharData* data = me->GetData())
+                                      walked |= data->m_motion == MOTION_WALK || data->m_motion == MOTION_RUN;
                               ClickAt(500 + clicks % 2 * 40, 250);
                               ++clicks;
                               return false;
@@ -760,6 +764,7 @@ TEST_F(SampleFieldTest, AClickDuringTheFadeOutToTheTitleWalksNobody) {
               EXIT_NORMAL);
     EXPECT_EQ(phase, TITLE);
     EXPECT_GT(clicks, 1) << "no click came during the fade";
+    EXPECT_FALSE(walked) << "a click during the fade-out set the player walking";
     EXPECT_FALSE(m_server->Logged("<- 51 ")) << "a click during the fade-out walked the player";
 }
 
