@@ -566,7 +566,7 @@ void CAutopilot::HoldKey(uint8_t virtualKey, int ticks) {
 
 void CAutopilot::Tick() {
     TickSteps();
-    if (m_handSent) Hand().Deliver();
+    if (m_handSent && m_hand) m_hand->Deliver();  // the queue's hand delivers nothing
     m_handSent = false;
 }
 
