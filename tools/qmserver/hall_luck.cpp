@@ -287,10 +287,10 @@ private:
                     return Taken::Yes;
                 }
                 // The server's player chooses at random; the choices decide
-                // the round: each beats the one after it (0 beats 1, 1 beats
-                // 2, 2 beats 0).
+                // the round as the window shows the other's choice from the
+                // result: 0 beats 2, 1 beats 0, 2 beats 1.
                 const uint8_t other = uint8_t(m_draws() % 3);
-                const uint8_t result = other == choice ? kDraw : other == (choice + 1) % 3 ? kWin : kLoss;
+                const uint8_t result = other == choice ? kDraw : other == (choice + 2) % 3 ? kWin : kLoss;
                 hall.LogRequest(c, name,
                                 "chooses " + std::to_string(choice) + ", " + partner.player + " " +
                                     std::to_string(other) +

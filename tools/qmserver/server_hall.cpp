@@ -484,6 +484,7 @@ bool CServerHall::CheckSkillTarget(const CHallClient& c, const std::vector<uint8
     // A use refused is cancelled (72), so that the client that waits on its
     // answer is free to act again.
     if (c.ready) SendTo(*Find(c.id), CMessageWriter(SERVER_CANCEL_SKILL).PutDword(c.charId).Take());
+    if (rule == CHallRule::OutOfReach) Tell(c, "The target is too far away.");
     return Refuse(c, "19", rule, why);
 }
 
