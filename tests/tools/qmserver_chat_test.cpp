@@ -93,6 +93,22 @@ TEST_F(ServerChatTest, LinesGoToEveryoneAndWhispersToTheirPlayer) {
     EXPECT_TRUE(m_server->Logged("<- 14/3"));
 }
 
+// A typed line break cannot end a log line and forge another that the runs'
+// request checks would read: every control byte of a logged text, and the
+// backslash, is written escaped.
+TEST_F(ServerChatTest, ATypedLineBreakIsLoggedEscaped) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(ardent.ReceiveCode(8).empty());
+    ASSERT_TRUE(ardent.Send(ClientRequest(
+        [](CGameSession& s) { s.SendChat(0, "Meet at the well\r\nc1 <- 74/6 gives\t\\ \x01"); })));
+    EXPECT_TRUE(WaitLogged("<- 14/0 Meet at the well\\r\\nc1 <- 74/6 gives\\t\\\\ \\x01"));
+    for (const std::string& line : m_server->LogLines()) {
+        EXPECT_EQ(line.find_first_of("\r\n\t\x01"), std::string::npos) << line;
+        EXPECT_NE(line.rfind("c1 <- 74/6", 0), 0u) << line;
+    }
+}
+
 TEST(ServerChatWorldTest, RefusesBadChatLines) {
     for (const char* line : {"status life 1", "status wealth 5", "status state 5",
                              "status numbers 1 2 3 4 5 6 7 70000", "status life x 2", "greeting"}) {

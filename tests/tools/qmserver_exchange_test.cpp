@@ -162,8 +162,11 @@ TEST_F(QmServerExchangeTest, ACancelEndsTheExchangeWithResultZero) {
 
 // The bag and purse are the character's, not the connection's: a second
 // log-in of a character in the field would spend, from the other side, the
-// money the first has offered and so complete the exchange paying less.
-TEST_F(QmServerExchangeTest, ACharacterInTheFieldCannotEnterItAgainFromASecondLogIn) {
+// money the first has offered and so complete the exchange paying less. The
+// second log-in ends the first one's play: it is told why (message 2, result
+// 27, which closes the client's connection) and hung up on, and its exchange
+// ends with it.
+TEST_F(QmServerExchangeTest, ASecondLogInEndsTheFirstOnesPlay) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(Enter(ann));
     ASSERT_TRUE(Ask(ann, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
@@ -173,25 +176,18 @@ TEST_F(QmServerExchangeTest, ACharacterInTheFieldCannotEnterItAgainFromASecondLo
 
     ServerBot twin;
     ASSERT_TRUE(twin.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
-    ASSERT_TRUE(twin.Send(ClientRequest([](CGameSession& s) { s.SendCharSelect("Ann"); })));
-    const Bytes reply = twin.ReceiveCode(2);
-    ASSERT_GE(reply.size(), 2u);
-    EXPECT_NE(reply[1], 0);  // refused
-    EXPECT_TRUE(WaitLogged("<- 43 refused [in-field]: Ann is in the field already"));
-    // The twin has not entered: its exchange of the same money is refused.
-    ASSERT_TRUE(Ask(twin, [](CGameSession& s) { s.SendItemExchangeRequest(kBram); }));
-    EXPECT_TRUE(WaitLogged("<- 74/0 refused [not-in-field]"));
-
-    // Once the first has left, the character enters again with its money.
-    ann.Close();
-    ServerBot again;
+    const Bytes ended = ann.ReceiveCode(2);
+    ASSERT_GE(ended.size(), 3u);
+    EXPECT_EQ(ended[1], 27);
+    EXPECT_GT(ended[2], 0);  // with its text
+    EXPECT_TRUE(ann.WaitClosed());
+    EXPECT_TRUE(WaitLogged("ends: account Ann logged in again on c"));
+    // The character enters on the new log-in, its exchange gone with the first.
     bool entered = false;
-    for (int tries = 0; tries < 100 && !entered; ++tries) {
-        ASSERT_TRUE(again.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
-        entered = again.Enter("Ann");
-        if (!entered) again.Close();
-    }
+    for (int tries = 0; tries < 100 && !entered; ++tries) entered = twin.Enter("Ann");
     ASSERT_TRUE(entered);
+    ASSERT_TRUE(Ask(twin, [](CGameSession& s) { s.SendItemExchangeConfirm(kBram); }));
+    EXPECT_TRUE(WaitLogged("<- 74/5 refused [nothing-there]: no exchange is open"));
 }
 
 // A bag with every slot taken: the herbs in slot 0, a stone in each other.

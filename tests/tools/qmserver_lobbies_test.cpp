@@ -127,6 +127,13 @@ protected:
             if (lines[n].find(text) != std::string::npos) return true;
         return false;
     }
+    // The lobbies open through their keepers: the player talks to both.
+    static void VisitKeepers(ServerBot& bot) {
+        for (uint32_t keeper : {kUsher, kBellman}) {
+            ASSERT_TRUE(bot.Send(ClientRequest([keeper](CGameSession& s) { s.SendNpcTalk(keeper); })));
+            ASSERT_FALSE(bot.ReceiveCode(SERVER_ROOM).empty());
+        }
+    }
 };
 
 TEST_F(ServerRoomStartTest, StartIsAnsweredAndRefusedByTheRoomsState) {
@@ -214,6 +221,7 @@ TEST_F(ServerRoomStartTest, StartIsAnsweredAndRefusedByTheRoomsState) {
         const size_t first = m_server->LogLines().size();
         ServerBot ann;
         ASSERT_NO_FATAL_FAILURE(EnterNew(ann, name));
+        ASSERT_NO_FATAL_FAILURE(VisitKeepers(ann));
         ++name[3];
         for (const auto& [step, answers] : c.steps) {
             ASSERT_TRUE(ann.Send(ClientRequest(step)));
@@ -228,6 +236,7 @@ TEST_F(ServerRoomStartTest, StartIsAnsweredAndRefusedByTheRoomsState) {
 TEST_F(ServerRoomStartTest, OnlyTheOwnerRemovesAMemberAndOnlyOneInTheRoom) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_NO_FATAL_FAILURE(VisitKeepers(ann));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); })));
     ann.ReceiveCode(SERVER_ROOM);
     ann.ReceiveCode(SERVER_ROOM);
@@ -248,6 +257,40 @@ TEST_F(ServerRoomStartTest, OnlyTheOwnerRemovesAMemberAndOnlyOneInTheRoom) {
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendWaitRoomPlayerCommand(kTjs, "Wren"); })));
     EXPECT_EQ(ann.ReceiveCode(SERVER_ROOM), WriteWaitRoomLeft(kTjs, "Wren"));
     EXPECT_TRUE(m_server->Logged("<- 81/3/2 Wren leaves the room"));
+}
+
+// The lobby opens only through its keeper: its list and rooms before he
+// was talked to are refused; in a room, walking out of his reach leaves it as
+// its leave does, the player told why, and the lobby is shut until he talks
+// to the keeper again.
+TEST_F(ServerLobbiesTest, TheLobbyOpensThroughItsKeeperAndShutsOutOfHisReach) {
+    ServerBot ardent;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomListRequest(kTjs); })));
+    EXPECT_TRUE(WaitLogged("<- 81/0 refused [not-open]: no keeper of the TJS lobby was talked to"));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); })));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(2, kTjs, 0));
+    EXPECT_TRUE(WaitLogged("<- 81/2 refused [not-open]: no keeper of the TJS lobby was talked to"));
+    // The CTF keeper opens the CTF lobby alone.
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kBellman); })));
+    ASSERT_FALSE(ardent.ReceiveCode(SERVER_ROOM).empty());
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); })));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(2, kTjs, 0));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kUsher); })));
+    ASSERT_FALSE(ardent.ReceiveCode(SERVER_ROOM).empty());
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomJoin(kTjs, 4, ""); })));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteRoomAnswer(2, kTjs, 1));
+    ASSERT_FALSE(ardent.ReceiveCode(SERVER_ROOM).empty());
+    // 60 tiles east in lawful steps: the Usher at 14,12 is out of reach.
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ardent, 12, 12, 72, 12));
+    EXPECT_EQ(ardent.ReceiveCode(SERVER_ROOM), WriteWaitRoomLeft(kTjs, "Ardent"));
+    const Bytes told = ardent.ReceiveCode(10);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[1], 17);  // a notice that hides by itself
+    EXPECT_TRUE(WaitLogged("leaves the TJS room: Ardent walked out of Usher's reach"));
+    EXPECT_TRUE(WaitLogged(" holds none"));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendRoomListRequest(kTjs); })));
+    EXPECT_TRUE(WaitLogged("<- 81/0 refused [not-open]: no keeper of the TJS lobby was talked to"));
 }
 
 TEST_F(ServerLobbiesTest, TheTjsMapNamesAreAnnouncedAndSentAsQuotedNames) {

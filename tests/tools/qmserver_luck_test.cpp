@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,13 @@ protected:
         return uint32_t(b[6]) << 24 | uint32_t(b[7]) << 16 | uint32_t(b[8]) << 8 | b[9];
     }
 
+    // The count of the herbs' slot (message 15 ends with the count).
+    uint32_t HerbsLeft() {
+        const Bytes b = m_ann.ReceiveCode(15);
+        if (b.size() < 4 || !Holds(b, Text("Wild Herb"))) return 0;
+        return uint32_t(b[b.size() - 2]) << 8 | b[b.size() - 1];
+    }
+
     ServerBot m_ann;
 };
 
@@ -99,7 +109,7 @@ TEST_F(QmServerLuckTest, TheRouletteTakesThePriceAndChangesTheItem) {
     EXPECT_TRUE(m_ann.ReceiveCode(15, 300).empty());
 }
 
-TEST_F(QmServerLuckTest, BramPlaysGambamboADrawFirstThenTheClientWins) {
+TEST_F(QmServerLuckTest, BramAcceptsAndTheStakesComeBackOnTheirSides) {
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboInvite(kBram); }));
     EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{1} + U32(kBram) + Bytes{1}));
     EXPECT_EQ(m_ann.ReceiveCode(36), StakedItem(1, 0, 41006, "Red Potion", 2));
@@ -112,23 +122,136 @@ TEST_F(QmServerLuckTest, BramPlaysGambamboADrawFirstThenTheClientWins) {
     EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{4, 0} + U32(50)));
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboTakeItem(2); }));
     EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{3, 0, 2}));
+    // The herbs staked twice count for both: 3 and 3 where the slot holds 5.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboPutItem(0, 0, 3); }));
+    EXPECT_EQ(m_ann.ReceiveCode(36), StakedItem(0, 0, 3001, "Wild Herb", 3));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboPutItem(0, 1, 3); }));
+    EXPECT_TRUE(WaitLogged("<- 78/1/2 refused [amount-above-held]: 6 where bag slot 0 holds 5"));
+    // Ready: the herbs and the bet leave the bag and the purse at once.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboReady(); }));
+    EXPECT_EQ(HerbsLeft(), 2u);
+    EXPECT_EQ(Money(), 650u);
     EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{5, 0}));
     EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{5, 1}));
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboChoice(1); }));
-    EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{6, 1}));
-    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboChoice(2); }));
-    EXPECT_EQ(m_ann.ReceiveCode(36), Gambambo(Bytes{6, 0}));
-    // The win: Bram's potions into the bag and his bet into the purse.
-    EXPECT_TRUE(Holds(m_ann.ReceiveCode(15), Text("Red Potion")));
-    EXPECT_EQ(Money(), 800u);
+    // A staked round is not staked again; a choice past the three is refused.
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboBet(60); }));
+    EXPECT_TRUE(WaitLogged("<- 78/1/4 refused [confirmed]: the round is played: the stakes are taken"));
+    ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboChoice(3); }));
+    EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [not-served]: choice 3 past the three, 0-2"));
+    // Leaving before the round is decided gives the stakes back.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboLeave(); }));
+    EXPECT_EQ(HerbsLeft(), 5u);
+    EXPECT_EQ(Money(), 700u);
     EXPECT_TRUE(WaitLogged("<- 78/1/7 leaves the game"));
-    EXPECT_TRUE(m_server->Logged("<- 78/1/6 chooses 1: a draw"));
-    // No game: a choice is only logged.
+    // No game: a choice is refused.
     ASSERT_TRUE(Ask([](CGameSession& s) { s.SendGambamboChoice(0); }));
     EXPECT_TRUE(WaitLogged("<- 78/1/6 refused [nothing-there]: no game is open"));
     EXPECT_TRUE(m_ann.ReceiveCode(36, 300).empty());
+}
+
+// Ten rounds for one herb and a bet of 10 each: the server draws Bram's
+// choice; the herb and the bet leave when both are ready, a draw plays the
+// choice again, a win brings them back with Bram's potions and bet, a loss
+// leaves them with Bram. The bag and purse the server reports end as the
+// results say, and the same seed draws the same results.
+class QmServerGambamboProbeTest : public qmtest::QmServerFixture {
+protected:
+    QmServerGambamboProbeTest()
+        : QmServerFixture(
+              "world 1 Quill\nmap 3 12 14\nitem 0 3001 10 Wild Herb\nstatus money 700\n"
+              "player Bram 2000001 17 17\ngambambo Bram 41006 2 100 Red Potion\n") {}
+
+    struct Slot {
+        uint32_t itemId = 0;
+        uint16_t count = 0;
+    };
+    // What the server said of the bag and purse so far.
+    std::map<uint8_t, Slot> m_bag;
+    uint32_t m_money = 700;
+
+    void Track(const Bytes& m) {
+        if (m.size() >= 6 && m[0] == 15)
+            m_bag[m[1]] = Slot{uint32_t(m[2]) << 24 | uint32_t(m[3]) << 16 | uint32_t(m[4]) << 8 | m[5],
+                               uint16_t(m[m.size() - 2] << 8 | m[m.size() - 1])};
+        if (m.size() == 2 && m[0] == 16) m_bag.erase(m[1]);
+        if (m.size() >= 10 && m[0] == 8 && m[1] == 0x40)  // the money's group: stored, then held
+            m_money = uint32_t(m[6]) << 24 | uint32_t(m[7]) << 16 | uint32_t(m[8]) << 8 | m[9];
+    }
+    // The next gambambo message, the bag's and purse's on the way tracked.
+    Bytes Next36(ServerBot& bot) {
+        for (Bytes m = bot.Receive(); !m.empty(); m = bot.Receive()) {
+            if (m[0] == 36) return m;
+            Track(m);
+        }
+        return {};
+    }
+    uint32_t Counted(uint32_t itemId) const {
+        uint32_t n = 0;
+        for (const auto& [slot, item] : m_bag)
+            if (item.itemId == itemId) n += item.count;
+        return n;
+    }
+
+    // Plays the rounds; the results of the rounds decided (0 won, 2 lost).
+    std::vector<uint8_t> Play(ServerBot& bot, int rounds) {
+        auto ask = [&bot](auto request) {
+            return bot.Send(ClientRequest([&](CGameSession& s) { request(s); }));
+        };
+        std::vector<uint8_t> results;
+        m_bag = {{0, Slot{3001, 10}}};
+        m_money = 700;
+        EXPECT_TRUE(ask([](CGameSession& s) { s.SendGambamboInvite(kBram); }));
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_TRUE(ask([](CGameSession& s) { s.SendGambamboPutItem(0, 0, 1); }));
+            EXPECT_TRUE(ask([](CGameSession& s) { s.SendGambamboBet(10); }));
+            EXPECT_TRUE(ask([](CGameSession& s) { s.SendGambamboReady(); }));
+            for (Bytes m = Next36(bot); m != Gambambo(Bytes{5, 1}); m = Next36(bot))
+                if (m.empty()) {
+                    ADD_FAILURE() << "no ready";
+                    return results;
+                }
+            // Taken at the start: the herb and the bet are gone before the choice.
+            EXPECT_EQ(Counted(3001), 10u - uint32_t(std::count(results.begin(), results.end(), 2)) - 1);
+            for (;;) {
+                EXPECT_TRUE(ask([](CGameSession& s) { s.SendGambamboChoice(1); }));
+                Bytes m = Next36(bot);
+                if (m.size() != 4 || m[2] != 6) {
+                    ADD_FAILURE() << "no result";
+                    return results;
+                }
+                if (m[3] == 1) continue;  // a draw: the same stakes, chosen again
+                results.push_back(m[3]);
+                break;
+            }
+        }
+        EXPECT_TRUE(ask([](CGameSession& s) { s.SendGambamboLeave(); }));
+        for (Bytes m = bot.Receive(500); !m.empty(); m = bot.Receive(500)) Track(m);
+        return results;
+    }
+};
+
+TEST_F(QmServerGambamboProbeTest, TenRoundsForOneHerbEndAsTheDrawnResultsSay) {
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    const std::vector<uint8_t> results = Play(ann, 10);
+    ASSERT_EQ(results.size(), 10u);
+    const uint32_t won = uint32_t(std::count(results.begin(), results.end(), 0));
+    const uint32_t lost = uint32_t(std::count(results.begin(), results.end(), 2));
+    EXPECT_EQ(won + lost, 10u);
+    // Drawn, not fixed: the seed's ten rounds hold both.
+    EXPECT_GT(won, 0u);
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(Counted(3001), 10u - lost);
+    EXPECT_EQ(Counted(41006), 2u * won);
+    EXPECT_EQ(m_money, 700u + 100u * won - 10u * lost);
+
+    // A server started anew with the same seed plays the same rounds.
+    m_server->Stop();
+    ASSERT_NO_FATAL_FAILURE(QmServerFixture::SetUp());
+    ServerBot bea;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(bea, "Bea"));
+    EXPECT_EQ(Play(bea, 10), results);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "net/game_session.h"
 #include "net/handlers/login_phase.h"
+#include "net/handlers/pastime_messages.h"
 #include "net/packet_reader.h"
 #include "tests/support/request_bytes.h"
 #include "tests/support/server_bot.h"
@@ -38,8 +39,8 @@ using qmtest::ServerBot;
 
 constexpr uint32_t kBanker = CServerHall::FIRST_WALKER_ID, kMarshal = kBanker + 1, kElder = kBanker + 2,
                    kSteward = kBanker + 3, kHermit = kBanker + 4, kIdler = kBanker + 5, kSlime = kBanker + 6,
-                   kSeer = kBanker + 7, kTinker = kBanker + 8, kGuide = kBanker + 9, kBotBram = 700000,
-                   kBotFar = 700001;
+                   kSeer = kBanker + 7, kTinker = kBanker + 8, kGuide = kBanker + 9, kUsher = kBanker + 10,
+                   kBellman = kBanker + 11, kRambler = kBanker + 12, kBotBram = 700000, kBotFar = 700001;
 
 // The map: 26 x 26 cells of 4 x 4 tiles, tiles 0-103, all walked on but the
 // cell of tiles 8-11, 20-23.
@@ -69,7 +70,7 @@ constexpr char kWorld[] =
     "walker npc 2205200 Marshal 11 12\n"
     "walker npc 2200002 Elder 12 13\n"
     "walker npc 2205100 Steward 12 11\n"
-    "walker npc 2200003 Hermit 40 40\n"
+    "walker npc 2200003 Hermit 80 80\n"
     "walker npc 2200004 Idler 13 13\n"
     "walker monster 2100001 Slime 11 11\n"
     "walker npc 2200005 Seer 11 13\n"
@@ -91,7 +92,7 @@ constexpr char kWorld[] =
     "status level 3\n"
     "haggle Elder 50\n"
     "walker npc 2200006 Tinker 11 14\n"
-    "shop Tinker 1\n"
+    "shop Tinker 5\n"
     "goods Tinker 41002 300 5 Leather Cap\n"
     "player Far 2000001 90 90\n"
     "gambambo Bram 57001 1 500 Mushroom\n"
@@ -101,7 +102,13 @@ constexpr char kWorld[] =
     "walker npc 2200056 Guide 13 11\n"
     "warp-talk Guide\n"
     "warp-point 1 14 12\n"
-    "warp-point 2 9 21\n";
+    "warp-point 2 9 21\n"
+    "walker npc 2200007 Usher 10 12\n"
+    "walker npc 2200008 Bellman 10 13\n"
+    "talk Usher tjs-lobby\n"
+    "talk Bellman ctf-lobby\n"
+    "walker npc 2200009 Rambler 14 13\n"
+    "event-talk Rambler 0390 Stroll\n";
 
 Bytes Drop(uint8_t slot, uint16_t count) {
     return Bytes{8, slot} + U16(count) + U16(12) + U16(12);
@@ -135,7 +142,7 @@ TEST_F(QmServerRefusalTest, EachRuleRefusesWithItsLogLine) {
         {"an NPC no walker has", call([](CGameSession& s) { s.SendNpcTalk(kBanker + 90); }),
          "<- 20 refused [npc-not-on-map]: no NPC 500090 stands on the map"},
         {"an NPC out of reach", call([](CGameSession& s) { s.SendNpcTalk(kHermit); }),
-         "<- 20 refused [npc-out-of-reach]: Hermit at 40,40 is 28 tiles from the player at 12,12"},
+         "<- 20 refused [npc-out-of-reach]: Hermit at 80,80 is 68 tiles from the player at 12,12"},
         {"a fight club at the storage's keeper", call([](CGameSession& s) { s.SendFightClubOpen(kBanker); }),
          "<- 5/9/1 refused [npc-no-function]: Banker keeps no service 5/9/1"},
         {"healing at a shop that only sells", call([](CGameSession& s) { s.SendNpcHealOpen(kElder); }),
@@ -443,13 +450,20 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedInEachForbiddenState) {
                 join = call([](CGameSession&s) { s.SendRoomJoin(1, 4, ""); });
     ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendNpcTalk(kSeer); })));
     ASSERT_FALSE(ann.ReceiveCode(68).empty());
-    for (const Bytes& request : {drop, buy, exchange, join}) ASSERT_TRUE(ann.Send(request));
-    for (const char* name : {"8", "5/1/1", "74/0", "81/2"})
+    // Nor what needs the field though not a free hand: a bag move, a walk,
+    // learning a skill.
+    const Bytes move = Bytes{48, 8} + U16(2) + U16(3) + U16(1), walk = Bytes{84, 0, 1} + U16(13) + U16(12),
+                learn = call([](CGameSession&s) { s.SendLearnSkill(3004201); });
+    for (const Bytes& request : {drop, buy, exchange, join, move, walk, learn})
+        ASSERT_TRUE(ann.Send(request));
+    for (const char* name : {"8", "5/1/1", "74/0", "81/2", "48/8", "84", "23"})
         EXPECT_TRUE(WaitLogged(std::string("<- ") + name + " refused [in-event]: Ann plays a visual event"))
             << name;
     ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendEventState(0, 1, 0, nullptr, 0); })));
     ASSERT_FALSE(ann.ReceiveCode(21).empty());
     ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendMapReady(); })));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendNpcTalk(kUsher); })));
+    ASSERT_TRUE(WaitLogged("<- 20 the TJS lobby"));
     ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendTJSRoomCreate(1, "Mine", "", 4, 1, 99, 0, 1); })));
     ASSERT_TRUE(WaitLogged("<- 81/1 Mine"));
     for (const Bytes& request : {drop, buy, exchange, join}) ASSERT_TRUE(ann.Send(request));
@@ -600,6 +614,24 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
         // The amount box offers none to all of a stack: all moves it, none changes nothing.
         {Bytes{48, 8} + U16(2) + U16(2) + U16(1), "<- 48/8 moves 1 Carrot from slot 2 to 3"},
         {Bytes{48, 8} + U16(0) + U16(0) + U16(0), "<- 48/8 splits none of slot 0"},
+        // One item is mended once, however often its slot is named.
+        {call([](CGameSession& s) {
+             const uint16_t keys[] = {0, 0};
+             const uint8_t kinds[] = {0, 0};
+             s.SendNpcRepair(kTinker, 0, keys, kinds, 2);
+         }),
+         "<- 5/3/1 refused [slot-twice]: bag slot 0 is named twice"},
+        // A skill on no one there, or on an NPC beyond its reach.
+        {Bytes{19, 1, 0} + U32(424242), "<- 19 refused [nothing-there]: no character 424242 in the field"},
+        {Bytes{19, 1, 0} + U32(kHermit),
+         "<- 19 refused [out-of-reach]: character 500004 at 80,80 is 68 tiles from the player at 13,12"},
+        // The lobbies open through their keepers only.
+        {call([](CGameSession& s) { s.SendRoomListRequest(1); }),
+         "<- 81/0 refused [not-open]: no keeper of the TJS lobby was talked to"},
+        {call([](CGameSession& s) { s.SendRoomJoin(2, 1, ""); }),
+         "<- 81/2 refused [not-open]: no keeper of the CTF lobby was talked to"},
+        {call([](CGameSession& s) { s.SendNpcTalk(kUsher); }), "<- 20 the TJS lobby"},
+        {call([](CGameSession& s) { s.SendNpcTalk(kBellman); }), "<- 20 the CTF lobby"},
         // Rooms of other levels, or of a bet above the purse.
         {call([](CGameSession& s) { s.SendRoomJoin(1, 2, ""); }),
          "<- 81/2 refused [level-range]: level 3 where room 2 takes 10-20"},
@@ -610,7 +642,7 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
         {call([](CGameSession& s) { s.SendCTFRoomCreate(2, "Rich", "", 16, 1, 99, 0, 500, 0); }),
          "<- 81/1 refused [cannot-pay]: a price of 500 where the purse holds 150"},
         // A price agreed with the Elder is his alone: the Tinker keys his own goods.
-        {Bytes{5} + U32(kHermit) + Bytes{128, 3}, "<- 5/128/3 refused [npc-out-of-reach]: Hermit at 40,40"},
+        {Bytes{5} + U32(kHermit) + Bytes{128, 3}, "<- 5/128/3 refused [npc-out-of-reach]: Hermit at 80,80"},
         {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1),
          "<- 5/128/0 offers for"},
         {Bytes{5} + U32(kElder) + Bytes{128, 2} + U32(38), "<- 5/128/2 asks 38"},
@@ -659,13 +691,19 @@ TEST_F(QmServerRefusalTest, AHostileClientIsRefusedWhatItsPlaceAndPurseForbid) {
     ASSERT_TRUE(ann.Send(Bytes{60, 1, 1}));
     EXPECT_TRUE(WaitLogged("<- 60/1 refused [not-open]: warp to 1/1 with no warp list open"));
 
-    // A second log-in of the account may not delete the character that plays.
+    // A second log-in of the account ends the first one's play (message 2,
+    // result 27: the client closes); the character plays on the new one with
+    // its bag as it was.
     ServerBot again;
     ASSERT_TRUE(again.LogIn(CServerHall::OwnAddress(), m_server->Port(), "account Ann"));
-    ASSERT_TRUE(again.Send(call([](CGameSession& s) { s.RequestCharDelete("Ann", ""); })));
-    EXPECT_TRUE(WaitLogged("<- 45 refused [in-field]: Ann is in the field on another log-in"));
-    // Her bag is as it was.
-    ASSERT_TRUE(ann.Send(Drop(0, 1)));
+    const Bytes ended = ann.ReceiveCode(2);
+    ASSERT_GE(ended.size(), 2u);
+    EXPECT_EQ(ended[1], 27);
+    EXPECT_TRUE(ann.WaitClosed());
+    bool entered = false;
+    for (int tries = 0; tries < 100 && !entered; ++tries) entered = again.Enter("Ann");
+    ASSERT_TRUE(entered);
+    ASSERT_TRUE(again.Send(Drop(0, 1)));
     EXPECT_TRUE(WaitLogged("<- 8 drops 1 Wild Herb from slot 0 at 12,12"));
 
     // A character whose map is still loading does not walk.
@@ -738,6 +776,177 @@ TEST(QmServerOwnWorldRefusalTest, EachWorldRefusesWhatItsCharacterMayNotDo) {
     }
 }
 
+// A lawful deal walked out of at each of its steps: walking out of the
+// partner's (or the lobby keeper's) reach ends it for both as its cancel
+// does, the client told (the deal's own close, and a notice why); what the
+// game had taken comes back; its next step finds nothing open.
+TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    const Bytes beginExchange = call([](CGameSession&s) { s.SendItemExchangeRequest(kBotBram); }),
+                invite = call([](CGameSession&s) { s.SendGambamboInvite(kBotBram); }),
+                stake = call([](CGameSession&s) { s.SendGambamboPutItem(0, 0, 1); });
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Bytes, const char*>> steps;
+        uint8_t code;  // the close the client gets
+        Bytes close;
+        const char* ended;  // the server's line
+        Bytes next;         // the deal's next step, refused
+        const char* refused;
+        bool stakeBack = false;  // the herb staked comes back to its slot
+    };
+    const Bytes exchangeEnds = {66, 4, 0, 0}, gameEnds = {36, 1, 7};
+    const char* exchangeEnded = "the exchange with Bram ends: Ann walked";
+    const char* gameEnded = "the gambambo game with Bram ends: the player walked";
+    const Bytes complete = call([](CGameSession&s) { s.SendItemExchangeExecute(kBotBram); }),
+                choose = call([](CGameSession&s) { s.SendGambamboChoice(0); });
+    const char* noExchange = "<- 74/6 refused [nothing-there]: no exchange is open";
+    const char* noGame = "<- 78/1/6 refused [nothing-there]: no game is open";
+    const Case cases[] = {
+        {"an exchange begun",
+         {{beginExchange, "<- 74/0 begins with Bram"}},
+         66,
+         exchangeEnds,
+         exchangeEnded,
+         complete,
+         noExchange},
+        {"an exchange with an offer",
+         {{beginExchange, "<- 74/0 begins with Bram"},
+          {call([](CGameSession& s) { s.SendItemExchangeOffer(kBotBram, 0, 1); }), "<- 74/2 offers 1"}},
+         66,
+         exchangeEnds,
+         exchangeEnded,
+         complete,
+         noExchange},
+        {"an exchange with money",
+         {{beginExchange, "<- 74/0 begins with Bram"},
+          {call([](CGameSession& s) { s.SendItemExchangeMoney(kBotBram, 10); }), "<- 74/3 offers 10"}},
+         66,
+         exchangeEnds,
+         exchangeEnded,
+         complete,
+         noExchange},
+        {"an exchange confirmed",
+         {{beginExchange, "<- 74/0 begins with Bram"},
+          {call([](CGameSession& s) { s.SendItemExchangeConfirm(kBotBram); }), "<- 74/5 confirms"}},
+         66,
+         exchangeEnds,
+         exchangeEnded,
+         complete,
+         noExchange},
+        {"a game of gambambo begun",
+         {{invite, "<- 78/1/0 invites"}},
+         36,
+         gameEnds,
+         gameEnded,
+         choose,
+         noGame},
+        {"a game with a stake",
+         {{invite, "<- 78/1/0 invites"}, {stake, "<- 78/1/2 stakes bag slot 0 x1"}},
+         36,
+         gameEnds,
+         gameEnded,
+         choose,
+         noGame},
+        {"a game with a bet",
+         {{invite, "<- 78/1/0 invites"},
+          {call([](CGameSession& s) { s.SendGambamboBet(10); }), "<- 78/1/4 bets 10"}},
+         36,
+         gameEnds,
+         gameEnded,
+         choose,
+         noGame},
+        {"a game whose stakes are taken",
+         {{invite, "<- 78/1/0 invites"},
+          {stake, "<- 78/1/2 stakes bag slot 0 x1"},
+          {call([](CGameSession& s) { s.SendGambamboReady(); }), "<- 78/1/5 ready"}},
+         36,
+         gameEnds,
+         gameEnded,
+         choose,
+         noGame,
+         true},
+        {"a waiting room",
+         {{call([](CGameSession& s) { s.SendNpcTalk(kUsher); }), "<- 20 the TJS lobby"},
+          {call([](CGameSession& s) { s.SendTJSRoomCreate(1, "Mine", "", 4, 1, 99, 0, 1); }),
+           "<- 81/1 Mine"}},
+         37,
+         WriteWaitRoomLeft(1, "Ann"),
+         "leaves the TJS room: Ann walked out of Usher's reach",
+         call([](CGameSession& s) { s.SendRoomListRequest(1); }),
+         "<- 81/0 refused [not-open]: no keeper of the TJS lobby was talked to"},
+    };
+    auto count = [this](const std::string& text) {
+        const std::vector<std::string> lines = m_server->LogLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    auto waitCount = [&](const std::string& text, long atLeast) {
+        for (int waited = 0; count(text) < atLeast && waited < 5000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return count(text) >= atLeast;
+    };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [request, logged] : c.steps) {
+            const long before = count(logged);
+            ASSERT_TRUE(ann.Send(request));
+            ASSERT_TRUE(waitCount(logged, before + 1)) << logged;
+        }
+        const long ended = count(c.ended), refused = count(c.refused);
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 80, 80));
+        // The deal's close, after what the deal sent while it stood; then the notice why.
+        Bytes m = ann.ReceiveCode(c.code);
+        while (!m.empty() && m != c.close) m = ann.ReceiveCode(c.code);
+        EXPECT_EQ(m, c.close);
+        const Bytes told = ann.ReceiveCode(10);
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told[1], 17);
+        EXPECT_TRUE(waitCount(c.ended, ended + 1)) << c.ended;
+        ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 80, 80, 12, 12));
+        ASSERT_TRUE(ann.Send(c.next));
+        EXPECT_TRUE(waitCount(c.refused, refused + 1)) << c.refused;
+        if (c.stakeBack) {
+            const long dropped = count("<- 8 drops 5 Wild Herb from slot 0");
+            ASSERT_TRUE(ann.Send(Drop(0, 5)));
+            EXPECT_TRUE(waitCount("<- 8 drops 5 Wild Herb from slot 0", dropped + 1));
+        }
+    }
+}
+
+// A refused walk report is answered with the place the server holds
+// (message 4), so that the client stands where the server says. An event the
+// server orders lets its script walk the player any distance until the event
+// reports its end; the one-step rule holds before and after it.
+TEST_F(QmServerRefusalTest, ARefusedReportIsAnsweredWithThePlaceHeldAndAnEventLiftsTheStepUntilItsEnd) {
+    auto report = [](uint16_t x, uint16_t y) { return Bytes{51} + U16(x) + U16(y) + Bytes{0, 1}; };
+    const Bytes here = Bytes{4} + U16(12) + U16(12);
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_TRUE(ann.Send(report(40, 12)));
+    EXPECT_EQ(ann.ReceiveCode(4), here);
+    EXPECT_TRUE(WaitLogged("<- 51 refused [walk-step]: the tile 40,12 is 28 tiles from the player at 12,12"));
+    ASSERT_TRUE(ann.Send(report(9, 21)));
+    EXPECT_EQ(ann.ReceiveCode(4), here);
+    // The Rambler's field script: its walk jumps, within a step of the last and beyond.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kRambler); })));
+    EXPECT_TRUE(WaitLogged("<- 20 Rambler starts 0390 Stroll"));
+    for (const auto& [x, y] : {std::pair<uint16_t, uint16_t>{40, 12}, {44, 12}, {80, 12}}) {
+        ASSERT_TRUE(ann.Send(report(x, y)));
+        EXPECT_TRUE(WaitLogged("<- 51 " + std::to_string(x) + " " + std::to_string(y)));
+    }
+    // The event ends: the step holds again from where it left the player.
+    ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendEventState(0, 1, 0, nullptr, 0); })));
+    ASSERT_TRUE(WaitLogged("<- 108 kind 0"));
+    ASSERT_TRUE(ann.Send(report(40, 12)));
+    EXPECT_EQ(ann.ReceiveCode(4), Bytes{4} + U16(80) + U16(12));
+    EXPECT_TRUE(WaitLogged("<- 51 refused [walk-step]: the tile 40,12 is 40 tiles from the player at 80,12"));
+    ASSERT_TRUE(ann.Send(report(84, 12)));
+    EXPECT_TRUE(WaitLogged("<- 51 84 12"));
+}
+
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     ServerBot ann;
     ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
@@ -748,12 +957,12 @@ TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {
     ASSERT_TRUE(ann.Send(Bytes{7} + U32(600000)));
     EXPECT_TRUE(WaitLogged(
         "<- 7 refused [out-of-reach]: object 600000 at 12,12 is 78 tiles from the player at 90,90"));
-    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 90, 90, 38, 37));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 90, 90, 72, 72));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcTalk(kHermit); })));
     EXPECT_TRUE(WaitLogged("<- 20 the storage"));
     // The Banker is now far away, but his window may still be closed.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendDepositOpen(kBanker); })));
-    EXPECT_TRUE(WaitLogged("<- 5/6/0 refused [npc-out-of-reach]: Banker at 13,12 is 25 tiles"));
+    EXPECT_TRUE(WaitLogged("<- 5/6/0 refused [npc-out-of-reach]: Banker at 13,12 is 60 tiles"));
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendNpcClose(kBanker); })));
     EXPECT_TRUE(WaitLogged("<- 5/129 leaves the storage"));
 }

@@ -120,7 +120,9 @@ TEST_F(QmServerStatesTest, AUseOnNoOneThereOrOutOfReachIsRefusedAndCancelled) {
     } cases[] = {
         {kFireFlag, 424242, "<- 19 refused [nothing-there]: no character 424242 in the field"},
         {kFireFlag, CServerHall::FIRST_WALKER_ID + 1,
-         "<- 19 refused [out-of-reach]: character 500001 at 40,14 beyond the reach of 12,14"},
+         "<- 19 refused [out-of-reach]: character 500001 at 40,14 is 28 tiles from the player at 12,14 (24 "
+         "at "
+         "the most)"},
         {9, 0, "<- 19 refused [skill-not-learned]: Ann has learned no skill under flag 9"},
     };
     for (const auto& c : cases) {

@@ -33,7 +33,8 @@ constexpr char kTradeWorld[] =
     "shop Elder 143\n"
     "goods Elder 41006 50 2 Red Potion\n"
     "heal Elder 20 30 40 80 90\n"
-    "mix Elder 60 41010 Blue Potion\n";
+    "mix Elder 60 41010 Blue Potion\n"
+    "mix-material Elder 3001 2\n";
 
 class QmServerTradeTest : public qmtest::QmServerFixture {
 protected:
@@ -115,10 +116,13 @@ TEST_F(QmServerTradeTest, AMixNamingASlotTwiceIsCheckedForTheSum) {
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 2); }));
     EXPECT_EQ(Answer(), (Bytes{106, 4, 130}));
     EXPECT_TRUE(m_server->Logged("<- 5/4/3 refused [amount-above-held]: 6 where bag slot 0 holds 5"));
-    // Named twice within the stack, both lines go.
-    const uint16_t fewer[] = {2, 3};
+    // Named twice within the stack, both lines go: the recipe's two herbs.
+    const uint16_t fewer[] = {1, 1};
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, fewer, 2); }));
-    EXPECT_EQ(m_ann.ReceiveCode(16), (Bytes{16, 0}));  // slot 0 is empty now
+    const Bytes left = m_ann.ReceiveCode(15);
+    ASSERT_GE(left.size(), 4u);
+    EXPECT_EQ(left[1], 0);
+    EXPECT_EQ((Bytes{left.end() - 2, left.end()}), U16(3));
     EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
 }
 
@@ -161,11 +165,54 @@ TEST_F(QmServerFullBagTradeTest, AMixWithNoRoomForItsResultTakesNothing) {
     ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 1); }));
     EXPECT_EQ(Answer(), (Bytes{106, 4, 130}));
     EXPECT_TRUE(m_server->Logged("<- 5/4/3 refused [bag-full]: no free bag slot for Blue Potion"));
-    // All five herbs go into a mix that frees their slot, and the fee is paid once.
-    const uint16_t all[] = {5};
-    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, all, 1); }));
+    // Three herbs sold, the last two go into a mix that frees their slot.
+    const uint16_t keys[] = {0}, three[] = {3};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcSell(kElder, 0, keys, three, 1); }));
+    EXPECT_TRUE(WaitLogged("<- 5/2/1 sells 3 Wild Herb"));
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 1); }));
     EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
     EXPECT_TRUE(m_server->Logged("<- 5/4/3 mixes Blue Potion for 60"));
+}
+
+// The recipe names two herbs: a mix of anything else, or of other counts,
+// is refused with its rule and takes nothing, neither the materials nor the
+// fee; the mix of the recipe's materials takes only them.
+const std::string kRecipeTradeWorld = std::string(kTradeWorld) + "item 1 41004 1 Copper Ring\n";
+
+class QmServerRecipeTradeTest : public QmServerTradeTest {
+protected:
+    QmServerRecipeTradeTest() { m_worldText = kRecipeTradeWorld.c_str(); }
+};
+
+TEST_F(QmServerRecipeTradeTest, AMixTakesTheRecipesMaterialsAndRefusesAnythingElse) {
+    ASSERT_FALSE(m_ann.ReceiveCode(15).empty());  // the ring
+    struct Case {
+        std::vector<uint8_t> codes;
+        std::vector<uint16_t> counts;
+        const char* logged;
+    } cases[] = {
+        {{0, 1}, {2, 1}, "<- 5/4/3 refused [recipe]: Copper Ring (bag slot 1) is no material of Blue Potion"},
+        {{1}, {1}, "<- 5/4/3 refused [recipe]: Copper Ring (bag slot 1) is no material of Blue Potion"},
+        {{0}, {3}, "<- 5/4/3 refused [recipe]: 3 of item 3001 where Blue Potion takes 2"},
+        {{0}, {1}, "<- 5/4/3 refused [recipe]: 1 of item 3001 where Blue Potion takes 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ASSERT_TRUE(Ask([&](CGameSession& s) {
+            s.SendNpcMixExecute(kElder, c.codes.data(), c.counts.data(), uint8_t(c.codes.size()));
+        }));
+        EXPECT_EQ(Answer(), (Bytes{106, 4, 130}));
+        EXPECT_TRUE(WaitLogged(c.logged));
+    }
+    EXPECT_TRUE(m_ann.ReceiveCode(15, 300).empty()) << "nothing left the bag";
+    const uint8_t codes[] = {0};
+    const uint16_t counts[] = {2};
+    ASSERT_TRUE(Ask([&](CGameSession& s) { s.SendNpcMixExecute(kElder, codes, counts, 1); }));
+    EXPECT_EQ(Answer(), (Bytes{106, 4, 2, 1} + U32(41010)));
+    EXPECT_TRUE(m_server->Logged("<- 5/4/3 mixes Blue Potion for 60"));
+    // The ring is still where it was: the dropped ring is the one in slot 1.
+    ASSERT_TRUE(m_ann.Send(Bytes{8, 1} + U16(1) + U16(12) + U16(14)));
+    EXPECT_TRUE(WaitLogged("<- 8 drops 1 Copper Ring from slot 1"));
 }
 
 // A purchase with no room in the bag is refused whole (a line without room

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,6 +149,16 @@ public:
         if (partner < kFirstBotId || partner - kFirstBotId >= m_bots.size()) return Taken::No;
         const std::string name = "74/" + std::to_string(sub);
         Deal& deal = m_deals[c.id];
+        // Every step of an open exchange asks the partner's reach again: out
+        // of it, the exchange ends for both as its cancel does.
+        if (deal.open && sub != 0 && sub != 4) {
+            const Bot& bot = m_bots[deal.bot];
+            if (!hall.CheckReach(c, name, bot.name, bot.x, bot.y)) {
+                End(hall, c, deal, c.name + " is out of " + bot.name + "'s reach");
+                hall.Tell(c, bot.name + " is out of reach: the exchange ends.");
+                return Taken::Yes;
+            }
+        }
         switch (sub) {
             case 0:
                 Begin(hall, c, deal, partner, name);
@@ -196,6 +207,24 @@ public:
     void Closed(CServerHall& hall, CHallClient& c) override {
         (void)hall;
         m_deals.erase(c.id);
+    }
+
+    // Walking out of the partner's reach ends the exchange as its cancel does.
+    void Moved(CServerHall& hall, CHallClient& c) override {
+        auto it = m_deals.find(c.id);
+        if (it == m_deals.end() || !it->second.open) return;
+        const Bot& bot = m_bots[it->second.bot];
+        const int distance = std::max(std::abs(int(bot.x) - int(c.x)), std::abs(int(bot.y) - int(c.y)));
+        if (distance <= CServerHall::SIGHT_TILES) return;
+        End(hall, c, it->second, c.name + " walked " + std::to_string(distance) + " tiles from " + bot.name);
+        hall.Tell(c, bot.name + " is out of reach: the exchange ends.");
+    }
+
+    bool CharacterAt(uint32_t id, uint16_t* x, uint16_t* y) const override {
+        if (id < kFirstBotId || id - kFirstBotId >= m_bots.size()) return false;
+        *x = m_bots[id - kFirstBotId].x;
+        *y = m_bots[id - kFirstBotId].y;
+        return true;
     }
 
     // Items moved out of an offered slot (48/8) end the exchange for both

@@ -43,9 +43,9 @@ struct CHallClient {
     uint8_t direction = 0;
     bool dead = false;         // its life is 0: it may not act until raised
     uint32_t tradingWith = 0;  // the partner of the exchange it has open (0: none)
-    // The server ordered an event since the player's last report of his own
-    // walk: the event's script may walk him any distance, so his reports are
-    // bound by the map alone until one comes within a step's reach again.
+    // An event the server ordered plays: its script may walk him any
+    // distance, so his reports are bound by the map alone until the event
+    // reports its end.
     bool eventOrdered = false;
 };
 
@@ -119,6 +119,8 @@ enum class CHallRule {
     NoCommand,         // no-command: a chat command the world keeps none of (the player typed it)
     NoGift,            // no-gift: an item dropped on a player as a gift, which the world takes none of
     NoPosture,         // no-posture: the held-down posture (the Insert key), which the world keeps none of
+    Recipe,            // recipe: a mix of materials other than its recipe's, or in other counts
+    SlotNamedTwice,    // slot-twice: one bag slot named twice where each item counts once (a mend)
 };
 const char* HallRuleWord(CHallRule rule);
 
@@ -219,6 +221,21 @@ public:
         (void)code;
         (void)body;
         return Taken::No;
+    }
+    // The player's walk report was taken: he stands on his new tile (c.x,
+    // c.y). A deal that needs its partner within reach ends here, as its
+    // cancel does, once he walks out of it.
+    virtual void Moved(CServerHall& hall, CHallClient& c) {
+        (void)hall;
+        (void)c;
+    }
+    // Where a character this feature plays itself stands (a server's
+    // player): false when it plays none of the id.
+    virtual bool CharacterAt(uint32_t id, uint16_t* x, uint16_t* y) const {
+        (void)id;
+        (void)x;
+        (void)y;
+        return false;
     }
     // Every tick of the server's clock (milliseconds from any start).
     virtual void Tick(CServerHall& hall, uint32_t nowMs) {

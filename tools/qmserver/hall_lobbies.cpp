@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
@@ -139,6 +140,7 @@ public:
             auto keeper = m_keepers.find(npcId);
             if (body.Failed() || keeper == m_keepers.end()) return Taken::No;
             hall.LogRequest(c, "20", keeper->second == kTjsLobby ? "the TJS lobby" : "the CTF lobby");
+            m_visited[c.id][keeper->second] = npcId;
             SendList(hall, c, keeper->second);
             return Taken::Yes;
         }
@@ -150,6 +152,15 @@ public:
         if (lobby != kTjsLobby && lobby != kCtfLobby) {
             hall.Refuse(c, "81/" + std::to_string(sub), CHallRule::NothingThere,
                         "no lobby " + std::to_string(lobby));
+            return Taken::Yes;
+        }
+        // The lobby opens only through its keeper: each of its requests asks
+        // that he was talked to and still stands within reach.
+        // (A waiting room's request of a player in no room is refused as such.)
+        const bool seated = m_members.count(c.id) && m_members[c.id].lobby == lobby;
+        if ((sub != 3 || seated) && !KeeperInReach(hall, c, lobby, "81/" + std::to_string(sub))) {
+            if (sub == 1 || sub == 2) hall.Send(c, WriteRoomAnswer(sub, lobby, 0));
+            if (sub == 3) LeaveRoom(hall, c, "the lobby's keeper is out of reach");
             return Taken::Yes;
         }
         switch (sub) {
@@ -206,6 +217,28 @@ public:
     void Closed(CServerHall& hall, CHallClient& c) override {
         (void)hall;
         m_members.erase(c.id);
+        m_visited.erase(c.id);
+    }
+    // Walking out of the keeper's reach closes his lobby, and leaves a
+    // waiting room as its leave does.
+    void Moved(CServerHall& hall, CHallClient& c) override {
+        auto visited = m_visited.find(c.id);
+        if (visited == m_visited.end()) return;
+        for (auto it = visited->second.begin(); it != visited->second.end();) {
+            uint16_t x = 0, y = 0;
+            const size_t n = it->second - CServerHall::FIRST_WALKER_ID;
+            const bool near = hall.WalkerAt(n, &x, &y) &&
+                              std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y))) <=
+                                  CServerHall::SIGHT_TILES;
+            if (near) {
+                ++it;
+                continue;
+            }
+            auto seat = m_members.find(c.id);
+            if (seat != m_members.end() && seat->second.lobby == it->first)
+                LeaveRoom(hall, c, c.name + " walked out of " + hall.WalkerName(it->second) + "'s reach");
+            it = visited->second.erase(it);
+        }
     }
     // A room takes players of its levels who can pay its bet.
     bool AdmitToRoom(CServerHall& hall, const CHallClient& c, const CLobbyRoom& room) {
@@ -285,6 +318,27 @@ private:
     }
 
     static const char* LobbyName(uint8_t lobby) { return lobby == kTjsLobby ? "TJS" : "CTF"; }
+
+    // The lobby's keeper talked to and within reach; false when refused.
+    bool KeeperInReach(CServerHall& hall, CHallClient& c, uint8_t lobby, const std::string& name) {
+        auto visited = m_visited.find(c.id);
+        if (visited == m_visited.end() || !visited->second.count(lobby))
+            return hall.Refuse(c, name, CHallRule::NotOpen,
+                               std::string("no keeper of the ") + LobbyName(lobby) + " lobby was talked to");
+        if (hall.CheckNpc(c, name, visited->second[lobby])) return true;
+        visited->second.erase(lobby);
+        return false;
+    }
+
+    // The player leaves his waiting room as its leave (81/3/3) does.
+    void LeaveRoom(CServerHall& hall, CHallClient& c, const std::string& why) {
+        auto found = m_members.find(c.id);
+        if (found == m_members.end()) return;
+        hall.Log(c, std::string("leaves the ") + LobbyName(found->second.lobby) + " room: " + why);
+        hall.Send(c, WriteWaitRoomLeft(found->second.lobby, c.name));
+        hall.Tell(c, "The lobby's keeper is out of reach: you leave the room.");
+        m_members.erase(found);
+    }
 
     // Why the room may not start yet, or empty: every member the server
     // plays ready; a TJS room of two players or more, a CTF room with a
@@ -383,7 +437,8 @@ private:
 
     std::map<uint32_t, uint8_t> m_keepers;  // walker id: lobby
     std::map<uint8_t, std::vector<CLobbyRoom>> m_rooms;
-    std::map<int, Seat> m_members;  // by client
+    std::map<int, Seat> m_members;                         // by client
+    std::map<int, std::map<uint8_t, uint32_t>> m_visited;  // by client: the keeper talked to of each lobby
     IHallPurse* m_purse;
     std::vector<CRoomBot> m_bots;  // the server's members of every new room
     CServerTable m_warpTable;

@@ -1,7 +1,10 @@
 #include "tools/qmserver/hall_luck.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr uint8_t kLuckRequestNpc = 5, kRouletteFunction = 8, kLuckRequestPastime = 78, kCategoryGambambo = 1;
-constexpr uint8_t kSlots = 5, kWin = 0, kDraw = 1;
+constexpr uint8_t kSlots = 5, kWin = 0, kDraw = 1, kLoss = 2;
 constexpr uint32_t kRouletteBit = 1u << 26;
 
 struct Prize {
@@ -30,17 +33,28 @@ struct Stake {
     uint16_t count = 0;
     uint32_t bet = 0;
     std::string name;
+    std::string player;     // the server's player's name
     uint16_t x = 0, y = 0;  // where the server's player stands
 };
 
-// One client's game against a server player.
+// A bag item put up as a stake: the bag slot it came from and its count.
+struct StakedItem {
+    uint8_t bagSlot = 0;
+    uint16_t count = 0;
+    uint32_t itemId = 0;
+    std::string name;
+};
+
+// One client's game against a server player. While staking, the stakes and
+// the bet are only named; when both sides are ready the round starts: they
+// leave the bag and the purse and are held here (the pot) until the round is
+// decided. A draw keeps them for the next choice.
 struct Game {
     size_t bot = 0;
     bool botStaked = false;
     uint32_t bet = 0;
-    std::map<uint8_t, uint8_t> stakes;  // bag slot by stake slot
-    int rounds = 0;
-    bool ready = false;  // both sides said ready: a choice plays the round
+    std::map<uint8_t, StakedItem> stakes;  // by stake slot
+    bool started = false;                  // the stakes and bets are taken: a choice plays the round
 };
 
 class CLuckFeature : public CHallFeature {
@@ -68,6 +82,7 @@ public:
     }
 
     void Start(CServerHall& hall) override {
+        m_draws.seed(hall.Seed());
         const std::vector<CServerWalker>& walkers = hall.World().walkers;
         for (const CWorldLine* line : hall.World().LinesOf("roulette"))
             for (size_t n = 0; n < walkers.size(); ++n) {
@@ -96,11 +111,15 @@ public:
                 ReadServerNumber(line->args[3], UINT32_MAX, &s.bet);
                 s.count = uint16_t(count);
                 s.name = RestAfter(line->rest, 4);
+                s.player = line->args[0];
                 m_players[n] = s;
             }
     }
 
-    void Closed(CServerHall&, CHallClient& c) override { m_games.erase(c.id); }
+    void Closed(CServerHall& hall, CHallClient& c) override {
+        auto it = m_games.find(c.id);
+        if (it != m_games.end()) End(hall, c, it->second, "the player hung up", false);
+    }
 
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kLuckRequestNpc) return RouletteRequest(hall, c, body);
@@ -168,6 +187,8 @@ private:
             if (!hall.CheckReach(c, name, "player " + std::to_string(invited), partner.x, partner.y))
                 return Taken::Yes;
             hall.LogRequest(c, name, "invites player " + std::to_string(invited));
+            auto old = m_games.find(c.id);
+            if (old != m_games.end()) End(hall, c, old->second, "a new game begins", false);
             Game& game = m_games[c.id];
             game = Game{};
             game.bot = bot;
@@ -185,25 +206,45 @@ private:
             return Taken::Yes;
         }
         Game& game = it->second;
+        if (sub == 7) {
+            hall.LogRequest(c, name, "leaves the game");
+            End(hall, c, game, "the player leaves", false);
+            return Taken::Yes;
+        }
+        // Every step of the game asks the partner's reach again: out of it,
+        // the game ends for both as a leave does.
+        const Stake& partner = m_players[game.bot];
+        if (!hall.CheckReach(c, name, partner.player, partner.x, partner.y)) {
+            End(hall, c, game, "the player is out of reach", true);
+            return Taken::Yes;
+        }
+        if (sub >= 2 && sub <= 5 && game.started) {
+            hall.Refuse(c, name, CHallRule::Confirmed, "the round is played: the stakes are taken");
+            return Taken::Yes;
+        }
         switch (sub) {
             case 2: {
                 const uint8_t bagSlot = body.GetByte();
                 const uint8_t stake = body.GetByte();
                 const uint16_t count = body.GetWord();
                 if (body.Failed()) return Taken::CutShort;
-                CHallBag& bag = m_bags->BagOf(c);
-                if (!CheckBagSlot(hall, c, bag, name, bagSlot, count)) return Taken::Yes;
                 if (stake >= kSlots) {
                     hall.Refuse(c, name, CHallRule::SlotOutOfRange,
                                 "stake slot " + std::to_string(stake) + " past the last, " +
                                     std::to_string(kSlots - 1));
                     return Taken::Yes;
                 }
-                auto held = bag.find(bagSlot);
+                // The same bag slot staked in two stake slots counts once for both.
+                uint32_t staked = count;
+                for (const auto& [slot, item] : game.stakes)
+                    if (slot != stake && item.bagSlot == bagSlot) staked += item.count;
+                CHallBag& bag = m_bags->BagOf(c);
+                if (!CheckBagSlot(hall, c, bag, name, bagSlot, count == 0 ? 0 : staked)) return Taken::Yes;
+                const CHallBagItem& held = bag.find(bagSlot)->second;
                 hall.LogRequest(c, name,
                                 "stakes bag slot " + std::to_string(bagSlot) + " x" + std::to_string(count));
-                game.stakes[stake] = bagSlot;
-                hall.Send(c, WriteGambamboItem(0, stake, held->second.itemId, held->second.name, count));
+                game.stakes[stake] = StakedItem{bagSlot, count, held.itemId, held.name};
+                hall.Send(c, WriteGambamboItem(0, stake, held.itemId, held.name, count));
                 BotStakes(hall, c, game);
                 return Taken::Yes;
             }
@@ -229,32 +270,37 @@ private:
                     hall.Refuse(c, name, CHallRule::NoStake, "ready with nothing staked and no bet");
                     return Taken::Yes;
                 }
-                game.ready = true;
-                hall.LogRequest(c, name, "ready; the other player too");
+                if (!TakeStakes(hall, c, game, name)) return Taken::Yes;
                 hall.Send(c, WriteGambamboStep(5, 0));
                 hall.Send(c, WriteGambamboStep(5, 1));
                 return Taken::Yes;
             case 6: {
                 const uint8_t choice = body.GetByte();
                 if (body.Failed()) return Taken::CutShort;
-                // A round is played for what is staked, once both sides are ready.
-                if (!game.ready || (game.stakes.empty() && game.bet == 0)) {
-                    hall.Refuse(c, name, CHallRule::NoStake,
-                                game.ready ? "a choice with nothing staked and no bet"
-                                           : "a choice before the round is ready");
+                if (!game.started) {
+                    hall.Refuse(c, name, CHallRule::NoStake, "a choice before the round is ready");
                     return Taken::Yes;
                 }
-                const uint8_t result = game.rounds++ == 0 ? kDraw : kWin;
-                hall.LogRequest(
-                    c, name, "chooses " + std::to_string(choice) + (result == kDraw ? ": a draw" : ": wins"));
+                if (choice > 2) {
+                    hall.Refuse(c, name, CHallRule::NotServed,
+                                "choice " + std::to_string(choice) + " past the three, 0-2");
+                    return Taken::Yes;
+                }
+                // The server's player chooses at random; the choices decide
+                // the round as the window shows the other's choice from the
+                // result: 0 beats 2, 1 beats 0, 2 beats 1.
+                const uint8_t other = uint8_t(m_draws() % 3);
+                const uint8_t result = other == choice ? kDraw : other == (choice + 2) % 3 ? kWin : kLoss;
+                hall.LogRequest(c, name,
+                                "chooses " + std::to_string(choice) + ", " + partner.player + " " +
+                                    std::to_string(other) +
+                                    (result == kDraw  ? ": a draw"
+                                     : result == kWin ? ": wins"
+                                                      : ": loses"));
                 hall.Send(c, WriteGambamboStep(6, result));
-                if (result == kWin) Win(hall, c, game);
+                if (result != kDraw) Decide(hall, c, game, result == kWin);
                 return Taken::Yes;
             }
-            case 7:
-                hall.LogRequest(c, name, "leaves the game");
-                m_games.erase(it);
-                return Taken::Yes;
             default:
                 hall.Refuse(c, name, CHallRule::NotServed, "gambambo has no step " + std::to_string(sub));
                 return Taken::Yes;
@@ -270,20 +316,98 @@ private:
         game.botStaked = true;
     }
 
-    // The other side's stake and bet go to the client; the round's stakes are over.
-    void Win(CServerHall& hall, CHallClient& c, Game& game) {
-        const Stake& s = m_players[game.bot];
-        const int32_t slot = m_bags->FreeSlot(c);
-        if (slot >= 0) {
-            m_bags->BagOf(c)[uint32_t(slot)] = CHallBagItem{s.itemId, s.name, s.count};
-            m_bags->SendSlot(hall, c, uint32_t(slot));
+    // Both sides are ready: every stake must stand in the bag as it was
+    // named and the bet in the purse; then they leave them for the pot.
+    bool TakeStakes(CServerHall& hall, CHallClient& c, Game& game, const std::string& name) {
+        CHallBag& bag = m_bags->BagOf(c);
+        std::map<uint8_t, uint32_t> named;  // by bag slot
+        for (const auto& [slot, item] : game.stakes) named[item.bagSlot] += item.count;
+        for (const auto& [slot, item] : game.stakes) {
+            auto held = bag.find(item.bagSlot);
+            if (held == bag.end() || held->second.itemId != item.itemId ||
+                held->second.count < named[item.bagSlot])
+                return hall.Refuse(
+                    c, name, CHallRule::NothingThere,
+                    "the staked " + item.name + " is no longer in bag slot " + std::to_string(item.bagSlot));
         }
-        const uint64_t money = uint64_t(m_purse->MoneyOf(c)) + s.bet;
-        m_purse->SetMoney(hall, c, uint32_t(money > UINT32_MAX ? UINT32_MAX : money));
-        game.stakes.clear();
-        game.bet = 0;
-        game.botStaked = false;
-        game.ready = false;
+        if (!CheckPay(hall, c, name, game.bet, m_purse->MoneyOf(c))) return false;
+        for (const auto& [bagSlot, count] : named) {
+            auto held = bag.find(bagSlot);
+            held->second.count = uint16_t(held->second.count - count);
+            if (held->second.count == 0) bag.erase(held);
+            m_bags->SendSlot(hall, c, bagSlot);
+        }
+        if (game.bet) m_purse->SetMoney(hall, c, m_purse->MoneyOf(c) - game.bet);
+        game.started = true;
+        hall.LogRequest(c, name, "ready; the other player too: the stakes and bets are taken");
+        return true;
+    }
+
+    // Items and money into the player's bag and purse: a stake back where it
+    // came from when it can go there, else where the bag has room.
+    void Give(CServerHall& hall, CHallClient& c, uint32_t itemId, const std::string& name, uint16_t count,
+              int32_t home) {
+        CHallBag& bag = m_bags->BagOf(c);
+        int32_t slot = -1;
+        if (home >= 0 && !bag.count(uint32_t(home))) {
+            bag[uint32_t(home)] = CHallBagItem{itemId, name, count};
+            slot = home;
+        } else {
+            slot = PutIntoBag(bag, itemId, name, count);
+        }
+        if (slot >= 0)
+            m_bags->SendSlot(hall, c, uint32_t(slot));
+        else
+            hall.Log(c, "no bag room for " + std::to_string(count) + " " + name + ": it is lost");
+    }
+    void GiveMoney(CServerHall& hall, CHallClient& c, uint64_t amount) {
+        if (amount == 0) return;
+        const uint64_t money = uint64_t(m_purse->MoneyOf(c)) + amount;
+        m_purse->SetMoney(hall, c, uint32_t(std::min<uint64_t>(money, UINT32_MAX)));
+    }
+
+    // The round is decided: the winner takes what both sides staked.
+    void Decide(CServerHall& hall, CHallClient& c, Game& game, bool won) {
+        const Stake& s = m_players[game.bot];
+        if (won) {
+            for (const auto& [slot, item] : game.stakes)
+                Give(hall, c, item.itemId, item.name, item.count, item.bagSlot);
+            Give(hall, c, s.itemId, s.name, s.count, -1);
+            GiveMoney(hall, c, uint64_t(game.bet) + s.bet);
+        }
+        hall.Log(c, std::string("the round ") +
+                        (won ? "won: the stakes come to " : "lost: the stakes go to ") +
+                        (won ? c.name : s.player));
+        const size_t bot = game.bot;
+        game = Game{};
+        game.bot = bot;
+    }
+
+    // The game ends: a round under way gives each side its stakes back, as
+    // before it started; the client's window is closed when the server ends
+    // it (told: the partner walked away).
+    void End(CServerHall& hall, CHallClient& c, Game& game, const std::string& why, bool tell) {
+        if (game.started) {
+            for (const auto& [slot, item] : game.stakes)
+                Give(hall, c, item.itemId, item.name, item.count, item.bagSlot);
+            GiveMoney(hall, c, game.bet);
+        }
+        hall.Log(c, "the gambambo game with " + m_players[game.bot].player + " ends: " + why);
+        if (tell) {
+            hall.Send(c, WriteGambamboClosed());
+            hall.Tell(c, m_players[game.bot].player + " is out of reach: the game ends.");
+        }
+        m_games.erase(c.id);
+    }
+
+    void Moved(CServerHall& hall, CHallClient& c) override {
+        auto it = m_games.find(c.id);
+        if (it == m_games.end()) return;
+        const Stake& s = m_players[it->second.bot];
+        const int distance = std::max(std::abs(int(s.x) - int(c.x)), std::abs(int(s.y) - int(c.y)));
+        if (distance > CServerHall::SIGHT_TILES)
+            End(hall, c, it->second,
+                "the player walked " + std::to_string(distance) + " tiles from " + s.player, true);
     }
 
     IHallBags* m_bags;
@@ -292,6 +416,7 @@ private:
     std::map<uint32_t, std::vector<Prize>> m_roulettes;  // by walker id
     std::map<size_t, Stake> m_players;                   // by server player (its number)
     std::map<int, Game> m_games;                         // by client
+    std::mt19937 m_draws;  // the server's players' choices, from the server's seed
 };
 
 }  // namespace

@@ -15,12 +15,14 @@
 // function word. Roulette (request 5, function 8): 5/8/0 is logged; 5/8/1
 // [1][u16 bag slot][0] takes the price (message 8) and renames the slot's
 // item (message 15) when a line names that item and the money covers it. Gambambo (request 78, group 1): an
-// invitation (78/1/0) of such a player is accepted (36/1/1) and the player stakes (36/1/2 and 36/1/4 on side
-// 1); the client's stakes (78/1/2, 78/1/3, 78/1/4) come back on side 0 (36/1/2, 36/1/3, 36/1/4); ready
-// (78/1/5) is answered for the client and then for the server's player (36/1/5 sides 0 and 1); the first
-// choice of a game (78/1/6) is a draw (36/1/6 result 1), every later one a win for the client (result 0): the
-// other side's stake comes into the bag (15) and its bet into the purse (8). 78/1/7 ends the game; every
-// request taken is logged as 5/8/A or 78/1/S.
+// invitation (78/1/0) of such a player within the player's sight is accepted (36/1/1) and the player stakes
+// (36/1/2 and 36/1/4 on side 1); the client's stakes (78/1/2, 78/1/3, 78/1/4) come back on side 0 (36/1/2,
+// 36/1/3, 36/1/4); ready (78/1/5) takes the stakes from the bag (15, 16) and the bet from the purse (8) and
+// is answered for the client and then for the server's player (36/1/5 sides 0 and 1); a choice (78/1/6)
+// meets the server player's, drawn from the server's seed (36/1/6: 1 a draw, chosen again; 0 a win, the
+// stakes come back with the other side's; 2 a loss). 78/1/7 ends the game, giving back the stakes of a
+// round not decided; walking out of the server player's sight ends it too (36/1/7). Every request taken is
+// logged as 5/8/A or 78/1/S.
 #pragma once
 #include <memory>
 

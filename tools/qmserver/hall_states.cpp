@@ -91,19 +91,7 @@ public:
         const uint32_t targetId = named ? named : c.charId;
         const std::string name = "19";
         uint16_t x = 0, y = 0;
-        if (!TargetAt(hall, c, targetId, &x, &y)) {
-            Refuse(hall, c, CHallRule::NothingThere,
-                   "no character " + std::to_string(targetId) + " in the field");
-            return Taken::Yes;
-        }
-        if (std::abs(int(x) - int(c.x)) > CServerHall::REACH_TILES ||
-            std::abs(int(y) - int(c.y)) > CServerHall::REACH_TILES) {
-            Refuse(hall, c, CHallRule::OutOfReach,
-                   "character " + std::to_string(targetId) + " at " + std::to_string(x) + "," +
-                       std::to_string(y) + " beyond the reach of " + std::to_string(c.x) + "," +
-                       std::to_string(c.y));
-            return Taken::Yes;
-        }
+        hall.CharacterAt(c, targetId, &x, &y);  // the hall admitted the target: it is there, within reach
         hall.LogRequest(c, name,
                         std::to_string(skillId) + " on " + std::to_string(targetId) + " flag " +
                             std::to_string(flag) + " begins its state for " + std::to_string(state->second) +
@@ -123,30 +111,6 @@ private:
         uint32_t charId, skillId;
         uint32_t endsMs;
     };
-
-    // A use refused is cancelled (72), so that the client that waits on its
-    // answer is free to act again.
-    static void Refuse(CServerHall& hall, CHallClient& c, CHallRule rule, const std::string& why) {
-        if (c.ready) hall.Send(c, CMessageWriter(SERVER_CANCEL_SKILL).PutDword(c.charId).Take());
-        hall.Refuse(c, "19", rule, why);
-    }
-
-    // Where the character stands: the user, another player in the field or
-    // a walker; false when none of them has the id.
-    static bool TargetAt(CServerHall& hall, const CHallClient& c, uint32_t id, uint16_t* x, uint16_t* y) {
-        if (id == c.charId) {
-            *x = c.x;
-            *y = c.y;
-            return true;
-        }
-        for (CHallClient* other : hall.ClientsInField())
-            if (other->charId == id) {
-                *x = other->x;
-                *y = other->y;
-                return true;
-            }
-        return id >= CServerHall::FIRST_WALKER_ID && hall.WalkerAt(id - CServerHall::FIRST_WALKER_ID, x, y);
-    }
 
     const IHallSkills* m_skills;
     std::map<uint32_t, uint32_t> m_timeMs;  // skill id → the length of its status

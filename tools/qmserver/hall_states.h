@@ -6,8 +6,8 @@
 // 45: the character and the skill). A use on a status the target carries
 // begins it anew for its whole time. The target is the one the use names
 // (the user's own id for a skill on oneself; none named: the user), which
-// must be the user, a player in the field or a walker, within REACH_TILES of
-// the user. Players who come into the field later are not told of statuses
+// must be the user, a player in the field or a walker, within SKILL_REACH_TILES
+// of the user (the hall refuses any other). Players who come into the field later are not told of statuses
 // already running. The world file's line:
 //
 //   state SKILL_ID TIME_MS   the skill lays its status for that long

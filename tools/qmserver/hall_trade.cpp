@@ -19,7 +19,9 @@
 //     the bag slot); [u8 1|2|3][u8 n][n x (u8 code, u16 count)]: the advice
 //     (106/4/1), the fee question (106/4/131), the mix: the materials leave
 //     the bag, the fee is paid and the "mix" line's item comes in (106/4/2),
-//     or 106/4/128 without the money, 106/4/129 without a mix line;
+//     or 106/4/128 without the money, 106/4/129 without a mix line, 106/4/130
+//     with materials other than the "mix-material" lines name, in their
+//     counts (the recipe: 'mix-material WALKER ITEM_ID COUNT' a material);
 //   5/5 [u8 0]: the healer's options, 106/5/0 with the "heal" line's prices;
 //     [u8 1][u8 option]: healed for the option's price (106/5/1 and message
 //     8), or refused (106/5/1 with success 0) without the money;
@@ -88,6 +90,7 @@ struct Shop {
     bool mixes = false;
     uint32_t mixFee = 0;
     Goods mixResult;
+    std::map<uint32_t, uint32_t> recipe;  // the mix's materials: the count of each item id
     uint32_t haggle = 0;  // the least share of the listed price a deal takes, in percent; 0: no deals
 };
 
@@ -105,7 +108,7 @@ public:
     CTradeFeature(IHallBags* bags, IHallPurse* purse) : m_bags(bags), m_purse(purse) {}
 
     std::vector<std::string> Keywords() const override {
-        return {"shop", "goods", "heal", "mix", "stock", "haggle"};
+        return {"shop", "goods", "heal", "mix", "mix-material", "stock", "haggle"};
     }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
@@ -124,6 +127,13 @@ public:
                 ReadServerNumber(line.args[2], UINT32_MAX, &v))
                 return true;
             *reason = "a mix is 'mix WALKER FEE ITEM_ID NAME'";
+            return false;
+        }
+        if (line.keyword == "mix-material") {
+            if (line.args.size() == 3 && ReadServerNumber(line.args[1], UINT32_MAX, &v) &&
+                ReadServerNumber(line.args[2], UINT16_MAX, &v) && v > 0)
+                return true;
+            *reason = "a mix's material is 'mix-material WALKER ITEM_ID COUNT' (count 1-65535)";
             return false;
         }
         if (line.keyword == "stock") {
@@ -200,6 +210,13 @@ public:
                 ReadServerNumber(line->args[1], UINT32_MAX, &shop.mixFee);
                 ReadServerNumber(line->args[2], UINT32_MAX, &shop.mixResult.itemId);
                 shop.mixResult.name = RestAfter(line->rest, 3);
+            }
+        for (const CWorldLine* line : hall.World().LinesOf("mix-material"))
+            if (uint32_t id = idOf(line->args[0])) {
+                uint32_t itemId = 0, count = 0;
+                ReadServerNumber(line->args[1], UINT32_MAX, &itemId);
+                ReadServerNumber(line->args[2], UINT16_MAX, &count);
+                m_shops[id].recipe[itemId] += count;
             }
     }
 
@@ -405,8 +422,16 @@ private:
         }
         // Each key is a bag slot of the repair list: it holds what is mended.
         if (!m_bags) return Taken::Yes;
-        for (uint16_t key : keys)
+        std::set<uint16_t> named;
+        for (uint16_t key : keys) {
             if (!CheckBagSlot(hall, c, m_bags->BagOf(c), name, key)) return Taken::Yes;
+            // One item is mended once: a slot named twice would be paid twice.
+            if (!named.insert(key).second) {
+                hall.Refuse(c, name, CHallRule::SlotNamedTwice,
+                            "bag slot " + std::to_string(key) + " is named twice");
+                return Taken::Yes;
+            }
+        }
         const uint64_t price = uint64_t(kRepairPrice) * keys.size();
         const uint32_t money = m_purse ? m_purse->MoneyOf(c) : 0;
         if (!CheckPay(hall, c, name, price, money)) return Taken::Yes;
@@ -462,7 +487,7 @@ private:
         }
         CHallBag& bag = m_bags->BagOf(c);
         const std::map<uint32_t, uint32_t> taken = TakenBySlot(hall, c, bag, lines, name);
-        if (taken.empty()) {
+        if (taken.empty() || !FollowsRecipe(hall, c, shop, bag, taken, name)) {
             hall.Send(c, WriteMixRefused(130));
             return;
         }
@@ -487,6 +512,27 @@ private:
         hall.LogRequest(c, name, "mixes " + shop.mixResult.name + " for " + std::to_string(shop.mixFee));
         if (m_purse) m_purse->SetMoney(hall, c, money - shop.mixFee);
         hall.Send(c, WriteMixMade(shop.mixResult.itemId));
+    }
+
+    // A mix takes the materials its recipe names, each in its count, and
+    // nothing else; false, refused with the rule recipe, otherwise.
+    static bool FollowsRecipe(CServerHall& hall, const CHallClient& c, const Shop& shop, const CHallBag& bag,
+                              const std::map<uint32_t, uint32_t>& taken, const std::string& name) {
+        std::map<uint32_t, uint32_t> given;  // by item id
+        for (const auto& [slot, count] : taken) {
+            const CHallBagItem& item = bag.at(slot);
+            if (!shop.recipe.count(item.itemId))
+                return hall.Refuse(c, name, CHallRule::Recipe,
+                                   item.name + " (bag slot " + std::to_string(slot) + ") is no material of " +
+                                       shop.mixResult.name);
+            given[item.itemId] += count;
+        }
+        for (const auto& [itemId, count] : shop.recipe)
+            if (given[itemId] != count)
+                return hall.Refuse(c, name, CHallRule::Recipe,
+                                   std::to_string(given[itemId]) + " of item " + std::to_string(itemId) +
+                                       " where " + shop.mixResult.name + " takes " + std::to_string(count));
+        return true;
     }
 
     Taken Heal(CServerHall& hall, CHallClient& c, uint32_t npcId, const Shop& shop, CPacketReader& body) {

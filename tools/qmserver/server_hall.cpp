@@ -12,6 +12,7 @@
 #include "net/handlers/appearance_messages.h"
 #include "net/handlers/char_handlers.h"
 #include "net/handlers/chat_messages.h"
+#include "net/handlers/combat_handlers.h"
 #include "net/handlers/inline_messages.h"
 #include "net/handlers/login_phase.h"
 #include "net/handlers/login_records.h"
@@ -27,6 +28,9 @@
 namespace {
 
 constexpr uint8_t RESULT_REFUSED = 1;
+// A log-in reply that ends the play it reaches: the client shows its text and
+// closes the connection.
+constexpr uint8_t RESULT_LOGGED_IN_ELSEWHERE = 27;
 constexpr size_t MAX_ACCOUNT = 16, MAX_PASSWORD = 8;  // what the account windows' boxes hold
 
 // Letters and digits only, as the new-account window asks.
@@ -50,6 +54,7 @@ constexpr size_t KEY_LENGTH = 12;
 constexpr uint8_t FIELD_ATTRIBUTES = 1;
 // The chat kind the game screen shows as its notice line.
 constexpr uint8_t NOTICE_KIND = 4;
+constexpr uint8_t REQUEST_USE_SKILL = 19;
 
 std::string CodeName(const std::vector<uint8_t>& message) {
     if (message.empty()) return "empty";
@@ -98,6 +103,7 @@ CServerHall::CServerHall(CServerWorld world, uint16_t port, uint32_t seed, LogSi
       m_features(MakeHallFeatures()),
       m_port(port),
       m_log(std::move(log)),
+      m_seed(seed),
       m_random(seed) {
     for (const CServerWalker& walker : m_world.walkers) {
         Walker w;
@@ -157,8 +163,33 @@ bool CServerHall::Closing(int id) const {
     return !c || c->closing;
 }
 
+// A logged text on one line as it came: a control byte (a typed line break)
+// and the backslash are written escaped, so that no text the player sends
+// can end its line and forge another.
+static std::string EscapedForLog(const std::string& text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '\\')
+            out += "\\\\";
+        else if (ch == '\r')
+            out += "\\r";
+        else if (ch == '\n')
+            out += "\\n";
+        else if (ch == '\t')
+            out += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            out += std::string("\\x") + HEX[byte >> 4] + HEX[byte & 15];
+        else
+            out += ch;
+    }
+    return out;
+}
+
 void CServerHall::Log(const CHallClient& c, const std::string& text) {
-    if (m_log) m_log("c" + std::to_string(c.id) + " " + text);
+    if (m_log) m_log("c" + std::to_string(c.id) + " " + EscapedForLog(text));
 }
 
 void CServerHall::LogRequest(const CHallClient& c, const std::string& name, const std::string& note) {
@@ -198,6 +229,12 @@ void CServerHall::SendTo(Connection& c, const std::vector<uint8_t>& message) {
     }
     c.output.insert(c.output.end(), frame.begin(), frame.end());
     Log(c, "-> " + CodeName(message));
+}
+
+void CServerHall::Tell(const CHallClient& c, const std::string& text) {
+    constexpr uint8_t AUTO_HIDE_NOTICE = 17;
+    if (Connection* connection = Find(c.id); connection && connection->ready)
+        SendTo(*connection, WriteChatLine(AUTO_HIDE_NOTICE, 0, text));
 }
 
 void CServerHall::ToOthers(const CHallClient* c, const std::vector<uint8_t>& message) {
@@ -359,6 +396,10 @@ const char* HallRuleWord(CHallRule rule) {
             return "no-gift";
         case CHallRule::NoPosture:
             return "no-posture";
+        case CHallRule::Recipe:
+            return "recipe";
+        case CHallRule::SlotNamedTwice:
+            return "slot-twice";
     }
     return "unknown";
 }
@@ -382,11 +423,13 @@ bool CServerHall::CheckNpc(const CHallClient& c, const std::string& name, uint32
         return Refuse(c, name, CHallRule::NpcNotOnMap,
                       "no NPC " + std::to_string(npcId) + " stands on the map");
     const int dx = std::abs(int(x) - int(c.x)), dy = std::abs(int(y) - int(c.y));
-    if (reach && std::max(dx, dy) > REACH_TILES)
+    if (reach && std::max(dx, dy) > SIGHT_TILES) {
+        Tell(c, walker + " is too far away.");
         return Refuse(c, name, CHallRule::NpcOutOfReach,
                       walker + " at " + std::to_string(x) + "," + std::to_string(y) + " is " +
                           std::to_string(std::max(dx, dy)) + " tiles from the player at " +
                           std::to_string(c.x) + "," + std::to_string(c.y));
+    }
     return true;
 }
 
@@ -398,6 +441,51 @@ bool CServerHall::CheckReach(const CHallClient& c, const std::string& name, cons
                   what + " at " + std::to_string(x) + "," + std::to_string(y) + " is " +
                       std::to_string(distance) + " tiles from the player at " + std::to_string(c.x) + "," +
                       std::to_string(c.y));
+}
+
+bool CServerHall::CharacterAt(const CHallClient& c, uint32_t id, uint16_t* x, uint16_t* y) const {
+    if (id == c.charId) {
+        *x = c.x;
+        *y = c.y;
+        return true;
+    }
+    for (const auto& [n, other] : m_connections)
+        if (other->ready && !other->closing && other->charId == id) {
+            *x = other->x;
+            *y = other->y;
+            return true;
+        }
+    if (id >= FIRST_WALKER_ID && WalkerAt(id - FIRST_WALKER_ID, x, y)) return true;
+    for (const auto& feature : m_features)
+        if (feature->CharacterAt(id, x, y)) return true;
+    return false;
+}
+
+bool CServerHall::CheckSkillTarget(const CHallClient& c, const std::vector<uint8_t>& message) {
+    CPacketReader body(message.data() + 1, message.size() - 1);
+    body.GetByte();  // the flag
+    body.GetByte();  // the kind
+    // A use on a character names it; one on a tile names no one.
+    const uint32_t targetId = body.Remaining() == 4 ? body.GetDword() : 0;
+    if (body.Failed() || targetId == 0) return true;
+    uint16_t x = 0, y = 0;
+    std::string why;
+    CHallRule rule = CHallRule::OutOfReach;
+    if (!CharacterAt(c, targetId, &x, &y)) {
+        rule = CHallRule::NothingThere;
+        why = "no character " + std::to_string(targetId) + " in the field";
+    } else {
+        const int distance = std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y)));
+        if (distance <= SKILL_REACH_TILES) return true;
+        why = "character " + std::to_string(targetId) + " at " + std::to_string(x) + "," + std::to_string(y) +
+              " is " + std::to_string(distance) + " tiles from the player at " + std::to_string(c.x) + "," +
+              std::to_string(c.y) + " (" + std::to_string(SKILL_REACH_TILES) + " at the most)";
+    }
+    // A use refused is cancelled (72), so that the client that waits on its
+    // answer is free to act again.
+    if (c.ready) SendTo(*Find(c.id), CMessageWriter(SERVER_CANCEL_SKILL).PutDword(c.charId).Take());
+    if (rule == CHallRule::OutOfReach) Tell(c, "The target is too far away.");
+    return Refuse(c, "19", rule, why);
 }
 
 bool CServerHall::InClub(const CHallClient& c) const {
@@ -452,6 +540,13 @@ bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
             std::string what;
             if (feature->Engaged(c, &engaged, &what)) return Refuse(c, name, engaged, c.name + " " + what);
         }
+    if ((needs & NEED_STAGE) && !(needs & NEED_FREE))
+        for (const auto& feature : m_features) {
+            CHallRule engaged = CHallRule::InEvent;
+            std::string what;
+            if (feature->Engaged(c, &engaged, &what) && engaged == CHallRule::InEvent)
+                return Refuse(c, name, engaged, c.name + " " + what);
+        }
     if ((needs & NEED_CLUB) && !InClub(c))
         return Refuse(c, name, CHallRule::NoClubRank, c.name + " is in no club");
     if ((needs & (NEED_NPC | NEED_NPC_MAP)) && !CheckNpc(c, name, npcId, (needs & NEED_NPC) != 0))
@@ -461,6 +556,7 @@ bool CServerHall::Admit(Connection& c, const std::vector<uint8_t>& message) {
         CPacketReader body(message.data() + 1, message.size() - 1);
         if (!feature->Admit(*this, c, message[0], body, name)) return false;
     }
+    if (message[0] == REQUEST_USE_SKILL) return CheckSkillTarget(c, message);
     return true;
 }
 
@@ -600,6 +696,15 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
                 Send(c, WriteLoginReply(RESULT_REFUSED, "The password does not match."));
                 return true;
             }
+            // One account plays on one log-in: the new one ends the play of
+            // any other, which is told why and hung up on.
+            for (auto& [id, other] : m_connections)
+                if (other.get() != &c && other->loggedIn && !other->closing && other->account == account) {
+                    Log(*other, "ends: " + account + " logged in again on c" + std::to_string(c.id));
+                    Send(*other, WriteLoginReply(RESULT_LOGGED_IN_ELSEWHERE,
+                                                 "Your account was logged in from another place."));
+                    Drop(*other);
+                }
             c.account = account;
             c.loggedIn = true;
             m_world.accounts[account];  // a new account starts without characters
@@ -756,10 +861,15 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             const uint8_t facing = body.GetByte();
             body.GetByte();
             if (body.Failed()) return false;
-            if (!CheckWalk(c, "51", x, y, c.eventOrdered ? UINT16_MAX : REPORT_STEP_TILES)) return true;
-            // A report within a step's reach is a walk of the player's own again.
-            if (std::max(std::abs(int(x) - int(c.x)), std::abs(int(y) - int(c.y))) <= REPORT_STEP_TILES)
-                c.eventOrdered = false;
+            // While an event the server ordered plays, its script may walk the
+            // player any distance: its reports are bound by the map alone, until
+            // the event reports its end (108).
+            if (!CheckWalk(c, "51", x, y, c.eventOrdered ? UINT16_MAX : REPORT_STEP_TILES)) {
+                // The player stands where the server holds him: the client is
+                // told (message 4), so that both sides agree from its next frame.
+                Send(c, WritePlayerPosition(c.x, c.y));
+                return true;
+            }
             if (!done(std::to_string(x) + " " + std::to_string(y))) return false;
             c.direction = uint8_t(facing & 7);
             Moved(c, x, y);
@@ -967,6 +1077,7 @@ void CServerHall::Moved(Connection& c, uint16_t x, uint16_t y) {
     c.x = x;
     c.y = y;
     ShowWalk(c, x, y);
+    for (const auto& feature : m_features) feature->Moved(*this, c);
 }
 
 bool CServerHall::CheckWalk(const CHallClient& c, const std::string& name, uint16_t x, uint16_t y,

@@ -83,11 +83,18 @@ public:
     // For the features (hall_feature.h): the world, the clients, sending and the log.
     const CServerWorld& World() const { return m_world; }
     std::mt19937& Random() { return m_random; }
+    // The seed the hall was made with: a feature whose draws must repeat
+    // from run to run, whatever else draws meanwhile, seeds its own with it.
+    uint32_t Seed() const { return m_seed; }
     // A message to one client, to every client in the field but one (null:
     // all), or to every client in the field.
     void Send(CHallClient& c, const std::vector<uint8_t>& message);
     void ToOthers(const CHallClient* c, const std::vector<uint8_t>& message);
     void ToAll(const std::vector<uint8_t>& message) { ToOthers(nullptr, message); }
+    // Why the server ended or refused what a player may do lawfully (walked
+    // out of a deal's reach): a notice that hides by itself (message 10,
+    // kind 17).
+    void Tell(const CHallClient& c, const std::string& text);
     // A request taken, as "<- NAME note" in the log (NAME as "61/20").
     void LogRequest(const CHallClient& c, const std::string& name, const std::string& note = std::string());
     void Log(const CHallClient& c, const std::string& text);
@@ -95,23 +102,28 @@ public:
     // Always false, so that a check may return it.
     bool Refuse(const CHallClient& c, const std::string& name, CHallRule rule, const std::string& why);
     // The NPC checks of a request naming an NPC: not 0, a walker standing on
-    // the player's map (not away) and within REACH_TILES of the player's tile
-    // unless reach is not asked (closing a window). False when refused.
+    // the player's map (not away) and within SIGHT_TILES of the player's tile
+    // unless reach is not asked (closing a window): an NPC the player sees on
+    // the largest screen is within his reach, since a click on an NPC asks
+    // for its service at once and walks up to him afterwards. False when
+    // refused.
     bool CheckNpc(const CHallClient& c, const std::string& name, uint32_t npcId, bool reach = true);
     // A tile the request acts on (an item dropped there or picked up from
     // it) within SIGHT_TILES of the player's tile; what names it for the log.
     bool CheckReach(const CHallClient& c, const std::string& name, const std::string& what, uint16_t x,
                     uint16_t y);
+    // Where a character in the player's field stands: the player himself,
+    // another player whose map is ready, a walker or a player the server
+    // plays; false when none has the id.
+    bool CharacterAt(const CHallClient& c, uint32_t id, uint16_t* x, uint16_t* y) const;
     // Whether a feature counts the player a member or applicant of a club.
     bool InClub(const CHallClient& c) const;
     // The members of the player's club, none when he is in no club.
     std::vector<CHallClubMember> ClubMembersOf(const CHallClient& c);
     // The named members of the player's club enter the fight club's queue or leave it.
     void SetClubWaiting(const CHallClient& c, const std::vector<std::string>& names, bool waiting);
-    // The tiles (on either axis) within which the player reaches an NPC: the
-    // field the player sees round him, since a click on an NPC asks for its
-    // service at once and walks up to it afterwards.
-    static constexpr uint16_t REACH_TILES = 24;
+    // The tiles (on either axis) within which a skill reaches its target.
+    static constexpr uint16_t SKILL_REACH_TILES = 24;
     // The tiles (on either axis) of the field the player sees round him on
     // the larger screen, 1024 x 768: an item is dropped where the pointer
     // lets it go, anywhere in it (the screen's diagonals span the tiles'
@@ -170,6 +182,9 @@ private:
     // NPC it names), then each feature's own (CHallFeature::Admit), before
     // any feature sees it; false when it was refused.
     bool Admit(Connection& c, const std::vector<uint8_t>& message);
+    // The character a skill's use (19) names, when it names one: in the
+    // player's field and within SKILL_REACH_TILES of him. False when refused.
+    bool CheckSkillTarget(const CHallClient& c, const std::vector<uint8_t>& message);
     void SendCharList(Connection& c);
     void EnterField(Connection& c, const std::string& name);
     void MapReady(Connection& c);
@@ -193,6 +208,7 @@ private:
     uint32_t m_nextObjectId = FIRST_OBJECT_ID;
     uint16_t m_port;
     LogSink m_log;
+    uint32_t m_seed;
     std::mt19937 m_random;
     std::map<int, std::unique_ptr<Connection>> m_connections;
     int m_nextId = 1;

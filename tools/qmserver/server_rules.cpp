@@ -6,7 +6,7 @@ namespace {
 
 constexpr uint16_t E = NEED_ENTERED, F = NEED_ENTERED | NEED_FIELD, A = NEED_ALIVE, T = NEED_FREE,
                    C = NEED_CLUB, N = NEED_NPC, M = NEED_NPC_MAP, FIRST = NEED_FIRST, OUT = NEED_LOGGED_OUT,
-                   CHOOSE = NEED_CHOOSING, LOAD = NEED_LOADING, NONE = 0;
+                   CHOOSE = NEED_CHOOSING, LOAD = NEED_LOADING, S = NEED_STAGE, NONE = 0;
 
 // The log-in's requests come in their order, each at its step: the first
 // request sets the key (the version on the log-in connection, the ticket on
@@ -47,7 +47,7 @@ const std::vector<CRequestRule> kRules = {
     {"18", F | A, "a skill's level"},
     {"19", F | A | T, "using a skill"},
     {"20", F | A | T | N, "talking to an NPC"},
-    {"23", F | A, "learning a skill"},
+    {"23", F | A | S, "learning a skill"},
     {"25", E, "a whisper or a box's answer"},
     {"26", E, "the one-to-one chat"},
     {"27", E, "chat options"},
@@ -69,6 +69,7 @@ const std::vector<CRequestRule> kRules = {
     {"46/3", F | A, "making a team"},
     {"47", E, "the one-to-one chat list"},
     {"48", F | A, "moving items in the bag"},
+    {"48/8", F | A | S, "moving an item to another bag slot"},
     {"49", E, "request 49"},
     {"50", E, "the held-down posture (the Insert key)"},
     {"51", F | A, "standing on a tile"},
@@ -109,7 +110,7 @@ const std::vector<CRequestRule> kRules = {
     {"81/3/0", F | A, "starting a room"},
     {"82", E, "the premium shop"},
     {"82/1", F | A, "taking a premium item"},
-    {"84", F | A, "a walk"},
+    {"84", F | A | S, "a walk"},
     {"87", NONE, "the world list or a world's entry"},
     {"108", E, "an event's state"},
     {"114", E, "the web page window"},
@@ -214,6 +215,7 @@ std::string RequestNeedWords(uint16_t needs) {
         {NEED_FIELD, "field"},       {NEED_ALIVE, "alive"},
         {NEED_FREE, "free"},         {NEED_CLUB, "club"},
         {NEED_NPC, "npc"},           {NEED_NPC_MAP, "npc-on-map"},
+        {NEED_STAGE, "stage"},
     };
     std::string words = (needs & NEED_ENTERED) && !(needs & NEED_FIELD) ? "entered" : "";
     for (const auto& [bit, word] : kWords)

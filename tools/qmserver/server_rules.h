@@ -22,6 +22,7 @@ enum CRequestNeed : uint16_t {
     NEED_LOGGED_OUT = 1 << 8,  // a game connection (its ticket given) not logged in (out-of-order)
     NEED_CHOOSING = 1 << 9,    // logged in (out-of-order), no character entered (in-field)
     NEED_LOADING = 1 << 10,    // entered (not-in-field), its map not ready yet (out-of-order)
+    NEED_STAGE = 1 << 11,      // no visual event plays: the field stands (in-event)
 };
 
 struct CRequestRule {
