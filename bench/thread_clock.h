@@ -1,15 +1,14 @@
 // The calling thread's own processor time. On a machine shared with other
 // builds a thread waits for its turn now and then; the time it waits is not
-// in this clock, so ratios of work measured with it hold steadier.
+// in this clock, so ratios of work measured with it hold steadier. The
+// tests' growth checks read the same clock (tests/support/cost_growth.h).
 #pragma once
-#include <time.h>
+#include "tests/support/cost_growth.h"
 
 namespace bench {
 
 inline double ThreadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    return qmtest::ThreadCpuSeconds();
 }
 
 }  // namespace bench

@@ -5,9 +5,13 @@ standard error, and the player's files as they were.
 
 A first run on SDL's dummy driver writes the options file as a player's
 quit does; the second runs on its own Xvfb until it has drawn a frame, then
-the display server is stopped.
+the display server is stopped. With --box the second run's configuration
+names a font file that is not there, so that start-up stops at the system
+message box that says so, on the display, with the main window open; the
+display server is stopped once the box is up (xwininfo finds its window),
+and the program, waiting in the box, must end the same way.
 
-Usage: display_lost_test.py --program QUILLMARROW --work DIR [--data DEMO]
+Usage: display_lost_test.py --program QUILLMARROW --work DIR [--data DEMO] [--box]
 (the demo data set to run in: QM_DEMO_DATA when not given)
 """
 import argparse
@@ -25,6 +29,8 @@ LOST_LINE = "the display was lost: the game ends"
 END_WITHIN_S = 15
 # The player's files: written only as the program quits.
 PLAYER_FILES = ["QuillOption.DAT"]
+# The system box a missing font stops start-up with: its title.
+FONT_BOX_TITLE = "Font Init Error"
 
 
 def fail(reason):
@@ -54,12 +60,25 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
+def box_shown(display, title):
+    """Whether a window of the display has the title (the system box's)."""
+    try:
+        tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=30).stdout.decode(errors="replace")
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return ('"%s"' % title) in tree
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--data", default=os.environ.get("QM_DEMO_DATA"))
+    parser.add_argument("--box", action="store_true")
     args = parser.parse_args()
+    if args.box and not shutil.which("xwininfo"):
+        fail("xwininfo is not installed (x11-utils)")
     if not args.data:
         fail("no demo data (--data or QM_DEMO_DATA)")
     shutil.rmtree(args.work, ignore_errors=True)
@@ -82,6 +101,16 @@ def main():
         with open(path, "rb") as f:
             before[name] = f.read()
 
+    if args.box:
+        # The font the configuration names is not there: start-up stops at
+        # its box, after the main window has opened.
+        config = os.path.join(data, "Cardane.INI")
+        with open(config, "rb") as f:
+            lines = [line for line in f.read().split(b"\n") if not line.startswith(b"FONT_FILE")]
+        lines.insert(0, b"FONT_FILE ./missing-font.ttf")
+        with open(config, "wb") as f:
+            f.write(b"\n".join(lines))
+
     server, display = start_xvfb()
     frame = os.path.join(args.work, "frame.bmp")
     err_path = os.path.join(args.work, "program.err")
@@ -91,15 +120,24 @@ def main():
             env=dict(base_env, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
                      QM_FRAME_DUMP=frame))
     try:
-        # The program draws frames on the display.
         limit = time.monotonic() + 240
-        while not os.path.isfile(frame):
-            if program.poll() is not None:
-                fail("the program ended with %d before it drew a frame" % program.returncode)
-            if time.monotonic() > limit:
-                fail("the program drew no frame in 240 s")
-            time.sleep(0.2)
-        time.sleep(1)
+        if args.box:
+            # The program stands in the font's box on the display.
+            while not box_shown(display, FONT_BOX_TITLE):
+                if program.poll() is not None:
+                    fail("the program ended with %d before its box showed" % program.returncode)
+                if time.monotonic() > limit:
+                    fail("no box \"%s\" showed in 240 s" % FONT_BOX_TITLE)
+                time.sleep(0.2)
+        else:
+            # The program draws frames on the display.
+            while not os.path.isfile(frame):
+                if program.poll() is not None:
+                    fail("the program ended with %d before it drew a frame" % program.returncode)
+                if time.monotonic() > limit:
+                    fail("the program drew no frame in 240 s")
+                time.sleep(0.2)
+            time.sleep(1)
         # The display server stops.
         server.send_signal(signal.SIGTERM)
         server.wait(timeout=30)

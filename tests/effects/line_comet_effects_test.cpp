@@ -78,6 +78,38 @@ TEST_F(LineCometEffectsTest, EachBlastHitsEveryRemainingTargetWithin100Pixels) {
     EXPECT_EQ(AppliedEntries(), (std::vector<int>{1, 1, 1}));
 }
 
+// The blast falls up to 25 pixels either way of its target: a second
+// target 80 pixels on is hit by the first blast exactly when the blast falls
+// within 100 pixels of it, and a third 160 pixels on never is.
+TEST_F(LineCometEffectsTest, TheFirstBlastHitsASecondTarget80PixelsAwayWhenItFallsWithin100PixelsOfIt) {
+    constexpr int32_t kX = 14 * 24, kY = 10 * 12;
+    int within = 0, beyond = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        CChar* const targets[] = {Target(5, 14, 10), Target(6, 14, 10), Target(7, 14, 10)};
+        ASSERT_TRUE(targets[0] && targets[1] && targets[2]);
+        targets[1]->SetPosition(kX + 80, kY, 0);
+        targets[2]->SetPosition(kX + 160, kY, 0);
+        auto* effect = dynamic_cast<CChainBlastEffect*>(Begin(29, Targets(3)));
+        ASSERT_TRUE(effect);
+        HitFrame(true);
+        Frame();
+        Frame();
+        ASSERT_EQ(effect->Phase(), 2);
+        const std::array<int32_t, 2> blast = effect->BlastPoint();
+        const int32_t dx = blast[0] - (kX + 80), dy = blast[1] - kY;
+        const bool reaches = dx * dx + dy * dy <= 100 * 100;
+        (reaches ? within : beyond)++;
+        while (effect->Phase() == 2) Frame(33);
+        EXPECT_EQ(AppliedEntries(), (std::vector<int>{1, reaches ? 1 : 0, 0}))
+            << "the blast at " << blast[0] - kX << ", " << blast[1] - kY << " from the first target";
+        EndCase();
+    }
+    EXPECT_GT(within, 0);
+    EXPECT_GT(beyond, 0) << "no blast fell more than 100 pixels from the second target";
+}
+
 TEST_F(LineCometEffectsTest, TheScreenCrossPassesThroughTheTargetAndEndsWithTheCastersMotion) {
     auto* effect =
         dynamic_cast<CScreenCrossEffect*>(Begin(85, {{5, 11, 0, 0}, {5, 12, 0, 0}, {5, 13, 0, 0}}));

@@ -16,6 +16,7 @@
 #include "script/event_script.h"
 #include "script/event_selection_window.h"
 #include "tests/script/event_fixture.h"
+#include "tests/support/cost_growth.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/golden_image.h"
@@ -315,6 +316,29 @@ TEST_F(EventMgrTest, AFrameOfAHundredThousandIdleCommandsIsLinear) {
     for (int i = 0; i < 4 && g_pEventMgr->GetEvent(); ++i) Step();
     EXPECT_FALSE(g_pEventMgr->GetEvent()) << "the jump left the idle commands and \"End\" ended";
     EXPECT_FALSE(g_pEventMgr->IsControlLocked());
+}
+
+// The same frames counted from outside the event: the thread's processor
+// time of a frame a running command is about the same with 100,000 idle
+// commands as with 10,000 (a search of the running list for each command
+// costs ten times as much a command).
+TEST_F(EventMgrTest, AFrameCostsTheSameARunningCommandWhateverHowManyRun) {
+    const auto frames = [&](size_t idle) {
+        EventWriter w;
+        w.Function("StartEvent");
+        for (size_t i = 0; i < idle; ++i) w.Command(i % 2 ? 3 : 904, {qmtest::PPoint(0, 0)});
+        if (!Start(w)) return 0.0;
+        Step();  // they all start
+        const double t0 = qmtest::ThreadCpuSeconds();
+        Step();
+        Step();
+        const double spent = qmtest::ThreadCpuSeconds() - t0;
+        const CEventFunction* f = g_pEventMgr->GetEvent() ? g_pEventMgr->GetEvent()->Running() : nullptr;
+        EXPECT_TRUE(f && f->RunningCount() == idle) << idle << " idle commands run on";
+        g_pEventMgr->StopEvent(false);
+        return spent;
+    };
+    EXPECT_LT(qmtest::PerUnitGrowth(10000, 100000, frames), 4.0);
 }
 
 TEST_F(EventMgrTest, AFieldScriptOrderWaitsForTheMapAndStopsReportKindOne) {

@@ -4,7 +4,10 @@ reference timed just before it and just after it, so load during one step
 raises that step's limits and no other's; a step twice as slow as its cost
 still fails, busy machine or not; a times file with references only at the
 start and the end judges every step by the slower of the two, as it always
-did. And .ci/run, its steps made into stand-ins that do nothing, times the
+did. A step whose line has its cores' busy seconds is judged on the cores
+other processes left it: neighbours that held a core through a long step
+the references between steps never met do not fail it, and a step slow from
+its own waits on idle cores, or from its own CPU seconds, still fails. And .ci/run, its steps made into stand-ins that do nothing, times the
 reference before its first step and after each one, and a step that fails
 ends it with a failure.
 
@@ -72,14 +75,35 @@ CASES = [
     ("no reference: the limits stand unscaled",
      ["setup 5 6", "build 90 130", "tests 150 300"], True,
      [r"^build +- / - +1\.00 ", r"no reference timed in .*: the limits stand unscaled", r"within the budget"]),
+    ("neighbours held one of the two cores through the tests step, the references quiet: judged on one core",
+     [QUIET, "setup 5 6", QUIET, "build 60 120", QUIET, "tests 280 150 430.00", QUIET], True,
+     [r"^tests +1\.50 / 1\.50 +2\.00 +1\.50 / 1\.50 +1\.00 +280 +200 +1\.40 +150 +200 +0\.75 +1\.00$",
+      r"within the budget"]),
+    ("the same step without its cores' busy seconds fails on the quiet references",
+     [QUIET, "setup 5 6", QUIET, "build 60 120", QUIET, "tests 280 150", QUIET], False,
+     [r"over the budget: tests took 280 s, more than 2 times its 100 s"]),
+    ("a step slow from its own waits, nobody else on its cores, fails",
+     [QUIET, "setup 5 6", QUIET, "build 60 120", QUIET, "tests 250 150 150.00", QUIET], False,
+     [r"^tests .* 2\.00$", r"over the budget: tests took 250 s, more than 2 times its 100 s"]),
+    ("a step's CPU seconds past twice its cost fail, neighbours or not",
+     [QUIET, "setup 5 6", QUIET, "build 60 120", QUIET, "tests 280 420 700.00", QUIET], False,
+     [r"over the budget: tests used 420 s of CPU, more than 2 times its 200 s"]),
+    ("the cores a step kept busy itself are free ones, whatever the busy seconds say",
+     [QUIET, "setup 5 6", QUIET, "build 60 120", QUIET, "tests 150 300 900.00", QUIET], True,
+     [r"^tests .* 150 +100 +1\.50 +300 +200 +1\.50 +2\.00$"]),
     ("a step the budget does not name fails",
      [QUIET, "setup 5 6", QUIET, "docs 3 3", QUIET], False, [r"over the budget: docs has no line in "]),
     ("a reference line without its CPU seconds is an error, not a guess",
-     [QUIET, "setup 5 6", "reference 1.50"], False, [r"times\.txt:3: expected: step wall cpu, or: reference wall cpu"]),
+     [QUIET, "setup 5 6", "reference 1.50"], False,
+     [r"times\.txt:3: expected: step wall cpu \[busy\], or: reference wall cpu"]),
     ("a reference of no time, or not a number, is an error, not a limit scaled away",
-     [QUIET, "setup 5 6", "reference nan nan"], False, [r"times\.txt:3: expected: step wall cpu, or: reference wall cpu"]),
+     [QUIET, "setup 5 6", "reference nan nan"], False,
+     [r"times\.txt:3: expected: step wall cpu \[busy\], or: reference wall cpu"]),
+    ("busy seconds that are not a number are an error, not free cores",
+     [QUIET, "setup 5 6 nan", QUIET], False, [r"times\.txt:2: expected: step wall cpu \[busy\], or: reference wall cpu"]),
     ("a reference that took nothing is an error, not a division by zero",
-     ["reference 0 0", "setup 5 6", QUIET], False, [r"times\.txt:1: expected: step wall cpu, or: reference wall cpu"]),
+     ["reference 0 0", "setup 5 6", QUIET], False,
+     [r"times\.txt:1: expected: step wall cpu \[busy\], or: reference wall cpu"]),
 ]
 
 
@@ -140,7 +164,11 @@ def ci_run_times_each_step(source, work):
     if run.returncode != 0:
         fail(".ci/run ended with %d:\n%s" % (run.returncode, run.stdout))
     with open(os.path.join(root, "build", "ci_times.txt")) as f:
-        kinds = ["reference" if line.startswith("reference ") else line.split()[0] for line in f if line.strip()]
+        lines = [line.split() for line in f if line.strip()]
+    kinds = [words[0] for words in lines]
+    for words in lines:
+        if words[0] != "reference" and (len(words) != 4 or not re.match(r"^\d+\.\d\d$", words[3])):
+            fail(".ci/run noted no busy seconds of its cores for %s: %s" % (words[0], " ".join(words)))
     steps = [kind for kind in kinds if kind != "reference"]
     with open(os.path.join(root, ".ci", "budget")) as f:
         named = [line.split()[0] for line in f if line.strip() and not line.startswith("#")]

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/image_resource.h"
+#include "tests/support/cost_growth.h"
 #include "tests/world/world_fixture.h"
 
 using namespace worldtest;
@@ -121,21 +122,28 @@ TEST_F(FieldObjectTest, ObjectsOfOneKeyAreFoundAndReusedInListOrder) {
 
 // A block crowded with 65,065 ground objects (385 definitions on each of
 // its 169 cells): each is made, parked and taken back with one look.
-class CrowdedBlockTest : public WorldFixture {};
+class CrowdedBlockTest : public WorldFixture {
+protected:
+    // A 13 x 13 map whose one block holds a ground object of each of defs
+    // definitions on each cell.
+    void WriteCrowdedMap(size_t defs) {
+        WritePicture("tree.pic", 48, 64, 0x07E0);
+        std::string text = "map 3\nsize 13 13\ndef 1 kind 1 picture tree.pic\n";
+        for (size_t d = 2; d < 2 + defs; ++d) text += "def " + std::to_string(d) + " kind 2 base 1\n";
+        text += "legend . ground 0\ncells\n" + Cells(13, 13) + "end\n";
+        for (size_t d = 2; d < 2 + defs; ++d)
+            for (int y = 0; y < 13; ++y)
+                for (int x = 0; x < 13; ++x)
+                    text += "ground " + std::to_string(d) + " at " + std::to_string(x) + " " +
+                            std::to_string(y) + "\n";
+        text += "stage 1\ngroup properties\n  @1 table [ word ] { rows 1 3 }\nend\nend\n";
+        WriteMap(text);
+    }
+};
 
 TEST_F(CrowdedBlockTest, EachGroundObjectIsFoundWithOneLook) {
     constexpr int kDefs = 385;
-    WritePicture("tree.pic", 48, 64, 0x07E0);
-    std::string text = "map 3\nsize 13 13\ndef 1 kind 1 picture tree.pic\n";
-    for (int d = 2; d < 2 + kDefs; ++d) text += "def " + std::to_string(d) + " kind 2 base 1\n";
-    text += "legend . ground 0\ncells\n" + Cells(13, 13) + "end\n";
-    for (int d = 2; d < 2 + kDefs; ++d)
-        for (int y = 0; y < 13; ++y)
-            for (int x = 0; x < 13; ++x)
-                text += "ground " + std::to_string(d) + " at " + std::to_string(x) + " " + std::to_string(y) +
-                        "\n";
-    text += "stage 1\ngroup properties\n  @1 table [ word ] { rows 1 3 }\nend\nend\n";
-    WriteMap(text);
+    WriteCrowdedMap(kDefs);
     CMap& map = m_map;
     map.Create();
     map.LoadStage(1);
@@ -155,6 +163,34 @@ TEST_F(CrowdedBlockTest, EachGroundObjectIsFoundWithOneLook) {
     // Made (a look that finds nothing), parked and taken back: a few looks each.
     EXPECT_LE(layer.ObjectsLookedAt(), uint64_t(3 * kObjects + 2));
     map.Release();
+}
+
+// The same counted from outside the layer: the thread's processor time a
+// ground object of a dropped block taken back is about the same for 65,065
+// objects as for 8,112 (a walk down the list for each costs eight times as
+// much an object).
+TEST_F(CrowdedBlockTest, ADroppedBlockIsTakenBackAtTheSameCostAnObjectWhateverItsCrowd) {
+    const auto takeBack = [&](size_t objects) {
+        const size_t defs = objects / 169;
+        WriteCrowdedMap(defs);
+        CMap& map = m_map;
+        map.Create();
+        map.LoadStage(1);
+        map.LoadWholeMap();
+        if (!map.GetMapData()) {
+            ADD_FAILURE() << (BoxTexts().empty() ? "no map" : BoxTexts().front());
+            return 0.0;
+        }
+        CFieldObjectList& layer = map.GetMapData()->GroundLayer();
+        map.GetMapData()->DropFarBlocks(100, 100);
+        const double t0 = qmtest::ThreadCpuSeconds();
+        map.GetMapData()->RequestBlock(0);
+        const double spent = qmtest::ThreadCpuSeconds() - t0;
+        EXPECT_EQ(size_t(layer.ActiveCount()), defs * 169);
+        map.Release();
+        return spent;
+    };
+    EXPECT_LT(qmtest::PerUnitGrowth(48 * 169, 385 * 169, takeBack), 3.0);
 }
 
 TEST_F(FieldObjectTest, RecipeEntriesAnswerNothingWithoutTheirManagers) {
