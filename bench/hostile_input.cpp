@@ -549,8 +549,8 @@ BENCHMARK(BM_CrowdsSignsUnderThePointer)->Unit(benchmark::kMillisecond)->Iterati
 
 // One frame of the text cache of a font (8 pages of rows 14 high) over count
 // distinct texts of about 150 pixels that share their endings ("Player17
-// says: hello!!!!!"): each looked up, and on a miss room made, taken and
-// the text stored. 3,500 texts (past the cache's pages) against 875 (also
+// says: hello!!!!!"): each one's width looked up (measured once), the text
+// looked up, and on a miss room made, taken and the text stored. 3,500 texts (past the cache's pages) against 875 (also
 // past them: the cost per text grows only with the crowd's size), and the
 // sample's 100 (all kept) in sample_*_vs_100.
 double FrameOfCrowdsTexts(size_t count) {
@@ -561,6 +561,7 @@ double FrameOfCrowdsTexts(size_t count) {
     const auto frame = [&] {
         ++now;
         for (const std::string& text : texts) {
+            if (!atlas.FindWidth(text, now)) atlas.AddWidth(text, 150, now);
             if (atlas.FindString(text, 0, now)) continue;
             const int32_t need = 150 + CTextAtlas::MARGIN;
             std::vector<TextSpan> spans;
