@@ -4,12 +4,14 @@
 // index, a pack entry past its reader's maximum and a large configuration key
 // file. Then what loaded data costs afterwards: a frame of an event of
 // 100,000 commands, a map block of 65,065 ground objects, every text of a
-// speech file looked up; each reports its cost per command, object or text
+// speech file looked up, a crowd's signs under the pointer, its texts past
+// the text cache, a window of crowded map blocks; each reports its cost per command, object or text
 // against a sample-sized one's in the same run (ratio_to_sample: 1 is
 // linear). Run in the Release build:
 //   build/bench/bench/bench_hostile_input --benchmark_repetitions=3
 // and quote the medians; /usr/bin/time -v of a run gives its peak memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -37,10 +39,26 @@
 #include "platform/clock.h"
 #include "script/event_file.h"
 #include "script/event_script.h"
+#include "graphics/display_settings.h"
+#include "graphics/image_resource.h"
+#include "graphics/span_image_format.h"
+#include "graphics/text_atlas.h"
+#include "ui/window_mgr.h"
+#include "windows/community/char_sign_window.h"
 #include "world/map/field_object.h"
 #include "world/map/speech_data.h"
 
 namespace {
+
+// A sign board's picture: a box standing on its screen point.
+struct BenchBox : IAniDrawable {
+    BenchBox(int32_t width, int32_t height) : w(width), h(height) {}
+    int32_t GetWidth() override { return w; }
+    int32_t GetHeight() override { return h; }
+    int32_t GetOffsetX() override { return -w / 2; }
+    int32_t GetOffsetY() override { return -h; }
+    int32_t w, h;
+};
 
 void PutU16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
@@ -485,6 +503,156 @@ void BM_CrowdsSkillEffects(benchmark::State& state) {
     SampleAgainstLarge(state, FrameOfSkillEffects, 20, 4000);
 }
 BENCHMARK(BM_CrowdsSkillEffects)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- A crowd's signs, texts and ground objects ----
+
+// Per frame, the window manager's update and each sign under the pointer
+// asking whether a window stands there, with count signs stacked at the
+// pointer among 100 ordinary windows: 3,500 signs against a sample field's 20.
+double FrameOfSignsUnderThePointer(size_t count) {
+    benchworld::World world(1);
+    WriteBenchAnimations(world.folder, {0}, 2, {"0171"});
+    CWindowMgr windows;
+    g_pWindowMgr = &windows;
+    for (int i = 0; i < 100; ++i) {
+        auto* window = new CBaseWindow;
+        window->SetPosition(200 + i, 200);
+        windows.AddChild(window);
+    }
+    std::vector<CCharSignWindow*> signs;
+    for (size_t i = 0; i < count; ++i) {
+        auto* sign = new CCharSignWindow;
+        windows.AddChild(sign);
+        if (CAniObject* board = sign->GetBoard()) board->SetDrawable(new BenchBox(130, 40));
+        sign->SetSign(0, ("Player" + std::to_string(i) + " sells").c_str(), false);
+        sign->SetPosition(0, 40);  // the board over the pointer at (0, 0)
+        signs.push_back(sign);
+    }
+    const double seconds = Seconds(
+        [&] {
+            windows.Update();
+            for (CCharSignWindow* sign : signs) benchmark::DoNotOptimize(sign->UpdateHover());
+        },
+        3);
+    size_t hovered = 0;
+    for (CCharSignWindow* sign : signs) hovered += sign->IsHovered();
+    if (hovered != count) std::abort();
+    windows.Release();
+    g_pWindowMgr = nullptr;
+    return seconds;
+}
+
+void BM_CrowdsSignsUnderThePointer(benchmark::State& state) {
+    SampleAgainstLarge(state, FrameOfSignsUnderThePointer, 20, 3500);
+}
+BENCHMARK(BM_CrowdsSignsUnderThePointer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One frame of the text cache of a font (8 pages of rows 14 high) over count
+// distinct texts of about 150 pixels that share their endings ("Player17
+// says: hello!!!!!"): each one's width looked up (measured once), the text
+// looked up, and on a miss room made, taken and the text stored. 3,500 texts (past the cache's pages) against 875 (also
+// past them: the cost per text grows only with the crowd's size), and the
+// sample's 100 (all kept) in sample_*_vs_100.
+double FrameOfCrowdsTexts(size_t count) {
+    CTextAtlas atlas(14);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < count; ++i) texts.push_back("Player" + std::to_string(i) + " says: hello!!!!!");
+    uint32_t now = 0;
+    const auto frame = [&] {
+        ++now;
+        for (const std::string& text : texts) {
+            if (!atlas.FindWidth(text, now)) atlas.AddWidth(text, 150, now);
+            if (atlas.FindString(text, 0, now)) continue;
+            const int32_t need = 150 + CTextAtlas::MARGIN;
+            std::vector<TextSpan> spans;
+            if (!atlas.ReserveSpans(need, nullptr) || !atlas.TakeSpans(need, &spans)) std::abort();
+            atlas.AddString(text, 0, std::move(spans), now);
+        }
+    };
+    frame();
+    return Seconds(frame, 5);
+}
+
+void BM_CrowdsTextsPastTheCache(benchmark::State& state) {
+    SampleAgainstLarge(state, FrameOfCrowdsTexts, 875, 3500);
+    const double sample = FrameOfCrowdsTexts(100), large = FrameOfCrowdsTexts(3500);
+    state.counters["large_vs_100_ratio"] = (large / 3500) / (sample / 100);
+}
+BENCHMARK(BM_CrowdsTextsPastTheCache)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 5 x 5 window of map blocks (13 x 13 cells of 96 x 48 map units) around
+// the screen: the sample with a picture on each cell (4,225 objects), the
+// crowd with four blocks of 385 pictures a cell besides (264,485). The
+// objects are made through the ground layer (past its ceiling it makes no
+// more), then a frame is timed: each re-placed and updated, queued for
+// drawing, the queue cleared. The heap the objects take is reported against
+// the 8 bytes a map file spends on each.
+struct GroundWindow {
+    benchworld::World world{1};
+    CImageFileResource picture{nullptr, 2};
+    CFieldObjectList list;
+    size_t bytes = 0;
+
+    explicit GroundWindow(size_t crowdedBlocks) {
+        std::vector<uint16_t> grid(48 * 64, 0x07E0);
+        const std::vector<uint8_t> file = WriteSpanPicture(MakeSpanPicture(grid.data(), 48, 64, 0xF81F), false);
+        CMemorySource source(file);
+        if (!picture.LoadImage(source, GetDisplayPixelKind(), 128)) std::abort();
+        // The middle block's middle at the middle of the screen.
+        const int32_t mid = 2 * 13 * 96 + 6 * 96, midY = 2 * 13 * 48 + 6 * 48;
+        for (int pass = 0; pass < 2; ++pass) {
+            const IsoPoint p = world.field.view.MapToScreen(mid, midY);
+            world.field.view.m_cameraX += p.x - GetDisplaySettings().screenWidth / 2;
+            world.field.view.m_cameraY += p.y - GetDisplaySettings().screenHeight / 2;
+        }
+        const size_t before = mallinfo2().uordblks;
+        for (int by = 0; by < 5; ++by)
+            for (int bx = 0; bx < 5; ++bx) {
+                const bool crowded = size_t(by * 5 + bx) < crowdedBlocks;
+                for (int d = 0; d < (crowded ? 385 : 1); ++d)
+                    for (int cy = 0; cy < 13; ++cy)
+                        for (int cx = 0; cx < 13; ++cx) {
+                            const int32_t x = (bx * 13 + cx) * 96, y = (by * 13 + cy) * 48;
+                            if (list.FindOrReuse(uint32_t(d + 1), x, y)) continue;
+                            auto* object = new CFieldObject;
+                            object->SetKindId(uint32_t(d + 1));
+                            object->SetSpriteRef(&picture);
+                            object->m_fieldX = x;
+                            object->m_fieldY = y;
+                            list.AddActive(object);
+                        }
+            }
+        bytes = mallinfo2().uordblks - before;
+    }
+    ~GroundWindow() { list.Release(); }
+    void Frame() {
+        list.UpdateAll();
+        list.QueueAll();
+        world.queue.Clear();
+    }
+};
+
+void BM_CrowdedGroundWindow(benchmark::State& state) {
+    double sampleSeconds = 0, largeSeconds = 0;
+    size_t sampleBytes = 0, largeBytes = 0;
+    for (auto _ : state) {
+        {
+            GroundWindow sample(0);
+            sampleSeconds = Seconds([&] { sample.Frame(); }, 20);
+            sampleBytes = sample.bytes;
+        }
+        GroundWindow large(4);
+        largeSeconds = Seconds([&] { large.Frame(); }, 5);
+        largeBytes = large.bytes;
+    }
+    const double sampleObjects = 25 * 169, largeObjects = 21 * 169 + 4 * 169 * 385;
+    ReportRatio(state, sampleSeconds, sampleObjects, largeSeconds, largeObjects);
+    state.counters["large_frame_ms"] = largeSeconds * 1e3;
+    state.counters["sample_bytes_per_input_byte"] = double(sampleBytes) / (8 * sampleObjects);
+    state.counters["large_bytes_per_input_byte"] = double(largeBytes) / (8 * largeObjects);
+    state.counters["large_mb"] = double(largeBytes) / (1 << 20);
+}
+BENCHMARK(BM_CrowdedGroundWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- The pack index ----
 

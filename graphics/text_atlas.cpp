@@ -4,10 +4,10 @@
 #include <atomic>
 
 uint32_t HashText(const char* bytes, size_t n) {
-    uint32_t h = 0;
+    uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) {
-        uint32_t b = uint32_t(int32_t(int8_t(bytes[i])));
-        h = (h << 6) ^ b ^ (h & 0xFC000000u);
+        h ^= uint8_t(bytes[i]);
+        h *= 16777619u;
     }
     return h;
 }
@@ -33,6 +33,7 @@ void CTextAtlas::Reset() {
 
 void CTextAtlas::Clear() {
     m_strings.clear();
+    m_stringIndex.clear();
     m_generation = NextGeneration();
     m_widths.clear();
     m_free.clear();
@@ -68,11 +69,13 @@ void CTextAtlas::SweepWidthCache(uint32_t maxAge, uint32_t now) {
 
 TextCacheEntry* CTextAtlas::FindString(std::string_view text, uint32_t colour, uint32_t now) {
     uint32_t key = HashText(text.data(), text.size()) + colour;
-    auto [first, last] = m_strings.equal_range(key);
+    auto [first, last] = m_stringIndex.equal_range(key);
     for (auto it = first; it != last; ++it) {
-        if (it->second.colour == colour && it->second.text == text) {
-            it->second.lastUse = now;
-            return &it->second;
+        const auto entry = it->second;
+        if (entry->colour == colour && entry->text == text) {
+            entry->lastUse = now;
+            m_strings.splice(m_strings.end(), m_strings, entry);
+            return &*entry;
         }
     }
     return nullptr;
@@ -81,8 +84,10 @@ TextCacheEntry* CTextAtlas::FindString(std::string_view text, uint32_t colour, u
 TextCacheEntry& CTextAtlas::AddString(std::string_view text, uint32_t colour, std::vector<TextSpan> spans,
                                       uint32_t now) {
     uint32_t key = HashText(text.data(), text.size()) + colour;
-    auto it = m_strings.emplace(key, TextCacheEntry{key, std::string(text), colour, std::move(spans), now});
-    return it->second;
+    m_strings.push_back(TextCacheEntry{key, std::string(text), colour, std::move(spans), now});
+    const auto entry = std::prev(m_strings.end());
+    m_stringIndex.emplace(key, entry);
+    return *entry;
 }
 
 int64_t CTextAtlas::FreeLength() const {
@@ -115,20 +120,21 @@ void CTextAtlas::EvictAndJoin(int32_t need, int64_t total) {
     const int64_t target =
         need <= 0 ? pageLength : (int64_t(need) + pageLength - 1) / pageLength * pageLength;
 
-    std::vector<std::multimap<uint32_t, TextCacheEntry>::iterator> order;
-    order.reserve(m_strings.size());
-    for (auto it = m_strings.begin(); it != m_strings.end(); ++it) order.push_back(it);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a->second.lastUse < b->second.lastUse; });
-    for (auto it : order) {
-        if (m_strings.empty()) break;
-        for (const TextSpan& s : it->second.spans) {
+    // The least recently used strings go first.
+    while (!m_strings.empty() && total < target) {
+        TextCacheEntry& oldest = m_strings.front();
+        for (const TextSpan& s : oldest.spans) {
             m_free.push_back(s);
             total += s.length;
         }
-        m_strings.erase(it);
+        auto [first, last] = m_stringIndex.equal_range(oldest.key);
+        for (auto it = first; it != last; ++it)
+            if (&*it->second == &oldest) {
+                m_stringIndex.erase(it);
+                break;
+            }
+        m_strings.pop_front();
         m_generation = NextGeneration();
-        if (total >= target) break;
     }
 
     m_free.sort([](const TextSpan& a, const TextSpan& b) {
@@ -193,7 +199,7 @@ bool CTextAtlas::CheckCoverage() const {
     };
     for (const TextSpan& s : m_free)
         if (!mark(s)) return false;
-    for (const auto& [key, e] : m_strings)
+    for (const TextCacheEntry& e : m_strings)
         for (const TextSpan& s : e.spans)
             if (!mark(s)) return false;
     return std::all_of(used.begin(), used.end(), [](uint8_t u) { return u == 1; });

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// The text cache's hash of a byte string: bytes taken as signed values, each
-// step h = (h << 6) ^ b ^ (h & 0xFC000000).
+// The text cache's hash of a byte string (32-bit FNV-1a): every byte moves
+// every bit of the hash, so that texts alike but for a few bytes anywhere (a
+// crowd's "<name> says: hello!!!") spread over the table.
 uint32_t HashText(const char* bytes, size_t n);
 
 // A run of `length` pixels of one atlas row whose top is at y.
@@ -83,14 +83,15 @@ public:
     bool TakeSpans(int32_t need, std::vector<TextSpan>* out);
     // Gives runs taken but not used back to the front of the free list.
     void ReturnSpans(const std::vector<TextSpan>& spans);
-    // Stores a rendered string; equal keys keep their order of insertion.
+    // Stores a rendered string as the most recently used.
     TextCacheEntry& AddString(std::string_view text, uint32_t colour, std::vector<TextSpan> spans,
                               uint32_t now);
     size_t StringCount() const { return m_strings.size(); }
     // Changes whenever strings leave the cache (evicted or cleared), and no
     // two atlases ever share one: an entry found while it held is still there.
     uint64_t Generation() const { return m_generation; }
-    const std::multimap<uint32_t, TextCacheEntry>& Strings() const { return m_strings; }
+    // The strings, least recently used first.
+    const std::list<TextCacheEntry>& Strings() const { return m_strings; }
 
     // Empties both caches and the free list (the pages are gone).
     void Clear();
@@ -110,7 +111,12 @@ private:
     int32_t m_rowHeight;
     int32_t m_rowsPerPage;
     int32_t m_pageCount;
-    std::multimap<uint32_t, TextCacheEntry> m_strings;
+    // The strings in the order of their last use, and their index by key: a
+    // string found or added moves to the back, and the eviction takes from
+    // the front, so that the work per string is the same however many the
+    // cache holds.
+    std::list<TextCacheEntry> m_strings;
+    std::unordered_multimap<uint32_t, std::list<TextCacheEntry>::iterator> m_stringIndex;
     // Looked up for every string drawn: hashed rather than ordered.
     std::unordered_multimap<uint32_t, TextWidthEntry> m_widths;
     std::list<TextSpan> m_free;

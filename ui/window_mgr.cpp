@@ -1,5 +1,6 @@
 #include "ui/window_mgr.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -85,6 +86,11 @@ void Terminate(char (&text)[N]) {
     text[N - 1] = '\0';
 }
 
+uint64_t NextUpdatePass() {
+    static std::atomic<uint64_t> passes{0};
+    return ++passes;
+}
+
 }  // namespace
 
 CWindowMgr::CWindowMgr() : m_pTopLevel(std::make_unique<TopLevelList>()) {
@@ -104,6 +110,7 @@ bool CWindowMgr::Init() {
     ClearTopLevel();
     m_pFocusedEditBox = nullptr;
     m_mouseOverWindow = 0;
+    m_updatePass = NextUpdatePass();
     return true;
 }
 
@@ -193,6 +200,7 @@ bool CWindowMgr::Draw() {
 }
 
 bool CWindowMgr::Update() {
+    m_updatePass = NextUpdatePass();
     if (m_pCursor) m_pCursor->ResetWindowState(WindowMouseX(), WindowMouseY());
     if (CBaseWindow* pinned = GetPinnedWindow(m_pCursor)) {
         // The pointer resting on a window holds it only while the window is

@@ -166,6 +166,10 @@ public:
     const TopLevelList& TopLevel() const { return *m_pTopLevel; }
     // The top-level windows from the bottom.
     std::vector<CBaseWindow*> TopLevelWindows() const;
+    // Changes with each update phase (and Init); no other manager's phase
+    // ever shares it. What is worked out from the windows once a frame (a
+    // hover) is kept against it; a press is resolved when it comes.
+    uint64_t UpdatePass() const { return m_updatePass; }
     // A window of the top-level list (one Escape may close), not a control.
     bool IsTopLevel(const CBaseWindow* window) const { return m_topLevelNodes.contains(window); }
 
@@ -211,6 +215,7 @@ private:
     uint8_t m_mouseOverWindow = 0;
     // The window the last Escape left standing (HideTopWindow).
     CWeakRef m_escapeLeft;
+    uint64_t m_updatePass = 0;
 };
 
 extern CWindowMgr* g_pWindowMgr;

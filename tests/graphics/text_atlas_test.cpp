@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+
+#include "tests/support/alloc_meter.h"
 
 namespace {
 
@@ -12,20 +15,32 @@ TEST(HashTextTest, Vectors) {
         std::string bytes;
         uint32_t hash;
     } cases[] = {
-        {"", 0},
-        {"A", 0x41},
-        {"AB", 0x1002},
-        {"\x80", 0xFFFFFF80u},  // bytes are signed
+        {"", 0x811C9DC5u},
+        {"A", 0xC40BF6CCu},
+        {"AB", 0x2CD5218Au},
+        {"\x80", 0x850B939Fu},
         {"\x80"
          "A",
-         0x03FFE041u},  // the top six bits stay in place
-        {"Hello, world", 0xBABB3B64u},
-        {"\x93\xFA\x96\x7B", 0xFE4C45FBu},
-        {std::string(7, '\xFF'), 0xFF03F03Fu},
-        {"Aa", 0x1021},
-        {"@!", 0x1021},  // collides with "Aa"
+         0x4F39C67Au},
+        {"Hello, world", 0x94D8F9BDu},
+        {"\x93\xFA\x96\x7B", 0x99836993u},
+        {std::string(7, '\xFF'), 0x99CCFAB0u},
+        {"l9On", 0xA889C88Fu},
+        {"H8aa", 0xA889C88Fu},  // collides with "l9On"
     };
     for (const Case& c : cases) EXPECT_EQ(HashText(c.bytes.data(), c.bytes.size()), c.hash) << c.bytes;
+}
+
+// A crowd's texts alike but for a byte or two early on ("Player17 says:
+// hello!!!!!") spread over the table: no key is shared by more than a few.
+TEST(HashTextTest, TextsSharingTheirEndingsSpread) {
+    std::set<uint32_t> hashes;
+    const int count = 3500;
+    for (int i = 0; i < count; ++i) {
+        const std::string text = "Player" + std::to_string(i) + " says: hello!!!!!";
+        hashes.insert(HashText(text.data(), text.size()));
+    }
+    EXPECT_GE(hashes.size(), size_t(count - 4));
 }
 
 TEST(TextAtlasTest, RowsOfEachHeight) {
@@ -46,22 +61,22 @@ TEST(TextAtlasTest, StringsAreFoundByTextAndColour) {
     CTextAtlas atlas(14);
     std::vector<TextSpan> spans;
     ASSERT_TRUE(atlas.TakeSpans(10, &spans));
-    atlas.AddString("Aa", 0xFFFFFF, spans, 5);
+    atlas.AddString("l9On", 0xFFFFFF, spans, 5);
     spans.clear();
     ASSERT_TRUE(atlas.TakeSpans(10, &spans));
-    atlas.AddString("@!", 0xFFFFFF, spans, 6);  // same key: hash collision, same colour
+    atlas.AddString("H8aa", 0xFFFFFF, spans, 6);  // same key: hash collision, same colour
     EXPECT_EQ(atlas.StringCount(), 2u);
 
-    TextCacheEntry* a = atlas.FindString("Aa", 0xFFFFFF, 50);
-    TextCacheEntry* b = atlas.FindString("@!", 0xFFFFFF, 60);
+    TextCacheEntry* a = atlas.FindString("l9On", 0xFFFFFF, 50);
+    TextCacheEntry* b = atlas.FindString("H8aa", 0xFFFFFF, 60);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->key, b->key);
     EXPECT_EQ(a->spans[0].x, 0);
     EXPECT_EQ(b->spans[0].x, 10);
     EXPECT_EQ(a->lastUse, 50u);
-    EXPECT_EQ(atlas.FindString("Aa", 0x000000, 0), nullptr);  // another colour
-    EXPECT_EQ(atlas.FindString("A", 0xFFFFFF, 0), nullptr);   // a prefix
-    EXPECT_EQ(atlas.FindString(std::string_view("Aa\0", 3), 0xFFFFFF, 0), nullptr);
+    EXPECT_EQ(atlas.FindString("l9On", 0x000000, 0), nullptr);  // another colour
+    EXPECT_EQ(atlas.FindString("l9O", 0xFFFFFF, 0), nullptr);   // a prefix
+    EXPECT_EQ(atlas.FindString(std::string_view("l9On\0", 5), 0xFFFFFF, 0), nullptr);
     EXPECT_TRUE(atlas.CheckCoverage());
 }
 
@@ -139,6 +154,34 @@ TEST(TextAtlasTest, EvictsLeastRecentlyUsedAndJoinsFreedRuns) {
     EXPECT_TRUE(atlas.CheckCoverage());
 }
 
+// Making room evicts a page's worth of the least recently used strings: the
+// memory that takes is the same however many strings the cache holds (an
+// atlas of 64 pages holds eight times the strings of one of 8).
+TEST(TextAtlasTest, MakingRoomCostsTheSameHoweverManyStringsAreCached) {
+    const auto roomPeak = [](int32_t pages) {
+        CTextAtlas atlas(14, pages);
+        const int32_t strings = pages * atlas.PageLength() / 8;
+        for (int32_t i = 0; i < strings; ++i) {
+            std::vector<TextSpan> spans;
+            if (!atlas.TakeSpans(8, &spans)) return size_t(0);
+            atlas.AddString("s" + std::to_string(i), 0, spans, uint32_t(i));
+        }
+        EXPECT_EQ(atlas.FreeLength(), 0);
+        size_t peak = 0;
+        {
+            qmtest::AllocMeter meter;
+            EXPECT_TRUE(atlas.ReserveSpans(100, nullptr));
+            peak = std::max<size_t>(meter.Peak(), 1);
+        }
+        EXPECT_EQ(atlas.FindString("s0", 0, 0), nullptr);
+        EXPECT_TRUE(atlas.CheckCoverage());
+        return peak;
+    };
+    const size_t few = roomPeak(8), many = roomPeak(64);
+    ASSERT_GT(few, 0u);
+    EXPECT_LE(many, few * 2) << "8 pages: " << few << " bytes, 64 pages: " << many;
+}
+
 TEST(TextAtlasTest, TooLargeARequestFailsWithoutTakingAnything) {
     CTextAtlas atlas(128);
     std::vector<TextSpan> spans;
@@ -151,11 +194,11 @@ TEST(TextAtlasTest, TooLargeARequestFailsWithoutTakingAnything) {
 TEST(TextAtlasTest, WidthCacheAndSweep) {
     CTextAtlas atlas(14);
     atlas.AddWidth("old", 18, 1000);
-    atlas.AddWidth("Aa", 12, 30000);
-    atlas.AddWidth("@!", 13, 30000);
-    ASSERT_NE(atlas.FindWidth("@!", 40000), nullptr);
-    EXPECT_EQ(atlas.FindWidth("@!", 40000)->width, 13);
-    EXPECT_EQ(atlas.FindWidth("Aa", 40000)->width, 12);
+    atlas.AddWidth("l9On", 12, 30000);
+    atlas.AddWidth("H8aa", 13, 30000);  // the same hash
+    ASSERT_NE(atlas.FindWidth("H8aa", 40000), nullptr);
+    EXPECT_EQ(atlas.FindWidth("H8aa", 40000)->width, 13);
+    EXPECT_EQ(atlas.FindWidth("l9On", 40000)->width, 12);
     EXPECT_EQ(atlas.FindWidth("A", 40000), nullptr);
 
     atlas.SweepWidthCache(60000, 61000);  // "old" is exactly 60 s old: kept

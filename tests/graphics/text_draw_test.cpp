@@ -49,7 +49,7 @@ TEST_F(TextDrawTest, OneTextInTwoColoursMakesTwoEntriesAndRedrawsFromTheCache) {
     f->SetColor(kBlue);
     f->DrawTextCached(40, 20, "AB", 2);
     EXPECT_EQ(f->RenderCount(), 2u);  // nothing new rendered
-    for (const auto& [key, e] : f->Atlas().Strings()) EXPECT_EQ(e.lastUse, 1050u);
+    for (const TextCacheEntry& e : f->Atlas().Strings()) EXPECT_EQ(e.lastUse, 1050u);
 
     EXPECT_EQ(Row(t, 3, 0, 16, Px(t, kRed)), "................");
     EXPECT_EQ(Row(t, 4, 0, 16, Px(t, kRed)), ".." + Blocks(2) + "..");
@@ -60,20 +60,20 @@ TEST_F(TextDrawTest, OneTextInTwoColoursMakesTwoEntriesAndRedrawsFromTheCache) {
 
 TEST_F(TextDrawTest, CollidingTextsAreBothDrawnRight) {
     BringUpText(m_fake);
-    ASSERT_EQ(HashText("A ", 2), HashText("@`", 2));
+    ASSERT_EQ(HashText("d  x", 4), HashText("x1Da", 4));
     CTextFont* f = GetTextFont(0, 0);
     CSurfaceResource* t = MakeTarget(40, 60);
     f->SetTargetSurface(t);
     f->SetColor(kWhite);
-    f->DrawTextCached(0, 0, "A ", 2);
-    f->DrawTextCached(0, 20, "@`", 2);
-    f->DrawTextCached(0, 40, "A ", 2);
+    f->DrawTextCached(0, 0, "d  x", 4);
+    f->DrawTextCached(0, 20, "x1Da", 4);
+    f->DrawTextCached(0, 40, "d  x", 4);
     EXPECT_EQ(f->Atlas().StringCount(), 2u);
     EXPECT_EQ(f->RenderCount(), 2u);
     const uint16_t white = Px(t, kWhite);
-    EXPECT_EQ(Row(t, 1, 0, 12, white), "#####.......");
-    EXPECT_EQ(Row(t, 21, 0, 12, white), Blocks(2));
-    EXPECT_EQ(Row(t, 41, 0, 12, white), "#####.......");
+    EXPECT_EQ(Row(t, 1, 0, 24, white), "#####.............#####.");
+    EXPECT_EQ(Row(t, 21, 0, 24, white), Blocks(4));
+    EXPECT_EQ(Row(t, 41, 0, 24, white), "#####.............#####.");
 }
 
 TEST_F(TextDrawTest, AStringThatCouldNotBeRenderedIsNotCached) {
@@ -341,7 +341,7 @@ TEST_F(TextDrawTest, TextsWiderThanTheScreenSplitBetweenCharacters) {
     for (int i = 0; i < 80; ++i) text += kNi;  // 161 bytes, 966 pixels
     f->DrawTextCached(0, 0, text.c_str(), int32_t(text.size()));
     std::vector<std::string> pieces;
-    for (const auto& [key, e] : f->Atlas().Strings()) pieces.push_back(e.text);
+    for (const TextCacheEntry& e : f->Atlas().Strings()) pieces.push_back(e.text);
     ASSERT_EQ(pieces.size(), 2u);
     std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     EXPECT_EQ(pieces[0], text.substr(0, 131));  // 131 bytes: 786 + 3 pixels fit in 800

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "anim/render_queue.h"
+#include "graphics/display_settings.h"
 #include "graphics/image_resource.h"
+#include "tests/support/alloc_meter.h"
 #include "tests/support/cost_growth.h"
 #include "tests/world/world_fixture.h"
 
@@ -120,8 +125,62 @@ TEST_F(FieldObjectTest, ObjectsOfOneKeyAreFoundAndReusedInListOrder) {
     EXPECT_EQ(list.FindOrReuse(8, 96, 48), nullptr);
 }
 
+// A picture far off the screen shows nothing: it is neither updated nor
+// queued for drawing, each frame, until the camera comes near it (its
+// updates counted by the object itself, a call the lists always make).
+TEST_F(FieldObjectTest, PicturesFarOffTheScreenAreNeitherUpdatedNorDrawn) {
+    struct Probe : CFieldObject {
+        bool Update() override {
+            ++updates;
+            return CFieldObject::Update();
+        }
+        int updates = 0;
+    };
+    CImageFileResource* picture = m_map.GetMapData()->Definitions().GetPicture(1);
+    ASSERT_NE(picture, nullptr);
+    const auto make = [&](int32_t x, int32_t y) {
+        auto* probe = new Probe;
+        probe->SetKindId(1);
+        probe->SetSpriteRef(picture);
+        probe->m_fieldX = x;
+        probe->m_fieldY = y;
+        EXPECT_TRUE(Layer().AddActive(probe));
+        return probe;
+    };
+    Probe* near = make(2 * 96 + 8, 2 * 48);
+    Probe* far = make(2 * 96 + 8 + 40000, 2 * 48);
+    m_map.PlaceCamera(float(near->m_fieldX), float(near->m_fieldY));
+    CRenderQueue queue;
+    g_pRenderQueue = &queue;
+    const auto queued = [&](CFieldObject* object) {
+        queue.Clear();
+        Layer().QueueAll();
+        int found = 0;
+        for (const RenderQueueNode& node : queue.Nodes()) found += node.m_object.Get() == object;
+        return found;
+    };
+    for (int frame = 0; frame < 10; ++frame) Layer().UpdateAll();
+    const CDisplaySettings& screen = GetDisplaySettings();
+    ASSERT_TRUE(near->m_screenX > 0 && near->m_screenX < screen.screenWidth && near->m_screenY > 0 &&
+                near->m_screenY < screen.screenHeight);
+    ASSERT_GT(far->m_screenX, 4 * screen.screenWidth);
+    EXPECT_EQ(near->updates, 10);
+    EXPECT_EQ(far->updates, 0);
+    EXPECT_EQ(queued(near), 1);
+    EXPECT_EQ(queued(far), 0);
+    // The camera on it: updated and drawn again.
+    m_map.PlaceCamera(float(far->m_fieldX), float(far->m_fieldY));
+    Layer().UpdateAll();
+    EXPECT_EQ(far->updates, 1);
+    EXPECT_EQ(queued(far), 1);
+    EXPECT_EQ(queued(near), 0);
+    g_pRenderQueue = nullptr;
+}
+
 // A block crowded with 65,065 ground objects (385 definitions on each of
-// its 169 cells): each is made, parked and taken back with one look.
+// its 169 cells): the objects past the lists' ceiling are not made, each
+// made is found with one look, and dropping the block frees all but the
+// parked ones; the heap the objects take is counted by the allocation meter.
 class CrowdedBlockTest : public WorldFixture {
 protected:
     // A 13 x 13 map whose one block holds a ground object of each of defs
@@ -141,56 +200,70 @@ protected:
     }
 };
 
-TEST_F(CrowdedBlockTest, EachGroundObjectIsFoundWithOneLook) {
+TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThem) {
     constexpr int kDefs = 385;
     WriteCrowdedMap(kDefs);
     CMap& map = m_map;
     map.Create();
     map.LoadStage(1);
+    // An object and its bookkeeping take a few kilobytes; the block's file
+    // holds 8 bytes an object.
+    constexpr size_t kObjectBytes = 2 * sizeof(CFieldObject) + 1024;
+    qmtest::AllocMeter meter;
     map.LoadWholeMap();
     ASSERT_NE(map.GetMapData(), nullptr) << (BoxTexts().empty() ? "" : BoxTexts().front());
+    EXPECT_LE(meter.Peak(), FIELD_OBJECTS_MAX * kObjectBytes + (16u << 20)) << "bytes while loading";
     CFieldObjectList& layer = map.GetMapData()->GroundLayer();
     constexpr int32_t kObjects = kDefs * 169;
-    ASSERT_EQ(layer.ActiveCount(), kObjects);
-    CFieldObject* last = layer.FindOrReuse(kDefs + 1, 12 * 96, 12 * 48);
+    const auto objectAt = [](int32_t i) {
+        return std::tuple(uint32_t(2 + i / 169), i % 13 * 96, i / 13 % 13 * 48);
+    };
+    EXPECT_EQ(layer.ActiveCount(), FIELD_OBJECTS_MAX);
+    const auto [lastDef, lastX, lastY] = objectAt(FIELD_OBJECTS_MAX - 1);
+    CFieldObject* last = layer.FindOrReuse(lastDef, lastX, lastY);
     ASSERT_NE(last, nullptr);
+    const auto [pastDef, pastX, pastY] = objectAt(FIELD_OBJECTS_MAX);
+    EXPECT_EQ(layer.FindOrReuse(pastDef, pastX, pastY), nullptr);
+
+    const size_t loaded = meter.Live();
     map.GetMapData()->DropFarBlocks(100, 100);
     EXPECT_EQ(layer.ActiveCount(), 0);
-    EXPECT_EQ(layer.SpareCount(), kObjects);
+    EXPECT_EQ(layer.SpareCount(), FIELD_SPARES_MAX);
+    EXPECT_LE(meter.Live() + size_t(FIELD_OBJECTS_MAX - FIELD_SPARES_MAX) * sizeof(CFieldObject), loaded)
+        << "the dropped block's objects are freed";
     map.GetMapData()->RequestBlock(0);
-    EXPECT_EQ(layer.ActiveCount(), kObjects);
-    EXPECT_EQ(layer.FindOrReuse(kDefs + 1, 12 * 96, 12 * 48), last) << "taken back, not made again";
+    EXPECT_EQ(layer.ActiveCount(), FIELD_OBJECTS_MAX);
+    EXPECT_EQ(layer.SpareCount(), 0);
+    EXPECT_EQ(layer.FindOrReuse(lastDef, lastX, lastY), last) << "the last parked is taken back, not made again";
     // Made (a look that finds nothing), parked and taken back: a few looks each.
     EXPECT_LE(layer.ObjectsLookedAt(), uint64_t(3 * kObjects + 2));
     map.Release();
 }
 
 // The same counted from outside the layer: the thread's processor time a
-// ground object of a dropped block taken back is about the same for 65,065
-// objects as for 8,112 (a walk down the list for each costs eight times as
-// much an object).
-TEST_F(CrowdedBlockTest, ADroppedBlockIsTakenBackAtTheSameCostAnObjectWhateverItsCrowd) {
-    const auto takeBack = [&](size_t objects) {
+// ground object takes to be made as its block loads is about the same for
+// 8,112 objects as for 1,014 (a walk down the list for each object costs
+// eight times as much an object), both within the lists' ceiling.
+TEST_F(CrowdedBlockTest, ABlockIsLoadedAtTheSameCostAnObjectWhateverItsCrowd) {
+    static_assert(48 * 169 <= FIELD_OBJECTS_MAX);
+    const auto load = [&](size_t objects) {
         const size_t defs = objects / 169;
         WriteCrowdedMap(defs);
         CMap& map = m_map;
         map.Create();
         map.LoadStage(1);
+        const double t0 = qmtest::ThreadCpuSeconds();
         map.LoadWholeMap();
+        const double spent = qmtest::ThreadCpuSeconds() - t0;
         if (!map.GetMapData()) {
             ADD_FAILURE() << (BoxTexts().empty() ? "no map" : BoxTexts().front());
             return 0.0;
         }
-        CFieldObjectList& layer = map.GetMapData()->GroundLayer();
-        map.GetMapData()->DropFarBlocks(100, 100);
-        const double t0 = qmtest::ThreadCpuSeconds();
-        map.GetMapData()->RequestBlock(0);
-        const double spent = qmtest::ThreadCpuSeconds() - t0;
-        EXPECT_EQ(size_t(layer.ActiveCount()), defs * 169);
+        EXPECT_EQ(size_t(map.GetMapData()->GroundLayer().ActiveCount()), defs * 169);
         map.Release();
         return spent;
     };
-    EXPECT_LT(qmtest::PerUnitGrowth(48 * 169, 385 * 169, takeBack), 3.0);
+    EXPECT_LT(qmtest::PerUnitGrowth(6 * 169, 48 * 169, load), 3.0);
 }
 
 TEST_F(FieldObjectTest, RecipeEntriesAnswerNothingWithoutTheirManagers) {

@@ -7,6 +7,7 @@
 #include "anim/ani_object.h"
 #include "core/message.h"
 #include "net/game_session.h"
+#include "platform/window.h"
 #include "ui/game_scene_windows.h"
 #include "ui/sign_display.h"
 #include "ui/ui_services.h"
@@ -28,14 +29,28 @@ CBaseWindow* CharSignFindGameWindow(const char* name) {
 
 // A window stands at the point, shown and taking the mouse: a sign is a
 // board over a character's head in the field, under every window, and the
-// window takes the pointer where it stands over one.
+// window takes the pointer where it stands over one. Every sign under the
+// pointer asks, each frame: the windows are walked once a frame (a window
+// shown or gone since, or the pointer moved, asks again), so that a crowd's
+// signs do not each walk the crowd's windows.
 bool AWindowStandsAt(int32_t x, int32_t y) {
     if (!g_pWindowMgr) return false;
-    const std::vector<CBaseWindow*> windows = g_pWindowMgr->TopLevelWindows();
-    return std::any_of(windows.begin(), windows.end(), [x, y](CBaseWindow* window) {
-        return !dynamic_cast<CCharSignWindow*>(window) && window->AcceptsMouse() &&
-               window->IsVisibleInTree() && window->IsUpdateOn() && window->HitTest(x, y);
-    });
+    struct Answer {
+        uint64_t pass = 0, frame = 0, listChanges = 0;
+        int32_t x = 0, y = 0;
+        bool stands = false;
+    };
+    static Answer last;
+    const Answer now{g_pWindowMgr->UpdatePass(), plat::FrameCount(), g_pWindowMgr->TopLevel().Changes(), x, y};
+    if (last.pass == now.pass && last.frame == now.frame && last.listChanges == now.listChanges &&
+        last.x == x && last.y == y)
+        return last.stands;
+    last = now;
+    for (CBaseWindow* window : g_pWindowMgr->TopLevel())
+        if (!dynamic_cast<CCharSignWindow*>(window) && window->AcceptsMouse() && window->IsVisibleInTree() &&
+            window->IsUpdateOn() && window->HitTest(x, y))
+            return last.stands = true;
+    return false;
 }
 
 }  // namespace

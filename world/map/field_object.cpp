@@ -4,6 +4,8 @@
 #include "core/config.h"
 #include "data/cooking_recipe_mgr.h"
 #include "data/item_table_mgr.h"
+#include "graphics/display_settings.h"
+#include "graphics/image_resource.h"
 #include "graphics/image_mgr.h"
 #include "world/map/map.h"
 #include "world/map/map_services.h"
@@ -42,6 +44,19 @@ bool CFieldObject::Draw() {
     CAniObject::Draw();
     g_options.SetByte(ANI_OPT_HIDE_HIDEABLE, hide);
     return true;
+}
+
+bool CFieldObject::IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight) const {
+    if (m_kind != ANI_KIND_IMAGE || !m_pImage || m_fadeBits || m_alpha != 255) return false;
+    const int32_t width = m_pImage->GetWidth(), height = m_pImage->GetHeight();
+    if (width <= 0 || height <= 0) return false;
+    const int32_t x = m_screenX + m_imageOffsetX + m_pImage->m_originX;
+    const int32_t y = m_screenY + m_imageOffsetY + m_pImage->m_originY;
+    // Drawn as it is or mirrored, the picture lies within its size on either
+    // side of its corner; the margin is for what moves it before it is drawn.
+    constexpr int32_t kMargin = 64;
+    return x + width < -kMargin || x - width > screenWidth + kMargin || y + height < -kMargin ||
+           y - height > screenHeight + kMargin;
 }
 
 bool CFieldObject::Update() {
@@ -132,8 +147,27 @@ CFieldObject* CFieldObjectList::FindOrReuse(uint32_t definition, int32_t x, int3
     return spare;
 }
 
-void CFieldObjectList::AddActive(CFieldObject* object) {
-    if (object) m_active.PushBack(object);
+void CFieldObjectList::DeleteOldestSpare() {
+    auto* oldest = static_cast<CFieldObject*>(m_spare.list.First());
+    m_spare.Unlink(oldest);
+    delete oldest;
+}
+
+bool CFieldObjectList::MakeRoom() {
+    if (ActiveCount() + SpareCount() < FIELD_OBJECTS_MAX) return true;
+    if (SpareCount() == 0) return false;
+    DeleteOldestSpare();
+    return true;
+}
+
+bool CFieldObjectList::AddActive(CFieldObject* object) {
+    if (!object) return false;
+    if (!MakeRoom()) {
+        delete object;
+        return false;
+    }
+    m_active.PushBack(object);
+    return true;
 }
 
 bool CFieldObjectList::Deactivate(uint32_t definition, int32_t x, int32_t y) {
@@ -141,26 +175,30 @@ bool CFieldObjectList::Deactivate(uint32_t definition, int32_t x, int32_t y) {
     if (!object) return false;
     m_active.Unlink(object);
     m_spare.PushBack(object);
+    if (SpareCount() > FIELD_SPARES_MAX) DeleteOldestSpare();
     return true;
 }
 
 void CFieldObjectList::UpdateAll() {
     const CIsoView* view = g_pMap ? &g_pMap->View() : GetFieldView();
+    const CDisplaySettings& screen = GetDisplaySettings();
     for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {
         auto* object = static_cast<CFieldObject*>(node);
         const IsoPoint p = view ? view->MapToScreen(object->m_fieldX, object->m_fieldY) : IsoPoint{};
         object->m_screenX = p.x;
         object->m_screenY = p.y;
         object->m_screenZ = 0;
-        object->Update();
+        if (!object->IsPictureOutOfSight(screen.screenWidth, screen.screenHeight)) object->Update();
     }
 }
 
 void CFieldObjectList::QueueAll() {
     if (!g_pRenderQueue) return;
+    const CDisplaySettings& screen = GetDisplaySettings();
     for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {
         auto* object = static_cast<CFieldObject*>(node);
-        if (!object->m_hidden) g_pRenderQueue->AddObject(object);
+        if (!object->m_hidden && !object->IsPictureOutOfSight(screen.screenWidth, screen.screenHeight))
+            g_pRenderQueue->AddObject(object);
     }
 }
 

@@ -5,6 +5,12 @@
 // which the next load of the same (definition, position) takes them back
 // without building them again. A field object turns see-through while the
 // player stands behind it.
+//
+// Each object costs a few kilobytes, and a map block may list tens of
+// thousands: the lists hold at most FIELD_OBJECTS_MAX objects between them
+// (a block's objects past that are not made) and park at most
+// FIELD_SPARES_MAX (the longest parked go first). A picture far off the
+// screen is neither updated nor queued for drawing: nothing of it shows.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
@@ -14,6 +20,11 @@
 #include "core/node_list.h"
 
 class CItemObject;
+
+// The most field objects the lists hold at once, active and parked (a few
+// kilobytes each), and the most of them parked.
+inline constexpr int32_t FIELD_OBJECTS_MAX = 8192;
+inline constexpr int32_t FIELD_SPARES_MAX = 1024;
 
 class CFieldObject : public CAniObject, public CListNode {
 public:
@@ -31,6 +42,11 @@ public:
 
     // Holds one use of the image-cache entry with the id (released with the object).
     void HoldImage(uint32_t imageId);
+    // A picture that lies away from the screen of the size at its present
+    // screen position: updating or drawing it shows nothing. Animations are
+    // always updated (their nodes may sound or light the field from
+    // anywhere), and so is a picture fading.
+    bool IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight) const;
 
     uint32_t GetDefinition() const { return GetKindId(); }
     int32_t GetFieldX() const { return m_fieldX; }
@@ -71,13 +87,20 @@ public:
     // The active object of (definition, x, y); else the first such spare
     // object, moved back to the active list; else null.
     CFieldObject* FindOrReuse(uint32_t definition, int32_t x, int32_t y);
-    // Appends a new object to the active list (taken over).
-    void AddActive(CFieldObject* object);
-    // Moves the first active object of (definition, x, y) to the spare list.
+    // Whether one more object may be made: the longest parked object goes
+    // when the lists are full; false when they are full of active ones.
+    bool MakeRoom();
+    // Appends a new object to the active list (taken over); without room
+    // (MakeRoom) the object is deleted and false returned.
+    bool AddActive(CFieldObject* object);
+    // Moves the first active object of (definition, x, y) to the spare list;
+    // past FIELD_SPARES_MAX the longest parked one is deleted.
     bool Deactivate(uint32_t definition, int32_t x, int32_t y);
-    // Every frame: re-place each active object at its field position, then update it.
+    // Every frame: re-place each active object at its field position, then
+    // update it unless it is a picture out of sight.
     void UpdateAll();
-    // Queues every active object that is not hidden for this frame's drawing.
+    // Queues every active object that is not hidden nor a picture out of
+    // sight for this frame's drawing.
     void QueueAll();
 
     int32_t ActiveCount() const { return m_active.list.Count(); }
@@ -107,6 +130,8 @@ private:
         void Unlink(CFieldObject* object);
         void DeleteAll();
     };
+
+    void DeleteOldestSpare();
 
     Shelf m_active;
     Shelf m_spare;

@@ -683,6 +683,7 @@ CFieldObject* CMapData::CreateFieldObject(uint32_t definition, int32_t x, int32_
     const CIsoView& view = m_pMap->View();
     if (d->m_kind == MAP_OBJ_ANIMATION) {
         if (CFieldObject* found = m_groundLayer.FindOrReuse(definition, x, y)) return found;
+        if (!m_groundLayer.MakeRoom()) return nullptr;
         auto* object = new CFieldObject;
         object->ClearOwner();
         if (!object->SetAnimation(d->m_animation)) {
@@ -701,14 +702,14 @@ CFieldObject* CMapData::CreateFieldObject(uint32_t definition, int32_t x, int32_
         object->m_values[0] = d->m_eventPair[0];
         object->m_values[1] = d->m_eventPair[1];
         object->SetKindId(definition);
-        m_groundLayer.AddActive(object);
-        return object;
+        return m_groundLayer.AddActive(object) ? object : nullptr;
     }
     if (!IsMapImageKind(d->m_kind) && !IsMapVariantKind(d->m_kind)) return nullptr;
     CImageFileResource* picture = m_defs.GetPicture(int32_t(definition));
     if (!picture) return nullptr;
     CFieldObject* object = m_groundLayer.FindOrReuse(definition, x, y);
     if (!object) {
+        if (!m_groundLayer.MakeRoom()) return nullptr;
         object = new CFieldObject;
         object->SetKindId(definition);
         object->HoldImage(picture->GetId());
@@ -719,7 +720,7 @@ CFieldObject* CMapData::CreateFieldObject(uint32_t definition, int32_t x, int32_
         object->m_fieldY = y;
         object->m_linked = IsMapVariantKind(d->m_kind) ? 1 : 0;
         PlaceOnField(*object, view, x, y, 0);
-        m_groundLayer.AddActive(object);
+        if (!m_groundLayer.AddActive(object)) return nullptr;
     }
     object->m_values[0] = d->m_eventPair[0];
     object->m_values[1] = d->m_eventPair[1];

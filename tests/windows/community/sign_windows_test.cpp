@@ -158,6 +158,45 @@ TEST_F(SignWindowsTest, ASignUnderAShownWindowIsNotHovered) {
     EXPECT_EQ(m_requests.sent, std::vector<std::string>{"chat 2 2"});
 }
 
+// A crowd's signs under the pointer ask whether a window stands there: the
+// windows are walked once a frame, not once for each sign (a window away
+// from the pointer counts the times it is tested).
+TEST_F(SignWindowsTest, ACrowdsSignsUnderThePointerWalkTheWindowsOnceAFrame) {
+    struct Probe : uitest::TestWindow {
+        using TestWindow::TestWindow;
+        bool HitTest(int32_t x, int32_t y) override {
+            ++tests;
+            return TestWindow::HitTest(x, y);
+        }
+        int tests = 0;
+    };
+    auto* probe = m_driver.Add(new Probe("PROBE", 700, 500, 50, 50));
+    std::vector<CChar*> crowd{m_other};
+    for (uint32_t id = 10; id < 40; ++id) crowd.push_back(Make(CHAR_KIND_PLAYER, id));
+    std::vector<CCharSignWindow*> signs;
+    for (CChar* c : crowd) {
+        ASSERT_NE(c, nullptr);
+        signs.push_back(PlacedSign(c, "Selling potions", 300, 300));
+        ASSERT_NE(signs.back(), nullptr);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        m_driver.Frame();
+        probe->tests = 0;
+        for (CChar* c : crowd) c->UpdateFrame(33, false);
+        EXPECT_LE(probe->tests, 1) << "frame " << frame;
+        for (CCharSignWindow* sign : signs) EXPECT_TRUE(sign->IsHovered());
+    }
+    // A window shown over the crowd within the frame is seen once the frame is over.
+    auto* cover = m_driver.Add(new uitest::TestWindow("COVER", 200, 200, 200, 150));
+    m_driver.Frame();
+    for (CChar* c : crowd) c->UpdateFrame(33, false);
+    for (CCharSignWindow* sign : signs) EXPECT_FALSE(sign->IsHovered());
+    cover->Hide();
+    m_driver.Frame();
+    for (CChar* c : crowd) c->UpdateFrame(33, false);
+    for (CCharSignWindow* sign : signs) EXPECT_TRUE(sign->IsHovered());
+}
+
 TEST_F(SignWindowsTest, WithPlayersSignsSwitchedOffTheyAreNeitherShownNorClickable) {
     SetSignDisplay(false, true);
     CCharSignWindow* sign = PlacedSign(m_other, "Selling potions", 300, 300);
