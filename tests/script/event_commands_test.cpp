@@ -476,7 +476,7 @@ TEST_F(EventCommandsTest, TheMusicVolumeMovesOverItsTimeOnlyWithTheMusicOn) {
         void StopSlotSound(uint32_t) override {}
     } sound;
     ScopedFieldSound installed(sound);
-    for (const uint8_t off : {0, 1}) {
+    for (const uint8_t off : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(off ? "music off" : "music on");
         g_options.SetByte(OPT_MUSIC_OFF, off);
         EventWriter w;
