@@ -16,6 +16,21 @@
 
 namespace {
 
+// Stops the script the pointer holds (its objects with it); null after.
+void StopScriptOf(ISkillScriptRunner*& runner) {
+    ISkillScriptRunner* script = std::exchange(runner, nullptr);
+    if (ISkillScripts* scripts = script ? GetSkillScripts() : nullptr) scripts->StopScript(script);
+}
+
+// Removes the effect the reference holds while the manager still runs it;
+// the reference is empty after.
+void RemoveEffectOf(CWeakRef& ref) {
+    auto* effect = ref.GetAs<ISkillEffect>();
+    ref.Assign(nullptr);
+    if (ISkillEffects* effects = effect ? GetSkillEffects() : nullptr; effects && effects->IsRunning(effect))
+        effects->RemoveEffect(effect);
+}
+
 bool IsDown(uint32_t motion) {
     return motion == MOTION_DEAD || motion == MOTION_HELD_DOWN || motion == MOTION_LYING;
 }
@@ -208,16 +223,11 @@ void CCharAction::EndCastEffect() {
 }
 
 void CCharAction::StopCastScript() {
-    ISkillScriptRunner* script = std::exchange(m_pCastScript, nullptr);
-    if (ISkillScripts* scripts = script ? GetSkillScripts() : nullptr) scripts->StopScript(script);
+    StopScriptOf(m_pCastScript);
 }
 
 void CCharAction::RemoveCastEffect() {
-    ISkillEffect* effect = CastEffect();
-    m_castEffect.Assign(nullptr);
-    if (!effect) return;
-    if (ISkillEffects* effects = GetSkillEffects(); effects && effects->IsRunning(effect))
-        effects->RemoveEffect(effect);
+    RemoveEffectOf(m_castEffect);
 }
 
 // ---- Items' skill scripts ----
@@ -257,12 +267,8 @@ void CCharAction::SkillScriptStep() {
 }
 
 void CCharAction::EndSkillScript() {
-    if (ISkillScriptRunner* script = std::exchange(m_pItemScript, nullptr))
-        if (ISkillScripts* scripts = GetSkillScripts()) scripts->StopScript(script);
-    if (auto* effect = m_itemScriptEffect.GetAs<ISkillEffect>())
-        if (ISkillEffects* effects = GetSkillEffects(); effects && effects->IsRunning(effect))
-            effects->RemoveEffect(effect);
-    m_itemScriptEffect.Assign(nullptr);
+    StopScriptOf(m_pItemScript);
+    RemoveEffectOf(m_itemScriptEffect);
     m_pItemScriptRecord.reset();
     m_itemScriptStarted = 0;
     if (CCharData* data = Data()) data->m_itemScriptFlag = 0;
