@@ -87,6 +87,12 @@ const char* CItemObject::GetText3() const {
 const char* CItemObject::GetText37() const {
     return Text(ITEM_COL_TEXT_37);
 }
+uint16_t CItemObject::GetScriptEffectId() const {
+    return uint16_t(Int(ITEM_COL_SCRIPT_EFFECT));
+}
+const char* CItemObject::GetScriptName() const {
+    return Text(ITEM_COL_SCRIPT);
+}
 uint8_t CItemObject::GetByte6() const {
     return uint8_t(Int(ITEM_COL_SORT_2));
 }

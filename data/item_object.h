@@ -47,6 +47,8 @@ enum ItemColumn : int {
     ITEM_COL_PERCENT_65 = 65,        // u8: a percentage (the magic roulette's price of class 2)
     ITEM_COL_ICON_ANI = 74,          // u16: animation index of the icon sprite
     ITEM_COL_ICON_SEQUENCE = 75,     // u16: sequence of the icon sprite
+    ITEM_COL_SCRIPT_EFFECT = 76,     // u16: the effect an item's skill script plays (0: none)
+    ITEM_COL_SCRIPT = 77,            // text: the item's skill script ("null" or empty: none)
     ITEM_COL_CLASS = 133,            // u8: item class
     ITEM_COL_CLUB_DEPOSIT_OK = 423,  // text "true": the club deposit takes it
     ITEM_COL_STORE_OK = 455,         // text "true": the player's store takes it
@@ -103,6 +105,10 @@ public:
     uint32_t GetSkillId() const;
     const char* GetText3() const;
     const char* GetText37() const;
+    // The item's skill script: the effect it plays on the character, and
+    // the script it runs when no effect plays.
+    uint16_t GetScriptEffectId() const;
+    const char* GetScriptName() const;
     uint8_t GetByte6() const;
     uint8_t GetByte14() const;
     uint8_t GetByte41() const;

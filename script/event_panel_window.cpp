@@ -78,6 +78,8 @@ bool CEventPanelWindow::Create() {
     m_doubleClickAsClick = 0;  // a double-click on a member opens a chat
     const uint32_t icons = FindAniByName("CommonIcons");
     m_close.Assign(MakeChildButton("EVENTPANEL_WIN_CLOSE_BUTTON", this, icons, kCloseMotion));
+    // The proposal stays open at the server until it hears the decline.
+    SetCloseControl(m_close.GetAs<CBaseWindow>());
     m_start.Assign(MakeChildButton("EVENTPANEL_WIN_START_BUTTON", this, icons, kStartMotion));
     m_scroll.Assign(MakeChildScrollBar(this, "EVENTPANEL_WIN_SCROLLBAR",
                                        {"EVENTPANEL_WIN_SCROLL_BUTTON_UP", "EVENTPANEL_WIN_SCROLL_BUTTON_DN",
@@ -147,7 +149,8 @@ void CEventPanelWindow::OpenForTeam(const CTeam& team, const char* own, uint32_t
     for (const CTeamMember& member : team.Members()) {
         if (m_memberCount >= uint32_t(EVENT_PANEL_ROWS)) break;
         MemberRow& row = m_rows[m_memberCount++];
-        row.state = member.m_state != 3 ? EVENT_MEMBER_WAITING : EVENT_MEMBER_OFFLINE;
+        // Any state but 0 is online: 1 and 2 elsewhere, 3 on the player's map.
+        row.state = member.m_state != 0 ? EVENT_MEMBER_WAITING : EVENT_MEMBER_OFFLINE;
         CopyRecordText(row.name, member.m_name);
         if (CChar* c = g_pCharMgr ? g_pCharMgr->FindCharByName(row.name) : nullptr) {
             row.charId = c->GetCharId();

@@ -13,6 +13,7 @@
 #include "anim/darkness_overlay.h"
 #include "anim/field_sound.h"
 #include "core/app_state.h"
+#include "core/config.h"
 #include "data/text_tables.h"
 #include "graphics/direct_draw.h"
 #include "graphics/display_settings.h"
@@ -239,7 +240,10 @@ public:
             m_from = g_pEventMgr->GetMusicVolume();
         }
         const uint32_t t = plat::timeGetTime() - m_state;
-        if (duration <= 0 || !sound || t >= uint32_t(duration)) {
+        // With the music switched off nothing is heard to move: the volume
+        // takes the target at once and the event goes on.
+        const bool musicOn = sound && g_options.GetByte(OPT_MUSIC_OFF) == 0;
+        if (duration <= 0 || !musicOn || t >= uint32_t(duration)) {
             g_pEventMgr->SetMusicVolume(target);
             return false;
         }
@@ -325,7 +329,7 @@ public:
     bool ActOn(CEventScript& event, uint8_t) override {
         EventSound* sound = event.FindEventSound(uint32_t(TextInt(0)));
         if (!sound) return false;
-        const int32_t target = std::clamp(TextInt(1), 0, 100);
+        const int32_t target = std::clamp(TextInt(1), 0, 127);  // a sound's level scale
         const int32_t duration = TextInt(2);
         if (m_state == 0) {
             m_state = Now();

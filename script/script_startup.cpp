@@ -17,15 +17,19 @@
 
 namespace {
 
-// A skill action's script: started with every native, owned by the action
-// and stopped with its objects when the action stops it.
+// A skill action's script, or a character's own (its cast's): started with
+// every native, owned by the action or the character and stopped with its
+// objects when the owner stops it.
 class SkillScripts : public ISkillScripts {
 public:
     ISkillScriptRunner* StartScript(const char* name, CSkillAction* owner) override {
-        CScriptRunner* runner = g_pScriptMgr ? g_pScriptMgr->StartScript(name) : nullptr;
-        if (!runner) return nullptr;
-        RegisterScriptNatives(runner->GetScript());
-        runner->SetOwner(owner);
+        CScriptRunner* runner = StartWithNatives(name);
+        if (runner) runner->SetOwner(owner);
+        return runner;
+    }
+    ISkillScriptRunner* StartCharScript(const char* name, CChar* owner) override {
+        CScriptRunner* runner = StartWithNatives(name);
+        if (runner) runner->SetOwnerChar(owner);
         return runner;
     }
     bool IsEnded(ISkillScriptRunner* runner) override {
@@ -34,6 +38,13 @@ public:
     void StopScript(ISkillScriptRunner* runner) override {
         if (CScriptRunner* own = g_pScriptMgr ? g_pScriptMgr->FindRunner(runner) : nullptr)
             g_pScriptMgr->StopScript(own, true);
+    }
+
+private:
+    static CScriptRunner* StartWithNatives(const char* name) {
+        CScriptRunner* runner = g_pScriptMgr ? g_pScriptMgr->StartScript(name) : nullptr;
+        if (runner) RegisterScriptNatives(runner->GetScript());
+        return runner;
     }
 };
 SkillScripts g_skillScripts;

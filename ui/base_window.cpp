@@ -630,7 +630,17 @@ bool CBaseWindow::Open() {
 }
 
 void CBaseWindow::CloseByEscape() {
+    if (auto* close = m_closeControl.GetAs<CBaseWindow>()) {
+        close->UpdateRect();
+        const WindowRect r = close->GetRect();
+        OnControlEvent(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2, close);
+        return;
+    }
     Hide();
+}
+
+void CBaseWindow::SetCloseControl(CBaseWindow* control) {
+    m_closeControl.Assign(control);
 }
 
 int32_t CBaseWindow::ImageWidth() {

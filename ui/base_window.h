@@ -168,8 +168,13 @@ public:
     // for something the server holds the player in (a room, a queue, a store
     // being set up) overrides it with its own way out, the one its close
     // button takes, so that the server hears of it: hidden alone, the player
-    // would sit on in the room with no window left to leave it by.
+    // would sit on in the room with no window left to leave it by. A window
+    // that named its close control (SetCloseControl) takes that control's
+    // way: the click on it goes to OnControlEvent, whatever it tells the
+    // server; the others hide.
     virtual void CloseByEscape();
+    // The control whose click puts the window away: Escape clicks it.
+    void SetCloseControl(CBaseWindow* control);
     // The width and height of the image's current frame; without an image
     // those of the rectangle.
     int32_t ImageWidth();
@@ -258,6 +263,7 @@ protected:
     int32_t m_stackNumber = 5;
     std::unique_ptr<CBlockList> m_pState;
     bool m_inputRect = false;  // see TakeInputRect
+    CWeakRef m_closeControl;   // see SetCloseControl
 };
 
 // An image of the animation playing the motion in the direction, or null

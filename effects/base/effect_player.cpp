@@ -218,14 +218,7 @@ bool CEffectPlayer::ApplyHit(CChar* attacker, CChar* target, int32_t sparkOption
     // 4. A killed target: its drops go to the map, it goes; the mark is spent
     //    so that the end of the use does not remove it again.
     if (killed) {
-        for (CSkillHitMsg::PendingDrop& drop : record->m_pendingDrops) {
-            if (drop.m_delivered) continue;
-            drop.m_delivered = 1;
-            if (g_pMap)
-                PostMessageTo(0, g_pMap, 0, drop.m_item.m_id, MsgDataPtr(new CGroundItemMsg(drop.m_item)),
-                              nullptr);
-        }
-        record->m_pendingDrops.clear();
+        HandPendingDropsToMap(*record);
         if (g_pCharMgr) g_pCharMgr->RemoveCharLater(targetId);
         m_pSkillAction->m_targets[entry].m_hit = false;
     }

@@ -242,6 +242,27 @@ TEST_F(EffectPlayerTest, AKillingHitRemovesTheTargetOnceAndHandsItsDropsToTheMap
     EXPECT_FALSE(Record()->m_numberMarks);  // none left
 }
 
+// A use that ends with drops no killing hit handed over (its effect ended
+// first) hands them to the map as it finishes: once, and nothing is left.
+TEST_F(EffectPlayerTest, TheUsesEndHandsTheDropsNoHitHandedOverToTheMap) {
+    CChar* target = Target(5);
+    CEffectPlayer* effect = Use(kPlainRow, {{5, 30, 0, 0}});
+    ASSERT_TRUE(effect);
+    CSkillHitMsg::PendingDrop handed, left;
+    handed.m_item.Set(701, 1234, 1, 0, "Pear", nullptr, CItemRecord(), 12, 10, 0);
+    handed.m_delivered = 1;
+    left.m_item.Set(700, 1234, 1, 0, "Apple", nullptr, CItemRecord(), 12, 10, 0);
+    Record()->m_pendingDrops = {handed, left};
+    effect->ApplyHit(m_caster, target, 0, 30);  // not a killing hit
+    ASSERT_EQ(Record()->m_pendingDrops.size(), 2u);
+    CSkillAction* action = Action();
+    action->Finish();
+    EXPECT_EQ(action->HitRecord(), nullptr);
+    m_field.ProcessMessages();
+    EXPECT_TRUE(m_field.FindFieldObject(700));
+    EXPECT_FALSE(m_field.FindFieldObject(701)) << "a drop handed over already is not handed again";
+}
+
 TEST_F(EffectPlayerTest, HitCountersAreReadOnceAndALostCasterCountsAsAHit) {
     Target(5);
     CEffectPlayer* effect = Use(kPlainRow, {{5, 1, 0, 0}});

@@ -14,6 +14,7 @@
 
 #include "anim/ani_object.h"
 #include "anim/darkness_overlay.h"
+#include "anim/field_sound.h"
 #include "core/app_state.h"
 #include "core/config.h"
 #include "platform/codepage.h"
@@ -463,6 +464,40 @@ TEST_F(EventCommandsTest, EveryEventStartsWithTheMusicAtFullVolume) {
     }
 }
 
+// The music volume moves over its time only while music is heard; with the
+// music switched off it takes the target at once and the event goes on.
+TEST_F(EventCommandsTest, TheMusicVolumeMovesOverItsTimeOnlyWithTheMusicOn) {
+    struct QuietSound : IFieldSound {
+        uint16_t FindEffectIdByName(const char*) override { return 0; }
+        void PlaySoundEffect(uint32_t, int32_t, int32_t, int32_t) override {}
+        void ChangeMusicList(uint32_t) override {}
+        bool AreSoundSpotsOn() override { return false; }
+        void PlaySlotSound(uint32_t, uint32_t, int32_t, int32_t, bool, uint8_t) override {}
+        void StopSlotSound(uint32_t) override {}
+    } sound;
+    ScopedFieldSound installed(sound);
+    for (const uint8_t off : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(off ? "music off" : "music on");
+        g_options.SetByte(OPT_MUSIC_OFF, off);
+        EventWriter w;
+        w.Command(802, {PText("0"), PText("1000")}).Command(3);
+        ASSERT_TRUE(Start(w));
+        Step(0);
+        Step(100);
+        if (off) {
+            EXPECT_EQ(g_pEventMgr->GetMusicVolume(), 0);
+            EXPECT_FALSE(IsRunning(62));
+        } else {
+            EXPECT_TRUE(IsRunning(62));
+            Step(500);
+            EXPECT_GT(g_pEventMgr->GetMusicVolume(), 0);
+            EXPECT_LT(g_pEventMgr->GetMusicVolume(), 127);
+        }
+        g_pEventMgr->StopEvent(false);
+    }
+    g_options.SetByte(OPT_MUSIC_OFF, 0);
+}
+
 TEST_F(EventCommandsTest, TheDarknessColourIsAQuarterOfTheValue) {
     ScopedOverlay dark;
     CDarknessOverlay& overlay = dark.overlay;
@@ -565,6 +600,31 @@ TEST_F(EventCommandsTest, ASoundNumberPlaysOnceAndLevelAndStopAct) {
     EXPECT_EQ(sounds.m_sounds.begin()->second.level, 0u) << "the level reached its target";
     for (int i = 0; i < 60; ++i) Step();
     EXPECT_TRUE(sounds.m_sounds.empty()) << "stopped";
+}
+
+// An event sound's level goes as high as a sound's scale: 127.
+TEST_F(EventCommandsTest, AnEventSoundsLevelReachesTheTopOfTheScale) {
+    FakeEventSounds sounds;
+    ScopedEventSounds installed(sounds);
+    const struct {
+        const char* target;
+        uint32_t level;
+    } cases[] = {{"127", 127}, {"110", 110}, {"500", 127}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EventWriter w;
+        w.Command(803, {PShort(2, 40), PText("7"), PPoint(0, 0), PText("0"), PByte(0), PByte(1)})
+            .Command(805, {PText("7"), PText(c.target), PText("0")})
+            .Command(2, {PText("100")})
+            .Command(3);
+        ASSERT_TRUE(Start(w));
+        Step(0);
+        Step();
+        EventSound* sound = g_pEventMgr->GetEvent()->FindEventSound(7);
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->level, c.level);
+        g_pEventMgr->StopEvent(false);
+    }
 }
 
 TEST_F(EventCommandsTest, WithoutSoundNoEventSoundIsMadeAndTheCommandFinishes) {

@@ -11,6 +11,7 @@
 
 #include "core/main_mgr.h"
 #include "script/event_selection_window.h"
+#include "tests/support/held_escape.h"
 #include "tests/support/session_capture.h"
 #include "tests/support/window_driver.h"
 #include "tests/ui/test_windows.h"
@@ -54,7 +55,8 @@ protected:
         msg.Set(f);
         return m_mgr->AddOrUpdateChar(msg);
     }
-    // The player's team list, in order; state 3 marks a member who is away.
+    // The player's team list, in order; state 0 marks a member who is offline,
+    // 1 and 2 one online elsewhere, 3 one on the player's map.
     void Team(const std::vector<std::pair<const char*, uint8_t>>& members) {
         CTeam& team = m_player->GetData()->Party();
         team.Clear();
@@ -92,7 +94,7 @@ TEST_F(PanelTest, OpeningListsTheTeamWithWhoIsReady) {
         const char* name;
         const char* leader;
         std::vector<uint32_t> ready;
-        std::vector<uint32_t> states;  // Me or the leader first, Ann, Bob, Cat (away)
+        std::vector<uint32_t> states;  // Me or the leader first, Ann (on the map), Bob, Cat (offline)
     } cases[] = {
         {"Ann ready", "Me", {2}, {R, R, W, O}},
         // The player's own row is ready; an id outside the team changes no row.
@@ -105,9 +107,9 @@ TEST_F(PanelTest, OpeningListsTheTeamWithWhoIsReady) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (std::string(c.leader) == "Me")
-            Team({{"Me", 1}, {"Ann", 1}, {"Bob", 1}, {"Cat", 3}});
+            Team({{"Me", 3}, {"Ann", 3}, {"Bob", 1}, {"Cat", 0}});
         else
-            Team({{"Ann", 1}, {"Me", 1}, {"Bob", 1}, {"Cat", 3}});
+            Team({{"Ann", 3}, {"Me", 3}, {"Bob", 2}, {"Cat", 0}});
         const uint8_t values[] = {5, 6};
         ASSERT_TRUE(m_panel->Open(31, uint8_t(c.ready.size()), c.ready.data(), 2, values));
         std::vector<uint32_t> states = c.states;
@@ -190,6 +192,15 @@ TEST_F(PanelTest, StartIsTheLeadersOnceAllowedAndCloseDeclines) {
     m_driver.Frame();
     ClickOn(m_panel->GetCloseButton());
     EXPECT_EQ(Sent(), (std::vector<Bytes>{{39, 0}}));
+}
+
+// Escape puts the panel away as CLOSE does: the proposal is declined, or
+// the server would hold the party on it with no panel left to answer by.
+TEST_F(PanelTest, EscapeDeclinesAsCloseDoes) {
+    Team({{"Me", 3}, {"Ann", 3}});
+    ASSERT_TRUE(m_panel->Open(31, 0, nullptr, 0, nullptr));
+    Sent();
+    qmtest::ExpectEscapeTellsTheServer(m_driver, m_panel, {Bytes{39, 0}});
 }
 
 // The leader starts an event and the server closes the panel: the next

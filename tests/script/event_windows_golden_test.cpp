@@ -112,10 +112,10 @@ TEST_F(EventWindowsGoldenTest, TalkSelectionAndPanelOnTheDemoData) {
              EXPECT_EQ(selection->VoteCountText(), "(1/2)");
              return selection;
          }},
-        {"event_panel",  // three members: the player ready, one waiting, one away
+        {"event_panel",  // three members: the player ready, one waiting (on the map), one offline
          [&team] {
              for (const auto& [name, state] :
-                  {std::pair{"Me", uint8_t(1)}, {"Ann", uint8_t(1)}, {"Bob", uint8_t(3)}}) {
+                  {std::pair{"Me", uint8_t(3)}, {"Ann", uint8_t(3)}, {"Bob", uint8_t(0)}}) {
                  CTeamMember fields;
                  CopyRecordText(fields.m_name, name);
                  fields.m_state = state;

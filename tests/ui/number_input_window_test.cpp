@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "data/data_table_text.h"
 #include "platform/keyboard.h"
+#include "tests/support/data_fixtures.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/box_typing.h"
 #include "tests/ui/test_windows.h"
 #include "tests/ui/text_entry_fixture.h"
@@ -317,6 +320,25 @@ TEST_F(NumberInputTest, AHeldArrowRepeatsFasterAndFaster) {
     m_driver.MoveTo(213, 115);
     m_driver.Frame(5);
     EXPECT_EQ(Box()->GetNumber(), held);
+}
+
+// The sample world's text table 14 gives the arrows their tooltips.
+class NumberInputSampleTextsTest : public TextEntryTest {};
+
+TEST_F(NumberInputSampleTextsTest, TheArrowsTooltipsComeFromTheSampleWorld) {
+    const std::string path = qmtest::SourceDir() + "/demo/pack/DATABASE/0092.Z5D.txt";
+    std::vector<TableRowsText> parts;
+    TablePlan plan;
+    std::string error;
+    ASSERT_TRUE(ReadTableSource(path, parts, &error) &&
+                ParseTableText(qmtest::ReadTextFile(path), parts, plan, &error))
+        << error;
+    ASSERT_FALSE(plan.columns.empty());
+    qmtest::ScopedTextTables texts({{14, plan.columns[0].texts}});
+    auto* window = m_driver.Add(new CNumberInputWindow);
+    EXPECT_TRUE(window->GetLeftArrow()->IsToolTipOn());
+    EXPECT_STREQ(window->GetLeftArrow()->GetToolTip(), "Less");
+    EXPECT_STREQ(window->GetRightArrow()->GetToolTip(), "More");
 }
 
 }  // namespace

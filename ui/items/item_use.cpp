@@ -1,5 +1,7 @@
 // A double-click on an item: a worn item comes off; an item in the bag opens
 // its window, or is worn or used through the player's controller.
+#include <vector>
+
 #include "core/config.h"
 #include "data/skill_table_mgr.h"
 #include "data/slot_object_mgr.h"
@@ -64,13 +66,12 @@ bool HandTo(const char* name, CItemIcon* icon) {
     return true;
 }
 
-// The item's clock is closed when open, else made for it and shown.
-bool ToggleClock(uint32_t itemId) {
+// Any clock open is closed, and a new one is made for the item and shown.
+bool OpenClock(uint32_t itemId) {
     if (!g_pWindowMgr) return false;
-    if (CBaseWindow* open = g_pWindowMgr->FindWindowByName(CLOCK_WINDOW_NAME, itemId, true)) {
-        g_pWindowMgr->CloseWindow(open);
-        return true;
-    }
+    std::vector<CBaseWindow*> open;
+    g_pWindowMgr->FindAllWindowsByName(CLOCK_WINDOW_NAME, &open);
+    for (CBaseWindow* clock : open) g_pWindowMgr->CloseWindow(clock);
     CBaseWindow* window = CreateRegisteredWindow(CLOCK_WINDOW_NAME);
     auto* clock = dynamic_cast<IClockWindow*>(window);
     if (!clock || !clock->CreateFor(itemId)) {
@@ -82,11 +83,12 @@ bool ToggleClock(uint32_t itemId) {
     return true;
 }
 
-// The cooking window of the book made from its registered class and added to
-// the window manager, when none is open; false when one is open or none can
-// be made.
-CBaseWindow* MakeCookingWindow(const char* name, int32_t bookKind) {
-    if (!g_pWindowMgr || FindItemTargetWindow(name)) return nullptr;
+// The cooking window of the name, the one open or else one made from its
+// registered class for the book and added to the window manager; null when
+// none can be made.
+CBaseWindow* FindOrMakeCookingWindow(const char* name, int32_t bookKind) {
+    if (!g_pWindowMgr) return nullptr;
+    if (CBaseWindow* open = FindItemTargetWindow(name)) return open;
     CBaseWindow* window = CreateRegisteredWindow(name);
     auto* cooking = dynamic_cast<ICookingWindow*>(window);
     if (!cooking) {
@@ -142,12 +144,13 @@ bool CItemIcon::UseItem() {
         default:
             break;
     }
-    if (IsClockItem(m_itemId)) return ToggleClock(m_itemId);
+    if (IsClockItem(m_itemId)) return OpenClock(m_itemId);
+    // A recipe window already open is handed the new recipe as well.
     if (IsItemClass10() || IsItemClass11())
-        return MakeCookingWindow(RECIPE_WINDOW_NAME, IsItemClass10() ? 1 : 2) &&
+        return FindOrMakeCookingWindow(RECIPE_WINDOW_NAME, IsItemClass10() ? 1 : 2) &&
                HandTo(RECIPE_WINDOW_NAME, this);
     if (m_itemId == kCookbookItem1 || m_itemId == kCookbookItem2)
-        return MakeCookingWindow(COOKBOOK_WINDOW_NAME, m_itemId == kCookbookItem1 ? 1 : 2) != nullptr;
+        return FindOrMakeCookingWindow(COOKBOOK_WINDOW_NAME, m_itemId == kCookbookItem1 ? 1 : 2) != nullptr;
     if (m_itemId == kGuardedItem && m_lastUseTime - previousUse < kReuseGuardMs) {
         m_lastUseTime = previousUse;  // too soon: as if it had not been touched
         return true;

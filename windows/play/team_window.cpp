@@ -120,6 +120,9 @@ bool CTeamWindow::Create() {
     m_titleButtons.close =
         MakeTipButton(this, "TEAMWIN_CLOSE_BUTTON", image, kTeamCloseMotion, TITLE_TIP_CLOSE);
     ShowAll({m_titleButtons.detached, m_titleButtons.close}, false);
+    // On the name form the invitation stands at the server until the close
+    // takes it back.
+    SetCloseControl(m_titleButtons.close);
     for (int i = 0; i < TEAM_MEMBER_BUTTONS; ++i)
         m_memberButtons[i] = MakeTipButton(this, kMemberButtons[i].name, image, kMemberButtons[i].motion,
                                            kMemberButtons[i].tipRow);

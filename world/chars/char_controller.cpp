@@ -426,6 +426,7 @@ bool CCharAction::Create() {
 bool CCharAction::Release() {
     DropSkillUse();
     CancelCast();
+    EndSkillScript();
     RemoveCastEffect();
     m_pPath.reset();
     // The windows are the window manager's: closed while it still holds them.

@@ -31,6 +31,7 @@ class CPathFinder;
 class CCharStep;
 class CCharActionHolder;
 class CSkillAction;
+class ISkillScriptRunner;
 class CSkillActionMsg;
 class CSkillHitMsg;
 class CInvenItemMsg;
@@ -73,6 +74,11 @@ inline constexpr size_t MAX_PARTY_MEMBERS = 256;
 inline constexpr int HUD_WINDOW_COUNT = 13;
 
 // One member of a party list.
+// The item an item's skill script is run for.
+struct CItemScriptRecord {
+    uint32_t m_itemId = 0;
+};
+
 struct CTeamMember {
     uint8_t m_leader = 0;  // promoted by the server's leader report only
     uint8_t m_flagA = 0;   // the server's kind 2
@@ -302,6 +308,7 @@ public:
     // reads with them, all in the object's first lines.
     uint8_t m_hiddenMark = 0;
     uint8_t m_hideByte2 = 0;
+    uint8_t m_itemScriptFlag = 0;  // an item's skill script runs (CCharAction::SkillScriptStep)
     uint32_t m_status[4] = {};
     uint32_t m_values[VALUE_COUNT] = {};
     uint32_t m_groupSize = 0;
@@ -590,9 +597,20 @@ public:
     void EndCastEffect();
     // The cast's effect goes at once (the action is released or reset).
     void RemoveCastEffect();
+    // The cast's script stops (its objects with it).
+    void StopCastScript();
     ISkillEffect* CastEffect() const { return m_castEffect.GetAs<ISkillEffect>(); }
     // Ends a running use without touching the character (it goes away).
     void DropSkillUse();
+    // An item's skill script for the character: the one running ends, the
+    // record is kept and the first step runs.
+    void SetItemScriptRecord(std::unique_ptr<CItemScriptRecord> record);
+    // Each frame while the character data's item-script flag is set: the
+    // item's effect on the character, or without one the item's script,
+    // until it has ended.
+    void SkillScriptStep();
+    // Stops the item's script and effect, forgets the record, clears the flag.
+    void EndSkillScript();
 
     CSkillAction* m_pSkillAction = nullptr;  // a child of the skill manager while it runs
     uint32_t m_skillActionHandle = 0;
@@ -600,6 +618,15 @@ public:
     CAniPlayEntry* m_pCastCircle = nullptr;  // the play manager's entry, looked up before use
     CWeakRef m_castEffect;                   // the effect manager's
     uint8_t m_castEffectEnding = 0;          // told of its end once
+    // The cast's script, run when the skill has no cast effect (the script
+    // manager's, looked up before use).
+    ISkillScriptRunner* m_pCastScript = nullptr;
+    // The item's skill script: its record, its effect or script, and
+    // whether its first step has run.
+    std::unique_ptr<CItemScriptRecord> m_pItemScriptRecord;
+    CWeakRef m_itemScriptEffect;
+    ISkillScriptRunner* m_pItemScript = nullptr;
+    uint8_t m_itemScriptStarted = 0;
 
 protected:
     // Makes the flag the one of the state in progress (the old one cleared).

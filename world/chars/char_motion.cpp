@@ -190,6 +190,7 @@ void CCharAction::ReturnToRest() {
 void CCharAction::UpdateMotion(bool moving) {
     CCharData* data = Data();
     if (!data) return;
+    if (data->m_itemScriptFlag) SkillScriptStep();
     switch (data->m_motion) {
         case MOTION_WALK:
         case MOTION_RUN:

@@ -2,9 +2,11 @@
 // action of the skill manager, its end with the pause after it, and the
 // server's hits.
 #include <memory>
+#include <utility>
 
 #include "anim/ani_object.h"
 #include "anim/ani_play_mgr.h"
+#include "data/item_table_mgr.h"
 #include "net/handlers/char_records.h"
 #include "platform/clock.h"
 #include "world/chars/char.h"
@@ -13,6 +15,21 @@
 #include "world/chars/skill_action.h"
 
 namespace {
+
+// Stops the script the pointer holds (its objects with it); null after.
+void StopScriptOf(ISkillScriptRunner*& runner) {
+    ISkillScriptRunner* script = std::exchange(runner, nullptr);
+    if (ISkillScripts* scripts = script ? GetSkillScripts() : nullptr) scripts->StopScript(script);
+}
+
+// Removes the effect the reference holds while the manager still runs it;
+// the reference is empty after.
+void RemoveEffectOf(CWeakRef& ref) {
+    auto* effect = ref.GetAs<ISkillEffect>();
+    ref.Assign(nullptr);
+    if (ISkillEffects* effects = effect ? GetSkillEffects() : nullptr; effects && effects->IsRunning(effect))
+        effects->RemoveEffect(effect);
+}
 
 bool IsDown(uint32_t motion) {
     return motion == MOTION_DEAD || motion == MOTION_HELD_DOWN || motion == MOTION_LYING;
@@ -149,12 +166,18 @@ void CCharAction::CastStep() {
     data->m_castBytes[0] = data->m_castBytes[1] = 0;
     data->m_finishedBytes[0] = data->m_finishedBytes[1] = 0;
     data->m_castBytes[kind] = 1;
-    // The skill's cast effect, from the start of its cast.
+    // The skill's cast effect, from the start of its cast; without one, the
+    // skill's cast script, run by the character.
     RemoveCastEffect();
+    StopCastScript();
+    const int32_t row = SkillIdToRow(m_pCastRecord->m_skillId);
     if (ISkillEffects* effects = GetSkillEffects(); effects && g_pSkillTableMgr)
-        if (const uint16_t id = g_pSkillTableMgr->GetCastEffectId(SkillIdToRow(m_pCastRecord->m_skillId)))
+        if (const uint16_t id = g_pSkillTableMgr->GetCastEffectId(row))
             m_castEffect.Assign(effects->StartCastEffect(id, Owner()));
     m_castEffectEnding = 0;
+    if (!CastEffect())
+        if (const char* script = SkillScriptName(SKILL_COL_CAST_SCRIPT, row))
+            if (ISkillScripts* scripts = GetSkillScripts()) m_pCastScript = scripts->StartCharScript(script, Owner());
     if (g_pAniPlayMgr) {
         if (CAniSequence* circle = MakeCastCircle()) {
             CChar* target = g_pCharMgr ? g_pCharMgr->GetChar(m_pCastRecord->m_targetId) : nullptr;
@@ -171,6 +194,7 @@ void CCharAction::CancelCast() {
     if (data && m_pCastRecord)
         data->m_castBytes[KindIndex(*data, SkillIdToRow(m_pCastRecord->m_skillId))] = 0;
     m_pCastRecord.reset();
+    StopCastScript();
     EndCastEffect();
     if (m_pController) m_pController->m_twoValues[0] = m_pController->m_twoValues[1] = 0;
     // The circle fades out (the play manager ends it).
@@ -198,10 +222,54 @@ void CCharAction::EndCastEffect() {
     effect->NextPhase();
 }
 
+void CCharAction::StopCastScript() {
+    StopScriptOf(m_pCastScript);
+}
+
 void CCharAction::RemoveCastEffect() {
-    ISkillEffect* effect = CastEffect();
-    m_castEffect.Assign(nullptr);
-    if (!effect) return;
-    if (ISkillEffects* effects = GetSkillEffects(); effects && effects->IsRunning(effect))
-        effects->RemoveEffect(effect);
+    RemoveEffectOf(m_castEffect);
+}
+
+// ---- Items' skill scripts ----
+
+void CCharAction::SetItemScriptRecord(std::unique_ptr<CItemScriptRecord> record) {
+    EndSkillScript();
+    CCharData* data = Data();
+    if (!record || !data) return;
+    m_pItemScriptRecord = std::move(record);
+    data->m_itemScriptFlag = 1;
+    SkillScriptStep();
+}
+
+void CCharAction::SkillScriptStep() {
+    CCharData* data = Data();
+    if (!data || !data->m_itemScriptFlag) return;
+    if (!m_pItemScriptRecord) return EndSkillScript();
+    ISkillEffects* effects = GetSkillEffects();
+    ISkillScripts* scripts = GetSkillScripts();
+    if (!m_itemScriptStarted) {
+        m_itemScriptStarted = 1;
+        CItemObject* item =
+            g_pItemTableMgr ? g_pItemTableMgr->FindTemplateById(m_pItemScriptRecord->m_itemId) : nullptr;
+        if (const uint16_t id = item ? item->GetScriptEffectId() : 0; id && effects)
+            m_itemScriptEffect.Assign(effects->StartCastEffect(id, Owner()));
+        const char* name = NamedScript(item ? item->GetScriptName() : nullptr);
+        if (!m_itemScriptEffect && name && scripts) m_pItemScript = scripts->StartCharScript(name, Owner());
+    }
+    // The step waits on what it started: the effect until it finishes, or
+    // the script until it is done; with neither there is nothing to wait on.
+    if (auto* effect = m_itemScriptEffect.GetAs<ISkillEffect>()) {
+        if (effects && effects->IsRunning(effect) && !effect->IsFinished()) return;
+    } else if (m_pItemScript && scripts && !scripts->IsEnded(m_pItemScript)) {
+        return;
+    }
+    EndSkillScript();
+}
+
+void CCharAction::EndSkillScript() {
+    StopScriptOf(m_pItemScript);
+    RemoveEffectOf(m_itemScriptEffect);
+    m_pItemScriptRecord.reset();
+    m_itemScriptStarted = 0;
+    if (CCharData* data = Data()) data->m_itemScriptFlag = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "anim/ani_object.h"
+#include "core/message.h"
 #include "net/handlers/char_records.h"
 #include "platform/clock.h"
 #include "ui/base_window.h"
@@ -12,6 +13,7 @@
 #include "world/chars/char_controller.h"
 #include "world/chars/char_mgr.h"
 #include "world/cursor.h"
+#include "world/map/map.h"
 
 namespace {
 
@@ -111,10 +113,8 @@ bool CSkillAction::Start(CChar* caster, const CSkillActionMsg& record) {
     if (ISkillEffects* effects = GetSkillEffects()) m_effect.Assign(effects->StartEffectForSkill(this));
     if (!m_effect) {
         m_scriptMode = 1;
-        const char* name = g_pSkillTableMgr && g_pSkillTableMgr->GetTable()
-                               ? g_pSkillTableMgr->GetTable()->GetText(SKILL_COL_SCRIPT, m_skillRow)
-                               : nullptr;
-        if (!name || !*name || std::strcmp(name, SKILL_NO_SCRIPT) == 0) return false;
+        const char* name = SkillScriptName(SKILL_COL_SCRIPT, m_skillRow);
+        if (!name) return false;
         ISkillScripts* scripts = GetSkillScripts();
         m_pScript = scripts ? scripts->StartScript(name, this) : nullptr;
         if (!m_pScript) return false;
@@ -220,13 +220,33 @@ void CSkillAction::Finish() {
     StopScript();
     RemoveEffect();
     if (m_pHitRecord) {
-        // gap: the hit record's cell notices (none are read from the server yet).
+        HandPendingDropsToMap(*m_pHitRecord);
         for (const Target& target : m_targets)
             if (target.m_hit && !target.m_blocked && g_pCharMgr) g_pCharMgr->RemoveCharLater(target.m_id);
         m_pHitRecord.reset();
     }
     m_running = 0;
     m_finished = 1;
+}
+
+const char* NamedScript(const char* name) {
+    return name && *name && std::strcmp(name, SKILL_NO_SCRIPT) != 0 ? name : nullptr;
+}
+
+const char* SkillScriptName(int column, int32_t row) {
+    return NamedScript(g_pSkillTableMgr && g_pSkillTableMgr->GetTable()
+                           ? g_pSkillTableMgr->GetTable()->GetText(column, row)
+                           : nullptr);
+}
+
+void HandPendingDropsToMap(CSkillHitMsg& record) {
+    for (CSkillHitMsg::PendingDrop& drop : record.m_pendingDrops) {
+        if (drop.m_delivered) continue;
+        drop.m_delivered = 1;
+        if (g_pMap)
+            PostMessageTo(0, g_pMap, 0, drop.m_item.m_id, MsgDataPtr(new CGroundItemMsg(drop.m_item)), nullptr);
+    }
+    record.m_pendingDrops.clear();
 }
 
 void CSkillAction::ReturnCasterToRest() {

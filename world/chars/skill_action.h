@@ -67,6 +67,9 @@ public:
     // Starts the named script with its natives, owned by the skill action;
     // null when it cannot.
     virtual ISkillScriptRunner* StartScript(const char* name, CSkillAction* owner) = 0;
+    // Starts the named script with its natives, run by the character as its
+    // owner (a cast's script); null when it cannot.
+    virtual ISkillScriptRunner* StartCharScript(const char* name, CChar* owner) = 0;
     // The runner has finished, or the manager no longer runs it.
     virtual bool IsEnded(ISkillScriptRunner* runner) = 0;
     // Stops the runner (and deletes its animated objects).
@@ -94,6 +97,18 @@ inline constexpr uint32_t SKILL_UNTIMED_USE_MS = 5000;
 inline constexpr char SKILL_NO_SCRIPT[] = "null";
 // The skill table's column naming a skill's script.
 inline constexpr int SKILL_COL_SCRIPT = SKILL_COL_TEXT_46;
+// The column naming the script a skill's cast runs when it has no cast
+// effect.
+inline constexpr int SKILL_COL_CAST_SCRIPT = SKILL_COL_TEXT_3;
+// The script name, or null when it names none (null, empty or "null").
+const char* NamedScript(const char* name);
+// The skill table's script name of the column for the row; null for none.
+const char* SkillScriptName(int column, int32_t row);
+
+// Every drop of the record not yet handed over (the objects a killed target
+// leaves on the ground) is marked handed and posted to the map under its own
+// message id; the list is emptied.
+void HandPendingDropsToMap(CSkillHitMsg& record);
 
 class CSkillAction : public CSkillUse {
 public:
@@ -117,8 +132,9 @@ public:
     // Runs the use for the caster: the record's target, the skill's effect or
     // script; false (nothing runs) without a target or anything to run.
     bool Start(CChar* caster, const CSkillActionMsg& record);
-    // Ends the run: the caster's use, the script and effect, the targets the
-    // server marked hit go after their dying motion.
+    // Ends the run: the caster's use, the script and effect; the drops of the
+    // record no hit handed over go to the map, and the targets the server
+    // marked hit go after their dying motion.
     void Finish();
     // Once per run: an attack with a follow target marks its hit 250 ms
     // before the end on the caster's data.

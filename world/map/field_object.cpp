@@ -60,6 +60,10 @@ bool CFieldObject::IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight
 }
 
 bool CFieldObject::Update() {
+    // A picture is drawn at full opacity whatever its fade bits say, so only
+    // an animated object (or a drawable) is tested for covering the player:
+    // the kind here is the animated object's own (1 a picture), not the
+    // definition the object was made from (its kind id).
     if (m_kind != ANI_KIND_IMAGE) {
         const AniRect r = GetBounds(false, false);
         IMapCharacters* chars = GetMapCharacters();

@@ -59,14 +59,25 @@ TEST_F(ItemUseTest, TheGuardedItemIsUsedOnceInTwoSeconds) {
     EXPECT_EQ(Calls(), std::vector<std::string>{"use slot 5"});
 }
 
-TEST_F(ItemUseTest, AMapItemOpensTheWorldMapWhenThereIsOne) {
+// Each map item opens the world map in its own mode, and only when there is
+// a world map window.
+TEST_F(ItemUseTest, EachMapItemOpensTheWorldMapInItsModeWhenThereIsOne) {
     CItemIcon* map = Icon(kMap, ITEM_IN_INVENTORY);
     EXPECT_FALSE(map->UseItem());
     EXPECT_TRUE(Calls().empty());
     Target(WORLD_MAP_WINDOW_NAME)->Hide();
-    EXPECT_TRUE(map->UseItem());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"World_Map_Interface: map mode 0",
-                                                 "World_Map_Interface: map item 1002901"}));
+    const struct {
+        uint32_t itemId;
+        const char* mode;
+    } cases[] = {{1002901, "0"}, {1001784, "1"}, {1003376, "2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.itemId);
+        map->Init(kMap, c.itemId);
+        map->SetState(ITEM_IN_INVENTORY);
+        EXPECT_TRUE(map->UseItem());
+        EXPECT_EQ(Calls(), (std::vector<std::string>{std::string("World_Map_Interface: map mode ") + c.mode,
+                                                     "World_Map_Interface: map item " + std::to_string(c.itemId)}));
+    }
 }
 
 TEST_F(ItemUseTest, TheIncubatorItemShowsAHiddenIncubatorAndIsDroppedOnAShownOne) {
@@ -82,9 +93,9 @@ TEST_F(ItemUseTest, TheIncubatorItemShowsAHiddenIncubatorAndIsDroppedOnAShownOne
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Pet_Incubator_Window: icon Potion x1"}));
 }
 
-// The clock item opens a clock window of its own (made by the registered
-// class for the item) and closes it on the next use; a clock the class
-// refuses to make is deleted.
+// The clock item closes any clock open and opens a new one of its own (made
+// by the registered class for the item); a clock the class refuses to make
+// is deleted.
 struct ClockCounts {
     int made = 0, deleted = 0;
     bool refuse = false;
@@ -100,21 +111,35 @@ struct Clock : CBaseWindow, IClockWindow {
     }
 };
 
-TEST_F(ItemUseTest, TheClockItemOpensAndClosesItsOwnClock) {
+TEST_F(ItemUseTest, TheClockItemClosesAnyOpenClockAndMakesANewOne) {
     RegisterWindowClass(CLOCK_WINDOW_NAME, [] { return static_cast<CBaseWindow*>(new Clock); });
     CItemIcon* clock = Icon(kClock, ITEM_IN_INVENTORY);
-    EXPECT_TRUE(clock->UseItem());
-    CBaseWindow* open = m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, 1003906, true);
-    ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(open->IsDrawOn());
+    const auto clocks = [this] {
+        std::vector<CBaseWindow*> open;
+        m_driver.Mgr().FindAllWindowsByName(CLOCK_WINDOW_NAME, &open);
+        return open;
+    };
     EXPECT_TRUE(clock->UseItem());
     m_driver.Frame();
-    EXPECT_EQ(m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, 1003906, true), nullptr);
+    ASSERT_EQ(clocks().size(), 1u);
+    CWeakRef first(clocks()[0]);
+    EXPECT_TRUE(clocks()[0]->IsDrawOn());
+    EXPECT_EQ(clocks()[0]->GetKindId(), 1003906u);
+    // Again: the first goes, a new one stands shown.
+    EXPECT_TRUE(clock->UseItem());
+    m_driver.Frame();
+    EXPECT_EQ(first.GetAs<CBaseWindow>(), nullptr);
+    ASSERT_EQ(clocks().size(), 1u);
+    EXPECT_TRUE(clocks()[0]->IsDrawOn());
+    EXPECT_EQ(g_clocks.made, 2);
     EXPECT_EQ(g_clocks.deleted, 1);
+    // A clock the class refuses is deleted, and the open one is closed all the same.
     g_clocks.refuse = true;
     EXPECT_FALSE(clock->UseItem());
-    EXPECT_EQ(g_clocks.made, 2);
-    EXPECT_EQ(g_clocks.deleted, 2);
+    m_driver.Frame();
+    EXPECT_TRUE(clocks().empty());
+    EXPECT_EQ(g_clocks.made, 3);
+    EXPECT_EQ(g_clocks.deleted, 3);
     ClearWindowClasses();
 }
 

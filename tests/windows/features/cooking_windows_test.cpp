@@ -58,13 +58,15 @@ struct CookingItemRow {
     const char* name;
     uint8_t itemClass;
 };
-constexpr uint32_t kRecipeItem = 5001, kPrepItem = 5002, kStrayRecipe = 5003, kCookbook = 1003953;
+constexpr uint32_t kRecipeItem = 5001, kPrepItem = 5002, kStrayRecipe = 5003, kSoupRecipe = 5004,
+                   kCookbook = 1003953;
 constexpr uint32_t kCookingStew = 6001, kPie = 6002, kBread = 6003, kSoup = 6004, kJam = 6005;
 constexpr uint32_t kCookingCarrot = 7001, kCookingOnion = 7002, kSalt = 7003, kWater = 7004, kPepper = 7005;
 const CookingItemRow kCookingItems[] = {
     {kRecipeItem, "Stew Recipe", 10},
     {kPrepItem, "Pickle Recipe", 11},
     {kStrayRecipe, "Odd Recipe", 10},
+    {kSoupRecipe, "Soup Recipe", 10},
     {kCookbook, "Cookbook", 0},
     {kCookingStew, "Stew", 0},
     {kPie, "A Very Long Pie Name Indeed", 0},
@@ -153,6 +155,7 @@ protected:
                        1000, 5, kCookingStew),
                 Recipe(kPrepItem, 0, 0, {{kSalt, 1}}, 2, 10, 1, kJam),
                 Recipe(kStrayRecipe, 0, 0, {{kSalt, 1}}, 1, 10, 1, 9999),  // a dish the items lack
+                Recipe(kSoupRecipe, 0, 0, {{kWater, 1}}, 1, 10, 1, kSoup),
                 Recipe(9001, 0, 0, {{kCookingCarrot, 2}, {kCookingOnion, 0}}, 1, 1150, 5, kPie),
                 Recipe(9002, 0, 0, {{kSalt, 1}}, 1, 20, 2, kBread),
                 Recipe(9003, 0, 0, {{kWater, 1}}, 1, 300000000, 5, kSoup),
@@ -262,8 +265,21 @@ TEST_F(CookingTest, UsingARecipeItemShowsItsDishAndMemorizeSendsAfterOk) {
     ASSERT_NE(window->GetDish(), nullptr);
     EXPECT_STREQ(window->GetDish()->GetName(), "Stew");
     EXPECT_EQ(window->GetIngredients().items.size(), 5u);
-    // A second use while it is open makes no second window.
-    EXPECT_FALSE(recipe->UseItem());
+    // Another recipe used while it is open is handed to it, and the first
+    // one back again: one window, showing the dish of the last.
+    ASSERT_TRUE(Put(kSoupRecipe, 6)->UseItem());
+    m_driver.Frame();
+    EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), window);
+    ASSERT_NE(window->GetDish(), nullptr);
+    EXPECT_STREQ(window->GetDish()->GetName(), "Soup");
+    ASSERT_TRUE(recipe->UseItem());
+    m_driver.Frame();
+    EXPECT_EQ(Find<CCookingRecipeWindow>(RECIPE_WINDOW_ID), window);
+    EXPECT_STREQ(window->GetDish()->GetName(), "Stew");
+    int windows = 0;
+    for (CBaseWindow* w : m_driver.Mgr().TopLevelWindows())
+        if (dynamic_cast<CCookingRecipeWindow*>(w)) ++windows;
+    EXPECT_EQ(windows, 1);
     // Shown, it holds the bag's, quick slots' and equipment's item locks.
     const uint8_t* locks = m_player->GetController()->m_itemWindowLocks;
     EXPECT_EQ(std::vector<uint8_t>(locks, locks + 3), (std::vector<uint8_t>{1, 1, 1}));

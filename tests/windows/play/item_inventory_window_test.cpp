@@ -623,9 +623,9 @@ struct TestClock : CBaseWindow, IClockWindow {
     }
 };
 
-// The clock item double-clicked in the bag opens its clock, and double-clicked
-// again closes it.
-TEST_F(InventoryTest, TheClockItemDoubleClickedTwiceOpensAndClosesItsClock) {
+// The clock item double-clicked in the bag opens its clock; double-clicked
+// again, it closes the clock open and opens a new one.
+TEST_F(InventoryTest, TheClockItemDoubleClickedTwiceOpensANewClockInPlaceOfTheFirst) {
     qmtest::TableBuilder table = ItemTable();
     table.Set(ITEM_COL_ITEM_ID, kHat, CLOCK_ITEM_ID);
     m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, table);
@@ -638,10 +638,14 @@ TEST_F(InventoryTest, TheClockItemDoubleClickedTwiceOpensAndClosesItsClock) {
     CBaseWindow* clock = m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, CLOCK_ITEM_ID, true);
     ASSERT_NE(clock, nullptr);
     EXPECT_TRUE(clock->IsDrawOn());
+    CWeakRef first(clock);
     m_driver.Frame(3);
     m_driver.DoubleClick(0, 150, RowY(0));
     m_driver.Frame(2);
-    EXPECT_EQ(m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, CLOCK_ITEM_ID, true), nullptr);
+    EXPECT_EQ(first.GetAs<CBaseWindow>(), nullptr);
+    CBaseWindow* again = m_driver.Mgr().FindWindowByName(CLOCK_WINDOW_NAME, CLOCK_ITEM_ID, true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsDrawOn());
     ClearWindowClasses();
 }
 

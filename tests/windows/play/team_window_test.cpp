@@ -309,12 +309,11 @@ TEST_F(TeamWindowTest, TheNameFormCreatesTheTeamWithTheInvitee) {
     EXPECT_FALSE(m_team->IsVisibleInTree());
 }
 
-// Escape on the name form, once the invitee said yes, puts the window away
-// and tells the server nothing: the server keeps no invitation once it is
-// answered (a team is made with any player there), and the form keeps the
-// invitee, so the window shown again names him still and its Create makes
-// the team with him (its close would take the invitation back).
-TEST_F(TeamWindowTest, EscapeOnTheNameFormKeepsTheInviteeForTheWindowShownAgain) {
+// Escape on the name form, once the invitee said yes, takes the close
+// button's way: the invitation is taken back (the server would otherwise
+// keep the invitee waiting for a team that is never made) and the form is
+// cleared, so the window shown again names no one.
+TEST_F(TeamWindowTest, EscapeOnTheNameFormTakesTheInvitationBackAsCloseDoes) {
     PostText(MSG_TEAM_TEXT, 2, "Bram");
     Answer(m_team->GetInfoBox(), true);
     ASSERT_TRUE(m_team->GetNameBox()->IsVisibleInTree());
@@ -326,19 +325,16 @@ TEST_F(TeamWindowTest, EscapeOnTheNameFormKeepsTheInviteeForTheWindowShownAgain)
     qmtest::PlayerEscape(m_driver);
     m_driver.Frame();
     EXPECT_FALSE(m_team->IsVisibleInTree());
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 9, Text("Bram"))}));
+    EXPECT_FALSE(m_team->HasPendingInvitee());
 
+    // Shown again, its close withdraws nothing more.
     m_team->Show();
     m_team->SetActive(true, false);
+    ClickAt(100 + 40, 100 + 160);
+    qmtest::PlayerEscape(m_driver);
     m_driver.Frame();
-    EXPECT_TRUE(m_team->HasPendingInvitee());
-    EXPECT_STREQ(m_team->PendingInvitee(), "Bram");
-    ASSERT_TRUE(m_team->GetNameBox()->IsVisibleInTree());
-    Click(m_team->GetNameBox());
-    m_driver.Type("Crew");
-    m_driver.Frame();
-    Click(m_team->GetCreateButton());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{Request(46, 3, Text("Bram") + Text("Crew") + Bytes{0})}));
+    EXPECT_TRUE(Sent().empty());
 }
 
 // Docked, the window's detach button is pressed by the pointer that comes to

@@ -132,6 +132,7 @@ void WriteCharacterFiles(qmtest::TempDir& dir) {
 struct Scripts : ISkillScripts {
     ISkillScriptRunner runner;
     ISkillScriptRunner* StartScript(const char*, CSkillAction*) override { return &runner; }
+    ISkillScriptRunner* StartCharScript(const char*, CChar*) override { return &runner; }
     bool IsEnded(ISkillScriptRunner*) override { return false; }
     void StopScript(ISkillScriptRunner*) override {}
 };

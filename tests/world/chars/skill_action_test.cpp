@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/item_object.h"
+#include "data/item_table_mgr.h"
 #include "tests/ui/test_windows.h"
 #include "tests/world/chars/skill_fixture.h"
 
@@ -68,8 +72,17 @@ struct FakeSkillScripts : ISkillScripts {
         runners.push_back(std::make_unique<FakeRunner>());
         return runners.back().get();
     }
+    ISkillScriptRunner* StartCharScript(const char* name, CChar* owner) override {
+        started.push_back(std::string(name) + " by " + std::to_string(owner ? owner->GetCharId() : 0));
+        runners.push_back(std::make_unique<FakeRunner>());
+        return runners.back().get();
+    }
     bool IsEnded(ISkillScriptRunner* runner) override { return static_cast<FakeRunner*>(runner)->ended; }
-    void StopScript(ISkillScriptRunner*) override { ++stopped; }
+    void StopScript(ISkillScriptRunner* runner) override {
+        ++stopped;
+        stoppedRunners.push_back(runner);
+    }
+    std::vector<ISkillScriptRunner*> stoppedRunners;
 };
 
 CSkillActionMsg UseRecord(int32_t row, uint32_t caster, uint32_t target, uint32_t timeMs, uint16_t hits = 1,
@@ -480,6 +493,110 @@ TEST_F(SkillActionTest, TheCastPlaysItsEffectUntilTheUseBeginsOrTheCastStops) {
     action->Reset();
     EXPECT_EQ(m_effects2.removed, removedBefore + 1);
     EXPECT_EQ(action->CastEffect(), nullptr);
+}
+
+// A cast whose skill has no cast effect runs the skill's cast script, the
+// character its owner; one with an effect, or naming "null", runs none. The
+// script stops with the cast (cancelled, interrupted) or a new cast.
+TEST_F(SkillActionTest, ACastWithoutAnEffectRunsTheSkillsCastScript) {
+    FakeSkillScripts scripts;
+    ScopedSkillScripts installed(scripts);
+    CCharAction* action = m_player->GetAction();
+    const std::string player = std::to_string(m_player->GetCharId());
+    const struct {
+        int32_t row;
+        std::vector<std::string> started;
+    } cases[] = {{kAttackRow, {"aim by " + player}}, {kSkillRow, {}}, {2, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        scripts.started.clear();
+        m_player->GetData()->SetMotion(MOTION_STAND);  // leaves the cast
+        action->SetCastRecord(std::make_unique<CSkillActionMsg>(UseRecord(c.row, 1, 5, 500)));
+        EXPECT_EQ(scripts.started, c.started);
+        EXPECT_EQ(action->m_pCastScript != nullptr, !c.started.empty());
+    }
+    // Cancelled, interrupted, or cast again: the script stops.
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } ends[] = {
+        {"cancelled", [&] { action->CancelCast(); }},
+        {"interrupted", [&] { action->InterruptCast(); }},
+        {"cast again", [&] {
+             m_player->GetData()->SetMotion(MOTION_STAND);
+             action->SetCastRecord(std::make_unique<CSkillActionMsg>(UseRecord(kAttackRow, 1, 5, 500)));
+         }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.how);
+        m_player->GetData()->SetMotion(MOTION_STAND);
+        action->SetCastRecord(std::make_unique<CSkillActionMsg>(UseRecord(kAttackRow, 1, 5, 500)));
+        ISkillScriptRunner* script = action->m_pCastScript;
+        ASSERT_TRUE(script);
+        scripts.stoppedRunners.clear();
+        e.end();
+        EXPECT_EQ(scripts.stoppedRunners, std::vector<ISkillScriptRunner*>{script});
+        EXPECT_NE(action->m_pCastScript, script);
+    }
+}
+
+// An item's skill script: its effect plays on the character and, without
+// one, its script runs, the character its owner; each frame of the character
+// waits on it, and its end (or a new record) stops it and clears the flag.
+TEST_F(SkillActionTest, AnItemsSkillScriptPlaysItsEffectOrElseItsScriptUntilItEnds) {
+    constexpr uint32_t kGlowItem = 9001, kScriptItem = 9002, kPlainItem = 9003;
+    qmtest::TableBuilder items(3, ITEM_COL_SCRIPT + 1);
+    items.U32(ITEM_COL_ITEM_ID).U16(ITEM_COL_SCRIPT_EFFECT).Text(ITEM_COL_SCRIPT);
+    items.Set(ITEM_COL_ITEM_ID, 0, kGlowItem).Set(ITEM_COL_SCRIPT_EFFECT, 0, 12).Set(ITEM_COL_SCRIPT, 0, "sparkle");
+    items.Set(ITEM_COL_ITEM_ID, 1, kScriptItem).Set(ITEM_COL_SCRIPT, 1, "glint");
+    items.Set(ITEM_COL_ITEM_ID, 2, kPlainItem).Set(ITEM_COL_SCRIPT, 2, "null");
+    m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);
+    CItemTableMgr table;
+    CItemTableMgr* before = std::exchange(g_pItemTableMgr, &table);
+    FakeSkillScripts scripts;
+    ScopedSkillScripts installed(scripts);
+    CCharAction* action = m_player->GetAction();
+    CCharData* data = m_player->GetData();
+    const auto record = [](uint32_t item) {
+        auto r = std::make_unique<CItemScriptRecord>();
+        r->m_itemId = item;
+        return r;
+    };
+    const auto frame = [&] { action->UpdateMotion(false); };
+
+    // The effect plays (its script waits unneeded) until it has finished.
+    action->SetItemScriptRecord(record(kGlowItem));
+    EXPECT_EQ(m_effects2.castIds, std::vector<uint32_t>{12});
+    EXPECT_TRUE(scripts.started.empty());
+    ASSERT_EQ(data->m_itemScriptFlag, 1);
+    auto* glow = m_effects2.running.back().get();
+    frame();
+    EXPECT_EQ(data->m_itemScriptFlag, 1);
+    glow->finished = true;
+    frame();
+    EXPECT_EQ(data->m_itemScriptFlag, 0);
+    EXPECT_EQ(m_effects2.removed, 1);
+
+    // No effect: the script runs until it is done.
+    action->SetItemScriptRecord(record(kScriptItem));
+    EXPECT_EQ(scripts.started, std::vector<std::string>{"glint by " + std::to_string(m_player->GetCharId())});
+    ASSERT_EQ(scripts.runners.size(), 1u);
+    frame();
+    EXPECT_EQ(data->m_itemScriptFlag, 1);
+    scripts.runners[0]->ended = true;
+    frame();
+    EXPECT_EQ(data->m_itemScriptFlag, 0);
+    EXPECT_EQ(scripts.stoppedRunners, std::vector<ISkillScriptRunner*>{scripts.runners[0].get()});
+
+    // A new record ends the one running; an item naming neither ends at once.
+    action->SetItemScriptRecord(record(kScriptItem));
+    ASSERT_EQ(scripts.runners.size(), 2u);
+    scripts.stoppedRunners.clear();
+    action->SetItemScriptRecord(record(kPlainItem));
+    EXPECT_EQ(scripts.stoppedRunners, std::vector<ISkillScriptRunner*>{scripts.runners[1].get()});
+    EXPECT_EQ(data->m_itemScriptFlag, 0);
+    EXPECT_EQ(scripts.runners.size(), 2u);
+    g_pItemTableMgr = before;
 }
 
 TEST_F(SkillActionTest, TheServersSkillActionWithATimeIsACastAndWithoutOneTheUse) {

@@ -20,8 +20,8 @@
 
 namespace chartest {
 
-// Skill rows: 0 an attack (target kind 1, script "slash"), 1 a skill (kind
-// 2, script "null") whose level 0 costs 10, 20, 30, 40, 50 and 60; rows
+// Skill rows: 0 an attack (target kind 1, script "slash", cast script
+// "aim"), 1 a skill (kind 2, script "null", a cast effect) whose level 0 costs 10, 20, 30, 40, 50 and 60; rows
 // 2-16 skills of target kind = row - 2 (rows 3, 14 and 15 attacks); 21-23 and 47 exist for the default
 // skills.
 inline constexpr int32_t kAttackRow = 0;
@@ -66,10 +66,16 @@ protected:
         for (int32_t row = 2; row <= 16; ++row) t.Set(SKILL_COL_TARGET_TYPE, row, row - 2);
         t.Set(SKILL_COL_BYTE_6, 3, 1).Set(SKILL_COL_BYTE_6, 14, 1).Set(SKILL_COL_BYTE_6, 15, 1);
         t.Nested(SKILL_COL_LEVELS).Set(SKILL_COL_LEVELS, kSkillRow, levels.Layout());
-        // Scripts: the attack "slash", the skill none ("null").
+        // Scripts: the attack "slash", the skill none ("null"). Cast scripts:
+        // the attack's "aim" (its cast has no effect), the skill's "glow"
+        // (its cast effect plays instead), row 2's none.
         t.Text(SKILL_COL_TEXT_46)
             .Set(SKILL_COL_TEXT_46, kAttackRow, "slash")
             .Set(SKILL_COL_TEXT_46, kSkillRow, "null");
+        t.Text(SKILL_COL_TEXT_3)
+            .Set(SKILL_COL_TEXT_3, kAttackRow, "aim")
+            .Set(SKILL_COL_TEXT_3, kSkillRow, "glow")
+            .Set(SKILL_COL_TEXT_3, 2, "null");
         return t;
     }
 
