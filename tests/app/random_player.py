@@ -46,6 +46,7 @@ it was played), a dump of the last frame (fault.bmp) and both logs
 import argparse
 import os
 import random
+import re
 import signal
 import subprocess
 import sys
@@ -420,17 +421,17 @@ class Life:
                 self.moved_at = now
         elif rest.startswith("<- 51 refused [" + WALK_RULE + "]"):
             # "the tile X,Y is D tiles from the player at PX,PY (...)"
-            tile = [int(v) for v in words[6].split(",")]
-            held = [int(v) for v in words[13].split(",")]
-            self.client_pos, self.server_pos = tuple(tile), tuple(held)
+            tiles = re.findall(r"(\d+),(\d+)", rest)
+            if len(tiles) >= 2:
+                self.client_pos, self.server_pos = (tuple(int(v) for v in tile) for tile in tiles[:2])
             self.moved_at = now
             if not self.event and now - self.event_seen > EVENT_WALK_GRACE_SECONDS:
                 raise Fault("refusals", line)
         elif " refused [" + REACH_RULE + "]" in rest:
             # "NAME at X,Y is D tiles from the player at PX,PY"
-            at = rest.split("]: ", 1)[1].split()
-            npc = tuple(int(v) for v in at[2].split(","))
-            if self.on_screen(npc, self.client_pos) or self.on_screen(npc, self.server_pos):
+            tiles = re.findall(r"(\d+),(\d+)", rest)
+            npc = tuple(int(v) for v in tiles[0]) if tiles else None
+            if npc and (self.on_screen(npc, self.client_pos) or self.on_screen(npc, self.server_pos)):
                 raise Fault("refusals", line + " (on the screen of the player at %d,%d)" % self.client_pos)
 
     def on_screen(self, tile, centre):
@@ -598,6 +599,8 @@ class Life:
                 if target:
                     break
             if target is None:
+                if (yield from self.clear_the_way()):
+                    continue
                 self.log_purpose("no way from %d,%d to %d,%d on the screen" % (here + tile))
                 return False
             tried.add(target)
@@ -605,6 +608,23 @@ class Life:
             yield self.press("click", self.screen_point(target))
             yield from self.settle()
         return False
+
+    def clear_the_way(self):
+        """The windows the noise left open over the field put away, as a
+        player does before he walks on: Escape (or a window's close). True
+        when one was open."""
+        opened = self.opened_windows() - {"SYSTEM_WINDOW"}
+        if not opened or self.cleared >= 8:
+            return False
+        self.cleared += 1
+        top = max(opened, key=lambda n: self.shown_order.get(n, 0))
+        closes = [n for n, _ in self.window_parts(top) if CLOSING_PART(n)]
+        if closes and self.rng.random() < 0.5:
+            yield self.click_named(closes[0])
+        else:
+            yield ["key Escape"]
+        yield ["sleep 300"]
+        return True
 
     def npc_tile(self, name):
         """Where the NPC stands now (one who walks a loop: its nearest corner)."""
@@ -688,9 +708,10 @@ class Life:
             return None
         before = self.shows
         point = self.screen_point(self.npc_tile(npc), BODY_RISE)
-        if not self.free_point(point):
-            self.log_purpose("%s is under a window or off the screen at %d,%d" % ((npc,) + point))
-            return None
+        while not self.free_point(point):
+            if not (yield from self.clear_the_way()):
+                self.log_purpose("%s is under a window or off the screen at %d,%d" % ((npc,) + point))
+                return None
         self.log_purpose("%s %s" % (how, npc))
         # The player's last reported tile may lag where he stands by a few
         # tiles (a walk reports every few tiles): presses around the NPC.
@@ -743,6 +764,7 @@ class Life:
             weights.append(1.0 / (1 + seen))
         name, _, make = self.rng.choices(PURPOSES, weights)[0]
         self.purpose_name = name
+        self.cleared = 0
         self.log_purpose("begins")
         return make(self)
 
