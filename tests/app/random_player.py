@@ -574,7 +574,11 @@ class Life:
 
     def walk_to(self, tile, near=3):
         """Walks towards the tile by clicks on the ground, as far as the
-        screen shows at a time; True once the player stands within NEAR."""
+        screen shows at a time; True once the player stands within NEAR.
+        Mostly the windows left open are put away first."""
+        if self.rng.random() < 0.7:
+            while (yield from self.clear_the_way()):
+                pass
         self.walking = True
         try:
             return (yield from self.walk_steps(tile, near))
@@ -607,6 +611,10 @@ class Life:
             self.log_purpose("walks from %d,%d to %d,%d for %d,%d" % (here + target + tile))
             yield self.press("click", self.screen_point(target))
             yield from self.settle()
+            if self.client_pos == here:
+                # Nothing walked: a window that holds the player (a shop, a
+                # storage) or takes the presses stands open.
+                yield from self.clear_the_way()
         return False
 
     def clear_the_way(self):
@@ -654,10 +662,10 @@ class Life:
         x, y, w, h = places[-1]
         return self.press(verb, (x + w // 2, y + h // 2))
 
-    def ring_icon(self, ring, icon):
+    def ring_icon(self, ring, icon, seconds=3):
         """The ring of a character opened; its icon pressed once the icons rest
         (the ring opens over 300 ms). ICON None: any of them."""
-        if not (yield from self.wait_until(lambda: ring in self.windows, 3)):
+        if not (yield from self.wait_until(lambda: ring in self.windows, seconds)):
             return False
         last = None
         for _ in range(10):
@@ -715,14 +723,34 @@ class Life:
         self.log_purpose("%s %s" % (how, npc))
         # The player's last reported tile may lag where he stands by a few
         # tiles (a walk reports every few tiles): presses around the NPC.
+        flicked = None
         for attempt in range(3):
             x, y = point[0] + self.rng.randint(-12, 12) * attempt, point[1] + self.rng.randint(-10, 10) * attempt
+            if flicked:
+                x, y = flicked  # the press in place after the flick
             if not self.free_point((x, y)):
                 continue
-            yield self.press("click" if how == "talk" else "rclick", (x, y))
+            if how == "ring" and attempt == 0 and FLICK and self.rng.random() < 0.5 and \
+                    len(self.world.walkers[npc][1]) == 1 and self.pointer != (x, y):
+                # A right flick onto him from elsewhere: a press acts on what
+                # stands where it lands, in the frame of its move.
+                flicked = (x, y)
+                self.pointer = (x, y)
+                yield ["rflick %d %d" % (x, y)]
+            elif flicked:
+                yield ["rclick %d %d" % (x, y)]
+            else:
+                yield self.press("click" if how == "talk" else "rclick", (x, y))
             if how == "ring":
-                if (yield from self.ring_icon("NPC_FUNCTION_SELECT_WIN", icon)):
+                # A flick's ring is given time a busy machine's frames take.
+                if (yield from self.ring_icon("NPC_FUNCTION_SELECT_WIN", icon, 8 if flicked else 3)):
+                    if flicked and attempt == 1:
+                        raise Fault("press", "a right flick onto %s at %d,%d opened nothing, and a press in place "
+                                    "there then opened his ring: the flick acted on what the frame before "
+                                    "had under the pointer" % ((npc,) + flicked))
                     return (yield from self.use_window(before, keep))
+                if flicked and attempt == 1:
+                    flicked = None
             elif (yield from self.wait_until(lambda: self.shown_since(before) or self.event, 3)):
                 if self.event:
                     yield from self.talk_through()
