@@ -543,6 +543,11 @@ class Life:
         return not any(wx <= x < wx + w and wy <= y < wy + h
                        for places in self.windows.values() for wx, wy, w, h in places if w > 0 and h > 0)
 
+    def covering(self, point):
+        x, y = point
+        return sorted(n for n, places in self.windows.items() for wx, wy, w, h in places
+                      if w > 0 and h > 0 and wx <= x < wx + w and wy <= y < wy + h)
+
     def press(self, verb, point):
         """A press as a hand makes it: mostly after the pointer rested on the
         point, at times in the same instant as the move (a flick), at times
@@ -605,7 +610,8 @@ class Life:
             if target is None:
                 if (yield from self.clear_the_way()):
                     continue
-                self.log_purpose("no way from %d,%d to %d,%d on the screen" % (here + tile))
+                self.log_purpose("no way from %d,%d to %d,%d on the screen (%s over the middle)" % (
+                    here + tile + (" ".join(self.covering((self.width // 2, self.height // 2))) or "nothing",)))
                 return False
             tried.add(target)
             self.log_purpose("walks from %d,%d to %d,%d for %d,%d" % (here + target + tile))
@@ -621,7 +627,7 @@ class Life:
         """The windows the noise left open over the field put away, as a
         player does before he walks on: Escape (or a window's close). True
         when one was open."""
-        opened = self.opened_windows() - {"SYSTEM_WINDOW"}
+        opened = self.opened_windows()
         if not opened or self.cleared >= 8:
             return False
         self.cleared += 1
