@@ -1088,7 +1088,7 @@ PURPOSES = [
     ("the Usher's lobby", ["room"], npc_service("Usher", "talk", keep=3)),
     ("the Bellman's lobby", ["room"], npc_service("Bellman", "talk", keep=3)),
     ("an exchange with Bram", ["trade"], player_service("PC_FUNC_ICON_EXCHANGE", keep=3)),
-    ("gambambo with Bram", ["gambambo"], player_service("PC_FUNC_ICON_ASK_TO_GAMBAMBO", keep=3)),
+    ("gambambo with Bram", [], player_service("PC_FUNC_ICON_ASK_TO_GAMBAMBO", keep=3)),
     ("Bram's menu", [], player_service(None)),
     ("the Keeper's ring", [], npc_service("Keeper", "ring")),
     ("the Guide's warps", [], npc_service("Guide", "talk", keep=1)),
