@@ -666,7 +666,10 @@ class Life:
         if not places:
             return None
         x, y, w, h = places[-1]
-        return self.press(verb, (x + w // 2, y + h // 2))
+        x, y = x + w // 2, y + h // 2
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return ["sleep 100"]  # out of the hand's reach: a player cannot press it
+        return self.press(verb, (x, y))
 
     def ring_icon(self, ring, icon, seconds=3):
         """The ring of a character opened; its icon pressed once the icons rest
@@ -701,6 +704,8 @@ class Life:
             parts = [(n, p) for n, p in self.window_parts(name) if not CLOSING_PART(n)]
             if name not in self.windows:
                 return name
+            parts = [(n, (x, y, w, h)) for n, (x, y, w, h) in parts
+                     if 0 <= x + w // 2 < self.width and 0 <= y + h // 2 < self.height]
             if parts and self.rng.random() < 0.8:
                 n, (x, y, w, h) = self.rng.choice(parts)
                 yield self.press(self.rng.choice(["click", "click", "dclick"]), (x + w // 2, y + h // 2))
