@@ -921,9 +921,16 @@ class Life:
 
     def back_in(self):
         """Out of the field by the system window (Title, Characters): back in
-        by the way in."""
-        return self.run_steps([line for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines()
-                               ] + WAY_IN_SELECT.splitlines(), self.args.way_in_seconds)
+        by the way in, with presses on the field as it fades in (before its
+        map is ready) now and then."""
+        lines = []
+        for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines() + WAY_IN_SELECT.splitlines():
+            if line.startswith("wait-map-ready") and self.rng.random() < 0.5:
+                for _ in range(self.rng.randrange(1, 4)):
+                    x, y = self.point()
+                    lines += ["%s %d %d" % (self.rng.choice(["click", "flick", "rclick"]), x, y), "sleep 100"]
+            lines.append(line)
+        return self.run_steps(lines, self.args.way_in_seconds)
 
     def escape_to_system(self):
         """Escape a few times: the system window shows (else a fault). Each
