@@ -1,133 +1,9 @@
 // The autopilot: with QM_INPUT_SCRIPT=<file> the program plays a script of
-// input and waits, one line a step:
-//
-//   wait-scene K [MS]        until the running scene is of kind K, or one of
-//                            kind K has begun since the last wait-scene
-//   wait-window NAME [MS]    until the window with the identifier is shown
-//   wait-hidden NAME [MS]    until it is not shown (or is no more)
-//   wait-player-moved [MS]   until the own character stands elsewhere than
-//                            when the last input was posted
-//   wait-frames N [MS]       until N more frames have run (for pacing input:
-//                            a check waits on the state it needs instead);
-//                            no time limit unless MS is given
-//   wait-map-ready [MS]      until the field is playing on its map with the
-//                            own character, the map change and every screen
-//                            effect over, for a whole shown frame (the map
-//                            it has now: it waits for no change)
-//   wait-map-change [MS]     the same on a map the field changed to since the
-//                            last input: after an input, a map change (or
-//                            the way into the field) has begun since it
-//   wait-no-screen-effect [MS]
-//                            until no screen effect runs (the scene's fade,
-//                            a map change, the shatter of a new map, the
-//                            zoom) for a whole shown frame
-//   wait-script NAME [MS]    until a runner of the named script runs
-//   wait-still NAME [MS]     until the shown window with the identifier and
-//                            its shown children stand where they stood a
-//                            frame before, for a whole shown frame (a ring
-//                            of icons has opened)
-//   wait-event-over [MS]     until no field script or visual event runs (a
-//                            field script that ended has sent its end
-//                            report), for a whole shown frame
-//   key NAME                 a key pressed and, a frame later, released;
-//                            "Alt+1" (Shift+, Ctrl+) holds the modifier with
-//                            it (its key state as below, and on the messages)
-//   type TEXT                the rest of the line typed as text (UTF-8)
-//   move X Y [KEY]           the mouse moved to the point (what it points at
-//                            is known to the field a frame later)
-//   click X Y [KEY]          the mouse moved to the point, and a frame later
-//                            (the pointer rested there) the left button
-//                            pressed, released a frame after that
-//   rclick X Y [KEY]         the same with the right button
-//   flick X Y [KEY]          the mouse moved to the point and the left button
-//                            pressed there in the same frame (no frame between
-//                            the move and the press), released a frame later
-//   rflick X Y [KEY]         the same with the right button
-//                            KEY: Alt, Shift or Ctrl held from the step until
-//                            three frames later (the key state the game reads,
-//                            no key message)
-//   dclick X Y               the mouse moved to the point, and a frame later a
-//                            double click there: press, release and the double
-//                            click, and a frame after that the release
-//   drag X1 Y1 X2 Y2         the mouse moved to the first point, a frame later
-//                            the left button pressed there, a frame later the
-//                            mouse moved 4 pixels right and down, a frame
-//                            later moved (held) to the second point, and a
-//                            frame after that released there
-//   drag X1 Y1 X2 Y2 KEY     the same with Alt, Shift or Ctrl held from the
-//                            step until the release
-//   drag-to-char X Y ID      a drag (as drag) from the point to the middle of
-//                            the body of the character with the id, where
-//                            the field shows him when the step begins (a
-//                            bag row dropped on a player); nothing when he
-//                            is not in sight
-//   wait-bag-item SLOT [MS]  until the own character's bag holds an item in
-//                            the slot
-//   wait-ground-items N [MS] until N items lie on the map's ground
-//   wait-player-hit [MS]     until the own character has begun a hit
-//                            reaction since the last input was posted
-//   wait-char ID [MS]        until the character with the id is on the field
-//   wait-char-gone ID [MS]   until it is no longer there
-//   wait-char-at ID X Y [MS] until the character with the id stands still on
-//                            the tile X,Y for a whole shown frame
-//   wait-ok NAME [MS]        until the shown message box with the identifier
-//                            has its OK button (a box that only says to wait
-//                            has none)
-//   click-ok NAME            a click (as click X Y) on the middle of the OK
-//                            button of the shown message box with the
-//                            identifier
-//   drag-bag SLOT X Y        a drag (as drag X1 Y1 X2 Y2) from the row of the
-//                            bag's item in the slot, in sight in the shown
-//                            bag window, to the point
-//   drag-item SLOT X Y       the bag's item in the slot taken on the cursor
-//                            (as a press on it in the inventory takes it),
-//                            the mouse moved to the point and, a frame later,
-//                            the item let go there (as the button's release
-//                            lets it go)
-//   wait-use-hits E L [MS]   until the own character's skill use holds the
-//                            server's hits, E entries, and L of them have
-//                            landed; a use with another count of entries
-//                            fails at once. Logs "autopilot use SKILL
-//                            entries E landed L frame F"
-//   wait-use-over [MS]       until the own character holds no server hits of
-//                            a skill use (its use has ended)
-//   check-misses N           the miss words shown over the own character
-//                            since the last input are N, else it fails
-//   wait-pixels X Y W H RRGGBB N [MS]
-//                            until the last shown frame holds at least N
-//                            pixels of the colour (as a dump writes it) in the
-//                            rectangle; RRGGBB~T counts every colour whose
-//                            channels are each within T of it
-//   wait-no-pixels X Y W H RRGGBB N [MS]
-//                            until it holds at most N such pixels (what was
-//                            shown has gone)
-//   wait-gone X Y W H RRGGBB FRAMES [MS]
-//                            until FRAMES shown frames in a row hold none
-//                            (what blinks before it goes has gone for good)
-//   check-pixels X Y W H RRGGBB LOW HIGH
-//                            the last shown frame holds LOW to HIGH pixels
-//                            of the colour in the rectangle, else it fails
-//   hand x                   the rest of the script plays through the X hand
-//                            (plat::GetInputHand(): XTest on the X server the
-//                            window is on), once the window has the keyboard
-//                            (the hand gives it the focus, as a window manager
-//                            gives it to the window a player clicked)
-//   hand queue               back to posting messages (the default)
-//   dump FILE.bmp            the last shown frame written to the file
-//   sleep MS                 nothing for MS milliseconds
-//   quit                     the main window closed as the user closes it, once
-//                            the requests queued have left (at most 10 s)
-//   follow                   the script goes on as lines are added to its file
-//                            (a driver writes one step at a time); from here
-//                            each step done is logged "autopilot done LINE
-//                            frame F", the frames drawn "autopilot frame F
-//                            event E" about four times a second (E 1 while a
-//                            field script or visual event runs), each window
-//                            shown or hidden "autopilot shown NAME X Y W H",
-//                            "autopilot hidden NAME X Y W H", ending " top"
-//                            for a window of its own rather than a part of
-//                            one (a window moved is hidden where it stood and
-//                            shown anew)
+// input and waits, one line a step: a verb and its arguments ("click 400
+// 300", "wait-window LOGIN_WINDOW 5000"). The verbs are the rows of one
+// table (CAutopilot::Verbs(), app/autopilot.cpp), each with its arguments,
+// how they are read, what the step does and its line in docs/autopilot.md,
+// which lists them all (a test holds the page to the table).
 //
 // Blank lines and lines starting with '#' are skipped. Every wait has a time
 // limit (MS, else kDefaultWaitMs; on the program's clock once a frame-time is
@@ -141,16 +17,17 @@
 // server, and SDL reads them as a player's devices: the pointer goes to a
 // step's point only where it does not stand already (X reports no move for a
 // hand at rest), so a second click in place is a press with no move before
-// it; the press comes a frame after the pointer came, the release a frame
-// later where the press was; a double click is press, release and press in
+// it; the press comes a frame after the pointer came (a flick's in the
+// same frame), the release a frame later where the press was; a double click is press, release and press in
 // one frame (SDL counts the double click) and the release a frame later; a
 // drag's moves carry the held button; the wheel's notches are presses of
 // buttons 4 (away) and 5 (towards); a key is its own key code (a modifier
 // named with it is its own key, pressed first and let go last); typed text is
 // a character a frame, each its key (with Shift where the keyboard needs
 // it). Points are the drawn picture's, as for the queue, and the hand adds
-// the window's place on the screen. A message box is then a line on standard
-// error, as without a display.
+// the window's place on the screen. A message box of the system is then a
+// line on standard error, as without a display, and from a "boxes click" or
+// "boxes enter" on also the system's box, which the hand answers.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -177,6 +54,7 @@ enum class AutopilotOp {
     WaitScript,
     WaitEventOver,
     WaitStill,
+    WaitFade,
     Key,
     Type,
     Move,
@@ -216,23 +94,61 @@ enum class AutopilotOp {
     LogoTime,
     FadeTime,
     Hand,
+    Boxes,
+    CheckBoxes,
     Quit,
     Follow,
 };
 
 struct AutopilotStep {
     AutopilotOp op = AutopilotOp::Quit;
-    int line = 0;               // in the script, from 1
-    std::string text;           // window identifier, script name, key name, typed text, file
-    int32_t a = 0, b = 0;       // scene kind, frame count, key usage, point, sleep
-    int32_t c = 0, d = 0;       // a drag's second point; a rectangle's size; the wheel's steps
-    int32_t e = 0, f = 0;       // a fast drag's end (its first held move goes to c, d)
+    int line = 0;                // in the script, from 1
+    std::string text;            // window identifier, script name, key name, typed text, file
+    int32_t x = 0, y = 0;        // a point (of the picture, or the window's), a tile, a rectangle's corner
+    int32_t w = 0, h = 0;        // a rectangle's size
+    int32_t toX = 0, toY = 0;    // where a drag or a carried item ends
+    int32_t viaX = 0, viaY = 0;  // a fast drag's first held move
+    // The verb's number: a scene kind, frames, a bag slot, items, the
+    // wheel's notches, misses, boxes, milliseconds, a use's entries, the
+    // hand (1 the X hand) or how boxes are answered (plat::BoxAnswer).
+    int32_t number = 0;
+    uint32_t id = 0;            // a character's or a skill's
+    int key = 0;                // a key's USB HID usage
     uint32_t colour = 0;        // of pixels counted (0xRRGGBB)
     int32_t tolerance = 0;      // of each of its channels
-    int32_t low = 0, high = 0;  // the count of pixels (wait: at least low)
+    int32_t low = 0, high = 0;  // the count of pixels (wait: at least low); a use's hits landed (low)
     uint8_t heldKey = 0;        // the virtual key of a modifier held with a key, click or move
     uint32_t limitMs = 0;       // of a wait
 };
+
+class CAutopilot;
+struct AutopilotArgs;
+
+// A verb of the scripts: its name, its arguments and its line as
+// docs/autopilot.md gives them, how a line's arguments are read into a step
+// (the reason when they are no step) and what the step does each tick until
+// it is done (true: the next step may run).
+struct AutopilotVerb {
+    // The step gives input: the next step runs a frame later.
+    static constexpr unsigned kInput = 1;
+    // Its points are the drawn picture's, or the window's own pixels.
+    static constexpr unsigned kPicturePoints = 2;
+    static constexpr unsigned kWindowPoints = 4;
+
+    const char* name;
+    const char* args;
+    const char* doc;
+    AutopilotOp op;
+    unsigned flags;
+    std::string (*read)(const AutopilotArgs& args, AutopilotStep* step);
+    bool (*run)(CAutopilot& pilot, const AutopilotStep& step);
+};
+
+// A verb as docs/autopilot.md lists it.
+struct AutopilotVerbDoc {
+    std::string name, args, doc;
+};
+std::vector<AutopilotVerbDoc> AutopilotVerbDocs();
 
 inline constexpr uint32_t kDefaultWaitMs = 60000;
 // The limit of a wait-frames without one: frames that pace input never run
@@ -352,6 +268,12 @@ class CAutopilot {
 public:
     CAutopilot(std::vector<AutopilotStep> steps, IAutopilotWorld& world, FILE* log, FILE* errors);
 
+    // The verbs, in the order docs/autopilot.md lists them.
+    static const std::vector<AutopilotVerb>& Verbs();
+    // Reads one line (its first word a verb) into *step; the reason when it
+    // is not a step.
+    static std::string ReadStep(std::string_view line, AutopilotStep* step);
+
     // Logs a change of scene, posts what a step posted the frame before is
     // still owed (key and button releases), then runs steps until one waits or
     // has posted input. A failure posts the quit with kAutopilotFailedStatus.
@@ -448,6 +370,23 @@ private:
 
     // True when the step is done and the next may run in the same frame.
     bool Run(const AutopilotStep& step);
+    static const AutopilotVerb* VerbOf(AutopilotOp op);
+    // What the verbs of more than a few lines do (the table calls them).
+    bool RunWaitScene(const AutopilotStep& step);
+    bool RunWaitPlayerMoved(const AutopilotStep& step);
+    bool RunWaitStill(const AutopilotStep& step);
+    bool RunWaitUseHits(const AutopilotStep& step);
+    bool RunWaitUseSkill(const AutopilotStep& step);
+    bool RunPixels(const AutopilotStep& step);
+    bool RunKey(const AutopilotStep& step);
+    bool RunType(const AutopilotStep& step);
+    bool RunFlick(const AutopilotStep& step, bool right);
+    bool RunWheel(const AutopilotStep& step);
+    bool RunHand(const AutopilotStep& step);
+    bool RunBoxes(const AutopilotStep& step);
+    bool RunLeadTime(const AutopilotStep& step);
+    // The field plays its map with no screen effect.
+    bool IsMapReady();
     bool Wait(const AutopilotStep& step, bool reached, const char* what);
     // The same for a state that must hold on two ticks running, so that the
     // frame shown between them (the one a dump or a pixel check reads) has it.
@@ -508,7 +447,9 @@ private:
     std::vector<int32_t> m_places;
     bool m_placesKnown = false;
     Release m_release = Release::None;
-    int32_t m_releaseA = 0, m_releaseB = 0;  // a key's: its usage and held modifier
+    int32_t m_releaseX = 0, m_releaseY = 0;  // where a button goes up (a drag's end)
+    int m_releaseKey = 0;                    // a key's usage
+    uint8_t m_releaseHeld = 0;               // and its held modifier
     int32_t m_pressX = 0, m_pressY = 0;      // where the pointer came to be pressed
     // A fast drag's first held move goes here, not a few pixels on from the press.
     bool m_fastDrag = false;
@@ -557,9 +498,19 @@ private:
     bool m_handSent = false;  // this tick: delivered at its end
     int m_handHeldUsage = 0;  // a modifier key the X hand holds for a click, move or drag
     size_t m_typed = 0;       // a type step's bytes typed so far
-    // Under the X hand a message box is a line on standard error, as without
-    // a display: a run cannot click the system's box, and must not hang on it.
-    plat::ConsoleMessageBox m_consoleBoxes{stderr};
+    // The system's message boxes under the X hand: each its line on standard
+    // error, as without a display, so that a run neither hangs on a box nor
+    // misses it; from a "boxes click" or "boxes enter" on, also the system's
+    // box itself, shown on the X server, which the hand answers as a player.
+    class CHandBoxes : public plat::IMessageBoxService {
+    public:
+        int Show(std::string_view caption, std::string_view text, unsigned type) override;
+        FILE* m_errors = stderr;
+        bool m_answered = false;
+        plat::IMessageBoxService* m_under = nullptr;  // the service that shows the box
+        uint32_t m_shown = 0;                         // boxes met
+    };
+    CHandBoxes m_boxes;
     bool m_boxesInstalled = false;
     plat::IMessageBoxService* m_boxesBefore = nullptr;
 };

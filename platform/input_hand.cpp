@@ -5,9 +5,15 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/message_box.h"
 #include "platform/window_native.h"
 
 namespace plat {
@@ -55,6 +61,7 @@ KeySym KeysymOfUsage(int usage) {
 class XHand : public IInputHand {
 public:
     ~XHand() override {
+        if (m_boxes.m_how != BoxAnswer::Unanswered) SetSystemBoxHand(nullptr);
         if (m_display) m_closeDisplay(m_display);
         if (m_xtst) dlclose(m_xtst);
         if (m_x11) dlclose(m_x11);
@@ -148,6 +155,13 @@ public:
         return true;
     }
 
+    bool AnswerBoxes(BoxAnswer how) override {
+        if (how != BoxAnswer::Unanswered && !Load()) return false;
+        m_boxes.m_how = how;
+        SetSystemBoxHand(how == BoxAnswer::Unanswered ? nullptr : &m_boxes);
+        return true;
+    }
+
     void Deliver() override {
         if (!m_display) return;
         // The server has made the input into the program's events once it
@@ -158,6 +172,83 @@ public:
     }
 
 private:
+    // Answers a box the system shows, on the helper's connection, once the
+    // box has the keyboard: Enter, or the pointer to its first button and a
+    // click there, as a player who reads it does.
+    class BoxCloser : public ISystemBoxHand {
+    public:
+        explicit BoxCloser(XHand& hand) : m_hand(hand) {}
+        void Act(void* connection, unsigned long window) override {
+            auto* display = static_cast<Display*>(connection);
+            if (m_how == BoxAnswer::Enter) {
+                const KeyCode enter = m_hand.m_keysymToKeycode(display, 0xFF0D /* Return */);
+                if (enter == 0) return;
+                m_hand.m_fakeKey(display, enter, True, CurrentTime);
+                m_hand.m_fakeKey(display, enter, False, CurrentTime);
+                m_hand.m_sync(display, False);
+                return;
+            }
+            // The button shows once the box has drawn itself.
+            int x = 0, y = 0;
+            Window root = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!FirstButton(display, window, &root, &x, &y)) {
+                if (std::chrono::steady_clock::now() >= until) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            int screenX = 0, screenY = 0;
+            Window child = 0;
+            if (!m_hand.m_translate(display, window, root, x, y, &screenX, &screenY, &child)) return;
+            m_hand.m_fakeMotion(display, -1, screenX, screenY, CurrentTime);
+            m_hand.m_sync(display, False);
+            // The box sees the pointer over its button before the press.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_hand.m_fakeButton(display, 1, True, CurrentTime);
+            m_hand.m_sync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_hand.m_fakeButton(display, 1, False, CurrentTime);
+            m_hand.m_sync(display, False);
+        }
+        BoxAnswer m_how = BoxAnswer::Unanswered;
+
+    private:
+        // The middle of the box's first (leftmost) button, in the box's
+        // pixels: the button is framed in its border colour, which nothing
+        // else of the box is drawn in.
+        bool FirstButton(Display* display, Window window, Window* root, int* x, int* y) {
+            XWindowAttributes attributes{};
+            if (!m_hand.m_attributes(display, window, &attributes) || attributes.width <= 0 ||
+                attributes.height <= 0)
+                return false;
+            *root = attributes.root;
+            XImage* image = m_hand.m_getImage(display, window, 0, 0, unsigned(attributes.width),
+                                              unsigned(attributes.height), AllPlanes, ZPixmap);
+            if (!image) return false;
+            int left = -1, right = -1, top = attributes.height, bottom = -1;
+            for (int column = 0; column < attributes.width; ++column) {
+                bool border = false;
+                for (int row = 0; row < attributes.height; ++row) {
+                    if ((XGetPixel(image, column, row) & 0xFFFFFF) != kButtonBorder) continue;
+                    border = true;
+                    top = std::min(top, row);
+                    bottom = std::max(bottom, row);
+                }
+                if (border && left < 0) left = column;
+                if (border) right = column;
+                if (!border && left >= 0) break;  // the first button's frame has ended
+            }
+            XDestroyImage(image);
+            if (left < 0 || right - left < 4 || bottom - top < 4) return false;
+            *x = (left + right) / 2;
+            *y = (top + bottom) / 2;
+            return true;
+        }
+        // The colour the system's boxes frame their buttons in (SDL's own
+        // scheme for X11: 140, 135, 130).
+        static constexpr unsigned long kButtonBorder = 0x8C8782;
+        XHand& m_hand;
+    };
+
     static bool Refuse(std::string* why, const char* reason) {
         if (why) *why = reason;
         return false;
@@ -180,6 +271,7 @@ private:
             Bind(m_x11, m_translate, "XTranslateCoordinates") &&
             Bind(m_x11, m_keysymToKeycode, "XKeysymToKeycode") &&
             Bind(m_x11, m_keycodeToKeysym, "XKeycodeToKeysym") &&
+            Bind(m_x11, m_attributes, "XGetWindowAttributes") && Bind(m_x11, m_getImage, "XGetImage") &&
             Bind(m_xtst, m_queryXTest, "XTestQueryExtension") &&
             Bind(m_xtst, m_fakeMotion, "XTestFakeMotionEvent") &&
             Bind(m_xtst, m_fakeButton, "XTestFakeButtonEvent") &&
@@ -201,6 +293,8 @@ private:
     Bool (*m_translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
     KeyCode (*m_keysymToKeycode)(Display*, KeySym) = nullptr;
     KeySym (*m_keycodeToKeysym)(Display*, KeyCode, int) = nullptr;
+    Status (*m_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    XImage* (*m_getImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
     Bool (*m_queryXTest)(Display*, int*, int*, int*, int*) = nullptr;
     int (*m_fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
     int (*m_fakeButton)(Display*, unsigned, Bool, unsigned long) = nullptr;
@@ -208,6 +302,7 @@ private:
     Display* m_display = nullptr;         // the hand's own connection
     Display* m_programDisplay = nullptr;  // SDL's
     Window m_window = 0;
+    BoxCloser m_boxes{*this};
 };
 
 XHand& TheXHand() {

@@ -13,6 +13,11 @@
 
 namespace plat {
 
+// How a hand answers the system's message boxes (shown as windows of their
+// own on its window system, while the program waits for them): not at all,
+// by a click on the box's first button, or by the Enter key.
+enum class BoxAnswer { Unanswered, Click, Enter };
+
 class IInputHand {
 public:
     virtual ~IInputHand() = default;
@@ -42,6 +47,9 @@ public:
     // What was sent has reached the program's window system: its next
     // collection of events (the next frame) takes all of it.
     virtual void Deliver() = 0;
+    // From now on each message box the system shows is answered so, as a
+    // player's hand answers it; false when the hand cannot answer boxes.
+    virtual bool AnswerBoxes(BoxAnswer /*how*/) { return false; }
 };
 
 // The queue's hand: what it does goes into the program's own message queue

@@ -19,6 +19,8 @@
 namespace plat {
 namespace {
 
+std::atomic<ISystemBoxHand*> g_boxHand{nullptr};
+
 bool NonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -128,6 +130,7 @@ private:
             if (Window box = FindBox(display)) {
                 m_focus(display, box, RevertToParent, CurrentTime);
                 m_sync(display, False);
+                if (ISystemBoxHand* hand = g_boxHand.load()) hand->Act(display, box);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -226,6 +229,10 @@ int MessageBox(std::string_view text, std::string_view caption, unsigned type) {
 int MessageBox(const char* text, const char* caption, unsigned type) {
     return MessageBox(std::string_view(text ? text : ""), std::string_view(caption ? caption : "Error"),
                       type);
+}
+
+void SetSystemBoxHand(ISystemBoxHand* hand) {
+    g_boxHand = hand;
 }
 
 bool HasDisplay() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/window_scripted.h"
 #include "scenes/scene.h"
 #include "tests/core/program_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 
 namespace {
@@ -57,46 +59,56 @@ TEST(AutopilotScriptTest, ReadsEveryStepWithItsArgumentsAndLine) {
                             &steps, &error))
         << error;
     ASSERT_EQ(steps.size(), 22u);
+    // The fields a verb reads its arguments into.
+    struct Fields {
+        int32_t x = 0, y = 0, toX = 0, toY = 0, number = 0;
+        int key = 0;
+    };
     struct Expected {
         AutopilotOp op;
         int line;
         std::string text;
-        int32_t a, b;
+        Fields fields;
         uint32_t limitMs;
         uint8_t heldKey = 0;
     };
     const Expected expected[] = {
-        {AutopilotOp::WaitScene, 2, "", 4, 0, kDefaultWaitMs},
-        {AutopilotOp::WaitWindow, 4, "LOGIN_WINDOW", 0, 0, 5000},
-        {AutopilotOp::WaitPlayerMoved, 5, "", 0, 0, kDefaultWaitMs},
-        {AutopilotOp::WaitFrames, 6, "", 30, 0, 100},
-        {AutopilotOp::WaitScript, 7, "Sparkle", 0, 0, 900},
-        {AutopilotOp::Key, 8, "enter", 40, 0, 0},
-        {AutopilotOp::Type, 9, " two words", 0, 0, 0},  // all after the one blank
-        {AutopilotOp::Click, 10, "", 400, 300, 0},
-        {AutopilotOp::WaitBagItem, 11, "", 3, 0, kDefaultWaitMs},
-        {AutopilotOp::WaitGroundItems, 12, "", 2, 0, 900},
-        {AutopilotOp::DragItem, 13, "0", 410, 320, 0},
-        {AutopilotOp::Dump, 14, "out/title.bmp", 0, 0, 0},
-        {AutopilotOp::Sleep, 15, "", 250, 0, 0},
-        {AutopilotOp::Quit, 16, "", 0, 0, 0},
-        {AutopilotOp::WaitHidden, 17, "SelectionWin", 0, 0, 700},
-        {AutopilotOp::Move, 18, "", 12, 34, 0},
-        {AutopilotOp::Click, 19, "", 5, 6, 0, plat::VK_MENU},
-        {AutopilotOp::RightClick, 20, "", 7, 8, 0, plat::VK_SHIFT},
-        {AutopilotOp::Move, 21, "", 9, 10, 0, plat::VK_CONTROL},
-        {AutopilotOp::Key, 22, "Alt+1", 30, 0, 0, plat::VK_MENU},
-        {AutopilotOp::Drag, 23, "", 1, 2, 0, plat::VK_CONTROL},
+        {AutopilotOp::WaitScene, 2, "", {.number = 4}, kDefaultWaitMs},
+        {AutopilotOp::WaitWindow, 4, "LOGIN_WINDOW", {}, 5000},
+        {AutopilotOp::WaitPlayerMoved, 5, "", {}, kDefaultWaitMs},
+        {AutopilotOp::WaitFrames, 6, "", {.number = 30}, 100},
+        {AutopilotOp::WaitScript, 7, "Sparkle", {}, 900},
+        {AutopilotOp::Key, 8, "enter", {.key = 40}, 0},
+        {AutopilotOp::Type, 9, " two words", {}, 0},  // all after the one blank
+        {AutopilotOp::Click, 10, "", {.x = 400, .y = 300}, 0},
+        {AutopilotOp::WaitBagItem, 11, "", {.number = 3}, kDefaultWaitMs},
+        {AutopilotOp::WaitGroundItems, 12, "", {.number = 2}, 900},
+        {AutopilotOp::DragItem, 13, "", {.toX = 410, .toY = 320, .number = 0}, 0},
+        {AutopilotOp::Dump, 14, "out/title.bmp", {}, 0},
+        {AutopilotOp::Sleep, 15, "", {.number = 250}, 0},
+        {AutopilotOp::Quit, 16, "", {}, 0},
+        {AutopilotOp::WaitHidden, 17, "SelectionWin", {}, 700},
+        {AutopilotOp::Move, 18, "", {.x = 12, .y = 34}, 0},
+        {AutopilotOp::Click, 19, "", {.x = 5, .y = 6}, 0, plat::VK_MENU},
+        {AutopilotOp::RightClick, 20, "", {.x = 7, .y = 8}, 0, plat::VK_SHIFT},
+        {AutopilotOp::Move, 21, "", {.x = 9, .y = 10}, 0, plat::VK_CONTROL},
+        {AutopilotOp::Key, 22, "Alt+1", {.key = 30}, 0, plat::VK_MENU},
+        {AutopilotOp::Drag, 23, "", {.x = 1, .y = 2, .toX = 3, .toY = 4}, 0, plat::VK_CONTROL},
         // Frames that pace input run out on no clock, however slowly they come.
-        {AutopilotOp::WaitFrames, 24, "", 12, 0, kNoWaitLimitMs},
+        {AutopilotOp::WaitFrames, 24, "", {.number = 12}, kNoWaitLimitMs},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
+        const Fields& fields = expected[i].fields;
         EXPECT_EQ(steps[i].op, expected[i].op);
         EXPECT_EQ(steps[i].line, expected[i].line);
         EXPECT_EQ(steps[i].text, expected[i].text);
-        EXPECT_EQ(steps[i].a, expected[i].a);
-        EXPECT_EQ(steps[i].b, expected[i].b);
+        EXPECT_EQ(steps[i].x, fields.x);
+        EXPECT_EQ(steps[i].y, fields.y);
+        EXPECT_EQ(steps[i].toX, fields.toX);
+        EXPECT_EQ(steps[i].toY, fields.toY);
+        EXPECT_EQ(steps[i].number, fields.number);
+        EXPECT_EQ(steps[i].key, fields.key);
         EXPECT_EQ(steps[i].limitMs, expected[i].limitMs);
         EXPECT_EQ(steps[i].heldKey, expected[i].heldKey);
     }
@@ -150,6 +162,9 @@ TEST(AutopilotScriptTest, RefusesABadLineWithItsNumber) {
         {"fade-time 1 2\n", "line 1: fade-time needs milliseconds"},
         {"hand\n", "line 1: hand is x or queue"},
         {"hand mouse\n", "line 1: hand is x or queue"},
+        {"boxes\n", "line 1: boxes is line, click or enter"},
+        {"check-boxes x\n", "line 1: check-boxes needs a count"},
+        {"wait-fade 0\n", "line 1: bad time limit"},
         {"quit now\n", "line 1: quit takes nothing"},
         {"wait-use-hits 3\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
         {"wait-use-hits 1 2\n", "line 1: wait-use-hits needs a count of entries and of those landed"},
@@ -187,6 +202,62 @@ TEST(AutopilotScriptTest, NamesKeysByTheirUsage) {
                  {"1", 30},     {"9", 38},        {"0", 39},   {"F1", 58}, {"f12", 69},
                  {"Up", 82},    {"PageDown", 78}, {"F0", 0},   {"", 0},    {"Enter2", 0}};
     for (const auto& c : cases) EXPECT_EQ(AutopilotKeyUsage(c.name), c.usage) << c.name;
+}
+
+// Every step the reader knows is a row of the verb table, and the table of
+// docs/autopilot.md is the verbs' table as the code gives it, row for row: a
+// verb added, renamed or changed without its line (or a line left for a verb
+// that is gone) fails here. QM_REFRESH_GOLDEN=1 writes the page's table anew.
+TEST(AutopilotScriptTest, TheVerbTableAndItsPageAgree) {
+    std::set<AutopilotOp> ops;
+    for (const AutopilotVerb& verb : CAutopilot::Verbs()) {
+        EXPECT_TRUE(ops.insert(verb.op).second) << verb.name << " shares its step with another verb";
+        EXPECT_NE(std::string(verb.doc), "") << verb.name;
+    }
+    for (int op = 0; op <= int(AutopilotOp::Follow); ++op)
+        EXPECT_EQ(ops.count(AutopilotOp(op)), 1u) << "step " << op << " has no verb";
+    std::string table = "| verb | what the step does |\n| --- | --- |\n";
+    const auto cell = [](std::string text) {
+        for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) text.insert(at, "\\");
+        return text;
+    };
+    for (const AutopilotVerbDoc& verb : AutopilotVerbDocs())
+        table += "| `" + cell(verb.name + (verb.args.empty() ? "" : " " + verb.args)) + "` | " + cell(verb.doc) +
+                 " |\n";
+    const std::string path = qmtest::SourceDir() + "/docs/autopilot.md";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string begin = "<!-- the verbs: CAutopilot::Verbs() -->\n", end = "<!-- end of the verbs -->";
+    const size_t from = page.find(begin), to = page.find(end);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to)
+        << path << " has no verb table between \"" << begin << "\" and \"" << end << "\"";
+    const std::string shown = page.substr(from + begin.size(), to - from - begin.size());
+    if (const char* refresh = std::getenv("QM_REFRESH_GOLDEN"); refresh && *refresh == '1') {
+        page.replace(from + begin.size(), shown.size(), table);
+        std::ofstream(path, std::ios::binary) << page;
+        return;
+    }
+    // Each row the code gives and the page lacks, and each the page gives
+    // and the code does not; then the order.
+    const auto rows = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t at = 0, stop; at < text.size(); at = stop + 1) {
+            stop = text.find('\n', at);
+            if (stop == std::string::npos) stop = text.size();
+            out.push_back(text.substr(at, stop - at));
+        }
+        return out;
+    };
+    const std::vector<std::string> code = rows(table), listed = rows(shown);
+    for (const std::string& row : code)
+        EXPECT_TRUE(std::find(listed.begin(), listed.end(), row) != listed.end())
+            << "docs/autopilot.md lacks the code's row\n" << row;
+    for (const std::string& row : listed)
+        EXPECT_TRUE(std::find(code.begin(), code.end(), row) != code.end())
+            << "docs/autopilot.md lists a row the code does not give\n" << row;
+    EXPECT_TRUE(code == listed) << "docs/autopilot.md lists the verbs in another order than the code; "
+                                   "QM_REFRESH_GOLDEN=1 writes the code's table";
 }
 
 // ---- The runner ----
@@ -549,6 +620,10 @@ public:
         return code < 0x100;
     }
     void Deliver() override { m_delivered.push_back(plat::FrameCount()); }
+    bool AnswerBoxes(plat::BoxAnswer how) override {
+        m_boxes = how;
+        return true;
+    }
     void Note(const std::string& what) { m_seen.push_back(std::to_string(plat::FrameCount()) + " " + what); }
     // What each frame sent was delivered before the next collected its events.
     void ExpectEachDeliveredInItsFrame() const {
@@ -562,6 +637,7 @@ public:
     bool m_attachable = true;
     int m_focusAsked = 0;
     int m_x = 400, m_y = 300;  // where X put the pointer
+    plat::BoxAnswer m_boxes = plat::BoxAnswer::Unanswered;
     std::vector<std::string> m_seen;
     std::vector<uint64_t> m_delivered;
 };
@@ -632,6 +708,34 @@ TEST_F(AutopilotRunTest, TheXHandsFlickSendsItsMoveAndPressForOneFrame) {
                                                      "4 press 1", "5 release 1",  // in place: no move
                                                      "5 move 70 80", "5 press 3", "6 release 3"}));
     hand.ExpectEachDeliveredInItsFrame();
+}
+
+// Under the X hand a system box is its line on standard error and the run
+// goes on; after "boxes click" the system's own box is shown too (here a
+// recorder stands for it) and the hand is told to answer it. check-boxes
+// counts both; "boxes" without the X hand fails.
+TEST_F(AutopilotRunTest, TheXHandMeetsSystemBoxesAsLinesOrAnswersThemAsAPlayer) {
+    RecordingHand hand;
+    plat::ScopedInputHand scoped(hand);
+    plat::ScopedMessageBoxRecorder system;
+    CAutopilot& pilot = Start("hand x\nwait-frames 5\nboxes click\nwait-frames 5\ncheck-boxes 2\n");
+    Run(5);
+    EXPECT_EQ(plat::MessageBox("no way there", "Error"), plat::IDOK);
+    EXPECT_TRUE(system.Boxes().empty()) << "a line only";
+    Run(5);
+    EXPECT_EQ(hand.m_boxes, plat::BoxAnswer::Click);
+    plat::MessageBox("no way there either", "Error");
+    ASSERT_EQ(system.Boxes().size(), 1u);
+    EXPECT_EQ(system.Boxes()[0].text, "no way there either");
+    Run(10);
+    EXPECT_TRUE(pilot.IsDone());
+    EXPECT_FALSE(pilot.HasFailed()) << qmtest::ReadAll(m_errors);
+    m_pilot.reset();
+    EXPECT_EQ(&plat::MessageBoxService(), &system) << "the service before comes back";
+
+    Start("boxes enter\n");
+    EXPECT_EQ(Run(5), kAutopilotFailedStatus);
+    EXPECT_NE(qmtest::ReadAll(m_errors).find("hand x comes first"), std::string::npos);
 }
 
 // The X hand refuses a character its keyboard cannot type, and a window it

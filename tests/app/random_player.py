@@ -46,6 +46,7 @@ it was played), a dump of the last frame (fault.bmp) and both logs
 import argparse
 import os
 import random
+import re
 import signal
 import subprocess
 import sys
@@ -68,6 +69,14 @@ FAULT_RULES = {
     "in-field", "in-trade", "in-event", "in-room", "not-in-room", "not-room-owner", "facing",
     "skill-not-learned",
 }
+# Refusals only a faulty client or a faulty server earns, in the moments
+# named: a position report farther than a walk carries the player between
+# two reports, outside an event (which may set the player anywhere); an NPC
+# the player pressed on the screen refused as out of reach.
+WALK_RULE, REACH_RULE = "walk-step", "npc-out-of-reach"
+# How long after an event's last frame its moves of the player may still be
+# reported.
+EVENT_WALK_GRACE_SECONDS = 3.0
 
 # The server's states and the windows (or the event) that stand for them.
 HELD_WINDOWS = {
@@ -103,6 +112,7 @@ COMMANDS = ["/tell Mira", "/tell Bram hello", "/pm", "/abc"]
 
 # The player the server plays in the sample world (Bram, right of the start).
 SERVER_PLAYER = 700000
+SERVER_PLAYER_NAME = "Bram"
 
 # The way in for the demo account: title, world list, terms, log-in (any
 # password), Ardent chosen, the field once its map is ready.
@@ -135,6 +145,25 @@ wait-map-ready 240000
 """
 
 
+# How often a step begins a purpose when none runs, and how often a step
+# of a running purpose gives way to the hand's noise.
+PURPOSE_SHARE = 0.6
+NOISE_SHARE = 0.15
+
+
+def CLOSING_PART(name):
+    """A part of a window that puts it away (its close, exit, quit, cancel)."""
+    return any(word in name.upper() for word in ("CLOSE", "EXIT", "QUIT", "CANCEL"))
+
+
+# The rings of icons a right click (or Shift) on a character opens.
+RINGS = ("NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN")
+
+# The X hand's flick: a press in the same instant as the move, no frame
+# between (flick, rflick).
+FLICK = True
+
+
 def refused_by_fault(entry):
     """Whether a line of the server's log about one client ("<- NAME refused
     [RULE]: why", its "cN " taken off) is a refusal only a faulty client
@@ -151,6 +180,64 @@ def refused_by_fault(entry):
     else:
         return False
     return rule == "not-served" or rule in FAULT_RULES
+
+
+class World:
+    """What the sample world's file tells a player who knows the field:
+    where each NPC and the server's player stand, the warp points, the
+    start, and which tiles are walked on."""
+
+    FIRST_WALKER_ID = 500000
+
+    def __init__(self, path):
+        self.walkers = {}  # name -> (id, [tiles of its loop])
+        self.players = {}  # name -> tile
+        self.warps = {}
+        self.start = (12, 12)
+        self.ground = []
+        with open(path, errors="replace") as f:
+            for line in f:
+                words = line.split("#", 1)[0].split()
+                if not words:
+                    continue
+                if words[0] == "walker" and len(words) >= 6:
+                    tiles = [int(v) for v in words[4:]]
+                    self.walkers[words[3]] = (self.FIRST_WALKER_ID + len(self.walkers),
+                                              list(zip(tiles[::2], tiles[1::2])))
+                elif words[0] == "player" and len(words) >= 5:
+                    self.players[words[1]] = (int(words[3]), int(words[4]))
+                elif words[0] == "warp-point" and len(words) == 4:
+                    self.warps[int(words[1])] = (int(words[2]), int(words[3]))
+                elif words[0] == "map" and len(words) == 4:
+                    self.start = (int(words[2]), int(words[3]))
+                elif words[0] == "ground" and len(words) == 2:
+                    self.ground.append(words[1])
+
+    def walkable(self, tile):
+        x, y = tile
+        if not self.ground:
+            return True
+        row, column = y // 4, x // 4
+        return 0 <= row < len(self.ground) and 0 <= column < len(self.ground[row]) and \
+            self.ground[row][column] == "."
+
+
+# Where a tile shows on the screen, from the tile the camera follows (the
+# player's): a tile is 24 x 12 map units, laid out diagonally.
+def tile_offset(tile, centre):
+    dx, dy = tile[0] - centre[0], tile[1] - centre[1]
+    return 12 * (dx + dy), 6 * (dy - dx)
+
+
+def offset_tile(ox, oy, centre):
+    """The tile at the screen offset (OX, OY) from the followed tile."""
+    a, b = ox / 12.0, oy / 6.0  # dx + dy, dy - dx
+    return int(round(centre[0] + (a - b) / 2)), int(round(centre[1] + (a + b) / 2))
+
+
+# A character's body stands this far above the tile it stands on: a press
+# there picks him.
+BODY_RISE = 45
 
 
 class Fault(Exception):
@@ -188,6 +275,7 @@ class Life:
         self.args, self.number, self.rng = args, number, rng
         self.work = os.path.join(os.path.abspath(args.work), "life%d" % number)
         self.data = rws.make_work(args.source, os.path.abspath(args.tools), self.work)
+        self.world = World(os.path.join(self.data, "world.txt"))
         self.server, self.server_out, port = rws.start_server(os.path.abspath(args.tools), self.data, self.work,
                                                               [])
         self.server_log = os.path.join(self.work, "server.log")
@@ -227,6 +315,12 @@ class Life:
         self.steps = 0
         self.quitting = False
         self.hud = set()
+        self.entered = getattr(self, "entered", {})  # held state -> times entered this life
+        self.server_pos = self.client_pos = self.world.start
+        self.moved_at = time.monotonic()
+        self.bram_pos = self.world.players.get(SERVER_PLAYER_NAME, (17, 17))
+        self.purpose, self.purpose_name = None, None
+        self.walking = False
 
     def count_lines(self):
         with open(self.script) as f:
@@ -289,6 +383,7 @@ class Life:
             client, _, rest = line.partition(" ")
             if refused_by_fault(rest):
                 raise Fault("refusals", line)
+            self.follow_position(line, rest, now)
             if rest.startswith("holds "):
                 self.held_of[client] = set(rest[len("holds "):].split()) - {"none"}
             elif rest == "hung up":
@@ -300,7 +395,48 @@ class Life:
             states = set().union(*self.held_of.values())
             for state in states - self.held:
                 self.held_since[state] = now
+                self.entered[state] = self.entered.get(state, 0) + 1
             self.held = states
+
+    def follow_position(self, line, rest, now):
+        """Where the player stands, as the program reports it (its last
+        position report, taken or refused) and as the server holds it; and
+        the two refusals that only a fault earns: a report farther than a
+        walk carries the player outside an event, an NPC on the screen out
+        of reach."""
+        words = rest.split()
+        if rest.startswith("<- 43 "):
+            # Into the field: where the player left it, else the start.
+            self.client_pos = self.server_pos
+        elif rest.startswith("<- 51 ") and len(words) == 4 and words[3].isdigit():
+            self.server_pos = self.client_pos = (int(words[2]), int(words[3]))
+            self.moved_at = now
+        elif len(words) == 4 and words[1:3] == ["steps", "to"] and words[0] in self.world.players:
+            # The server's player walks (to the player who teamed with him).
+            self.bram_pos = tuple(int(v) for v in words[3].split(","))
+        elif rest.startswith("<- 60/1 warp to 1/"):
+            point = self.world.warps.get(int(rest.rsplit("/", 1)[1]))
+            if point:
+                self.server_pos = self.client_pos = point
+                self.moved_at = now
+        elif rest.startswith("<- 51 refused [" + WALK_RULE + "]"):
+            # "the tile X,Y is D tiles from the player at PX,PY (...)"
+            tiles = re.findall(r"(\d+),(\d+)", rest)
+            if len(tiles) >= 2:
+                self.client_pos, self.server_pos = (tuple(int(v) for v in tile) for tile in tiles[:2])
+            self.moved_at = now
+            if not self.event and now - self.event_seen > EVENT_WALK_GRACE_SECONDS:
+                raise Fault("refusals", line)
+        elif " refused [" + REACH_RULE + "]" in rest:
+            # "NAME at X,Y is D tiles from the player at PX,PY"
+            tiles = re.findall(r"(\d+),(\d+)", rest)
+            npc = tuple(int(v) for v in tiles[0]) if tiles else None
+            if npc and (self.on_screen(npc, self.client_pos) or self.on_screen(npc, self.server_pos)):
+                raise Fault("refusals", line + " (on the screen of the player at %d,%d)" % self.client_pos)
+
+    def on_screen(self, tile, centre):
+        ox, oy = tile_offset(tile, centre)
+        return abs(ox) < self.width // 2 and -self.height // 2 + BODY_RISE < oy < self.height // 2
 
     def check(self):
         self.read_logs()
@@ -386,6 +522,294 @@ class Life:
         # minimap and their parts).
         self.hud = set(self.windows)
 
+    # ---- A player's purposes ----
+    #
+    # Each purpose is a generator: it yields the script lines of its next
+    # step, and reads between them what the program and the server showed
+    # (the windows, where the player stands); it gives up, as a player
+    # would, when what it needs does not come (noise put it away, the walk
+    # was blocked). The hand's noise comes between its steps and on top.
+
+    def screen_point(self, tile, rise=0):
+        ox, oy = tile_offset(tile, self.client_pos)
+        return self.width // 2 + ox, self.height // 2 + oy - rise
+
+    def free_point(self, point):
+        """Whether a press there lands on the field: inside the screen, off
+        the bars at its edges and off every shown window."""
+        x, y = point
+        if not (30 <= x < self.width - 60 and 120 <= y < self.height - 110):
+            return False
+        return not any(wx <= x < wx + w and wy <= y < wy + h
+                       for places in self.windows.values() for wx, wy, w, h in places if w > 0 and h > 0)
+
+    def covering(self, point):
+        x, y = point
+        return sorted(n for n, places in self.windows.items() for wx, wy, w, h in places
+                      if w > 0 and h > 0 and wx <= x < wx + w and wy <= y < wy + h)
+
+    def press(self, verb, point):
+        """A press as a hand makes it: mostly after the pointer rested on the
+        point, at times in the same instant as the move (a flick), at times
+        with a move just before it."""
+        x, y = point
+        self.pointer = (x, y)
+        how = self.rng.random()
+        if how < 0.25 and FLICK:
+            return ["%s %d %d" % ({"click": "flick", "rclick": "rflick"}.get(verb, verb), x, y)]
+        if how < 0.6:
+            return ["move %d %d" % (x, y), "sleep %d" % self.rng.choice([60, 150, 300]), "%s %d %d" % (verb, x, y)]
+        return ["%s %d %d" % (verb, x, y)]
+
+    def wait_until(self, condition, seconds):
+        """Yields short pauses until the condition holds (True) or the time
+        runs out (False)."""
+        until = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > until:
+                return False
+            yield ["sleep 200"]
+        return True
+
+    def settle(self):
+        """Waits for the player's walk to end: no new position report for a
+        while (a walk reports as it goes)."""
+        start = time.monotonic()
+        yield from self.wait_until(lambda: time.monotonic() - max(self.moved_at, start) > 1.5, 12)
+
+    def walk_to(self, tile, near=3):
+        """Walks towards the tile by clicks on the ground, as far as the
+        screen shows at a time; True once the player stands within NEAR.
+        Mostly the windows left open are put away first."""
+        if self.rng.random() < 0.7:
+            while (yield from self.clear_the_way()):
+                pass
+        self.walking = True
+        try:
+            return (yield from self.walk_steps(tile, near))
+        finally:
+            self.walking = False
+
+    def walk_steps(self, tile, near):
+        tried = set()
+        for _ in range(10):
+            here = self.client_pos
+            if max(abs(here[0] - tile[0]), abs(here[1] - tile[1])) <= near:
+                return True
+            target = None
+            for share in (1.0, 0.8, 0.6, 0.45, 0.3, 0.2, 0.1):
+                way = (round(here[0] + share * (tile[0] - here[0])), round(here[1] + share * (tile[1] - here[1])))
+                for dx, dy in ((0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (1, 1), (-1, -1), (2, 0), (0, 2)):
+                    step = (way[0] + dx, way[1] + dy)
+                    if step != here and step not in tried and self.world.walkable(step) and \
+                            self.free_point(self.screen_point(step)):
+                        target = step
+                        break
+                if target:
+                    break
+            if target is None:
+                if (yield from self.clear_the_way()):
+                    continue
+                self.log_purpose("no way from %d,%d to %d,%d on the screen (%s over the middle)" % (
+                    here + tile + (" ".join(self.covering((self.width // 2, self.height // 2))) or "nothing",)))
+                return False
+            tried.add(target)
+            self.log_purpose("walks from %d,%d to %d,%d for %d,%d" % (here + target + tile))
+            yield self.press("click", self.screen_point(target))
+            yield from self.settle()
+            if self.client_pos == here:
+                # Nothing walked: a window that holds the player (a shop, a
+                # storage) or takes the presses stands open.
+                yield from self.clear_the_way()
+        return False
+
+    def clear_the_way(self):
+        """The windows the noise left open over the field put away, as a
+        player does before he walks on: Escape (or a window's close). True
+        when one was open."""
+        opened = self.opened_windows()
+        if not opened or self.cleared >= 8:
+            return False
+        self.cleared += 1
+        top = max(opened, key=lambda n: self.shown_order.get(n, 0))
+        closes = [n for n, _ in self.window_parts(top) if CLOSING_PART(n)]
+        if closes and self.rng.random() < 0.5:
+            yield self.click_named(closes[0])
+        else:
+            yield ["key Escape"]
+        yield ["sleep 300"]
+        return True
+
+    def npc_tile(self, name):
+        """Where the NPC stands now (one who walks a loop: its nearest corner)."""
+        _, tiles = self.world.walkers[name]
+        return min(tiles, key=lambda t: max(abs(t[0] - self.client_pos[0]), abs(t[1] - self.client_pos[1])))
+
+    def shown_since(self, before):
+        """The top windows shown since the count BEFORE of showings, newest last."""
+        return sorted((n for n in self.tops if self.shown_order.get(n, 0) > before and n not in self.hud and
+                       n not in RINGS),
+                      key=lambda n: self.shown_order[n])
+
+    def window_parts(self, name):
+        """The shown windows standing inside the window NAME (its buttons, bars
+        and boxes): (name, place)."""
+        if name not in self.windows:
+            return []
+        x, y, w, h = self.windows[name][-1]
+        return [(n, p) for n, places in self.windows.items() if n != name for p in places
+                if p[2] > 0 and p[3] > 0 and x <= p[0] and y <= p[1] and p[0] + p[2] <= x + w and
+                p[1] + p[3] <= y + h]
+
+    def click_named(self, name, verb="click"):
+        places = self.windows.get(name)
+        if not places:
+            return None
+        x, y, w, h = places[-1]
+        x, y = x + w // 2, y + h // 2
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return ["sleep 100"]  # out of the hand's reach: a player cannot press it
+        return self.press(verb, (x, y))
+
+    def ring_icon(self, ring, icon, seconds=3):
+        """The ring of a character opened; its icon pressed once the icons rest
+        (the ring opens over 300 ms). ICON None: any of them."""
+        if not (yield from self.wait_until(lambda: ring in self.windows, seconds)):
+            return False
+        last = None
+        for _ in range(10):
+            icons = sorted((n, tuple(p)) for n, ps in self.windows.items() if "_ICON_" in n for p in ps)
+            if icons and icons == last:
+                break
+            last = icons
+            yield ["sleep 150"]
+        names = [n for n, _ in last or []]
+        if icon is None and names:
+            icon = self.rng.choice(names)
+        if icon not in names:
+            return False
+        yield self.click_named(icon)
+        return True
+
+    def use_window(self, before, keep=0):
+        """Plays in the window the service opened: presses on its parts, at
+        times a key; then leaves it by its own close or by Escape (or leaves
+        it open for the noise and the next Escapes)."""
+        opened = yield from self.wait_until(lambda: self.shown_since(before), 6)
+        if not opened:
+            return None
+        name = self.shown_since(before)[-1]
+        self.log_purpose("opened " + name)
+        for _ in range(self.rng.randrange(keep, keep + 5)):
+            parts = [(n, p) for n, p in self.window_parts(name) if not CLOSING_PART(n)]
+            if name not in self.windows:
+                return name
+            parts = [(n, (x, y, w, h)) for n, (x, y, w, h) in parts
+                     if 0 <= x + w // 2 < self.width and 0 <= y + h // 2 < self.height]
+            if parts and self.rng.random() < 0.8:
+                n, (x, y, w, h) = self.rng.choice(parts)
+                yield self.press(self.rng.choice(["click", "click", "dclick"]), (x + w // 2, y + h // 2))
+            else:
+                yield [self.rng.choice(["key Enter", "type 1", "key Tab"])]
+            yield [self.pause()]
+        if name in self.windows and self.rng.random() < 0.85:
+            closes = [n for n, _ in self.window_parts(name) if CLOSING_PART(n)]
+            if closes and self.rng.random() < 0.5:
+                yield self.click_named(self.rng.choice(closes))
+            else:
+                yield ["key Escape"]
+        return name
+
+    def visit_npc(self, npc, how, icon=None, keep=0):
+        """Walks to the NPC and uses his service: a talk (a left click on him)
+        or his ring (a right click) and its icon."""
+        if not (yield from self.walk_to(self.npc_tile(npc), near=self.rng.choice([2, 4, 7]))):
+            return None
+        before = self.shows
+        point = self.screen_point(self.npc_tile(npc), BODY_RISE)
+        while not self.free_point(point):
+            if not (yield from self.clear_the_way()):
+                self.log_purpose("%s is under a window or off the screen at %d,%d" % ((npc,) + point))
+                return None
+        self.log_purpose("%s %s" % (how, npc))
+        # The player's last reported tile may lag where he stands by a few
+        # tiles (a walk reports every few tiles): presses around the NPC.
+        flicked = None
+        for attempt in range(3):
+            x, y = point[0] + self.rng.randint(-12, 12) * attempt, point[1] + self.rng.randint(-10, 10) * attempt
+            if flicked:
+                x, y = flicked  # the press in place after the flick
+            if not self.free_point((x, y)):
+                continue
+            if how == "ring" and attempt == 0 and FLICK and self.rng.random() < 0.5 and \
+                    len(self.world.walkers[npc][1]) == 1 and self.pointer != (x, y):
+                # A right flick onto him from elsewhere: a press acts on what
+                # stands where it lands, in the frame of its move.
+                flicked = (x, y)
+                self.pointer = (x, y)
+                yield ["rflick %d %d" % (x, y)]
+            elif flicked:
+                yield ["rclick %d %d" % (x, y)]
+            else:
+                yield self.press("click" if how == "talk" else "rclick", (x, y))
+            if how == "ring":
+                # A flick's ring is given time a busy machine's frames take.
+                if (yield from self.ring_icon("NPC_FUNCTION_SELECT_WIN", icon, 8 if flicked else 3)):
+                    if flicked and attempt == 1:
+                        raise Fault("press", "a right flick onto %s at %d,%d opened nothing, and a press in place "
+                                    "there then opened his ring: the flick acted on what the frame before "
+                                    "had under the pointer" % ((npc,) + flicked))
+                    return (yield from self.use_window(before, keep))
+                if flicked and attempt == 1:
+                    flicked = None
+            elif (yield from self.wait_until(lambda: self.shown_since(before) or self.event, 3)):
+                if self.event:
+                    yield from self.talk_through()
+                    return None
+                return (yield from self.use_window(before, keep))
+        return None
+
+    def visit_player(self, icon, keep=0):
+        """Walks to the server's player and picks from his menu (Shift over him)."""
+        if not (yield from self.walk_to(self.bram_pos, near=self.rng.choice([2, 4, 6]))):
+            return None
+        before = self.shows
+        x, y = self.screen_point(self.bram_pos, BODY_RISE)
+        if not self.free_point((x, y)):
+            return None
+        self.log_purpose("menu of " + SERVER_PLAYER_NAME)
+        yield ["move %d %d" % (x, y + 4), "move %d %d Shift" % (x, y)]
+        if not (yield from self.ring_icon("PC_FUNCTION_SELECT_WIN", icon)):
+            return None
+        return (yield from self.use_window(before, keep))
+
+    def talk_through(self):
+        """An NPC's talk or a vision read through: Enter (or a click) until
+        the event ends; a question answered."""
+        for _ in range(40):
+            if not self.event and time.monotonic() - self.event_seen > 2:
+                return
+            yield [self.rng.choice(["key Enter", "key Enter", "key Escape", "key Down"]), "sleep 400"]
+
+    def log_purpose(self, what):
+        with open(os.path.join(self.work, "purposes.txt"), "a") as f:
+            f.write("step %d: %s: %s\n" % (self.steps, self.purpose_name, what))
+
+    def choose_purpose(self):
+        """A purpose, those whose held states were entered least first."""
+        weights = []
+        for name, states, _ in PURPOSES:
+            seen = min((self.total_entered(s) for s in states), default=3)
+            weights.append(1.0 / (1 + seen))
+        name, _, make = self.rng.choices(PURPOSES, weights)[0]
+        self.purpose_name = name
+        self.cleared = 0
+        self.log_purpose("begins")
+        return make(self)
+
+    def total_entered(self, state):
+        return self.args.entered.get(state, 0) + self.entered.get(state, 0)
+
     # ---- The hand ----
 
     def point(self):
@@ -407,8 +831,8 @@ class Life:
         rng = self.rng
         kind = rng.choices(
             ["click", "in-place", "dclick", "rclick", "drag", "fast-drag", "wheel", "move", "key", "type",
-             "command", "gift"],
-            [30, 8, 5, 4, 5, 4, 3, 6, 25, 4, 2, 3])[0]
+             "command", "gift", "flick", "rflick"],
+            [24, 8, 5, 4, 5, 4, 3, 6, 25, 4, 2, 3, 6, 2])[0]
         if kind == "in-place":
             x, y = self.pointer
             return ["click %d %d" % (x, y)]
@@ -435,7 +859,7 @@ class Life:
         self.pointer = (x, y)
         if kind == "wheel":
             return ["wheel %d %d %d" % (x, y, rng.choice([-3, -1, 1, 3]))]
-        return ["%s %d %d" % ({"click": "click", "dclick": "dclick", "rclick": "rclick", "move": "move"}[kind], x, y)]
+        return ["%s %d %d" % (kind, x, y)]
 
     def gift_step(self):
         """A row of the bag dragged onto the player the server plays (a gift,
@@ -453,18 +877,36 @@ class Life:
     def pause(self):
         return "sleep %d" % self.rng.choice([30, 80, 150, 300, 600])
 
+    def next_lines(self):
+        """The purpose's next step, or the hand's noise between and on top."""
+        if self.purpose is None and self.rng.random() < PURPOSE_SHARE:
+            self.purpose = self.choose_purpose()
+        # No noise while the purpose walks: the walk is planned from where the
+        # player stood, and a click of the noise walks him elsewhere.
+        if self.purpose is not None and (self.walking or self.rng.random() >= NOISE_SHARE):
+            try:
+                lines = next(self.purpose)
+                if lines:
+                    return lines
+            except StopIteration:
+                pass
+            self.purpose = None
+            self.log_purpose("ends")
+        return self.random_step() + [self.pause()]
+
     def step(self):
         """One random step; False when the program has ended (by Quit)."""
         self.steps += 1
         if self.scene in (3, 4):
             # Out of the field by the system window: back in by the way in.
             quitting = False
+            self.purpose = None
             alive = self.back_in()
         else:
-            lines = self.random_step()
+            lines = self.next_lines()
             # The system window's question answered (a click, Enter) may quit.
             quitting = self.quitting = "System_Window_Confirm" in self.windows
-            alive = self.run_steps(lines + [self.pause()], 60)
+            alive = self.run_steps(lines, 60)
             self.quitting = False
         if not alive:
             # An end seen only after the step's last check is still an end
@@ -479,9 +921,16 @@ class Life:
 
     def back_in(self):
         """Out of the field by the system window (Title, Characters): back in
-        by the way in."""
-        return self.run_steps([line for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines()
-                               ] + WAY_IN_SELECT.splitlines(), self.args.way_in_seconds)
+        by the way in, with presses on the field as it fades in (before its
+        map is ready) now and then."""
+        lines = []
+        for line in (WAY_IN_TITLE if self.scene == 4 else "").splitlines() + WAY_IN_SELECT.splitlines():
+            if line.startswith("wait-map-ready") and self.rng.random() < 0.5:
+                for _ in range(self.rng.randrange(1, 4)):
+                    x, y = self.point()
+                    lines += ["%s %d %d" % (self.rng.choice(["click", "flick", "rclick"]), x, y), "sleep 100"]
+            lines.append(line)
+        return self.run_steps(lines, self.args.way_in_seconds)
 
     def escape_to_system(self):
         """Escape a few times: the system window shows (else a fault). Each
@@ -602,15 +1051,104 @@ class Life:
             f.writelines(lines)
 
 
+# ---- The purposes: what a player in the sample world comes to do ----
+
+def npc_service(npc, how, icon=None, keep=0):
+    def play(life):
+        yield from life.visit_npc(npc, how, icon, keep)
+    return play
+
+
+def npc_event(npc):
+    """An NPC whose talk plays an event (his lines and question, a vision)."""
+    def play(life):
+        if not (yield from life.walk_to(life.npc_tile(npc), near=life.rng.choice([2, 4]))):
+            return
+        point = life.screen_point(life.npc_tile(npc), BODY_RISE)
+        if not life.free_point(point):
+            return
+        life.log_purpose("talk " + npc)
+        yield life.press("click", point)
+        if (yield from life.wait_until(lambda: life.event, 8)):
+            life.log_purpose("event")
+            yield from life.talk_through()
+    return play
+
+
+def player_service(icon, keep=0):
+    def play(life):
+        yield from life.visit_player(icon, keep)
+    return play
+
+
+def wander(life):
+    """A walk to somewhere of the field, as a player goes to look."""
+    name = life.rng.choice(sorted(life.world.walkers))
+    life.log_purpose("walks to " + name)
+    yield from life.walk_to(life.npc_tile(name), near=life.rng.choice([3, 8]))
+
+
+# (name, the held states it leads to, the purpose)
+PURPOSES = [
+    ("the Elder's shop", ["store"], npc_service("Elder", "ring", "NPC_FUNC_ICON_STORE", keep=2)),
+    ("the Elder's healer", ["store"], npc_service("Elder", "ring", "NPC_FUNC_ICON_HEAL")),
+    ("the Elder's talk", ["event"], npc_event("Elder")),
+    ("the Seer's vision", ["event"], npc_event("Seer")),
+    ("the Banker's storage", ["storage"], npc_service("Banker", "talk", keep=2)),
+    ("the Steward's club storage", ["club-storage"], npc_service("Steward", "ring", None, keep=2)),
+    ("the Marshal's fight club", ["fight-club-wait"], npc_service("Marshal", "talk", keep=3)),
+    ("the Usher's lobby", ["room"], npc_service("Usher", "talk", keep=3)),
+    ("the Bellman's lobby", ["room"], npc_service("Bellman", "talk", keep=3)),
+    ("an exchange with Bram", ["trade"], player_service("PC_FUNC_ICON_EXCHANGE", keep=3)),
+    ("gambambo with Bram", [], player_service("PC_FUNC_ICON_ASK_TO_GAMBAMBO", keep=3)),
+    ("Bram's menu", [], player_service(None)),
+    ("the Keeper's ring", [], npc_service("Keeper", "ring")),
+    ("the Guide's warps", [], npc_service("Guide", "talk", keep=1)),
+    ("the Vendor's store", [], npc_service("Vendor", "talk", keep=2)),
+    ("the Smith's abilities", [], npc_service("Smith", "ring", None, keep=2)),
+    ("the Herald's page", [], npc_service("Herald", "talk")),
+    ("the Crier's page", [], npc_service("Crier", "talk")),
+    ("a walk", [], wander),
+]
+
+
+def build_type(program):
+    """The build type of the program's build folder (Release, Debug), from its
+    CMake cache two folders up; "" when unknown."""
+    cache = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))), "CMakeCache.txt")
+    try:
+        with open(cache) as f:
+            for line in f:
+                if line.startswith("CMAKE_BUILD_TYPE:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return ""
+
+
+def entered_line(entered):
+    """The held states and how often each was entered; those never entered too."""
+    states = list(HELD_WINDOWS) + sorted(set(entered) - set(HELD_WINDOWS))
+    return ", ".join("%s %d" % (state, entered.get(state, 0)) for state in states)
+
+
+def write_entered(work, entered, played, steps):
+    with open(os.path.join(work, "held.txt"), "w") as f:
+        f.write("played %.0f s, %d steps\n" % (played, steps))
+        for state in list(HELD_WINDOWS) + sorted(set(entered) - set(HELD_WINDOWS)):
+            f.write("%s %d\n" % (state, entered.get(state, 0)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     rws.add_program_arguments(parser)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--seconds", type=float, default=60, help="of random play, the way in not counted")
-    # A sanitised build on a machine others share (a load of 40 on 8 cores)
-    # draws a frame in three seconds and more at times: a stall longer than
-    # this is a fault.
-    parser.add_argument("--frame-gap", type=float, default=5.0)
+    # A stall longer than this is a fault: a second on an optimised build (a
+    # player feels a stall of one to four seconds); a sanitised build on a
+    # machine others share (a load of 40 on 8 cores) draws a frame in three
+    # seconds and more at times: five there (ten in CI).
+    parser.add_argument("--frame-gap", type=float, default=None)
     parser.add_argument("--escape-every", type=int, default=40)
     parser.add_argument("--way-in-seconds", type=int, default=300)
     # The X hand (real X input through a private Xvfb) or the queue's.
@@ -618,14 +1156,17 @@ def main():
     # The program's size: 1024 x 768 (its default) or 800 x 600.
     parser.add_argument("--resolution", choices=["1024x768", "800x600"], default="1024x768")
     args = parser.parse_args()
+    if args.frame_gap is None:
+        args.frame_gap = 1.0 if build_type(args.program) == "Release" else 5.0
+    args.entered = {}  # held state -> times entered, over the lives before
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1 << 31)
     rng = random.Random(args.seed)
     work = os.path.abspath(args.work)
     subprocess.run(["rm", "-rf", work], check=True)
     os.makedirs(work)
-    print("random player: seed %d, %g s of play at %s, work %s" % (args.seed, args.seconds, args.resolution, work),
-          flush=True)
+    print("random player: seed %d, %g s of play at %s, work %s, frame gap %g s" % (
+        args.seed, args.seconds, args.resolution, work, args.frame_gap), flush=True)
     played = 0.0
     number = 0
     steps = 0
@@ -638,17 +1179,25 @@ def main():
             life.wait_in()
             started = time.monotonic()
             alive = True
+            since_escape = 0
             while alive and played + time.monotonic() - started < args.seconds:
                 alive = life.step()
-                if alive and life.steps % args.escape_every == 0 and life.scene == 0:
+                since_escape += 1
+                # The Escapes come between purposes (a purpose's waits are
+                # steps too).
+                if alive and since_escape >= args.escape_every and life.purpose is None and life.scene == 0:
                     life.escape_to_system()
+                    since_escape = 0
             if alive:
                 life.quit()
         except Fault as error:
             fault = error
         played += time.monotonic() - started if started is not None else 0
         steps += life.steps
+        for state, count in life.entered.items():
+            args.entered[state] = args.entered.get(state, 0) + count
         life.end(fault)
+        write_entered(work, args.entered, played, steps)
         if fault is not None:
             report = ("seed %d\nlife %d (%s)\nstep %d\nplayed %.0f s\ninvariant %s\n%s\nreplay: %s\ndump: %s\n"
                       "logs: %s %s %s\n" % (
@@ -658,11 +1207,14 @@ def main():
                           life.server_log))
             with open(os.path.join(work, "fault.txt"), "w") as f:
                 f.write(report)
+            print("held states entered: " + entered_line(args.entered))
             print("FAILED: " + report, flush=True)
             sys.exit(1)
         if played >= args.seconds:
             break
-    print("played %.0f s, %d steps, %d lives, seed %d\npassed" % (played, steps, number, args.seed), flush=True)
+    print("played %.0f s, %d steps, %d lives, seed %d" % (played, steps, number, args.seed))
+    print("held states entered: " + entered_line(args.entered))
+    print("passed", flush=True)
 
 
 if __name__ == "__main__":

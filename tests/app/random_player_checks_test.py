@@ -64,11 +64,15 @@ class Watched(rp.Life):
     the test writes, and its hand answers each step as the program would."""
 
     def __init__(self, work):
-        self.args = argparse.Namespace(frame_gap=10.0, resolution="1024x768", seed=1, way_in_seconds=300)
+        self.args = argparse.Namespace(frame_gap=10.0, resolution="1024x768", seed=1, way_in_seconds=300,
+                                       entered={})
+        self.work = work
         self.out, self.err, self.client = Pipe(), Pipe(), Program()
         self.server_log = os.path.join(work, "server.log")
         open(self.server_log, "w").close()
         self.rng = random.Random(1)
+        self.world = rp.World(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo",
+                                           "world.txt"))
         self.watch()
         self.answer = lambda step: []  # the program's log lines for a step played
 
@@ -356,6 +360,25 @@ def server_says(*lines):
     return play
 
 
+def walked(event, *lines):
+    """The player walked from the start (reports taken), then the server said
+    LINES; EVENT: an event ran (its last frame) a second before."""
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.server("c2 <- 43 Ardent", "c2 <- 51 13 16", "c2 <- 51 14 20")
+        life.check()
+        if event:
+            life.out.add("autopilot frame 540 event 1")
+            life.check()
+            life.out.add("autopilot frame 546 event 0")
+            life.check()
+            life.event_seen -= 1
+        life.server(*lines)
+        life.check()
+
+    return play
+
+
 def reports(*lines, status=None, late=False):
     def play(life):
         life.out.add("autopilot frame 534 event 0")
@@ -410,6 +433,20 @@ CASES = [
                  "c2 <- 28 refused [no-use]: bag slot 0 holds Wild Herb, which has no use",
                  "c2 <- 69/1/0 pet record: no pet in this world",
                  "c2 <- 20 talks to Idler, who has nothing to say"), None),
+    ("a walk report the server finds too far, outside an event",
+     walked(False, "c2 <- 51 refused [walk-step]: the tile 8,32 is 22 tiles from the player at 8,54 (12 at the most)"),
+     ("refusals", "walk-step")),
+    ("a walk report the server finds too far as an event ends",
+     walked(True, "c2 <- 51 refused [walk-step]: the tile 8,32 is 22 tiles from the player at 8,54 (12 at the most)"),
+     None),
+    # At 1024 x 768 the Guide at 15,13 stands on the screen of a player at
+    # 14,20 (his last report), whom the server holds far off.
+    ("an NPC on the screen refused as out of reach",
+     walked(False, "c2 <- 20 refused [npc-out-of-reach]: Guide at 15,13 is 41 tiles from the player at 15,54"),
+     ("refusals", "npc-out-of-reach")),
+    ("an NPC off the screen refused as out of reach",
+     walked(False, "c2 <- 20 refused [npc-out-of-reach]: Registrar at 58,24 is 44 tiles from the player at 14,20"),
+     None),
     ("a heap overflow", reports(*OVERFLOW), ("sanitizer", "heap-buffer-overflow")),
     ("a heap overflow whose report comes as the program ends", reports(*OVERFLOW, status=1, late=True),
      ("sanitizer", "heap-buffer-overflow")),
@@ -450,6 +487,8 @@ HAND_REACHES = [
     ("the bag opened for a gift", lambda steps: steps == ["key I"]),
     ("a gift", lambda steps: steps[0].startswith("drag-to-char ")
      and steps[0].endswith(" %d" % rp.SERVER_PLAYER)),
+    ("a flick", lambda steps: steps[0].startswith("flick ")),
+    ("a right flick", lambda steps: steps[0].startswith("rflick ")),
 ]
 
 
