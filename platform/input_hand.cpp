@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -228,7 +229,7 @@ private:
             for (int column = 0; column < attributes.width; ++column) {
                 bool border = false;
                 for (int row = 0; row < attributes.height; ++row) {
-                    if ((XGetPixel(image, column, row) & 0xFFFFFF) != kButtonBorder) continue;
+                    if (!IsButtonBorder(XGetPixel(image, column, row))) continue;
                     border = true;
                     top = std::min(top, row);
                     bottom = std::max(bottom, row);
@@ -244,8 +245,12 @@ private:
             return true;
         }
         // The colour the system's boxes frame their buttons in (SDL's own
-        // scheme for X11: 140, 135, 130).
-        static constexpr unsigned long kButtonBorder = 0x8C8782;
+        // scheme for X11: 140, 135, 130, as the screen's visual gives it,
+        // each channel within a step or two).
+        static bool IsButtonBorder(unsigned long pixel) {
+            const auto near = [pixel](int shift, int value) { return std::abs(int((pixel >> shift) & 0xFF) - value) <= 3; };
+            return near(16, 140) && near(8, 135) && near(0, 130);
+        }
         XHand& m_hand;
     };
 
