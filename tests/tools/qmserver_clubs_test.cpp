@@ -459,10 +459,13 @@ Bytes NextRecordOf(ServerBot& bot, const std::string& name) {
 // members, and his record with the club; one who leaves carries none again.
 TEST_F(ServerClubsTest, AMembersRecordNamesHisClubAndAnApplicantLetInGetsTheClub) {
     ServerBot ardent, mira, solo;
-    ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
-    EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Mira")), "Mira Lantern() 7");
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(NextClub(ardent, 17).empty());
+    Enter(mira, "mira", "Mira");
+    // The others' records, then her own, before her club's messages.
     EXPECT_EQ(ClubOfRecord(NextRecordOf(mira, "Ardent")), "Ardent Lantern() 7");
     EXPECT_EQ(ClubOfRecord(NextRecordOf(mira, "Mira")), "Mira Lantern() 7") << "her own";
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Mira")), "Mira Lantern() 7");
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubSetNick(4, "Mira", "Spark"); })));
     EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Mira")), "Mira Lantern(Spark) 7");
 
