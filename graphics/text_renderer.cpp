@@ -218,7 +218,8 @@ void CTextRenderer::DrawWrappedString(int, int x, int y, int widthBytes, int max
                                       int font, uint32_t colour, uint32_t style, bool colourKey) {
     if (!text || !g_pDirectDraw) return;
     CSurfaceResource* target = g_pDirectDraw->GetRenderSurface();
-    std::vector<std::string_view> lines = WrapByBytes(text, widthBytes);
+    // A text typed in a box of lines keeps its breaks: CR LF starts a line.
+    std::vector<std::string_view> lines = WrapByBytes(text, widthBytes, true);
     for (int i = 0; i < maxLines && i < int(lines.size()); ++i)
         DrawText(target, x, y + 14 * i, lines[size_t(i)].data(), int32_t(lines[size_t(i)].size()), font,
                  colour, style, colourKey);

@@ -821,12 +821,13 @@ void CGameScene::DrawField() {
     // them rather than showing a name inside its boxes.
     if (g_pCursor) g_pCursor->DrawPointedLabel();
     DrawNameMemoMarks();
+    // The version and clock lines and the stage's number (small in the upper
+    // right corner) are the field's: a window opened over them (the
+    // one-to-one chat at the top right) shows its title whole.
+    DrawVersionAndClock();
+    if (g_pMap) g_pMap->DrawSmallStageNumber();
     if (g_pWindowMgr) g_pWindowMgr->Draw();
-    if (g_pMap) {
-        g_pMap->DrawFieldObjects();
-        // The stage's number, small in the upper right corner.
-        g_pMap->DrawSmallStageNumber();
-    }
+    if (g_pMap) g_pMap->DrawFieldObjects();
     m_overlays.ShowBanner(false, 0);
     m_overlays.ShowTextBanner(nullptr, false, false, 0);
     m_overlays.DrawFightClubBoard();
@@ -865,9 +866,9 @@ bool CGameScene::Draw() {
         if (g_showStageGrid && g_pMap) g_pMap->DrawStageGrid();
         StretchEventStage();
         events->Draw();
+        DrawVersionAndClock();
         if (g_pWindowMgr) g_pWindowMgr->Draw();
         if (g_pMap) g_pMap->DrawFieldObjects();
-        DrawVersionAndClock();
         if (CSurfaceResource* second = g_pDirect3D ? g_pDirect3D->GetSecondSurface() : nullptr)
             second->FillSurface(0, nullptr);
         return true;
@@ -901,11 +902,12 @@ bool CGameScene::Draw() {
         m_fade.Update();
         ShowCursorObject(true);
     }
-    if (events && events->IsScreenBusy())
+    if (events && events->IsScreenBusy()) {
         events->Draw();
-    else
+        DrawVersionAndClock();
+    } else {
         DrawField();
-    DrawVersionAndClock();
+    }
     if (m_albumMode == 1) DrawAlbumFraming();
     if (m_albumMode == 2) CaptureAlbumPicture();
     return true;

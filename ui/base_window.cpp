@@ -158,13 +158,24 @@ bool CBaseWindow::Draw() {
 
 bool CBaseWindow::Update() {
     CWeakRef self(this);
+    if (m_owned) {
+        auto* owner = m_owner.GetAs<CBaseWindow>();
+        if (!owner || !owner->IsVisibleInTree()) {
+            Hide();
+            return true;
+        }
+    }
     UpdateToolTip();
     if (m_pAniObject) m_pAniObject->Update();
     if (HasChildren()) {
         const auto children = ChildSnapshot();
         for (const CWeakRef& ref : *children) {
             auto* child = ref.GetAs<CBaseWindow>();
-            if (child && child->IsUpdateOn()) child->Update();
+            if (!child) continue;
+            if (child->IsUpdateOn())
+                child->Update();
+            else if (child->IsDrawOn() && child->IsToolTipOn())
+                child->ShowDisabledToolTip();
         }
     }
     if (!self) return true;  // a child took this window with it
@@ -549,6 +560,26 @@ bool CBaseWindow::SetToolTip(bool enabled, const char* text, uint32_t parameter)
     CopyDbcsPrefix(text, WINDOW_TOOLTIP_MAX, m_toolTip);
     if (enabled) m_toolTipParam = parameter;
     return true;
+}
+
+void CBaseWindow::SetOwner(CBaseWindow* owner) {
+    m_owner = CWeakRef(owner);
+    m_owned = owner != nullptr;
+}
+
+bool CBaseWindow::IsOwnedWithin(CBaseWindow* window) const {
+    if (!m_owned || !window) return false;
+    auto* owner = m_owner.GetAs<CBaseWindow>();
+    return owner && (owner == window || owner->IsChildOf(window));
+}
+
+// A control drawn without updates (the disabled look) still tells why
+// under the pointer: its tooltip says what it would do or why it cannot.
+void CBaseWindow::ShowDisabledToolTip() {
+    ICursorObject* cursor = WindowCursor();
+    if (!cursor || !m_toolTip[0]) return;
+    UpdateRect();
+    if (m_rect.Contains(WindowMouseX(), WindowMouseY())) cursor->SetText(m_toolTip, 0xFFFFFF);
 }
 
 bool CBaseWindow::UpdateToolTip() {

@@ -145,6 +145,8 @@ public:
     virtual bool SetToolTip(bool enabled, const char* text, uint32_t parameter);
     // While the mouse is over the window, the field's cursor text is cleared.
     virtual bool UpdateToolTip();
+    // The tooltip of a control shown with the disabled look, under the pointer.
+    void ShowDisabledToolTip();
     // Appends the child and becomes its parent (false for this window or one
     // of its ancestors); RemoveChild undoes that. Neither deletes.
     virtual bool AddChild(CBaseWindow* child);
@@ -184,6 +186,13 @@ public:
     void SetControlType(uint32_t type) { m_controlType = type; }
     const WindowRect& GetRect() const { return m_rect; }
     CBaseWindow* GetParent() const { return m_pParent; }
+    // A window another raised (a box saying why it refused): it stands over
+    // its owner each time the owner comes to the front, and closes once the
+    // owner is no longer shown or is gone.
+    void SetOwner(CBaseWindow* owner);
+    bool HasOwner() const { return m_owned; }
+    // True when the owner is the window or one of its children.
+    bool IsOwnedWithin(CBaseWindow* window) const;
     const ChildList* Children() const { return m_pChildren.get(); }
     // When first directly precedes second among the children, second moves
     // in front of it: of two children the later one sees the input first.
@@ -264,6 +273,8 @@ protected:
     std::unique_ptr<CBlockList> m_pState;
     bool m_inputRect = false;  // see TakeInputRect
     CWeakRef m_closeControl;   // see SetCloseControl
+    CWeakRef m_owner;
+    bool m_owned = false;
 };
 
 // An image of the animation playing the motion in the direction, or null

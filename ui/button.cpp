@@ -101,7 +101,9 @@ bool CButton::Draw() {
         return true;
     }
     if (!m_pImage) return true;
-    if (!IsUpdateOn())
+    // Drawn without updates: the disabled look when it takes no input; a
+    // tab (drawn and clickable, not animated) keeps its face.
+    if (!IsUpdateOn() && !IsInputOn())
         m_state = BUTTON_DISABLED;
     else if (m_state == BUTTON_DISABLED)
         m_state = BUTTON_NORMAL;

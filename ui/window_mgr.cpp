@@ -533,6 +533,16 @@ bool CWindowMgr::BringToFront(CBaseWindow* window) {
     MoveChildToBack(window);
     UnlinkTopLevel(window);
     if (window->GetControlType() == CONTROL_WINDOW) LinkTopLevel(window, true);
+    // The boxes it raised come along, over it, in their order.
+    std::vector<CBaseWindow*> owned;
+    for (CMsgObject* child : Children())
+        if (auto* w = dynamic_cast<CBaseWindow*>(child); w && w != window && w->IsOwnedWithin(window))
+            owned.push_back(w);
+    for (CBaseWindow* w : owned) {
+        MoveChildToBack(w);
+        UnlinkTopLevel(w);
+        if (w->GetControlType() == CONTROL_WINDOW) LinkTopLevel(w, true);
+    }
     RenumberZOrder();
     window->m_active = 1;
     return true;

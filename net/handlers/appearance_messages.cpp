@@ -108,6 +108,11 @@ std::optional<CCharCreateFields> ParseCharAppears(CPacketReader& body) {
         const uint32_t number = body.GetDword();
         body.GetString(second);
         if (n >= CCharCreateFields::MAX_ENTRIES) continue;
+        if (kind == CCharCreateFields::ENTRY_CLUB) {
+            std::copy_n(text, sizeof text, fields.m_clubName);
+            std::copy_n(second, sizeof second, fields.m_clubTitle);
+            fields.m_clubValue = number;
+        }
         fields.m_entryKinds[n] = kind;
         fields.m_entryValues[n] = value;
         fields.m_entryNumbers[n] = number;

@@ -104,7 +104,10 @@ struct CCharCreateFields {
     char m_clubName[NAME_SIZE] = {};
     char m_clubTitle[NAME_SIZE] = {};
     uint32_t m_clubValue = 0;
-    // The entry lists, as parallel arrays.
+    // The entry lists, as parallel arrays. An entry of kind ENTRY_CLUB names
+    // the character's club: its first text the club's name, its second the
+    // character's title in it, its number the club's mark (0: none).
+    static constexpr uint8_t ENTRY_CLUB = 1;
     uint8_t m_entryCount = 0;
     uint8_t m_entryKinds[MAX_ENTRIES] = {};
     char m_entryTexts[MAX_ENTRIES][NAME_SIZE] = {};

@@ -179,6 +179,18 @@ TEST_F(CharMessages, CharacterAppearsWithItsEntries) {
     EXPECT_EQ(r.m_entryNumbers[1], 6u);
     EXPECT_EQ(std::string(r.m_entrySecondTexts[1]), std::string(63, 'd'));
     EXPECT_STREQ(r.m_title, "title");
+    // The entry of the club kind (1) names the club, the title in it and
+    // its mark; an entry of another kind names none.
+    EXPECT_EQ(std::string(r.m_clubName), std::string(63, 'a'));
+    EXPECT_STREQ(r.m_clubTitle, "b");
+    EXPECT_EQ(r.m_clubValue, 3u);
+    CharAppearsBody other = none;
+    other.entries = {{4, "Lantern", 5, 6, "Spark"}};
+    Fresh(true);
+    const CCharCreateMsg o = Handed<CCharCreateMsg>(51, other.Wire()).at(0);
+    EXPECT_STREQ(o.m_clubName, "");
+    EXPECT_STREQ(o.m_clubTitle, "");
+    EXPECT_EQ(o.m_clubValue, 0u);
 }
 
 TEST_F(CharMessages, ObjectAppearanceTakesItsSlotsFromTheMask) {

@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/window_port_records.h"
 #include "net/game_session.h"
+#include "net/handlers/appearance_messages.h"
 #include "net/handlers/chat_messages.h"
 #include "net/handlers/club_messages.h"
 #include "net/handlers/item_messages.h"
@@ -403,6 +404,85 @@ TEST_F(ServerClubAppliedTest, ANewApplicantIsToldToTheMasterWhoSawTheOthers) {
     const auto [master, masterFlags] = Entry(NextClub(ardent, 5));
     EXPECT_EQ(master, "Ardent");
     EXPECT_EQ(masterFlags & (1u << 7), 1u << 7);
+}
+
+// A notice posted flags it new (flag 4) in the entry of every member but
+// its writer, until he opens the notice page (61/14 kind 4).
+TEST_F(ServerClubAppliedTest, ANoticeIsFlaggedNewForEachMemberUntilHeReadsIt) {
+    constexpr uint32_t kNewNotice = 1u << 3;
+    ServerBot ardent, mira;
+    ASSERT_NO_FATAL_FAILURE(EnterMasterAndMember(ardent, mira));
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubNotice(4, 1, "Meet at noon"); })));
+    const auto [name, flags] = Entry(NextClub(mira, 5));
+    EXPECT_EQ(name, "Mira");
+    EXPECT_EQ(flags & kNewNotice, kNewNotice);
+    ASSERT_TRUE(mira.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand14(4, 4); })));
+    const auto [read, readFlags] = Entry(NextClub(mira, 5));
+    EXPECT_EQ(read, "Mira");
+    EXPECT_EQ(readFlags & kNewNotice, 0u);
+    // The writer has read his own: his entry is not flagged.
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand14(4, 8); })));
+    std::pair<std::string, uint32_t> writer;
+    for (int i = 0; i < 5 && writer.first != "Ardent"; ++i) writer = Entry(NextClub(ardent, 5));
+    EXPECT_EQ(writer.first, "Ardent");
+    EXPECT_EQ(writer.second & kNewNotice, 0u);
+}
+
+// The club a player's record of message 51 names (its entry of the club
+// kind): "name club(title) mark", or "name" alone without one.
+std::string ClubOfRecord(const Bytes& record) {
+    if (record.empty()) return "no 51";
+    CPacketReader body(record.data() + 1, record.size() - 1);
+    const std::optional<CCharCreateFields> fields = ParseCharAppears(body);
+    if (!fields) return "a 51 cut short";
+    std::string out = fields->m_name;
+    if (fields->m_clubName[0])
+        out += std::string(" ") + fields->m_clubName + "(" + fields->m_clubTitle + ") " +
+               std::to_string(fields->m_clubValue);
+    return out;
+}
+
+// The next record of message 51 about the named character.
+Bytes NextRecordOf(ServerBot& bot, const std::string& name) {
+    for (int i = 0; i < 20; ++i) {
+        const Bytes record = bot.ReceiveCode(SERVER_CHAR_APPEARS);
+        if (record.empty()) return {};
+        if (ClubOfRecord(record).rfind(name, 0) == 0) return record;
+    }
+    return {};
+}
+
+// A member's club shows over him: his record of message 51 carries it, to
+// the others and to himself (the same-club checks compare his own); an
+// applicant carries none until the master lets him in, when he gets the
+// club's information with his grade (which ends his window's waiting), its
+// members, and his record with the club; one who leaves carries none again.
+TEST_F(ServerClubsTest, AMembersRecordNamesHisClubAndAnApplicantLetInGetsTheClub) {
+    ServerBot ardent, mira, solo;
+    Enter(ardent, "demo", "Ardent");
+    ASSERT_FALSE(NextClub(ardent, 17).empty());
+    Enter(mira, "mira", "Mira");
+    // The others' records, then her own, before her club's messages.
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(mira, "Ardent")), "Ardent Lantern() 7");
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(mira, "Mira")), "Mira Lantern() 7") << "her own";
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Mira")), "Mira Lantern() 7");
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubSetNick(4, "Mira", "Spark"); })));
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Mira")), "Mira Lantern(Spark) 7");
+
+    Enter(solo, "solo", "Solo");
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Solo")), "Solo");
+    ASSERT_TRUE(solo.Send(ClientRequest([](CGameSession& s) { s.SendClubJoin(1, "Lantern", "Solo", 4); })));
+    ASSERT_FALSE(NextClub(solo, 16).empty());
+    ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand8(4, "Solo", 3); })));
+    CClubInfoMsg member = LanternInfo(3);  // his grade, a member's
+    member.m_value4 = member.m_value5 = 4;  // four now: he is one
+    EXPECT_EQ(NextClub(solo, 16), WriteClubInfo(member));
+    EXPECT_FALSE(NextClub(solo, 17).empty());
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(solo, "Solo")), "Solo Lantern() 7");
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Solo")), "Solo Lantern() 7");
+
+    ASSERT_TRUE(solo.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand6(4, "Lantern", "Solo"); })));
+    EXPECT_EQ(ClubOfRecord(NextRecordOf(ardent, "Solo")), "Solo");
 }
 
 // A club storage notice (106/7, action 2).

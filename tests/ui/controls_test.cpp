@@ -481,11 +481,18 @@ TEST(ButtonImageTest, EachStateShowsItsDirection) {
         EXPECT_EQ(CButton::StateDirection(c.state), c.direction);
     }
     EXPECT_EQ(CButton::StateDirection(BUTTON_DISABLED), 12);
-    // A button that does not update draws disabled, and normal again once it does.
+    // A button that neither updates nor takes input draws disabled, and
+    // normal again once it updates; a tab (drawn and clickable, not
+    // updated) keeps its face.
     button.SetUpdateOn(false);
+    button.SetInputOn(false);
     button.Draw();
     EXPECT_EQ(button.GetState(), BUTTON_DISABLED);
     EXPECT_EQ(image->m_direction, 12);
+    button.SetInputOn(true);
+    button.Draw();
+    EXPECT_EQ(button.GetState(), BUTTON_NORMAL);
+    EXPECT_EQ(image->m_direction, 2);
     button.SetUpdateOn(true);
     button.Draw();
     EXPECT_EQ(button.GetState(), BUTTON_NORMAL);
@@ -501,6 +508,7 @@ TEST(ButtonImageTest, WithoutADisabledDirectionMotionOneShows) {
     CButton button;
     ASSERT_TRUE(button.LoadImage(2, 0));
     button.SetUpdateOn(false);
+    button.SetInputOn(false);
     button.Draw();
     EXPECT_EQ(button.GetImage()->GetCurrentMotionId(), 1);
     EXPECT_EQ(button.GetImage()->m_direction, 2);

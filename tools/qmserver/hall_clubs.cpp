@@ -34,7 +34,7 @@ constexpr uint32_t kStorageBit = 1u << 17;
 constexpr uint8_t kStorageFunction = 7, kOwnStorageFunction = 10;
 constexpr uint32_t kAllActions = 0xFFFFFFFF;
 constexpr uint32_t kEmblems = 75;
-constexpr uint8_t kMaster = 1, kSubLeader = 2, kApplicant = 4;
+constexpr uint8_t kMaster = 1, kSubLeader = 2, kMember = 3, kApplicant = 4;
 // The grade limit of a stored item that only the master may take out; any
 // other (65535, or 1-254 by the members' order keys, which this server's
 // members do not have) lets the sub-leaders take it too.
@@ -66,6 +66,10 @@ constexpr uint32_t kFirstRight = 12, kLastRight = 19;
 // 19, until each marks them read (61/14 with kind 8).
 constexpr uint32_t kApplicantsFlag = 1u << 7, kApplicantsRight = 1u << 18;
 constexpr uint8_t kApplicantsRead = 8;
+// Flag 4: a notice was posted that the member has not read; it stands until
+// he opens the notice page (61/14 with kind 4).
+constexpr uint32_t kNoticeFlag = 1u << 3;
+constexpr uint8_t kNoticesRead = 4;
 // A member in the fight club's queue with the club's team: the club waiting
 // window lists him while the flag is set.
 constexpr uint32_t kWaitingFlag = 0x400;
@@ -82,6 +86,7 @@ struct Member {
     bool leaving = false;        // the master's request to leave, until he calls it off
     bool voted = false;          // his yes to the dissolution vote
     bool newApplicants = false;  // applicants came since he last looked (flag 8, to those who handle them)
+    bool newNotice = false;      // a notice came that he has not read (flag 4)
     bool waiting = false;        // in the fight club's queue with the club's team
 };
 
@@ -153,7 +158,8 @@ public:
         : m_bags(bags), m_purse(purse), m_menus(menus) {}
 
     std::vector<std::string> Keywords() const override {
-        return {"club", "member", "club-money", "club-vote", "stored", "talk", "club-rights", "club-applied"};
+        return {"club",        "member",       "club-money",        "club-vote",   "stored",     "talk",
+                "club-rights", "club-applied", "club-introduction", "club-notice", "club-let-in"};
     }
 
     bool CheckLine(const CWorldLine& line, std::string* reason) const override {
@@ -179,6 +185,17 @@ public:
         } else if (line.keyword == "club-applied") {
             if (!Numbers(line, {255}, &v, false) || v[0] == 0)
                 *reason = "a club's unseen applicants are 'club-applied NUMBER'";
+        } else if (line.keyword == "club-let-in") {
+            if (!Numbers(line, {255}, &v, false) || v[0] == 0)
+                *reason = "a club that lets in its applicants at once is 'club-let-in NUMBER'";
+        } else if (line.keyword == "club-notice") {
+            uint32_t number = 0;
+            if (line.args.size() < 3 || !ReadServerNumber(line.args[0], 255, &number) || number == 0)
+                *reason = "a club's notice is 'club-notice NUMBER WRITER TEXT'";
+        } else if (line.keyword == "club-introduction") {
+            uint32_t number = 0;
+            if (line.args.size() < 2 || !ReadServerNumber(line.args[0], 255, &number) || number == 0)
+                *reason = "a line of a club's introduction is 'club-introduction NUMBER TEXT'";
         } else if (line.keyword == "club-money") {
             if (!Numbers(line, kMoneyLimits, &v, false))
                 *reason = "a club's money is 'club-money NUMBER AMOUNT'";
@@ -245,6 +262,36 @@ public:
             if (auto it = m_clubs.find(uint8_t(v[0])); it != m_clubs.end())
                 for (Member& m : it->second.members) m.newApplicants = true;
         }
+        for (const CWorldLine* line : hall.World().LinesOf("club-let-in")) {
+            Numbers(*line, {255}, &v, false);
+            m_letInAtOnce.insert(uint8_t(v[0]));
+        }
+        // A notice posted before the server started: new to every member but
+        // its writer.
+        for (const CWorldLine* line : hall.World().LinesOf("club-notice")) {
+            uint32_t number = 0;
+            ReadServerNumber(line->args[0], 255, &number);
+            auto it = m_clubs.find(uint8_t(number));
+            if (it == m_clubs.end()) continue;
+            const std::string& writer = line->args[1];
+            it->second.notices.push_back(
+                Dated(uint32_t(std::time(nullptr)), writer + ": " + RestAfter(line->rest, 2)));
+            for (Member& m : it->second.members)
+                m.newNotice = m.newNotice || (m.name != writer && m.grade != kApplicant);
+        }
+        // An introduction written in the box of lines: one world line a
+        // line, kept as typed (CR LF between the lines).
+        std::map<uint8_t, bool> introduced;
+        for (const CWorldLine* line : hall.World().LinesOf("club-introduction")) {
+            uint32_t number = 0;
+            ReadServerNumber(line->args[0], 255, &number);
+            auto it = m_clubs.find(uint8_t(number));
+            if (it == m_clubs.end()) continue;
+            std::string& text = it->second.introduction;
+            text = introduced[it->first] ? text + "\r\n" : std::string();
+            text += RestAfter(line->rest, 1);
+            introduced[it->first] = true;
+        }
         for (const CWorldLine* line : hall.World().LinesOf("club-money")) {
             Numbers(*line, kMoneyLimits, &v, false);
             if (auto it = m_clubs.find(uint8_t(v[0])); it != m_clubs.end()) it->second.money = v[1];
@@ -290,6 +337,16 @@ public:
         for (const auto& [number, club] : m_clubs)
             for (const Member& m : club.members)
                 if (m.name == c.name) return true;
+        return false;
+    }
+
+    bool ClubMarkOf(const std::string& name, CHallClubMark* mark) const override {
+        for (const auto& [number, club] : m_clubs)
+            for (const Member& m : club.members)
+                if (m.name == name && m.grade != kApplicant) {
+                    *mark = CHallClubMark{club.name, m.nickname, club.emblem};
+                    return true;
+                }
         return false;
     }
 
@@ -386,12 +443,18 @@ public:
                     return Taken::Yes;
                 Member* target = FindMember(*club, who);
                 if (!target || (sub == 8 && (grade < 2 || grade > 3))) return Taken::Yes;
+                const bool accepted = sub == 8 && target->grade == kApplicant;
                 if (sub == 7)
                     target->nickname = nickname.substr(0, 20);
                 else
                     target->grade = grade;
                 Note(*club, c.name + (sub == 7 ? " named " : " set the grade of ") + who + ".");
                 ToMembers(hall, *club, WriteClubMember(MemberMessage(hall, *club, *target)));
+                if (accepted) {
+                    LetIn(hall, *club, *target);
+                } else if (sub == 7) {
+                    hall.ShowClubChange(who);  // his title over him
+                }
                 return Taken::Yes;
             }
             case 9: {
@@ -423,6 +486,14 @@ public:
                 if (!MayLead(hall, c, name, self, "post notices") || notice.empty()) return Taken::Yes;
                 club->notices.push_back(Dated(uint32_t(std::time(nullptr)), c.name + ": " + notice));
                 ToMembers(hall, *club, WriteClubDatedLines(1, club->notices));
+                // Every other member has it to read: his entry flags it,
+                // and those in the field see the notice icon blink.
+                for (Member& m : club->members) {
+                    if (m.name == c.name || m.grade == kApplicant) continue;
+                    m.newNotice = true;
+                    if (CHallClient* h = hall.FindClient(m.name); h && h->ready)
+                        hall.Send(*h, WriteClubMember(MemberMessage(hall, *club, m)));
+                }
                 return Taken::Yes;
             }
             case 6: {
@@ -456,6 +527,7 @@ public:
                     Remove(*club, who);
                 }
                 Note(*club, who + " left the club.");
+                hall.ShowClubChange(who);  // no club over him any more
                 return Taken::Yes;
             }
             case 14: {
@@ -469,6 +541,10 @@ public:
                 }
                 if (kind == kApplicantsRead && self->newApplicants) {
                     self->newApplicants = false;
+                    hall.Send(c, WriteClubMember(MemberMessage(hall, *club, *self)));
+                }
+                if (kind == kNoticesRead && self->newNotice) {
+                    self->newNotice = false;
                     hall.Send(c, WriteClubMember(MemberMessage(hall, *club, *self)));
                 }
                 return Taken::Yes;
@@ -528,6 +604,14 @@ public:
                 }
                 hall.Send(c, WriteClubInfo(Info(*wanted, kApplicant)));
                 hall.Send(c, WriteClubMemberList(wanted->name, Records(hall, *wanted)));
+                // A club whose master lets in every applicant at once.
+                if (m_letInAtOnce.count(wanted->number) != 0) {
+                    Member* applicant = FindMember(*wanted, c.name);
+                    applicant->grade = kMember;
+                    Note(*wanted, c.name + " was let in.");
+                    ToMembers(hall, *wanted, WriteClubMember(MemberMessage(hall, *wanted, *applicant)));
+                    LetIn(hall, *wanted, *applicant);
+                }
                 return Taken::Yes;
             }
             default:
@@ -1048,6 +1132,7 @@ private:
         if (m.newApplicants && handlesApplicants) flags |= kApplicantsFlag;
         if ((club.options & kVoteOption) && m.grade != kMaster && !m.voted) flags |= kVoteFlag;
         if (m.waiting) flags |= kWaitingFlag;
+        if (m.newNotice) flags |= kNoticeFlag;
         return flags;
     }
 
@@ -1066,6 +1151,17 @@ private:
         return msg;
     }
 
+    // The applicant let in gets the club as a member does on entering: its
+    // information (his grade, which ends his window's waiting) and its
+    // members; the field sees his club over him.
+    void LetIn(CServerHall& hall, const Club& club, const Member& m) {
+        if (CHallClient* h = hall.FindClient(m.name); h && h->ready) {
+            hall.Send(*h, WriteClubInfo(Info(club, m.grade)));
+            hall.Send(*h, WriteClubMemberList(club.name, Records(hall, club)));
+        }
+        hall.ShowClubChange(m.name);
+    }
+
     static void ToMembers(CServerHall& hall, const Club& club, const std::vector<uint8_t>& message) {
         for (const Member& m : club.members)
             if (CHallClient* client = hall.FindClient(m.name); client && client->ready)
@@ -1082,6 +1178,7 @@ private:
     IHallPurse* m_purse;
     IHallNpcMenus* m_menus;
     std::map<uint8_t, Club> m_clubs;
+    std::set<uint8_t> m_letInAtOnce;  // clubs of a "club-let-in" line
     std::vector<uint32_t> m_storageNpcs, m_makeNpcs;
     std::map<uint32_t, uint8_t> m_joinNpcs;  // the walker and the club it shows
     std::set<int> m_storageOpen;             // the clients whose club storage is open

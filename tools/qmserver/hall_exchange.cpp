@@ -131,6 +131,7 @@ public:
             fields.m_tileX = bot.x;
             fields.m_tileY = bot.y;
             std::snprintf(fields.m_name, sizeof fields.m_name, "%s", bot.name.c_str());
+            hall.AddClubEntry(bot.name, &fields);
             hall.Send(c, WriteCharAppears(fields));
             SendSign(hall, c, fields.m_charId, bot.sign);
         }

@@ -58,6 +58,13 @@ struct CHallClubMember {
     bool present = false;
 };
 
+// The club shown over a player: the club's name, his title in it (empty for
+// none) and the club's mark (its emblem, 0 for none).
+struct CHallClubMark {
+    std::string club, title;
+    uint32_t mark = 0;
+};
+
 // The rules by which the server refuses a request a real server would not
 // take. Each refusal is logged "<- NAME refused [RULE]: what was wrong", RULE
 // the rule's word (HallRuleWord), so that a run can tell an expected refusal
@@ -202,6 +209,14 @@ public:
         (void)hall;
         (void)c;
         return {};
+    }
+    // The club others see over the named character (a member, not an
+    // applicant): its name, his title in it and its mark; false when this
+    // feature keeps no club of his.
+    virtual bool ClubMarkOf(const std::string& name, CHallClubMark* mark) const {
+        (void)name;
+        (void)mark;
+        return false;
     }
     // The named members of the player's club enter the fight club's queue
     // (waiting) or leave it: the members online are told each one's change.

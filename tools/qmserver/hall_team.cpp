@@ -470,6 +470,7 @@ private:
         fields.m_tileX = p.stepped ? p.stepX : p.x;
         fields.m_tileY = p.stepped ? p.stepY : p.y;
         std::snprintf(fields.m_name, sizeof fields.m_name, "%s", p.name.c_str());
+        hall.AddClubEntry(p.name, &fields);
         hall.Send(c, WriteCharAppears(fields));
         if (!p.sign.empty()) hall.Send(c, WriteCharSign(fields.m_charId, p.sign));
     }

@@ -502,6 +502,32 @@ std::vector<CHallClubMember> CServerHall::ClubMembersOf(const CHallClient& c) {
     return {};
 }
 
+void CServerHall::AddClubEntry(const std::string& name, CCharCreateFields* fields) const {
+    CHallClubMark mark;
+    for (const auto& feature : m_features)
+        if (feature->ClubMarkOf(name, &mark)) {
+            const uint8_t n = fields->m_entryCount;
+            if (n >= CCharCreateFields::MAX_ENTRIES) return;
+            fields->m_entryKinds[n] = CCharCreateFields::ENTRY_CLUB;
+            std::snprintf(fields->m_entryTexts[n], sizeof fields->m_entryTexts[n], "%s", mark.club.c_str());
+            std::snprintf(fields->m_entrySecondTexts[n], sizeof fields->m_entrySecondTexts[n], "%s",
+                          mark.title.c_str());
+            fields->m_entryNumbers[n] = mark.mark;
+            fields->m_entryCount = uint8_t(n + 1);
+            return;
+        }
+}
+
+void CServerHall::ShowClubChange(const std::string& name) {
+    for (auto& [id, c] : m_connections)
+        if (c->ready && c->name == name) {
+            const std::vector<uint8_t> record = Appearance(*c);
+            ToOthers(c.get(), record);
+            Send(*c, record);
+            return;
+        }
+}
+
 void CServerHall::SetClubWaiting(const CHallClient& c, const std::vector<std::string>& names, bool waiting) {
     for (const auto& feature : m_features) feature->SetClubWaiting(*this, c, names, waiting);
 }
@@ -957,6 +983,7 @@ std::vector<uint8_t> CServerHall::Appearance(const Connection& c) const {
     fields.m_tileY = c.y;
     fields.m_direction = uint8_t(c.direction * 2);
     std::snprintf(fields.m_name, sizeof fields.m_name, "%s", c.name.c_str());
+    AddClubEntry(c.name, &fields);
     return WriteCharAppears(fields);
 }
 
@@ -1069,6 +1096,11 @@ void CServerHall::MapReady(Connection& c) {
     Send(c, WalkersInView(c.version, SIZE_MAX));
     c.ready = true;
     ToOthers(&c, Appearance(c));
+    // His own club, which the same-club checks compare, comes in his own
+    // record of message 51: message 5 carries none.
+    CCharCreateFields own;
+    AddClubEntry(c.name, &own);
+    if (own.m_entryCount != 0) Send(c, Appearance(c));
     for (const auto& feature : m_features) feature->MapReady(*this, c);
     if (m_hostile.fromField) ReachedPhase(c);
 }

@@ -18,6 +18,7 @@
 #include "tools/qmserver/server_world.h"
 
 class CPacketReader;
+struct CCharCreateFields;
 
 // A u8-length text of a request, cut at its first 0 byte.
 std::string ReadText(CPacketReader& reader);
@@ -120,6 +121,12 @@ public:
     bool InClub(const CHallClient& c) const;
     // The members of the player's club, none when he is in no club.
     std::vector<CHallClubMember> ClubMembersOf(const CHallClient& c);
+    // The club entry (message 51's entry of kind ENTRY_CLUB) of the named
+    // character, when a feature keeps him in a club.
+    void AddClubEntry(const std::string& name, CCharCreateFields* fields) const;
+    // The named player's club changed (he joined or left one): everyone in
+    // the field, he too, gets his record of message 51 again.
+    void ShowClubChange(const std::string& name);
     // The named members of the player's club enter the fight club's queue or leave it.
     void SetClubWaiting(const CHallClient& c, const std::vector<std::string>& names, bool waiting);
     // The tiles (on either axis) within which a skill reaches its target.

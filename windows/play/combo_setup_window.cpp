@@ -326,7 +326,7 @@ void CComboSetupWindow::Save() {
     CCharData* data = PlayerData();
     if (!controller || !data || !g_pSkillTableMgr) return;
     if (!controller->CanActNow()) {
-        ShowRefusal(COMBO_BUSY_TEXT);
+        ShowRefusal(this, COMBO_BUSY_TEXT);
         return;
     }
     data->SetComboEntry(m_combo, 0, m_sequence);

@@ -204,7 +204,7 @@ void CComboWindow::SelectCombo(int32_t combo) {
     if (controller->CanActNow())
         data->SetComboIndex(combo);
     else
-        ShowRefusal(COMBO_BUSY_TEXT);
+        ShowRefusal(this, COMBO_BUSY_TEXT);
 }
 
 bool CComboWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {

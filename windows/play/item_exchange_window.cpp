@@ -220,7 +220,7 @@ void CItemExchangeWindow::ShowMoneyPrompt(bool open) {
         return;
     }
     if (m_moneyOffered) {
-        ShowRefusal(kRowMoneyOffered);
+        ShowRefusal(this, kRowMoneyOffered);
         return;
     }
     input->SetRange(EXCHANGE_MONEY_MAX, 0);

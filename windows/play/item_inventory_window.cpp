@@ -472,7 +472,7 @@ bool CItemInventoryWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, C
     if (!item) return CBaseWindow::OnDoubleClick(button, x, y, nullptr);
     CBaseWindow* deposit = FindItemTargetWindow(DEPOSIT_WINDOW_NAME);
     if (deposit && deposit->IsVisibleInTree()) {
-        ShowRefusal(kDepositOpenRow);
+        ShowRefusal(this, kDepositOpenRow);
         return false;
     }
     CBaseWindow* roulette = FindItemTargetWindow(ROULETTE_WINDOW_NAME);
@@ -499,7 +499,7 @@ bool CItemInventoryWindow::OnItemDropped(CItemIcon* item) {
     }
     if (item->GetCount() <= 1) return true;
     if (CNumberInputWindow* open = GetSplitInput()) {
-        ShowRefusal(kSecondSplitRow);
+        ShowRefusal(this, kSecondSplitRow);
         open->SetActive(true, false);
         return false;
     }

@@ -173,10 +173,11 @@ CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle) {
     return dynamic_cast<CItemIcon*>(container->FindChild(handle));
 }
 
-void ShowRefusal(int row) {
+void ShowRefusal(CBaseWindow* owner, int row) {
     if (!g_pWindowMgr) return;
     auto* box = new CMessageBox(GetTableText(kItemWindowPartsTipTable, row), true, false, true, 0);
     g_pWindowMgr->AddChild(box);
+    box->SetOwner(owner);
     box->SetActive(true, false);
 }
 

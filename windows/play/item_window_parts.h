@@ -96,5 +96,6 @@ CItemIcon* FindItemByHandle(CSlotObjectMgr* container, uint32_t handle);
 // for an item it can use, without the player or the cursor, or while another
 // window stands over the owner's row at the pointer.
 void ShowItemUseHint(CBaseWindow* owner, CItemIcon* item);
-// A confirm-only box with the text table 14 row, added and activated.
-void ShowRefusal(int row);
+// A confirm-only box with the text table 14 row, added and activated; it
+// stands over the owner and closes with it.
+void ShowRefusal(CBaseWindow* owner, int row);

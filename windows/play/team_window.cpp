@@ -584,7 +584,7 @@ void CTeamWindow::CreateTeam() {
     CEditBox* box = GetNameBox();
     const char* name = box ? box->GetCurrentText() : nullptr;
     if (!name || !name[0]) {
-        ShowRefusal(kNoNameRow);
+        ShowRefusal(this, kNoNameRow);
         return;
     }
     char teamName[TEAM_TEXT_SIZE];

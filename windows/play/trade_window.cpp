@@ -35,6 +35,8 @@ namespace {
 constexpr int kTradeTexts = 14;
 constexpr int kRowUnavailable = 49, kRowBusy = 50, kRowUp = 52, kRowDown = 53;
 constexpr int kRowMoney = 63, kRowWeight = 64;
+// Rows of our own: the cart's limits, each refusal naming its cause.
+constexpr int kRowCartFull = 5760, kRowCountMax = 5761, kRowTotalMax = 5762;
 constexpr int kRowEmptyDeal = 51, kRowDealRefused = 54, kRowAskDeal = 55, kRowWaitPrice = 56,
               kRowTypePrice = 57;
 constexpr uint32_t kPriceResult = 0, kQuantityResult = 1;
@@ -270,7 +272,8 @@ void CTradeWindow::SetAvailableModes(bool buy, bool sell, bool repair, bool mix)
             button->Show();
             button->SetToolTip(false, "", WINDOW_TOOLTIP_PARAM);
         } else {
-            button->Hide();
+            // Dimmed in its place, saying why under the pointer.
+            TradeDisabledLook(button);
             button->SetToolTip(true, GetTableText(kTradeTexts, kRowUnavailable), WINDOW_TOOLTIP_PARAM);
         }
     }
@@ -597,28 +600,31 @@ bool CTradeWindow::AddToList(int32_t target, int32_t source, int32_t position, u
         const uint64_t price = m_totalPrice + uint64_t(offer.price) * quantity;
         const uint64_t weight = m_totalWeight + uint64_t(offer.weight) * quantity;
         if ((m_mode == TRADE_BUY || m_mode == TRADE_REPAIR) && (price > Money() || price > UINT32_MAX)) {
-            ShowRefusal(kRowMoney);
+            ShowRefusal(this, kRowMoney);
             return false;
         }
         if (m_mode == TRADE_BUY && weight > FreeWeight()) {
-            ShowRefusal(kRowWeight);
+            ShowRefusal(this, kRowWeight);
             return false;
         }
         if (price > UINT32_MAX) {
-            ShowRefusal(kRowMoney);
+            ShowRefusal(this, kRowTotalMax);
             return false;
         }
         const size_t cap =
             m_mode == TRADE_REPAIR || m_mode == TRADE_MIX ? TRADE_REPAIR_CART_CAPACITY : TRADE_CART_CAPACITY;
         if (!merge && list.size() >= cap) {
-            ShowRefusal(kRowBusy);
+            ShowRefusal(this, kRowCartFull);
             return false;
         }
     }
     if (merge) {
         CItemIcon* item = list[size_t(existing)].item.get();
         const uint64_t sum = uint64_t(item->GetCount()) + quantity;
-        if (target == TRADE_SELECTION && sum > TRADE_COUNT_MAX) return false;
+        if (target == TRADE_SELECTION && sum > TRADE_COUNT_MAX) {
+            ShowRefusal(this, kRowCountMax);
+            return false;
+        }
         item->SetCount(uint32_t(sum));
     } else {
         if (int32_t(list.size()) >= TRADE_LIST_CAPACITY) return false;
@@ -659,7 +665,7 @@ bool CTradeWindow::MoveEntry(CItemIcon* entry, uint32_t quantity) {
     const int32_t source = ListOfEntry(entry);
     if (source < 0) return false;
     if (m_dealPending) {
-        ShowRefusal(kRowBusy);
+        ShowRefusal(this, kRowBusy);
         return false;
     }
     ShowStoreNotice();
@@ -694,7 +700,7 @@ bool CTradeWindow::OnItemDrop(CItemIcon* item) {
     const int32_t source = ListOfEntry(item);
     if (source < 0) return false;
     if (m_dealPending) {
-        ShowRefusal(kRowBusy);
+        ShowRefusal(this, kRowBusy);
         return false;
     }
     if (CNumberInputWindow* input = GetQuantityInput()) input->Hide();
@@ -722,7 +728,7 @@ bool CTradeWindow::OnItemDrop(CItemIcon* item) {
 
 void CTradeWindow::MoveAll(int32_t from) {
     if (m_dealPending) {
-        ShowRefusal(kRowBusy);
+        ShowRefusal(this, kRowBusy);
         return;
     }
     ShowStoreNotice();
@@ -771,11 +777,11 @@ bool CTradeWindow::CommitTrade() {
     switch (m_mode) {
         case TRADE_BUY:
             if (Money() < amount || amount > UINT32_MAX) {
-                ShowRefusal(kRowMoney);
+                ShowRefusal(this, kRowMoney);
                 return false;
             }
             if (FreeWeight() < m_totalWeight) {
-                ShowRefusal(kRowWeight);
+                ShowRefusal(this, kRowWeight);
                 return false;
             }
             // A request that cannot go keeps the cart: nothing was done.
@@ -791,7 +797,7 @@ bool CTradeWindow::CommitTrade() {
             break;
         case TRADE_REPAIR:
             if (Money() < amount || amount > UINT32_MAX) {
-                ShowRefusal(kRowMoney);
+                ShowRefusal(this, kRowMoney);
                 return false;
             }
             if (!session.SendNpcRepair(m_npcId, m_useTypedAmount, keys.data(), kinds.data(), keys.size()))
@@ -822,7 +828,7 @@ bool CTradeWindow::ConfirmMix() {
     if (m_mode != TRADE_MIX || m_lists[TRADE_SELECTION].empty()) return false;
     // The fee the server named, not the selection's total.
     if (Money() < m_mixFee) {
-        ShowRefusal(kRowMoney);
+        ShowRefusal(this, kRowMoney);
         return false;
     }
     std::vector<uint16_t> keys, counts;
@@ -853,7 +859,7 @@ bool CTradeWindow::AskDeal() {
     for (const CEntry& entry : m_lists[TRADE_SELECTION]) {
         const uint8_t colour = entry.item->GetColorClass();
         if (colour == 2 || colour == 4) {
-            ShowRefusal(kRowDealRefused);
+            ShowRefusal(this, kRowDealRefused);
             return false;
         }
     }
@@ -867,7 +873,7 @@ bool CTradeWindow::AskDeal() {
 bool CTradeWindow::SendDeal() {
     if (m_lists[TRADE_SELECTION].empty()) {
         HideBoxes();
-        ShowRefusal(kRowEmptyDeal);
+        ShowRefusal(this, kRowEmptyDeal);
         m_dealPending = 0;
         return false;
     }
@@ -1136,7 +1142,7 @@ bool CTradeWindow::OnDoubleClick(int32_t button, int32_t x, int32_t y, CBaseWind
     if (!item) return CBaseWindow::OnDoubleClick(button, x, y, nullptr);
     if (list == TRADE_OFFERS && !Eligible(m_lists[list][size_t(position)].offer)) return false;
     if (m_dealPending) {
-        ShowRefusal(kRowBusy);
+        ShowRefusal(this, kRowBusy);
         return false;
     }
     // A quantity still asked for another entry goes: its answer would move

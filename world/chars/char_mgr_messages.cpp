@@ -772,8 +772,8 @@ CChar* CCharMgr::AddOrUpdateChar(const CCharCreateMsg& msg) {
         ApplyStatusChange(msg.m_status, c, msg.m_extraValue);
         std::copy(std::begin(msg.m_status), std::end(msg.m_status), data->m_status);
     }
-    // No appearance record the server sends carries a player's club name or
-    // mark: these stay empty, and the cursor's label shows no club.
+    // The club entry of message 51 names the player's club and mark (the
+    // cursor's label shows them); message 5 carries none and leaves them.
     if (msg.m_name[0]) {
         CChar::CopyText(c->m_clubName, msg.m_clubName);
         CChar::CopyText(c->m_clubTitle, msg.m_clubTitle);

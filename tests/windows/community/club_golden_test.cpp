@@ -167,7 +167,8 @@ TEST_F(ClubGoldenTest, AutoRank) {
     EXPECT_TRUE(qmtest::MatchesGolden(Picture(), "tests/windows/golden/demo_club_auto_rank.png"));
 }
 
-// The join window showing a club with its emblem and introduction.
+// The join window showing a club with its emblem and its introduction of
+// two lines, as its box of lines took them.
 TEST_F(ClubGoldenTest, Join) {
     CClubJoinWindow join;
     join.SetPosition(200, 120);
@@ -180,7 +181,7 @@ TEST_F(ClubGoldenTest, Join) {
     std::strcpy(info.m_text3, "Founded by the ford");
     std::strcpy(info.m_text4, "http://riverside.example");
     std::strcpy(info.m_text5,
-                "We fish, we trade and we keep the bridge. Everyone over level five is welcome.");
+                "We fish, we trade and we keep the bridge.\r\nEveryone over level five is welcome.");
     info.m_value6 = 4;
     info.m_value7 = 5;
     info.m_value8 = 80;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -170,6 +171,116 @@ TEST_F(TradeTest, ACartHoldsWhatOneRequestCarriesAndARefusedCommitKeepsIt) {
     const std::vector<Bytes> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_LE(sent[0].size(), 255u);
+}
+
+// Each refusal of the cart names its own cause: a kind past the cart's
+// room, a count past what one line carries, a total past 32 bits, the money,
+// the load, and the merchant's answer awaited.
+TEST_F(TradeTest, EachRefusalOfTheCartNamesItsCause) {
+    // The text of the refusal box the last move raised ("" for none).
+    auto refusal = [this](int before) {
+        std::string text;
+        int n = 0;
+        for (CMsgObject* w : m_driver.Mgr().Children())
+            if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->IsDrawOn() && ++n > before)
+                text = BoxText(box);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> move;
+        const char* text;  // null: one of the program's own rows, not the merchant's wait
+    } cases[] = {
+        {"a 61st kind of goods",
+         [this] {
+             for (int i = 0; i < 61; ++i) m_shop->AddBuyEntry(uint16_t(i), kIds[kSword], "Sword", 1, 1, 0, 0);
+             for (int i = 0; i < 60; ++i) m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, i), 1);
+             return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 60), 1);
+         },
+         nullptr},
+        {"a line past 65,535",
+         [this] {
+             m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 0, 0, 0);
+             m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 65535);
+             return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
+         },
+         nullptr},
+        {"a sale past 32 bits",
+         [this] {
+             m_shop->SelectSellTab();
+             m_shop->AddSellEntry(9, kIds[kPotion], 3, "Potion", 1, 0, 65535, 1, 65538);
+             return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 65535);
+         },
+         nullptr},
+        {"the money",
+         [this] {
+             m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 1001, 0, 0);
+             return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
+         },
+         "14/63"},
+        {"the load",
+         [this] {
+             m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 1, 0, 41);
+             return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
+         },
+         "14/64"},
+        {"the merchant's answer awaited",
+         [this] {
+             m_shop->AddBuyEntry(1, kIds[kHerb], "Herb", 1, 1, 0, 0);
+             m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
+             m_shop->SetDealEnabled(true);
+             m_shop->AskDeal();
+             return m_shop->MoveEntry(m_shop->GetEntry(TRADE_OFFERS, 0), 1);
+         },
+         "14/50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_shop->SelectBuyTab();
+        m_shop->ClearLists();
+        const int before = Boxes();
+        EXPECT_FALSE(c.move());
+        const std::string text = refusal(before);
+        EXPECT_EQ(Boxes(), before + 1) << "one box says why";
+        if (c.text)
+            EXPECT_EQ(text, c.text);
+        else
+            EXPECT_NE(text, "14/50") << "not the merchant's answer awaited";
+        m_shop->Hide();
+        m_shop->Open(kNpc);
+        m_shop->SetAvailableModes(true, true, true, false);
+    }
+}
+
+// A shop that offers only buying and selling: the repair and mix tabs are
+// hidden yet drawn dimmed, take no click, and carry the tooltip that says
+// why (text table 14, row 49); the available tabs' tooltips stay off.
+TEST_F(TradeTest, UnavailableTabsAreDrawnDimmedAndSayWhyUnderThePointer) {
+    m_shop->SetAvailableModes(true, true, false, false);
+    Sent();
+    for (int mode : {TRADE_REPAIR, TRADE_MIX}) {
+        SCOPED_TRACE(mode);
+        CButton* tab = m_shop->GetModeButton(mode);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(tab->IsDrawOn());
+        EXPECT_FALSE(tab->IsInputOn());
+        EXPECT_FALSE(tab->IsUpdateOn());
+        tab->UpdateRect();
+        const WindowRect r = tab->GetRect();
+        EXPECT_TRUE(tab->IsToolTipOn());
+        EXPECT_STREQ(tab->GetToolTip(), "14/49");
+        playtest::ClickAsAPlayer(m_driver, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_EQ(m_shop->GetMode(), TRADE_BUY) << "no click taken";
+        EXPECT_TRUE(Sent().empty());
+    }
+    CButton* sell = m_shop->GetModeButton(TRADE_SELL);
+    EXPECT_FALSE(sell->IsToolTipOn());
+    // With none available every tab is dimmed.
+    m_shop->SetAvailableModes(false, false, false, false);
+    for (int mode = 0; mode < 4; ++mode) {
+        EXPECT_TRUE(m_shop->GetModeButton(mode)->IsDrawOn()) << mode;
+        EXPECT_FALSE(m_shop->GetModeButton(mode)->IsInputOn()) << mode;
+    }
 }
 
 TEST_F(TradeTest, TheServersListsFillTheOffersAndLaterListsAreSortedStably) {
