@@ -126,7 +126,9 @@ struct AutopilotArgs {
         step->limitMs = uint32_t(ms);
         return {};
     }
-    std::string Nothing() const { return Count() == 0 ? std::string() : std::string(verb) + " takes nothing"; }
+    std::string Nothing() const {
+        return Count() == 0 ? std::string() : std::string(verb) + " takes nothing";
+    }
     // NAME [MS]
     std::string NameThenLimit(const char* what, AutopilotStep* step) const {
         if (Count() < 1) return Needs(what);
@@ -135,7 +137,8 @@ struct AutopilotArgs {
     }
     // N [MS], N from low to high.
     template <class T>
-    std::string NumberThenLimit(int64_t low, int64_t high, T* out, const char* what, AutopilotStep* step) const {
+    std::string NumberThenLimit(int64_t low, int64_t high, T* out, const char* what,
+                                AutopilotStep* step) const {
         int64_t n = 0;
         if (!Number(0, low, high, &n)) return Needs(what);
         *out = T(n);
@@ -170,7 +173,8 @@ struct AutopilotArgs {
     // SLOT X Y: the bag's slot and where it goes.
     std::string SlotTo(AutopilotStep* step) const {
         int64_t slot = 0;
-        if (Count() != 3 || !Number(0, 0, 64, &slot) || !Coordinate(1, &step->toX) || !Coordinate(2, &step->toY))
+        if (Count() != 3 || !Number(0, 0, 64, &slot) || !Coordinate(1, &step->toX) ||
+            !Coordinate(2, &step->toY))
             return Needs("a bag slot 0-64 and a point X Y");
         step->number = int32_t(slot);
         return {};
@@ -201,7 +205,6 @@ struct AutopilotArgs {
         return {};
     }
 };
-
 
 int AutopilotKeyUsage(std::string_view name) {
     const std::string key = Lower(name);
@@ -236,7 +239,9 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          [](P& p, const Step& s) { return p.Wait(s, p.m_world.IsWindowShown(s.text), "the window"); }},
         {"wait-hidden", "NAME [MS]", "until the window with the identifier is not shown (or is no more)",
          Op::WaitHidden, 0, [](const Args& a, Step* s) { return a.NameThenLimit("a window identifier", s); },
-         [](P& p, const Step& s) { return p.Wait(s, !p.m_world.IsWindowShown(s.text), "the window to hide"); }},
+         [](P& p, const Step& s) {
+             return p.Wait(s, !p.m_world.IsWindowShown(s.text), "the window to hide");
+         }},
         {"wait-still", "NAME [MS]",
          "until the shown window and its shown children stand where they stood a frame before, for a whole "
          "shown frame (a ring of icons has opened)",
@@ -265,8 +270,9 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          [](P& p, const Step& s) {
              return p.Wait(s, plat::FrameCount() - p.m_startFrame >= uint64_t(s.number), "the frames");
          }},
-        {"wait-player-moved", "[MS]", "until the own character stands elsewhere than when the last input was posted",
-         Op::WaitPlayerMoved, 0, [](const Args& a, Step* s) { return a.Limit(0, s); },
+        {"wait-player-moved", "[MS]",
+         "until the own character stands elsewhere than when the last input was posted", Op::WaitPlayerMoved,
+         0, [](const Args& a, Step* s) { return a.Limit(0, s); },
          [](P& p, const Step& s) { return p.RunWaitPlayerMoved(s); }},
         {"wait-map-ready", "[MS]",
          "until the field plays on its map with the own character, the map change and every screen effect "
@@ -280,29 +286,33 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          [](P& p, const Step& s) {
              // The old map is ready until the server's answer begins the
              // change: the wait holds until one has begun since the input.
-             if (p.m_inputPosted && !p.m_mapChangeSinceInput) return p.Wait(s, false, "a map change to begin");
+             if (p.m_inputPosted && !p.m_mapChangeSinceInput)
+                 return p.Wait(s, false, "a map change to begin");
              return p.WaitHeld(s, p.IsMapReady(), "the field's new map to be ready");
          }},
         {"wait-no-screen-effect", "[MS]",
-         "until no screen effect runs (the scene's fade, a map change, the new map's shatter, the zoom) for a "
+         "until no screen effect runs (the scene's fade, a map change, the new map's shatter, the zoom) for "
+         "a "
          "whole shown frame",
          Op::WaitNoScreenEffect, 0, [](const Args& a, Step* s) { return a.Limit(0, s); },
          [](P& p, const Step& s) {
              return p.WaitHeld(s, !p.m_world.IsScreenEffectRunning(), "the screen effects to end");
          }},
         {"wait-fade", "[MS]",
-         "until the running scene's screen fade runs (to press while a screen fades in or out)", Op::WaitFade, 0,
-         [](const Args& a, Step* s) { return a.Limit(0, s); },
+         "until the running scene's screen fade runs (to press while a screen fades in or out)", Op::WaitFade,
+         0, [](const Args& a, Step* s) { return a.Limit(0, s); },
          [](P& p, const Step& s) { return p.Wait(s, p.m_world.IsScreenFading(), "a screen fade"); }},
         {"wait-event-over", "[MS]",
          "until no field script or visual event runs (a field script that ended has sent its end report), "
          "for a whole shown frame; after an input, one has begun since it",
          Op::WaitEventOver, 0, [](const Args& a, Step* s) { return a.Limit(0, s); },
          [](P& p, const Step& s) {
-             if (p.m_inputPosted && !p.m_eventSinceInput) return p.Wait(s, false, "an event to begin and end");
+             if (p.m_inputPosted && !p.m_eventSinceInput)
+                 return p.Wait(s, false, "an event to begin and end");
              return p.WaitHeld(s, !p.m_world.IsEventRunning(), "the event to end");
          }},
-        {"wait-bag-item", "SLOT [MS]", "until the own character's bag holds an item in the slot", Op::WaitBagItem, 0,
+        {"wait-bag-item", "SLOT [MS]", "until the own character's bag holds an item in the slot",
+         Op::WaitBagItem, 0,
          [](const Args& a, Step* s) { return a.NumberThenLimit(0, 64, &s->number, "a bag slot 0-64", s); },
          [](P& p, const Step& s) {
              return p.Wait(s, p.m_world.HasBagItem(s.number),
@@ -330,17 +340,21 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          [](P& p, const Step& s) {
              return p.Wait(s, p.m_world.HasChar(s.id), ("the character " + std::to_string(s.id)).c_str());
          }},
-        {"wait-char-gone", "ID [MS]", "until the character with the id is no longer on the field", Op::WaitCharGone,
-         0, [](const Args& a, Step* s) { return a.NumberThenLimit(0, UINT32_MAX, &s->id, "a character id", s); },
+        {"wait-char-gone", "ID [MS]", "until the character with the id is no longer on the field",
+         Op::WaitCharGone, 0,
+         [](const Args& a, Step* s) { return a.NumberThenLimit(0, UINT32_MAX, &s->id, "a character id", s); },
          [](P& p, const Step& s) {
-             return p.Wait(s, !p.m_world.HasChar(s.id), ("the character " + std::to_string(s.id) + " gone").c_str());
+             return p.Wait(s, !p.m_world.HasChar(s.id),
+                           ("the character " + std::to_string(s.id) + " gone").c_str());
          }},
-        {"wait-char-at", "ID X Y [MS]", "until the character with the id stands still on the tile X,Y for a whole "
+        {"wait-char-at", "ID X Y [MS]",
+         "until the character with the id stands still on the tile X,Y for a whole "
          "shown frame",
          Op::WaitCharAt, 0,
          [](const Args& a, Step* s) {
              int64_t id = 0, x = 0, y = 0;
-             if (!a.Number(0, 0, UINT32_MAX, &id) || !a.Number(1, 0, UINT16_MAX, &x) || !a.Number(2, 0, UINT16_MAX, &y))
+             if (!a.Number(0, 0, UINT32_MAX, &id) || !a.Number(1, 0, UINT16_MAX, &x) ||
+                 !a.Number(2, 0, UINT16_MAX, &y))
                  return a.Needs("a character id and a tile X Y");
              s->id = uint32_t(id);
              s->x = int32_t(x);
@@ -356,7 +370,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          }},
         {"wait-use-hits", "E L [MS]",
          "until the own character's skill use holds the server's hits, E entries, L of them landed (a use "
-         "with another count of entries fails at once); logs \"autopilot use SKILL entries E landed L frame F\"",
+         "with another count of entries fails at once); logs \"autopilot use SKILL entries E landed L frame "
+         "F\"",
          Op::WaitUseHits, 0,
          [](const Args& a, Step* s) {
              int64_t entries = 0, landed = 0;
@@ -373,8 +388,9 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          Op::WaitUseSkill, 0,
          [](const Args& a, Step* s) { return a.NumberThenLimit(1, INT32_MAX, &s->id, "a skill id", s); },
          [](P& p, const Step& s) { return p.RunWaitUseSkill(s); }},
-        {"wait-use-over", "[MS]", "until the own character holds no server hits of a skill use (its use has ended)",
-         Op::WaitUseOver, 0, [](const Args& a, Step* s) { return a.Limit(0, s); },
+        {"wait-use-over", "[MS]",
+         "until the own character holds no server hits of a skill use (its use has ended)", Op::WaitUseOver,
+         0, [](const Args& a, Step* s) { return a.Limit(0, s); },
          [](P& p, const Step& s) {
              if (p.m_inputPosted && !p.m_useSinceInput) return p.Wait(s, false, "a use to begin and end");
              uint32_t skill = 0;
@@ -387,8 +403,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          Op::WaitPixels, 0,
          [](const Args& a, Step* s) { return a.Pixels(false, 0, "X Y W H RRGGBB and a count", s); },
          [](P& p, const Step& s) { return p.RunPixels(s); }},
-        {"wait-no-pixels", "X Y W H RRGGBB[~T] N [MS]", "until it holds at most N such pixels (what was shown has gone)",
-         Op::WaitNoPixels, 0,
+        {"wait-no-pixels", "X Y W H RRGGBB[~T] N [MS]",
+         "until it holds at most N such pixels (what was shown has gone)", Op::WaitNoPixels, 0,
          [](const Args& a, Step* s) { return a.Pixels(false, 0, "X Y W H RRGGBB and a count", s); },
          [](P& p, const Step& s) { return p.RunPixels(s); }},
         {"wait-gone", "X Y W H RRGGBB[~T] FRAMES [MS]",
@@ -403,7 +419,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
              return a.Pixels(true, 0, "X Y W H RRGGBB and the lowest and highest count", s);
          },
          [](P& p, const Step& s) { return p.RunPixels(s); }},
-        {"check-misses", "N", "the miss words shown over the own character since the last input are N, else "
+        {"check-misses", "N",
+         "the miss words shown over the own character since the last input are N, else "
          "the run fails",
          Op::CheckMisses, 0, [](const Args& a, Step* s) { return a.Just(0, 1000, &s->number, "a count"); },
          [](P& p, const Step& s) {
@@ -425,7 +442,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
              std::string_view key = a.words[0];
              // "Alt+1": the modifier held with the key.
              if (const size_t plus = key.find('+'); plus != std::string_view::npos && plus + 1 < key.size()) {
-                 if (std::string error = Args::Held(key.substr(0, plus), &s->heldKey); !error.empty()) return error;
+                 if (std::string error = Args::Held(key.substr(0, plus), &s->heldKey); !error.empty())
+                     return error;
                  key = key.substr(plus + 1);
              }
              s->key = AutopilotKeyUsage(key);
@@ -439,7 +457,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
              return s->text.empty() ? a.Needs("text") : std::string();
          },
          [](P& p, const Step& s) { return p.RunType(s); }},
-        {"move", "X Y [KEY]", "the pointer moved to the point (what it points at is known to the field a frame "
+        {"move", "X Y [KEY]",
+         "the pointer moved to the point (what it points at is known to the field a frame "
          "later)",
          Op::Move, kPic, [](const Args& a, Step* s) { return a.Point(s); },
          [](P& p, const Step& s) {
@@ -449,7 +468,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          }},
         {"click", "X Y [KEY]",
          "the pointer moved to the point and, a frame later (the pointer rested there), the left button "
-         "pressed, released a frame after that. KEY: Alt, Shift or Ctrl held from the step until three frames "
+         "pressed, released a frame after that. KEY: Alt, Shift or Ctrl held from the step until three "
+         "frames "
          "later",
          Op::Click, kPic, [](const Args& a, Step* s) { return a.Point(s); },
          [](P& p, const Step& s) {
@@ -472,14 +492,16 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
         {"rflick", "X Y [KEY]", "the same with the right button", Op::RightFlick, kPic,
          [](const Args& a, Step* s) { return a.Point(s); },
          [](P& p, const Step& s) { return p.RunFlick(s, true); }},
-        {"dclick", "X Y", "the pointer moved to the point and, a frame later, a double click there: press, "
+        {"dclick", "X Y",
+         "the pointer moved to the point and, a frame later, a double click there: press, "
          "release and the double click, and a frame after that the release",
          Op::DoubleClick, kPic, [](const Args& a, Step* s) { return a.Point(s); },
          [](P& p, const Step& s) {
              p.PointAt(s.x, s.y, Release::DoublePress);
              return true;
          }},
-        {"wheel", "X Y N", "the pointer moved to the point and the wheel turned N notches there (-10 to 10, not "
+        {"wheel", "X Y N",
+         "the pointer moved to the point and the wheel turned N notches there (-10 to 10, not "
          "0; below 0 towards the hand)",
          Op::Wheel, kPic,
          [](const Args& a, Step* s) {
@@ -549,7 +571,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          [](P& p, const Step& s) {
              int32_t x = 0, y = 0;
              if (!p.m_world.BagItemPoint(s.number, &x, &y)) {
-                 p.Fail(s, "no item of the bag's slot " + std::to_string(s.number) + " in sight in the shown bag");
+                 p.Fail(s, "no item of the bag's slot " + std::to_string(s.number) +
+                               " in sight in the shown bag");
                  return false;
              }
              p.PointAt(x, y, Release::DragPress);
@@ -571,7 +594,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
              p.m_release = Release::Held;
              return true;
          }},
-        {"click-ok", "NAME", "a click (as click) on the middle of the OK button of the shown message box with "
+        {"click-ok", "NAME",
+         "a click (as click) on the middle of the OK button of the shown message box with "
          "the identifier",
          Op::ClickOk, kPic,
          [](const Args& a, Step* s) {
@@ -614,7 +638,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          "the window has the keyboard; queue: back to posting messages (the default)",
          Op::Hand, kIn,
          [](const Args& a, Step* s) {
-             if (a.Count() != 1 || (a.words[0] != "x" && a.words[0] != "queue")) return std::string("hand is x or queue");
+             if (a.Count() != 1 || (a.words[0] != "x" && a.words[0] != "queue"))
+                 return std::string("hand is x or queue");
              s->number = a.words[0] == "x";
              s->limitMs = kDefaultWaitMs;  // for the window to take the keyboard
              return std::string();
@@ -622,7 +647,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          [](P& p, const Step& s) { return p.RunHand(s); }},
         {"boxes", "line|click|enter",
          "under the X hand, how the system's message boxes are met from here: line, a line on standard error "
-         "(the default); click, shown on the X server and closed by a click on the box's first button; enter, "
+         "(the default); click, shown on the X server and closed by a click on the box's first button; "
+         "enter, "
          "closed by the Enter key",
          Op::Boxes, 0,
          [](const Args& a, Step* s) {
@@ -634,15 +660,18 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
              return std::string();
          },
          [](P& p, const Step& s) { return p.RunBoxes(s); }},
-        {"check-boxes", "N", "the system's message boxes met since the X hand took over are N, else the run fails",
+        {"check-boxes", "N",
+         "the system's message boxes met since the X hand took over are N, else the run fails",
          Op::CheckBoxes, 0, [](const Args& a, Step* s) { return a.Just(0, 1000, &s->number, "a count"); },
          [](P& p, const Step& s) {
              if (p.m_boxes.m_shown == uint32_t(s.number)) return true;
-             p.Fail(s, std::to_string(p.m_boxes.m_shown) + " system message boxes, not " + std::to_string(s.number));
+             p.Fail(s, std::to_string(p.m_boxes.m_shown) + " system message boxes, not " +
+                           std::to_string(s.number));
              return false;
          }},
         // ---- The run ----
-        {"dump", "FILE.bmp", "the last shown frame (after a screen fade, up to 5 s) written to the file", Op::Dump, 0,
+        {"dump", "FILE.bmp", "the last shown frame (after a screen fade, up to 5 s) written to the file",
+         Op::Dump, 0,
          [](const Args& a, Step* s) {
              if (a.Count() != 1) return a.Needs("one file");
              s->text = std::string(a.words[0]);
@@ -659,9 +688,11 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          [](const Args& a, Step* s) { return a.Just(0, 3600000, &s->number, "milliseconds"); },
          [](P& p, const Step& s) { return p.RealMs() - p.m_startMs >= uint32_t(s.number); }},
         {"frame-time", "MS",
-         "each later frame lasts at least MS (drawn out as a slower machine draws it), and the program's clock "
+         "each later frame lasts at least MS (drawn out as a slower machine draws it), and the program's "
+         "clock "
          "moves by MS a frame whatever the frame took (0: as before)",
-         Op::FrameTime, 0, [](const Args& a, Step* s) { return a.Just(0, 10000, &s->number, "milliseconds"); },
+         Op::FrameTime, 0,
+         [](const Args& a, Step* s) { return a.Just(0, 10000, &s->number, "milliseconds"); },
          [](P& p, const Step& s) {
              p.SetFrameTime(uint32_t(s.number));
              return true;
@@ -670,14 +701,17 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
          Op::LogoTime, 0, [](const Args& a, Step* s) { return a.Just(1, 10000, &s->number, "milliseconds"); },
          [](P& p, const Step& s) { return p.RunLeadTime(s); }},
         {"fade-time", "MS",
-         "while a scene fades, the field waits for its map or its shatter falls, until the field plays its map, "
+         "while a scene fades, the field waits for its map or its shatter falls, until the field plays its "
+         "map, "
          "each frame moves the program's clock at least MS",
          Op::FadeTime, 0, [](const Args& a, Step* s) { return a.Just(1, 10000, &s->number, "milliseconds"); },
          [](P& p, const Step& s) { return p.RunLeadTime(s); }},
         {"follow", "",
          "the script goes on as lines are added to its file (a driver writes one step at a time); from here "
-         "each step done is logged \"autopilot done LINE frame F\", the frames drawn \"autopilot frame F event "
-         "E\" about four times a second (E 1 while a field script or visual event runs), each window shown or "
+         "each step done is logged \"autopilot done LINE frame F\", the frames drawn \"autopilot frame F "
+         "event "
+         "E\" about four times a second (E 1 while a field script or visual event runs), each window shown "
+         "or "
          "hidden \"autopilot shown NAME X Y W H\", \"autopilot hidden NAME X Y W H\", ending \" top\" for a "
          "window of its own rather than a part of one",
          Op::Follow, 0, [](const Args& a, Step*) { return a.Nothing(); },
@@ -686,7 +720,8 @@ const std::vector<AutopilotVerb>& CAutopilot::Verbs() {
              p.m_beatMs = p.RealMs();
              return true;
          }},
-        {"quit", "", "the main window closed as the user closes it, once the requests queued have left (at most "
+        {"quit", "",
+         "the main window closed as the user closes it, once the requests queued have left (at most "
          "10 s)",
          Op::Quit, 0, [](const Args& a, Step*) { return a.Nothing(); },
          [](P& p, const Step&) {
@@ -1064,8 +1099,8 @@ bool CAutopilot::RunWaitUseHits(const AutopilotStep& step) {
     }
     const bool reached = held && landed >= step.low;
     if (reached && m_log) {
-        std::fprintf(m_log, "autopilot use %u entries %d landed %d frame %llu\n", unsigned(skill), entries, landed,
-                     static_cast<unsigned long long>(plat::FrameCount()));
+        std::fprintf(m_log, "autopilot use %u entries %d landed %d frame %llu\n", unsigned(skill), entries,
+                     landed, static_cast<unsigned long long>(plat::FrameCount()));
         std::fflush(m_log);
     }
     return Wait(step, reached, (std::to_string(step.low) + " hits of the use landed").c_str());
@@ -1084,15 +1119,17 @@ bool CAutopilot::RunWaitUseSkill(const AutopilotStep& step) {
 }
 
 bool CAutopilot::RunPixels(const AutopilotStep& step) {
-    const int32_t count = m_world.CountFramePixels(step.x, step.y, step.w, step.h, step.colour, step.tolerance);
+    const int32_t count =
+        m_world.CountFramePixels(step.x, step.y, step.w, step.h, step.colour, step.tolerance);
     char what[112];
-    std::snprintf(what, sizeof what, "pixels of %06X~%d at %d,%d %dx%d (%d)", unsigned(step.colour), step.tolerance,
-                  step.x, step.y, step.w, step.h, count);
+    std::snprintf(what, sizeof what, "pixels of %06X~%d at %d,%d %dx%d (%d)", unsigned(step.colour),
+                  step.tolerance, step.x, step.y, step.w, step.h, count);
     switch (step.op) {
         case AutopilotOp::WaitPixels:
             return Wait(step, count >= step.low, (std::to_string(step.low) + " " + what).c_str());
         case AutopilotOp::WaitNoPixels:
-            return Wait(step, count <= step.low, ("at most " + std::to_string(step.low) + " " + what).c_str());
+            return Wait(step, count <= step.low,
+                        ("at most " + std::to_string(step.low) + " " + what).c_str());
         case AutopilotOp::WaitGone: {
             // Counted in shown frames: a tick that draws none adds nothing.
             const int64_t frame = int64_t(plat::FrameCount());
@@ -1163,7 +1200,8 @@ bool CAutopilot::RunWheel(const AutopilotStep& step) {
         }
         return true;
     }
-    plat::PostMessage(plat::WM_MOUSEWHEEL, plat::WParam(uint16_t(int16_t(step.number * plat::WHEEL_DELTA))) << 16,
+    plat::PostMessage(plat::WM_MOUSEWHEEL,
+                      plat::WParam(uint16_t(int16_t(step.number * plat::WHEEL_DELTA))) << 16,
                       PointerAt(step.x, step.y));
     return true;
 }
@@ -1272,9 +1310,10 @@ void CAutopilot::PointAt(int32_t x, int32_t y, Release press) {
 bool CAutopilot::Wait(const AutopilotStep& step, bool reached, const char* what) {
     if (reached) return true;
     if (step.limitMs != kNoWaitLimitMs && WaitClockMs() - m_startWaitMs >= step.limitMs)
-        Fail(step, std::string("waited ") + std::to_string(step.limitMs) + " ms for " + what +
-                       (step.text.empty() ? std::string() : " " + step.text) +
-                       (step.op == AutopilotOp::WaitScene ? " " + std::to_string(step.number) : std::string()));
+        Fail(step,
+             std::string("waited ") + std::to_string(step.limitMs) + " ms for " + what +
+                 (step.text.empty() ? std::string() : " " + step.text) +
+                 (step.op == AutopilotOp::WaitScene ? " " + std::to_string(step.number) : std::string()));
     return false;
 }
 

@@ -36,13 +36,13 @@
 #include "data/pack_format.h"
 #include "data/pack_writer.h"
 #include "effects/base/effect_player_mgr.h"
-#include "platform/clock.h"
-#include "script/event_file.h"
-#include "script/event_script.h"
 #include "graphics/display_settings.h"
 #include "graphics/image_resource.h"
 #include "graphics/span_image_format.h"
 #include "graphics/text_atlas.h"
+#include "platform/clock.h"
+#include "script/event_file.h"
+#include "script/event_script.h"
 #include "ui/window_mgr.h"
 #include "windows/community/char_sign_window.h"
 #include "world/map/field_object.h"
@@ -550,9 +550,9 @@ BENCHMARK(BM_CrowdsSignsUnderThePointer)->Unit(benchmark::kMillisecond)->Iterati
 // One frame of the text cache of a font (8 pages of rows 14 high) over count
 // distinct texts of about 150 pixels that share their endings ("Player17
 // says: hello!!!!!"): each one's width looked up (measured once), the text
-// looked up, and on a miss room made, taken and the text stored. 3,500 texts (past the cache's pages) against 875 (also
-// past them: the cost per text grows only with the crowd's size), and the
-// sample's 100 (all kept) in sample_*_vs_100.
+// looked up, and on a miss room made, taken and the text stored. 3,500 texts (past the cache's pages) against
+// 875 (also past them: the cost per text grows only with the crowd's size), and the sample's 100 (all kept)
+// in sample_*_vs_100.
 double FrameOfCrowdsTexts(size_t count) {
     CTextAtlas atlas(14);
     std::vector<std::string> texts;
@@ -595,7 +595,8 @@ struct GroundWindow {
 
     explicit GroundWindow(size_t crowdedBlocks) {
         std::vector<uint16_t> grid(48 * 64, 0x07E0);
-        const std::vector<uint8_t> file = WriteSpanPicture(MakeSpanPicture(grid.data(), 48, 64, 0xF81F), false);
+        const std::vector<uint8_t> file =
+            WriteSpanPicture(MakeSpanPicture(grid.data(), 48, 64, 0xF81F), false);
         CMemorySource source(file);
         if (!picture.LoadImage(source, GetDisplayPixelKind(), 128)) std::abort();
         // The middle block's middle at the middle of the screen.

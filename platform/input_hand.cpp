@@ -10,8 +10,8 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/message_box.h"
@@ -62,7 +62,6 @@ KeySym KeysymOfUsage(int usage) {
 class XHand : public IInputHand {
 public:
     ~XHand() override {
-        if (m_boxes.m_how != BoxAnswer::Unanswered) SetSystemBoxHand(nullptr);
         if (m_display) m_closeDisplay(m_display);
         if (m_xtst) dlclose(m_xtst);
         if (m_x11) dlclose(m_x11);
@@ -159,8 +158,11 @@ public:
     bool AnswerBoxes(BoxAnswer how) override {
         if (how != BoxAnswer::Unanswered && !Load()) return false;
         m_boxes.m_how = how;
-        SetSystemBoxHand(how == BoxAnswer::Unanswered ? nullptr : &m_boxes);
         return true;
+    }
+
+    void ActOnSystemBox(void* display, unsigned long window) override {
+        if (m_boxes.m_how != BoxAnswer::Unanswered) m_boxes.Act(display, window);
     }
 
     void Deliver() override {
@@ -176,10 +178,10 @@ private:
     // Answers a box the system shows, on the helper's connection, once the
     // box has the keyboard: Enter, or the pointer to its first button and a
     // click there, as a player who reads it does.
-    class BoxCloser : public ISystemBoxHand {
+    class BoxCloser {
     public:
         explicit BoxCloser(XHand& hand) : m_hand(hand) {}
-        void Act(void* connection, unsigned long window) override {
+        void Act(void* connection, unsigned long window) {
             auto* display = static_cast<Display*>(connection);
             if (m_how == BoxAnswer::Enter) {
                 const KeyCode enter = m_hand.m_keysymToKeycode(display, 0xFF0D /* Return */);
@@ -248,7 +250,9 @@ private:
         // scheme for X11: 140, 135, 130, as the screen's visual gives it,
         // each channel within a step or two).
         static bool IsButtonBorder(unsigned long pixel) {
-            const auto near = [pixel](int shift, int value) { return std::abs(int((pixel >> shift) & 0xFF) - value) <= 3; };
+            const auto near = [pixel](int shift, int value) {
+                return std::abs(int((pixel >> shift) & 0xFF) - value) <= 3;
+            };
             return near(16, 140) && near(8, 135) && near(0, 130);
         }
         XHand& m_hand;

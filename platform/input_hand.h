@@ -50,6 +50,11 @@ public:
     // From now on each message box the system shows is answered so, as a
     // player's hand answers it; false when the hand cannot answer boxes.
     virtual bool AnswerBoxes(BoxAnswer /*how*/) { return false; }
+    // A box the system shows (through X11) has the keyboard: the hand
+    // answers it as AnswerBoxes said, or leaves it to the player. Called on
+    // a helper thread, with the helper's own connection to the X server (an
+    // Xlib Display*) and the box's window, while the program waits for the box.
+    virtual void ActOnSystemBox(void* /*display*/, unsigned long /*window*/) {}
 };
 
 // The queue's hand: what it does goes into the program's own message queue

@@ -14,12 +14,11 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/input_hand.h"
 #include "platform/window_native.h"
 
 namespace plat {
 namespace {
-
-std::atomic<ISystemBoxHand*> g_boxHand{nullptr};
 
 bool NonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -130,7 +129,7 @@ private:
             if (Window box = FindBox(display)) {
                 m_focus(display, box, RevertToParent, CurrentTime);
                 m_sync(display, False);
-                if (ISystemBoxHand* hand = g_boxHand.load()) hand->Act(display, box);
+                GetInputHand()->ActOnSystemBox(display, box);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -229,10 +228,6 @@ int MessageBox(std::string_view text, std::string_view caption, unsigned type) {
 int MessageBox(const char* text, const char* caption, unsigned type) {
     return MessageBox(std::string_view(text ? text : ""), std::string_view(caption ? caption : "Error"),
                       type);
-}
-
-void SetSystemBoxHand(ISystemBoxHand* hand) {
-    g_boxHand = hand;
 }
 
 bool HasDisplay() {

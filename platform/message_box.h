@@ -40,18 +40,6 @@ int MessageBox(std::string_view text, std::string_view caption, unsigned type = 
 // The same for C strings: a null text is empty and a null caption reads "Error".
 int MessageBox(const char* text, const char* caption, unsigned type = MB_OK);
 
-// What acts on a box the system shows through X11 once the box has the
-// keyboard: a hand that answers it as a player does (a test's). It is called
-// on a helper thread, with the helper's own connection to the X server (an
-// Xlib Display*) and the box's window, while the program waits for the box.
-class ISystemBoxHand {
-public:
-    virtual ~ISystemBoxHand() = default;
-    virtual void Act(void* display, unsigned long window) = 0;
-};
-// Installs the hand (not owned; null: none, the default).
-void SetSystemBoxHand(ISystemBoxHand* hand);
-
 // True when a box can be shown on a screen: SDL's video driver is not the dummy
 // (or offscreen) one and an X11 or Wayland display is named.
 bool HasDisplay();

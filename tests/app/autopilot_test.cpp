@@ -218,12 +218,13 @@ TEST(AutopilotScriptTest, TheVerbTableAndItsPageAgree) {
         EXPECT_EQ(ops.count(AutopilotOp(op)), 1u) << "step " << op << " has no verb";
     std::string table = "| verb | what the step does |\n| --- | --- |\n";
     const auto cell = [](std::string text) {
-        for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) text.insert(at, "\\");
+        for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2))
+            text.insert(at, "\\");
         return text;
     };
     for (const AutopilotVerbDoc& verb : AutopilotVerbDocs())
-        table += "| `" + cell(verb.name + (verb.args.empty() ? "" : " " + verb.args)) + "` | " + cell(verb.doc) +
-                 " |\n";
+        table += "| `" + cell(verb.name + (verb.args.empty() ? "" : " " + verb.args)) + "` | " +
+                 cell(verb.doc) + " |\n";
     const std::string path = qmtest::SourceDir() + "/docs/autopilot.md";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
@@ -252,10 +253,12 @@ TEST(AutopilotScriptTest, TheVerbTableAndItsPageAgree) {
     const std::vector<std::string> code = rows(table), listed = rows(shown);
     for (const std::string& row : code)
         EXPECT_TRUE(std::find(listed.begin(), listed.end(), row) != listed.end())
-            << "docs/autopilot.md lacks the code's row\n" << row;
+            << "docs/autopilot.md lacks the code's row\n"
+            << row;
     for (const std::string& row : listed)
         EXPECT_TRUE(std::find(code.begin(), code.end(), row) != code.end())
-            << "docs/autopilot.md lists a row the code does not give\n" << row;
+            << "docs/autopilot.md lists a row the code does not give\n"
+            << row;
     EXPECT_TRUE(code == listed) << "docs/autopilot.md lists the verbs in another order than the code; "
                                    "QM_REFRESH_GOLDEN=1 writes the code's table";
 }
@@ -704,8 +707,8 @@ TEST_F(AutopilotRunTest, TheXHandsFlickSendsItsMoveAndPressForOneFrame) {
     Run(12);
     EXPECT_TRUE(pilot.IsDone());
     EXPECT_FALSE(pilot.HasFailed()) << qmtest::ReadAll(m_errors);
-    EXPECT_EQ(hand.m_seen, (std::vector<std::string>{"3 move 120 45", "3 press 1", "4 release 1",
-                                                     "4 press 1", "5 release 1",  // in place: no move
+    EXPECT_EQ(hand.m_seen, (std::vector<std::string>{"3 move 120 45", "3 press 1", "4 release 1", "4 press 1",
+                                                     "5 release 1",  // in place: no move
                                                      "5 move 70 80", "5 press 3", "6 release 3"}));
     hand.ExpectEachDeliveredInItsFrame();
 }

@@ -723,14 +723,13 @@ TEST_P(FieldPressTest, APressInTheFrameOfItsMoveActsOnWhatIsUnderItThere) {
     EXPECT_TRUE(m_server->Logged(press.request)) << "the press was not the Elder's";
 }
 
-INSTANTIATE_TEST_SUITE_P(ButtonsAndScreens, FieldPressTest,
-                         testing::Values(FieldPress{false, "<- 20 ", 800, 600}, FieldPress{true, "<- 5/0 ", 800, 600},
-                                         FieldPress{false, "<- 20 ", 1024, 768},
-                                         FieldPress{true, "<- 5/0 ", 1024, 768}),
-                         [](const testing::TestParamInfo<FieldPress>& run) {
-                             return std::string(run.param.right ? "Right" : "Left") +
-                                    std::to_string(run.param.width);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ButtonsAndScreens, FieldPressTest,
+    testing::Values(FieldPress{false, "<- 20 ", 800, 600}, FieldPress{true, "<- 5/0 ", 800, 600},
+                    FieldPress{false, "<- 20 ", 1024, 768}, FieldPress{true, "<- 5/0 ", 1024, 768}),
+    [](const testing::TestParamInfo<FieldPress>& run) {
+        return std::string(run.param.right ? "Right" : "Left") + std::to_string(run.param.width);
+    });
 
 // The field fades out to the title: a click on open ground then sets
 // nobody walking (and no report goes out before the connection closes).
@@ -780,56 +779,58 @@ TEST_F(SampleFieldTest, ThePlayerPlacedByTheServerStandsThereAndWalksOnFromIt) {
         const IsoPoint p = g_pMap->MapToScreen(tileX * 24, tileY * 12);
         return std::make_pair(p.x, p.y);
     };
-    EXPECT_EQ(Run([&] {
-                  const uint32_t me = g_pCharMgr && g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer()->GetCharId() : 0;
-                  switch (phase) {
-                      case SETTLE:
-                          if (!InField() || !FieldQuiet() || ++settled < 30) return false;
-                          start = TileOf(me);
-                          {
-                              const auto [toX, toY] = pointAt(start.first + 8, start.second + 3);
-                              ClickAt(toX, toY);
-                          }
-                          limit.Restart();
-                          phase = WALK;
-                          return false;
-                      case WALK:
-                          // On his way, before his first report: the server
-                          // still holds the start.
-                          if (TileOf(me) == start) return limit.Passed();
-                          if (m_server->Logged("<- 51 ")) return true;
-                          m_server->SendToField(WritePlayerPosition(uint16_t(start.first), uint16_t(start.second)));
-                          limit.Restart();
-                          phase = PLACE;
-                          return false;
-                      case PLACE:
-                          if (TileOf(me) != start) return limit.Passed();
-                          phase = STAND;
-                          return false;
-                      case STAND:
-                          // A second of the program's time: the old walk
-                          // would have taken him on by several tiles.
-                          if (TileOf(me) != start) return true;
-                          if (++stood < 30) return false;
-                          {
-                              // Open ground south, clear of the walkers' rounds.
-                              const auto [toX, toY] = pointAt(start.first + 3, start.second + 6);
-                              ClickAt(toX, toY);
-                          }
-                          limit.Restart();
-                          phase = AGAIN;
-                          return false;
-                      case AGAIN:
-                          if (!m_server->Logged("<- 51 ") && !limit.Passed()) return false;
-                          after = TileOf(me);
-                          phase = REPORTED;
-                          return true;
-                      case REPORTED:
-                          return true;
-                  }
-                  return true;
-              }),
-              EXIT_NORMAL);
+    EXPECT_EQ(
+        Run([&] {
+            const uint32_t me =
+                g_pCharMgr && g_pCharMgr->GetPlayer() ? g_pCharMgr->GetPlayer()->GetCharId() : 0;
+            switch (phase) {
+                case SETTLE:
+                    if (!InField() || !FieldQuiet() || ++settled < 30) return false;
+                    start = TileOf(me);
+                    {
+                        const auto [toX, toY] = pointAt(start.first + 8, start.second + 3);
+                        ClickAt(toX, toY);
+                    }
+                    limit.Restart();
+                    phase = WALK;
+                    return false;
+                case WALK:
+                    // On his way, before his first report: the server
+                    // still holds the start.
+                    if (TileOf(me) == start) return limit.Passed();
+                    if (m_server->Logged("<- 51 ")) return true;
+                    m_server->SendToField(WritePlayerPosition(uint16_t(start.first), uint16_t(start.second)));
+                    limit.Restart();
+                    phase = PLACE;
+                    return false;
+                case PLACE:
+                    if (TileOf(me) != start) return limit.Passed();
+                    phase = STAND;
+                    return false;
+                case STAND:
+                    // A second of the program's time: the old walk
+                    // would have taken him on by several tiles.
+                    if (TileOf(me) != start) return true;
+                    if (++stood < 30) return false;
+                    {
+                        // Open ground south, clear of the walkers' rounds.
+                        const auto [toX, toY] = pointAt(start.first + 3, start.second + 6);
+                        ClickAt(toX, toY);
+                    }
+                    limit.Restart();
+                    phase = AGAIN;
+                    return false;
+                case AGAIN:
+                    if (!m_server->Logged("<- 51 ") && !limit.Passed()) return false;
+                    after = TileOf(me);
+                    phase = REPORTED;
+                    return true;
+                case REPORTED:
+                    return true;
+            }
+            return true;
+        }),
+        EXIT_NORMAL);
     EXPECT_EQ(phase, REPORTED) << "the player stood at " << TileOf(0).first;
     EXPECT_EQ(stood, 30) << "the player walked on from the server's tile";
     EXPECT_TRUE(m_server->Logged("<- 51 ")) << "the walk from the server's tile was reported";

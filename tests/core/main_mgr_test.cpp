@@ -309,7 +309,7 @@ TEST_F(MainMgrTest, EscapeThatClosesTheChildWindowNeverReachesTheGame) {
     plat::ScriptedWindowSystem system;
     plat::ScopedWindowSystem scoped(system);
     ASSERT_TRUE(OpenMainWindowWith([](plat::WindowHandle window, uint32_t message, plat::WParam wParam,
-                                    plat::LParam lParam) -> plat::LResult {
+                                      plat::LParam lParam) -> plat::LResult {
         if (message == plat::WM_KEYDOWN) s_keys.push_back(wParam);
         return plat::DefWindowProc(window, message, wParam, lParam);
     }));

@@ -226,7 +226,8 @@ namespace {
 TEST_F(WindowTest, TheQueuesHandPutsItsMovesAndPressesIntoTheQueueWithItsHeldButtons) {
     ASSERT_NE(Create(), nullptr);
     plat::Msg msg;
-    while (plat::PeekMessage(&msg)) {}
+    while (plat::PeekMessage(&msg)) {
+    }
     plat::IInputHand& hand = plat::TheQueueHand();
     ASSERT_TRUE(hand.Attach(nullptr));
     hand.Move(10, 20);

@@ -20,11 +20,11 @@ constexpr int32_t kPlaceRow = 7;  // target type 5
 class AimScene : public CGameScene {
 public:
     CItemObject* item = nullptr;
+    using CGameScene::HandleGameInput;
+    using CGameScene::HandleRightClick;
     using CGameScene::m_pointedId;
     using CGameScene::m_pointedKind;
     using CGameScene::m_pPlayer;
-    using CGameScene::HandleGameInput;
-    using CGameScene::HandleRightClick;
     using CGameScene::RepeatHeldButtons;
 
 protected:

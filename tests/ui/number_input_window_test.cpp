@@ -9,9 +9,9 @@
 
 #include "data/data_table_text.h"
 #include "platform/keyboard.h"
+#include "tests/support/box_typing.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/box_typing.h"
 #include "tests/ui/test_windows.h"
 #include "tests/ui/text_entry_fixture.h"
 #include "ui/button.h"

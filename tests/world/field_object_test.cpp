@@ -234,7 +234,8 @@ TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThe
     map.GetMapData()->RequestBlock(0);
     EXPECT_EQ(layer.ActiveCount(), FIELD_OBJECTS_MAX);
     EXPECT_EQ(layer.SpareCount(), 0);
-    EXPECT_EQ(layer.FindOrReuse(lastDef, lastX, lastY), last) << "the last parked is taken back, not made again";
+    EXPECT_EQ(layer.FindOrReuse(lastDef, lastX, lastY), last)
+        << "the last parked is taken back, not made again";
     // Made (a look that finds nothing), parked and taken back: a few looks each.
     EXPECT_LE(layer.ObjectsLookedAt(), uint64_t(3 * kObjects + 2));
     map.Release();

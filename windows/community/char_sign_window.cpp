@@ -41,7 +41,8 @@ bool AWindowStandsAt(int32_t x, int32_t y) {
         bool stands = false;
     };
     static Answer last;
-    const Answer now{g_pWindowMgr->UpdatePass(), plat::FrameCount(), g_pWindowMgr->TopLevel().Changes(), x, y};
+    const Answer now{g_pWindowMgr->UpdatePass(), plat::FrameCount(), g_pWindowMgr->TopLevel().Changes(), x,
+                     y};
     if (last.pass == now.pass && last.frame == now.frame && last.listChanges == now.listChanges &&
         last.x == x && last.y == y)
         return last.stands;
@@ -258,8 +259,7 @@ bool CCharSignWindow::OnMouseDown(int32_t button, int32_t x, int32_t y, CBaseWin
 
 bool CCharSignWindow::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWindow* control) {
     m_hovered = m_pointable && HoveredAt(x, y);
-    if (!m_hovered || !Counts())
-        return CBaseWindow::OnControlEvent(button, x, y, control);
+    if (!m_hovered || !Counts()) return CBaseWindow::OnControlEvent(button, x, y, control);
     CChar* owner = GetOwner();
     if (!IsNpcSign()) {
         if (button == 1)

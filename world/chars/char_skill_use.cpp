@@ -177,7 +177,8 @@ void CCharAction::CastStep() {
     m_castEffectEnding = 0;
     if (!CastEffect())
         if (const char* script = SkillScriptName(SKILL_COL_CAST_SCRIPT, row))
-            if (ISkillScripts* scripts = GetSkillScripts()) m_pCastScript = scripts->StartCharScript(script, Owner());
+            if (ISkillScripts* scripts = GetSkillScripts())
+                m_pCastScript = scripts->StartCharScript(script, Owner());
     if (g_pAniPlayMgr) {
         if (CAniSequence* circle = MakeCastCircle()) {
             CChar* target = g_pCharMgr ? g_pCharMgr->GetChar(m_pCastRecord->m_targetId) : nullptr;

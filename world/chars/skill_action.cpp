@@ -244,7 +244,8 @@ void HandPendingDropsToMap(CSkillHitMsg& record) {
         if (drop.m_delivered) continue;
         drop.m_delivered = 1;
         if (g_pMap)
-            PostMessageTo(0, g_pMap, 0, drop.m_item.m_id, MsgDataPtr(new CGroundItemMsg(drop.m_item)), nullptr);
+            PostMessageTo(0, g_pMap, 0, drop.m_item.m_id, MsgDataPtr(new CGroundItemMsg(drop.m_item)),
+                          nullptr);
     }
     record.m_pendingDrops.clear();
 }

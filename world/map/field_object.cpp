@@ -5,8 +5,8 @@
 #include "data/cooking_recipe_mgr.h"
 #include "data/item_table_mgr.h"
 #include "graphics/display_settings.h"
-#include "graphics/image_resource.h"
 #include "graphics/image_mgr.h"
+#include "graphics/image_resource.h"
 #include "world/map/map.h"
 #include "world/map/map_services.h"
 

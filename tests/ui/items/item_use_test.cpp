@@ -75,8 +75,9 @@ TEST_F(ItemUseTest, EachMapItemOpensTheWorldMapInItsModeWhenThereIsOne) {
         map->Init(kMap, c.itemId);
         map->SetState(ITEM_IN_INVENTORY);
         EXPECT_TRUE(map->UseItem());
-        EXPECT_EQ(Calls(), (std::vector<std::string>{std::string("World_Map_Interface: map mode ") + c.mode,
-                                                     "World_Map_Interface: map item " + std::to_string(c.itemId)}));
+        EXPECT_EQ(Calls(),
+                  (std::vector<std::string>{std::string("World_Map_Interface: map mode ") + c.mode,
+                                            "World_Map_Interface: map item " + std::to_string(c.itemId)}));
     }
 }
 

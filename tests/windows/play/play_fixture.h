@@ -30,7 +30,8 @@ inline std::map<int, std::vector<std::string>> PlayTexts() {
     for (int table : {13, 14}) {
         std::vector<std::string>& rows = tables[table];
         // Past 5,700 too: the rows of the program's own texts.
-        for (int row = 0; row < 5800; ++row) rows.push_back(std::to_string(table) + "/" + std::to_string(row));
+        for (int row = 0; row < 5800; ++row)
+            rows.push_back(std::to_string(table) + "/" + std::to_string(row));
     }
     return tables;
 }

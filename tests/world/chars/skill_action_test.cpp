@@ -522,7 +522,8 @@ TEST_F(SkillActionTest, ACastWithoutAnEffectRunsTheSkillsCastScript) {
     } ends[] = {
         {"cancelled", [&] { action->CancelCast(); }},
         {"interrupted", [&] { action->InterruptCast(); }},
-        {"cast again", [&] {
+        {"cast again",
+         [&] {
              m_player->GetData()->SetMotion(MOTION_STAND);
              action->SetCastRecord(std::make_unique<CSkillActionMsg>(UseRecord(kAttackRow, 1, 5, 500)));
          }},
@@ -547,7 +548,9 @@ TEST_F(SkillActionTest, AnItemsSkillScriptPlaysItsEffectOrElseItsScriptUntilItEn
     constexpr uint32_t kGlowItem = 9001, kScriptItem = 9002, kPlainItem = 9003;
     qmtest::TableBuilder items(3, ITEM_COL_SCRIPT + 1);
     items.U32(ITEM_COL_ITEM_ID).U16(ITEM_COL_SCRIPT_EFFECT).Text(ITEM_COL_SCRIPT);
-    items.Set(ITEM_COL_ITEM_ID, 0, kGlowItem).Set(ITEM_COL_SCRIPT_EFFECT, 0, 12).Set(ITEM_COL_SCRIPT, 0, "sparkle");
+    items.Set(ITEM_COL_ITEM_ID, 0, kGlowItem)
+        .Set(ITEM_COL_SCRIPT_EFFECT, 0, 12)
+        .Set(ITEM_COL_SCRIPT, 0, "sparkle");
     items.Set(ITEM_COL_ITEM_ID, 1, kScriptItem).Set(ITEM_COL_SCRIPT, 1, "glint");
     items.Set(ITEM_COL_ITEM_ID, 2, kPlainItem).Set(ITEM_COL_SCRIPT, 2, "null");
     m_db.Write(CItemTableMgr::ITEM_TABLE_FILE, items);

@@ -21,8 +21,8 @@
 namespace chartest {
 
 // Skill rows: 0 an attack (target kind 1, script "slash", cast script
-// "aim"), 1 a skill (kind 2, script "null", a cast effect) whose level 0 costs 10, 20, 30, 40, 50 and 60; rows
-// 2-16 skills of target kind = row - 2 (rows 3, 14 and 15 attacks); 21-23 and 47 exist for the default
+// "aim"), 1 a skill (kind 2, script "null", a cast effect) whose level 0 costs 10, 20, 30, 40, 50 and 60;
+// rows 2-16 skills of target kind = row - 2 (rows 3, 14 and 15 attacks); 21-23 and 47 exist for the default
 // skills.
 inline constexpr int32_t kAttackRow = 0;
 inline constexpr int32_t kSkillRow = 1;
