@@ -273,6 +273,7 @@ class Life:
 
     def __init__(self, args, number, rng):
         self.args, self.number, self.rng = args, number, rng
+        self.known_seen = {}  # a known fault's rule -> its finds played on
         self.work = os.path.join(os.path.abspath(args.work), "life%d" % number)
         self.data = rws.make_work(args.source, os.path.abspath(args.tools), self.work)
         self.world = World(os.path.join(self.data, "world.txt"))
@@ -426,7 +427,11 @@ class Life:
                 self.client_pos, self.server_pos = (tuple(int(v) for v in tile) for tile in tiles[:2])
             self.moved_at = now
             if not self.event and now - self.event_seen > EVENT_WALK_GRACE_SECONDS:
-                raise Fault("refusals", line)
+                if WALK_RULE not in (self.args.known_fault or []):
+                    raise Fault("refusals", line)
+                # A fault known and open: said, counted, and played on.
+                self.known_seen[WALK_RULE] = self.known_seen.get(WALK_RULE, 0) + 1
+                print("known fault (played on): " + line, flush=True)
         elif " refused [" + REACH_RULE + "]" in rest:
             # "NAME at X,Y is D tiles from the player at PX,PY"
             tiles = re.findall(r"(\d+),(\d+)", rest)
@@ -1149,6 +1154,9 @@ def main():
     # machine others share (a load of 40 on 8 cores) draws a frame in three
     # seconds and more at times: five there (ten in CI).
     parser.add_argument("--frame-gap", type=float, default=None)
+    parser.add_argument("--known-fault", action="append", choices=[WALK_RULE],
+                        help="a fault rule whose finds are said and counted but do not stop the play "
+                             "(for a fault known and still open)")
     parser.add_argument("--escape-every", type=int, default=40)
     parser.add_argument("--way-in-seconds", type=int, default=300)
     # The X hand (real X input through a private Xvfb) or the queue's.

@@ -919,7 +919,8 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
 // A refused walk report is answered with the place the server holds
 // (message 4), so that the client stands where the server says. An event the
 // server orders lets its script walk the player any distance until the event
-// reports its end; the one-step rule holds before and after it.
+// reports its end and the one report after it; the one-step rule holds before
+// and after.
 TEST_F(QmServerRefusalTest, ARefusedReportIsAnsweredWithThePlaceHeldAndAnEventLiftsTheStepUntilItsEnd) {
     auto report = [](uint16_t x, uint16_t y) { return Bytes{51} + U16(x) + U16(y) + Bytes{0, 1}; };
     const Bytes here = Bytes{4} + U16(12) + U16(12);
@@ -937,14 +938,18 @@ TEST_F(QmServerRefusalTest, ARefusedReportIsAnsweredWithThePlaceHeldAndAnEventLi
         ASSERT_TRUE(ann.Send(report(x, y)));
         EXPECT_TRUE(WaitLogged("<- 51 " + std::to_string(x) + " " + std::to_string(y)));
     }
-    // The event ends: the step holds again from where it left the player.
+    // The event ends: the one report after its end says where the script
+    // left the player (it walked him on unreported); the step holds again
+    // from there.
     ASSERT_TRUE(ann.Send(ClientRequest([](CGameSession& s) { s.SendEventState(0, 1, 0, nullptr, 0); })));
     ASSERT_TRUE(WaitLogged("<- 108 kind 0"));
+    ASSERT_TRUE(ann.Send(report(90, 12)));
+    EXPECT_TRUE(WaitLogged("<- 51 90 12"));
     ASSERT_TRUE(ann.Send(report(40, 12)));
-    EXPECT_EQ(ann.ReceiveCode(4), Bytes{4} + U16(80) + U16(12));
-    EXPECT_TRUE(WaitLogged("<- 51 refused [walk-step]: the tile 40,12 is 40 tiles from the player at 80,12"));
-    ASSERT_TRUE(ann.Send(report(84, 12)));
-    EXPECT_TRUE(WaitLogged("<- 51 84 12"));
+    EXPECT_EQ(ann.ReceiveCode(4), Bytes{4} + U16(90) + U16(12));
+    EXPECT_TRUE(WaitLogged("<- 51 refused [walk-step]: the tile 40,12 is 50 tiles from the player at 90,12"));
+    ASSERT_TRUE(ann.Send(report(94, 12)));
+    EXPECT_TRUE(WaitLogged("<- 51 94 12"));
 }
 
 TEST_F(QmServerRefusalTest, AWalkOutOfReachAndBackDecidesTheNpcsReach) {

@@ -93,7 +93,10 @@ public:
                             std::to_string(b) + " pairs" + pairs);
         // The event's end (a function ended, or the event stopped): what it let
         // the player skip ends with it.
-        if (kind == 0 || kind == 1) c.eventOrdered = false;
+        if ((kind == 0 || kind == 1) && c.eventOrdered) {
+            c.eventOrdered = false;
+            c.eventLanding = true;
+        }
         if ((kind == 0 || kind == 1) && m_showing.erase(c.id) != 0 && c.entered) {
             // The stage is gone with the event: the field comes back.
             hall.Log(c, "the field comes back after the visual event");

@@ -47,6 +47,10 @@ struct CHallClient {
     // distance, so his reports are bound by the map alone until the event
     // reports its end.
     bool eventOrdered = false;
+    // The event has ended since his last report: a script that walked him
+    // reports where it left him only after the end, so that one report is
+    // bound by the map alone too; the one-step rule holds from the next.
+    bool eventLanding = false;
 };
 
 // A member of a club as the other features see him: grade 1 the master, 2 a

@@ -889,8 +889,11 @@ bool CServerHall::Request(Connection& c, const std::vector<uint8_t>& message) {
             if (body.Failed()) return false;
             // While an event the server ordered plays, its script may walk the
             // player any distance: its reports are bound by the map alone, until
-            // the event reports its end (108).
-            if (!CheckWalk(c, "51", x, y, c.eventOrdered ? UINT16_MAX : REPORT_STEP_TILES)) {
+            // the event reports its end (108), and the one report after the end
+            // that says where the script left him.
+            const bool eventWalk = c.eventOrdered || c.eventLanding;
+            c.eventLanding = false;
+            if (!CheckWalk(c, "51", x, y, eventWalk ? UINT16_MAX : REPORT_STEP_TILES)) {
                 // The player stands where the server holds him: the client is
                 // told (message 4), so that both sides agree from its next frame.
                 Send(c, WritePlayerPosition(c.x, c.y));
