@@ -427,7 +427,7 @@ class Life:
                 self.client_pos, self.server_pos = (tuple(int(v) for v in tile) for tile in tiles[:2])
             self.moved_at = now
             if not self.event and now - self.event_seen > EVENT_WALK_GRACE_SECONDS:
-                if WALK_RULE not in (self.args.known_fault or []):
+                if WALK_RULE not in (getattr(self.args, "known_fault", None) or []):
                     raise Fault("refusals", line)
                 # A fault known and open: said, counted, and played on.
                 self.known_seen[WALK_RULE] = self.known_seen.get(WALK_RULE, 0) + 1
