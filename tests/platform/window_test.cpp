@@ -243,19 +243,19 @@ TEST_F(WindowTest, TheQueuesHandPutsItsMovesAndPressesIntoTheQueueWithItsHeldBut
     int x = 0, y = 0;
     ASSERT_TRUE(hand.Pointer(&x, &y));
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(50, 25));
-    struct Seen {
+    struct QueuedInput {
         uint32_t message;
         plat::WParam wParam;
         int32_t x, y;
-        bool operator==(const Seen&) const = default;
+        bool operator==(const QueuedInput&) const = default;
     };
-    std::vector<Seen> seen;
+    std::vector<QueuedInput> seen;
     while (plat::PeekMessage(&msg))
         seen.push_back({msg.message, msg.wParam, int16_t(plat::LoWord(uintptr_t(msg.lParam))),
                         int16_t(plat::HiWord(uintptr_t(msg.lParam)))});
     const plat::WParam away = plat::WParam(uint16_t(plat::WHEEL_DELTA)) << 16;
     const plat::WParam towards = plat::WParam(uint16_t(int16_t(-plat::WHEEL_DELTA))) << 16;
-    EXPECT_EQ(seen, (std::vector<Seen>{
+    EXPECT_EQ(seen, (std::vector<QueuedInput>{
                         {plat::WM_MOUSEMOVE, 0, 10, 20},
                         {plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, 10, 20},
                         {plat::WM_MOUSEMOVE, plat::MK_LBUTTON, 40, 20},

@@ -474,8 +474,9 @@ TEST_F(ServerClubsTest, AMembersRecordNamesHisClubAndAnApplicantLetInGetsTheClub
     ASSERT_TRUE(solo.Send(ClientRequest([](CGameSession& s) { s.SendClubJoin(1, "Lantern", "Solo", 4); })));
     ASSERT_FALSE(NextClub(solo, 16).empty());
     ASSERT_TRUE(ardent.Send(ClientRequest([](CGameSession& s) { s.SendClubCommand8(4, "Solo", 3); })));
-    CClubInfoMsg member = LanternInfo(3);   // his grade, a member's
-    member.m_value4 = member.m_value5 = 4;  // four now: he is one
+    CClubInfoMsg member = LanternInfo(3);  // his grade, a member's
+    member.m_value5 = 4;                   // four now: he is one
+    member.m_value4 = 4;
     EXPECT_EQ(NextClub(solo, 16), WriteClubInfo(member));
     EXPECT_FALSE(NextClub(solo, 17).empty());
     EXPECT_EQ(ClubOfRecord(NextRecordOf(solo, "Solo")), "Solo Lantern() 7");
