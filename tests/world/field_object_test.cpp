@@ -165,8 +165,9 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         g_pAniMgr = &m_anis;
-        // Animation 40: one layer that holds for a second.
+        // Animation 40: one layer that holds for a second; 41 sounds as it starts.
         m_dir.WriteFile("0040.z5a", WriteAniFile(anitest::OneLayer({anitest::Hold(30)})));
+        m_dir.WriteFile("0041.z5a", WriteAniFile(anitest::OneLayer({anitest::Sound(0, 5), anitest::Hold(30)})));
     }
     void TearDown() override {
         m_map.Release();
@@ -213,7 +214,7 @@ TEST_F(CrowdedBlockTest, AStillPictureCostsAtMostFourTimesItsRecord) {
     m_map.Release();
     WriteCrowdedMap(kDefs);
     const size_t crowded = LoadedBytes();
-    ASSERT_EQ(size_t(m_map.GetMapData()->GroundLayer().PictureCount()), kObjects);
+    EXPECT_EQ(size_t(m_map.GetMapData()->GroundLayer().PictureCount()), kObjects);
     EXPECT_LE(crowded, bare + 4 * 8 * kObjects) << "bytes an object: " << double(crowded - bare) / kObjects;
 }
 
@@ -245,6 +246,66 @@ TEST_F(CrowdedBlockTest, ObjectsPastTheCeilingAreNotMadeAndADroppedBlockFreesThe
     map.GetMapData()->RequestBlock(0);
     EXPECT_EQ(layer.PictureCount(), FIELD_OBJECTS_MAX);
     map.Release();
+}
+
+// An animation that only shows its own frames is left alone while it stands
+// more than a screen off the screen, and taken up again as the camera comes
+// near; one whose nodes act beyond its frames (a sound) plays on wherever it
+// is. Its updates are counted by the object itself, a call the lists make.
+TEST_F(CrowdedBlockTest, QuietAnimationsFarOffTheScreenAreLeftAlone) {
+    struct Probe : CFieldObject {
+        bool Update() override {
+            ++updates;
+            return CFieldObject::Update();
+        }
+        int updates = 0;
+    };
+    WriteCrowdedMap(1);
+    m_map.Create();
+    m_map.LoadStage(1);
+    m_map.LoadWholeMap();
+    ASSERT_NE(m_map.GetMapData(), nullptr);
+    CFieldObjectList& layer = m_map.GetMapData()->GroundLayer();
+    const auto make = [&](uint32_t animation, int32_t x) {
+        auto* probe = new Probe;
+        EXPECT_TRUE(probe->SetAnimation(animation));
+        probe->Play(true);
+        probe->NoteQuiet();
+        probe->m_fieldX = x;
+        probe->m_fieldY = 2 * 48;
+        EXPECT_TRUE(layer.AddActive(probe));
+        return probe;
+    };
+    constexpr int32_t kNear = 2 * 96, kFar = kNear + 40000;
+    Probe* quietNear = make(40, kNear);
+    Probe* quietFar = make(40, kFar);
+    Probe* loudFar = make(41, kFar);
+    EXPECT_TRUE(quietFar->IsQuiet());
+    EXPECT_FALSE(loudFar->IsQuiet());
+    CRenderQueue queue;
+    g_pRenderQueue = &queue;
+    const auto queued = [&](CFieldObject* object) {
+        queue.Clear();
+        layer.QueueAll();
+        int found = 0;
+        for (const RenderQueueNode& node : queue.Nodes()) found += node.m_object.Get() == object;
+        return found;
+    };
+    m_map.PlaceCamera(float(kNear), float(2 * 48));
+    for (int frame = 0; frame < 10; ++frame) layer.UpdateAll();
+    ASSERT_GT(quietFar->m_screenX, 4 * GetDisplaySettings().screenWidth);
+    EXPECT_EQ(quietNear->updates, 10);
+    EXPECT_EQ(quietFar->updates, 1) << "once, to learn its reach";
+    EXPECT_EQ(loudFar->updates, 10);
+    EXPECT_EQ(queued(quietNear), 1);
+    EXPECT_EQ(queued(quietFar), 0);
+    // The camera on it: updated and drawn again.
+    m_map.PlaceCamera(float(kFar), float(2 * 48));
+    layer.UpdateAll();
+    EXPECT_EQ(quietFar->updates, 2);
+    EXPECT_EQ(quietNear->updates, 10);
+    EXPECT_EQ(queued(quietFar), 1);
+    g_pRenderQueue = nullptr;
 }
 
 // Counted from outside the layer: the thread's processor time a block of

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "anim/ani_node.h"
+#include "anim/obj_ani.h"
 #include "anim/render_queue.h"
 #include "core/config.h"
 #include "data/cooking_recipe_mgr.h"
@@ -68,6 +70,41 @@ bool CFieldObject::IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight
                                  screenWidth, screenHeight);
 }
 
+void CFieldObject::NoteQuiet() {
+    m_quiet = 0;
+    const CObjAni* ani = m_kind == ANI_KIND_ANIMATION ? GetAni() : nullptr;
+    if (!ani || Entries().size() != 1) return;
+    for (const CAniMotion& motion : ani->m_motions)
+        for (const std::vector<CAniLayer>& layers : motion.m_layers)
+            for (const CAniLayer& layer : layers)
+                for (const CAniNode* node : layer.m_slots) {
+                    if (!node) continue;
+                    switch (node->m_kind) {
+                        case ANI_NODE_IMAGE:
+                        case ANI_NODE_HOLD:
+                        case ANI_NODE_END:
+                        case ANI_NODE_BREAK:
+                        case ANI_NODE_MARK:
+                        case ANI_NODE_ALPHA_RAMP:
+                        case ANI_NODE_VALUE_RAMP:
+                        case ANI_NODE_LAYER_BLEND:
+                            break;
+                        default:
+                            return;
+                    }
+                }
+    m_quiet = 1;
+}
+
+bool CFieldObject::IsAnimationFarOff(int32_t screenWidth, int32_t screenHeight) const {
+    if (!m_quiet || !m_reachKnown || m_kind != ANI_KIND_ANIMATION) return false;
+    constexpr int64_t kMargin = 64;
+    const int64_t reachX = std::max<int64_t>(screenWidth, m_reach) + kMargin;
+    const int64_t reachY = std::max<int64_t>(screenHeight, m_reach) + kMargin;
+    const int64_t x = m_screenX, y = m_screenY;
+    return x < -reachX || x > screenWidth + reachX || y < -reachY || y > screenHeight + reachY;
+}
+
 bool CFieldObject::Update() {
     // A picture is drawn at full opacity whatever its fade bits say, so only
     // an animated object (or a drawable) is tested for covering the player:
@@ -84,7 +121,16 @@ bool CFieldObject::Update() {
                                : 0;
         SetFadeFlags(m_coveringPlayer, 255);
     }
-    return CAniObject::Update();
+    const bool updated = CAniObject::Update();
+    // How far the frame just shown reaches from the screen point.
+    if (m_kind == ANI_KIND_ANIMATION && m_bounds.right > m_bounds.left && m_bounds.bottom > m_bounds.top) {
+        const int64_t reach = std::max({int64_t(m_screenX) - m_bounds.left, int64_t(m_bounds.right) - m_screenX,
+                                        int64_t(m_screenY) - m_bounds.top, int64_t(m_bounds.bottom) - m_screenY,
+                                        int64_t(0)});
+        m_reach = int32_t(std::min<int64_t>(std::max<int64_t>(m_reach, reach), INT32_MAX));
+    }
+    m_reachKnown = 1;
+    return updated;
 }
 
 // ---- The list ----
@@ -256,7 +302,7 @@ void CFieldObjectList::UpdateAll() {
         object->m_screenX = p.x;
         object->m_screenY = p.y;
         object->m_screenZ = 0;
-        if (!object->IsPictureOutOfSight(screen.screenWidth, screen.screenHeight)) object->Update();
+        if (!object->IsOutOfSight(screen.screenWidth, screen.screenHeight)) object->Update();
     }
 }
 
@@ -265,7 +311,7 @@ void CFieldObjectList::QueueAll() {
     const CDisplaySettings& screen = GetDisplaySettings();
     for (CListNode* node = m_active.list.First(); node != m_active.list.End(); node = node->Next()) {
         auto* object = static_cast<CFieldObject*>(node);
-        if (!object->m_hidden && !object->IsPictureOutOfSight(screen.screenWidth, screen.screenHeight))
+        if (!object->m_hidden && !object->IsOutOfSight(screen.screenWidth, screen.screenHeight))
             g_pRenderQueue->AddObject(object);
     }
     const CIsoView* view = g_pMap ? &g_pMap->View() : GetFieldView();

@@ -64,10 +64,25 @@ public:
     // Holds one use of the image-cache entry with the id (released with the object).
     void HoldImage(uint32_t imageId);
     // A picture that lies away from the screen of the size at its present
-    // screen position: updating or drawing it shows nothing. Animations are
-    // always updated (their nodes may sound or light the field from
-    // anywhere), and so is a picture fading.
+    // screen position: updating or drawing it shows nothing. A picture fading
+    // is always updated.
     bool IsPictureOutOfSight(int32_t screenWidth, int32_t screenHeight) const;
+    // Notes whether the attached animation is quiet: its nodes only show
+    // pictures, hold, end and ramp its own layers (no sound, effect on the
+    // field, child, counter, switch nor model). Called once it is set up.
+    void NoteQuiet();
+    bool IsQuiet() const { return m_quiet != 0; }
+    // A quiet animation whose screen point lies more than a screen beyond
+    // the screen of the size, and beyond the reach of every frame it has
+    // shown from that point: updating or drawing it shows nothing, and its
+    // next update catches up on the time it was left alone. Others, and one
+    // never updated, are always updated (their nodes may sound or act on the
+    // field from anywhere).
+    bool IsAnimationFarOff(int32_t screenWidth, int32_t screenHeight) const;
+    // Updated this frame, or left alone as out of sight.
+    bool IsOutOfSight(int32_t screenWidth, int32_t screenHeight) const {
+        return IsPictureOutOfSight(screenWidth, screenHeight) || IsAnimationFarOff(screenWidth, screenHeight);
+    }
 
     uint32_t GetDefinition() const { return GetKindId(); }
     int32_t GetFieldX() const { return m_fieldX; }
@@ -86,6 +101,10 @@ public:
 
 private:
     friend class CFieldObjectList;
+    uint8_t m_quiet = 0;
+    uint8_t m_reachKnown = 0;
+    // The farthest any frame shown has reached from the screen point.
+    int32_t m_reach = 0;
     // The objects of the same (definition, position) in the same list, in list order.
     CFieldObject* m_pSameNext = nullptr;
     CFieldObject* m_pSamePrev = nullptr;
@@ -129,10 +148,10 @@ public:
     // past FIELD_SPARES_MAX the longest parked one is deleted.
     bool Deactivate(uint32_t definition, int32_t x, int32_t y);
     // Every frame: re-place each active object at its field position, then
-    // update it unless it is a picture out of sight.
+    // update it unless it is out of sight (CFieldObject::IsOutOfSight).
     void UpdateAll();
-    // Queues every active object that is not hidden nor a picture out of
-    // sight, then every block's pictures in sight, for this frame's drawing.
+    // Queues every active object that is not hidden nor out of sight, then
+    // every block's pictures in sight, for this frame's drawing.
     void QueueAll();
 
     int32_t ActiveCount() const { return m_active.list.Count(); }

@@ -705,6 +705,7 @@ CFieldObject* CMapData::CreateFieldObject(uint32_t definition, int32_t x, int32_
         object->SetUnderlay(true);
         object->ResetLayers();
         object->Play(true);
+        object->NoteQuiet();
         object->m_fieldX = x;
         object->m_fieldY = y;
         object->m_hidden = 0;
