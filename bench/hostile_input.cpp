@@ -551,22 +551,30 @@ void BM_CrowdsSignsUnderThePointer(benchmark::State& state) {
 BENCHMARK(BM_CrowdsSignsUnderThePointer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One frame of the text cache of a font (8 pages of rows 14 high) over count
-// distinct texts of about 150 pixels that share their endings ("Player17
+// distinct texts of about width pixels that share their endings ("Player17
 // says: hello!!!!!"): each one's width looked up (measured once), the text
-// looked up, and on a miss room made, taken and the text stored. 3,500 texts (past the cache's pages) against
-// 875 (also past them: the cost per text grows only with the crowd's size), and the sample's 100 (all kept)
-// in sample_*_vs_100.
-double FrameOfCrowdsTexts(size_t count) {
+// looked up, and on a miss room made, taken and the text stored. 3,500 texts
+// (past the cache's pages) against 875 (also past them: the cost per text
+// grows only with the crowd's size), and the sample's 100 (all kept) in
+// large_vs_100_ratio. Then the same past the pages at four times the crowd
+// (14,000 against 875, x4_ratio_to_sample), and with texts as long as a sign
+// takes (99 bytes, some 600 pixels: three rows of a page each), 3,500
+// against 875 (longest_ratio_to_sample).
+double FrameOfCrowdsTextsOf(size_t count, int32_t width) {
     CTextAtlas atlas(14);
     std::vector<std::string> texts;
-    for (size_t i = 0; i < count; ++i) texts.push_back("Player" + std::to_string(i) + " says: hello!!!!!");
+    for (size_t i = 0; i < count; ++i) {
+        std::string text = "Player" + std::to_string(i) + " says: hello!!!!!";
+        if (width > 150) text.resize(99, '!');
+        texts.push_back(std::move(text));
+    }
     uint32_t now = 0;
     const auto frame = [&] {
         ++now;
         for (const std::string& text : texts) {
-            if (!atlas.FindWidth(text, now)) atlas.AddWidth(text, 150, now);
+            if (!atlas.FindWidth(text, now)) atlas.AddWidth(text, width, now);
             if (atlas.FindString(text, 0, now)) continue;
-            const int32_t need = 150 + CTextAtlas::MARGIN;
+            const int32_t need = width + CTextAtlas::MARGIN;
             std::vector<TextSpan> spans;
             if (!atlas.ReserveSpans(need, nullptr) || !atlas.TakeSpans(need, &spans)) std::abort();
             atlas.AddString(text, 0, std::move(spans), now);
@@ -575,11 +583,22 @@ double FrameOfCrowdsTexts(size_t count) {
     frame();
     return Seconds(frame, 5);
 }
+double FrameOfCrowdsTexts(size_t count) {
+    return FrameOfCrowdsTextsOf(count, 150);
+}
+double FrameOfCrowdsLongestTexts(size_t count) {
+    return FrameOfCrowdsTextsOf(count, 600);
+}
 
 void BM_CrowdsTextsPastTheCache(benchmark::State& state) {
     SampleAgainstLarge(state, FrameOfCrowdsTexts, 875, 3500);
     const double sample = FrameOfCrowdsTexts(100), large = FrameOfCrowdsTexts(3500);
     state.counters["large_vs_100_ratio"] = (large / 3500) / (sample / 100);
+    const double past = FrameOfCrowdsTexts(875), x4 = FrameOfCrowdsTexts(14000);
+    state.counters["x4_ratio_to_sample"] = (x4 / 14000) / (past / 875);
+    const double longSample = FrameOfCrowdsLongestTexts(875), longLarge = FrameOfCrowdsLongestTexts(3500);
+    state.counters["longest_ratio_to_sample"] = (longLarge / 3500) / (longSample / 875);
+    state.counters["longest_ns_per_text"] = longLarge * 1e9 / 3500;
 }
 BENCHMARK(BM_CrowdsTextsPastTheCache)->Unit(benchmark::kMillisecond)->Iterations(1);
 
