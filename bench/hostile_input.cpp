@@ -5,7 +5,8 @@
 // file. Then what loaded data costs afterwards: a frame of an event of
 // 100,000 commands, a map block of 65,065 ground objects, every text of a
 // speech file looked up, a crowd's signs under the pointer, its texts past
-// the text cache, a window of crowded map blocks; each reports its cost per command, object or text
+// the text cache, a window of crowded map blocks, of pictures and of
+// animations; each reports its cost per command, object or text
 // against a sample-sized one's in the same run (ratio_to_sample: 1 is
 // linear). Run in the Release build:
 //   build/bench/bench/bench_hostile_input --benchmark_repetitions=3
@@ -709,6 +710,89 @@ void BM_CrowdedGroundWindow(benchmark::State& state) {
     state.counters["large_mb"] = double(largeBytes) / (1 << 20);
 }
 BENCHMARK(BM_CrowdedGroundWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Animated ground objects (eight image frames each, nothing else: they only
+// show their own frames) over a window of map blocks around the screen, one
+// on each cell: the sample 5 x 5 blocks (4,225), the crowd the widest window
+// of 10 x 10 blocks (16,900), the middle block first, of which the ceiling
+// keeps 8,192. A frame is timed in the thread's processor time after the
+// clock moves on a frame: the layer's update, its queue, the queue drawn on
+// an 800 x 600 screen and cleared.
+struct GroundAnimations {
+    bench::HeadlessScreen screen;
+    benchworld::World world{1};
+    CFieldObjectList list;
+    size_t kept = 0;
+    size_t drawn = 0;
+
+    explicit GroundAnimations(int edge) {
+        const int middle = edge / 2;
+        const int32_t mid = middle * 13 * 96 + 6 * 96, midY = middle * 13 * 48 + 6 * 48;
+        for (int pass = 0; pass < 2; ++pass) {
+            const IsoPoint p = world.field.view.MapToScreen(mid, midY);
+            world.field.view.m_cameraX += p.x - GetDisplaySettings().screenWidth / 2;
+            world.field.view.m_cameraY += p.y - GetDisplaySettings().screenHeight / 2;
+        }
+        std::vector<int> order;
+        for (int b = 0; b < edge * edge; ++b) order.push_back(b);
+        std::swap(order[0], order[size_t(middle * edge + middle)]);
+        for (int b : order)
+            for (int cell = 0; cell < 169; ++cell) {
+                if (!list.MakeRoom()) return;
+                auto* object = new CFieldObject;
+                object->ClearOwner();
+                if (!object->SetAnimation(1)) std::abort();
+                object->SetMotion(0);
+                object->SetDirection(1);
+                object->ResetLayers();
+                object->Play(true);
+                object->NoteQuiet();
+                object->SetKindId(1);
+                object->m_fieldX = (b % edge * 13 + cell % 13) * 96;
+                object->m_fieldY = (b / edge * 13 + cell / 13) * 48;
+                if (list.AddActive(object)) ++kept;
+            }
+    }
+    ~GroundAnimations() { list.Release(); }
+    double FrameSeconds(int rounds) {
+        double best = 1e9;
+        for (int i = 0; i < rounds; ++i) {
+            world.clock.Advance(33);
+            const double t0 = bench::ThreadSeconds();
+            list.UpdateAll();
+            list.QueueAll();
+            drawn = world.queue.GetCount();
+            world.queue.Draw();
+            world.queue.Clear();
+            best = std::min(best, bench::ThreadSeconds() - t0);
+        }
+        return best;
+    }
+};
+
+void BM_CrowdedGroundAnimations(benchmark::State& state) {
+    double sampleSeconds = 0, largeSeconds = 0;
+    size_t sampleKept = 0, largeKept = 0, sampleDrawn = 0, largeDrawn = 0;
+    for (auto _ : state) {
+        {
+            GroundAnimations sample(5);
+            sampleSeconds = sample.FrameSeconds(20);
+            sampleKept = sample.kept;
+            sampleDrawn = sample.drawn;
+        }
+        GroundAnimations large(10);
+        largeSeconds = large.FrameSeconds(10);
+        largeKept = large.kept;
+        largeDrawn = large.drawn;
+    }
+    ReportRatio(state, sampleSeconds, double(sampleKept), largeSeconds, double(largeKept));
+    state.counters["large_kept"] = double(largeKept);
+    state.counters["sample_drawn"] = double(sampleDrawn);
+    state.counters["large_drawn"] = double(largeDrawn);
+    state.counters["sample_frame_ms"] = sampleSeconds * 1e3;
+    state.counters["large_frame_ms"] = largeSeconds * 1e3;
+}
+BENCHMARK(BM_CrowdedGroundAnimations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- The pack index ----
 
