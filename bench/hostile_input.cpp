@@ -15,7 +15,6 @@
 #include <malloc.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -290,14 +289,14 @@ BENCHMARK(BM_PackEntryPastItsMaximum)->Unit(benchmark::kMillisecond);
 
 // ---- What loaded data costs afterwards ----
 
-// Seconds of one call of work, the least of a few.
+// The thread's processor seconds of one call of work, the least of a few
+// (the time it waits for a core on a shared machine left out).
 double Seconds(const std::function<void()>& work, int rounds) {
     double best = 1e9;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench::ThreadSeconds();
         work();
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, bench::ThreadSeconds() - start);
     }
     return best;
 }
