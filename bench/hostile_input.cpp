@@ -602,6 +602,23 @@ void BM_CrowdsTextsPastTheCache(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdsTextsPastTheCache)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Centres the view on the middle block of a window of edge x edge map
+// blocks (13 x 13 cells of 96 x 48 map units) and gives the blocks' indexes
+// (row by row) with the middle one first.
+std::vector<int> MiddleFirst(CIsoView& view, int edge) {
+    const int middle = edge / 2;
+    const int32_t mid = middle * 13 * 96 + 6 * 96, midY = middle * 13 * 48 + 6 * 48;
+    for (int pass = 0; pass < 2; ++pass) {
+        const IsoPoint p = view.MapToScreen(mid, midY);
+        view.m_cameraX += p.x - GetDisplaySettings().screenWidth / 2;
+        view.m_cameraY += p.y - GetDisplaySettings().screenHeight / 2;
+    }
+    std::vector<int> order;
+    for (int b = 0; b < edge * edge; ++b) order.push_back(b);
+    std::swap(order[0], order[size_t(middle * edge + middle)]);
+    return order;
+}
+
 // A window of map blocks around the screen (13 x 13 cells of 96 x 48 map
 // units a block). The sample: 5 x 5 blocks with a picture on each cell (4,225
 // records). The crowd: the most a map allows, 10 x 10 blocks (the widest
@@ -629,17 +646,7 @@ struct GroundWindow {
             WriteSpanPicture(MakeSpanPicture(grid.data(), 48, 64, 0xF81F), false);
         CMemorySource source(file);
         if (!picture.LoadImage(source, GetDisplayPixelKind(), 128)) std::abort();
-        // The middle block's middle at the middle of the screen.
-        const int middle = edge / 2;
-        const int32_t mid = middle * 13 * 96 + 6 * 96, midY = middle * 13 * 48 + 6 * 48;
-        for (int pass = 0; pass < 2; ++pass) {
-            const IsoPoint p = world.field.view.MapToScreen(mid, midY);
-            world.field.view.m_cameraX += p.x - GetDisplaySettings().screenWidth / 2;
-            world.field.view.m_cameraY += p.y - GetDisplaySettings().screenHeight / 2;
-        }
-        std::vector<int> order;
-        for (int b = 0; b < edge * edge; ++b) order.push_back(b);
-        std::swap(order[0], order[size_t(middle * edge + middle)]);
+        const std::vector<int> order = MiddleFirst(world.field.view, edge);
         const size_t before = mallinfo2().uordblks;
         for (int b : order) {
             const int bx = b % edge, by = b / edge;
@@ -665,13 +672,7 @@ struct GroundWindow {
     }
     // The least processor time of rounds frames.
     double FrameSeconds(int rounds) {
-        double best = 1e9;
-        for (int i = 0; i < rounds; ++i) {
-            const double t0 = bench::ThreadSeconds();
-            Frame();
-            best = std::min(best, bench::ThreadSeconds() - t0);
-        }
-        return best;
+        return Seconds([&] { Frame(); }, rounds);
     }
 };
 
@@ -725,16 +726,7 @@ struct GroundAnimations {
     size_t drawn = 0;
 
     explicit GroundAnimations(int edge) {
-        const int middle = edge / 2;
-        const int32_t mid = middle * 13 * 96 + 6 * 96, midY = middle * 13 * 48 + 6 * 48;
-        for (int pass = 0; pass < 2; ++pass) {
-            const IsoPoint p = world.field.view.MapToScreen(mid, midY);
-            world.field.view.m_cameraX += p.x - GetDisplaySettings().screenWidth / 2;
-            world.field.view.m_cameraY += p.y - GetDisplaySettings().screenHeight / 2;
-        }
-        std::vector<int> order;
-        for (int b = 0; b < edge * edge; ++b) order.push_back(b);
-        std::swap(order[0], order[size_t(middle * edge + middle)]);
+        const std::vector<int> order = MiddleFirst(world.field.view, edge);
         for (int b : order)
             for (int cell = 0; cell < 169; ++cell) {
                 if (!list.MakeRoom()) return;
@@ -753,19 +745,18 @@ struct GroundAnimations {
             }
     }
     ~GroundAnimations() { list.Release(); }
+    // The least processor time of rounds frames, the clock a frame on before each.
     double FrameSeconds(int rounds) {
-        double best = 1e9;
-        for (int i = 0; i < rounds; ++i) {
-            world.clock.Advance(33);
-            const double t0 = bench::ThreadSeconds();
-            list.UpdateAll();
-            list.QueueAll();
-            drawn = world.queue.GetCount();
-            world.queue.Draw();
-            world.queue.Clear();
-            best = std::min(best, bench::ThreadSeconds() - t0);
-        }
-        return best;
+        return Seconds(
+            [&] {
+                world.clock.Advance(33);
+                list.UpdateAll();
+                list.QueueAll();
+                drawn = world.queue.GetCount();
+                world.queue.Draw();
+                world.queue.Clear();
+            },
+            rounds);
     }
 };
 
