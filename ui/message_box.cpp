@@ -699,6 +699,30 @@ void CDisconnectNotice::Show() {
     m_box.Assign(box);
 }
 
+void CMessageBox::OnOwnerClosed() {
+    CButton* cancel = GetCancelButton();
+    if (IsDrawOn() && m_result == MESSAGE_BOX_RESULT_NONE && cancel && cancel->IsDrawOn())
+        Dismiss();
+    else
+        Hide();
+}
+
+CMessageBox* RaiseMessageBox(CBaseWindow* owner, CMessageBox* box) {
+    if (!box) return nullptr;
+    if (!g_pWindowMgr || !g_pWindowMgr->AddChild(box)) {
+        delete box;
+        return nullptr;
+    }
+    box->SetOwner(owner);
+    box->SetActive(true, false);
+    return box;
+}
+
+CMessageBox* ShowOkBox(CBaseWindow* owner, const char* text) {
+    if (!g_pWindowMgr) return nullptr;
+    return RaiseMessageBox(owner, new CMessageBox(text, true, false, true, 0));
+}
+
 CMessageBox* COwnQuestions::Keep(CMessageBox* box) {
     if (!box) return nullptr;
     std::erase_if(m_boxes, [](const CWeakRef& ref) { return !ref; });
