@@ -396,7 +396,10 @@ bool CMessageBox::OnControlEvent(int32_t button, int32_t x, int32_t y, CBaseWind
 bool CMessageBox::OnKeyDown(uint32_t key, CBaseWindow* control) {
     CButton* ok = GetOkButton();
     CButton* cancel = GetCancelButton();
-    if (IsActive() && IsDrawOn() && ok && ok->IsDrawOn() &&
+    // Escape is the top window's: a box standing over the window the player
+    // clicked last answers it, though that window has the keys.
+    const bool escapeHere = key == plat::VK_ESCAPE && g_pWindowMgr && g_pWindowMgr->TakesEscape(this);
+    if ((IsActive() || escapeHere) && IsDrawOn() && ok && ok->IsDrawOn() &&
         (key == plat::VK_RETURN || key == plat::VK_ESCAPE)) {
         const bool cancelShown = cancel && cancel->IsDrawOn();
         const bool answerOk = key == plat::VK_RETURN || !cancelShown;

@@ -1002,8 +1002,14 @@ TEST_F(NpcMenuTest, HealOpensOneHealerWhoseOptionsFollowTheGaugesAndTheServer) {
     m_driver.Frame();
     EXPECT_EQ(Data()->m_values[VALUE_FOURTH_GAUGE], 100u);
     EXPECT_EQ(Boxes(), before + 1);
-    // Escape closes it and tells the NPC.
+    // The answer's box stands over the healer, brought to the front or not:
+    // the first Escape puts it away, the next closes the healer and tells the NPC.
     healer->SetActive(true, false);
+    m_driver.Key(0x01, plat::VK_ESCAPE);
+    m_driver.Frame(2);
+    EXPECT_EQ(Boxes(), before);
+    EXPECT_TRUE(healer->IsDrawOn());
+    EXPECT_TRUE(Sent().empty());
     m_driver.Key(0x01, plat::VK_ESCAPE);
     m_driver.Frame(2);
     EXPECT_EQ(Sent(), (std::vector<Bytes>{Bytes{5, 0, 0, 0, 40, 129}}));
