@@ -76,6 +76,7 @@ bool CGameScene::StartAlbumCapture() {
             g_pWindowMgr->AddChild(box);
             box->CentreOnScreen();
         } else if (box) {
+            box->SetOwner(nullptr);  // the field's now, whoever raised it before
             box->ClearText();
             box->AddText(text, kWhite);
             box->SetButtons(true, false, 0);
