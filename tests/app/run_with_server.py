@@ -65,6 +65,20 @@ stops the server and checks what the run left:
   display each box is a "caption: text" line on standard error), unless
   --allow-boxes (a hostile server may name maps and files the data lacks).
 
+  --second-account NAME  a second program plays beside the first against the
+                       same server, logged in as NAME, with the scripts of
+                       --second-script (played one after the other): on a copy
+                       of the first's data folder (WORK/second/data), with its
+                       own home and, when its scripts take the X hand, its own
+                       Xvfb. It starts once the first's character has entered
+                       the field (the server log's first "<- 43"), so that the
+                       first's connections are c1 and c2 and its character the
+                       server's first id, 1000; the second's c3, c4 and 1001.
+                       Its dumps land in WORK/second (name them "second/NAME"
+                       in --golden, --pixel, --same and --differ), and it is
+                       checked as the first is: its exit status, message boxes,
+                       records no receiver read, refusals its scripts do not
+                       name and black dumps.
 A script with a line "hand x" plays (from that line on) through the X hand:
 the run starts a private Xvfb (a free display number, chosen by Xvfb itself
 through -displayfd, so runs side by side never share one; a screen of
@@ -85,6 +99,7 @@ import signal
 import struct
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
@@ -641,6 +656,67 @@ def program_env(script, work, **extra):
     return env
 
 
+def read_scripts(paths, out_path):
+    """Writes the scripts one after the other into OUT_PATH: (the refusals
+    they name as expected, whether any takes the X hand)."""
+    expected, x_hand = [], False
+    with open(out_path, "w") as out:
+        for part in paths:
+            with open(part) as f:
+                text = f.read()
+            out.write(text)
+            expected += read_expected_refusals(text)
+            x_hand = x_hand or uses_x_hand(text)
+    return expected, x_hand
+
+
+def wait_for_entry(server_log, first, seconds):
+    """Waits, at most SECONDS, until the server log shows a character entering
+    the field (its first "<- 43 NAME") or the thread FIRST (the first
+    program) has ended."""
+    deadline = time.monotonic() + seconds
+    while first.is_alive() and time.monotonic() < deadline:
+        try:
+            with open(server_log, errors="replace") as f:
+                if any(line.split(" ", 2)[1:2] == ["<-"] and line.split(" ")[2:3] == ["43"]
+                       for line in f.read().splitlines()):
+                    return
+        except OSError:
+            pass
+        time.sleep(0.1)
+
+
+def program_problems(status, out, err, allow_boxes):
+    """What a program's run shows wrong: its exit status, message boxes (unless
+    ALLOW_BOXES), records no receiver read."""
+    problems = []
+    if status != 0:
+        problems.append("the program ended with %s; standard error:\n%s" % (status, err))
+    # The program's own console notices ("quillmarrow: ...") are no boxes.
+    boxes = [line for line in err.splitlines()
+             if ": " in line and not line.startswith("autopilot") and not line.startswith("quillmarrow: ")]
+    if allow_boxes:
+        boxes = []
+    unread = [line for line in err.splitlines() if "UNREAD RECORD" in line]
+    if unread:
+        problems.append("records no receiver read:\n" + "\n".join(unread))
+    if boxes:
+        problems.append("message boxes:\n" + "\n".join(boxes))
+    return problems
+
+
+def move_dumps(data, work, prefix, problems):
+    """Moves the frames dumped into DATA to WORK; their names, PREFIX before
+    each; a black one adds a problem."""
+    names = []
+    for name in sorted(n for n in os.listdir(data) if n.endswith(".bmp")):
+        os.replace(os.path.join(data, name), os.path.join(work, name))
+        if dark(os.path.join(work, name)):
+            problems.append("the dump %s%s is black" % (prefix, name))
+        names.append(prefix + name)
+    return names
+
+
 def main():
     parser = argparse.ArgumentParser()
     add_program_arguments(parser)
@@ -669,6 +745,8 @@ def main():
     # The screen the program runs on: its command line's switch "/800600 0"
     # gives 1024 x 768.
     parser.add_argument("--resolution", choices=["800x600", "1024x768"], default="800x600")
+    parser.add_argument("--second-account", default="")
+    parser.add_argument("--second-script", action="append", default=[])
     args, server_args = parser.parse_known_args()
     server_args = [a for a in server_args if a != "--"]
     program = os.path.abspath(args.program)
@@ -685,15 +763,14 @@ def main():
             world.write("\n" + f.read())
 
     script = os.path.join(work, "script.txt")
-    expected_refusals = []
-    x_hand = False
-    with open(script, "w") as out:
-        for part in args.script:
-            with open(part) as f:
-                text = f.read()
-            out.write(text)
-            expected_refusals += read_expected_refusals(text)
-            x_hand = x_hand or uses_x_hand(text)
+    expected_refusals, x_hand = read_scripts(args.script, script)
+    second_work = os.path.join(work, "second")
+    second_data = os.path.join(second_work, "data")
+    if args.second_account:
+        shutil.copytree(data, second_data)
+        second_script = os.path.join(second_work, "script.txt")
+        second_refusals, second_x_hand = read_scripts(args.second_script, second_script)
+        expected_refusals += second_refusals
     server_log = os.path.join(work, "server.log")
     server, server_out, port = start_server(tools, data, work, server_args)
 
@@ -705,19 +782,41 @@ def main():
     with open(opener, "w") as f:
         f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\n' % shlex.quote(opened_log))
     os.chmod(opener, 0o755)
-    env = program_env(script, work, PATH=opener_dir + os.pathsep + os.environ.get("PATH", ""))
-    xvfb = start_x_hand(env, work) if x_hand else None
+    path = opener_dir + os.pathsep + os.environ.get("PATH", "")
+    env = program_env(script, work, PATH=path)
+    xvfbs = [start_x_hand(env, work)] if x_hand else []
+    second_env = None
+    if args.second_account:
+        second_env = program_env(second_script, second_work, PATH=path)
+        if second_x_hand:
+            xvfbs.append(start_x_hand(second_env, second_work))
     started = time.time()
+    ended = {}
+
+    def play(key, account, cwd, program_env_, after=None):
+        if after is not None:
+            wait_for_entry(server_log, after, args.timeout)
+        ended[key] = run_client(program_command(program, port, account, args.resolution, args.switch), cwd,
+                                program_env_, args.timeout)
+
     try:
-        status, out, err, openers_ended = run_client(
-            program_command(program, port, args.account, args.resolution, args.switch), data, env, args.timeout)
+        first = threading.Thread(target=play, args=("first", args.account, data, env))
+        first.start()
+        if args.second_account:
+            second = threading.Thread(target=play,
+                                      args=("second", args.second_account, second_data, second_env, first))
+            second.start()
+            second.join()
+        first.join()
     finally:
         # What the program sent before it quit may still wait in the server's
         # socket: the server is stopped once it has seen every client hang up
         # (it has read all they sent), so that the log holds the last requests.
-        if xvfb is not None:
+        for xvfb in xvfbs:
             stop_xvfb(xvfb)
         stop_server(server, server_log)
+    failed_to_run = ("did not run", "", "", True)
+    status, out, err, openers_ended = ended.get("first", failed_to_run)
     seconds = time.time() - started
     server_out.seek(0)
     server_text = server_out.read()
@@ -729,19 +828,19 @@ def main():
     print(out)
     print(server_text)
 
-    problems = []
-    if status != 0:
-        problems.append("the program ended with %s; standard error:\n%s" % (status, err))
-    # The program's own console notices ("quillmarrow: ...") are no boxes.
-    boxes = [line for line in err.splitlines()
-             if ": " in line and not line.startswith("autopilot") and not line.startswith("quillmarrow: ")]
-    if args.allow_boxes:
-        boxes = []
-    unread = [line for line in err.splitlines() if "UNREAD RECORD" in line]
-    if unread:
-        problems.append("records no receiver read:\n" + "\n".join(unread))
-    if boxes:
-        problems.append("message boxes:\n" + "\n".join(boxes))
+    problems = program_problems(status, out, err, args.allow_boxes)
+    if args.second_account:
+        second_status, second_out, second_err, second_openers = ended.get("second", failed_to_run)
+        openers_ended = openers_ended and second_openers
+        with open(os.path.join(second_work, "client.out"), "w") as f:
+            f.write(second_out)
+        with open(os.path.join(second_work, "client.err"), "w") as f:
+            f.write(second_err)
+        print("the second program (%s) ended with %s; output in %s" % (args.second_account, second_status,
+                                                                          second_work))
+        print(second_out)
+        problems += ["the second program (%s): %s" % (args.second_account, problem)
+                     for problem in program_problems(second_status, second_out, second_err, args.allow_boxes)]
     if args.scenes:
         scenes = [line.split()[2] for line in out.splitlines() if line.startswith("autopilot scene ")]
         if scenes != args.scenes.split(","):
@@ -759,13 +858,11 @@ def main():
     if opened != expected_opened:
         problems.append("the page opener was called with %s, expected %s" % (opened, expected_opened))
     if args.dumps or goldens:
-        dumps = sorted(name for name in os.listdir(data) if name.endswith(".bmp"))
+        dumps = move_dumps(data, work, "", problems)
         if not dumps:
             problems.append("no frame dumps")
-        for name in dumps:
-            os.replace(os.path.join(data, name), os.path.join(work, name))
-            if dark(os.path.join(work, name)):
-                problems.append("the dump %s is black" % name)
+        if args.second_account:
+            dumps += move_dumps(second_data, second_work, "second/", problems)
         for dump, png, rectangle in goldens:
             if dump not in dumps:
                 problems.append("no dump %s to compare with %s" % (dump, png))
