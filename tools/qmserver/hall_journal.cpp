@@ -274,8 +274,7 @@ private:
         m_warpListOpen.erase(c.id);
         c.x = point->second.first;
         c.y = point->second.second;
-        c.ready = false;
-        hall.SendOwnCharAfterMapChange(c);
+        hall.MapChangeHere(c);
         return Taken::Yes;
     }
     // Request 64: sub-code 1 a category's table again (33/1), 3 the whole log (33/3).
