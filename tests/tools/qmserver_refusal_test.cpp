@@ -104,6 +104,7 @@ constexpr char kWorld[] =
     "warp-talk Guide\n"
     "warp-point 1 14 12\n"
     "warp-point 2 9 21\n"
+    "warp-point 4 80 80\n"
     "walker npc 2200007 Usher 10 12\n"
     "walker npc 2200008 Bellman 10 13\n"
     "talk Usher tjs-lobby\n"
@@ -905,7 +906,7 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
           {Bytes{5} + U32(kElder) + Bytes{128, 0} + U32(50) + U16(1) + U16(0) + U16(1), "<- 5/128/0 offers for"}},
          42,
          shopHides,
-         "leaves NPC 500002: Ann walked to 72,72, out of Elder's reach",
+         "leaves NPC 500002: Ann at 72,72, out of Elder's reach",
          Bytes{5} + U32(kElder) + Bytes{128, 2} + U32(38),
          "<- 5/128/2 refused [nothing-there]: a price asked with no goods offered",
          false,
@@ -915,7 +916,7 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          {{call([](CGameSession& s) { s.SendNpcTalk(kBanker); }), "<- 20 the storage"}},
          21,
          mapChange,
-         "leaves the storage: Ann walked to 72,72, out of Banker's reach",
+         "leaves the storage: Ann at 72,72, out of Banker's reach",
          call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }),
          "<- 5/6/1 refused [not-open]: pays the fee with the storage not open",
          false,
@@ -926,7 +927,7 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
           {call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }), "<- 5/6/1 pays the fee"}},
          21,
          mapChange,
-         "leaves the storage: Ann walked to 72,72, out of Banker's reach",
+         "leaves the storage: Ann at 72,72, out of Banker's reach",
          call([](CGameSession& s) { s.SendDepositWithdraw(kBanker, 1, 1); }),
          "<- 5/6/4 refused [not-open]: the storage is not open",
          false,
@@ -936,7 +937,7 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
          {{call([](CGameSession& s) { s.SendClubDepositOpen(kSteward, 0, false); }), "opens the storage"}},
          21,
          mapChange,
-         "closes the club storage: Ann walked to 72,72, out of Steward's reach",
+         "closes the club storage: Ann at 72,72, out of Steward's reach",
          {},
          nullptr,
          false,
@@ -987,6 +988,53 @@ TEST_F(QmServerRefusalTest, ADealWalkedOutOfAtEachStepEndsAsItsCancelDoes) {
             EXPECT_TRUE(waitCount("<- 8 drops 5 Wild Herb from slot 0", dropped + 1));
         }
     }
+}
+
+// A deal between players begins only with a partner each sees on the larger
+// screen: 22 tiles down and 22 across the map from Bram is past its edge, 21
+// across alone within it. A warp sets the player down as a walk does: out of
+// the keeper's reach, the storage he opened closes with the map.
+TEST_F(QmServerRefusalTest, ADealNeedsThePartnerOnTheScreenAndAWarpEndsWhatNeedsReach) {
+    auto call = [](std::function<void(CGameSession&)> f) { return ClientRequest(f); };
+    ServerBot ann;
+    ASSERT_NO_FATAL_FAILURE(EnterNew(ann, "Ann"));
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 12, 12, 36, 36));
+    const std::pair<Bytes, const char*> far[] = {
+        {call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); }),
+         "<- 74/0 refused [out-of-reach]: Bram at 14,14 is off the screen of the player at 36,36 "
+         "(44 tiles across it, 0 down it; 42 and 64 at the most)"},
+        {call([](CGameSession& s) { s.SendGambamboInvite(kBotBram); }),
+         "<- 78/1/0 refused [out-of-reach]: player 700000 at 14,14 is off the screen of the player at 36,36"},
+    };
+    for (const auto& [request, logged] : far) {
+        ASSERT_TRUE(ann.Send(request));
+        EXPECT_TRUE(WaitLogged(logged)) << logged;
+    }
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 36, 36, 35, 14));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendItemExchangeRequest(kBotBram); })));
+    EXPECT_TRUE(WaitLogged("<- 74/0 begins with Bram"));
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendItemExchangeCancel(kBotBram); })));
+    ASSERT_TRUE(WaitLogged("<- 74/4 calls it off"));
+
+    ASSERT_NO_FATAL_FAILURE(WalkTo(ann, 35, 14, 12, 12));
+    const std::pair<Bytes, const char*> steps[] = {
+        {call([](CGameSession& s) { s.SendNpcTalk(kBanker); }), "<- 20 the storage"},
+        {call([](CGameSession& s) { s.SendDepositFeeAnswer(kBanker, 1); }), "<- 5/6/1 pays the fee"},
+        {call([](CGameSession& s) { s.SendNpcTalk(kGuide); }), "<- 20 Guide opens the warp list"},
+        {Bytes{60, 1, 4}, "<- 60/1 warp to 1/4"},
+    };
+    for (const auto& [request, logged] : steps) {
+        ASSERT_TRUE(ann.Send(request));
+        ASSERT_TRUE(WaitLogged(logged)) << logged;
+    }
+    EXPECT_TRUE(WaitLogged("leaves the storage: Ann at 80,80, out of Banker's reach"));
+    EXPECT_FALSE(ann.ReceiveCode(21).empty());
+    ASSERT_TRUE(ann.Send(Bytes{57}));
+    const Bytes told = ann.ReceiveCode(10);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[1], 17);
+    ASSERT_TRUE(ann.Send(call([](CGameSession& s) { s.SendDepositWithdraw(kBanker, 1, 1); })));
+    EXPECT_TRUE(WaitLogged("<- 5/6/4 refused [npc-out-of-reach]: Banker at 13,12 is 68 tiles"));
 }
 
 // A refused walk report is answered with the place the server holds

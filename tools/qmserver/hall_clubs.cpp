@@ -386,7 +386,7 @@ public:
         auto open = m_storageOpen.find(c.id);
         if (open == m_storageOpen.end() || hall.NpcInReach(c, open->second)) return;
         const std::string keeper = hall.WalkerName(open->second);
-        hall.Log(c, "closes the club storage: " + c.name + " walked to " + std::to_string(c.x) + "," +
+        hall.Log(c, "closes the club storage: " + c.name + " at " + std::to_string(c.x) + "," +
                         std::to_string(c.y) + ", out of " + keeper + "'s reach");
         m_storageOpen.erase(open);
         hall.MapChangeHere(c, keeper + " is out of reach: the storage closes.");

@@ -111,7 +111,7 @@ public:
         auto open = m_open.find(c.id);
         if (open == m_open.end() || hall.NpcInReach(c, open->second.npcId)) return;
         const std::string keeper = hall.WalkerName(open->second.npcId);
-        hall.Log(c, "leaves the storage: " + c.name + " walked to " + std::to_string(c.x) + "," +
+        hall.Log(c, "leaves the storage: " + c.name + " at " + std::to_string(c.x) + "," +
                         std::to_string(c.y) + ", out of " + keeper + "'s reach");
         m_open.erase(open);
         hall.MapChangeHere(c, keeper + " is out of reach: the storage closes.");

@@ -240,7 +240,7 @@ public:
         auto serving = m_serving.find(c.id);
         if (serving == m_serving.end() || hall.NpcInReach(c, serving->second)) return;
         const std::string keeper = hall.WalkerName(serving->second);
-        hall.Log(c, "leaves NPC " + std::to_string(serving->second) + ": " + c.name + " walked to " +
+        hall.Log(c, "leaves NPC " + std::to_string(serving->second) + ": " + c.name + " at " +
                         std::to_string(c.x) + "," + std::to_string(c.y) + ", out of " + keeper + "'s reach");
         m_serving.erase(serving);
         m_deals.erase(c.id);

@@ -473,6 +473,14 @@ void CServerHall::MapChangeHere(CHallClient& c, const std::string& notice) {
     if (Connection* connection = Find(c.id)) connection->notice = notice;
 }
 
+void CServerHall::WarpTo(CHallClient& c, uint16_t x, uint16_t y) {
+    c.x = x;
+    c.y = y;
+    for (const auto& feature : m_features) feature->Moved(*this, c);
+    // A deal that ended on the way may have changed the map there already.
+    if (c.ready) MapChangeHere(c);
+}
+
 bool CServerHall::CharacterAt(const CHallClient& c, uint32_t id, uint16_t* x, uint16_t* y) const {
     if (id == c.charId) {
         *x = c.x;

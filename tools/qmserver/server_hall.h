@@ -157,6 +157,9 @@ public:
     // client's windows closed with it); the map is not ready until the client
     // says so. A notice (why the map changed) is told once it is ready.
     void MapChangeHere(CHallClient& c, const std::string& notice = std::string());
+    // A warp: the player stands on the tile (what needs a partner or keeper
+    // within his reach ends there, as on a walk), and the map changes to it.
+    void WarpTo(CHallClient& c, uint16_t x, uint16_t y);
     // The tiles (on either axis) one position report may lie from the last:
     // the client reports once it has walked more than 4 tiles from the tile
     // it reported last, and one frame carries it at most 80 pixels (nearly 7
