@@ -78,7 +78,7 @@ public:
                       WriteEventOrder(talk->kind, talk->number, talk->function, kEventValue, kFunctionIndex));
             if (visual) m_showing.insert(c.id);
             c.eventOrdered = true;
-            m_playing[c.charId] = Playing{m_now + talk->seconds * 1000, talk->seconds};
+            m_playing[c.charId] = Playing{0, talk->seconds, false};
             return Taken::Yes;
         }
         if (code != kRequestEventState) return Taken::No;
@@ -111,12 +111,16 @@ public:
     // (the stop order, 68 form 1, which the client reports): whatever it let
     // the player skip ends with it, whether or not the client reports.
     void Tick(CServerHall& hall, uint32_t nowMs) override {
-        m_now = nowMs;
         for (auto it = m_playing.begin(); it != m_playing.end();) {
             CHallClient* c = hall.FindClientByCharId(it->first);
             if (!c) {
                 it = m_playing.erase(it);
                 continue;
+            }
+            // Its time runs from the first tick after the order.
+            if (!it->second.timed) {
+                it->second.until = nowMs + it->second.seconds * 1000;
+                it->second.timed = true;
             }
             if (int32_t(nowMs - it->second.until) < 0) {
                 ++it;
@@ -168,9 +172,9 @@ private:
     struct Playing {
         uint32_t until = 0;  // the server's clock when its time is over
         uint32_t seconds = 0;
+        bool timed = false;  // until is set (at the first tick after the order)
     };
     std::map<uint32_t, Playing> m_playing;  // the events the server ordered, by character id
-    uint32_t m_now = 0;                     // the server's clock at its last tick
 };
 
 }  // namespace
