@@ -171,7 +171,7 @@ public:
         // of it, the exchange ends for both as its cancel does.
         if (deal.open && sub != 0 && sub != 4) {
             const Bot& bot = m_bots[deal.bot];
-            if (!hall.CheckReach(c, name, bot.name, bot.x, bot.y)) {
+            if (!hall.CheckDealReach(c, name, bot.name, bot.x, bot.y)) {
                 End(hall, c, deal, c.name + " is out of " + bot.name + "'s reach");
                 hall.Tell(c, bot.name + " is out of reach: the exchange ends.");
                 return Taken::Yes;
@@ -234,9 +234,10 @@ public:
             return;
         }
         const Bot& bot = m_bots[it->second.bot];
-        const int distance = std::max(std::abs(int(bot.x) - int(c.x)), std::abs(int(bot.y) - int(c.y)));
-        if (distance <= CServerHall::SIGHT_TILES) return;
-        End(hall, c, it->second, c.name + " walked " + std::to_string(distance) + " tiles from " + bot.name);
+        if (CServerHall::OnScreen(c.x, c.y, bot.x, bot.y)) return;
+        End(hall, c, it->second,
+            c.name + " walked to " + std::to_string(c.x) + "," + std::to_string(c.y) + ", off the screen of " +
+                bot.name);
         hall.Tell(c, bot.name + " is out of reach: the exchange ends.");
     }
 
@@ -288,7 +289,7 @@ private:
 
     void Begin(CServerHall& hall, CHallClient& c, Deal& deal, uint32_t partner, const std::string& name) {
         const Bot& partnerBot = m_bots[partner - kFirstBotId];
-        if (!hall.CheckReach(c, name, partnerBot.name, partnerBot.x, partnerBot.y)) return;
+        if (!hall.CheckDealReach(c, name, partnerBot.name, partnerBot.x, partnerBot.y)) return;
         deal = Deal();
         deal.open = true;
         deal.bot = partner - kFirstBotId;

@@ -68,8 +68,7 @@ public:
                 return Taken::Yes;
             }
             hall.LogRequest(c, "76", "rises again at " + std::to_string(c.x) + "," + std::to_string(c.y));
-            c.ready = false;
-            hall.SendOwnCharAfterMapChange(c);
+            hall.MapChangeHere(c);
             return Taken::Yes;
         }
         if (code == REQUEST_CHAT_TO_NAME) {
@@ -130,8 +129,7 @@ public:
             // A map change where the speaker stands, as a warp to his own
             // tile (which ends a game over as rising again does).
             m_fallen.erase(c.id);
-            c.ready = false;
-            hall.SendOwnCharAfterMapChange(c);
+            hall.MapChangeHere(c);
         } else {
             hall.Drop(c);
         }
