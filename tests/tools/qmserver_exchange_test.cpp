@@ -273,14 +273,15 @@ TEST_F(QmServerExchangeTest, TwoPlayersExchangeAndAWalkOutOfReachEndsItForBoth) 
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 6, 1} + Text("")));
     EXPECT_TRUE(m_server->Logged("<- 74/6 gives nothing and 200, takes 3 Wild Herb and 0 from Ann"));
 
-    // Again, and Ben walks away: past the reach it ends for both.
+    // Again, and Ben walks away: once Ann is off his screen it ends for both.
     ASSERT_TRUE(ask(ben, [&](CGameSession& s) { s.SendItemExchangeRequest(annId); }));
     EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 0} + U32(benId) + U32(annId)));
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 0} + U32(benId) + U32(annId)));
     ASSERT_NO_FATAL_FAILURE(WalkTo(ben, 12, 14, 72, 14));
     EXPECT_EQ(ben.ReceiveCode(66), (Bytes{66, 4, 0} + Text("")));
     EXPECT_EQ(ann.ReceiveCode(66), (Bytes{66, 4, 0} + Text("")));
-    EXPECT_TRUE(m_server->Logged("the exchange with Ann ends: Ben walked 60 tiles from Ann"));
+    EXPECT_TRUE(m_server->Logged("the exchange with Ann ends: Ben walked to "));
+    EXPECT_TRUE(m_server->Logged(", off the screen of Ann"));
 }
 
 TEST(QmServerExchangeWorld, PlayerLinesAreChecked) {

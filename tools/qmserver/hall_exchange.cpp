@@ -226,9 +226,10 @@ public:
         if (it->second.peer) {
             CHallClient* other = hall.FindClientByCharId(it->second.peer);
             if (!other) return;
-            const int distance = std::max(std::abs(int(other->x) - int(c.x)), std::abs(int(other->y) - int(c.y)));
-            if (distance <= CServerHall::SIGHT_TILES) return;
-            EndBoth(hall, c, *other, c.name + " walked " + std::to_string(distance) + " tiles from " + other->name);
+            if (CServerHall::OnScreen(c.x, c.y, other->x, other->y)) return;
+            EndBoth(hall, c, *other,
+                    c.name + " walked to " + std::to_string(c.x) + "," + std::to_string(c.y) + ", off the screen of " +
+                        other->name);
             hall.Tell(c, other->name + " is out of reach: the exchange ends.");
             hall.Tell(*other, c.name + " is out of reach: the exchange ends.");
             return;
@@ -360,7 +361,7 @@ private:
             return Taken::Yes;
         }
         Deal& theirs = m_deals[other.id];
-        if (sub != 4 && !hall.CheckReach(c, name, other.name, other.x, other.y)) {
+        if (sub != 4 && !hall.CheckDealReach(c, name, other.name, other.x, other.y)) {
             EndBoth(hall, c, other, c.name + " is out of " + other.name + "'s reach");
             hall.Tell(c, other.name + " is out of reach: the exchange ends.");
             hall.Tell(other, c.name + " is out of reach: the exchange ends.");
@@ -412,7 +413,7 @@ private:
     }
 
     void PlayerBegin(CServerHall& hall, CHallClient& c, CHallClient& other, Deal& deal, const std::string& name) {
-        if (!hall.CheckReach(c, name, other.name, other.x, other.y)) return;
+        if (!hall.CheckDealReach(c, name, other.name, other.x, other.y)) return;
         const Deal& theirs = m_deals[other.id];
         if (theirs.open || other.tradingWith != 0) {
             hall.Refuse(c, name, CHallRule::InTrade, other.name + " has an exchange open");
