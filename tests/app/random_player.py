@@ -987,10 +987,7 @@ class Life:
             self.log_purpose("the drag before the box: %s" % ("nothing opened" if control is None else "not made"))
             return
         self.log_purpose("the drag before the box opened " + control)
-        boxes = self.boxes
-        self.cleared = 0
-        yield from npc_event(BOX_NPC)(self)
-        if not (yield from self.wait_until(lambda: self.boxes > boxes and not self.event, 20)):
+        if not (yield from self.meet_box()):
             return
         self.log_purpose("the box met and answered")
         after = yield from self.drag_opens(row)
@@ -998,6 +995,14 @@ class Life:
             raise Fault("drag", "a drag of the bag's row %d onto the ground opened nothing after a system box "
                         "was answered, where the same drag before it opened %s" % (row, control))
         self.log_purpose("the drag after the box: %s" % (after or "not made"))
+
+    def meet_box(self):
+        """The Warden's talk: True once a box of the system has been met (and
+        answered by the hand) and his event is over."""
+        boxes = self.boxes
+        self.cleared = 0
+        yield from npc_event(BOX_NPC)(self)
+        return (yield from self.wait_until(lambda: self.boxes > boxes and not self.event, 20))
 
     def talk_through(self):
         """An NPC's talk or a vision read through: Enter (or a click) until

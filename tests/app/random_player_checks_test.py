@@ -65,7 +65,7 @@ class Watched(rp.Life):
 
     def __init__(self, work):
         self.args = argparse.Namespace(frame_gap=10.0, resolution="1024x768", seed=1, way_in_seconds=300,
-                                       entered={})
+                                       entered={}, purposes=rp.PURPOSES)
         self.work = work
         self.out, self.err, self.client = Pipe(), Pipe(), Program()
         self.server_log = os.path.join(work, "server.log")
@@ -351,6 +351,37 @@ def event_held(played):
     return play
 
 
+def drag_after_box(opens):
+    """A bag row dragged onto the ground before the Warden's box opens the
+    amount prompt; the same drag after the box opens it (OPENS) or nothing."""
+
+    def play(life):
+        drops = [True, opens]
+        prompt = "NUMBER_EDIT_CONTROL 452 350 120 60 top"
+
+        def answer(step):
+            if step == "key I":
+                return ["autopilot shown ItemInventoryWindow 640 108 344 210 top"]
+            if step.startswith(("drag ", "fast-drag ")) and drops.pop(0):
+                return ["autopilot shown " + prompt]
+            if step == "key Escape" and "NUMBER_EDIT_CONTROL" in life.windows:
+                return ["autopilot hidden " + prompt]
+            return []
+
+        def meet_box():
+            life.err.add(rp.BOX_CAPTION + ": Event command: the walk's target cell cannot be reached.")
+            yield ["sleep 100"]
+            return True
+
+        life.answer, life.meet_box = answer, meet_box
+        for lines in life.box_then_drag():
+            life.run_steps(lines, 60)
+        if life.boxes != 1 or drops:
+            raise AssertionError("%d boxes met, %d drags left" % (life.boxes, len(drops)))
+
+    return play
+
+
 def server_says(*lines):
     def play(life):
         life.out.add("autopilot frame 534 event 0")
@@ -422,6 +453,8 @@ CASES = [
     ("a shop's window hidden while held", store_hidden(False), ("held", "hidden without telling it")),
     ("an event held and played", event_held(1), None),
     ("an event held and not played", event_held(0), ("held", "no window of it is shown")),
+    ("a drag after a system box opens the amount prompt", drag_after_box(True), None),
+    ("a drag after a system box opens nothing", drag_after_box(False), ("drag", "after a system box")),
     ("a slot past the bag's last",
      server_says("c2 <- 28 refused [slot-out-of-range]: bag slot 200 is past the last, 64"),
      ("refusals", "slot-out-of-range")),
