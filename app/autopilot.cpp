@@ -1282,8 +1282,7 @@ void CAutopilot::LogFollowed() {
         std::fprintf(m_log, "autopilot frame %llu event %d",
                      static_cast<unsigned long long>(plat::FrameCount()), m_world.IsEventRunning() ? 1 : 0);
         // The tile the camera follows: a driver places the field's tiles on the screen from it.
-        if (int32_t x = 0, y = 0; m_world.PlayerPosition(&x, &y))
-            std::fprintf(m_log, " at %d %d", int((x + 12) / 24), int((y + 6) / 12));
+        if (int32_t x = 0, y = 0; m_world.PlayerTile(&x, &y)) std::fprintf(m_log, " at %d %d", int(x), int(y));
         std::fputc('\n', m_log);
     }
     std::vector<AutopilotWindowPlace> shown;
