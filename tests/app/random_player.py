@@ -74,6 +74,9 @@ FAULT_RULES = {
 # two reports, outside an event (which may set the player anywhere); an NPC
 # the player pressed on the screen refused as out of reach.
 WALK_RULE, REACH_RULE = "walk-step", "npc-out-of-reach"
+# How long after a request a second one of the same name may be a double
+# click's second press (the sanitised build's frames take a second at times).
+DOUBLE_CLICK_SECONDS = 2.0
 # How long after an event's last frame its moves of the player may still be
 # reported.
 EVENT_WALK_GRACE_SECONDS = 3.0
@@ -248,6 +251,9 @@ def offset_tile(ox, oy, centre):
     return int(round(centre[0] + (a - b) / 2)), int(round(centre[1] + (a + b) / 2))
 
 
+# How far (in tiles) a click on the ground walks the player at the most: one
+# farther often walks nothing.
+WALK_REACH = 9
 # A character's body stands this far above the tile it stands on: a press
 # there picks him.
 BODY_RISE = 45
@@ -341,6 +347,8 @@ class Life:
         self.purpose, self.purpose_name = None, None
         self.walking = False
         self.steady = False  # no noise during the purpose (a check that compares before and after)
+        self.dclick_at = -100.0  # when the hand last double clicked
+        self.taken = {}  # a request's name ("74/0") -> when the server last took it
         self.boxes = 0  # the system's boxes met (each is a line on standard error too)
         self.teamed = False
 
@@ -411,7 +419,11 @@ class Life:
         for line in text[:cut].splitlines():
             client, _, rest = line.partition(" ")
             if refused_by_fault(rest):
-                raise Fault("refusals", line)
+                if not self.second_press(rest, now):
+                    raise Fault("refusals", line)
+                print("a double click's second press refused (played on): " + line, flush=True)
+            elif rest.startswith("<- "):
+                self.taken[rest[3:].split(" ", 1)[0]] = now
             if rest.startswith("<- 46/3 "):
                 self.teamed = True
             self.follow_position(line, rest, now)
@@ -470,6 +482,15 @@ class Life:
             if npc and (self.on_screen(npc, self.client_pos) or self.on_screen(npc, self.server_pos)):
                 raise Fault("refusals", line + " (on the screen of the player at %d,%d)" % self.client_pos)
 
+    def second_press(self, entry, now):
+        """Whether a refused request is the second press of a double click: the
+        same request was taken a moment before, and the hand double clicked
+        (each press of it acts, and the second one's request leaves before
+        the first one's answer comes)."""
+        name = entry[3:].split(" ", 1)[0]
+        return now - self.dclick_at < DOUBLE_CLICK_SECONDS + 2 and \
+            now - self.taken.get(name, -100) < DOUBLE_CLICK_SECONDS
+
     def on_screen(self, tile, centre):
         ox, oy = tile_offset(tile, centre)
         return abs(ox) < self.width // 2 and -self.height // 2 + BODY_RISE < oy < self.height // 2
@@ -521,6 +542,7 @@ class Life:
     def run_steps(self, lines, timeout):
         """Writes the steps and waits until the last is done, checking as it goes."""
         last = self.write(lines)
+        self.note_steps(lines)
         deadline = time.monotonic() + timeout
         while last not in self.done:
             self.check()
@@ -534,6 +556,11 @@ class Life:
                 raise Fault("frames", "the step of line %d was not done within %d s" % (last, timeout))
             time.sleep(0.02)
         return True
+
+    def note_steps(self, lines):
+        """What the hand's steps tell the checks: a double click's time."""
+        if any(line.startswith("dclick ") for line in lines):
+            self.dclick_at = time.monotonic()
 
     def wait_in(self):
         """Waits for the way in ("follow" done)."""
@@ -584,8 +611,9 @@ class Life:
         NPC, Bram): a click meant for the ground would talk to him."""
         x, y = point
         tiles = [self.npc_tile(name) for name in self.world.walkers] + [self.bram_pos]
-        return any(abs(bx - x) < 30 and -70 < by - y < 25
-                   for bx, by in (self.screen_point(tile, BODY_RISE) for tile in tiles))
+        # A body stands on its tile and rises 90 pixels over it.
+        return any(abs(bx - x) < 25 and -8 < by - y < 90
+                   for bx, by in (self.screen_point(tile) for tile in tiles))
 
     def covering(self, point):
         x, y = point
@@ -641,7 +669,9 @@ class Life:
             if max(abs(here[0] - tile[0]), abs(here[1] - tile[1])) <= near:
                 return True
             target = None
-            for share in (1.0, 0.8, 0.6, 0.45, 0.3, 0.2, 0.1):
+            # The program finds no way to a click much farther than this.
+            farthest = min(1.0, WALK_REACH / max(1, abs(tile[0] - here[0]), abs(tile[1] - here[1])))
+            for share in (farthest * f for f in (1.0, 0.8, 0.6, 0.45, 0.3, 0.2, 0.1)):
                 way = (round(here[0] + share * (tile[0] - here[0])), round(here[1] + share * (tile[1] - here[1])))
                 for dx, dy in ((0, 0), (1, 0), (0, 1), (-1, 0), (0, -1), (1, 1), (-1, -1), (2, 0), (0, 2)):
                     step = (way[0] + dx, way[1] + dy)

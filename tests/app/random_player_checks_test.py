@@ -88,6 +88,7 @@ class Watched(rp.Life):
         self.window_seen = {name: at - seconds for name, at in self.window_seen.items()}
 
     def run_steps(self, lines, timeout):
+        self.note_steps(lines)
         for line in lines:
             self.out.add(*self.answer(line))
         self.check()
@@ -391,6 +392,21 @@ def server_says(*lines):
     return play
 
 
+def asked_twice(double_clicked):
+    """The exchange asked of Bram, taken, and asked again at once: the second
+    press of a double click on the ring's icon, or a press that sent it
+    twice."""
+
+    def play(life):
+        life.out.add("autopilot frame 534 event 0")
+        life.run_steps(["dclick 551 351" if double_clicked else "click 551 351"], 60)
+        life.server("c2 <- 74/0 begins with Bram", "c2 holds trade",
+                    "c2 <- 74/0 refused [in-trade]: Ardent has an exchange open")
+        life.check()
+
+    return play
+
+
 def walked(event, *lines):
     """The player walked from the start (reports taken), then the server said
     LINES; EVENT: an event ran (its last frame) a second before."""
@@ -458,6 +474,8 @@ CASES = [
     ("a slot past the bag's last",
      server_says("c2 <- 28 refused [slot-out-of-range]: bag slot 200 is past the last, 64"),
      ("refusals", "slot-out-of-range")),
+    ("an exchange asked again by a double click's second press", asked_twice(True), None),
+    ("an exchange asked twice by one click", asked_twice(False), ("refusals", "in-trade")),
     ("a request no one serves", server_says("c2 <- 250 refused [not-served]: the server takes no request 250"),
      ("refusals", "not-served")),
     ("a request logged not served", server_says("c2 <- 250/1 not served"), ("refusals", "not served")),
