@@ -180,6 +180,12 @@ RINGS = ("NPC_FUNCTION_SELECT_WIN", "PC_FUNCTION_SELECT_WIN")
 FLICK = True
 
 
+# Requests a window offers while the server holds the player elsewhere, and
+# the rule it refuses them by: a player earns these. The bag drops an item
+# on the ground while an exchange is open (the exchange locks no bag).
+PLAYER_EARNED = {("8", "in-trade")}
+
+
 def refused_by_fault(entry):
     """Whether a line of the server's log about one client ("<- NAME refused
     [RULE]: why", its "cN " taken off) is a refusal only a faulty client
@@ -195,7 +201,7 @@ def refused_by_fault(entry):
         rule = "not-served"
     else:
         return False
-    return rule == "not-served" or rule in FAULT_RULES
+    return rule == "not-served" or (rule in FAULT_RULES and (name, rule) not in PLAYER_EARNED)
 
 
 class World:

@@ -511,6 +511,7 @@ CASES = [
 REFUSALS = [
     ("<- 48/8 refused [slot-empty]: bag slot 3 holds nothing", "slot-empty"),
     ("<- 74/2 refused [in-trade]: Ardent has an exchange open", "in-trade"),
+    ("<- 8 refused [in-trade]: Ardent has an exchange open", None),
     ("<- 81/lobby/3/3 refused [not-in-room]: Ardent sits in no room", "not-in-room"),
     ("<- 114/9 refused [not-served]: the server takes no request 114/9", "not-served"),
     ("<- 5/1/1 refused [bag-full]: no room in the bag for Red Potion", None),
