@@ -93,6 +93,9 @@ HELD_WINDOWS = {
     "event-panel": ("EventPanelWindow",),
     "event": (),  # the program plays the visual event ("event 1" in its frame lines)
 }
+# How long a window (or the event) may take to show once the server holds
+# the player there: two seconds, or half the frame gap where frames are
+# slower (a visual event loads its stage first).
 HELD_GRACE_SECONDS = 2.0
 # How long a program that stopped drawing is given to end (a sanitizer's
 # report is symbolised slowly) before the stop is the fault.
@@ -526,8 +529,9 @@ class Life:
                 raise Fault("frames", "the program ended with status %s without Quit; standard error ends:\n%s"
                             % (status, self.err_tail()))
             raise Fault("frames", "no frame drawn for %.1f s (last frame %d)" % (gap, self.frame))
+        grace = max(HELD_GRACE_SECONDS, self.args.frame_gap / 2)
         for state in self.held:
-            if now - self.held_since[state] < HELD_GRACE_SECONDS:
+            if now - self.held_since[state] < grace:
                 continue
             names = HELD_WINDOWS.get(state, ())
             if state == "event":

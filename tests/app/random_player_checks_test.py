@@ -95,6 +95,9 @@ class Watched(rp.Life):
         return self.client.poll() is None
 
 
+# Longer than a held window is given to show with the CI's frame gap.
+HELD_WAIT = 6
+
 # The system window and its buttons as the program logs them at 1024 x 768.
 SYSTEM_SHOWN = ["autopilot shown SYSTEM_WINDOW 442 266 140 236 top"] + [
     "autopilot shown SYSTEM_WIN_FUNCTION_BTN 452 %d 120 26" % y for y in (274, 322, 370, 418, 466)]
@@ -291,7 +294,7 @@ def store_held_and_shown(life):
     life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
     life.server("c2 <- 5/1/0 opens the list", "c2 holds store")
     life.check()
-    life.age(3)
+    life.age(HELD_WAIT)
     life.check()
 
 
@@ -302,12 +305,12 @@ def store_hidden(told):
         life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
         life.server("c2 holds store")
         life.check()
-        life.age(3)
-        life.out.add(STORE_HIDDEN)
+        life.age(HELD_WAIT)
+        life.out.add("autopilot frame 560 event 0", STORE_HIDDEN)
         if told:
             life.server("c2 <- 5/129 leaves NPC 500002", "c2 holds none")
         life.check()
-        life.age(3)
+        life.age(HELD_WAIT)
         life.check()
 
     return play
@@ -320,11 +323,11 @@ def store_held_as_the_program_leaves(life):
     life.out.add("autopilot frame 534 event 0", STORE_SHOWN)
     life.server("c2 holds store")
     life.check()
-    life.age(3)
-    life.out.add(STORE_HIDDEN, "autopilot scene 4 frame 560")
+    life.age(HELD_WAIT)
+    life.out.add("autopilot frame 560 event 0", STORE_HIDDEN, "autopilot scene 4 frame 560")
     life.server("c2 hung up")
     life.check()
-    life.age(3)
+    life.age(HELD_WAIT)
     life.check()
     life.server("c3 connected to 127.0.0.1", "c3 holds none", "c3 <- 0 version 1")
     life.check()
@@ -334,9 +337,9 @@ def store_held_and_never_shown(life):
     life.out.add("autopilot frame 534 event 0")
     life.server("c2 holds store")
     life.check()
-    life.age(1)
+    life.age(HELD_WAIT / 3)
     life.check()  # within the grace
-    life.age(2)
+    life.age(HELD_WAIT * 2 / 3)
     life.check()
 
 
@@ -345,7 +348,7 @@ def event_held(played):
         life.out.add("autopilot frame 534 event %d" % played)
         life.server("c2 holds event")
         life.check()
-        life.age(3)
+        life.age(HELD_WAIT)
         life.out.add("autopilot frame 540 event %d" % played)
         life.check()
 
