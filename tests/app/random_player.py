@@ -967,15 +967,19 @@ class Life:
 
     def bag_drag(self, row):
         """A drag (slow or fast) of the bag's row ROW onto open ground beside
-        the player; None when the bag is not shown or no ground is free."""
+        the player (a tile of the ground, off the windows and the bodies: the
+        program drops nothing on water or a wall); None when the bag is not
+        shown or no ground is free."""
         bags = self.tops.get("ItemInventoryWindow", [])
         if not bags:
             return None
         x, y, w, h = bags[-1]
         start = (x + 160, y + 34 + 25 * row + 12)
-        for _ in range(8):
-            end = (self.width // 2 + self.rng.randint(-150, 150), self.height // 2 + self.rng.randint(-60, 100))
-            if self.free_point(end):
+        here = self.here()
+        for _ in range(20):
+            tile = (here[0] + self.rng.randint(-5, 5), here[1] + self.rng.randint(-5, 5))
+            end = self.screen_point(tile)
+            if tile != here and self.world.walkable(tile) and self.free_point(end) and not self.on_a_body(end):
                 break
         else:
             return None
@@ -1030,7 +1034,11 @@ class Life:
         if not (yield from self.meet_box()):
             return
         self.log_purpose("the box met and answered")
+        # The event left the player elsewhere: a second drop point where the
+        # first one's ground takes nothing.
         after = yield from self.drag_opens(row)
+        if after is None:
+            after = yield from self.drag_opens(row)
         if after is None:
             raise Fault("drag", "a drag of the bag's row %d onto the ground opened nothing after a system box "
                         "was answered, where the same drag before it opened %s" % (row, control))

@@ -357,10 +357,11 @@ def event_held(played):
 
 def drag_after_box(opens):
     """A bag row dragged onto the ground before the Warden's box opens the
-    amount prompt; the same drag after the box opens it (OPENS) or nothing."""
+    amount prompt; the same drag after the box opens it (OPENS) or, tried
+    twice, nothing."""
 
     def play(life):
-        drops = [True, opens]
+        drops = [True, True] if opens else [True, False, False]  # after the box, a second try
         prompt = "NUMBER_EDIT_CONTROL 452 350 120 60 top"
 
         def answer(step):
