@@ -397,7 +397,7 @@ private:
                 auto bot = std::find_if(seat.bots.begin(), seat.bots.end(),
                                         [&](const CRoomBot& b) { return b.name == text; });
                 if (bot == seat.bots.end()) {
-                    hall.Refuse(c, name, CHallRule::NotInRoom, "no " + text + " in the room");
+                    hall.Refuse(c, name, CHallRule::NothingThere, "no " + text + " in the room");
                     return Taken::Yes;
                 }
                 seat.bots.erase(bot);

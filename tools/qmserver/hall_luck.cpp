@@ -121,6 +121,11 @@ public:
         if (it != m_games.end()) End(hall, c, it->second, "the player hung up", false);
     }
 
+    // A gambambo game stands in its window from the invitation taken until it ends.
+    std::string HeldIn(const CHallClient& c) const override {
+        return m_games.count(c.id) ? "gambambo" : std::string();
+    }
+
     Taken Request(CServerHall& hall, CHallClient& c, uint8_t code, CPacketReader& body) override {
         if (code == kLuckRequestNpc) return RouletteRequest(hall, c, body);
         if (code != kLuckRequestPastime || body.GetByte() != kCategoryGambambo) return Taken::No;

@@ -228,8 +228,10 @@ private:
     void ReachedPhase(Connection& c);
     void HostileTick(uint32_t nowMs);
     // Logs "cN holds STATE" for each client whose state a window stands for
-    // (an exchange, a waiting room, a visual event, the fight club's queue:
-    // "trade", "room", "event", "fight-club-wait", "none") has changed.
+    // (an exchange, a waiting room, a visual event, the fight club's queue, a
+    // gambambo game, an event proposed to the team:
+    // "trade", "room", "event", "fight-club-wait", "gambambo", "event-panel",
+    // "none") has changed.
     void ReportHeld();
     std::vector<uint8_t> HostileFrame(Connection& c);
     std::vector<uint8_t> HostileFieldValues();
