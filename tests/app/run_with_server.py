@@ -15,6 +15,11 @@ stops the server and checks what the run left:
                        the start of the line up to a space, colon, semicolon
                        or comma ("c2 <- 5/0 ..." is "c2 <- 5/0 opens NPC 1",
                        not "c2 <- 5/01")
+  --absent M|R|...     after the first line of the server log that matches M
+                       (as --requests matches), no line matches any of the
+                       R that follow it (what the program must not have
+                       asked once M came: a walk while the field leaves);
+                       a log without M fails too. May be given more than once
   --dumps              every frame the script dumped (*.bmp) is not black
   --golden DUMP=PNG[@X,Y,W,H]
                        the dump (or its rectangle at X,Y of W x H pixels) is
@@ -532,10 +537,21 @@ def missing_request(log_lines, wanted_list):
     return None
 
 
-def server_log_problems(server_log, expected, any_refusals, requests):
+def requests_after(log_lines, marker, unwanted):
+    """The lines after the first that matches MARKER that match any of
+    UNWANTED; None when no line matches MARKER."""
+    for at, line in enumerate(log_lines):
+        if request_matches(line, marker):
+            return [later for later in log_lines[at + 1:]
+                    if any(request_matches(later, wanted) for wanted in unwanted)]
+    return None
+
+
+def server_log_problems(server_log, expected, any_refusals, requests, absent=()):
     """What the server log shows wrong: a refusal no script expects (unless
     any_refusals), a request of REQUESTS ("R;R;...") missing or out of order,
-    or the log itself unreadable, since a run without it shows nothing."""
+    one of ABSENT ("M|R|...") after its marker, or the log itself
+    unreadable, since a run without it shows nothing."""
     try:
         with open(server_log, errors="replace") as f:
             log = f.read().splitlines()
@@ -549,6 +565,13 @@ def server_log_problems(server_log, expected, any_refusals, requests):
     missing = missing_request(log, requests.split(";")) if requests else None
     if missing is not None:
         problems.append("the server log has no %r after the requests before it" % missing)
+    for entry in absent:
+        marker, *unwanted = entry.split("|")
+        found = requests_after(log, marker, unwanted)
+        if found is None:
+            problems.append("the server log has no %r, after which %r must not come" % (marker, unwanted))
+        elif found:
+            problems.append("after %r the server log has what must not come:\n%s" % (marker, "\n".join(found)))
     return problems
 
 
@@ -725,6 +748,7 @@ def main():
     parser.add_argument("--account", default="tester")
     parser.add_argument("--scenes", default="")
     parser.add_argument("--requests", default="")
+    parser.add_argument("--absent", action="append", default=[])
     parser.add_argument("--dumps", action="store_true")
     parser.add_argument("--pixel", action="append", default=[])
     parser.add_argument("--falls", action="append", default=[])
@@ -845,7 +869,7 @@ def main():
         scenes = [line.split()[2] for line in out.splitlines() if line.startswith("autopilot scene ")]
         if scenes != args.scenes.split(","):
             problems.append("scene log %s, expected %s" % (",".join(scenes), args.scenes))
-    problems += server_log_problems(server_log, expected_refusals, args.any_refusals, args.requests)
+    problems += server_log_problems(server_log, expected_refusals, args.any_refusals, args.requests, args.absent)
     if not openers_ended:
         problems.append("a process the program started (the page opener) was still running %d s after it"
                         % OPENERS_SECONDS)
