@@ -572,9 +572,11 @@ TEST_F(SampleFieldTest, TheOfflineChoiceMakesTheLocalCharacterAndComesBackToTheT
                           screenPixels = size_t(frame->Width()) * frame->Height();
                       }
                       if (g_pRenderQueue && g_pRenderQueue->GetCount() > 0) {
-                          std::map<const CBaseObject*, int> queued;
+                          // Objects and the ground's still pictures alike (a picture's
+                          // node holds its image, not an object).
+                          std::map<const CRefTarget*, int> queued;
                           for (const RenderQueueNode& node : g_pRenderQueue->Nodes())
-                              if (const auto* object = node.m_object.GetAs<CBaseObject>())
+                              if (const CRefTarget* object = node.m_object.Get())
                                   mostQueued = std::max(mostQueued, ++queued[object]);
                           mostNodes = std::max(mostNodes, g_pRenderQueue->GetCount());
                           ++stageFrames;

@@ -329,8 +329,9 @@ void CQMMessengerWindow::SetOneChatFlags(const std::vector<std::string>& names) 
 
 CMessageBox* CQMMessengerWindow::ShowQuestion(const std::string& text, uint32_t kind, int32_t slot) {
     // The box closes with the player's answer, or goes with every message box
-    // a map change closes.
-    CMessageBox* box = AskCommunityQuestion(this, text.c_str(), GetPort(), kind);
+    // a map change closes. Another player's request asks it: it stands on its
+    // own, not with the messenger, which H shows and puts away under it.
+    CMessageBox* box = AskCommunityQuestion(nullptr, text.c_str(), GetPort(), kind);
     if (!box) return nullptr;
     box->SetOkNotify(true, GetPort(), uint32_t(slot));
     box->SetCancelNotify(true, GetPort(), uint32_t(slot));
