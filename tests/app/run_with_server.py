@@ -53,6 +53,19 @@ stops the server and checks what the run left:
                        addresses, in this order (none without it): a stand-in
                        for the page opener (xdg-open) comes first on PATH and
                        records each call instead of starting a browser
+  --second ACCOUNT=SCRIPT[,SCRIPT...]
+                       a second program plays beside the first against the
+                       same server, logged in with ACCOUNT and driven by its
+                       own scripts (played one after the other), in a folder
+                       of its own (WORK/second, its data a copy of the
+                       first's); it must end as the first must, and its dumps
+                       come into WORK named "second_" and the dump's name
+                       (what --golden, --pixel and the others name)
+  --second-after R     the second program starts once the server log holds
+                       the request R (as --requests names one: "c2 <- 57",
+                       the first's map ready), rather than with the first: its
+                       clients are numbered after the first's, and its
+                       character comes into the field after the first's
   --any-refusals       the server may refuse any request (hostile mode)
   the server refused no request ("<- NAME refused [RULE]: ..." in its log)
   but those a script names as expected, each in a line of its own:
@@ -85,6 +98,7 @@ import signal
 import struct
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
@@ -641,6 +655,107 @@ def program_env(script, work, **extra):
     return env
 
 
+def client_problems(who, status, err, allow_boxes):
+    """What a program's end shows wrong: its status, the records no receiver
+    read, and its message boxes (unless allow_boxes)."""
+    problems = []
+    if status != 0:
+        problems.append("%s ended with %s; standard error:\n%s" % (who, status, err))
+    # The program's own console notices ("quillmarrow: ...") are no boxes.
+    boxes = [line for line in err.splitlines()
+             if ": " in line and not line.startswith("autopilot") and not line.startswith("quillmarrow: ")]
+    unread = [line for line in err.splitlines() if "UNREAD RECORD" in line]
+    if unread:
+        problems.append("records %s's receivers did not read:\n" % who + "\n".join(unread))
+    if boxes and not allow_boxes:
+        problems.append("message boxes of %s:\n" % who + "\n".join(boxes))
+    return problems
+
+
+class Second:
+    """A second program beside the first, against the same server: its own
+    folder (WORK/second) with a copy of the first's data, its own scripts."""
+
+    def __init__(self, work, data, account, scripts):
+        self.work = os.path.join(work, "second")
+        self.data = os.path.join(self.work, "data")
+        self.account = account
+        os.makedirs(self.work)
+        shutil.copytree(data, self.data)
+        self.script = os.path.join(self.work, "script.txt")
+        self.expected_refusals = []
+        with open(self.script, "w") as out:
+            for part in scripts:
+                with open(part) as f:
+                    text = f.read()
+                if uses_x_hand(text):
+                    fail("the second program plays through the message queue, not the X hand")
+                out.write(text)
+                self.expected_refusals += read_expected_refusals(text)
+        self.process = None
+        self.status = "not started"
+
+    def start(self, command, first_env, server_log, after, deadline):
+        """Starts it at once, or, AFTER a request, from a thread once the
+        server log holds it (not after DEADLINE, a time.time())."""
+        self.out = open(os.path.join(self.work, "client.out"), "w")
+        self.err_file = os.path.join(self.work, "client.err")
+        self.process = None
+        self.started = threading.Event()
+
+        def launch():
+            while after and time.time() < deadline:
+                try:
+                    with open(server_log, errors="replace") as f:
+                        if missing_request(f.read().splitlines(), [after]) is None:
+                            break
+                except OSError:
+                    pass
+                time.sleep(0.1)
+            else:
+                if after:
+                    self.status = "never started: the server log has no %r" % after
+                    self.started.set()
+                    return
+            env = program_env(self.script, self.work, PATH=first_env["PATH"])
+            with open(self.err_file, "w") as err:
+                self.process = subprocess.Popen(command, cwd=self.data, env=env, stdout=self.out, stderr=err)
+            self.started.set()
+
+        self.thread = threading.Thread(target=launch, daemon=True)
+        self.thread.start()
+
+    def wait(self, seconds):
+        begun = time.time()
+        self.started.wait(seconds)
+        seconds = max(seconds - (time.time() - begun), 1)
+        if self.process is None:
+            if self.status == "not started":
+                self.status = "never started"
+            self.out.close()
+            return
+        try:
+            self.status = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            self.status = "timed out"
+        self.out.close()
+
+    def err(self):
+        try:
+            with open(self.err_file, errors="replace") as f:
+                return f.read()
+        except (OSError, AttributeError):
+            return ""
+
+    def take_dumps(self, work):
+        """Its dumps into WORK as second_NAME."""
+        for name in os.listdir(self.data):
+            if name.endswith(".bmp"):
+                os.replace(os.path.join(self.data, name), os.path.join(work, "second_" + name))
+
+
 def main():
     parser = argparse.ArgumentParser()
     add_program_arguments(parser)
@@ -666,6 +781,8 @@ def main():
     parser.add_argument("--opened", default="")
     parser.add_argument("--golden", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=240)
+    parser.add_argument("--second", default="")
+    parser.add_argument("--second-after", default="")
     # The screen the program runs on: its command line's switch "/800600 0"
     # gives 1024 x 768.
     parser.add_argument("--resolution", choices=["800x600", "1024x768"], default="800x600")
@@ -694,6 +811,11 @@ def main():
             out.write(text)
             expected_refusals += read_expected_refusals(text)
             x_hand = x_hand or uses_x_hand(text)
+    second = None
+    if args.second:
+        account, _, scripts = args.second.partition("=")
+        second = Second(work, data, account, scripts.split(","))
+        expected_refusals += second.expected_refusals
     server_log = os.path.join(work, "server.log")
     server, server_out, port = start_server(tools, data, work, server_args)
 
@@ -709,12 +831,17 @@ def main():
     xvfb = start_x_hand(env, work) if x_hand else None
     started = time.time()
     try:
+        if second is not None:
+            second.start(program_command(program, port, second.account, args.resolution, args.switch), env,
+                         server_log, args.second_after, started + args.timeout)
         status, out, err, openers_ended = run_client(
             program_command(program, port, args.account, args.resolution, args.switch), data, env, args.timeout)
     finally:
         # What the program sent before it quit may still wait in the server's
         # socket: the server is stopped once it has seen every client hang up
         # (it has read all they sent), so that the log holds the last requests.
+        if second is not None:
+            second.wait(max(args.timeout - (time.time() - started), 1))
         if xvfb is not None:
             stop_xvfb(xvfb)
         stop_server(server, server_log)
@@ -729,19 +856,11 @@ def main():
     print(out)
     print(server_text)
 
-    problems = []
-    if status != 0:
-        problems.append("the program ended with %s; standard error:\n%s" % (status, err))
-    # The program's own console notices ("quillmarrow: ...") are no boxes.
-    boxes = [line for line in err.splitlines()
-             if ": " in line and not line.startswith("autopilot") and not line.startswith("quillmarrow: ")]
-    if args.allow_boxes:
-        boxes = []
-    unread = [line for line in err.splitlines() if "UNREAD RECORD" in line]
-    if unread:
-        problems.append("records no receiver read:\n" + "\n".join(unread))
-    if boxes:
-        problems.append("message boxes:\n" + "\n".join(boxes))
+    problems = client_problems("the program", status, err, args.allow_boxes)
+    if second is not None:
+        print("the second program ended with %s; output in %s" % (second.status, second.work))
+        problems += client_problems("the second program", second.status, second.err(), args.allow_boxes)
+        second.take_dumps(work)
     if args.scenes:
         scenes = [line.split()[2] for line in out.splitlines() if line.startswith("autopilot scene ")]
         if scenes != args.scenes.split(","):
@@ -764,6 +883,8 @@ def main():
             problems.append("no frame dumps")
         for name in dumps:
             os.replace(os.path.join(data, name), os.path.join(work, name))
+        dumps += sorted(name for name in os.listdir(work) if name.startswith("second_") and name.endswith(".bmp"))
+        for name in dumps:
             if dark(os.path.join(work, name)):
                 problems.append("the dump %s is black" % name)
         for dump, png, rectangle in goldens:
